@@ -1,0 +1,46 @@
+# Functions every deliverable uses to build its plug-in, its tests and its benchmarks.
+
+# zazivi_plugin(<target> SLUG <Slug> SDK_VERSION <hex> SOURCES <files...>
+#               [INCLUDE_DIRS <dirs...>] [LIBS <libs...>] [RES_DIR <dir>])
+# Builds <target>_objs, an object library the tests link, and the shared plug-in laid out as the
+# host finds it: ${ZAZIVI_PLUGIN_DIR}/<Slug>/plugin.so with the deliverable's res/ beside it.
+function(zazivi_plugin target)
+  cmake_parse_arguments(P "" "SLUG;SDK_VERSION;RES_DIR" "SOURCES;INCLUDE_DIRS;LIBS" ${ARGN})
+  if(NOT P_SLUG)
+    message(FATAL_ERROR "zazivi_plugin(${target}): SLUG is required")
+  endif()
+  if(NOT P_RES_DIR)
+    set(P_RES_DIR ${CMAKE_CURRENT_SOURCE_DIR}/res)
+  endif()
+  add_library(${target}_objs OBJECT ${P_SOURCES})
+  target_include_directories(${target}_objs PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src ${P_INCLUDE_DIRS})
+  target_link_libraries(${target}_objs PUBLIC zazivi_host ${P_LIBS})
+  if(P_SDK_VERSION)
+    target_compile_definitions(${target}_objs PUBLIC ZAZIVI_PLUGIN_SDK_VERSION=${P_SDK_VERSION})
+  endif()
+
+  add_library(${target} SHARED)
+  target_link_libraries(${target} PRIVATE ${target}_objs)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME plugin PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${ZAZIVI_PLUGIN_DIR}/${P_SLUG})
+  if(EXISTS ${P_RES_DIR})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${P_RES_DIR} ${ZAZIVI_PLUGIN_DIR}/${P_SLUG}/res
+      VERBATIM)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ZAZIVI_PLUGINS "${P_SLUG}")
+  set_property(GLOBAL APPEND PROPERTY ZAZIVI_PLUGIN_TARGETS "${target}")
+endfunction()
+
+# zazivi_test(<name> SOURCES <files...> [LIBS <libs...>])
+# A GoogleTest executable with the host's module fixture, registered with CTest (under qemu-arm
+# when cross-compiling: CMake runs it through CMAKE_CROSSCOMPILING_EMULATOR).
+function(zazivi_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zazivi_testing GTest::gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "ZAZIVI_PLUGIN_DIR=${ZAZIVI_PLUGIN_DIR};ZAZIVI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,7 @@
+#pragma once
+#include <rack.hpp>
+
+using namespace rack;
+
+extern Plugin* pluginInstance;
+extern Model* modelGain;
