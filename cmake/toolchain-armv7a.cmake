@@ -18,4 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
+# The armhf multiarch root (libc6:armhf and the :armhf libraries): programs that start threads
+# crash under qemu with the cross toolchain's own libc as root.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /)

@@ -59,7 +59,8 @@ void VCVModuleWrapper::set_input(int inputId, float value) {
 
 float VCVModuleWrapper::get_output(int outputId) const {
     const auto& m = moduleOf(this);
-    return inRange(m.outputs, outputId) ? m.outputs[outputId].getVoltage() : 0.f;
+    // The voltage the module wrote, whether or not a cable is marked on the output.
+    return inRange(m.outputs, outputId) ? m.outputs[outputId].voltages[0] : 0.f;
 }
 
 float VCVModuleWrapper::get_led_brightness(int ledId) const {

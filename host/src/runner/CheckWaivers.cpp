@@ -1,0 +1,35 @@
+#include "CheckWaivers.hpp"
+
+#include <cstring>
+#include <iterator>
+
+namespace zazivi::runner {
+
+namespace {
+
+// Keep entries sorted by plug-in and model, with the reason from the model's own design.
+const CheckWaiver kWaivers[] = {
+    {"Lintmoor", "Fennick", false, 160.f,
+     "a gain stage of up to +24 dB (x15.85), unclipped: inputs of +-10 V give up to +-158.5 V"},
+    {"Lintmoor", "ZolvoLFO", false, 12.5f,
+     "the offset is held at +-10 V before the LFO's swing of up to 2.5 V is added, unclamped: +-12.5 V"},
+    {"Tessmoor", "Thalk", false, 60.f,
+     "an unclipped matrix mixer: four inputs of up to +-10 V at gain 1 sum to 40 V, and the doubled aux path adds 20 V"},
+    {"ZaziviTest", "Gain", false, 20.f, "a gain of up to 2 on inputs of up to +-10 V, unclipped in its Clean mode"},
+};
+
+} // namespace
+
+std::vector<CheckWaiver> waiversFor(const std::string& plugin, const std::string& model) {
+    std::vector<CheckWaiver> out;
+    for (const auto& w : kWaivers) {
+        if (!w.plugin || plugin != w.plugin)
+            continue;
+        if (w.model && model != w.model)
+            continue;
+        out.push_back(w);
+    }
+    return out;
+}
+
+} // namespace zazivi::runner

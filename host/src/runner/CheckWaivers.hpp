@@ -1,0 +1,22 @@
+#pragma once
+// The one place where a model may be excused from a module check, each entry with the reason its
+// design gives. Anything not listed here must pass every check.
+#include <string>
+#include <vector>
+
+namespace zazivi::runner {
+
+struct CheckWaiver {
+    const char* plugin;
+    const char* model;  // nullptr: every model of the plug-in
+    // Heap allocation by process() is expected (beyond the first second).
+    bool allowsAllocation = false;
+    // Outputs may reach this bound in volts instead of 12 (0: the usual bound).
+    float outputBound = 0.f;
+    const char* reason = "";
+};
+
+// Every waiver that applies to the model.
+std::vector<CheckWaiver> waiversFor(const std::string& plugin, const std::string& model);
+
+} // namespace zazivi::runner

@@ -1,0 +1,262 @@
+#include "ModuleChecker.hpp"
+
+#include "AllocationCounter.hpp"
+#include "CheckWaivers.hpp"
+#include "ModuleHarness.hpp"
+
+#include <rack/plugin/Plugin.hpp>
+#include <rack/random.hpp>
+
+#include <jansson.h>
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace zazivi::runner {
+
+namespace {
+
+constexpr float kCheckRates[] = {44100.f, 48000.f, 96000.f};
+constexpr float kRunRate = 48000.f;
+constexpr float kOutputBound = 12.f;
+
+enum class Feed { Unpatched, Constant, Noise };
+
+struct Scenario {
+    const char* label;
+    Feed feed;
+    float voltage;
+    int channels;
+    bool randomize;
+};
+
+// The first run is the module's first second, during which it may still allocate.
+const Scenario kScenarios[] = {
+    {"with unpatched inputs", Feed::Unpatched, 0.f, 0, false},
+    {"with every input at 0 V", Feed::Constant, 0.f, 1, false},
+    {"with every input at +10 V", Feed::Constant, 10.f, 1, false},
+    {"with every input at -10 V", Feed::Constant, -10.f, 1, false},
+    {"with noise on 1 channel", Feed::Noise, 0.f, 1, false},
+    {"with noise on 4 channels", Feed::Noise, 0.f, 4, false},
+    {"with randomized parameters", Feed::Noise, 0.f, 1, true},
+};
+
+// Uniform noise in [-10, 10] V, the same on every target for a seed.
+class Noise {
+public:
+    explicit Noise(uint64_t seed) : state_(uint32_t(seed * 2654435761u) | 1u) {}
+    float next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return float(state_) * (20.f / 4294967296.f) - 10.f;
+    }
+
+private:
+    uint32_t state_;
+};
+
+struct Violation {
+    bool found = false;
+    int output = 0;
+    int channel = 0;
+    float value = 0.f;
+    int64_t frame = 0;
+};
+
+std::string volts(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5g V", double(v));
+    return text;
+}
+
+// Runs `frames` samples; returns the first output outside the bound. Nothing in this loop
+// allocates, so whatever the counter sees comes from the module.
+Violation run(ModuleHarness& h, int64_t frames, const Scenario& scenario, float bound, Noise& noise,
+              bool countAllocations) {
+    Violation v;
+    auto& module = h.module();
+    const int numInputs = module.getNumInputs();
+    const int numOutputs = module.getNumOutputs();
+    for (int64_t f = 0; f < frames; ++f) {
+        if (scenario.feed != Feed::Unpatched) {
+            for (int i = 0; i < numInputs; ++i) {
+                auto& in = module.inputs[i];
+                for (int c = 0; c < scenario.channels; ++c)
+                    in.voltages[c] = scenario.feed == Feed::Noise ? noise.next() : scenario.voltage;
+            }
+        }
+        if (countAllocations)
+            AllocationCounter::begin();
+        h.step();
+        if (countAllocations)
+            AllocationCounter::end();
+        if (v.found)
+            continue;
+        for (int o = 0; o < numOutputs && !v.found; ++o) {
+            const auto& out = module.outputs[o];
+            int n = out.channels > 0 ? out.channels : 1;
+            for (int c = 0; c < n; ++c) {
+                float value = out.voltages[c];
+                if (!std::isfinite(value) || std::fabs(value) > bound) {
+                    v = {true, o, c, value, f};
+                    break;
+                }
+            }
+        }
+    }
+    return v;
+}
+
+std::string describe(ModuleHarness& h, const Violation& v, const char* when, float rate) {
+    auto& module = h.module();
+    std::string name = module.outputInfos[v.output] ? module.outputInfos[v.output]->name : "";
+    std::string text = "output " + std::to_string(v.output);
+    if (!name.empty())
+        text += " \"" + name + "\"";
+    if (v.channel > 0)
+        text += " channel " + std::to_string(v.channel);
+    text += std::isfinite(v.value) ? " reached " + volts(v.value) : " went non-finite";
+    char at[48];
+    std::snprintf(at, sizeof at, " at %.4f s ", double(v.frame) / double(rate));
+    return text + at + when;
+}
+
+// The path of the first difference between two JSON values, or "" when they are equal.
+std::string firstDifference(json_t* a, json_t* b, const std::string& path) {
+    if (json_equal(a, b))
+        return "";
+    if (json_is_object(a) && json_is_object(b)) {
+        const char* key;
+        json_t* value;
+        json_object_foreach(a, key, value) {
+            std::string at = path + "." + key;
+            json_t* other = json_object_get(b, key);
+            if (!other)
+                return at + " (missing after restoring)";
+            std::string d = firstDifference(value, other, at);
+            if (!d.empty())
+                return d;
+        }
+        json_object_foreach(b, key, value) {
+            if (!json_object_get(a, key))
+                return path + "." + key + " (appeared after restoring)";
+        }
+    }
+    if (json_is_array(a) && json_is_array(b) && json_array_size(a) == json_array_size(b)) {
+        for (size_t i = 0; i < json_array_size(a); ++i) {
+            std::string d = firstDifference(json_array_get(a, i), json_array_get(b, i), path + "[" + std::to_string(i) + "]");
+            if (!d.empty())
+                return d;
+        }
+    }
+    return path.empty() ? "the whole state" : path;
+}
+
+json_t* savedState(rack::engine::Module& module) {
+    json_t* j = module.toJson();
+    // The engine gives ids; a fresh module outside the engine has none.
+    json_object_del(j, "id");
+    return j;
+}
+
+template <typename F>
+bool guarded(std::vector<std::string>& failures, const std::string& what, F&& f) {
+    try {
+        f();
+        return true;
+    } catch (const std::exception& e) {
+        failures.push_back(what + " threw: " + e.what());
+    } catch (...) {
+        failures.push_back(what + " threw");
+    }
+    return false;
+}
+
+} // namespace
+
+CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
+    CheckResult result;
+    const std::string pluginSlug = model.plugin ? model.plugin->slug : "";
+    result.name = pluginSlug + "/" + model.slug;
+    auto& failures = result.failures;
+
+    bool allowsAllocation = false;
+    float bound = kOutputBound;
+    for (const auto& w : waiversFor(pluginSlug, model.slug)) {
+        allowsAllocation |= w.allowsAllocation;
+        if (w.outputBound > bound)
+            bound = w.outputBound;
+        result.notes.push_back(std::string("waived: ") + w.reason);
+    }
+
+    for (float rate : kCheckRates) {
+        char what[64];
+        std::snprintf(what, sizeof what, "creating and destroying at %.0f Hz", double(rate));
+        if (!guarded(failures, what, [&] { ModuleHarness h(model, rate); }))
+            return result;
+    }
+
+    rack::random::seed(options_.seed);
+    Noise noise(options_.seed);
+    const int64_t frames = std::max<int64_t>(1, int64_t(std::llround(options_.seconds * double(kRunRate))));
+    const bool counting = AllocationCounter::installed();
+    if (!counting)
+        result.notes.push_back("allocations not counted (this program has no allocation hooks)");
+
+    guarded(failures, "running", [&] {
+        ModuleHarness h(model, kRunRate);
+        h.patchOutputs();
+        AllocationCounter::reset();
+        bool first = true;
+        for (const auto& scenario : kScenarios) {
+            if (scenario.randomize)
+                h.engine().randomizeModule(&h.module());
+            h.patchInputs(scenario.channels);
+            Violation v = run(h, frames, scenario, bound, noise, counting && !first);
+            if (v.found)
+                failures.push_back(describe(h, v, scenario.label, kRunRate));
+            first = false;
+        }
+        if (counting && AllocationCounter::count() > 0 && !allowsAllocation)
+            failures.push_back("process allocated on the heap " + std::to_string(AllocationCounter::count()) +
+                               " times after the first second");
+
+        // Reset and rate changes while running: outputs must stay finite.
+        const Scenario noise1 = kScenarios[4];
+        const int64_t shortRun = std::max<int64_t>(1, frames / 4);
+        const float infinite = INFINITY;
+        h.engine().resetModule(&h.module());
+        h.patchInputs(noise1.channels);
+        if (Violation v = run(h, shortRun, noise1, infinite, noise, false); v.found)
+            failures.push_back(describe(h, v, "after onReset", kRunRate));
+        for (float rate : {96000.f, 44100.f}) {
+            h.engine().setSampleRate(rate);
+            char when[64];
+            std::snprintf(when, sizeof when, "after changing the rate to %.0f Hz", double(rate));
+            if (Violation v = run(h, shortRun, noise1, infinite, noise, false); v.found)
+                failures.push_back(describe(h, v, when, rate));
+        }
+
+        // Saved, restored into a fresh module, saved again: the same JSON.
+        json_t* first_ = savedState(h.module());
+        json_t* second = nullptr;
+        bool restored = guarded(failures, "restoring the saved state", [&] {
+            std::unique_ptr<rack::engine::Module> fresh(model.createModule());
+            fresh->fromJson(first_);
+            second = savedState(*fresh);
+        });
+        if (restored) {
+            std::string diff = firstDifference(first_, second, "");
+            if (!diff.empty())
+                failures.push_back("state saved after restoring differs at " + diff);
+        }
+        json_decref(first_);
+        json_decref(second);
+    });
+    return result;
+}
+
+} // namespace zazivi::runner

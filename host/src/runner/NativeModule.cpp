@@ -1,0 +1,138 @@
+#include "NativeModule.hpp"
+
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+namespace zazivi::runner {
+
+namespace {
+
+std::vector<std::string> names(const DevaZazivi::PositionNames& list, unsigned count) {
+    std::vector<std::string> out;
+    for (unsigned i = 0; i < count && i < list.size(); ++i)
+        out.emplace_back(list[i].empty() ? std::to_string(i) : std::string(list[i]));
+    return out;
+}
+
+float stepScale(unsigned positions) { return positions > 1 ? 1.f / float(positions - 1) : 0.f; }
+
+} // namespace
+
+NativeModule::NativeModule(const DevaZazivi::NativeModuleRecord& record) : record_(record), core_(record.factory()) {
+    if (!core_)
+        throw std::runtime_error("the factory made no module");
+    const auto& n = record.counts;
+    config(n.num_params, n.num_inputs, n.num_outputs, n.num_lights);
+    paramScale_.assign(n.num_params, 1.f);
+    inputPatched_.assign(n.num_inputs, 0);
+    outputPatched_.assign(n.num_outputs, 0);
+    configureElements();
+    for (int i = 0; i < int(n.num_params); ++i)
+        core_->set_param(i, params[i].getValue() * paramScale_[i]);
+    for (const auto& route : record.bypass_routes)
+        configBypass(route.input_id, route.output_id);
+}
+
+NativeModule::~NativeModule() = default;
+
+void NativeModule::configureElements() {
+    using namespace DevaZazivi;
+    for (size_t k = 0; k < record_.elements.size(); ++k) {
+        const auto& idx = record_.indices[k];
+        std::visit(
+            [&](const auto& e) {
+                using E = std::decay_t<decltype(e)>;
+                std::string name(e.name);
+                const int p = idx.param_idx;
+                if constexpr (std::is_same_v<E, Knob>) {
+                    float span = e.max_value - e.min_value;
+                    float def = span != 0.f ? (e.default_value - e.min_value) / span : 0.f;
+                    configParam(p, 0.f, 1.f, def, name, std::string(e.units), 0.f, span * e.display_mult,
+                                e.min_value * e.display_mult);
+                } else if constexpr (std::is_same_v<E, KnobSnapped> || std::is_same_v<E, SwitchImage>) {
+                    configSwitch(p, 0.f, float(e.num_pos > 0 ? e.num_pos - 1 : 0), float(e.default_pos), name,
+                                 names(e.pos_names, e.num_pos));
+                    paramScale_[p] = stepScale(e.num_pos);
+                } else if constexpr (std::is_same_v<E, MenuChoice>) {
+                    configSwitch(p, 0.f, float(e.num_choices > 0 ? e.num_choices - 1 : 0), float(e.default_choice),
+                                 name, names(e.choice_names, e.num_choices));
+                    paramScale_[p] = stepScale(e.num_choices);
+                } else if constexpr (std::is_same_v<E, Button>) {
+                    configButton(p, name);
+                } else if constexpr (std::is_same_v<E, LitButton>) {
+                    configButton(p, name);
+                    configLight(idx.light_idx, name);
+                } else if constexpr (std::is_same_v<E, JackInput>) {
+                    configInput(idx.input_idx, name);
+                } else if constexpr (std::is_same_v<E, JackOutput>) {
+                    configOutput(idx.output_idx, name);
+                } else if constexpr (std::is_same_v<E, Light>) {
+                    configLight(idx.light_idx, name);
+                } else if constexpr (std::is_same_v<E, GraphicDisplay>) {
+                    configLight(idx.light_idx, name);
+                    displays_.push_back({idx.light_idx, e.place.width_mm, e.place.height_mm});
+                }
+            },
+            record_.elements[k]);
+    }
+}
+
+void NativeModule::onSampleRateChange(const SampleRateChangeEvent& e) { core_->set_samplerate(e.sampleRate); }
+
+void NativeModule::process(const ProcessArgs& args) {
+    (void)args;
+    for (size_t i = 0; i < params.size(); ++i)
+        core_->set_param(int(i), params[i].getValue() * paramScale_[i]);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        bool patched = inputs[i].isConnected();
+        if (patched != bool(inputPatched_[i])) {
+            inputPatched_[i] = patched;
+            if (patched)
+                core_->mark_input_patched(int(i));
+            else
+                core_->mark_input_unpatched(int(i));
+        }
+        if (patched)
+            core_->set_input(int(i), inputs[i].getVoltage(0));
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        bool patched = outputs[i].isConnected();
+        if (patched != bool(outputPatched_[i])) {
+            outputPatched_[i] = patched;
+            if (patched)
+                core_->mark_output_patched(int(i));
+            else
+                core_->mark_output_unpatched(int(i));
+        }
+    }
+    core_->update();
+    for (size_t i = 0; i < outputs.size(); ++i)
+        outputs[i].setVoltage(core_->get_output(int(i)));
+    for (size_t i = 0; i < lights.size(); ++i)
+        lights[i].setBrightness(core_->get_led_brightness(int(i)));
+}
+
+json_t* NativeModule::dataToJson() {
+    std::string state = core_->save_state();
+    return state.empty() ? nullptr : json_stringn(state.data(), state.size());
+}
+
+void NativeModule::dataFromJson(json_t* root) {
+    if (json_is_string(root))
+        core_->load_state(std::string_view(json_string_value(root), json_string_length(root)));
+}
+
+NativeModel::NativeModel(const DevaZazivi::NativeModuleRecord& record) : record_(record) {
+    slug = record.slug;
+    name = record.slug;
+    description = record.description;
+}
+
+rack::engine::Module* NativeModel::createModule() {
+    auto* m = new NativeModule(record_);
+    m->model = this;
+    return m;
+}
+
+} // namespace zazivi::runner

@@ -1,0 +1,228 @@
+#include "RunningPatch.hpp"
+
+#include "DisplayBuffer.hpp"
+#include "NativeModule.hpp"
+#include "core/CoreModule.hpp"
+
+#include <DevaZazivi/FileDialogs.hpp>
+#include <rack/plugin/Plugin.hpp>
+
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <map>
+
+namespace zazivi::runner {
+
+namespace {
+
+std::string describe(const rack::engine::Module& m) {
+    std::string text = "module " + std::to_string(m.id);
+    if (m.model)
+        text += " (" + (m.model->plugin ? m.model->plugin->slug + "/" : std::string()) + m.model->slug + ")";
+    return text;
+}
+
+std::string plural(size_t n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+} // namespace
+
+RunningPatch::RunningPatch(float sampleRate) {
+    engine_.setSampleRate(sampleRate);
+    // The host's interface side (window, events, scene) stays; engine and history are the patch's.
+    previousContext_ = rack::contextGet();
+    context_ = *previousContext_;
+    context_.engine = &engine_;
+    context_.history = &history_;
+    rack::contextSet(&context_);
+}
+
+RunningPatch::~RunningPatch() {
+    clear();
+    rack::contextSet(previousContext_);
+}
+
+void RunningPatch::clear() {
+    engine_.clear();
+    cables_.clear();
+    modules_.clear();
+}
+
+bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& catalog, std::string& error) {
+    clear();
+    folder_ = document.folder;
+    std::map<int64_t, rack::engine::Module*> byId;
+    auto fail = [&](std::string message) {
+        error = std::move(message);
+        clear();
+        return false;
+    };
+
+    for (const auto& entry : document.modules) {
+        if (!catalog.findPlugin(entry.plugin))
+            return fail(entry.place + ": no plug-in \"" + entry.plugin + "\" is loaded");
+        rack::plugin::Model* model = catalog.findModel(entry.plugin, entry.model);
+        if (!model)
+            return fail(entry.place + ": plug-in " + entry.plugin + " has no model \"" + entry.model + "\"");
+        std::unique_ptr<rack::engine::Module> module;
+        try {
+            module.reset(model->createModule());
+        } catch (const std::exception& e) {
+            return fail(entry.place + ": the module could not be created: " + e.what());
+        } catch (...) {
+            return fail(entry.place + ": the module could not be created");
+        }
+        if (!module)
+            return fail(entry.place + ": the module could not be created");
+        module->id = entry.id;
+        for (const auto& param : entry.params) {
+            if (param.id >= module->getNumParams())
+                return fail(entry.place + ": there is no parameter " + std::to_string(param.id) + " (the model has " +
+                            plural(size_t(module->getNumParams()), "parameter") + ")");
+        }
+        byId[entry.id] = module.get();
+        modules_.push_back(std::move(module));
+    }
+
+    for (const auto& cable : document.cables) {
+        rack::engine::Module* out = byId.at(cable.outputModuleId);
+        rack::engine::Module* in = byId.at(cable.inputModuleId);
+        if (cable.outputId >= out->getNumOutputs())
+            return fail(cable.place + ": " + describe(*out) + " has no output " + std::to_string(cable.outputId) +
+                        " (it has " + plural(size_t(out->getNumOutputs()), "output") + ")");
+        if (cable.inputId >= in->getNumInputs())
+            return fail(cable.place + ": " + describe(*in) + " has no input " + std::to_string(cable.inputId) +
+                        " (it has " + plural(size_t(in->getNumInputs()), "input") + ")");
+    }
+
+    // Everything exists; now the modules join the engine and take their state.
+    for (size_t i = 0; i < modules_.size(); ++i) {
+        auto& module = modules_[i];
+        const auto& entry = document.modules[i];
+        engine_.addModule(module.get());
+        try {
+            engine_.moduleFromJson(module.get(), entry.json.get());
+        } catch (const std::exception& e) {
+            return fail(entry.place + ": its state could not be loaded: " + e.what());
+        } catch (...) {
+            return fail(entry.place + ": its state could not be loaded");
+        }
+        if (auto* core = dynamic_cast<CoreModule*>(module.get())) {
+            std::string why;
+            if (!core->prepare(folder_, why))
+                return fail(entry.place + ": " + why);
+        }
+    }
+    engine_.updateExpanders();
+
+    for (const auto& cable : document.cables) {
+        auto c = std::make_unique<rack::engine::Cable>();
+        c->outputModule = byId.at(cable.outputModuleId);
+        c->outputId = cable.outputId;
+        c->inputModule = byId.at(cable.inputModuleId);
+        c->inputId = cable.inputId;
+        if (!engine_.addCable(c.get()))
+            return fail(cable.place + ": the cable could not be connected");
+        cables_.push_back(std::move(c));
+    }
+    return true;
+}
+
+bool RunningPatch::run(int64_t frames, std::string& error) {
+    for (int64_t done = 0; done < frames;) {
+        int64_t untilService = kServiceFrames - engine_.getFrame() % kServiceFrames;
+        int64_t n = std::min(frames - done, untilService);
+        for (int64_t i = 0; i < n; ++i)
+            engine_.stepFrame();
+        done += n;
+        if (engine_.getFrame() % kServiceFrames == 0 && !service(error))
+            return false;
+    }
+    return true;
+}
+
+bool RunningPatch::service(std::string& error) {
+    DevaZazivi::FileDialogHost::answerPending();
+    for (auto& module : modules_) {
+        if (auto* core = dynamic_cast<CoreModule*>(module.get())) {
+            std::string why;
+            if (!core->flush(why)) {
+                error = describe(*module) + ": " + why;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool RunningPatch::finish(std::string& error) {
+    bool ok = true;
+    for (auto& module : modules_) {
+        if (auto* core = dynamic_cast<CoreModule*>(module.get())) {
+            std::string why;
+            if (!core->finish(why) && ok) {
+                error = describe(*module) + ": " + why;
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
+
+json_t* RunningPatch::toJson() {
+    json_t* root = json_object();
+    json_t* modules = json_array();
+    for (auto& module : modules_)
+        json_array_append_new(modules, engine_.moduleToJson(module.get()));
+    json_object_set_new(root, "modules", modules);
+    json_t* cables = json_array();
+    for (auto& cable : cables_) {
+        json_t* c = json_object();
+        json_object_set_new(c, "id", json_integer(cable->id));
+        json_object_set_new(c, "outputModuleId", json_integer(cable->outputModule->id));
+        json_object_set_new(c, "outputId", json_integer(cable->outputId));
+        json_object_set_new(c, "inputModuleId", json_integer(cable->inputModule->id));
+        json_object_set_new(c, "inputId", json_integer(cable->inputId));
+        json_array_append_new(cables, c);
+    }
+    json_object_set_new(root, "cables", cables);
+    return root;
+}
+
+bool RunningPatch::save(const std::string& path, std::string& error) {
+    json_t* root = toJson();
+    int result = json_dump_file(root, path.c_str(), JSON_INDENT(2) | JSON_REAL_PRECISION(9));
+    json_decref(root);
+    if (result != 0) {
+        error = "cannot write \"" + path + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool RunningPatch::saveDisplays(const std::string& folder, float pixelsPerMm, std::string& error) {
+    for (auto& module : modules_) {
+        auto* native = dynamic_cast<NativeModule*>(module.get());
+        if (!native)
+            continue;
+        for (const auto& display : native->displays()) {
+            auto width = unsigned(std::lround(display.widthMm * pixelsPerMm));
+            auto height = unsigned(std::lround(display.heightMm * pixelsPerMm));
+            if (width == 0 || height == 0)
+                continue;
+            DisplayBuffer buffer(width, height);
+            native->core().show_graphic_display(display.id, buffer.pixels(), width, nullptr);
+            native->core().draw_graphic_display(display.id);
+            native->core().hide_graphic_display(display.id);
+            std::string name = native->model->slug + "-" + std::to_string(native->id) + "-display" +
+                               std::to_string(display.id) + ".png";
+            if (!buffer.savePng((std::filesystem::path(folder) / name).string(), error))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace zazivi::runner

@@ -1,0 +1,104 @@
+#include "AudioOut.hpp"
+
+#include <rack/logger.hpp>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace zazivi::runner {
+
+AudioOut::AudioOut() : ring_(kRingFrames * kLanes, 0.f) {
+    config(0, kInputs, 0, 0);
+    for (int i = 0; i < kInputs; ++i)
+        configInput(i, "Channel " + std::to_string(i + 1));
+}
+
+bool AudioOut::prepare(const std::string& patchFolder, std::string& error) {
+    json_t* path = json_object_get(data(), "path");
+    if (!json_is_string(path) || json_string_length(path) == 0) {
+        error = "\"data\" needs a \"path\" for the WAV file to write";
+        return false;
+    }
+    filePath_ = resolvePath(patchFolder, json_string_value(path));
+    std::error_code ec;
+    auto folder = std::filesystem::path(filePath_).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        error = "the folder of \"" + filePath_ + "\" does not exist";
+        return false;
+    }
+    return true;
+}
+
+void AudioOut::process(const ProcessArgs& args) {
+    sampleRate_ = int(args.sampleRate + 0.5f);
+    if (written_ - flushed_ >= kRingFrames) {
+        ++dropped_;
+        return;
+    }
+    float* frame = &ring_[(written_ % kRingFrames) * kLanes];
+    for (int i = 0; i < kInputs; ++i) {
+        const auto& in = inputs[i];
+        if (!layoutFixed_)
+            maxChannels_[i] = std::max(maxChannels_[i], in.getChannels());
+        for (int c = 0; c < rack::engine::PORT_MAX_CHANNELS; ++c)
+            frame[i * rack::engine::PORT_MAX_CHANNELS + c] = in.getVoltage(c);
+    }
+    ++written_;
+}
+
+bool AudioOut::openFile(std::string& error) {
+    layoutFixed_ = true;
+    layout_ = maxChannels_;
+    int channels = 0;
+    for (int n : layout_)
+        channels += n;
+    if (channels == 0) {
+        WARN("AudioOut: no input is connected; \"%s\" is not written", filePath_.c_str());
+        return true;
+    }
+    if (!writer_.open(filePath_, channels, sampleRate_, error))
+        return false;
+    frameBuffer_.assign(size_t(channels) * kFlushChunk, 0.f);
+    return true;
+}
+
+bool AudioOut::flush(std::string& error) {
+    if (filePath_.empty() || written_ == flushed_)
+        return true;
+    if (!layoutFixed_ && !openFile(error))
+        return false;
+    if (!writer_.isOpen()) {
+        flushed_ = written_;
+        return true;
+    }
+    const size_t channels = size_t(writer_.channels());
+    while (flushed_ < written_) {
+        size_t count = std::min(written_ - flushed_, kFlushChunk);
+        for (size_t f = 0; f < count; ++f) {
+            const float* frame = &ring_[((flushed_ + f) % kRingFrames) * kLanes];
+            float* out = &frameBuffer_[f * channels];
+            for (int i = 0; i < kInputs; ++i)
+                for (int c = 0; c < layout_[i]; ++c)
+                    *out++ = frame[i * rack::engine::PORT_MAX_CHANNELS + c] * 0.1f;
+        }
+        flushed_ += count;
+        if (!writer_.write(frameBuffer_.data(), count)) {
+            error = "writing \"" + filePath_ + "\" failed";
+            flushed_ = written_;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AudioOut::finish(std::string& error) {
+    bool ok = flush(error);
+    writer_.close();
+    if (ok && dropped_ > 0) {
+        error = std::to_string(dropped_) + " frames were lost before they reached \"" + filePath_ + "\"";
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace zazivi::runner

@@ -1,0 +1,124 @@
+#include "CVSource.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zazivi::runner {
+
+CVSource::CVSource() {
+    config(0, 0, kOutputs, 0);
+    for (int i = 0; i < kOutputs; ++i)
+        configOutput(i, "CV " + std::to_string(i + 1));
+}
+
+void CVSource::dataChanged() {
+    dataError_.clear();
+    if (!parse(dataError_))
+        plans_ = {};
+    clock_.reset();
+}
+
+bool CVSource::parse(std::string& error) {
+    plans_ = {};
+    json_t* list = json_object_get(data(), "outputs");
+    if (!json_is_array(list)) {
+        error = "\"data\" needs an \"outputs\" array";
+        return false;
+    }
+    if (json_array_size(list) > size_t(kOutputs)) {
+        error = "\"outputs\" has " + std::to_string(json_array_size(list)) + " entries; at most 8";
+        return false;
+    }
+    size_t i;
+    json_t* entry;
+    json_array_foreach(list, i, entry) {
+        std::string place = "\"outputs\"[" + std::to_string(i) + "]";
+        if (json_is_null(entry))
+            continue;
+        if (!json_is_object(entry)) {
+            error = place + " is not an object";
+            return false;
+        }
+        OutputPlan& plan = plans_[i];
+        plan.used = true;
+        if (json_t* channels = json_object_get(entry, "channels")) {
+            if (!json_is_integer(channels) || json_integer_value(channels) < 1 ||
+                json_integer_value(channels) > rack::engine::PORT_MAX_CHANNELS) {
+                error = place + ": \"channels\" must be 1 to 4";
+                return false;
+            }
+            plan.channels = int(json_integer_value(channels));
+        }
+        json_t* voltage = json_object_get(entry, "voltage");
+        json_t* steps = json_object_get(entry, "steps");
+        if ((voltage != nullptr) == (steps != nullptr)) {
+            error = place + " needs either \"voltage\" or \"steps\"";
+            return false;
+        }
+        if (voltage) {
+            if (!json_is_number(voltage) || !std::isfinite(json_number_value(voltage))) {
+                error = place + ": \"voltage\" is not a number";
+                return false;
+            }
+            plan.steps.push_back({0.0, float(json_number_value(voltage))});
+            continue;
+        }
+        if (!json_is_array(steps)) {
+            error = place + ": \"steps\" is not an array";
+            return false;
+        }
+        size_t k;
+        json_t* step;
+        json_array_foreach(steps, k, step) {
+            std::string at = place + ".steps[" + std::to_string(k) + "]";
+            if (!json_is_array(step) || json_array_size(step) != 2 || !json_is_number(json_array_get(step, 0)) ||
+                !json_is_number(json_array_get(step, 1))) {
+                error = at + " is not a [time, voltage] pair";
+                return false;
+            }
+            double t = json_number_value(json_array_get(step, 0));
+            double v = json_number_value(json_array_get(step, 1));
+            if (!std::isfinite(t) || t < 0.0 || !std::isfinite(v)) {
+                error = at + " has a negative or non-finite value";
+                return false;
+            }
+            plan.steps.push_back({t, float(v)});
+        }
+        std::stable_sort(plan.steps.begin(), plan.steps.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    return true;
+}
+
+bool CVSource::prepare(const std::string&, std::string& error) {
+    if (!data()) {
+        error = "\"data\" needs an \"outputs\" array";
+        return false;
+    }
+    if (!dataError_.empty()) {
+        error = dataError_;
+        return false;
+    }
+    return true;
+}
+
+void CVSource::process(const ProcessArgs& args) {
+    const double elapsed = clock_.seconds();
+    for (int i = 0; i < kOutputs; ++i) {
+        OutputPlan& plan = plans_[i];
+        if (!plan.used)
+            continue;
+        // The step list is walked forwards only; a reset rewinds it.
+        if (plan.next > 0 && plan.next <= plan.steps.size() && plan.steps[plan.next - 1].first > elapsed)
+            plan.next = 0, plan.current = 0.f;
+        while (plan.next < plan.steps.size() && plan.steps[plan.next].first <= elapsed)
+            plan.current = plan.steps[plan.next++].second;
+        auto& out = outputs[i];
+        out.setChannels(plan.channels);
+        for (int c = 0; c < plan.channels; ++c)
+            out.setVoltage(plan.current, c);
+    }
+    clock_.advance(args.sampleRate);
+}
+
+} // namespace zazivi::runner

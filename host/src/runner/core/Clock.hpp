@@ -1,0 +1,26 @@
+#pragma once
+// "Clock": output 0 a 10 V gate, high for the first half of every beat at "bpm"; output 1 a 1 ms
+// 10 V reset pulse at the start of the run.
+#include "CoreModule.hpp"
+#include "RunClock.hpp"
+
+namespace zazivi::runner {
+
+class Clock : public CoreModule {
+public:
+    static constexpr double kResetSeconds = 0.001;
+
+    Clock();
+    bool prepare(const std::string& patchFolder, std::string& error) override;
+    void process(const ProcessArgs& args) override;
+    void onReset() override { clock_.reset(); }
+
+private:
+    void dataChanged() override;
+
+    double bpm_ = 120.0;
+    std::string dataError_;
+    RunClock clock_;
+};
+
+} // namespace zazivi::runner

@@ -1,0 +1,98 @@
+// The Core modules that make signals: CV and Clock.
+#include "core/CVSource.hpp"
+#include "core/Clock.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zazivi::runner {
+namespace {
+
+// Feeds `data` to the module, connects its outputs and runs it; returns output `o` channel `c` at
+// each of the requested frames.
+template <typename M>
+class CoreRun {
+public:
+    explicit CoreRun(const char* data) {
+        json_error_t e;
+        json_t* j = json_loads(data, 0, &e);
+        module.dataFromJson(j);
+        json_decref(j);
+        for (auto& out : module.outputs)
+            out.channels = 1;
+    }
+    bool prepare(std::string& error) { return module.prepare("", error); }
+    void run(int frames, float rate = 48000.f) {
+        rack::engine::Module::ProcessArgs args{rate, 1.f / rate, 0};
+        for (int i = 0; i < frames; ++i)
+            module.process(args);
+    }
+    M module;
+};
+
+TEST(CVSource, HoldsEachStepUntilTheNextAndStartsAtZero) {
+    CoreRun<CVSource> cv(R"({"outputs": [{"steps": [[0.5, 10.0], [0.25, 3.0]]}, {"voltage": -2.5, "channels": 4}]})");
+    std::string error;
+    ASSERT_TRUE(cv.prepare(error)) << error;
+    cv.run(1);
+    EXPECT_EQ(cv.module.outputs[0].getVoltage(), 0.f);  // before the first step
+    EXPECT_EQ(cv.module.outputs[1].getChannels(), 4);
+    EXPECT_EQ(cv.module.outputs[1].getVoltage(3), -2.5f);
+    cv.run(11999);  // the sample at 12000 / 48000 = 0.25 s is the next one
+    EXPECT_EQ(cv.module.outputs[0].getVoltage(), 0.f);
+    cv.run(1);
+    EXPECT_EQ(cv.module.outputs[0].getVoltage(), 3.f);  // steps are taken in time order
+    cv.run(12000);
+    EXPECT_EQ(cv.module.outputs[0].getVoltage(), 10.f);
+    EXPECT_EQ(cv.module.outputs[2].getVoltage(), 0.f);  // not described: silent
+}
+
+TEST(CVSource, KeepsTimeAcrossARateChange) {
+    CoreRun<CVSource> cv(R"({"outputs": [{"steps": [[1.0, 5.0]]}]})");
+    cv.run(24000, 48000.f);  // 0.5 s
+    cv.run(48000, 96000.f);  // 0.5 s more: the sample at exactly 1 s is next
+    EXPECT_EQ(cv.module.outputs[0].getVoltage(), 0.f);
+    cv.run(1, 96000.f);
+    EXPECT_EQ(cv.module.outputs[0].getVoltage(), 5.f);
+}
+
+TEST(CVSource, RefusesBadData) {
+    for (const char* data : {R"({})", R"({"outputs": [{"voltage": 1, "steps": []}]})",
+                             R"({"outputs": [{"voltage": 1, "channels": 5}]})", R"({"outputs": [{"steps": [[-1, 2]]}]})",
+                             R"({"outputs": [{}, {}, {}, {}, {}, {}, {}, {}, {}]})"}) {
+        CoreRun<CVSource> cv(data);
+        std::string error;
+        EXPECT_FALSE(cv.prepare(error)) << data;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(Clock, GateHighForTheFirstHalfOfEveryBeatAndAOneMillisecondReset) {
+    CoreRun<Clock> clock(R"({"bpm": 120})");  // a beat is 0.5 s = 24000 samples
+    std::string error;
+    ASSERT_TRUE(clock.prepare(error)) << error;
+    int gateHigh = 0;
+    int resetHigh = 0;
+    int rises = 0;
+    float last = 0.f;
+    rack::engine::Module::ProcessArgs args{48000.f, 1.f / 48000.f, 0};
+    for (int i = 0; i < 48000; ++i) {
+        clock.module.process(args);
+        float gate = clock.module.outputs[0].getVoltage();
+        gateHigh += gate == 10.f;
+        rises += gate > last;
+        last = gate;
+        resetHigh += clock.module.outputs[1].getVoltage() == 10.f;
+        if (i == 11999) {
+            EXPECT_EQ(gate, 10.f);
+        }
+        if (i == 12000) {
+            EXPECT_EQ(gate, 0.f);
+        }
+    }
+    EXPECT_EQ(gateHigh, 24000);
+    EXPECT_EQ(rises, 2);
+    EXPECT_EQ(resetHigh, 48);
+}
+
+} // namespace
+} // namespace zazivi::runner

@@ -1,0 +1,100 @@
+#include "PatchDocument.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zazivi::runner {
+namespace {
+
+bool parse(const char* text, PatchDocument& doc, std::string& error) {
+    json_error_t jsonError;
+    JsonRef root(json_loads(text, 0, &jsonError));
+    if (!root) {
+        error = std::string("bad JSON in the test: ") + jsonError.text;
+        return false;
+    }
+    return readPatchJson(root.get(), doc, error);
+}
+
+TEST(PatchDocument, ReadsModulesParamsDataNeighboursAndCables) {
+    PatchDocument doc;
+    std::string error;
+    ASSERT_TRUE(parse(R"({"modules": [
+        {"id": 7, "plugin": "Core", "model": "CV", "params": [], "data": {"outputs": [{"voltage": 1}]},
+         "rightModuleId": 9},
+        {"id": 9, "plugin": "ZaziviTest", "model": "Gain", "params": [{"id": 0, "value": 1.5}], "leftModuleId": 7,
+         "bypass": true}],
+      "cables": [{"outputModuleId": 7, "outputId": 0, "inputModuleId": 9, "inputId": 0}]})",
+                      doc, error))
+        << error;
+    ASSERT_EQ(doc.modules.size(), 2u);
+    EXPECT_EQ(doc.modules[0].id, 7);
+    EXPECT_EQ(doc.modules[0].model, "CV");
+    ASSERT_TRUE(doc.modules[0].data);
+    EXPECT_EQ(doc.modules[0].rightModuleId, 9);
+    EXPECT_EQ(doc.modules[1].leftModuleId, 7);
+    EXPECT_TRUE(doc.modules[1].bypassed);
+    ASSERT_EQ(doc.modules[1].params.size(), 1u);
+    EXPECT_FLOAT_EQ(doc.modules[1].params[0].value, 1.5f);
+    ASSERT_EQ(doc.cables.size(), 1u);
+    EXPECT_EQ(doc.cables[0].inputModuleId, 9);
+    EXPECT_EQ(doc.findModule(9), &doc.modules[1]);
+}
+
+struct BadPatch {
+    const char* json;
+    const char* messagePart;
+};
+
+class PatchDocumentRefuses : public ::testing::TestWithParam<BadPatch> {};
+
+TEST_P(PatchDocumentRefuses, NamingThePlace) {
+    PatchDocument doc;
+    std::string error;
+    EXPECT_FALSE(parse(GetParam().json, doc, error));
+    EXPECT_NE(error.find(GetParam().messagePart), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatchDocumentRefuses,
+    ::testing::Values(
+        BadPatch{"[]", "not a JSON object"},
+        BadPatch{R"({"cables": []})", "\"modules\" is missing"},
+        BadPatch{R"({"modules": [{"id": 1, "model": "CV"}]})", "modules[0]: \"plugin\" is missing"},
+        BadPatch{R"({"modules": [{"plugin": "Core", "model": "CV"}]})", "modules[0]: \"id\" is missing"},
+        BadPatch{R"({"modules": [{"id": 1.5, "plugin": "Core", "model": "CV"}]})", "\"id\" is not an integer"},
+        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV"}, {"id": 1, "plugin": "Core", "model": "CV"}]})",
+                 "modules[1] (Core/CV): module id 1 is used twice"},
+        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "value": "x"}]}]})",
+                 "modules[0] (Core/CV).params[0]: \"value\""},
+        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "leftModuleId": 4}]})",
+                 "\"leftModuleId\" names module 4"},
+        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV"}],
+                     "cables": [{"outputModuleId": 1, "outputId": 0, "inputModuleId": 2, "inputId": 0}]})",
+                 "cables[0]: no module with id 2"},
+        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV"}],
+                     "cables": [{"outputModuleId": 1, "outputId": -1, "inputModuleId": 1, "inputId": 0}]})",
+                 "cables[0]: \"outputId\" is out of range"},
+        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV"}, {"id": 2, "plugin": "Core", "model": "AudioOut"}],
+                     "cables": [{"outputModuleId": 1, "outputId": 0, "inputModuleId": 2, "inputId": 0},
+                                {"outputModuleId": 1, "outputId": 1, "inputModuleId": 2, "inputId": 0}]})",
+                 "cables[1]: input 0 of module 2 already has a cable"}));
+
+TEST(PatchDocument, FileErrorsNameTheFileAndLine) {
+    PatchDocument doc;
+    std::string error;
+    EXPECT_FALSE(readPatchFile("/nonexistent/patch.json", doc, error));
+    EXPECT_NE(error.find("/nonexistent/patch.json: no such file"), std::string::npos) << error;
+
+    std::string path = ::testing::TempDir() + "broken-patch.json";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("{\"modules\": [\n  {\"id\": 1,,}\n]}", f);
+    std::fclose(f);
+    EXPECT_FALSE(readPatchFile(path, doc, error));
+    EXPECT_NE(error.find(path + ":2:"), std::string::npos) << error;
+}
+
+} // namespace
+} // namespace zazivi::runner

@@ -1,0 +1,158 @@
+#include "RunningPatch.hpp"
+
+#include "TestCatalog.hpp"
+#include "WavFile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+
+namespace zazivi::runner {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A catalog with Core and the test plug-in, and a scratch folder for patches and recordings.
+class RunningPatchTest : public ::testing::Test {
+protected:
+    static PluginCatalog& catalog() { return testing::testCatalog(); }
+
+    void SetUp() override {
+        ASSERT_NE(catalog().findModel("ZaziviTest", "Gain"), nullptr) << "the test plug-in is not built";
+        folder_ = fs::path(::testing::TempDir()) / ("running-patch-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+    void writeFile(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
+
+    bool build(RunningPatch& patch, const std::string& name, std::string& error) {
+        PatchDocument doc;
+        return readPatchFile(path(name), doc, error) && patch.build(doc, catalog(), error);
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(RunningPatchTest, PlaysAWavThroughAPluginModuleIntoARecording) {
+    // 100 frames of a ramp at 48000 Hz, two channels.
+    {
+        WavWriter w;
+        std::string error;
+        ASSERT_TRUE(w.open(path("in.wav"), 2, 48000, error)) << error;
+        float frames[200];
+        for (int i = 0; i < 100; ++i) {
+            frames[2 * i] = float(i) / 200.f;
+            frames[2 * i + 1] = -float(i) / 400.f;
+        }
+        ASSERT_TRUE(w.write(frames, 100));
+    }
+    writeFile("patch.json", R"({"modules": [
+        {"id": 1, "plugin": "Core", "model": "AudioIn", "data": {"path": "in.wav"}},
+        {"id": 2, "plugin": "ZaziviTest", "model": "Gain", "params": [{"id": 0, "value": 0.5}]},
+        {"id": 3, "plugin": "Core", "model": "AudioOut", "data": {"path": "out.wav"}}],
+      "cables": [
+        {"outputModuleId": 1, "outputId": 0, "inputModuleId": 2, "inputId": 0},
+        {"outputModuleId": 2, "outputId": 0, "inputModuleId": 3, "inputId": 0},
+        {"outputModuleId": 1, "outputId": 1, "inputModuleId": 3, "inputId": 1}]})");
+    RunningPatch patch(48000.f);
+    std::string error;
+    ASSERT_TRUE(build(patch, "patch.json", error)) << error;
+    ASSERT_TRUE(patch.run(3000, error)) << error;
+    ASSERT_TRUE(patch.finish(error)) << error;
+
+    WavData out;
+    ASSERT_TRUE(readWav(path("out.wav"), out, error)) << error;
+    EXPECT_EQ(out.sampleRate, 48000);
+    ASSERT_EQ(out.channels, 2);  // one channel per channel of each connected input, in input order
+    ASSERT_EQ(out.frames, 3000u);
+    // Each cable delays by one sample: the gain's output arrives two samples late, the direct
+    // channel one sample late; after the file ends the input is silent.
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_NEAR(out.at(size_t(i) + 2, 0), 0.5f * float(i) / 200.f, 1e-6f) << i;
+        EXPECT_NEAR(out.at(size_t(i) + 1, 1), -float(i) / 400.f, 1e-6f) << i;
+    }
+    EXPECT_EQ(out.at(2999, 0), 0.f);
+}
+
+TEST_F(RunningPatchTest, SavesTheWholePatchAndBuildsItAgain) {
+    writeFile("patch.json", R"({"modules": [
+        {"id": 4, "plugin": "Core", "model": "CV", "data": {"outputs": [{"voltage": 2.5, "channels": 3}]},
+         "rightModuleId": 5},
+        {"id": 5, "plugin": "ZaziviTest", "model": "Gain", "params": [{"id": 0, "value": 2}], "leftModuleId": 4,
+         "data": {"label": "loud"}}],
+      "cables": [{"outputModuleId": 4, "outputId": 0, "inputModuleId": 5, "inputId": 0}]})");
+    std::string error;
+    std::string saved = path("saved.json");
+    {
+        RunningPatch patch(48000.f);
+        ASSERT_TRUE(build(patch, "patch.json", error)) << error;
+        ASSERT_TRUE(patch.run(10, error)) << error;
+        auto* gain = patch.engine().getModule(5);
+        ASSERT_NE(gain, nullptr);
+        EXPECT_EQ(gain->inputs[0].getChannels(), 3);
+        EXPECT_FLOAT_EQ(gain->inputs[0].getVoltage(2), 2.5f);
+        EXPECT_EQ(gain->leftExpander.module, patch.engine().getModule(4));
+        ASSERT_TRUE(patch.save(saved, error)) << error;
+    }
+    RunningPatch again(48000.f);
+    PatchDocument doc;
+    ASSERT_TRUE(readPatchFile(saved, doc, error)) << error;
+    ASSERT_TRUE(again.build(doc, catalog(), error)) << error;
+    JsonRef a(json_load_file(saved.c_str(), 0, nullptr));
+    JsonRef b(again.toJson());
+    EXPECT_TRUE(json_equal(a.get(), b.get()));
+    JsonRef gainData(again.engine().getModule(5)->dataToJson());
+    EXPECT_STREQ(json_string_value(json_object_get(gainData.get(), "label")), "loud");
+}
+
+struct Refusal {
+    const char* patch;
+    const char* messagePart;
+};
+
+class RunningPatchRefuses : public RunningPatchTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RunningPatchRefuses, WithAMessageAndNothingBuilt) {
+    writeFile("bad.json", GetParam().patch);
+    RunningPatch patch(48000.f);
+    std::string error;
+    EXPECT_FALSE(build(patch, "bad.json", error));
+    EXPECT_NE(error.find(GetParam().messagePart), std::string::npos) << error;
+    EXPECT_EQ(patch.engine().getNumModules(), 0u);
+    EXPECT_TRUE(patch.modules().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunningPatchRefuses,
+    ::testing::Values(
+        Refusal{R"({"modules": [{"id": 1, "plugin": "Nowhere", "model": "X"}]})",
+                "modules[0] (Nowhere/X): no plug-in \"Nowhere\""},
+        Refusal{R"({"modules": [{"id": 1, "plugin": "ZaziviTest", "model": "Nope"}]})",
+                "plug-in ZaziviTest has no model \"Nope\""},
+        Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioIn", "data": {"path": "missing.wav"}}]})",
+                "modules[0] (Core/AudioIn): cannot read"},
+        Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioOut", "data": {"path": "no/such/folder/o.wav"}}]})",
+                "does not exist"},
+        Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "data": {"outputs": [{"voltage": "high"}]}}]})",
+                "\"outputs\"[0]: \"voltage\" is not a number"},
+        Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "Clock", "data": {"bpm": -3}}]})",
+                "\"bpm\" must be"},
+        Refusal{R"({"modules": [{"id": 1, "plugin": "ZaziviTest", "model": "Gain", "params": [{"id": 9, "value": 1}]}]})",
+                "there is no parameter 9"},
+        Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "Clock", "data": {}},
+                                {"id": 2, "plugin": "ZaziviTest", "model": "Gain"}],
+                    "cables": [{"outputModuleId": 1, "outputId": 5, "inputModuleId": 2, "inputId": 0}]})",
+                "cables[0]: module 1 (Core/Clock) has no output 5 (it has 2 outputs)"},
+        Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "Clock", "data": {}},
+                                {"id": 2, "plugin": "ZaziviTest", "model": "Gain"}],
+                    "cables": [{"outputModuleId": 1, "outputId": 0, "inputModuleId": 2, "inputId": 3}]})",
+                "has no input 3 (it has 1 input)"}));
+
+} // namespace
+} // namespace zazivi::runner

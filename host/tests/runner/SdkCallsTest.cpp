@@ -1,0 +1,163 @@
+// The host SDK calls plug-ins use: background tasks, file dialogs and their filters, the volume of
+// the patch and pixel packing.
+#include <DevaZazivi/AsyncThread.hpp>
+#include <DevaZazivi/FileDialogs.hpp>
+#include <DevaZazivi/Patch.hpp>
+#include <DevaZazivi/PixelFormat.hpp>
+#include <DevaZazivi/VCVModuleWrapper.hpp>
+#include <rack/engine/Module.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+template <typename F>
+bool waitFor(F&& condition) {
+    for (int i = 0; i < 2000 && !condition(); ++i)
+        std::this_thread::sleep_for(1ms);
+    return condition();
+}
+
+TEST(FunctionSized, HoldsAPointerCaptureAndMoves) {
+    int hits = 0;
+    DevaZazivi::CallbackSized<8> a = [p = &hits] { ++*p; };
+    a();
+    DevaZazivi::CallbackSized<8> b = std::move(a);
+    EXPECT_FALSE(a);
+    b();
+    EXPECT_EQ(hits, 2);
+}
+
+TEST(AsyncThread, RunsOnceOnRequestAndRepeatedlyWhenStarted) {
+    std::atomic<int> runs{0};
+    std::atomic<std::thread::id> where{};
+    DevaZazivi::AsyncThread task(nullptr, [p = &runs] { p->fetch_add(1); });
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(runs.load(), 0);  // nothing runs before it is asked to
+
+    task.run_once();
+    ASSERT_TRUE(waitFor([&] { return runs.load() == 1; }));
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(runs.load(), 1);
+
+    task.start();
+    ASSERT_TRUE(waitFor([&] { return runs.load() > 4; }));
+    task.stop();
+    int afterStop = runs.load();
+    std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(runs.load(), afterStop);  // stop waited for the job in progress; no new one began
+}
+
+TEST(AsyncThread, DestructionWaitsForTheRunningJob) {
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    struct Flags {
+        std::atomic<bool>* started;
+        std::atomic<bool>* finished;
+    };
+    static Flags flags;
+    flags = {&started, &finished};
+    {
+        DevaZazivi::AsyncThread task(nullptr, [] {
+            flags.started->store(true);
+            std::this_thread::sleep_for(50ms);
+            flags.finished->store(true);
+        });
+        task.run_once();
+        ASSERT_TRUE(waitFor([&] { return started.load(); }));
+    }
+    EXPECT_TRUE(finished.load());
+}
+
+TEST(OsdialogFilters, ParsesNamesAndPatterns) {
+    osdialog_filters* f = osdialog_filters_parse("WAV:wav,WAV;Mimoran sequence:json");
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->name, "WAV");
+    ASSERT_NE(f->patterns, nullptr);
+    EXPECT_STREQ(f->patterns->pattern, "wav");
+    ASSERT_NE(f->patterns->next, nullptr);
+    EXPECT_STREQ(f->patterns->next->pattern, "WAV");
+    EXPECT_EQ(f->patterns->next->next, nullptr);
+    ASSERT_NE(f->next, nullptr);
+    EXPECT_STREQ(f->next->name, "Mimoran sequence");
+    EXPECT_STREQ(f->next->patterns->pattern, "json");
+    EXPECT_EQ(f->next->next, nullptr);
+    osdialog_filters_free(f);
+    EXPECT_EQ(osdialog_filters_parse(""), nullptr);
+    EXPECT_EQ(osdialog_filters_parse(nullptr), nullptr);
+    osdialog_filters_free(nullptr);
+}
+
+TEST(FileDialogs, AnswerFromTheQueueLaterOrCancel) {
+    namespace host = DevaZazivi::FileDialogHost;
+    host::clearAnswers();
+    host::answerPending();
+    host::queueAnswer("sdc:/Copperlad/take.wav");
+    std::string got[2] = {"unset", "unset"};
+    async_osdialog_file(OSDIALOG_SAVE, "sdc:/", "take.wav", nullptr, [&](char* path) {
+        got[0] = path ? path : "cancelled";
+        std::free(path);
+    });
+    async_dialog_filebrowser(false, ".wav,.WAV", nullptr, "Load", [&](char* path) {
+        got[1] = path ? path : "cancelled";
+        std::free(path);
+    });
+    EXPECT_EQ(got[0], "unset");  // never answered inside the call
+    EXPECT_EQ(host::answerPending(), 2);
+    EXPECT_EQ(got[0], "sdc:/Copperlad/take.wav");
+    EXPECT_EQ(got[1], "cancelled");
+}
+
+TEST(Patch, VolumeIsSdcUnlessSetToUsb) {
+    DevaZazivi::Patch::set_volume("usb:/");
+    EXPECT_EQ(DevaZazivi::Patch::get_volume(), "usb:/");
+    DevaZazivi::Patch::set_volume("elsewhere");
+    EXPECT_EQ(DevaZazivi::Patch::get_volume(), "sdc:/");
+}
+
+// A Rack module driven through the host's CoreProcessor interface.
+struct Doubler : rack::engine::Module {
+    Doubler() { config(1, 1, 1, 1); }
+    void process(const ProcessArgs& args) override {
+        outputs[0].setVoltage(2.f * inputs[0].getVoltage() + params[0].getValue());
+        lights[0].setBrightness(inputs[0].isConnected() ? 1.f : 0.f);
+        lastArgs = args;
+    }
+    void onSampleRateChange(const SampleRateChangeEvent& e) override { rate = e.sampleRate; }
+    ProcessArgs lastArgs;
+    float rate = 0.f;
+};
+
+TEST(VCVModuleWrapper, RunsARackModuleThroughTheCoreInterface) {
+    auto module = std::make_unique<Doubler>();
+    CoreProcessor* core = module.get();
+    core->set_samplerate(96000.f);
+    EXPECT_EQ(module->rate, 96000.f);
+    core->set_param(0, 0.5f);
+    core->set_input(0, 3.f);  // patches the input
+    core->update();
+    core->update();
+    EXPECT_FLOAT_EQ(core->get_output(0), 6.5f);
+    EXPECT_EQ(core->get_led_brightness(0), 1.f);
+    EXPECT_EQ(module->lastArgs.sampleRate, 96000.f);
+    EXPECT_EQ(module->lastArgs.frame, 1);
+    core->mark_input_unpatched(0);
+    core->update();
+    EXPECT_EQ(core->get_led_brightness(0), 0.f);
+    EXPECT_EQ(core->get_output(7), 0.f);
+}
+
+TEST(PixelFormat, PacksAlphaRedGreenBlue) {
+    static_assert(DevaZazivi::packARGB(0x12, 0x34, 0x56, 0x78) == 0x78123456u);
+    EXPECT_EQ(DevaZazivi::packARGB(255, 0, 0, 255), 0xFFFF0000u);
+}
+
+} // namespace

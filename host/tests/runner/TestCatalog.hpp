@@ -1,0 +1,26 @@
+#pragma once
+// The tests' one catalog with the test plug-in loaded (a plug-in library is initialised once per
+// process, so every test of an executable shares it).
+#include "PluginCatalog.hpp"
+
+#include <cstdlib>
+#include <string>
+
+namespace zazivi::runner::testing {
+
+inline std::string pluginDir() {
+    const char* dir = std::getenv("ZAZIVI_PLUGIN_DIR");
+    return dir ? dir : "";
+}
+
+inline PluginCatalog& testCatalog() {
+    static PluginCatalog* catalog = [] {
+        auto* c = new PluginCatalog;
+        std::string error;
+        c->loadPlugin(pluginDir() + "/ZaziviTest", error);
+        return c;
+    }();
+    return *catalog;
+}
+
+} // namespace zazivi::runner::testing

@@ -1,0 +1,184 @@
+#include "Commands.hpp"
+#include "ToolHost.hpp"
+
+#include "PatchDocument.hpp"
+#include "RunningPatch.hpp"
+
+#include <DevaZazivi/FileDialogs.hpp>
+#include <DevaZazivi/Patch.hpp>
+#include <rack/random.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace zazivi::tools {
+
+namespace {
+
+const char* kHelp =
+    "usage: zazivi run PATCH.json [options]\n"
+    "Builds the patch and processes it one sample at a time.\n"
+    "  --seconds S      how long to run (default 10)\n"
+    "  --samples N      how many samples to run, in place of --seconds\n"
+    "  --rate HZ        sample rate (default 48000)\n"
+    "  --seed N         seed of the host's random generator (default 1)\n"
+    "  --volume V       the volume the patch counts as loaded from: sdc or usb (default sdc)\n"
+    "  --save OUT.json  write the whole patch afterwards, every module's state included\n"
+    "  --answer PATH    answer the next file dialog a module opens with PATH (repeatable; an empty\n"
+    "                   PATH cancels it); dialogs left without an answer are cancelled\n"
+    "  --displays DIR   write the graphic displays of native modules as PNG files into DIR at the end\n";
+
+// Audio runs longer than this show a progress bar.
+constexpr double kProgressAfterSeconds = 5.0;
+
+class ProgressBar {
+public:
+    explicit ProgressBar(int64_t total) : total_(total), tty_(isatty(2) != 0) {}
+    void update(int64_t done) {
+        int percent = int(done * 100 / (total_ > 0 ? total_ : 1));
+        // Without a terminal only every tenth is shown, so logs stay short.
+        int step = tty_ ? 1 : 10;
+        if (percent / step == shown_ / step)
+            return;
+        shown_ = percent;
+        int filled = percent * kWidth / 100;
+        std::fprintf(stderr, "%s[%.*s%*s] %3d%%%s", tty_ ? "\r" : "", filled, kBar, kWidth - filled, "", percent,
+                     tty_ ? "" : "\n");
+        std::fflush(stderr);
+    }
+    void end() {
+        if (tty_ && shown_ >= 0)
+            std::fprintf(stderr, "\n");
+    }
+
+private:
+    static constexpr int kWidth = 40;
+    static constexpr const char* kBar = "########################################";
+    int64_t total_;
+    bool tty_;
+    int shown_ = -1;
+};
+
+} // namespace
+
+int runCommand(const Args& args) {
+    CommandLine line;
+    std::string error;
+    if (!line.parse(args, {"plugins", "root", "seconds", "samples", "rate", "seed", "volume", "save", "answer", "displays"},
+                    {"help"}, error, {"answer"})) {
+        std::fprintf(stderr, "zazivi run: %s\n%s%s", error.c_str(), kHelp, kHostOptionsHelp);
+        return 2;
+    }
+    if (line.has("help")) {
+        std::printf("%s%s", kHelp, kHostOptionsHelp);
+        return 0;
+    }
+    if (line.positional().size() != 1) {
+        std::fprintf(stderr, "zazivi run: name one patch file\n%s", kHelp);
+        return 2;
+    }
+    double seconds = 10.0;
+    double rate = 48000.0;
+    int64_t samples = -1;
+    int64_t seed = 1;
+    if (!line.number("seconds", seconds, error) || !line.number("rate", rate, error) ||
+        !line.integer("samples", samples, error) || !line.integer("seed", seed, error)) {
+        std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
+        return 2;
+    }
+    if (line.has("seconds") && line.has("samples")) {
+        std::fprintf(stderr, "zazivi run: give --seconds or --samples, not both\n");
+        return 2;
+    }
+    if (!(rate >= 1000.0 && rate <= 768000.0)) {
+        std::fprintf(stderr, "zazivi run: --rate must be from 1000 to 768000 Hz\n");
+        return 2;
+    }
+    if (!line.has("samples")) {
+        if (!(seconds >= 0.0 && seconds <= 86400.0)) {
+            std::fprintf(stderr, "zazivi run: --seconds must be from 0 to 86400\n");
+            return 2;
+        }
+        samples = int64_t(std::llround(seconds * rate));
+    } else if (samples < 0) {
+        std::fprintf(stderr, "zazivi run: --samples cannot be negative\n");
+        return 2;
+    }
+    std::string volume = line.value("volume").value_or("sdc");
+    if (volume != "sdc" && volume != "usb" && volume != "sdc:/" && volume != "usb:/") {
+        std::fprintf(stderr, "zazivi run: --volume is sdc or usb\n");
+        return 2;
+    }
+
+    // Paths from the command line are taken from where the command was given.
+    const std::string patchPath = absolutePath(line.positional()[0]);
+    const std::string savePath = line.has("save") ? absolutePath(*line.value("save")) : "";
+    const std::string displayFolder = line.has("displays") ? absolutePath(*line.value("displays")) : "";
+
+    runner::PatchDocument document;
+    if (!runner::readPatchFile(patchPath, document, error)) {
+        std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
+        return 1;
+    }
+
+    ToolHost host;
+    if (!host.start(line, error)) {
+        std::fprintf(stderr, "zazivi: %s\n", error.c_str());
+        return 1;
+    }
+    host.reportProblems();
+    DevaZazivi::Patch::set_volume(volume.substr(0, 3) == "usb" ? "usb:/" : "sdc:/");
+    rack::random::seed(uint64_t(seed));
+    DevaZazivi::FileDialogHost::clearAnswers();
+    for (const auto& answer : line.values("answer"))
+        DevaZazivi::FileDialogHost::queueAnswer(answer.c_str());
+
+    runner::RunningPatch patch{float(rate)};
+    if (!patch.build(document, host.catalog(), error)) {
+        std::fprintf(stderr, "zazivi run: %s: %s\n", patchPath.c_str(), error.c_str());
+        return 1;
+    }
+
+    const bool showProgress = double(samples) / rate > kProgressAfterSeconds;
+    ProgressBar progress(samples);
+    const int64_t chunk = runner::RunningPatch::kServiceFrames * 16;
+    bool ok = true;
+    for (int64_t done = 0; done < samples && ok;) {
+        int64_t n = std::min(chunk, samples - done);
+        ok = patch.run(n, error);
+        done += n;
+        if (showProgress)
+            progress.update(done);
+    }
+    if (showProgress)
+        progress.end();
+    std::string finishError;
+    if (!patch.service(finishError) || !patch.finish(finishError)) {
+        if (ok)
+            error = finishError;
+        ok = false;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
+        return 1;
+    }
+    if (!savePath.empty() && !patch.save(savePath, error)) {
+        std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
+        return 1;
+    }
+    if (!displayFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(displayFolder, ec);
+        // Pixels per millimetre of the hardware's displays.
+        constexpr float kDisplayPixelsPerMm = 6.f;
+        if (!patch.saveDisplays(displayFolder, kDisplayPixelsPerMm, error)) {
+            std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace zazivi::tools

@@ -1,0 +1,35 @@
+#include "ToolHost.hpp"
+
+#include <rack/asset.hpp>
+
+#include <cstdio>
+#include <filesystem>
+
+#ifndef ZAZIVI_DEFAULT_PLUGIN_DIR
+#define ZAZIVI_DEFAULT_PLUGIN_DIR "plugins"
+#endif
+
+namespace zazivi::tools {
+
+std::string absolutePath(const std::string& path) {
+    std::error_code ec;
+    auto p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+bool ToolHost::start(const CommandLine& options, std::string& error) {
+    std::string plugins = absolutePath(options.value("plugins").value_or(ZAZIVI_DEFAULT_PLUGIN_DIR));
+    std::string root = absolutePath(options.value("root").value_or(runner::HostVolumes::defaultRoot()));
+    if (!volumes_.mount(root, error))
+        return false;
+    catalog_.loadFolder(plugins, problems_);
+    return true;
+}
+
+bool ToolHost::reportProblems() const {
+    for (const auto& p : problems_)
+        std::fprintf(stderr, "zazivi: %s\n", p.c_str());
+    return !problems_.empty();
+}
+
+} // namespace zazivi::tools

@@ -1,0 +1,39 @@
+#pragma once
+// What every verb sets up: the host root with its volumes, and the plug-ins of the plug-in folder.
+#include "CommandLine.hpp"
+
+#include "HostVolumes.hpp"
+#include "PluginCatalog.hpp"
+
+#include <string>
+#include <vector>
+
+namespace zazivi::tools {
+
+// Options every verb that loads plug-ins takes.
+inline const char* kHostOptionsHelp =
+    "  --plugins DIR   the plug-in folder (default: the build's own)\n"
+    "  --root DIR      the host root holding the volumes sdc:/ and usb:/ (default: under the user's data folder)\n";
+
+class ToolHost {
+public:
+    // Mounts the volumes and loads the plug-ins; messages for plug-ins that failed go to
+    // problems(). False (with `error`) when the host itself cannot start.
+    bool start(const CommandLine& options, std::string& error);
+
+    runner::PluginCatalog& catalog() { return catalog_; }
+    const runner::HostVolumes& volumes() const { return volumes_; }
+    const std::vector<std::string>& problems() const { return problems_; }
+    // Prints every problem to standard error; returns true when there was one.
+    bool reportProblems() const;
+
+private:
+    runner::HostVolumes volumes_;
+    runner::PluginCatalog catalog_;
+    std::vector<std::string> problems_;
+};
+
+// Makes a path given on the command line absolute, before the host root becomes the working folder.
+std::string absolutePath(const std::string& path);
+
+} // namespace zazivi::tools

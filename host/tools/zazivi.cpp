@@ -1,0 +1,57 @@
+// `zazivi`: the headless host. Loads the built plug-ins, runs patches, describes and checks models.
+#include "Commands.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* kUsage =
+    "usage: zazivi VERB [words and options]\n"
+    "  list     every Plugin/Model the host knows\n"
+    "  run      run a patch file\n"
+    "  info     the parameters, inputs, outputs and lights of a model\n"
+    "  check    the module checks, a line per model\n"
+#ifdef ZAZIVI_WITH_PANELS
+    "  panel    a PNG picture of a model's panel\n"
+    "  menu     the tree of a panel's context menu\n"
+#endif
+    "Every verb takes --help.\n";
+
+struct Verb {
+    const char* name;
+    int (*run)(const zazivi::tools::Args&);
+};
+
+const Verb kVerbs[] = {
+    {"list", zazivi::tools::listCommand},
+    {"run", zazivi::tools::runCommand},
+    {"info", zazivi::tools::infoCommand},
+    {"check", zazivi::tools::checkCommand},
+#ifdef ZAZIVI_WITH_PANELS
+    {"panel", zazivi::tools::panelCommand},
+    {"menu", zazivi::tools::menuCommand},
+#endif
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    std::string verb = argv[1];
+    if (verb == "--help" || verb == "-h" || verb == "help") {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    zazivi::tools::Args args(argv + 2, argv + argc);
+    for (const auto& v : kVerbs) {
+        if (verb == v.name)
+            return v.run(args);
+    }
+    std::fprintf(stderr, "zazivi: unknown verb \"%s\"\n%s", verb.c_str(), kUsage);
+    return 2;
+}
