@@ -25,9 +25,11 @@ function(zazivi_plugin target)
     OUTPUT_NAME plugin PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${ZAZIVI_PLUGIN_DIR}/${P_SLUG})
   if(EXISTS ${P_RES_DIR})
-    add_custom_command(TARGET ${target} POST_BUILD
+    # Copied on every build, so an edited SVG reaches the plug-in folder without a relink.
+    add_custom_target(${target}_res ALL
       COMMAND ${CMAKE_COMMAND} -E copy_directory ${P_RES_DIR} ${ZAZIVI_PLUGIN_DIR}/${P_SLUG}/res
       VERBATIM)
+    add_dependencies(${target} ${target}_res)
   endif()
   set_property(GLOBAL APPEND PROPERTY ZAZIVI_PLUGINS "${P_SLUG}")
   set_property(GLOBAL APPEND PROPERTY ZAZIVI_PLUGIN_TARGETS "${target}")

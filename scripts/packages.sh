@@ -7,14 +7,15 @@ ZAZIVI_NATIVE_PACKAGES=(
   build-essential cmake pkg-config ccache python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libjansson-dev libfmt-dev libtinyxml-dev libsamplerate0-dev libsndfile1-dev
-  libcairo2-dev librsvg2-dev libsimde-dev fonts-dejavu-core
+  libcairo2-dev librsvg2-dev libfreetype-dev libsimde-dev fonts-dejavu-core
 )
 # What the armv7-a cross build and its tests under qemu need (armhf multiarch libraries).
 ZAZIVI_ARM_PACKAGES=(
   g++-arm-linux-gnueabihf qemu-user libsimde-dev
   libgtest-dev:armhf libbenchmark-dev:armhf
   libjansson-dev:armhf libfmt-dev:armhf libtinyxml-dev:armhf libsamplerate0-dev:armhf
-  libsndfile1-dev:armhf libcairo2-dev:armhf librsvg2-dev:armhf
+  libsndfile1-dev:armhf libcairo2-dev:armhf librsvg2-dev:armhf libfreetype-dev:armhf
+  fonts-dejavu-core
 )
 
 zazivi_sudo() {

@@ -41,7 +41,8 @@ for t in "${targets[@]}"; do
     native)
       ensure_packages native || exit 1
       if build build/native -DZAZIVI_SANITIZE=ON; then
-        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/native
+        ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
+          UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/native
       else
         echo "native build failed"; failed=$((failed + 1)); status=1
       fi

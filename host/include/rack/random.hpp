@@ -41,7 +41,7 @@ T get() {
 }
 inline uint64_t u64() { return local()(); }
 inline uint32_t u32() { return uint32_t(u64() >> 32); }
-/** Uniform on [0, 1): the top 32 bits scaled by 2^-32. */
+/** Uniform on [0, 1]: the top 32 bits scaled by 2^-32 (the largest draws round to 1 in float). */
 inline float uniform() { return float(u32()) * 2.32830629e-10f; }
 /** Standard normal by the Box-Muller transform. */
 inline float normal() {

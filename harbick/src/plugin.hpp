@@ -1,0 +1,6 @@
+#pragma once
+#include <rack.hpp>
+
+extern rack::plugin::Plugin* pluginInstance;
+
+extern rack::plugin::Model* modelCadrel;

@@ -1,0 +1,53 @@
+#include "SpindrelWidget.hpp"
+
+#include "SpindrelUndoSource.hpp"
+
+SpindrelWidget::SpindrelWidget(const SpindrelSkinnedPanelConfig& config) : panelConfig(config) {
+  setPanel(spindrelLoadSvg(panelConfig.dark));
+}
+
+SpindrelWidget::~SpindrelWidget() {
+  if (widgetData) widgetData->detach(this);
+}
+
+void SpindrelWidget::loadInitialTheme() {
+  setPanel(spindrelLoadSvg(theme.current == SpindrelTheme::Light ? panelConfig.light
+                                                                  : panelConfig.dark));
+}
+
+void SpindrelWidget::attachWidgetData(SpindrelWidgetData* data) {
+  widgetData = data;
+  if (data) data->attach(this);
+}
+
+void SpindrelWidget::widgetDataGone() {
+  widgetData = nullptr;
+  onModuleGone();
+  // The controls and ports look at the module too; from now on they show a preview.
+  for (rack::app::ParamWidget* param : getParams()) param->module = nullptr;
+  for (rack::app::PortWidget* port : getPorts()) port->module = nullptr;
+  module = nullptr;
+}
+
+void SpindrelWidget::step() {
+  // The widget data lives in the module, so while it is attached the module is alive.
+  if (widgetData) {
+    if (auto* source = dynamic_cast<SpindrelUndoSource*>(module)) source->flushUndoHistory();
+  }
+  ModuleWidget::step();
+}
+
+void SpindrelWidget::draw(const DrawArgs& args) {
+  if (widgetData) {
+    if (json_t* pending = widgetData->takePending()) {
+      theme.apply(pending);
+      json_decref(pending);
+    }
+  }
+  ModuleWidget::draw(args);
+}
+
+void SpindrelWidget::appendContextMenu(rack::ui::Menu* menu) {
+  menu->addChild(new rack::ui::MenuSeparator);
+  appendModuleContextMenu(menu);
+}

@@ -1,0 +1,355 @@
+#include "Tarnwail.hpp"
+
+#include "tarnwail/PhaseStep.hpp"
+#include "tarnwail/Waves.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using lintmoor::PULSE_NAMES;
+using lintmoor::WAVE4_MENU_NAMES;
+using lintmoor::WAVE_COUNT;
+using lintmoor::WAVE_PWM;
+
+namespace {
+
+std::string channelName(int c) {
+    return "Channel " + std::to_string(c + 1);
+}
+
+std::vector<std::string> labelsOf(const char* const* names) {
+    return std::vector<std::string>(names, names + WAVE_COUNT);
+}
+
+// Pulse width of the PWM wave for an FM voltage: 0 V is a square, and the width stops at 6/256 and
+// 250/256, which sound equally thin, near +/-4.77 V.
+float pwmWidth(float volts) {
+    return std::min(std::max((volts + 5.f) / 10.f * 256.f, 6.f), 250.f) / 256.f;
+}
+
+constexpr float FALLBACK_SAMPLE_RATE = 48000.f;
+
+} // namespace
+
+Tarnwail::Tarnwail(bool knobs) : knobs(knobs) {
+    config(PARAMS_LEN, INPUTS_LEN, OUTPUTS_LEN, LIGHTS_LEN);
+    for (int c = 0; c < CHANNELS; ++c) {
+        const std::string name = channelName(c);
+        configParam(FREQUENCY_PARAM + c, -3.f, 3.f, 0.f, name + " frequency", " Hz", 2.f, lintmoor::PITCH_REFERENCE_HZ);
+        configParam(LEVEL_PARAM + c, 0.f, 1.f, 1.f, name + " mix level", "%", 0.f, 100.f);
+        if (knobs) {
+            configSwitch(WAVE_PARAM + c, 0.f, 5.f, 0.f, name + " waveform",
+                         labelsOf(c < PULSE_CHANNELS ? PULSE_NAMES : WAVE4_MENU_NAMES));
+        } else {
+            configButton(WAVE_PARAM + c, name + " waveform (hold for settings)");
+        }
+
+        const std::string normalled = c > 0 ? "Normalled from " + channelName(c - 1) : "";
+        configInput(GATE_INPUT + c, name + " gate", c > 0 ? normalled : "");
+        configInput(PITCH_INPUT + c, name + " 1V/octave pitch", c > 0 ? normalled : "");
+        configInput(FM_INPUT + c,
+                    c < PULSE_CHANNELS ? name + " FM (pulse width in PWM mode: 0 V square, thinnest at +/-5 V)"
+                                       : name + " FM");
+        configOutput(CHANNEL_OUTPUT + c, name, "Patching it takes the channel out of the mix");
+        configLight(CHANNEL_LIGHT + c, name);
+    }
+    configSwitch(SYNC_PARAM, 0.f, 1.f, 0.f, "Channel 1 hard-syncs channel 2", {"Off", "On"});
+    configSwitch(RING2_PARAM, 0.f, 1.f, 0.f, "Channel 1 ring-modulates channel 2", {"Off", "On"});
+    configSwitch(RING3_PARAM, 0.f, 1.f, 0.f, "Channel 1 ring-modulates channel 3", {"Off", "On"});
+    configOutput(MIX_OUTPUT, "Mix");
+    setDcBlockerRates();
+}
+
+Tarnwail::~Tarnwail() = default;
+
+TarnwailKnobs::TarnwailKnobs() : Tarnwail(true) {}
+TarnwailKnobs::~TarnwailKnobs() = default;
+
+void Tarnwail::setDcBlockerRates() {
+    rack::engine::Engine* engine = rack::contextGet()->engine;
+    const float sampleRate = engine ? engine->getSampleRate() : FALLBACK_SAMPLE_RATE;
+    for (lintmoor::DcBlocker& blocker : dcBlockers)
+        blocker.setSampleRate(sampleRate);
+}
+
+void Tarnwail::onSampleRateChange() {
+    setDcBlockerRates();
+}
+
+void Tarnwail::onReset() {
+    for (int c = 0; c < CHANNELS; ++c) {
+        waves[c] = 0;
+        quantizeOn[c] = false;
+        sequencerOn[c] = false;
+        sequenceLength[c] = 0;
+        sequencePosition[c] = 0;
+    }
+    uiMode = MODE_NORMAL;
+}
+
+void Tarnwail::readWaveKnobs() {
+    for (int c = 0; c < CHANNELS; ++c)
+        waves[c] = int(rack::math::clamp(std::round(params[WAVE_PARAM + c].getValue()), 0.f, 5.f));
+}
+
+int Tarnwail::gateSource(int channel) const {
+    for (int i = channel; i >= 0; --i) {
+        if (inputs[GATE_INPUT + i].isConnected())
+            return i;
+    }
+    return -1;
+}
+
+int Tarnwail::pitchSource(int channel) const {
+    for (int i = channel; i >= 0; --i) {
+        if (inputs[PITCH_INPUT + i].isConnected())
+            return i;
+    }
+    return -1;
+}
+
+float Tarnwail::knobAndInputPitch(int channel) const {
+    float pitch = params[FREQUENCY_PARAM + channel].getValue();
+    const int source = pitchSource(channel);
+    if (source >= 0)
+        pitch += inputs[PITCH_INPUT + source].getVoltage(0);
+    return pitch;
+}
+
+void Tarnwail::processButtons(float dt) {
+    for (int c = 0; c < CHANNELS; ++c) {
+        const bool pressed = params[WAVE_PARAM + c].getValue() > 0.f;
+        if (pressed) {
+            bool act = true;
+            if (!buttonHeld[c]) {
+                holdHandled[c] = false;
+                holdTime[c] = dt;
+            } else {
+                holdTime[c] += dt;
+                act = !holdHandled[c];
+            }
+            // A long press acts once per hold, while the button is still down.
+            if (act && holdTime[c] >= LONG_PRESS) {
+                holdHandled[c] = true;
+                if (uiMode == MODE_NORMAL) {
+                    uiMode = MODE_SETTINGS;
+                    settingsChannel = c;
+                } else {
+                    uiMode = MODE_NORMAL; // drops a recording in progress
+                }
+            }
+        } else if (buttonHeld[c] && !holdHandled[c]) {
+            shortPress(c);
+        }
+        buttonHeld[c] = pressed;
+    }
+}
+
+void Tarnwail::shortPress(int button) {
+    const int s = settingsChannel;
+    switch (uiMode) {
+    case MODE_NORMAL:
+        waves[button] = (waves[button] + 1) % WAVE_COUNT;
+        break;
+    case MODE_SETTINGS:
+        if (button == 0) {
+            quantizeOn[s] = !quantizeOn[s];
+        } else if (button == 1) {
+            sequencerOn[s] = !sequencerOn[s];
+            sequencePosition[s] = 0;
+        } else if (button == 2) {
+            uiMode = MODE_RECORDING;
+            recordCount = 0;
+        }
+        break;
+    default:
+        recordStep(button);
+        break;
+    }
+}
+
+void Tarnwail::recordStep(int button) {
+    // The lit button ends the recording with one last step; the one to its right (cyclically)
+    // records a step and goes on.
+    const int finishButton = recordCount % CHANNELS;
+    const int continueButton = (recordCount + 1) % CHANNELS;
+    if (button != finishButton && button != continueButton)
+        return;
+    const int s = settingsChannel;
+    recorded[recordCount] = knobAndInputPitch(s);
+    const bool finish = button == finishButton || recordCount >= MAX_STEPS - 1;
+    ++recordCount;
+    if (!finish)
+        return;
+    sequenceLength[s] = recordCount;
+    for (int i = 0; i < recordCount; ++i)
+        sequence[s][i] = recorded[i] - recorded[0];
+    sequencePosition[s] = 0;
+    sequencerOn[s] = true;
+    uiMode = MODE_NORMAL;
+}
+
+Tarnwail::ChannelDrive Tarnwail::driveChannel(int c) {
+    ChannelDrive drive;
+    const int source = gateSource(c);
+    drive.hasGateSource = source >= 0;
+    bool rising = false;
+    if (drive.hasGateSource)
+        rising = gateTriggers[c].process(inputs[GATE_INPUT + source].getVoltage(0), GATE_LOW, GATE_HIGH);
+
+    // The panel may clear the sequence at any moment; work on one reading of the length so that a
+    // clear between the test and the modulo cannot divide by zero.
+    const int length = std::min(sequenceLength[c], MAX_STEPS);
+    const bool beingRecorded = uiMode == MODE_RECORDING && settingsChannel == c;
+    drive.playing = sequencerOn[c] && length > 0 && !beingRecorded;
+
+    if (drive.playing) {
+        int position = sequencePosition[c];
+        if (rising)
+            position = (position + 1) % length;
+        if (position >= length || position < 0)
+            position = 0;
+        sequencePosition[c] = position;
+        // The gate input only clocks the steps; the voice sounds continuously.
+        drive.gate = true;
+        drive.offset = sequence[c][position];
+    } else {
+        drive.gate = !drive.hasGateSource || gateTriggers[c].isHigh();
+        drive.offset = 0.f;
+    }
+    return drive;
+}
+
+void Tarnwail::updateLights(float dt, const ChannelDrive* drives) {
+    blinkPhase += BLINK_RATE * dt;
+    if (blinkPhase >= 1.f)
+        blinkPhase -= 1.f;
+    if (++lightCounter < lightDivider)
+        return;
+    lightCounter = 0;
+
+    float values[CHANNELS] = {};
+    if (uiMode == MODE_SETTINGS) {
+        const int s = settingsChannel;
+        const float blink = blinkPhase < 0.5f ? 1.f : 0.f;
+        values[0] = quantizeOn[s] ? 1.f : 0.f;
+        values[1] = sequencerOn[s] ? 1.f : 0.f;
+        values[2] = blink;
+        values[3] = blink;
+    } else if (uiMode == MODE_RECORDING) {
+        values[recordCount % CHANNELS] = 1.f;
+    } else {
+        for (int c = 0; c < CHANNELS; ++c) {
+            const ChannelDrive& d = drives[c];
+            const bool lit = d.playing ? (d.hasGateSource && gateTriggers[c].isHigh()) : d.gate;
+            values[c] = lit ? 1.f : 0.f;
+        }
+    }
+    for (int c = 0; c < CHANNELS; ++c)
+        lights[CHANNEL_LIGHT + c].setBrightness(values[c]);
+}
+
+void Tarnwail::process(const ProcessArgs& args) {
+    if (knobs)
+        readWaveKnobs();
+    else
+        processButtons(args.sampleTime);
+
+    ChannelDrive drives[CHANNELS];
+    float pitches[CHANNELS];
+    float pwmVolts[CHANNELS] = {};
+    for (int c = 0; c < CHANNELS; ++c) {
+        drives[c] = driveChannel(c);
+        float pitch = knobAndInputPitch(c) + drives[c].offset;
+        if (quantizeOn[c])
+            pitch = std::round(pitch * 12.f) / 12.f;
+        const float fm = inputs[FM_INPUT + c].getVoltage(0);
+        // In PWM mode the FM input sets the pulse width instead of the pitch.
+        if (c < PULSE_CHANNELS && waves[c] == WAVE_PWM)
+            pwmVolts[c] = fm;
+        else
+            pitch += fm;
+        pitches[c] = pitch;
+    }
+
+    float raw[CHANNELS];
+    for (int c = 0; c < PULSE_CHANNELS; ++c) {
+        lintmoor::PulseVoice& voice = pulseVoices[c];
+        const float d = lintmoor::phaseStep(pitches[c], args.sampleRate, args.sampleTime);
+        const int wave = waves[c];
+        voice.pendingWidth = wave < WAVE_PWM ? lintmoor::PULSE_WIDTHS[wave] : pwmWidth(pwmVolts[c]);
+        voice.pendingGate = drives[c].gate;
+        float sync = -1.f;
+        if (c == 1 && params[SYNC_PARAM].getValue() > 0.f && pulseVoices[0].syncTime >= 0.f)
+            sync = pulseVoices[0].syncTime;
+        raw[c] = voice.step(d, sync);
+    }
+    raw[3] = wave4Voice.step(lintmoor::phaseStep(pitches[3], args.sampleRate, args.sampleTime), waves[3],
+                             drives[3].gate);
+
+    // Ring modulation: the product is negated.
+    if (params[RING2_PARAM].getValue() > 0.f)
+        raw[1] = -(raw[0] * raw[1]);
+    if (params[RING3_PARAM].getValue() > 0.f)
+        raw[2] = -(raw[0] * raw[2]);
+
+    float mix = 0.f;
+    for (int c = 0; c < CHANNELS; ++c) {
+        const float y = dcBlockers[c].step(5.f * raw[c]);
+        outputs[CHANNEL_OUTPUT + c].setVoltage(y);
+        // Patching a channel's own output takes it out of the mix.
+        if (!outputs[CHANNEL_OUTPUT + c].isConnected())
+            mix += params[LEVEL_PARAM + c].getValue() * y;
+    }
+    outputs[MIX_OUTPUT].setVoltage(0.5f * mix);
+
+    updateLights(args.sampleTime, drives);
+}
+
+json_t* Tarnwail::dataToJson() {
+    json_t* root = json_object();
+    json_t* channels = json_array();
+    for (int c = 0; c < CHANNELS; ++c) {
+        json_t* channel = json_object();
+        json_object_set_new(channel, "wave", json_integer(waves[c]));
+        json_object_set_new(channel, "quantize", json_boolean(quantizeOn[c]));
+        json_object_set_new(channel, "sequencer", json_boolean(sequencerOn[c]));
+        json_t* steps = json_array();
+        const int length = std::clamp(sequenceLength[c], 0, MAX_STEPS);
+        for (int i = 0; i < length; ++i)
+            json_array_append_new(steps, json_real(double(sequence[c][i])));
+        json_object_set_new(channel, "sequence", steps);
+        json_array_append_new(channels, channel);
+    }
+    json_object_set_new(root, "channels", channels);
+    return root;
+}
+
+void Tarnwail::dataFromJson(json_t* root) {
+    json_t* channels = json_object_get(root, "channels");
+    if (!channels)
+        return;
+    const int count = std::min(int(json_array_size(channels)), CHANNELS);
+    for (int c = 0; c < count; ++c) {
+        json_t* channel = json_array_get(channels, size_t(c));
+        if (json_t* wave = json_object_get(channel, "wave")) {
+            const json_int_t value = json_is_integer(wave) ? json_integer_value(wave) : 0;
+            waves[c] = int(std::clamp<json_int_t>(value, 0, WAVE_COUNT - 1));
+        }
+        if (json_t* quantize = json_object_get(channel, "quantize"))
+            quantizeOn[c] = json_is_true(quantize);
+        if (json_t* sequencer = json_object_get(channel, "sequencer"))
+            sequencerOn[c] = json_is_true(sequencer) && !knobs;
+        if (json_t* steps = json_object_get(channel, "sequence")) {
+            const int length = int(std::min<size_t>(json_array_size(steps), MAX_STEPS));
+            for (int i = 0; i < length; ++i) {
+                json_t* step = json_array_get(steps, size_t(i));
+                sequence[c][i] = json_is_number(step) ? float(json_number_value(step)) : 0.f;
+            }
+            sequenceLength[c] = length;
+        }
+        sequencePosition[c] = 0;
+    }
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "tarnwail/DcBlocker.hpp"
+#include "tarnwail/PulseVoice.hpp"
+#include "tarnwail/Wave4Voice.hpp"
+
+#include <rack.hpp>
+
+#include <cstdint>
+
+// Four-channel chip-style oscillator: three band-limited pulse channels and one triangle / noise /
+// sine channel, each with a gate (normalled from the channels below it) and an optional recorded
+// step sequence. The plain model picks waves and records sequences with four buttons; the knobs
+// model picks waves with knobs and has no sequencer.
+struct Tarnwail : rack::engine::Module {
+    static constexpr int CHANNELS = 4;
+    static constexpr int PULSE_CHANNELS = 3;
+    static constexpr int MAX_STEPS = 8;
+
+    enum ParamId {
+        FREQUENCY_PARAM,
+        LEVEL_PARAM = FREQUENCY_PARAM + CHANNELS,
+        WAVE_PARAM = LEVEL_PARAM + CHANNELS,
+        SYNC_PARAM = WAVE_PARAM + CHANNELS,
+        RING2_PARAM,
+        RING3_PARAM,
+        PARAMS_LEN
+    };
+    enum InputId {
+        GATE_INPUT,
+        PITCH_INPUT = GATE_INPUT + CHANNELS,
+        FM_INPUT = PITCH_INPUT + CHANNELS,
+        INPUTS_LEN = FM_INPUT + CHANNELS
+    };
+    enum OutputId { CHANNEL_OUTPUT, MIX_OUTPUT = CHANNEL_OUTPUT + CHANNELS, OUTPUTS_LEN };
+    enum LightId { CHANNEL_LIGHT, LIGHTS_LEN = CHANNEL_LIGHT + CHANNELS };
+
+    enum UiMode : uint8_t { MODE_NORMAL, MODE_SETTINGS, MODE_RECORDING };
+
+    // Gate thresholds, volts.
+    static constexpr float GATE_LOW = 0.5f;
+    static constexpr float GATE_HIGH = 0.7f;
+    static constexpr float LONG_PRESS = 1.f; // seconds
+    static constexpr float BLINK_RATE = 4.f; // Hz
+
+    // Saved state; the panel reads and writes these whole words directly.
+    int waves[CHANNELS] = {};
+    bool quantizeOn[CHANNELS] = {};
+    bool sequencerOn[CHANNELS] = {};
+    float sequence[CHANNELS][MAX_STEPS] = {}; // volts, relative to the first recorded step
+    int sequenceLength[CHANNELS] = {};
+
+    lintmoor::PulseVoice pulseVoices[PULSE_CHANNELS];
+    lintmoor::Wave4Voice wave4Voice;
+
+    rack::dsp::SchmittTrigger gateTriggers[CHANNELS];
+    int sequencePosition[CHANNELS] = {};
+    bool buttonHeld[CHANNELS] = {};
+    float holdTime[CHANNELS] = {};
+    bool holdHandled[CHANNELS] = {};
+    uint8_t uiMode = MODE_NORMAL;
+    int settingsChannel = 0;
+    int recordCount = 0;
+    float recorded[MAX_STEPS] = {};
+    float blinkPhase = 0.f;
+    int lightCounter = 0;
+    int lightDivider = 32;
+
+    lintmoor::DcBlocker dcBlockers[CHANNELS];
+    bool knobs;
+
+    explicit Tarnwail(bool knobs = false);
+    ~Tarnwail() override;
+
+    void process(const ProcessArgs& args) override;
+    json_t* dataToJson() override;
+    void dataFromJson(json_t* root) override;
+    void onReset() override;
+    void onSampleRateChange() override;
+
+private:
+    // What one channel's gate and sequencer give for the current sample.
+    struct ChannelDrive {
+        bool gate = false;
+        float offset = 0.f; // volts
+        bool playing = false;
+        bool hasGateSource = false;
+    };
+
+    void readWaveKnobs();
+    void processButtons(float dt);
+    void shortPress(int button);
+    void recordStep(int button);
+    int gateSource(int channel) const;
+    int pitchSource(int channel) const;
+    float knobAndInputPitch(int channel) const;
+    ChannelDrive driveChannel(int channel);
+    void updateLights(float dt, const ChannelDrive* drives);
+    void setDcBlockerRates();
+};
+
+struct TarnwailKnobs : Tarnwail {
+    TarnwailKnobs();
+    ~TarnwailKnobs() override;
+};

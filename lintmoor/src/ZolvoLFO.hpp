@@ -1,0 +1,90 @@
+#pragma once
+
+#include <rack.hpp>
+
+#include <string>
+
+// A gated, clock-syncable modulation LFO: five wave faders mixed into one wave, shaped by a
+// delay / rise / release envelope while the gate is high, plus an offset.
+struct ZolvoLFO : rack::engine::Module {
+    enum ParamId {
+        DELAY_PARAM,
+        RISE_PARAM,
+        RELEASE_PARAM,
+        SPEED_PARAM,
+        AMPLITUDE_PARAM,
+        OFFSET_PARAM,
+        WAVE_PARAM, // one per wave
+        PARAMS_LEN = WAVE_PARAM + 5
+    };
+    enum InputId {
+        GATE_INPUT,
+        CLOCK_INPUT,
+        DELAY_INPUT,
+        RISE_INPUT,
+        RELEASE_INPUT,
+        SPEED_INPUT,
+        AMPLITUDE_INPUT,
+        OFFSET_INPUT,
+        WAVE_INPUT, // one per wave
+        INPUTS_LEN = WAVE_INPUT + 5
+    };
+    enum OutputId { LFO_OUTPUT, OUTPUTS_LEN };
+    enum LightId { WAVE_LIGHT, LFO_LIGHT = WAVE_LIGHT + 5, LIGHTS_LEN };
+
+    enum Stage : int { IDLE, DELAY, RUNNING, RELEASE };
+
+    static constexpr int WAVES = 5;
+    static constexpr int RATIO_COUNT = 7;
+    static const float RATIOS[RATIO_COUNT];
+    static const char* const RATIO_LABELS[RATIO_COUNT];
+    static const char* const WAVE_NAMES[WAVES];
+
+    // Shows the free rate in Hz, or the clock ratio while a clock is patched (and then snaps the
+    // knob to the seven ratio steps).
+    struct SpeedQuantity : rack::engine::ParamQuantity {
+        void setValue(float value) override;
+        float getDisplayValue() override;
+        void setDisplayValue(float hz) override;
+        std::string getDisplayValueString() override;
+        std::string getUnit() override;
+        bool clocked();
+        int ratioIndex();
+    };
+    // Shows the peak swing in volts at full envelope.
+    struct AmplitudeQuantity : rack::engine::ParamQuantity {
+        float getDisplayValue() override;
+        void setDisplayValue(float volts) override;
+    };
+
+    rack::dsp::SchmittTrigger gateTrigger;
+    rack::dsp::SchmittTrigger clockTrigger;
+    int stage = IDLE;
+    float delayTimer = 0.f;   // seconds spent in the delay stage
+    float level = 0.f;        // envelope, 0-1
+    float phase = 0.f;        // 0 <= phase < 1
+    float clockPeriod = 0.5f; // seconds, last measured
+    float timeSinceClock = 0.f;
+    bool clockSeen = false;   // an edge was seen since the clock was patched
+    int clockEdgeCounter = 0; // modulo the ratio divisor
+
+    ZolvoLFO();
+    void process(const ProcessArgs& args) override;
+    void onReset() override;
+
+    // Free rate exponent (log2 Hz) of a Speed knob value, without CV.
+    static float speedExponent(float knob);
+    // Peak volts of an Amplitude knob value.
+    static float amplitudeVolts(float knob);
+
+private:
+    float freeRate();
+    float clockedRate(float dt);
+    float riseTime();
+    float delayTime();
+    float releaseTime();
+    void delayStep(float dt, bool clocked);
+    void riseStep(float dt);
+    void releaseStep(float dt);
+    float mixWaves();
+};
