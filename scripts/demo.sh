@@ -10,7 +10,7 @@ if [ -x build/release/host/zazivi ]; then
   zazivi=build/release/host/zazivi
   "$zazivi" list
   mkdir -p out
-  for patch in examples/*.json; do
+  for patch in examples/*.json examples/core/*.json; do
     [ -e "$patch" ] || continue
     echo "== $patch"
     "$zazivi" run "$patch" --seconds 4 --save "out/$(basename "$patch")"

@@ -134,6 +134,27 @@ std::unique_ptr<Canvas> PanelSession::render(float zoom) {
   return canvas;
 }
 
+std::unique_ptr<Canvas> PanelSession::renderWidget(rack::widget::Widget* widget, float zoom) {
+  rack::Context* saved = rack::contextGet();
+  rack::contextSet(&context_);
+  rack::math::Vec size = widget->box.size;
+  auto canvas = std::make_unique<Canvas>(static_cast<int>(std::ceil(size.x * zoom)),
+                                         static_cast<int>(std::ceil(size.y * zoom)));
+  NVGcontext* vg = canvas->vg();
+  window_.vg = vg;
+  nvgBeginFrame(vg, size.x * zoom, size.y * zoom, 1.f);
+  nvgScale(vg, zoom, zoom);
+  rack::widget::Widget::DrawArgs args;
+  args.vg = vg;
+  args.clipBox = widget->box.zeroPos();
+  widget->draw(args);
+  widget->drawLayer(args, 1);
+  nvgEndFrame(vg);
+  window_.vg = nullptr;
+  rack::contextSet(saved);
+  return canvas;
+}
+
 rack::ui::Menu* PanelSession::topMenu() {
   for (auto it = scene_->children.rbegin(); it != scene_->children.rend(); ++it) {
     auto* overlay = dynamic_cast<rack::ui::MenuOverlay*>(*it);

@@ -61,6 +61,9 @@ class PanelSession {
   /** Draws the panel, every layer (shadows, panel, lights) at `zoom` into a new picture of the
    * panel's size times zoom. */
   std::unique_ptr<Canvas> render(float zoom = 1.f);
+  /** Draws one widget alone (its panel and light layers) at `zoom`, in its own frame, on a
+   * transparent picture of its size times zoom. */
+  std::unique_ptr<Canvas> renderWidget(rack::widget::Widget* widget, float zoom = 1.f);
 
   /** Opens the panel's context menu as a right click on the panel would; null when no menu
    * opened. */

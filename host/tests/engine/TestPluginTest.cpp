@@ -77,3 +77,16 @@ TEST(TestPlugin, DisplaysThroughItsQuantities) {
   EXPECT_EQ(f.module().paramQuantities[MODE_PARAM]->getDisplayValueString(), "Clean");
   EXPECT_EQ(f.module().inputInfos[IN_INPUT]->getFullName(), "Signal input");
 }
+
+TEST(TestPlugin, ModuleAndPanelLiveAndDieTogether) {
+  PluginFixture plugin(&init, "ZaziviTest", ZAZIVI_TESTPLUGIN_DIR);
+  auto record = DevaZazivi::create_vcv_module(plugin.model("Gain"), true);
+  ASSERT_NE(record->module, nullptr);
+  ASSERT_NE(record->panel, nullptr);
+  EXPECT_EQ(record->panel->module, record->module.get());
+  EXPECT_EQ(record->panel->getParams().size(), 2u);
+  // The preview panel of the library browser has no module behind it.
+  rack::app::ModuleWidget* preview = plugin.model("Gain")->createModuleWidget(nullptr);
+  EXPECT_EQ(preview->module, nullptr);
+  plugin.model("Gain")->destroyModuleWidget(preview);
+}

@@ -75,6 +75,38 @@ TEST(Nanovg, HoleWindingCutsOut) {
   EXPECT_EQ(c.pixel(20, 20), kRed);
 }
 
+TEST(Nanovg, ArcsTurnTheWayAsked) {
+  // Clockwise on screen (y down) from 0 to pi passes below the centre; counter-clockwise above.
+  struct Case {
+    int dir;
+    int insideY, outsideY;
+  };
+  for (Case k : {Case{NVG_CW, 25, 15}, Case{NVG_CCW, 15, 25}}) {
+    Canvas c(40, 40);
+    NVGcontext* vg = c.vg();
+    nvgBeginPath(vg);
+    nvgArc(vg, 20, 20, 12, 0.f, static_cast<float>(M_PI), k.dir);
+    nvgClosePath(vg);
+    nvgFillColor(vg, nvgRGB(255, 0, 0));
+    nvgFill(vg);
+    EXPECT_EQ(c.pixel(20, k.insideY), kRed) << k.dir;
+    EXPECT_EQ(c.pixel(20, k.outsideY), kNone) << k.dir;
+  }
+  // A rounded corner from arcTo stays within its corner.
+  Canvas r(40, 40);
+  nvgBeginPath(r.vg());
+  nvgMoveTo(r.vg(), 0, 0);
+  nvgArcTo(r.vg(), 30, 0, 30, 30, 10);
+  nvgLineTo(r.vg(), 30, 30);
+  nvgLineTo(r.vg(), 0, 30);
+  nvgClosePath(r.vg());
+  nvgFillColor(r.vg(), nvgRGB(255, 0, 0));
+  nvgFill(r.vg());
+  EXPECT_EQ(r.pixel(15, 15), kRed);
+  EXPECT_EQ(r.pixel(29, 1), kNone);  // cut off by the rounding
+  EXPECT_EQ(r.pixel(21, 1), kRed);
+}
+
 TEST(Nanovg, StrokesScaleWithTheTransformAndAlphaAndTintApply) {
   Canvas c(40, 40);
   NVGcontext* vg = c.vg();
@@ -164,6 +196,16 @@ TEST(Nanovg, TextIsDrawnWhereItsAlignmentPutsIt) {
   EXPECT_GT(right, 50);
   // Middle alignment puts capitals about the middle of the line.
   EXPECT_NEAR((minY + maxY) / 2.f, 30.f, 2.f);
+}
+
+TEST(Nanovg, MalformedUtf8StillPrints) {
+  Canvas c(50, 20);
+  NVGcontext* vg = c.vg();
+  nvgFontFaceId(vg, fontHandle(vg));
+  nvgFontSize(vg, 12);
+  // Latin-1 "é" is not UTF-8: it prints as a replacement character and keeps the text's width.
+  float good = nvgTextBounds(vg, 0, 0, "caf?", nullptr, nullptr);
+  EXPECT_FLOAT_EQ(nvgTextBounds(vg, 0, 0, "caf\xe9", nullptr, nullptr), good);
 }
 
 TEST(Nanovg, MissingFontsDrawNothing) {

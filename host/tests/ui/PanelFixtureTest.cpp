@@ -77,6 +77,15 @@ TEST_F(TestPanelFixture, KnobPointerFollowsTheValue) {
   }
 }
 
+TEST_F(TestPanelFixture, AWidgetDrawsAloneInItsOwnFrame) {
+  rack::app::LedDisplay* display = f.find<rack::app::LedDisplay>();
+  ASSERT_NE(display, nullptr);
+  Picture p = f.drawWidget(display);
+  EXPECT_EQ(p.width(), 110);
+  EXPECT_EQ(p.atPanel(Vec(55, 30)), (Pixel{0, 255, 0, 255}));
+  EXPECT_GT(p.count(Rect(0, 0, 110, 60), [](Pixel px) { return px == Pixel{255, 0, 255, 255}; }), 50);
+}
+
 TEST_F(TestPanelFixture, LightShowsTheModuleLight) {
   Vec lamp(110, 180);
   EXPECT_LT(f.draw().atPanel(lamp).r, 80);

@@ -77,6 +77,9 @@ class PanelFixture {
   void run(int samples);
   /** Draws the panel, every layer, at `zoom`. */
   Picture draw(float zoom = 1.f);
+  /** Draws one widget alone (panel and light layers) in its own frame: the picture's "panel
+   * coordinates" are then the widget's. */
+  Picture drawWidget(rack::widget::Widget* widget, float zoom = 1.f);
 
   rack::app::ParamWidget* param(int paramId);
   rack::app::PortWidget* input(int portId);

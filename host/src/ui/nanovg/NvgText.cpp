@@ -2,6 +2,7 @@
 // measures and renders the same on every target.
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "FontRegistry.hpp"
@@ -44,6 +45,16 @@ cairo_scaled_font_t* makeScaledFont(const LoadedFont& f, float em) {
   return sf;
 }
 
+/** The byte length of the well-formed UTF-8 character at p, or 0 when it is malformed. */
+int validUtf8Length(const char* p, const char* end) {
+  auto c = static_cast<unsigned char>(p[0]);
+  int n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (n == 0 || end - p < n) return 0;
+  for (int k = 1; k < n; k++)
+    if ((static_cast<unsigned char>(p[k]) >> 6) != 0x2) return 0;
+  return n;
+}
+
 /** Lays out [str, end) at (x, y) with the state's font, size, spacing and alignment. Returns false
  * when no usable font is set. `align` overrides the state's alignment when not negative. */
 bool layout(NVGcontext* ctx, float x, float y, const char* str, const char* end, TextRun& run,
@@ -58,6 +69,20 @@ bool layout(NVGcontext* ctx, float x, float y, const char* str, const char* end,
   run.descender = run.font->descender * s.fontSize;
   run.lineHeight = run.font->lineHeight * s.fontSize;
   if (align < 0) align = s.textAlign;
+
+  // Cairo refuses malformed UTF-8 outright; such bytes print as '?' instead (same byte count, so
+  // positions within the string still match).
+  std::string text(str, end);
+  for (size_t i = 0; i < text.size();) {
+    int n = validUtf8Length(text.data() + i, text.data() + text.size());
+    if (n == 0) {
+      text[i] = '?';
+      n = 1;
+    }
+    i += static_cast<size_t>(n);
+  }
+  str = text.data();
+  end = str + text.size();
 
   cairo_glyph_t* glyphs = nullptr;
   int numGlyphs = 0;

@@ -82,16 +82,23 @@ void PanelFixture::step(int frames) { session_->stepUI(frames); }
 
 void PanelFixture::run(int samples) { session_->runSamples(samples); }
 
-Picture PanelFixture::draw(float zoom) {
-  auto canvas = session_->render(zoom);
-  std::vector<Pixel> pixels(static_cast<size_t>(canvas->width()) * canvas->height());
-  for (int y = 0; y < canvas->height(); y++) {
-    for (int x = 0; x < canvas->width(); x++) {
-      zazivi::ui::Rgba8 p = canvas->pixel(x, y);
-      pixels[static_cast<size_t>(y) * canvas->width() + x] = Pixel{p.r, p.g, p.b, p.a};
+namespace {
+Picture toPicture(const zazivi::ui::Canvas& canvas, float zoom) {
+  std::vector<Pixel> pixels(static_cast<size_t>(canvas.width()) * canvas.height());
+  for (int y = 0; y < canvas.height(); y++) {
+    for (int x = 0; x < canvas.width(); x++) {
+      zazivi::ui::Rgba8 p = canvas.pixel(x, y);
+      pixels[static_cast<size_t>(y) * canvas.width() + x] = Pixel{p.r, p.g, p.b, p.a};
     }
   }
-  return Picture(canvas->width(), canvas->height(), zoom, std::move(pixels));
+  return Picture(canvas.width(), canvas.height(), zoom, std::move(pixels));
+}
+}  // namespace
+
+Picture PanelFixture::draw(float zoom) { return toPicture(*session_->render(zoom), zoom); }
+
+Picture PanelFixture::drawWidget(rack::widget::Widget* widget, float zoom) {
+  return toPicture(*session_->renderWidget(widget, zoom), zoom);
 }
 
 rack::app::ParamWidget* PanelFixture::param(int paramId) { return panel().getParam(paramId); }

@@ -53,20 +53,23 @@ struct Gain : Module {
   }
 };
 
-// The panel side of the host arrives separately; until then the model has no panel.
-struct HeadlessGainModel : plugin::Model {
-  engine::Module* createModule() override {
-    auto* m = new Gain;
-    m->model = this;
-    return m;
+struct GainWidget : ModuleWidget {
+  GainWidget(Gain* module) {
+    setModule(module);
+    setPanel(createPanel(asset::plugin(pluginInstance, "res/Gain.svg")));
+    addParam(createParamCentered<RoundBlackKnob>(mm2px(Vec(15.24, 30.0)), module, Gain::GAIN_PARAM));
+    addParam(createParamCentered<CKSSThree>(mm2px(Vec(15.24, 52.0)), module, Gain::MODE_PARAM));
+    addChild(createLightCentered<MediumLight<RedLight>>(mm2px(Vec(15.24, 68.0)), module, Gain::CLIP_LIGHT));
+    addInput(createInputCentered<PJ301MPort>(mm2px(Vec(15.24, 88.0)), module, Gain::IN_INPUT));
+    addOutput(createOutputCentered<PJ301MPort>(mm2px(Vec(15.24, 106.0)), module, Gain::OUT_OUTPUT));
   }
-  app::ModuleWidget* createModuleWidget(engine::Module*) override { return nullptr; }
-  void destroyModuleWidget(app::ModuleWidget*) override {}
+
+  void appendContextMenu(Menu* menu) override {
+    auto* gain = dynamic_cast<Gain*>(module);
+    if (!gain) return;
+    menu->addChild(new MenuSeparator);
+    menu->addChild(createMenuLabel("Label: " + gain->label));
+  }
 };
 
-Model* modelGain = [] {
-  auto* m = new HeadlessGainModel;
-  m->slug = "Gain";
-  m->name = "Gain";
-  return m;
-}();
+Model* modelGain = createModel<Gain, GainWidget>("Gain");
