@@ -61,6 +61,7 @@ struct Cadrel : rack::engine::Module {
     for (int i = 0; i < LANE_COUNT; i++)
       configOutput(LANE_OUTPUT + i, std::string("Lane CV ") + ROMAN[i]);
     for (int i = 0; i < LANE_COUNT; i++) configLight(LANE_LIGHT + 3 * i, "Lane " + std::to_string(i + 1));
+    configLight(GUARANTEE_LIGHT);
   }
 
   ~Cadrel() override = default;

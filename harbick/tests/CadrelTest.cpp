@@ -153,6 +153,8 @@ TEST_F(CadrelTest, ConfiguresItsControlsPortsAndLights) {
   EXPECT_EQ(m.getInputInfo(TRIG + 3)->name, "Trig 4");
   EXPECT_EQ(m.getOutputInfo(2)->name, "Lane CV III");
   EXPECT_EQ(m.getLightInfo(LANE_LIGHT + 3)->name, "Lane 2");
+  ASSERT_NE(m.getLightInfo(GUARANTEE_LIGHT), nullptr) << "configured, without a name";
+  EXPECT_EQ(m.getLightInfo(GUARANTEE_LIGHT)->name, "");
 }
 
 TEST_F(CadrelTest, PassageLengthRiseAndFallFollowTheDurationKnob) {

@@ -256,6 +256,8 @@ struct CorvathWidget : rack::app::ModuleWidget {
 
   void appendContextMenu(rack::ui::Menu* menu) override {
     auto* corvath = static_cast<Corvath*>(module);
+    // The browser's preview has no module for the items to read or write.
+    if (!corvath) return;
     menu->addChild(new rack::ui::MenuSeparator);
     menu->addChild(rangeItem(corvath, "2V range for channel A", Corvath::RANGE_A_PARAM));
     menu->addChild(rangeItem(corvath, "2V range for channel B", Corvath::RANGE_B_PARAM));

@@ -130,6 +130,8 @@ struct ThalkWidget : rack::app::ModuleWidget {
 
   void appendContextMenu(rack::ui::Menu* menu) override {
     auto* thalk = static_cast<Thalk*>(module);
+    // The browser's preview has no module for the item to read or write.
+    if (!thalk) return;
     menu->addChild(new rack::ui::MenuSeparator);
     menu->addChild(rack::createBoolMenuItem(
         "2x gain for Auxiliary Input", "", [=] { return thalk->params[AUX_GAIN_PARAM].getValue() > 0.5f; },

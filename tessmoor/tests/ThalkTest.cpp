@@ -79,6 +79,26 @@ TEST_F(ThalkTest, EachGainRoutesOneInputToOneOutput) {
   EXPECT_FLOAT_EQ(f.output(OUT_3), 1.f - 2.f + 3.f + 4.5f);
 }
 
+TEST_F(ThalkTest, MixesEachOutputWithFusedMultiplyAddsInInputOrder) {
+  // Values whose fused sum differs from the separately rounded one in the last bit.
+  const float gains[4] = {0.1f, 0.3f, 0.7f, 0.9f};
+  const float in[4] = {3.3f, -1.7f, 2.9f, 0.123f};
+  float fused = 0.f;
+  float separate = 0.f;
+  for (int j = 0; j < 4; j++) {
+    fused = std::fma(gains[j], in[j], fused);
+    const float product = gains[j] * in[j];
+    separate = separate + product;
+  }
+  ASSERT_NE(fused, separate) << "the case must tell the two apart";
+
+  for (int j = 0; j < 4; j++) f.setInput(IN_A + j, in[j]);
+  for (int k = 0; k < 4; k++)
+    for (int j = 0; j < 4; j++) f.setParam(gain(j, k), gains[j]);
+  f.run();
+  for (int k = 0; k < 4; k++) EXPECT_EQ(f.output(OUT_1 + k), fused) << "output " << k + 1;
+}
+
 TEST_F(ThalkTest, TheAuxPathStaysSilentWhileMuted) {
   f.setInput(IN_A, 2.f);
   f.setInput(IN_AUX, 5.f);
