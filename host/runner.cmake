@@ -25,6 +25,7 @@ add_library(zazivi_runner STATIC
   src/runner/PatchDocument.cpp
   src/runner/PluginCatalog.cpp
   src/runner/RunningPatch.cpp
+  src/runner/StepSchedule.cpp
   src/runner/WavFile.cpp
   src/runner/core/AudioIn.cpp
   src/runner/core/AudioOut.cpp

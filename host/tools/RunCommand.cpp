@@ -19,7 +19,10 @@ namespace {
 
 const char* kHelp =
     "usage: zazivi run PATCH.json [options]\n"
-    "Builds the patch and processes it one sample at a time.\n"
+    "Builds the patch and processes it one sample at a time. A parameter of a module may carry\n"
+    "\"steps\": [[time_s, value], ...] beside or in place of its \"value\": it is set to each step's\n"
+    "value when the run reaches that time (to press a button, for instance). Without a \"value\" it\n"
+    "starts at a step at time 0, else at its default; --save writes the values as they end.\n"
     "  --seconds S      how long to run (default 10)\n"
     "  --samples N      how many samples to run, in place of --seconds\n"
     "  --rate HZ        sample rate (default 48000)\n"

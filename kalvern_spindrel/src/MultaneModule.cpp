@@ -156,6 +156,12 @@ void Kalvern_Spindrel_Multane::process(const ProcessArgs& args) {
   displayChannelCount = static_cast<uint8_t>(n);
   outputs[BEAT_OUTPUT].setChannels(n);
   outputs[EOC_OUTPUT].setChannels(n);
+  if (n == 0) {
+    // A patched output keeps one lane even with no clock; no channel writes it, so it would
+    // otherwise hold the last beat forever.
+    outputs[BEAT_OUTPUT].setVoltage(0.f);
+    outputs[EOC_OUTPUT].setVoltage(0.f);
+  }
 
   const unsigned a = clampRounded(params[CHANNEL_PARAM].getValue(), 0, kChannels - 1);
   activeChannelId = static_cast<uint8_t>(a);

@@ -79,6 +79,19 @@ TEST_F(MultaneTest, ClockChannelsDecideWhichRhythmsRun) {
   EXPECT_EQ(multane().getDisplayData().channelCount, 3);
 }
 
+TEST_F(MultaneTest, UnpluggingTheClockSilencesTheOutputs) {
+  // Every step a hit in Hold mode: lane 0 stays high while the clock runs.
+  f.setParam(M::HITS_PARAM, 1.f);
+  multane().beatMode.index = 2;
+  clockRest(1);
+  clock(1);
+  ASSERT_GT(f.output(M::BEAT_OUTPUT), 5.f);
+  f.disconnectInput(M::CLOCK_INPUT);
+  f.run(1);
+  EXPECT_EQ(f.outputChannels(M::BEAT_OUTPUT), 1);
+  EXPECT_EQ(f.output(M::BEAT_OUTPUT), 0.f) << "no channel runs, so no lane may stay high";
+}
+
 TEST_F(MultaneTest, EachChannelPlaysItsOwnVariation) {
   // Channel 1: length 8, 4 hits, the last variation, shifted by 2.
   selectChannel(1);

@@ -84,7 +84,7 @@ TEST(NearEvenRhythms, CountsFollowTheRotationClassCount) {
       if (H <= 1 || H + 1 >= L) {
         EXPECT_EQ(spindrelNearEvenRhythmCount(L, H), 1u);
       }
-      if (L >= 4 && (H == 2 || H == L - 2)) {
+      if (H == 2 || H + 2 == L) {
         EXPECT_EQ(spindrelNearEvenRhythmCount(L, H), L / 2);
       }
     }

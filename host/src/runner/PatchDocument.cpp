@@ -77,17 +77,33 @@ bool readParams(json_t* module, const std::string& place, std::vector<PatchParam
             error = at + ": \"id\" is out of range";
             return false;
         }
+        PatchParam entry;
+        entry.id = int(id);
+        entry.place = at;
         json_t* value = json_object_get(param, "value");
-        if (!value || !json_is_number(value)) {
-            error = at + ": \"value\" is missing or not a number";
+        json_t* steps = json_object_get(param, "steps");
+        if (!value && !steps) {
+            error = at + ": needs \"value\" or \"steps\"";
             return false;
         }
-        double v = json_number_value(value);
-        if (!std::isfinite(v)) {
-            error = at + ": \"value\" is not finite";
-            return false;
+        if (value) {
+            if (!json_is_number(value)) {
+                error = at + ": \"value\" is not a number";
+                return false;
+            }
+            double v = json_number_value(value);
+            if (!std::isfinite(v)) {
+                error = at + ": \"value\" is not finite";
+                return false;
+            }
+            entry.value = float(v);
         }
-        out.push_back({int(id), float(v)});
+        if (steps) {
+            entry.steps.emplace();
+            if (!entry.steps->read(steps, at + ".steps", "value", error))
+                return false;
+        }
+        out.push_back(std::move(entry));
     }
     return true;
 }

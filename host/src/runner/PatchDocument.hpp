@@ -2,6 +2,8 @@
 // A patch file as read, before anything is built from it: modules and cables in the layout of the
 // Rack patch format. Reading checks the shape only; whether plug-ins, models and ports exist is
 // checked when the patch is built.
+#include "StepSchedule.hpp"
+
 #include <jansson.h>
 
 #include <cstdint>
@@ -37,9 +39,12 @@ private:
     json_t* json_ = nullptr;
 };
 
+// A parameter's value as the patch gives it; "steps" change it while the patch runs.
 struct PatchParam {
     int id = 0;
-    float value = 0.f;
+    std::optional<float> value;
+    std::optional<StepSchedule> steps;
+    std::string place;  // "modules[3] (Plugin/Model).params[0]"
 };
 
 struct PatchModuleEntry {

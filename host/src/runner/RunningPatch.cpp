@@ -8,8 +8,10 @@
 #include <rack/plugin/Plugin.hpp>
 
 #include <cmath>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 namespace zazivi::runner {
@@ -47,7 +49,10 @@ RunningPatch::~RunningPatch() {
 void RunningPatch::clear() {
     engine_.clear();
     cables_.clear();
+    scheduled_.clear();
     modules_.clear();
+    clock_.reset();
+    nextStepSeconds_ = std::numeric_limits<double>::infinity();
 }
 
 bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& catalog, std::string& error) {
@@ -109,6 +114,8 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
         } catch (...) {
             return fail(entry.place + ": its state could not be loaded");
         }
+        if (!scheduleParams(*module, entry, error))
+            return fail(error);
         if (auto* core = dynamic_cast<CoreModule*>(module.get())) {
             std::string why;
             if (!core->prepare(folder_, why))
@@ -130,12 +137,46 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
     return true;
 }
 
+bool RunningPatch::scheduleParams(rack::engine::Module& module, const PatchModuleEntry& entry, std::string& error) {
+    for (const auto& param : entry.params) {
+        if (!param.steps)
+            continue;
+        rack::engine::ParamQuantity* quantity = module.getParamQuantity(param.id);
+        if (!quantity) {
+            error = param.place + ": parameter " + std::to_string(param.id) + " cannot be set";
+            return false;
+        }
+        // Without a value of its own the parameter starts at a step at time 0, if there is one.
+        const auto& steps = param.steps->steps();
+        if (!param.value && !steps.empty() && steps.front().seconds == 0.0)
+            quantity->setValue(steps.front().value);
+        if (!steps.empty())
+            scheduled_.push_back({quantity, *param.steps});
+    }
+    nextStepSeconds_ = 0.0;
+    return true;
+}
+
+void RunningPatch::takeParamSteps() {
+    const double now = clock_.seconds();
+    nextStepSeconds_ = std::numeric_limits<double>::infinity();
+    for (auto& param : scheduled_) {
+        if (param.steps.advanceTo(now))
+            param.quantity->setValue(param.steps.current());
+        nextStepSeconds_ = std::min(nextStepSeconds_, param.steps.nextSeconds());
+    }
+}
+
 bool RunningPatch::run(int64_t frames, std::string& error) {
     for (int64_t done = 0; done < frames;) {
         int64_t untilService = kServiceFrames - engine_.getFrame() % kServiceFrames;
         int64_t n = std::min(frames - done, untilService);
-        for (int64_t i = 0; i < n; ++i)
+        for (int64_t i = 0; i < n; ++i) {
+            if (clock_.seconds() >= nextStepSeconds_)
+                takeParamSteps();
             engine_.stepFrame();
+            clock_.advance(engine_.getSampleRate());
+        }
         done += n;
         if (engine_.getFrame() % kServiceFrames == 0 && !service(error))
             return false;

@@ -4,12 +4,15 @@
 // leaves nothing behind on failure, so nothing half-built ever runs.
 #include "PatchDocument.hpp"
 #include "PluginCatalog.hpp"
+#include "StepSchedule.hpp"
+#include "core/RunClock.hpp"
 
 #include <rack/context.hpp>
 #include <rack/engine/Cable.hpp>
 #include <rack/engine/Engine.hpp>
 #include <rack/history.hpp>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +31,8 @@ public:
 
     bool build(const PatchDocument& document, const PluginCatalog& catalog, std::string& error);
 
-    // Processes `frames` samples, servicing the host side every kServiceFrames.
+    // Processes `frames` samples, servicing the host side every kServiceFrames. Parameters with
+    // steps take each step's value before the sample at the step's time is processed.
     bool run(int64_t frames, std::string& error);
     // Writes recordings and answers dialogs; called between samples.
     bool service(std::string& error);
@@ -46,7 +50,15 @@ public:
     int64_t framesRun() const { return engine_.getFrame(); }
 
 private:
+    // A parameter the patch changes while it runs, set through its quantity as a user would.
+    struct ScheduledParam {
+        rack::engine::ParamQuantity* quantity = nullptr;
+        StepSchedule steps;
+    };
+
     void clear();
+    bool scheduleParams(rack::engine::Module& module, const PatchModuleEntry& entry, std::string& error);
+    void takeParamSteps();
 
     rack::engine::Engine engine_;
     rack::history::State history_;
@@ -55,6 +67,9 @@ private:
     std::vector<std::unique_ptr<rack::engine::Module>> modules_;
     std::vector<std::unique_ptr<rack::engine::Cable>> cables_;
     std::string folder_;
+    std::vector<ScheduledParam> scheduled_;
+    RunClock clock_;                     // the run's time, as the Core modules count it
+    double nextStepSeconds_ = std::numeric_limits<double>::infinity();  // the earliest step not yet taken
 };
 
 } // namespace zazivi::runner

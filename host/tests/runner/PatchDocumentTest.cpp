@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zazivi::runner {
 namespace {
@@ -23,7 +25,8 @@ TEST(PatchDocument, ReadsModulesParamsDataNeighboursAndCables) {
     ASSERT_TRUE(parse(R"({"modules": [
         {"id": 7, "plugin": "Core", "model": "CV", "params": [], "data": {"outputs": [{"voltage": 1}]},
          "rightModuleId": 9},
-        {"id": 9, "plugin": "ZaziviTest", "model": "Gain", "params": [{"id": 0, "value": 1.5}], "leftModuleId": 7,
+        {"id": 9, "plugin": "ZaziviTest", "model": "Gain", "leftModuleId": 7,
+         "params": [{"id": 0, "value": 1.5}, {"id": 1, "steps": [[0.5, 2], [0, 1], [0.5, 0]]}],
          "bypass": true}],
       "cables": [{"outputModuleId": 7, "outputId": 0, "inputModuleId": 9, "inputId": 0}]})",
                       doc, error))
@@ -35,8 +38,17 @@ TEST(PatchDocument, ReadsModulesParamsDataNeighboursAndCables) {
     EXPECT_EQ(doc.modules[0].rightModuleId, 9);
     EXPECT_EQ(doc.modules[1].leftModuleId, 7);
     EXPECT_TRUE(doc.modules[1].bypassed);
-    ASSERT_EQ(doc.modules[1].params.size(), 1u);
-    EXPECT_FLOAT_EQ(doc.modules[1].params[0].value, 1.5f);
+    ASSERT_EQ(doc.modules[1].params.size(), 2u);
+    EXPECT_EQ(doc.modules[1].params[0].value, 1.5f);
+    EXPECT_FALSE(doc.modules[1].params[0].steps);
+    const PatchParam& stepped = doc.modules[1].params[1];
+    EXPECT_FALSE(stepped.value);
+    ASSERT_TRUE(stepped.steps);
+    // In time order; steps of equal time keep the order they were written in.
+    std::vector<std::pair<double, float>> steps;
+    for (const auto& step : stepped.steps->steps())
+        steps.push_back({step.seconds, step.value});
+    EXPECT_EQ(steps, (std::vector<std::pair<double, float>>{{0.0, 1.f}, {0.5, 2.f}, {0.5, 0.f}}));
     ASSERT_EQ(doc.cables.size(), 1u);
     EXPECT_EQ(doc.cables[0].inputModuleId, 9);
     EXPECT_EQ(doc.findModule(9), &doc.modules[1]);
@@ -68,6 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "modules[1] (Core/CV): module id 1 is used twice"},
         BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "value": "x"}]}]})",
                  "modules[0] (Core/CV).params[0]: \"value\""},
+        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0}]}]})",
+                 "modules[0] (Core/CV).params[0]: needs \"value\" or \"steps\""},
+        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "steps": 1}]}]})",
+                 "modules[0] (Core/CV).params[0].steps: not an array"},
+        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "steps": [[0, 1], [0.5]]}]}]})",
+                 "modules[0] (Core/CV).params[0].steps[1]: not a [time, value] pair"},
+        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "steps": [[0, 1], ["1", 0]]}]}]})",
+                 "params[0].steps[1]: not a [time, value] pair"},
+        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "value": 1, "steps": [[-0.5, 1]]}]}]})",
+                 "modules[0] (Core/CV).params[0].steps[0]: a negative or non-finite value"},
         BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "leftModuleId": 4}]})",
                  "\"leftModuleId\" names module 4"},
         BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV"}],

@@ -111,6 +111,67 @@ TEST_F(RunningPatchTest, SavesTheWholePatchAndBuildsItAgain) {
     EXPECT_STREQ(json_string_value(json_object_get(gainData.get(), "label")), "loud");
 }
 
+TEST_F(RunningPatchTest, ParameterStepsTakeEffectAtTheirFrameAndSaveAsTheEndValue) {
+    // 1 V into the gain; its gain steps at 0.5 ms (frame 24 at 48000 Hz) to 3, clamped to 2. What it
+    // gives is read at the input of a second gain, where the cable leaves it after each frame.
+    writeFile("patch.json", R"({"modules": [
+        {"id": 1, "plugin": "Core", "model": "CV", "data": {"outputs": [{"voltage": 1.0}]}},
+        {"id": 2, "plugin": "ZaziviTest", "model": "Gain",
+         "params": [{"id": 0, "steps": [[0.0005, 3.0], [0, 0.5]]}, {"id": 1, "steps": []}]},
+        {"id": 3, "plugin": "ZaziviTest", "model": "Gain"}],
+      "cables": [{"outputModuleId": 1, "outputId": 0, "inputModuleId": 2, "inputId": 0},
+                 {"outputModuleId": 2, "outputId": 0, "inputModuleId": 3, "inputId": 0}]})");
+    RunningPatch patch(48000.f);
+    std::string error;
+    ASSERT_TRUE(build(patch, "patch.json", error)) << error;
+    auto* gain = patch.engine().getModule(2);
+    auto& gainOut = patch.engine().getModule(3)->inputs[0];
+    EXPECT_FLOAT_EQ(gain->params[0].getValue(), 0.5f);  // without "value", the step at time 0
+    EXPECT_FLOAT_EQ(gain->params[1].getValue(), 0.f);   // no steps, no value: the default
+    ASSERT_TRUE(patch.run(24, error)) << error;         // frames 0 to 23
+    EXPECT_FLOAT_EQ(gainOut.getVoltage(), 0.5f);
+    ASSERT_TRUE(patch.run(1, error)) << error;          // frame 24 is processed with the new value
+    EXPECT_FLOAT_EQ(gainOut.getVoltage(), 2.f);
+    EXPECT_FLOAT_EQ(gain->params[0].getValue(), 2.f);
+
+    std::string saved = path("saved.json");
+    ASSERT_TRUE(patch.save(saved, error)) << error;
+    PatchDocument doc;
+    ASSERT_TRUE(readPatchFile(saved, doc, error)) << error;
+    const PatchParam& param = doc.findModule(2)->params.at(0);
+    EXPECT_EQ(param.value, 2.f);
+    EXPECT_FALSE(param.steps);  // the steps drove the run; they are not the module's state
+}
+
+TEST_F(RunningPatchTest, ParameterStepsStartFromTheGivenValueOrTheDefault) {
+    // A step of 0.1 ms on a CV and on a gain land on the same frame (4.8 frames rounds up to 5).
+    writeFile("patch.json", R"({"modules": [
+        {"id": 1, "plugin": "Core", "model": "CV", "data": {"outputs": [{"steps": [[0, 1], [0.0001, 4]]}]}},
+        {"id": 2, "plugin": "ZaziviTest", "model": "Gain",
+         "params": [{"id": 0, "value": 1.5, "steps": [[0.0001, 0.25]]}, {"id": 1, "steps": [[0.0001, 2]]}]},
+        {"id": 3, "plugin": "ZaziviTest", "model": "Gain", "params": [{"id": 0, "steps": [[0.0001, 0.5]]}]},
+        {"id": 4, "plugin": "ZaziviTest", "model": "Gain"}],
+      "cables": [{"outputModuleId": 1, "outputId": 0, "inputModuleId": 3, "inputId": 0},
+                 {"outputModuleId": 3, "outputId": 0, "inputModuleId": 4, "inputId": 0}]})");
+    RunningPatch patch(48000.f);
+    std::string error;
+    ASSERT_TRUE(build(patch, "patch.json", error)) << error;
+    auto* first = patch.engine().getModule(2);
+    auto* second = patch.engine().getModule(3);
+    auto& secondOut = patch.engine().getModule(4)->inputs[0];
+    EXPECT_FLOAT_EQ(first->params[0].getValue(), 1.5f);
+    EXPECT_FLOAT_EQ(second->params[0].getValue(), 1.f);  // the model's default
+    ASSERT_TRUE(patch.run(5, error)) << error;
+    EXPECT_FLOAT_EQ(first->params[0].getValue(), 1.5f);
+    EXPECT_FLOAT_EQ(secondOut.getVoltage(), 1.f);  // the CV's 1 V, a cable's sample late
+    ASSERT_TRUE(patch.run(1, error)) << error;
+    EXPECT_FLOAT_EQ(first->params[0].getValue(), 0.25f);
+    EXPECT_FLOAT_EQ(first->params[1].getValue(), 2.f);
+    EXPECT_FLOAT_EQ(secondOut.getVoltage(), 0.5f);  // still the CV's 1 V, at the new gain
+    ASSERT_TRUE(patch.run(1, error)) << error;
+    EXPECT_FLOAT_EQ(secondOut.getVoltage(), 2.f);
+}
+
 struct Refusal {
     const char* patch;
     const char* messagePart;

@@ -1,6 +1,5 @@
 #include "CVSource.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 namespace zazivi::runner {
@@ -60,32 +59,11 @@ bool CVSource::parse(std::string& error) {
                 error = place + ": \"voltage\" is not a number";
                 return false;
             }
-            plan.steps.push_back({0.0, float(json_number_value(voltage))});
+            plan.steps.add(0.0, float(json_number_value(voltage)));
             continue;
         }
-        if (!json_is_array(steps)) {
-            error = place + ": \"steps\" is not an array";
+        if (!plan.steps.read(steps, place + ".steps", "voltage", error))
             return false;
-        }
-        size_t k;
-        json_t* step;
-        json_array_foreach(steps, k, step) {
-            std::string at = place + ".steps[" + std::to_string(k) + "]";
-            if (!json_is_array(step) || json_array_size(step) != 2 || !json_is_number(json_array_get(step, 0)) ||
-                !json_is_number(json_array_get(step, 1))) {
-                error = at + " is not a [time, voltage] pair";
-                return false;
-            }
-            double t = json_number_value(json_array_get(step, 0));
-            double v = json_number_value(json_array_get(step, 1));
-            if (!std::isfinite(t) || t < 0.0 || !std::isfinite(v)) {
-                error = at + " has a negative or non-finite value";
-                return false;
-            }
-            plan.steps.push_back({t, float(v)});
-        }
-        std::stable_sort(plan.steps.begin(), plan.steps.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     return true;
 }
@@ -108,15 +86,12 @@ void CVSource::process(const ProcessArgs& args) {
         OutputPlan& plan = plans_[i];
         if (!plan.used)
             continue;
-        // The step list is walked forwards only; a reset rewinds it.
-        if (plan.next > 0 && plan.next <= plan.steps.size() && plan.steps[plan.next - 1].first > elapsed)
-            plan.next = 0, plan.current = 0.f;
-        while (plan.next < plan.steps.size() && plan.steps[plan.next].first <= elapsed)
-            plan.current = plan.steps[plan.next++].second;
+        // The step list is walked forwards only; a reset rewinds it to 0 V.
+        plan.steps.advanceTo(elapsed);
         auto& out = outputs[i];
         out.setChannels(plan.channels);
         for (int c = 0; c < plan.channels; ++c)
-            out.setVoltage(plan.current, c);
+            out.setVoltage(plan.steps.current(), c);
     }
     clock_.advance(args.sampleRate);
 }

@@ -4,10 +4,9 @@
 // same voltage on every channel.
 #include "CoreModule.hpp"
 #include "RunClock.hpp"
+#include "StepSchedule.hpp"
 
 #include <array>
-#include <utility>
-#include <vector>
 
 namespace zazivi::runner {
 
@@ -24,9 +23,7 @@ private:
     struct OutputPlan {
         bool used = false;
         int channels = 1;
-        std::vector<std::pair<double, float>> steps;  // sorted by time; a constant is one step at 0
-        size_t next = 0;                               // first step not yet reached
-        float current = 0.f;
+        StepSchedule steps;  // a constant is one step at 0
     };
 
     void dataChanged() override;
