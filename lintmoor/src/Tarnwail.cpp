@@ -24,9 +24,9 @@ std::vector<std::string> labelsOf(const char* const* names) {
 }
 
 // Pulse width of the PWM wave for an FM voltage: 0 V is a square, and the width stops at 6/256 and
-// 250/256, which sound equally thin, near +/-4.77 V.
+// 250/256, which sound equally thin, near +/-4.77 V. fmax/fmin also hold a NaN voltage to a limit.
 float pwmWidth(float volts) {
-    return std::min(std::max((volts + 5.f) / 10.f * 256.f, 6.f), 250.f) / 256.f;
+    return std::fmin(std::fmax((volts + 5.f) / 10.f * 256.f, 6.f), 250.f) / 256.f;
 }
 
 constexpr float FALLBACK_SAMPLE_RATE = 48000.f;
@@ -46,7 +46,7 @@ Tarnwail::Tarnwail(bool knobs) : knobs(knobs) {
             configButton(WAVE_PARAM + c, name + " waveform (hold for settings)");
         }
 
-        const std::string normalled = c > 0 ? "Normalled from " + channelName(c - 1) : "";
+        const std::string normalled = c > 0 ? "Normalled from channel " + std::to_string(c) : "";
         configInput(GATE_INPUT + c, name + " gate", c > 0 ? normalled : "");
         configInput(PITCH_INPUT + c, name + " 1V/octave pitch", c > 0 ? normalled : "");
         configInput(FM_INPUT + c,

@@ -15,9 +15,8 @@ TEST(MinBlepTable, IsTheDesignersOutput) {
         EXPECT_NEAR(MinBlep_4_32[i], designed[size_t(i)], 1e-7) << "entry " << i;
 }
 
-// Reference points of a standard minBLEP of this size. Designs differ in their window, so the
-// overshoot and the first dip are only held loosely; where they fall, and the start, the rise and
-// the settling, are held tightly.
+// Reference points of the standard minBLEP of this size: the start, the rise, the overshoot, the
+// first dip and the settling ripple, with the overshoot and the dip where they belong.
 TEST(MinBlepTable, MatchesTheReferenceShape) {
     EXPECT_EQ(MinBlep_4_32[255], 1.f);
     EXPECT_EQ(MinBlep_4_32[256], 1.f);
@@ -28,14 +27,14 @@ TEST(MinBlepTable, MatchesTheReferenceShape) {
         float tolerance;
     };
     const Point points[] = {
-        {0, 0.000343f, 0.0001f},  {32, 0.018018f, 0.003f},  {64, 0.463635f, 0.01f},   {97, 1.095190f, 0.06f},
-        {131, 0.925279f, 0.05f}, {209, 1.017006f, 0.003f}, {242, 0.996751f, 0.003f},
+        {0, 0.000343f, 0.00005f}, {32, 0.018018f, 0.0005f}, {64, 0.463635f, 0.001f}, {97, 1.095190f, 0.004f},
+        {131, 0.925279f, 0.004f}, {209, 1.017006f, 0.002f}, {242, 0.996751f, 0.001f},
     };
     for (const Point& p : points)
         EXPECT_NEAR(MinBlep_4_32[p.index], p.value, p.tolerance) << "entry " << p.index;
 
     const float* peak = std::max_element(MinBlep_4_32, MinBlep_4_32 + MIN_BLEP_SIZE);
-    EXPECT_NEAR(peak - MinBlep_4_32, 97, 1);
+    EXPECT_EQ(peak - MinBlep_4_32, 97);
     const float* dip = std::min_element(peak, MinBlep_4_32 + 180);
     EXPECT_EQ(dip - MinBlep_4_32, 131);
     EXPECT_GT(MinBlep_4_32[0], 0.f);

@@ -38,9 +38,13 @@ TEST(Quantize, NearestEnabledNoteTiesGoDown) {
         EXPECT_FLOAT_EQ(quantize(c.in, c.mask), c.expected) << "mask " << c.mask << " in " << c.in;
 }
 
-TEST(Quantize, EmptyMaskPassesThrough) {
+TEST(Quantize, EmptyMaskAndNonFiniteInputsPassThrough) {
     EXPECT_EQ(quantize(0.37f, 0), 0.37f);
     EXPECT_EQ(quantize(-7.25f, 0), -7.25f);
+    const NoteMask cMajor = 0b101010110101;
+    EXPECT_TRUE(std::isnan(quantize(std::nanf(""), cMajor)));
+    EXPECT_EQ(quantize(INFINITY, cMajor), INFINITY);
+    EXPECT_TRUE(std::isfinite(quantize(1e30f, cMajor)));
 }
 
 TEST(NoteList, NamesSetBitsFromC) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace lintmoor;
@@ -147,4 +148,49 @@ TEST(PulseVoice, AtMostSixteenEventsPerSample) {
     PulseVoice voice;
     voice.step(4.5f);
     EXPECT_EQ(voice.phase, 0.f);
+}
+
+// Each event of one sample puts its step into the band-limiting buffer at the time the phase
+// reaches the threshold: falls at h, rises at 1 - h, the cycle end (where pending width and gate
+// are taken up) and a sync restart.
+TEST(PulseVoice, StepsLandAtTheirThresholdTimes) {
+    struct Case {
+        const char* what;
+        float phase, width;
+        bool gate;
+        float pendingWidth;
+        bool pendingGate;
+        float d, sync;
+        std::vector<std::pair<float, float>> steps; // (time in the sample, jump)
+        float endPhase, level;
+    };
+    const Case cases[] = {
+        {"fall at h", 0.f, 0.5f, true, 0.5f, true, 0.4f, -1.f, {{0.625f, -2.f}}, 0.4f, -1.f},
+        {"rise, then the cycle ends with the gate turned off", 0.5f, 0.5f, true, 0.5f, false, 0.5f, -1.f,
+         {{0.5f, 2.f}, {1.f, -2.f}}, 0.f, -1.f},
+        {"cycle end with the gate turned on", 0.875f, 0.5f, false, 0.5f, true, 0.25f, -1.f, {{0.5f, 2.f}}, 0.125f, 1.f},
+        {"the pending width waits for the cycle end", 0.f, 0.5f, true, 0.125f, true, 0.25f, -1.f, {{1.f, -2.f}}, 0.25f,
+         -1.f},
+        {"gate off: no steps inside the cycle", 0.f, 0.5f, false, 0.5f, false, 0.4f, -1.f, {}, 0.4f, -1.f},
+        {"sync from the low part", 0.5f, 0.5f, true, 0.5f, true, 0.125f, 0.5f, {{0.5f, 2.f}}, 0.0625f, 1.f},
+        {"sync from the high part", 0.875f, 0.5f, true, 0.5f, true, 0.0625f, 0.5f, {}, 0.03125f, 1.f},
+        {"sync before a fall that would come later", 0.125f, 0.5f, true, 0.5f, true, 0.25f, 0.25f, {}, 0.1875f, 1.f},
+    };
+    for (const Case& c : cases) {
+        PulseVoice voice;
+        voice.phase = c.phase;
+        voice.width = c.width;
+        voice.gate = c.gate;
+        voice.pendingWidth = c.pendingWidth;
+        voice.pendingGate = c.pendingGate;
+        const float out = voice.step(c.d, c.sync);
+
+        MinBlepBuffer reference;
+        for (const auto& [time, jump] : c.steps)
+            reference.insert(MinBlepBuffer::positionOf(time), jump);
+        EXPECT_FLOAT_EQ(out, reference.read() + c.level) << c.what;
+        for (int j = 1; j < MinBlepBuffer::LENGTH; ++j)
+            EXPECT_FLOAT_EQ(voice.blep.read(), reference.read()) << c.what << ", sample " << j;
+        EXPECT_FLOAT_EQ(voice.phase, c.endPhase) << c.what;
+    }
 }

@@ -27,6 +27,8 @@ TEST(PhaseStep, PitchToFrequencyWithLimits) {
     for (const Case& c : cases)
         EXPECT_NEAR(phaseStep(c.pitch, c.sampleRate, 1.f / c.sampleRate) * c.sampleRate, c.hz, c.tolerance)
             << "pitch " << c.pitch;
+    // A NaN pitch must not reach the phase of a voice, where it would stay for good.
+    EXPECT_TRUE(std::isfinite(phaseStep(std::nanf(""), 48000.f, 1.f / 48000.f)));
 }
 
 TEST(PhaseStep, FastExp2TracksTheTruePower) {

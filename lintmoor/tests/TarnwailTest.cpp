@@ -115,6 +115,31 @@ TEST_F(TarnwailTest, QuantizeRoundsThePitchToSemitones) {
     EXPECT_NEAR(tw().pulseVoices[0].phase, 261.6256f * std::exp2(1.f / 12.f) / 48000.f, 1e-6);
 }
 
+// Quantizing rounds halves away from zero, and FM is added after it; in PWM mode FM leaves the
+// pitch alone.
+TEST_F(TarnwailTest, QuantizeThenFmPerWave) {
+    struct Case {
+        float knob, fm;
+        int wave;
+        float pitch;
+    };
+    const Case cases[] = {
+        {-0.125f, 0.f, 0, -2.f / 12.f}, {0.125f, 0.f, 0, 2.f / 12.f},   {0.f, 0.125f, 0, 0.125f},
+        {0.125f, 0.125f, 0, 2.f / 12.f + 0.125f}, {0.f, 1.f, lintmoor::WAVE_PWM, 0.f},
+    };
+    for (const Case& c : cases) {
+        ModuleFixture f(plugin.model("Tarnwail"));
+        Tarnwail& t = f.as<Tarnwail>();
+        t.quantizeOn[0] = true;
+        t.waves[0] = c.wave;
+        f.setParam(Tarnwail::FREQUENCY_PARAM + 0, c.knob);
+        f.setInput(Tarnwail::FM_INPUT + 0, c.fm);
+        f.run(1);
+        EXPECT_NEAR(t.pulseVoices[0].phase, 261.6256f * std::exp2(c.pitch) / 48000.f, 1e-6)
+            << "knob " << c.knob << " fm " << c.fm << " wave " << c.wave;
+    }
+}
+
 TEST_F(TarnwailTest, PitchInputsAreNormalledDownward) {
     fixture->setInput(Tarnwail::PITCH_INPUT + 0, 1.f);
     fixture->run(1);
@@ -321,6 +346,29 @@ TEST_F(TarnwailTest, LoadingClampsAndSkips) {
     tw().waves[3] = 4;
     load(R"({"other":1})");
     EXPECT_EQ(tw().waves[3], 4);
+}
+
+TEST_F(TarnwailTest, PortNamesAndDescriptions) {
+    struct Port {
+        int id;
+        const char* name;
+        const char* description;
+    };
+    const Port ports[] = {
+        {Tarnwail::GATE_INPUT + 0, "Channel 1 gate", ""},
+        {Tarnwail::GATE_INPUT + 1, "Channel 2 gate", "Normalled from channel 1"},
+        {Tarnwail::GATE_INPUT + 3, "Channel 4 gate", "Normalled from channel 3"},
+        {Tarnwail::PITCH_INPUT + 0, "Channel 1 1V/octave pitch", ""},
+        {Tarnwail::PITCH_INPUT + 2, "Channel 3 1V/octave pitch", "Normalled from channel 2"},
+        {Tarnwail::FM_INPUT + 0, "Channel 1 FM (pulse width in PWM mode: 0 V square, thinnest at +/-5 V)", ""},
+        {Tarnwail::FM_INPUT + 3, "Channel 4 FM", ""},
+    };
+    for (const Port& p : ports) {
+        rack::engine::PortInfo* info = tw().inputInfos[size_t(p.id)];
+        EXPECT_EQ(info->name, p.name);
+        EXPECT_EQ(info->description, p.description) << p.name;
+    }
+    EXPECT_EQ(tw().outputInfos[Tarnwail::CHANNEL_OUTPUT + 1]->description, "Patching it takes the channel out of the mix");
 }
 
 TEST_F(TarnwailTest, KnobsModelPicksWavesByKnobAndHasNoSequencer) {

@@ -1,4 +1,5 @@
 #include "tarnwail/Wave4Voice.hpp"
+#include "tarnwail/Waves.hpp"
 
 #include <gtest/gtest.h>
 
@@ -98,4 +99,22 @@ TEST(Wave4Voice, GateOffIsSilentAndFreezesEverything) {
     EXPECT_EQ(voice.phase, before.phase);
     EXPECT_EQ(voice.noiseClock, before.noiseClock);
     EXPECT_EQ(voice.lfsr, before.lfsr);
+}
+
+// A crossed 1/32 of the cycle inserts its stair step where the phase crossed it; the top of the
+// stair (steps 15 to 16) has no step.
+TEST(Wave4Voice, NesTriangleStepsLandWhereThePhaseCrossesThem) {
+    Wave4Voice voice;
+    const float out = voice.step(0.05f, WAVE4_NES_TRIANGLE, true); // crosses 1/32 at 0.625 of the sample
+    MinBlepBuffer reference;
+    reference.insert(1.f / 32.f / 0.05f - 1.f, 1.f / 7.5f);
+    EXPECT_FLOAT_EQ(out, reference.read() + (1.f / 7.5f - 1.f));
+    for (int j = 1; j < MinBlepBuffer::LENGTH; ++j)
+        EXPECT_FLOAT_EQ(voice.blep.read(), reference.read()) << j;
+
+    Wave4Voice top;
+    top.phase = 0.49f;
+    EXPECT_FLOAT_EQ(top.step(0.03f, WAVE4_NES_TRIANGLE, true), 1.f);
+    for (float c : top.blep.correction)
+        EXPECT_EQ(c, 0.f);
 }

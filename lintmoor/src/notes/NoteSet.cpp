@@ -64,10 +64,14 @@ std::string noteList(NoteMask mask) {
 }
 
 float quantize(float v, NoteMask mask) {
-    if (mask == 0)
+    // A NaN or infinite voltage has no nearest note: it passes through like an empty mask.
+    if (mask == 0 || !std::isfinite(v))
         return v;
     const float s = v * 12.f;
-    const int octave = int(std::floor(s / 12.f));
+    // Bounded before the int conversion (far beyond any real voltage) so the octave arithmetic
+    // below cannot overflow.
+    constexpr float OCTAVE_LIMIT = 1e6f;
+    const int octave = int(std::fmax(std::fmin(std::floor(s / 12.f), OCTAVE_LIMIT), -OCTAVE_LIMIT));
     float best = 0.f;
     float bestDistance = std::numeric_limits<float>::infinity();
     // The nearest enabled note always lies within one octave either side of the input's octave.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace lintmoor {
@@ -18,7 +19,8 @@ float fastExp2(float p) {
 }
 
 float phaseStep(float pitch, float sampleRate, float sampleTime) {
-    const float p = std::clamp(pitch, -8.f, 8.f);
+    // fmin/fmax also turn a NaN pitch into a bound, so it cannot poison the voices' phases.
+    const float p = std::fmax(std::fmin(pitch, 8.f), -8.f);
     float frequency = PITCH_REFERENCE_HZ * fastExp2(p);
     frequency = std::min(frequency, 0.45f * sampleRate);
     frequency = std::max(frequency, 1.f);
