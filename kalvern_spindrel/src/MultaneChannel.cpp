@@ -1,6 +1,7 @@
 // One Multane channel: its clock steps, randomize and saved values.
 #include "MultaneModule.hpp"
 #include "NearEvenRhythms.hpp"
+#include "SpindrelCycle.hpp"
 
 namespace {
 
@@ -21,34 +22,9 @@ void Kalvern_Spindrel_Multane::Channel::process(const ProcessArgs& args) {
   if (clockTrigger.process(clock, kLowThreshold, kHighThreshold)) {
     const Played p = m.played(*this);
     const unsigned L = p.length;
-    const bool reverse = playedReverse;
-    unsigned step;
-    bool first;
-    bool last;
-    if (position >= L) {
-      // The length shrank below the position: restart the cycle.
-      step = reverse ? L - 1 : 0;
-      first = true;
-      last = L == 1;
-      position = reverse ? L - 1 : (L == 1 ? 0 : 1);
-    } else if (reverse && position == 0) {
-      step = L - 1;
-      first = true;
-      last = L == 1;
-      position = step;
-    } else if (reverse) {
-      step = position - 1;
-      first = false;
-      last = step == 0;
-      position = step;
-    } else {
-      step = position;
-      first = position == 0;
-      last = position == L - 1;
-      position = last ? 0 : position + 1;
-    }
-    eocGenerator.update(m.eocMode, first, last);
-    beatGenerator.update(isOnBeat(L, p.hits, p.shift, p.variation, step, playedInvert));
+    const SpindrelStep s = spindrelAdvance(position, L, playedReverse);
+    eocGenerator.update(m.eocMode, s.first, s.last);
+    beatGenerator.update(isOnBeat(L, p.hits, p.shift, p.variation, s.step, playedInvert));
   }
   m.outputs[BEAT_OUTPUT].setVoltage(beatGenerator.process(m.beatMode, args.sampleTime) ? kGateVolts
                                                                                        : 0.f,

@@ -1,6 +1,7 @@
 #include "UlvaneModule.hpp"
 
 #include "NearEvenRhythms.hpp"
+#include "SpindrelCycle.hpp"
 #include "SpindrelJson.hpp"
 #include "SpindrelKnobMapping.hpp"
 #include "SpindrelPlayedQuantity.hpp"
@@ -101,33 +102,9 @@ void Kalvern_Spindrel_Ulvane::clockStep(bool reverse, bool invert) {
   const unsigned H = readHits(L);
   const unsigned S = spindrelShift(param(SHIFT_PARAM) + readShiftCV(), L);
 
-  unsigned step;
-  bool first;
-  bool last;
-  if (position >= L) {
-    // The length was turned down below the position: restart the cycle.
-    step = reverse ? L - 1 : 0;
-    first = true;
-    last = L == 1;
-    position = reverse ? L - 1 : (L == 1 ? 0 : 1);
-  } else if (!reverse) {
-    step = position;
-    first = position == 0;
-    last = position == L - 1;
-    position = last ? 0 : position + 1;
-  } else if (position == 0) {
-    step = L - 1;
-    first = true;
-    last = L == 1;
-    position = step;
-  } else {
-    step = position - 1;
-    first = false;
-    last = step == 0;
-    position = step;
-  }
-  eocGenerator.update(eocMode, first, last);
-  beatGenerator.update(spindrelEuclideanBeat(L, H, S, step, invert));
+  const SpindrelStep s = spindrelAdvance(position, L, reverse);
+  eocGenerator.update(eocMode, s.first, s.last);
+  beatGenerator.update(spindrelEuclideanBeat(L, H, S, s.step, invert));
 }
 
 void Kalvern_Spindrel_Ulvane::randomizeMasked() {
