@@ -95,10 +95,11 @@ SpoolwickEvo::Quantized SpoolwickEvo::quantizeToSet(float volts, const NoteSet& 
 }
 
 float SpoolwickEvo::shapePitch(float w) const {
-	if (inputs[LINK_INPUT].getChannels() != 0) {
-		const float link = inputs[LINK_INPUT].getVoltage(0);
+	// A NaN arriving on the link would survive every clamp below and end up
+	// in the phrase and on the pitch output; such a link pulls nowhere.
+	const float link = inputs[LINK_INPUT].getVoltage(0);
+	if (inputs[LINK_INPUT].getChannels() != 0 && !std::isnan(link))
 		w = std::clamp(w + (link - w) * kLinkPull, kMinPitch, kMaxPitch);
-	}
 	w = std::clamp(w + (kCentre - w) * kCentrePull, kMinPitch, kMaxPitch);
 	// Fold back into the central two octaves, at most twice.
 	for (int fold = 0; fold < 2; ++fold) {

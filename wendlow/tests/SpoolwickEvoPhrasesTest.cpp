@@ -141,6 +141,38 @@ TEST_F(PhraseTest, GaussianStepsAreSmallAndCentredBeforeTheCentrePull) {
 	EXPECT_NEAR(sd, 0.15 * 0.95, 0.01);
 }
 
+// A patched link pulls a fifth of the way toward its voltage before the centre
+// pull; an unpatched or NaN link pulls nowhere.
+TEST_F(PhraseTest, TheLinkInputBiasesMutationsTowardItsVoltage) {
+	m().mutationEngine = Evo::ENGINE_GAUSSIAN;
+	struct Case {
+		bool patched;
+		float link;
+		double mean;
+	};
+	const Case cases[] = {
+	    {false, 0.f, 2.5},
+	    {true, 3.75f, 2.5 + 1.25 * 0.2 * 0.95},
+	    {true, 0.f, 2.5 - 2.5 * 0.2 * 0.95},
+	    {true, NAN, 2.5},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.link);
+		if (c.patched)
+			fx->setInput(Evo::LINK_INPUT, c.link);
+		else
+			fx->disconnectInput(Evo::LINK_INPUT);
+		double sum = 0.0;
+		const int n = 20000;
+		for (int i = 0; i < n; ++i) {
+			const float w = m().mutateStep(2.5f, 0);
+			ASSERT_TRUE(std::isfinite(w));
+			sum += w;
+		}
+		EXPECT_NEAR(sum / n, c.mean, 0.005);
+	}
+}
+
 TEST_F(PhraseTest, MarkovFollowsTheTransitionsCountedInThePhrase) {
 	m().mutationEngine = Evo::ENGINE_MARKOV;
 	const float c = 24.f / 12.f, d = 26.f / 12.f, e = 28.f / 12.f;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <zazivi/testing/ModuleFixture.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 using zazivi::testing::ModuleFixture;
 using zazivi::testing::PluginFixture;
@@ -328,6 +330,27 @@ TEST(SpoolwickEvo, InstantRiseAndFallGiveAOneSampleSpike) {
 		}
 	}
 	FAIL() << "no untied note in 16 steps";
+}
+
+TEST(SpoolwickEvo, ANoteRisesOverTheRiseTimeAndFallsStraightAfter) {
+	EvoRig rig; // 1 kHz
+	rig.setAllEntropy(0.f); // all notes, no ties
+	rig.fx->setParam(Evo::RISE_PARAM, 0.1f);
+	rig.fx->setParam(Evo::FALL_PARAM, 0.2f);
+	rig.press(Evo::RUN_PARAM);
+	ASSERT_TRUE(rig.clock());
+	std::vector<float> trace{rig.fx->output(Evo::ENVELOPE_OUTPUT)};
+	while (trace.back() > 0.f && trace.size() < 1000) {
+		rig.fx->run(1);
+		trace.push_back(rig.fx->output(Evo::ENVELOPE_OUTPUT));
+	}
+	EXPECT_NEAR(trace[0], 0.1f, 1e-4); // the edge sample already rises
+	const auto peak = std::find(trace.begin(), trace.end(), 10.f);
+	ASSERT_NE(peak, trace.end());
+	EXPECT_NEAR(peak - trace.begin() + 1, 100, 1);
+	EXPECT_NEAR(trace.end() - peak - 1, 200, 1);
+	EXPECT_NEAR(peak[100], 5.f, 0.06f);
+	EXPECT_EQ(rig.m().envStage, Evo::ENV_IDLE);
 }
 
 TEST(SpoolwickEvo, ALongFallSkipsNotesUntilTheEnvelopeIsIdle) {

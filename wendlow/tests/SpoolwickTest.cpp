@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zazivi/testing/ModuleFixture.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -188,6 +189,44 @@ TEST_P(SpoolwickRateTest, FallLongerThanThePeriodSkipsEverySecondStep) {
 
 INSTANTIATE_TEST_SUITE_P(SampleRates, SpoolwickRateTest,
                          ::testing::Values(22050.f, 32000.f, 44100.f, 48000.f, 88200.f, 96000.f, 192000.f));
+
+// A note rises linearly from the boundary sample itself, turns at 10 V and
+// falls linearly; each lane reads its own rise and fall knobs.
+TEST(Spoolwick, ANoteRisesOverTheRiseTimeThenFallsOverTheFallTime) {
+	struct Case {
+		int lane;
+		float rise, fall; // seconds
+	};
+	const Case cases[] = {{0, 0.1f, 0.2f}, {1, 0.05f, 0.3f}, {1, 0.f, 0.4f}, {0, 0.2f, 0.f}};
+	const float rate = 1000.f;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << "lane " << c.lane << " rise " << c.rise << " fall " << c.fall);
+		SpoolwickRig rig(rate);
+		const auto& w = rig.wiring(c.lane);
+		rig.fx->setParam(w.rise, c.rise);
+		rig.fx->setParam(w.fall, c.fall);
+		rig.press(w.run);
+		ASSERT_GT(rig.runUntilNote(c.lane, 1000), 0);
+		// Envelope from the boundary sample until it is back at 0 V.
+		std::vector<float> trace{rig.fx->output(w.envelopeOutput)};
+		while (trace.back() > 0.f && trace.size() < 1000) {
+			rig.fx->run(1);
+			trace.push_back(rig.fx->output(w.envelopeOutput));
+		}
+		const auto peak = std::find(trace.begin(), trace.end(), 10.f);
+		ASSERT_NE(peak, trace.end());
+		const int riseSamples = static_cast<int>(peak - trace.begin()) + 1;
+		const int fallSamples = static_cast<int>(trace.end() - peak) - 1;
+		EXPECT_NEAR(riseSamples, std::max(1.f, c.rise * rate), 1);
+		EXPECT_NEAR(fallSamples, std::max(1.f, c.fall * rate), 1);
+		if (riseSamples > 2) {
+			EXPECT_NEAR(trace[riseSamples / 2 - 1], 5.f, 10.f / riseSamples);
+		}
+		if (fallSamples > 2) {
+			EXPECT_NEAR(peak[fallSamples / 2], 5.f, 10.f / fallSamples);
+		}
+	}
+}
 
 TEST(Spoolwick, FullyClockwiseDynamicsHoldsEveryNoteForAboutOneCycle) {
 	const float rate = 1000.f;
