@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <tuple>
+#include <vector>
+#include <string>
 
 #include "ParameterTestSupport.h"
 #include "PatchDynamicHooks.h"
+#include "skin/Skin.h"
 
 namespace
 {
@@ -76,6 +81,172 @@ TEST_F(BrevoPatchTest, GlobalAndEffectSlotRegistration)
     EXPECT_STREQ(byId(218).full_name, "FX G4 Param 12");
 }
 
+namespace
+{
+// One registered parameter as the patch must store it. In addresses "%c" stands for the scene letter.
+struct Registered
+{
+    std::string stream, display, address;
+    int type, group, entry;
+    bool modulatable;
+    int style; // scene A's style; scene B's lacks bit 0x100000
+    std::string connector;
+};
+
+std::string withLetter(std::string s, char letter)
+{
+    if (auto at = s.find("%c"); at != std::string::npos)
+        s.replace(at, 2, 1, letter);
+    return s;
+}
+
+// The 273 scene parameters in registration order.
+std::vector<Registered> sceneList()
+{
+    std::vector<Registered> r = {
+        {"octave", "Octave", "%c/octave", 15, 0, 0, false, 0x400001, "scene.octave"},
+        {"pitch", "Pitch", "%c/pitch", 16, 0, 0, true, 0x120000, "scene.pitch"},
+        {"portamento", "Portamento", "%c/portamento", 62, 0, 0, true, 0x100000, "scene.portamento"},
+    };
+    for (int o = 0; o < 3; ++o)
+    {
+        const std::string a = "%c/osc/" + std::to_string(o + 1) + "/";
+        r.push_back({"type", "Type", a + "type", 69, 2, o, false, 0x0, "osc.type"});
+        r.push_back({"octave", "Octave", a + "octave", 15, 2, o, false, 0x400000, "osc.octave"});
+        r.push_back({"pitch", "Pitch", a + "pitch", 17, 2, o, true, 0x120000, "osc.pitch"});
+        for (int j = 0; j < 7; ++j)
+            r.push_back({"param" + std::to_string(j), "-", a + "param" + std::to_string(j + 1), 0, 2, o, true,
+                         j == 6 ? 0x0 : 0x100000, "osc.param_" + std::to_string(j + 1)});
+        r.push_back({"keytrack", "Keytrack", a + "keytrack", 90, 2, o, false, 0x0, "osc.keytrack"});
+        r.push_back({"retrigger", "Retrigger", a + "retrigger", 91, 2, o, false, 0x0, "osc.retrigger"});
+    }
+    const std::vector<Registered> middle = {
+        {"polymode", "Play Mode", "%c/play_mode", 83, 0, 0, false, 0x400000, "scene.playmode"},
+        {"fm_switch", "FM Routing", "%c/osc/fm_routing", 73, 0, 0, false, 0x0, "scene.fmrouting"},
+        {"fm_depth", "FM Depth", "%c/osc/fm_depth", 35, 0, 0, true, 0x100000, "scene.fmdepth"},
+        {"drift", "Osc Drift", "%c/osc/drift", 143, 0, 0, true, 0x0, "scene.drift"},
+        {"noisecol", "Noise Color", "%c/mixer/noise/color", 13, 0, 0, true, 0x100000, "scene.noise_color"},
+        {"ktrkroot", "Keytrack Root Key", "%c/filter/keytrack_root", 85, 0, 0, false, 0x0, "scene.keytrack_root"},
+        {"volume", "Volume", "%c/amp/volume", 124, 0, 0, true, 0x100000, "scene.volume"},
+        {"pan", "Pan", "%c/amp/pan", 157, 0, 0, true, 0x100000, "scene.pan"},
+        {"pan2", "Width", "%c/amp/width", 5, 0, 0, true, 0x100000, "scene.width"},
+        {"send_fx_1", "Send FX 1 Level", "%c/send/1/level", 116, 0, 0, true, 0x100000, "scene.send_fx_1"},
+        {"send_fx_2", "Send FX 2 Level", "%c/send/2/level", 116, 0, 0, true, 0x100000, "scene.send_fx_2"},
+        {"send_fx_3", "Send FX 3 Level", "%c/send/3/level", 116, 0, 0, true, 0x100000, "scene.send_fx_3"},
+        {"send_fx_4", "Send FX 4 Level", "%c/send/4/level", 116, 0, 0, true, 0x100000, "scene.send_fx_4"},
+    };
+    r.insert(r.end(), middle.begin(), middle.end());
+    const std::tuple<const char *, const char *, const char *, int> channels[] = {
+        {"o1", "Osc 1", "osc1", 24},          {"o2", "Osc 2", "osc2", 24},
+        {"o3", "Osc 3", "osc3", 24},          {"ring12", "Ring Modulation 1x2", "rm1x2", 159},
+        {"ring23", "Ring Modulation 2x3", "rm2x3", 159}, {"noise", "Noise", "noise", 24}};
+    for (auto [stream, label, path, levelType] : channels)
+    {
+        const std::string st = stream, lb = label, a = std::string("%c/mixer/") + path + "/";
+        r.push_back({"level_" + st, lb + " Volume", a + "volume", levelType, 3, 0, true, 0x100000, "mixer.level_" + st});
+        r.push_back({"mute_" + st, lb + " Mute", a + "mute", 93, 3, 0, false, 0x0, "mixer.mute_" + st});
+        r.push_back({"solo_" + st, lb + " Solo", a + "solo", 94, 3, 0, false, 0x80000, "mixer.solo_" + st});
+        r.push_back({"route_" + st, lb + " Route", a + "route", 95, 3, 0, false, 0x0, "mixer.route_" + st});
+    }
+    const std::vector<Registered> block = {
+        {"level_pfg", "Pre-Filter Gain", "%c/mixer/prefilter_gain", 26, 3, 0, true, 0x100000,
+         "mixer.level_prefiltergain"},
+        {"pbrange_up", "Pitch Bend Up Range", "%c/pitchbend_up", 22, 0, 0, true, 0x400000, "scene.pbrange_up"},
+        {"pbrange_dn", "Pitch Bend Down Range", "%c/pitchbend_down", 22, 0, 0, true, 0x400000, "scene.pbrange_dn"},
+        {"vca_level", "VCA Gain", "%c/amp/gain", 26, 0, 0, true, 0x100000, "scene.gain"},
+        {"vca_velsense", "Velocity > VCA Gain", "%c/amp/vel_to_gain", 31, 0, 0, false, 0x0,
+         "scene.velocity_sensitivity"},
+        {"feedback", "Feedback", "%c/filter/feedback", 110, 0, 0, true, 0x110001, "filter.feedback"},
+        {"fb_config", "Filter Configuration", "%c/filter/config", 72, 0, 0, false, 0x0, "filter.config"},
+        {"f_balance", "Filter Balance", "%c/filter/balance", 5, 0, 0, true, 0x100000, "filter.balance"},
+        {"lowcut", "Highpass", "%c/highpass", 46, 0, 0, true, 0x100000, "filter.highpass"},
+        {"ws_type", "Waveshaper Type", "%c/waveshaper/type", 76, 0, 0, false, 0x400000, "filter.waveshaper_type"},
+        {"ws_drive", "Waveshaper Drive", "%c/waveshaper/drive", 29, 0, 0, true, 0x100000, "filter.waveshaper_drive"},
+        {"type", "Type", "%c/filter/1/type", 74, 4, 0, false, 0x0, "filter.type_1"},
+        {"subtype", "Subtype", "%c/filter/1/subtype", 75, 4, 0, false, 0x0, "filter.subtype_1"},
+        {"cutoff", "Cutoff", "%c/filter/1/cutoff", 42, 4, 0, true, 0x100000, "filter.cutoff_1"},
+        {"resonance", "Resonance", "%c/filter/1/resonance", 1, 4, 0, true, 0x100001, "filter.resonance_1"},
+        {"envmod", "FEG Mod Amount", "%c/filter/1/feg_amount", 45, 4, 0, true, 0x100000, "filter.envmod_1"},
+        {"keytrack", "Keytrack", "%c/filter/1/keytrack", 5, 4, 0, true, 0x0, "filter.keytrack_1"},
+        {"type", "Type", "%c/filter/2/type", 74, 4, 1, false, 0x0, "filter.type_2"},
+        {"subtype", "Subtype", "%c/filter/2/subtype", 75, 4, 1, false, 0x0, "filter.subtype_2"},
+        {"cutoff", "Cutoff", "%c/filter/2/cutoff", 42, 4, 1, true, 0x100000, "filter.cutoff_2"},
+        {"f2_cf_is_offset", "Filter 2 Offset Mode", "%c/filter/2/offset_mode", 88, 0, 0, false, 0x80000,
+         "filter.f2_offset_mode"},
+        {"resonance", "Resonance", "%c/filter/2/resonance", 1, 4, 1, true, 0x100001, "filter.resonance_2"},
+        {"f2_link_resonance", "Link Resonance", "%c/filter/2/link_resonance", 89, 0, 0, false, 0x80000,
+         "filter.f2_link_resonance"},
+        {"envmod", "FEG Mod Amount", "%c/filter/2/feg_amount", 45, 4, 1, true, 0x100000, "filter.envmod_2"},
+        {"keytrack", "Keytrack", "%c/filter/2/keytrack", 5, 4, 1, true, 0x0, "filter.keytrack_2"},
+    };
+    r.insert(r.end(), block.begin(), block.end());
+    for (int e = 0; e < 2; ++e)
+    {
+        const std::string part = e == 0 ? "aeg" : "feg";
+        const std::tuple<const char *, const char *, int, bool, int> eg[] = {
+            {"attack", "Attack", 52, true, 0x110002},          {"attack_shape", "Attack Shape", 57, false, 0x400000},
+            {"decay", "Decay", 52, true, 0x110002},            {"decay_shape", "Decay Shape", 56, false, 0x400000},
+            {"sustain", "Sustain", 1, true, 0x110002},         {"release", "Release", 53, true, 0x110002},
+            {"release_shape", "Release Shape", 56, false, 0x400000}, {"mode", "Envelope Mode", 58, false, 0x400000}};
+        for (auto [stream, disp, type, mod, style] : eg)
+            r.push_back({stream, disp, "%c/" + part + "/" + stream, type, 5, e, mod, style, part + "." + stream});
+    }
+    for (int n = 0; n < 12; ++n)
+    {
+        const std::string a = std::string("%c/") + (n < 6 ? "vlfo/" : "slfo/") + std::to_string(n % 6 + 1) + "/";
+        const std::string sn = "lfo" + std::to_string(n) + "_";
+        const std::tuple<const char *, const char *, const char *, int, bool, int, const char *> lfo[] = {
+            {"shape", "Type", "type", 66, true, 0x0, "lfo.shape"},
+            {"rate", "Rate", "rate", 64, true, 0x100000, "lfo.rate"},
+            {"phase", "Phase / Shuffle", "phase", 155, true, 0x0, "lfo.phase"},
+            {"magnitude", "Amplitude", "amplitude", 118, true, 0x100000, "lfo.amplitude"},
+            {"deform", "Deform", "deform", 65, true, 0x0, "lfo.deform"},
+            {"trigmode", "Trigger Mode", "trigger_mode", 67, false, 0x400000, "lfo.trigger_mode"},
+            {"unipolar", "Unipolar", "unipolar", 92, false, 0x0, "lfo.unipolar"},
+            {"delay", "Delay", "eg/delay", 54, true, 0x40000, "lfo.delay"},
+            {"attack", "Attack", "eg/attack", 52, true, 0x40000, "lfo.attack"},
+            {"hold", "Hold", "eg/hold", 52, true, 0x40000, "lfo.hold"},
+            {"decay", "Decay", "eg/decay", 52, true, 0x40000, "lfo.decay"},
+            {"sustain", "Sustain", "eg/sustain", 1, true, 0x40000, "lfo.sustain"},
+            {"release", "Release", "eg/release", 55, true, 0x40000, "lfo.release"}};
+        for (auto [stream, disp, path, type, mod, style, conn] : lfo)
+            r.push_back({sn + stream, disp, a + path, type, 6, 17 + n, mod, style, conn});
+    }
+    return r;
+}
+} // namespace
+
+TEST_F(BrevoPatchTest, EverySceneParameterAsRegistered)
+{
+    const auto list = sceneList();
+    ASSERT_EQ(list.size(), 273u);
+    for (int sc = 0; sc < 2; ++sc)
+    {
+        const char letter = sc == 0 ? 'a' : 'b';
+        for (int k = 0; k < 273; ++k)
+        {
+            const Registered &e = list[k];
+            const Parameter &p = byId(patch.scene_first_id[sc] + k);
+            SCOPED_TRACE(std::string(1, letter) + " k " + std::to_string(k));
+            EXPECT_STREQ(p.stream_name, e.stream.c_str());
+            // Oscillator value parameters are retyped by their oscillator; the others keep their name.
+            if (e.type != 0)
+            {
+                EXPECT_STREQ(p.display_name, e.display.c_str());
+                EXPECT_EQ(p.ctrltype, e.type);
+            }
+            EXPECT_EQ(p.address, "/param/" + withLetter(e.address, letter));
+            EXPECT_EQ(p.ctrlgroup, e.group);
+            EXPECT_EQ(p.ctrlgroup_entry, e.entry);
+            EXPECT_EQ(p.can_modulate, e.modulatable);
+            EXPECT_EQ(p.ctrlstyle, sc == 0 ? e.style : (e.style & ~0x100000));
+            EXPECT_STREQ(p.connector_id, e.connector.c_str());
+            EXPECT_EQ(p.scene, sc + 1);
+            EXPECT_EQ(p.scene_index, k);
+        }
+    }
+}
+
 TEST_F(BrevoPatchTest, SceneRegistrationOrder)
 {
     struct Expect
@@ -141,6 +312,26 @@ TEST_F(BrevoPatchTest, SceneRegistrationOrder)
     EXPECT_STREQ(byId(492 + 195).full_name, "Scene LFO 1 Type");
     for (int k = 0; k < 273; ++k)
         EXPECT_FALSE(byId(492 + k).ctrlstyle & 0x100000) << k;
+}
+
+TEST_F(BrevoPatchTest, EveryParameterIsBoundToARegisteredConnector)
+{
+    // A mistyped connector identifier would leave a parameter without an interface identifier or position.
+    std::set<std::string> used;
+    for (const auto *p : patch.parameter_list)
+    {
+        ASSERT_TRUE(p->has_connector) << p->id;
+        const auto c = Brevo::Skin::Connector::connectorByID(p->connector_id).payload;
+        ASSERT_TRUE(c) << p->id << " " << p->connector_id;
+        EXPECT_EQ(p->pos_x, static_cast<int>(c->x)) << p->connector_id;
+        EXPECT_EQ(p->pos_y, static_cast<int>(c->y)) << p->connector_id;
+        used.insert(p->connector_id);
+    }
+    EXPECT_EQ(used.size(), 131u);
+    EXPECT_STREQ(byId(219 + 114).connector_id, "feg.release");
+    EXPECT_STREQ(byId(219 + 97).connector_id, "filter.resonance_2");
+    EXPECT_EQ(byId(4).pos_x, 760);
+    EXPECT_EQ(byId(4).pos_y, 29);
 }
 
 TEST_F(BrevoPatchTest, DefaultValues)

@@ -121,6 +121,18 @@ TEST(ParameterValueEntry, GarbageIsRefusedNotWritten)
     expectError(enter(ctl_percent, ""), "Invalid value input!", "empty");
 }
 
+TEST(ParameterValueEntry, HugeNumbersNameTheUpperLimit)
+{
+    // Numbers far beyond every range are refused on the side they lie on.
+    expectError(enter(ctl_midi_key, "C99999999999"), "Input can't be larger than 127 !", "C99999999999");
+    expectError(enter(ctl_midi_key, "C-99999999999"), "Input can't be smaller than 0 !", "C-99999999999");
+    Parameter bend = typed(ctl_pitchbend_range);
+    bend.set_extend_range(true);
+    expectError(enter(bend, "1e37"), "Input can't be larger than 24 semitones!", "1e37");
+    Parameter p;
+    EXPECT_EQ(p.tempoSyncNotationValue(100.f), "2000000000 whole notes");
+}
+
 TEST(ParameterValueEntry, BooleansReadOnAndOffOnly)
 {
     Entry e = enter(ctl_bool, "on");
@@ -213,6 +225,7 @@ TEST_F(ParameterValueEntryWithStorage, ChannelSplitReadsChannels)
     }
     expectError(enter(patch.splitkey, "Channel 17"), "Input can't be larger than 16 !", "17");
     expectError(enter(patch.splitkey, "Channel 0"), "Input can't be smaller than 1 !", "0");
+    expectError(enter(patch.splitkey, "Channel 1e300"), "Input can't be larger than 16 !", "1e300");
 }
 
 TEST_F(ParameterValueEntryWithStorage, RatiosAreRefusedWhileTuningAppliesAfterModulation)

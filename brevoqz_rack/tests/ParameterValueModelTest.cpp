@@ -34,6 +34,22 @@ TEST(ParameterValueModel, IntegerPositionsUseTheHalfPercentMargins)
     EXPECT_FLOAT_EQ(p.value_to_normalized(2.f), 2.f / 3.f);
 }
 
+TEST(ParameterValueModel, PositionsThatAreNotNumbersLeaveAValueInRange)
+{
+    // A NaN position (a broken modulation, a host glitch) must not reach the audio code.
+    Parameter f = typed(ctl_percent_bipolar);
+    f.set_value_f01(std::nanf(""));
+    EXPECT_EQ(f.value.f, -1.f);
+    Parameter i = typed(ctl_filter_type);
+    i.set_value_f01(std::nanf(""));
+    EXPECT_GE(i.value.i, 0);
+    EXPECT_LE(i.value.i, 33);
+    i.set_value_f01(1e30f);
+    EXPECT_EQ(i.value.i, 33);
+    EXPECT_EQ(i.get_display(true, std::nanf("")), "Off");
+    EXPECT_EQ(i.get_display(true, 1e30f), "MULTI Tri-pole");
+}
+
 TEST(ParameterValueModel, BooleanPositionsSwitchAboveOneHalf)
 {
     Parameter p = typed(ctl_bool);
@@ -288,6 +304,8 @@ TEST(ParameterIdentity, GroupLabelsAndPrefixes)
     EXPECT_STREQ(fn, "LFO 1 Rate");
     p.create_fullname("Rate", fn, group_lfo, 17, "Mod 3");
     EXPECT_STREQ(fn, "Mod 3 Rate");
+    p.create_fullname("Rate", fn, group_lfo, 17, "A very long LFO label");
+    EXPECT_STREQ(fn, "A very long LFO Rate"); // a label keeps at most 15 characters
     p.create_fullname("Mix", fn, group_fx, 16);
     EXPECT_STREQ(fn, "N/A Mix");
     p.create_fullname("Mix", fn, group_fx, 5);

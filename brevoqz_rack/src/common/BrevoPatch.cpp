@@ -445,7 +445,7 @@ void BrevoPatch::applyOffsets(pdata *out, int firstId, int count) const
         {
         case 0:
         {
-            long r = std::lround(static_cast<double>(cell.i) + e.value);
+            long long r = std::llround(static_cast<double>(cell.i) + e.value);
             if (r < e.minimum)
                 r = e.minimum;
             if (r >= e.maximum)

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "ParameterNumbers.h"
 #include "skin/Skin.h"
 
 const char fxslot_shortnames[16][8] = {"FX A1", "FX A2", "FX B1", "FX B2", "FX S1", "FX S2",
@@ -158,8 +159,8 @@ Parameter *Parameter::assign(std::shared_ptr<ParameterIDCounter::ParameterIDProm
 void Parameter::create_fullname(const char *dn, char *fn, ControlGroup group, int entry,
                                 const char *lfoPrefixOverride) const
 {
+    // Labels, an LFO name given by the caller included, are at most 15 characters.
     char label[16];
-    const char *lbl = label;
     bool hasLabel = true;
     switch (group)
     {
@@ -174,7 +175,7 @@ void Parameter::create_fullname(const char *dn, char *fn, ControlGroup group, in
         break;
     case group_lfo:
         if (lfoPrefixOverride)
-            lbl = lfoPrefixOverride;
+            formatCut(label, sizeof(label), "{}", lfoPrefixOverride);
         else if (entry <= 22)
             formatCut(label, sizeof(label), "LFO {}", entry - 16);
         else
@@ -188,7 +189,7 @@ void Parameter::create_fullname(const char *dn, char *fn, ControlGroup group, in
         break;
     }
     if (hasLabel)
-        formatCut(fn, 64, "{} {}", lbl, dn);
+        formatCut(fn, 64, "{} {}", static_cast<const char *>(label), dn);
     else
         formatCut(fn, 64, "{}", dn);
 }
@@ -301,7 +302,10 @@ void Parameter::set_value_f01(float x, bool force_integer)
         const double t = (static_cast<double>(x) - 0.005) * 1.0101010101010102 *
                              static_cast<double>(int64_t{max_value.i} - min_value.i) +
                          0.5;
-        value.i = static_cast<int>(std::clamp<int64_t>(min_value.i + static_cast<int64_t>(t), INT_MIN, INT_MAX));
+        value.i = static_cast<int>(std::clamp<int64_t>(
+            min_value.i + std::clamp<int64_t>(Brevo::ParameterNumbers::truncSaturated(t), -(int64_t{1} << 40),
+                                              int64_t{1} << 40),
+            INT_MIN, INT_MAX));
         break;
     }
     default:
@@ -476,7 +480,9 @@ void Parameter::bound_value(bool force_integer)
             value.i = max_value.i;
         break;
     case valtype_float:
-        value.f = std::clamp(value.f, min_value.f, max_value.f);
+        // A value that is not a number (a NaN position, a NaN typed into a module) would reach the audio
+        // code; it goes to the minimum like a time that rounds to nothing.
+        value.f = std::isnan(value.f) ? min_value.f : std::clamp(value.f, min_value.f, max_value.f);
         break;
     default:
         break;

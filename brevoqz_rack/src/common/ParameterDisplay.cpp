@@ -12,6 +12,7 @@
 #include "BrevoPatch.h"
 #include "Parameter.h"
 #include "ParameterChoiceNames.h"
+#include "ParameterNumbers.h"
 #include "StorageQueries.h"
 #include "basic_blocks/params/TempoSyncNotation.h"
 #include "dsp/Oscillator.h"
@@ -28,7 +29,9 @@ const char *const noteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G
 int integerAtPosition(int mn, int mx, float ef)
 {
     const double t = (static_cast<double>(ef) - 0.005) * 1.0101010101010102 * static_cast<double>(int64_t{mx} - mn) + 0.5;
-    return static_cast<int>(std::clamp<int64_t>(mn + static_cast<int64_t>(t), INT_MIN, INT_MAX));
+    const int64_t steps = std::clamp<int64_t>(Brevo::ParameterNumbers::truncSaturated(t), -(int64_t{1} << 40),
+                                              int64_t{1} << 40);
+    return static_cast<int>(std::clamp<int64_t>(mn + steps, INT_MIN, INT_MAX));
 }
 
 template <size_t N, size_t W> std::string entryClamped(const char (&table)[N][W], int v, int maxIndex)
@@ -47,6 +50,12 @@ std::string entryOrEmpty(std::initializer_list<const char *> names, int v)
     if (v < 0 || v >= static_cast<int>(names.size()))
         return "";
     return *(names.begin() + v);
+}
+
+// Key of the note nearest to a value (halves away from zero), kept within the range a note name can show.
+int keyNear(float v, int offset)
+{
+    return static_cast<int>(std::clamp<int64_t>(Brevo::ParameterNumbers::roundSaturated(v) + offset, -100000, 100000));
 }
 
 int floorDiv(int a, int b) { return static_cast<int>(std::floor(static_cast<double>(a) / b)); }
@@ -427,23 +436,23 @@ void Parameter::get_display_alt(char *txt, bool, float) const
         break;
     case ctl_pitch_semitones_wide_extendable:
         if (extend_range)
-            note(static_cast<int>(std::round(v)) + 69);
+            note(keyNear(v, 69));
         break;
     case 38: case 39: case 40: case 41: case 42: case 43: case 46: case 49: case 50: case 128: case 129: case 130:
-        note(static_cast<int>(std::round(v)) + 69);
+        note(keyNear(v, 69));
         break;
     case ctl_freq_middle_c:
-        note(static_cast<int>(std::round(v)) + 60);
+        note(keyNear(v, 60));
         break;
     case ctl_ringmod_frequency:
-        note(static_cast<int>(std::round(v)));
+        note(keyNear(v, 0));
         break;
     case ctl_flanger_pitch:
-        note(static_cast<int>(std::trunc(v)));
+        note(Brevo::ParameterNumbers::intSaturated(std::trunc(v)));
         break;
     case ctl_fm_ratio:
         if (absolute)
-            note(static_cast<int>(std::round((v - 16.f) * 0.0625f * 69.f)) + 69);
+            note(keyNear((v - 16.f) * 0.0625f * 69.f, 69));
         else
             std::snprintf(txt, 256, " ");
         break;
@@ -469,7 +478,7 @@ void Parameter::get_display_alt(char *txt, bool, float) const
             const int s = cs->getCountedSetSize();
             if (!extend_range)
                 std::snprintf(txt, 256, "%d / %d",
-                              static_cast<int>(std::floor(std::min(static_cast<float>(s), 1.f + s * v))), s);
+                              Brevo::ParameterNumbers::intSaturated(std::floor(std::min(static_cast<float>(s), 1.f + s * v))), s);
             else
                 std::snprintf(txt, 256, "%.2f / %d", std::min(static_cast<float>(s), std::max(0.f, 1.f + (s - 1) * v)),
                               s);
@@ -477,7 +486,7 @@ void Parameter::get_display_alt(char *txt, bool, float) const
         break;
     case ctl_alias_mask:
     {
-        const int bits = static_cast<int>(std::trunc(v * 255.f));
+        const int bits = Brevo::ParameterNumbers::intSaturated(std::trunc(v * 255.f));
         for (int b = 0; b < 8; ++b)
             txt[b] = (bits & (0x80 >> b)) ? '1' : '0';
         txt[8] = 0;

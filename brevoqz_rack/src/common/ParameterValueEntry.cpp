@@ -14,6 +14,7 @@
 
 #include "BrevoPatch.h"
 #include "Parameter.h"
+#include "ParameterNumbers.h"
 #include "StorageQueries.h"
 
 namespace
@@ -66,7 +67,7 @@ bool isNoteName(const std::string &s)
     return i == s.size();
 }
 
-long long roundHalfAway(double x) { return std::llround(x); }
+long long roundHalfAway(double x) { return Brevo::ParameterNumbers::roundSaturated(x); }
 } // namespace
 
 void Parameter::set_error_message(std::string &errMsg, const std::string &valueText, const std::string &unit,
@@ -99,7 +100,8 @@ double Parameter::get_freq_from_note_name(std::string s, double fallback) const
     }
     const long octave = std::strtol(s.c_str() + i, nullptr, 10);
     const int c = Brevo::StorageQueries::middleC(storage);
-    return 440.0 * std::pow(2.0, ((octave + c) * 12.0 + semitone - 69.0) / 12.0);
+    // In double: the octave of a typed text can be as large as a long reaches (32 bits on the target).
+    return 440.0 * std::pow(2.0, ((static_cast<double>(octave) + c) * 12.0 + semitone - 69.0) / 12.0);
 }
 
 bool Parameter::set_value_from_string(const std::string &s, std::string &errMsg)
@@ -117,7 +119,7 @@ bool Parameter::set_value_from_string_onto(const std::string &s, pdata &onto, st
             switch (valtype)
             {
             case valtype_int:
-                onto.i = static_cast<int>(roundHalfAway(*v));
+                onto.i = Brevo::ParameterNumbers::intSaturated(std::round(*v));
                 break;
             case valtype_bool:
                 onto.b = *v > 0.5f;
@@ -225,7 +227,7 @@ bool Parameter::enterInteger(const std::string &s, pdata &onto, std::string &err
             const auto digit = s.find_first_of("0123456789");
             const std::string rest = digit == std::string::npos ? "" : s.substr(digit);
             const double c = leadingNumber(rest).value_or(0.0);
-            n = static_cast<long long>(8.0 * c - 1.0);
+            n = std::isnan(c) ? mn - 1 : Brevo::ParameterNumbers::truncSaturated(8.0 * c - 1.0);
             divisor = 8;
             offset = 1;
         }
@@ -233,7 +235,8 @@ bool Parameter::enterInteger(const std::string &s, pdata &onto, std::string &err
         {
             const double f = get_freq_from_note_name(s, 60.0);
             // Note frequencies map onto whole keys; round so that float noise cannot drop a key.
-            n = static_cast<long long>(std::floor(69.f + 12.f * std::log2(static_cast<float>(f / 440.0)) + 0.001f));
+            n = Brevo::ParameterNumbers::truncSaturated(
+                std::floor(69.f + 12.f * std::log2(static_cast<float>(f / 440.0)) + 0.001f));
         }
         break;
     }

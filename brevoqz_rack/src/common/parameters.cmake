@@ -39,6 +39,7 @@ set(BREVO_PARAM_TEST_DIR ${BREVO_PARAM_RACK_DIR}/tests)
 zazivi_test(brevoqz_parameters_tests
   SOURCES
     ${BREVO_PARAM_TEST_DIR}/ParameterValueModelTest.cpp
+    ${BREVO_PARAM_TEST_DIR}/ParameterControlTypesTest.cpp
     ${BREVO_PARAM_TEST_DIR}/ParameterDisplayTest.cpp
     ${BREVO_PARAM_TEST_DIR}/ParameterValueEntryTest.cpp
     ${BREVO_PARAM_TEST_DIR}/ParamMetaDataTest.cpp

@@ -309,7 +309,8 @@ std::optional<float> ParamMetaData::valueFromString(std::string_view text, std::
                 pos = 2;
             }
             const long octave = leadingInteger(text.substr(pos)).value_or(0);
-            return static_cast<float>(12 * (octave + 1 - noteOctaveOffset) + pc);
+            // In floating point: an absurd octave must not overflow a 32-bit long.
+            return static_cast<float>(12.0 * (static_cast<double>(octave) + 1.0 - noteOctaveOffset) + pc);
         }
         if (displayMode == NOTE_NAMES || displayMode == LINEAR)
             n = leadingInteger(text);

@@ -8,13 +8,26 @@ namespace vlk::basic_blocks::params
 {
 namespace
 {
+// Counts and denominators are whole numbers; a length far outside any parameter's range (or NaN)
+// saturates instead of overflowing the conversion.
+int wholeCount(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x > 2.0e9)
+        return 2000000000;
+    if (x < -2.0e9)
+        return -2000000000;
+    return static_cast<int>(x);
+}
+
 std::string lengthOfWholeNotes(double w)
 {
     if (w >= 3.0)
     {
         if (std::fabs(w - std::floor(w + 0.01)) < 0.01)
-            return fmt::format("{:d} whole notes", static_cast<int>(std::floor(w + 0.01)));
-        return fmt::format("{:d} whole triplets", static_cast<int>(std::floor(1.5 * w + 0.02)));
+            return fmt::format("{:d} whole notes", wholeCount(std::floor(w + 0.01)));
+        return fmt::format("{:d} whole triplets", wholeCount(std::floor(1.5 * w + 0.02)));
     }
     if (w >= 2.0)
     {
@@ -22,7 +35,7 @@ std::string lengthOfWholeNotes(double w)
         if (r < 1.3)
             return "double whole note";
         if (r < 1.4)
-            return fmt::format("{:d} whole triplets", static_cast<int>(std::floor(1.5 * w + 0.02)));
+            return fmt::format("{:d} whole triplets", wholeCount(std::floor(1.5 * w + 0.02)));
         return "double whole dotted";
     }
     if (w < 1.3)
@@ -60,6 +73,6 @@ std::string tempoSyncNotation(float v)
 
     if (denominator == 1.0)
         return fmt::format("whole {:s}", kind);
-    return fmt::format("1/{:d} {:s}", static_cast<int>(denominator), kind);
+    return fmt::format("1/{:d} {:s}", wholeCount(denominator), kind);
 }
 } // namespace vlk::basic_blocks::params
