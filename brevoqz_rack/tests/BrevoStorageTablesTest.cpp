@@ -56,6 +56,20 @@ TEST_F(TablesTest, Decibels) {
   EXPECT_GT(s.db_to_linear(200.f), 1e6f);
 }
 
+TEST_F(TablesTest, InputsThatAreNoNumberReadTheBottomOfTheTable) {
+  const float nan = std::nanf("");
+  float sinu = 1.f, cosi = 0.f;
+  s.note_to_omega_ignoring_tuning(nan, sinu, cosi);
+  EXPECT_EQ(sinu, s.omegaSin12Table[0]);
+  EXPECT_EQ(s.note_to_pitch_ignoring_tuning(nan), s.note_to_pitch_ignoring_tuning(-1000.f));
+  EXPECT_EQ(s.note_to_pitch_inv_ignoring_tuning(nan), s.note_to_pitch_inv_ignoring_tuning(-1000.f));
+  EXPECT_EQ(s.db_to_linear(nan), s.dbTable[0]);
+  s.tuningIsStandard = false;
+  s.tuningApplicationMode = 0;
+  EXPECT_EQ(s.note_to_pitch(nan), s.pitchTable[0]);
+  EXPECT_EQ(s.note_to_pitch_inv(nan), s.pitchInvTable[0]);
+}
+
 TEST_F(TablesTest, Waveshapes) {
   for (int type = 0; type < 43; ++type) {
     EXPECT_EQ(s.lookup_waveshape(type, 16.f), 1.f);

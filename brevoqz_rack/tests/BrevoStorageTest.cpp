@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <set>
 
 #include "BrevoDataIndex.h"
@@ -50,6 +51,16 @@ TEST(BrevoStorage, EnvironmentOverridesTheDataPathButNotTheListChoice) {
   EXPECT_EQ(s.dataPath.string(), brevotest::dataDir());
   EXPECT_TRUE(s.wavetableList.empty());
   EXPECT_TRUE(s.windowWavetable.has_been_built);
+}
+
+TEST(BrevoStorage, AnEnvironmentPathThatIsNotUtf8IsReportedNotThrown) {
+  EnvGuard a("PIPELINE_OVERRIDE_DATA_HOME"), b("BREVO_DATA_HOME");
+  setenv("BREVO_DATA_HOME", "/data\xff", 1);
+  std::unique_ptr<BrevoStorage> s;
+  ASSERT_NO_THROW(s = std::make_unique<BrevoStorage>(brevotest::testConfig()));
+  EXPECT_TRUE(s->dataPath.empty());
+  ASSERT_EQ(s->errorQueue.size(), 1u);
+  EXPECT_EQ(std::get<1>(s->errorQueue.front()), "Path Error");
 }
 
 TEST(BrevoStorage, BuildsOnTheDataFolder) {

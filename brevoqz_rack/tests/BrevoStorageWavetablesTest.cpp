@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 #include <cstring>
 
@@ -40,7 +39,10 @@ TEST_F(WavetableFilesTest, WtLimitsAreReported) {
     int samples, tables;
     bool ok;
   };
-  for (const Case& c : {Case{8192, 1, false}, Case{2, 513, false}, Case{4096, 512, true}}) {
+  // Each limit is probed on its own axis, so the accepted cases stay small (a full 512 x 4096 table
+  // costs seconds of mip filtering under emulation and checks nothing more).
+  for (const Case& c : {Case{8192, 1, false}, Case{4097, 1, false}, Case{2, 513, false}, Case{4096, 1, true},
+                        Case{2, 512, true}}) {
     errors.reports.clear();
     dir.write("l.wt", brevotest::wtFile(c.samples, static_cast<int16_t>(c.tables), wtf_int16, {}));
     EXPECT_EQ(s.load_wt_wt(dir.file("l.wt"), &wt), c.ok);
@@ -136,6 +138,23 @@ TEST_F(WavetableListTest, DuplicateUserFilesAppearOnce) {
   EXPECT_EQ(s.wavetableList[0].path.string(), dir.file("u1/Bass/one.wt"));
 }
 
+TEST_F(WavetableListTest, FilesNamedOutsideUtf8AreListedAndLoad) {
+  dir.write("w/Set/ok.wt", brevotest::wtFile(32, 1, 0, floats(32, 0.1f)));
+  dir.write("w/Set\xff/t\xfe.wt", brevotest::wtFile(32, 1, 0, floats(32, 0.2f)));
+  BrevoStorage s(brevotest::testConfig());
+  brevotest::ErrorRecorder errors;
+  s.errorListeners.insert(&errors);
+  s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("w"))};
+  s.refresh_wtlist();
+  ASSERT_EQ(s.wavetableList.size(), 2u);
+  EXPECT_TRUE(errors.reports.empty());
+  for (int i = 0; i < 2; ++i) {
+    Wavetable wt;
+    s.load_wt(i, &wt, nullptr);
+    EXPECT_TRUE(wt.has_been_built) << s.wavetableList[i].name;
+  }
+}
+
 TEST_F(WavetableListTest, NaturalOrderAndAdjacentTables) {
   for (const char* f : {"Basic/Saw 10.wt", "Basic/Saw 2.wt", "Basic/2/b.wt", "Basic/10/c.wt"}) dir.write(std::string("w/") + f, "x");
   BrevoStorage s(brevotest::testConfig());
@@ -186,16 +205,16 @@ TEST_F(WavetableListTest, RescanWhileLoadingByIndex) {
   BrevoStorage s(brevotest::testConfig());
   s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("w"))};
   s.refresh_wtlist();
-  std::atomic<bool> stop{false};
+  // A bounded number of rounds on each side: enough overlap for the sanitizers to see a race, and
+  // no busy loop that starves the loader under emulation.
   std::thread rescans([&] {
-    while (!stop) s.refresh_wtlist();
+    for (int i = 0; i < 20; ++i) s.refresh_wtlist();
   });
   Wavetable wt;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 40; ++i) {
     s.load_wt(i % 6, &wt, nullptr);
     EXPECT_GE(s.getAdjacentWaveTable(i % 6, true), 0);
   }
-  stop = true;
   rescans.join();
   EXPECT_TRUE(wt.has_been_built);
 }

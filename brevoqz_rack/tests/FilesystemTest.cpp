@@ -132,6 +132,18 @@ TEST(FilesystemHost, HostFoldersAndMissingPaths) {
   EXPECT_THROW(fs::directory_iterator{missing}, fs::filesystem_error);
 }
 
+TEST(FilesystemHost, ListedNamesThatAreNotUtf8DoNotEndTheListing) {
+  brevotest::ScratchDir scratch;
+  scratch.write("good.wt", "x");
+  scratch.write("bad\xff\xfe.wt", "x");
+  std::vector<std::string> names;
+  EXPECT_NO_THROW({
+    for (const auto& e : fs::directory_iterator(fs::path(scratch.path()))) names.push_back(e.path().filename().string());
+  });
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"bad\xff\xfe.wt", "good.wt"}));
+}
+
 TEST(FilesystemHost, FolderCreationIsNotOfferedByThisHost) {
   brevotest::ScratchDir scratch;
   scratch.mkdir("x/y");

@@ -68,7 +68,7 @@ TEST_F(FxUserPresetTest, OrderFactoryFirstThenCategoryThenNameWithoutCase) {
 TEST_F(FxUserPresetTest, SnapshotAttributes) {
   dir.write("user/FX Presets/a.brvfx",
             preset(3, "a", "p3_temposync=\"0\" p4_temposync=\"0.5\" p4_deform_type=\"2.9\" p5_deform_type=\"-1.5\" "
-                           "p6_extend_range=\"1\" p11_deactivated=\"1\" p7=\"abc\""));
+                           "p6_extend_range=\"1\" p11_deactivated=\"1\" p7=\"abc\" p8_deform_type=\"1e30\""));
   auto list = scan(3);
   ASSERT_EQ(list.size(), 1u);
   const auto& p = list[0];
@@ -79,6 +79,7 @@ TEST_F(FxUserPresetTest, SnapshotAttributes) {
   EXPECT_EQ(p.paramDeformType[4], 2);
   EXPECT_EQ(p.paramDeformType[5], -1);
   EXPECT_EQ(p.paramDeformType[0], -1);
+  EXPECT_GT(p.paramDeformType[8], 2);  // far beyond any type, but no overflow
   EXPECT_TRUE(p.paramExtendRange[6]);
   EXPECT_TRUE(p.paramDeactivated[11]);
 }
@@ -111,6 +112,15 @@ TEST_F(FxUserPresetTest, AFolderThatCannotBeListedDropsOnlyItsOwnPresets) {
   ASSERT_EQ(errors.reports.size(), 1u);
   EXPECT_EQ(errors.reports[0].title, "FileSystem Error");
   EXPECT_EQ(errors.reports[0].message.rfind("Experienced file system error when scanning user FX. ", 0), 0u);
+}
+
+TEST_F(FxUserPresetTest, FolderNamesOutsideUtf8StillGiveTheirPresets) {
+  dir.write("user/FX Presets/Delay/Mine\xff/a.brvfx", preset(1, "a"));
+  dir.write("user/FX Presets/Delay/b.brvfx", preset(1, "b"));
+  auto list = scan(1);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].categoryPath.string(), "Mine\xff");
+  EXPECT_TRUE(errors.reports.empty());
 }
 
 TEST_F(FxUserPresetTest, ScanRunsOnceUnlessForced) {

@@ -2,11 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "BrevoPatch.h"
 #include "StorageTestSupport.h"
+
+// Counts every allocation through operator new in this test program, so a test can assert that the
+// audio-thread operations allocate nothing.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -284,6 +301,45 @@ TEST_F(LFOTest, ReleaseRampsDown) {
   }
   EXPECT_EQ(src.envelopeStage, LFOModulationSource::lfoeg_stuck);
   EXPECT_EQ(src.envelopeLevel, 0.f);
+}
+
+// Every shape, trigger mode and deform type through attack, blocks, release and a retrigger: the
+// audio thread's operations allocate nothing, and no output becomes a NaN or an infinity (the
+// Envelope shape's noise with a deform past its range used to divide by a zero gain).
+TEST_F(LFOTest, AudioThreadOperationsAllocateNothingAndStayFinite) {
+  set(lfo.delay, -6.f);
+  set(lfo.attack, -4.f);
+  set(lfo.hold, -5.f);
+  set(lfo.decay, -3.f);
+  set(lfo.sustain, 0.5f);
+  set(lfo.release, -3.f);
+  set(lfo.rate, 5.f);
+  for (int i = 0; i < 16; ++i) ss.steps[i] = (i % 3) * 0.5f - 0.5f;
+  ss.trigmask = 0x0001000100010001ull;
+  for (int shape = 0; shape < n_lfo_types; ++shape)
+    for (int mode = 0; mode < n_lfo_trigger_modes; ++mode)
+      for (int type = 0; type < 3; ++type)
+        for (float deform : {-2.25f, 0.3f, 1.f}) {
+          setShape(shape);
+          lfo.trigmode.value.i = mode;
+          lfo.deform.deform_type = type;
+          set(lfo.deform, deform);
+          lfo.unipolar.value.b = (type == 1);
+          bind();
+          src.retriggerFromCurrent = 1;
+          src.smoothingFactor = 0.5f;
+          const long before = allocations.load();
+          src.attack();
+          for (int i = 0; i < 40; ++i) src.process_block();
+          src.retriggerEnvelopeFrom(0.5f);
+          for (int i = 0; i < 20; ++i) src.process_block();
+          src.release();
+          for (int i = 0; i < 40; ++i) src.process_block();
+          src.completedModulation();
+          EXPECT_EQ(allocations.load(), before) << "shape " << shape << " mode " << mode << " type " << type;
+          for (float o : src.outputs)
+            ASSERT_TRUE(std::isfinite(o)) << "shape " << shape << " type " << type << " deform " << deform;
+        }
 }
 
 }  // namespace

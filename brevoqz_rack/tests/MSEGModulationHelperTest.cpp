@@ -63,6 +63,11 @@ TEST(MSEG, RebuildRepairsValuesAndLoopPoints) {
   Brevo::MSEG::rebuildCache(&ms);
   EXPECT_EQ(ms.loopStart, -1);
   EXPECT_EQ(ms.loopEnd, -1);
+  ms.loopStart = -7;
+  ms.loopEnd = -3;
+  Brevo::MSEG::rebuildCache(&ms);
+  EXPECT_EQ(ms.loopStart, -1);
+  EXPECT_EQ(ms.loopEnd, -1);
   EXPECT_FLOAT_EQ(ms.segments[0].duration, 0.1f);
   EXPECT_EQ(ms.segments[0].v0, 0.f);
   EXPECT_EQ(ms.segments[1].cpv, 1.f);
@@ -117,6 +122,14 @@ TEST(MSEG, ZeroLengthLoopsAndTotalsDoNotDivideByZero) {
   ms.loopEnd = 1;
   Brevo::MSEG::rebuildCache(&ms);
   EXPECT_TRUE(std::isfinite(Brevo::MSEG::valueAt(3, 0.5f, 0.f, &ms, &es, false)));
+  // A loop far shorter than the time reached: more whole loops than an int holds.
+  ms.loopMode = 2;
+  ms.loopStart = ms.loopEnd = -1;
+  ms.segments[0].duration = 1e-9f;
+  ms.segments[1].duration = 1e-9f;
+  Brevo::MSEG::rebuildCache(&ms);
+  EvaluatorState fresh(1);
+  EXPECT_TRUE(std::isfinite(Brevo::MSEG::valueAt(2000000000, 0.5f, 0.f, &ms, &fresh, false)));
 }
 
 TEST(MSEG, LoopEndBeforeLoopStartHoldsTheLoopEndSegment) {

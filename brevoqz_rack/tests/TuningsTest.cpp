@@ -94,6 +94,14 @@ TEST(Tunings, BuildErrors) {
   k.keys.assign(12, -1);
   k.keys[1] = 1;
   EXPECT_THROW(Tunings::Tuning(Tunings::evenTemperament12NoteScale(), k), Tunings::TuningError);
+  // Counts beyond what the records hold are refused instead of read past.
+  Tunings::Scale shortScale = Tunings::evenTemperament12NoteScale();
+  shortScale.tones.resize(5);
+  EXPECT_THROW(Tunings::Tuning(shortScale, Tunings::KeyboardMapping()), Tunings::TuningError);
+  Tunings::KeyboardMapping shortMapping;
+  shortMapping.count = 12;
+  shortMapping.keys.assign(3, 0);
+  EXPECT_THROW(Tunings::Tuning(Tunings::evenTemperament12NoteScale(), shortMapping), Tunings::TuningError);
 }
 
 TEST(Tunings, MappingReachingBeyondTheScaleExtendsIt) {
@@ -104,6 +112,23 @@ TEST(Tunings, MappingReachingBeyondTheScaleExtendsIt) {
   Tunings::Tuning t(Tunings::evenTemperament12NoteScale(), k);
   // Key 61 plays degree 2 (a whole tone above the root).
   EXPECT_NEAR(t.pitch_table[256 + 61] / t.pitch_table[256 + 60], std::pow(2.0, 2.0 / 12.0), 1e-9);
+}
+
+TEST(Tunings, ConstantKeyMappedToTheRootTakesNoOffset) {
+  // Key 69 is the tuning constant note and plays the root, like key 60: both sound at the tuning
+  // frequency, and the constant note's scale position is its place in the mapping.
+  Tunings::KeyboardMapping k;
+  k.count = 12;
+  for (int i = 0; i < 12; ++i) k.keys.push_back(i);
+  k.keys[9] = 0;
+  k.tuning_constant_note = 69;
+  k.tuning_frequency = 440.0;
+  k.tuning_pitch = 440.0 / Tunings::MIDI_0_FREQ;
+  Tunings::Tuning t(Tunings::evenTemperament12NoteScale(), k);
+  EXPECT_NEAR(t.pitch_table[256 + 69], k.tuning_pitch, 1e-9);
+  EXPECT_NEAR(t.pitch_table[256 + 60], k.tuning_pitch, 1e-9);
+  EXPECT_NEAR(t.pitch_table[256 + 64] / t.pitch_table[256 + 60], std::pow(2.0, 4.0 / 12.0), 1e-9);
+  EXPECT_EQ(t.scale_position_table[256 + 69], 9);
 }
 
 }  // namespace

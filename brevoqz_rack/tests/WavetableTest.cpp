@@ -42,22 +42,35 @@ TEST(Wavetable, OneFrameOf256BuildsSevenLevelsAndThreeFloatFrames) {
 }
 
 TEST(Wavetable, PadFramesDoNotOverlapTheMipLevels) {
-  // Before the mend the pad frames of a one-frame table lay inside the space of level 1 and were
-  // overwritten by the mip computation. Now level 1 of the real frame is the filtered sine and
-  // the pads stay silent, and no pad pointer lands in a level's block.
+  // The pad frames of a table of fewer than three frames must lie outside every mip level of the
+  // real frames (which MipMapWT writes after the pads were cleared), also for lengths that are not
+  // a power of two, whose level blocks are longer than the frames' own lengths.
+  struct Case {
+    int samples, frames;
+  };
+  for (const Case& c : {Case{64, 2}, Case{64, 1}, Case{7, 2}, Case{7, 1}, Case{100, 2}}) {
+    Wavetable wt;
+    auto data = sineFrames(c.samples, c.frames);
+    auto h = header(c.samples, c.frames, 0);
+    ASSERT_TRUE(wt.BuildWT(data.data(), h, false));
+    for (int j = c.frames; j < 3; ++j)
+      for (int l = 0; l < 16 && (c.samples >> l) >= 1; ++l) {
+        const float* pad = wt.float_tables[l][j];
+        const int padLength = c.samples >> l;
+        for (int rl = 0; rl < 16 && (c.samples >> rl) >= 1; ++rl)
+          for (int k = 0; k < c.frames; ++k) {
+            const float* start = wt.float_tables[rl][k];
+            if (!start) continue;
+            EXPECT_TRUE(pad >= start + (c.samples >> rl) || pad + padLength <= start)
+                << c.samples << "x" << c.frames << " pad " << j << " level " << l << " vs level " << rl;
+          }
+        for (int i = 0; i < padLength; ++i) EXPECT_EQ(pad[i], 0.f) << c.samples << " level " << l;
+      }
+  }
   Wavetable wt;
   auto data = sineFrames(64, 2);
   auto h = header(64, 2, 0);
   ASSERT_TRUE(wt.BuildWT(data.data(), h, false));
-  for (int l = 0; l <= 6; ++l) {
-    const float* pad = wt.float_tables[l][2];
-    for (int k = 0; k < 2; ++k) {
-      if (!wt.float_tables[l][k]) continue;
-      const float* start = wt.float_tables[l][k];
-      EXPECT_TRUE(pad >= start + (64 >> l) || pad + (64 >> l) <= start) << "level " << l;
-    }
-    for (int i = 0; i < (64 >> l); ++i) EXPECT_EQ(pad[i], 0.f);
-  }
   float peak = 0;
   for (int i = 0; i < 32; ++i) peak = std::max(peak, std::fabs(wt.float_tables[1][0][i]));
   EXPECT_NEAR(peak, 0.5f, 0.02f);
@@ -81,6 +94,17 @@ TEST(Wavetable, SampleFormatsConvert) {
   EXPECT_EQ(s[1], -16384);
   EXPECT_EQ(s[2], 16383);
   EXPECT_EQ(s[3], -16384);
+
+  // Samples that are no number play as silence in both forms.
+  f = {std::nanf(""), INFINITY, -INFINITY, 1e30f, 0.25f, 0.f, 0.f, 0.f};
+  ASSERT_TRUE(wt.BuildWT(f.data(), h, false));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(wt.float_tables[0][0][i], 0.f) << i;
+    EXPECT_EQ(s[i], 0) << i;
+  }
+  EXPECT_EQ(s[3], 16383);
+  for (int l = 1; l <= 2; ++l)
+    for (int i = 0; i < (8 >> l); ++i) EXPECT_TRUE(std::isfinite(wt.float_tables[l][0][i]));
 }
 
 TEST(Wavetable, SixteenBitGuardsWrapAroundTheCycle) {
@@ -102,6 +126,15 @@ TEST(Wavetable, AppendedSilenceAndLimits) {
   EXPECT_EQ(wt.n_tables, 13);
   for (int j = 10; j < 13; ++j)
     for (int i = 0; i < 32; ++i) EXPECT_EQ(wt.float_tables[0][j][i], 0.f);
+  // Rebuilt into the same blocks over a loud table: the silent frames' 16-bit guards are silent too.
+  std::vector<float> loud(32 * 13, 0.9f);
+  auto hl = header(32, 13, 0);
+  ASSERT_TRUE(wt.BuildWT(loud.data(), hl, false));
+  const float* block = wt.float_data;
+  ASSERT_TRUE(wt.BuildWT(data.data(), h, true));
+  EXPECT_EQ(wt.float_data, block);
+  for (int j = 10; j < 13; ++j)
+    for (int i = 0; i < 32 + FIRipol_N; ++i) EXPECT_EQ(wt.int16_tables[0][j][i], 0) << j << " " << i;
 
   struct Case {
     int samples, tables;

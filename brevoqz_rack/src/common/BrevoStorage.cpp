@@ -105,7 +105,16 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
   // Environment overrides of the data folder ("BREVO_DATA_HOME" wins when both are set).
   if (const char* e = std::getenv("PIPELINE_OVERRIDE_DATA_HOME")) workingDataPath = e;
   if (const char* e = std::getenv("BREVO_DATA_HOME")) workingDataPath = e;
-  if (!workingDataPath.empty()) dataPath = fs::path(workingDataPath);
+  // Texts from outside (the environment, the user defaults file) may not be UTF-8; such a text is
+  // reported and leaves the path as it was, since nothing may throw out of construction.
+  auto pathFrom = [this](const std::string& text, fs::path& target) {
+    try {
+      target = fs::path(text);
+    } catch (const fs::filesystem_error& e) {
+      reportError(e.what(), "Path Error");
+    }
+  };
+  if (!workingDataPath.empty()) pathFrom(workingDataPath, dataPath);
 
   // The user data folder is not known yet here, so this check only clears the flag.
   userDataPathIsDirectory = false;
@@ -127,7 +136,7 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
   userDefaultsProvider->readDefaultsFile(false);
 
   std::string userPathDefault = Brevo::Storage::getUserDefaultValue(this, Brevo::Storage::userDataPath, std::string("UNSPEC"));
-  if (userPathDefault != "UNSPEC") userDataPath = fs::path(userPathDefault);
+  if (userPathDefault != "UNSPEC") pathFrom(userPathDefault, userDataPath);
 
   userPatchesPath = userDataPath / fs::path("Patches");
   userMidiProgramsPath = userPatchesPath / fs::path(midiProgramsFolderName);

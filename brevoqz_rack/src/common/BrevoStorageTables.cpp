@@ -9,6 +9,10 @@
 namespace {
 constexpr float kTopIndex = 511.9999f;  // three float steps below 512
 constexpr float kBottomIndex = 0.0001f;
+
+// Limits a table position; a NaN (a broken modulation upstream) reads the bottom entry instead of
+// turning into an index outside the table.
+inline float tableIndex(float y, float lo) { return std::max(lo, std::min(y, kTopIndex)); }
 }  // namespace
 
 void BrevoStorage::setSamplerate(float sr) {
@@ -57,7 +61,7 @@ void BrevoStorage::init_tables() {
 float BrevoStorage::note_to_pitch(float x) const {
   if (!tuningIsStandard && tuningApplicationMode != 1) {
     // Fault mended: the top entry used to blend with entry 0; the neighbour stops at the last entry.
-    float y = std::clamp(x + 256.f, 0.f, kTopIndex);
+    float y = tableIndex(x + 256.f, 0.f);
     int i = static_cast<int>(y);
     float w = y - i;
     return (1.f - w) * pitchTable[i] + w * pitchTable[std::min(i + 1, tableSize - 1)];
@@ -67,7 +71,7 @@ float BrevoStorage::note_to_pitch(float x) const {
 
 float BrevoStorage::note_to_pitch_inv(float x) const {
   if (!tuningIsStandard && tuningApplicationMode != 1) {
-    float y = std::clamp(x + 256.f, 0.f, kTopIndex);
+    float y = tableIndex(x + 256.f, 0.f);
     int i = static_cast<int>(y);
     float w = y - i;
     return (1.f - w) * pitchInvTable[i] + w * pitchInvTable[std::min(i + 1, tableSize - 1)];
@@ -76,7 +80,7 @@ float BrevoStorage::note_to_pitch_inv(float x) const {
 }
 
 float BrevoStorage::note_to_pitch_ignoring_tuning(float x) const {
-  float y = std::clamp(x + 256.f, kBottomIndex, kTopIndex);
+  float y = tableIndex(x + 256.f, kBottomIndex);
   int i = static_cast<int>(y);
   float c = (y - i) * 1000.f;
   int k = static_cast<int>(c);
@@ -85,7 +89,7 @@ float BrevoStorage::note_to_pitch_ignoring_tuning(float x) const {
 }
 
 float BrevoStorage::note_to_pitch_inv_ignoring_tuning(float x) const {
-  float y = std::clamp(x + 256.f, 0.f, kTopIndex);
+  float y = tableIndex(x + 256.f, 0.f);
   int i = static_cast<int>(y);
   float c = (y - i) * 1000.f;
   int k = static_cast<int>(c);
@@ -94,10 +98,10 @@ float BrevoStorage::note_to_pitch_inv_ignoring_tuning(float x) const {
 }
 
 void BrevoStorage::note_to_omega_ignoring_tuning(float x, float& sinu, float& cosi, float) const {
-  float y = std::clamp(x + 256.f, 0.f, kTopIndex);
+  float y = tableIndex(x + 256.f, 0.f);
   int i = static_cast<int>(y);
   float w = y - i;
-  int j = std::min(i + 1, tableSize - 1);
+  int j = std::min(i + 1, tableSize - 1);  // the top entry blends with itself, not with entry 0
   sinu = (1.f - w) * omegaSin12Table[i] + w * omegaSin12Table[j];
   cosi = (1.f - w) * omegaCos12Table[i] + w * omegaCos12Table[j];
 }
@@ -105,7 +109,7 @@ void BrevoStorage::note_to_omega_ignoring_tuning(float x, float& sinu, float& co
 float BrevoStorage::db_to_linear(float x) const {
   // Fault mended: the index used to wrap at 512, so -400 dB read a loud entry. It now stops at
   // the table's ends (-384 dB is silence, +127 dB the loudest gain).
-  float y = std::clamp(x + 384.f, 0.f, kTopIndex);
+  float y = tableIndex(x + 384.f, 0.f);
   int i = static_cast<int>(y);
   float w = y - i;
   return (1.f - w) * dbTable[i] + w * dbTable[std::min(i + 1, tableSize - 1)];

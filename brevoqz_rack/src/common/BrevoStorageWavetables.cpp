@@ -75,8 +75,20 @@ void BrevoStorage::reportBuildFailure(const wt_header& header) {
   reportError(message, "Wavetable Loading Error", GENERAL_ERROR, true);
 }
 
+namespace {
+// The path layer's form of a file name; a name that is not UTF-8 (listed from a foreign folder) is
+// opened as it stands rather than refused by the normalisation.
+std::string normalisedPathText(const std::string& filename) {
+  try {
+    return fs::path(filename).string();
+  } catch (const fs::filesystem_error&) {
+    return filename;
+  }
+}
+}  // namespace
+
 bool BrevoStorage::load_wt_wt(const std::string& filename, Wavetable* wt) {
-  std::ifstream in(fs::path(filename).c_str(), std::ios::binary);
+  std::ifstream in(normalisedPathText(filename), std::ios::binary);
   if (!in) return false;
   wt_header header{};
   in.read(reinterpret_cast<char*>(&header), sizeof(header));
@@ -97,7 +109,7 @@ bool BrevoStorage::load_wt_wt(const std::string& filename, Wavetable* wt) {
 }
 
 bool BrevoStorage::load_wt_wav_portable(const std::string& filename, Wavetable* wt) {
-  auto result = WavWavetableReader::read(fs::path(filename).string(), wt->untagged_frame_size);
+  auto result = WavWavetableReader::read(normalisedPathText(filename), wt->untagged_frame_size);
   if (result.noData) return true;
   if (!result.ok) {
     reportError(result.error, "Wavetable Import Error", GENERAL_ERROR, true);

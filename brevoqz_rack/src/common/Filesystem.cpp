@@ -517,12 +517,14 @@ struct directory_iterator::impl {
       }
       if (name == "." || name == "..") continue;
       std::string text = folder.string();
-      if (text.empty())
+      if (text.empty()) {
         entry.m_path = path(name);
-      else {
+      } else {
+        // Names from the host are not checked: a folder holding a name that is not UTF-8 (say,
+        // from a stick written elsewhere) must still list its other entries.
         if (text.back() != '/') text.push_back('/');
         text += name;
-        entry.m_path = path(text);
+        entry.m_path = directory_iterator::entryPath(std::move(text));
       }
       return;
     }

@@ -54,6 +54,7 @@ class path {
   iterator end() const;
 
  private:
+  friend class directory_iterator;
   // The stored generic text, already normalised.
   static path fromNormalised(std::string text);
   size_t rootNameLength() const;
@@ -161,6 +162,9 @@ class directory_iterator {
   struct impl;
 
  private:
+  // A listed entry's path: the folder's (already normalised) text and the name as the folder gave
+  // it, taken without the UTF-8 check, so a foreign name cannot end a listing.
+  static path entryPath(std::string text) { return path::fromNormalised(std::move(text)); }
   std::shared_ptr<impl> m_impl;
 };
 inline directory_iterator begin(directory_iterator it) noexcept { return it; }

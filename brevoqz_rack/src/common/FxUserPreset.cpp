@@ -1,6 +1,7 @@
 #include "FxUserPreset.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 #include <tinyxml.h>
@@ -47,8 +48,9 @@ bool FxUserPreset::readFromXMLSnapshot(Preset& preset, TiXmlElement* s) {
       preset.paramExtendRange[i] = true;
     if (s->QueryDoubleAttribute((p + "_deactivated").c_str(), &v) == TIXML_SUCCESS && v != 0)
       preset.paramDeactivated[i] = true;
+    // Truncated toward zero; a value beyond any deform type (or no number) must not overflow.
     if (s->QueryDoubleAttribute((p + "_deform_type").c_str(), &v) == TIXML_SUCCESS)
-      preset.paramDeformType[i] = static_cast<int>(v);
+      preset.paramDeformType[i] = std::isfinite(v) ? static_cast<int>(std::clamp(v, -1.0e6, 1.0e6)) : -1;
   }
   return true;
 }
@@ -108,7 +110,8 @@ void FxUserPreset::doPresetRescan(BrevoStorage* storage, bool forceRescan) {
 
     const fs::path root = factory ? factoryRoot : userRoot;
     fs::path parent = file.lexically_relative(root).parent_path();
-    std::string category;
+    // Joined from the listed elements as they are (a folder name need not be UTF-8).
+    fs::path category;
     bool first = true;
     for (const auto& element : parent) {
       if (element.empty()) continue;
@@ -116,10 +119,9 @@ void FxUserPreset::doPresetRescan(BrevoStorage* storage, bool forceRescan) {
         first = false;
         if (element.string() == fx_type_shortnames[type]) continue;
       }
-      if (!category.empty()) category += "/";
-      category += element.string();
+      category /= element;
     }
-    preset.categoryPath = fs::path(category);
+    preset.categoryPath = category;
 
     if (readFromXMLSnapshot(preset, snapshot)) presetsByType[preset.effectType].push_back(preset);
   }

@@ -443,6 +443,10 @@ void LFOModulationSource::process_block() {
 // ---- Shapes -------------------------------------------------------------------------------
 
 float LFOModulationSource::correlatedNoise(float k) {
+  // The filter is only stable for a correlation within [-1, 1]; the Envelope shape's noise passes
+  // 1 - |deform|, which a deform beyond its range would push past -1 (down to a = 0, an infinite
+  // gain).
+  k = std::clamp(k, -1.f, 1.f);
   const float x = 0.8f * std::fabs(k);
   const float s = 2.f * x - x * x;
   const float c = k > 0 ? s : -s;

@@ -1,7 +1,9 @@
 #include "MSEGModulationHelper.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <exception>
 
 namespace Brevo::MSEG {
 
@@ -58,7 +60,8 @@ int findSegment(const MSEGStorage* ms, double t, bool inclusiveEnd) {
 // t reduced into [0, period); a period of zero or less has no cycle to wrap into, so 0.
 double wrapInto(double t, float period) {
   if (!(period > 0.f)) return 0.0;
-  float product = static_cast<float>(static_cast<int>(t / period)) * period;
+  // Whole periods counted in double: a tiny period can hold more of them than an int.
+  float product = static_cast<float>(std::trunc(t / period)) * period;
   double r = t - product;
   if (r < 0) r += period;
   return r;
@@ -67,8 +70,14 @@ double wrapInto(double t, float period) {
 }  // namespace
 
 EvaluatorState::EvaluatorState() {
-  std::random_device device("default");
-  seed(device());
+  // The device may be unavailable on a host; a clock seed is just as good for a random walk, and
+  // no exception may leave the engine.
+  try {
+    std::random_device device("default");
+    seed(device());
+  } catch (const std::exception&) {
+    seed(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  }
 }
 
 EvaluatorState::EvaluatorState(uint32_t s) { seed(s); }
@@ -94,8 +103,9 @@ void rebuildCache(MSEGStorage* ms) {
   }
   const int n = std::clamp(ms->n_activeSegments, 0, MSEGStorage::max_msegs);
   ms->n_activeSegments = n;
-  if (ms->loopStart >= n) ms->loopStart = -1;
-  if (ms->loopEnd >= n) ms->loopEnd = -1;
+  // Loop points outside the active segments mean "none" (-1), below as well as above.
+  if (ms->loopStart >= n || ms->loopStart < -1) ms->loopStart = -1;
+  if (ms->loopEnd >= n || ms->loopEnd < -1) ms->loopEnd = -1;
 
   float t = 0.f;
   for (int i = 0; i < n; ++i) {
@@ -183,7 +193,7 @@ float valueAt(int cycle, float phase, float deform, MSEGStorage* ms, EvaluatorSt
   float timeAlong = 0.f;
   bool inTail = false;
   if (es->has_triggered && ms->loopMode == 3) {
-    if (ms->loopEnd == -1 || ms->loopEnd >= n) return es->releaseStartValue;
+    if (ms->loopEnd < 0 || ms->loopEnd >= n) return es->releaseStartValue;
     inTail = true;
     if (t == es->releaseStartPhase) {
       idx = ms->loopEnd + 1;

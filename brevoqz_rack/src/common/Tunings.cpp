@@ -158,6 +158,14 @@ Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmappe
   if (s.count < 1 || s.tones.empty())
     throw TuningError("Unable to tune to a scale with no notes. Your scale provided " + std::to_string(s.count) +
                       " notes.");
+  // Records put together in code rather than read from text must still agree with their counts;
+  // the tables index the tones and keys by them.
+  if (static_cast<size_t>(s.count) > s.tones.size())
+    throw TuningError("Unable to tune to a scale of " + std::to_string(s.count) + " notes that holds only " +
+                      std::to_string(s.tones.size()) + " tones.");
+  if (k.count < 0 || static_cast<size_t>(k.count) > k.keys.size())
+    throw TuningError("Unable to apply a mapping of " + std::to_string(k.count) + " keys that holds only " +
+                      std::to_string(k.keys.size()) + " entries.");
 
   if (k.count > 0) {
     int F = 1;
@@ -186,11 +194,14 @@ Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmappe
   const double period = s.tones.back().octave_value - 1.0;
   int d = k.tuning_constant_note - k.middle_note;
   int reducedPosition = d;
+  bool mappedToRoot = false;
   if (k.count >= 1) {
     reducedPosition = positiveMod(d, k.count);
     d = k.keys[reducedPosition];
     if (d == -1) unmappedKey(k, reducedPosition);
-    if (d == 0) d = reducedPosition;
+    // A constant key that plays the root has no offset from it; only its scale position is the
+    // key's place in the mapping.
+    mappedToRoot = d == 0;
   }
   double centre = 0;
   if (d > 0) {
@@ -208,7 +219,7 @@ Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmappe
     }
     centre = d == 0 ? -n * period : (s.tones[d - 1].octave_value - 1.0) - n * period;
   }
-  const int centreDegree = d;
+  const int centreDegree = mappedToRoot ? reducedPosition : d;
   const double B = std::log(k.tuning_pitch) / std::log(2.0) - 1.0;
 
   for (int j = 0; j < N; ++j) {
@@ -230,7 +241,7 @@ Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmappe
       int key = positiveMod(i, k.count);
       int turns = static_cast<int>(std::floor(static_cast<double>(i) / k.count));
       int m = k.keys[key];
-      if (m == -1) {
+      if (m < 0) {  // -1 marks an unmapped key; any other negative entry means nothing else
         scale_position_table[j] = -1;
         log_pitch_table[j] = B;
         pitch_table[j] = std::pow(2.0, B);

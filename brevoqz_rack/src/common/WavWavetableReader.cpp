@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 namespace {
 
@@ -28,8 +29,14 @@ WavWavetableReader::Result refuse(std::string message) {
 WavWavetableReader::Result WavWavetableReader::read(const std::string& path, int& untaggedFrameSize) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return refuse("Unable to open file '" + path + "'!");
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return parse(path, file, untaggedFrameSize);
+  // A file too large for memory is refused like any other unreadable one; no exception may leave
+  // the engine (this runs on the module's background task).
+  try {
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return parse(path, file, untaggedFrameSize);
+  } catch (const std::bad_alloc&) {
+    return refuse("'" + path + "' is too large to be read as a wavetable.");
+  }
 }
 
 WavWavetableReader::Result WavWavetableReader::parse(const std::string& path, const std::vector<uint8_t>& file,

@@ -125,8 +125,10 @@ bool Wavetable::BuildWT(void* data, wt_header& header, bool append_silence) {
   // levels, where MipMapWT then overwrote them; they now live after every level of the real frames
   // (the capacity reserves three extra frames at every level).
   if (n_tables < min_F32_tables) {
+    // Level l of the real frames ends before floatLevelStart(l + 1); for lengths that are not a
+    // power of two that is past the sum of the frames' own lengths, so the pads start after it.
     size_t padStart = 0;
-    for (int e = n; e >= 1; e >>= 1) padStart += static_cast<size_t>(n_tables) * e;
+    for (int l = 0; l < max_mipmap_levels && (n >> l) >= 1; ++l) padStart = floatLevelStart(l + 1, n_tables);
     for (int j = n_tables; j < min_F32_tables; ++j) {
       for (int l = 0; l < max_mipmap_levels && (n >> l) >= 1; ++l) {
         float* frame = float_data + padStart;
@@ -149,14 +151,18 @@ bool Wavetable::BuildWT(void* data, wt_header& header, bool append_silence) {
     } else {
       std::memcpy(ff, bytes + static_cast<size_t>(k) * n * 4, static_cast<size_t>(n) * 4);
       for (int i = 0; i < n; ++i) {
-        int v = static_cast<int>(ff[i] * 16384.f);  // truncation toward zero
-        f16[FIRoffsetI16 + i] = static_cast<int16_t>(std::clamp(v, -16384, 16383));
+        // Float data comes from files: a NaN or infinity would play as such (and has no 16-bit
+        // value), so it reads as silence. Clamping before the conversion keeps it defined.
+        if (!std::isfinite(ff[i])) ff[i] = 0.f;
+        const float scaled = std::clamp(ff[i] * 16384.f, -16384.f, 16383.f);
+        f16[FIRoffsetI16 + i] = static_cast<int16_t>(scaled);  // truncation toward zero
       }
     }
   }
+  // Silent frames are silent in their guards too (a reused block may hold an older table there).
   for (int k = frames; k < n_tables; ++k) {
     std::fill(float_tables[0][k], float_tables[0][k] + n, 0.f);
-    std::fill(int16_tables[0][k], int16_tables[0][k] + n + FIRoffsetI16, int16_t(0));
+    std::fill(int16_tables[0][k], int16_tables[0][k] + n + FIRipol_N, int16_t(0));
   }
   for (int k = 0; k < frames; ++k) {
     int16_t* f16 = int16_tables[0][k];

@@ -26,4 +26,10 @@ const float* globalWaveshaperTables() {
   return tables.data();
 }
 
+namespace {
+// Built while the plug-in loads, so that the first lookup on an audio thread finds the tables
+// ready instead of allocating them.
+const float* const builtAtLoad = globalWaveshaperTables();
+}  // namespace
+
 }  // namespace vlk::waveshapers
