@@ -48,6 +48,8 @@ for t in "${targets[@]}"; do
       fi
       ;;
     arm)
+      # The cross build still needs the build tools and generators of the native list.
+      ensure_packages native || exit 1
       ensure_packages arm || exit 1
       if build build/arm -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armv7a.cmake; then
         run_ctest build/arm
