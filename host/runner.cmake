@@ -94,11 +94,42 @@ zazivi_test(host_runner_tests
   LIBS zazivi_runner zazivi_runner_hooks
 )
 target_include_directories(host_runner_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner)
-add_dependencies(host_runner_tests zazivi_testplugin)
+add_dependencies(host_runner_tests zazivi_testplugin zazivi_faulty_plugins)
+set(ZAZIVI_FAULTY_PLUGIN_DIR ${CMAKE_BINARY_DIR}/faulty-plugins)
+target_compile_definitions(host_runner_tests PRIVATE ZAZIVI_FAULTY_PLUGIN_DIR="${ZAZIVI_FAULTY_PLUGIN_DIR}")
 
-# The command refuses what it cannot run with a non-zero exit, never a crash.
-add_test(NAME zazivi_run_refuses_missing_patch COMMAND zazivi run ${CMAKE_BINARY_DIR}/no-such-patch.json
-  --root ${CMAKE_BINARY_DIR}/zazivi-root)
-add_test(NAME zazivi_check_refuses_unknown_plugin COMMAND zazivi check NoSuchPlugin
-  --plugins ${ZAZIVI_PLUGIN_DIR} --root ${CMAKE_BINARY_DIR}/zazivi-root)
-set_tests_properties(zazivi_run_refuses_missing_patch zazivi_check_refuses_unknown_plugin PROPERTIES WILL_FAIL TRUE)
+# The command refuses what it cannot run with a clear message and exit status 1, never a crash.
+set(ZAZIVI_TOOL_ROOT ${CMAKE_BINARY_DIR}/zazivi-root)
+set(ZAZIVI_TOOL_PATCHES ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/patches)
+function(zazivi_refusal_test name expect)
+  string(JOIN "|" command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi> ${ARGN} --root ${ZAZIVI_TOOL_ROOT})
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${command}" "-DEXPECT=${expect}"
+    ${ZAZIVI_REFUSAL_EXTRA} -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/ExpectRefusal.cmake)
+endfunction()
+zazivi_refusal_test(zazivi_run_refuses_missing_patch "no-such-patch.json: no such file"
+  run ${CMAKE_BINARY_DIR}/no-such-patch.json)
+zazivi_refusal_test(zazivi_run_refuses_malformed_patch "malformed.json:[0-9]+:[0-9]+: "
+  run ${ZAZIVI_TOOL_PATCHES}/malformed.json)
+zazivi_refusal_test(zazivi_run_refuses_unknown_model "modules.0. .Core/NoSuchModel.: plug-in Core has no model"
+  run ${ZAZIVI_TOOL_PATCHES}/unknown-model.json)
+zazivi_refusal_test(zazivi_run_refuses_cable_to_missing_port "cables.0.: module 1 .Core/Clock. has no output 9"
+  run ${ZAZIVI_TOOL_PATCHES}/missing-port.json)
+zazivi_refusal_test(zazivi_run_refuses_missing_wav "modules.0. .Core/AudioIn.: cannot read .*no-such-file.wav"
+  run ${ZAZIVI_TOOL_PATCHES}/missing-wav.json)
+zazivi_refusal_test(zazivi_check_refuses_unknown_plugin "no plug-in .NoSuchPlugin. is loaded"
+  check NoSuchPlugin --plugins ${ZAZIVI_PLUGIN_DIR})
+set(ZAZIVI_REFUSAL_EXTRA -DBROKEN_PLUGIN=${CMAKE_BINARY_DIR}/zazivi-broken-plugins)
+zazivi_refusal_test(zazivi_check_reports_a_plugin_that_fails_to_load "plug-in Broken: cannot load"
+  check Core/CV --seconds 0.01 --plugins ${CMAKE_BINARY_DIR}/zazivi-broken-plugins)
+unset(ZAZIVI_REFUSAL_EXTRA)
+# Plug-ins that fail to load are named and skipped; a model that cannot be constructed fails its
+# check and is refused by a patch, while the plug-in's other model still runs.
+zazivi_refusal_test(zazivi_check_names_failing_plugins_and_models
+  "plug-in InitThrows: init failed: resources missing.*plug-in NoInit: .* has no init function.*plug-in WrongSdk: built for SDK version 0x02000000.*ok    ModelThrows/Fine.*FAIL  ModelThrows/Throws.*threw: the wavetable is missing"
+  check ModelThrows --seconds 0.01 --plugins ${ZAZIVI_FAULTY_PLUGIN_DIR})
+zazivi_refusal_test(zazivi_list_names_failing_plugins_and_lists_the_rest
+  "plug-in InitThrows: init failed.*Core/Clock.*ModelThrows/Fine.*ModelThrows/Throws"
+  list --plugins ${ZAZIVI_FAULTY_PLUGIN_DIR})
+zazivi_refusal_test(zazivi_run_refuses_a_model_that_cannot_be_constructed
+  "modules.1. .ModelThrows/Throws.: the module could not be created: the wavetable is missing"
+  run ${ZAZIVI_TOOL_PATCHES}/throwing-model.json --plugins ${ZAZIVI_FAULTY_PLUGIN_DIR})

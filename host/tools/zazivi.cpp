@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace {
@@ -49,8 +50,18 @@ int main(int argc, char** argv) {
     }
     zazivi::tools::Args args(argv + 2, argv + argc);
     for (const auto& v : kVerbs) {
-        if (verb == v.name)
+        if (verb != v.name)
+            continue;
+        // Whatever escapes a verb (a module throwing while it runs, a full disk) ends the command
+        // with a message, not an abort.
+        try {
             return v.run(args);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zazivi %s: %s\n", v.name, e.what());
+        } catch (...) {
+            std::fprintf(stderr, "zazivi %s: stopped by an unknown error\n", v.name);
+        }
+        return 1;
     }
     std::fprintf(stderr, "zazivi: unknown verb \"%s\"\n%s", verb.c_str(), kUsage);
     return 2;

@@ -41,7 +41,8 @@ T get() {
 }
 inline uint64_t u64() { return local()(); }
 inline uint32_t u32() { return uint32_t(u64() >> 32); }
-/** Uniform on [0, 1]: the top 32 bits scaled by 2^-32 (the largest draws round to 1 in float). */
+/** Uniform on [0, 1): the top 32 bits times a constant just under 2^-32, so the largest draw is
+ * 0.99999994 and 1 - uniform() is never 0. */
 inline float uniform() { return float(u32()) * 2.32830629e-10f; }
 /** Standard normal by the Box-Muller transform. */
 inline float normal() {

@@ -44,6 +44,21 @@ TEST(ParamQuantity, DisplayScalingBothWays) {
   }
 }
 
+TEST(ParamQuantity, TextWithNoValueBehindItChangesNothing) {
+  struct Case {
+    float base, mult;
+    const char* text;
+  };
+  // An exponential display has no value for a negative reading; a zero multiplier none at all.
+  for (Case c : {Case{2.f, 1.f, "-5"}, Case{2.f, 1.f, "0"}, Case{0.f, 0.f, "3"}, Case{0.f, 1.f, "inf"},
+                 Case{0.f, 1.f, "nan"}, Case{0.f, 1.f, ""}}) {
+    TwoParams m;
+    auto* q = m.configParam(0, 0.f, 4.f, 1.5f, "P", "", c.base, c.mult);
+    q->setDisplayValueString(c.text);
+    EXPECT_FLOAT_EQ(q->getValue(), 1.5f) << "base " << c.base << " text \"" << c.text << "\"";
+  }
+}
+
 TEST(ParamQuantity, TextShowsFiveSignificantDigitsAndParses) {
   TwoParams m;
   auto* q = m.configParam(0, 0.f, 1000.f, 0.f, "Freq", " Hz");

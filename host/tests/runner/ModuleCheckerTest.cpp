@@ -27,6 +27,14 @@ struct Loud : Follower {
     void process(const ProcessArgs&) override { outputs[0].setVoltage(15.f); }
 };
 
+// NaN once its input passes 5 V: the 0 V and unpatched runs pass, the +10 V run does not.
+struct Unstable : Follower {
+    void process(const ProcessArgs&) override {
+        float in = inputs[0].getVoltage();
+        outputs[0].setVoltage(in > 5.f ? std::log(5.f - in) : 0.f);
+    }
+};
+
 struct Allocating : Follower {
     int64_t frames = 0;
     void process(const ProcessArgs& args) override {
@@ -90,9 +98,13 @@ TEST_F(ModuleCheckerTest, EachFaultIsNamed) {
     testing::TestModel<BrokenByReset> reset(plugin, "BrokenByReset");
     testing::TestModel<Forgetful> forgetful(plugin, "Forgetful");
     testing::TestModel<Throwing> throwing(plugin, "Throwing");
+    testing::TestModel<Unstable> unstable(plugin, "Unstable");
 
     CheckResult r = check(loud);
     EXPECT_TRUE(mentions(r, "output 0 reached 15 V at 0.0000 s with unpatched inputs")) << r.failures.at(0);
+
+    r = check(unstable);
+    EXPECT_EQ(r.failures.at(0), "output 0 went non-finite at 0.0000 s with every input at +10 V");
 
     r = check(reset);
     EXPECT_TRUE(mentions(r, "went non-finite")) << r.failures.at(0);

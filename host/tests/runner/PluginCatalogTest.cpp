@@ -40,6 +40,26 @@ TEST(PluginCatalog, ReportsAPluginThatFailsToLoadAndLoadsTheRest) {
     fs::remove_all(folder);
 }
 
+// Each library of that folder can be initialised once per process, so this is the only test that
+// loads it.
+TEST(PluginCatalog, NamesEachPluginThatFailsAndKeepsTheOthers) {
+    PluginCatalog catalog;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(catalog.loadFolder(ZAZIVI_FAULTY_PLUGIN_DIR, problems));
+    const std::vector<std::string> expected = {
+        "plug-in InitThrows: init failed: resources missing",
+        "plug-in NoInit: " ZAZIVI_FAULTY_PLUGIN_DIR "/NoInit/plugin.so has no init function",
+        "plug-in WrongSdk: built for SDK version 0x02000000, which this host cannot run",
+    };
+    EXPECT_EQ(problems, expected);
+    for (const char* slug : {"InitThrows", "NoInit", "WrongSdk"})
+        EXPECT_EQ(catalog.findPlugin(slug), nullptr) << slug;
+    // A model that cannot be constructed is found when it is made, not at load.
+    rack::plugin::Plugin* loaded = catalog.findPlugin("ModelThrows");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->models.size(), 2u);
+}
+
 TEST(PluginCatalog, LoadsTheTestPluginAndSelectsModels) {
     PluginCatalog& catalog = testing::testCatalog();
     std::string error;

@@ -80,6 +80,29 @@ TEST_F(RunningPatchTest, PlaysAWavThroughAPluginModuleIntoARecording) {
     EXPECT_EQ(out.at(2999, 0), 0.f);
 }
 
+// A recorded sample is the voltage divided by 10, to the bit: 0.05 V times 0.1f would be 1 ulp off.
+// A polyphonic input records all its channels, before the next input's.
+TEST_F(RunningPatchTest, RecordsVoltagesDividedByTenChannelByChannel) {
+    writeFile("patch.json", R"({"modules": [
+        {"id": 1, "plugin": "Core", "model": "CV",
+         "data": {"outputs": [{"voltage": 0.05, "channels": 2}, {"voltage": -0.08}]}},
+        {"id": 2, "plugin": "Core", "model": "AudioOut", "data": {"path": "out.wav"}}],
+      "cables": [
+        {"outputModuleId": 1, "outputId": 1, "inputModuleId": 2, "inputId": 3},
+        {"outputModuleId": 1, "outputId": 0, "inputModuleId": 2, "inputId": 1}]})");
+    RunningPatch patch(48000.f);
+    std::string error;
+    ASSERT_TRUE(build(patch, "patch.json", error)) << error;
+    ASSERT_TRUE(patch.run(10, error)) << error;
+    ASSERT_TRUE(patch.finish(error)) << error;
+    WavData out;
+    ASSERT_TRUE(readWav(path("out.wav"), out, error)) << error;
+    ASSERT_EQ(out.channels, 3);
+    EXPECT_EQ(out.at(5, 0), 0.05f / 10.f);
+    EXPECT_EQ(out.at(5, 1), 0.05f / 10.f);
+    EXPECT_EQ(out.at(5, 2), -0.08f / 10.f);
+}
+
 TEST_F(RunningPatchTest, SavesTheWholePatchAndBuildsItAgain) {
     writeFile("patch.json", R"({"modules": [
         {"id": 4, "plugin": "Core", "model": "CV", "data": {"outputs": [{"voltage": 2.5, "channels": 3}]},

@@ -79,7 +79,7 @@ bool AudioOut::flush(std::string& error) {
             float* out = &frameBuffer_[f * channels];
             for (int i = 0; i < kInputs; ++i)
                 for (int c = 0; c < layout_[i]; ++c)
-                    *out++ = frame[i * rack::engine::PORT_MAX_CHANNELS + c] * 0.1f;
+                    *out++ = frame[i * rack::engine::PORT_MAX_CHANNELS + c] / 10.f;
         }
         flushed_ += count;
         if (!writer_.write(frameBuffer_.data(), count)) {
