@@ -10,7 +10,12 @@ ensure_packages native
 build=build/release
 jobs=$(nproc)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
+log=$(mktemp)
+if ! cmake --build "$build" -j "$jobs" >"$log" 2>&1; then
+  cat "$log"
+  exit 1
+fi
+rm -f "$log"
 
 csv=$(mktemp)
 trap 'rm -f "$csv"' EXIT

@@ -234,6 +234,19 @@ json_t* RunningPatch::toJson() {
 
 bool RunningPatch::save(const std::string& path, std::string& error) {
     json_t* root = toJson();
+    // The Core modules' files are named relative to the patch; a patch saved elsewhere must still
+    // name the same files.
+    const std::string saveFolder = std::filesystem::absolute(path).parent_path().string();
+    size_t index;
+    json_t* moduleJ;
+    json_array_foreach(json_object_get(root, "modules"), index, moduleJ) {
+        if (!dynamic_cast<CoreModule*>(modules_[index].get()))
+            continue;
+        json_t* pathJ = json_object_get(json_object_get(moduleJ, "data"), "path");
+        if (json_is_string(pathJ)) {
+            json_string_set(pathJ, CoreModule::rebasePath(json_string_value(pathJ), folder_, saveFolder).c_str());
+        }
+    }
     int result = json_dump_file(root, path.c_str(), JSON_INDENT(2) | JSON_REAL_PRECISION(9));
     json_decref(root);
     if (result != 0) {

@@ -134,6 +134,43 @@ TEST_F(RunningPatchTest, SavesTheWholePatchAndBuildsItAgain) {
     EXPECT_STREQ(json_string_value(json_object_get(gainData.get(), "label")), "loud");
 }
 
+// A patch saved into another folder still names the files its Core modules read and write.
+TEST_F(RunningPatchTest, SavedElsewhereKeepsNamingTheSameFiles) {
+    {
+        WavWriter w;
+        std::string error;
+        ASSERT_TRUE(w.open(path("in.wav"), 1, 48000, error)) << error;
+        float frames[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+        ASSERT_TRUE(w.write(frames, 4));
+    }
+    fs::create_directories(folder_ / "saved");
+    writeFile("patch.json", R"({"modules": [
+        {"id": 1, "plugin": "Core", "model": "AudioIn", "data": {"path": "in.wav"}},
+        {"id": 2, "plugin": "Core", "model": "AudioOut", "data": {"path": "/tmp/absolute-out.wav"}}],
+      "cables": []})");
+    RunningPatch patch(48000.f);
+    std::string error;
+    ASSERT_TRUE(build(patch, "patch.json", error)) << error;
+    ASSERT_TRUE(patch.save(path("saved/patch.json"), error)) << error;
+    ASSERT_TRUE(patch.save(path("beside.json"), error)) << error;
+    patch.finish(error);
+
+    auto dataPath = [&](const std::string& file, int module) {
+        JsonRef root(json_load_file(path(file).c_str(), 0, nullptr));
+        json_t* m = json_array_get(json_object_get(root.get(), "modules"), size_t(module));
+        return std::string(json_string_value(json_object_get(json_object_get(m, "data"), "path")));
+    };
+    EXPECT_EQ(dataPath("saved/patch.json", 0), "../in.wav");
+    EXPECT_EQ(dataPath("beside.json", 0), "in.wav");
+    EXPECT_EQ(dataPath("saved/patch.json", 1), "/tmp/absolute-out.wav");
+    RunningPatch again(48000.f);
+    PatchDocument doc;
+    ASSERT_TRUE(readPatchFile(path("saved/patch.json"), doc, error)) << error;
+    EXPECT_TRUE(again.build(doc, catalog(), error)) << error;
+    again.finish(error);
+    fs::remove("/tmp/absolute-out.wav");
+}
+
 TEST_F(RunningPatchTest, ParameterStepsTakeEffectAtTheirFrameAndSaveAsTheEndValue) {
     // 1 V into the gain; its gain steps at 0.5 ms (frame 24 at 48000 Hz) to 3, clamped to 2. What it
     // gives is read at the input of a second gain, where the cable leaves it after each frame.

@@ -19,4 +19,13 @@ std::string CoreModule::resolvePath(const std::string& patchFolder, const std::s
     return (std::filesystem::path(patchFolder) / p).lexically_normal().string();
 }
 
+std::string CoreModule::rebasePath(const std::string& path, const std::string& fromFolder, const std::string& toFolder) {
+    std::filesystem::path p(path);
+    if (p.is_absolute() || fromFolder == toFolder)
+        return path;
+    std::filesystem::path target = std::filesystem::absolute(resolvePath(fromFolder, path)).lexically_normal();
+    std::filesystem::path rebased = target.lexically_relative(std::filesystem::absolute(toFolder).lexically_normal());
+    return rebased.empty() ? target.string() : rebased.string();
+}
+
 } // namespace zazivi::runner

@@ -31,6 +31,11 @@ protected:
     virtual void dataChanged() {}
     static std::string resolvePath(const std::string& patchFolder, const std::string& path);
 
+public:
+    // A relative path of the patch at `fromFolder`, as a patch saved in `toFolder` must write it to
+    // name the same file; absolute paths stay as they are.
+    static std::string rebasePath(const std::string& path, const std::string& fromFolder, const std::string& toFolder);
+
 private:
     json_t* data_ = nullptr;
 };
