@@ -116,7 +116,12 @@ void bndIconLabelValue(NVGcontext* ctx, float x, float y, float w, float h, int,
     nvgText(ctx, x + w * 0.5f, cy, text.c_str(), nullptr);
   } else {
     nvgTextAlign(ctx, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
-    nvgText(ctx, x + BND_PAD_LEFT, cy, text.c_str(), nullptr);
+    // Several lines (a tooltip's description) go on in rows below the first, as the label's
+    // height was measured. Single lines stay single, whatever their box.
+    if (text.find('\n') != std::string::npos)
+      nvgTextBox(ctx, x + BND_PAD_LEFT, cy, w - BND_PAD_LEFT - BND_PAD_RIGHT, text.c_str(), nullptr);
+    else
+      nvgText(ctx, x + BND_PAD_LEFT, cy, text.c_str(), nullptr);
   }
   nvgRestore(ctx);
 }

@@ -1,6 +1,8 @@
 // Menus as widget trees: made by the helpers, laid out, clicked through the event path.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <rack.hpp>
 
 #include "PanelPicture.hpp"
@@ -79,6 +81,25 @@ TEST(Menu, ItemActionsRunAndCloseUnlessConsumed) {
   }));
 }
 
+TEST(Menu, AnItemMayRebuildItsOwnMenuFromItsAction) {
+  MenuScene s;
+  rack::ui::Menu* menu = rack::createMenu();
+  int rebuilds = 0;
+  std::function<void()> rebuild = [&] {
+    rebuilds++;
+    // Deletes the item being clicked, with the action running.
+    menu->clearChildren();
+    menu->addChild(rack::createMenuItem("Again", "", rebuild, false, true));
+  };
+  menu->addChild(rack::createMenuItem("Refresh", "", rebuild, false, true));
+  s.scene->step();
+  s.clickAt(menu->children.front());
+  s.clickAt(menu->children.front());
+  EXPECT_EQ(rebuilds, 2);
+  EXPECT_TRUE(s.open(menu));
+  EXPECT_EQ(zazivi::ui::menuTree(menu), "Again\n");
+}
+
 TEST(Menu, ClickingOutsideClosesIt) {
   MenuScene s;
   s.events.mousePos = Vec(100, 100);
@@ -132,6 +153,10 @@ TEST(Menu, TextFieldEditsAndSlidersMoveTheirQuantity) {
   field.insertText("EY");
   EXPECT_EQ(field.text, "hEYo");
   EXPECT_EQ(field.cursor, 3);
+  // Text replaced from outside leaves the cursor past its end: reading the selection still works.
+  field.selectAll();
+  field.text = "x";
+  EXPECT_EQ(field.getSelectedText(), "x");
 
   struct Q : rack::Quantity {
     float v = 0.5f;

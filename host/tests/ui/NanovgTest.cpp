@@ -3,6 +3,7 @@
 #include <nanovg.h>
 
 #include <cmath>
+#include <string>
 
 #include "Canvas.hpp"
 #include "window/FontAliases.hpp"
@@ -144,6 +145,40 @@ TEST(Nanovg, GradientsRunFromInnerToOuterColour) {
   EXPECT_NEAR(c.pixel(50, 5).r, 128, 4);
   EXPECT_GT(c.pixel(98, 5).r, 245);
 
+  // A paint keeps the transform in force when it was set: moving the shape afterwards shows
+  // another part of the same gradient.
+  Canvas m(100, 20);
+  nvgFillPaint(m.vg(), nvgLinearGradient(m.vg(), 0, 0, 100, 0, nvgRGB(0, 0, 0), nvgRGB(255, 255, 255)));
+  nvgTranslate(m.vg(), 50, 0);
+  nvgBeginPath(m.vg());
+  nvgRect(m.vg(), -50, 0, 100, 10);
+  nvgFill(m.vg());
+  EXPECT_LT(m.pixel(1, 5).r, 10);
+  EXPECT_NEAR(m.pixel(50, 5).r, 128, 4);
+  EXPECT_GT(m.pixel(98, 5).r, 245);
+
+  // Text takes the same paint: red where the gradient starts, blue where it ends, under a
+  // transform set before the paint.
+  Canvas t(200, 60);
+  NVGcontext* tv = t.vg();
+  nvgFontFaceId(tv, fontHandle(tv));
+  nvgFontSize(tv, 40);
+  nvgTranslate(tv, 20, 5);
+  nvgScale(tv, 2, 1);
+  nvgFillPaint(tv, nvgLinearGradient(tv, 0, 0, 80, 0, nvgRGB(255, 0, 0), nvgRGB(0, 0, 255)));
+  nvgTextAlign(tv, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
+  nvgText(tv, 0, 0, "IIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIII", nullptr);
+  int first = -1, last = -1;
+  for (int x = 0; x < 200; x++) {
+    if (t.pixel(x, 25).a < 250) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  ASSERT_LT(first, 40);
+  ASSERT_GT(last, 180);
+  EXPECT_NEAR(t.pixel(first, 25).r, 255 * (1.f - (first - 20) / 160.f), 6);
+  EXPECT_GT(t.pixel(last, 25).b, 245);
+
   Canvas r(40, 40);
   nvgBeginPath(r.vg());
   nvgRect(r.vg(), 0, 0, 40, 40);
@@ -198,6 +233,60 @@ TEST(Nanovg, TextIsDrawnWhereItsAlignmentPutsIt) {
   EXPECT_NEAR((minY + maxY) / 2.f, 30.f, 2.f);
 }
 
+TEST(Nanovg, ADrawingThatCannotShowLeavesLaterDrawingIntact) {
+  // Each case draws something with no area or with NaN in it; the square drawn afterwards must
+  // still appear.
+  struct Case {
+    const char* name;
+    void (*draw)(NVGcontext* vg, int font);
+  };
+  const Case cases[] = {
+      {"text scaled to nothing",
+       [](NVGcontext* vg, int font) {
+         nvgScale(vg, 0, 0);
+         nvgFontFaceId(vg, font);
+         nvgText(vg, 0, 0, "Hi", nullptr);
+       }},
+      {"text of size zero",
+       [](NVGcontext* vg, int font) {
+         nvgFontFaceId(vg, font);
+         nvgFontSize(vg, 0);
+         nvgText(vg, 0, 0, "Hi", nullptr);
+       }},
+      {"scissor scaled to nothing",
+       [](NVGcontext* vg, int) {
+         nvgScale(vg, 0, 1);
+         nvgScissor(vg, 0, 0, 5, 5);
+         fillRect(vg, 0, 0, 5, 5, nvgRGB(0, 0, 255));
+       }},
+      {"gradient ending at NaN",
+       [](NVGcontext* vg, int) {
+         nvgBeginPath(vg);
+         nvgRect(vg, 0, 0, 10, 10);
+         nvgFillPaint(vg, nvgLinearGradient(vg, 0, 0, NAN, 0, nvgRGB(0, 0, 255), nvgRGB(0, 0, 255)));
+         nvgFill(vg);
+       }},
+      {"radial gradient of NaN radius",
+       [](NVGcontext* vg, int) {
+         nvgBeginPath(vg);
+         nvgRect(vg, 0, 0, 10, 10);
+         nvgFillPaint(vg, nvgRadialGradient(vg, 0, 0, NAN, 10, nvgRGB(0, 0, 255), nvgRGB(0, 0, 255)));
+         nvgFill(vg);
+       }},
+  };
+  for (const Case& k : cases) {
+    Canvas c(20, 20);
+    NVGcontext* vg = c.vg();
+    int font = fontHandle(vg);
+    nvgSave(vg);
+    k.draw(vg, font);
+    nvgRestore(vg);
+    fillRect(vg, 10, 10, 10, 10, nvgRGB(255, 0, 0));
+    EXPECT_EQ(c.pixel(15, 15), kRed) << k.name;
+    EXPECT_EQ(c.pixel(5, 5), kNone) << k.name;
+  }
+}
+
 TEST(Nanovg, MalformedUtf8StillPrints) {
   Canvas c(50, 20);
   NVGcontext* vg = c.vg();
@@ -215,6 +304,17 @@ TEST(Nanovg, MissingFontsDrawNothing) {
   nvgFontFaceId(vg, -1);
   EXPECT_FLOAT_EQ(nvgText(vg, 3, 10, "text", nullptr), 3.f);
   EXPECT_EQ(c.pixel(5, 8), kNone);
+}
+
+TEST(Nanovg, AFontLoadedAgainUnderAnotherNameIsFoundByBoth) {
+  Canvas c(10, 10);
+  std::string path = zazivi::ui::resolveFontPath("DejaVuSans.ttf");
+  ASSERT_FALSE(path.empty());
+  int first = nvgCreateFont(c.vg(), "panel-label-font", path.c_str());
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(nvgCreateFont(c.vg(), "display-font", path.c_str()), first);
+  EXPECT_EQ(nvgFindFont(c.vg(), "panel-label-font"), first);
+  EXPECT_EQ(nvgFindFont(c.vg(), "display-font"), first);
 }
 
 TEST(FontAliases, MapFontsTheProjectDoesNotShipToDejaVu) {

@@ -205,6 +205,15 @@ TEST_F(TestPanelFixture, ParamMenuTypesAValueAndInitializes) {
   EXPECT_FLOAT_EQ(cutoff(), 0.5f);
 }
 
+TEST_F(TestPanelFixture, TypingSendsCharactersNotBytes) {
+  rack::ui::Menu* menu = f.openParamMenu(TestModule::CUTOFF_PARAM);
+  ASSERT_NE(menu, nullptr);
+  f.type("2\xC2\xB0 \xC3\xA9");  // "2° é"
+  auto texts = f.menuTexts(menu);
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[1], "<field: 2\xC2\xB0 \xC3\xA9>");
+}
+
 TEST_F(TestPanelFixture, HoveringAParameterShowsItsTooltip) {
   auto tooltipText = [&]() -> std::string {
     for (rack::widget::Widget* w : f.context().scene->children)

@@ -39,6 +39,15 @@ TEST(Svg, DrawsInTheCurrentTransformAndAlpha) {
   nvgGlobalAlpha(c.vg(), 0.5f);
   svg->draw(c.vg());
   EXPECT_NEAR(c.pixel(5, 5).a, 128, 1);
+
+  // Art scaled to nothing (a meter at zero) shows nothing and leaves later drawing intact.
+  Canvas z(40, 40);
+  nvgSave(z.vg());
+  nvgScale(z.vg(), 0, 1);
+  svg->draw(z.vg());
+  nvgRestore(z.vg());
+  svg->draw(z.vg());
+  EXPECT_EQ(z.pixel(5, 5), (zazivi::ui::Rgba8{255, 0, 0, 255}));
 }
 
 TEST(Svg, MissingArtIsReportedOnceAndDrawnAsAnEmptyBox) {

@@ -61,8 +61,11 @@ ui::MenuItem* createMenuItem(std::string text, std::string rightText, std::funct
     std::function<void()> action;
     bool alwaysConsume = false;
     void onAction(const widget::Widget::ActionEvent& e) override {
-      if (action) action();
-      if (alwaysConsume) e.consume(this);
+      // The action may rebuild the menu and so delete this item: run a copy and touch no member
+      // afterwards.
+      bool consume = alwaysConsume;
+      if (auto run = action) run();
+      if (consume) e.consume(this);
     }
   };
   Item* item = createMenuItem<Item>(std::move(text), std::move(rightText));
@@ -91,8 +94,11 @@ ui::MenuItem* createCheckMenuItem(std::string text, std::string rightText,
       TMenuItem::step();
     }
     void onAction(const widget::Widget::ActionEvent& e) override {
-      if (action) action();
-      if (alwaysConsume) e.consume(this);
+      // The action may rebuild the menu and so delete this item: run a copy and touch no member
+      // afterwards.
+      bool consume = alwaysConsume;
+      if (auto run = action) run();
+      if (consume) e.consume(this);
     }
   };
   Item* item = createMenuItem<Item>(std::move(text));

@@ -138,7 +138,10 @@ void TextField::selectAll() {
 }
 
 std::string TextField::getSelectedText() {
-  int b = std::min(cursor, selection), e = std::max(cursor, selection);
+  // The text may have been replaced from outside since the cursor was placed.
+  int len = static_cast<int>(text.size());
+  int b = std::clamp(std::min(cursor, selection), 0, len);
+  int e = std::clamp(std::max(cursor, selection), 0, len);
   return text.substr(b, e - b);
 }
 

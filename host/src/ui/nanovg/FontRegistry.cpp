@@ -45,8 +45,11 @@ int FontRegistry::add(const std::string& name, const std::string& path, void* ft
 int FontRegistry::loadFile(const std::string& name, const std::string& path, int faceIndex) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!library_) return -1;
-  for (size_t i = 0; i < fonts_.size(); i++)
-    if (!path.empty() && fonts_[i].path == path) return static_cast<int>(i);
+  for (size_t i = 0; i < fonts_.size(); i++) {
+    if (path.empty() || fonts_[i].path != path) continue;
+    if (!name.empty() && fonts_[i].name != name) aliases_.emplace_back(name, static_cast<int>(i));
+    return static_cast<int>(i);
+  }
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return -1;
   FT_Face face = nullptr;
@@ -73,6 +76,8 @@ int FontRegistry::find(const std::string& name) const {
   std::lock_guard<std::mutex> lock(mutex_);
   for (size_t i = 0; i < fonts_.size(); i++)
     if (fonts_[i].name == name) return static_cast<int>(i);
+  for (const auto& [alias, handle] : aliases_)
+    if (alias == name) return handle;
   return -1;
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace zazivi::ui {
@@ -27,7 +28,8 @@ class FontRegistry {
  public:
   static FontRegistry& instance();
 
-  /** Loads a TrueType file; returns its handle or -1. A file already loaded keeps its handle. */
+  /** Loads a TrueType file; returns its handle or -1. A file already loaded keeps its handle and
+   * is found under the new name too. */
   int loadFile(const std::string& name, const std::string& path, int faceIndex = 0);
   /** Loads a font from memory (the bytes are copied); returns its handle or -1. */
   int loadMemory(const std::string& name, const unsigned char* data, int size);
@@ -43,6 +45,8 @@ class FontRegistry {
   void* library_ = nullptr;
   std::deque<LoadedFont> fonts_;  // deque: handles out pointers that stay valid
   std::vector<std::vector<unsigned char>*> memory_;
+  /** Further names of fonts loaded again from the same file. */
+  std::vector<std::pair<std::string, int>> aliases_;
 };
 
 }  // namespace zazivi::ui

@@ -19,6 +19,11 @@ cairo_matrix_t toCairoMatrix(const float* t) {
   return m;
 }
 
+bool isDrawableTransform(const float* t) {
+  cairo_matrix_t m = toCairoMatrix(t);
+  return cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS;
+}
+
 NVGcolor applyAlphaTint(const NvgState& s, NVGcolor c) {
   c.r *= s.tint.r;
   c.g *= s.tint.g;
@@ -38,6 +43,7 @@ float beginCairoDrawing(NVGcontext* ctx) {
   cairo_identity_matrix(cr);
   ctx->applyScissor();
   cairo_set_operator(cr, s.compositeOp);
+  if (!isDrawableTransform(s.xform)) return 0.f;
   cairo_matrix_t m = toCairoMatrix(s.xform);
   cairo_set_matrix(cr, &m);
   return s.alpha * s.tint.a;
@@ -72,12 +78,15 @@ NVGcontext::~NVGcontext() {
 void NVGcontext::applyScissor() {
   const NvgState& s = state();
   if (s.scissorExtent[0] < 0.f) return;
-  cairo_matrix_t m = zazivi::ui::toCairoMatrix(s.scissorXform);
-  cairo_set_matrix(cr, &m);
   cairo_new_path(cr);
-  cairo_rectangle(cr, -s.scissorExtent[0], -s.scissorExtent[1], 2 * s.scissorExtent[0],
-                  2 * s.scissorExtent[1]);
-  cairo_identity_matrix(cr);
+  if (zazivi::ui::isDrawableTransform(s.scissorXform)) {
+    cairo_matrix_t m = zazivi::ui::toCairoMatrix(s.scissorXform);
+    cairo_set_matrix(cr, &m);
+    cairo_rectangle(cr, -s.scissorExtent[0], -s.scissorExtent[1], 2 * s.scissorExtent[0],
+                    2 * s.scissorExtent[1]);
+    cairo_identity_matrix(cr);
+  }
+  // A scissor without area (or set under a transform without one) lets nothing through.
   cairo_clip(cr);
 }
 

@@ -38,6 +38,10 @@ struct NvgState {
 float averageScale(const float* xform);
 /** Cairo matrix of a nanovg transform. */
 cairo_matrix_t toCairoMatrix(const float* xform);
+/** Whether Cairo accepts the transform as its matrix. A singular or non-finite one (a scale by
+ * zero, a NaN) would put the Cairo context in a lasting error state and lose all later drawing;
+ * what it would draw has no area anyway. */
+bool isDrawableTransform(const float* xform);
 /** A colour with the state's global alpha and tint applied. */
 NVGcolor applyAlphaTint(const NvgState& state, NVGcolor c);
 
@@ -52,8 +56,9 @@ struct NVGcontext {
   zazivi::ui::NvgState& state() { return states.back(); }
   /** Clips Cairo to the state's scissor; the caller brackets this with cairo_save/restore. */
   void applyScissor();
-  /** Sets `paint` as Cairo source; `userToDevice` is the transform in force at the source call. */
-  void setSource(const NVGpaint& paint, const float* localToUser);
+  /** Sets `paint` (whose frame is in device space) as Cairo source; `deviceToUser` maps device
+   * space to Cairo's current user space (identity when Cairo's matrix is). */
+  void setSource(const NVGpaint& paint, const float* deviceToUser);
 
   cairo_t* cr;
   std::vector<zazivi::ui::NvgState> states;
@@ -70,8 +75,8 @@ void deleteNvgContext(NVGcontext* ctx);
 /** The Cairo context a nanovg context draws into, for art drawn by Cairo-based renderers. */
 cairo_t* cairoOf(NVGcontext* ctx);
 /** Prepares the Cairo context for art drawn straight into it (SVG): the current transform,
- * scissor and compositing of the nanovg state. Returns the global alpha to paint with. Pair with
- * endCairoDrawing. */
+ * scissor and compositing of the nanovg state. Returns the global alpha to paint with, 0 when
+ * nothing can show (the transform has no area). Pair with endCairoDrawing. */
 float beginCairoDrawing(NVGcontext* ctx);
 void endCairoDrawing(NVGcontext* ctx);
 

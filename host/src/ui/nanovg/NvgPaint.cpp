@@ -8,7 +8,8 @@
 
 namespace {
 
-float clamp01(float v) { return v < 0.f ? 0.f : (v > 1.f ? 1.f : v); }
+// NaN goes to 0, so that no NaN reaches the integer pixel conversions.
+float clamp01(float v) { return !(v > 0.f) ? 0.f : (v > 1.f ? 1.f : v); }
 
 float hue(float h, float m1, float m2) {
   if (h < 0) h += 1;
@@ -89,9 +90,17 @@ NVGcolor nvgHSLA(float h, float s, float l, unsigned char a) {
 }
 
 void nvgStrokeColor(NVGcontext* ctx, NVGcolor color) { ctx->state().stroke = colorPaint(color); }
-void nvgStrokePaint(NVGcontext* ctx, NVGpaint paint) { ctx->state().stroke = paint; }
+// A paint is fixed to the transform in force when it is set: later transforms move the shapes
+// drawn with it, not the paint.
+void nvgStrokePaint(NVGcontext* ctx, NVGpaint paint) {
+  nvgTransformMultiply(paint.xform, ctx->state().xform);
+  ctx->state().stroke = paint;
+}
 void nvgFillColor(NVGcontext* ctx, NVGcolor color) { ctx->state().fill = colorPaint(color); }
-void nvgFillPaint(NVGcontext* ctx, NVGpaint paint) { ctx->state().fill = paint; }
+void nvgFillPaint(NVGcontext* ctx, NVGpaint paint) {
+  nvgTransformMultiply(paint.xform, ctx->state().xform);
+  ctx->state().fill = paint;
+}
 
 // A linear paint's frame maps the unit x axis onto the segment from start to end.
 NVGpaint nvgLinearGradient(NVGcontext*, float sx, float sy, float ex, float ey, NVGcolor icol,
@@ -156,14 +165,15 @@ NVGpaint nvgImagePattern(NVGcontext*, float cx, float cy, float w, float h, floa
 
 }  // extern "C"
 
-void NVGcontext::setSource(const NVGpaint& paint, const float* localToUser) {
+void NVGcontext::setSource(const NVGpaint& paint, const float* deviceToUser) {
   const zazivi::ui::NvgState& s = state();
   NVGcolor inner = zazivi::ui::applyAlphaTint(s, paint.innerColor);
   NVGcolor outer = zazivi::ui::applyAlphaTint(s, paint.outerColor);
-  // Pattern space -> user space: the paint's own frame, then the transform in force.
+  // Pattern space -> user space: the paint's own frame (already in device space), then device
+  // space back to Cairo's user space.
   float xf[6];
   std::memcpy(xf, paint.xform, sizeof(xf));
-  nvgTransformMultiply(xf, localToUser);
+  nvgTransformMultiply(xf, deviceToUser);
   cairo_pattern_t* pattern = nullptr;
   switch (paint.kind) {
     case NVG_PAINT_LINEAR:
@@ -182,10 +192,13 @@ void NVGcontext::setSource(const NVGpaint& paint, const float* localToUser) {
     case NVG_PAINT_BOX: {
       // Cairo has no rounded-box gradient: rasterise it over the paint's reach into an image.
       float margin = paint.feather;
-      int w = static_cast<int>(std::ceil(2 * (paint.extent[0] + margin))) + 2;
-      int h = static_cast<int>(std::ceil(2 * (paint.extent[1] + margin))) + 2;
-      w = std::min(std::max(w, 2), 4096);
-      h = std::min(std::max(h, 2), 4096);
+      // Sizes are bounded before they become integers: a huge or NaN box must not overflow.
+      auto side = [margin](float extent) {
+        float v = std::ceil(2.f * (extent + margin)) + 2.f;
+        return v >= 2.f ? static_cast<int>(std::fmin(v, 4096.f)) : 2;
+      };
+      int w = side(paint.extent[0]);
+      int h = side(paint.extent[1]);
       cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
       unsigned char* data = cairo_image_surface_get_data(img);
       int stride = cairo_image_surface_get_stride(img);
@@ -232,10 +245,18 @@ void NVGcontext::setSource(const NVGpaint& paint, const float* localToUser) {
   }
   if (paint.kind != NVG_PAINT_IMAGE && paint.kind != NVG_PAINT_BOX)
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-  float inv[6];
-  nvgTransformInverse(inv, xf);
-  cairo_matrix_t m = zazivi::ui::toCairoMatrix(inv);
-  cairo_pattern_set_matrix(pattern, &m);
-  cairo_set_source(cr, pattern);
+  // A paint without area or with NaN in it paints nothing; Cairo would otherwise take the broken
+  // pattern as an error of the whole context and draw nothing more.
+  bool usable = zazivi::ui::isDrawableTransform(xf);
+  if (usable) {
+    float inv[6];
+    nvgTransformInverse(inv, xf);
+    cairo_matrix_t m = zazivi::ui::toCairoMatrix(inv);
+    cairo_pattern_set_matrix(pattern, &m);
+  }
+  if (usable && cairo_pattern_status(pattern) == CAIRO_STATUS_SUCCESS)
+    cairo_set_source(cr, pattern);
+  else
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
   cairo_pattern_destroy(pattern);
 }

@@ -5,6 +5,8 @@
 
 namespace {
 
+const float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+
 // Control distance of a cubic Bezier quarter circle.
 constexpr float kKappa = 0.5522847493f;
 
@@ -40,10 +42,10 @@ void drawPath(NVGcontext* ctx, bool fill) {
     if (paint.kind == NVG_PAINT_IMAGE) {
       // An image pattern's alpha is a constant mask over the filled shape.
       cairo_clip(cr);
-      ctx->setSource(paint, s.xform);
+      ctx->setSource(paint, kIdentity);
       cairo_paint_with_alpha(cr, paint.innerColor.a * s.alpha * s.tint.a);
     } else {
-      ctx->setSource(paint, s.xform);
+      ctx->setSource(paint, kIdentity);
       cairo_fill(cr);
     }
   } else {
@@ -54,7 +56,7 @@ void drawPath(NVGcontext* ctx, bool fill) {
       cairo_set_line_cap(cr, toCairoCap(s.lineCap));
       cairo_set_line_join(cr, toCairoJoin(s.lineJoin));
       cairo_set_miter_limit(cr, s.miterLimit);
-      ctx->setSource(paint, s.xform);
+      ctx->setSource(paint, kIdentity);
       cairo_stroke(cr);
     }
   }

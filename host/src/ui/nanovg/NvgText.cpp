@@ -133,6 +133,11 @@ bool layout(NVGcontext* ctx, float x, float y, const char* str, const char* end,
 void render(NVGcontext* ctx, TextRun& run) {
   if (run.glyphs.empty()) return;
   const auto& s = ctx->state();
+  // Text under a transform without area shows nothing, and a font that failed to scale (a size of
+  // zero) would leave Cairo in an error state.
+  if (!zazivi::ui::isDrawableTransform(s.xform) ||
+      cairo_scaled_font_status(run.scaled) != CAIRO_STATUS_SUCCESS)
+    return;
   cairo_t* cr = ctx->cr;
   cairo_save(cr);
   cairo_identity_matrix(cr);
@@ -141,8 +146,10 @@ void render(NVGcontext* ctx, TextRun& run) {
   cairo_matrix_t m = zazivi::ui::toCairoMatrix(s.xform);
   cairo_set_matrix(cr, &m);
   cairo_set_scaled_font(cr, run.scaled);
-  static const float identity[6] = {1, 0, 0, 1, 0, 0};
-  ctx->setSource(s.fill, identity);
+  // Cairo draws in the local frame here; the paint is in device space.
+  float deviceToLocal[6];
+  nvgTransformInverse(deviceToLocal, s.xform);
+  ctx->setSource(s.fill, deviceToLocal);
   cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
   cairo_restore(cr);
 }

@@ -2,6 +2,7 @@
 
 
 #include <sstream>
+#include <vector>
 
 #include "PanelPicture.hpp"
 
@@ -190,8 +191,23 @@ void PanelFixture::key(int k, int mods) {
 }
 
 void PanelFixture::type(const std::string& text) {
+  // The keyboard delivers characters, not bytes: UTF-8 sequences are decoded first.
+  std::vector<int> codepoints;
+  for (size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    int n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + static_cast<size_t>(n) > text.size()) {
+      codepoints.push_back(c);  // not UTF-8: the byte as it is
+      i++;
+      continue;
+    }
+    int cp = n == 1 ? c : c & (0x7F >> n);
+    for (int k = 1; k < n; k++) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    codepoints.push_back(cp);
+    i += static_cast<size_t>(n);
+  }
   inContext(*session_, [&] {
-    for (unsigned char c : text) session_->events().handleText(mouse_, c);
+    for (int cp : codepoints) session_->events().handleText(mouse_, cp);
   });
   step();
 }

@@ -99,6 +99,10 @@ void svgDraw(NVGcontext* vg, NSVGimage* svg) {
   if (!vg || !svg || !svg->document) return;
   cairo_t* cr = zazivi::ui::cairoOf(vg);
   float alpha = zazivi::ui::beginCairoDrawing(vg);
+  if (!(alpha > 0.f)) {
+    zazivi::ui::endCairoDrawing(vg);
+    return;
+  }
   RsvgRectangle viewport{0, 0, svg->width, svg->height};
   if (alpha < 1.f) cairo_push_group(cr);
   GError* error = nullptr;
