@@ -143,14 +143,10 @@ Kalvern_Spindrel_MultaneWidget::Kalvern_Spindrel_MultaneWidget(Kalvern_Spindrel_
   addParam(createSpindrelParam<SpindrelSkinnedKnob>(largeKnob(77.47f, 86.475f), module,
                                                     M::VARIATION_PARAM));
   addParam(createSpindrelParam<SpindrelSkinnedSwitch>(
-      spindrelSwitchConfig("res/dark-rev-switch-on.svg", "res/light-rev-switch-on.svg",
-                           "res/dark-rev-switch-off.svg", "res/light-rev-switch-off.svg",
-                           SpindrelPos(13.97f, 117.167f)),
+      spindrelReverseSwitchConfig(13.97f, 117.167f),
       module, M::REVERSE_PARAM));
   addParam(createSpindrelParam<SpindrelSkinnedSwitch>(
-      spindrelSwitchConfig("res/dark-inv-switch-on.svg", "res/light-inv-switch-on.svg",
-                           "res/dark-inv-switch-off.svg", "res/light-inv-switch-off.svg",
-                           SpindrelPos(77.47f, 117.167f)),
+      spindrelInvertSwitchConfig(77.47f, 117.167f),
       module, M::INVERT_PARAM));
   addParam(createSpindrelParam<SpindrelSkinnedButton>(
       spindrelSwitchConfig("res/rnd-switch-on.svg", "res/rnd-switch-on.svg",
@@ -158,9 +154,7 @@ Kalvern_Spindrel_MultaneWidget::Kalvern_Spindrel_MultaneWidget(Kalvern_Spindrel_
                            SpindrelPos(72.4101f, 64.8615f)),
       module, M::RANDOMIZE_PARAM));
   addParam(createSpindrelParam<SpindrelSkinnedButton>(
-      spindrelSwitchConfig("res/dark-sync-switch-on.svg", "res/light-sync-switch-on.svg",
-                           "res/dark-sync-switch-off.svg", "res/light-sync-switch-off.svg",
-                           SpindrelPos(8.67833f, 48.375f)),
+      spindrelSyncButtonConfig(8.67833f, 48.375f),
       module, M::SYNC_PARAM));
 
   auto port = [](float x, float y) { return spindrelPortConfig(kPortDark, kPortLight, SpindrelPos(x, y)); };

@@ -35,6 +35,24 @@ SpindrelSkinnedSwitchConfig spindrelSwitchConfig(const char* onDark, const char*
   return {onDark, onLight, offDark, offLight, position};
 }
 
+SpindrelSkinnedSwitchConfig spindrelReverseSwitchConfig(float x, float y) {
+  return spindrelSwitchConfig("res/dark-rev-switch-on.svg", "res/light-rev-switch-on.svg",
+                              "res/dark-rev-switch-off.svg", "res/light-rev-switch-off.svg",
+                              SpindrelPos(x, y));
+}
+
+SpindrelSkinnedSwitchConfig spindrelInvertSwitchConfig(float x, float y) {
+  return spindrelSwitchConfig("res/dark-inv-switch-on.svg", "res/light-inv-switch-on.svg",
+                              "res/dark-inv-switch-off.svg", "res/light-inv-switch-off.svg",
+                              SpindrelPos(x, y));
+}
+
+SpindrelSkinnedSwitchConfig spindrelSyncButtonConfig(float x, float y) {
+  return spindrelSwitchConfig("res/dark-sync-switch-on.svg", "res/light-sync-switch-on.svg",
+                              "res/dark-sync-switch-off.svg", "res/light-sync-switch-off.svg",
+                              SpindrelPos(x, y));
+}
+
 std::shared_ptr<rack::window::Svg> spindrelLoadSvg(const std::string& path) {
   return rack::window::Svg::load(rack::asset::plugin(pluginInstance, path));
 }

@@ -54,6 +54,10 @@ SpindrelSkinnedPortConfig spindrelPortConfig(const char* dark, const char* light
 SpindrelSkinnedSwitchConfig spindrelSwitchConfig(const char* onDark, const char* onLight,
                                                  const char* offDark, const char* offLight,
                                                  rack::math::Vec position);
+// The switches both modules share, at a position in millimetres.
+SpindrelSkinnedSwitchConfig spindrelReverseSwitchConfig(float x, float y);
+SpindrelSkinnedSwitchConfig spindrelInvertSwitchConfig(float x, float y);
+SpindrelSkinnedSwitchConfig spindrelSyncButtonConfig(float x, float y);
 
 // The art of a plug-in file ("res/...").
 std::shared_ptr<rack::window::Svg> spindrelLoadSvg(const std::string& path);

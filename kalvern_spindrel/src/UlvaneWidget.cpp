@@ -158,19 +158,13 @@ Kalvern_Spindrel_UlvaneWidget::Kalvern_Spindrel_UlvaneWidget(Kalvern_Spindrel_Ul
   addParam(createSpindrelParam<SpindrelSkinnedKnob>(smallKnob(47.6779f, 90.7083f), module,
                                                     U::SHIFT_CV_PARAM));
   addParam(createSpindrelParam<SpindrelSkinnedSwitch>(
-      spindrelSwitchConfig("res/dark-rev-switch-on.svg", "res/light-rev-switch-on.svg",
-                           "res/dark-rev-switch-off.svg", "res/light-rev-switch-off.svg",
-                           SpindrelPos(7.10457f, 117.48f)),
+      spindrelReverseSwitchConfig(7.10457f, 117.48f),
       module, U::REVERSE_PARAM));
   addParam(createSpindrelParam<SpindrelSkinnedSwitch>(
-      spindrelSwitchConfig("res/dark-inv-switch-on.svg", "res/light-inv-switch-on.svg",
-                           "res/dark-inv-switch-off.svg", "res/light-inv-switch-off.svg",
-                           SpindrelPos(54.2021f, 117.48f)),
+      spindrelInvertSwitchConfig(54.2021f, 117.48f),
       module, U::INVERT_PARAM));
   addParam(createSpindrelParam<SpindrelSkinnedButton>(
-      spindrelSwitchConfig("res/dark-sync-switch-on.svg", "res/light-sync-switch-on.svg",
-                           "res/dark-sync-switch-off.svg", "res/light-sync-switch-off.svg",
-                           SpindrelPos(6.80921f, 48.3748f)),
+      spindrelSyncButtonConfig(6.80921f, 48.3748f),
       module, U::SYNC_PARAM));
 
   auto port = [](float x, float y) { return spindrelPortConfig(kPortDark, kPortLight, SpindrelPos(x, y)); };
