@@ -9,28 +9,13 @@
 #include <string>
 #include <vector>
 
+using zazivi::testing::descendantsOfType;
 using zazivi::testing::PanelFixture;
 using zazivi::testing::Pixel;
 using zazivi::testing::PluginFixture;
 using Evo = SpoolwickEvo;
 
 namespace {
-
-template <class T>
-void collect(rack::widget::Widget* w, std::vector<T*>& out) {
-	for (rack::widget::Widget* child : w->children) {
-		if (T* t = dynamic_cast<T*>(child))
-			out.push_back(t);
-		collect(child, out);
-	}
-}
-
-template <class T>
-std::vector<T*> all(rack::widget::Widget& root) {
-	std::vector<T*> out;
-	collect(&root, out);
-	return out;
-}
 
 rack::math::Vec mm(float x, float y) {
 	return rack::mm2px(rack::math::Vec(x, y));
@@ -48,13 +33,13 @@ protected:
 	Evo& module() { return panel.as<Evo>(); }
 
 	EvoStaticLabel* label(const std::string& text) {
-		for (EvoStaticLabel* l : all<EvoStaticLabel>(panel.panel()))
+		for (EvoStaticLabel* l : descendantsOfType<EvoStaticLabel>(panel.panel()))
 			if (l->text == text)
 				return l;
 		return nullptr;
 	}
 	rack::app::ModuleLightWidget* light(int id) {
-		for (auto* l : all<rack::app::ModuleLightWidget>(panel.panel()))
+		for (auto* l : descendantsOfType<rack::app::ModuleLightWidget>(panel.panel()))
 			if (l->firstLightId == id)
 				return l;
 		return nullptr;
@@ -106,9 +91,9 @@ TEST_F(EvoPanelTest, PlacesControlsPortsAndLights) {
 		ASSERT_NE(w, nullptr) << what;
 		expectNear(panel.centerOf(w), mm(p.x, p.y), what);
 	}
-	EXPECT_EQ(all<rack::app::ParamWidget>(panel.panel()).size(), 37u);
-	EXPECT_EQ(all<rack::app::ModuleLightWidget>(panel.panel()).size(), 40u);
-	EXPECT_EQ(all<rack::componentlibrary::ThemedScrew>(panel.panel()).size(), 4u);
+	EXPECT_EQ(descendantsOfType<rack::app::ParamWidget>(panel.panel()).size(), 37u);
+	EXPECT_EQ(descendantsOfType<rack::app::ModuleLightWidget>(panel.panel()).size(), 40u);
+	EXPECT_EQ(descendantsOfType<rack::componentlibrary::ThemedScrew>(panel.panel()).size(), 4u);
 }
 
 TEST_F(EvoPanelTest, LabelsTheEnvelopeOutputAsAnEnvelope) {
@@ -138,7 +123,7 @@ TEST_F(EvoPanelTest, SetsEachLabelsStyle) {
 		EXPECT_EQ(l->blur, s.blur) << s.text;
 		EXPECT_EQ(l->leftAlign, s.left) << s.text;
 	}
-	auto labels = all<EvoStaticLabel>(panel.panel());
+	auto labels = descendantsOfType<EvoStaticLabel>(panel.panel());
 	for (const char* perPhrase : {"Entropy", "Recall", "Drift"})
 		EXPECT_EQ(std::count_if(labels.begin(), labels.end(), [&](EvoStaticLabel* l) { return l->text == perPhrase; }), 4)
 		    << perPhrase;
@@ -146,7 +131,7 @@ TEST_F(EvoPanelTest, SetsEachLabelsStyle) {
 }
 
 TEST_F(EvoPanelTest, DrawsGreyNumeralsAndTheEngineGroupBehindItsButton) {
-	auto numerals = all<EvoPoolNumeral>(panel.panel());
+	auto numerals = descendantsOfType<EvoPoolNumeral>(panel.panel());
 	ASSERT_EQ(numerals.size(), 4u);
 	for (int i = 0; i < 4; ++i) {
 		EXPECT_EQ(numerals[i]->text, std::to_string(i + 1));
@@ -155,7 +140,7 @@ TEST_F(EvoPanelTest, DrawsGreyNumeralsAndTheEngineGroupBehindItsButton) {
 	expectNear(numerals[3]->box.pos, mm(66.033f, 40.635f), "numeral 4");
 	expectNear(numerals[3]->box.size, mm(28.451f, 31.6f), "numeral size");
 
-	auto groups = all<EvoGroupBox>(panel.panel());
+	auto groups = descendantsOfType<EvoGroupBox>(panel.panel());
 	ASSERT_EQ(groups.size(), 1u);
 	expectNear(groups[0]->box.pos, mm(3.596f, 50.f), "group");
 	const auto& children = panel.panel().children;
@@ -175,7 +160,7 @@ TEST_F(EvoPanelTest, DrawsGreyNumeralsAndTheEngineGroupBehindItsButton) {
 }
 
 TEST_F(EvoPanelTest, TheLengthDisplayFollowsTheModuleAndIsAbsentInPreviews) {
-	auto displays = all<EvoLengthDisplay>(panel.panel());
+	auto displays = descendantsOfType<EvoLengthDisplay>(panel.panel());
 	ASSERT_EQ(displays.size(), 1u);
 	EXPECT_EQ(displays[0]->length, &module().length);
 	expectNear(displays[0]->box.pos, mm(10.596f, 37.f), "display");
@@ -183,9 +168,9 @@ TEST_F(EvoPanelTest, TheLengthDisplayFollowsTheModuleAndIsAbsentInPreviews) {
 	rack::plugin::Model* model = plugin.model("spoolwick-evo");
 	rack::app::ModuleWidget* preview = model->createModuleWidget(nullptr);
 	ASSERT_NE(preview, nullptr);
-	EXPECT_TRUE(all<EvoLengthDisplay>(*preview).empty());
-	EXPECT_EQ(all<EvoPoolNumeral>(*preview).size(), 4u);
-	EXPECT_EQ(all<EvoStaticLabel>(*preview).size(), 23u);
+	EXPECT_TRUE(descendantsOfType<EvoLengthDisplay>(*preview).empty());
+	EXPECT_EQ(descendantsOfType<EvoPoolNumeral>(*preview).size(), 4u);
+	EXPECT_EQ(descendantsOfType<EvoStaticLabel>(*preview).size(), 23u);
 	model->destroyModuleWidget(preview);
 }
 

@@ -7,26 +7,11 @@
 
 #include <vector>
 
+using zazivi::testing::descendantsOfType;
 using zazivi::testing::PanelFixture;
 using zazivi::testing::PluginFixture;
 
 namespace {
-
-template <class T>
-void collect(rack::widget::Widget* w, std::vector<T*>& out) {
-	for (rack::widget::Widget* child : w->children) {
-		if (T* t = dynamic_cast<T*>(child))
-			out.push_back(t);
-		collect(child, out);
-	}
-}
-
-template <class T>
-std::vector<T*> all(rack::widget::Widget& root) {
-	std::vector<T*> out;
-	collect(&root, out);
-	return out;
-}
 
 rack::math::Vec mm(float x, float y) {
 	return rack::mm2px(rack::math::Vec(x, y));
@@ -73,17 +58,17 @@ TEST_F(SpoolwickPanelTest, PlacesBothLanesControlsAndPortsOnTheirCentres) {
 	EXPECT_NE(dynamic_cast<rack::componentlibrary::RoundSmallBlackKnob*>(panel.param(Spoolwick::LANE_B_FALL_PARAM)),
 	          nullptr);
 
-	auto lights = all<rack::app::ModuleLightWidget>(panel.panel());
+	auto lights = descendantsOfType<rack::app::ModuleLightWidget>(panel.panel());
 	ASSERT_EQ(lights.size(), 2u);
 	expectNear(panel.centerOf(lights[0]), mm(14, 20), "light A");
 	expectNear(panel.centerOf(lights[1]), mm(36.5f, 20), "light B");
-	EXPECT_EQ(all<rack::componentlibrary::ThemedScrew>(panel.panel()).size(), 4u);
+	EXPECT_EQ(descendantsOfType<rack::componentlibrary::ThemedScrew>(panel.panel()).size(), 4u);
 	EXPECT_FLOAT_EQ(panel.panel().box.size.x, 150.f);
 }
 
 TEST_F(SpoolwickPanelTest, BindsItsDisplaysToTheLaneLengthsAndTempoKnobs) {
-	auto lengths = all<LengthDisplay>(panel.panel());
-	auto tempos = all<BPMDisplay>(panel.panel());
+	auto lengths = descendantsOfType<LengthDisplay>(panel.panel());
+	auto tempos = descendantsOfType<BPMDisplay>(panel.panel());
 	ASSERT_EQ(lengths.size(), 2u);
 	ASSERT_EQ(tempos.size(), 2u);
 	EXPECT_EQ(lengths[0]->length, &module().laneA.length);
@@ -94,7 +79,7 @@ TEST_F(SpoolwickPanelTest, BindsItsDisplaysToTheLaneLengthsAndTempoKnobs) {
 	expectNear(tempos[0]->box.pos, mm(8, 73), "tempo A");
 	expectNear(tempos[0]->box.size, mm(12, 11), "tempo size");
 
-	auto labels = all<StaticLabel>(panel.panel());
+	auto labels = descendantsOfType<StaticLabel>(panel.panel());
 	ASSERT_EQ(labels.size(), 2u);
 	for (StaticLabel* label : labels)
 		EXPECT_EQ(label->text, "Dyn");
@@ -122,9 +107,9 @@ TEST_F(SpoolwickPanelTest, TheBrowserPreviewHasNoDisplays) {
 	rack::plugin::Model* model = plugin.model("spoolwick-seq");
 	rack::app::ModuleWidget* preview = model->createModuleWidget(nullptr);
 	ASSERT_NE(preview, nullptr);
-	EXPECT_TRUE(all<LengthDisplay>(*preview).empty());
-	EXPECT_TRUE(all<BPMDisplay>(*preview).empty());
-	EXPECT_EQ(all<StaticLabel>(*preview).size(), 2u);
-	EXPECT_EQ(all<rack::app::ParamWidget>(*preview).size(), 14u);
+	EXPECT_TRUE(descendantsOfType<LengthDisplay>(*preview).empty());
+	EXPECT_TRUE(descendantsOfType<BPMDisplay>(*preview).empty());
+	EXPECT_EQ(descendantsOfType<StaticLabel>(*preview).size(), 2u);
+	EXPECT_EQ(descendantsOfType<rack::app::ParamWidget>(*preview).size(), 14u);
 	model->destroyModuleWidget(preview);
 }

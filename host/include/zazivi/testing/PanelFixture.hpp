@@ -18,6 +18,20 @@ class PanelSession;
 
 namespace zazivi::testing {
 
+/** Every widget of a type below root, depth first. */
+template <class T>
+std::vector<T*> descendantsOfType(rack::widget::Widget& root) {
+  std::vector<T*> found;
+  std::function<void(rack::widget::Widget*)> visit = [&](rack::widget::Widget* w) {
+    for (rack::widget::Widget* child : w->children) {
+      if (T* t = dynamic_cast<T*>(child)) found.push_back(t);
+      visit(child);
+    }
+  };
+  visit(&root);
+  return found;
+}
+
 struct Pixel {
   uint8_t r = 0, g = 0, b = 0, a = 0;
   bool operator==(const Pixel&) const = default;
