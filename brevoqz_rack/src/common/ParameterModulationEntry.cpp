@@ -9,23 +9,16 @@
 #include <fmt/format.h>
 
 #include "Parameter.h"
+#include "ParameterNumbers.h"
 #include "StorageQueries.h"
 
 namespace
 {
+using Brevo::ParameterNumbers::leadingNumber;
+
 const char *const outOfBounds = "Input is out of bounds!";
 const char *const invalidInput = "Invalid value input!";
 const char *const ratiosNotAllowed = "Ratios not allowed when tuning after modulation!";
-
-std::optional<double> leadingNumber(const std::string &s)
-{
-    const char *start = s.c_str();
-    char *end = nullptr;
-    const double v = std::strtod(start, &end);
-    if (end == start)
-        return std::nullopt;
-    return v;
-}
 
 std::optional<float> standardFloat(const std::string &s)
 {

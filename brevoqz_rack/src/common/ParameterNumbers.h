@@ -3,6 +3,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 // Whole-number conversions of computed values in the parameter texts and positions. A value that is
 // not a number reads as 0 and anything beyond the target range saturates, where a plain cast would be
@@ -33,4 +36,15 @@ inline int intSaturated(double x)
 
 // Nearest integer, halves away from zero.
 inline int64_t roundSaturated(double x) { return truncSaturated(std::round(x)); }
+
+// The C library's reading of a leading double; nothing when the text does not begin with a number.
+inline std::optional<double> leadingNumber(const std::string &s)
+{
+    const char *start = s.c_str();
+    char *end = nullptr;
+    const double v = std::strtod(start, &end);
+    if (end == start)
+        return std::nullopt;
+    return v;
+}
 } // namespace Brevo::ParameterNumbers

@@ -19,6 +19,8 @@
 
 namespace
 {
+using Brevo::ParameterNumbers::leadingNumber;
+
 const char *const invalidInput = "Invalid value input!";
 const char *const ratiosNotAllowed = "Ratios not allowed when tuning after modulation!";
 
@@ -33,17 +35,6 @@ bool equalsIgnoreCase(const std::string &a, const std::string &b)
             return false;
     }
     return true;
-}
-
-// The C library's reading of a leading double; nothing when the text does not begin with a number.
-std::optional<double> leadingNumber(const std::string &s)
-{
-    const char *start = s.c_str();
-    char *end = nullptr;
-    const double v = std::strtod(start, &end);
-    if (end == start)
-        return std::nullopt;
-    return v;
 }
 
 bool isNoteLetter(char c) { return (c >= 'A' && c <= 'G') || (c >= 'a' && c <= 'g'); }
