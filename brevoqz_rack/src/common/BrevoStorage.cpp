@@ -10,13 +10,7 @@
 
 #include "MSEGModulationHelper.h"
 
-// The build defines BREVO_HAS_PATCH once the patch is part of the engine library.
-#ifndef BREVO_HAS_PATCH
-#define BREVO_HAS_PATCH 0
-#endif
-#if BREVO_HAS_PATCH
 #include "BrevoPatch.h"
-#endif
 
 namespace fs = ghc::filesystem;
 
@@ -73,16 +67,13 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
 
   setSamplerate(48000.f);
 
-#if BREVO_HAS_PATCH
   patch = new BrevoPatch(this);
-#endif
 
   sincTable = std::make_unique<vlk::filters::utilities::SincTable>();
   sincTable12Narrow = sincTable->SincTableF32;
   sincTable12Wide = sincTable->SincTableF32WideLowpass;
   sincTable8I16 = sincTable->SincTableI16;
 
-#if BREVO_HAS_PATCH
   for (auto& scene : patch->scenes) {
     std::fill(std::begin(scene.scene_flags), std::end(scene.scene_flags), uint8_t(0));
     for (auto& osc : scene.oscillators) {
@@ -92,7 +83,6 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
       std::fill(std::begin(osc.extra_config_data), std::end(osc.extra_config_data), 0.f);
     }
   }
-#endif
 
   init_tables();
 
@@ -186,7 +176,6 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
 
   Brevo::Formula::setupStorage(this);
 
-#if BREVO_HAS_PATCH
   for (auto& scene : patch->mseg_shapes) {
     for (int i = 0; i < 12; ++i) {
       if (i < 6)
@@ -196,12 +185,9 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
       Brevo::MSEG::rebuildCache(&scene[i]);
     }
   }
-#endif
 
   monoPedalMode = static_cast<uint8_t>(Brevo::Storage::getUserDefaultValue(this, Brevo::Storage::monoPedalMode, 0));
-#if BREVO_HAS_PATCH
   for (auto& scene : patch->scenes) scene.drift.set_extend_range(true);
-#endif
   oscPortIn = Brevo::Storage::getUserDefaultValue(this, Brevo::Storage::openSoundControlPortIn, 53280);
   oscPortOut = Brevo::Storage::getUserDefaultValue(this, Brevo::Storage::openSoundControlPortOut, 53281);
   oscAddressOut = Brevo::Storage::getUserDefaultValue(this, Brevo::Storage::openSoundControlIPAddrOut, std::string("127.0.0.1"));
@@ -230,9 +216,7 @@ BrevoStorage::~BrevoStorage() {
     std::free(delayLinePool[i]);
   }
   delayLinePoolCount = 0;
-#if BREVO_HAS_PATCH
   delete patch;
-#endif
   patch = nullptr;
 }
 
@@ -310,13 +294,10 @@ void BrevoStorage::load_midi_controllers() {
 
   TiXmlElement* mc = midiconfig ? midiconfig->FirstChildElement("midictrl") : nullptr;
   if (!mc) mc = getSnapshotSection("midictrl");
-#if BREVO_HAS_PATCH
   const int parameterCount = static_cast<int>(patch->parameter_list.size());
-#endif
   for (TiXmlElement* e = mc ? mc->FirstChildElement("entry") : nullptr; e; e = e->NextSiblingElement("entry")) {
     int p = 0, ctrl = 0, chan = 0;
     if (e->QueryIntAttribute("p", &p) != TIXML_SUCCESS) continue;
-#if BREVO_HAS_PATCH
     // Fault mended: the parameter number comes from a file and used to index the list unchecked.
     if (p < 0 || p >= parameterCount) continue;
     bool haveCtrl = e->QueryIntAttribute("ctrl", &ctrl) == TIXML_SUCCESS;
@@ -327,10 +308,6 @@ void BrevoStorage::load_midi_controllers() {
       patch->parameter_list[p]->midichan = -1;
       if (haveCtrl && p >= 219 && p <= 491 && p + 273 < parameterCount) patch->parameter_list[p + 273]->midictrl = ctrl;
     }
-#else
-    (void)ctrl;
-    (void)chan;
-#endif
   }
 
   TiXmlElement* cc = midiconfig ? midiconfig->FirstChildElement("customctrl") : nullptr;

@@ -9,13 +9,7 @@
 #include "BrevoStorage.h"
 #include "WavWavetableReader.h"
 
-// The build defines BREVO_HAS_PATCH once the patch is part of the engine library.
-#ifndef BREVO_HAS_PATCH
-#define BREVO_HAS_PATCH 0
-#endif
-#if BREVO_HAS_PATCH
 #include "BrevoPatch.h"
-#endif
 
 namespace fs = ghc::filesystem;
 
@@ -150,7 +144,6 @@ bool BrevoStorage::loadWavetablePath(const std::string& filename, Wavetable* wt,
                 "Error", GENERAL_ERROR, true);
     return false;
   }
-#if BREVO_HAS_PATCH
   if (osc && loaded) {
     auto slash = filename.rfind('/');
     std::string name = slash == std::string::npos ? filename : filename.substr(slash + 1);
@@ -158,9 +151,6 @@ bool BrevoStorage::loadWavetablePath(const std::string& filename, Wavetable* wt,
     if (dot != std::string::npos) name = name.substr(0, dot);
     if (!name.empty()) osc->wavetable_display_name = name;
   }
-#else
-  (void)osc;
-#endif
   return loaded;
 }
 
@@ -171,9 +161,7 @@ void BrevoStorage::load_wt(int id, Wavetable* wt, OscillatorStorage* osc) {
   {
     std::lock_guard<std::mutex> guard(wavetableListMutex);
     if (wavetableList.empty()) {
-#if BREVO_HAS_PATCH
       if (id == 0 && osc) osc->wavetable_display_name = "Sin to Saw";
-#endif
       return;
     }
     if (id < 0 || id >= static_cast<int>(wavetableList.size())) return;
@@ -183,16 +171,10 @@ void BrevoStorage::load_wt(int id, Wavetable* wt, OscillatorStorage* osc) {
   // Fault mended: the display name used to change even when the load failed, naming a table that
   // is not the one playing. It follows only a successful load.
   const bool loaded = loadWavetablePath(path, wt, nullptr);
-#if BREVO_HAS_PATCH
   if (osc && loaded) osc->wavetable_display_name = name;
-#else
-  (void)osc;
-  (void)loaded;
-#endif
 }
 
 void BrevoStorage::perform_queued_wtloads() {
-#if BREVO_HAS_PATCH
   BrevoPatch& p = getPatch();
   for (auto& scene : p.scenes) {
     for (auto& osc : scene.oscillators) {
@@ -225,7 +207,6 @@ void BrevoStorage::perform_queued_wtloads() {
       }
     }
   }
-#endif
 }
 
 void BrevoStorage::refreshPatchOrWTListAddDir(bool userDir, const std::vector<fs::path>& roots,

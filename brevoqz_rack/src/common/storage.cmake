@@ -46,6 +46,7 @@ target_sources(brevoqz_engine PRIVATE
   ${BREVO_COMMON_DIR}/Filesystem.cpp
   ${BREVO_COMMON_DIR}/FormulaModulationHelper.cpp
   ${BREVO_COMMON_DIR}/FxUserPreset.cpp
+  ${BREVO_COMMON_DIR}/LFOModulationSource.cpp
   ${BREVO_COMMON_DIR}/MSEGModulationHelper.cpp
   ${BREVO_COMMON_DIR}/Tunings.cpp
   ${BREVO_COMMON_DIR}/UserDefaults.cpp
@@ -56,15 +57,6 @@ target_sources(brevoqz_engine PRIVATE
   ${BREVO_GENERATED_DIR}/BrevoDataIndexEntries.inc
 )
 add_dependencies(brevoqz_engine brevoqz_data)
-# The storage builds its patch once the patch's sources are in the library.
-option(BREVO_STORAGE_STANDALONE "Build the engine storage without the patch (storage work in isolation)" OFF)
-set(BREVO_STORAGE_WITH_PATCH OFF)
-if(EXISTS ${BREVO_COMMON_DIR}/BrevoPatch.cpp AND NOT BREVO_STORAGE_STANDALONE)
-  set(BREVO_STORAGE_WITH_PATCH ON)
-  target_compile_definitions(brevoqz_engine PUBLIC BREVO_HAS_PATCH=1)
-  # The LFO reads the patch's LFO records and parameters.
-  target_sources(brevoqz_engine PRIVATE ${BREVO_COMMON_DIR}/LFOModulationSource.cpp)
-endif()
 target_include_directories(brevoqz_engine PUBLIC ${BREVO_COMMON_DIR} ${BREVO_RACK_DIR}/libs/dsp ${TINYXML_INCLUDE_DIR})
 target_include_directories(brevoqz_engine PRIVATE ${BREVO_GENERATED_DIR})
 target_link_libraries(brevoqz_engine PUBLIC ${TINYXML_LIBRARY})
@@ -87,11 +79,8 @@ zazivi_test(brevoqz_storage_tests
     ${BREVO_STORAGE_TEST_DIR}/BrevoStorageTest.cpp
     ${BREVO_STORAGE_TEST_DIR}/BrevoStorageTablesTest.cpp
     ${BREVO_STORAGE_TEST_DIR}/BrevoStorageWavetablesTest.cpp
-  LIBS brevoqz_engine)
-if(BREVO_STORAGE_WITH_PATCH)
-  target_sources(brevoqz_storage_tests PRIVATE
     ${BREVO_STORAGE_TEST_DIR}/LFOModulationSourceTest.cpp
-    ${BREVO_STORAGE_TEST_DIR}/BrevoStoragePatchTest.cpp)
-endif()
+    ${BREVO_STORAGE_TEST_DIR}/BrevoStoragePatchTest.cpp
+  LIBS brevoqz_engine)
 target_compile_definitions(brevoqz_storage_tests PRIVATE
   BREVO_TEST_DATA_DIR="${BREVO_DATA_BUILD}")
