@@ -121,11 +121,7 @@ Kalvern_Spindrel_MultaneWidget::Kalvern_Spindrel_MultaneWidget(Kalvern_Spindrel_
     eocWidget.mode = &module->eocMode;
   }
 
-  const float width = box.size.x;
-  for (rack::math::Vec screw : {rack::math::Vec(22.5f, 7.5f), rack::math::Vec(width - 22.5f, 7.5f),
-                                rack::math::Vec(22.5f, 372.5f),
-                                rack::math::Vec(width - 22.5f, 372.5f)})
-    addChild(createSpindrelSkinnedScrew({"res/dark-hex-screw.svg", "res/light-hex-screw.svg", screw}));
+  addCornerScrews();
 
   auto largeKnob = [](float x, float y) {
     return spindrelKnobConfig("res/red-knob-large.svg", "res/blue-knob-large.svg", SpindrelPos(x, y));

@@ -20,6 +20,13 @@ void SpindrelWidget::attachWidgetData(SpindrelWidgetData* data) {
   if (data) data->attach(this);
 }
 
+void SpindrelWidget::addCornerScrews() {
+  const float width = box.size.x;
+  for (rack::math::Vec screw : {rack::math::Vec(22.5f, 7.5f), rack::math::Vec(width - 22.5f, 7.5f),
+                                rack::math::Vec(22.5f, 372.5f), rack::math::Vec(width - 22.5f, 372.5f)})
+    addChild(createSpindrelSkinnedScrew({"res/dark-hex-screw.svg", "res/light-hex-screw.svg", screw}));
+}
+
 void SpindrelWidget::widgetDataGone() {
   widgetData = nullptr;
   onModuleGone();

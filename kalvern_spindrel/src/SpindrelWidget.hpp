@@ -20,6 +20,8 @@ struct SpindrelWidget : rack::app::ModuleWidget, SpindrelThemePanel {
   // Sets the faceplate of the current theme; the module panels call it last.
   void loadInitialTheme();
   void attachWidgetData(SpindrelWidgetData* data);
+  // The four themed hex screws in the panel's corners.
+  void addCornerScrews();
 
   void step() override;
   void draw(const DrawArgs& args) override;

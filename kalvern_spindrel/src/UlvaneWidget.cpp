@@ -133,11 +133,7 @@ Kalvern_Spindrel_UlvaneWidget::Kalvern_Spindrel_UlvaneWidget(Kalvern_Spindrel_Ul
     eocWidget.mode = &module->eocMode;
   }
 
-  const float width = box.size.x;
-  for (rack::math::Vec screw : {rack::math::Vec(22.5f, 7.5f), rack::math::Vec(width - 22.5f, 7.5f),
-                                rack::math::Vec(22.5f, 372.5f),
-                                rack::math::Vec(width - 22.5f, 372.5f)})
-    addChild(createSpindrelSkinnedScrew({"res/dark-hex-screw.svg", "res/light-hex-screw.svg", screw}));
+  addCornerScrews();
 
   auto largeKnob = [](float x, float y) {
     return spindrelKnobConfig(kLargeKnobDark, kLargeKnobLight, SpindrelPos(x, y));
