@@ -115,11 +115,7 @@ Kalvern_Spindrel_MultaneWidget::Kalvern_Spindrel_MultaneWidget(Kalvern_Spindrel_
     : SpindrelWidget(g_config), multane_(module) {
   using M = Kalvern_Spindrel_Multane;
   setModule(module);
-  if (module) {
-    attachWidgetData(&module->widgetData);
-    beatWidget.mode = &module->beatMode;
-    eocWidget.mode = &module->eocMode;
-  }
+  if (module) attachModule(&module->widgetData, &module->beatMode, &module->eocMode);
 
   addCornerScrews();
 
@@ -174,16 +170,12 @@ Kalvern_Spindrel_MultaneWidget::Kalvern_Spindrel_MultaneWidget(Kalvern_Spindrel_
 }
 
 void Kalvern_Spindrel_MultaneWidget::onModuleGone() {
-  beatWidget.mode = nullptr;
-  eocWidget.mode = nullptr;
   if (display) display->module = nullptr;
   multane_ = nullptr;
 }
 
 void Kalvern_Spindrel_MultaneWidget::appendModuleContextMenu(rack::ui::Menu* menu) {
   using M = Kalvern_Spindrel_Multane;
-  beatWidget.appendContextMenu(menu);
-  eocWidget.appendContextMenu(menu);
   if (!multane_) return;
   spindrelAppendRandomizeFilterMenu(menu, &multane_->randomizationMask,
                                     {{"Length", M::RANDOMIZE_LENGTH},

@@ -37,8 +37,6 @@ struct MultaneRhythmDisplay : SpindrelDisplay, SpindrelSkinned {
 struct Kalvern_Spindrel_MultaneWidget : SpindrelWidget {
   static const SpindrelSkinnedPanelConfig g_config;
 
-  BeatWidget beatWidget;
-  EOCWidget eocWidget;
   MultaneRhythmDisplay* display = nullptr;
 
   explicit Kalvern_Spindrel_MultaneWidget(Kalvern_Spindrel_Multane* module);

@@ -20,6 +20,12 @@ void SpindrelWidget::attachWidgetData(SpindrelWidgetData* data) {
   if (data) data->attach(this);
 }
 
+void SpindrelWidget::attachModule(SpindrelWidgetData* data, BeatMode* beatMode, EOCMode* eocMode) {
+  attachWidgetData(data);
+  beatWidget.mode = beatMode;
+  eocWidget.mode = eocMode;
+}
+
 void SpindrelWidget::addCornerScrews() {
   const float width = box.size.x;
   for (rack::math::Vec screw : {rack::math::Vec(22.5f, 7.5f), rack::math::Vec(width - 22.5f, 7.5f),
@@ -29,6 +35,8 @@ void SpindrelWidget::addCornerScrews() {
 
 void SpindrelWidget::widgetDataGone() {
   widgetData = nullptr;
+  beatWidget.mode = nullptr;
+  eocWidget.mode = nullptr;
   onModuleGone();
   // The controls and ports look at the module too; from now on they show a preview.
   for (rack::app::ParamWidget* param : getParams()) param->module = nullptr;
@@ -56,5 +64,7 @@ void SpindrelWidget::draw(const DrawArgs& args) {
 
 void SpindrelWidget::appendContextMenu(rack::ui::Menu* menu) {
   menu->addChild(new rack::ui::MenuSeparator);
+  beatWidget.appendContextMenu(menu);
+  eocWidget.appendContextMenu(menu);
   appendModuleContextMenu(menu);
 }

@@ -4,6 +4,7 @@
 // context menu with a separator.
 #include <rack.hpp>
 
+#include "BeatWidget.hpp"
 #include "SpindrelSkinned.hpp"
 #include "SpindrelTheme.hpp"
 #include "SpindrelWidgetData.hpp"
@@ -13,6 +14,9 @@ struct SpindrelWidget : rack::app::ModuleWidget, SpindrelThemePanel {
   SpindrelSkinnedPanelConfig panelConfig;
   // Null while no module is attached, and again once the module is gone.
   SpindrelWidgetData* widgetData = nullptr;
+  // The Beat Mode and EOC Mode menus, pointing into the module while it lives.
+  BeatWidget beatWidget;
+  EOCWidget eocWidget;
 
   explicit SpindrelWidget(const SpindrelSkinnedPanelConfig& config);
   ~SpindrelWidget() override;
@@ -20,6 +24,8 @@ struct SpindrelWidget : rack::app::ModuleWidget, SpindrelThemePanel {
   // Sets the faceplate of the current theme; the module panels call it last.
   void loadInitialTheme();
   void attachWidgetData(SpindrelWidgetData* data);
+  // Links the panel to its module's widget data and mode settings.
+  void attachModule(SpindrelWidgetData* data, BeatMode* beatMode, EOCMode* eocMode);
   // The four themed hex screws in the panel's corners.
   void addCornerScrews();
 

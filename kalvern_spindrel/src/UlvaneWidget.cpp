@@ -127,11 +127,7 @@ Kalvern_Spindrel_UlvaneWidget::Kalvern_Spindrel_UlvaneWidget(Kalvern_Spindrel_Ul
     : SpindrelWidget(g_config), ulvane_(module) {
   using U = Kalvern_Spindrel_Ulvane;
   setModule(module);
-  if (module) {
-    attachWidgetData(&module->widgetData);
-    beatWidget.mode = &module->beatMode;
-    eocWidget.mode = &module->eocMode;
-  }
+  if (module) attachModule(&module->widgetData, &module->beatMode, &module->eocMode);
 
   addCornerScrews();
 
@@ -182,15 +178,11 @@ Kalvern_Spindrel_UlvaneWidget::Kalvern_Spindrel_UlvaneWidget(Kalvern_Spindrel_Ul
 }
 
 void Kalvern_Spindrel_UlvaneWidget::onModuleGone() {
-  beatWidget.mode = nullptr;
-  eocWidget.mode = nullptr;
   if (display) display->module = nullptr;
   ulvane_ = nullptr;
 }
 
 void Kalvern_Spindrel_UlvaneWidget::appendModuleContextMenu(rack::ui::Menu* menu) {
-  beatWidget.appendContextMenu(menu);
-  eocWidget.appendContextMenu(menu);
   if (!ulvane_) return;
   spindrelAppendRandomizeFilterMenu(menu, &ulvane_->randomizationMask,
                                     {{"Length", 0},

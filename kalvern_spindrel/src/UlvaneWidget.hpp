@@ -27,8 +27,6 @@ struct UlvaneRhythmDisplay : SpindrelDisplay {
 struct Kalvern_Spindrel_UlvaneWidget : SpindrelWidget {
   static const SpindrelSkinnedPanelConfig g_config;
 
-  BeatWidget beatWidget;
-  EOCWidget eocWidget;
   UlvaneRhythmDisplay* display = nullptr;
 
   explicit Kalvern_Spindrel_UlvaneWidget(Kalvern_Spindrel_Ulvane* module);
