@@ -47,8 +47,7 @@ void modelBenchmark(benchmark::State& state, rack::plugin::Model* model) {
         for (auto _ : state) {
             float v = feed[k];
             k = (k + 1) % kFeedLength;
-            for (auto& in : inputs)
-                in.voltages[0] = v;
+            for (auto& in : inputs) in.voltages[0] = v;
             h.step();
         }
         benchmark::DoNotOptimize(h.module().outputs.data());
@@ -60,7 +59,7 @@ void modelBenchmark(benchmark::State& state, rack::plugin::Model* model) {
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string pluginDir = ZAZIVI_DEFAULT_PLUGIN_DIR;
@@ -75,8 +74,7 @@ int main(int argc, char** argv) {
     static zazivi::runner::PluginCatalog catalog;
     std::vector<std::string> problems;
     catalog.loadFolder(pluginDir, problems);
-    for (const auto& p : problems)
-        std::fprintf(stderr, "zazivi_bench: %s\n", p.c_str());
+    for (const auto& p : problems) std::fprintf(stderr, "zazivi_bench: %s\n", p.c_str());
 
     for (auto* plugin : catalog.plugins()) {
         for (auto* model : plugin->models) {
@@ -86,8 +84,7 @@ int main(int argc, char** argv) {
     }
     int count = int(rest.size());
     benchmark::Initialize(&count, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(count, rest.data()))
-        return 2;
+    if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 2;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return problems.empty() ? 0 : 1;

@@ -8,133 +8,137 @@
 namespace {
 
 struct TablesTest : ::testing::Test {
-  BrevoStorage s{brevotest::testConfig()};
+    BrevoStorage s{brevotest::testConfig()};
 };
 
 TEST_F(TablesTest, SampleRateForms) {
-  s.setSamplerate(44100.f);
-  EXPECT_EQ(s.sampleRate, 44100.f);
-  EXPECT_FLOAT_EQ(s.sampleRateInv, 1.f / 44100.f);
-  EXPECT_DOUBLE_EQ(s.sampleRateOversampled, 88200.0);
-  EXPECT_DOUBLE_EQ(s.sampleRateOversampledInv, 1.0 / 88200.0);
-  EXPECT_FLOAT_EQ(s.vuFalloff, static_cast<float>(std::exp(-2.0 * M_PI * 60.0 / 44100.0)));
+    s.setSamplerate(44100.f);
+    EXPECT_EQ(s.sampleRate, 44100.f);
+    EXPECT_FLOAT_EQ(s.sampleRateInv, 1.f / 44100.f);
+    EXPECT_DOUBLE_EQ(s.sampleRateOversampled, 88200.0);
+    EXPECT_DOUBLE_EQ(s.sampleRateOversampledInv, 1.0 / 88200.0);
+    EXPECT_FLOAT_EQ(s.vuFalloff, static_cast<float>(std::exp(-2.0 * M_PI * 60.0 / 44100.0)));
 }
 
 TEST_F(TablesTest, PitchLookups) {
-  EXPECT_FLOAT_EQ(s.note_to_pitch_ignoring_tuning(0.f), 1.f);
-  EXPECT_FLOAT_EQ(s.note_to_pitch_ignoring_tuning(12.f), 2.f);
-  EXPECT_FLOAT_EQ(s.note_to_pitch_ignoring_tuning(0.5f), static_cast<float>(std::pow(2.0, 1.0 / 24.0)));
-  EXPECT_FLOAT_EQ(s.note_to_pitch(7.f), s.note_to_pitch_ignoring_tuning(7.f));
-  EXPECT_NEAR(s.note_to_pitch_inv(12.f), 0.5f, 1e-6);
-  EXPECT_NEAR(s.note_to_pitch_ignoring_tuning(-300.f) / std::pow(2.0, (0.0001 - 256.0) / 12.0), 1.0, 1e-5);
-  EXPECT_NEAR(s.note_to_pitch_ignoring_tuning(300.f) / std::pow(2.0, 255.9999 / 12.0), 1.0, 1e-5);
-  float sinu, cosi;
-  s.note_to_omega_ignoring_tuning(0.f, sinu, cosi);
-  EXPECT_NEAR(sinu, std::sin(2.0 * M_PI * 440.0 / 96000.0), 1e-6);
-  EXPECT_NEAR(cosi, std::cos(2.0 * M_PI * 440.0 / 96000.0), 1e-6);
-  // The omega tables stop at half a turn once the note reaches the oversampled Nyquist rate.
-  s.note_to_omega_ignoring_tuning(200.f, sinu, cosi);
-  EXPECT_NEAR(cosi, -1.f, 1e-6);
+    EXPECT_FLOAT_EQ(s.note_to_pitch_ignoring_tuning(0.f), 1.f);
+    EXPECT_FLOAT_EQ(s.note_to_pitch_ignoring_tuning(12.f), 2.f);
+    EXPECT_FLOAT_EQ(s.note_to_pitch_ignoring_tuning(0.5f), static_cast<float>(std::pow(2.0, 1.0 / 24.0)));
+    EXPECT_FLOAT_EQ(s.note_to_pitch(7.f), s.note_to_pitch_ignoring_tuning(7.f));
+    EXPECT_NEAR(s.note_to_pitch_inv(12.f), 0.5f, 1e-6);
+    EXPECT_NEAR(s.note_to_pitch_ignoring_tuning(-300.f) / std::pow(2.0, (0.0001 - 256.0) / 12.0), 1.0, 1e-5);
+    EXPECT_NEAR(s.note_to_pitch_ignoring_tuning(300.f) / std::pow(2.0, 255.9999 / 12.0), 1.0, 1e-5);
+    float sinu, cosi;
+    s.note_to_omega_ignoring_tuning(0.f, sinu, cosi);
+    EXPECT_NEAR(sinu, std::sin(2.0 * M_PI * 440.0 / 96000.0), 1e-6);
+    EXPECT_NEAR(cosi, std::cos(2.0 * M_PI * 440.0 / 96000.0), 1e-6);
+    // The omega tables stop at half a turn once the note reaches the oversampled Nyquist rate.
+    s.note_to_omega_ignoring_tuning(200.f, sinu, cosi);
+    EXPECT_NEAR(cosi, -1.f, 1e-6);
 }
 
 TEST_F(TablesTest, TunedLookupsDoNotWrapAtTheTop) {
-  s.tuningIsStandard = false;
-  s.tuningApplicationMode = 0;
-  for (int i = 0; i < BrevoStorage::tableSize; ++i) s.pitchTable[i] = static_cast<float>(i + 1);
-  // The top of the table blends toward the last entry, never toward entry 0.
-  EXPECT_NEAR(s.note_to_pitch(255.5f), 512.f, 1e-3);
-  EXPECT_NEAR(s.note_to_pitch(1000.f), 512.f, 1e-3);
-  EXPECT_NEAR(s.note_to_pitch(-0.5f), 256.5f, 1e-3);
+    s.tuningIsStandard = false;
+    s.tuningApplicationMode = 0;
+    for (int i = 0; i < BrevoStorage::tableSize; ++i) s.pitchTable[i] = static_cast<float>(i + 1);
+    // The top of the table blends toward the last entry, never toward entry 0.
+    EXPECT_NEAR(s.note_to_pitch(255.5f), 512.f, 1e-3);
+    EXPECT_NEAR(s.note_to_pitch(1000.f), 512.f, 1e-3);
+    EXPECT_NEAR(s.note_to_pitch(-0.5f), 256.5f, 1e-3);
 }
 
 TEST_F(TablesTest, Decibels) {
-  EXPECT_FLOAT_EQ(s.db_to_linear(0.f), 1.f);
-  EXPECT_NEAR(s.db_to_linear(-6.f), 0.501187f, 1e-5);
-  // Far outside the table the gain stops at its ends instead of wrapping around.
-  EXPECT_LT(s.db_to_linear(-400.f), 1e-18f);
-  EXPECT_LT(s.db_to_linear(-1000.f), 1e-18f);
-  EXPECT_GT(s.db_to_linear(200.f), 1e6f);
+    EXPECT_FLOAT_EQ(s.db_to_linear(0.f), 1.f);
+    EXPECT_NEAR(s.db_to_linear(-6.f), 0.501187f, 1e-5);
+    // Far outside the table the gain stops at its ends instead of wrapping around.
+    EXPECT_LT(s.db_to_linear(-400.f), 1e-18f);
+    EXPECT_LT(s.db_to_linear(-1000.f), 1e-18f);
+    EXPECT_GT(s.db_to_linear(200.f), 1e6f);
 }
 
 TEST_F(TablesTest, InputsThatAreNoNumberReadTheBottomOfTheTable) {
-  const float nan = std::nanf("");
-  float sinu = 1.f, cosi = 0.f;
-  s.note_to_omega_ignoring_tuning(nan, sinu, cosi);
-  EXPECT_EQ(sinu, s.omegaSin12Table[0]);
-  EXPECT_EQ(s.note_to_pitch_ignoring_tuning(nan), s.note_to_pitch_ignoring_tuning(-1000.f));
-  EXPECT_EQ(s.note_to_pitch_inv_ignoring_tuning(nan), s.note_to_pitch_inv_ignoring_tuning(-1000.f));
-  EXPECT_EQ(s.db_to_linear(nan), s.dbTable[0]);
-  s.tuningIsStandard = false;
-  s.tuningApplicationMode = 0;
-  EXPECT_EQ(s.note_to_pitch(nan), s.pitchTable[0]);
-  EXPECT_EQ(s.note_to_pitch_inv(nan), s.pitchInvTable[0]);
+    const float nan = std::nanf("");
+    float sinu = 1.f, cosi = 0.f;
+    s.note_to_omega_ignoring_tuning(nan, sinu, cosi);
+    EXPECT_EQ(sinu, s.omegaSin12Table[0]);
+    EXPECT_EQ(s.note_to_pitch_ignoring_tuning(nan), s.note_to_pitch_ignoring_tuning(-1000.f));
+    EXPECT_EQ(s.note_to_pitch_inv_ignoring_tuning(nan), s.note_to_pitch_inv_ignoring_tuning(-1000.f));
+    EXPECT_EQ(s.db_to_linear(nan), s.dbTable[0]);
+    s.tuningIsStandard = false;
+    s.tuningApplicationMode = 0;
+    EXPECT_EQ(s.note_to_pitch(nan), s.pitchTable[0]);
+    EXPECT_EQ(s.note_to_pitch_inv(nan), s.pitchInvTable[0]);
 }
 
 TEST_F(TablesTest, Waveshapes) {
-  for (int type = 0; type < 43; ++type) {
-    EXPECT_EQ(s.lookup_waveshape(type, 16.f), 1.f);
-    EXPECT_EQ(s.lookup_waveshape(type, -16.f), -1.f);
-  }
-  EXPECT_NEAR(s.lookup_waveshape_warp(4, 2.f - 4.f * 0.25f), 1.f, 1e-3);  // LFO sine at a quarter cycle
-  EXPECT_NEAR(s.lookup_waveshape_warp(4, 2.f), 0.f, 1e-5);
+    for (int type = 0; type < 43; ++type) {
+        EXPECT_EQ(s.lookup_waveshape(type, 16.f), 1.f);
+        EXPECT_EQ(s.lookup_waveshape(type, -16.f), -1.f);
+    }
+    EXPECT_NEAR(s.lookup_waveshape_warp(4, 2.f - 4.f * 0.25f), 1.f, 1e-3);  // LFO sine at a quarter cycle
+    EXPECT_NEAR(s.lookup_waveshape_warp(4, 2.f), 0.f, 1e-5);
 }
 
 TEST_F(TablesTest, EnvelopeRates) {
-  EXPECT_NEAR(s.envelope_rate_linear(0.f), 1.0 / (96000.0 * 0.0625), 1e-9);
-  EXPECT_NEAR(s.envelope_rate_linear_nowrap(0.f), 1.0 / (96000.0 * 0.0625), 1e-9);
-  // Far below the table the no-wrap form extrapolates along its first segment (rising rates),
-  // while the wrapping form reads wrapped entries.
-  float extrapolated = s.envelope_rate_linear_nowrap(-100.f);
-  EXPECT_GT(extrapolated, s.envelopeRateTable[0]);
-  EXPECT_NE(s.envelope_rate_linear(-100.f), extrapolated);
+    EXPECT_NEAR(s.envelope_rate_linear(0.f), 1.0 / (96000.0 * 0.0625), 1e-9);
+    EXPECT_NEAR(s.envelope_rate_linear_nowrap(0.f), 1.0 / (96000.0 * 0.0625), 1e-9);
+    // Far below the table the no-wrap form extrapolates along its first segment (rising rates),
+    // while the wrapping form reads wrapped entries.
+    float extrapolated = s.envelope_rate_linear_nowrap(-100.f);
+    EXPECT_GT(extrapolated, s.envelopeRateTable[0]);
+    EXPECT_NE(s.envelope_rate_linear(-100.f), extrapolated);
 }
 
 TEST_F(TablesTest, CentsAndCurves) {
-  EXPECT_EQ(s.centsTable[0], 1.f);
-  EXPECT_FLOAT_EQ(s.centsTable[1000], static_cast<float>(std::pow(2.0, 1.0 / 12.0)));
-  EXPECT_FLOAT_EQ(s.logCurveFallingTable[0], 1.f - s.logCurveTable[511]);
-  EXPECT_EQ(s.logCurveTable[0], 0.f);
-  EXPECT_LT(s.logCurveTable[511], 1.f);
+    EXPECT_EQ(s.centsTable[0], 1.f);
+    EXPECT_FLOAT_EQ(s.centsTable[1000], static_cast<float>(std::pow(2.0, 1.0 / 12.0)));
+    EXPECT_FLOAT_EQ(s.logCurveFallingTable[0], 1.f - s.logCurveTable[511]);
+    EXPECT_EQ(s.logCurveTable[0], 0.f);
+    EXPECT_LT(s.logCurveTable[511], 1.f);
 }
 
 TEST_F(TablesTest, TuningStateStaysTwelveTone) {
-  EXPECT_TRUE(s.resetToCurrentScaleAndMapping());
-  for (int n = -24; n <= 24; ++n) EXPECT_FLOAT_EQ(s.pitchTable[256 + n], std::pow(2.f, n * 0.083333336f)) << n;
-  EXPECT_EQ(s.tuningPitch, 32.f);
-  s.retuneTo12TETScaleC261Mapping();
-  EXPECT_TRUE(s.tuningIsStandard && s.scaleIsStandard && s.mappingIsStandard);
-  EXPECT_TRUE(s.errorQueue.empty());
+    EXPECT_TRUE(s.resetToCurrentScaleAndMapping());
+    for (int n = -24; n <= 24; ++n)
+        EXPECT_FLOAT_EQ(s.pitchTable[256 + n], std::pow(2.f, n * 0.083333336f)) << n;
+    EXPECT_EQ(s.tuningPitch, 32.f);
+    s.retuneTo12TETScaleC261Mapping();
+    EXPECT_TRUE(s.tuningIsStandard && s.scaleIsStandard && s.mappingIsStandard);
+    EXPECT_TRUE(s.errorQueue.empty());
 }
 
 TEST_F(TablesTest, UnbuildableScaleFallsBackToStandardWithOneReport) {
-  s.currentScale = Tunings::Scale();
-  brevotest::ErrorRecorder errors;
-  s.errorListeners.insert(&errors);
-  EXPECT_TRUE(s.resetToCurrentScaleAndMapping());
-  ASSERT_EQ(errors.reports.size(), 1u);
-  EXPECT_EQ(errors.reports[0].title, "SCL/KBM Error - Resetting to standard");
-  EXPECT_EQ(errors.reports[0].message, "Unable to tune to a scale with no notes. Your scale provided 0 notes.");
-  EXPECT_EQ(s.currentScale.count, 12);
-  EXPECT_TRUE(s.tuningIsStandard);
+    s.currentScale = Tunings::Scale();
+    brevotest::ErrorRecorder errors;
+    s.errorListeners.insert(&errors);
+    EXPECT_TRUE(s.resetToCurrentScaleAndMapping());
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].title, "SCL/KBM Error - Resetting to standard");
+    EXPECT_EQ(errors.reports[0].message,
+              "Unable to tune to a scale with no notes. Your scale provided 0 notes.");
+    EXPECT_EQ(s.currentScale.count, 12);
+    EXPECT_TRUE(s.tuningIsStandard);
 }
 
 TEST_F(TablesTest, UnmappedKeysAtTheTableEndsTakeTheirOneNeighbour) {
-  // Only key 60 is mapped: every other key is unmapped, and the keys below the lowest mapped key
-  // (and above the highest) have an anchor on one side only.
-  s.currentMapping.count = 12;
-  s.currentMapping.keys.assign(12, -1);
-  s.currentMapping.keys[0] = 0;
-  s.tuningApplicationMode = 0;
-  EXPECT_TRUE(s.resetToCurrentScaleAndMapping());
-  for (int i = 0; i < Tunings::Tuning::N; ++i) ASSERT_TRUE(std::isfinite(s.currentTuning.log_pitch_table[i])) << i;
-  EXPECT_NEAR(s.currentTuning.log_pitch_table[1], s.currentTuning.log_pitch_table[256 + 60 - 12 * 26], 1e-9);
+    // Only key 60 is mapped: every other key is unmapped, and the keys below the lowest mapped key
+    // (and above the highest) have an anchor on one side only.
+    s.currentMapping.count = 12;
+    s.currentMapping.keys.assign(12, -1);
+    s.currentMapping.keys[0] = 0;
+    s.tuningApplicationMode = 0;
+    EXPECT_TRUE(s.resetToCurrentScaleAndMapping());
+    for (int i = 0; i < Tunings::Tuning::N; ++i)
+        ASSERT_TRUE(std::isfinite(s.currentTuning.log_pitch_table[i])) << i;
+    EXPECT_NEAR(s.currentTuning.log_pitch_table[1], s.currentTuning.log_pitch_table[256 + 60 - 12 * 26],
+                1e-9);
 }
 
 TEST_F(TablesTest, SampleRateChangeKeepsANonStandardTuning) {
-  s.tuningIsStandard = false;
-  s.setSamplerate(96000.f);
-  EXPECT_FALSE(s.tuningIsStandard);
-  EXPECT_FLOAT_EQ(s.pitch12Table[256 + 12], 2.f);
+    s.tuningIsStandard = false;
+    s.setSamplerate(96000.f);
+    EXPECT_FALSE(s.tuningIsStandard);
+    EXPECT_FLOAT_EQ(s.pitch12Table[256 + 12], 2.f);
 }
 
 }  // namespace

@@ -11,187 +11,191 @@
 namespace {
 
 std::vector<uint8_t> floats(size_t n, float v) {
-  std::vector<uint8_t> b(n * 4);
-  for (size_t i = 0; i < n; ++i) std::memcpy(b.data() + 4 * i, &v, 4);
-  return b;
+    std::vector<uint8_t> b(n * 4);
+    for (size_t i = 0; i < n; ++i) std::memcpy(b.data() + 4 * i, &v, 4);
+    return b;
 }
 
 struct WavetableFilesTest : ::testing::Test {
-  brevotest::ScratchDir dir;
-  BrevoStorage s{brevotest::testConfig()};
-  brevotest::ErrorRecorder errors;
-  Wavetable wt;
-  void SetUp() override { s.errorListeners.insert(&errors); }
+    brevotest::ScratchDir dir;
+    BrevoStorage s{brevotest::testConfig()};
+    brevotest::ErrorRecorder errors;
+    Wavetable wt;
+    void SetUp() override { s.errorListeners.insert(&errors); }
 };
 
 TEST_F(WavetableFilesTest, WtFilesLoadAndShortDataIsSilence) {
-  dir.write("a.wt", brevotest::wtFile(64, 4, 0, floats(64 * 2, 0.5f)));  // two of four frames present
-  ASSERT_TRUE(s.load_wt_wt(dir.file("a.wt"), &wt));
-  EXPECT_EQ(wt.n_tables, 4);
-  EXPECT_EQ(wt.float_tables[0][1][10], 0.5f);
-  EXPECT_EQ(wt.float_tables[0][3][10], 0.f);
-  EXPECT_TRUE(errors.reports.empty());
-  EXPECT_FALSE(s.wavetableLock.held());
+    dir.write("a.wt", brevotest::wtFile(64, 4, 0, floats(64 * 2, 0.5f)));  // two of four frames present
+    ASSERT_TRUE(s.load_wt_wt(dir.file("a.wt"), &wt));
+    EXPECT_EQ(wt.n_tables, 4);
+    EXPECT_EQ(wt.float_tables[0][1][10], 0.5f);
+    EXPECT_EQ(wt.float_tables[0][3][10], 0.f);
+    EXPECT_TRUE(errors.reports.empty());
+    EXPECT_FALSE(s.wavetableLock.held());
 }
 
 TEST_F(WavetableFilesTest, WtLimitsAreReported) {
-  struct Case {
-    int samples, tables;
-    bool ok;
-  };
-  // Each limit is probed on its own axis, so the accepted cases stay small (a full 512 x 4096 table
-  // costs seconds of mip filtering under emulation and checks nothing more).
-  for (const Case& c : {Case{8192, 1, false}, Case{4097, 1, false}, Case{2, 513, false}, Case{4096, 1, true},
-                        Case{2, 512, true}}) {
-    errors.reports.clear();
-    dir.write("l.wt", brevotest::wtFile(c.samples, static_cast<int16_t>(c.tables), wtf_int16, {}));
-    EXPECT_EQ(s.load_wt_wt(dir.file("l.wt"), &wt), c.ok);
-    EXPECT_EQ(errors.reports.size(), c.ok ? 0u : 1u);
-    if (!c.ok) {
-      EXPECT_EQ(errors.reports[0].title, "Wavetable Loading Error");
-      EXPECT_NE(errors.reports[0].message.find("You have provided " + std::to_string(c.tables) + " frames with " +
-                                                std::to_string(c.samples) + "samples per frame"),
-                std::string::npos);
+    struct Case {
+        int samples, tables;
+        bool ok;
+    };
+    // Each limit is probed on its own axis, so the accepted cases stay small (a full 512 x 4096 table
+    // costs seconds of mip filtering under emulation and checks nothing more).
+    for (const Case& c : {Case{8192, 1, false}, Case{4097, 1, false}, Case{2, 513, false},
+                          Case{4096, 1, true}, Case{2, 512, true}}) {
+        errors.reports.clear();
+        dir.write("l.wt", brevotest::wtFile(c.samples, static_cast<int16_t>(c.tables), wtf_int16, {}));
+        EXPECT_EQ(s.load_wt_wt(dir.file("l.wt"), &wt), c.ok);
+        EXPECT_EQ(errors.reports.size(), c.ok ? 0u : 1u);
+        if (!c.ok) {
+            EXPECT_EQ(errors.reports[0].title, "Wavetable Loading Error");
+            EXPECT_NE(errors.reports[0].message.find("You have provided " + std::to_string(c.tables) +
+                                                     " frames with " + std::to_string(c.samples) +
+                                                     "samples per frame"),
+                      std::string::npos);
+        }
     }
-  }
 }
 
 TEST_F(WavetableFilesTest, OtherTagsOrMissingFilesFailQuietly) {
-  dir.write("x.wt", brevotest::wtFile(64, 1, 0, floats(64, 0.1f), "abcd"));
-  EXPECT_FALSE(s.load_wt_wt(dir.file("x.wt"), &wt));
-  EXPECT_FALSE(s.load_wt_wt(dir.file("missing.wt"), &wt));
-  EXPECT_TRUE(errors.reports.empty());
-  EXPECT_FALSE(wt.has_been_built);
+    dir.write("x.wt", brevotest::wtFile(64, 1, 0, floats(64, 0.1f), "abcd"));
+    EXPECT_FALSE(s.load_wt_wt(dir.file("x.wt"), &wt));
+    EXPECT_FALSE(s.load_wt_wt(dir.file("missing.wt"), &wt));
+    EXPECT_TRUE(errors.reports.empty());
+    EXPECT_FALSE(wt.has_been_built);
 }
 
 TEST_F(WavetableFilesTest, LoadByPathNamesTheOscillatorOnlyOnSuccess) {
-  dir.write("y/Table.One.wt", brevotest::wtFile(64, 1, 0, floats(64, 0.1f)));
-  wt.queued_path = "queued";
-  s.load_wt(dir.file("y/Table.One.wt"), &wt, nullptr);
-  EXPECT_TRUE(wt.has_been_built);
-  EXPECT_EQ(wt.current_path, "queued");
-  EXPECT_TRUE(wt.queued_path.empty());
-  s.load_wt(dir.file("y/table.mp3"), &wt, nullptr);
-  ASSERT_EQ(errors.reports.size(), 1u);
-  EXPECT_EQ(errors.reports[0].message,
-            "Unable to load file with extension .mp3! Brevo QZ only supports .wav and .wt wavetable files!");
+    dir.write("y/Table.One.wt", brevotest::wtFile(64, 1, 0, floats(64, 0.1f)));
+    wt.queued_path = "queued";
+    s.load_wt(dir.file("y/Table.One.wt"), &wt, nullptr);
+    EXPECT_TRUE(wt.has_been_built);
+    EXPECT_EQ(wt.current_path, "queued");
+    EXPECT_TRUE(wt.queued_path.empty());
+    s.load_wt(dir.file("y/table.mp3"), &wt, nullptr);
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(
+        errors.reports[0].message,
+        "Unable to load file with extension .mp3! Brevo QZ only supports .wav and .wt wavetable files!");
 }
 
 TEST_F(WavetableFilesTest, BrokenWavIsRefusedWithAReportAndLoadsNothing) {
-  dir.write("bad.wav", std::vector<uint8_t>{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E', 'd', 'a', 't', 'a',
-                                            0xFF, 0xFF, 0xFF, 0x7F, 1, 2});
-  EXPECT_FALSE(s.load_wt_wav_portable(dir.file("bad.wav"), &wt));
-  EXPECT_FALSE(wt.has_been_built);
-  ASSERT_EQ(errors.reports.size(), 1u);
-  EXPECT_EQ(errors.reports[0].title, "Wavetable Import Error");
-  EXPECT_FALSE(s.load_wt_wav_portable(dir.file("none.wav"), &wt));
-  EXPECT_EQ(errors.reports.back().message, "Unable to open file '" + dir.file("none.wav") + "'!");
+    dir.write("bad.wav", std::vector<uint8_t>{'R', 'I', 'F', 'F', 4,   0,    0,    0,    'W',  'A', 'V',
+                                              'E', 'd', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0x7F, 1,   2});
+    EXPECT_FALSE(s.load_wt_wav_portable(dir.file("bad.wav"), &wt));
+    EXPECT_FALSE(wt.has_been_built);
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].title, "Wavetable Import Error");
+    EXPECT_FALSE(s.load_wt_wav_portable(dir.file("none.wav"), &wt));
+    EXPECT_EQ(errors.reports.back().message, "Unable to open file '" + dir.file("none.wav") + "'!");
 }
 
 TEST_F(WavetableFilesTest, FactoryWavetablesAllLoad) {
-  Brevo::DataIndex::setRoot(brevotest::dataDir());
-  BrevoStorage data(brevotest::testConfig(brevotest::dataDir()));
-  data.errorListeners.insert(&errors);
-  ASSERT_EQ(data.wavetableList.size(), 7u);
-  for (size_t i = 0; i < data.wavetableList.size(); ++i) {
-    Wavetable t;
-    data.load_wt(static_cast<int>(i), &t, nullptr);
-    EXPECT_TRUE(t.has_been_built) << data.wavetableList[i].path.string();
-    EXPECT_EQ(t.current_index, static_cast<int>(i));
-  }
-  EXPECT_TRUE(errors.reports.empty());
+    Brevo::DataIndex::setRoot(brevotest::dataDir());
+    BrevoStorage data(brevotest::testConfig(brevotest::dataDir()));
+    data.errorListeners.insert(&errors);
+    ASSERT_EQ(data.wavetableList.size(), 7u);
+    for (size_t i = 0; i < data.wavetableList.size(); ++i) {
+        Wavetable t;
+        data.load_wt(static_cast<int>(i), &t, nullptr);
+        EXPECT_TRUE(t.has_been_built) << data.wavetableList[i].path.string();
+        EXPECT_EQ(t.current_index, static_cast<int>(i));
+    }
+    EXPECT_TRUE(errors.reports.empty());
 }
 
 struct WavetableListTest : ::testing::Test {
-  brevotest::ScratchDir dir;
+    brevotest::ScratchDir dir;
 };
 
 TEST_F(WavetableListTest, FactoryCategoriesSkipTheRootUserOnesKeepIt) {
-  for (const char* root : {"factory/wavetables", "user"}) {
-    dir.write(std::string(root) + "/a.wt", "x");
-    dir.write(std::string(root) + "/Pads/x.wav", "x");
-  }
-  dir.write("factory/wavetables/Pads/FOO.WAV", "x");
-  dir.write("factory/wavetables/Pads/bar.Wt", "x");
-  dir.write("factory/wavetables/Pads/baz.wavx", "x");
-  BrevoStorage s(brevotest::testConfig(dir.file("factory")));
-  s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("user"))};
-  s.refresh_wtlist();
-  ASSERT_EQ(s.wavetableCategories.size(), 3u);
-  EXPECT_EQ(s.wavetableCategories[0].name, "Pads");
-  EXPECT_TRUE(s.wavetableCategories[0].is_factory);
-  EXPECT_EQ(s.wavetableCategories[0].patch_count, 3);
-  EXPECT_EQ(s.firstUserWavetableCategory, 1);
-  std::vector<std::string> userNames{s.wavetableCategories[1].name, s.wavetableCategories[2].name};
-  std::sort(userNames.begin(), userNames.end());
-  EXPECT_EQ(userNames, (std::vector<std::string>{"Pads", "_Unsorted"}));
-  EXPECT_EQ(s.wavetableList.size(), 5u);
+    for (const char* root : {"factory/wavetables", "user"}) {
+        dir.write(std::string(root) + "/a.wt", "x");
+        dir.write(std::string(root) + "/Pads/x.wav", "x");
+    }
+    dir.write("factory/wavetables/Pads/FOO.WAV", "x");
+    dir.write("factory/wavetables/Pads/bar.Wt", "x");
+    dir.write("factory/wavetables/Pads/baz.wavx", "x");
+    BrevoStorage s(brevotest::testConfig(dir.file("factory")));
+    s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("user"))};
+    s.refresh_wtlist();
+    ASSERT_EQ(s.wavetableCategories.size(), 3u);
+    EXPECT_EQ(s.wavetableCategories[0].name, "Pads");
+    EXPECT_TRUE(s.wavetableCategories[0].is_factory);
+    EXPECT_EQ(s.wavetableCategories[0].patch_count, 3);
+    EXPECT_EQ(s.firstUserWavetableCategory, 1);
+    std::vector<std::string> userNames{s.wavetableCategories[1].name, s.wavetableCategories[2].name};
+    std::sort(userNames.begin(), userNames.end());
+    EXPECT_EQ(userNames, (std::vector<std::string>{"Pads", "_Unsorted"}));
+    EXPECT_EQ(s.wavetableList.size(), 5u);
 }
 
 TEST_F(WavetableListTest, DuplicateUserFilesAppearOnce) {
-  dir.write("u1/Bass/one.wt", "x");
-  dir.write("u2/Bass/one.wt", "x");
-  BrevoStorage s(brevotest::testConfig());
-  s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("u1")), ghc::filesystem::path(dir.file("u2"))};
-  s.refresh_wtlist();
-  EXPECT_EQ(s.wavetableList.size(), 1u);
-  EXPECT_EQ(s.wavetableList[0].path.string(), dir.file("u1/Bass/one.wt"));
+    dir.write("u1/Bass/one.wt", "x");
+    dir.write("u2/Bass/one.wt", "x");
+    BrevoStorage s(brevotest::testConfig());
+    s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("u1")),
+                                 ghc::filesystem::path(dir.file("u2"))};
+    s.refresh_wtlist();
+    EXPECT_EQ(s.wavetableList.size(), 1u);
+    EXPECT_EQ(s.wavetableList[0].path.string(), dir.file("u1/Bass/one.wt"));
 }
 
 TEST_F(WavetableListTest, FilesNamedOutsideUtf8AreListedAndLoad) {
-  dir.write("w/Set/ok.wt", brevotest::wtFile(32, 1, 0, floats(32, 0.1f)));
-  dir.write("w/Set\xff/t\xfe.wt", brevotest::wtFile(32, 1, 0, floats(32, 0.2f)));
-  BrevoStorage s(brevotest::testConfig());
-  brevotest::ErrorRecorder errors;
-  s.errorListeners.insert(&errors);
-  s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("w"))};
-  s.refresh_wtlist();
-  ASSERT_EQ(s.wavetableList.size(), 2u);
-  EXPECT_TRUE(errors.reports.empty());
-  for (int i = 0; i < 2; ++i) {
-    Wavetable wt;
-    s.load_wt(i, &wt, nullptr);
-    EXPECT_TRUE(wt.has_been_built) << s.wavetableList[i].name;
-  }
+    dir.write("w/Set/ok.wt", brevotest::wtFile(32, 1, 0, floats(32, 0.1f)));
+    dir.write("w/Set\xff/t\xfe.wt", brevotest::wtFile(32, 1, 0, floats(32, 0.2f)));
+    BrevoStorage s(brevotest::testConfig());
+    brevotest::ErrorRecorder errors;
+    s.errorListeners.insert(&errors);
+    s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("w"))};
+    s.refresh_wtlist();
+    ASSERT_EQ(s.wavetableList.size(), 2u);
+    EXPECT_TRUE(errors.reports.empty());
+    for (int i = 0; i < 2; ++i) {
+        Wavetable wt;
+        s.load_wt(i, &wt, nullptr);
+        EXPECT_TRUE(wt.has_been_built) << s.wavetableList[i].name;
+    }
 }
 
 TEST_F(WavetableListTest, NaturalOrderAndAdjacentTables) {
-  for (const char* f : {"Basic/Saw 10.wt", "Basic/Saw 2.wt", "Basic/2/b.wt", "Basic/10/c.wt"}) dir.write(std::string("w/") + f, "x");
-  BrevoStorage s(brevotest::testConfig());
-  s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("w"))};
-  s.refresh_wtlist();
-  std::vector<std::string> order;
-  for (int c : s.wavetableCategoryOrdering) order.push_back(s.wavetableCategories[c].name);
-  EXPECT_EQ(order, (std::vector<std::string>{"Basic", "Basic/2", "Basic/10", "_Unsorted"}));
-  const int first = s.wavetableOrdering[0];
-  EXPECT_EQ(s.wavetableList[first].name, "Saw 2");
-  const int last = s.wavetableOrdering.back();
-  EXPECT_EQ(s.getAdjacentWaveTable(last, true), first);
-  EXPECT_EQ(s.getAdjacentWaveTable(first, false), last);
-  EXPECT_EQ(s.getAdjacentWaveTable(-5, true), first);
-  // The Basic category counts its sub-folders' tables.
-  for (const auto& c : s.wavetableCategories) {
-    if (c.name == "Basic") {
-      EXPECT_EQ(c.patch_count_with_children, 4);
+    for (const char* f : {"Basic/Saw 10.wt", "Basic/Saw 2.wt", "Basic/2/b.wt", "Basic/10/c.wt"})
+        dir.write(std::string("w/") + f, "x");
+    BrevoStorage s(brevotest::testConfig());
+    s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("w"))};
+    s.refresh_wtlist();
+    std::vector<std::string> order;
+    for (int c : s.wavetableCategoryOrdering) order.push_back(s.wavetableCategories[c].name);
+    EXPECT_EQ(order, (std::vector<std::string>{"Basic", "Basic/2", "Basic/10", "_Unsorted"}));
+    const int first = s.wavetableOrdering[0];
+    EXPECT_EQ(s.wavetableList[first].name, "Saw 2");
+    const int last = s.wavetableOrdering.back();
+    EXPECT_EQ(s.getAdjacentWaveTable(last, true), first);
+    EXPECT_EQ(s.getAdjacentWaveTable(first, false), last);
+    EXPECT_EQ(s.getAdjacentWaveTable(-5, true), first);
+    // The Basic category counts its sub-folders' tables.
+    for (const auto& c : s.wavetableCategories) {
+        if (c.name == "Basic") {
+            EXPECT_EQ(c.patch_count_with_children, 4);
+        }
     }
-  }
-  BrevoStorage empty(brevotest::testConfig());
-  EXPECT_EQ(empty.getAdjacentWaveTable(0, true), -1);
+    BrevoStorage empty(brevotest::testConfig());
+    EXPECT_EQ(empty.getAdjacentWaveTable(0, true), -1);
 }
 
 TEST_F(WavetableListTest, FailedLoadByIndexKeepsTheIndexButLoadsNothing) {
-  dir.write("w/Broken/bad.wt", brevotest::wtFile(9000, 1, 0, {}));
-  BrevoStorage s(brevotest::testConfig());
-  s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("w"))};
-  s.refresh_wtlist();
-  Wavetable wt;
-  wt.queued_index = 0;
-  s.load_wt(0, &wt, nullptr);
-  EXPECT_EQ(wt.current_index, 0);
-  EXPECT_EQ(wt.queued_index, -1);
-  EXPECT_FALSE(wt.has_been_built);
-  s.load_wt(99, &wt, nullptr);
-  EXPECT_EQ(wt.current_index, 99);
+    dir.write("w/Broken/bad.wt", brevotest::wtFile(9000, 1, 0, {}));
+    BrevoStorage s(brevotest::testConfig());
+    s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("w"))};
+    s.refresh_wtlist();
+    Wavetable wt;
+    wt.queued_index = 0;
+    s.load_wt(0, &wt, nullptr);
+    EXPECT_EQ(wt.current_index, 0);
+    EXPECT_EQ(wt.queued_index, -1);
+    EXPECT_FALSE(wt.has_been_built);
+    s.load_wt(99, &wt, nullptr);
+    EXPECT_EQ(wt.current_index, 99);
 }
 
 }  // namespace
@@ -201,22 +205,23 @@ namespace {
 // A rescan from the panel side while the background loader reads the list used to race; the list
 // is now handed over under a lock, so both can run at once (run under the sanitizers to see it).
 TEST_F(WavetableListTest, RescanWhileLoadingByIndex) {
-  for (int i = 0; i < 6; ++i) dir.write("w/Set/t" + std::to_string(i) + ".wt", brevotest::wtFile(32, 1, 0, floats(32, 0.1f)));
-  BrevoStorage s(brevotest::testConfig());
-  s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("w"))};
-  s.refresh_wtlist();
-  // A bounded number of rounds on each side: enough overlap for the sanitizers to see a race, and
-  // no busy loop that starves the loader under emulation.
-  std::thread rescans([&] {
-    for (int i = 0; i < 20; ++i) s.refresh_wtlist();
-  });
-  Wavetable wt;
-  for (int i = 0; i < 40; ++i) {
-    s.load_wt(i % 6, &wt, nullptr);
-    EXPECT_GE(s.getAdjacentWaveTable(i % 6, true), 0);
-  }
-  rescans.join();
-  EXPECT_TRUE(wt.has_been_built);
+    for (int i = 0; i < 6; ++i)
+        dir.write("w/Set/t" + std::to_string(i) + ".wt", brevotest::wtFile(32, 1, 0, floats(32, 0.1f)));
+    BrevoStorage s(brevotest::testConfig());
+    s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("w"))};
+    s.refresh_wtlist();
+    // A bounded number of rounds on each side: enough overlap for the sanitizers to see a race, and
+    // no busy loop that starves the loader under emulation.
+    std::thread rescans([&] {
+        for (int i = 0; i < 20; ++i) s.refresh_wtlist();
+    });
+    Wavetable wt;
+    for (int i = 0; i < 40; ++i) {
+        s.load_wt(i % 6, &wt, nullptr);
+        EXPECT_GE(s.getAdjacentWaveTable(i % 6, true), 0);
+    }
+    rescans.join();
+    EXPECT_TRUE(wt.has_been_built);
 }
 
 }  // namespace

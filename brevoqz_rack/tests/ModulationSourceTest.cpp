@@ -2,13 +2,11 @@
 
 #include "ModulationSource.h"
 
-namespace
-{
+namespace {
 // The smallest source: one output it holds, so the base defaults can be observed.
-class ConstantSource : public ModulationSource
-{
+class ConstantSource : public ModulationSource {
   public:
-    const char *get_title() override { return "Constant"; }
+    const char* get_title() override { return "Constant"; }
     int get_type() override { return 0; }
     void process_block() override {}
     void attack() override {}
@@ -23,10 +21,9 @@ class ConstantSource : public ModulationSource
   private:
     float out{0.25f};
 };
-} // namespace
+}  // namespace
 
-TEST(ModulationSource, BaseDefaults)
-{
+TEST(ModulationSource, BaseDefaults) {
     ConstantSource s;
     EXPECT_EQ(s.storedActiveOutputs(), 0);
     s.set_active_outputs(5);

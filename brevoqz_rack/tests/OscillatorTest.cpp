@@ -4,30 +4,29 @@
 #include "dsp/Oscillator.h"
 #include "dsp/SilentOscillator.h"
 
-namespace
-{
-struct alignas(16) Buffer
-{
+namespace {
+struct alignas(16) Buffer {
     unsigned char bytes[oscillator_buffer_size];
 };
 
-template <int T> bool builds(Oscillator *o) { return dynamic_cast<SilentOscillator<T> *>(o) != nullptr; }
-} // namespace
+template <int T>
+bool builds(Oscillator* o) {
+    return dynamic_cast<SilentOscillator<T>*>(o) != nullptr;
+}
+}  // namespace
 
-TEST(Oscillator, SpawnBuildsTheTypeInTheBuffer)
-{
+TEST(Oscillator, SpawnBuildsTheTypeInTheBuffer) {
     Buffer buf;
     OscillatorStorage slot;
-    Oscillator *o = spawn_osc(ot_modern, nullptr, &slot, nullptr, buf.bytes);
-    EXPECT_EQ(static_cast<void *>(o), static_cast<void *>(buf.bytes));
+    Oscillator* o = spawn_osc(ot_modern, nullptr, &slot, nullptr, buf.bytes);
+    EXPECT_EQ(static_cast<void*>(o), static_cast<void*>(buf.bytes));
     EXPECT_TRUE(builds<ot_modern>(o));
     EXPECT_TRUE(o->gateOn);
     EXPECT_EQ(o->fmSource, nullptr);
     EXPECT_EQ(o->slotStorage, &slot);
     o->~Oscillator();
 
-    for (int t : {12, 255, -1})
-    {
+    for (int t : {12, 255, -1}) {
         o = spawn_osc(t, nullptr, &slot, nullptr, buf.bytes);
         EXPECT_TRUE(builds<ot_sine>(o)) << t;
         o->~Oscillator();
@@ -37,11 +36,10 @@ TEST(Oscillator, SpawnBuildsTheTypeInTheBuffer)
     o->~Oscillator();
 }
 
-TEST(Oscillator, WindowNeedsTheStoragesWindowTable)
-{
+TEST(Oscillator, WindowNeedsTheStoragesWindowTable) {
     Buffer buf;
     OscillatorStorage slot;
-    Oscillator *o = spawn_osc(ot_window, nullptr, &slot, nullptr, buf.bytes);
+    Oscillator* o = spawn_osc(ot_window, nullptr, &slot, nullptr, buf.bytes);
     EXPECT_TRUE(builds<ot_window>(o));
     o->~Oscillator();
 
@@ -56,12 +54,11 @@ TEST(Oscillator, WindowNeedsTheStoragesWindowTable)
     o->~Oscillator();
 }
 
-TEST(Oscillator, BaseOperations)
-{
+TEST(Oscillator, BaseOperations) {
     Buffer buf;
     OscillatorStorage slot;
     slot.extra_config_count = 16;
-    Oscillator *o = spawn_osc(ot_classic, nullptr, &slot, nullptr, buf.bytes);
+    Oscillator* o = spawn_osc(ot_classic, nullptr, &slot, nullptr, buf.bytes);
     float fm[16]{};
     o->assign_fm(fm);
     EXPECT_EQ(o->fmSource, fm);
@@ -73,7 +70,7 @@ TEST(Oscillator, BaseOperations)
     EXPECT_EQ(slot.extra_config_count, 0);
     o->init(60.f, false, true);
     o->process_block(60.f, 0.f, true, false, 0.f);
-    EXPECT_EQ(o->outputLeft[7], 0.f); // types not built yet play silence
+    EXPECT_EQ(o->outputLeft[7], 0.f);  // types not built yet play silence
     o->~Oscillator();
     EXPECT_STREQ(osc_type_names[ot_shnoise], "S&H Noise");
 }

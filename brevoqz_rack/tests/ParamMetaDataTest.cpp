@@ -5,8 +5,7 @@
 using vlk::basic_blocks::params::ParamMetaData;
 using FS = ParamMetaData::FeatureState;
 
-TEST(ParamMetaData, FreshRecordAndPresets)
-{
+TEST(ParamMetaData, FreshRecordAndPresets) {
     ParamMetaData fresh;
     EXPECT_EQ(fresh.valueKind, ParamMetaData::FLOAT);
     EXPECT_EQ(fresh.minValue, 0.f);
@@ -27,8 +26,7 @@ TEST(ParamMetaData, FreshRecordAndPresets)
     EXPECT_EQ(ParamMetaData{}.asPercentBipolar().minValue, -1.f);
 }
 
-TEST(ParamMetaData, CopiesAreDeep)
-{
+TEST(ParamMetaData, CopiesAreDeep) {
     auto first = std::make_unique<ParamMetaData>();
     first->choiceNames = {{0, "a"}, {1, "b"}, {2, "c"}};
     ParamMetaData copy = *first;
@@ -36,8 +34,7 @@ TEST(ParamMetaData, CopiesAreDeep)
     EXPECT_EQ(copy.choiceNames.at(2), "c");
 }
 
-TEST(ParamMetaData, ValueTexts)
-{
+TEST(ParamMetaData, ValueTexts) {
     const auto pct = ParamMetaData{}.asPercent();
     EXPECT_EQ(*pct.valueToString(0.5f, {}), "50.00 %");
     EXPECT_EQ(*pct.valueToString(0.5f, FS{true, false, false, false}), "50.000000 %");
@@ -72,7 +69,7 @@ TEST(ParamMetaData, ValueTexts)
     withMax.extendFactor = 2.f;
     withMax.extendOffset = -1.f;
     EXPECT_EQ(*withMax.valueToString(1.f, {}), "Max");
-    EXPECT_EQ(*withMax.valueToString(1.f, FS{false, true, false, false}), "Max"); // x = 2 * 1 - 1 = 1
+    EXPECT_EQ(*withMax.valueToString(1.f, FS{false, true, false, false}), "Max");  // x = 2 * 1 - 1 = 1
 
     ParamMetaData choices;
     choices.valueKind = ParamMetaData::INT;
@@ -82,8 +79,7 @@ TEST(ParamMetaData, ValueTexts)
     EXPECT_FALSE(choices.valueToString(2.f, {}).has_value());
 }
 
-TEST(ParamMetaData, ReadingTexts)
-{
+TEST(ParamMetaData, ReadingTexts) {
     std::string err;
     const auto pct = ParamMetaData{}.asPercent();
     EXPECT_FLOAT_EQ(*pct.valueFromString("25", err, {}), 0.25f);
@@ -114,8 +110,7 @@ TEST(ParamMetaData, ReadingTexts)
     EXPECT_EQ(err, "Off < val < On");
 }
 
-TEST(ParamMetaData, ModulationTexts)
-{
+TEST(ParamMetaData, ModulationTexts) {
     const auto pct = ParamMetaData{}.asPercent();
     auto md = pct.modulationNaturalToString(0.5f, 0.25f, false, {});
     ASSERT_TRUE(md);

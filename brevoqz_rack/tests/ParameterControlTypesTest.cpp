@@ -8,10 +8,8 @@
 
 #include "Parameter.h"
 
-namespace
-{
-enum Kind : uint8_t
-{
+namespace {
+enum Kind : uint8_t {
     none = Parameter::display_none,
     lin = Parameter::display_linear,
     expo = Parameter::display_exponential,
@@ -19,19 +17,18 @@ enum Kind : uint8_t
     ext = Parameter::display_external,
 };
 
-struct Row
-{
+struct Row {
     int type;
-    char valtype; // 'i', 'b' or 'f'
+    char valtype;  // 'i', 'b' or 'f'
     float mn, mx, def;
     uint8_t kind;
-    const char *unit;
-    float scale;         // linear factor, or the base of the exponential kind
+    const char* unit;
+    float scale;  // linear factor, or the base of the exponential kind
     uint64_t flags;
     int decimals;
     float extendFactor;
-    const char *caps; // T temposync, E extend, A absolute, D deactivate, F deform, B bipolar, b bipolar when
-                      // extended, * bipolar only when extended and not absolute
+    const char* caps;  // T temposync, E extend, A absolute, D deactivate, F deform, B bipolar, b bipolar when
+                       // extended, * bipolar only when extended and not absolute
 };
 
 constexpr float semis = 1.f / 12.f;
@@ -204,52 +201,60 @@ const Row rows[] = {
 };
 // clang-format on
 
-bool has(const char *caps, char c) { return std::string(caps).find(c) != std::string::npos; }
+bool has(const char* caps, char c) {
+    return std::string(caps).find(c) != std::string::npos;
+}
 
 // Exponential rows read shown = base * 2^(exponent_scale * value).
-float exponentScaleOf(int type)
-{
-    switch (type)
-    {
-    case 139:
-    case 140:
-        return 6.64386f;
-    case 158:
-        return 3.16993f;
-    case 52: case 53: case 54: case 55: case 59: case 60: case 61: case 62: case 63: case 64: case 113:
-    case 132: case 145:
-        return 1.f;
-    default:
-        return semis;
+float exponentScaleOf(int type) {
+    switch (type) {
+        case 139:
+        case 140:
+            return 6.64386f;
+        case 158:
+            return 3.16993f;
+        case 52:
+        case 53:
+        case 54:
+        case 55:
+        case 59:
+        case 60:
+        case 61:
+        case 62:
+        case 63:
+        case 64:
+        case 113:
+        case 132:
+        case 145:
+            return 1.f;
+        default:
+            return semis;
     }
 }
-} // namespace
+}  // namespace
 
-TEST(ParameterControlTypes, EveryRowOfTheTable)
-{
+TEST(ParameterControlTypes, EveryRowOfTheTable) {
     ASSERT_EQ(std::size(rows), 163u);
-    for (size_t i = 0; i < std::size(rows); ++i)
-    {
-        const Row &r = rows[i];
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
         ASSERT_EQ(r.type, static_cast<int>(i) + 1);
         Parameter p;
         p.set_type(r.type);
         SCOPED_TRACE("control type " + std::to_string(r.type));
 
-        switch (r.valtype)
-        {
-        case 'f':
-            ASSERT_EQ(p.valtype, valtype_float);
-            EXPECT_FLOAT_EQ(p.min_value.f, r.mn);
-            EXPECT_FLOAT_EQ(p.max_value.f, r.mx);
-            EXPECT_FLOAT_EQ(p.default_value.f, r.def);
-            break;
-        default:
-            ASSERT_EQ(p.valtype, r.valtype == 'i' ? valtype_int : valtype_bool);
-            EXPECT_EQ(p.min_value.i, static_cast<int>(r.mn));
-            EXPECT_EQ(p.max_value.i, static_cast<int>(r.mx));
-            EXPECT_EQ(p.default_value.i, static_cast<int>(r.def));
-            break;
+        switch (r.valtype) {
+            case 'f':
+                ASSERT_EQ(p.valtype, valtype_float);
+                EXPECT_FLOAT_EQ(p.min_value.f, r.mn);
+                EXPECT_FLOAT_EQ(p.max_value.f, r.mx);
+                EXPECT_FLOAT_EQ(p.default_value.f, r.def);
+                break;
+            default:
+                ASSERT_EQ(p.valtype, r.valtype == 'i' ? valtype_int : valtype_bool);
+                EXPECT_EQ(p.min_value.i, static_cast<int>(r.mn));
+                EXPECT_EQ(p.max_value.i, static_cast<int>(r.mx));
+                EXPECT_EQ(p.default_value.i, static_cast<int>(r.def));
+                break;
         }
 
         EXPECT_EQ(p.display_kind, r.kind);
@@ -257,14 +262,11 @@ TEST(ParameterControlTypes, EveryRowOfTheTable)
         EXPECT_EQ(p.display_info.flags, r.flags);
         EXPECT_EQ(p.display_info.decimals, r.decimals);
         EXPECT_FLOAT_EQ(p.display_info.extend_factor, r.extendFactor);
-        if (r.kind == expo)
-        {
+        if (r.kind == expo) {
             EXPECT_FLOAT_EQ(p.display_info.base, r.scale);
             EXPECT_FLOAT_EQ(p.display_info.exponent_scale, exponentScaleOf(r.type));
             EXPECT_FLOAT_EQ(p.display_info.scale, 1.f);
-        }
-        else
-        {
+        } else {
             EXPECT_FLOAT_EQ(p.display_info.scale, r.scale);
             EXPECT_FLOAT_EQ(p.display_info.base, 1.f);
         }
@@ -278,7 +280,8 @@ TEST(ParameterControlTypes, EveryRowOfTheTable)
             EXPECT_FLOAT_EQ(p.display_info.note_entry_limit, 4096.f);
         else
             EXPECT_FLOAT_EQ(p.display_info.note_entry_limit, -1.f);
-        EXPECT_FLOAT_EQ(p.display_info.rate_sign, (r.type == 63 || r.type == 64 || r.type == 145) ? -1.f : 1.f);
+        EXPECT_FLOAT_EQ(p.display_info.rate_sign,
+                        (r.type == 63 || r.type == 64 || r.type == 145) ? -1.f : 1.f);
 
         EXPECT_EQ(p.can_temposync(), has(r.caps, 'T'));
         EXPECT_EQ(p.can_extend_range(), has(r.caps, 'E'));
@@ -293,10 +296,8 @@ TEST(ParameterControlTypes, EveryRowOfTheTable)
     }
 }
 
-TEST(ParameterControlTypes, LabelsAbsoluteUnitsAndEditRates)
-{
-    struct Labels
-    {
+TEST(ParameterControlTypes, LabelsAbsoluteUnitsAndEditRates) {
+    struct Labels {
         int type;
         const char *mn, *mx, *def;
     };
@@ -308,8 +309,7 @@ TEST(ParameterControlTypes, LabelsAbsoluteUnitsAndEditRates)
         {138, "Off", "On", ""},
         {1, "", "", ""},
     };
-    for (const auto &l : labels)
-    {
+    for (const auto& l : labels) {
         Parameter p;
         p.set_type(l.type);
         EXPECT_STREQ(p.display_info.min_label, l.mn) << l.type;
@@ -317,18 +317,16 @@ TEST(ParameterControlTypes, LabelsAbsoluteUnitsAndEditRates)
         EXPECT_STREQ(p.display_info.default_label, l.def) << l.type;
     }
 
-    const std::tuple<int, const char *, float> absolute[] = {
+    const std::tuple<int, const char*, float> absolute[] = {
         {17, "Hz", 10.f}, {79, "Hz", 0.16f}, {80, "Hz", 0.16f}, {20, "", 1.f}, {16, "", 1.f}};
-    for (auto [t, unit, factor] : absolute)
-    {
+    for (auto [t, unit, factor] : absolute) {
         Parameter p;
         p.set_type(t);
         EXPECT_STREQ(p.display_info.absolute_unit, unit) << t;
         EXPECT_FLOAT_EQ(p.display_info.absolute_factor, factor) << t;
     }
 
-    for (int t = 0; t <= 164; ++t)
-    {
+    for (int t = 0; t <= 164; ++t) {
         Parameter p;
         p.set_type(t);
         float rate = 1.f;

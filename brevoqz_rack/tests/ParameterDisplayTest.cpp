@@ -4,18 +4,17 @@
 
 using paramtest::typed;
 
-namespace
-{
-std::string shown(int ctype, float v) { return typed(ctype, v).get_display(); }
-} // namespace
+namespace {
+std::string shown(int ctype, float v) {
+    return typed(ctype, v).get_display();
+}
+}  // namespace
 
-TEST(ParameterDisplay, TextsByControlTypeToTheCharacter)
-{
-    struct Case
-    {
+TEST(ParameterDisplay, TextsByControlTypeToTheCharacter) {
+    struct Case {
         int type;
         float v;
-        const char *text;
+        const char* text;
     };
     const Case cases[] = {
         {ctl_none, 5, "-"},
@@ -27,7 +26,7 @@ TEST(ParameterDisplay, TextsByControlTypeToTheCharacter)
         {ctl_freq_audible, 3.f, "523.25 Hz"},
         {ctl_envtime, -6.7f, "9.6 ms"},
         {ctl_envtime, 0.f, "1.00 s"},
-        {ctl_envtime, -8.f, "0.0 ms"}, // the minimum shows its display value 0
+        {ctl_envtime, -8.f, "0.0 ms"},  // the minimum shows its display value 0
         {ctl_envtime_with_forever, 5.f, "Forever"},
         {ctl_amplitude, 0.f, "-inf dB"},
         {ctl_amplitude, 0.5f, "-18.00 dB"},
@@ -72,12 +71,10 @@ TEST(ParameterDisplay, TextsByControlTypeToTheCharacter)
         {ctl_dynamics_release, 0.5f, "100.00 ms"},
         {ctl_bool_mute, 0, "Off"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(shown(c.type, c.v), c.text) << "type " << c.type << " at " << c.v;
+    for (const auto& c : cases) EXPECT_EQ(shown(c.type, c.v), c.text) << "type " << c.type << " at " << c.v;
 }
 
-TEST(ParameterDisplay, ExtendedAbsoluteAndTempoSyncedForms)
-{
+TEST(ParameterDisplay, ExtendedAbsoluteAndTempoSyncedForms) {
     Parameter ratio = typed(ctl_fm_ratio, 8.f);
     ratio.set_extend_range(true);
     EXPECT_EQ(ratio.get_display(), "C : 1 / 16.50");
@@ -104,20 +101,24 @@ TEST(ParameterDisplay, ExtendedAbsoluteAndTempoSyncedForms)
     EXPECT_EQ(rate.get_display(), "1/4 note");
 }
 
-TEST(ParameterDisplay, TempoSyncNotation)
-{
+TEST(ParameterDisplay, TempoSyncNotation) {
     Parameter p;
-    const std::pair<float, const char *> cases[] = {
-        {0.f, "1/2 note"},          {-1.f, "1/4 note"},         {1.f, "whole note"},
-        {2.f, "double whole note"}, {-2.f + 0.5849625f, "1/8 dotted"}, {-2.f + 0.4150375f, "1/4 triplet"},
-        {1.5849625f, "whole dotted"}, {1.4150375f, "double whole triplet"}, {4.f, "8 whole notes"},
-        {4.5849625f, "12 whole notes"}, {4.2f, "13 whole triplets"}, {0.4150375f, "whole triplet"}};
-    for (auto [v, text] : cases)
-        EXPECT_EQ(p.tempoSyncNotationValue(v), text) << v;
+    const std::pair<float, const char*> cases[] = {{0.f, "1/2 note"},
+                                                   {-1.f, "1/4 note"},
+                                                   {1.f, "whole note"},
+                                                   {2.f, "double whole note"},
+                                                   {-2.f + 0.5849625f, "1/8 dotted"},
+                                                   {-2.f + 0.4150375f, "1/4 triplet"},
+                                                   {1.5849625f, "whole dotted"},
+                                                   {1.4150375f, "double whole triplet"},
+                                                   {4.f, "8 whole notes"},
+                                                   {4.5849625f, "12 whole notes"},
+                                                   {4.2f, "13 whole triplets"},
+                                                   {0.4150375f, "whole triplet"}};
+    for (auto [v, text] : cases) EXPECT_EQ(p.tempoSyncNotationValue(v), text) << v;
 }
 
-TEST(ParameterDisplay, ExternalPositionsAreConvertedByValueType)
-{
+TEST(ParameterDisplay, ExternalPositionsAreConvertedByValueType) {
     EXPECT_EQ(typed(ctl_lfo_shape).get_display(true, 0.25f), "Square");
     EXPECT_EQ(typed(ctl_percent).get_display(true, 0.25f), "25.00 %");
     EXPECT_EQ(typed(ctl_bool).get_display(true, 0.75f), "On");
@@ -126,16 +127,13 @@ TEST(ParameterDisplay, ExternalPositionsAreConvertedByValueType)
     EXPECT_STREQ(buf, "100.00 %");
 }
 
-TEST(ParameterDisplay, ExternalFormatterFormatsOrFallsBackToLinear)
-{
-    struct Formatter : ParameterExternalFormatter
-    {
-        bool formatValue(const Parameter *, float v, char *txt, int len) const override
-        {
+TEST(ParameterDisplay, ExternalFormatterFormatsOrFallsBackToLinear) {
+    struct Formatter : ParameterExternalFormatter {
+        bool formatValue(const Parameter*, float v, char* txt, int len) const override {
             std::snprintf(txt, len, "ext %.1f", v);
             return v > 0.2f;
         }
-        bool stringToValue(const Parameter *, const char *, float &) const override { return false; }
+        bool stringToValue(const Parameter*, const char*, float&) const override { return false; }
     } fmtr;
     Parameter p = typed(ctl_ventoria_param, 0.5f);
     p.set_user_data(&fmtr);
@@ -144,8 +142,7 @@ TEST(ParameterDisplay, ExternalFormatterFormatsOrFallsBackToLinear)
     EXPECT_EQ(p.get_display(), "0.100 ");
 }
 
-TEST(ParameterDisplay, AlternativeTexts)
-{
+TEST(ParameterDisplay, AlternativeTexts) {
     char buf[256];
     typed(ctl_freq_audible, 0.4f).get_display_alt(buf);
     EXPECT_STREQ(buf, "~A4");
@@ -164,8 +161,7 @@ TEST(ParameterDisplay, AlternativeTexts)
     typed(ctl_percent, 0.4f).get_display_alt(buf);
     EXPECT_STREQ(buf, "");
 
-    struct Set : CountedSetUserData
-    {
+    struct Set : CountedSetUserData {
         int getCountedSetSize() const override { return 10; }
     } set;
     Parameter morph = typed(ctl_morph, 0.35f);
@@ -177,15 +173,13 @@ TEST(ParameterDisplay, AlternativeTexts)
     EXPECT_STREQ(buf, "4.15 / 10");
 }
 
-class ParameterDisplayWithStorage : public testing::Test
-{
+class ParameterDisplayWithStorage : public testing::Test {
   protected:
     std::unique_ptr<BrevoStorage> storage = paramtest::makeStorage();
-    BrevoPatch &patch = storage->getPatch();
+    BrevoPatch& patch = storage->getPatch();
 };
 
-TEST_F(ParameterDisplayWithStorage, HighPrecisionAndMiddleCComeFromUserDefaults)
-{
+TEST_F(ParameterDisplayWithStorage, HighPrecisionAndMiddleCComeFromUserDefaults) {
     Parameter p = typed(ctl_percent, 0.5f);
     p.storage = storage.get();
     EXPECT_EQ(p.get_display(), "50.00 %");
@@ -198,30 +192,30 @@ TEST_F(ParameterDisplayWithStorage, HighPrecisionAndMiddleCComeFromUserDefaults)
     EXPECT_EQ(key.get_display(), "C3");
 }
 
-TEST_F(ParameterDisplayWithStorage, SplitPointShowsChannelsInChannelSplit)
-{
+TEST_F(ParameterDisplayWithStorage, SplitPointShowsChannelsInChannelSplit) {
     EXPECT_EQ(patch.splitkey.get_display(), "C4");
     patch.scenemode.value.i = 3;
     EXPECT_EQ(patch.splitkey.get_display(), "Channel 8");
 }
 
-TEST_F(ParameterDisplayWithStorage, FilterSubtypeFollowsItsUnitsType)
-{
-    auto &unit = patch.scenes[1].filters[1];
-    const std::tuple<int, int, const char *> cases[] = {
-        {1, 1, "Driven"},          {0, 0, "None"},         {7, 2, "None"}, {13, 4, "Extreme Saturation"},
-        {16, 5, "2 Stages Soft Clip"}, {33, 9, "Low -> High -> Low, Third"}, {10, 3, "Type 2 Compensated"}};
-    for (auto [type, sub, text] : cases)
-    {
+TEST_F(ParameterDisplayWithStorage, FilterSubtypeFollowsItsUnitsType) {
+    auto& unit = patch.scenes[1].filters[1];
+    const std::tuple<int, int, const char*> cases[] = {{1, 1, "Driven"},
+                                                       {0, 0, "None"},
+                                                       {7, 2, "None"},
+                                                       {13, 4, "Extreme Saturation"},
+                                                       {16, 5, "2 Stages Soft Clip"},
+                                                       {33, 9, "Low -> High -> Low, Third"},
+                                                       {10, 3, "Type 2 Compensated"}};
+    for (auto [type, sub, text] : cases) {
         unit.type.value.i = type;
         unit.subtype.value.i = sub;
         EXPECT_EQ(unit.subtype.get_display(), text) << type << "/" << sub;
     }
-    EXPECT_EQ(typed(ctl_filter_subtype, 1).get_display(), ""); // no storage, no unit
+    EXPECT_EQ(typed(ctl_filter_subtype, 1).get_display(), "");  // no storage, no unit
 }
 
-TEST_F(ParameterDisplayWithStorage, KeysUnitUnderANonStandardTuningAppliedAfterModulation)
-{
+TEST_F(ParameterDisplayWithStorage, KeysUnitUnderANonStandardTuningAppliedAfterModulation) {
     Parameter p = typed(ctl_pitch_semitones, 1.f);
     p.storage = storage.get();
     storage->tuningIsStandard = false;

@@ -5,43 +5,37 @@
 using paramtest::typed;
 using Mode = Parameter::ModulationDisplayMode;
 
-namespace
-{
-std::string depthText(const Parameter &p, float depth, bool bipolar, Mode mode,
-                      ModulationDisplayInfoWindowStrings *info = nullptr)
-{
+namespace {
+std::string depthText(const Parameter& p, float depth, bool bipolar, Mode mode,
+                      ModulationDisplayInfoWindowStrings* info = nullptr) {
     char txt[256] = "unchanged";
     p.get_display_of_modulation_depth(txt, depth, bipolar, mode, info);
     return txt;
 }
 
-struct Depth
-{
+struct Depth {
     float value;
     bool valid;
     std::string error;
 };
 
-Depth typedDepth(Parameter &p, const std::string &text)
-{
+Depth typedDepth(Parameter& p, const std::string& text) {
     Depth d{0.f, false, "untouched"};
     d.value = p.calculate_modulation_value_from_string(text, d.error, d.valid);
     return d;
 }
 
-void expectInfo(const ModulationDisplayInfoWindowStrings &info, const char *base, const char *upper,
-                const char *lower, const char *upChange, const char *lowChange)
-{
+void expectInfo(const ModulationDisplayInfoWindowStrings& info, const char* base, const char* upper,
+                const char* lower, const char* upChange, const char* lowChange) {
     EXPECT_EQ(info.baseText, base);
     EXPECT_EQ(info.upperValueText, upper);
     EXPECT_EQ(info.lowerValueText, lower);
     EXPECT_EQ(info.upperChangeText, upChange);
     EXPECT_EQ(info.lowerChangeText, lowChange);
 }
-} // namespace
+}  // namespace
 
-TEST(ParameterModulationDisplay, LinearPercent)
-{
+TEST(ParameterModulationDisplay, LinearPercent) {
     Parameter p = typed(ctl_percent, 0.5f);
     EXPECT_EQ(depthText(p, 0.25f, false, Parameter::DepthOnly), "25.00 %");
     EXPECT_EQ(depthText(p, 0.25f, false, Parameter::DepthSummary), "25.00 %");
@@ -58,8 +52,7 @@ TEST(ParameterModulationDisplay, LinearPercent)
     EXPECT_EQ(depthText(p, 0.25f, false, static_cast<Mode>(3)), "unchanged");
 }
 
-TEST(ParameterModulationDisplay, ExtendedAndAbsoluteLinear)
-{
+TEST(ParameterModulationDisplay, ExtendedAndAbsoluteLinear) {
     Parameter semis = typed(ctl_pitch_semitones, 1.f);
     semis.set_extend_range(true);
     EXPECT_EQ(depthText(semis, 2.f, false, Parameter::RangeAndInfo), "12.00 > 14.00 semitones");
@@ -68,8 +61,7 @@ TEST(ParameterModulationDisplay, ExtendedAndAbsoluteLinear)
     EXPECT_EQ(depthText(pitch, 2.f, false, Parameter::DepthOnly), "20.00 Hz");
 }
 
-TEST(ParameterModulationDisplay, Exponential)
-{
+TEST(ParameterModulationDisplay, Exponential) {
     Parameter freq = typed(ctl_freq_audible, 0.f);
     EXPECT_EQ(depthText(freq, 12.f, false, Parameter::DepthOnly), "440.00 Hz");
     EXPECT_EQ(depthText(freq, 12.f, true, Parameter::DepthSummary), "+440.00 Hz");
@@ -100,8 +92,7 @@ TEST(ParameterModulationDisplay, Exponential)
     EXPECT_EQ(info.upperValueText, "4096.000");
 }
 
-TEST(ParameterModulationDisplay, TempoSyncedDepthsInPercent)
-{
+TEST(ParameterModulationDisplay, TempoSyncedDepthsInPercent) {
     Parameter env = typed(ctl_envtime, 0.f);
     env.temposync = true;
     EXPECT_EQ(depthText(env, 1.f, false, Parameter::DepthOnly), "100.00 %");
@@ -117,8 +108,7 @@ TEST(ParameterModulationDisplay, TempoSyncedDepthsInPercent)
     EXPECT_EQ(info.baseText, rate.get_display());
 }
 
-TEST(ParameterModulationDisplay, DecibelsAndRatios)
-{
+TEST(ParameterModulationDisplay, DecibelsAndRatios) {
     Parameter amp = typed(ctl_amplitude, 0.5f);
     EXPECT_EQ(depthText(amp, 0.2f, false, Parameter::DepthOnly), "8.74 dB");
     EXPECT_EQ(depthText(amp, 0.2f, false, Parameter::RangeAndInfo), "-18.00 dB > -9.26 dB");
@@ -151,15 +141,13 @@ TEST(ParameterModulationDisplay, DecibelsAndRatios)
     EXPECT_EQ(depthText(comp, 2.f, true, Parameter::DepthSummary), "800.00 ... 1200.00 %");
 }
 
-TEST(ParameterModulationDisplay, MetadataRecordFormatsFirst)
-{
+TEST(ParameterModulationDisplay, MetadataRecordFormatsFirst) {
     Parameter p = typed(ctl_percent, 0.5f);
     p.metadata = vlk::basic_blocks::params::ParamMetaData{}.asPercent();
     EXPECT_EQ(depthText(p, 0.25f, false, Parameter::RangeAndInfo), "50.00 % > 75.00 %");
 }
 
-TEST(ParameterModulationEntry, LinearDepthsAreFractionsOfTheRange)
-{
+TEST(ParameterModulationEntry, LinearDepthsAreFractionsOfTheRange) {
     Parameter pct = typed(ctl_percent, 0.5f);
     Depth d = typedDepth(pct, "25");
     EXPECT_TRUE(d.valid);
@@ -190,14 +178,14 @@ TEST(ParameterModulationEntry, LinearDepthsAreFractionsOfTheRange)
     EXPECT_EQ(d.error, "Input can't be larger than 16 Hz!");
 }
 
-TEST(ParameterModulationEntry, ExponentialDepthsAreChangesInTheShownUnit)
-{
+TEST(ParameterModulationEntry, ExponentialDepthsAreChangesInTheShownUnit) {
     Parameter freq = typed(ctl_freq_audible, 0.f);
-    const std::pair<const char *, float> ok[] = {
-        {"440", 12.f / 130.f}, {"-100", -0.034336f}, {"N12", 12.f / 130.f}, {"c1200", 12.f / 130.f},
-        {"C100", 1.f / 130.f}};
-    for (auto [text, v] : ok)
-    {
+    const std::pair<const char*, float> ok[] = {{"440", 12.f / 130.f},
+                                                {"-100", -0.034336f},
+                                                {"N12", 12.f / 130.f},
+                                                {"c1200", 12.f / 130.f},
+                                                {"C100", 1.f / 130.f}};
+    for (auto [text, v] : ok) {
         const Depth d = typedDepth(freq, text);
         EXPECT_TRUE(d.valid) << text;
         EXPECT_NEAR(d.value, v, 1e-5f) << text;
@@ -216,8 +204,7 @@ TEST(ParameterModulationEntry, ExponentialDepthsAreChangesInTheShownUnit)
     EXPECT_EQ(typedDepth(rate, "5000").error, "Input can't be larger than 4095 Hz!");
 }
 
-TEST(ParameterModulationEntry, DecibelRatioAndPlainTypes)
-{
+TEST(ParameterModulationEntry, DecibelRatioAndPlainTypes) {
     Parameter amp = typed(ctl_amplitude, 0.5f);
     EXPECT_NEAR(typedDepth(amp, "6").value, 0.129961f, 1e-5f);
     EXPECT_EQ(typedDepth(amp, "-300").error, "Input can't be smaller than -192 dB!");
@@ -232,10 +219,9 @@ TEST(ParameterModulationEntry, DecibelRatioAndPlainTypes)
     EXPECT_FLOAT_EQ(typedDepth(ratio, "-1").value, -0.03125f);
     EXPECT_FLOAT_EQ(typedDepth(ratio, "C : -1").value, -0.03125f);
     ratio.set_extend_range(true);
-    const std::pair<const char *, float> ext[] = {
+    const std::pair<const char*, float> ext[] = {
         {"2", 0.033299f}, {"1/2", -0.033299f}, {"3/2", 0.024974f}, {"2/0", 0.016649f}, {"-2", -0.033299f}};
-    for (auto [text, v] : ext)
-        EXPECT_NEAR(typedDepth(ratio, text).value, v, 1e-6f) << text;
+    for (auto [text, v] : ext) EXPECT_NEAR(typedDepth(ratio, text).value, v, 1e-6f) << text;
     ratio.set_extend_range(false);
     ratio.absolute = true;
     EXPECT_NEAR(typedDepth(ratio, "100").value, 0.267467f, 1e-6f);
@@ -249,10 +235,8 @@ TEST(ParameterModulationEntry, DecibelRatioAndPlainTypes)
     EXPECT_EQ(typedDepth(comp, "50").error, "Input can't be larger than 19 !");
 }
 
-TEST(ParameterModulationEntry, TextWithoutANumberIsRefused)
-{
-    for (int t : {ctl_percent, ctl_freq_audible, ctl_amplitude, ctl_fm_ratio, ctl_compressor_ratio})
-    {
+TEST(ParameterModulationEntry, TextWithoutANumberIsRefused) {
+    for (int t : {ctl_percent, ctl_freq_audible, ctl_amplitude, ctl_fm_ratio, ctl_compressor_ratio}) {
         Parameter p = typed(t, t == ctl_fm_ratio ? 2.f : 0.5f);
         const Depth d = typedDepth(p, "abc");
         EXPECT_FALSE(d.valid) << t;
@@ -260,8 +244,7 @@ TEST(ParameterModulationEntry, TextWithoutANumberIsRefused)
     }
 }
 
-TEST(ParameterModulationEntry, MetadataRoute)
-{
+TEST(ParameterModulationEntry, MetadataRoute) {
     Parameter p = typed(ctl_percent, 0.5f);
     p.metadata = vlk::basic_blocks::params::ParamMetaData{}.asPercent();
     Depth d = typedDepth(p, "25");
@@ -275,8 +258,7 @@ TEST(ParameterModulationEntry, MetadataRoute)
     EXPECT_EQ(d.error, "untouched");
 }
 
-TEST(ParameterModulationEntry, RatiosWhileTuningAppliesAfterModulationAreNotValid)
-{
+TEST(ParameterModulationEntry, RatiosWhileTuningAppliesAfterModulationAreNotValid) {
     auto storage = paramtest::makeStorage();
     storage->tuningApplicationMode = 0;
     Parameter semis = typed(ctl_pitch_semitones);

@@ -10,10 +10,8 @@
 #include "Parameter.h"
 #include "UserDefaults.h"
 
-namespace paramtest
-{
-inline Parameter typed(int ctype, float v = 0.f)
-{
+namespace paramtest {
+inline Parameter typed(int ctype, float v = 0.f) {
     Parameter p;
     p.set_type(ctype);
     if (p.valtype == valtype_float)
@@ -24,15 +22,13 @@ inline Parameter typed(int ctype, float v = 0.f)
 }
 
 // A storage without data files; its patch is complete.
-inline std::unique_ptr<BrevoStorage> makeStorage()
-{
+inline std::unique_ptr<BrevoStorage> makeStorage() {
     BrevoStorageConfig config;
     config.dataPath = BrevoStorage::skipPatchLoadDataPathSentinel;
     return std::make_unique<BrevoStorage>(config);
 }
 
-inline void setUserDefault(BrevoStorage &s, Brevo::Storage::DefaultKey key, int v)
-{
+inline void setUserDefault(BrevoStorage& s, Brevo::Storage::DefaultKey key, int v) {
     using Value = Brevo::Storage::UserDefaultsProvider::UserDefaultValue;
     Value value;
     value.type = Value::ud_int;
@@ -41,4 +37,4 @@ inline void setUserDefault(BrevoStorage &s, Brevo::Storage::DefaultKey key, int 
     value.value = std::to_string(v);
     s.userDefaultsProvider->values[key] = value;
 }
-} // namespace paramtest
+}  // namespace paramtest

@@ -6,44 +6,37 @@
 
 using paramtest::typed;
 
-namespace
-{
-struct Entry
-{
+namespace {
+struct Entry {
     bool ok;
     pdata value;
     std::string error;
 };
 
-Entry enter(Parameter &p, const std::string &text)
-{
+Entry enter(Parameter& p, const std::string& text) {
     Entry e{false, p.value, "untouched"};
     e.ok = p.set_value_from_string_onto(text, e.value, e.error);
     return e;
 }
 
-Entry enter(int ctype, const std::string &text)
-{
+Entry enter(int ctype, const std::string& text) {
     Parameter p = typed(ctype);
     return enter(p, text);
 }
 
-void expectFloat(const Entry &e, float v, const std::string &text)
-{
+void expectFloat(const Entry& e, float v, const std::string& text) {
     EXPECT_TRUE(e.ok) << text << ": " << e.error;
     EXPECT_NEAR(e.value.f, v, 1e-4f) << text;
 }
 
-void expectError(const Entry &e, const std::string &message, const std::string &text)
-{
+void expectError(const Entry& e, const std::string& message, const std::string& text) {
     EXPECT_FALSE(e.ok) << text;
     EXPECT_EQ(e.error, message) << text;
 }
-} // namespace
+}  // namespace
 
-TEST(ParameterValueEntry, FloatKindsReadTheShownUnit)
-{
-    const std::tuple<int, const char *, float> accepted[] = {
+TEST(ParameterValueEntry, FloatKindsReadTheShownUnit) {
+    const std::tuple<int, const char*, float> accepted[] = {
         {ctl_percent, "50", 0.5f},
         {ctl_freq_audible, "880", 12.f},
         {ctl_freq_audible, "A4", 0.f},
@@ -57,13 +50,11 @@ TEST(ParameterValueEntry, FloatKindsReadTheShownUnit)
         {ctl_stereo_balance, "100.00 % (Right)", 1.f},
         {ctl_pitch_semitones_wide, "3/2", 7.01955f},
     };
-    for (auto [t, text, v] : accepted)
-        expectFloat(enter(t, text), v, text);
+    for (auto [t, text, v] : accepted) expectFloat(enter(t, text), v, text);
 }
 
-TEST(ParameterValueEntry, OutOfRangeNumbersNameTheLimitInTheShownUnit)
-{
-    const std::tuple<int, const char *, const char *> refused[] = {
+TEST(ParameterValueEntry, OutOfRangeNumbersNameTheLimitInTheShownUnit) {
+    const std::tuple<int, const char*, const char*> refused[] = {
         {ctl_percent, "150", "Input can't be larger than 100 %!"},
         {ctl_percent, "-5", "Input can't be smaller than 0 %!"},
         {ctl_freq_audible, "30000", "Input can't be larger than 25087.7 Hz!"},
@@ -75,15 +66,12 @@ TEST(ParameterValueEntry, OutOfRangeNumbersNameTheLimitInTheShownUnit)
         {ctl_pitchbend_range, "30", "Input can't be larger than 24 semitones!"},
         {ctl_compressor_ratio, "30", "Input can't be larger than 1 : 20 !"},
     };
-    for (auto [t, text, message] : refused)
-        expectError(enter(t, text), message, text);
+    for (auto [t, text, message] : refused) expectError(enter(t, text), message, text);
 }
 
-TEST(ParameterValueEntry, UnipolarShownBipolarValuesReadZeroToHundredPercent)
-{
-    struct Unipolar : ParameterDynamicBoolFunction
-    {
-        bool getValue(const Parameter *) const override { return false; }
+TEST(ParameterValueEntry, UnipolarShownBipolarValuesReadZeroToHundredPercent) {
+    struct Unipolar : ParameterDynamicBoolFunction {
+        bool getValue(const Parameter*) const override { return false; }
     } unipolar;
     Parameter p = typed(ctl_percent_bipolar_dynamic);
     p.dynamic_bipolar = &unipolar;
@@ -91,38 +79,34 @@ TEST(ParameterValueEntry, UnipolarShownBipolarValuesReadZeroToHundredPercent)
     expectError(enter(p, "-10"), "Input can't be smaller than 0 %!", "-10");
 }
 
-TEST(ParameterValueEntry, IntegerKindsReadNumbersNotesAndChoiceNames)
-{
-    const std::tuple<int, const char *, int> accepted[] = {
-        {ctl_unison_voices, "4 voices", 4}, {ctl_fm_routing, "2 > 1", 1}, {ctl_vocoder_bands, "13", 13},
-        {ctl_midi_key, "C4", 60},           {ctl_midi_key, "c4", 60},     {ctl_midi_key, "C#4", 61},
+TEST(ParameterValueEntry, IntegerKindsReadNumbersNotesAndChoiceNames) {
+    const std::tuple<int, const char*, int> accepted[] = {
+        {ctl_unison_voices, "4 voices", 4}, {ctl_fm_routing, "2 > 1", 1},     {ctl_vocoder_bands, "13", 13},
+        {ctl_midi_key, "C4", 60},           {ctl_midi_key, "c4", 60},         {ctl_midi_key, "C#4", 61},
         {ctl_midi_key, "Bb3", 58},          {ctl_filter_type, "lp 24 db", 2}, {ctl_osc_type, "Modern", 8},
     };
-    for (auto [t, text, v] : accepted)
-    {
+    for (auto [t, text, v] : accepted) {
         const Entry e = enter(t, text);
         EXPECT_TRUE(e.ok) << text << ": " << e.error;
         EXPECT_EQ(e.value.i, v) << text;
     }
 }
 
-TEST(ParameterValueEntry, GarbageIsRefusedNotWritten)
-{
+TEST(ParameterValueEntry, GarbageIsRefusedNotWritten) {
     // Text that is neither a number, a note nor a name never writes a value.
-    for (int t : {ctl_midi_key, ctl_split_point})
-    {
+    for (int t : {ctl_midi_key, ctl_split_point}) {
         const Entry e = enter(t, "hello");
         EXPECT_FALSE(e.ok);
         EXPECT_EQ(e.error, "Input can't be smaller than 0 !");
     }
-    EXPECT_FALSE(enter(ctl_midi_key, "abc").ok); // letters that start like a note are not a note
-    for (int t : {ctl_percent, ctl_freq_audible, ctl_envtime, ctl_amplitude, ctl_compressor_ratio, ctl_fm_ratio})
+    EXPECT_FALSE(enter(ctl_midi_key, "abc").ok);  // letters that start like a note are not a note
+    for (int t :
+         {ctl_percent, ctl_freq_audible, ctl_envtime, ctl_amplitude, ctl_compressor_ratio, ctl_fm_ratio})
         expectError(enter(t, "abc"), "Invalid value input!", "abc");
     expectError(enter(ctl_percent, ""), "Invalid value input!", "empty");
 }
 
-TEST(ParameterValueEntry, HugeNumbersNameTheUpperLimit)
-{
+TEST(ParameterValueEntry, HugeNumbersNameTheUpperLimit) {
     // Numbers far beyond every range are refused on the side they lie on.
     expectError(enter(ctl_midi_key, "C99999999999"), "Input can't be larger than 127 !", "C99999999999");
     expectError(enter(ctl_midi_key, "C-99999999999"), "Input can't be smaller than 0 !", "C-99999999999");
@@ -133,8 +117,7 @@ TEST(ParameterValueEntry, HugeNumbersNameTheUpperLimit)
     EXPECT_EQ(p.tempoSyncNotationValue(100.f), "2000000000 whole notes");
 }
 
-TEST(ParameterValueEntry, BooleansReadOnAndOffOnly)
-{
+TEST(ParameterValueEntry, BooleansReadOnAndOffOnly) {
     Entry e = enter(ctl_bool, "on");
     EXPECT_TRUE(e.ok);
     EXPECT_TRUE(e.value.b);
@@ -146,8 +129,7 @@ TEST(ParameterValueEntry, BooleansReadOnAndOffOnly)
     EXPECT_EQ(e.error, "untouched");
 }
 
-TEST(ParameterValueEntry, ExtendedPitchBendCountsCents)
-{
+TEST(ParameterValueEntry, ExtendedPitchBendCountsCents) {
     Parameter p = typed(ctl_pitchbend_range);
     p.set_extend_range(true);
     Entry e = enter(p, "1.5");
@@ -162,8 +144,7 @@ TEST(ParameterValueEntry, ExtendedPitchBendCountsCents)
     expectError(enter(p, "x/y"), "Invalid value input!", "x/y");
 }
 
-TEST(ParameterValueEntry, FrequencyRatioForms)
-{
+TEST(ParameterValueEntry, FrequencyRatioForms) {
     Parameter p = typed(ctl_fm_ratio);
     expectFloat(enter(p, "C : 3"), 3.f, "plain");
     expectError(enter(p, "C : 40"), "Input can't be larger than C : 32 !", "plain 40");
@@ -178,16 +159,14 @@ TEST(ParameterValueEntry, FrequencyRatioForms)
     expectFloat(enter(p, "A4"), 16.f, "A4");
 }
 
-TEST(ParameterValueEntry, MetadataReadsFirst)
-{
+TEST(ParameterValueEntry, MetadataReadsFirst) {
     Parameter p = typed(ctl_percent);
     p.metadata = vlk::basic_blocks::params::ParamMetaData{}.asPercent();
     expectFloat(enter(p, "25"), 0.25f, "25");
     expectError(enter(p, "150"), "0.00 % < val < 100.00 %", "150");
 }
 
-TEST(ParameterValueEntry, ErrorMessageModes)
-{
+TEST(ParameterValueEntry, ErrorMessageModes) {
     std::string e;
     Parameter::set_error_message(e, "5", "Hz", Parameter::TooLarge);
     EXPECT_EQ(e, "Input can't be larger than 5 Hz!");
@@ -197,8 +176,7 @@ TEST(ParameterValueEntry, ErrorMessageModes)
     EXPECT_EQ(e, "plain");
 }
 
-TEST(ParameterValueEntry, NoteNamesToFrequencies)
-{
+TEST(ParameterValueEntry, NoteNamesToFrequencies) {
     Parameter p;
     EXPECT_EQ(p.get_freq_from_note_name("H4", 7.0), 7.0);
     EXPECT_NEAR(p.get_freq_from_note_name("Bb3", 0), 233.08, 0.01);
@@ -207,18 +185,15 @@ TEST(ParameterValueEntry, NoteNamesToFrequencies)
     EXPECT_NEAR(p.get_freq_from_note_name("C-1", 0), 8.1758, 0.001);
 }
 
-class ParameterValueEntryWithStorage : public testing::Test
-{
+class ParameterValueEntryWithStorage : public testing::Test {
   protected:
     std::unique_ptr<BrevoStorage> storage = paramtest::makeStorage();
-    BrevoPatch &patch = storage->getPatch();
+    BrevoPatch& patch = storage->getPatch();
 };
 
-TEST_F(ParameterValueEntryWithStorage, ChannelSplitReadsChannels)
-{
+TEST_F(ParameterValueEntryWithStorage, ChannelSplitReadsChannels) {
     patch.scenemode.value.i = 3;
-    for (const char *text : {"Channel 3", "3"})
-    {
+    for (const char* text : {"Channel 3", "3"}) {
         const Entry e = enter(patch.splitkey, text);
         EXPECT_TRUE(e.ok) << text;
         EXPECT_EQ(e.value.i, 23) << text;
@@ -228,16 +203,14 @@ TEST_F(ParameterValueEntryWithStorage, ChannelSplitReadsChannels)
     expectError(enter(patch.splitkey, "Channel 1e300"), "Input can't be larger than 16 !", "1e300");
 }
 
-TEST_F(ParameterValueEntryWithStorage, RatiosAreRefusedWhileTuningAppliesAfterModulation)
-{
+TEST_F(ParameterValueEntryWithStorage, RatiosAreRefusedWhileTuningAppliesAfterModulation) {
     Parameter p = typed(ctl_pitch_semitones);
     p.storage = storage.get();
     storage->tuningApplicationMode = 0;
     expectError(enter(p, "3/2"), "Ratios not allowed when tuning after modulation!", "3/2");
 }
 
-TEST_F(ParameterValueEntryWithStorage, MiddleCShiftsTypedNotes)
-{
+TEST_F(ParameterValueEntryWithStorage, MiddleCShiftsTypedNotes) {
     paramtest::setUserDefault(*storage, Brevo::Storage::middleC, 2);
     Parameter key = typed(ctl_midi_key);
     key.storage = storage.get();

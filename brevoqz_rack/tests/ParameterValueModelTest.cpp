@@ -8,20 +8,17 @@
 #include "Parameter.h"
 #include "skin/Skin.h"
 
-namespace
-{
-Parameter typed(int ctype)
-{
+namespace {
+Parameter typed(int ctype) {
     Parameter p;
     p.set_type(ctype);
     return p;
 }
-} // namespace
+}  // namespace
 
-TEST(ParameterValueModel, IntegerPositionsUseTheHalfPercentMargins)
-{
+TEST(ParameterValueModel, IntegerPositionsUseTheHalfPercentMargins) {
     Parameter p;
-    p.set_type(ctl_reverb_shape); // integer 0..3
+    p.set_type(ctl_reverb_shape);  // integer 0..3
     p.value.i = 2;
     EXPECT_NEAR(p.get_value_f01(), 0.665f, 1e-6f);
     p.set_value_f01(0.665f);
@@ -34,8 +31,7 @@ TEST(ParameterValueModel, IntegerPositionsUseTheHalfPercentMargins)
     EXPECT_FLOAT_EQ(p.value_to_normalized(2.f), 2.f / 3.f);
 }
 
-TEST(ParameterValueModel, PositionsThatAreNotNumbersLeaveAValueInRange)
-{
+TEST(ParameterValueModel, PositionsThatAreNotNumbersLeaveAValueInRange) {
     // A NaN position (a broken modulation, a host glitch) must not reach the audio code.
     Parameter f = typed(ctl_percent_bipolar);
     f.set_value_f01(std::nanf(""));
@@ -50,8 +46,7 @@ TEST(ParameterValueModel, PositionsThatAreNotNumbersLeaveAValueInRange)
     EXPECT_EQ(i.get_display(true, 1e30f), "MULTI Tri-pole");
 }
 
-TEST(ParameterValueModel, BooleanPositionsSwitchAboveOneHalf)
-{
+TEST(ParameterValueModel, BooleanPositionsSwitchAboveOneHalf) {
     Parameter p = typed(ctl_bool);
     p.set_value_f01(0.5f);
     EXPECT_FALSE(p.value.b);
@@ -60,10 +55,8 @@ TEST(ParameterValueModel, BooleanPositionsSwitchAboveOneHalf)
     EXPECT_EQ(p.get_value_f01(), 1.f);
 }
 
-TEST(ParameterValueModel, TypeZeroAndOutOfTableTypesAreUnnamedFullRangeIntegers)
-{
-    for (int t : {0, -5, 164, 1000})
-    {
+TEST(ParameterValueModel, TypeZeroAndOutOfTableTypesAreUnnamedFullRangeIntegers) {
+    for (int t : {0, -5, 164, 1000}) {
         Parameter p;
         std::snprintf(p.display_name, sizeof(p.display_name), "Named");
         p.set_type(t);
@@ -82,8 +75,7 @@ TEST(ParameterValueModel, TypeZeroAndOutOfTableTypesAreUnnamedFullRangeIntegers)
     }
 }
 
-TEST(ParameterValueModel, SetTypeLeavesTheValueUntilBounded)
-{
+TEST(ParameterValueModel, SetTypeLeavesTheValueUntilBounded) {
     Parameter p = typed(ctl_freq_audible);
     p.value.f = 50.f;
     p.set_type(ctl_percent);
@@ -92,14 +84,11 @@ TEST(ParameterValueModel, SetTypeLeavesTheValueUntilBounded)
     EXPECT_EQ(p.value.f, 1.f);
 }
 
-TEST(ParameterValueModel, SetTypeDropsHooksUserDataAndMetadata)
-{
-    struct Name : ParameterDynamicNameFunction
-    {
-        const char *getName(const Parameter *) const override { return "x"; }
+TEST(ParameterValueModel, SetTypeDropsHooksUserDataAndMetadata) {
+    struct Name : ParameterDynamicNameFunction {
+        const char* getName(const Parameter*) const override { return "x"; }
     } name;
-    struct Set : CountedSetUserData
-    {
+    struct Set : CountedSetUserData {
         int getCountedSetSize() const override { return 4; }
     } set;
     Parameter p = typed(ctl_morph);
@@ -113,55 +102,48 @@ TEST(ParameterValueModel, SetTypeDropsHooksUserDataAndMetadata)
     EXPECT_FALSE(p.metadata.has_value());
 }
 
-TEST(ParameterValueModel, TempoSyncSnapsToPlainTripletAndDotted)
-{
+TEST(ParameterValueModel, TempoSyncSnapsToPlainTripletAndDotted) {
     Parameter p = typed(ctl_envtime);
     p.temposync = true;
-    const std::pair<float, float> cases[] = {{0.3333f, 0.4150375f}, {0.5371f, 0.5849625f}, {-0.77f, -1.f + 0.4150375f},
-                                             {2.1f, 2.f}};
-    for (auto [in, out] : cases)
-    {
+    const std::pair<float, float> cases[] = {
+        {0.3333f, 0.4150375f}, {0.5371f, 0.5849625f}, {-0.77f, -1.f + 0.4150375f}, {2.1f, 2.f}};
+    for (auto [in, out] : cases) {
         p.value.f = in;
         p.bound_value();
         EXPECT_FLOAT_EQ(p.value.f, out) << in;
     }
 }
 
-TEST(ParameterValueModel, VocoderBandsSnapToMultiplesOfFour)
-{
+TEST(ParameterValueModel, VocoderBandsSnapToMultiplesOfFour) {
     Parameter p = typed(ctl_vocoder_bands);
-    for (auto [in, out] : {std::pair{13, 12}, {21, 20}, {3, 4}, {20, 20}})
-    {
+    for (auto [in, out] : {std::pair{13, 12}, {21, 20}, {3, 4}, {20, 20}}) {
         p.value.i = in;
         p.bound_value();
         EXPECT_EQ(p.value.i, out) << in;
     }
 }
 
-TEST(ParameterValueModel, ForcedIntegerQuantisesByType)
-{
-    struct Case
-    {
+TEST(ParameterValueModel, ForcedIntegerQuantisesByType) {
+    struct Case {
         int type;
         float in, out;
         bool ext;
     };
     const Case cases[] = {
-        {ctl_amplitude, 0.f, 0.f, false},          // minus infinity, clamped to the minimum
+        {ctl_amplitude, 0.f, 0.f, false},  // minus infinity, clamped to the minimum
         {ctl_amplitude, 0.5f, std::pow(2.f, -1.f), false},
-        {ctl_amplitude, -0.3f, 0.f, false},        // no decibel value: the minimum, not NaN
-        {ctl_envtime, -6.395f, -8.f, false},       // 0.012 s rounds to 0 s
+        {ctl_amplitude, -0.3f, 0.f, false},   // no decibel value: the minimum, not NaN
+        {ctl_envtime, -6.395f, -8.f, false},  // 0.012 s rounds to 0 s
         {ctl_envtime, 0.1f, std::log2(1.1f), false},
         {ctl_percent, 0.12345f, 0.12f, false},
         {ctl_decibel, 3.7f, 3.f, false},
         {ctl_pitch_semitones, 2.6f, 3.f, false},
         {ctl_pitch_semitones, 2.6f, 2.6f, true},
-        {ctl_lfo_rate, 1.3f, 1.f, false},          // 2.46 Hz to 2 Hz
+        {ctl_lfo_rate, 1.3f, 1.f, false},  // 2.46 Hz to 2 Hz
         {ctl_alias_mask, 0.5f, 127.f / 255.f, false},
         {ctl_freq_audible, 3.4f, 3.f, false},
     };
-    for (const auto &c : cases)
-    {
+    for (const auto& c : cases) {
         Parameter p = typed(c.type);
         p.set_extend_range(c.ext);
         p.value.f = c.in;
@@ -170,8 +152,7 @@ TEST(ParameterValueModel, ForcedIntegerQuantisesByType)
     }
 }
 
-TEST(ParameterValueModel, ExtendedValuesByType)
-{
+TEST(ParameterValueModel, ExtendedValuesByType) {
     Parameter ratio = typed(ctl_fm_ratio);
     ratio.set_extend_range(true);
     EXPECT_FLOAT_EQ(ratio.get_extended(8.f), -16.5f);
@@ -188,8 +169,7 @@ TEST(ParameterValueModel, ExtendedValuesByType)
     EXPECT_EQ(fixed.default_value.f, 0.f);
 }
 
-TEST(ParameterValueModel, WideExtendablePitchSwitchesBetweenSemitonesAndHertz)
-{
+TEST(ParameterValueModel, WideExtendablePitchSwitchesBetweenSemitonesAndHertz) {
     Parameter p = typed(ctl_pitch_semitones_wide_extendable);
     p.set_extend_range(true);
     EXPECT_EQ(p.display_kind, Parameter::display_exponential);
@@ -201,8 +181,7 @@ TEST(ParameterValueModel, WideExtendablePitchSwitchesBetweenSemitonesAndHertz)
     EXPECT_STREQ(p.display_info.unit, "semitones");
 }
 
-TEST(ParameterValueModel, BipolarityFollowsTypeRangeAndAbsoluteMode)
-{
+TEST(ParameterValueModel, BipolarityFollowsTypeRangeAndAbsoluteMode) {
     Parameter ratio = typed(ctl_fm_ratio);
     EXPECT_FALSE(ratio.is_bipolar());
     ratio.set_extend_range(true);
@@ -215,19 +194,16 @@ TEST(ParameterValueModel, BipolarityFollowsTypeRangeAndAbsoluteMode)
     amp.set_extend_range(true);
     EXPECT_TRUE(amp.is_bipolar());
 
-    struct Always : ParameterDynamicBoolFunction
-    {
-        bool getValue(const Parameter *) const override { return false; }
+    struct Always : ParameterDynamicBoolFunction {
+        bool getValue(const Parameter*) const override { return false; }
     } no;
     Parameter pan = typed(ctl_pan);
     pan.dynamic_bipolar = &no;
     EXPECT_FALSE(pan.is_bipolar());
 }
 
-TEST(ParameterValueModel, ControlTypeRowsSetRangeDefaultAndDisplay)
-{
-    struct Row
-    {
+TEST(ParameterValueModel, ControlTypeRowsSetRangeDefaultAndDisplay) {
+    struct Row {
         int type;
         int valtype;
         float mn, mx, def;
@@ -242,8 +218,7 @@ TEST(ParameterValueModel, ControlTypeRowsSetRangeDefaultAndDisplay)
         {ctl_ventoria_param, valtype_float, 0, 1, 0, Parameter::display_external},
         {ctl_compressor_ratio, valtype_float, 1, 20, 10, Parameter::display_none},
     };
-    for (const auto &r : rows)
-    {
+    for (const auto& r : rows) {
         Parameter p = typed(r.type);
         EXPECT_EQ(p.valtype, r.valtype) << r.type;
         EXPECT_FLOAT_EQ(p.min_value.f, r.mn) << r.type;
@@ -252,17 +227,17 @@ TEST(ParameterValueModel, ControlTypeRowsSetRangeDefaultAndDisplay)
         EXPECT_EQ(p.display_kind, r.kind) << r.type;
     }
     const std::tuple<int, int, int, int> ints[] = {
-        {ctl_string_exciter, 0, 14, 0}, {ctl_ensemble_stages, 0, 6, 0}, {ctl_alias_wave, 0, 17, 0},
-        {ctl_polyphony_limit, 2, 64, 16}, {ctl_osc_route, 0, 2, 1}, {ctl_pitchbend_range, 0, 24, 2}};
-    for (auto [t, mn, mx, def] : ints)
-    {
+        {ctl_string_exciter, 0, 14, 0},   {ctl_ensemble_stages, 0, 6, 0}, {ctl_alias_wave, 0, 17, 0},
+        {ctl_polyphony_limit, 2, 64, 16}, {ctl_osc_route, 0, 2, 1},       {ctl_pitchbend_range, 0, 24, 2}};
+    for (auto [t, mn, mx, def] : ints) {
         Parameter p = typed(t);
         EXPECT_EQ(p.valtype, valtype_int);
         EXPECT_EQ(p.min_value.i, mn) << t;
         EXPECT_EQ(p.max_value.i, mx) << t;
         EXPECT_EQ(p.default_value.i, def) << t;
     }
-    EXPECT_FLOAT_EQ(typed(ctl_freq_audible).display_info.note_entry_limit, 880.f * std::pow(2.f, 70.f / 12.f));
+    EXPECT_FLOAT_EQ(typed(ctl_freq_audible).display_info.note_entry_limit,
+                    880.f * std::pow(2.f, 70.f / 12.f));
     EXPECT_FLOAT_EQ(typed(ctl_lfo_rate).edit_rate, 0.33f);
     EXPECT_FLOAT_EQ(typed(ctl_osc_pitch).edit_rate, 0.5f);
     EXPECT_STREQ(typed(ctl_stereo_balance).display_info.min_label, "-100.00 % (Left)");
@@ -270,12 +245,11 @@ TEST(ParameterValueModel, ControlTypeRowsSetRangeDefaultAndDisplay)
 
 // Identity and naming.
 
-TEST(ParameterIdentity, AssignBuildsNamesAddressAndPosition)
-{
+TEST(ParameterIdentity, AssignBuildsNamesAddressAndPosition) {
     ParameterIDCounter ids;
     Parameter p;
-    p.assign(ids.next(), 4, "attack", "Attack", "", ctl_envtime, "feg.attack", 60, 34, 2, group_envelope, 1, true,
-             0x10, true);
+    p.assign(ids.next(), 4, "attack", "Attack", "", ctl_envtime, "feg.attack", 60, 34, 2, group_envelope, 1,
+             true, 0x10, true);
     EXPECT_STREQ(p.full_name, "Filter EG Attack");
     EXPECT_STREQ(p.prefixed_name, "b_env2_attack");
     EXPECT_EQ(p.address, "/param/b_env2_attack");
@@ -287,13 +261,13 @@ TEST(ParameterIdentity, AssignBuildsNamesAddressAndPosition)
     EXPECT_FALSE(p.has_connector);
 
     Parameter q;
-    q.assign(ids.next(), 0, "pitch", "Pitch", "a/osc/1/pitch", ctl_osc_pitch, "osc.pitch", 0, 0, 1, group_osc, 0);
+    q.assign(ids.next(), 0, "pitch", "Pitch", "a/osc/1/pitch", ctl_osc_pitch, "osc.pitch", 0, 0, 1, group_osc,
+             0);
     EXPECT_EQ(q.address, "/param/a/osc/1/pitch");
     EXPECT_STREQ(q.full_name, "Osc 1 Pitch");
 }
 
-TEST(ParameterIdentity, GroupLabelsAndPrefixes)
-{
+TEST(ParameterIdentity, GroupLabelsAndPrefixes) {
     Parameter p;
     char fn[64];
     p.create_fullname("Attack", fn, group_envelope, 0);
@@ -305,7 +279,7 @@ TEST(ParameterIdentity, GroupLabelsAndPrefixes)
     p.create_fullname("Rate", fn, group_lfo, 17, "Mod 3");
     EXPECT_STREQ(fn, "Mod 3 Rate");
     p.create_fullname("Rate", fn, group_lfo, 17, "A very long LFO label");
-    EXPECT_STREQ(fn, "A very long LFO Rate"); // a label keeps at most 15 characters
+    EXPECT_STREQ(fn, "A very long LFO Rate");  // a label keeps at most 15 characters
     p.create_fullname("Mix", fn, group_fx, 16);
     EXPECT_STREQ(fn, "N/A Mix");
     p.create_fullname("Mix", fn, group_fx, 5);
@@ -322,8 +296,7 @@ TEST(ParameterIdentity, GroupLabelsAndPrefixes)
     EXPECT_STREQ(prefix, "b_");
 }
 
-TEST(ParameterIdentity, LongNamesAreCut)
-{
+TEST(ParameterIdentity, LongNamesAreCut) {
     ParameterIDCounter ids;
     Parameter p;
     const std::string longName(100, 'n');
@@ -334,19 +307,17 @@ TEST(ParameterIdentity, LongNamesAreCut)
     EXPECT_EQ(std::strlen(p.full_name), 63u);
 }
 
-TEST(ParameterIdentity, AssignKeepsIntegerValuesWithinTheNewRange)
-{
+TEST(ParameterIdentity, AssignKeepsIntegerValuesWithinTheNewRange) {
     ParameterIDCounter ids;
     Parameter p;
     p.value.i = 7;
-    p.assign(ids.next(), 0, "x", "X", "", ctl_filter_config, "", 0, 0); // 0..7
+    p.assign(ids.next(), 0, "x", "X", "", ctl_filter_config, "", 0, 0);  // 0..7
     EXPECT_EQ(p.value.i, 7);
-    p.assign(ids.next(), 0, "x", "X", "", ctl_reverb_shape, "", 0, 0); // 0..3
+    p.assign(ids.next(), 0, "x", "X", "", ctl_reverb_shape, "", 0, 0);  // 0..3
     EXPECT_EQ(p.value.i, 3);
 }
 
-TEST(ParameterIdentity, ConnectorFormTakesTheConnectorsTruncatedPosition)
-{
+TEST(ParameterIdentity, ConnectorFormTakesTheConnectorsTruncatedPosition) {
     ParameterIDCounter ids;
     Parameter p;
     p.assign(ids.next(), 0, "volume", "Volume", "", ctl_global_volume,
@@ -357,11 +328,9 @@ TEST(ParameterIdentity, ConnectorFormTakesTheConnectorsTruncatedPosition)
     EXPECT_TRUE(p.has_connector);
 }
 
-TEST(ParameterIdentity, DynamicNameOnlyForTypesThatOfferIt)
-{
-    struct Name : ParameterDynamicNameFunction
-    {
-        const char *getName(const Parameter *) const override { return "Dynamic"; }
+TEST(ParameterIdentity, DynamicNameOnlyForTypesThatOfferIt) {
+    struct Name : ParameterDynamicNameFunction {
+        const char* getName(const Parameter*) const override { return "Dynamic"; }
     } name;
     Parameter p;
     p.set_type(ctl_freq_audible);
@@ -373,10 +342,8 @@ TEST(ParameterIdentity, DynamicNameOnlyForTypesThatOfferIt)
     EXPECT_STREQ(p.get_name(), "Dynamic");
 }
 
-TEST(ParameterIdentity, UserDataIsAcceptedOnlyByTypesAndClassesThatUseIt)
-{
-    struct Remap : ParameterDiscreteIndexRemapper
-    {
+TEST(ParameterIdentity, UserDataIsAcceptedOnlyByTypesAndClassesThatUseIt) {
+    struct Remap : ParameterDiscreteIndexRemapper {
         int remapStreamedIndexToDisplayIndex(int i) const override { return i; }
         std::string nameAtStreamedIndex(int) const override { return ""; }
         bool hasGroupNames() const override { return false; }
@@ -384,8 +351,7 @@ TEST(ParameterIdentity, UserDataIsAcceptedOnlyByTypesAndClassesThatUseIt)
         bool supportsTotalIndexOrdering() const override { return false; }
         std::vector<int> totalIndexOrdering() const override { return {}; }
     } remap;
-    struct Set : CountedSetUserData
-    {
+    struct Set : CountedSetUserData {
         int getCountedSetSize() const override { return 3; }
     } set;
 
@@ -405,8 +371,7 @@ TEST(ParameterIdentity, UserDataIsAcceptedOnlyByTypesAndClassesThatUseIt)
     EXPECT_EQ(p.user_data, &remap);
 }
 
-TEST(ParameterIdentity, PromisesAreNumberedInChainOrder)
-{
+TEST(ParameterIdentity, PromisesAreNumberedInChainOrder) {
     ParameterIDCounter ids;
     auto first = ids.next();
     auto second = ids.next();

@@ -4,8 +4,7 @@
 #include "Parameter.h"
 #include "WaveShaperSelectorMapper.h"
 
-TEST(SelectorMappers, FilterOrder)
-{
+TEST(SelectorMappers, FilterOrder) {
     FilterSelectorMapper m;
     EXPECT_EQ(m.remapStreamedIndexToDisplayIndex(33), 27);
     EXPECT_EQ(m.groupNameAtStreamedIndex(33), "Multi");
@@ -18,12 +17,10 @@ TEST(SelectorMappers, FilterOrder)
     EXPECT_EQ(std::vector<int>(order.end() - 3, order.end()), (std::vector<int>{8, 25, 9}));
     EXPECT_FALSE(m.sortGroupNames());
     EXPECT_TRUE(m.useRemappedOrderingForGroupsIfNotSorted());
-    for (int t = 0; t < 34; ++t)
-        EXPECT_EQ(order[m.remapStreamedIndexToDisplayIndex(t)], t);
+    for (int t = 0; t < 34; ++t) EXPECT_EQ(order[m.remapStreamedIndexToDisplayIndex(t)], t);
 }
 
-TEST(SelectorMappers, WaveshaperOrder)
-{
+TEST(SelectorMappers, WaveshaperOrder) {
     WaveShaperSelectorMapper m;
     EXPECT_EQ(m.remapStreamedIndexToDisplayIndex(42), 23);
     EXPECT_EQ(m.groupNameAtStreamedIndex(42), "Wavefolder");
@@ -33,12 +30,10 @@ TEST(SelectorMappers, WaveshaperOrder)
     ASSERT_EQ(order.size(), 43u);
     EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 6), (std::vector<int>{0, 1, 40, 2, 3, 41}));
     EXPECT_EQ(std::vector<int>(order.end() - 3, order.end()), (std::vector<int>{37, 38, 39}));
-    for (int t = 0; t < 43; ++t)
-        EXPECT_EQ(order[m.remapStreamedIndexToDisplayIndex(t)], t);
+    for (int t = 0; t < 43; ++t) EXPECT_EQ(order[m.remapStreamedIndexToDisplayIndex(t)], t);
 }
 
-TEST(SelectorMappers, ShowTheirNamesAsParameterText)
-{
+TEST(SelectorMappers, ShowTheirNamesAsParameterText) {
     FilterSelectorMapper m;
     Parameter p;
     p.set_type(ctl_ventoria_fx);

@@ -10,8 +10,7 @@
 
 using namespace Brevo::Skin;
 
-TEST(Skin, RegistriesAfterLoad)
-{
+TEST(Skin, RegistriesAfterLoad) {
     ASSERT_NE(idmap, nullptr);
     EXPECT_EQ(idmap->size(), 171u);
     EXPECT_EQ(npcMap->size(), 30u);
@@ -23,8 +22,7 @@ TEST(Skin, RegistriesAfterLoad)
     EXPECT_EQ(Components::WaveShaperSelector.payload->id, 100013);
 }
 
-TEST(Skin, ConnectorLookup)
-{
+TEST(Skin, ConnectorLookup) {
     const Connector osc = Connector::connectorByID("osc.param_1");
     ASSERT_TRUE(osc.payload);
     EXPECT_EQ(osc.payload->id, "osc.param_1");
@@ -35,18 +33,19 @@ TEST(Skin, ConnectorLookup)
     EXPECT_FALSE(Connector::connectorByID("").payload);
     EXPECT_FALSE(Connector::connectorByID("OSC.PARAM_1").payload);
 
-    struct Expect
-    {
-        const char *id;
+    struct Expect {
+        const char* id;
         float x, y, w, h;
     };
-    const Expect cases[] = {{"fx.param_12", 0, 220, -1, -1},        {"osc.param_7", 0, 154, -1, -1},
-                            {"global.fx3_return", 763, 141, -1, -1}, {"scene.send_fx_3", 0, 63, -1, -1},
-                            {"global.fx_disable", 0, 0, -1, -1},     {"mixer.route_noise", 101, 22, 22, 15},
+    const Expect cases[] = {{"fx.param_12", 0, 220, -1, -1},
+                            {"osc.param_7", 0, 154, -1, -1},
+                            {"global.fx3_return", 763, 141, -1, -1},
+                            {"scene.send_fx_3", 0, 63, -1, -1},
+                            {"global.fx_disable", 0, 0, -1, -1},
+                            {"mixer.route_noise", 101, 22, 22, 15},
                             {"mixer.level_prefiltergain", 120, 38, -1, -1},
                             {"controls.patch.prevnext", 246, 42, 32, 12}};
-    for (const auto &c : cases)
-    {
+    for (const auto& c : cases) {
         const auto p = Connector::connectorByID(c.id).payload;
         ASSERT_TRUE(p) << c.id;
         EXPECT_EQ(p->x, c.x) << c.id;
@@ -65,8 +64,7 @@ TEST(Skin, ConnectorLookup)
     EXPECT_TRUE(Components::Slider.payload->aliases.count("Slider"));
 }
 
-TEST(Skin, ConnectorModifiers)
-{
+TEST(Skin, ConnectorModifiers) {
     const auto jog = Connector::connectorByID("fx.preset.prevnext").payload;
     EXPECT_EQ(jog->properties.size(), 6u);
     EXPECT_EQ(jog->properties.at(Component::DRAGGABLE), "0");
@@ -84,19 +82,20 @@ TEST(Skin, ConnectorModifiers)
     EXPECT_EQ(Scene::send_fx_3.payload->properties, before);
 }
 
-TEST(Skin, ColoursAndFonts)
-{
-    const auto &scala = colMap->at("tuningeditor.scala.background");
-    EXPECT_EQ((std::array<int, 4>{scala.r, scala.g, scala.b, scala.a}), (std::array<int, 4>{21, 21, 21, 255}));
+TEST(Skin, ColoursAndFonts) {
+    const auto& scala = colMap->at("tuningeditor.scala.background");
+    EXPECT_EQ((std::array<int, 4>{scala.r, scala.g, scala.b, scala.a}),
+              (std::array<int, 4>{21, 21, 21, 255}));
     EXPECT_EQ(colMap->at("editor.overlay.background").a, 217);
     EXPECT_EQ(colMap->at("msegeditor.grid.secondary.vertical").a, 24);
     EXPECT_EQ(colMap->at("osc.waveform3d.fill.gradient.start").r, 235);
-    for (const char *name : {"dialog.button.hover.border", "multiswitch.hoveron.border",
+    for (const char* name : {"dialog.button.hover.border", "multiswitch.hoveron.border",
                              "multiswitch.unpressed.highlight", "patchbrowser.text.hover"})
         EXPECT_EQ(colMap->at(name).a, 0) << name;
 
     const Color opaque("test.argb.opaque", 0x00FF9000ul);
-    EXPECT_EQ((std::array<int, 4>{opaque.r, opaque.g, opaque.b, opaque.a}), (std::array<int, 4>{255, 144, 0, 255}));
+    EXPECT_EQ((std::array<int, 4>{opaque.r, opaque.g, opaque.b, opaque.a}),
+              (std::array<int, 4>{255, 144, 0, 255}));
     const Color half("test.argb.half", 0x80FF9000ul);
     EXPECT_EQ(half.a, 128);
     const Color clear("test.rgb.clear", 0xFF9000ul, static_cast<char>(0));

@@ -10,28 +10,29 @@ namespace brevotest {
 
 /** A fresh folder under the system temp folder, removed with its contents at destruction. */
 class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::string& path() const { return root; }
-  std::string file(const std::string& relative) const { return root + "/" + relative; }
-  void write(const std::string& relative, const std::string& text) const;
-  void write(const std::string& relative, const std::vector<uint8_t>& bytes) const;
-  void mkdir(const std::string& relative) const;
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    const std::string& path() const { return root; }
+    std::string file(const std::string& relative) const { return root + "/" + relative; }
+    void write(const std::string& relative, const std::string& text) const;
+    void write(const std::string& relative, const std::vector<uint8_t>& bytes) const;
+    void mkdir(const std::string& relative) const;
 
- private:
-  std::string root;
+  private:
+    std::string root;
 };
 
 /** Records every error the storage reports. */
 struct ErrorRecorder : BrevoStorage::ErrorListener {
-  struct Report {
-    std::string message, title;
-  };
-  void onBrevoError(const std::string& message, const std::string& title, const BrevoStorage::ErrorType&) override {
-    reports.push_back({message, title});
-  }
-  std::vector<Report> reports;
+    struct Report {
+        std::string message, title;
+    };
+    void onBrevoError(const std::string& message, const std::string& title,
+                      const BrevoStorage::ErrorType&) override {
+        reports.push_back({message, title});
+    }
+    std::vector<Report> reports;
 };
 
 /** The generated data folder of the build tree. */

@@ -13,124 +13,124 @@ extern "C" {
 typedef struct NVGcontext NVGcontext;
 
 struct NVGcolor {
-  union {
-    float rgba[4];
-    struct {
-      float r, g, b, a;
+    union {
+        float rgba[4];
+        struct {
+            float r, g, b, a;
+        };
     };
-  };
 };
 typedef struct NVGcolor NVGcolor;
 
 /** A fill or stroke paint: a gradient or an image pattern, placed by its own transform. */
 struct NVGpaint {
-  float xform[6];
-  float extent[2];
-  float radius;
-  float feather;
-  NVGcolor innerColor;
-  NVGcolor outerColor;
-  int image;
-  /** Which kind of paint this is (NVG_PAINT_*); set by the functions that make paints. */
-  int kind;
+    float xform[6];
+    float extent[2];
+    float radius;
+    float feather;
+    NVGcolor innerColor;
+    NVGcolor outerColor;
+    int image;
+    /** Which kind of paint this is (NVG_PAINT_*); set by the functions that make paints. */
+    int kind;
 };
 typedef struct NVGpaint NVGpaint;
 
 enum NVGpaintKind {
-  NVG_PAINT_COLOR = 0,
-  NVG_PAINT_LINEAR = 1,
-  NVG_PAINT_RADIAL = 2,
-  NVG_PAINT_BOX = 3,
-  NVG_PAINT_IMAGE = 4,
+    NVG_PAINT_COLOR = 0,
+    NVG_PAINT_LINEAR = 1,
+    NVG_PAINT_RADIAL = 2,
+    NVG_PAINT_BOX = 3,
+    NVG_PAINT_IMAGE = 4,
 };
 
 enum NVGwinding {
-  NVG_CCW = 1,  // solid shapes
-  NVG_CW = 2,   // holes
+    NVG_CCW = 1,  // solid shapes
+    NVG_CW = 2,   // holes
 };
 
 enum NVGsolidity {
-  NVG_SOLID = 1,
-  NVG_HOLE = 2,
+    NVG_SOLID = 1,
+    NVG_HOLE = 2,
 };
 
 enum NVGlineCap {
-  NVG_BUTT,
-  NVG_ROUND,
-  NVG_SQUARE,
-  NVG_BEVEL,
-  NVG_MITER,
+    NVG_BUTT,
+    NVG_ROUND,
+    NVG_SQUARE,
+    NVG_BEVEL,
+    NVG_MITER,
 };
 
 enum NVGalign {
-  NVG_ALIGN_LEFT = 1 << 0,
-  NVG_ALIGN_CENTER = 1 << 1,
-  NVG_ALIGN_RIGHT = 1 << 2,
-  NVG_ALIGN_TOP = 1 << 3,
-  NVG_ALIGN_MIDDLE = 1 << 4,
-  NVG_ALIGN_BOTTOM = 1 << 5,
-  NVG_ALIGN_BASELINE = 1 << 6,
+    NVG_ALIGN_LEFT = 1 << 0,
+    NVG_ALIGN_CENTER = 1 << 1,
+    NVG_ALIGN_RIGHT = 1 << 2,
+    NVG_ALIGN_TOP = 1 << 3,
+    NVG_ALIGN_MIDDLE = 1 << 4,
+    NVG_ALIGN_BOTTOM = 1 << 5,
+    NVG_ALIGN_BASELINE = 1 << 6,
 };
 
 enum NVGblendFactor {
-  NVG_ZERO = 1 << 0,
-  NVG_ONE = 1 << 1,
-  NVG_SRC_COLOR = 1 << 2,
-  NVG_ONE_MINUS_SRC_COLOR = 1 << 3,
-  NVG_DST_COLOR = 1 << 4,
-  NVG_ONE_MINUS_DST_COLOR = 1 << 5,
-  NVG_SRC_ALPHA = 1 << 6,
-  NVG_ONE_MINUS_SRC_ALPHA = 1 << 7,
-  NVG_DST_ALPHA = 1 << 8,
-  NVG_ONE_MINUS_DST_ALPHA = 1 << 9,
-  NVG_SRC_ALPHA_SATURATE = 1 << 10,
+    NVG_ZERO = 1 << 0,
+    NVG_ONE = 1 << 1,
+    NVG_SRC_COLOR = 1 << 2,
+    NVG_ONE_MINUS_SRC_COLOR = 1 << 3,
+    NVG_DST_COLOR = 1 << 4,
+    NVG_ONE_MINUS_DST_COLOR = 1 << 5,
+    NVG_SRC_ALPHA = 1 << 6,
+    NVG_ONE_MINUS_SRC_ALPHA = 1 << 7,
+    NVG_DST_ALPHA = 1 << 8,
+    NVG_ONE_MINUS_DST_ALPHA = 1 << 9,
+    NVG_SRC_ALPHA_SATURATE = 1 << 10,
 };
 
 enum NVGcompositeOperation {
-  NVG_SOURCE_OVER,
-  NVG_SOURCE_IN,
-  NVG_SOURCE_OUT,
-  NVG_ATOP,
-  NVG_DESTINATION_OVER,
-  NVG_DESTINATION_IN,
-  NVG_DESTINATION_OUT,
-  NVG_DESTINATION_ATOP,
-  NVG_LIGHTER,
-  NVG_COPY,
-  NVG_XOR,
+    NVG_SOURCE_OVER,
+    NVG_SOURCE_IN,
+    NVG_SOURCE_OUT,
+    NVG_ATOP,
+    NVG_DESTINATION_OVER,
+    NVG_DESTINATION_IN,
+    NVG_DESTINATION_OUT,
+    NVG_DESTINATION_ATOP,
+    NVG_LIGHTER,
+    NVG_COPY,
+    NVG_XOR,
 };
 
 struct NVGcompositeOperationState {
-  int srcRGB;
-  int dstRGB;
-  int srcAlpha;
-  int dstAlpha;
+    int srcRGB;
+    int dstRGB;
+    int srcAlpha;
+    int dstAlpha;
 };
 typedef struct NVGcompositeOperationState NVGcompositeOperationState;
 
 struct NVGglyphPosition {
-  const char* str;  // where the glyph's character starts in the input string
-  float x;          // the glyph's logical x
-  float minx, maxx;
+    const char* str;  // where the glyph's character starts in the input string
+    float x;          // the glyph's logical x
+    float minx, maxx;
 };
 typedef struct NVGglyphPosition NVGglyphPosition;
 
 struct NVGtextRow {
-  const char* start;
-  const char* end;
-  const char* next;
-  float width;
-  float minx, maxx;
+    const char* start;
+    const char* end;
+    const char* next;
+    float width;
+    float minx, maxx;
 };
 typedef struct NVGtextRow NVGtextRow;
 
 enum NVGimageFlags {
-  NVG_IMAGE_GENERATE_MIPMAPS = 1 << 0,
-  NVG_IMAGE_REPEATX = 1 << 1,
-  NVG_IMAGE_REPEATY = 1 << 2,
-  NVG_IMAGE_FLIPY = 1 << 3,
-  NVG_IMAGE_PREMULTIPLIED = 1 << 4,
-  NVG_IMAGE_NEAREST = 1 << 5,
+    NVG_IMAGE_GENERATE_MIPMAPS = 1 << 0,
+    NVG_IMAGE_REPEATX = 1 << 1,
+    NVG_IMAGE_REPEATY = 1 << 2,
+    NVG_IMAGE_FLIPY = 1 << 3,
+    NVG_IMAGE_PREMULTIPLIED = 1 << 4,
+    NVG_IMAGE_NEAREST = 1 << 5,
 };
 
 // Frames
@@ -141,8 +141,7 @@ void nvgEndFrame(NVGcontext* ctx);
 // Compositing
 void nvgGlobalCompositeOperation(NVGcontext* ctx, int op);
 void nvgGlobalCompositeBlendFunc(NVGcontext* ctx, int sfactor, int dfactor);
-void nvgGlobalCompositeBlendFuncSeparate(NVGcontext* ctx, int srcRGB, int dstRGB, int srcAlpha,
-                                         int dstAlpha);
+void nvgGlobalCompositeBlendFuncSeparate(NVGcontext* ctx, int srcRGB, int dstRGB, int srcAlpha, int dstAlpha);
 
 // Colours (components 0..255 or 0..1; hue 0..1)
 NVGcolor nvgRGB(unsigned char r, unsigned char g, unsigned char b);
@@ -211,12 +210,12 @@ void nvgDeleteImage(NVGcontext* ctx, int image);
 // Paints
 NVGpaint nvgLinearGradient(NVGcontext* ctx, float sx, float sy, float ex, float ey, NVGcolor icol,
                            NVGcolor ocol);
-NVGpaint nvgBoxGradient(NVGcontext* ctx, float x, float y, float w, float h, float r, float f,
-                        NVGcolor icol, NVGcolor ocol);
+NVGpaint nvgBoxGradient(NVGcontext* ctx, float x, float y, float w, float h, float r, float f, NVGcolor icol,
+                        NVGcolor ocol);
 NVGpaint nvgRadialGradient(NVGcontext* ctx, float cx, float cy, float inr, float outr, NVGcolor icol,
                            NVGcolor ocol);
-NVGpaint nvgImagePattern(NVGcontext* ctx, float ox, float oy, float ex, float ey, float angle,
-                         int image, float alpha);
+NVGpaint nvgImagePattern(NVGcontext* ctx, float ox, float oy, float ex, float ey, float angle, int image,
+                         float alpha);
 
 // Scissoring: drawing is limited to a rectangle in the current transform.
 void nvgScissor(NVGcontext* ctx, float x, float y, float w, float h);
@@ -262,11 +261,9 @@ void nvgFontFace(NVGcontext* ctx, const char* font);
 /** Draws the text (to `end`, or to its terminating zero when `end` is null); returns the x where
  * the next character would go. */
 float nvgText(NVGcontext* ctx, float x, float y, const char* string, const char* end);
-void nvgTextBox(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string,
-                const char* end);
+void nvgTextBox(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string, const char* end);
 /** Returns the horizontal advance; fills bounds[4] = xmin, ymin, xmax, ymax when not null. */
-float nvgTextBounds(NVGcontext* ctx, float x, float y, const char* string, const char* end,
-                    float* bounds);
+float nvgTextBounds(NVGcontext* ctx, float x, float y, const char* string, const char* end, float* bounds);
 void nvgTextBoxBounds(NVGcontext* ctx, float x, float y, float breakRowWidth, const char* string,
                       const char* end, float* bounds);
 int nvgTextGlyphPositions(NVGcontext* ctx, float x, float y, const char* string, const char* end,

@@ -35,16 +35,16 @@
 namespace rack {
 // The names plug-ins use unqualified after `using namespace rack;`.
 using namespace math;
-using plugin::Model;
-using plugin::Plugin;
+using engine::Input;
+using engine::Light;
+using engine::LightInfo;
 using engine::Module;
+using engine::Output;
 using engine::Param;
 using engine::ParamQuantity;
-using engine::SwitchQuantity;
 using engine::Port;
-using engine::Input;
-using engine::Output;
-using engine::Light;
 using engine::PortInfo;
-using engine::LightInfo;
+using engine::SwitchQuantity;
+using plugin::Model;
+using plugin::Plugin;
 }  // namespace rack

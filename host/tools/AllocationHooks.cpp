@@ -17,7 +17,9 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const 
                                                          void (*onFree)(const volatile void*));
 
 namespace {
-void onMalloc(const volatile void*, size_t) { counter::note(); }
+void onMalloc(const volatile void*, size_t) {
+    counter::note();
+}
 void onFree(const volatile void*) {}
 struct InstallHooks {
     InstallHooks() {
@@ -25,7 +27,7 @@ struct InstallHooks {
         counter::markInstalled();
     }
 } installHooks;
-} // namespace
+}  // namespace
 
 #else
 
@@ -48,17 +50,17 @@ struct InstallHooks {
 void* allocate(size_t size, size_t alignment) {
     counter::note();
     insideNew = true;
-    void* p = alignment > alignof(std::max_align_t) ? aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
-                                                     : std::malloc(size ? size : 1);
+    void* p = alignment > alignof(std::max_align_t)
+                  ? aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
+                  : std::malloc(size ? size : 1);
     insideNew = false;
     return p;
 }
-} // namespace
+}  // namespace
 
 extern "C" {
 void* malloc(size_t size) {
-    if (!insideNew)
-        counter::note();
+    if (!insideNew) counter::note();
     return __libc_malloc(size);
 }
 void* calloc(size_t count, size_t size) {
@@ -70,41 +72,43 @@ void* realloc(void* ptr, size_t size) {
     return __libc_realloc(ptr, size);
 }
 void* memalign(size_t alignment, size_t size) {
-    if (!insideNew)
-        counter::note();
+    if (!insideNew) counter::note();
     return __libc_memalign(alignment, size);
 }
 void* aligned_alloc(size_t alignment, size_t size) {
-    if (!insideNew)
-        counter::note();
+    if (!insideNew) counter::note();
     return __libc_memalign(alignment, size);
 }
 int posix_memalign(void** out, size_t alignment, size_t size) {
     counter::note();
-    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
-        return 22; // EINVAL
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return 22;  // EINVAL
     void* p = __libc_memalign(alignment, size);
-    if (!p && size)
-        return 12; // ENOMEM
+    if (!p && size) return 12;  // ENOMEM
     *out = p;
     return 0;
 }
 }
 
 void* operator new(size_t size) {
-    if (void* p = allocate(size, 0))
-        return p;
+    if (void* p = allocate(size, 0)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0); }
+void* operator new[](size_t size) {
+    return operator new(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size, 0);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size, 0);
+}
 void* operator new(size_t size, std::align_val_t alignment) {
-    if (void* p = allocate(size, size_t(alignment)))
-        return p;
+    if (void* p = allocate(size, size_t(alignment))) return p;
     throw std::bad_alloc();
 }
-void* operator new[](size_t size, std::align_val_t alignment) { return operator new(size, alignment); }
+void* operator new[](size_t size, std::align_val_t alignment) {
+    return operator new(size, alignment);
+}
 void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
     return allocate(size, size_t(alignment));
 }
@@ -112,13 +116,29 @@ void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow
     return allocate(size, size_t(alignment));
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 #endif

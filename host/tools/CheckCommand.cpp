@@ -22,9 +22,11 @@ const char* kHelp =
 int checkCommand(const Args& args) {
     CommandLine line;
     std::string error;
-    if (!line.parse(args, {"plugins", "root", "seconds", "seed"}, {"help"}, error) || line.positional().size() > 1) {
-        std::fprintf(stderr, "zazivi check: %s\n%s%s", error.empty() ? "name at most one Plugin[/Model]" : error.c_str(),
-                     kHelp, kHostOptionsHelp);
+    if (!line.parse(args, {"plugins", "root", "seconds", "seed"}, {"help"}, error) ||
+        line.positional().size() > 1) {
+        std::fprintf(stderr, "zazivi check: %s\n%s%s",
+                     error.empty() ? "name at most one Plugin[/Model]" : error.c_str(), kHelp,
+                     kHostOptionsHelp);
         return 2;
     }
     if (line.has("help")) {
@@ -35,7 +37,8 @@ int checkCommand(const Args& args) {
     int64_t seed = int64_t(options.seed);
     if (!line.number("seconds", options.seconds, error) || !line.integer("seed", seed, error) ||
         !(options.seconds > 0.0 && options.seconds <= 3600.0)) {
-        std::fprintf(stderr, "zazivi check: %s\n", error.empty() ? "--seconds must be above 0" : error.c_str());
+        std::fprintf(stderr, "zazivi check: %s\n",
+                     error.empty() ? "--seconds must be above 0" : error.c_str());
         return 2;
     }
     options.seed = uint64_t(seed);
@@ -66,15 +69,13 @@ int checkCommand(const Args& args) {
         } else {
             ++failedCount;
             std::printf("FAIL  %s\n", result.name.c_str());
-            for (const auto& f : result.failures)
-                std::printf("        %s\n", f.c_str());
+            for (const auto& f : result.failures) std::printf("        %s\n", f.c_str());
         }
-        for (const auto& n : result.notes)
-            std::printf("        note: %s\n", n.c_str());
+        for (const auto& n : result.notes) std::printf("        note: %s\n", n.c_str());
         std::fflush(stdout);
     }
     std::printf("%d of %d models passed the checks\n", passed, passed + failedCount);
     return (failed || failedCount > 0) ? 1 : 0;
 }
 
-} // namespace zazivi::tools
+}  // namespace zazivi::tools

@@ -54,23 +54,20 @@ bool CommandLine::parse(const std::vector<std::string>& args, const std::set<std
 
 std::optional<std::string> CommandLine::value(const std::string& name) const {
     auto it = values_.find(name);
-    if (it == values_.end())
-        return std::nullopt;
+    if (it == values_.end()) return std::nullopt;
     return it->second;
 }
 
 std::vector<std::string> CommandLine::values(const std::string& name) const {
     std::vector<std::string> out;
     auto [begin, end] = values_.equal_range(name);
-    for (auto it = begin; it != end; ++it)
-        out.push_back(it->second);
+    for (auto it = begin; it != end; ++it) out.push_back(it->second);
     return out;
 }
 
 bool CommandLine::number(const std::string& name, double& out, std::string& error) const {
     auto text = value(name);
-    if (!text)
-        return true;
+    if (!text) return true;
     errno = 0;
     char* end = nullptr;
     double v = std::strtod(text->c_str(), &end);
@@ -84,8 +81,7 @@ bool CommandLine::number(const std::string& name, double& out, std::string& erro
 
 bool CommandLine::integer(const std::string& name, int64_t& out, std::string& error) const {
     auto text = value(name);
-    if (!text)
-        return true;
+    if (!text) return true;
     errno = 0;
     char* end = nullptr;
     long long v = std::strtoll(text->c_str(), &end, 10);
@@ -97,4 +93,4 @@ bool CommandLine::integer(const std::string& name, int64_t& out, std::string& er
     return true;
 }
 
-} // namespace zazivi::tools
+}  // namespace zazivi::tools

@@ -9,11 +9,12 @@
 namespace zazivi::tools {
 
 class CommandLine {
-public:
+  public:
     // `valued` lists options that take a value, `flags` those that do not; `repeatable` options may
     // appear more than once. Returns false with a message for anything else.
     bool parse(const std::vector<std::string>& args, const std::set<std::string>& valued,
-               const std::set<std::string>& flags, std::string& error, const std::set<std::string>& repeatable = {});
+               const std::set<std::string>& flags, std::string& error,
+               const std::set<std::string>& repeatable = {});
 
     bool has(const std::string& name) const { return values_.count(name) > 0; }
     std::optional<std::string> value(const std::string& name) const;
@@ -24,9 +25,9 @@ public:
     bool number(const std::string& name, double& out, std::string& error) const;
     bool integer(const std::string& name, int64_t& out, std::string& error) const;
 
-private:
+  private:
     std::multimap<std::string, std::string> values_;
     std::vector<std::string> positional_;
 };
 
-} // namespace zazivi::tools
+}  // namespace zazivi::tools

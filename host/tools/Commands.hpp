@@ -16,4 +16,4 @@ int checkCommand(const Args& args);
 int panelCommand(const Args& args);
 int menuCommand(const Args& args);
 
-} // namespace zazivi::tools
+}  // namespace zazivi::tools

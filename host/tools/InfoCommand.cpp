@@ -19,7 +19,9 @@ const char* kHelp =
     "Prints the model's parameters (id, name, range, default and how the default reads), inputs,\n"
     "outputs and lights.\n";
 
-std::string orDash(const std::string& s) { return s.empty() ? "-" : s; }
+std::string orDash(const std::string& s) {
+    return s.empty() ? "-" : s;
+}
 
 void printModule(rack::engine::Module& m) {
     std::printf("Parameters: %d\n", m.getNumParams());
@@ -31,10 +33,10 @@ void printModule(rack::engine::Module& m) {
         }
         q->setValue(q->getDefaultValue());
         std::string shown = q->getDisplayValueString();
-        if (!q->getUnit().empty())
-            shown += q->getUnit();
+        if (!q->getUnit().empty()) shown += q->getUnit();
         std::printf("  %3d  %-28s  range %g .. %g  default %g  reads \"%s\"\n", i, orDash(q->name).c_str(),
-                    double(q->getMinValue()), double(q->getMaxValue()), double(q->getDefaultValue()), shown.c_str());
+                    double(q->getMinValue()), double(q->getMaxValue()), double(q->getDefaultValue()),
+                    shown.c_str());
     }
     std::printf("Inputs: %d\n", m.getNumInputs());
     for (int i = 0; i < m.getNumInputs(); ++i)
@@ -47,7 +49,7 @@ void printModule(rack::engine::Module& m) {
         std::printf("  %3d  %s\n", i, m.lightInfos[i] ? orDash(m.lightInfos[i]->name).c_str() : "-");
 }
 
-} // namespace
+}  // namespace
 
 int infoCommand(const Args& args) {
     CommandLine line;
@@ -77,11 +79,9 @@ int infoCommand(const Args& args) {
     }
     rack::plugin::Model* model = models.front();
     std::printf("%s/%s", model->plugin->slug.c_str(), model->slug.c_str());
-    if (!model->name.empty() && model->name != model->slug)
-        std::printf(" \"%s\"", model->name.c_str());
+    if (!model->name.empty() && model->name != model->slug) std::printf(" \"%s\"", model->name.c_str());
     std::printf("\n");
-    if (!model->description.empty())
-        std::printf("%s\n", model->description.c_str());
+    if (!model->description.empty()) std::printf("%s\n", model->description.c_str());
     try {
         std::unique_ptr<rack::engine::Module> module(model->createModule());
         printModule(*module);
@@ -97,4 +97,4 @@ int infoCommand(const Args& args) {
     return 0;
 }
 
-} // namespace zazivi::tools
+}  // namespace zazivi::tools

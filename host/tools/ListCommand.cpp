@@ -32,9 +32,8 @@ int listCommand(const Args& args) {
         return 1;
     }
     for (auto* plugin : host.catalog().plugins())
-        for (auto* model : plugin->models)
-            std::printf("%s/%s\n", plugin->slug.c_str(), model->slug.c_str());
+        for (auto* model : plugin->models) std::printf("%s/%s\n", plugin->slug.c_str(), model->slug.c_str());
     return host.reportProblems() ? 1 : 0;
 }
 
-} // namespace zazivi::tools
+}  // namespace zazivi::tools

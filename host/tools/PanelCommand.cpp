@@ -56,8 +56,7 @@ bool readPictureOptions(const CommandLine& line, ui::PanelPictureOptions& option
     options.samples = int(samples);
     options.zoom = float(zoom);
     options.sampleRate = float(rate);
-    if (auto state = line.value("state"))
-        options.statePath = absolutePath(*state);
+    if (auto state = line.value("state")) options.statePath = absolutePath(*state);
     return true;
 }
 
@@ -93,8 +92,7 @@ int prepare(const char* verb, const char* help, const Args& args, std::string* o
         std::fprintf(stderr, "zazivi %s: %s\n", verb, error.c_str());
         return 2;
     }
-    if (wantsOut)
-        *out = absolutePath(*line.value("out"));
+    if (wantsOut) *out = absolutePath(*line.value("out"));
     if (!host.start(line, error)) {
         std::fprintf(stderr, "zazivi: %s\n", error.c_str());
         return 1;
@@ -109,7 +107,7 @@ int prepare(const char* verb, const char* help, const Args& args, std::string* o
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 int panelCommand(const Args& args) {
     CommandLine line;
@@ -144,4 +142,4 @@ int menuCommand(const Args& args) {
     return 0;
 }
 
-} // namespace zazivi::tools
+}  // namespace zazivi::tools

@@ -37,26 +37,24 @@ const char* kHelp =
 constexpr double kProgressAfterSeconds = 5.0;
 
 class ProgressBar {
-public:
+  public:
     explicit ProgressBar(int64_t total) : total_(total), tty_(isatty(2) != 0) {}
     void update(int64_t done) {
         int percent = int(done * 100 / (total_ > 0 ? total_ : 1));
         // Without a terminal only every tenth is shown, so logs stay short.
         int step = tty_ ? 1 : 10;
-        if (percent / step == shown_ / step)
-            return;
+        if (percent / step == shown_ / step) return;
         shown_ = percent;
         int filled = percent * kWidth / 100;
-        std::fprintf(stderr, "%s[%.*s%*s] %3d%%%s", tty_ ? "\r" : "", filled, kBar, kWidth - filled, "", percent,
-                     tty_ ? "" : "\n");
+        std::fprintf(stderr, "%s[%.*s%*s] %3d%%%s", tty_ ? "\r" : "", filled, kBar, kWidth - filled, "",
+                     percent, tty_ ? "" : "\n");
         std::fflush(stderr);
     }
     void end() {
-        if (tty_ && shown_ >= 0)
-            std::fprintf(stderr, "\n");
+        if (tty_ && shown_ >= 0) std::fprintf(stderr, "\n");
     }
 
-private:
+  private:
     static constexpr int kWidth = 40;
     static constexpr const char* kBar = "########################################";
     int64_t total_;
@@ -64,13 +62,15 @@ private:
     int shown_ = -1;
 };
 
-} // namespace
+}  // namespace
 
 int runCommand(const Args& args) {
     CommandLine line;
     std::string error;
-    if (!line.parse(args, {"plugins", "root", "seconds", "samples", "rate", "seed", "volume", "save", "answer", "displays"},
-                    {"help"}, error, {"answer"})) {
+    if (!line.parse(
+            args,
+            {"plugins", "root", "seconds", "samples", "rate", "seed", "volume", "save", "answer", "displays"},
+            {"help"}, error, {"answer"})) {
         std::fprintf(stderr, "zazivi run: %s\n%s%s", error.c_str(), kHelp, kHostOptionsHelp);
         return 2;
     }
@@ -135,8 +135,7 @@ int runCommand(const Args& args) {
     DevaZazivi::Patch::set_volume(volume.substr(0, 3) == "usb" ? "usb:/" : "sdc:/");
     rack::random::seed(uint64_t(seed));
     DevaZazivi::FileDialogHost::clearAnswers();
-    for (const auto& answer : line.values("answer"))
-        DevaZazivi::FileDialogHost::queueAnswer(answer.c_str());
+    for (const auto& answer : line.values("answer")) DevaZazivi::FileDialogHost::queueAnswer(answer.c_str());
 
     runner::RunningPatch patch{float(rate)};
     if (!patch.build(document, host.catalog(), error)) {
@@ -152,15 +151,12 @@ int runCommand(const Args& args) {
         int64_t n = std::min(chunk, samples - done);
         ok = patch.run(n, error);
         done += n;
-        if (showProgress)
-            progress.update(done);
+        if (showProgress) progress.update(done);
     }
-    if (showProgress)
-        progress.end();
+    if (showProgress) progress.end();
     std::string finishError;
     if (!patch.service(finishError) || !patch.finish(finishError)) {
-        if (ok)
-            error = finishError;
+        if (ok) error = finishError;
         ok = false;
     }
     if (!ok) {
@@ -184,4 +180,4 @@ int runCommand(const Args& args) {
     return 0;
 }
 
-} // namespace zazivi::tools
+}  // namespace zazivi::tools

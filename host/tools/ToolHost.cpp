@@ -20,16 +20,14 @@ std::string absolutePath(const std::string& path) {
 bool ToolHost::start(const CommandLine& options, std::string& error) {
     std::string plugins = absolutePath(options.value("plugins").value_or(ZAZIVI_DEFAULT_PLUGIN_DIR));
     std::string root = absolutePath(options.value("root").value_or(runner::HostVolumes::defaultRoot()));
-    if (!volumes_.mount(root, error))
-        return false;
+    if (!volumes_.mount(root, error)) return false;
     catalog_.loadFolder(plugins, problems_);
     return true;
 }
 
 bool ToolHost::reportProblems() const {
-    for (const auto& p : problems_)
-        std::fprintf(stderr, "zazivi: %s\n", p.c_str());
+    for (const auto& p : problems_) std::fprintf(stderr, "zazivi: %s\n", p.c_str());
     return !problems_.empty();
 }
 
-} // namespace zazivi::tools
+}  // namespace zazivi::tools

@@ -13,10 +13,11 @@ namespace zazivi::tools {
 // Options every verb that loads plug-ins takes.
 inline const char* kHostOptionsHelp =
     "  --plugins DIR   the plug-in folder (default: the build's own)\n"
-    "  --root DIR      the host root holding the volumes sdc:/ and usb:/ (default: under the user's data folder)\n";
+    "  --root DIR      the host root holding the volumes sdc:/ and usb:/ (default: under the user's data "
+    "folder)\n";
 
 class ToolHost {
-public:
+  public:
     // Mounts the volumes and loads the plug-ins; messages for plug-ins that failed go to
     // problems(). False (with `error`) when the host itself cannot start.
     bool start(const CommandLine& options, std::string& error);
@@ -27,7 +28,7 @@ public:
     // Prints every problem to standard error; returns true when there was one.
     bool reportProblems() const;
 
-private:
+  private:
     runner::HostVolumes volumes_;
     runner::PluginCatalog catalog_;
     std::vector<std::string> problems_;
@@ -36,4 +37,4 @@ private:
 // Makes a path given on the command line absolute, before the host root becomes the working folder.
 std::string absolutePath(const std::string& path);
 
-} // namespace zazivi::tools
+}  // namespace zazivi::tools

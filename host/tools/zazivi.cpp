@@ -26,17 +26,14 @@ struct Verb {
 };
 
 const Verb kVerbs[] = {
-    {"list", zazivi::tools::listCommand},
-    {"run", zazivi::tools::runCommand},
-    {"info", zazivi::tools::infoCommand},
-    {"check", zazivi::tools::checkCommand},
+    {"list", zazivi::tools::listCommand},   {"run", zazivi::tools::runCommand},
+    {"info", zazivi::tools::infoCommand},   {"check", zazivi::tools::checkCommand},
 #ifdef ZAZIVI_WITH_PANELS
-    {"panel", zazivi::tools::panelCommand},
-    {"menu", zazivi::tools::menuCommand},
+    {"panel", zazivi::tools::panelCommand}, {"menu", zazivi::tools::menuCommand},
 #endif
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -50,8 +47,7 @@ int main(int argc, char** argv) {
     }
     zazivi::tools::Args args(argv + 2, argv + argc);
     for (const auto& v : kVerbs) {
-        if (verb != v.name)
-            continue;
+        if (verb != v.name) continue;
         // Whatever escapes a verb (a module throwing while it runs, a full disk) ends the command
         // with a message, not an abort.
         try {

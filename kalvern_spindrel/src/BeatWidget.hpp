@@ -6,12 +6,12 @@
 #include "EOCGenerator.hpp"
 
 struct BeatWidget {
-  // Null when the panel shows no module; the menu then offers nothing.
-  BeatMode* mode = nullptr;
-  void appendContextMenu(rack::ui::Menu* menu);
+    // Null when the panel shows no module; the menu then offers nothing.
+    BeatMode* mode = nullptr;
+    void appendContextMenu(rack::ui::Menu* menu);
 };
 
 struct EOCWidget {
-  EOCMode* mode = nullptr;
-  void appendContextMenu(rack::ui::Menu* menu);
+    EOCMode* mode = nullptr;
+    void appendContextMenu(rack::ui::Menu* menu);
 };

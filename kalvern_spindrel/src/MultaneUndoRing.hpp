@@ -11,22 +11,22 @@
 #include "MultaneChannelValues.hpp"
 
 struct MultaneUndoRecord {
-  uint8_t channelId = 0;
-  MultaneChannelValues before;
-  MultaneChannelValues after;
+    uint8_t channelId = 0;
+    MultaneChannelValues before;
+    MultaneChannelValues after;
 };
 
 class MultaneUndoRing {
- public:
-  static constexpr uint32_t kCapacity = 32;
+  public:
+    static constexpr uint32_t kCapacity = 32;
 
-  // Audio thread. False (record dropped) when the ring is full.
-  bool tryPush(const MultaneUndoRecord& record);
-  // Interface thread. False when the ring is empty.
-  bool tryPop(MultaneUndoRecord& record);
+    // Audio thread. False (record dropped) when the ring is full.
+    bool tryPush(const MultaneUndoRecord& record);
+    // Interface thread. False when the ring is empty.
+    bool tryPop(MultaneUndoRecord& record);
 
- private:
-  std::atomic<uint32_t> read_{0};
-  std::atomic<uint32_t> write_{0};
-  std::array<MultaneUndoRecord, kCapacity> slots_{};
+  private:
+    std::atomic<uint32_t> read_{0};
+    std::atomic<uint32_t> write_{0};
+    std::array<MultaneUndoRecord, kCapacity> slots_{};
 };

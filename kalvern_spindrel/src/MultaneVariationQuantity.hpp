@@ -4,12 +4,12 @@
 #include "SpindrelPlayedQuantity.hpp"
 
 struct MultaneVariationQuantity : SpindrelPlayedQuantity {
-  unsigned readPlayed(float knobValue) override;
-  float readKnobValue(unsigned played) override;
-  // "3 / 7".
-  std::string formatPlayed(unsigned played) override;
+    unsigned readPlayed(float knobValue) override;
+    float readKnobValue(unsigned played) override;
+    // "3 / 7".
+    std::string formatPlayed(unsigned played) override;
 
- private:
-  unsigned rowCount();
-  float variationCV();
+  private:
+    unsigned rowCount();
+    float variationCV();
 };

@@ -10,41 +10,41 @@
 #include "SpindrelWidget.hpp"
 
 struct MultaneRhythmDisplayConfig {
-  NVGcolor activeColor;
+    NVGcolor activeColor;
 };
 
 struct MultaneRhythmDisplayUnbuffered : rack::widget::Widget {
-  Kalvern_Spindrel_Multane::DisplayData data{};
-  NVGcolor activeColor = nvgRGB(192, 0, 57);
+    Kalvern_Spindrel_Multane::DisplayData data{};
+    NVGcolor activeColor = nvgRGB(192, 0, 57);
 
-  void draw(const DrawArgs& args) override;
+    void draw(const DrawArgs& args) override;
 };
 
 struct MultaneRhythmDisplay : SpindrelDisplay, SpindrelSkinned {
-  // Null in the module browser, and once the module is gone.
-  Kalvern_Spindrel_Multane* module = nullptr;
-  MultaneRhythmDisplayConfig config;
-  MultaneRhythmDisplayUnbuffered* unbuffered = nullptr;
+    // Null in the module browser, and once the module is gone.
+    Kalvern_Spindrel_Multane* module = nullptr;
+    MultaneRhythmDisplayConfig config;
+    MultaneRhythmDisplayUnbuffered* unbuffered = nullptr;
 
-  MultaneRhythmDisplay(Kalvern_Spindrel_Multane* module, const MultaneRhythmDisplayConfig& config,
-                       rack::math::Vec position, rack::math::Vec size);
-  ~MultaneRhythmDisplay() override = default;
-  void step() override;
-  // The display looks the same in both themes.
-  void loadTheme(SpindrelTheme) override {}
+    MultaneRhythmDisplay(Kalvern_Spindrel_Multane* module, const MultaneRhythmDisplayConfig& config,
+                         rack::math::Vec position, rack::math::Vec size);
+    ~MultaneRhythmDisplay() override = default;
+    void step() override;
+    // The display looks the same in both themes.
+    void loadTheme(SpindrelTheme) override {}
 };
 
 struct Kalvern_Spindrel_MultaneWidget : SpindrelWidget {
-  static const SpindrelSkinnedPanelConfig g_config;
+    static const SpindrelSkinnedPanelConfig g_config;
 
-  MultaneRhythmDisplay* display = nullptr;
+    MultaneRhythmDisplay* display = nullptr;
 
-  explicit Kalvern_Spindrel_MultaneWidget(Kalvern_Spindrel_Multane* module);
-  void appendModuleContextMenu(rack::ui::Menu* menu) override;
+    explicit Kalvern_Spindrel_MultaneWidget(Kalvern_Spindrel_Multane* module);
+    void appendModuleContextMenu(rack::ui::Menu* menu) override;
 
- protected:
-  void onModuleGone() override;
+  protected:
+    void onModuleGone() override;
 
- private:
-  Kalvern_Spindrel_Multane* multane_ = nullptr;
+  private:
+    Kalvern_Spindrel_Multane* multane_ = nullptr;
 };

@@ -13,5 +13,5 @@ extern const uint32_t near_even_offsets[kNearEvenRowCount];
 extern const uint32_t near_even_rhythms[kNearEvenWordCount];
 
 inline constexpr unsigned nearEvenRowIndex(unsigned length, unsigned hits) {
-  return length * (length + 1) / 2 - 1 + hits;
+    return length * (length + 1) / 2 - 1 + hits;
 }

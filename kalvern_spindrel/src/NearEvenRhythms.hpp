@@ -6,9 +6,7 @@
 unsigned spindrelNearEvenRhythmCount(unsigned length, unsigned hits);
 
 // Whether `step` is a hit of the variation, delayed by `shift` steps.
-bool spindrelNearEvenBeat(unsigned length, unsigned hits, unsigned variation, unsigned shift,
-                          unsigned step);
+bool spindrelNearEvenBeat(unsigned length, unsigned hits, unsigned variation, unsigned shift, unsigned step);
 
 // Variation 0 (the Euclidean rhythm), delayed by `shift`, exclusive-or `invert`.
-bool spindrelEuclideanBeat(unsigned length, unsigned hits, unsigned shift, unsigned step,
-                           bool invert);
+bool spindrelEuclideanBeat(unsigned length, unsigned hits, unsigned shift, unsigned step, bool invert);

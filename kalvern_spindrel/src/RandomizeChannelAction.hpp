@@ -9,14 +9,14 @@
 #include "MultaneUndoRing.hpp"
 
 struct RandomizeChannelAction : rack::history::ModuleAction {
-  uint8_t channelId = 0;
-  MultaneChannelValues after;
-  MultaneChannelValues before;
+    uint8_t channelId = 0;
+    MultaneChannelValues after;
+    MultaneChannelValues before;
 
-  RandomizeChannelAction(int64_t moduleId, const MultaneUndoRecord& record);
-  void undo() override;
-  void redo() override;
+    RandomizeChannelAction(int64_t moduleId, const MultaneUndoRecord& record);
+    void undo() override;
+    void redo() override;
 
- private:
-  void restore(const MultaneChannelValues& values);
+  private:
+    void restore(const MultaneChannelValues& values);
 };

@@ -2,9 +2,9 @@
 
 /** The step a clock plays and where it sits in the cycle. */
 struct SpindrelStep {
-  unsigned step;
-  bool first;
-  bool last;
+    unsigned step;
+    bool first;
+    bool last;
 };
 
 /** Moves the cycle cursor on by one clock, forwards or backwards, and says which step plays.

@@ -7,9 +7,9 @@
 #include <vector>
 
 struct SpindrelRandomizeFilterOption {
-  const char* name;
-  // 32 or more stands for no bit: the item never shows the mark and changes nothing.
-  uint8_t bit;
+    const char* name;
+    // 32 or more stands for no bit: the item never shows the mark and changes nothing.
+    uint8_t bit;
 };
 
 void spindrelAppendRandomizeFilterMenu(rack::ui::Menu* menu, unsigned* mask,

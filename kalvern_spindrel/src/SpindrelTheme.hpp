@@ -12,15 +12,15 @@ inline constexpr const char* kSpindrelThemeNames[] = {"Dark", "Light"};
 bool spindrelThemeFromName(const char* name, SpindrelTheme& theme);
 
 struct SpindrelThemeState {
-  // The art shown; this host always shows the Dark art.
-  SpindrelTheme current = SpindrelTheme::Dark;
-  bool followHost = true;
-  // The theme chosen in a loaded patch; travels back into the saved state unchanged.
-  SpindrelTheme chosen = SpindrelTheme::Dark;
+    // The art shown; this host always shows the Dark art.
+    SpindrelTheme current = SpindrelTheme::Dark;
+    bool followHost = true;
+    // The theme chosen in a loaded patch; travels back into the saved state unchanged.
+    SpindrelTheme chosen = SpindrelTheme::Dark;
 
-  // Applies a saved "widget" object: a known "theme" becomes the chosen theme and clears
-  // followHost, then a boolean "follow_rack" sets followHost.
-  void apply(json_t* widgetObject);
-  // {"theme": ..., "follow_rack": ...}; the theme reads "Dark" while followHost is set.
-  json_t* toJson() const;
+    // Applies a saved "widget" object: a known "theme" becomes the chosen theme and clears
+    // followHost, then a boolean "follow_rack" sets followHost.
+    void apply(json_t* widgetObject);
+    // {"theme": ..., "follow_rack": ...}; the theme reads "Dark" while followHost is set.
+    json_t* toJson() const;
 };

@@ -3,7 +3,7 @@
 // host's history on the interface thread.
 
 class SpindrelUndoSource {
- public:
-  virtual void flushUndoHistory() = 0;
-  virtual ~SpindrelUndoSource() = default;
+  public:
+    virtual void flushUndoHistory() = 0;
+    virtual ~SpindrelUndoSource() = default;
 };

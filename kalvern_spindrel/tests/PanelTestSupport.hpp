@@ -7,10 +7,10 @@
 #include <string>
 
 inline std::string kalvernSpindrelPluginPath() {
-  const char* dir = std::getenv("ZAZIVI_PLUGIN_DIR");
-  return std::string(dir ? dir : "plugins") + "/KalvernSpindrel";
+    const char* dir = std::getenv("ZAZIVI_PLUGIN_DIR");
+    return std::string(dir ? dir : "plugins") + "/KalvernSpindrel";
 }
 
 inline zazivi::testing::PluginFixture makeKalvernSpindrelPlugin() {
-  return zazivi::testing::PluginFixture(&::init, "KalvernSpindrel", kalvernSpindrelPluginPath());
+    return zazivi::testing::PluginFixture(&::init, "KalvernSpindrel", kalvernSpindrelPluginPath());
 }

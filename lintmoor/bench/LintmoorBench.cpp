@@ -21,8 +21,7 @@ void runModule(benchmark::State& state, const char* slug, const std::function<vo
     PluginFixture plugin;
     ModuleFixture fixture(plugin.model(slug));
     patch(fixture);
-    for (auto _ : state)
-        fixture.run(BLOCK);
+    for (auto _ : state) fixture.run(BLOCK);
     state.SetItemsProcessed(state.iterations() * BLOCK);
 }
 
@@ -35,8 +34,7 @@ void BM_QuantizerSequencer16(benchmark::State& state) {
 
 void BM_ZolvoLFO(benchmark::State& state) {
     runModule(state, "ZolvoLFO", [](ModuleFixture& f) {
-        for (int i = 0; i < ZolvoLFO::WAVES; ++i)
-            f.setParam(ZolvoLFO::WAVE_PARAM + i, 0.5f);
+        for (int i = 0; i < ZolvoLFO::WAVES; ++i) f.setParam(ZolvoLFO::WAVE_PARAM + i, 0.5f);
         f.setInput(ZolvoLFO::SPEED_INPUT, 0.3f);
     });
 }
@@ -54,7 +52,7 @@ void BM_Tarnwail(benchmark::State& state) {
         for (int c = 0; c < Tarnwail::CHANNELS; ++c)
             f.setParam(Tarnwail::FREQUENCY_PARAM + c, 1.5f + 0.3f * float(c));
         f.setParam(Tarnwail::SYNC_PARAM, 1.f);
-        f.as<Tarnwail>().waves[3] = 1; // the band-limited 32-step triangle
+        f.as<Tarnwail>().waves[3] = 1;  // the band-limited 32-step triangle
     });
 }
 
@@ -62,7 +60,7 @@ void BM_TarnwailKnobs(benchmark::State& state) {
     runModule(state, "TarnwailKnobs", [](ModuleFixture& f) { f.setParam(Tarnwail::WAVE_PARAM + 3, 2.f); });
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_QuantizerSequencer16);
 BENCHMARK(BM_ZolvoLFO);

@@ -22,8 +22,7 @@ void Fennick::process(const ProcessArgs& args) {
     const int channels = inputs[SIGNAL_INPUT].getChannels();
     for (int c = 0; c < channels; ++c)
         outputs[SIGNAL_OUTPUT].setVoltage(inputs[SIGNAL_INPUT].getVoltage(c) * appliedGain, c);
-    if (channels == 0)
-        outputs[SIGNAL_OUTPUT].setVoltage(0.f, 0);
+    if (channels == 0) outputs[SIGNAL_OUTPUT].setVoltage(0.f, 0);
     outputs[SIGNAL_OUTPUT].setChannels(channels);
 }
 

@@ -9,9 +9,9 @@ struct Fennick : rack::engine::Module {
     enum InputId { SIGNAL_INPUT, INPUTS_LEN };
     enum OutputId { SIGNAL_OUTPUT, OUTPUTS_LEN };
 
-    static constexpr float SLEW_TIME = 0.005f; // seconds
+    static constexpr float SLEW_TIME = 0.005f;  // seconds
 
-    float appliedGain = 1.f; // linear
+    float appliedGain = 1.f;  // linear
 
     Fennick();
     void process(const ProcessArgs& args) override;

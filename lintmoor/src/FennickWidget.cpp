@@ -11,12 +11,10 @@ GainPopup::GainPopup() : lastValue(std::numeric_limits<float>::quiet_NaN()) {}
 
 void GainPopup::step() {
     TransparentWidget::step();
-    if (!module)
-        return;
+    if (!module) return;
     const float value = module->params[Fennick::GAIN_PARAM].getValue();
     // The first frame only records the value, so opening the panel shows nothing.
-    if (!std::isnan(lastValue) && lastValue != value)
-        showTime = rack::system::getTime();
+    if (!std::isnan(lastValue) && lastValue != value) showTime = rack::system::getTime();
     lastValue = value;
 }
 
@@ -33,11 +31,10 @@ std::string GainPopup::gainText(float db) {
 }
 
 void GainPopup::draw(const DrawArgs& args) {
-    if (!module || std::isnan(lastValue) || rack::system::getTime() - showTime > SHOW_SECONDS)
-        return;
-    std::shared_ptr<rack::window::Font> font = APP->window->loadFont(rack::asset::system("res/fonts/DejaVuSans.ttf"));
-    if (!font || font->handle < 0)
-        return;
+    if (!module || std::isnan(lastValue) || rack::system::getTime() - showTime > SHOW_SECONDS) return;
+    std::shared_ptr<rack::window::Font> font =
+        APP->window->loadFont(rack::asset::system("res/fonts/DejaVuSans.ttf"));
+    if (!font || font->handle < 0) return;
     nvgBeginPath(args.vg);
     nvgRoundedRect(args.vg, 0.f, 0.f, box.size.x, box.size.y, 3.f);
     nvgFillColor(args.vg, nvgRGB(255, 255, 255));
@@ -58,7 +55,8 @@ FennickWidget::FennickWidget(Fennick* module) {
     setPanel(panel);
     // The narrow panel has room for two screws only.
     addChild(rack::createWidget<rack::componentlibrary::ScrewBlack>(rack::math::Vec(15.f, 0.f)));
-    addChild(rack::createWidget<rack::componentlibrary::ScrewBlack>(rack::math::Vec(box.size.x - 30.f, 365.f)));
+    addChild(
+        rack::createWidget<rack::componentlibrary::ScrewBlack>(rack::math::Vec(box.size.x - 30.f, 365.f)));
 
     {
         // The title runs up the panel; like every caption it is part of the faceplate art.

@@ -12,7 +12,7 @@ struct GainPopup : rack::widget::TransparentWidget {
     static constexpr double SHOW_SECONDS = 1.0;
 
     Fennick* module = nullptr;
-    float lastValue; // NaN until the first frame has seen the knob
+    float lastValue;  // NaN until the first frame has seen the knob
     double showTime = -1e9;
 
     GainPopup();

@@ -10,7 +10,7 @@ constexpr float RAIL = 10.5f;
 float rail(float x) {
     return rack::math::clamp(x, -RAIL, RAIL);
 }
-} // namespace
+}  // namespace
 
 Glimsy::Glimsy() {
     config(PARAMS_LEN, INPUTS_LEN, OUTPUTS_LEN, LIGHTS_LEN);
@@ -33,15 +33,13 @@ float Glimsy::fractionAbove(float p, float x, float t) {
     const bool wasAbove = p > t;
     const bool isAbove = x > t;
     // A crossing implies p != x, so neither division can be by zero.
-    if (wasAbove != isAbove)
-        return isAbove ? (x - t) / (x - p) : (p - t) / (p - x);
+    if (wasAbove != isAbove) return isAbove ? (x - t) / (x - p) : (p - t) / (p - x);
     return wasAbove ? 1.f : 0.f;
 }
 
 void Glimsy::process(const ProcessArgs& args) {
     int channels = 1;
-    for (int i = 0; i < INPUTS_LEN; ++i)
-        channels = std::max(channels, inputs[i].getChannels());
+    for (int i = 0; i < INPUTS_LEN; ++i) channels = std::max(channels, inputs[i].getChannels());
 
     const float width = params[WIDTH_PARAM].getValue();
     const float widthAmount = params[WIDTH_CV_PARAM].getValue();
@@ -54,7 +52,8 @@ void Glimsy::process(const ProcessArgs& args) {
     float pulse2 = 0.f;
     for (int c = 0; c < channels; ++c) {
         const float x = rail(-0.47f * (inputs[IN_INPUT].getPolyVoltage(c) + 5.f));
-        const float t1 = rail(-0.454545f * (5.f * width + widthAmount * inputs[WIDTH_INPUT].getPolyVoltage(c)));
+        const float t1 =
+            rail(-0.454545f * (5.f * width + widthAmount * inputs[WIDTH_INPUT].getPolyVoltage(c)));
         const float t2 =
             rail(-0.454545f * (5.f * distance + distanceAmount * inputs[DISTANCE_INPUT].getPolyVoltage(c)));
         const float t3 = rail(t2 + t1);
@@ -65,8 +64,8 @@ void Glimsy::process(const ProcessArgs& args) {
         const float t4 = std::max(t1, t3);
         const float f3 = t4 < t2 ? fractionAbove(p, x, t4) - fractionAbove(p, x, t2) : 0.f;
 
-        const float m =
-            rail(1.4666667f * (6.068151f * amplitude + amplitudeAmount * inputs[AMPLITUDE_INPUT].getPolyVoltage(c)));
+        const float m = rail(1.4666667f * (6.068151f * amplitude +
+                                           amplitudeAmount * inputs[AMPLITUDE_INPUT].getPolyVoltage(c)));
         const float m2 = rail(std::tanh(m * 0.00452488707f / 0.0517f) * 0.000342592597f * 47000.f);
         const float g = 0.833333313f * m2;
         const float h = rail(g + 15.3f) - RAIL;
@@ -85,6 +84,5 @@ void Glimsy::process(const ProcessArgs& args) {
 }
 
 void Glimsy::onReset() {
-    for (float& p : previous)
-        p = 0.f;
+    for (float& p : previous) p = 0.f;
 }

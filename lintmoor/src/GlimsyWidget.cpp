@@ -21,9 +21,12 @@ struct GlimsyWidget : rack::app::ModuleWidget, PanelCaptions {
         using rack::componentlibrary::PJ301MPort;
         const float columns[] = {9.6f, 25.4f, 41.2f};
         for (int i = 0; i < 3; ++i) {
-            addParam(rack::createParamCentered<MediumSilverKnob>(mm(columns[i], 23.f), module, Glimsy::WIDTH_PARAM + 2 * i));
-            addParam(rack::createParamCentered<SmallSilverKnob>(mm(columns[i], 40.f), module, Glimsy::WIDTH_CV_PARAM + 2 * i));
-            addInput(rack::createInputCentered<PJ301MPort>(mm(columns[i], 53.f), module, Glimsy::WIDTH_INPUT + i));
+            addParam(rack::createParamCentered<MediumSilverKnob>(mm(columns[i], 23.f), module,
+                                                                 Glimsy::WIDTH_PARAM + 2 * i));
+            addParam(rack::createParamCentered<SmallSilverKnob>(mm(columns[i], 40.f), module,
+                                                                Glimsy::WIDTH_CV_PARAM + 2 * i));
+            addInput(
+                rack::createInputCentered<PJ301MPort>(mm(columns[i], 53.f), module, Glimsy::WIDTH_INPUT + i));
         }
 
         using Light = rack::componentlibrary::SmallLight<TBrightBlueLight<>>;

@@ -10,8 +10,7 @@ constexpr float KNOB_SWEEP = 0.83f * std::numbers::pi_v<float>;
 void PanelLabel::draw(const DrawArgs& args) {
     std::shared_ptr<rack::window::Font> font =
         APP->window->loadFont(rack::asset::system("res/fonts/DejaVuSans.ttf"));
-    if (!font || font->handle < 0)
-        return;
+    if (!font || font->handle < 0) return;
     nvgFontFaceId(args.vg, font->handle);
     nvgFontSize(args.vg, fontSize);
     nvgFillColor(args.vg, COLOR_TEXT);

@@ -24,8 +24,8 @@ struct PanelArt : rack::widget::TransparentWidget {};
 // Text centred in its box, optionally turned about the box centre.
 struct PanelLabel : PanelArt {
     std::string text;
-    float fontSize = 10.f; // pixels
-    float angle = 0.f;     // degrees, clockwise
+    float fontSize = 10.f;  // pixels
+    float angle = 0.f;      // degrees, clockwise
 
     void draw(const DrawArgs& args) override;
 };

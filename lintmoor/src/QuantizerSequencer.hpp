@@ -24,7 +24,9 @@ struct QuantizerSequencer : rack::engine::Module {
     static constexpr float TRIGGER_LOW = 0.1f;
     static constexpr float TRIGGER_HIGH = 1.0f;
 
-    static constexpr int noteParam(int step, int pitchClass) { return step * lintmoor::PITCH_CLASSES + pitchClass; }
+    static constexpr int noteParam(int step, int pitchClass) {
+        return step * lintmoor::PITCH_CLASSES + pitchClass;
+    }
 
     rack::dsp::SchmittTrigger clockTrigger;
     rack::dsp::SchmittTrigger resetTrigger;
@@ -35,7 +37,7 @@ struct QuantizerSequencer : rack::engine::Module {
 
     // Read by the panel while the module runs; each is one whole word.
     int displayStep = 0;
-    int displayNote = -1; // pitch class of channel 0's output
+    int displayNote = -1;  // pitch class of channel 0's output
     int displayLength = N;
 
     QuantizerSequencer() {
@@ -62,15 +64,13 @@ struct QuantizerSequencer : rack::engine::Module {
 
     lintmoor::NoteMask maskOfStep(int s) const {
         float values[lintmoor::PITCH_CLASSES];
-        for (int k = 0; k < lintmoor::PITCH_CLASSES; ++k)
-            values[k] = params[noteParam(s, k)].getValue();
+        for (int k = 0; k < lintmoor::PITCH_CLASSES; ++k) values[k] = params[noteParam(s, k)].getValue();
         return lintmoor::stepMask(values);
     }
 
     int effectiveLength() const {
         const int knob = rack::math::clamp(int(params[LENGTH_PARAM].getValue()), 1, N);
-        if (inputs[LENGTH_INPUT].getChannels() == 0)
-            return knob;
+        if (inputs[LENGTH_INPUT].getChannels() == 0) return knob;
         const float v = inputs[LENGTH_INPUT].getVoltage(0);
         // Clamped as a float first so that any voltage converts to int safely.
         return int(rack::math::clamp(std::floor(v / 10.f * float(knob)) + 1.f, 1.f, float(knob)));
@@ -78,16 +78,13 @@ struct QuantizerSequencer : rack::engine::Module {
 
     void process(const ProcessArgs& args) override {
         (void)args;
-        if (resetTrigger.process(inputs[RESET_INPUT].getVoltage(0), TRIGGER_LOW, TRIGGER_HIGH))
-            step = -1;
+        if (resetTrigger.process(inputs[RESET_INPUT].getVoltage(0), TRIGGER_LOW, TRIGGER_HIGH)) step = -1;
 
         const int length = effectiveLength();
 
-        if (clockTrigger.process(inputs[CLOCK_INPUT].getVoltage(0), TRIGGER_LOW, TRIGGER_HIGH))
-            ++step;
+        if (clockTrigger.process(inputs[CLOCK_INPUT].getVoltage(0), TRIGGER_LOW, TRIGGER_HIGH)) ++step;
         // Checked every sample, so shortening the length returns to step 1 without waiting.
-        if (step >= length)
-            step = 0;
+        if (step >= length) step = 0;
         if (inputs[SCALE_INPUT].getChannels() > 0) {
             const float v = inputs[SCALE_INPUT].getVoltage(0);
             step = int(rack::math::clamp(std::floor(v / 10.f * float(length)), 0.f, float(length - 1)));
@@ -102,7 +99,8 @@ struct QuantizerSequencer : rack::engine::Module {
             const float in = inputs[CV_INPUT].getVoltage(c);
             if (!holding) {
                 held[c] = lintmoor::quantize(in, mask);
-            } else if (holdTriggers[c].process(inputs[HOLD_INPUT].getPolyVoltage(c), TRIGGER_LOW, TRIGGER_HIGH)) {
+            } else if (holdTriggers[c].process(inputs[HOLD_INPUT].getPolyVoltage(c), TRIGGER_LOW,
+                                               TRIGGER_HIGH)) {
                 held[c] = lintmoor::quantize(in, mask);
             }
             outputs[CV_OUTPUT].setVoltage(held[c], c);
@@ -113,8 +111,7 @@ struct QuantizerSequencer : rack::engine::Module {
         displayLength = length;
         displayNote = pitchClassOf(held[0]);
 
-        for (int k = 0; k < N; ++k)
-            lights[k].setBrightness(k == active ? 1.f : 0.f);
+        for (int k = 0; k < N; ++k) lights[k].setBrightness(k == active ? 1.f : 0.f);
     }
 
     json_t* dataToJson() override {
@@ -125,26 +122,22 @@ struct QuantizerSequencer : rack::engine::Module {
 
     void dataFromJson(json_t* root) override {
         json_t* stepJ = json_object_get(root, "step");
-        if (!stepJ)
-            return;
+        if (!stepJ) return;
         const json_int_t value = json_is_integer(stepJ) ? json_integer_value(stepJ) : 0;
         step = value < 0 ? -1 : int(std::min<json_int_t>(value, N - 1));
     }
 
     void onReset() override {
         step = -1;
-        for (float& v : held)
-            v = 0.f;
+        for (float& v : held) v = 0.f;
     }
 
-private:
+  private:
     static int pitchClassOf(float volts) {
         const float semitone = std::round(volts * 12.f);
-        if (!std::isfinite(semitone))
-            return -1;
+        if (!std::isfinite(semitone)) return -1;
         float pitchClass = std::fmod(semitone, 12.f);
-        if (pitchClass < 0.f)
-            pitchClass += 12.f;
+        if (pitchClass < 0.f) pitchClass += 12.f;
         return int(pitchClass) % 12;
     }
 };

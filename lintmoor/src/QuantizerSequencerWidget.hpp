@@ -38,8 +38,7 @@ struct KeyboardOverlay : rack::widget::TransparentWidget {
     }
 
     void draw(const DrawArgs& args) override {
-        if (!module)
-            return;
+        if (!module) return;
         const int length = module->displayLength;
         const int active = module->displayStep;
         const int note = module->displayNote;
@@ -55,14 +54,13 @@ struct KeyboardOverlay : rack::widget::TransparentWidget {
         }
 
         // Mark the sounding pitch class, only where the active step has it enabled.
-        if (active < 0 || active >= N || note < 0 || note > 11)
-            return;
-        if (module->params[QuantizerSequencer<N>::noteParam(active, note)].getValue() <= 0.5f)
-            return;
+        if (active < 0 || active >= N || note < 0 || note > 11) return;
+        if (module->params[QuantizerSequencer<N>::noteParam(active, note)].getValue() <= 0.5f) return;
         const rack::math::Rect& key = keyRects[active * 12 + note];
         const float r = 0.18f * std::min(key.size.x, key.size.y);
         // On a white key the dot sits near its right end, clear of the black keys.
-        const float x = lintmoor::IS_BLACK[note] ? key.pos.x + key.size.x / 2.f : key.pos.x + key.size.x - 2.2f * r;
+        const float x =
+            lintmoor::IS_BLACK[note] ? key.pos.x + key.size.x / 2.f : key.pos.x + key.size.x - 2.2f * r;
         const float y = key.pos.y + key.size.y / 2.f;
         nvgBeginPath(args.vg);
         nvgCircle(args.vg, x, y, r);
@@ -83,7 +81,8 @@ struct QuantizerSequencerWidget : rack::app::ModuleWidget, PanelCaptions {
 
     explicit QuantizerSequencerWidget(Module* module) {
         setModule(module);
-        const std::string faceplate = N == 8 ? "res/QuantizerSequencer.svg" : "res/QuantizerSequencer" + std::to_string(N) + ".svg";
+        const std::string faceplate =
+            N == 8 ? "res/QuantizerSequencer.svg" : "res/QuantizerSequencer" + std::to_string(N) + ".svg";
         setPanel(APP->window->loadSvg(rack::asset::plugin(pluginInstance, faceplate)));
         addScrews(this);
 
@@ -104,10 +103,8 @@ struct QuantizerSequencerWidget : rack::app::ModuleWidget, PanelCaptions {
                 int whiteBelow = 0;
                 for (int k = 0; k < lintmoor::PITCH_CLASSES; ++k) {
                     const bool isBlack = lintmoor::IS_BLACK[k];
-                    if (!isBlack)
-                        ++whiteBelow;
-                    if (isBlack != (pass == 1))
-                        continue;
+                    if (!isBlack) ++whiteBelow;
+                    if (isBlack != (pass == 1)) continue;
                     const rack::math::Vec topLeft = isBlack ? mm(xs, 72.f - 7.f * float(whiteBelow) - 2.2f)
                                                             : mm(xs, 72.f - 7.f * float(whiteBelow));
                     const rack::math::Vec size = isBlack ? mm(5.8f, 4.4f) : mm(9.5f, 7.0f);
@@ -120,14 +117,18 @@ struct QuantizerSequencerWidget : rack::app::ModuleWidget, PanelCaptions {
         label(x0 / 2.f, 68.5f, "C", 8.f);
 
         const Layout& l = layout();
-        for (const Caption& caption : l.captions)
-            label(caption.x, caption.y, caption.text, 10.f);
+        for (const Caption& caption : l.captions) label(caption.x, caption.y, caption.text, 10.f);
         using rack::componentlibrary::PJ301MPort;
-        addInput(rack::createInputCentered<PJ301MPort>(mm(l.clock.x, l.clock.y), module, Module::CLOCK_INPUT));
-        addInput(rack::createInputCentered<PJ301MPort>(mm(l.reset.x, l.reset.y), module, Module::RESET_INPUT));
-        addParam(rack::createParamCentered<SmallSilverKnob>(mm(l.length.x, l.length.y), module, Module::LENGTH_PARAM));
-        addInput(rack::createInputCentered<PJ301MPort>(mm(l.lengthCv.x, l.lengthCv.y), module, Module::LENGTH_INPUT));
-        addInput(rack::createInputCentered<PJ301MPort>(mm(l.scale.x, l.scale.y), module, Module::SCALE_INPUT));
+        addInput(
+            rack::createInputCentered<PJ301MPort>(mm(l.clock.x, l.clock.y), module, Module::CLOCK_INPUT));
+        addInput(
+            rack::createInputCentered<PJ301MPort>(mm(l.reset.x, l.reset.y), module, Module::RESET_INPUT));
+        addParam(rack::createParamCentered<SmallSilverKnob>(mm(l.length.x, l.length.y), module,
+                                                            Module::LENGTH_PARAM));
+        addInput(rack::createInputCentered<PJ301MPort>(mm(l.lengthCv.x, l.lengthCv.y), module,
+                                                       Module::LENGTH_INPUT));
+        addInput(
+            rack::createInputCentered<PJ301MPort>(mm(l.scale.x, l.scale.y), module, Module::SCALE_INPUT));
         addInput(rack::createInputCentered<PJ301MPort>(mm(l.cv.x, l.cv.y), module, Module::CV_INPUT));
         addInput(rack::createInputCentered<PJ301MPort>(mm(l.hold.x, l.hold.y), module, Module::HOLD_INPUT));
         addOutput(rack::createOutputCentered<PJ301MPort>(mm(l.out.x, l.out.y), module, Module::CV_OUTPUT));
@@ -135,41 +136,39 @@ struct QuantizerSequencerWidget : rack::app::ModuleWidget, PanelCaptions {
 
     void appendContextMenu(rack::ui::Menu* menu) override {
         Module* m = sequencer();
-        if (!m)
-            return;
+        if (!m) return;
         menu->addChild(new rack::ui::MenuSeparator);
         menu->addChild(rack::createMenuLabel("Set notes"));
         for (int s = 0; s < N; ++s) {
-            menu->addChild(rack::createSubmenuItem("Step " + std::to_string(s + 1), lintmoor::noteList(m->maskOfStep(s)),
-                                                   [this, s](rack::ui::Menu* sub) { appendStepMenu(sub, s); }));
+            menu->addChild(
+                rack::createSubmenuItem("Step " + std::to_string(s + 1), lintmoor::noteList(m->maskOfStep(s)),
+                                        [this, s](rack::ui::Menu* sub) { appendStepMenu(sub, s); }));
         }
-        menu->addChild(rack::createSubmenuItem("All steps", "", [this](rack::ui::Menu* sub) { appendAllStepsMenu(sub); }));
+        menu->addChild(rack::createSubmenuItem("All steps", "",
+                                               [this](rack::ui::Menu* sub) { appendAllStepsMenu(sub); }));
     }
 
     // The one way the menus change notes: each note switch is set through its parameter quantity,
     // and only when its value changes.
     void setStepMasks(const std::vector<StepMask>& masks) {
         Module* m = sequencer();
-        if (!m)
-            return;
+        if (!m) return;
         for (const StepMask& sm : masks) {
             for (int k = 0; k < lintmoor::PITCH_CLASSES; ++k) {
                 rack::engine::ParamQuantity* q = m->getParamQuantity(Module::noteParam(sm.first, k));
                 const float value = (sm.second & (1u << k)) ? 1.f : 0.f;
-                if (q && q->getValue() != value)
-                    q->setValue(value);
+                if (q && q->getValue() != value) q->setValue(value);
             }
         }
     }
 
     static std::vector<StepMask> allSteps(lintmoor::NoteMask mask) {
         std::vector<StepMask> masks;
-        for (int s = 0; s < N; ++s)
-            masks.emplace_back(s, mask);
+        for (int s = 0; s < N; ++s) masks.emplace_back(s, mask);
         return masks;
     }
 
-private:
+  private:
     struct Point {
         float x, y;
     };
@@ -186,18 +185,38 @@ private:
     static const Layout& layout() {
         static const Layout table = [] {
             if constexpr (N == 4) {
-                return Layout{{12.48f, 89.5f}, {24.48f, 89.5f}, {36.48f, 85.f}, {36.48f, 94.f}, {48.48f, 89.5f},
-                              {14.23f, 117.f}, {26.23f, 117.f}, {43.23f, 117.f},
-                              {{12.48f, 78.f, "CLOCK"}, {24.48f, 78.f, "RESET"}, {36.48f, 78.f, "LENGTH"},
-                               {48.48f, 78.f, "SCALE"}, {14.23f, 105.5f, "CV IN"}, {26.23f, 105.5f, "S&H"},
+                return Layout{{12.48f, 89.5f},
+                              {24.48f, 89.5f},
+                              {36.48f, 85.f},
+                              {36.48f, 94.f},
+                              {48.48f, 89.5f},
+                              {14.23f, 117.f},
+                              {26.23f, 117.f},
+                              {43.23f, 117.f},
+                              {{12.48f, 78.f, "CLOCK"},
+                               {24.48f, 78.f, "RESET"},
+                               {36.48f, 78.f, "LENGTH"},
+                               {48.48f, 78.f, "SCALE"},
+                               {14.23f, 105.5f, "CV IN"},
+                               {26.23f, 105.5f, "S&H"},
                                {43.23f, 105.5f, "OUT"}}};
             } else {
                 const float dx = N == 8 ? 0.f : 45.72f;
                 const float outX = N == 8 ? 89.f : 134.72f;
-                return Layout{{10.f + dx, 100.5f}, {22.f + dx, 100.5f}, {34.f + dx, 96.f}, {34.f + dx, 105.f},
-                              {46.f + dx, 100.5f}, {60.f + dx, 100.5f}, {72.f + dx, 100.5f}, {outX, 100.5f},
-                              {{10.f + dx, 89.f, "CLOCK"}, {22.f + dx, 89.f, "RESET"}, {34.f + dx, 89.f, "LENGTH"},
-                               {46.f + dx, 89.f, "SCALE"}, {60.f + dx, 89.f, "CV IN"}, {72.f + dx, 89.f, "S&H"},
+                return Layout{{10.f + dx, 100.5f},
+                              {22.f + dx, 100.5f},
+                              {34.f + dx, 96.f},
+                              {34.f + dx, 105.f},
+                              {46.f + dx, 100.5f},
+                              {60.f + dx, 100.5f},
+                              {72.f + dx, 100.5f},
+                              {outX, 100.5f},
+                              {{10.f + dx, 89.f, "CLOCK"},
+                               {22.f + dx, 89.f, "RESET"},
+                               {34.f + dx, 89.f, "LENGTH"},
+                               {46.f + dx, 89.f, "SCALE"},
+                               {60.f + dx, 89.f, "CV IN"},
+                               {72.f + dx, 89.f, "S&H"},
                                {outX, 89.f, "OUT"}}};
             }
         }();
@@ -209,8 +228,10 @@ private:
     void addKey(Module* m, int s, int k, bool isBlack, rack::math::Vec topLeft, rack::math::Vec size) {
         auto* key = rack::createParam<PianoKey<N>>(topLeft, m, Module::noteParam(s, k));
         const char* colour = isBlack ? "black" : "white";
-        key->addFrame(APP->window->loadSvg(rack::asset::plugin(pluginInstance, std::string("res/keys/") + colour + "-off.svg")));
-        key->addFrame(APP->window->loadSvg(rack::asset::plugin(pluginInstance, std::string("res/keys/") + colour + "-on.svg")));
+        key->addFrame(APP->window->loadSvg(
+            rack::asset::plugin(pluginInstance, std::string("res/keys/") + colour + "-off.svg")));
+        key->addFrame(APP->window->loadSvg(
+            rack::asset::plugin(pluginInstance, std::string("res/keys/") + colour + "-on.svg")));
         key->box.size = size;
         key->seqModule = m;
         key->step = s;
@@ -221,19 +242,20 @@ private:
 
     void appendNoteSetMenus(rack::ui::Menu* menu, std::function<void(lintmoor::NoteMask)> apply) {
         for (int root = 0; root < lintmoor::PITCH_CLASSES; ++root) {
-            menu->addChild(rack::createSubmenuItem(lintmoor::NOTE_NAMES[root], "", [apply, root](rack::ui::Menu* sub) {
-                sub->addChild(rack::createMenuLabel("Chords"));
-                for (const lintmoor::NoteSet& chord : lintmoor::CHORDS) {
-                    const lintmoor::NoteMask mask = lintmoor::noteMask(chord, root);
-                    sub->addChild(rack::createMenuItem(chord.name, "", [apply, mask] { apply(mask); }));
-                }
-                sub->addChild(new rack::ui::MenuSeparator);
-                sub->addChild(rack::createMenuLabel("Scales"));
-                for (const lintmoor::NoteSet& scale : lintmoor::SCALES) {
-                    const lintmoor::NoteMask mask = lintmoor::noteMask(scale, root);
-                    sub->addChild(rack::createMenuItem(scale.name, "", [apply, mask] { apply(mask); }));
-                }
-            }));
+            menu->addChild(
+                rack::createSubmenuItem(lintmoor::NOTE_NAMES[root], "", [apply, root](rack::ui::Menu* sub) {
+                    sub->addChild(rack::createMenuLabel("Chords"));
+                    for (const lintmoor::NoteSet& chord : lintmoor::CHORDS) {
+                        const lintmoor::NoteMask mask = lintmoor::noteMask(chord, root);
+                        sub->addChild(rack::createMenuItem(chord.name, "", [apply, mask] { apply(mask); }));
+                    }
+                    sub->addChild(new rack::ui::MenuSeparator);
+                    sub->addChild(rack::createMenuLabel("Scales"));
+                    for (const lintmoor::NoteSet& scale : lintmoor::SCALES) {
+                        const lintmoor::NoteMask mask = lintmoor::noteMask(scale, root);
+                        sub->addChild(rack::createMenuItem(scale.name, "", [apply, mask] { apply(mask); }));
+                    }
+                }));
         }
     }
 
@@ -248,11 +270,14 @@ private:
                 noteClipboardFull = true;
             }
         }));
-        menu->addChild(rack::createMenuItem("Paste notes", clipboardText(),
-                                            [this, s] { setStepMasks({{s, noteClipboard}}); }, !noteClipboardFull));
+        menu->addChild(rack::createMenuItem(
+            "Paste notes", clipboardText(),
+            [this, s] {
+                setStepMasks({{s, noteClipboard}});
+            },
+            !noteClipboardFull));
         menu->addChild(rack::createMenuItem("Copy to all steps", "", [this, s] {
-            if (Module* m = sequencer())
-                setStepMasks(allSteps(m->maskOfStep(s)));
+            if (Module* m = sequencer()) setStepMasks(allSteps(m->maskOfStep(s)));
         }));
         menu->addChild(rack::createMenuItem("Clear", "", [this, s] { setStepMasks({{s, 0}}); }));
     }
@@ -260,8 +285,9 @@ private:
     void appendAllStepsMenu(rack::ui::Menu* menu) {
         appendNoteSetMenus(menu, [this](lintmoor::NoteMask mask) { setStepMasks(allSteps(mask)); });
         menu->addChild(new rack::ui::MenuSeparator);
-        menu->addChild(rack::createMenuItem("Paste notes", clipboardText(),
-                                            [this] { setStepMasks(allSteps(noteClipboard)); }, !noteClipboardFull));
+        menu->addChild(rack::createMenuItem(
+            "Paste notes", clipboardText(), [this] { setStepMasks(allSteps(noteClipboard)); },
+            !noteClipboardFull));
         menu->addChild(rack::createMenuItem("Clear", "", [this] { setStepMasks(allSteps(0)); }));
     }
 };

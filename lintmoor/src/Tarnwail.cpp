@@ -31,13 +31,14 @@ float pwmWidth(float volts) {
 
 constexpr float FALLBACK_SAMPLE_RATE = 48000.f;
 
-} // namespace
+}  // namespace
 
 Tarnwail::Tarnwail(bool knobs) : knobs(knobs) {
     config(PARAMS_LEN, INPUTS_LEN, OUTPUTS_LEN, LIGHTS_LEN);
     for (int c = 0; c < CHANNELS; ++c) {
         const std::string name = channelName(c);
-        configParam(FREQUENCY_PARAM + c, -3.f, 3.f, 0.f, name + " frequency", " Hz", 2.f, lintmoor::PITCH_REFERENCE_HZ);
+        configParam(FREQUENCY_PARAM + c, -3.f, 3.f, 0.f, name + " frequency", " Hz", 2.f,
+                    lintmoor::PITCH_REFERENCE_HZ);
         configParam(LEVEL_PARAM + c, 0.f, 1.f, 1.f, name + " mix level", "%", 0.f, 100.f);
         if (knobs) {
             configSwitch(WAVE_PARAM + c, 0.f, 5.f, 0.f, name + " waveform",
@@ -49,9 +50,9 @@ Tarnwail::Tarnwail(bool knobs) : knobs(knobs) {
         const std::string normalled = c > 0 ? "Normalled from channel " + std::to_string(c) : "";
         configInput(GATE_INPUT + c, name + " gate", c > 0 ? normalled : "");
         configInput(PITCH_INPUT + c, name + " 1V/octave pitch", c > 0 ? normalled : "");
-        configInput(FM_INPUT + c,
-                    c < PULSE_CHANNELS ? name + " FM (pulse width in PWM mode: 0 V square, thinnest at +/-5 V)"
-                                       : name + " FM");
+        configInput(FM_INPUT + c, c < PULSE_CHANNELS
+                                      ? name + " FM (pulse width in PWM mode: 0 V square, thinnest at +/-5 V)"
+                                      : name + " FM");
         configOutput(CHANNEL_OUTPUT + c, name, "Patching it takes the channel out of the mix");
         configLight(CHANNEL_LIGHT + c, name);
     }
@@ -70,8 +71,7 @@ TarnwailKnobs::~TarnwailKnobs() = default;
 void Tarnwail::setDcBlockerRates() {
     rack::engine::Engine* engine = rack::contextGet()->engine;
     const float sampleRate = engine ? engine->getSampleRate() : FALLBACK_SAMPLE_RATE;
-    for (lintmoor::DcBlocker& blocker : dcBlockers)
-        blocker.setSampleRate(sampleRate);
+    for (lintmoor::DcBlocker& blocker : dcBlockers) blocker.setSampleRate(sampleRate);
 }
 
 void Tarnwail::onSampleRateChange() {
@@ -96,16 +96,14 @@ void Tarnwail::readWaveKnobs() {
 
 int Tarnwail::gateSource(int channel) const {
     for (int i = channel; i >= 0; --i) {
-        if (inputs[GATE_INPUT + i].isConnected())
-            return i;
+        if (inputs[GATE_INPUT + i].isConnected()) return i;
     }
     return -1;
 }
 
 int Tarnwail::pitchSource(int channel) const {
     for (int i = channel; i >= 0; --i) {
-        if (inputs[PITCH_INPUT + i].isConnected())
-            return i;
+        if (inputs[PITCH_INPUT + i].isConnected()) return i;
     }
     return -1;
 }
@@ -113,8 +111,7 @@ int Tarnwail::pitchSource(int channel) const {
 float Tarnwail::knobAndInputPitch(int channel) const {
     float pitch = params[FREQUENCY_PARAM + channel].getValue();
     const int source = pitchSource(channel);
-    if (source >= 0)
-        pitch += inputs[PITCH_INPUT + source].getVoltage(0);
+    if (source >= 0) pitch += inputs[PITCH_INPUT + source].getVoltage(0);
     return pitch;
 }
 
@@ -137,7 +134,7 @@ void Tarnwail::processButtons(float dt) {
                     uiMode = MODE_SETTINGS;
                     settingsChannel = c;
                 } else {
-                    uiMode = MODE_NORMAL; // drops a recording in progress
+                    uiMode = MODE_NORMAL;  // drops a recording in progress
                 }
             }
         } else if (buttonHeld[c] && !holdHandled[c]) {
@@ -150,23 +147,23 @@ void Tarnwail::processButtons(float dt) {
 void Tarnwail::shortPress(int button) {
     const int s = settingsChannel;
     switch (uiMode) {
-    case MODE_NORMAL:
-        waves[button] = (waves[button] + 1) % WAVE_COUNT;
-        break;
-    case MODE_SETTINGS:
-        if (button == 0) {
-            quantizeOn[s] = !quantizeOn[s];
-        } else if (button == 1) {
-            sequencerOn[s] = !sequencerOn[s];
-            sequencePosition[s] = 0;
-        } else if (button == 2) {
-            uiMode = MODE_RECORDING;
-            recordCount = 0;
-        }
-        break;
-    default:
-        recordStep(button);
-        break;
+        case MODE_NORMAL:
+            waves[button] = (waves[button] + 1) % WAVE_COUNT;
+            break;
+        case MODE_SETTINGS:
+            if (button == 0) {
+                quantizeOn[s] = !quantizeOn[s];
+            } else if (button == 1) {
+                sequencerOn[s] = !sequencerOn[s];
+                sequencePosition[s] = 0;
+            } else if (button == 2) {
+                uiMode = MODE_RECORDING;
+                recordCount = 0;
+            }
+            break;
+        default:
+            recordStep(button);
+            break;
     }
 }
 
@@ -175,17 +172,14 @@ void Tarnwail::recordStep(int button) {
     // records a step and goes on.
     const int finishButton = recordCount % CHANNELS;
     const int continueButton = (recordCount + 1) % CHANNELS;
-    if (button != finishButton && button != continueButton)
-        return;
+    if (button != finishButton && button != continueButton) return;
     const int s = settingsChannel;
     recorded[recordCount] = knobAndInputPitch(s);
     const bool finish = button == finishButton || recordCount >= MAX_STEPS - 1;
     ++recordCount;
-    if (!finish)
-        return;
+    if (!finish) return;
     sequenceLength[s] = recordCount;
-    for (int i = 0; i < recordCount; ++i)
-        sequence[s][i] = recorded[i] - recorded[0];
+    for (int i = 0; i < recordCount; ++i) sequence[s][i] = recorded[i] - recorded[0];
     sequencePosition[s] = 0;
     sequencerOn[s] = true;
     uiMode = MODE_NORMAL;
@@ -207,10 +201,8 @@ Tarnwail::ChannelDrive Tarnwail::driveChannel(int c) {
 
     if (drive.playing) {
         int position = sequencePosition[c];
-        if (rising)
-            position = (position + 1) % length;
-        if (position >= length || position < 0)
-            position = 0;
+        if (rising) position = (position + 1) % length;
+        if (position >= length || position < 0) position = 0;
         sequencePosition[c] = position;
         // The gate input only clocks the steps; the voice sounds continuously.
         drive.gate = true;
@@ -224,10 +216,8 @@ Tarnwail::ChannelDrive Tarnwail::driveChannel(int c) {
 
 void Tarnwail::updateLights(float dt, const ChannelDrive* drives) {
     blinkPhase += BLINK_RATE * dt;
-    if (blinkPhase >= 1.f)
-        blinkPhase -= 1.f;
-    if (++lightCounter < lightDivider)
-        return;
+    if (blinkPhase >= 1.f) blinkPhase -= 1.f;
+    if (++lightCounter < lightDivider) return;
     lightCounter = 0;
 
     float values[CHANNELS] = {};
@@ -247,8 +237,7 @@ void Tarnwail::updateLights(float dt, const ChannelDrive* drives) {
             values[c] = lit ? 1.f : 0.f;
         }
     }
-    for (int c = 0; c < CHANNELS; ++c)
-        lights[CHANNEL_LIGHT + c].setBrightness(values[c]);
+    for (int c = 0; c < CHANNELS; ++c) lights[CHANNEL_LIGHT + c].setBrightness(values[c]);
 }
 
 void Tarnwail::process(const ProcessArgs& args) {
@@ -263,8 +252,7 @@ void Tarnwail::process(const ProcessArgs& args) {
     for (int c = 0; c < CHANNELS; ++c) {
         drives[c] = driveChannel(c);
         float pitch = knobAndInputPitch(c) + drives[c].offset;
-        if (quantizeOn[c])
-            pitch = std::round(pitch * 12.f) / 12.f;
+        if (quantizeOn[c]) pitch = std::round(pitch * 12.f) / 12.f;
         const float fm = inputs[FM_INPUT + c].getVoltage(0);
         // In PWM mode the FM input sets the pulse width instead of the pitch.
         if (c < PULSE_CHANNELS && waves[c] == WAVE_PWM)
@@ -290,18 +278,15 @@ void Tarnwail::process(const ProcessArgs& args) {
                              drives[3].gate);
 
     // Ring modulation: the product is negated.
-    if (params[RING2_PARAM].getValue() > 0.f)
-        raw[1] = -(raw[0] * raw[1]);
-    if (params[RING3_PARAM].getValue() > 0.f)
-        raw[2] = -(raw[0] * raw[2]);
+    if (params[RING2_PARAM].getValue() > 0.f) raw[1] = -(raw[0] * raw[1]);
+    if (params[RING3_PARAM].getValue() > 0.f) raw[2] = -(raw[0] * raw[2]);
 
     float mix = 0.f;
     for (int c = 0; c < CHANNELS; ++c) {
         const float y = dcBlockers[c].step(5.f * raw[c]);
         outputs[CHANNEL_OUTPUT + c].setVoltage(y);
         // Patching a channel's own output takes it out of the mix.
-        if (!outputs[CHANNEL_OUTPUT + c].isConnected())
-            mix += params[LEVEL_PARAM + c].getValue() * y;
+        if (!outputs[CHANNEL_OUTPUT + c].isConnected()) mix += params[LEVEL_PARAM + c].getValue() * y;
     }
     outputs[MIX_OUTPUT].setVoltage(0.5f * mix);
 
@@ -318,8 +303,7 @@ json_t* Tarnwail::dataToJson() {
         json_object_set_new(channel, "sequencer", json_boolean(sequencerOn[c]));
         json_t* steps = json_array();
         const int length = std::clamp(sequenceLength[c], 0, MAX_STEPS);
-        for (int i = 0; i < length; ++i)
-            json_array_append_new(steps, json_real(double(sequence[c][i])));
+        for (int i = 0; i < length; ++i) json_array_append_new(steps, json_real(double(sequence[c][i])));
         json_object_set_new(channel, "sequence", steps);
         json_array_append_new(channels, channel);
     }
@@ -329,8 +313,7 @@ json_t* Tarnwail::dataToJson() {
 
 void Tarnwail::dataFromJson(json_t* root) {
     json_t* channels = json_object_get(root, "channels");
-    if (!channels)
-        return;
+    if (!channels) return;
     const int count = std::min(int(json_array_size(channels)), CHANNELS);
     for (int c = 0; c < count; ++c) {
         json_t* channel = json_array_get(channels, size_t(c));
@@ -338,8 +321,7 @@ void Tarnwail::dataFromJson(json_t* root) {
             const json_int_t value = json_is_integer(wave) ? json_integer_value(wave) : 0;
             waves[c] = int(std::clamp<json_int_t>(value, 0, WAVE_COUNT - 1));
         }
-        if (json_t* quantize = json_object_get(channel, "quantize"))
-            quantizeOn[c] = json_is_true(quantize);
+        if (json_t* quantize = json_object_get(channel, "quantize")) quantizeOn[c] = json_is_true(quantize);
         if (json_t* sequencer = json_object_get(channel, "sequencer"))
             sequencerOn[c] = json_is_true(sequencer) && !knobs;
         if (json_t* steps = json_object_get(channel, "sequence")) {

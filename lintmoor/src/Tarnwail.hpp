@@ -40,14 +40,14 @@ struct Tarnwail : rack::engine::Module {
     // Gate thresholds, volts.
     static constexpr float GATE_LOW = 0.5f;
     static constexpr float GATE_HIGH = 0.7f;
-    static constexpr float LONG_PRESS = 1.f; // seconds
-    static constexpr float BLINK_RATE = 4.f; // Hz
+    static constexpr float LONG_PRESS = 1.f;  // seconds
+    static constexpr float BLINK_RATE = 4.f;  // Hz
 
     // Saved state; the panel reads and writes these whole words directly.
     int waves[CHANNELS] = {};
     bool quantizeOn[CHANNELS] = {};
     bool sequencerOn[CHANNELS] = {};
-    float sequence[CHANNELS][MAX_STEPS] = {}; // volts, relative to the first recorded step
+    float sequence[CHANNELS][MAX_STEPS] = {};  // volts, relative to the first recorded step
     int sequenceLength[CHANNELS] = {};
 
     lintmoor::PulseVoice pulseVoices[PULSE_CHANNELS];
@@ -78,11 +78,11 @@ struct Tarnwail : rack::engine::Module {
     void onReset() override;
     void onSampleRateChange() override;
 
-private:
+  private:
     // What one channel's gate and sequencer give for the current sample.
     struct ChannelDrive {
         bool gate = false;
-        float offset = 0.f; // volts
+        float offset = 0.f;  // volts
         bool playing = false;
         bool hasGateSource = false;
     };

@@ -6,7 +6,8 @@
 #include <vector>
 
 rack::plugin::Model* modelTarnwail = rack::createModel<Tarnwail, TarnwailWidget>("Tarnwail");
-rack::plugin::Model* modelTarnwailKnobs = rack::createModel<TarnwailKnobs, TarnwailKnobsWidget>("TarnwailKnobs");
+rack::plugin::Model* modelTarnwailKnobs =
+    rack::createModel<TarnwailKnobs, TarnwailKnobsWidget>("TarnwailKnobs");
 
 const float TarnwailWidget::xButton[Tarnwail::CHANNELS] = {12.f, 27.f, 42.f, 57.f};
 
@@ -14,25 +15,25 @@ std::string WaveDisplay::cellText(int channel, bool* highlighted) const {
     *highlighted = false;
     const int wave = module ? module->waves[channel] : 0;
     const int w = rack::math::clamp(wave, 0, lintmoor::WAVE_COUNT - 1);
-    const std::string name = channel == Tarnwail::CHANNELS - 1 ? lintmoor::WAVE4_NAMES[w] : lintmoor::PULSE_NAMES[w];
-    if (!module)
-        return name;
+    const std::string name =
+        channel == Tarnwail::CHANNELS - 1 ? lintmoor::WAVE4_NAMES[w] : lintmoor::PULSE_NAMES[w];
+    if (!module) return name;
     if (module->uiMode != Tarnwail::MODE_NORMAL && module->settingsChannel == channel) {
         *highlighted = true;
-        if (module->uiMode == Tarnwail::MODE_SETTINGS)
-            return "SETTINGS";
+        if (module->uiMode == Tarnwail::MODE_SETTINGS) return "SETTINGS";
         return "REC " + std::to_string(module->recordCount + 1);
     }
     const int length = module->sequenceLength[channel];
     if (module->sequencerOn[channel] && length >= 1)
-        return name + " " + std::to_string(module->sequencePosition[channel] + 1) + "/" + std::to_string(length);
+        return name + " " + std::to_string(module->sequencePosition[channel] + 1) + "/" +
+               std::to_string(length);
     return name;
 }
 
 void WaveDisplay::draw(const DrawArgs& args) {
-    std::shared_ptr<rack::window::Font> font = APP->window->loadFont(rack::asset::system("res/fonts/DejaVuSans.ttf"));
-    if (!font || font->handle < 0 || !cellX)
-        return;
+    std::shared_ptr<rack::window::Font> font =
+        APP->window->loadFont(rack::asset::system("res/fonts/DejaVuSans.ttf"));
+    if (!font || font->handle < 0 || !cellX) return;
     for (int i = 0; i < Tarnwail::CHANNELS; ++i) {
         bool highlighted = false;
         const std::string text = cellText(i, &highlighted);
@@ -74,7 +75,8 @@ TarnwailWidget::TarnwailWidget(Tarnwail* module, bool knobs) : knobs(knobs) {
         addInput(rack::createInputCentered<PJ301MPort>(mm(11.f, y), module, Tarnwail::GATE_INPUT + c));
         addInput(rack::createInputCentered<PJ301MPort>(mm(22.f, y), module, Tarnwail::PITCH_INPUT + c));
         addInput(rack::createInputCentered<PJ301MPort>(mm(33.f, y), module, Tarnwail::FM_INPUT + c));
-        addParam(rack::createParamCentered<MediumSilverKnob>(mm(46.f, y), module, Tarnwail::FREQUENCY_PARAM + c));
+        addParam(
+            rack::createParamCentered<MediumSilverKnob>(mm(46.f, y), module, Tarnwail::FREQUENCY_PARAM + c));
         addOutput(rack::createOutputCentered<PJ301MPort>(mm(75.f, y), module, Tarnwail::CHANNEL_OUTPUT + c));
         addParam(rack::createParamCentered<MediumSilverKnob>(mm(90.f, y), module, Tarnwail::LEVEL_PARAM + c));
     }
@@ -99,10 +101,11 @@ TarnwailWidget::TarnwailWidget(Tarnwail* module, bool knobs) : knobs(knobs) {
         addChild(rack::createLightCentered<rack::componentlibrary::SmallLight<TBrightBlueLight<>>>(
             mm(xButton[c], 100.f), module, Tarnwail::CHANNEL_LIGHT + c));
         if (knobs)
-            addParam(rack::createParamCentered<SmallSilverKnob>(mm(xButton[c], 106.5f), module, Tarnwail::WAVE_PARAM + c));
+            addParam(rack::createParamCentered<SmallSilverKnob>(mm(xButton[c], 106.5f), module,
+                                                                Tarnwail::WAVE_PARAM + c));
         else
-            addParam(rack::createParamCentered<rack::componentlibrary::VCVButton>(mm(xButton[c], 106.5f), module,
-                                                                                  Tarnwail::WAVE_PARAM + c));
+            addParam(rack::createParamCentered<rack::componentlibrary::VCVButton>(
+                mm(xButton[c], 106.5f), module, Tarnwail::WAVE_PARAM + c));
     }
 
     auto* display = new WaveDisplay;
@@ -126,27 +129,26 @@ Tarnwail* TarnwailWidget::tarnwail() {
 
 void TarnwailWidget::appendContextMenu(rack::ui::Menu* menu) {
     menu->addChild(new rack::ui::MenuSeparator);
-    if (!tarnwail())
-        return;
+    if (!tarnwail()) return;
     for (int c = 0; c < Tarnwail::CHANNELS; ++c) {
-        menu->addChild(rack::createSubmenuItem("Channel " + std::to_string(c + 1), "",
-                                               [this, c](rack::ui::Menu* sub) { appendChannelMenu(sub, c); }));
+        menu->addChild(
+            rack::createSubmenuItem("Channel " + std::to_string(c + 1), "",
+                                    [this, c](rack::ui::Menu* sub) { appendChannelMenu(sub, c); }));
     }
 }
 
 void TarnwailWidget::appendChannelMenu(rack::ui::Menu* menu, int c) {
     Tarnwail* m = tarnwail();
-    if (!m)
-        return;
+    if (!m) return;
     if (!knobs) {
-        const char* const* names = c == Tarnwail::CHANNELS - 1 ? lintmoor::WAVE4_MENU_NAMES : lintmoor::PULSE_NAMES;
+        const char* const* names =
+            c == Tarnwail::CHANNELS - 1 ? lintmoor::WAVE4_MENU_NAMES : lintmoor::PULSE_NAMES;
         menu->addChild(rack::createIndexSubmenuItem(
             "Waveform", std::vector<std::string>(names, names + lintmoor::WAVE_COUNT),
             [m, c] { return size_t(m->waves[c]); }, [m, c](size_t index) { m->waves[c] = int(index); }));
     }
     menu->addChild(rack::createBoolPtrMenuItem("Quantize to semitones", "", &m->quantizeOn[c]));
-    if (knobs)
-        return;
+    if (knobs) return;
     menu->addChild(rack::createBoolMenuItem(
         "Sequencer", "", [m, c] { return m->sequencerOn[c]; },
         [m, c](bool on) {
@@ -155,10 +157,11 @@ void TarnwailWidget::appendChannelMenu(rack::ui::Menu* menu, int c) {
         }));
     // The audio side reads the length once per sample, so clearing it here while the sequence plays
     // is safe.
-    menu->addChild(rack::createMenuItem("Clear sequence", std::to_string(m->sequenceLength[c]) + " steps", [m, c] {
-        m->sequenceLength[c] = 0;
-        m->sequencePosition[c] = 0;
-    }));
+    menu->addChild(
+        rack::createMenuItem("Clear sequence", std::to_string(m->sequenceLength[c]) + " steps", [m, c] {
+            m->sequenceLength[c] = 0;
+            m->sequencePosition[c] = 0;
+        }));
 }
 
 TarnwailKnobsWidget::TarnwailKnobsWidget(TarnwailKnobs* module) : TarnwailWidget(module, true) {}

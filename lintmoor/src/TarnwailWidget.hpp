@@ -11,9 +11,9 @@
 // settings and recording state of the channel being set.
 struct WaveDisplay : rack::widget::TransparentWidget {
     Tarnwail* module = nullptr;
-    const float* cellX = nullptr; // mm
-    float cellWidth = 13.5f;      // mm
-    float cellHeight = 4.6f;      // mm
+    const float* cellX = nullptr;  // mm
+    float cellWidth = 13.5f;       // mm
+    float cellHeight = 4.6f;       // mm
 
     void draw(const DrawArgs& args) override;
 
@@ -30,7 +30,7 @@ struct TarnwailWidget : rack::app::ModuleWidget, PanelCaptions {
     ~TarnwailWidget() override;
     void appendContextMenu(rack::ui::Menu* menu) override;
 
-private:
+  private:
     Tarnwail* tarnwail();
     void appendChannelMenu(rack::ui::Menu* menu, int channel);
 };

@@ -17,7 +17,7 @@ constexpr float CLOCK_TIMEOUT = 10.f;
 constexpr float TRIGGER_LOW = 0.1f;
 constexpr float TRIGGER_HIGH = 1.0f;
 constexpr float TWO_PI = 6.2831855f;
-} // namespace
+}  // namespace
 
 const float ZolvoLFO::RATIOS[RATIO_COUNT] = {0.125f, 0.25f, 0.5f, 1.f, 2.f, 4.f, 8.f};
 const char* const ZolvoLFO::RATIO_LABELS[RATIO_COUNT] = {"1/8x", "1/4x", "1/2x", "1x", "2x", "4x", "8x"};
@@ -46,14 +46,12 @@ ZolvoLFO::ZolvoLFO() {
         configInput(WAVE_INPUT + i, std::string(WAVE_NAMES[i]) + " CV (+10 V = full fader)");
 
     configOutput(LFO_OUTPUT, "LFO");
-    for (int i = 0; i < WAVES; ++i)
-        configLight(WAVE_LIGHT + i, std::string(WAVE_NAMES[i]) + " level");
+    for (int i = 0; i < WAVES; ++i) configLight(WAVE_LIGHT + i, std::string(WAVE_NAMES[i]) + " level");
     configLight(LFO_LIGHT, "LFO");
 }
 
 float ZolvoLFO::speedExponent(float knob) {
-    if (knob < 0.5f)
-        return 2.f * knob * LOG2_100 - LOG2_20;
+    if (knob < 0.5f) return 2.f * knob * LOG2_100 - LOG2_20;
     return (knob - 0.5f) * 2.f * 2.f + LOG2_5;
 }
 
@@ -71,7 +69,8 @@ float ZolvoLFO::freeRate() {
 
 float ZolvoLFO::clockedRate(float dt) {
     rack::engine::ParamQuantity* q = paramQuantities[SPEED_PARAM];
-    const float n = (params[SPEED_PARAM].getValue() - q->getMinValue()) / (q->getMaxValue() - q->getMinValue());
+    const float n =
+        (params[SPEED_PARAM].getValue() - q->getMinValue()) / (q->getMaxValue() - q->getMinValue());
     const int index = int(clamp(std::round(n * 6.f + inputs[SPEED_INPUT].getVoltage(0)), 0.f, 6.f));
     const float ratio = RATIOS[index];
     const int divisor = ratio < 1.f ? int(std::round(1.f / ratio)) : 1;
@@ -79,13 +78,11 @@ float ZolvoLFO::clockedRate(float dt) {
     timeSinceClock += dt;
     if (clockTrigger.process(inputs[CLOCK_INPUT].getVoltage(0), TRIGGER_LOW, TRIGGER_HIGH)) {
         // The first edge after patching has nothing to measure from.
-        if (clockSeen && timeSinceClock < CLOCK_TIMEOUT)
-            clockPeriod = timeSinceClock;
+        if (clockSeen && timeSinceClock < CLOCK_TIMEOUT) clockPeriod = timeSinceClock;
         clockSeen = true;
         timeSinceClock = 0.f;
         clockEdgeCounter = (clockEdgeCounter + 1) % divisor;
-        if (clockEdgeCounter == 0)
-            phase = 0.f;
+        if (clockEdgeCounter == 0) phase = 0.f;
     }
     return ratio / clockPeriod;
 }
@@ -104,12 +101,10 @@ float ZolvoLFO::releaseTime() {
 
 void ZolvoLFO::delayStep(float dt, bool clocked) {
     delayTimer += dt;
-    if (delayTimer < delayTime())
-        return;
+    if (delayTimer < delayTime()) return;
     stage = RUNNING;
     // A free LFO always starts from the top of its wave; a clocked one stays locked to the clock.
-    if (!clocked)
-        phase = 0.f;
+    if (!clocked) phase = 0.f;
     if (riseTime() > 0.f)
         riseStep(dt);
     else
@@ -128,8 +123,7 @@ void ZolvoLFO::releaseStep(float dt) {
     const float release = releaseTime();
     if (release > 0.f) {
         level -= dt / release;
-        if (level > 0.f)
-            return;
+        if (level > 0.f) return;
     }
     level = 0.f;
     stage = IDLE;
@@ -147,14 +141,14 @@ float ZolvoLFO::mixWaves() {
     float mix = 0.f;
     float total = 0.f;
     for (int i = 0; i < WAVES; ++i) {
-        const float w = clamp(params[WAVE_PARAM + i].getValue() + 0.1f * inputs[WAVE_INPUT + i].getVoltage(0), 0.f, 1.f);
+        const float w =
+            clamp(params[WAVE_PARAM + i].getValue() + 0.1f * inputs[WAVE_INPUT + i].getVoltage(0), 0.f, 1.f);
         lights[WAVE_LIGHT + i].setBrightness(w);
         mix += w * waves[i];
         total += w;
     }
     // Normalised so that any set of faders stays within +/-1.
-    if (total > 0.f)
-        mix /= total;
+    if (total > 0.f) mix /= total;
     return mix;
 }
 
@@ -205,7 +199,8 @@ void ZolvoLFO::process(const ProcessArgs& args) {
     const float amplitude =
         clamp(params[AMPLITUDE_PARAM].getValue() + 0.1f * inputs[AMPLITUDE_INPUT].getVoltage(0), 0.f, 1.f);
     const float volts = amplitudeVolts(amplitude);
-    const float offset = clamp(params[OFFSET_PARAM].getValue() + inputs[OFFSET_INPUT].getVoltage(0), -10.f, 10.f);
+    const float offset =
+        clamp(params[OFFSET_PARAM].getValue() + inputs[OFFSET_INPUT].getVoltage(0), -10.f, 10.f);
 
     outputs[LFO_OUTPUT].setVoltage(offset + volts * level * mix);
     lights[LFO_LIGHT].setBrightness((mix + 1.f) * level * 0.5f);
@@ -250,14 +245,12 @@ void ZolvoLFO::SpeedQuantity::setDisplayValue(float hz) {
 }
 
 std::string ZolvoLFO::SpeedQuantity::getDisplayValueString() {
-    if (clocked())
-        return RATIO_LABELS[ratioIndex()];
+    if (clocked()) return RATIO_LABELS[ratioIndex()];
     return ParamQuantity::getDisplayValueString();
 }
 
 std::string ZolvoLFO::SpeedQuantity::getUnit() {
-    if (clocked())
-        return " of clock";
+    if (clocked()) return " of clock";
     return ParamQuantity::getUnit();
 }
 

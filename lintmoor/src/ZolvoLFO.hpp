@@ -14,7 +14,7 @@ struct ZolvoLFO : rack::engine::Module {
         SPEED_PARAM,
         AMPLITUDE_PARAM,
         OFFSET_PARAM,
-        WAVE_PARAM, // one per wave
+        WAVE_PARAM,  // one per wave
         PARAMS_LEN = WAVE_PARAM + 5
     };
     enum InputId {
@@ -26,7 +26,7 @@ struct ZolvoLFO : rack::engine::Module {
         SPEED_INPUT,
         AMPLITUDE_INPUT,
         OFFSET_INPUT,
-        WAVE_INPUT, // one per wave
+        WAVE_INPUT,  // one per wave
         INPUTS_LEN = WAVE_INPUT + 5
     };
     enum OutputId { LFO_OUTPUT, OUTPUTS_LEN };
@@ -60,13 +60,13 @@ struct ZolvoLFO : rack::engine::Module {
     rack::dsp::SchmittTrigger gateTrigger;
     rack::dsp::SchmittTrigger clockTrigger;
     int stage = IDLE;
-    float delayTimer = 0.f;   // seconds spent in the delay stage
-    float level = 0.f;        // envelope, 0-1
-    float phase = 0.f;        // 0 <= phase < 1
-    float clockPeriod = 0.5f; // seconds, last measured
+    float delayTimer = 0.f;    // seconds spent in the delay stage
+    float level = 0.f;         // envelope, 0-1
+    float phase = 0.f;         // 0 <= phase < 1
+    float clockPeriod = 0.5f;  // seconds, last measured
     float timeSinceClock = 0.f;
-    bool clockSeen = false;   // an edge was seen since the clock was patched
-    int clockEdgeCounter = 0; // modulo the ratio divisor
+    bool clockSeen = false;    // an edge was seen since the clock was patched
+    int clockEdgeCounter = 0;  // modulo the ratio divisor
 
     ZolvoLFO();
     void process(const ProcessArgs& args) override;
@@ -77,7 +77,7 @@ struct ZolvoLFO : rack::engine::Module {
     // Peak volts of an Amplitude knob value.
     static float amplitudeVolts(float knob);
 
-private:
+  private:
     float freeRate();
     float clockedRate(float dt);
     float riseTime();

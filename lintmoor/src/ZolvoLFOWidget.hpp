@@ -7,7 +7,8 @@
 
 // A wave fader lit in the plug-in's blue, on the plug-in's own track.
 struct BlueFader
-    : rack::componentlibrary::VCVLightSlider<TBrightBlueLight<rack::componentlibrary::TGrayModuleLightWidget<rack::app::ModuleLightWidget>>> {
+    : rack::componentlibrary::VCVLightSlider<
+          TBrightBlueLight<rack::componentlibrary::TGrayModuleLightWidget<rack::app::ModuleLightWidget>>> {
     BlueFader();
 };
 

@@ -13,12 +13,12 @@ using zazivi::testing::PluginFixture;
 namespace {
 
 class FennickTest : public ::testing::Test {
-protected:
+  protected:
     PluginFixture plugin;
     std::unique_ptr<ModuleFixture> fixture = std::make_unique<ModuleFixture>(plugin.model("Fennick"));
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FennickTest, GainSettlesToTheKnobsFactor) {
     fixture->setInput(Fennick::SIGNAL_INPUT, 1.f);
@@ -37,7 +37,7 @@ TEST_F(FennickTest, GlidesWithAFiveMillisecondTimeConstant) {
     fixture->setInput(Fennick::SIGNAL_INPUT, 1.f);
     fixture->run(10);
     fixture->setParam(Fennick::GAIN_PARAM, 6.f);
-    fixture->run(240); // 5 ms
+    fixture->run(240);  // 5 ms
     const float target = std::pow(10.f, 6.f / 20.f);
     EXPECT_NEAR((fixture->output(Fennick::SIGNAL_OUTPUT) - 1.f) / (target - 1.f), 0.632f, 0.005f);
 }

@@ -13,8 +13,8 @@ TEST(GainPopupText, OneDecimalWithSignAndNoNegativeZero) {
         float db;
         const char* text;
     };
-    for (Case c : {Case{6.f, "+6.0"}, Case{-3.5f, "-3.5"}, Case{0.f, "0.0"}, Case{-0.04f, "0.0"}, Case{0.04f, "0.0"},
-                   Case{24.f, "+24.0"}, Case{-23.96f, "-24.0"}})
+    for (Case c : {Case{6.f, "+6.0"}, Case{-3.5f, "-3.5"}, Case{0.f, "0.0"}, Case{-0.04f, "0.0"},
+                   Case{0.04f, "0.0"}, Case{24.f, "+24.0"}, Case{-23.96f, "-24.0"}})
         EXPECT_EQ(GainPopup::gainText(c.db), c.text) << c.db;
 }
 

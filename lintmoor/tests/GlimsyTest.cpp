@@ -13,7 +13,7 @@ using zazivi::testing::PluginFixture;
 namespace {
 
 class GlimsyTest : public ::testing::Test {
-protected:
+  protected:
     PluginFixture plugin;
     std::unique_ptr<ModuleFixture> fixture = std::make_unique<ModuleFixture>(plugin.model("Glimsy"));
 
@@ -24,7 +24,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(GlimsyTest, ConstantInputsGiveTheLevelsOfEachPulse) {
     EXPECT_EQ(steady(5.f), 0.f);
@@ -79,8 +79,8 @@ TEST_F(GlimsyTest, MonoInputServesEveryWidthChannel) {
     fixture->run(2);
     ASSERT_EQ(fixture->outputChannels(Glimsy::OUT_OUTPUT), 4);
     // x = -0.47; pulse 1 needs x above -(2 + cv) / 2.2.
-    EXPECT_EQ(fixture->output(Glimsy::OUT_OUTPUT, 0), 0.f);     // threshold 0: not above
-    EXPECT_FLOAT_EQ(fixture->output(Glimsy::OUT_OUTPUT, 1), 5.25f); // -0.909
+    EXPECT_EQ(fixture->output(Glimsy::OUT_OUTPUT, 0), 0.f);          // threshold 0: not above
+    EXPECT_FLOAT_EQ(fixture->output(Glimsy::OUT_OUTPUT, 1), 5.25f);  // -0.909
     EXPECT_FLOAT_EQ(fixture->output(Glimsy::OUT_OUTPUT, 2), 5.25f);
     EXPECT_FLOAT_EQ(fixture->output(Glimsy::OUT_OUTPUT, 3), 5.25f);
 }
@@ -96,7 +96,7 @@ TEST_F(GlimsyTest, LightsRiseAtOnceAndDecay) {
     EXPECT_EQ(fixture->light(Glimsy::PULSE1_LIGHT), 1.f);
     fixture->setInput(Glimsy::IN_INPUT, 5.f);
     fixture->run(1);
-    fixture->run(1599); // 1/30 s at 48 kHz: one time constant
+    fixture->run(1599);  // 1/30 s at 48 kHz: one time constant
     EXPECT_NEAR(fixture->light(Glimsy::PULSE1_LIGHT), std::exp(-1.f), 0.01f);
 }
 

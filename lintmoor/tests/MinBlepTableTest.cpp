@@ -27,7 +27,7 @@ TEST(MinBlepTable, MatchesTheReferenceShape) {
         float tolerance;
     };
     const Point points[] = {
-        {0, 0.000343f, 0.00005f}, {32, 0.018018f, 0.0005f}, {64, 0.463635f, 0.001f}, {97, 1.095190f, 0.004f},
+        {0, 0.000343f, 0.00005f}, {32, 0.018018f, 0.0005f}, {64, 0.463635f, 0.001f},  {97, 1.095190f, 0.004f},
         {131, 0.925279f, 0.004f}, {209, 1.017006f, 0.002f}, {242, 0.996751f, 0.001f},
     };
     for (const Point& p : points)

@@ -18,19 +18,19 @@ struct QuantizeCase {
     float expected;
 };
 
-} // namespace
+}  // namespace
 
 TEST(Quantize, NearestEnabledNoteTiesGoDown) {
     const NoteMask all = 0x0FFF;
     const QuantizeCase cases[] = {
-        {NoteMask(bit(0) | bit(3)), 0.125f, 0.f}, // halfway between C and D#
-        {bit(0), 0.5f, 0.f},                      // halfway between C and the C above
+        {NoteMask(bit(0) | bit(3)), 0.125f, 0.f},  // halfway between C and D#
+        {bit(0), 0.5f, 0.f},                       // halfway between C and the C above
         {bit(0), -0.05f, 0.f},
         {bit(0), -0.55f, -1.f},
-        {bit(2), 0.f, 2.f / 12.f}, // D above, not D below
+        {bit(2), 0.f, 2.f / 12.f},  // D above, not D below
         {all, 0.125f, 1.f / 12.f},
         {all, 1.f / 12.f + 0.01f, 1.f / 12.f},
-        {all, -0.125f, -2.f / 12.f}, // a negative half also goes down
+        {all, -0.125f, -2.f / 12.f},  // a negative half also goes down
         {bit(11), 0.f, -1.f / 12.f},
         {bit(7), 3.6f, 3.f + 7.f / 12.f},
     };

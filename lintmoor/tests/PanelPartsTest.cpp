@@ -15,23 +15,21 @@ namespace {
 std::vector<rack::math::Vec> screwPositions(rack::app::ModuleWidget& panel) {
     std::vector<rack::math::Vec> positions;
     for (rack::widget::Widget* child : panel.children) {
-        if (dynamic_cast<rack::componentlibrary::ScrewBlack*>(child))
-            positions.push_back(child->box.pos);
+        if (dynamic_cast<rack::componentlibrary::ScrewBlack*>(child)) positions.push_back(child->box.pos);
     }
     return positions;
 }
 
 bool hasPanelLabel(rack::widget::Widget* w) {
-    if (dynamic_cast<PanelLabel*>(w))
-        return true;
+    if (dynamic_cast<PanelLabel*>(w)) return true;
     return std::any_of(w->children.begin(), w->children.end(), hasPanelLabel);
 }
 
-} // namespace
+}  // namespace
 
 TEST(PanelParts, ScrewsSitInTheCornersOfTheFaceplate) {
     auto plugin = loadPlugin();
-    PanelFixture f(plugin.model("Tarnwail")); // 101.6 mm wide
+    PanelFixture f(plugin.model("Tarnwail"));  // 101.6 mm wide
     ASSERT_FLOAT_EQ(f.panel().box.size.x, 300.f);
     const std::vector<rack::math::Vec> screws = screwPositions(f.panel());
     ASSERT_EQ(screws.size(), 4u);

@@ -34,4 +34,4 @@ inline void patchInput(zazivi::testing::PanelFixture& f, int id, float volts) {
     in.setVoltage(volts);
 }
 
-} // namespace lintmoor::testing
+}  // namespace lintmoor::testing

@@ -10,8 +10,8 @@ using zazivi::testing::PluginFixture;
 TEST(LintmoorPlugin, AddsEightModelsInOrder) {
     PluginFixture plugin;
     EXPECT_EQ(plugin.modelSlugs(),
-              (std::vector<std::string>{"QuantizerSequencer4", "QuantizerSequencer", "QuantizerSequencer16", "ZolvoLFO",
-                                        "Glimsy", "Fennick", "Tarnwail", "TarnwailKnobs"}));
+              (std::vector<std::string>{"QuantizerSequencer4", "QuantizerSequencer", "QuantizerSequencer16",
+                                        "ZolvoLFO", "Glimsy", "Fennick", "Tarnwail", "TarnwailKnobs"}));
     EXPECT_EQ(pluginInstance, &plugin.plugin());
 }
 

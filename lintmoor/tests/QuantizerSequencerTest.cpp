@@ -14,9 +14,10 @@ namespace {
 using Seq8 = QuantizerSequencer<8>;
 
 class QuantizerSequencerTest : public ::testing::Test {
-protected:
+  protected:
     PluginFixture plugin;
-    std::unique_ptr<ModuleFixture> fixture = std::make_unique<ModuleFixture>(plugin.model("QuantizerSequencer"));
+    std::unique_ptr<ModuleFixture> fixture =
+        std::make_unique<ModuleFixture>(plugin.model("QuantizerSequencer"));
 
     Seq8& seq() { return fixture->as<Seq8>(); }
 
@@ -41,14 +42,12 @@ protected:
     }
 
     void setStepNotes(int step, std::initializer_list<int> pitchClasses) {
-        for (int k = 0; k < 12; ++k)
-            fixture->setParam(Seq8::noteParam(step, k), 0.f);
-        for (int k : pitchClasses)
-            fixture->setParam(Seq8::noteParam(step, k), 1.f);
+        for (int k = 0; k < 12; ++k) fixture->setParam(Seq8::noteParam(step, k), 0.f);
+        for (int k : pitchClasses) fixture->setParam(Seq8::noteParam(step, k), 1.f);
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(QuantizerSequencerTest, ConfiguresEveryStepInCMajor) {
     rack::engine::Module& m = fixture->module();
@@ -59,7 +58,8 @@ TEST_F(QuantizerSequencerTest, ConfiguresEveryStepInCMajor) {
     EXPECT_EQ(fixture->param(Seq8::noteParam(7, 10)), 0.f);
     EXPECT_EQ(fixture->param(Seq8::LENGTH_PARAM), 8.f);
 
-    for (auto [slug, params] : {std::pair{"QuantizerSequencer4", 49}, std::pair{"QuantizerSequencer16", 193}}) {
+    for (auto [slug, params] :
+         {std::pair{"QuantizerSequencer4", 49}, std::pair{"QuantizerSequencer16", 193}}) {
         ModuleFixture other(plugin.model(slug));
         EXPECT_EQ(other.module().getNumParams(), params) << slug;
     }
@@ -69,7 +69,7 @@ TEST_F(QuantizerSequencerTest, ClockHighAtStartDoesNotAdvance) {
     fixture->setInput(Seq8::CLOCK_INPUT, 5.f);
     fixture->run(10);
     EXPECT_EQ(seq().step, -1);
-    EXPECT_EQ(activeLight(), 0); // before the first step, step 1 is the active one
+    EXPECT_EQ(activeLight(), 0);  // before the first step, step 1 is the active one
     fixture->setInput(Seq8::CLOCK_INPUT, 0.f);
     fixture->run(1);
     fixture->setInput(Seq8::CLOCK_INPUT, 5.f);
@@ -88,7 +88,7 @@ TEST_F(QuantizerSequencerTest, TriggerThresholdsAreTenthAndOneVolt) {
     fixture->setInput(Seq8::CLOCK_INPUT, 1.f);
     fixture->run(1);
     EXPECT_EQ(seq().step, 0);
-    fixture->setInput(Seq8::CLOCK_INPUT, 0.11f); // not low yet
+    fixture->setInput(Seq8::CLOCK_INPUT, 0.11f);  // not low yet
     fixture->run(1);
     fixture->setInput(Seq8::CLOCK_INPUT, 1.f);
     fixture->run(1);
@@ -135,8 +135,7 @@ TEST_F(QuantizerSequencerTest, LengthCvScalesUpToTheKnob) {
 
 TEST_F(QuantizerSequencerTest, ShorteningTheLengthWrapsAtOnce) {
     fixture->setInput(Seq8::CLOCK_INPUT, 0.f);
-    for (int i = 0; i < 6; ++i)
-        clock();
+    for (int i = 0; i < 6; ++i) clock();
     EXPECT_EQ(activeLight(), 5);
     fixture->setParam(Seq8::LENGTH_PARAM, 4.f);
     fixture->run(1);
@@ -167,7 +166,7 @@ TEST_F(QuantizerSequencerTest, ScaleSelectPicksTheStepAndOverridesTheClock) {
 
 TEST_F(QuantizerSequencerTest, QuantizesToTheActiveStepsNotes) {
     setStepNotes(0, {0, 2, 4});
-    fixture->setInput(Seq8::CV_INPUT, 0.25f); // D#, between D and E: ties go down
+    fixture->setInput(Seq8::CV_INPUT, 0.25f);  // D#, between D and E: ties go down
     fixture->run(1);
     EXPECT_FLOAT_EQ(fixture->output(Seq8::CV_OUTPUT), 2.f / 12.f);
     EXPECT_EQ(seq().displayNote, 2);
@@ -178,7 +177,7 @@ TEST_F(QuantizerSequencerTest, QuantizesToTheActiveStepsNotes) {
     setStepNotes(0, {});
     fixture->setInput(Seq8::CV_INPUT, 0.2345f);
     fixture->run(1);
-    EXPECT_FLOAT_EQ(fixture->output(Seq8::CV_OUTPUT), 0.2345f); // an empty step passes through
+    EXPECT_FLOAT_EQ(fixture->output(Seq8::CV_OUTPUT), 0.2345f);  // an empty step passes through
 }
 
 TEST_F(QuantizerSequencerTest, DisplayNoteWrapsNegativeVoltages) {
@@ -199,8 +198,7 @@ TEST_F(QuantizerSequencerTest, SampleAndHoldSamplesEveryChannelOnOneGate) {
     fixture->setInputs(Seq8::CV_INPUT, {0.f, 2.f / 12.f, 1.f});
     fixture->run(1);
     EXPECT_EQ(fixture->outputChannels(Seq8::CV_OUTPUT), 3);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(fixture->output(Seq8::CV_OUTPUT, c), 0.f) << c;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(fixture->output(Seq8::CV_OUTPUT, c), 0.f) << c;
 
     fixture->setInput(Seq8::HOLD_INPUT, 5.f);
     fixture->run(1);
@@ -264,7 +262,7 @@ TEST_F(QuantizerSequencerTest, StepIsSavedAndLoadedWithinRange) {
     }
     seq().step = -1;
     clock();
-    EXPECT_EQ(activeLight(), 0); // from -1 the next clock goes to step 1
+    EXPECT_EQ(activeLight(), 0);  // from -1 the next clock goes to step 1
 }
 
 TEST_F(QuantizerSequencerTest, ResetReturnsBeforeTheFirstStep) {

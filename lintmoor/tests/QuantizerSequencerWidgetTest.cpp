@@ -15,7 +15,7 @@ using Seq8 = QuantizerSequencer<8>;
 using Widget8 = QuantizerSequencerWidget<8>;
 
 class QuantizerSequencerWidgetTest : public ::testing::Test {
-protected:
+  protected:
     zazivi::testing::PluginFixture plugin = loadPlugin();
     PanelFixture f{plugin.model("QuantizerSequencer")};
 
@@ -23,10 +23,8 @@ protected:
     KeyboardOverlay<8>& overlay() { return *f.panelAs<Widget8>().overlay; }
 
     void setNotes(int step, std::initializer_list<int> pitchClasses) {
-        for (int k = 0; k < 12; ++k)
-            seq().params[Seq8::noteParam(step, k)].setValue(0.f);
-        for (int k : pitchClasses)
-            seq().params[Seq8::noteParam(step, k)].setValue(1.f);
+        for (int k = 0; k < 12; ++k) seq().params[Seq8::noteParam(step, k)].setValue(0.f);
+        for (int k : pitchClasses) seq().params[Seq8::noteParam(step, k)].setValue(1.f);
     }
 
     float keyBrightness(const Picture& p, int step, int pitchClass) {
@@ -47,7 +45,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(QuantizerSequencerWidgetTest, KeysFollowTheGeometry) {
     // Step 1's C key: box (5.8, 65) mm, 9.5 x 7 mm; its C# key sits over the C-D border.
@@ -68,33 +66,31 @@ TEST_F(QuantizerSequencerWidgetTest, StepsBeyondTheLengthAreVeiled) {
     update();
     Picture p = f.draw();
     EXPECT_GT(keyBrightness(p, 4, 0), 150.f);
-    for (int s = 5; s < 8; ++s)
-        EXPECT_LT(keyBrightness(p, s, 0), 90.f) << s;
+    for (int s = 5; s < 8; ++s) EXPECT_LT(keyBrightness(p, s, 0), 90.f) << s;
 
     patchInput(f, Seq8::LENGTH_INPUT, 10.f);
     seq().params[Seq8::LENGTH_PARAM].setValue(8.f);
     update();
     p = f.draw();
-    for (int s = 5; s < 8; ++s)
-        EXPECT_GT(keyBrightness(p, s, 0), 150.f) << s;
+    for (int s = 5; s < 8; ++s) EXPECT_GT(keyBrightness(p, s, 0), 150.f) << s;
 }
 
 TEST_F(QuantizerSequencerWidgetTest, DotMarksTheSoundingNote) {
     setNotes(0, {0, 2, 4});
-    patchInput(f, Seq8::CV_INPUT, 0.25f); // D#: quantized down to D
+    patchInput(f, Seq8::CV_INPUT, 0.25f);  // D#: quantized down to D
     update();
     EXPECT_FLOAT_EQ(seq().held[0], 2.f / 12.f);
     Picture p = f.draw();
     EXPECT_TRUE(isWhite(p.atPanel(whiteKeyDot(0, 2))));
     EXPECT_FALSE(isWhite(p.atPanel(whiteKeyDot(0, 4))));
 
-    setNotes(0, {0, 4}); // D disabled: the output and the dot move to E
+    setNotes(0, {0, 4});  // D disabled: the output and the dot move to E
     update();
     p = f.draw();
     EXPECT_FALSE(isWhite(p.atPanel(whiteKeyDot(0, 2))));
     EXPECT_TRUE(isWhite(p.atPanel(whiteKeyDot(0, 4))));
 
-    setNotes(0, {}); // an empty step passes the input through and shows no dot
+    setNotes(0, {});  // an empty step passes the input through and shows no dot
     update();
     p = f.draw();
     const rack::math::Rect column(overlay().keyRects[11].pos,
@@ -112,7 +108,7 @@ TEST_F(QuantizerSequencerWidgetTest, ChordFromTheStepMenuReplacesItsNotes) {
     rack::ui::Menu* root = f.openSubmenu(step, "C");
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(f.menuTexts(root).front(), "Chords");
-    ASSERT_TRUE(f.clickMenuItem(root, "Major")); // the first "Major" is the chord
+    ASSERT_TRUE(f.clickMenuItem(root, "Major"));  // the first "Major" is the chord
     EXPECT_EQ(lintmoor::noteList(seq().maskOfStep(1)), "C E G");
     EXPECT_EQ(lintmoor::noteList(seq().maskOfStep(0)), "C D E F G A B");
 
@@ -146,13 +142,11 @@ TEST_F(QuantizerSequencerWidgetTest, CopyPasteAndCopyToAllSteps) {
     setNotes(3, {0});
     menu = f.openContextMenu();
     ASSERT_TRUE(f.clickMenuItem(f.openSubmenu(menu, "Step 4"), "Copy to all steps"));
-    for (int s = 0; s < 8; ++s)
-        EXPECT_EQ(lintmoor::noteList(seq().maskOfStep(s)), "C") << s;
+    for (int s = 0; s < 8; ++s) EXPECT_EQ(lintmoor::noteList(seq().maskOfStep(s)), "C") << s;
 
     menu = f.openContextMenu();
     ASSERT_TRUE(f.clickMenuItem(f.openSubmenu(menu, "All steps"), "Clear"));
-    for (int s = 0; s < 8; ++s)
-        EXPECT_EQ(seq().maskOfStep(s), 0) << s;
+    for (int s = 0; s < 8; ++s) EXPECT_EQ(seq().maskOfStep(s), 0) << s;
 }
 
 TEST_F(QuantizerSequencerWidgetTest, BrowserPanelBuildsWithoutAModule) {

@@ -19,7 +19,7 @@ namespace {
 constexpr int LIGHT_PERIOD = 32;
 
 class TarnwailTest : public ::testing::Test {
-protected:
+  protected:
     PluginFixture plugin;
     std::unique_ptr<ModuleFixture> fixture = std::make_unique<ModuleFixture>(plugin.model("Tarnwail"));
 
@@ -53,17 +53,15 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TarnwailTest, SinglePulseChannelGivesTwoAndAHalfVoltsAtTheMix) {
-    for (int c = 0; c < Tarnwail::CHANNELS; ++c)
-        fixture->disconnectOutput(Tarnwail::CHANNEL_OUTPUT + c);
-    for (int c = 1; c < Tarnwail::CHANNELS; ++c)
-        fixture->setParam(Tarnwail::LEVEL_PARAM + c, 0.f);
-    fixture->run(48000); // let the DC blocker settle
+    for (int c = 0; c < Tarnwail::CHANNELS; ++c) fixture->disconnectOutput(Tarnwail::CHANNEL_OUTPUT + c);
+    for (int c = 1; c < Tarnwail::CHANNELS; ++c) fixture->setParam(Tarnwail::LEVEL_PARAM + c, 0.f);
+    fixture->run(48000);  // let the DC blocker settle
     int nearHigh = 0;
     int nearLow = 0;
-    const int cycle = 184; // samples per cycle of 261.6 Hz at 48 kHz, rounded up
+    const int cycle = 184;  // samples per cycle of 261.6 Hz at 48 kHz, rounded up
     for (int i = 0; i < cycle; ++i) {
         fixture->run(1);
         const float mix = fixture->output(Tarnwail::MIX_OUTPUT);
@@ -93,10 +91,11 @@ TEST_F(TarnwailTest, PwmVoltageSetsTheWidthAtTheNextCycle) {
         float volts;
         float width;
     };
-    for (Case c : {Case{5.f, 250.f / 256.f}, Case{-5.f, 6.f / 256.f}, Case{0.f, 0.5f}, Case{2.5f, 192.f / 256.f}}) {
+    for (Case c :
+         {Case{5.f, 250.f / 256.f}, Case{-5.f, 6.f / 256.f}, Case{0.f, 0.5f}, Case{2.5f, 192.f / 256.f}}) {
         tw().waves[0] = lintmoor::WAVE_PWM;
         fixture->setInput(Tarnwail::FM_INPUT + 0, c.volts);
-        fixture->run(200); // more than one cycle
+        fixture->run(200);  // more than one cycle
         EXPECT_FLOAT_EQ(tw().pulseVoices[0].width, c.width) << c.volts;
     }
 }
@@ -124,8 +123,11 @@ TEST_F(TarnwailTest, QuantizeThenFmPerWave) {
         float pitch;
     };
     const Case cases[] = {
-        {-0.125f, 0.f, 0, -2.f / 12.f}, {0.125f, 0.f, 0, 2.f / 12.f},   {0.f, 0.125f, 0, 0.125f},
-        {0.125f, 0.125f, 0, 2.f / 12.f + 0.125f}, {0.f, 1.f, lintmoor::WAVE_PWM, 0.f},
+        {-0.125f, 0.f, 0, -2.f / 12.f},
+        {0.125f, 0.f, 0, 2.f / 12.f},
+        {0.f, 0.125f, 0, 0.125f},
+        {0.125f, 0.125f, 0, 2.f / 12.f + 0.125f},
+        {0.f, 1.f, lintmoor::WAVE_PWM, 0.f},
     };
     for (const Case& c : cases) {
         ModuleFixture f(plugin.model("Tarnwail"));
@@ -194,7 +196,7 @@ TEST_F(TarnwailTest, LightsChangeOnlyEveryThirtyTwoSamples) {
 TEST_F(TarnwailTest, SequencerStepsOnGateEdges) {
     load(R"({"channels":[{"sequencer":true,"sequence":[0,1,2]}]})");
     fixture->setInput(Tarnwail::GATE_INPUT + 0, 5.f);
-    fixture->run(1); // already high at start: no advance
+    fixture->run(1);  // already high at start: no advance
     EXPECT_EQ(tw().sequencePosition[0], 0);
     fixture->setInput(Tarnwail::GATE_INPUT + 0, 0.f);
     fixture->run(1);
@@ -220,8 +222,7 @@ TEST_F(TarnwailTest, SequenceWithoutGateHoldsItsFirstStepAndKeepsTheLightOff) {
 }
 
 TEST_F(TarnwailTest, ButtonsCycleTheWaves) {
-    for (int i = 0; i < 7; ++i)
-        press(3);
+    for (int i = 0; i < 7; ++i) press(3);
     EXPECT_EQ(tw().waves[3], 1);
     EXPECT_EQ(tw().waves[0], 0);
 }
@@ -230,12 +231,12 @@ TEST_F(TarnwailTest, SettingsModeTogglesQuantizeAndSequencer) {
     longPress(2);
     ASSERT_EQ(tw().uiMode, Tarnwail::MODE_SETTINGS);
     EXPECT_EQ(tw().settingsChannel, 2);
-    EXPECT_EQ(tw().waves[2], 0); // the long press's release does nothing
+    EXPECT_EQ(tw().waves[2], 0);  // the long press's release does nothing
     press(0);
     EXPECT_TRUE(tw().quantizeOn[2]);
     press(1);
     EXPECT_TRUE(tw().sequencerOn[2]);
-    press(3); // does nothing
+    press(3);  // does nothing
     EXPECT_EQ(tw().uiMode, Tarnwail::MODE_SETTINGS);
     EXPECT_EQ(lightAfterUpdate(Tarnwail::CHANNEL_LIGHT + 0), 1.f);
     EXPECT_EQ(fixture->light(Tarnwail::CHANNEL_LIGHT + 1), 1.f);
@@ -254,19 +255,19 @@ TEST_F(TarnwailTest, SettingsLightsBlinkAtFourHertz) {
         changes += now != previous;
         previous = now;
     }
-    EXPECT_EQ(changes, 8); // on and off four times a second
+    EXPECT_EQ(changes, 8);  // on and off four times a second
 }
 
 TEST_F(TarnwailTest, RecordingStoresOffsetsFromTheFirstStep) {
-    fixture->setInput(Tarnwail::PITCH_INPUT + 0, 1.f); // normalled to channel 2
+    fixture->setInput(Tarnwail::PITCH_INPUT + 0, 1.f);  // normalled to channel 2
     longPress(1);
     press(2);
     ASSERT_EQ(tw().uiMode, Tarnwail::MODE_RECORDING);
     EXPECT_EQ(lightAfterUpdate(Tarnwail::CHANNEL_LIGHT + 0), 1.f);
 
-    press(2); // neither the lit button nor the next: ignored
+    press(2);  // neither the lit button nor the next: ignored
     EXPECT_EQ(tw().recordCount, 0);
-    press(1); // the next one: records step 1 and goes on
+    press(1);  // the next one: records step 1 and goes on
     EXPECT_EQ(tw().recordCount, 1);
     EXPECT_EQ(lightAfterUpdate(Tarnwail::CHANNEL_LIGHT + 1), 1.f);
     EXPECT_EQ(fixture->light(Tarnwail::CHANNEL_LIGHT + 0), 0.f);
@@ -274,7 +275,7 @@ TEST_F(TarnwailTest, RecordingStoresOffsetsFromTheFirstStep) {
     fixture->setParam(Tarnwail::FREQUENCY_PARAM + 1, 0.5f);
     press(2);
     fixture->setInput(Tarnwail::PITCH_INPUT + 0, 0.25f);
-    press(2); // the lit one: records a last step and ends
+    press(2);  // the lit one: records a last step and ends
     ASSERT_EQ(tw().uiMode, Tarnwail::MODE_NORMAL);
     ASSERT_EQ(tw().sequenceLength[1], 3);
     EXPECT_TRUE(tw().sequencerOn[1]);
@@ -286,8 +287,7 @@ TEST_F(TarnwailTest, RecordingStoresOffsetsFromTheFirstStep) {
 TEST_F(TarnwailTest, RecordingEndsAfterEightSteps) {
     longPress(0);
     press(2);
-    for (int i = 0; i < 8; ++i)
-        press((i + 1) % 4);
+    for (int i = 0; i < 8; ++i) press((i + 1) % 4);
     EXPECT_EQ(tw().uiMode, Tarnwail::MODE_NORMAL);
     EXPECT_EQ(tw().sequenceLength[0], 8);
 }
@@ -313,7 +313,8 @@ TEST_F(TarnwailTest, LongPressDropsARecording) {
 }
 
 TEST_F(TarnwailTest, StateRoundTrips) {
-    load(R"({"channels":[{"wave":3,"quantize":true,"sequencer":true,"sequence":[0,0.25,-1]},{"wave":5},{},{"wave":4}]})");
+    load(
+        R"({"channels":[{"wave":3,"quantize":true,"sequencer":true,"sequence":[0,0.25,-1]},{"wave":5},{},{"wave":4}]})");
     json_t* data = fixture->dataToJson();
     EXPECT_EQ(zazivi::testing::dumpJson(data),
               R"({"channels":[{"quantize":true,"sequence":[0.0,0.25,-1.0],"sequencer":true,"wave":3},)"
@@ -331,8 +332,9 @@ TEST_F(TarnwailTest, StateRoundTrips) {
 
 TEST_F(TarnwailTest, LoadingClampsAndSkips) {
     tw().sequencePosition[0] = 2;
-    load(R"({"channels":[{"wave":9,"sequence":[1,2,3,4,5,6,7,8,9,10,11,12]},{"wave":-2,"quantize":1,"sequence":["a",2]},)"
-         R"({"wave":"x","sequence":5}]})");
+    load(
+        R"({"channels":[{"wave":9,"sequence":[1,2,3,4,5,6,7,8,9,10,11,12]},{"wave":-2,"quantize":1,"sequence":["a",2]},)"
+        R"({"wave":"x","sequence":5}]})");
     EXPECT_EQ(tw().waves[0], 5);
     EXPECT_EQ(tw().sequenceLength[0], 8);
     EXPECT_EQ(tw().sequencePosition[0], 0);
@@ -360,7 +362,8 @@ TEST_F(TarnwailTest, PortNamesAndDescriptions) {
         {Tarnwail::GATE_INPUT + 3, "Channel 4 gate", "Normalled from channel 3"},
         {Tarnwail::PITCH_INPUT + 0, "Channel 1 1V/octave pitch", ""},
         {Tarnwail::PITCH_INPUT + 2, "Channel 3 1V/octave pitch", "Normalled from channel 2"},
-        {Tarnwail::FM_INPUT + 0, "Channel 1 FM (pulse width in PWM mode: 0 V square, thinnest at +/-5 V)", ""},
+        {Tarnwail::FM_INPUT + 0, "Channel 1 FM (pulse width in PWM mode: 0 V square, thinnest at +/-5 V)",
+         ""},
         {Tarnwail::FM_INPUT + 3, "Channel 4 FM", ""},
     };
     for (const Port& p : ports) {
@@ -368,7 +371,8 @@ TEST_F(TarnwailTest, PortNamesAndDescriptions) {
         EXPECT_EQ(info->name, p.name);
         EXPECT_EQ(info->description, p.description) << p.name;
     }
-    EXPECT_EQ(tw().outputInfos[Tarnwail::CHANNEL_OUTPUT + 1]->description, "Patching it takes the channel out of the mix");
+    EXPECT_EQ(tw().outputInfos[Tarnwail::CHANNEL_OUTPUT + 1]->description,
+              "Patching it takes the channel out of the mix");
 }
 
 TEST_F(TarnwailTest, KnobsModelPicksWavesByKnobAndHasNoSequencer) {
@@ -411,29 +415,27 @@ TEST_F(TarnwailTest, ResetClearsModesAndSettings) {
     EXPECT_FALSE(tw().sequencerOn[0]);
     EXPECT_EQ(tw().sequenceLength[0], 0);
     EXPECT_EQ(tw().uiMode, Tarnwail::MODE_NORMAL);
-    EXPECT_EQ(tw().sequence[0][1], 1.f); // step values stay
+    EXPECT_EQ(tw().sequence[0][1], 1.f);  // step values stay
 }
 
 // The panel's "Clear sequence" may zero the length while the audio thread is stepping the
 // sequence; the step must never divide by the cleared length nor read beyond it.
 TEST_F(TarnwailTest, ClearingTheSequenceWhileItPlaysIsSafe) {
     load(R"({"channels":[{"sequencer":true,"sequence":[0,1,2]}]})");
-    tw().sequenceLength[0] = 0; // cleared: the sequencer is on but has nothing to play
+    tw().sequenceLength[0] = 0;  // cleared: the sequencer is on but has nothing to play
     tw().sequencePosition[0] = 5;
     fixture->setInput(Tarnwail::GATE_INPUT + 0, 0.f);
     fixture->run(1);
     gateEdge(Tarnwail::GATE_INPUT + 0);
-    EXPECT_FALSE(tw().pulseVoices[0].pendingGate); // not playing: the gate input gates the voice
+    EXPECT_FALSE(tw().pulseVoices[0].pendingGate);  // not playing: the gate input gates the voice
 
     tw().sequenceLength[0] = 3;
     std::atomic<bool> stop = false;
     std::thread panel([&] {
         volatile int* length = &tw().sequenceLength[0];
-        while (!stop.load(std::memory_order_relaxed))
-            *length = (*length == 0) ? 3 : 0;
+        while (!stop.load(std::memory_order_relaxed)) *length = (*length == 0) ? 3 : 0;
     });
-    for (int i = 0; i < 20000; ++i)
-        gateEdge(Tarnwail::GATE_INPUT + 0);
+    for (int i = 0; i < 20000; ++i) gateEdge(Tarnwail::GATE_INPUT + 0);
     stop = true;
     panel.join();
     EXPECT_GE(tw().sequencePosition[0], 0);

@@ -9,7 +9,7 @@ using zazivi::testing::PanelFixture;
 namespace {
 
 class TarnwailWidgetTest : public ::testing::Test {
-protected:
+  protected:
     zazivi::testing::PluginFixture plugin = loadPlugin();
     PanelFixture f{plugin.model("Tarnwail")};
 
@@ -19,13 +19,12 @@ protected:
     std::string cell(int channel, bool* highlighted = nullptr) {
         bool h = false;
         std::string text = display().cellText(channel, &h);
-        if (highlighted)
-            *highlighted = h;
+        if (highlighted) *highlighted = h;
         return text;
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TarnwailWidgetTest, CellsShowWavesSettingsAndRecording) {
     tw().waves[3] = 5;
@@ -103,7 +102,7 @@ TEST_F(TarnwailWidgetTest, ClearSequenceShowsWhatItClears) {
     EXPECT_EQ(clear->rightText, "3 steps");
     ASSERT_TRUE(f.clickMenuItem(channel, "Clear sequence"));
     EXPECT_EQ(tw().sequenceLength[2], 0);
-    f.run(64); // the sequencer is still on, with nothing to play
+    f.run(64);  // the sequencer is still on, with nothing to play
     menu = f.openContextMenu();
     EXPECT_EQ(f.menuItem(f.openSubmenu(menu, "Channel 3"), "Clear sequence")->rightText, "0 steps");
 }
@@ -121,7 +120,7 @@ TEST(TarnwailKnobsWidget, ChannelMenuHoldsOnlyQuantize) {
 
 TEST(TarnwailBrowserPanel, ShowsDefaultWavesWithoutAModule) {
     auto plugin = loadPlugin();
-    PanelFixture f(plugin.model("Tarnwail")); // makes the host context current
+    PanelFixture f(plugin.model("Tarnwail"));  // makes the host context current
     rack::app::ModuleWidget* preview = plugin.model("Tarnwail")->createModuleWidget(nullptr);
     ASSERT_NE(preview, nullptr);
     WaveDisplay* display = preview->getFirstDescendantOfType<WaveDisplay>();
@@ -133,6 +132,6 @@ TEST(TarnwailBrowserPanel, ShowsDefaultWavesWithoutAModule) {
     EXPECT_EQ(display->cellText(3, &highlighted), "TRI");
     rack::ui::Menu menu;
     static_cast<TarnwailWidget*>(preview)->appendContextMenu(&menu);
-    EXPECT_EQ(menu.children.size(), 1u); // the separator alone
+    EXPECT_EQ(menu.children.size(), 1u);  // the separator alone
     plugin.model("Tarnwail")->destroyModuleWidget(preview);
 }

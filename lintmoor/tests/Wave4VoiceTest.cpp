@@ -11,10 +11,10 @@ using namespace lintmoor;
 
 TEST(Wave4Voice, TriangleStartsLowPeaksInTheMiddle) {
     Wave4Voice voice;
-    EXPECT_FLOAT_EQ(voice.step(0.25f, 0, true), 0.f);  // phase 0.25
-    EXPECT_FLOAT_EQ(voice.step(0.25f, 0, true), 1.f);  // 0.5
-    EXPECT_FLOAT_EQ(voice.step(0.25f, 0, true), 0.f);  // 0.75
-    EXPECT_FLOAT_EQ(voice.step(0.25f, 0, true), -1.f); // wraps to 0
+    EXPECT_FLOAT_EQ(voice.step(0.25f, 0, true), 0.f);   // phase 0.25
+    EXPECT_FLOAT_EQ(voice.step(0.25f, 0, true), 1.f);   // 0.5
+    EXPECT_FLOAT_EQ(voice.step(0.25f, 0, true), 0.f);   // 0.75
+    EXPECT_FLOAT_EQ(voice.step(0.25f, 0, true), -1.f);  // wraps to 0
 }
 
 TEST(Wave4Voice, NesTriangleWalksThirtyTwoLevels) {
@@ -24,8 +24,7 @@ TEST(Wave4Voice, NesTriangleWalksThirtyTwoLevels) {
     std::vector<float> levels;
     for (int i = 0; i < 32 * 20; ++i) {
         const float out = voice.step(d, 1, true);
-        if (i % 20 == 18)
-            levels.push_back(out);
+        if (i % 20 == 18) levels.push_back(out);
     }
     ASSERT_EQ(levels.size(), 32u);
     for (int m = 0; m < 32; ++m) {
@@ -78,7 +77,7 @@ TEST(Wave4Voice, PitchedNoiseCoversItsLevels) {
         levels.insert(voice.step(0.5f, 2, true));
         ++period;
     } while (voice.galois != 1 && period <= 70000);
-    EXPECT_EQ(period, 65535); // the 16-bit Galois register runs its maximal length
+    EXPECT_EQ(period, 65535);  // the 16-bit Galois register runs its maximal length
     EXPECT_EQ(levels.size(), 3072u);
     EXPECT_NEAR(*levels.begin(), -0.749939f, 1e-6);
     EXPECT_NEAR(*levels.rbegin(), 0.749939f, 1e-6);
@@ -86,7 +85,7 @@ TEST(Wave4Voice, PitchedNoiseCoversItsLevels) {
 
 TEST(Wave4Voice, SineRunsAnOctaveUp) {
     Wave4Voice voice;
-    EXPECT_NEAR(voice.step(0.125f, 5, true), 1.f, 1e-6); // phase 1/8: sin(pi/2)
+    EXPECT_NEAR(voice.step(0.125f, 5, true), 1.f, 1e-6);  // phase 1/8: sin(pi/2)
     EXPECT_NEAR(voice.step(0.125f, 5, true), 0.f, 1e-6);
     EXPECT_NEAR(voice.step(0.125f, 5, true), -1.f, 1e-6);
 }
@@ -105,16 +104,14 @@ TEST(Wave4Voice, GateOffIsSilentAndFreezesEverything) {
 // stair (steps 15 to 16) has no step.
 TEST(Wave4Voice, NesTriangleStepsLandWhereThePhaseCrossesThem) {
     Wave4Voice voice;
-    const float out = voice.step(0.05f, WAVE4_NES_TRIANGLE, true); // crosses 1/32 at 0.625 of the sample
+    const float out = voice.step(0.05f, WAVE4_NES_TRIANGLE, true);  // crosses 1/32 at 0.625 of the sample
     MinBlepBuffer reference;
     reference.insert(1.f / 32.f / 0.05f - 1.f, 1.f / 7.5f);
     EXPECT_FLOAT_EQ(out, reference.read() + (1.f / 7.5f - 1.f));
-    for (int j = 1; j < MinBlepBuffer::LENGTH; ++j)
-        EXPECT_FLOAT_EQ(voice.blep.read(), reference.read()) << j;
+    for (int j = 1; j < MinBlepBuffer::LENGTH; ++j) EXPECT_FLOAT_EQ(voice.blep.read(), reference.read()) << j;
 
     Wave4Voice top;
     top.phase = 0.49f;
     EXPECT_FLOAT_EQ(top.step(0.03f, WAVE4_NES_TRIANGLE, true), 1.f);
-    for (float c : top.blep.correction)
-        EXPECT_EQ(c, 0.f);
+    for (float c : top.blep.correction) EXPECT_EQ(c, 0.f);
 }

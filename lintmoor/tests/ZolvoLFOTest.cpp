@@ -12,12 +12,13 @@ using zazivi::testing::PluginFixture;
 
 namespace {
 
-constexpr float SAMPLE_RATE = 1000.f; // 1 ms per sample keeps the envelope arithmetic readable
+constexpr float SAMPLE_RATE = 1000.f;  // 1 ms per sample keeps the envelope arithmetic readable
 
 class ZolvoLFOTest : public ::testing::Test {
-protected:
+  protected:
     PluginFixture plugin;
-    std::unique_ptr<ModuleFixture> fixture = std::make_unique<ModuleFixture>(plugin.model("ZolvoLFO"), SAMPLE_RATE);
+    std::unique_ptr<ModuleFixture> fixture =
+        std::make_unique<ModuleFixture>(plugin.model("ZolvoLFO"), SAMPLE_RATE);
 
     ZolvoLFO& lfo() { return fixture->as<ZolvoLFO>(); }
 
@@ -35,8 +36,7 @@ protected:
         const float before = lfo().phase;
         fixture->run(1);
         float delta = lfo().phase - before;
-        if (delta < 0.f)
-            delta += 1.f;
+        if (delta < 0.f) delta += 1.f;
         return delta * SAMPLE_RATE;
     }
 
@@ -52,15 +52,15 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ZolvoLFOTest, UnpatchedGateStartsAfterDelayAndRise) {
-    fixture->run(299); // delay 0.3 s
+    fixture->run(299);  // delay 0.3 s
     EXPECT_EQ(lfo().stage, ZolvoLFO::DELAY);
     EXPECT_EQ(fixture->output(ZolvoLFO::LFO_OUTPUT), 0.f);
     fixture->run(2);
     EXPECT_EQ(lfo().stage, ZolvoLFO::RUNNING);
-    fixture->run(250); // half of the 0.5 s rise
+    fixture->run(250);  // half of the 0.5 s rise
     EXPECT_NEAR(lfo().level, 0.5f, 0.01f);
     fixture->run(300);
     EXPECT_EQ(lfo().level, 1.f);
@@ -90,29 +90,29 @@ TEST_F(ZolvoLFOTest, ClockedRateIsARatioOfTheMeasuredPeriod) {
     clockEdge();
     EXPECT_NEAR(measuredRate(), 2.f, 1e-3);
     fixture->run(98);
-    clockEdge(); // 100 ms after the first
+    clockEdge();  // 100 ms after the first
     EXPECT_NEAR(lfo().clockPeriod, 0.1f, 1e-4);
     // 1x restarts the phase on every edge, and the restarted phase advances in that same sample.
     EXPECT_NEAR(lfo().phase, 10.f / SAMPLE_RATE, 1e-6);
     EXPECT_NEAR(measuredRate(), 10.f, 0.01f);
 
-    fixture->setInput(ZolvoLFO::SPEED_INPUT, 1.f); // one ratio step up: 2x
+    fixture->setInput(ZolvoLFO::SPEED_INPUT, 1.f);  // one ratio step up: 2x
     EXPECT_NEAR(measuredRate(), 20.f, 0.02f);
-    fixture->setInput(ZolvoLFO::SPEED_INPUT, 10.f); // held at 8x
+    fixture->setInput(ZolvoLFO::SPEED_INPUT, 10.f);  // held at 8x
     EXPECT_NEAR(measuredRate(), 80.f, 0.1f);
-    fixture->setInput(ZolvoLFO::SPEED_INPUT, -10.f); // held at 1/8x
+    fixture->setInput(ZolvoLFO::SPEED_INPUT, -10.f);  // held at 1/8x
     EXPECT_NEAR(measuredRate(), 1.25f, 0.01f);
 }
 
 TEST_F(ZolvoLFOTest, SlowRatiosRestartEveryFewEdges) {
     runningAtOnce();
-    fixture->setParam(ZolvoLFO::SPEED_PARAM, 2.f / 6.f); // 1/2x
+    fixture->setParam(ZolvoLFO::SPEED_PARAM, 2.f / 6.f);  // 1/2x
     fixture->setInput(ZolvoLFO::CLOCK_INPUT, 0.f);
     int restarts = 0;
     for (int edge = 0; edge < 6; ++edge) {
         fixture->run(49);
         clockEdge();
-        restarts += lfo().phase < 0.011f; // restarted, then one sample at 10 Hz
+        restarts += lfo().phase < 0.011f;  // restarted, then one sample at 10 Hz
     }
     EXPECT_EQ(restarts, 3);
 }
@@ -137,7 +137,7 @@ TEST_F(ZolvoLFOTest, LongClockGapsKeepThePeriod) {
 
 TEST_F(ZolvoLFOTest, WavesMixAndNormalise) {
     runningAtOnce();
-    fixture->setParam(ZolvoLFO::AMPLITUDE_PARAM, 1.f); // 2.5 V peak
+    fixture->setParam(ZolvoLFO::AMPLITUDE_PARAM, 1.f);  // 2.5 V peak
     fixture->setParam(ZolvoLFO::OFFSET_PARAM, 1.f);
     soloWave(2);
     lfo().phase = 0.1f;
@@ -153,12 +153,13 @@ TEST_F(ZolvoLFOTest, WavesMixAndNormalise) {
     lfo().phase = 0.25f;
     fixture->run(1);
     const float p = lfo().phase;
-    EXPECT_NEAR(fixture->output(ZolvoLFO::LFO_OUTPUT), 1.f + 2.5f * (1.f + std::sin(6.2831855f * p)) / 2.f, 1e-4);
+    EXPECT_NEAR(fixture->output(ZolvoLFO::LFO_OUTPUT), 1.f + 2.5f * (1.f + std::sin(6.2831855f * p)) / 2.f,
+                1e-4);
 
     // Triangle and ramps at known phases, each alone.
     struct Case {
         int wave;
-        float phase; // after the sample, at 0.05 Hz the phase barely moves
+        float phase;  // after the sample, at 0.05 Hz the phase barely moves
         float value;
     };
     for (Case c : {Case{0, 0.25f, 1.f}, Case{0, 0.75f, -1.f}, Case{0, 0.5f, 0.f}, Case{3, 0.75f, 0.5f},
@@ -177,7 +178,7 @@ TEST_F(ZolvoLFOTest, SilentFadersLeaveTheOffset) {
     fixture->run(1);
     EXPECT_EQ(fixture->output(ZolvoLFO::LFO_OUTPUT), -2.f);
     EXPECT_EQ(fixture->light(ZolvoLFO::LFO_LIGHT), 0.5f);
-    fixture->setInput(ZolvoLFO::WAVE_INPUT + 3, 5.f); // +5 V = half a fader
+    fixture->setInput(ZolvoLFO::WAVE_INPUT + 3, 5.f);  // +5 V = half a fader
     fixture->run(1);
     EXPECT_FLOAT_EQ(fixture->light(ZolvoLFO::WAVE_LIGHT + 3), 0.5f);
 }
@@ -196,7 +197,7 @@ TEST_F(ZolvoLFOTest, OffsetIsHeldBeforeTheWaveIsAdded) {
 TEST_F(ZolvoLFOTest, GateFallDuringDelayIsSilent) {
     fixture->setInput(ZolvoLFO::GATE_INPUT, 5.f);
     fixture->run(1);
-    EXPECT_EQ(lfo().stage, ZolvoLFO::IDLE); // high from the undecided state: no edge
+    EXPECT_EQ(lfo().stage, ZolvoLFO::IDLE);  // high from the undecided state: no edge
     fixture->setInput(ZolvoLFO::GATE_INPUT, 0.f);
     fixture->run(1);
     fixture->setInput(ZolvoLFO::GATE_INPUT, 5.f);
@@ -236,7 +237,7 @@ TEST_F(ZolvoLFOTest, ReleaseFallsLinearly) {
 
 TEST_F(ZolvoLFOTest, EnvelopeCvsExtendTheTimes) {
     fixture->setParam(ZolvoLFO::DELAY_PARAM, 0.f);
-    fixture->setInput(ZolvoLFO::DELAY_INPUT, 4.f); // +1 s
+    fixture->setInput(ZolvoLFO::DELAY_INPUT, 4.f);  // +1 s
     fixture->run(999);
     EXPECT_EQ(lfo().stage, ZolvoLFO::DELAY);
     fixture->run(2);
@@ -256,7 +257,7 @@ TEST_F(ZolvoLFOTest, SpeedQuantityShowsHertzOrTheRatio) {
     EXPECT_NEAR(q->getValue(), 1.f, 1e-5);
 
     fixture->setInput(ZolvoLFO::CLOCK_INPUT, 0.f);
-    q->setValue(0.7f); // snaps to the nearest of seven steps: 4/6
+    q->setValue(0.7f);  // snaps to the nearest of seven steps: 4/6
     EXPECT_NEAR(q->getValue(), 4.f / 6.f, 1e-6);
     EXPECT_EQ(q->getDisplayValueString(), "2x");
     EXPECT_EQ(q->getUnit(), " of clock");

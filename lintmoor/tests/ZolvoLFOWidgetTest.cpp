@@ -12,7 +12,7 @@ using zazivi::testing::PanelFixture;
 namespace {
 
 class ZolvoLFOWidgetTest : public ::testing::Test {
-protected:
+  protected:
     zazivi::testing::PluginFixture plugin = loadPlugin();
     PanelFixture f{plugin.model("ZolvoLFO")};
 
@@ -27,19 +27,19 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ZolvoLFOWidgetTest, RatioChangeWhileClockedShowsThePopup) {
     patchInput(f, ZolvoLFO::CLOCK_INPUT, 0.f);
     f.step();
     EXPECT_EQ(popup().lastIndex, 3);
-    EXPECT_LT(whiteInPopup(), 1000); // patching alone shows nothing
+    EXPECT_LT(whiteInPopup(), 1000);  // patching alone shows nothing
 
     setSpeed(4.f / 6.f);
     EXPECT_EQ(popup().lastIndex, 4);
     EXPECT_GT(whiteInPopup(), 2000);
 
-    popup().showTime -= 1.5; // a second and a half later
+    popup().showTime -= 1.5;  // a second and a half later
     EXPECT_LT(whiteInPopup(), 1000);
 }
 

@@ -15,11 +15,9 @@ void fft(std::vector<std::complex<T>>& a, bool inverse) {
     const size_t n = a.size();
     for (size_t i = 1, j = 0; i < n; ++i) {
         size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
+        for (; j & bit; bit >>= 1) j ^= bit;
         j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
+        if (i < j) std::swap(a[i], a[j]);
     }
     for (size_t length = 2; length <= n; length <<= 1) {
         const double angle = (inverse ? 2.0 : -2.0) * std::numbers::pi / double(length);
@@ -34,13 +32,11 @@ void fft(std::vector<std::complex<T>>& a, bool inverse) {
         }
     }
     if (inverse)
-        for (std::complex<T>& x : a)
-            x /= T(n);
+        for (std::complex<T>& x : a) x /= T(n);
 }
 
 double sinc(double x) {
-    if (x == 0.0)
-        return 1.0;
+    if (x == 0.0) return 1.0;
     const double px = std::numbers::pi * x;
     return std::sin(px) / px;
 }
@@ -63,33 +59,27 @@ constexpr double LOG_FLOOR_RELATIVE = 1e-8;
 std::vector<double> minimumPhase(const std::vector<double>& impulse) {
     const size_t n = impulse.size();
     std::vector<std::complex<float>> spectrum(n);
-    for (size_t i = 0; i < n; ++i)
-        spectrum[i] = float(impulse[i]);
+    for (size_t i = 0; i < n; ++i) spectrum[i] = float(impulse[i]);
     fft(spectrum, false);
 
     const double floor = LOG_FLOOR_RELATIVE * double(std::abs(spectrum[0]));
     std::vector<std::complex<double>> cepstrum(n);
-    for (size_t i = 0; i < n; ++i)
-        cepstrum[i] = std::log(std::max(double(std::abs(spectrum[i])), floor));
+    for (size_t i = 0; i < n; ++i) cepstrum[i] = std::log(std::max(double(std::abs(spectrum[i])), floor));
     fft(cepstrum, true);
 
-    for (size_t i = 1; i < n / 2; ++i)
-        cepstrum[i] *= 2.0;
-    for (size_t i = n / 2; i < n; ++i)
-        cepstrum[i] = 0.0;
+    for (size_t i = 1; i < n / 2; ++i) cepstrum[i] *= 2.0;
+    for (size_t i = n / 2; i < n; ++i) cepstrum[i] = 0.0;
 
     fft(cepstrum, false);
-    for (std::complex<double>& bin : cepstrum)
-        bin = std::exp(bin);
+    for (std::complex<double>& bin : cepstrum) bin = std::exp(bin);
     fft(cepstrum, true);
 
     std::vector<double> out(n);
-    for (size_t i = 0; i < n; ++i)
-        out[i] = cepstrum[i].real();
+    for (size_t i = 0; i < n; ++i) out[i] = cepstrum[i].real();
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<double> designMinBlep(int zeroCrossings, int oversampling) {
     const int n = 2 * zeroCrossings * oversampling;
@@ -109,10 +99,9 @@ std::vector<double> designMinBlep(int zeroCrossings, int oversampling) {
         step[size_t(i)] = sum;
     }
     const double last = step[size_t(n) - 1];
-    for (int i = 0; i < n; ++i)
-        step[size_t(i)] /= last;
+    for (int i = 0; i < n; ++i) step[size_t(i)] /= last;
     step[size_t(n) - 1] = 1.0;
     return step;
 }
 
-} // namespace lintmoor::tools
+}  // namespace lintmoor::tools

@@ -12,4 +12,4 @@ namespace lintmoor::tools {
 // interpolation may read one past the end. The result has n + 1 entries; n must be a power of two.
 std::vector<double> designMinBlep(int zeroCrossings, int oversampling);
 
-} // namespace lintmoor::tools
+}  // namespace lintmoor::tools

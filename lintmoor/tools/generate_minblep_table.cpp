@@ -16,7 +16,8 @@ int main() {
     std::printf("namespace lintmoor {\n\n");
     std::printf("const float MinBlep_4_32[%zu] = {\n", table.size());
     for (size_t i = 0; i < table.size(); ++i)
-        std::printf("%s%.9ef,%s", (i % 6 == 0) ? "    " : "", table[i], (i % 6 == 5 || i + 1 == table.size()) ? "\n" : " ");
+        std::printf("%s%.9ef,%s", (i % 6 == 0) ? "    " : "", table[i],
+                    (i % 6 == 5 || i + 1 == table.size()) ? "\n" : " ");
     std::printf("};\n\n");
     std::printf("} // namespace lintmoor\n");
     return 0;

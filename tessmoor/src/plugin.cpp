@@ -7,8 +7,8 @@ rack::plugin::Plugin* pluginInstance = nullptr;
 DEVAZAZIVI_SDK_VERSION_EXPORT(0x01000402)
 
 extern "C" void init(rack::plugin::Plugin* plugin) {
-  pluginInstance = plugin;
-  plugin->addModel(modelCorvath);
-  plugin->addModel(modelGorvine);
-  plugin->addModel(modelThalk);
+    pluginInstance = plugin;
+    plugin->addModel(modelCorvath);
+    plugin->addModel(modelGorvine);
+    plugin->addModel(modelThalk);
 }

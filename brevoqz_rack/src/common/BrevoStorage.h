@@ -31,281 +31,284 @@ class BrevoPatch;
 struct OscillatorStorage;
 
 struct BrevoStorageConfig {
-  std::string dataPath;
-  bool createUserDirectories{true};
-  std::vector<ghc::filesystem::path> extraContentPaths;
-  std::vector<ghc::filesystem::path> extraUserWavetablePaths;
-  bool scanWavetablesAndPatches{true};
-  /** Seed of the storage's random source; the system clock when empty (tests set it). */
-  std::optional<uint32_t> randomSeed;
+    std::string dataPath;
+    bool createUserDirectories{true};
+    std::vector<ghc::filesystem::path> extraContentPaths;
+    std::vector<ghc::filesystem::path> extraUserWavetablePaths;
+    bool scanWavetablesAndPatches{true};
+    /** Seed of the storage's random source; the system clock when empty (tests set it). */
+    std::optional<uint32_t> randomSeed;
 };
 
 /** One entry of the wavetable or patch list. */
 struct Patch {
-  std::string name;
-  ghc::filesystem::path path;
-  int64_t last_modified{0};
-  int category{0};
-  int order{0};
-  bool is_favorite{false};
+    std::string name;
+    ghc::filesystem::path path;
+    int64_t last_modified{0};
+    int category{0};
+    int order{0};
+    bool is_favorite{false};
 };
 
 /** One folder of the wavetable or patch list. */
 struct PatchCategory {
-  std::string name;
-  int order{0};
-  std::vector<PatchCategory> children;
-  bool is_root{false};
-  bool is_factory{false};
-  int internal_id{0};
-  int patch_count{0};
-  int patch_count_with_children{0};
+    std::string name;
+    int order{0};
+    std::vector<PatchCategory> children;
+    bool is_root{false};
+    bool is_factory{false};
+    int internal_id{0};
+    int patch_count{0};
+    int patch_count_with_children{0};
 };
 
 namespace Brevo::PatchStorage {
 class PatchDB {
- public:
-  explicit PatchDB(BrevoStorage* storage) : storage(storage) {}
-  std::vector<std::string> readUserFavorites() { return {}; }
-  BrevoStorage* storage;
-  void* worker{nullptr};
+  public:
+    explicit PatchDB(BrevoStorage* storage) : storage(storage) {}
+    std::vector<std::string> readUserFavorites() { return {}; }
+    BrevoStorage* storage;
+    void* worker{nullptr};
 };
 }  // namespace Brevo::PatchStorage
 
 namespace Brevo::Storage {
 /** Two scenes x two channels of one-block buffers that the audio-input effect binds to. */
 class ScenesOutputData {
- public:
-  ScenesOutputData();
-  const std::shared_ptr<float>& getSceneData(int scene, int channel) const;
+  public:
+    ScenesOutputData();
+    const std::shared_ptr<float>& getSceneData(int scene, int channel) const;
 
- private:
-  std::shared_ptr<float> sceneData[2][2];
+  private:
+    std::shared_ptr<float> sceneData[2][2];
 };
 
 /** Lists kept by the modulator preset manager; nothing in this system fills them. */
 class ModulatorPreset {
- public:
-  struct Preset {
-    std::string name;
-    ghc::filesystem::path path;
-  };
-  struct Category {
-    std::string name, path, parentPath;
-    std::vector<Preset> presets;
-  };
-  void forcePresetRescan() {
-    haveScannedPresets = false;
-    scannedPresets.clear();
-  }
-  std::vector<Category> scannedPresets;
-  bool haveScannedPresets{false};
+  public:
+    struct Preset {
+        std::string name;
+        ghc::filesystem::path path;
+    };
+    struct Category {
+        std::string name, path, parentPath;
+        std::vector<Preset> presets;
+    };
+    void forcePresetRescan() {
+        haveScannedPresets = false;
+        scannedPresets.clear();
+    }
+    std::vector<Category> scannedPresets;
+    bool haveScannedPresets{false};
 };
 }  // namespace Brevo::Storage
 
 namespace vlk::plugininfra::cpufeatures {
 struct FPUStateGuard {
-  FPUStateGuard() {}
-  ~FPUStateGuard() {}
+    FPUStateGuard() {}
+    ~FPUStateGuard() {}
 };
 }  // namespace vlk::plugininfra::cpufeatures
 
 /** A one-byte spin lock (exchange 1 until the old value was 0; release with a barrier and 0). */
 class ByteSpinLock {
- public:
-  void lock() {
-    while (flag.exchange(1, std::memory_order_seq_cst) != 0) {
+  public:
+    void lock() {
+        while (flag.exchange(1, std::memory_order_seq_cst) != 0) {
+        }
     }
-  }
-  void unlock() {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    flag.store(0, std::memory_order_seq_cst);
-  }
-  bool held() const { return flag.load() != 0; }
+    void unlock() {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        flag.store(0, std::memory_order_seq_cst);
+    }
+    bool held() const { return flag.load() != 0; }
 
- private:
-  std::atomic<uint8_t> flag{0};
+  private:
+    std::atomic<uint8_t> flag{0};
 };
 
 class BrevoStorage {
- public:
-  static constexpr int tableSize = 512;
-  static constexpr int centsTableSize = 1001;
-  static constexpr int delayLinePoolSize = 964;
-  static constexpr int delayLineGrowth = 4;
-  using DelayLine = vlk::basic_blocks::dsp::SSESincDelayLine<16384>;
+  public:
+    static constexpr int tableSize = 512;
+    static constexpr int centsTableSize = 1001;
+    static constexpr int delayLinePoolSize = 964;
+    static constexpr int delayLineGrowth = 4;
+    using DelayLine = vlk::basic_blocks::dsp::SSESincDelayLine<16384>;
 
-  enum ErrorType : uint8_t { GENERAL_ERROR = 1 };
-  enum OkCancel { OK, CANCEL };
+    enum ErrorType : uint8_t { GENERAL_ERROR = 1 };
+    enum OkCancel { OK, CANCEL };
 
-  struct ErrorListener {
-    virtual void onBrevoError(const std::string& message, const std::string& title, const ErrorType& type) = 0;
-  };
+    struct ErrorListener {
+        virtual void onBrevoError(const std::string& message, const std::string& title,
+                                  const ErrorType& type) = 0;
+    };
 
-  static const std::string skipPatchLoadDataPathSentinel;
+    static const std::string skipPatchLoadDataPathSentinel;
 
-  explicit BrevoStorage(const BrevoStorageConfig& config = BrevoStorageConfig());
-  ~BrevoStorage();
-  BrevoStorage(const BrevoStorage&) = delete;
-  BrevoStorage& operator=(const BrevoStorage&) = delete;
+    explicit BrevoStorage(const BrevoStorageConfig& config = BrevoStorageConfig());
+    ~BrevoStorage();
+    BrevoStorage(const BrevoStorage&) = delete;
+    BrevoStorage& operator=(const BrevoStorage&) = delete;
 
-  BrevoPatch& getPatch() const { return *patch; }
-  bool hasPatch() const { return patch != nullptr; }
+    BrevoPatch& getPatch() const { return *patch; }
+    bool hasPatch() const { return patch != nullptr; }
 
-  // Errors
-  void reportError(const std::string& message, const std::string& title, const ErrorType errorType = GENERAL_ERROR,
-                   bool reportToStdout = true);
-  void createUserDirectory();
+    // Errors
+    void reportError(const std::string& message, const std::string& title,
+                     const ErrorType errorType = GENERAL_ERROR, bool reportToStdout = true);
+    void createUserDirectory();
 
-  // Sample rate and tables
-  void setSamplerate(float sr);
-  void init_tables();
-  float note_to_pitch(float x) const;
-  float note_to_pitch_inv(float x) const;
-  float note_to_pitch_ignoring_tuning(float x) const;
-  float note_to_pitch_inv_ignoring_tuning(float x) const;
-  void note_to_omega_ignoring_tuning(float x, float& sinu, float& cosi, float unused = 0.f) const;
-  float db_to_linear(float db) const;
-  float lookup_waveshape(int type, float x) const;
-  float lookup_waveshape_warp(int type, float x) const;
-  float envelope_rate_linear(float x) const;
-  float envelope_rate_linear_nowrap(float x) const;
+    // Sample rate and tables
+    void setSamplerate(float sr);
+    void init_tables();
+    float note_to_pitch(float x) const;
+    float note_to_pitch_inv(float x) const;
+    float note_to_pitch_ignoring_tuning(float x) const;
+    float note_to_pitch_inv_ignoring_tuning(float x) const;
+    void note_to_omega_ignoring_tuning(float x, float& sinu, float& cosi, float unused = 0.f) const;
+    float db_to_linear(float db) const;
+    float lookup_waveshape(int type, float x) const;
+    float lookup_waveshape_warp(int type, float x) const;
+    float envelope_rate_linear(float x) const;
+    float envelope_rate_linear_nowrap(float x) const;
 
-  // Tuning
-  bool resetToCurrentScaleAndMapping();
-  void retuneTo12TETScaleC261Mapping();
+    // Tuning
+    bool resetToCurrentScaleAndMapping();
+    void retuneTo12TETScaleC261Mapping();
 
-  // Configuration snapshot and MIDI defaults
-  TiXmlElement* getSnapshotSection(const char* name);
-  void load_midi_controllers();
+    // Configuration snapshot and MIDI defaults
+    TiXmlElement* getSnapshotSection(const char* name);
+    void load_midi_controllers();
 
-  // Wavetables
-  bool load_wt_wt(const std::string& filename, Wavetable* wt);
-  bool load_wt_wav_portable(const std::string& filename, Wavetable* wt);
-  void load_wt(const std::string& filename, Wavetable* wt, OscillatorStorage* osc);
-  void load_wt(int id, Wavetable* wt, OscillatorStorage* osc);
-  void perform_queued_wtloads();
-  void refresh_wtlist();
-  void refresh_wtlistAddDir(bool userDir, const std::string& subdir);
-  void refresh_wtlistFrom(bool isUser, const std::vector<ghc::filesystem::path>& roots, const std::string& subdir);
-  void refreshPatchOrWTListAddDir(bool userDir, const std::vector<ghc::filesystem::path>& roots,
-                                  const std::string& subdir, const std::function<bool(const std::string&)>& filter,
-                                  std::vector<Patch>& items, std::vector<PatchCategory>& categories);
-  void refresh_patchlist();
-  void refreshPatchlistAddDir(bool userDir, const std::string& subdir);
-  int getAdjacentWaveTable(int id, bool nextPrev) const;
+    // Wavetables
+    bool load_wt_wt(const std::string& filename, Wavetable* wt);
+    bool load_wt_wav_portable(const std::string& filename, Wavetable* wt);
+    void load_wt(const std::string& filename, Wavetable* wt, OscillatorStorage* osc);
+    void load_wt(int id, Wavetable* wt, OscillatorStorage* osc);
+    void perform_queued_wtloads();
+    void refresh_wtlist();
+    void refresh_wtlistAddDir(bool userDir, const std::string& subdir);
+    void refresh_wtlistFrom(bool isUser, const std::vector<ghc::filesystem::path>& roots,
+                            const std::string& subdir);
+    void refreshPatchOrWTListAddDir(bool userDir, const std::vector<ghc::filesystem::path>& roots,
+                                    const std::string& subdir,
+                                    const std::function<bool(const std::string&)>& filter,
+                                    std::vector<Patch>& items, std::vector<PatchCategory>& categories);
+    void refresh_patchlist();
+    void refreshPatchlistAddDir(bool userDir, const std::string& subdir);
+    int getAdjacentWaveTable(int id, bool nextPrev) const;
 
-  // Delay-line pool (borrowed by the String oscillator)
-  DelayLine* acquireDelayLine();
-  void releaseDelayLine(DelayLine* line);
-  int delayLinesInPool() const { return delayLinePoolCount; }
+    // Delay-line pool (borrowed by the String oscillator)
+    DelayLine* acquireDelayLine();
+    void releaseDelayLine(DelayLine* line);
+    int delayLinesInPool() const { return delayLinePoolCount; }
 
-  // Random source, seeded once per storage
-  std::minstd_rand rng;
-  std::uniform_int_distribution<int> rand_int_dist{0, 2147483647};
-  std::uniform_real_distribution<float> rand_pm1{-1.f, 1.f};
-  std::uniform_real_distribution<float> rand_01{0.f, 1.f};
-  std::uniform_int_distribution<uint32_t> rand_u32_dist{0, 0xFFFFFFFFu};
-  uint32_t rand_u32() { return rand_u32_dist(rng); }
+    // Random source, seeded once per storage
+    std::minstd_rand rng;
+    std::uniform_int_distribution<int> rand_int_dist{0, 2147483647};
+    std::uniform_real_distribution<float> rand_pm1{-1.f, 1.f};
+    std::uniform_real_distribution<float> rand_01{0.f, 1.f};
+    std::uniform_int_distribution<uint32_t> rand_u32_dist{0, 0xFFFFFFFFu};
+    uint32_t rand_u32() { return rand_u32_dist(rng); }
 
-  float audioIn[2][16]{};
+    float audioIn[2][16]{};
 
-  std::unique_ptr<vlk::filters::utilities::SincTable> sincTable;
-  const float* sincTable12Narrow{nullptr};
-  const float* sincTable12Wide{nullptr};
-  const int16_t* sincTable8I16{nullptr};
+    std::unique_ptr<vlk::filters::utilities::SincTable> sincTable;
+    const float* sincTable12Narrow{nullptr};
+    const float* sincTable12Wide{nullptr};
+    const int16_t* sincTable8I16{nullptr};
 
-  float sampleRate{0}, sampleRateInv{1};
-  double sampleRateDouble{0}, sampleRateDoubleInv{1}, sampleRateOversampled{0}, sampleRateOversampledInv{1};
+    float sampleRate{0}, sampleRateInv{1};
+    double sampleRateDouble{0}, sampleRateDoubleInv{1}, sampleRateOversampled{0}, sampleRateOversampledInv{1};
 
-  float dbTable[tableSize]{};
-  float envelopeLowpassTable[tableSize]{};
-  float envelopeRateTable[tableSize]{};
-  float logCurveTable[tableSize]{};
-  float logCurveFallingTable[tableSize]{};
-  float pitchTable[tableSize]{}, pitchInvTable[tableSize]{};
-  float omegaSinTable[tableSize]{}, omegaCosTable[tableSize]{};
-  float pitch12Table[tableSize]{}, pitchInv12Table[tableSize]{};
-  float omegaSin12Table[tableSize]{}, omegaCos12Table[tableSize]{};
-  float centsTable[centsTableSize]{}, centsInvTable[centsTableSize]{};
-  float vuFalloff{0};
+    float dbTable[tableSize]{};
+    float envelopeLowpassTable[tableSize]{};
+    float envelopeRateTable[tableSize]{};
+    float logCurveTable[tableSize]{};
+    float logCurveFallingTable[tableSize]{};
+    float pitchTable[tableSize]{}, pitchInvTable[tableSize]{};
+    float omegaSinTable[tableSize]{}, omegaCosTable[tableSize]{};
+    float pitch12Table[tableSize]{}, pitchInv12Table[tableSize]{};
+    float omegaSin12Table[tableSize]{}, omegaCos12Table[tableSize]{};
+    float centsTable[centsTableSize]{}, centsInvTable[centsTableSize]{};
+    float vuFalloff{0};
 
-  std::unordered_set<ErrorListener*> errorListeners;
-  ByteSpinLock errorQueueLock;
-  std::list<std::tuple<std::string, std::string, ErrorType>> errorQueue;
-  std::function<void(const std::string&, const std::string&, OkCancel, std::function<void(OkCancel)>)>
-      okCancelProvider;
+    std::unordered_set<ErrorListener*> errorListeners;
+    ByteSpinLock errorQueueLock;
+    std::list<std::tuple<std::string, std::string, ErrorType>> errorQueue;
+    std::function<void(const std::string&, const std::string&, OkCancel, std::function<void(OkCancel)>)>
+        okCancelProvider;
 
-  std::string initialPatchName{"Init Saw"};
-  std::string initialPatchCategory{"Templates"};
-  std::string initialPatchCategoryType{"Factory"};
+    std::string initialPatchName{"Init Saw"};
+    std::string initialPatchCategory{"Templates"};
+    std::string initialPatchCategoryType{"Factory"};
 
-  std::unique_ptr<Brevo::PatchStorage::PatchDB> patchDB;
-  std::unique_ptr<Brevo::Storage::UserDefaultsProvider> userDefaultsProvider;
-  std::unique_ptr<Brevo::Formula::GlobalData> formulaGlobalData;
+    std::unique_ptr<Brevo::PatchStorage::PatchDB> patchDB;
+    std::unique_ptr<Brevo::Storage::UserDefaultsProvider> userDefaultsProvider;
+    std::unique_ptr<Brevo::Formula::GlobalData> formulaGlobalData;
 
-  float tempoSyncRatio{1.f};
-  float tempoSyncRatioInv{0.f};
-  double songPosition{0.0};
+    float tempoSyncRatio{1.f};
+    float tempoSyncRatioInv{0.f};
+    double songPosition{0.0};
 
-  int midiCustomControllers[8]{41, 42, 43, 44, 45, 46, 47, 48};
-  int midiCustomControllerChannels[8]{-1, -1, -1, -1, -1, -1, -1, -1};
+    int midiCustomControllers[8]{41, 42, 43, 44, 45, 46, 47, 48};
+    int midiCustomControllerChannels[8]{-1, -1, -1, -1, -1, -1, -1, -1};
 
-  std::vector<Patch> patchList;
-  std::vector<PatchCategory> patchCategories;
-  int firstContributedPatchCategory{0}, firstUserPatchCategory{0};
-  std::vector<int> patchOrdering, patchCategoryOrdering;
-  int midiProgramPatches[128][128];
-  std::vector<Patch> wavetableList;
-  std::vector<PatchCategory> wavetableCategories;
-  int firstContributedWavetableCategory{0}, firstUserWavetableCategory{0};
-  std::vector<int> wavetableOrdering, wavetableCategoryOrdering;
-  // Guards the wavetable list between a rescan and the background loader (never the audio thread).
-  mutable std::mutex wavetableListMutex;
+    std::vector<Patch> patchList;
+    std::vector<PatchCategory> patchCategories;
+    int firstContributedPatchCategory{0}, firstUserPatchCategory{0};
+    std::vector<int> patchOrdering, patchCategoryOrdering;
+    int midiProgramPatches[128][128];
+    std::vector<Patch> wavetableList;
+    std::vector<PatchCategory> wavetableCategories;
+    int firstContributedWavetableCategory{0}, firstUserWavetableCategory{0};
+    std::vector<int> wavetableOrdering, wavetableCategoryOrdering;
+    // Guards the wavetable list between a rescan and the background loader (never the audio thread).
+    mutable std::mutex wavetableListMutex;
 
-  std::unique_ptr<Brevo::Storage::FxUserPreset> fxUserPresets;
-  std::unique_ptr<Brevo::Storage::ModulatorPreset> modulatorPresets;
+    std::unique_ptr<Brevo::Storage::FxUserPreset> fxUserPresets;
+    std::unique_ptr<Brevo::Storage::ModulatorPreset> modulatorPresets;
 
-  ghc::filesystem::path dataPath, userDataPath, userDefaultsFolder, userPatchesPath, userMidiProgramsPath,
-      userWavetablesPath, userExportedWavetablesPath, userFxPresetsPath, userMidiMappingsPath,
-      userModulatorPresetsPath, userSkinsPath;
-  std::vector<ghc::filesystem::path> extraContentPaths;
-  std::vector<ghc::filesystem::path> extraUserWavetablePaths;
-  std::string midiProgramsFolderName{"MIDI Programs"};
-  std::atomic<bool> userDataPathIsDirectory{false};
+    ghc::filesystem::path dataPath, userDataPath, userDefaultsFolder, userPatchesPath, userMidiProgramsPath,
+        userWavetablesPath, userExportedWavetablesPath, userFxPresetsPath, userMidiMappingsPath,
+        userModulatorPresetsPath, userSkinsPath;
+    std::vector<ghc::filesystem::path> extraContentPaths;
+    std::vector<ghc::filesystem::path> extraUserWavetablePaths;
+    std::string midiProgramsFolderName{"MIDI Programs"};
+    std::atomic<bool> userDataPathIsDirectory{false};
 
-  Wavetable windowWavetable;
-  ByteSpinLock wavetableLock;
+    Wavetable windowWavetable;
+    ByteSpinLock wavetableLock;
 
-  Tunings::Tuning standardTuning;
-  Tunings::Tuning currentTuning;
-  Tunings::Scale currentScale;
-  Tunings::KeyboardMapping currentMapping;
-  Tunings::Scale savedScale;
-  Tunings::KeyboardMapping savedMapping;
-  // Consecutive: the tuning in force is twelve-tone; the scale and the mapping are the standard ones.
-  bool tuningIsStandard{true};
-  bool scaleIsStandard{true};
-  bool mappingIsStandard{true};
-  uint8_t tuningApplicationMode{1};
-  float tuningPitch{32.f};
-  float tuningPitchInv{0.03125f};
+    Tunings::Tuning standardTuning;
+    Tunings::Tuning currentTuning;
+    Tunings::Scale currentScale;
+    Tunings::KeyboardMapping currentMapping;
+    Tunings::Scale savedScale;
+    Tunings::KeyboardMapping savedMapping;
+    // Consecutive: the tuning in force is twelve-tone; the scale and the mapping are the standard ones.
+    bool tuningIsStandard{true};
+    bool scaleIsStandard{true};
+    bool mappingIsStandard{true};
+    uint8_t tuningApplicationMode{1};
+    float tuningPitch{32.f};
+    float tuningPitchInv{0.03125f};
 
-  int oscPortIn{53280};
-  int oscPortOut{53281};
-  std::string oscAddressOut{"127.0.0.1"};
-  uint8_t monoPedalMode{0};
+    int oscPortIn{53280};
+    int oscPortOut{53281};
+    std::string oscAddressOut{"127.0.0.1"};
+    uint8_t monoPedalMode{0};
 
-  TiXmlDocument snapshotDocument;
-  Brevo::Storage::ScenesOutputData scenesOutputData;
+    TiXmlDocument snapshotDocument;
+    Brevo::Storage::ScenesOutputData scenesOutputData;
 
- private:
-  void growDelayLinePool();
-  bool loadWavetablePath(const std::string& filename, Wavetable* wt, OscillatorStorage* osc);
-  bool buildWavetableLocked(Wavetable* wt, void* data, wt_header& header, bool appendSilence);
-  void reportBuildFailure(const wt_header& header);
+  private:
+    void growDelayLinePool();
+    bool loadWavetablePath(const std::string& filename, Wavetable* wt, OscillatorStorage* osc);
+    bool buildWavetableLocked(Wavetable* wt, void* data, wt_header& header, bool appendSilence);
+    void reportBuildFailure(const wt_header& header);
 
-  BrevoPatch* patch{nullptr};
-  DelayLine* delayLinePool[delayLinePoolSize]{};
-  int delayLinePoolCount{0};
+    BrevoPatch* patch{nullptr};
+    DelayLine* delayLinePool[delayLinePoolSize]{};
+    int delayLinePoolCount{0};
 };

@@ -12,204 +12,206 @@ constexpr float kBottomIndex = 0.0001f;
 
 // Limits a table position; a NaN (a broken modulation upstream) reads the bottom entry instead of
 // turning into an index outside the table.
-inline float tableIndex(float y, float lo) { return std::max(lo, std::min(y, kTopIndex)); }
+inline float tableIndex(float y, float lo) {
+    return std::max(lo, std::min(y, kTopIndex));
+}
 }  // namespace
 
 void BrevoStorage::setSamplerate(float sr) {
-  Tunings::Scale scale = currentScale;
-  const bool wasStandard = tuningIsStandard;
-  sampleRate = sr;
-  sampleRateInv = 1.f / sr;
-  sampleRateDouble = sr;
-  sampleRateDoubleInv = 1.0 / sr;
-  sampleRateOversampled = 2.0 * sr;
-  sampleRateOversampledInv = 1.0 / (2.0 * sr);
-  init_tables();
-  if (!wasStandard) {
-    currentScale = scale;
-    tuningIsStandard = false;
-    scaleIsStandard = false;
-    resetToCurrentScaleAndMapping();
-  }
+    Tunings::Scale scale = currentScale;
+    const bool wasStandard = tuningIsStandard;
+    sampleRate = sr;
+    sampleRateInv = 1.f / sr;
+    sampleRateDouble = sr;
+    sampleRateDoubleInv = 1.0 / sr;
+    sampleRateOversampled = 2.0 * sr;
+    sampleRateOversampledInv = 1.0 / (2.0 * sr);
+    init_tables();
+    if (!wasStandard) {
+        currentScale = scale;
+        tuningIsStandard = false;
+        scaleIsStandard = false;
+        resetToCurrentScaleAndMapping();
+    }
 }
 
 void BrevoStorage::init_tables() {
-  tuningIsStandard = true;
-  for (int i = 0; i < tableSize; ++i) {
-    dbTable[i] = std::pow(10.f, static_cast<float>(i - 384) * 0.05f);
-    const double E = std::pow(2.0, (i - 256) / 16.0);
-    const double period = sampleRateOversampled * E * 0.0625;
-    envelopeLowpassTable[i] = static_cast<float>(1.0 - std::exp(-6.907755374908447 / period));
-    envelopeRateTable[i] = static_cast<float>(1.0 / period);
-    logCurveTable[i] = static_cast<float>(std::log2(1.0 + 10.0 * i / 512.0) / 3.4594316482543945);
+    tuningIsStandard = true;
+    for (int i = 0; i < tableSize; ++i) {
+        dbTable[i] = std::pow(10.f, static_cast<float>(i - 384) * 0.05f);
+        const double E = std::pow(2.0, (i - 256) / 16.0);
+        const double period = sampleRateOversampled * E * 0.0625;
+        envelopeLowpassTable[i] = static_cast<float>(1.0 - std::exp(-6.907755374908447 / period));
+        envelopeRateTable[i] = static_cast<float>(1.0 / period);
+        logCurveTable[i] = static_cast<float>(std::log2(1.0 + 10.0 * i / 512.0) / 3.4594316482543945);
 
-    const float p = std::pow(2.f, static_cast<float>(i - 256) * 0.083333336f);
-    const double angle = 2.0 * M_PI * std::min(440.0 * p * sampleRateOversampledInv, 0.5);
-    pitchTable[i] = pitch12Table[i] = p;
-    pitchInvTable[i] = pitchInv12Table[i] = 1.f / p;
-    omegaSinTable[i] = omegaSin12Table[i] = static_cast<float>(std::sin(angle));
-    omegaCosTable[i] = omegaCos12Table[i] = static_cast<float>(std::cos(angle));
-  }
-  for (int k = 0; k < tableSize; ++k) logCurveFallingTable[k] = 1.f - logCurveTable[511 - k];
-  for (int j = 0; j < centsTableSize; ++j) {
-    centsTable[j] = static_cast<float>(std::pow(2.0, j / 12000.0));
-    centsInvTable[j] = static_cast<float>(std::pow(2.0, -j / 12000.0));
-  }
-  vuFalloff = static_cast<float>(std::exp(-2.0 * M_PI * 60.0 * sampleRateInv));
+        const float p = std::pow(2.f, static_cast<float>(i - 256) * 0.083333336f);
+        const double angle = 2.0 * M_PI * std::min(440.0 * p * sampleRateOversampledInv, 0.5);
+        pitchTable[i] = pitch12Table[i] = p;
+        pitchInvTable[i] = pitchInv12Table[i] = 1.f / p;
+        omegaSinTable[i] = omegaSin12Table[i] = static_cast<float>(std::sin(angle));
+        omegaCosTable[i] = omegaCos12Table[i] = static_cast<float>(std::cos(angle));
+    }
+    for (int k = 0; k < tableSize; ++k) logCurveFallingTable[k] = 1.f - logCurveTable[511 - k];
+    for (int j = 0; j < centsTableSize; ++j) {
+        centsTable[j] = static_cast<float>(std::pow(2.0, j / 12000.0));
+        centsInvTable[j] = static_cast<float>(std::pow(2.0, -j / 12000.0));
+    }
+    vuFalloff = static_cast<float>(std::exp(-2.0 * M_PI * 60.0 * sampleRateInv));
 }
 
 float BrevoStorage::note_to_pitch(float x) const {
-  if (!tuningIsStandard && tuningApplicationMode != 1) {
-    // Fault mended: the top entry used to blend with entry 0; the neighbour stops at the last entry.
-    float y = tableIndex(x + 256.f, 0.f);
-    int i = static_cast<int>(y);
-    float w = y - i;
-    return (1.f - w) * pitchTable[i] + w * pitchTable[std::min(i + 1, tableSize - 1)];
-  }
-  return note_to_pitch_ignoring_tuning(x);
+    if (!tuningIsStandard && tuningApplicationMode != 1) {
+        // Fault mended: the top entry used to blend with entry 0; the neighbour stops at the last entry.
+        float y = tableIndex(x + 256.f, 0.f);
+        int i = static_cast<int>(y);
+        float w = y - i;
+        return (1.f - w) * pitchTable[i] + w * pitchTable[std::min(i + 1, tableSize - 1)];
+    }
+    return note_to_pitch_ignoring_tuning(x);
 }
 
 float BrevoStorage::note_to_pitch_inv(float x) const {
-  if (!tuningIsStandard && tuningApplicationMode != 1) {
-    float y = tableIndex(x + 256.f, 0.f);
-    int i = static_cast<int>(y);
-    float w = y - i;
-    return (1.f - w) * pitchInvTable[i] + w * pitchInvTable[std::min(i + 1, tableSize - 1)];
-  }
-  return note_to_pitch_inv_ignoring_tuning(x);
+    if (!tuningIsStandard && tuningApplicationMode != 1) {
+        float y = tableIndex(x + 256.f, 0.f);
+        int i = static_cast<int>(y);
+        float w = y - i;
+        return (1.f - w) * pitchInvTable[i] + w * pitchInvTable[std::min(i + 1, tableSize - 1)];
+    }
+    return note_to_pitch_inv_ignoring_tuning(x);
 }
 
 float BrevoStorage::note_to_pitch_ignoring_tuning(float x) const {
-  float y = tableIndex(x + 256.f, kBottomIndex);
-  int i = static_cast<int>(y);
-  float c = (y - i) * 1000.f;
-  int k = static_cast<int>(c);
-  float v = c - k;
-  return pitch12Table[i] * ((1.f - v) * centsTable[k] + v * centsTable[k + 1]);
+    float y = tableIndex(x + 256.f, kBottomIndex);
+    int i = static_cast<int>(y);
+    float c = (y - i) * 1000.f;
+    int k = static_cast<int>(c);
+    float v = c - k;
+    return pitch12Table[i] * ((1.f - v) * centsTable[k] + v * centsTable[k + 1]);
 }
 
 float BrevoStorage::note_to_pitch_inv_ignoring_tuning(float x) const {
-  float y = tableIndex(x + 256.f, 0.f);
-  int i = static_cast<int>(y);
-  float c = (y - i) * 1000.f;
-  int k = static_cast<int>(c);
-  float v = c - k;
-  return pitchInv12Table[i] * ((1.f - v) * centsInvTable[k] + v * centsInvTable[k + 1]);
+    float y = tableIndex(x + 256.f, 0.f);
+    int i = static_cast<int>(y);
+    float c = (y - i) * 1000.f;
+    int k = static_cast<int>(c);
+    float v = c - k;
+    return pitchInv12Table[i] * ((1.f - v) * centsInvTable[k] + v * centsInvTable[k + 1]);
 }
 
 void BrevoStorage::note_to_omega_ignoring_tuning(float x, float& sinu, float& cosi, float) const {
-  float y = tableIndex(x + 256.f, 0.f);
-  int i = static_cast<int>(y);
-  float w = y - i;
-  int j = std::min(i + 1, tableSize - 1);  // the top entry blends with itself, not with entry 0
-  sinu = (1.f - w) * omegaSin12Table[i] + w * omegaSin12Table[j];
-  cosi = (1.f - w) * omegaCos12Table[i] + w * omegaCos12Table[j];
+    float y = tableIndex(x + 256.f, 0.f);
+    int i = static_cast<int>(y);
+    float w = y - i;
+    int j = std::min(i + 1, tableSize - 1);  // the top entry blends with itself, not with entry 0
+    sinu = (1.f - w) * omegaSin12Table[i] + w * omegaSin12Table[j];
+    cosi = (1.f - w) * omegaCos12Table[i] + w * omegaCos12Table[j];
 }
 
 float BrevoStorage::db_to_linear(float x) const {
-  // Fault mended: the index used to wrap at 512, so -400 dB read a loud entry. It now stops at
-  // the table's ends (-384 dB is silence, +127 dB the loudest gain).
-  float y = tableIndex(x + 384.f, 0.f);
-  int i = static_cast<int>(y);
-  float w = y - i;
-  return (1.f - w) * dbTable[i] + w * dbTable[std::min(i + 1, tableSize - 1)];
+    // Fault mended: the index used to wrap at 512, so -400 dB read a loud entry. It now stops at
+    // the table's ends (-384 dB is silence, +127 dB the loudest gain).
+    float y = tableIndex(x + 384.f, 0.f);
+    int i = static_cast<int>(y);
+    float w = y - i;
+    return (1.f - w) * dbTable[i] + w * dbTable[std::min(i + 1, tableSize - 1)];
 }
 
 float BrevoStorage::lookup_waveshape(int type, float x) const {
-  const float* T = vlk::waveshapers::globalWaveshaperTables() +
-                   std::clamp(type, 0, vlk::waveshapers::n_ws_types - 1) * vlk::waveshapers::ws_table_size;
-  float y = 32.f * x + 512.f;
-  int i = static_cast<int>(y);
-  if (i > 1021) return 1.f;
-  if (i <= 0) return -1.f;
-  float w = y - i;
-  return (1.f - w) * T[i] + w * T[i + 1];
+    const float* T = vlk::waveshapers::globalWaveshaperTables() +
+                     std::clamp(type, 0, vlk::waveshapers::n_ws_types - 1) * vlk::waveshapers::ws_table_size;
+    float y = 32.f * x + 512.f;
+    int i = static_cast<int>(y);
+    if (i > 1021) return 1.f;
+    if (i <= 0) return -1.f;
+    float w = y - i;
+    return (1.f - w) * T[i] + w * T[i + 1];
 }
 
 float BrevoStorage::lookup_waveshape_warp(int type, float x) const {
-  const float* T = vlk::waveshapers::globalWaveshaperTables() +
-                   std::clamp(type, 0, vlk::waveshapers::n_ws_types - 1) * vlk::waveshapers::ws_table_size;
-  float y = 256.f * x + 512.f;
-  int i = static_cast<int>(y);
-  float w = y - i;
-  return (1.f - w) * T[i & 1023] + w * T[(i + 1) & 1023];
+    const float* T = vlk::waveshapers::globalWaveshaperTables() +
+                     std::clamp(type, 0, vlk::waveshapers::n_ws_types - 1) * vlk::waveshapers::ws_table_size;
+    float y = 256.f * x + 512.f;
+    int i = static_cast<int>(y);
+    float w = y - i;
+    return (1.f - w) * T[i & 1023] + w * T[(i + 1) & 1023];
 }
 
 float BrevoStorage::envelope_rate_linear(float x) const {
-  float y = 16.f * x + 256.f;
-  int i = static_cast<int>(y);
-  float w = y - i;
-  return (1.f - w) * envelopeRateTable[i & 511] + w * envelopeRateTable[(i + 1) & 511];
+    float y = 16.f * x + 256.f;
+    int i = static_cast<int>(y);
+    float w = y - i;
+    return (1.f - w) * envelopeRateTable[i & 511] + w * envelopeRateTable[(i + 1) & 511];
 }
 
 float BrevoStorage::envelope_rate_linear_nowrap(float x) const {
-  float y = 16.f * x + 256.f;
-  int i = std::clamp(static_cast<int>(y), 0, 510);
-  float w = y - i;
-  return (1.f - w) * envelopeRateTable[i] + w * envelopeRateTable[i + 1];
+    float y = 16.f * x + 256.f;
+    int i = std::clamp(static_cast<int>(y), 0, 510);
+    float w = y - i;
+    return (1.f - w) * envelopeRateTable[i] + w * envelopeRateTable[i + 1];
 }
 
 bool BrevoStorage::resetToCurrentScaleAndMapping() {
-  try {
-    Tunings::Tuning t(currentScale, currentMapping, false);
-    Tunings::Tuning filled = t;
-    // Unmapped keys take the pitch between their nearest mapped neighbours. Fault mended: a key
-    // with no mapped neighbour on one side used to interpolate toward an anchor that does not
-    // exist; it now takes the pitch of the one it has.
-    for (int i = 1; i < Tunings::Tuning::N - 1; ++i) {
-      if (t.scale_position_table[i] >= 0) continue;
-      int lo = i - 1, hi = i + 1;
-      while (lo >= 0 && t.scale_position_table[lo] < 0) --lo;
-      while (hi < Tunings::Tuning::N && t.scale_position_table[hi] < 0) ++hi;
-      double value;
-      if (lo >= 0 && hi < Tunings::Tuning::N) {
-        float f = static_cast<float>(i - lo) / static_cast<float>(hi - lo);
-        value = std::fma(t.log_pitch_table[hi], static_cast<double>(f),
-                         t.log_pitch_table[lo] * (1.0 - static_cast<double>(f)));
-      } else if (lo >= 0) {
-        value = t.log_pitch_table[lo];
-      } else if (hi < Tunings::Tuning::N) {
-        value = t.log_pitch_table[hi];
-      } else {
-        continue;
-      }
-      filled.log_pitch_table[i] = value;
-      filled.pitch_table[i] = std::pow(2.0, value);
+    try {
+        Tunings::Tuning t(currentScale, currentMapping, false);
+        Tunings::Tuning filled = t;
+        // Unmapped keys take the pitch between their nearest mapped neighbours. Fault mended: a key
+        // with no mapped neighbour on one side used to interpolate toward an anchor that does not
+        // exist; it now takes the pitch of the one it has.
+        for (int i = 1; i < Tunings::Tuning::N - 1; ++i) {
+            if (t.scale_position_table[i] >= 0) continue;
+            int lo = i - 1, hi = i + 1;
+            while (lo >= 0 && t.scale_position_table[lo] < 0) --lo;
+            while (hi < Tunings::Tuning::N && t.scale_position_table[hi] < 0) ++hi;
+            double value;
+            if (lo >= 0 && hi < Tunings::Tuning::N) {
+                float f = static_cast<float>(i - lo) / static_cast<float>(hi - lo);
+                value = std::fma(t.log_pitch_table[hi], static_cast<double>(f),
+                                 t.log_pitch_table[lo] * (1.0 - static_cast<double>(f)));
+            } else if (lo >= 0) {
+                value = t.log_pitch_table[lo];
+            } else if (hi < Tunings::Tuning::N) {
+                value = t.log_pitch_table[hi];
+            } else {
+                continue;
+            }
+            filled.log_pitch_table[i] = value;
+            filled.pitch_table[i] = std::pow(2.0, value);
+        }
+        currentTuning = filled;
+    } catch (const Tunings::TuningError& e) {
+        retuneTo12TETScaleC261Mapping();
+        reportError(e.what(), "SCL/KBM Error - Resetting to standard", GENERAL_ERROR, true);
     }
-    currentTuning = filled;
-  } catch (const Tunings::TuningError& e) {
-    retuneTo12TETScaleC261Mapping();
-    reportError(e.what(), "SCL/KBM Error - Resetting to standard", GENERAL_ERROR, true);
-  }
 
-  const Tunings::Tuning* source = &currentTuning;
-  if (tuningApplicationMode == 1) {
-    tuningPitch = 32.f;
-    tuningPitchInv = 0.03125f;
-    source = &standardTuning;
-  } else {
-    tuningPitch = static_cast<float>(currentMapping.tuning_frequency / Tunings::MIDI_0_FREQ);
-    tuningPitchInv = 1.f / tuningPitch;
-  }
-  for (int i = 0; i < tableSize; ++i) {
-    float p = static_cast<float>(source->pitch_table[i]);
-    pitchTable[i] = p;
-    pitchInvTable[i] = 1.f / p;
-    float hz = p * 440.f;
-    double w = sampleRateOversampledInv * hz;
-    double angle = 2.0 * M_PI * std::min(w, 0.5);
-    omegaSinTable[i] = static_cast<float>(std::sin(angle));
-    omegaCosTable[i] = static_cast<float>(std::cos(angle));
-  }
-  return true;
+    const Tunings::Tuning* source = &currentTuning;
+    if (tuningApplicationMode == 1) {
+        tuningPitch = 32.f;
+        tuningPitchInv = 0.03125f;
+        source = &standardTuning;
+    } else {
+        tuningPitch = static_cast<float>(currentMapping.tuning_frequency / Tunings::MIDI_0_FREQ);
+        tuningPitchInv = 1.f / tuningPitch;
+    }
+    for (int i = 0; i < tableSize; ++i) {
+        float p = static_cast<float>(source->pitch_table[i]);
+        pitchTable[i] = p;
+        pitchInvTable[i] = 1.f / p;
+        float hz = p * 440.f;
+        double w = sampleRateOversampledInv * hz;
+        double angle = 2.0 * M_PI * std::min(w, 0.5);
+        omegaSinTable[i] = static_cast<float>(std::sin(angle));
+        omegaCosTable[i] = static_cast<float>(std::cos(angle));
+    }
+    return true;
 }
 
 void BrevoStorage::retuneTo12TETScaleC261Mapping() {
-  currentScale = Tunings::evenTemperament12NoteScale();
-  currentMapping = Tunings::KeyboardMapping();
-  tuningIsStandard = true;
-  scaleIsStandard = true;
-  mappingIsStandard = true;
-  resetToCurrentScaleAndMapping();
-  init_tables();
+    currentScale = Tunings::evenTemperament12NoteScale();
+    currentMapping = Tunings::KeyboardMapping();
+    tuningIsStandard = true;
+    scaleIsStandard = true;
+    mappingIsStandard = true;
+    resetToCurrentScaleAndMapping();
+    init_tables();
 }

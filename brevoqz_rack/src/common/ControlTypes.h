@@ -2,8 +2,7 @@
 
 // Control types are stored integers (saved data and the oscillator and effect code type their
 // parameters by number), so every enumerator keeps its explicit value.
-enum ctrltypes : int
-{
+enum ctrltypes : int {
     ctl_none = 0,
     ctl_percent = 1,
     ctl_percent_deactivatable = 2,

@@ -4,8 +4,7 @@
 
 // Menu order of the 34 filter types: "Off", then the families lowpass, bandpass, highpass, notch,
 // multi and effect.
-class FilterSelectorMapper : public GroupedTypeMapper
-{
+class FilterSelectorMapper : public GroupedTypeMapper {
   public:
     FilterSelectorMapper();
     std::string nameAtStreamedIndex(int i) const override;

@@ -15,33 +15,33 @@ namespace Brevo::Formula {
 
 /** Shared by every Formula LFO of one engine storage. */
 struct GlobalData {
-  std::unordered_set<std::string> knownScripts;
-  std::unordered_map<int32_t, std::unordered_set<std::string>> scriptsByEvaluator;
-  int32_t audioEvaluatorIdentity{0};
-  int32_t displayEvaluatorIdentity{0};
+    std::unordered_set<std::string> knownScripts;
+    std::unordered_map<int32_t, std::unordered_set<std::string>> scriptsByEvaluator;
+    int32_t audioEvaluatorIdentity{0};
+    int32_t displayEvaluatorIdentity{0};
 };
 
 struct EvaluatorState {
-  bool released{false};
-  char stateError[256]{};
-  char functionName[256]{};
-  char stateName[256]{};
-  bool isFinal{false};
-  bool useEnvelope{true};
-  bool isValid{true};
-  bool raisedError{false};
-  float del{0}, a{0}, h{0}, dec{0}, s{0}, r{0};
-  float rate{0}, amp{0}, phase{0}, deform{0};
-  float tempo{0};
-  float songpos{0};
-  bool retrigger_AEG{false};
-  bool retrigger_FEG{false};
-  bool is_display{false};
-  int32_t key{60}, channel{0}, velocity{0};
-  std::string* error{nullptr};  // owned; the pending evaluator error text
-  bool hasError{false};
-  int32_t outputCount{0};
-  int32_t evaluatorIdentity{0};
+    bool released{false};
+    char stateError[256]{};
+    char functionName[256]{};
+    char stateName[256]{};
+    bool isFinal{false};
+    bool useEnvelope{true};
+    bool isValid{true};
+    bool raisedError{false};
+    float del{0}, a{0}, h{0}, dec{0}, s{0}, r{0};
+    float rate{0}, amp{0}, phase{0}, deform{0};
+    float tempo{0};
+    float songpos{0};
+    bool retrigger_AEG{false};
+    bool retrigger_FEG{false};
+    bool is_display{false};
+    int32_t key{60}, channel{0}, velocity{0};
+    std::string* error{nullptr};  // owned; the pending evaluator error text
+    bool hasError{false};
+    int32_t outputCount{0};
+    int32_t evaluatorIdentity{0};
 };
 
 /** The platform string hash (32-bit MurmurHash2, seed 3339675911), the same on every target. */

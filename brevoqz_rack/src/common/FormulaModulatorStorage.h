@@ -4,7 +4,7 @@
 #include <string>
 
 struct FormulaModulatorStorage {
-  std::string formula;
-  uint32_t formulaHash{0};
-  uint16_t version{0};
+    std::string formula;
+    uint32_t formulaHash{0};
+    uint16_t version{0};
 };

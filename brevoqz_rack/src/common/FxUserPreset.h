@@ -18,27 +18,27 @@ constexpr int n_fx_types = 30;
 extern const char fx_type_shortnames[n_fx_types][16];
 
 class FxUserPreset {
- public:
-  struct Preset {
-    std::string filePath;
-    std::string presetName;
-    int streamingVersion{24};
-    ghc::filesystem::path categoryPath;
-    bool isFactoryPreset{false};
-    int effectType{0};
-    std::array<float, 12> paramValues{};
-    std::array<bool, 12> paramTempoSync{};
-    std::array<bool, 12> paramExtendRange{};
-    std::array<bool, 12> paramDeactivated{};
-    std::array<int, 12> paramDeformType{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  };
+  public:
+    struct Preset {
+        std::string filePath;
+        std::string presetName;
+        int streamingVersion{24};
+        ghc::filesystem::path categoryPath;
+        bool isFactoryPreset{false};
+        int effectType{0};
+        std::array<float, 12> paramValues{};
+        std::array<bool, 12> paramTempoSync{};
+        std::array<bool, 12> paramExtendRange{};
+        std::array<bool, 12> paramDeactivated{};
+        std::array<int, 12> paramDeformType{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    };
 
-  void doPresetRescan(BrevoStorage* storage, bool forceRescan = false);
-  std::vector<Preset> getPresetsForSingleType(int type) const;
-  bool readFromXMLSnapshot(Preset& preset, TiXmlElement* snapshot);
+    void doPresetRescan(BrevoStorage* storage, bool forceRescan = false);
+    std::vector<Preset> getPresetsForSingleType(int type) const;
+    bool readFromXMLSnapshot(Preset& preset, TiXmlElement* snapshot);
 
-  std::unordered_map<int, std::vector<Preset>> presetsByType;
-  bool scanDone{false};
+    std::unordered_map<int, std::vector<Preset>> presetsByType;
+    bool scanDone{false};
 };
 
 }  // namespace Brevo::Storage

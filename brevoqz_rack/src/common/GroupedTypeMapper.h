@@ -9,8 +9,7 @@
 
 // A type-number remapper whose menu order is a fixed list of (type, group) pairs. The stored value
 // stays the type number; the position of its pair is its display index.
-class GroupedTypeMapper : public ParameterDiscreteIndexRemapper
-{
+class GroupedTypeMapper : public ParameterDiscreteIndexRemapper {
   public:
     int remapStreamedIndexToDisplayIndex(int i) const override;
     std::string groupNameAtStreamedIndex(int i) const override;

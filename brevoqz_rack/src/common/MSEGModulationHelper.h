@@ -9,27 +9,27 @@ namespace Brevo::MSEG {
 
 /** Memory of one MSEG player between evaluations (release point, random walk, triggers). */
 struct EvaluatorState {
-  /** Seeds the random walk from the platform's random device: for set-up code only, never the
-      audio thread. */
-  EvaluatorState();
-  /** Seeds the random walk explicitly (0 counts as 1). */
-  explicit EvaluatorState(uint32_t seed);
+    /** Seeds the random walk from the platform's random device: for set-up code only, never the
+        audio thread. */
+    EvaluatorState();
+    /** Seeds the random walk explicitly (0 counts as 1). */
+    explicit EvaluatorState(uint32_t seed);
 
-  int lastSegmentEvaluated{-1};
-  float lastOutput{0.f};
-  float msegwalk_value{0.f}, msegwalk_time{0.f}, msegwalk_output{0.f};
-  bool released{false};
-  bool retrigger_FEG{false};
-  bool retrigger_AEG{false};
-  bool has_triggered{false};  // the release has been latched
-  double releaseStartPhase{0.0};
-  double timeAlongSegment{0.0};
-  float releaseStartValue{0.f};
-  uint32_t randomState{1};  // minimal-standard generator, multiplier 48271
-  float randomLow{-1.f}, randomHigh{1.f};
+    int lastSegmentEvaluated{-1};
+    float lastOutput{0.f};
+    float msegwalk_value{0.f}, msegwalk_time{0.f}, msegwalk_output{0.f};
+    bool released{false};
+    bool retrigger_FEG{false};
+    bool retrigger_AEG{false};
+    bool has_triggered{false};  // the release has been latched
+    double releaseStartPhase{0.0};
+    double timeAlongSegment{0.0};
+    float releaseStartValue{0.f};
+    uint32_t randomState{1};  // minimal-standard generator, multiplier 48271
+    float randomLow{-1.f}, randomHigh{1.f};
 
-  void seed(uint32_t s);
-  float uniform();
+    void seed(uint32_t s);
+    float uniform();
 };
 
 void rebuildCache(MSEGStorage* ms);

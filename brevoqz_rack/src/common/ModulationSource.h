@@ -2,12 +2,11 @@
 
 // Base of everything that produces modulation values block by block: bound by the derived source,
 // started by attack, advanced once per engine block, stopped by release, read through numbered outputs.
-class ModulationSource
-{
+class ModulationSource {
   public:
     virtual ~ModulationSource() = default;
 
-    virtual const char *get_title() = 0;
+    virtual const char* get_title() = 0;
     virtual int get_type() = 0;
     // Advances the source by one engine block of 8 samples.
     virtual void process_block() = 0;

@@ -13,30 +13,26 @@
 #include "basic_blocks/params/ParamMetaData.h"
 
 class BrevoStorage;
-namespace Brevo::Skin
-{
+namespace Brevo::Skin {
 class Connector;
 }
 
 // One parameter value. Which member is meaningful is given by the owning parameter's valtype; the
 // per-block value arrays of the patch hold these cells.
-union pdata
-{
+union pdata {
     int i;
     bool b;
     float f;
 };
 static_assert(sizeof(pdata) == 4, "a value cell is one 4-byte word");
 
-enum valtypes : int
-{
+enum valtypes : int {
     valtype_int = 0,
     valtype_bool = 1,
     valtype_float = 2,
 };
 
-enum ControlGroup : uint8_t
-{
+enum ControlGroup : uint8_t {
     group_global = 0,
     group_unlabelled = 1,
     group_osc = 2,
@@ -54,10 +50,9 @@ extern const char fxslot_shortnames[16][8];
 extern std::atomic<uint8_t> parameterNameUpdated;
 
 // Writes the stream-name prefix of a group ("a_osc1_", "fx4_", "b_") into out (256 bytes).
-void get_prefix(char *out, ControlGroup group, int entry, int scene);
+void get_prefix(char* out, ControlGroup group, int entry, int scene);
 
-struct ParameterDisplayInfo
-{
+struct ParameterDisplayInfo {
     // Bits of `flags`.
     static constexpr uint64_t useMinLabel = 0x1;
     static constexpr uint64_t useMaxLabel = 0x2;
@@ -89,16 +84,13 @@ struct ParameterDisplayInfo
     float absolute_factor{1.f};
 };
 
-struct ModulationDisplayInfoWindowStrings
-{
+struct ModulationDisplayInfoWindowStrings {
     std::string baseText, upperValueText, lowerValueText, upperChangeText, lowerChangeText;
 };
 
-class Parameter
-{
+class Parameter {
   public:
-    enum DisplayKind : uint8_t
-    {
+    enum DisplayKind : uint8_t {
         display_none = 0,
         display_linear = 1,
         display_exponential = 2,
@@ -106,15 +98,13 @@ class Parameter
         display_external = 4,
     };
 
-    enum ErrorMessageMode
-    {
+    enum ErrorMessageMode {
         TooSmall = 0,
         TooLarge = 1,
         Plain = 2,
     };
 
-    enum ModulationDisplayMode
-    {
+    enum ModulationDisplayMode {
         DepthOnly = 0,
         DepthSummary = 1,
         RangeAndInfo = 2,
@@ -124,22 +114,22 @@ class Parameter
     virtual ~Parameter();
 
     // Registration (identity, names, flags, type) by the patch.
-    Parameter *assign(std::shared_ptr<ParameterIDCounter::ParameterIDPromise> idp, int scene_index,
-                      const char *name, const char *dispname, std::string_view path, int ctrltype,
-                      const Brevo::Skin::Connector &connector, int scene = 0,
+    Parameter* assign(std::shared_ptr<ParameterIDCounter::ParameterIDPromise> idp, int scene_index,
+                      const char* name, const char* dispname, std::string_view path, int ctrltype,
+                      const Brevo::Skin::Connector& connector, int scene = 0,
                       ControlGroup ctrlgroup = group_unlabelled, int ctrlgroup_entry = 0,
                       bool modulateable = true, int ctrlstyle = 0, bool defaultDeactivation = true);
-    Parameter *assign(std::shared_ptr<ParameterIDCounter::ParameterIDPromise> idp, int scene_index,
-                      const char *name, const char *dispname, std::string_view path, int ctrltype,
-                      const std::string &connector_id, int x, int y, int scene = 0,
+    Parameter* assign(std::shared_ptr<ParameterIDCounter::ParameterIDPromise> idp, int scene_index,
+                      const char* name, const char* dispname, std::string_view path, int ctrltype,
+                      const std::string& connector_id, int x, int y, int scene = 0,
                       ControlGroup ctrlgroup = group_unlabelled, int ctrlgroup_entry = 0,
                       bool modulateable = true, int ctrlstyle = 0, bool defaultDeactivation = true);
 
-    void create_fullname(const char *dn, char *fn, ControlGroup ctrlgroup, int ctrlgroup_entry,
-                         const char *lfoPrefixOverride = nullptr) const;
-    void set_name(const char *n);
-    const char *get_name() const;
-    void set_user_data(ParamUserData *ud);
+    void create_fullname(const char* dn, char* fn, ControlGroup ctrlgroup, int ctrlgroup_entry,
+                         const char* lfoPrefixOverride = nullptr) const;
+    void set_name(const char* n);
+    const char* get_name() const;
+    void set_user_data(ParamUserData* ud);
 
     // Control types and the value model.
     void set_type(int ctrltype);
@@ -161,23 +151,23 @@ class Parameter
 
     // Value texts.
     std::string get_display(bool external = false, float ef = 0.f) const;
-    void get_display(char *txt, bool external = false, float ef = 0.f) const;
-    void get_display_alt(char *txt, bool external = false, float ef = 0.f) const;
+    void get_display(char* txt, bool external = false, float ef = 0.f) const;
+    void get_display_alt(char* txt, bool external = false, float ef = 0.f) const;
     std::string tempoSyncNotationValue(float v) const;
-    void getSemitonesOrKeys(std::string &unit) const;
+    void getSemitonesOrKeys(std::string& unit) const;
 
     // Typed values.
-    bool set_value_from_string(const std::string &s, std::string &errMsg);
-    bool set_value_from_string_onto(const std::string &s, pdata &onto, std::string &errMsg);
+    bool set_value_from_string(const std::string& s, std::string& errMsg);
+    bool set_value_from_string_onto(const std::string& s, pdata& onto, std::string& errMsg);
     double get_freq_from_note_name(std::string s, double fallback) const;
-    static void set_error_message(std::string &errMsg, const std::string &value, const std::string &unit,
+    static void set_error_message(std::string& errMsg, const std::string& value, const std::string& unit,
                                   ErrorMessageMode mode);
 
     // Modulation depth texts.
-    void get_display_of_modulation_depth(char *txt, float modulationDepth, bool isBipolar,
+    void get_display_of_modulation_depth(char* txt, float modulationDepth, bool isBipolar,
                                          ModulationDisplayMode mode,
-                                         ModulationDisplayInfoWindowStrings *info = nullptr) const;
-    float calculate_modulation_value_from_string(const std::string &s, std::string &errMsg, bool &valid);
+                                         ModulationDisplayInfoWindowStrings* info = nullptr) const;
+    float calculate_modulation_value_from_string(const std::string& s, std::string& errMsg, bool& valid);
 
     std::optional<vlk::basic_blocks::params::ParamMetaData> metadata;
     std::string address;
@@ -185,7 +175,7 @@ class Parameter
     pdata default_value{};
     pdata min_value{};
     pdata max_value{};
-    ParameterIDCounter::ParameterIDPromise *id_promise{nullptr};
+    ParameterIDCounter::ParameterIDPromise* id_promise{nullptr};
     int id{0};
     char stream_name[64]{};
     char display_name[64]{};
@@ -220,12 +210,12 @@ class Parameter
     int deform_type{0};
     uint8_t display_kind{display_none};
     ParameterDisplayInfo display_info;
-    ParamUserData *user_data{nullptr};
-    ParameterDynamicNameFunction *dynamic_name{nullptr};
-    ParameterDynamicDeactivationFunction *dynamic_deactivation{nullptr};
-    ParameterDynamicBoolFunction *dynamic_bipolar{nullptr};
+    ParamUserData* user_data{nullptr};
+    ParameterDynamicNameFunction* dynamic_name{nullptr};
+    ParameterDynamicDeactivationFunction* dynamic_deactivation{nullptr};
+    ParameterDynamicBoolFunction* dynamic_bipolar{nullptr};
     bool has_connector{false};
-    BrevoStorage *storage{nullptr};
+    BrevoStorage* storage{nullptr};
     // MIDI controller and channel assigned from the MIDI defaults; the parameter never reads them.
     int midictrl{-1};
     int midichan{-1};
@@ -238,10 +228,10 @@ class Parameter
     std::string displayLinear(float v, bool hp) const;
     std::string filterSubtypeText(int v) const;
     std::string noteText(int key) const;
-    bool enterInteger(const std::string &s, pdata &onto, std::string &errMsg) const;
-    bool enterFloat(const std::string &s, pdata &onto, std::string &errMsg) const;
-    bool enterLinear(const std::string &s, double x, pdata &onto, std::string &errMsg) const;
-    bool enterExponential(const std::string &s, double x, pdata &onto, std::string &errMsg) const;
-    bool enterDecibel(double x, pdata &onto, std::string &errMsg) const;
-    bool enterPlainFloat(const std::string &s, double x, pdata &onto, std::string &errMsg) const;
+    bool enterInteger(const std::string& s, pdata& onto, std::string& errMsg) const;
+    bool enterFloat(const std::string& s, pdata& onto, std::string& errMsg) const;
+    bool enterLinear(const std::string& s, double x, pdata& onto, std::string& errMsg) const;
+    bool enterExponential(const std::string& s, double x, pdata& onto, std::string& errMsg) const;
+    bool enterDecibel(double x, pdata& onto, std::string& errMsg) const;
+    bool enterPlainFloat(const std::string& s, double x, pdata& onto, std::string& errMsg) const;
 };

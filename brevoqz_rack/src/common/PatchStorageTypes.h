@@ -25,8 +25,7 @@ constexpr int max_extra_config = 64;
 
 // One oscillator slot of a scene. As a counted set it answers the frame count of its wavetable, for
 // the parameters of wavetable-playing oscillators that step through frames.
-class OscillatorStorage : public CountedSetUserData
-{
+class OscillatorStorage : public CountedSetUserData {
   public:
     Parameter type, pitch, octave;
     Parameter param[n_osc_params];
@@ -41,8 +40,7 @@ class OscillatorStorage : public CountedSetUserData
     int getCountedSetSize() const override { return wavetable.n_tables; }
 };
 
-enum fxslot_positions : uint8_t
-{
+enum fxslot_positions : uint8_t {
     fxslot_ains1,
     fxslot_ains2,
     fxslot_bins1,
@@ -61,8 +59,7 @@ enum fxslot_positions : uint8_t
     fxslot_global4,
 };
 
-struct FxStorage
-{
+struct FxStorage {
     explicit FxStorage(fxslot_positions slot = fxslot_ains1) : fxslot(slot) {}
 
     Parameter type;
@@ -72,26 +69,22 @@ struct FxStorage
     fxslot_positions fxslot;
 };
 
-struct FilterStorage
-{
+struct FilterStorage {
     Parameter type, subtype, cutoff, resonance, envmod, keytrack;
 };
 
-struct ADSRStorage
-{
+struct ADSRStorage {
     Parameter attack, decay, sustain, release, attack_shape, decay_shape, release_shape, mode;
 };
 
-struct LFOStorage
-{
-    Parameter rate, shape, start_phase, magnitude, deform, trigmode, unipolar, delay, hold, attack, decay, sustain,
-        release;
+struct LFOStorage {
+    Parameter rate, shape, start_phase, magnitude, deform, trigmode, unipolar, delay, hold, attack, decay,
+        sustain, release;
     // Selects the LFO's scaling of its extra outputs.
     uint8_t lfoExtraAmplitude{0};
 };
 
-struct StepSequencerStorage
-{
+struct StepSequencerStorage {
     float steps[n_stepseqsteps]{};
     int loop_start{0};
     int loop_end{15};
@@ -100,8 +93,7 @@ struct StepSequencerStorage
     uint64_t trigmask{0};
 };
 
-struct BrevoSceneStorage
-{
+struct BrevoSceneStorage {
     OscillatorStorage oscillators[n_oscs];
     Parameter pitch, octave, fm_depth, fm_switch, drift, noisecol, ktrkroot;
     Parameter level_o1, level_o2, level_o3, level_noise, level_ring12, level_ring23, level_pfg;
@@ -109,7 +101,7 @@ struct BrevoSceneStorage
     Parameter solo_o1, solo_o2, solo_o3, solo_noise, solo_ring12, solo_ring23;
     Parameter route_o1, route_o2, route_o3, route_noise, route_ring12, route_ring23;
     Parameter vca_level, pbrange_dn, pbrange_up, vca_velsense, polymode, portamento, volume, pan, pan2;
-    Parameter send_fx[n_send_slots]; // send_fx_1 .. send_fx_4
+    Parameter send_fx[n_send_slots];  // send_fx_1 .. send_fx_4
     FilterStorage filters[n_filterunits_per_scene];
     Parameter f2_cf_is_offset, f2_link_resonance, ws_type, ws_drive;
     // [0] the amplitude envelope, [1] the filter envelope.

@@ -9,17 +9,17 @@
 #include "Wavetable.h"
 
 class WavWavetableReader {
- public:
-  struct Result {
-    bool ok{false};           // a wavetable can be built from header and samples
-    bool noData{false};       // a valid file without a data chunk: nothing to build, not an error
-    std::string error;        // the report when neither
-    wt_header header{};
-    std::vector<uint8_t> samples;  // first channel only, laid out as the header says
-  };
+  public:
+    struct Result {
+        bool ok{false};      // a wavetable can be built from header and samples
+        bool noData{false};  // a valid file without a data chunk: nothing to build, not an error
+        std::string error;   // the report when neither
+        wt_header header{};
+        std::vector<uint8_t> samples;  // first channel only, laid out as the header says
+    };
 
-  /** `untaggedFrameSize` is the one-shot frame size for files without frame metadata; it is reset to
-      -1 when used. */
-  static Result read(const std::string& path, int& untaggedFrameSize);
-  static Result parse(const std::string& path, const std::vector<uint8_t>& file, int& untaggedFrameSize);
+    /** `untaggedFrameSize` is the one-shot frame size for files without frame metadata; it is reset to
+        -1 when used. */
+    static Result read(const std::string& path, int& untaggedFrameSize);
+    static Result parse(const std::string& path, const std::vector<uint8_t>& file, int& untaggedFrameSize);
 };

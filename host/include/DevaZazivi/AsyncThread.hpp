@@ -12,7 +12,7 @@ class CoreProcessor;
 namespace DevaZazivi {
 
 class AsyncThread {
-public:
+  public:
     using Callback = CallbackSized<8>;
 
     AsyncThread(CoreProcessor* module, Callback callback);
@@ -33,10 +33,10 @@ public:
     bool is_running() const;
     CoreProcessor* module() const { return module_; }
 
-private:
+  private:
     struct Worker;
     CoreProcessor* module_;
     std::unique_ptr<Worker> worker_;
 };
 
-} // namespace DevaZazivi
+}  // namespace DevaZazivi

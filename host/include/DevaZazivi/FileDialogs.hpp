@@ -35,8 +35,8 @@ void async_osdialog_file(osdialog_file_action action, const char* path, const ch
 
 // `filters` is a comma-separated list of extensions with their dots (".wav,.WAV"); `startPath` may
 // be null.
-void async_dialog_filebrowser(bool saveMode, const char* filters, const char* startPath,
-                              const char* title, std::function<void(char*)> completion);
+void async_dialog_filebrowser(bool saveMode, const char* filters, const char* startPath, const char* title,
+                              std::function<void(char*)> completion);
 
 namespace DevaZazivi {
 
@@ -49,6 +49,6 @@ void clearAnswers();
 // from its interface side; returns how many dialogs were answered.
 int answerPending();
 int openedCount();
-} // namespace FileDialogHost
+}  // namespace FileDialogHost
 
-} // namespace DevaZazivi
+}  // namespace DevaZazivi

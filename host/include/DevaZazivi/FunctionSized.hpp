@@ -14,11 +14,10 @@ class FunctionSized;
 
 template <std::size_t N, typename R, typename... Args>
 class FunctionSized<N, R(Args...)> {
-public:
+  public:
     FunctionSized() = default;
 
-    template <typename F,
-              typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, FunctionSized>>>
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, FunctionSized>>>
     FunctionSized(F&& f) {
         using Stored = std::decay_t<F>;
         static_assert(sizeof(Stored) <= N, "the callback captures more state than the host stores");
@@ -29,8 +28,7 @@ public:
             return (*static_cast<Stored*>(s))(std::forward<Args>(args)...);
         };
         manage_ = [](void* dst, void* src) noexcept {
-            if (dst)
-                new (dst) Stored(std::move(*static_cast<Stored*>(src)));
+            if (dst) new (dst) Stored(std::move(*static_cast<Stored*>(src)));
             static_cast<Stored*>(src)->~Stored();
         };
     }
@@ -52,16 +50,14 @@ public:
     R operator()(Args... args) { return invoke_(storage_, std::forward<Args>(args)...); }
 
     void reset() noexcept {
-        if (manage_)
-            manage_(nullptr, storage_);
+        if (manage_) manage_(nullptr, storage_);
         invoke_ = nullptr;
         manage_ = nullptr;
     }
 
-private:
+  private:
     void takeFrom(FunctionSized& other) noexcept {
-        if (other.manage_)
-            other.manage_(storage_, other.storage_);
+        if (other.manage_) other.manage_(storage_, other.storage_);
         invoke_ = other.invoke_;
         manage_ = other.manage_;
         other.invoke_ = nullptr;
@@ -77,4 +73,4 @@ private:
 template <std::size_t N>
 using CallbackSized = FunctionSized<N, void()>;
 
-} // namespace DevaZazivi
+}  // namespace DevaZazivi

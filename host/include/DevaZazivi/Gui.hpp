@@ -7,4 +7,4 @@ namespace DevaZazivi::Gui {
 // Shows `message` for `duration_ms` milliseconds. Not for the audio thread.
 void notify_user(std::string_view message, int duration_ms);
 
-} // namespace DevaZazivi::Gui
+}  // namespace DevaZazivi::Gui

@@ -168,23 +168,19 @@ constexpr std::array<Indices, N> indices(const std::array<Element, N>& elements)
     Counts next;
     for (size_t i = 0; i < N; ++i) {
         Counts c = count(elements[i]);
-        if (c.num_params)
-            out[i].param_idx = next.num_params++;
-        if (c.num_lights)
-            out[i].light_idx = next.num_lights++;
-        if (c.num_inputs)
-            out[i].input_idx = next.num_inputs++;
-        if (c.num_outputs)
-            out[i].output_idx = next.num_outputs++;
+        if (c.num_params) out[i].param_idx = next.num_params++;
+        if (c.num_lights) out[i].light_idx = next.num_lights++;
+        if (c.num_inputs) out[i].input_idx = next.num_inputs++;
+        if (c.num_outputs) out[i].output_idx = next.num_outputs++;
     }
     return out;
 }
 
-} // namespace ElementCount
+}  // namespace ElementCount
 
 // Name of any element.
 constexpr std::string_view elementName(const Element& element) {
     return std::visit([](const auto& e) { return e.name; }, element);
 }
 
-} // namespace DevaZazivi
+}  // namespace DevaZazivi

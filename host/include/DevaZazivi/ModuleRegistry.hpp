@@ -44,8 +44,8 @@ using ModuleFactory = std::function<std::unique_ptr<CoreProcessor>()>;
 
 // Adds a native module to the host; false when the slug is already taken for the brand or the
 // arguments are unusable. Called from a plug-in's init.
-bool register_module(std::string_view brand, std::string_view slug, ModuleFactory factory, ModuleInfoView info,
-                     std::string_view faceplate);
+bool register_module(std::string_view brand, std::string_view slug, ModuleFactory factory,
+                     ModuleInfoView info, std::string_view faceplate);
 
 // Host side: what has been registered.
 struct NativeModuleRecord {
@@ -66,6 +66,6 @@ const std::vector<NativeModuleRecord>& all();
 const NativeModuleRecord* find(std::string_view brand, std::string_view slug);
 // Forgets the registrations made after the first `count` (a plug-in whose init failed).
 void truncate(size_t count);
-} // namespace NativeModules
+}  // namespace NativeModules
 
-} // namespace DevaZazivi
+}  // namespace DevaZazivi

@@ -10,4 +10,4 @@ std::string_view get_volume();
 // Host side: set when a patch is loaded. Anything but "usb:/" selects "sdc:/".
 void set_volume(std::string_view volume);
 
-} // namespace DevaZazivi::Patch
+}  // namespace DevaZazivi::Patch

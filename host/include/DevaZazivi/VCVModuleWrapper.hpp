@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class VCVModuleWrapper : public CoreProcessor {
-public:
+  public:
     struct ProcessArgs {
         float sampleRate = 0.f;
         float sampleTime = 0.f;
@@ -31,6 +31,6 @@ public:
     void mark_output_unpatched(int outputId) override;
     void mark_output_patched(int outputId) override;
 
-protected:
+  protected:
     ProcessArgs hostArgs_{48000.f, 1.f / 48000.f, 0};
 };

@@ -8,17 +8,17 @@
 namespace DevaZazivi {
 
 struct VCVModuleRecord {
-  rack::plugin::Model* model = nullptr;
-  std::unique_ptr<rack::engine::Module> module;
-  rack::app::ModuleWidget* panel = nullptr;
+    rack::plugin::Model* model = nullptr;
+    std::unique_ptr<rack::engine::Module> module;
+    rack::app::ModuleWidget* panel = nullptr;
 
-  VCVModuleRecord() = default;
-  VCVModuleRecord(const VCVModuleRecord&) = delete;
-  VCVModuleRecord& operator=(const VCVModuleRecord&) = delete;
-  ~VCVModuleRecord() {
-    if (panel && model) model->destroyModuleWidget(panel);
-    panel = nullptr;
-  }
+    VCVModuleRecord() = default;
+    VCVModuleRecord(const VCVModuleRecord&) = delete;
+    VCVModuleRecord& operator=(const VCVModuleRecord&) = delete;
+    ~VCVModuleRecord() {
+        if (panel && model) model->destroyModuleWidget(panel);
+        panel = nullptr;
+    }
 };
 
 /** Creates a module of the model and, when withPanel, its panel. A constructor that throws leaves
@@ -28,9 +28,9 @@ std::unique_ptr<VCVModuleRecord> create_vcv_module(rack::plugin::Model* model, b
 /** The same, for a module and panel class known at compile time. */
 template <class TModule, class TModuleWidget>
 std::unique_ptr<VCVModuleRecord> create_vcv_module(rack::plugin::Model* model, bool withPanel = true) {
-  (void)sizeof(TModule);
-  (void)sizeof(TModuleWidget);
-  return create_vcv_module(model, withPanel);
+    (void)sizeof(TModule);
+    (void)sizeof(TModuleWidget);
+    return create_vcv_module(model, withPanel);
 }
 
 }  // namespace DevaZazivi

@@ -9,9 +9,9 @@ uint32_t sdk_version();
 }  // namespace DevaZazivi
 
 /** Put in exactly one source file of a plug-in (its entry) with the version it reports. */
-#define DEVAZAZIVI_SDK_VERSION_EXPORT(version)                        \
-  namespace DevaZazivi {                                              \
-  __attribute__((visibility("default"))) uint32_t sdk_version() {     \
-    return (version);                                                 \
-  }                                                                   \
-  }
+#define DEVAZAZIVI_SDK_VERSION_EXPORT(version)                      \
+    namespace DevaZazivi {                                          \
+    __attribute__((visibility("default"))) uint32_t sdk_version() { \
+        return (version);                                           \
+    }                                                               \
+    }

@@ -19,11 +19,11 @@ struct Window;
 }
 
 struct Context {
-  engine::Engine* engine = nullptr;
-  history::State* history = nullptr;
-  app::Scene* scene = nullptr;
-  widget::EventState* event = nullptr;
-  window::Window* window = nullptr;
+    engine::Engine* engine = nullptr;
+    history::State* history = nullptr;
+    app::Scene* scene = nullptr;
+    widget::EventState* event = nullptr;
+    window::Window* window = nullptr;
 };
 
 /** The host's context; never null. */

@@ -18,7 +18,7 @@ void resetSink();
 }  // namespace rack::logger
 
 #define ZAZIVI_LOG(level, format, ...) \
-  ::rack::logger::log(level, __FILE__, __LINE__, __func__, format, ##__VA_ARGS__)
+    ::rack::logger::log(level, __FILE__, __LINE__, __func__, format, ##__VA_ARGS__)
 #define DEBUG(format, ...) ZAZIVI_LOG(::rack::logger::DEBUG_LEVEL, format, ##__VA_ARGS__)
 #define INFO(format, ...) ZAZIVI_LOG(::rack::logger::INFO_LEVEL, format, ##__VA_ARGS__)
 #define WARN(format, ...) ZAZIVI_LOG(::rack::logger::WARN_LEVEL, format, ##__VA_ARGS__)

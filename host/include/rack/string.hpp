@@ -24,7 +24,7 @@ std::string toBase64(const std::vector<uint8_t>& data);
 std::vector<uint8_t> fromBase64(const std::string& str);
 
 struct CaseInsensitiveCompare {
-  bool operator()(const std::string& a, const std::string& b) const;
+    bool operator()(const std::string& a, const std::string& b) const;
 };
 
 }  // namespace rack::string

@@ -10,7 +10,7 @@ namespace rack::system {
 std::string join(const std::string& path1, const std::string& path2);
 template <typename... Paths>
 std::string join(const std::string& path1, const std::string& path2, Paths... paths) {
-  return join(join(path1, path2), paths...);
+    return join(join(path1, path2), paths...);
 }
 std::vector<std::string> getEntries(const std::string& dirPath, int depth = 0);
 bool exists(const std::string& path);

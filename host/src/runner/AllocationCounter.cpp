@@ -9,19 +9,30 @@ namespace {
 thread_local bool counting = false;
 std::atomic<uint64_t> total{0};
 std::atomic<bool> hooks{false};
-} // namespace
+}  // namespace
 
-bool installed() { return hooks.load(std::memory_order_relaxed); }
-void begin() { counting = true; }
-void end() { counting = false; }
-uint64_t count() { return total.load(std::memory_order_relaxed); }
-void reset() { total.store(0, std::memory_order_relaxed); }
-
-void note() {
-    if (counting)
-        total.fetch_add(1, std::memory_order_relaxed);
+bool installed() {
+    return hooks.load(std::memory_order_relaxed);
+}
+void begin() {
+    counting = true;
+}
+void end() {
+    counting = false;
+}
+uint64_t count() {
+    return total.load(std::memory_order_relaxed);
+}
+void reset() {
+    total.store(0, std::memory_order_relaxed);
 }
 
-void markInstalled() { hooks.store(true, std::memory_order_relaxed); }
+void note() {
+    if (counting) total.fetch_add(1, std::memory_order_relaxed);
+}
 
-} // namespace zazivi::runner::AllocationCounter
+void markInstalled() {
+    hooks.store(true, std::memory_order_relaxed);
+}
+
+}  // namespace zazivi::runner::AllocationCounter

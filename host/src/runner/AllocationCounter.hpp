@@ -22,11 +22,11 @@ void markInstalled();
 
 // Counts on the calling thread for as long as it lives.
 class Scope {
-public:
+  public:
     Scope() { begin(); }
     ~Scope() { end(); }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 };
 
-} // namespace zazivi::runner::AllocationCounter
+}  // namespace zazivi::runner::AllocationCounter

@@ -14,22 +14,22 @@ const CheckWaiver kWaivers[] = {
     {"Lintmoor", "ZolvoLFO", false, 12.5f,
      "the offset is held at +-10 V before the LFO's swing of up to 2.5 V is added, unclamped: +-12.5 V"},
     {"Tessmoor", "Thalk", false, 60.f,
-     "an unclipped matrix mixer: four inputs of up to +-10 V at gain 1 sum to 40 V, and the doubled aux path adds 20 V"},
-    {"ZaziviTest", "Gain", false, 20.f, "a gain of up to 2 on inputs of up to +-10 V, unclipped in its Clean mode"},
+     "an unclipped matrix mixer: four inputs of up to +-10 V at gain 1 sum to 40 V, and the doubled aux path "
+     "adds 20 V"},
+    {"ZaziviTest", "Gain", false, 20.f,
+     "a gain of up to 2 on inputs of up to +-10 V, unclipped in its Clean mode"},
 };
 
-} // namespace
+}  // namespace
 
 std::vector<CheckWaiver> waiversFor(const std::string& plugin, const std::string& model) {
     std::vector<CheckWaiver> out;
     for (const auto& w : kWaivers) {
-        if (!w.plugin || plugin != w.plugin)
-            continue;
-        if (w.model && model != w.model)
-            continue;
+        if (!w.plugin || plugin != w.plugin) continue;
+        if (w.model && model != w.model) continue;
         out.push_back(w);
     }
     return out;
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

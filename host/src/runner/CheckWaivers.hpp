@@ -19,4 +19,4 @@ struct CheckWaiver {
 // Every waiver that applies to the model.
 std::vector<CheckWaiver> waiversFor(const std::string& plugin, const std::string& model);
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -45,4 +45,4 @@ bool DisplayBuffer::savePng(const std::string& path, std::string& error) const {
     return true;
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -9,8 +9,9 @@
 namespace zazivi::runner {
 
 class DisplayBuffer {
-public:
-    DisplayBuffer(unsigned width, unsigned height) : width_(width), height_(height), pixels_(size_t(width) * height, 0) {}
+  public:
+    DisplayBuffer(unsigned width, unsigned height)
+        : width_(width), height_(height), pixels_(size_t(width) * height, 0) {}
 
     unsigned width() const { return width_; }
     unsigned height() const { return height_; }
@@ -20,10 +21,10 @@ public:
 
     bool savePng(const std::string& path, std::string& error) const;
 
-private:
+  private:
     unsigned width_;
     unsigned height_;
     std::vector<uint32_t> pixels_;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -45,4 +45,4 @@ std::string HostVolumes::volumeFolder(const std::string& volume) const {
     return (fs::path(root_) / (volume == "usb:/" ? "usb:" : "sdc:")).string();
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -8,7 +8,7 @@
 namespace zazivi::runner {
 
 class HostVolumes {
-public:
+  public:
     // A folder under the user's data folder: $XDG_DATA_HOME/zazivi, else ~/.local/share/zazivi.
     static std::string defaultRoot();
 
@@ -20,8 +20,8 @@ public:
     // <root>/sdc: or <root>/usb: for "sdc:/" or "usb:/".
     std::string volumeFolder(const std::string& volume) const;
 
-private:
+  private:
     std::string root_;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -45,7 +45,7 @@ const Scenario kScenarios[] = {
 
 // Uniform noise in [-10, 10] V, the same on every target for a seed.
 class Noise {
-public:
+  public:
     explicit Noise(uint64_t seed) : state_(uint32_t(seed * 2654435761u) | 1u) {}
     float next() {
         state_ ^= state_ << 13;
@@ -54,7 +54,7 @@ public:
         return float(state_) * (20.f / 4294967296.f) - 10.f;
     }
 
-private:
+  private:
     uint32_t state_;
 };
 
@@ -88,13 +88,10 @@ Violation run(ModuleHarness& h, int64_t frames, const Scenario& scenario, float 
                     in.voltages[c] = scenario.feed == Feed::Noise ? noise.next() : scenario.voltage;
             }
         }
-        if (countAllocations)
-            AllocationCounter::begin();
+        if (countAllocations) AllocationCounter::begin();
         h.step();
-        if (countAllocations)
-            AllocationCounter::end();
-        if (v.found)
-            continue;
+        if (countAllocations) AllocationCounter::end();
+        if (v.found) continue;
         for (int o = 0; o < numOutputs && !v.found; ++o) {
             const auto& out = module.outputs[o];
             int n = out.channels > 0 ? out.channels : 1;
@@ -114,10 +111,8 @@ std::string describe(ModuleHarness& h, const Violation& v, const char* when, flo
     auto& module = h.module();
     std::string name = module.outputInfos[v.output] ? module.outputInfos[v.output]->name : "";
     std::string text = "output " + std::to_string(v.output);
-    if (!name.empty())
-        text += " \"" + name + "\"";
-    if (v.channel > 0)
-        text += " channel " + std::to_string(v.channel);
+    if (!name.empty()) text += " \"" + name + "\"";
+    if (v.channel > 0) text += " channel " + std::to_string(v.channel);
     text += std::isfinite(v.value) ? " reached " + volts(v.value) : " went non-finite";
     char at[48];
     std::snprintf(at, sizeof at, " at %.4f s ", double(v.frame) / double(rate));
@@ -126,30 +121,26 @@ std::string describe(ModuleHarness& h, const Violation& v, const char* when, flo
 
 // The path of the first difference between two JSON values, or "" when they are equal.
 std::string firstDifference(json_t* a, json_t* b, const std::string& path) {
-    if (json_equal(a, b))
-        return "";
+    if (json_equal(a, b)) return "";
     if (json_is_object(a) && json_is_object(b)) {
         const char* key;
         json_t* value;
         json_object_foreach(a, key, value) {
             std::string at = path + "." + key;
             json_t* other = json_object_get(b, key);
-            if (!other)
-                return at + " (missing after restoring)";
+            if (!other) return at + " (missing after restoring)";
             std::string d = firstDifference(value, other, at);
-            if (!d.empty())
-                return d;
+            if (!d.empty()) return d;
         }
         json_object_foreach(b, key, value) {
-            if (!json_object_get(a, key))
-                return path + "." + key + " (appeared after restoring)";
+            if (!json_object_get(a, key)) return path + "." + key + " (appeared after restoring)";
         }
     }
     if (json_is_array(a) && json_is_array(b) && json_array_size(a) == json_array_size(b)) {
         for (size_t i = 0; i < json_array_size(a); ++i) {
-            std::string d = firstDifference(json_array_get(a, i), json_array_get(b, i), path + "[" + std::to_string(i) + "]");
-            if (!d.empty())
-                return d;
+            std::string d = firstDifference(json_array_get(a, i), json_array_get(b, i),
+                                            path + "[" + std::to_string(i) + "]");
+            if (!d.empty()) return d;
         }
     }
     return path.empty() ? "the whole state" : path;
@@ -175,7 +166,7 @@ bool guarded(std::vector<std::string>& failures, const std::string& what, F&& f)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
     CheckResult result;
@@ -187,24 +178,21 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
     float bound = kOutputBound;
     for (const auto& w : waiversFor(pluginSlug, model.slug)) {
         allowsAllocation |= w.allowsAllocation;
-        if (w.outputBound > bound)
-            bound = w.outputBound;
+        if (w.outputBound > bound) bound = w.outputBound;
         result.notes.push_back(std::string("waived: ") + w.reason);
     }
 
     for (float rate : kCheckRates) {
         char what[64];
         std::snprintf(what, sizeof what, "creating and destroying at %.0f Hz", double(rate));
-        if (!guarded(failures, what, [&] { ModuleHarness h(model, rate); }))
-            return result;
+        if (!guarded(failures, what, [&] { ModuleHarness h(model, rate); })) return result;
     }
 
     rack::random::seed(options_.seed);
     Noise noise(options_.seed);
     const int64_t frames = std::max<int64_t>(1, int64_t(std::llround(options_.seconds * double(kRunRate))));
     const bool counting = AllocationCounter::installed();
-    if (!counting)
-        result.notes.push_back("allocations not counted (this program has no allocation hooks)");
+    if (!counting) result.notes.push_back("allocations not counted (this program has no allocation hooks)");
 
     guarded(failures, "running", [&] {
         ModuleHarness h(model, kRunRate);
@@ -212,12 +200,10 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         AllocationCounter::reset();
         bool first = true;
         for (const auto& scenario : kScenarios) {
-            if (scenario.randomize)
-                h.engine().randomizeModule(&h.module());
+            if (scenario.randomize) h.engine().randomizeModule(&h.module());
             h.patchInputs(scenario.channels);
             Violation v = run(h, frames, scenario, bound, noise, counting && !first);
-            if (v.found)
-                failures.push_back(describe(h, v, scenario.label, kRunRate));
+            if (v.found) failures.push_back(describe(h, v, scenario.label, kRunRate));
             first = false;
         }
         if (counting && AllocationCounter::count() > 0 && !allowsAllocation)
@@ -250,8 +236,7 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         });
         if (restored) {
             std::string diff = firstDifference(first_, second, "");
-            if (!diff.empty())
-                failures.push_back("state saved after restoring differs at " + diff);
+            if (!diff.empty()) failures.push_back("state saved after restoring differs at " + diff);
         }
         json_decref(first_);
         json_decref(second);
@@ -259,4 +244,4 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
     return result;
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

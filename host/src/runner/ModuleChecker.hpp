@@ -30,12 +30,12 @@ struct CheckResult {
 };
 
 class ModuleChecker {
-public:
+  public:
     explicit ModuleChecker(CheckOptions options) : options_(options) {}
     CheckResult check(rack::plugin::Model& model) const;
 
-private:
+  private:
     CheckOptions options_;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -41,9 +41,8 @@ void ModuleHarness::patchInputs(int channels) {
         bool was = in.channels > 0;
         in.channels = uint8_t(channels);
         in.clearVoltages();
-        if (was != (channels > 0))
-            module_->onPortChange({channels > 0, rack::engine::Port::INPUT, i});
+        if (was != (channels > 0)) module_->onPortChange({channels > 0, rack::engine::Port::INPUT, i});
     }
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

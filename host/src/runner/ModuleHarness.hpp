@@ -11,7 +11,7 @@
 namespace zazivi::runner {
 
 class ModuleHarness {
-public:
+  public:
     // Creates the module; the constructor's exceptions reach the caller.
     ModuleHarness(rack::plugin::Model& model, float sampleRate);
     ~ModuleHarness();
@@ -27,7 +27,7 @@ public:
     void patchInputs(int channels);
     void step() { engine_.stepFrame(); }
 
-private:
+  private:
     rack::engine::Engine engine_;
     rack::history::State history_;
     rack::Context context_;
@@ -35,4 +35,4 @@ private:
     std::unique_ptr<rack::engine::Module> module_;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -15,23 +15,23 @@ std::vector<std::string> names(const DevaZazivi::PositionNames& list, unsigned c
     return out;
 }
 
-float stepScale(unsigned positions) { return positions > 1 ? 1.f / float(positions - 1) : 0.f; }
+float stepScale(unsigned positions) {
+    return positions > 1 ? 1.f / float(positions - 1) : 0.f;
+}
 
-} // namespace
+}  // namespace
 
-NativeModule::NativeModule(const DevaZazivi::NativeModuleRecord& record) : record_(record), core_(record.factory()) {
-    if (!core_)
-        throw std::runtime_error("the factory made no module");
+NativeModule::NativeModule(const DevaZazivi::NativeModuleRecord& record)
+    : record_(record), core_(record.factory()) {
+    if (!core_) throw std::runtime_error("the factory made no module");
     const auto& n = record.counts;
     config(n.num_params, n.num_inputs, n.num_outputs, n.num_lights);
     paramScale_.assign(n.num_params, 1.f);
     inputPatched_.assign(n.num_inputs, 0);
     outputPatched_.assign(n.num_outputs, 0);
     configureElements();
-    for (int i = 0; i < int(n.num_params); ++i)
-        core_->set_param(i, params[i].getValue() * paramScale_[i]);
-    for (const auto& route : record.bypass_routes)
-        configBypass(route.input_id, route.output_id);
+    for (int i = 0; i < int(n.num_params); ++i) core_->set_param(i, params[i].getValue() * paramScale_[i]);
+    for (const auto& route : record.bypass_routes) configBypass(route.input_id, route.output_id);
 }
 
 NativeModule::~NativeModule() = default;
@@ -55,8 +55,8 @@ void NativeModule::configureElements() {
                                  names(e.pos_names, e.num_pos));
                     paramScale_[p] = stepScale(e.num_pos);
                 } else if constexpr (std::is_same_v<E, MenuChoice>) {
-                    configSwitch(p, 0.f, float(e.num_choices > 0 ? e.num_choices - 1 : 0), float(e.default_choice),
-                                 name, names(e.choice_names, e.num_choices));
+                    configSwitch(p, 0.f, float(e.num_choices > 0 ? e.num_choices - 1 : 0),
+                                 float(e.default_choice), name, names(e.choice_names, e.num_choices));
                     paramScale_[p] = stepScale(e.num_choices);
                 } else if constexpr (std::is_same_v<E, Button>) {
                     configButton(p, name);
@@ -78,7 +78,9 @@ void NativeModule::configureElements() {
     }
 }
 
-void NativeModule::onSampleRateChange(const SampleRateChangeEvent& e) { core_->set_samplerate(e.sampleRate); }
+void NativeModule::onSampleRateChange(const SampleRateChangeEvent& e) {
+    core_->set_samplerate(e.sampleRate);
+}
 
 void NativeModule::process(const ProcessArgs& args) {
     (void)args;
@@ -93,8 +95,7 @@ void NativeModule::process(const ProcessArgs& args) {
             else
                 core_->mark_input_unpatched(int(i));
         }
-        if (patched)
-            core_->set_input(int(i), inputs[i].getVoltage(0));
+        if (patched) core_->set_input(int(i), inputs[i].getVoltage(0));
     }
     for (size_t i = 0; i < outputs.size(); ++i) {
         bool patched = outputs[i].isConnected();
@@ -107,10 +108,8 @@ void NativeModule::process(const ProcessArgs& args) {
         }
     }
     core_->update();
-    for (size_t i = 0; i < outputs.size(); ++i)
-        outputs[i].setVoltage(core_->get_output(int(i)));
-    for (size_t i = 0; i < lights.size(); ++i)
-        lights[i].setBrightness(core_->get_led_brightness(int(i)));
+    for (size_t i = 0; i < outputs.size(); ++i) outputs[i].setVoltage(core_->get_output(int(i)));
+    for (size_t i = 0; i < lights.size(); ++i) lights[i].setBrightness(core_->get_led_brightness(int(i)));
 }
 
 json_t* NativeModule::dataToJson() {
@@ -135,4 +134,4 @@ rack::engine::Module* NativeModel::createModule() {
     return m;
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -19,7 +19,7 @@ struct NativeDisplay {
 };
 
 class NativeModule : public rack::engine::Module {
-public:
+  public:
     // Runs the registered factory; its exceptions reach the caller.
     explicit NativeModule(const DevaZazivi::NativeModuleRecord& record);
     ~NativeModule() override;
@@ -32,7 +32,7 @@ public:
     CoreProcessor& core() { return *core_; }
     const std::vector<NativeDisplay>& displays() const { return displays_; }
 
-private:
+  private:
     void configureElements();
 
     const DevaZazivi::NativeModuleRecord& record_;
@@ -45,14 +45,14 @@ private:
 
 // The model through which the host creates a native module.
 class NativeModel : public rack::plugin::Model {
-public:
+  public:
     explicit NativeModel(const DevaZazivi::NativeModuleRecord& record);
     rack::engine::Module* createModule() override;
     rack::app::ModuleWidget* createModuleWidget(rack::engine::Module*) override { return nullptr; }
     void destroyModuleWidget(rack::app::ModuleWidget*) override {}
 
-private:
+  private:
     const DevaZazivi::NativeModuleRecord& record_;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

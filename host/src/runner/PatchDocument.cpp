@@ -8,7 +8,8 @@ namespace zazivi::runner {
 
 namespace {
 
-bool readInteger(json_t* object, const char* key, const std::string& place, int64_t& out, std::string& error) {
+bool readInteger(json_t* object, const char* key, const std::string& place, int64_t& out,
+                 std::string& error) {
     json_t* value = json_object_get(object, key);
     if (!value) {
         error = place + ": \"" + key + "\" is missing";
@@ -32,8 +33,7 @@ bool readInteger(json_t* object, const char* key, const std::string& place, int6
 
 bool readPortIndex(json_t* object, const char* key, const std::string& place, int& out, std::string& error) {
     int64_t v = 0;
-    if (!readInteger(object, key, place, v, error))
-        return false;
+    if (!readInteger(object, key, place, v, error)) return false;
     if (v < 0 || v > 1000000) {
         error = place + ": \"" + key + "\" is out of range";
         return false;
@@ -45,19 +45,16 @@ bool readPortIndex(json_t* object, const char* key, const std::string& place, in
 bool readOptionalNeighbour(json_t* object, const char* key, const std::string& place,
                            std::optional<int64_t>& out, std::string& error) {
     json_t* value = json_object_get(object, key);
-    if (!value || json_is_null(value))
-        return true;
+    if (!value || json_is_null(value)) return true;
     int64_t id = 0;
-    if (!readInteger(object, key, place, id, error))
-        return false;
+    if (!readInteger(object, key, place, id, error)) return false;
     out = id;
     return true;
 }
 
 bool readParams(json_t* module, const std::string& place, std::vector<PatchParam>& out, std::string& error) {
     json_t* params = json_object_get(module, "params");
-    if (!params)
-        return true;
+    if (!params) return true;
     if (!json_is_array(params)) {
         error = place + ": \"params\" is not an array";
         return false;
@@ -71,8 +68,7 @@ bool readParams(json_t* module, const std::string& place, std::vector<PatchParam
             return false;
         }
         int64_t id = 0;
-        if (!readInteger(param, "id", at, id, error))
-            return false;
+        if (!readInteger(param, "id", at, id, error)) return false;
         if (id < 0 || id > 100000) {
             error = at + ": \"id\" is out of range";
             return false;
@@ -100,8 +96,7 @@ bool readParams(json_t* module, const std::string& place, std::vector<PatchParam
         }
         if (steps) {
             entry.steps.emplace();
-            if (!entry.steps->read(steps, at + ".steps", "value", error))
-                return false;
+            if (!entry.steps->read(steps, at + ".steps", "value", error)) return false;
         }
         out.push_back(std::move(entry));
     }
@@ -114,8 +109,7 @@ bool readModule(json_t* json, size_t index, PatchModuleEntry& out, std::string& 
         error = out.place + ": not an object";
         return false;
     }
-    if (!readInteger(json, "id", out.place, out.id, error))
-        return false;
+    if (!readInteger(json, "id", out.place, out.id, error)) return false;
     for (auto [key, target] : {std::pair{"plugin", &out.plugin}, std::pair{"model", &out.model}}) {
         json_t* value = json_object_get(json, key);
         if (!json_is_string(value) || json_string_length(value) == 0) {
@@ -126,8 +120,7 @@ bool readModule(json_t* json, size_t index, PatchModuleEntry& out, std::string& 
     }
     out.place += " (" + out.plugin + "/" + out.model + ")";
     out.json = JsonRef::borrow(json);
-    if (!readParams(json, out.place, out.params, error))
-        return false;
+    if (!readParams(json, out.place, out.params, error)) return false;
     if (json_t* data = json_object_get(json, "data"); data && !json_is_null(data))
         out.data = JsonRef::borrow(data);
     if (!readOptionalNeighbour(json, "leftModuleId", out.place, out.leftModuleId, error) ||
@@ -154,12 +147,11 @@ bool readCable(json_t* json, size_t index, PatchCableEntry& out, std::string& er
            readPortIndex(json, "inputId", out.place, out.inputId, error);
 }
 
-} // namespace
+}  // namespace
 
 const PatchModuleEntry* PatchDocument::findModule(int64_t id) const {
     for (const auto& m : modules)
-        if (m.id == id)
-            return &m;
+        if (m.id == id) return &m;
     return nullptr;
 }
 
@@ -180,8 +172,7 @@ bool readPatchJson(json_t* root, PatchDocument& out, std::string& error) {
     json_t* item;
     json_array_foreach(modules, i, item) {
         PatchModuleEntry entry;
-        if (!readModule(item, i, entry, error))
-            return false;
+        if (!readModule(item, i, entry, error)) return false;
         if (!ids.insert(entry.id).second) {
             error = entry.place + ": module id " + std::to_string(entry.id) + " is used twice";
             return false;
@@ -189,9 +180,11 @@ bool readPatchJson(json_t* root, PatchDocument& out, std::string& error) {
         out.modules.push_back(std::move(entry));
     }
     for (const auto& m : out.modules) {
-        for (auto [side, neighbour] : {std::pair{"leftModuleId", m.leftModuleId}, std::pair{"rightModuleId", m.rightModuleId}}) {
+        for (auto [side, neighbour] :
+             {std::pair{"leftModuleId", m.leftModuleId}, std::pair{"rightModuleId", m.rightModuleId}}) {
             if (neighbour && !ids.count(*neighbour)) {
-                error = m.place + ": \"" + side + "\" names module " + std::to_string(*neighbour) + ", which is not in the patch";
+                error = m.place + ": \"" + side + "\" names module " + std::to_string(*neighbour) +
+                        ", which is not in the patch";
                 return false;
             }
         }
@@ -205,8 +198,7 @@ bool readPatchJson(json_t* root, PatchDocument& out, std::string& error) {
     std::set<std::pair<int64_t, int>> inputsTaken;
     json_array_foreach(cables, i, item) {
         PatchCableEntry cable;
-        if (!readCable(item, i, cable, error))
-            return false;
+        if (!readCable(item, i, cable, error)) return false;
         for (int64_t id : {cable.outputModuleId, cable.inputModuleId}) {
             if (!ids.count(id)) {
                 error = cable.place + ": no module with id " + std::to_string(id);
@@ -245,4 +237,4 @@ bool readPatchFile(const std::string& path, PatchDocument& out, std::string& err
     return true;
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

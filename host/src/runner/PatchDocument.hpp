@@ -15,7 +15,7 @@ namespace zazivi::runner {
 
 // Owns one reference to a jansson value.
 class JsonRef {
-public:
+  public:
     JsonRef() = default;
     explicit JsonRef(json_t* owned) : json_(owned) {}
     static JsonRef borrow(json_t* json) { return JsonRef(json ? json_incref(json) : nullptr); }
@@ -35,7 +35,7 @@ public:
     }
     explicit operator bool() const { return json_ != nullptr; }
 
-private:
+  private:
     json_t* json_ = nullptr;
 };
 
@@ -80,4 +80,4 @@ struct PatchDocument {
 bool readPatchFile(const std::string& path, PatchDocument& out, std::string& error);
 bool readPatchJson(json_t* root, PatchDocument& out, std::string& error);
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

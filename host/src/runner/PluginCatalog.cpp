@@ -28,7 +28,7 @@ std::set<void*>& initialisedLibraries() {
     return libraries;
 }
 
-} // namespace
+}  // namespace
 
 struct PluginCatalog::Loaded {
     // The library stays mapped for the life of the process: models and static tables of the
@@ -43,8 +43,7 @@ struct PluginCatalog::Loaded {
         for (rack::plugin::Model* m : plugin.models) {
             bool native = std::any_of(nativeModels.begin(), nativeModels.end(),
                                       [&](const auto& n) { return n.get() == m; });
-            if (!native)
-                delete m;
+            if (!native) delete m;
         }
         plugin.models.clear();
     }
@@ -62,8 +61,7 @@ bool PluginCatalog::loadFolder(const std::string& folder, std::vector<std::strin
     }
     std::vector<fs::path> candidates;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (entry.is_directory(ec))
-            candidates.push_back(entry.path());
+        if (entry.is_directory(ec)) candidates.push_back(entry.path());
     }
     if (ec) {
         problems.push_back("cannot read plug-in folder \"" + folder + "\": " + ec.message());
@@ -71,11 +69,9 @@ bool PluginCatalog::loadFolder(const std::string& folder, std::vector<std::strin
     }
     std::sort(candidates.begin(), candidates.end());
     for (const auto& path : candidates) {
-        if (!fs::exists(path / "plugin.so", ec))
-            continue;
+        if (!fs::exists(path / "plugin.so", ec)) continue;
         std::string error;
-        if (!loadPlugin(path.string(), error))
-            problems.push_back(error);
+        if (!loadPlugin(path.string(), error)) problems.push_back(error);
     }
     return true;
 }
@@ -85,8 +81,7 @@ bool PluginCatalog::loadPlugin(const std::string& pluginFolder, std::string& err
     std::error_code ec;
     fs::path folder = fs::absolute(pluginFolder, ec);
     std::string slug = folder.filename().string();
-    if (slug.empty())
-        slug = folder.parent_path().filename().string();
+    if (slug.empty()) slug = folder.parent_path().filename().string();
     if (findPlugin(slug)) {
         error = "plug-in " + slug + ": a plug-in of that name is already loaded";
         return false;
@@ -149,8 +144,8 @@ bool PluginCatalog::loadPlugin(const std::string& pluginFolder, std::string& err
     for (size_t i = nativeBefore; i < natives.size(); ++i) {
         const auto& record = natives[i];
         if (record.brand != slug)
-            WARN("Native module %s/%s of plug-in %s is listed under %s", record.brand.c_str(), record.slug.c_str(),
-                 slug.c_str(), slug.c_str());
+            WARN("Native module %s/%s of plug-in %s is listed under %s", record.brand.c_str(),
+                 record.slug.c_str(), slug.c_str(), slug.c_str());
         if (loaded->plugin.getModel(record.slug)) {
             WARN("Native module %s/%s has the slug of a model; skipped", slug.c_str(), record.slug.c_str());
             continue;
@@ -165,19 +160,18 @@ bool PluginCatalog::loadPlugin(const std::string& pluginFolder, std::string& err
 
 std::vector<rack::plugin::Plugin*> PluginCatalog::plugins() const {
     std::vector<rack::plugin::Plugin*> out{const_cast<CorePlugin&>(core_).plugin()};
-    for (const auto& l : loaded_)
-        out.push_back(&l->plugin);
+    for (const auto& l : loaded_) out.push_back(&l->plugin);
     return out;
 }
 
 rack::plugin::Plugin* PluginCatalog::findPlugin(const std::string& slug) const {
     for (auto* p : plugins())
-        if (p->slug == slug)
-            return p;
+        if (p->slug == slug) return p;
     return nullptr;
 }
 
-rack::plugin::Model* PluginCatalog::findModel(const std::string& pluginSlug, const std::string& modelSlug) const {
+rack::plugin::Model* PluginCatalog::findModel(const std::string& pluginSlug,
+                                              const std::string& modelSlug) const {
     rack::plugin::Plugin* p = findPlugin(pluginSlug);
     return p ? p->getModel(modelSlug) : nullptr;
 }
@@ -207,9 +201,8 @@ bool PluginCatalog::select(const std::string& pattern, std::vector<rack::plugin:
 
 uint32_t PluginCatalog::sdkVersion(const std::string& slug) const {
     for (const auto& l : loaded_)
-        if (l->plugin.slug == slug)
-            return l->sdkVersion;
+        if (l->plugin.slug == slug) return l->sdkVersion;
     return 0;
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

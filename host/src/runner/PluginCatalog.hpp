@@ -15,7 +15,7 @@
 namespace zazivi::runner {
 
 class PluginCatalog {
-public:
+  public:
     PluginCatalog();
     ~PluginCatalog();
     PluginCatalog(const PluginCatalog&) = delete;
@@ -35,10 +35,10 @@ public:
     // The SDK version a loaded plug-in reports (0 for Core or when it exports none).
     uint32_t sdkVersion(const std::string& slug) const;
 
-private:
+  private:
     struct Loaded;
     CorePlugin core_;
     std::vector<std::unique_ptr<Loaded>> loaded_;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -29,7 +29,7 @@ std::string plural(size_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-} // namespace
+}  // namespace
 
 RunningPatch::RunningPatch(float sampleRate) {
     engine_.setSampleRate(sampleRate);
@@ -79,13 +79,12 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
         } catch (...) {
             return fail(entry.place + ": the module could not be created");
         }
-        if (!module)
-            return fail(entry.place + ": the module could not be created");
+        if (!module) return fail(entry.place + ": the module could not be created");
         module->id = entry.id;
         for (const auto& param : entry.params) {
             if (param.id >= module->getNumParams())
-                return fail(entry.place + ": there is no parameter " + std::to_string(param.id) + " (the model has " +
-                            plural(size_t(module->getNumParams()), "parameter") + ")");
+                return fail(entry.place + ": there is no parameter " + std::to_string(param.id) +
+                            " (the model has " + plural(size_t(module->getNumParams()), "parameter") + ")");
         }
         byId[entry.id] = module.get();
         modules_.push_back(std::move(module));
@@ -95,11 +94,13 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
         rack::engine::Module* out = byId.at(cable.outputModuleId);
         rack::engine::Module* in = byId.at(cable.inputModuleId);
         if (cable.outputId >= out->getNumOutputs())
-            return fail(cable.place + ": " + describe(*out) + " has no output " + std::to_string(cable.outputId) +
-                        " (it has " + plural(size_t(out->getNumOutputs()), "output") + ")");
+            return fail(cable.place + ": " + describe(*out) + " has no output " +
+                        std::to_string(cable.outputId) + " (it has " +
+                        plural(size_t(out->getNumOutputs()), "output") + ")");
         if (cable.inputId >= in->getNumInputs())
-            return fail(cable.place + ": " + describe(*in) + " has no input " + std::to_string(cable.inputId) +
-                        " (it has " + plural(size_t(in->getNumInputs()), "input") + ")");
+            return fail(cable.place + ": " + describe(*in) + " has no input " +
+                        std::to_string(cable.inputId) + " (it has " +
+                        plural(size_t(in->getNumInputs()), "input") + ")");
     }
 
     // Everything exists; now the modules join the engine and take their state.
@@ -114,12 +115,10 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
         } catch (...) {
             return fail(entry.place + ": its state could not be loaded");
         }
-        if (!scheduleParams(*module, entry, error))
-            return fail(error);
+        if (!scheduleParams(*module, entry, error)) return fail(error);
         if (auto* core = dynamic_cast<CoreModule*>(module.get())) {
             std::string why;
-            if (!core->prepare(folder_, why))
-                return fail(entry.place + ": " + why);
+            if (!core->prepare(folder_, why)) return fail(entry.place + ": " + why);
         }
     }
     engine_.updateExpanders();
@@ -130,17 +129,16 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
         c->outputId = cable.outputId;
         c->inputModule = byId.at(cable.inputModuleId);
         c->inputId = cable.inputId;
-        if (!engine_.addCable(c.get()))
-            return fail(cable.place + ": the cable could not be connected");
+        if (!engine_.addCable(c.get())) return fail(cable.place + ": the cable could not be connected");
         cables_.push_back(std::move(c));
     }
     return true;
 }
 
-bool RunningPatch::scheduleParams(rack::engine::Module& module, const PatchModuleEntry& entry, std::string& error) {
+bool RunningPatch::scheduleParams(rack::engine::Module& module, const PatchModuleEntry& entry,
+                                  std::string& error) {
     for (const auto& param : entry.params) {
-        if (!param.steps)
-            continue;
+        if (!param.steps) continue;
         rack::engine::ParamQuantity* quantity = module.getParamQuantity(param.id);
         if (!quantity) {
             error = param.place + ": parameter " + std::to_string(param.id) + " cannot be set";
@@ -150,8 +148,7 @@ bool RunningPatch::scheduleParams(rack::engine::Module& module, const PatchModul
         const auto& steps = param.steps->steps();
         if (!param.value && !steps.empty() && steps.front().seconds == 0.0)
             quantity->setValue(steps.front().value);
-        if (!steps.empty())
-            scheduled_.push_back({quantity, *param.steps});
+        if (!steps.empty()) scheduled_.push_back({quantity, *param.steps});
     }
     nextStepSeconds_ = 0.0;
     return true;
@@ -161,8 +158,7 @@ void RunningPatch::takeParamSteps() {
     const double now = clock_.seconds();
     nextStepSeconds_ = std::numeric_limits<double>::infinity();
     for (auto& param : scheduled_) {
-        if (param.steps.advanceTo(now))
-            param.quantity->setValue(param.steps.current());
+        if (param.steps.advanceTo(now)) param.quantity->setValue(param.steps.current());
         nextStepSeconds_ = std::min(nextStepSeconds_, param.steps.nextSeconds());
     }
 }
@@ -172,14 +168,12 @@ bool RunningPatch::run(int64_t frames, std::string& error) {
         int64_t untilService = kServiceFrames - engine_.getFrame() % kServiceFrames;
         int64_t n = std::min(frames - done, untilService);
         for (int64_t i = 0; i < n; ++i) {
-            if (clock_.seconds() >= nextStepSeconds_)
-                takeParamSteps();
+            if (clock_.seconds() >= nextStepSeconds_) takeParamSteps();
             engine_.stepFrame();
             clock_.advance(engine_.getSampleRate());
         }
         done += n;
-        if (engine_.getFrame() % kServiceFrames == 0 && !service(error))
-            return false;
+        if (engine_.getFrame() % kServiceFrames == 0 && !service(error)) return false;
     }
     return true;
 }
@@ -215,8 +209,7 @@ bool RunningPatch::finish(std::string& error) {
 json_t* RunningPatch::toJson() {
     json_t* root = json_object();
     json_t* modules = json_array();
-    for (auto& module : modules_)
-        json_array_append_new(modules, engine_.moduleToJson(module.get()));
+    for (auto& module : modules_) json_array_append_new(modules, engine_.moduleToJson(module.get()));
     json_object_set_new(root, "modules", modules);
     json_t* cables = json_array();
     for (auto& cable : cables_) {
@@ -240,11 +233,11 @@ bool RunningPatch::save(const std::string& path, std::string& error) {
     size_t index;
     json_t* moduleJ;
     json_array_foreach(json_object_get(root, "modules"), index, moduleJ) {
-        if (!dynamic_cast<CoreModule*>(modules_[index].get()))
-            continue;
+        if (!dynamic_cast<CoreModule*>(modules_[index].get())) continue;
         json_t* pathJ = json_object_get(json_object_get(moduleJ, "data"), "path");
         if (json_is_string(pathJ)) {
-            json_string_set(pathJ, CoreModule::rebasePath(json_string_value(pathJ), folder_, saveFolder).c_str());
+            json_string_set(pathJ,
+                            CoreModule::rebasePath(json_string_value(pathJ), folder_, saveFolder).c_str());
         }
     }
     int result = json_dump_file(root, path.c_str(), JSON_INDENT(2) | JSON_REAL_PRECISION(9));
@@ -259,24 +252,21 @@ bool RunningPatch::save(const std::string& path, std::string& error) {
 bool RunningPatch::saveDisplays(const std::string& folder, float pixelsPerMm, std::string& error) {
     for (auto& module : modules_) {
         auto* native = dynamic_cast<NativeModule*>(module.get());
-        if (!native)
-            continue;
+        if (!native) continue;
         for (const auto& display : native->displays()) {
             auto width = unsigned(std::lround(display.widthMm * pixelsPerMm));
             auto height = unsigned(std::lround(display.heightMm * pixelsPerMm));
-            if (width == 0 || height == 0)
-                continue;
+            if (width == 0 || height == 0) continue;
             DisplayBuffer buffer(width, height);
             native->core().show_graphic_display(display.id, buffer.pixels(), width, nullptr);
             native->core().draw_graphic_display(display.id);
             native->core().hide_graphic_display(display.id);
             std::string name = native->model->slug + "-" + std::to_string(native->id) + "-display" +
                                std::to_string(display.id) + ".png";
-            if (!buffer.savePng((std::filesystem::path(folder) / name).string(), error))
-                return false;
+            if (!buffer.savePng((std::filesystem::path(folder) / name).string(), error)) return false;
         }
     }
     return true;
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

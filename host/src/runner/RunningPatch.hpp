@@ -20,7 +20,7 @@
 namespace zazivi::runner {
 
 class RunningPatch {
-public:
+  public:
     // Frames between two services (recordings written, dialogs answered): 1024, about 21 ms.
     static constexpr int kServiceFrames = 1024;
 
@@ -49,7 +49,7 @@ public:
     const std::vector<std::unique_ptr<rack::engine::Module>>& modules() const { return modules_; }
     int64_t framesRun() const { return engine_.getFrame(); }
 
-private:
+  private:
     // A parameter the patch changes while it runs, set through its quantity as a user would.
     struct ScheduledParam {
         rack::engine::ParamQuantity* quantity = nullptr;
@@ -68,8 +68,8 @@ private:
     std::vector<std::unique_ptr<rack::engine::Cable>> cables_;
     std::string folder_;
     std::vector<ScheduledParam> scheduled_;
-    RunClock clock_;                     // the run's time, as the Core modules count it
+    RunClock clock_;  // the run's time, as the Core modules count it
     double nextStepSeconds_ = std::numeric_limits<double>::infinity();  // the earliest step not yet taken
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -31,7 +31,8 @@ bool StepSchedule::read(json_t* list, const std::string& place, const char* valu
         }
         steps.push_back({t, float(v)});
     }
-    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.seconds < b.seconds; });
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const Step& a, const Step& b) { return a.seconds < b.seconds; });
     steps_ = std::move(steps);
     return true;
 }
@@ -65,4 +66,4 @@ void StepSchedule::rewind(float before) {
     current_ = before;
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -11,7 +11,7 @@
 namespace zazivi::runner {
 
 class StepSchedule {
-public:
+  public:
     struct Step {
         double seconds = 0.0;
         float value = 0.f;
@@ -37,10 +37,10 @@ public:
     double nextSeconds() const;
     void rewind(float before = 0.f);
 
-private:
+  private:
     std::vector<Step> steps_;  // sorted by time
     size_t next_ = 0;          // first step not yet taken
     float current_ = 0.f;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -29,7 +29,9 @@ bool readWav(const std::string& path, WavData& out, std::string& error) {
     return true;
 }
 
-WavWriter::~WavWriter() { close(); }
+WavWriter::~WavWriter() {
+    close();
+}
 
 bool WavWriter::open(const std::string& path, int channels, int sampleRate, std::string& error) {
     close();
@@ -52,8 +54,7 @@ bool WavWriter::open(const std::string& path, int channels, int sampleRate, std:
 }
 
 bool WavWriter::write(const float* interleaved, size_t frames) {
-    if (!file_)
-        return false;
+    if (!file_) return false;
     return sf_writef_float(file_, interleaved, sf_count_t(frames)) == sf_count_t(frames);
 }
 
@@ -65,4 +66,4 @@ void WavWriter::close() {
     channels_ = 0;
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -22,7 +22,7 @@ bool readWav(const std::string& path, WavData& out, std::string& error);
 
 // Writes 32-bit float WAV files frame by frame.
 class WavWriter {
-public:
+  public:
     WavWriter() = default;
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
@@ -35,9 +35,9 @@ public:
     bool isOpen() const { return file_ != nullptr; }
     int channels() const { return channels_; }
 
-private:
+  private:
     SNDFILE* file_ = nullptr;
     int channels_ = 0;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

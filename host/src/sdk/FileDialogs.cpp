@@ -13,24 +13,21 @@ namespace {
 
 char* duplicate(std::string_view text) {
     char* out = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!out)
-        return nullptr;
+    if (!out) return nullptr;
     std::memcpy(out, text.data(), text.size());
     out[text.size()] = '\0';
     return out;
 }
 
 std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
 
 // Dialogs wait here until the host answers them from its interface side.
 class DialogQueue {
-public:
+  public:
     static DialogQueue& instance() {
         static DialogQueue queue;
         return queue;
@@ -68,8 +65,7 @@ public:
         }
         // Completion functions run outside the lock: they may open the next dialog.
         for (auto& [completion, answer] : due) {
-            if (completion)
-                completion(answer ? duplicate(*answer) : nullptr);
+            if (completion) completion(answer ? duplicate(*answer) : nullptr);
         }
         return static_cast<int>(due.size());
     }
@@ -79,18 +75,17 @@ public:
         return opened_;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::deque<std::function<void(char*)>> pending_;
     std::deque<std::optional<std::string>> answers_;
     int opened_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 osdialog_filters* osdialog_filters_parse(const char* text) {
-    if (!text)
-        return nullptr;
+    if (!text) return nullptr;
     osdialog_filters* head = nullptr;
     osdialog_filters** tail = &head;
     std::string_view rest(text);
@@ -100,13 +95,12 @@ osdialog_filters* osdialog_filters_parse(const char* text) {
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         size_t colon = entry.find(':');
         std::string_view name = trimmed(entry.substr(0, colon));
-        std::string_view patterns = colon == std::string_view::npos ? std::string_view() : entry.substr(colon + 1);
-        if (name.empty() && trimmed(patterns).empty())
-            continue;
+        std::string_view patterns =
+            colon == std::string_view::npos ? std::string_view() : entry.substr(colon + 1);
+        if (name.empty() && trimmed(patterns).empty()) continue;
 
         auto* filter = static_cast<osdialog_filters*>(std::calloc(1, sizeof(osdialog_filters)));
-        if (!filter)
-            break;
+        if (!filter) break;
         filter->name = duplicate(name);
         *tail = filter;
         tail = &filter->next;
@@ -116,11 +110,10 @@ osdialog_filters* osdialog_filters_parse(const char* text) {
             size_t comma = patterns.find(',');
             std::string_view pattern = trimmed(patterns.substr(0, comma));
             patterns = comma == std::string_view::npos ? std::string_view() : patterns.substr(comma + 1);
-            if (pattern.empty())
-                continue;
-            auto* node = static_cast<osdialog_filter_patterns*>(std::calloc(1, sizeof(osdialog_filter_patterns)));
-            if (!node)
-                break;
+            if (pattern.empty()) continue;
+            auto* node =
+                static_cast<osdialog_filter_patterns*>(std::calloc(1, sizeof(osdialog_filter_patterns)));
+            if (!node) break;
             node->pattern = duplicate(pattern);
             *patternTail = node;
             patternTail = &node->next;
@@ -157,9 +150,17 @@ void async_dialog_filebrowser(bool, const char*, const char*, const char*,
 
 namespace DevaZazivi::FileDialogHost {
 
-void queueAnswer(const char* path) { DialogQueue::instance().queueAnswer(path); }
-void clearAnswers() { DialogQueue::instance().clearAnswers(); }
-int answerPending() { return DialogQueue::instance().answerPending(); }
-int openedCount() { return DialogQueue::instance().opened(); }
+void queueAnswer(const char* path) {
+    DialogQueue::instance().queueAnswer(path);
+}
+void clearAnswers() {
+    DialogQueue::instance().clearAnswers();
+}
+int answerPending() {
+    return DialogQueue::instance().answerPending();
+}
+int openedCount() {
+    return DialogQueue::instance().opened();
+}
 
-} // namespace DevaZazivi::FileDialogHost
+}  // namespace DevaZazivi::FileDialogHost

@@ -11,4 +11,4 @@ void notify_user(std::string_view message, int duration_ms) {
     INFO("Notification (%d ms): %s", duration_ms, text.c_str());
 }
 
-} // namespace DevaZazivi::Gui
+}  // namespace DevaZazivi::Gui

@@ -17,10 +17,10 @@ std::vector<NativeModuleRecord>& records() {
     return list;
 }
 
-} // namespace
+}  // namespace
 
-bool register_module(std::string_view brand, std::string_view slug, ModuleFactory factory, ModuleInfoView info,
-                     std::string_view faceplate) {
+bool register_module(std::string_view brand, std::string_view slug, ModuleFactory factory,
+                     ModuleInfoView info, std::string_view faceplate) {
     std::string brandText(brand);
     std::string slugText(slug);
     if (brand.empty() || slug.empty() || !factory || info.indices.size() != info.elements.size()) {
@@ -57,22 +57,22 @@ bool register_module(std::string_view brand, std::string_view slug, ModuleFactor
 
 namespace NativeModules {
 
-const std::vector<NativeModuleRecord>& all() { return records(); }
+const std::vector<NativeModuleRecord>& all() {
+    return records();
+}
 
 const NativeModuleRecord* find(std::string_view brand, std::string_view slug) {
     std::lock_guard lock(registryMutex);
     for (const auto& r : records())
-        if (r.brand == brand && r.slug == slug)
-            return &r;
+        if (r.brand == brand && r.slug == slug) return &r;
     return nullptr;
 }
 
 void truncate(size_t count) {
     std::lock_guard lock(registryMutex);
-    if (records().size() > count)
-        records().resize(count);
+    if (records().size() > count) records().resize(count);
 }
 
-} // namespace NativeModules
+}  // namespace NativeModules
 
-} // namespace DevaZazivi
+}  // namespace DevaZazivi

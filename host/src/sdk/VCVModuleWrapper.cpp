@@ -6,7 +6,9 @@
 // module's own arrays through that derived type.
 namespace {
 
-rack::engine::Module& moduleOf(VCVModuleWrapper* wrapper) { return *static_cast<rack::engine::Module*>(wrapper); }
+rack::engine::Module& moduleOf(VCVModuleWrapper* wrapper) {
+    return *static_cast<rack::engine::Module*>(wrapper);
+}
 const rack::engine::Module& moduleOf(const VCVModuleWrapper* wrapper) {
     return *static_cast<const rack::engine::Module*>(wrapper);
 }
@@ -18,14 +20,13 @@ bool inRange(const Vector& v, int i) {
 
 void setPatched(rack::engine::Port& port, bool patched) {
     if (patched) {
-        if (port.channels == 0)
-            port.channels = 1;
+        if (port.channels == 0) port.channels = 1;
     } else {
         port.channels = 0;
     }
 }
 
-} // namespace
+}  // namespace
 
 void VCVModuleWrapper::update() {
     moduleOf(this).process(hostArgs_);
@@ -33,8 +34,7 @@ void VCVModuleWrapper::update() {
 }
 
 void VCVModuleWrapper::set_samplerate(float sampleRate) {
-    if (!(sampleRate > 0.f))
-        return;
+    if (!(sampleRate > 0.f)) return;
     hostArgs_.sampleRate = sampleRate;
     hostArgs_.sampleTime = 1.f / sampleRate;
     rack::engine::Module::SampleRateChangeEvent e;
@@ -45,14 +45,12 @@ void VCVModuleWrapper::set_samplerate(float sampleRate) {
 
 void VCVModuleWrapper::set_param(int paramId, float value) {
     auto& m = moduleOf(this);
-    if (inRange(m.params, paramId))
-        m.params[paramId].setValue(value);
+    if (inRange(m.params, paramId)) m.params[paramId].setValue(value);
 }
 
 void VCVModuleWrapper::set_input(int inputId, float value) {
     auto& m = moduleOf(this);
-    if (!inRange(m.inputs, inputId))
-        return;
+    if (!inRange(m.inputs, inputId)) return;
     setPatched(m.inputs[inputId], true);
     m.inputs[inputId].setVoltage(value);
 }
@@ -74,35 +72,29 @@ float VCVModuleWrapper::get_param(int paramId) const {
 }
 
 void VCVModuleWrapper::mark_all_inputs_unpatched() {
-    for (auto& input : moduleOf(this).inputs)
-        setPatched(input, false);
+    for (auto& input : moduleOf(this).inputs) setPatched(input, false);
 }
 
 void VCVModuleWrapper::mark_input_unpatched(int inputId) {
     auto& m = moduleOf(this);
-    if (inRange(m.inputs, inputId))
-        setPatched(m.inputs[inputId], false);
+    if (inRange(m.inputs, inputId)) setPatched(m.inputs[inputId], false);
 }
 
 void VCVModuleWrapper::mark_input_patched(int inputId) {
     auto& m = moduleOf(this);
-    if (inRange(m.inputs, inputId))
-        setPatched(m.inputs[inputId], true);
+    if (inRange(m.inputs, inputId)) setPatched(m.inputs[inputId], true);
 }
 
 void VCVModuleWrapper::mark_all_outputs_unpatched() {
-    for (auto& output : moduleOf(this).outputs)
-        setPatched(output, false);
+    for (auto& output : moduleOf(this).outputs) setPatched(output, false);
 }
 
 void VCVModuleWrapper::mark_output_unpatched(int outputId) {
     auto& m = moduleOf(this);
-    if (inRange(m.outputs, outputId))
-        setPatched(m.outputs[outputId], false);
+    if (inRange(m.outputs, outputId)) setPatched(m.outputs[outputId], false);
 }
 
 void VCVModuleWrapper::mark_output_patched(int outputId) {
     auto& m = moduleOf(this);
-    if (inRange(m.outputs, outputId))
-        setPatched(m.outputs[outputId], true);
+    if (inRange(m.outputs, outputId)) setPatched(m.outputs[outputId], true);
 }

@@ -8,18 +8,18 @@
 namespace {
 
 const bool kHostInterfaceReady = [] {
-  rack::Context* context = rack::contextGet();
-  if (!context->window) context->window = &rack::window::hostWindow();
-  if (!context->event) {
-    static auto* events = new rack::widget::EventState;
-    context->event = events;
-  }
-  if (!context->scene) {
-    static auto* scene = new rack::app::Scene;
-    context->scene = scene;
-    context->event->rootWidget = scene;
-  }
-  return true;
+    rack::Context* context = rack::contextGet();
+    if (!context->window) context->window = &rack::window::hostWindow();
+    if (!context->event) {
+        static auto* events = new rack::widget::EventState;
+        context->event = events;
+    }
+    if (!context->scene) {
+        static auto* scene = new rack::app::Scene;
+        context->scene = scene;
+        context->event->rootWidget = scene;
+    }
+    return true;
 }();
 
 }  // namespace

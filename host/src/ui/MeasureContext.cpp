@@ -5,8 +5,8 @@
 namespace zazivi::ui {
 
 NVGcontext* measureContext() {
-  static Canvas* canvas = new Canvas(1, 1);
-  return canvas->vg();
+    static Canvas* canvas = new Canvas(1, 1);
+    return canvas->vg();
 }
 
 }  // namespace zazivi::ui

@@ -19,275 +19,279 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 }  // namespace
 
 PanelSession::PanelSession(rack::plugin::Model* model, float sampleRate) : model_(model) {
-  if (!model) throw std::runtime_error("no model");
-  scene_ = new rack::app::Scene;
-  events_.rootWidget = scene_;
-  context_.engine = &engine_;
-  context_.history = &history_;
-  context_.scene = scene_;
-  context_.event = &events_;
-  context_.window = &window_;
-  previous_ = rack::contextGet();
-  rack::contextSet(&context_);
-  engine_.setSampleRate(sampleRate);
-  try {
-    record_ = DevaZazivi::create_vcv_module(model, true);
-  } catch (const std::exception& e) {
-    delete scene_;
-    rack::contextSet(previous_);
-    throw std::runtime_error(std::string("cannot create ") + model->slug + ": " + e.what());
-  }
-  if (!record_ || !record_->module || !record_->panel) {
-    bool noPanel = record_ && record_->module;
-    record_.reset();
-    delete scene_;
-    rack::contextSet(previous_);
-    throw std::runtime_error(noPanel ? model->slug + " has no panel" : "cannot create " + model->slug);
-  }
-  engine_.addModule(record_->module.get());
-  scene_->rack->addModule(record_->panel);
-  record_->panel->box.pos = rack::math::Vec(0, 0);
-  // Room for the panel and the menus that open over it.
-  scene_->box.size = scene_->box.size.max(record_->panel->box.size.plus(rack::math::Vec(400, 200)));
-  scene_->rackScroll->box.size = scene_->box.size;
+    if (!model) throw std::runtime_error("no model");
+    scene_ = new rack::app::Scene;
+    events_.rootWidget = scene_;
+    context_.engine = &engine_;
+    context_.history = &history_;
+    context_.scene = scene_;
+    context_.event = &events_;
+    context_.window = &window_;
+    previous_ = rack::contextGet();
+    rack::contextSet(&context_);
+    engine_.setSampleRate(sampleRate);
+    try {
+        record_ = DevaZazivi::create_vcv_module(model, true);
+    } catch (const std::exception& e) {
+        delete scene_;
+        rack::contextSet(previous_);
+        throw std::runtime_error(std::string("cannot create ") + model->slug + ": " + e.what());
+    }
+    if (!record_ || !record_->module || !record_->panel) {
+        bool noPanel = record_ && record_->module;
+        record_.reset();
+        delete scene_;
+        rack::contextSet(previous_);
+        throw std::runtime_error(noPanel ? model->slug + " has no panel" : "cannot create " + model->slug);
+    }
+    engine_.addModule(record_->module.get());
+    scene_->rack->addModule(record_->panel);
+    record_->panel->box.pos = rack::math::Vec(0, 0);
+    // Room for the panel and the menus that open over it.
+    scene_->box.size = scene_->box.size.max(record_->panel->box.size.plus(rack::math::Vec(400, 200)));
+    scene_->rackScroll->box.size = scene_->box.size;
 }
 
 PanelSession::~PanelSession() {
-  rack::contextSet(&context_);
-  // The record frees the panel and then the module; the rack and the engine only let go of them.
-  if (record_ && record_->panel) scene_->rack->removeModule(record_->panel);
-  if (record_ && record_->module) engine_.removeModule(record_->module.get());
-  engine_.clear();
-  record_.reset();
-  history_.clear();
-  delete scene_;
-  scene_ = nullptr;
-  rack::contextSet(previous_);
+    rack::contextSet(&context_);
+    // The record frees the panel and then the module; the rack and the engine only let go of them.
+    if (record_ && record_->panel) scene_->rack->removeModule(record_->panel);
+    if (record_ && record_->module) engine_.removeModule(record_->module.get());
+    engine_.clear();
+    record_.reset();
+    history_.clear();
+    delete scene_;
+    scene_ = nullptr;
+    rack::contextSet(previous_);
 }
 
-rack::engine::Module* PanelSession::module() { return record_->module.get(); }
+rack::engine::Module* PanelSession::module() {
+    return record_->module.get();
+}
 
-rack::app::ModuleWidget* PanelSession::panel() { return record_->panel; }
+rack::app::ModuleWidget* PanelSession::panel() {
+    return record_->panel;
+}
 
 bool PanelSession::loadState(json_t* stateJ) {
-  if (!json_is_object(stateJ)) return false;
-  rack::Context* saved = rack::contextGet();
-  rack::contextSet(&context_);
-  if (json_object_get(stateJ, "params") || json_object_get(stateJ, "data"))
-    engine_.moduleFromJson(module(), stateJ);
-  else
-    module()->dataFromJson(stateJ);
-  rack::contextSet(saved);
-  return true;
+    if (!json_is_object(stateJ)) return false;
+    rack::Context* saved = rack::contextGet();
+    rack::contextSet(&context_);
+    if (json_object_get(stateJ, "params") || json_object_get(stateJ, "data"))
+        engine_.moduleFromJson(module(), stateJ);
+    else
+        module()->dataFromJson(stateJ);
+    rack::contextSet(saved);
+    return true;
 }
 
 bool PanelSession::loadStateFile(const std::string& path, std::string* error) {
-  json_error_t jerror;
-  json_t* rootJ = json_load_file(path.c_str(), 0, &jerror);
-  if (!rootJ) {
-    if (error) *error = path + ": " + jerror.text;
-    return false;
-  }
-  bool ok = loadState(rootJ);
-  json_decref(rootJ);
-  if (!ok && error) *error = path + ": not a JSON object";
-  return ok;
+    json_error_t jerror;
+    json_t* rootJ = json_load_file(path.c_str(), 0, &jerror);
+    if (!rootJ) {
+        if (error) *error = path + ": " + jerror.text;
+        return false;
+    }
+    bool ok = loadState(rootJ);
+    json_decref(rootJ);
+    if (!ok && error) *error = path + ": not a JSON object";
+    return ok;
 }
 
 void PanelSession::runSamples(int samples) {
-  rack::Context* saved = rack::contextGet();
-  rack::contextSet(&context_);
-  engine_.step(samples);
-  rack::contextSet(saved);
+    rack::Context* saved = rack::contextGet();
+    rack::contextSet(&context_);
+    engine_.step(samples);
+    rack::contextSet(saved);
 }
 
 void PanelSession::stepUI(int frames) {
-  rack::Context* saved = rack::contextGet();
-  rack::contextSet(&context_);
-  for (int i = 0; i < frames; i++) {
-    window_.advanceFrame(kFrameSeconds);
-    scene_->step();
-  }
-  rack::contextSet(saved);
+    rack::Context* saved = rack::contextGet();
+    rack::contextSet(&context_);
+    for (int i = 0; i < frames; i++) {
+        window_.advanceFrame(kFrameSeconds);
+        scene_->step();
+    }
+    rack::contextSet(saved);
 }
 
 std::unique_ptr<Canvas> PanelSession::render(float zoom) {
-  rack::Context* saved = rack::contextGet();
-  rack::contextSet(&context_);
-  rack::app::ModuleWidget* mw = panel();
-  rack::math::Vec size = mw->box.size;
-  auto canvas = std::make_unique<Canvas>(static_cast<int>(std::ceil(size.x * zoom)),
-                                         static_cast<int>(std::ceil(size.y * zoom)));
-  NVGcontext* vg = canvas->vg();
-  window_.vg = vg;
-  nvgBeginFrame(vg, size.x * zoom, size.y * zoom, 1.f);
-  nvgScale(vg, zoom, zoom);
-  rack::widget::Widget::DrawArgs args;
-  args.vg = vg;
-  args.clipBox = mw->box.zeroPos();
-  mw->drawLayer(args, -1);
-  mw->draw(args);
-  mw->drawLayer(args, 1);
-  nvgEndFrame(vg);
-  window_.vg = nullptr;
-  rack::contextSet(saved);
-  return canvas;
+    rack::Context* saved = rack::contextGet();
+    rack::contextSet(&context_);
+    rack::app::ModuleWidget* mw = panel();
+    rack::math::Vec size = mw->box.size;
+    auto canvas = std::make_unique<Canvas>(static_cast<int>(std::ceil(size.x * zoom)),
+                                           static_cast<int>(std::ceil(size.y * zoom)));
+    NVGcontext* vg = canvas->vg();
+    window_.vg = vg;
+    nvgBeginFrame(vg, size.x * zoom, size.y * zoom, 1.f);
+    nvgScale(vg, zoom, zoom);
+    rack::widget::Widget::DrawArgs args;
+    args.vg = vg;
+    args.clipBox = mw->box.zeroPos();
+    mw->drawLayer(args, -1);
+    mw->draw(args);
+    mw->drawLayer(args, 1);
+    nvgEndFrame(vg);
+    window_.vg = nullptr;
+    rack::contextSet(saved);
+    return canvas;
 }
 
 std::unique_ptr<Canvas> PanelSession::renderWidget(rack::widget::Widget* widget, float zoom) {
-  rack::Context* saved = rack::contextGet();
-  rack::contextSet(&context_);
-  rack::math::Vec size = widget->box.size;
-  auto canvas = std::make_unique<Canvas>(static_cast<int>(std::ceil(size.x * zoom)),
-                                         static_cast<int>(std::ceil(size.y * zoom)));
-  NVGcontext* vg = canvas->vg();
-  window_.vg = vg;
-  nvgBeginFrame(vg, size.x * zoom, size.y * zoom, 1.f);
-  nvgScale(vg, zoom, zoom);
-  rack::widget::Widget::DrawArgs args;
-  args.vg = vg;
-  args.clipBox = widget->box.zeroPos();
-  widget->draw(args);
-  widget->drawLayer(args, 1);
-  nvgEndFrame(vg);
-  window_.vg = nullptr;
-  rack::contextSet(saved);
-  return canvas;
+    rack::Context* saved = rack::contextGet();
+    rack::contextSet(&context_);
+    rack::math::Vec size = widget->box.size;
+    auto canvas = std::make_unique<Canvas>(static_cast<int>(std::ceil(size.x * zoom)),
+                                           static_cast<int>(std::ceil(size.y * zoom)));
+    NVGcontext* vg = canvas->vg();
+    window_.vg = vg;
+    nvgBeginFrame(vg, size.x * zoom, size.y * zoom, 1.f);
+    nvgScale(vg, zoom, zoom);
+    rack::widget::Widget::DrawArgs args;
+    args.vg = vg;
+    args.clipBox = widget->box.zeroPos();
+    widget->draw(args);
+    widget->drawLayer(args, 1);
+    nvgEndFrame(vg);
+    window_.vg = nullptr;
+    rack::contextSet(saved);
+    return canvas;
 }
 
 rack::ui::Menu* PanelSession::topMenu() {
-  for (auto it = scene_->children.rbegin(); it != scene_->children.rend(); ++it) {
-    auto* overlay = dynamic_cast<rack::ui::MenuOverlay*>(*it);
-    if (!overlay || overlay->requestedDelete) continue;
-    for (auto m = overlay->children.rbegin(); m != overlay->children.rend(); ++m)
-      if (auto* menu = dynamic_cast<rack::ui::Menu*>(*m)) return menu;
-  }
-  return nullptr;
+    for (auto it = scene_->children.rbegin(); it != scene_->children.rend(); ++it) {
+        auto* overlay = dynamic_cast<rack::ui::MenuOverlay*>(*it);
+        if (!overlay || overlay->requestedDelete) continue;
+        for (auto m = overlay->children.rbegin(); m != overlay->children.rend(); ++m)
+            if (auto* menu = dynamic_cast<rack::ui::Menu*>(*m)) return menu;
+    }
+    return nullptr;
 }
 
 rack::ui::Menu* PanelSession::openContextMenu() {
-  rack::Context* saved = rack::contextGet();
-  rack::contextSet(&context_);
-  rack::ui::Menu* before = topMenu();
-  // Look for a spot where the panel itself (not one of its controls) is under the mouse.
-  rack::app::ModuleWidget* mw = panel();
-  rack::math::Vec spot(-1, -1);
-  for (float y = 2.f; y < mw->box.size.y && spot.x < 0; y += 4.f) {
-    for (float x = 2.f; x < mw->box.size.x; x += 4.f) {
-      rack::widget::EventContext c;
-      rack::widget::Widget::HoverEvent e;
-      e.context = &c;
-      e.pos = rack::math::Vec(x, y);
-      mw->onHover(e);
-      if (c.target == mw) {
-        spot = rack::math::Vec(x, y).plus(mw->getAbsoluteOffset(rack::math::Vec()));
-        break;
-      }
+    rack::Context* saved = rack::contextGet();
+    rack::contextSet(&context_);
+    rack::ui::Menu* before = topMenu();
+    // Look for a spot where the panel itself (not one of its controls) is under the mouse.
+    rack::app::ModuleWidget* mw = panel();
+    rack::math::Vec spot(-1, -1);
+    for (float y = 2.f; y < mw->box.size.y && spot.x < 0; y += 4.f) {
+        for (float x = 2.f; x < mw->box.size.x; x += 4.f) {
+            rack::widget::EventContext c;
+            rack::widget::Widget::HoverEvent e;
+            e.context = &c;
+            e.pos = rack::math::Vec(x, y);
+            mw->onHover(e);
+            if (c.target == mw) {
+                spot = rack::math::Vec(x, y).plus(mw->getAbsoluteOffset(rack::math::Vec()));
+                break;
+            }
+        }
     }
-  }
-  rack::ui::Menu* menu = nullptr;
-  if (spot.x >= 0) {
-    events_.handleHover(spot, rack::math::Vec());
-    events_.handleButton(spot, GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
-    events_.handleButton(spot, GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE, 0);
-    rack::ui::Menu* after = topMenu();
-    if (after != before) menu = after;
-  } else {
-    menu = mw->createContextMenu();
-  }
-  if (menu) {
-    window_.advanceFrame(kFrameSeconds);
-    scene_->step();
-  }
-  rack::contextSet(saved);
-  return menu;
+    rack::ui::Menu* menu = nullptr;
+    if (spot.x >= 0) {
+        events_.handleHover(spot, rack::math::Vec());
+        events_.handleButton(spot, GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
+        events_.handleButton(spot, GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE, 0);
+        rack::ui::Menu* after = topMenu();
+        if (after != before) menu = after;
+    } else {
+        menu = mw->createContextMenu();
+    }
+    if (menu) {
+        window_.advanceFrame(kFrameSeconds);
+        scene_->step();
+    }
+    rack::contextSet(saved);
+    return menu;
 }
 
 namespace {
 
 void printMenu(std::ostringstream& out, rack::ui::Menu* menu, int depth, int maxDepth) {
-  menu->step();
-  std::string indent(static_cast<size_t>(depth) * 2, ' ');
-  for (rack::widget::Widget* child : menu->children) {
-    if (!child->visible) continue;
-    if (auto* sep = dynamic_cast<rack::ui::MenuSeparator*>(child)) {
-      (void)sep;
-      out << indent << "----\n";
-    } else if (auto* label = dynamic_cast<rack::ui::MenuLabel*>(child)) {
-      out << indent << label->text << "\n";
-    } else if (auto* item = dynamic_cast<rack::ui::MenuItem*>(child)) {
-      out << indent << item->text;
-      if (!item->rightText.empty()) out << " [" << item->rightText << "]";
-      if (item->disabled) out << " (disabled)";
-      out << "\n";
-      if (!item->disabled && depth < maxDepth) {
-        if (rack::ui::Menu* sub = item->createChildMenu()) {
-          printMenu(out, sub, depth + 1, maxDepth);
-          delete sub;
+    menu->step();
+    std::string indent(static_cast<size_t>(depth) * 2, ' ');
+    for (rack::widget::Widget* child : menu->children) {
+        if (!child->visible) continue;
+        if (auto* sep = dynamic_cast<rack::ui::MenuSeparator*>(child)) {
+            (void)sep;
+            out << indent << "----\n";
+        } else if (auto* label = dynamic_cast<rack::ui::MenuLabel*>(child)) {
+            out << indent << label->text << "\n";
+        } else if (auto* item = dynamic_cast<rack::ui::MenuItem*>(child)) {
+            out << indent << item->text;
+            if (!item->rightText.empty()) out << " [" << item->rightText << "]";
+            if (item->disabled) out << " (disabled)";
+            out << "\n";
+            if (!item->disabled && depth < maxDepth) {
+                if (rack::ui::Menu* sub = item->createChildMenu()) {
+                    printMenu(out, sub, depth + 1, maxDepth);
+                    delete sub;
+                }
+            }
+        } else if (auto* field = dynamic_cast<rack::ui::TextField*>(child)) {
+            out << indent << "<field: " << field->text << ">\n";
+        } else if (auto* slider = dynamic_cast<rack::ui::Slider*>(child)) {
+            out << indent << "<slider: " << (slider->quantity ? slider->quantity->getString() : "") << ">\n";
+        } else {
+            out << indent << "<widget>\n";
         }
-      }
-    } else if (auto* field = dynamic_cast<rack::ui::TextField*>(child)) {
-      out << indent << "<field: " << field->text << ">\n";
-    } else if (auto* slider = dynamic_cast<rack::ui::Slider*>(child)) {
-      out << indent << "<slider: " << (slider->quantity ? slider->quantity->getString() : "") << ">\n";
-    } else {
-      out << indent << "<widget>\n";
     }
-  }
 }
 
 }  // namespace
 
 std::string menuTree(rack::ui::Menu* menu, int maxDepth) {
-  if (!menu) return "";
-  std::ostringstream out;
-  printMenu(out, menu, 0, maxDepth);
-  return out.str();
+    if (!menu) return "";
+    std::ostringstream out;
+    printMenu(out, menu, 0, maxDepth);
+    return out.str();
 }
 
 namespace {
 
 std::unique_ptr<PanelSession> prepare(rack::plugin::Model* model, const PanelPictureOptions& options,
                                       std::string* error) {
-  std::unique_ptr<PanelSession> session;
-  try {
-    session = std::make_unique<PanelSession>(model, options.sampleRate);
-  } catch (const std::exception& e) {
-    if (error) *error = e.what();
-    return nullptr;
-  }
-  if (!options.statePath.empty() && !session->loadStateFile(options.statePath, error)) return nullptr;
-  if (options.samples > 0) session->runSamples(options.samples);
-  session->stepUI(std::max(options.steps, 1));
-  return session;
+    std::unique_ptr<PanelSession> session;
+    try {
+        session = std::make_unique<PanelSession>(model, options.sampleRate);
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return nullptr;
+    }
+    if (!options.statePath.empty() && !session->loadStateFile(options.statePath, error)) return nullptr;
+    if (options.samples > 0) session->runSamples(options.samples);
+    session->stepUI(std::max(options.steps, 1));
+    return session;
 }
 
 }  // namespace
 
 bool writePanelPicture(rack::plugin::Model* model, const std::string& outPath,
                        const PanelPictureOptions& options, std::string* error) {
-  auto session = prepare(model, options, error);
-  if (!session) return false;
-  float zoom = options.zoom > 0.f ? options.zoom : 1.f;
-  auto canvas = session->render(zoom);
-  if (!canvas->writePng(outPath)) {
-    if (error) *error = "cannot write " + outPath;
-    return false;
-  }
-  return true;
+    auto session = prepare(model, options, error);
+    if (!session) return false;
+    float zoom = options.zoom > 0.f ? options.zoom : 1.f;
+    auto canvas = session->render(zoom);
+    if (!canvas->writePng(outPath)) {
+        if (error) *error = "cannot write " + outPath;
+        return false;
+    }
+    return true;
 }
 
 std::string panelMenuTree(rack::plugin::Model* model, const PanelPictureOptions& options,
                           std::string* error) {
-  auto session = prepare(model, options, error);
-  if (!session) return "";
-  rack::Context* saved = rack::contextGet();
-  rack::ui::Menu* menu = session->openContextMenu();
-  rack::contextSet(&session->context());
-  std::string tree = menuTree(menu);
-  rack::contextSet(saved);
-  if (!menu && error) *error = "the panel opened no menu";
-  return tree;
+    auto session = prepare(model, options, error);
+    if (!session) return "";
+    rack::Context* saved = rack::contextGet();
+    rack::ui::Menu* menu = session->openContextMenu();
+    rack::contextSet(&session->context());
+    std::string tree = menuTree(menu);
+    rack::contextSet(saved);
+    if (!menu && error) *error = "the panel opened no menu";
+    return tree;
 }
 
 }  // namespace zazivi::ui

@@ -30,57 +30,57 @@ namespace zazivi::ui {
  * (APP) is the session's; it is put back when the session ends. The panel sits at the rack's
  * origin at zoom 1, so panel coordinates and scene coordinates are the same. */
 class PanelSession {
- public:
-  /** Creates the module and its panel. Throws std::runtime_error when the model cannot make them
-   * (the module's constructor failed); nothing is left behind then. */
-  explicit PanelSession(rack::plugin::Model* model, float sampleRate = 48000.f);
-  ~PanelSession();
-  PanelSession(const PanelSession&) = delete;
-  PanelSession& operator=(const PanelSession&) = delete;
+  public:
+    /** Creates the module and its panel. Throws std::runtime_error when the model cannot make them
+     * (the module's constructor failed); nothing is left behind then. */
+    explicit PanelSession(rack::plugin::Model* model, float sampleRate = 48000.f);
+    ~PanelSession();
+    PanelSession(const PanelSession&) = delete;
+    PanelSession& operator=(const PanelSession&) = delete;
 
-  rack::plugin::Model* model() const { return model_; }
-  rack::engine::Module* module();
-  rack::app::ModuleWidget* panel();
-  rack::Context& context() { return context_; }
-  rack::engine::Engine& engine() { return engine_; }
-  rack::history::State& history() { return history_; }
-  rack::widget::EventState& events() { return events_; }
-  rack::app::Scene& scene() { return *scene_; }
-  rack::window::Window& window() { return window_; }
+    rack::plugin::Model* model() const { return model_; }
+    rack::engine::Module* module();
+    rack::app::ModuleWidget* panel();
+    rack::Context& context() { return context_; }
+    rack::engine::Engine& engine() { return engine_; }
+    rack::history::State& history() { return history_; }
+    rack::widget::EventState& events() { return events_; }
+    rack::app::Scene& scene() { return *scene_; }
+    rack::window::Window& window() { return window_; }
 
-  /** Restores state: a whole module object as a patch stores it ("params", "data", ...), or, when
-   * it has neither "params" nor "data", the module's own data. Returns false for non-objects. */
-  bool loadState(json_t* stateJ);
-  /** Reads the state from a JSON file; false (and a message) when it cannot be read. */
-  bool loadStateFile(const std::string& path, std::string* error = nullptr);
-  /** Runs the module for this many samples. */
-  void runSamples(int samples);
-  /** Steps the interface this many frames of 1/60 s. */
-  void stepUI(int frames = 1);
+    /** Restores state: a whole module object as a patch stores it ("params", "data", ...), or, when
+     * it has neither "params" nor "data", the module's own data. Returns false for non-objects. */
+    bool loadState(json_t* stateJ);
+    /** Reads the state from a JSON file; false (and a message) when it cannot be read. */
+    bool loadStateFile(const std::string& path, std::string* error = nullptr);
+    /** Runs the module for this many samples. */
+    void runSamples(int samples);
+    /** Steps the interface this many frames of 1/60 s. */
+    void stepUI(int frames = 1);
 
-  /** Draws the panel, every layer (shadows, panel, lights) at `zoom` into a new picture of the
-   * panel's size times zoom. */
-  std::unique_ptr<Canvas> render(float zoom = 1.f);
-  /** Draws one widget alone (its panel and light layers) at `zoom`, in its own frame, on a
-   * transparent picture of its size times zoom. */
-  std::unique_ptr<Canvas> renderWidget(rack::widget::Widget* widget, float zoom = 1.f);
+    /** Draws the panel, every layer (shadows, panel, lights) at `zoom` into a new picture of the
+     * panel's size times zoom. */
+    std::unique_ptr<Canvas> render(float zoom = 1.f);
+    /** Draws one widget alone (its panel and light layers) at `zoom`, in its own frame, on a
+     * transparent picture of its size times zoom. */
+    std::unique_ptr<Canvas> renderWidget(rack::widget::Widget* widget, float zoom = 1.f);
 
-  /** Opens the panel's context menu as a right click on the panel would; null when no menu
-   * opened. */
-  rack::ui::Menu* openContextMenu();
-  /** The most recently opened menu still open (the top of the newest overlay), or null. */
-  rack::ui::Menu* topMenu();
+    /** Opens the panel's context menu as a right click on the panel would; null when no menu
+     * opened. */
+    rack::ui::Menu* openContextMenu();
+    /** The most recently opened menu still open (the top of the newest overlay), or null. */
+    rack::ui::Menu* topMenu();
 
- private:
-  rack::plugin::Model* model_;
-  rack::engine::Engine engine_;
-  rack::history::State history_;
-  rack::window::Window window_;
-  rack::widget::EventState events_;
-  rack::app::Scene* scene_ = nullptr;
-  rack::Context context_;
-  rack::Context* previous_ = nullptr;
-  std::unique_ptr<DevaZazivi::VCVModuleRecord> record_;
+  private:
+    rack::plugin::Model* model_;
+    rack::engine::Engine engine_;
+    rack::history::State history_;
+    rack::window::Window window_;
+    rack::widget::EventState events_;
+    rack::app::Scene* scene_ = nullptr;
+    rack::Context context_;
+    rack::Context* previous_ = nullptr;
+    std::unique_ptr<DevaZazivi::VCVModuleRecord> record_;
 };
 
 /** The entries of a menu as text, one per line, submenus (opened by their items) indented two
@@ -93,14 +93,14 @@ class PanelSession {
 std::string menuTree(rack::ui::Menu* menu, int maxDepth = 4);
 
 struct PanelPictureOptions {
-  /** A JSON file with the module's state (see PanelSession::loadState); empty for none. */
-  std::string statePath;
-  /** Interface frames to step before drawing (at least 1, so every widget has seen its values). */
-  int steps = 1;
-  /** Samples the module runs before the interface steps. */
-  int samples = 0;
-  float zoom = 1.f;
-  float sampleRate = 48000.f;
+    /** A JSON file with the module's state (see PanelSession::loadState); empty for none. */
+    std::string statePath;
+    /** Interface frames to step before drawing (at least 1, so every widget has seen its values). */
+    int steps = 1;
+    /** Samples the module runs before the interface steps. */
+    int samples = 0;
+    float zoom = 1.f;
+    float sampleRate = 48000.f;
 };
 
 /** Builds the module and panel of `model`, restores the state, runs and steps them, and writes

@@ -6,109 +6,110 @@ namespace {
 
 /** Writes its parameter to its output and counts what it hears. */
 struct Source : rack::engine::Module {
-  int sampleRateEvents = 0;
-  int expanderEvents = 0;
-  Source() {
-    config(1, 1, 1);
-    configParam(0, -10.f, 10.f, 0.f);
-  }
-  void process(const ProcessArgs&) override {
-    outputs[0].setChannels(3);
-    for (int c = 0; c < 3; c++) outputs[0].setVoltage(params[0].getValue() + float(c), c);
-  }
-  void onSampleRateChange() override { sampleRateEvents++; }
-  void onExpanderChange(const ExpanderChangeEvent&) override { expanderEvents++; }
+    int sampleRateEvents = 0;
+    int expanderEvents = 0;
+    Source() {
+        config(1, 1, 1);
+        configParam(0, -10.f, 10.f, 0.f);
+    }
+    void process(const ProcessArgs&) override {
+        outputs[0].setChannels(3);
+        for (int c = 0; c < 3; c++) outputs[0].setVoltage(params[0].getValue() + float(c), c);
+    }
+    void onSampleRateChange() override { sampleRateEvents++; }
+    void onExpanderChange(const ExpanderChangeEvent&) override { expanderEvents++; }
 };
 
 }  // namespace
 
 TEST(Engine, CablesCarryVoltagesAndChannelsOneSampleLater) {
-  rack::engine::Engine engine;
-  Source a, b;
-  engine.addModule(&a);
-  engine.addModule(&b);
-  EXPECT_NE(a.id, b.id);
-  rack::engine::Cable cable;
-  cable.outputModule = &a;
-  cable.outputId = 0;
-  cable.inputModule = &b;
-  cable.inputId = 0;
-  ASSERT_TRUE(engine.addCable(&cable));
-  EXPECT_TRUE(a.outputs[0].isConnected());
-  EXPECT_TRUE(b.inputs[0].isConnected());
-  a.params[0].setValue(2.f);
-  engine.stepFrame();
-  EXPECT_EQ(b.inputs[0].getChannels(), 3);
-  EXPECT_FLOAT_EQ(b.inputs[0].getVoltage(2), 4.f);
+    rack::engine::Engine engine;
+    Source a, b;
+    engine.addModule(&a);
+    engine.addModule(&b);
+    EXPECT_NE(a.id, b.id);
+    rack::engine::Cable cable;
+    cable.outputModule = &a;
+    cable.outputId = 0;
+    cable.inputModule = &b;
+    cable.inputId = 0;
+    ASSERT_TRUE(engine.addCable(&cable));
+    EXPECT_TRUE(a.outputs[0].isConnected());
+    EXPECT_TRUE(b.inputs[0].isConnected());
+    a.params[0].setValue(2.f);
+    engine.stepFrame();
+    EXPECT_EQ(b.inputs[0].getChannels(), 3);
+    EXPECT_FLOAT_EQ(b.inputs[0].getVoltage(2), 4.f);
 
-  rack::engine::Cable second = cable;
-  second.id = -1;
-  EXPECT_FALSE(engine.addCable(&second)) << "an input takes one cable";
-  rack::engine::Cable bad = cable;
-  bad.id = -1;
-  bad.inputId = 5;
-  EXPECT_FALSE(engine.addCable(&bad));
+    rack::engine::Cable second = cable;
+    second.id = -1;
+    EXPECT_FALSE(engine.addCable(&second)) << "an input takes one cable";
+    rack::engine::Cable bad = cable;
+    bad.id = -1;
+    bad.inputId = 5;
+    EXPECT_FALSE(engine.addCable(&bad));
 
-  engine.removeCable(&cable);
-  EXPECT_FALSE(a.outputs[0].isConnected());
-  EXPECT_FALSE(b.inputs[0].isConnected());
-  EXPECT_FLOAT_EQ(b.inputs[0].getVoltage(0), 0.f);
-  engine.clear();
+    engine.removeCable(&cable);
+    EXPECT_FALSE(a.outputs[0].isConnected());
+    EXPECT_FALSE(b.inputs[0].isConnected());
+    EXPECT_FLOAT_EQ(b.inputs[0].getVoltage(0), 0.f);
+    engine.clear();
 }
 
 TEST(Engine, SampleRateAndExpanders) {
-  rack::engine::Engine engine;
-  Source a, b;
-  engine.addModule(&a);
-  EXPECT_EQ(a.sampleRateEvents, 1) << "a new module learns the rate";
-  engine.setSampleRate(96000.f);
-  EXPECT_EQ(a.sampleRateEvents, 2);
-  EXPECT_FLOAT_EQ(engine.getSampleRate(), 96000.f);
+    rack::engine::Engine engine;
+    Source a, b;
+    engine.addModule(&a);
+    EXPECT_EQ(a.sampleRateEvents, 1) << "a new module learns the rate";
+    engine.setSampleRate(96000.f);
+    EXPECT_EQ(a.sampleRateEvents, 2);
+    EXPECT_FLOAT_EQ(engine.getSampleRate(), 96000.f);
 
-  b.id = 40;
-  a.rightExpander.moduleId = 40;
-  engine.addModule(&b);
-  EXPECT_EQ(b.id, 40);
-  EXPECT_EQ(a.rightExpander.module, &b);
-  EXPECT_EQ(a.expanderEvents, 1);
-  engine.removeModule(&b);
-  EXPECT_EQ(a.rightExpander.module, nullptr);
-  EXPECT_EQ(a.expanderEvents, 2);
-  engine.clear();
+    b.id = 40;
+    a.rightExpander.moduleId = 40;
+    engine.addModule(&b);
+    EXPECT_EQ(b.id, 40);
+    EXPECT_EQ(a.rightExpander.module, &b);
+    EXPECT_EQ(a.expanderEvents, 1);
+    engine.removeModule(&b);
+    EXPECT_EQ(a.rightExpander.module, nullptr);
+    EXPECT_EQ(a.expanderEvents, 2);
+    engine.clear();
 }
 
 TEST(Engine, ModuleJsonKeepsParamsByIdAndBypass) {
-  rack::engine::Engine engine;
-  Source a;
-  engine.addModule(&a);
-  a.params[0].setValue(-3.f);
-  engine.bypassModule(&a, true);
-  json_t* j = engine.moduleToJson(&a);
-  Source b;
-  b.fromJson(j);
-  json_decref(j);
-  EXPECT_FLOAT_EQ(b.params[0].getValue(), -3.f);
-  EXPECT_TRUE(b.isBypassed());
+    rack::engine::Engine engine;
+    Source a;
+    engine.addModule(&a);
+    a.params[0].setValue(-3.f);
+    engine.bypassModule(&a, true);
+    json_t* j = engine.moduleToJson(&a);
+    Source b;
+    b.fromJson(j);
+    json_decref(j);
+    EXPECT_FLOAT_EQ(b.params[0].getValue(), -3.f);
+    EXPECT_TRUE(b.isBypassed());
 
-  json_t* params = json_loads(R"({"params": [{"id": 0, "value": 99}, {"id": 7, "value": 1}, {"value": 1}]})", 0, nullptr);
-  b.fromJson(params);
-  json_decref(params);
-  EXPECT_FLOAT_EQ(b.params[0].getValue(), 10.f) << "clamped; unknown ids skipped";
-  engine.clear();
+    json_t* params = json_loads(
+        R"({"params": [{"id": 0, "value": 99}, {"id": 7, "value": 1}, {"value": 1}]})", 0, nullptr);
+    b.fromJson(params);
+    json_decref(params);
+    EXPECT_FLOAT_EQ(b.params[0].getValue(), 10.f) << "clamped; unknown ids skipped";
+    engine.clear();
 }
 
 TEST(Engine, BypassRoutesInputToOutput) {
-  rack::engine::Engine engine;
-  Source a;
-  a.configBypass(0, 0);
-  engine.addModule(&a);
-  a.outputs[0].channels = 1;
-  a.inputs[0].channels = 2;
-  a.inputs[0].voltages[0] = 1.5f;
-  a.inputs[0].voltages[1] = -1.5f;
-  engine.bypassModule(&a, true);
-  engine.stepFrame();
-  EXPECT_EQ(a.outputs[0].getChannels(), 2);
-  EXPECT_FLOAT_EQ(a.outputs[0].getVoltage(1), -1.5f);
-  engine.clear();
+    rack::engine::Engine engine;
+    Source a;
+    a.configBypass(0, 0);
+    engine.addModule(&a);
+    a.outputs[0].channels = 1;
+    a.inputs[0].channels = 2;
+    a.inputs[0].voltages[0] = 1.5f;
+    a.inputs[0].voltages[1] = -1.5f;
+    engine.bypassModule(&a, true);
+    engine.stepFrame();
+    EXPECT_EQ(a.outputs[0].getChannels(), 2);
+    EXPECT_FLOAT_EQ(a.outputs[0].getVoltage(1), -1.5f);
+    engine.clear();
 }

@@ -3,88 +3,88 @@
 #include <rack.hpp>
 
 TEST(Random, SeededDrawsRepeatAndFloatsUseTheTop32Bits) {
-  rack::random::seed(1234);
-  uint64_t first = rack::random::u64();
-  rack::random::seed(1234);
-  EXPECT_EQ(rack::random::u64(), first);
+    rack::random::seed(1234);
+    uint64_t first = rack::random::u64();
+    rack::random::seed(1234);
+    EXPECT_EQ(rack::random::u64(), first);
 
-  rack::random::seed(99);
-  rack::random::Xoroshiro128Plus copy = rack::random::local();
-  uint64_t raw = copy();
-  EXPECT_FLOAT_EQ(rack::random::uniform(), float(uint32_t(raw >> 32)) * 2.32830629e-10f);
-  for (int i = 0; i < 10000; i++) {
-    float u = rack::random::uniform();
-    ASSERT_GE(u, 0.f);
-    ASSERT_LE(u, 1.f);
-  }
+    rack::random::seed(99);
+    rack::random::Xoroshiro128Plus copy = rack::random::local();
+    uint64_t raw = copy();
+    EXPECT_FLOAT_EQ(rack::random::uniform(), float(uint32_t(raw >> 32)) * 2.32830629e-10f);
+    for (int i = 0; i < 10000; i++) {
+        float u = rack::random::uniform();
+        ASSERT_GE(u, 0.f);
+        ASSERT_LE(u, 1.f);
+    }
 }
 
 TEST(String, FormattingCaseAndBase64) {
-  EXPECT_EQ(rack::string::f("%d-%s", 7, "x"), "7-x");
-  EXPECT_EQ(rack::string::f("%s", std::string(300, 'a').c_str()).size(), 300u);
-  EXPECT_EQ(rack::string::lowercase("AbC"), "abc");
-  EXPECT_EQ(rack::string::uppercase("AbC"), "ABC");
-  for (std::string s : {"", "a", "ab", "abc", "abcd", "any carnal pleas"}) {
-    std::vector<uint8_t> bytes(s.begin(), s.end());
-    std::string encoded = rack::string::toBase64(bytes);
-    EXPECT_EQ(encoded.size() % 4, 0u);
-    EXPECT_EQ(rack::string::fromBase64(encoded), bytes) << s;
-  }
-  EXPECT_EQ(rack::string::toBase64(std::vector<uint8_t>{'M', 'a'}), "TWE=");
-  std::vector<uint8_t> binary(256);
-  for (int i = 0; i < 256; i++) binary[size_t(i)] = uint8_t(i);
-  EXPECT_EQ(rack::string::fromBase64(rack::string::toBase64(binary)), binary);
+    EXPECT_EQ(rack::string::f("%d-%s", 7, "x"), "7-x");
+    EXPECT_EQ(rack::string::f("%s", std::string(300, 'a').c_str()).size(), 300u);
+    EXPECT_EQ(rack::string::lowercase("AbC"), "abc");
+    EXPECT_EQ(rack::string::uppercase("AbC"), "ABC");
+    for (std::string s : {"", "a", "ab", "abc", "abcd", "any carnal pleas"}) {
+        std::vector<uint8_t> bytes(s.begin(), s.end());
+        std::string encoded = rack::string::toBase64(bytes);
+        EXPECT_EQ(encoded.size() % 4, 0u);
+        EXPECT_EQ(rack::string::fromBase64(encoded), bytes) << s;
+    }
+    EXPECT_EQ(rack::string::toBase64(std::vector<uint8_t>{'M', 'a'}), "TWE=");
+    std::vector<uint8_t> binary(256);
+    for (int i = 0; i < 256; i++) binary[size_t(i)] = uint8_t(i);
+    EXPECT_EQ(rack::string::fromBase64(rack::string::toBase64(binary)), binary);
 }
 
 TEST(System, FileNamePartsAndFolders) {
-  EXPECT_EQ(rack::system::join("a", "b", "c.wav"), "a/b/c.wav");
-  EXPECT_EQ(rack::system::getDirectory("a/b/c.wav"), "a/b");
-  EXPECT_EQ(rack::system::getFilename("a/b/c.wav"), "c.wav");
-  EXPECT_EQ(rack::system::getStem("a/b/c.tar.wav"), "c.tar");
-  EXPECT_EQ(rack::system::getExtension("a/b/c.wav"), ".wav");
-  EXPECT_EQ(rack::system::getExtension("a/b/c"), "");
+    EXPECT_EQ(rack::system::join("a", "b", "c.wav"), "a/b/c.wav");
+    EXPECT_EQ(rack::system::getDirectory("a/b/c.wav"), "a/b");
+    EXPECT_EQ(rack::system::getFilename("a/b/c.wav"), "c.wav");
+    EXPECT_EQ(rack::system::getStem("a/b/c.tar.wav"), "c.tar");
+    EXPECT_EQ(rack::system::getExtension("a/b/c.wav"), ".wav");
+    EXPECT_EQ(rack::system::getExtension("a/b/c"), "");
 
-  std::string dir = ::testing::TempDir() + "zazivi-system-test/x/y";
-  EXPECT_TRUE(rack::system::createDirectories(dir));
-  EXPECT_TRUE(rack::system::isDirectory(dir));
-  std::string file = rack::system::join(dir, "f.bin");
-  rack::system::writeFile(file, {1, 2, 3});
-  EXPECT_EQ(rack::system::getFileSize(file), 3u);
-  EXPECT_EQ(rack::system::readFile(file), (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_TRUE(rack::system::remove(file));
-  EXPECT_FALSE(rack::system::exists(file));
-  EXPECT_GT(rack::system::removeRecursively(::testing::TempDir() + "zazivi-system-test"), 0);
-  EXPECT_FALSE(rack::system::readFile(file).size());
+    std::string dir = ::testing::TempDir() + "zazivi-system-test/x/y";
+    EXPECT_TRUE(rack::system::createDirectories(dir));
+    EXPECT_TRUE(rack::system::isDirectory(dir));
+    std::string file = rack::system::join(dir, "f.bin");
+    rack::system::writeFile(file, {1, 2, 3});
+    EXPECT_EQ(rack::system::getFileSize(file), 3u);
+    EXPECT_EQ(rack::system::readFile(file), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(rack::system::remove(file));
+    EXPECT_FALSE(rack::system::exists(file));
+    EXPECT_GT(rack::system::removeRecursively(::testing::TempDir() + "zazivi-system-test"), 0);
+    EXPECT_FALSE(rack::system::readFile(file).size());
 }
 
 TEST(Logger, LinesCarryLevelFileLineAndFunction) {
-  std::vector<std::string> lines;
-  rack::logger::setSink([&](rack::logger::Level, const std::string& line) { lines.push_back(line); });
-  WARN("hello %d", 5);
-  rack::logger::resetSink();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("warn"), std::string::npos);
-  EXPECT_NE(lines[0].find("UtilitiesTest.cpp"), std::string::npos);
-  EXPECT_NE(lines[0].find("hello 5"), std::string::npos);
+    std::vector<std::string> lines;
+    rack::logger::setSink([&](rack::logger::Level, const std::string& line) { lines.push_back(line); });
+    WARN("hello %d", 5);
+    rack::logger::resetSink();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("warn"), std::string::npos);
+    EXPECT_NE(lines[0].find("UtilitiesTest.cpp"), std::string::npos);
+    EXPECT_NE(lines[0].find("hello 5"), std::string::npos);
 }
 
 TEST(Asset, PluginFilesLiveInThePluginFolder) {
-  rack::plugin::Plugin p;
-  p.path = "/plugins/X";
-  EXPECT_EQ(rack::asset::plugin(&p, "res/a.svg"), "/plugins/X/res/a.svg");
-  std::string old = rack::asset::userDir();
-  rack::asset::setUserDir("/tmp/u");
-  EXPECT_EQ(rack::asset::user("s.json"), "/tmp/u/s.json");
-  rack::asset::setUserDir(old);
+    rack::plugin::Plugin p;
+    p.path = "/plugins/X";
+    EXPECT_EQ(rack::asset::plugin(&p, "res/a.svg"), "/plugins/X/res/a.svg");
+    std::string old = rack::asset::userDir();
+    rack::asset::setUserDir("/tmp/u");
+    EXPECT_EQ(rack::asset::user("s.json"), "/tmp/u/s.json");
+    rack::asset::setUserDir(old);
 }
 
 TEST(Math, ClampRescaleAndRect) {
-  EXPECT_FLOAT_EQ(rack::math::clamp(5.f, 0.f, 1.f), 1.f);
-  EXPECT_FLOAT_EQ(rack::math::rescale(5.f, 0.f, 10.f, -1.f, 1.f), 0.f);
-  EXPECT_EQ(rack::math::eucMod(-1, 4), 3);
-  EXPECT_EQ(rack::math::eucDiv(-1, 4), -1);
-  rack::math::Rect r(0, 0, 10, 10);
-  EXPECT_TRUE(r.contains(rack::math::Vec(5, 5)));
-  EXPECT_FALSE(r.contains(rack::math::Vec(10, 5)));
-  EXPECT_EQ(r.getCenter(), rack::math::Vec(5, 5));
+    EXPECT_FLOAT_EQ(rack::math::clamp(5.f, 0.f, 1.f), 1.f);
+    EXPECT_FLOAT_EQ(rack::math::rescale(5.f, 0.f, 10.f, -1.f, 1.f), 0.f);
+    EXPECT_EQ(rack::math::eucMod(-1, 4), 3);
+    EXPECT_EQ(rack::math::eucDiv(-1, 4), -1);
+    rack::math::Rect r(0, 0, 10, 10);
+    EXPECT_TRUE(r.contains(rack::math::Vec(5, 5)));
+    EXPECT_FALSE(r.contains(rack::math::Vec(10, 5)));
+    EXPECT_EQ(r.getCenter(), rack::math::Vec(5, 5));
 }

@@ -11,26 +11,25 @@ namespace {
 // each of the requested frames.
 template <typename M>
 class CoreRun {
-public:
+  public:
     explicit CoreRun(const char* data) {
         json_error_t e;
         json_t* j = json_loads(data, 0, &e);
         module.dataFromJson(j);
         json_decref(j);
-        for (auto& out : module.outputs)
-            out.channels = 1;
+        for (auto& out : module.outputs) out.channels = 1;
     }
     bool prepare(std::string& error) { return module.prepare("", error); }
     void run(int frames, float rate = 48000.f) {
         rack::engine::Module::ProcessArgs args{rate, 1.f / rate, 0};
-        for (int i = 0; i < frames; ++i)
-            module.process(args);
+        for (int i = 0; i < frames; ++i) module.process(args);
     }
     M module;
 };
 
 TEST(CVSource, HoldsEachStepUntilTheNextAndStartsAtZero) {
-    CoreRun<CVSource> cv(R"({"outputs": [{"steps": [[0.5, 10.0], [0.25, 3.0]]}, {"voltage": -2.5, "channels": 4}]})");
+    CoreRun<CVSource> cv(
+        R"({"outputs": [{"steps": [[0.5, 10.0], [0.25, 3.0]]}, {"voltage": -2.5, "channels": 4}]})");
     std::string error;
     ASSERT_TRUE(cv.prepare(error)) << error;
     cv.run(1);
@@ -56,9 +55,10 @@ TEST(CVSource, KeepsTimeAcrossARateChange) {
 }
 
 TEST(CVSource, RefusesBadData) {
-    for (const char* data : {R"({})", R"({"outputs": [{"voltage": 1, "steps": []}]})",
-                             R"({"outputs": [{"voltage": 1, "channels": 5}]})", R"({"outputs": [{"steps": [[-1, 2]]}]})",
-                             R"({"outputs": [{}, {}, {}, {}, {}, {}, {}, {}, {}]})"}) {
+    for (const char* data :
+         {R"({})", R"({"outputs": [{"voltage": 1, "steps": []}]})",
+          R"({"outputs": [{"voltage": 1, "channels": 5}]})", R"({"outputs": [{"steps": [[-1, 2]]}]})",
+          R"({"outputs": [{}, {}, {}, {}, {}, {}, {}, {}, {}]})"}) {
         CoreRun<CVSource> cv(data);
         std::string error;
         EXPECT_FALSE(cv.prepare(error)) << data;
@@ -94,5 +94,5 @@ TEST(Clock, GateHighForTheFirstHalfOfEveryBeatAndAOneMillisecondReset) {
     EXPECT_EQ(resetHigh, 48);
 }
 
-} // namespace
-} // namespace zazivi::runner
+}  // namespace
+}  // namespace zazivi::runner

@@ -40,5 +40,5 @@ TEST(HostVolumes, DefaultRootIsUnderTheUsersDataFolder) {
     ::unsetenv("XDG_DATA_HOME");
 }
 
-} // namespace
-} // namespace zazivi::runner
+}  // namespace
+}  // namespace zazivi::runner

@@ -39,8 +39,7 @@ struct Allocating : Follower {
     int64_t frames = 0;
     void process(const ProcessArgs& args) override {
         Follower::process(args);
-        if (++frames > 48000)
-            scratch.push_back(1.f);  // grows on the audio thread
+        if (++frames > 48000) scratch.push_back(1.f);  // grows on the audio thread
     }
     std::vector<float> scratch;
 };
@@ -49,8 +48,7 @@ struct BrokenByReset : Follower {
     bool broken = false;
     void process(const ProcessArgs& args) override {
         Follower::process(args);
-        if (broken)
-            outputs[0].setVoltage(NAN);
+        if (broken) outputs[0].setVoltage(NAN);
     }
     void onReset() override { broken = true; }
 };
@@ -74,13 +72,12 @@ struct Throwing : Follower {
 };
 
 class ModuleCheckerTest : public ::testing::Test {
-protected:
+  protected:
     ModuleCheckerTest() { plugin.slug = "Test"; }
     CheckResult check(rack::plugin::Model& m) { return ModuleChecker(CheckOptions{0.25, 1}).check(m); }
     static bool mentions(const CheckResult& r, const std::string& text) {
         for (const auto& f : r.failures)
-            if (f.find(text) != std::string::npos)
-                return true;
+            if (f.find(text) != std::string::npos) return true;
         return false;
     }
     rack::plugin::Plugin plugin;
@@ -122,7 +119,8 @@ TEST_F(ModuleCheckerTest, CountsAllocationsOnTheAudioThreadAfterTheFirstSecond) 
     ASSERT_TRUE(AllocationCounter::installed()) << "the test links the allocation hooks";
     testing::TestModel<Allocating> model(plugin, "Allocating");
     CheckResult r = ModuleChecker(CheckOptions{1.0, 1}).check(model);
-    EXPECT_TRUE(mentions(r, "process allocated on the heap")) << (r.failures.empty() ? "passed" : r.failures[0]);
+    EXPECT_TRUE(mentions(r, "process allocated on the heap"))
+        << (r.failures.empty() ? "passed" : r.failures[0]);
 }
 
 TEST(AllocationCounter, CountsOnlyTheCountingThread) {
@@ -133,10 +131,10 @@ TEST(AllocationCounter, CountsOnlyTheCountingThread) {
         AllocationCounter::Scope scope;
         v = new std::vector<int>(10);
     }
-    delete new int(3);  // not counted: counting is off
+    delete new int(3);                          // not counted: counting is off
     EXPECT_EQ(AllocationCounter::count(), 2u);  // the vector and its buffer
     delete v;
 }
 
-} // namespace
-} // namespace zazivi::runner
+}  // namespace
+}  // namespace zazivi::runner

@@ -40,7 +40,7 @@ static_assert(CoreHelper<EchoInfo>::kIndices[7].light_idx == 1);
 
 // Output: In when patched (else -1) plus the three other parameters; light 0 follows Level.
 class EchoCore : public SmartCoreProcessor<EchoInfo> {
-public:
+  public:
     void update() override {
         setOutput(0, (inputPatched(0) ? input(0) : -1.f) + param(1) * 100.f + param(3) * 1000.f);
         setLight(0, param(0));
@@ -53,10 +53,8 @@ public:
         }
     }
     bool draw_graphic_display(int id) override {
-        if (id != 1 || shown.empty())
-            return false;
-        for (auto& p : shown)
-            p = packARGB(200, 100, 50, 255);
+        if (id != 1 || shown.empty()) return false;
+        for (auto& p : shown) p = packARGB(200, 100, 50, 255);
         return true;
     }
     void hide_graphic_display(int) override { shown = {}; }
@@ -67,8 +65,9 @@ public:
 
 const NativeModuleRecord& echoRecord() {
     static const NativeModuleRecord* record = [] {
-        register_module("TestBrand", "Echo", [] { return std::make_unique<EchoCore>(); },
-                        ModuleInfoView::makeView<EchoInfo>(), "TestBrand/Echo.png");
+        register_module(
+            "TestBrand", "Echo", [] { return std::make_unique<EchoCore>(); },
+            ModuleInfoView::makeView<EchoInfo>(), "TestBrand/Echo.png");
         return NativeModules::find("TestBrand", "Echo");
     }();
     return *record;
@@ -80,8 +79,9 @@ TEST(NativeModule, RegistrationKeepsTheTableAndRefusesASecondSlug) {
     EXPECT_EQ(r.counts.num_outputs, 1);
     EXPECT_EQ(r.faceplate, "TestBrand/Echo.png");
     ASSERT_EQ(r.bypass_routes.size(), 1u);
-    EXPECT_FALSE(register_module("TestBrand", "Echo", [] { return std::make_unique<EchoCore>(); },
-                                 ModuleInfoView::makeView<EchoInfo>(), ""));
+    EXPECT_FALSE(register_module(
+        "TestBrand", "Echo", [] { return std::make_unique<EchoCore>(); },
+        ModuleInfoView::makeView<EchoInfo>(), ""));
 }
 
 TEST(NativeModule, HandsTheCoreNormalisedControlsAndPatchedInputs) {
@@ -126,7 +126,8 @@ TEST(NativeModule, DisplayDrawsIntoABufferSavedAsPng) {
     ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
     EXPECT_EQ(cairo_image_surface_get_width(png), 12);
     EXPECT_EQ(cairo_image_surface_get_height(png), 6);
-    auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(png) + 5 * cairo_image_surface_get_stride(png));
+    auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(png) +
+                                            5 * cairo_image_surface_get_stride(png));
     EXPECT_EQ(row[11], packARGB(200, 100, 50, 255));
     cairo_surface_destroy(png);
     std::filesystem::remove(path);
@@ -141,5 +142,5 @@ TEST(SmartCoreProcessor, IgnoresIdsOutsideItsCounts) {
     EXPECT_FLOAT_EQ(core.get_output(0), -1.f);
 }
 
-} // namespace
-} // namespace zazivi::runner
+}  // namespace
+}  // namespace zazivi::runner

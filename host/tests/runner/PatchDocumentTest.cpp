@@ -46,8 +46,7 @@ TEST(PatchDocument, ReadsModulesParamsDataNeighboursAndCables) {
     ASSERT_TRUE(stepped.steps);
     // In time order; steps of equal time keep the order they were written in.
     std::vector<std::pair<double, float>> steps;
-    for (const auto& step : stepped.steps->steps())
-        steps.push_back({step.seconds, step.value});
+    for (const auto& step : stepped.steps->steps()) steps.push_back({step.seconds, step.value});
     EXPECT_EQ(steps, (std::vector<std::pair<double, float>>{{0.0, 1.f}, {0.5, 2.f}, {0.5, 0.f}}));
     ASSERT_EQ(doc.cables.size(), 1u);
     EXPECT_EQ(doc.cables[0].inputModuleId, 9);
@@ -71,25 +70,31 @@ TEST_P(PatchDocumentRefuses, NamingThePlace) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PatchDocumentRefuses,
     ::testing::Values(
-        BadPatch{"[]", "not a JSON object"},
-        BadPatch{R"({"cables": []})", "\"modules\" is missing"},
+        BadPatch{"[]", "not a JSON object"}, BadPatch{R"({"cables": []})", "\"modules\" is missing"},
         BadPatch{R"({"modules": [{"id": 1, "model": "CV"}]})", "modules[0]: \"plugin\" is missing"},
         BadPatch{R"({"modules": [{"plugin": "Core", "model": "CV"}]})", "modules[0]: \"id\" is missing"},
-        BadPatch{R"({"modules": [{"id": 1.5, "plugin": "Core", "model": "CV"}]})", "\"id\" is not an integer"},
-        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV"}, {"id": 1, "plugin": "Core", "model": "CV"}]})",
-                 "modules[1] (Core/CV): module id 1 is used twice"},
-        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "value": "x"}]}]})",
-                 "modules[0] (Core/CV).params[0]: \"value\""},
+        BadPatch{R"({"modules": [{"id": 1.5, "plugin": "Core", "model": "CV"}]})",
+                 "\"id\" is not an integer"},
+        BadPatch{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV"}, {"id": 1, "plugin": "Core", "model": "CV"}]})",
+            "modules[1] (Core/CV): module id 1 is used twice"},
+        BadPatch{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "value": "x"}]}]})",
+            "modules[0] (Core/CV).params[0]: \"value\""},
         BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0}]}]})",
                  "modules[0] (Core/CV).params[0]: needs \"value\" or \"steps\""},
-        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "steps": 1}]}]})",
-                 "modules[0] (Core/CV).params[0].steps: not an array"},
-        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "steps": [[0, 1], [0.5]]}]}]})",
-                 "modules[0] (Core/CV).params[0].steps[1]: not a [time, value] pair"},
-        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "steps": [[0, 1], ["1", 0]]}]}]})",
-                 "params[0].steps[1]: not a [time, value] pair"},
-        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "value": 1, "steps": [[-0.5, 1]]}]}]})",
-                 "modules[0] (Core/CV).params[0].steps[0]: a negative or non-finite value"},
+        BadPatch{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "steps": 1}]}]})",
+            "modules[0] (Core/CV).params[0].steps: not an array"},
+        BadPatch{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "steps": [[0, 1], [0.5]]}]}]})",
+            "modules[0] (Core/CV).params[0].steps[1]: not a [time, value] pair"},
+        BadPatch{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "steps": [[0, 1], ["1", 0]]}]}]})",
+            "params[0].steps[1]: not a [time, value] pair"},
+        BadPatch{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "value": 1, "steps": [[-0.5, 1]]}]}]})",
+            "modules[0] (Core/CV).params[0].steps[0]: a negative or non-finite value"},
         BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "leftModuleId": 4}]})",
                  "\"leftModuleId\" names module 4"},
         BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV"}],
@@ -98,10 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV"}],
                      "cables": [{"outputModuleId": 1, "outputId": -1, "inputModuleId": 1, "inputId": 0}]})",
                  "cables[0]: \"outputId\" is out of range"},
-        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV"}, {"id": 2, "plugin": "Core", "model": "AudioOut"}],
+        BadPatch{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV"}, {"id": 2, "plugin": "Core", "model": "AudioOut"}],
                      "cables": [{"outputModuleId": 1, "outputId": 0, "inputModuleId": 2, "inputId": 0},
                                 {"outputModuleId": 1, "outputId": 1, "inputModuleId": 2, "inputId": 0}]})",
-                 "cables[1]: input 0 of module 2 already has a cable"}));
+            "cables[1]: input 0 of module 2 already has a cable"}));
 
 TEST(PatchDocument, FileErrorsNameTheFileAndLine) {
     PatchDocument doc;
@@ -118,5 +124,5 @@ TEST(PatchDocument, FileErrorsNameTheFileAndLine) {
     EXPECT_NE(error.find(path + ":2:"), std::string::npos) << error;
 }
 
-} // namespace
-} // namespace zazivi::runner
+}  // namespace
+}  // namespace zazivi::runner

@@ -25,7 +25,7 @@ TEST(PluginCatalog, KnowsCoreWithoutAnyPluginFolder) {
 TEST(PluginCatalog, ReportsAPluginThatFailsToLoadAndLoadsTheRest) {
     fs::path folder = fs::path(::testing::TempDir()) / ("catalog-" + std::to_string(::getpid()));
     fs::create_directories(folder / "Broken");
-    fs::create_directories(folder / "Empty");           // no library: not a plug-in
+    fs::create_directories(folder / "Empty");  // no library: not a plug-in
     std::ofstream(folder / "Broken" / "plugin.so") << "not a library";
     std::ofstream(folder / "stray-file.txt") << "ignored";
 
@@ -83,5 +83,5 @@ TEST(PluginCatalog, LoadsTheTestPluginAndSelectsModels) {
     EXPECT_NE(error.find("already loaded"), std::string::npos) << error;
 }
 
-} // namespace
-} // namespace zazivi::runner
+}  // namespace
+}  // namespace zazivi::runner

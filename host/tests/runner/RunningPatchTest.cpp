@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // A catalog with Core and the test plug-in, and a scratch folder for patches and recordings.
 class RunningPatchTest : public ::testing::Test {
-protected:
+  protected:
     static PluginCatalog& catalog() { return testing::testCatalog(); }
 
     void SetUp() override {
@@ -29,7 +29,9 @@ protected:
 
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
-    void writeFile(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
+    void writeFile(const std::string& name, const std::string& text) const {
+        std::ofstream(path(name)) << text;
+    }
 
     bool build(RunningPatch& patch, const std::string& name, std::string& error) {
         PatchDocument doc;
@@ -190,7 +192,7 @@ TEST_F(RunningPatchTest, ParameterStepsTakeEffectAtTheirFrameAndSaveAsTheEndValu
     EXPECT_FLOAT_EQ(gain->params[1].getValue(), 0.f);   // no steps, no value: the default
     ASSERT_TRUE(patch.run(24, error)) << error;         // frames 0 to 23
     EXPECT_FLOAT_EQ(gainOut.getVoltage(), 0.5f);
-    ASSERT_TRUE(patch.run(1, error)) << error;          // frame 24 is processed with the new value
+    ASSERT_TRUE(patch.run(1, error)) << error;  // frame 24 is processed with the new value
     EXPECT_FLOAT_EQ(gainOut.getVoltage(), 2.f);
     EXPECT_FLOAT_EQ(gain->params[0].getValue(), 2.f);
 
@@ -256,16 +258,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "modules[0] (Nowhere/X): no plug-in \"Nowhere\""},
         Refusal{R"({"modules": [{"id": 1, "plugin": "ZaziviTest", "model": "Nope"}]})",
                 "plug-in ZaziviTest has no model \"Nope\""},
-        Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioIn", "data": {"path": "missing.wav"}}]})",
-                "modules[0] (Core/AudioIn): cannot read"},
-        Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioOut", "data": {"path": "no/such/folder/o.wav"}}]})",
-                "does not exist"},
-        Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "data": {"outputs": [{"voltage": "high"}]}}]})",
-                "\"outputs\"[0]: \"voltage\" is not a number"},
+        Refusal{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioIn", "data": {"path": "missing.wav"}}]})",
+            "modules[0] (Core/AudioIn): cannot read"},
+        Refusal{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioOut", "data": {"path": "no/such/folder/o.wav"}}]})",
+            "does not exist"},
+        Refusal{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "data": {"outputs": [{"voltage": "high"}]}}]})",
+            "\"outputs\"[0]: \"voltage\" is not a number"},
         Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "Clock", "data": {"bpm": -3}}]})",
                 "\"bpm\" must be"},
-        Refusal{R"({"modules": [{"id": 1, "plugin": "ZaziviTest", "model": "Gain", "params": [{"id": 9, "value": 1}]}]})",
-                "there is no parameter 9"},
+        Refusal{
+            R"({"modules": [{"id": 1, "plugin": "ZaziviTest", "model": "Gain", "params": [{"id": 9, "value": 1}]}]})",
+            "there is no parameter 9"},
         Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "Clock", "data": {}},
                                 {"id": 2, "plugin": "ZaziviTest", "model": "Gain"}],
                     "cables": [{"outputModuleId": 1, "outputId": 5, "inputModuleId": 2, "inputId": 0}]})",
@@ -275,5 +281,5 @@ INSTANTIATE_TEST_SUITE_P(
                     "cables": [{"outputModuleId": 1, "outputId": 0, "inputModuleId": 2, "inputId": 3}]})",
                 "has no input 3 (it has 1 input)"}));
 
-} // namespace
-} // namespace zazivi::runner
+}  // namespace
+}  // namespace zazivi::runner

@@ -21,8 +21,7 @@ using namespace std::chrono_literals;
 
 template <typename F>
 bool waitFor(F&& condition) {
-    for (int i = 0; i < 2000 && !condition(); ++i)
-        std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 2000 && !condition(); ++i) std::this_thread::sleep_for(1ms);
     return condition();
 }
 
@@ -160,4 +159,4 @@ TEST(PixelFormat, PacksAlphaRedGreenBlue) {
     EXPECT_EQ(DevaZazivi::packARGB(255, 0, 0, 255), 0xFFFF0000u);
 }
 
-} // namespace
+}  // namespace

@@ -23,4 +23,4 @@ inline PluginCatalog& testCatalog() {
     return *catalog;
 }
 
-} // namespace zazivi::runner::testing
+}  // namespace zazivi::runner::testing

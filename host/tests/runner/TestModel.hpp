@@ -20,4 +20,4 @@ struct TestModel : rack::plugin::Model {
     void destroyModuleWidget(rack::app::ModuleWidget*) override {}
 };
 
-} // namespace zazivi::runner::testing
+}  // namespace zazivi::runner::testing

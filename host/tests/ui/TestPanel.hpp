@@ -5,47 +5,47 @@
 namespace zazivi::uitest {
 
 struct TestModule : rack::engine::Module {
-  enum ParamIds { CUTOFF_PARAM, MODE_SWITCH_PARAM, NUM_PARAMS };
-  enum InputIds { IN_INPUT, NUM_INPUTS };
-  enum OutputIds { NUM_OUTPUTS };
-  enum LightIds { ACTIVE_LIGHT, NUM_LIGHTS };
+    enum ParamIds { CUTOFF_PARAM, MODE_SWITCH_PARAM, NUM_PARAMS };
+    enum InputIds { IN_INPUT, NUM_INPUTS };
+    enum OutputIds { NUM_OUTPUTS };
+    enum LightIds { ACTIVE_LIGHT, NUM_LIGHTS };
 
-  int mode = 0;
-  bool invert = false;
+    int mode = 0;
+    bool invert = false;
 
-  TestModule() {
-    config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, NUM_LIGHTS);
-    configParam(CUTOFF_PARAM, 0.f, 1.f, 0.5f, "Cutoff", " %", 0.f, 100.f);
-    configSwitch(MODE_SWITCH_PARAM, 0.f, 1.f, 0.f, "Range", {"Low", "High"});
-    configInput(IN_INPUT, "Audio");
-    configLight(ACTIVE_LIGHT, "Active");
-  }
+    TestModule() {
+        config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, NUM_LIGHTS);
+        configParam(CUTOFF_PARAM, 0.f, 1.f, 0.5f, "Cutoff", " %", 0.f, 100.f);
+        configSwitch(MODE_SWITCH_PARAM, 0.f, 1.f, 0.f, "Range", {"Low", "High"});
+        configInput(IN_INPUT, "Audio");
+        configLight(ACTIVE_LIGHT, "Active");
+    }
 };
 
 /** Draws a green line across the middle and a magenta dot, on the light layer. */
 struct TestDisplay : rack::app::LedDisplay {
-  void drawLayer(const DrawArgs& args, int layer) override {
-    if (layer == 1) {
-      nvgBeginPath(args.vg);
-      nvgMoveTo(args.vg, 4, box.size.y / 2);
-      nvgLineTo(args.vg, box.size.x - 4, box.size.y / 2);
-      nvgStrokeColor(args.vg, nvgRGB(0, 255, 0));
-      nvgStrokeWidth(args.vg, 3.f);
-      nvgStroke(args.vg);
-      nvgBeginPath(args.vg);
-      nvgCircle(args.vg, 20, 15, 6);
-      nvgFillColor(args.vg, nvgRGB(255, 0, 255));
-      nvgFill(args.vg);
+    void drawLayer(const DrawArgs& args, int layer) override {
+        if (layer == 1) {
+            nvgBeginPath(args.vg);
+            nvgMoveTo(args.vg, 4, box.size.y / 2);
+            nvgLineTo(args.vg, box.size.x - 4, box.size.y / 2);
+            nvgStrokeColor(args.vg, nvgRGB(0, 255, 0));
+            nvgStrokeWidth(args.vg, 3.f);
+            nvgStroke(args.vg);
+            nvgBeginPath(args.vg);
+            nvgCircle(args.vg, 20, 15, 6);
+            nvgFillColor(args.vg, nvgRGB(255, 0, 255));
+            nvgFill(args.vg);
+        }
+        LedDisplay::drawLayer(args, layer);
     }
-    LedDisplay::drawLayer(args, layer);
-  }
 };
 
 struct TestModuleWidget : rack::app::ModuleWidget {
-  static constexpr float kKnobX = 75.f, kKnobY = 100.f;
+    static constexpr float kKnobX = 75.f, kKnobY = 100.f;
 
-  explicit TestModuleWidget(TestModule* module);
-  void appendContextMenu(rack::ui::Menu* menu) override;
+    explicit TestModuleWidget(TestModule* module);
+    void appendContextMenu(rack::ui::Menu* menu) override;
 };
 
 rack::plugin::Model* testModel();

@@ -36,4 +36,4 @@ std::string noteList(NoteMask mask);
 // mask lets `v` through.
 float quantize(float v, NoteMask mask);
 
-} // namespace lintmoor
+}  // namespace lintmoor

@@ -21,4 +21,4 @@ float DcBlocker::step(float x) {
     return x - lp;
 }
 
-} // namespace lintmoor
+}  // namespace lintmoor

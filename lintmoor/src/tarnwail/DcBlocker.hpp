@@ -13,4 +13,4 @@ struct DcBlocker {
     float step(float x);
 };
 
-} // namespace lintmoor
+}  // namespace lintmoor

@@ -7,8 +7,7 @@
 namespace lintmoor {
 
 void MinBlepBuffer::insert(float p, float jump) {
-    if (!(p > -1.f && p <= 0.f))
-        return;
+    if (!(p > -1.f && p <= 0.f)) return;
     for (int j = 0; j < LENGTH; ++j) {
         const float index = (float(j) - p) * float(MIN_BLEP_OVERSAMPLING);
         const int n = int(index);
@@ -29,4 +28,4 @@ float MinBlepBuffer::positionOf(float t) {
     return std::min(std::max(t - 1.f, -0.9999f), 0.f);
 }
 
-} // namespace lintmoor
+}  // namespace lintmoor

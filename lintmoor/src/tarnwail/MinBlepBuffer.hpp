@@ -4,7 +4,7 @@ namespace lintmoor {
 
 // Ring of pending band-limited step corrections, added to a naive waveform one sample at a time.
 struct MinBlepBuffer {
-    static constexpr int LENGTH = 8; // samples a correction spans: 2 x 4 zero crossings
+    static constexpr int LENGTH = 8;  // samples a correction spans: 2 x 4 zero crossings
 
     float correction[LENGTH] = {};
     int position = 0;
@@ -20,4 +20,4 @@ struct MinBlepBuffer {
     static float positionOf(float t);
 };
 
-} // namespace lintmoor
+}  // namespace lintmoor

@@ -11,4 +11,4 @@ constexpr int MIN_BLEP_SIZE = 2 * MIN_BLEP_ZERO_CROSSINGS * MIN_BLEP_OVERSAMPLIN
 
 extern const float MinBlep_4_32[MIN_BLEP_SIZE];
 
-} // namespace lintmoor
+}  // namespace lintmoor

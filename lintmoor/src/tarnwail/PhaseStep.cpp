@@ -13,7 +13,8 @@ float fastExp2(float p) {
     const int i = int(x);
     const float f = x - float(i);
     const float poly =
-        1.f + f * (0.693151712f + f * (0.240159601f + f * (0.0558179095f + f * (0.0089916978f + f * 0.00187910069f))));
+        1.f + f * (0.693151712f +
+                   f * (0.240159601f + f * (0.0558179095f + f * (0.0089916978f + f * 0.00187910069f))));
     const float powerOfTwo = std::bit_cast<float>(uint32_t(i) << 23);
     return poly * powerOfTwo;
 }
@@ -27,4 +28,4 @@ float phaseStep(float pitch, float sampleRate, float sampleTime) {
     return frequency * sampleTime;
 }
 
-} // namespace lintmoor
+}  // namespace lintmoor

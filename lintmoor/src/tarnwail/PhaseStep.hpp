@@ -12,4 +12,4 @@ float fastExp2(float p);
 // held within +/-8 V and the frequency within 1 Hz and 0.45 x the sample rate.
 float phaseStep(float pitch, float sampleRate, float sampleTime);
 
-} // namespace lintmoor
+}  // namespace lintmoor

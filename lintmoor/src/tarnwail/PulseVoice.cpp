@@ -3,8 +3,7 @@
 namespace lintmoor {
 
 float PulseVoice::levelAt(float atPhase) const {
-    if (!gate)
-        return -1.f;
+    if (!gate) return -1.f;
     const float h = width * 0.5f;
     return (atPhase < h || atPhase >= 1.f - h) ? 1.f : -1.f;
 }
@@ -15,8 +14,7 @@ void PulseVoice::startCycle(float time, float oldLevel) {
     phase = 0.f;
     const float newLevel = (gate && width > 0.f) ? 1.f : -1.f;
     const float jump = newLevel - oldLevel;
-    if (jump != 0.f)
-        blep.insert(MinBlepBuffer::positionOf(time), jump);
+    if (jump != 0.f) blep.insert(MinBlepBuffer::positionOf(time), jump);
 }
 
 float PulseVoice::step(float d, float sync) {
@@ -66,8 +64,7 @@ float PulseVoice::step(float d, float sync) {
                 blep.insert(MinBlepBuffer::positionOf(tn), -2.f);
             else if (gate && which == Threshold::Rise)
                 blep.insert(MinBlepBuffer::positionOf(tn), 2.f);
-            if (which == Threshold::Middle)
-                syncTime = tn;
+            if (which == Threshold::Middle) syncTime = tn;
         }
         t = tn;
         ++events;
@@ -75,4 +72,4 @@ float PulseVoice::step(float d, float sync) {
     return blep.read() + levelAt(phase);
 }
 
-} // namespace lintmoor
+}  // namespace lintmoor

@@ -8,7 +8,7 @@ namespace lintmoor {
 // is high while phase < h or phase >= 1 - h. Width and gate are latched at the start of a cycle (or
 // at a sync reset) so a cycle always finishes with the shape it began with.
 struct PulseVoice {
-    static constexpr int MAX_EVENTS = 16; // bounds the work of one sample
+    static constexpr int MAX_EVENTS = 16;  // bounds the work of one sample
 
     float phase = 0.f;
     MinBlepBuffer blep;
@@ -23,9 +23,9 @@ struct PulseVoice {
     // a negative value means no sync. Returns about -1 ... +1.
     float step(float d, float sync = -1.f);
 
-private:
+  private:
     float levelAt(float atPhase) const;
     void startCycle(float time, float oldLevel);
 };
 
-} // namespace lintmoor
+}  // namespace lintmoor

@@ -9,9 +9,9 @@
 namespace lintmoor {
 
 namespace {
-constexpr float STAIR_SCALE = 7.5f; // 15 steps span 2 (from -1 to +1)
+constexpr float STAIR_SCALE = 7.5f;  // 15 steps span 2 (from -1 to +1)
 constexpr uint16_t GALOIS_TAPS = 0xB400;
-} // namespace
+}  // namespace
 
 int Wave4Voice::stairLevel(int m) {
     const int index = m % 32;
@@ -31,8 +31,7 @@ void Wave4Voice::clockNoise(int wave) {
 }
 
 float Wave4Voice::step(float d, int wave, bool gate) {
-    if (!gate)
-        return 0.f;
+    if (!gate) return 0.f;
 
     const float old = phase;
     phase = old + d;
@@ -49,8 +48,7 @@ float Wave4Voice::step(float d, int wave, bool gate) {
         }
     }
 
-    if (phase >= 1.f)
-        phase = phase - std::floor(phase);
+    if (phase >= 1.f) phase = phase - std::floor(phase);
 
     // The noises are clocked at twice the channel frequency.
     noiseClock += 2.f * d;
@@ -60,21 +58,21 @@ float Wave4Voice::step(float d, int wave, bool gate) {
     }
 
     switch (wave) {
-    case 0:
-        return 1.f - 4.f * std::fabs(phase - 0.5f);
-    case WAVE4_NES_TRIANGLE: {
-        const int m = int(phase * 32.f);
-        const float level = m > 31 ? -1.f : float(stairLevel(m)) / STAIR_SCALE - 1.f;
-        return level + blep.read();
-    }
-    case 2:
-        return pitchedNoiseLevel;
-    case 3:
-    case WAVE4_NOISE_SHORT:
-        return noiseLevel;
-    default:
-        return float(std::sin(4.0 * std::numbers::pi * double(phase)));
+        case 0:
+            return 1.f - 4.f * std::fabs(phase - 0.5f);
+        case WAVE4_NES_TRIANGLE: {
+            const int m = int(phase * 32.f);
+            const float level = m > 31 ? -1.f : float(stairLevel(m)) / STAIR_SCALE - 1.f;
+            return level + blep.read();
+        }
+        case 2:
+            return pitchedNoiseLevel;
+        case 3:
+        case WAVE4_NOISE_SHORT:
+            return noiseLevel;
+        default:
+            return float(std::sin(4.0 * std::numbers::pi * double(phase)));
     }
 }
 
-} // namespace lintmoor
+}  // namespace lintmoor

@@ -14,8 +14,8 @@ struct Wave4Voice {
 
     float phase = 0.f;
     float noiseClock = 0.f;
-    uint16_t lfsr = 1;   // 15-bit register of the two register noises
-    uint16_t galois = 1; // 16-bit Galois register of the pitched noise
+    uint16_t lfsr = 1;    // 15-bit register of the two register noises
+    uint16_t galois = 1;  // 16-bit Galois register of the pitched noise
     float noiseLevel = NOISE_LEVEL;
     float pitchedNoiseLevel = 0.f;
     MinBlepBuffer blep;
@@ -25,8 +25,8 @@ struct Wave4Voice {
     // Level 0-15 of step m of the 32-step triangle: 0 ... 15 rising, then 15 ... 0 falling.
     static int stairLevel(int m);
 
-private:
+  private:
     void clockNoise(int wave);
 };
 
-} // namespace lintmoor
+}  // namespace lintmoor

@@ -16,4 +16,4 @@ extern const char* const PULSE_NAMES[WAVE_COUNT];
 extern const char* const WAVE4_NAMES[WAVE_COUNT];
 extern const char* const WAVE4_MENU_NAMES[WAVE_COUNT];
 
-} // namespace lintmoor
+}  // namespace lintmoor

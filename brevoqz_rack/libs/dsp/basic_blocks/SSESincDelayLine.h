@@ -6,26 +6,26 @@ namespace vlk::basic_blocks::dsp {
 
 template <int COMB_SIZE>
 struct SSESincDelayLine {
-  static constexpr int comb_size = COMB_SIZE;
-  static constexpr int guard = 16;
-  static_assert((COMB_SIZE & (COMB_SIZE - 1)) == 0, "a power of two");
+    static constexpr int comb_size = COMB_SIZE;
+    static constexpr int guard = 16;
+    static_assert((COMB_SIZE & (COMB_SIZE - 1)) == 0, "a power of two");
 
-  explicit SSESincDelayLine(const float* sinctable) : sinctable(sinctable) { clear(); }
+    explicit SSESincDelayLine(const float* sinctable) : sinctable(sinctable) { clear(); }
 
-  void clear() {
-    std::memset(buffer, 0, sizeof(buffer));
-    wp = 0;
-  }
+    void clear() {
+        std::memset(buffer, 0, sizeof(buffer));
+        wp = 0;
+    }
 
-  void write(float v) {
-    wp = (wp + 1) & (COMB_SIZE - 1);
-    buffer[wp] = v;
-    if (wp < guard) buffer[wp + COMB_SIZE] = v;
-  }
+    void write(float v) {
+        wp = (wp + 1) & (COMB_SIZE - 1);
+        buffer[wp] = v;
+        if (wp < guard) buffer[wp + COMB_SIZE] = v;
+    }
 
-  alignas(16) float buffer[COMB_SIZE + guard];
-  int wp{0};
-  const float* sinctable;
+    alignas(16) float buffer[COMB_SIZE + guard];
+    int wp{0};
+    const float* sinctable;
 };
 
 }  // namespace vlk::basic_blocks::dsp

@@ -1,7 +1,6 @@
 #pragma once
 
-namespace vlk::filters
-{
+namespace vlk::filters {
 constexpr int num_filter_types = 34;
 
 // Full display names and short menu names (without the family prefix), index = filter type.
@@ -23,4 +22,4 @@ extern const char fut_nlf_subtypes[4][32];
 extern const char fut_nlf_saturators[4][16];
 extern const char fut_tripole_subtypes[4][32];
 extern const char fut_tripole_output_stage[3][16];
-} // namespace vlk::filters
+}  // namespace vlk::filters

@@ -10,8 +10,7 @@ class OscillatorStorage;
 // Every oscillator is built in place in a caller-owned buffer of this size (16-byte aligned).
 constexpr size_t oscillator_buffer_size = 16384;
 
-enum osc_type
-{
+enum osc_type {
     ot_classic = 0,
     ot_sine,
     ot_wavetable,
@@ -31,10 +30,9 @@ extern const char osc_type_names[n_osc_types][24];
 
 // Base of the engine oscillators. A VCO runs one per channel, block by block; the patch builds one
 // briefly per oscillator slot so that the type can declare its parameters.
-class alignas(16) Oscillator
-{
+class alignas(16) Oscillator {
   public:
-    Oscillator(BrevoStorage *storage, OscillatorStorage *slot, pdata *values);
+    Oscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values);
     virtual ~Oscillator() = default;
 
     // pitch is a note number in semitones. A display oscillator starts deterministically.
@@ -44,21 +42,19 @@ class alignas(16) Oscillator
     virtual void init_default_values() {}
     virtual void init_extra_config();
     // Renders one block of 8 host samples at twice the host rate into outputLeft (and outputRight).
-    virtual void process_block(float /*pitch*/, float /*drift*/ = 0.f, bool /*stereo*/ = false, bool /*FM*/ = false,
-                               float /*FMdepth*/ = 0.f)
-    {
-    }
-    virtual void assign_fm(float *master) { fmSource = master; }
+    virtual void process_block(float /*pitch*/, float /*drift*/ = 0.f, bool /*stereo*/ = false,
+                               bool /*FM*/ = false, float /*FMdepth*/ = 0.f) {}
+    virtual void assign_fm(float* master) { fmSource = master; }
     virtual bool allow_display() { return true; }
     virtual void setGate(bool gate) { gateOn = gate; }
     virtual void handleStreamingMismatches(int /*streamingRevision*/, int /*currentRevision*/) {}
 
     alignas(16) float outputLeft[16];
     alignas(16) float outputRight[16];
-    BrevoStorage *engineStorage;
-    OscillatorStorage *slotStorage;
-    pdata *paramValues;
-    float *fmSource;
+    BrevoStorage* engineStorage;
+    OscillatorStorage* slotStorage;
+    pdata* paramValues;
+    float* fmSource;
     // Drift of the current block, kept by derived types for their inner routines.
     float blockDrift;
     bool gateOn;
@@ -67,5 +63,5 @@ class alignas(16) Oscillator
 // Builds the oscillator of a type number in buffer (oscillator_buffer_size bytes, 16-byte aligned) and
 // returns it. Never fails: unknown types, and Window while the storage's window table is missing,
 // give the Sine oscillator. The caller destroys it in place.
-Oscillator *spawn_osc(int type, BrevoStorage *storage, OscillatorStorage *slot, pdata *values,
-                      unsigned char *buffer);
+Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, pdata* values,
+                      unsigned char* buffer);

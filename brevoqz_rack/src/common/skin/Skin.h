@@ -12,15 +12,13 @@
 #include <unordered_set>
 #include <vector>
 
-namespace Brevo::Skin
-{
-struct Color
-{
-    Color(const std::string &name, unsigned long rgb, char alpha);
+namespace Brevo::Skin {
+struct Color {
+    Color(const std::string& name, unsigned long rgb, char alpha);
     // Alpha from bits 31-24; a zero top byte means opaque.
-    Color(const std::string &name, unsigned long argb);
-    Color(const std::string &name, int r, int g, int b, int a);
-    Color(const std::string &name, int r, int g, int b);
+    Color(const std::string& name, unsigned long argb);
+    Color(const std::string& name, int r, int g, int b, int a);
+    Color(const std::string& name, int r, int g, int b);
 
     std::string name;
     uint8_t r{0}, g{0}, b{0}, a{255};
@@ -29,17 +27,16 @@ struct Color
     void registerColor() const;
 };
 
-struct FontDesc
-{
+struct FontDesc {
     // A root font.
-    FontDesc(const std::string &id, int size, int style, uint8_t defaultFamily);
+    FontDesc(const std::string& id, int size, int style, uint8_t defaultFamily);
     // A font derived from a parent.
-    FontDesc(const std::string &id, const FontDesc &parent, int size);
+    FontDesc(const std::string& id, const FontDesc& parent, int size);
 
     // Parent of every root font.
     static FontDesc uninitializedParent;
 
-    const FontDesc *parent;
+    const FontDesc* parent;
     bool hasParent;
     uint8_t defaultFamily;
     std::string id;
@@ -48,16 +45,12 @@ struct FontDesc
     int32_t style;
 
   private:
-    struct SentinelTag
-    {
-    };
+    struct SentinelTag {};
     explicit FontDesc(SentinelTag);
 };
 
-struct Component
-{
-    enum Properties : uint16_t
-    {
+struct Component {
+    enum Properties : uint16_t {
         X = 1001,
         Y,
         WIDTH,
@@ -101,37 +94,33 @@ struct Component
         GLYPH_HOVER_IMAGE,
     };
 
-    struct Payload
-    {
+    struct Payload {
         int32_t id{-1};
         std::unordered_map<Properties, std::vector<std::string>> propertyNames;
         std::unordered_map<Properties, std::string> propertyDocs;
         std::unordered_set<Properties> supportedProperties;
         std::string className;
         std::unordered_set<std::string> aliases;
-        std::shared_ptr<Payload> parent;                // never filled
-        std::vector<std::shared_ptr<Payload>> children; // never filled
+        std::shared_ptr<Payload> parent;                 // never filled
+        std::vector<std::shared_ptr<Payload>> children;  // never filled
     };
 
     Component() = default;
-    explicit Component(const std::string &name);
+    explicit Component(const std::string& name);
 
-    Component &withProperty(Properties p, const std::vector<std::string> &names, const std::string &doc);
-    Component &withAlias(const std::string &alias);
+    Component& withProperty(Properties p, const std::vector<std::string>& names, const std::string& doc);
+    Component& withAlias(const std::string& alias);
 
     std::shared_ptr<Payload> payload;
 };
 
-namespace Components
-{
+namespace Components {
 extern Component None, MultiSwitch, Slider, Switch, FilterSelector, LFODisplay, OscMenu, FxMenu, NumberField,
     VuMeter, Custom, Group, Label, WaveShaperSelector;
 }
 
-struct Connector
-{
-    enum NonParameterConnection : uint8_t
-    {
+struct Connector {
+    enum NonParameterConnection : uint8_t {
         BOUND_TO_PARAMETER = 0,
         MAIN_MENU,
         OSC_DISPLAY,
@@ -165,8 +154,7 @@ struct Connector
         MODLIST_WINDOW,
     };
 
-    struct Payload
-    {
+    struct Payload {
         std::string id{"unknown"};
         float x{-1.f}, y{-1.f}, w{-1.f}, h{-1.f};
         uint32_t styleBits{0};
@@ -178,46 +166,47 @@ struct Connector
 
     // An empty connector: stands for no connector.
     Connector() = default;
-    Connector(const std::string &id, float x, float y);
-    Connector(const std::string &id, float x, float y, const Component &c);
-    Connector(const std::string &id, float x, float y, float w, float h, const Component &c);
-    Connector(const std::string &id, float x, float y, float w, float h, const Component &c,
+    Connector(const std::string& id, float x, float y);
+    Connector(const std::string& id, float x, float y, const Component& c);
+    Connector(const std::string& id, float x, float y, float w, float h, const Component& c);
+    Connector(const std::string& id, float x, float y, float w, float h, const Component& c,
               NonParameterConnection npc);
-    Connector(const std::string &id, float x, float y, NonParameterConnection npc);
+    Connector(const std::string& id, float x, float y, NonParameterConnection npc);
 
-    Connector &withProperty(Component::Properties p, int v);
-    Connector &withProperty(Component::Properties p, const std::string &v);
-    Connector &withProperty(Component::Properties p, const char *v) { return withProperty(p, std::string(v)); }
-    Connector &withHSwitch2Properties(int background, int frames, int rows, int columns);
-    Connector &asMixerSolo();
-    Connector &asMixerMute();
-    Connector &asMixerRoute();
-    Connector &asJogPlusMinus();
-    Connector &asStackedGroupLeader() { return *this; }
-    Connector &inStackedGroup(const Connector &) { return *this; }
-    Connector &inParent(const std::string &groupId);
-    Connector &withStyle(uint32_t bits);
+    Connector& withProperty(Component::Properties p, int v);
+    Connector& withProperty(Component::Properties p, const std::string& v);
+    Connector& withProperty(Component::Properties p, const char* v) {
+        return withProperty(p, std::string(v));
+    }
+    Connector& withHSwitch2Properties(int background, int frames, int rows, int columns);
+    Connector& asMixerSolo();
+    Connector& asMixerMute();
+    Connector& asMixerRoute();
+    Connector& asJogPlusMinus();
+    Connector& asStackedGroupLeader() { return *this; }
+    Connector& inStackedGroup(const Connector&) { return *this; }
+    Connector& inParent(const std::string& groupId);
+    Connector& withStyle(uint32_t bits);
 
     // The registered connector of this identifier (exact match), or an empty connector.
-    static Connector connectorByID(const std::string &id);
+    static Connector connectorByID(const std::string& id);
 
     std::shared_ptr<Payload> payload;
 };
 
-std::shared_ptr<Connector::Payload> makePayload(const std::string &id, float x, float y, float w, float h,
-                                                const Component &c, Connector::NonParameterConnection npc);
+std::shared_ptr<Connector::Payload> makePayload(const std::string& id, float x, float y, float w, float h,
+                                                const Component& c, Connector::NonParameterConnection npc);
 
 // Registries, created on first use by guaranteeMap and freed at unload.
-extern std::unordered_map<std::string, std::shared_ptr<Connector::Payload>> *idmap;
-extern std::unordered_map<Connector::NonParameterConnection, std::shared_ptr<Connector::Payload>> *npcMap;
-extern std::unordered_map<std::string, Color> *colMap;
-extern std::unordered_map<int32_t, std::shared_ptr<Component::Payload>> *registeredComponents;
+extern std::unordered_map<std::string, std::shared_ptr<Connector::Payload>>* idmap;
+extern std::unordered_map<Connector::NonParameterConnection, std::shared_ptr<Connector::Payload>>* npcMap;
+extern std::unordered_map<std::string, Color>* colMap;
+extern std::unordered_map<int32_t, std::shared_ptr<Component::Payload>>* registeredComponents;
 extern int32_t componentidbase;
 void guaranteeMap();
 
-struct HarvestMaps
-{
+struct HarvestMaps {
     ~HarvestMaps();
 };
 extern HarvestMaps hmDeleter;
-} // namespace Brevo::Skin
+}  // namespace Brevo::Skin

@@ -3,17 +3,14 @@
 #include "Skin.h"
 
 // Named colours of the skin, registered under their names in Brevo::Skin::colMap.
-namespace Colors
-{
-namespace About
-{
+namespace Colors {
+namespace About {
 extern const Brevo::Skin::Color PageText;
 extern const Brevo::Skin::Color PageColumnText;
 extern const Brevo::Skin::Color PageLink;
 extern const Brevo::Skin::Color PageHoverLink;
-} // namespace About
-namespace Dialog
-{
+}  // namespace About
+namespace Dialog {
 extern const Brevo::Skin::Color ButtonText;
 extern const Brevo::Skin::Color ButtonHoverText;
 extern const Brevo::Skin::Color CheckboxBorder;
@@ -37,9 +34,8 @@ extern const Brevo::Skin::Color TextfieldBorder;
 extern const Brevo::Skin::Color TextfieldCaret;
 extern const Brevo::Skin::Color LabelTextError;
 extern const Brevo::Skin::Color TextfieldFocus;
-} // namespace Dialog
-namespace Effect
-{
+}  // namespace Dialog
+namespace Effect {
 extern const Brevo::Skin::Color LabelPresetname;
 extern const Brevo::Skin::Color MenuText;
 extern const Brevo::Skin::Color MenuTextHover;
@@ -76,9 +72,8 @@ extern const Brevo::Skin::Color GridBypassedBackgroundHover;
 extern const Brevo::Skin::Color GridBypassedSelectedBackgroundHover;
 extern const Brevo::Skin::Color LabelText;
 extern const Brevo::Skin::Color LabelSeparator;
-} // namespace Effect
-namespace FormulaEditor
-{
+}  // namespace Effect
+namespace FormulaEditor {
 extern const Brevo::Skin::Color Text;
 extern const Brevo::Skin::Color LinenumberText;
 extern const Brevo::Skin::Color DebuggerText;
@@ -96,9 +91,8 @@ extern const Brevo::Skin::Color LuaString;
 extern const Brevo::Skin::Color DebuggerRowSecondary;
 extern const Brevo::Skin::Color LuaNumber;
 extern const Brevo::Skin::Color Background;
-} // namespace FormulaEditor
-namespace InfoWindow
-{
+}  // namespace FormulaEditor
+namespace InfoWindow {
 extern const Brevo::Skin::Color Border;
 extern const Brevo::Skin::Color Text;
 extern const Brevo::Skin::Color TextModulationNegative;
@@ -106,9 +100,8 @@ extern const Brevo::Skin::Color TextModulationPositive;
 extern const Brevo::Skin::Color TextModulationValueNegative;
 extern const Brevo::Skin::Color TextModulationValuePositive;
 extern const Brevo::Skin::Color Background;
-} // namespace InfoWindow
-namespace LFO
-{
+}  // namespace InfoWindow
+namespace LFO {
 extern const Brevo::Skin::Color TypeUnselectedText;
 extern const Brevo::Skin::Color TypeSelectedText;
 extern const Brevo::Skin::Color StepseqButtonArrow;
@@ -147,31 +140,27 @@ extern const Brevo::Skin::Color StepseqLoopOutsideStepSecondary;
 extern const Brevo::Skin::Color StepseqDragLine;
 extern const Brevo::Skin::Color StepseqLoopOutsideStepPrimary;
 extern const Brevo::Skin::Color TypeSelectedBackground;
-} // namespace LFO
-namespace Menu
-{
+}  // namespace LFO
+namespace Menu {
 extern const Brevo::Skin::Color Name;
 extern const Brevo::Skin::Color Value;
 extern const Brevo::Skin::Color NameDeactivated;
 extern const Brevo::Skin::Color ValueDeactivated;
 extern const Brevo::Skin::Color NameHover;
 extern const Brevo::Skin::Color ValueHover;
-} // namespace Menu
-namespace FilterMenu
-{
+}  // namespace Menu
+namespace FilterMenu {
 extern const Brevo::Skin::Color ValueHover;
 extern const Brevo::Skin::Color Value;
-} // namespace FilterMenu
-namespace PopupMenu
-{
+}  // namespace FilterMenu
+namespace PopupMenu {
 extern const Brevo::Skin::Color Text;
 extern const Brevo::Skin::Color TextHeader;
 extern const Brevo::Skin::Color BackgroundHighlight;
 extern const Brevo::Skin::Color Background;
 extern const Brevo::Skin::Color TextHighlight;
-} // namespace PopupMenu
-namespace ModButton
-{
+}  // namespace PopupMenu
+namespace ModButton {
 extern const Brevo::Skin::Color MacroSliderCurrentvalue;
 extern const Brevo::Skin::Color UnusedFill;
 extern const Brevo::Skin::Color UsedFill;
@@ -205,9 +194,8 @@ extern const Brevo::Skin::Color SelectedUsedTextHover;
 extern const Brevo::Skin::Color ArmedFrameHover;
 extern const Brevo::Skin::Color ArmedTextHover;
 extern const Brevo::Skin::Color ArmedFill;
-} // namespace ModButton
-namespace MSEGEditor
-{
+}  // namespace ModButton
+namespace MSEGEditor {
 extern const Brevo::Skin::Color PanelText;
 extern const Brevo::Skin::Color NumberfieldText;
 extern const Brevo::Skin::Color NumberfieldTextHover;
@@ -228,14 +216,12 @@ extern const Brevo::Skin::Color LoopMarker;
 extern const Brevo::Skin::Color GridSecondaryVertical;
 extern const Brevo::Skin::Color GridSecondaryHorizontal;
 extern const Brevo::Skin::Color LoopRegionAxis;
-} // namespace MSEGEditor
-namespace NumberField
-{
+}  // namespace MSEGEditor
+namespace NumberField {
 extern const Brevo::Skin::Color Text;
 extern const Brevo::Skin::Color TextHover;
-} // namespace NumberField
-namespace Osc
-{
+}  // namespace NumberField
+namespace Osc {
 extern const Brevo::Skin::Color WavenameText;
 extern const Brevo::Skin::Color WaveformAnimated;
 extern const Brevo::Skin::Color WavenameTextHover;
@@ -254,9 +240,8 @@ extern const Brevo::Skin::Color LineCenter;
 extern const Brevo::Skin::Color Waveform3dFillGradientStart;
 extern const Brevo::Skin::Color Waveform3dFillGradientEnd;
 extern const Brevo::Skin::Color TypeText;
-} // namespace Osc
-namespace Waveshaper
-{
+}  // namespace Osc
+namespace Waveshaper {
 extern const Brevo::Skin::Color Text;
 extern const Brevo::Skin::Color TextHover;
 extern const Brevo::Skin::Color WaveformHover;
@@ -265,13 +250,11 @@ extern const Brevo::Skin::Color PreviewText;
 extern const Brevo::Skin::Color Waveform;
 extern const Brevo::Skin::Color WaveformDots;
 extern const Brevo::Skin::Color PreviewBackground;
-} // namespace Waveshaper
-namespace Editor
-{
+}  // namespace Waveshaper
+namespace Editor {
 extern const Brevo::Skin::Color OverlayBackground;
-} // namespace Editor
-namespace PatchBrowser
-{
+}  // namespace Editor
+namespace PatchBrowser {
 extern const Brevo::Skin::Color Text;
 extern const Brevo::Skin::Color TypeaheadText;
 extern const Brevo::Skin::Color TypeaheadSubtext;
@@ -285,31 +268,27 @@ extern const Brevo::Skin::Color TypeaheadSubtextHighlight;
 extern const Brevo::Skin::Color TypeaheadBorder;
 extern const Brevo::Skin::Color TypeaheadSeparator;
 extern const Brevo::Skin::Color TypeaheadBackgroundHighlight;
-} // namespace PatchBrowser
-namespace Scene
-{
+}  // namespace PatchBrowser
+namespace Scene {
 extern const Brevo::Skin::Color SplitPolyText;
 extern const Brevo::Skin::Color SplitPolyTextHover;
 extern const Brevo::Skin::Color KeytrackrootText;
 extern const Brevo::Skin::Color KeytrackrootTextHover;
 extern const Brevo::Skin::Color PbrangeTextHover;
 extern const Brevo::Skin::Color PbrangeText;
-} // namespace Scene
-namespace Slider
-{
+}  // namespace Scene
+namespace Slider {
 extern const Brevo::Skin::Color DarkLabel;
 extern const Brevo::Skin::Color LightLabel;
 extern const Brevo::Skin::Color ModulationPositive;
 extern const Brevo::Skin::Color ModulationNegative;
-} // namespace Slider
-namespace VuMeter
-{
+}  // namespace Slider
+namespace VuMeter {
 extern const Brevo::Skin::Color Unavailabletext;
 extern const Brevo::Skin::Color Background;
 extern const Brevo::Skin::Color Border;
-} // namespace VuMeter
-namespace VirtualKeyboard
-{
+}  // namespace VuMeter
+namespace VirtualKeyboard {
 extern const Brevo::Skin::Color Text;
 extern const Brevo::Skin::Color KeyBlack;
 extern const Brevo::Skin::Color OctaveArrow;
@@ -322,17 +301,15 @@ extern const Brevo::Skin::Color KeyPressed;
 extern const Brevo::Skin::Color KeySeparator;
 extern const Brevo::Skin::Color KeyMouseOver;
 extern const Brevo::Skin::Color Shadow;
-} // namespace VirtualKeyboard
-namespace TabBar
-{
+}  // namespace VirtualKeyboard
+namespace TabBar {
 extern const Brevo::Skin::Color Text;
 extern const Brevo::Skin::Color TextHover;
 extern const Brevo::Skin::Color InactiveBackground;
 extern const Brevo::Skin::Color ActiveBackground;
 extern const Brevo::Skin::Color Border;
-} // namespace TabBar
-namespace MultiSwitch
-{
+}  // namespace TabBar
+namespace MultiSwitch {
 extern const Brevo::Skin::Color Text;
 extern const Brevo::Skin::Color OnText;
 extern const Brevo::Skin::Color HoverText;
@@ -346,9 +323,8 @@ extern const Brevo::Skin::Color HoveronText;
 extern const Brevo::Skin::Color HoverFill;
 extern const Brevo::Skin::Color HoveronFill;
 extern const Brevo::Skin::Color OnFill;
-} // namespace MultiSwitch
-namespace TuningOverlay
-{
+}  // namespace MultiSwitch
+namespace TuningOverlay {
 extern const Brevo::Skin::Color KeyboardSeparator;
 extern const Brevo::Skin::Color KeyboardTextPressed;
 extern const Brevo::Skin::Color KeyboardText;
@@ -390,20 +366,17 @@ extern const Brevo::Skin::Color IntervalSkipped;
 extern const Brevo::Skin::Color IntervalHeatmapNegativeNear;
 extern const Brevo::Skin::Color IntervalHeatmapPositiveFar;
 extern const Brevo::Skin::Color IntervalHeatmapPositiveNear;
-namespace SCLKBM
-{
+namespace SCLKBM {
 extern const Brevo::Skin::Color Background;
-namespace Editor
-{
+namespace Editor {
 extern const Brevo::Skin::Color Background;
 }
-} // namespace SCLKBM
-} // namespace TuningOverlay
-namespace ModList
-{
+}  // namespace SCLKBM
+}  // namespace TuningOverlay
+namespace ModList {
 extern const Brevo::Skin::Color Text;
 extern const Brevo::Skin::Color Border;
 extern const Brevo::Skin::Color TextDimmed;
 extern const Brevo::Skin::Color Arrows;
-} // namespace ModList
-} // namespace Colors
+}  // namespace ModList
+}  // namespace Colors

@@ -9,21 +9,21 @@
 namespace rack::app {
 
 struct SvgPort : PortWidget {
-  widget::FramebufferWidget* fb;
-  CircularShadow* shadow;
-  widget::SvgWidget* sw;
+    widget::FramebufferWidget* fb;
+    CircularShadow* shadow;
+    widget::SvgWidget* sw;
 
-  SvgPort();
-  void setSvg(std::shared_ptr<window::Svg> svg);
+    SvgPort();
+    void setSvg(std::shared_ptr<window::Svg> svg);
 };
 
 /** A port whose art follows the dark-panel preference. */
 struct ThemedSvgPort : SvgPort {
-  std::shared_ptr<window::Svg> lightSvg;
-  std::shared_ptr<window::Svg> darkSvg;
+    std::shared_ptr<window::Svg> lightSvg;
+    std::shared_ptr<window::Svg> darkSvg;
 
-  void setSvg(std::shared_ptr<window::Svg> lightSvg, std::shared_ptr<window::Svg> darkSvg);
-  void step() override;
+    void setSvg(std::shared_ptr<window::Svg> lightSvg, std::shared_ptr<window::Svg> darkSvg);
+    void step() override;
 };
 
 }  // namespace rack::app

@@ -9,19 +9,19 @@ namespace rack::app {
 
 /** A fader: a background and a handle that slides between two positions with the value. */
 struct SvgSlider : SliderKnob {
-  widget::FramebufferWidget* fb;
-  widget::SvgWidget* background;
-  widget::SvgWidget* handle;
-  /** Handle positions (top left) at the minimum and maximum value. */
-  math::Vec minHandlePos, maxHandlePos;
+    widget::FramebufferWidget* fb;
+    widget::SvgWidget* background;
+    widget::SvgWidget* handle;
+    /** Handle positions (top left) at the minimum and maximum value. */
+    math::Vec minHandlePos, maxHandlePos;
 
-  SvgSlider();
-  void setBackgroundSvg(std::shared_ptr<window::Svg> svg);
-  void setHandleSvg(std::shared_ptr<window::Svg> svg);
-  void setHandlePos(math::Vec minHandlePos, math::Vec maxHandlePos);
-  /** Like setHandlePos, with the positions of the handle's centre. */
-  void setHandlePosCentered(math::Vec minHandlePosCentered, math::Vec maxHandlePosCentered);
-  void onChange(const ChangeEvent& e) override;
+    SvgSlider();
+    void setBackgroundSvg(std::shared_ptr<window::Svg> svg);
+    void setHandleSvg(std::shared_ptr<window::Svg> svg);
+    void setHandlePos(math::Vec minHandlePos, math::Vec maxHandlePos);
+    /** Like setHandlePos, with the positions of the handle's centre. */
+    void setHandlePosCentered(math::Vec minHandlePosCentered, math::Vec maxHandlePosCentered);
+    void onChange(const ChangeEvent& e) override;
 };
 
 }  // namespace rack::app

@@ -7,11 +7,11 @@ struct Module;
 
 /** A patch cable from an output to an input. */
 struct Cable {
-  int64_t id = -1;
-  Module* outputModule = nullptr;
-  int outputId = -1;
-  Module* inputModule = nullptr;
-  int inputId = -1;
+    int64_t id = -1;
+    Module* outputModule = nullptr;
+    int outputId = -1;
+    Module* inputModule = nullptr;
+    int inputId = -1;
 };
 
 }  // namespace rack::engine

@@ -14,58 +14,58 @@ namespace rack::engine {
  * output's voltages and channel count to its input for the next sample. The engine does not own
  * modules or cables; whoever adds them deletes them after removing them. */
 struct Engine {
-  Engine();
-  ~Engine();
+    Engine();
+    ~Engine();
 
-  float getSampleRate() const { return sampleRate; }
-  float getSampleTime() const { return 1.f / sampleRate; }
-  /** Tells every module of the new rate. */
-  void setSampleRate(float rate);
-  int64_t getFrame() const { return frame; }
+    float getSampleRate() const { return sampleRate; }
+    float getSampleTime() const { return 1.f / sampleRate; }
+    /** Tells every module of the new rate. */
+    void setSampleRate(float rate);
+    int64_t getFrame() const { return frame; }
 
-  /** Processes every module once, then moves cable values and expander messages. */
-  void stepFrame();
-  void step(int frames) {
-    for (int i = 0; i < frames; i++) stepFrame();
-  }
+    /** Processes every module once, then moves cable values and expander messages. */
+    void stepFrame();
+    void step(int frames) {
+        for (int i = 0; i < frames; i++) stepFrame();
+    }
 
-  /** Assigns an id when the module has none (-1) and calls its add event. */
-  void addModule(Module* module);
-  void removeModule(Module* module);
-  Module* getModule(int64_t moduleId) const;
-  std::vector<int64_t> getModuleIds() const;
-  size_t getNumModules() const { return modules.size(); }
-  void resetModule(Module* module);
-  void randomizeModule(Module* module);
-  void bypassModule(Module* module, bool bypassed);
-  json_t* moduleToJson(Module* module);
-  void moduleFromJson(Module* module, json_t* rootJ);
-  /** Finds each module's neighbours from its leftExpander/rightExpander module ids. */
-  void updateExpanders();
+    /** Assigns an id when the module has none (-1) and calls its add event. */
+    void addModule(Module* module);
+    void removeModule(Module* module);
+    Module* getModule(int64_t moduleId) const;
+    std::vector<int64_t> getModuleIds() const;
+    size_t getNumModules() const { return modules.size(); }
+    void resetModule(Module* module);
+    void randomizeModule(Module* module);
+    void bypassModule(Module* module, bool bypassed);
+    json_t* moduleToJson(Module* module);
+    void moduleFromJson(Module* module, json_t* rootJ);
+    /** Finds each module's neighbours from its leftExpander/rightExpander module ids. */
+    void updateExpanders();
 
-  void setParamValue(Module* module, int paramId, float value);
-  float getParamValue(Module* module, int paramId) const;
+    void setParamValue(Module* module, int paramId, float value);
+    float getParamValue(Module* module, int paramId) const;
 
-  /** Connects; an input takes one cable. Returns false (and adds nothing) for a bad cable. */
-  bool addCable(Cable* cable);
-  void removeCable(Cable* cable);
-  Cable* getCable(int64_t cableId) const;
-  std::vector<int64_t> getCableIds() const;
+    /** Connects; an input takes one cable. Returns false (and adds nothing) for a bad cable. */
+    bool addCable(Cable* cable);
+    void removeCable(Cable* cable);
+    Cable* getCable(int64_t cableId) const;
+    std::vector<int64_t> getCableIds() const;
 
-  /** Removes every cable and module (without deleting them). */
-  void clear();
+    /** Removes every cable and module (without deleting them). */
+    void clear();
 
- private:
-  float sampleRate = 48000.f;
-  int64_t frame = 0;
-  int64_t nextId = 1;
-  std::vector<Module*> modules;
-  std::vector<Cable*> cables;
-  std::map<int64_t, Module*> moduleById;
-  void stepCables();
-  void stepExpanders();
-  void updateExpander(Module* module, Module::Expander& expander, uint8_t side);
-  int64_t takeId(int64_t wanted);
+  private:
+    float sampleRate = 48000.f;
+    int64_t frame = 0;
+    int64_t nextId = 1;
+    std::vector<Module*> modules;
+    std::vector<Cable*> cables;
+    std::map<int64_t, Module*> moduleById;
+    void stepCables();
+    void stepExpanders();
+    void updateExpander(Module* module, Module::Expander& expander, uint8_t side);
+    int64_t takeId(int64_t wanted);
 };
 
 }  // namespace rack::engine

@@ -8,20 +8,20 @@ struct Model;
 
 /** A loaded plug-in: its identity, its folder and its models. */
 struct Plugin {
-  std::string slug;
-  std::string name;
-  std::string version;
-  std::string brand;
-  std::string author;
-  /** The plug-in's folder: its library and res/ live here. */
-  std::string path;
-  /** Not owned: a plug-in's models live for as long as the loaded library. */
-  std::vector<Model*> models;
+    std::string slug;
+    std::string name;
+    std::string version;
+    std::string brand;
+    std::string author;
+    /** The plug-in's folder: its library and res/ live here. */
+    std::string path;
+    /** Not owned: a plug-in's models live for as long as the loaded library. */
+    std::vector<Model*> models;
 
-  /** Adds a model; a second model with the same slug is refused. */
-  void addModel(Model* model);
-  Model* getModel(const std::string& modelSlug) const;
-  std::string getBrand() const { return brand.empty() ? name : brand; }
+    /** Adds a model; a second model with the same slug is refused. */
+    void addModel(Model* model);
+    Model* getModel(const std::string& modelSlug) const;
+    std::string getBrand() const { return brand.empty() ? name : brand; }
 };
 
 }  // namespace rack::plugin

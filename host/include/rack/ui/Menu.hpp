@@ -10,20 +10,20 @@ struct MenuEntry;
 /** A column of entries (items, labels, separators) sized to its widest entry. A submenu opens as
  * a sibling menu in the same overlay, to the right of the entry that made it. */
 struct Menu : widget::OpaqueWidget {
-  Menu* parentMenu = nullptr;
-  Menu* childMenu = nullptr;
-  /** The entry whose submenu is open. */
-  MenuEntry* activeEntry = nullptr;
-  BNDcornerFlags cornerFlags = BND_CORNER_NONE;
+    Menu* parentMenu = nullptr;
+    Menu* childMenu = nullptr;
+    /** The entry whose submenu is open. */
+    MenuEntry* activeEntry = nullptr;
+    BNDcornerFlags cornerFlags = BND_CORNER_NONE;
 
-  Menu();
-  ~Menu() override;
-  /** Replaces the open submenu (deleting the old one); null closes it. */
-  void setChildMenu(Menu* menu);
-  /** Lays the entries out top to bottom. */
-  void step() override;
-  void draw(const DrawArgs& args) override;
-  void onHoverScroll(const HoverScrollEvent& e) override;
+    Menu();
+    ~Menu() override;
+    /** Replaces the open submenu (deleting the old one); null closes it. */
+    void setChildMenu(Menu* menu);
+    /** Lays the entries out top to bottom. */
+    void step() override;
+    void draw(const DrawArgs& args) override;
+    void onHoverScroll(const HoverScrollEvent& e) override;
 };
 
 }  // namespace rack::ui

@@ -7,7 +7,7 @@ namespace rack::ui {
 
 /** One row of a menu. */
 struct MenuEntry : widget::OpaqueWidget {
-  MenuEntry() { box.size = math::Vec(0, BND_WIDGET_HEIGHT); }
+    MenuEntry() { box.size = math::Vec(0, BND_WIDGET_HEIGHT); }
 };
 
 }  // namespace rack::ui

@@ -7,10 +7,10 @@ namespace rack::ui {
 
 /** A heading or note in a menu; it cannot be clicked. */
 struct MenuLabel : MenuEntry {
-  std::string text;
+    std::string text;
 
-  void step() override;
-  void draw(const DrawArgs& args) override;
+    void step() override;
+    void draw(const DrawArgs& args) override;
 };
 
 }  // namespace rack::ui

@@ -5,8 +5,8 @@ namespace rack::ui {
 
 /** A thin line between groups of menu rows. */
 struct MenuSeparator : MenuEntry {
-  MenuSeparator();
-  void draw(const DrawArgs& args) override;
+    MenuSeparator();
+    void draw(const DrawArgs& args) override;
 };
 
 }  // namespace rack::ui

@@ -7,10 +7,10 @@ namespace rack::ui {
 
 /** A small box of text that follows the mouse. */
 struct Tooltip : widget::Widget {
-  std::string text;
+    std::string text;
 
-  void step() override;
-  void draw(const DrawArgs& args) override;
+    void step() override;
+    void draw(const DrawArgs& args) override;
 };
 
 }  // namespace rack::ui

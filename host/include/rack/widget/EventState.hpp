@@ -10,47 +10,47 @@
 namespace rack::widget {
 
 struct EventState {
-  Widget* rootWidget = nullptr;
-  Widget* hoveredWidget = nullptr;
-  Widget* draggedWidget = nullptr;
-  int dragButton = 0;
-  Widget* dragHoveredWidget = nullptr;
-  Widget* selectedWidget = nullptr;
-  Widget* lastClickedWidget = nullptr;
-  double lastClickTime = -INFINITY;
-  /** Mouse position in the root's frame. */
-  math::Vec mousePos;
-  std::set<int> heldKeys;
-  /** Two presses on one widget within this many seconds make a double click. */
-  double doubleClickInterval = 0.3;
+    Widget* rootWidget = nullptr;
+    Widget* hoveredWidget = nullptr;
+    Widget* draggedWidget = nullptr;
+    int dragButton = 0;
+    Widget* dragHoveredWidget = nullptr;
+    Widget* selectedWidget = nullptr;
+    Widget* lastClickedWidget = nullptr;
+    double lastClickTime = -INFINITY;
+    /** Mouse position in the root's frame. */
+    math::Vec mousePos;
+    std::set<int> heldKeys;
+    /** Two presses on one widget within this many seconds make a double click. */
+    double doubleClickInterval = 0.3;
 
-  Widget* getRootWidget() { return rootWidget; }
-  Widget* getHoveredWidget() { return hoveredWidget; }
-  Widget* getDraggedWidget() { return draggedWidget; }
-  Widget* getDragHoveredWidget() { return dragHoveredWidget; }
-  Widget* getSelectedWidget() { return selectedWidget; }
+    Widget* getRootWidget() { return rootWidget; }
+    Widget* getHoveredWidget() { return hoveredWidget; }
+    Widget* getDraggedWidget() { return draggedWidget; }
+    Widget* getDragHoveredWidget() { return dragHoveredWidget; }
+    Widget* getSelectedWidget() { return selectedWidget; }
 
-  void setHoveredWidget(Widget* w);
-  void setDraggedWidget(Widget* w, int button);
-  void setDragHoveredWidget(Widget* w);
-  void setSelectedWidget(Widget* w);
-  void setHovered(Widget* w) { setHoveredWidget(w); }
-  void setDragged(Widget* w, int button) { setDraggedWidget(w, button); }
-  void setDragHovered(Widget* w) { setDragHoveredWidget(w); }
-  void setSelected(Widget* w) { setSelectedWidget(w); }
-  /** Forgets a widget (and its descendants) that is being removed or deleted. */
-  void finalizeWidget(Widget* w);
+    void setHoveredWidget(Widget* w);
+    void setDraggedWidget(Widget* w, int button);
+    void setDragHoveredWidget(Widget* w);
+    void setSelectedWidget(Widget* w);
+    void setHovered(Widget* w) { setHoveredWidget(w); }
+    void setDragged(Widget* w, int button) { setDraggedWidget(w, button); }
+    void setDragHovered(Widget* w) { setDragHoveredWidget(w); }
+    void setSelected(Widget* w) { setSelectedWidget(w); }
+    /** Forgets a widget (and its descendants) that is being removed or deleted. */
+    void finalizeWidget(Widget* w);
 
-  /** Raw input, positions in the root's frame. Each returns whether some widget took it. `time`
-   * is in seconds and serves double-click detection. */
-  bool handleButton(math::Vec pos, int button, int action, int mods, double time = 0.0);
-  bool handleHover(math::Vec pos, math::Vec mouseDelta);
-  bool handleLeave();
-  bool handleScroll(math::Vec pos, math::Vec scrollDelta);
-  bool handleText(math::Vec pos, int codepoint);
-  bool handleKey(math::Vec pos, int key, int scancode, int action, int mods);
-  bool handleDrop(math::Vec pos, const std::vector<std::string>& paths);
-  bool handleDirty();
+    /** Raw input, positions in the root's frame. Each returns whether some widget took it. `time`
+     * is in seconds and serves double-click detection. */
+    bool handleButton(math::Vec pos, int button, int action, int mods, double time = 0.0);
+    bool handleHover(math::Vec pos, math::Vec mouseDelta);
+    bool handleLeave();
+    bool handleScroll(math::Vec pos, math::Vec scrollDelta);
+    bool handleText(math::Vec pos, int codepoint);
+    bool handleKey(math::Vec pos, int key, int scancode, int action, int mods);
+    bool handleDrop(math::Vec pos, const std::vector<std::string>& paths);
+    bool handleDirty();
 };
 
 }  // namespace rack::widget

@@ -21,136 +21,136 @@ namespace zazivi::testing {
 /** Every widget of a type below root, depth first. */
 template <class T>
 std::vector<T*> descendantsOfType(rack::widget::Widget& root) {
-  std::vector<T*> found;
-  std::function<void(rack::widget::Widget*)> visit = [&](rack::widget::Widget* w) {
-    for (rack::widget::Widget* child : w->children) {
-      if (T* t = dynamic_cast<T*>(child)) found.push_back(t);
-      visit(child);
-    }
-  };
-  visit(&root);
-  return found;
+    std::vector<T*> found;
+    std::function<void(rack::widget::Widget*)> visit = [&](rack::widget::Widget* w) {
+        for (rack::widget::Widget* child : w->children) {
+            if (T* t = dynamic_cast<T*>(child)) found.push_back(t);
+            visit(child);
+        }
+    };
+    visit(&root);
+    return found;
 }
 
 struct Pixel {
-  uint8_t r = 0, g = 0, b = 0, a = 0;
-  bool operator==(const Pixel&) const = default;
-  /** Mean of red, green and blue, 0..255. */
-  float brightness() const { return (r + g + b) / 3.f; }
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    bool operator==(const Pixel&) const = default;
+    /** Mean of red, green and blue, 0..255. */
+    float brightness() const { return (r + g + b) / 3.f; }
 };
 
 /** What a panel drew: RGBA pixels, not premultiplied. */
 class Picture {
- public:
-  Picture() = default;
-  Picture(int width, int height, float zoom, std::vector<Pixel> pixels);
-  int width() const { return width_; }
-  int height() const { return height_; }
-  float zoom() const { return zoom_; }
-  /** A pixel of the picture; transparent black outside it. */
-  Pixel at(int x, int y) const;
-  /** The pixel under a point given in panel coordinates. */
-  Pixel atPanel(rack::math::Vec panelPos) const;
-  /** How many pixels within a panel rectangle satisfy `test`. */
-  int count(rack::math::Rect panelRect, const std::function<bool(Pixel)>& test) const;
-  /** The brightest pixel's position (panel coordinates) within a panel rectangle. */
-  rack::math::Vec brightestIn(rack::math::Rect panelRect) const;
-  bool writePng(const std::string& path) const;
+  public:
+    Picture() = default;
+    Picture(int width, int height, float zoom, std::vector<Pixel> pixels);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    float zoom() const { return zoom_; }
+    /** A pixel of the picture; transparent black outside it. */
+    Pixel at(int x, int y) const;
+    /** The pixel under a point given in panel coordinates. */
+    Pixel atPanel(rack::math::Vec panelPos) const;
+    /** How many pixels within a panel rectangle satisfy `test`. */
+    int count(rack::math::Rect panelRect, const std::function<bool(Pixel)>& test) const;
+    /** The brightest pixel's position (panel coordinates) within a panel rectangle. */
+    rack::math::Vec brightestIn(rack::math::Rect panelRect) const;
+    bool writePng(const std::string& path) const;
 
- private:
-  int width_ = 0;
-  int height_ = 0;
-  float zoom_ = 1.f;
-  std::vector<Pixel> pixels_;
+  private:
+    int width_ = 0;
+    int height_ = 0;
+    float zoom_ = 1.f;
+    std::vector<Pixel> pixels_;
 };
 
 class PanelFixture {
- public:
-  /** Makes the module and its panel and steps the interface once. */
-  explicit PanelFixture(rack::plugin::Model* model, float sampleRate = 48000.f);
-  ~PanelFixture();
-  PanelFixture(const PanelFixture&) = delete;
-  PanelFixture& operator=(const PanelFixture&) = delete;
+  public:
+    /** Makes the module and its panel and steps the interface once. */
+    explicit PanelFixture(rack::plugin::Model* model, float sampleRate = 48000.f);
+    ~PanelFixture();
+    PanelFixture(const PanelFixture&) = delete;
+    PanelFixture& operator=(const PanelFixture&) = delete;
 
-  rack::engine::Module& module();
-  template <class M>
-  M& as() {
-    return dynamic_cast<M&>(module());
-  }
-  rack::app::ModuleWidget& panel();
-  template <class W>
-  W& panelAs() {
-    return dynamic_cast<W&>(panel());
-  }
-  rack::history::State& history();
-  rack::Context& context();
+    rack::engine::Module& module();
+    template <class M>
+    M& as() {
+        return dynamic_cast<M&>(module());
+    }
+    rack::app::ModuleWidget& panel();
+    template <class W>
+    W& panelAs() {
+        return dynamic_cast<W&>(panel());
+    }
+    rack::history::State& history();
+    rack::Context& context();
 
-  /** Steps the interface (frames of 1/60 s). */
-  void step(int frames = 1);
-  /** Runs the module for this many samples. */
-  void run(int samples);
-  /** Draws the panel, every layer, at `zoom`. */
-  Picture draw(float zoom = 1.f);
-  /** Draws one widget alone (panel and light layers) in its own frame: the picture's "panel
-   * coordinates" are then the widget's. */
-  Picture drawWidget(rack::widget::Widget* widget, float zoom = 1.f);
+    /** Steps the interface (frames of 1/60 s). */
+    void step(int frames = 1);
+    /** Runs the module for this many samples. */
+    void run(int samples);
+    /** Draws the panel, every layer, at `zoom`. */
+    Picture draw(float zoom = 1.f);
+    /** Draws one widget alone (panel and light layers) in its own frame: the picture's "panel
+     * coordinates" are then the widget's. */
+    Picture drawWidget(rack::widget::Widget* widget, float zoom = 1.f);
 
-  rack::app::ParamWidget* param(int paramId);
-  rack::app::PortWidget* input(int portId);
-  rack::app::PortWidget* output(int portId);
-  /** The first widget of a type in the panel (depth first), or null. */
-  template <class T>
-  T* find() {
-    return panel().getFirstDescendantOfType<T>();
-  }
-  /** A widget's box and centre in scene coordinates. */
-  rack::math::Rect boxOf(rack::widget::Widget* w);
-  rack::math::Vec centerOf(rack::widget::Widget* w);
+    rack::app::ParamWidget* param(int paramId);
+    rack::app::PortWidget* input(int portId);
+    rack::app::PortWidget* output(int portId);
+    /** The first widget of a type in the panel (depth first), or null. */
+    template <class T>
+    T* find() {
+        return panel().getFirstDescendantOfType<T>();
+    }
+    /** A widget's box and centre in scene coordinates. */
+    rack::math::Rect boxOf(rack::widget::Widget* w);
+    rack::math::Vec centerOf(rack::widget::Widget* w);
 
-  // The mouse and keyboard. Positions are scene coordinates.
-  void hover(rack::math::Vec pos);
-  void press(rack::math::Vec pos, int button = GLFW_MOUSE_BUTTON_LEFT, int mods = 0);
-  void release(rack::math::Vec pos, int button = GLFW_MOUSE_BUTTON_LEFT, int mods = 0);
-  void click(rack::math::Vec pos, int button = GLFW_MOUSE_BUTTON_LEFT, int mods = 0);
-  void click(rack::widget::Widget* w, int button = GLFW_MOUSE_BUTTON_LEFT, int mods = 0) {
-    click(centerOf(w), button, mods);
-  }
-  void rightClick(rack::math::Vec pos) { click(pos, GLFW_MOUSE_BUTTON_RIGHT); }
-  void doubleClick(rack::math::Vec pos);
-  /** Presses at `from`, moves by `delta` in `moves` equal steps (screen pixels), releases. The
-   * modifiers are held throughout. */
-  void drag(rack::math::Vec from, rack::math::Vec delta, int moves = 10, int mods = 0);
-  void scroll(rack::math::Vec pos, rack::math::Vec delta);
-  void key(int key, int mods = 0);
-  /** Types text into the selected widget. */
-  void type(const std::string& text);
+    // The mouse and keyboard. Positions are scene coordinates.
+    void hover(rack::math::Vec pos);
+    void press(rack::math::Vec pos, int button = GLFW_MOUSE_BUTTON_LEFT, int mods = 0);
+    void release(rack::math::Vec pos, int button = GLFW_MOUSE_BUTTON_LEFT, int mods = 0);
+    void click(rack::math::Vec pos, int button = GLFW_MOUSE_BUTTON_LEFT, int mods = 0);
+    void click(rack::widget::Widget* w, int button = GLFW_MOUSE_BUTTON_LEFT, int mods = 0) {
+        click(centerOf(w), button, mods);
+    }
+    void rightClick(rack::math::Vec pos) { click(pos, GLFW_MOUSE_BUTTON_RIGHT); }
+    void doubleClick(rack::math::Vec pos);
+    /** Presses at `from`, moves by `delta` in `moves` equal steps (screen pixels), releases. The
+     * modifiers are held throughout. */
+    void drag(rack::math::Vec from, rack::math::Vec delta, int moves = 10, int mods = 0);
+    void scroll(rack::math::Vec pos, rack::math::Vec delta);
+    void key(int key, int mods = 0);
+    /** Types text into the selected widget. */
+    void type(const std::string& text);
 
-  // Menus
-  /** Right-clicks an empty spot of the panel; the menu that opened, or null. */
-  rack::ui::Menu* openContextMenu();
-  /** Right-clicks a parameter's widget. */
-  rack::ui::Menu* openParamMenu(int paramId);
-  /** The newest open menu, or null when none is open. */
-  rack::ui::Menu* menu();
-  bool menuOpen() { return menu() != nullptr; }
-  /** The entries as text (see zazivi::ui::menuTree for the forms), submenus not opened. */
-  std::vector<std::string> menuTexts(rack::ui::Menu* menu);
-  /** The menu tree as text with its submenus. */
-  std::string menuTree(rack::ui::Menu* menu);
-  rack::ui::MenuItem* menuItem(rack::ui::Menu* menu, const std::string& text);
-  /** Hovers an item; the submenu it opened, or null. */
-  rack::ui::Menu* openSubmenu(rack::ui::Menu* menu, const std::string& text);
-  /** Hovers and clicks an item; false when there is no such item. */
-  bool clickMenuItem(rack::ui::Menu* menu, const std::string& text);
+    // Menus
+    /** Right-clicks an empty spot of the panel; the menu that opened, or null. */
+    rack::ui::Menu* openContextMenu();
+    /** Right-clicks a parameter's widget. */
+    rack::ui::Menu* openParamMenu(int paramId);
+    /** The newest open menu, or null when none is open. */
+    rack::ui::Menu* menu();
+    bool menuOpen() { return menu() != nullptr; }
+    /** The entries as text (see zazivi::ui::menuTree for the forms), submenus not opened. */
+    std::vector<std::string> menuTexts(rack::ui::Menu* menu);
+    /** The menu tree as text with its submenus. */
+    std::string menuTree(rack::ui::Menu* menu);
+    rack::ui::MenuItem* menuItem(rack::ui::Menu* menu, const std::string& text);
+    /** Hovers an item; the submenu it opened, or null. */
+    rack::ui::Menu* openSubmenu(rack::ui::Menu* menu, const std::string& text);
+    /** Hovers and clicks an item; false when there is no such item. */
+    bool clickMenuItem(rack::ui::Menu* menu, const std::string& text);
 
-  void undo();
-  void redo();
+    void undo();
+    void redo();
 
- private:
-  void setMods(int mods);
-  std::unique_ptr<zazivi::ui::PanelSession> session_;
-  rack::math::Vec mouse_;
-  double clock_ = 0.0;
+  private:
+    void setMods(int mods);
+    std::unique_ptr<zazivi::ui::PanelSession> session_;
+    rack::math::Vec mouse_;
+    double clock_ = 0.0;
 };
 
 }  // namespace zazivi::testing

@@ -8,8 +8,7 @@ namespace zazivi::runner {
 
 AudioIn::AudioIn() {
     config(0, 0, kOutputs, 0);
-    for (int i = 0; i < kOutputs; ++i)
-        configOutput(i, "Channel " + std::to_string(i + 1));
+    for (int i = 0; i < kOutputs; ++i) configOutput(i, "Channel " + std::to_string(i + 1));
 }
 
 bool AudioIn::prepare(const std::string& patchFolder, std::string& error) {
@@ -19,8 +18,7 @@ bool AudioIn::prepare(const std::string& patchFolder, std::string& error) {
         return false;
     }
     std::string file = resolvePath(patchFolder, json_string_value(path));
-    if (!readWav(file, wav_, error))
-        return false;
+    if (!readWav(file, wav_, error)) return false;
     if (wav_.channels > kOutputs)
         WARN("AudioIn: %s has %d channels; the first %d are played", file.c_str(), wav_.channels, kOutputs);
     playedChannels_ = std::min(wav_.channels, kOutputs);
@@ -35,8 +33,7 @@ void AudioIn::process(const ProcessArgs& args) {
         float v = (playing && i < playedChannels_) ? wav_.at(position_, i) * 10.f : 0.f;
         outputs[i].setVoltage(v);
     }
-    if (playing)
-        ++position_;
+    if (playing) ++position_;
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

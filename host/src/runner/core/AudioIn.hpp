@@ -7,7 +7,7 @@
 namespace zazivi::runner {
 
 class AudioIn : public CoreModule {
-public:
+  public:
     static constexpr int kOutputs = 8;
 
     AudioIn();
@@ -17,10 +17,10 @@ public:
 
     const WavData& wav() const { return wav_; }
 
-private:
+  private:
     WavData wav_;
     int playedChannels_ = 0;
     size_t position_ = 0;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

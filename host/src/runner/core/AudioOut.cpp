@@ -9,8 +9,7 @@ namespace zazivi::runner {
 
 AudioOut::AudioOut() : ring_(kRingFrames * kLanes, 0.f) {
     config(0, kInputs, 0, 0);
-    for (int i = 0; i < kInputs; ++i)
-        configInput(i, "Channel " + std::to_string(i + 1));
+    for (int i = 0; i < kInputs; ++i) configInput(i, "Channel " + std::to_string(i + 1));
 }
 
 bool AudioOut::prepare(const std::string& patchFolder, std::string& error) {
@@ -38,8 +37,7 @@ void AudioOut::process(const ProcessArgs& args) {
     float* frame = &ring_[(written_ % kRingFrames) * kLanes];
     for (int i = 0; i < kInputs; ++i) {
         const auto& in = inputs[i];
-        if (!layoutFixed_)
-            maxChannels_[i] = std::max(maxChannels_[i], in.getChannels());
+        if (!layoutFixed_) maxChannels_[i] = std::max(maxChannels_[i], in.getChannels());
         for (int c = 0; c < rack::engine::PORT_MAX_CHANNELS; ++c)
             frame[i * rack::engine::PORT_MAX_CHANNELS + c] = in.getVoltage(c);
     }
@@ -50,23 +48,19 @@ bool AudioOut::openFile(std::string& error) {
     layoutFixed_ = true;
     layout_ = maxChannels_;
     int channels = 0;
-    for (int n : layout_)
-        channels += n;
+    for (int n : layout_) channels += n;
     if (channels == 0) {
         WARN("AudioOut: no input is connected; \"%s\" is not written", filePath_.c_str());
         return true;
     }
-    if (!writer_.open(filePath_, channels, sampleRate_, error))
-        return false;
+    if (!writer_.open(filePath_, channels, sampleRate_, error)) return false;
     frameBuffer_.assign(size_t(channels) * kFlushChunk, 0.f);
     return true;
 }
 
 bool AudioOut::flush(std::string& error) {
-    if (filePath_.empty() || written_ == flushed_)
-        return true;
-    if (!layoutFixed_ && !openFile(error))
-        return false;
+    if (filePath_.empty() || written_ == flushed_) return true;
+    if (!layoutFixed_ && !openFile(error)) return false;
     if (!writer_.isOpen()) {
         flushed_ = written_;
         return true;
@@ -101,4 +95,4 @@ bool AudioOut::finish(std::string& error) {
     return ok;
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -14,7 +14,7 @@
 namespace zazivi::runner {
 
 class AudioOut : public CoreModule {
-public:
+  public:
     static constexpr int kInputs = 8;
     static constexpr int kLanes = kInputs * rack::engine::PORT_MAX_CHANNELS;
     // Frames the ring holds; the runner flushes far more often than this.
@@ -31,14 +31,14 @@ public:
     int fileChannels() const { return writer_.channels(); }
     size_t droppedFrames() const { return dropped_; }
 
-private:
+  private:
     bool openFile(std::string& error);
 
     std::string filePath_;
     int sampleRate_ = 48000;
     WavWriter writer_;
     bool layoutFixed_ = false;
-    std::array<int, kInputs> layout_{};      // channels written per input
+    std::array<int, kInputs> layout_{};       // channels written per input
     std::array<int, kInputs> maxChannels_{};  // largest count seen before the layout was fixed
     std::vector<float> ring_;                 // kRingFrames x kLanes
     size_t written_ = 0;                      // frames produced by process
@@ -47,4 +47,4 @@ private:
     std::vector<float> frameBuffer_;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -6,14 +6,12 @@ namespace zazivi::runner {
 
 CVSource::CVSource() {
     config(0, 0, kOutputs, 0);
-    for (int i = 0; i < kOutputs; ++i)
-        configOutput(i, "CV " + std::to_string(i + 1));
+    for (int i = 0; i < kOutputs; ++i) configOutput(i, "CV " + std::to_string(i + 1));
 }
 
 void CVSource::dataChanged() {
     dataError_.clear();
-    if (!parse(dataError_))
-        plans_ = {};
+    if (!parse(dataError_)) plans_ = {};
     clock_.reset();
 }
 
@@ -32,8 +30,7 @@ bool CVSource::parse(std::string& error) {
     json_t* entry;
     json_array_foreach(list, i, entry) {
         std::string place = "\"outputs\"[" + std::to_string(i) + "]";
-        if (json_is_null(entry))
-            continue;
+        if (json_is_null(entry)) continue;
         if (!json_is_object(entry)) {
             error = place + " is not an object";
             return false;
@@ -62,8 +59,7 @@ bool CVSource::parse(std::string& error) {
             plan.steps.add(0.0, float(json_number_value(voltage)));
             continue;
         }
-        if (!plan.steps.read(steps, place + ".steps", "voltage", error))
-            return false;
+        if (!plan.steps.read(steps, place + ".steps", "voltage", error)) return false;
     }
     return true;
 }
@@ -84,16 +80,14 @@ void CVSource::process(const ProcessArgs& args) {
     const double elapsed = clock_.seconds();
     for (int i = 0; i < kOutputs; ++i) {
         OutputPlan& plan = plans_[i];
-        if (!plan.used)
-            continue;
+        if (!plan.used) continue;
         // The step list is walked forwards only; a reset rewinds it to 0 V.
         plan.steps.advanceTo(elapsed);
         auto& out = outputs[i];
         out.setChannels(plan.channels);
-        for (int c = 0; c < plan.channels; ++c)
-            out.setVoltage(plan.steps.current(), c);
+        for (int c = 0; c < plan.channels; ++c) out.setVoltage(plan.steps.current(), c);
     }
     clock_.advance(args.sampleRate);
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -11,7 +11,7 @@
 namespace zazivi::runner {
 
 class CVSource : public CoreModule {
-public:
+  public:
     static constexpr int kOutputs = 8;
 
     CVSource();
@@ -19,7 +19,7 @@ public:
     void process(const ProcessArgs& args) override;
     void onReset() override { clock_.reset(); }
 
-private:
+  private:
     struct OutputPlan {
         bool used = false;
         int channels = 1;
@@ -34,4 +34,4 @@ private:
     RunClock clock_;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -8,7 +8,7 @@ namespace {
 // Slower than this the gate would hardly move in any run; faster it stops being a clock.
 constexpr double kMinBpm = 1.0;
 constexpr double kMaxBpm = 100000.0;
-} // namespace
+}  // namespace
 
 Clock::Clock() {
     config(0, 0, 2, 0);
@@ -20,8 +20,7 @@ void Clock::dataChanged() {
     dataError_.clear();
     bpm_ = 120.0;
     json_t* bpm = json_object_get(data(), "bpm");
-    if (!bpm)
-        return;
+    if (!bpm) return;
     double v = json_is_number(bpm) ? json_number_value(bpm) : NAN;
     if (!(v >= kMinBpm && v <= kMaxBpm)) {
         dataError_ = "\"bpm\" must be a number from 1 to 100000";
@@ -48,4 +47,4 @@ void Clock::process(const ProcessArgs& args) {
     clock_.advance(args.sampleRate);
 }
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

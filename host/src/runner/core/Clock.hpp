@@ -7,7 +7,7 @@
 namespace zazivi::runner {
 
 class Clock : public CoreModule {
-public:
+  public:
     static constexpr double kResetSeconds = 0.001;
 
     Clock();
@@ -15,7 +15,7 @@ public:
     void process(const ProcessArgs& args) override;
     void onReset() override { clock_.reset(); }
 
-private:
+  private:
     void dataChanged() override;
 
     double bpm_ = 120.0;
@@ -23,4 +23,4 @@ private:
     RunClock clock_;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

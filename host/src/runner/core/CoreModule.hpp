@@ -11,11 +11,14 @@
 namespace zazivi::runner {
 
 class CoreModule : public rack::engine::Module {
-public:
+  public:
     // Checks the data and opens files; relative paths start at `patchFolder`.
     virtual bool prepare(const std::string& patchFolder, std::string& error) = 0;
     // Moves what was recorded to disk; the runner calls it between samples, never during process.
-    virtual bool flush(std::string& error) { (void)error; return true; }
+    virtual bool flush(std::string& error) {
+        (void)error;
+        return true;
+    }
     // Flushes and closes files at the end of a run.
     virtual bool finish(std::string& error) { return flush(error); }
 
@@ -25,19 +28,20 @@ public:
 
     ~CoreModule() override;
 
-protected:
+  protected:
     json_t* data() const { return data_; }
     // Called after new data arrived; a module parses it here and keeps any problem for prepare().
     virtual void dataChanged() {}
     static std::string resolvePath(const std::string& patchFolder, const std::string& path);
 
-public:
+  public:
     // A relative path of the patch at `fromFolder`, as a patch saved in `toFolder` must write it to
     // name the same file; absolute paths stay as they are.
-    static std::string rebasePath(const std::string& path, const std::string& fromFolder, const std::string& toFolder);
+    static std::string rebasePath(const std::string& path, const std::string& fromFolder,
+                                  const std::string& toFolder);
 
-private:
+  private:
     json_t* data_ = nullptr;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

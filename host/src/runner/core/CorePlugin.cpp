@@ -24,7 +24,7 @@ struct CoreModel : rack::plugin::Model {
     void destroyModuleWidget(rack::app::ModuleWidget*) override {}
 };
 
-} // namespace
+}  // namespace
 
 CorePlugin::CorePlugin() {
     plugin_.slug = "Core";
@@ -34,10 +34,9 @@ CorePlugin::CorePlugin() {
     models_.push_back(std::make_unique<CoreModel<AudioOut>>("AudioOut", "Audio Out"));
     models_.push_back(std::make_unique<CoreModel<CVSource>>("CV", "CV"));
     models_.push_back(std::make_unique<CoreModel<Clock>>("Clock", "Clock"));
-    for (auto& m : models_)
-        plugin_.addModel(m.get());
+    for (auto& m : models_) plugin_.addModel(m.get());
 }
 
 CorePlugin::~CorePlugin() = default;
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

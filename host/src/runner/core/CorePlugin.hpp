@@ -9,14 +9,14 @@
 namespace zazivi::runner {
 
 class CorePlugin {
-public:
+  public:
     CorePlugin();
     ~CorePlugin();
     rack::plugin::Plugin* plugin() { return &plugin_; }
 
-private:
+  private:
     rack::plugin::Plugin plugin_;
     std::vector<std::unique_ptr<rack::plugin::Model>> models_;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

@@ -6,8 +6,10 @@
 namespace zazivi::runner {
 
 class RunClock {
-public:
-    double seconds() const { return rate_ > 0.f ? segmentStart_ + double(frames_) / double(rate_) : segmentStart_; }
+  public:
+    double seconds() const {
+        return rate_ > 0.f ? segmentStart_ + double(frames_) / double(rate_) : segmentStart_;
+    }
 
     // Counts the frame just processed at `rate`.
     void advance(float rate) {
@@ -25,10 +27,10 @@ public:
         rate_ = 0.f;
     }
 
-private:
+  private:
     double segmentStart_ = 0.0;
     int64_t frames_ = 0;
     float rate_ = 0.f;
 };
 
-} // namespace zazivi::runner
+}  // namespace zazivi::runner

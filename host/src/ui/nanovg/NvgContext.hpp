@@ -13,25 +13,25 @@
 namespace zazivi::ui {
 
 struct NvgState {
-  NVGpaint fill{};
-  NVGpaint stroke{};
-  float strokeWidth = 1.f;
-  float miterLimit = 10.f;
-  int lineCap = NVG_BUTT;
-  int lineJoin = NVG_MITER;
-  float alpha = 1.f;
-  NVGcolor tint{{{1.f, 1.f, 1.f, 1.f}}};
-  float xform[6] = {1, 0, 0, 1, 0, 0};
-  /** The scissor rectangle's centre frame and half sizes; a negative extent means no scissor. */
-  float scissorXform[6] = {1, 0, 0, 1, 0, 0};
-  float scissorExtent[2] = {-1.f, -1.f};
-  cairo_operator_t compositeOp = CAIRO_OPERATOR_OVER;
-  bool antiAlias = true;
-  int fontId = -1;
-  float fontSize = 16.f;
-  float letterSpacing = 0.f;
-  float lineHeight = 1.f;
-  int textAlign = NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE;
+    NVGpaint fill{};
+    NVGpaint stroke{};
+    float strokeWidth = 1.f;
+    float miterLimit = 10.f;
+    int lineCap = NVG_BUTT;
+    int lineJoin = NVG_MITER;
+    float alpha = 1.f;
+    NVGcolor tint{{{1.f, 1.f, 1.f, 1.f}}};
+    float xform[6] = {1, 0, 0, 1, 0, 0};
+    /** The scissor rectangle's centre frame and half sizes; a negative extent means no scissor. */
+    float scissorXform[6] = {1, 0, 0, 1, 0, 0};
+    float scissorExtent[2] = {-1.f, -1.f};
+    cairo_operator_t compositeOp = CAIRO_OPERATOR_OVER;
+    bool antiAlias = true;
+    int fontId = -1;
+    float fontSize = 16.f;
+    float letterSpacing = 0.f;
+    float lineHeight = 1.f;
+    int textAlign = NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE;
 };
 
 /** Average scale of a transform, which stroke widths follow. */
@@ -48,23 +48,23 @@ NVGcolor applyAlphaTint(const NvgState& state, NVGcolor c);
 }  // namespace zazivi::ui
 
 struct NVGcontext {
-  explicit NVGcontext(cairo_t* cr);
-  ~NVGcontext();
-  NVGcontext(const NVGcontext&) = delete;
-  NVGcontext& operator=(const NVGcontext&) = delete;
+    explicit NVGcontext(cairo_t* cr);
+    ~NVGcontext();
+    NVGcontext(const NVGcontext&) = delete;
+    NVGcontext& operator=(const NVGcontext&) = delete;
 
-  zazivi::ui::NvgState& state() { return states.back(); }
-  /** Clips Cairo to the state's scissor; the caller brackets this with cairo_save/restore. */
-  void applyScissor();
-  /** Sets `paint` (whose frame is in device space) as Cairo source; `deviceToUser` maps device
-   * space to Cairo's current user space (identity when Cairo's matrix is). */
-  void setSource(const NVGpaint& paint, const float* deviceToUser);
+    zazivi::ui::NvgState& state() { return states.back(); }
+    /** Clips Cairo to the state's scissor; the caller brackets this with cairo_save/restore. */
+    void applyScissor();
+    /** Sets `paint` (whose frame is in device space) as Cairo source; `deviceToUser` maps device
+     * space to Cairo's current user space (identity when Cairo's matrix is). */
+    void setSource(const NVGpaint& paint, const float* deviceToUser);
 
-  cairo_t* cr;
-  std::vector<zazivi::ui::NvgState> states;
-  zazivi::ui::NvgPath path;
-  std::map<int, cairo_surface_t*> images;
-  int nextImage = 1;
+    cairo_t* cr;
+    std::vector<zazivi::ui::NvgState> states;
+    zazivi::ui::NvgPath path;
+    std::map<int, cairo_surface_t*> images;
+    int nextImage = 1;
 };
 
 namespace zazivi::ui {

@@ -7,6 +7,6 @@ DEVAZAZIVI_SDK_VERSION_EXPORT(ZAZIVI_PLUGIN_SDK_VERSION)
 Plugin* pluginInstance = nullptr;
 
 extern "C" void init(Plugin* p) {
-  pluginInstance = p;
-  p->addModel(modelGain);
+    pluginInstance = p;
+    p->addModel(modelGain);
 }

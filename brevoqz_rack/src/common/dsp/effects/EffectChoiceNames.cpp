@@ -1,24 +1,24 @@
 #include "EffectChoiceNames.h"
 
 const char fx_type_shortnames[30][16] = {
-    "Off",        "Delay",      "Reverb 1",      "Phaser",        "Rotary",      "Distortion",
-    "EQ",         "Freq Shift", "Conditioner",   "Chorus",        "Vocoder",     "Reverb 2",
-    "Flanger",    "Ring Mod",   "Ventoria",      "Dravik",        "Graphic EQ",  "Resonator",
-    "KEST",       "Exciter",    "Ensemble",      "Plurator",      "Fogwen",      "Tape",
-    "Bramblor",   "Waveshaper", "Mid-Side Tool", "Spring Reverb", "Tarrow",      "Audio In"};
+    "Off",      "Delay",      "Reverb 1",      "Phaser",        "Rotary",     "Distortion",
+    "EQ",       "Freq Shift", "Conditioner",   "Chorus",        "Vocoder",    "Reverb 2",
+    "Flanger",  "Ring Mod",   "Ventoria",      "Dravik",        "Graphic EQ", "Resonator",
+    "KEST",     "Exciter",    "Ensemble",      "Plurator",      "Fogwen",     "Tape",
+    "Bramblor", "Waveshaper", "Mid-Side Tool", "Spring Reverb", "Tarrow",     "Audio In"};
 
-namespace
-{
-const char *const ensembleStageNames[] = {"Digital Delay",   "BBD 128 Stages",  "BBD 256 Stages", "BBD 512 Stages",
-                                          "BBD 1024 Stages", "BBD 2048 Stages", "BBD 4096 Stages"};
+namespace {
+const char* const ensembleStageNames[] = {"Digital Delay",  "BBD 128 Stages",  "BBD 256 Stages",
+                                          "BBD 512 Stages", "BBD 1024 Stages", "BBD 2048 Stages",
+                                          "BBD 4096 Stages"};
 }
 
-int ensemble_stage_count() { return 7; }
+int ensemble_stage_count() {
+    return 7;
+}
 
-std::string ensemble_stage_name(int i)
-{
-    if (i < 0 || i >= ensemble_stage_count())
-        return "Error";
+std::string ensemble_stage_name(int i) {
+    if (i < 0 || i >= ensemble_stage_count()) return "Error";
     return ensembleStageNames[i];
 }
 
