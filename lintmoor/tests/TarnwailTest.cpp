@@ -407,6 +407,17 @@ TEST_F(TarnwailTest, SyncRestartsChannelTwoAtChannelOnesHalfCycle) {
     EXPECT_GE(syncs, 5);
 }
 
+// The rate comes with the event: the engine that sends it need not be the global one.
+TEST_F(TarnwailTest, DcBlockersTakeTheRateOfTheEvent) {
+    rack::engine::Module::SampleRateChangeEvent e;
+    e.sampleRate = 96000.f;
+    e.sampleTime = 1.f / 96000.f;
+    tw().onSampleRateChange(e);
+    lintmoor::DcBlocker expected;
+    expected.setSampleRate(96000.f);
+    for (const lintmoor::DcBlocker& blocker : tw().dcBlockers) EXPECT_EQ(blocker.k, expected.k);
+}
+
 TEST_F(TarnwailTest, ResetClearsModesAndSettings) {
     load(R"({"channels":[{"wave":3,"quantize":true,"sequencer":true,"sequence":[0,1]}]})");
     longPress(1);
