@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SharedWord.hpp"
+
 #include <rack.hpp>
 
 #include <array>
@@ -76,7 +78,7 @@ struct SpoolwickEvo : rack::engine::Module {
     int stepType[kPhrases][kSteps] = {};
     float recallPitch[kPhrases][kSteps] = {};
     int recallType[kPhrases][kSteps] = {};
-    int length = 8;  // read by the panel's length display
+    SharedWord<int> length = 8;  // read by the panel's length display
     int lastLength = 8;
     int mutationEngine = ENGINE_GAUSSIAN;
     NoteSet noteActiveL = {};

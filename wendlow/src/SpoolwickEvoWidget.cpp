@@ -71,7 +71,7 @@ void EvoGroupBox::draw(const DrawArgs& args) {
 void EvoLengthDisplay::draw(const DrawArgs& args) {
     if (!length) return;
     char digits[4];
-    std::snprintf(digits, sizeof(digits), "%d", *length);
+    std::snprintf(digits, sizeof(digits), "%d", int(*length));
     useUiFont(args.vg);
     nvgFillColor(args.vg, kTextColor);
     nvgTextAlign(args.vg, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);

@@ -46,7 +46,7 @@ void StaticLabel::draw(const DrawArgs& args) {
 void LengthDisplay::draw(const DrawArgs& args) {
     if (!length) return;
     char digits[4];
-    std::snprintf(digits, sizeof(digits), "%d", *length);
+    std::snprintf(digits, sizeof(digits), "%d", int(*length));
     drawCentredText(args.vg, box.size, 10.f, 0.35f, digits);
     drawCentredText(args.vg, box.size, 9.f, 0.65f, "Steps");
 }
