@@ -1,4 +1,5 @@
 #include "Tarnwail.hpp"
+#include "TarnwailWidget.hpp"
 
 #include "tarnwail/PhaseStep.hpp"
 #include "tarnwail/Waves.hpp"
@@ -351,3 +352,7 @@ void Tarnwail::dataFromJson(json_t* root) {
         sequencePosition[c] = 0;
     }
 }
+
+rack::plugin::Model* modelTarnwail = rack::createModel<Tarnwail, TarnwailWidget>("Tarnwail");
+rack::plugin::Model* modelTarnwailKnobs =
+    rack::createModel<TarnwailKnobs, TarnwailKnobsWidget>("TarnwailKnobs");

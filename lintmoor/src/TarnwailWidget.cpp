@@ -5,10 +5,6 @@
 #include <memory>
 #include <vector>
 
-rack::plugin::Model* modelTarnwail = rack::createModel<Tarnwail, TarnwailWidget>("Tarnwail");
-rack::plugin::Model* modelTarnwailKnobs =
-    rack::createModel<TarnwailKnobs, TarnwailKnobsWidget>("TarnwailKnobs");
-
 const float TarnwailWidget::xButton[Tarnwail::CHANNELS] = {12.f, 27.f, 42.f, 57.f};
 
 std::string WaveDisplay::cellText(int channel, bool* highlighted) const {
@@ -53,9 +49,7 @@ void WaveDisplay::draw(const DrawArgs& args) {
 
 TarnwailWidget::TarnwailWidget(Tarnwail* module, bool knobs) : knobs(knobs) {
     setModule(module);
-    auto* panel = new rack::app::SvgPanel;
-    panel->setBackground(APP->window->loadSvg(rack::asset::plugin(pluginInstance, "res/Tarnwail.svg")));
-    setPanel(panel);
+    setPanel(rack::createPanel(rack::asset::plugin(pluginInstance, "res/Tarnwail.svg")));
     addScrews(this);
 
     label(50.8f, 6.5f, "TARNWAIL", 15.f);

@@ -103,6 +103,10 @@ struct SpoolwickEvo : rack::engine::Module {
 
   private:
     float entropy(int p) const;
+    // The event of step j of phrase p, shared by seeding and evolution: after a tie the step rests
+    // without a draw; otherwise, with the step's event probability, it becomes a rest or a tie (both
+    // keeping `value`) or a note that the mutation engine moves from `value`.
+    void drawStepEvent(float e, int j, bool afterTie, int p, float& value, int& type);
     float shapePitch(float w) const;
     float mutateGaussian(float v, int p);
     float mutateMarkov(float v, int p);

@@ -61,9 +61,7 @@ void BPMDisplay::draw(const DrawArgs& args) {
 
 SpoolwickWidget::SpoolwickWidget(Spoolwick* module) {
     setModule(module);
-    auto* panel = new app::SvgPanel;
-    panel->setBackground(window::Svg::load(asset::plugin(pluginInstance, "res/Spoolwick.svg")));
-    setPanel(panel);
+    setPanel(createPanel(asset::plugin(pluginInstance, "res/Spoolwick.svg")));
 
     const float width = box.size.x;
     addChild(createWidget<componentlibrary::ThemedScrew>(math::Vec(15, 0)));
@@ -118,5 +116,3 @@ SpoolwickWidget::SpoolwickWidget(Spoolwick* module) {
 }
 
 SpoolwickWidget::~SpoolwickWidget() = default;
-
-rack::plugin::Model* modelSpoolwick = rack::createModel<Spoolwick, SpoolwickWidget>("spoolwick-seq");
