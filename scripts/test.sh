@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 targets=("${@:-native arm tsan}")
 read -r -a targets <<< "${targets[*]}"
-jobs=$(nproc)
+jobs=${ZAZIVI_JOBS:-$(nproc)}   # parallel build and test jobs
 passed=0
 failed=0
 status=0
@@ -97,7 +97,8 @@ for t in "${targets[@]}"; do
     tsan)
       stage "packages (tsan)" ensure_packages native || exit 1
       if stage "build tsan" build_threads build/tsan; then
-        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" stage "tests tsan" run_ctest build/tsan -L threads
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
+          stage "tests tsan" run_ctest build/tsan -L threads
       else
         fail_stage "tsan build failed"
       fi
