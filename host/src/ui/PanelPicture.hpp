@@ -15,6 +15,7 @@
 #include "rack/context.hpp"
 #include "rack/engine/Engine.hpp"
 #include "rack/history.hpp"
+#include "zazivi/RackHarness.hpp"
 #include "rack/plugin/Model.hpp"
 #include "rack/ui/Menu.hpp"
 #include "rack/widget/EventState.hpp"
@@ -41,9 +42,11 @@ class PanelSession {
     rack::plugin::Model* model() const { return model_; }
     rack::engine::Module* module();
     rack::app::ModuleWidget* panel();
-    rack::Context& context() { return context_; }
-    rack::engine::Engine& engine() { return engine_; }
-    rack::history::State& history() { return history_; }
+    rack::Context& context() { return harness_->context(); }
+    rack::engine::Engine& engine() { return harness_->engine(); }
+    rack::history::State& history() { return harness_->history(); }
+    /** The engine the module runs on: feed its inputs, hold its outputs, change the rate. */
+    RackHarness& harness() { return *harness_; }
     rack::widget::EventState& events() { return events_; }
     rack::app::Scene& scene() { return *scene_; }
     rack::window::Window& window() { return window_; }
@@ -73,14 +76,12 @@ class PanelSession {
 
   private:
     rack::plugin::Model* model_;
-    rack::engine::Engine engine_;
-    rack::history::State history_;
     rack::window::Window window_;
     rack::widget::EventState events_;
     rack::app::Scene* scene_ = nullptr;
-    rack::Context context_;
-    rack::Context* previous_ = nullptr;
-    std::unique_ptr<DevaZazivi::VCVModuleRecord> record_;
+    std::unique_ptr<RackHarness> harness_;  // its context holds the window, events and scene above
+    rack::engine::Module* module_ = nullptr;
+    rack::app::ModuleWidget* panel_ = nullptr;
 };
 
 /** The entries of a menu as text, one per line, submenus (opened by their items) indented two

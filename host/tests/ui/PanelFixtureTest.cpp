@@ -238,3 +238,15 @@ TEST_F(TestPanelFixture, RackFindsThePanelAndHandsOutCableColoursInTurn) {
     for (size_t i = 0; i < colors.size() + 1; i++)
         EXPECT_TRUE(rack::color::isEqual(rack->getNextCableColor(), colors[i % colors.size()])) << i;
 }
+
+TEST_F(TestPanelFixture, ItsModuleRunsOnTheHarnessThatIsTheHosts) {
+    EXPECT_EQ(APP->engine, &f.harness().engine());
+    EXPECT_EQ(APP->scene, f.harness().context().scene) << "the harness keeps the panel's interface side";
+    f.setInput(TestModule::IN_INPUT, 2.5f);
+    EXPECT_TRUE(module().inputs[TestModule::IN_INPUT].isConnected());
+    EXPECT_FLOAT_EQ(module().inputs[TestModule::IN_INPUT].getVoltage(), 2.5f);
+    f.disconnectInput(TestModule::IN_INPUT);
+    EXPECT_FALSE(module().inputs[TestModule::IN_INPUT].isConnected());
+    f.run(3);
+    EXPECT_EQ(f.harness().frame(), 3);
+}
