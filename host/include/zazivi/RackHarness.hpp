@@ -16,6 +16,7 @@
 #include <zazivi/ContextScope.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,7 +29,7 @@ namespace zazivi {
 class RackHarness {
   public:
     /** A module not in the row: its neighbours are whatever its expander ids name (a patch). */
-    static constexpr int kUnplaced = -1;
+    static constexpr int kUnplaced = std::numeric_limits<int>::min();
 
     /** `interfaceSide` lends the window, event state and scene of a panel session; without it the
      * current context's are kept. */
@@ -59,10 +60,11 @@ class RackHarness {
     std::vector<rack::engine::Module*> modules() const;
     DevaZazivi::VCVModuleRecord* recordOf(const rack::engine::Module& module) const;
 
-    // The row: modules in neighbouring slots touch, the lower slot on the left. The engine hears of
-    // every change of neighbours and tells the modules concerned (their onExpanderChange).
+    // The row: modules in neighbouring slots touch, the lower slot on the left; slots may be
+    // negative. The engine hears of every change of neighbours and tells the modules concerned
+    // (their onExpanderChange).
 
-    /** The first slot right of every placed module. */
+    /** The first slot right of every placed module (0 in an empty row). */
     int nextFreeSlot() const;
     /** Moves a module to a free slot (kUnplaced takes it out of the row). False when taken. */
     bool place(rack::engine::Module& module, int slot);

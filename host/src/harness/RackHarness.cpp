@@ -113,7 +113,7 @@ bool RackHarness::place(Module& module, int slot) {
     Kept* kept = find(module);
     if (!kept) return false;
     if (slot == kept->slot) return true;
-    if (slot != kUnplaced && (slot < 0 || row_.count(slot))) return false;
+    if (slot != kUnplaced && row_.count(slot)) return false;
     ContextScope scope(&context_);
     const int old = kept->slot;
     if (old != kUnplaced) {

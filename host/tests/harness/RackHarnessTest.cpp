@@ -130,7 +130,6 @@ TEST(RackHarness, ModulesInNeighbouringSlotsAreEachOthersExpanders) {
     EXPECT_EQ(c.expanderEvents, std::vector<uint8_t>{0});
 
     EXPECT_FALSE(h.place(c, 0)) << "a taken slot";
-    EXPECT_FALSE(h.place(c, -5));
     ASSERT_TRUE(h.place(a, 3));  // now c's left neighbour, b alone at 1
     EXPECT_EQ(c.leftExpander.module, &a);
     EXPECT_EQ(a.rightExpander.module, &c);
@@ -140,6 +139,10 @@ TEST(RackHarness, ModulesInNeighbouringSlotsAreEachOthersExpanders) {
 
     ASSERT_TRUE(h.place(a, RackHarness::kUnplaced));
     EXPECT_EQ(c.leftExpander.module, nullptr);
+    ASSERT_TRUE(h.place(a, 0));
+    ASSERT_TRUE(h.place(c, -1));
+    EXPECT_EQ(a.leftExpander.module, &c) << "slots left of 0 are slots too";
+    EXPECT_EQ(a.rightExpander.module, &b);
 }
 
 TEST(RackHarness, UnplacedModulesKeepTheNeighboursTheirIdsName) {

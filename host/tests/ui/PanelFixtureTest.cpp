@@ -249,4 +249,8 @@ TEST_F(TestPanelFixture, ItsModuleRunsOnTheHarnessThatIsTheHosts) {
     EXPECT_FALSE(module().inputs[TestModule::IN_INPUT].isConnected());
     f.run(3);
     EXPECT_EQ(f.harness().frame(), 3);
+
+    rack::engine::Module& left = f.addModule(zazivi::uitest::testModel(), -1);
+    EXPECT_EQ(module().leftExpander.module, &left);
+    EXPECT_EQ(left.rightExpander.module, &module());
 }
