@@ -56,6 +56,9 @@ class RackHarness {
     void remove(rack::engine::Module& module);
     /** Removes and frees everything. */
     void clear();
+    /** Restores a module's state through the engine, as a patch or preset load does. A module in
+     * the row keeps the neighbours its slot gives, whatever expander ids the state names. */
+    void loadState(rack::engine::Module& module, json_t* state);
     /** Every module, in the order they were added (the engine's processing order). */
     std::vector<rack::engine::Module*> modules() const;
     DevaZazivi::VCVModuleRecord* recordOf(const rack::engine::Module& module) const;

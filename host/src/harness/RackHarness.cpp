@@ -88,6 +88,15 @@ void RackHarness::clear() {
     while (!kept_.empty()) kept_.pop_back();
 }
 
+void RackHarness::loadState(Module& module, json_t* state) {
+    ContextScope scope(&context_);
+    engine_.moduleFromJson(&module, state);
+    if (const Kept* kept = find(module); kept && kept->slot != kUnplaced) {
+        linkSlot(kept->slot);
+        engine_.updateExpanders();
+    }
+}
+
 std::vector<Module*> RackHarness::modules() const {
     std::vector<Module*> all;
     all.reserve(kept_.size());

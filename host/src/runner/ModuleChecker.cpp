@@ -261,7 +261,7 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         bool restored = guarded(failures, "restoring the saved state", [&] {
             RackHarness other(kRunRate);
             rack::engine::Module& fresh = other.add(other.create(model));
-            other.inContext([&] { other.engine().moduleFromJson(&fresh, first_); });
+            other.loadState(fresh, first_);
             second = other.inContext([&] { return savedState(fresh); });
         });
         if (restored) {

@@ -101,7 +101,7 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
         rack::engine::Module* module = &harness_.add(std::move(made[i]));
         const auto& entry = document.modules[i];
         try {
-            engine.moduleFromJson(module, entry.json.get());
+            harness_.loadState(*module, entry.json.get());
         } catch (const std::exception& e) {
             return fail(entry.place + ": its state could not be loaded: " + e.what());
         } catch (...) {

@@ -124,7 +124,7 @@ json_t* ModuleFixture::dataToJson() {
 }
 
 void ModuleFixture::fromJson(json_t* rootJ) {
-    harness_->inContext([&] { harness_->engine().moduleFromJson(&module(), rootJ); });
+    harness_->loadState(module(), rootJ);
 }
 
 std::unique_ptr<ModuleFixture> ModuleFixture::roundTrip() {

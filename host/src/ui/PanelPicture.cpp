@@ -73,12 +73,10 @@ rack::app::ModuleWidget* PanelSession::panel() {
 
 bool PanelSession::loadState(json_t* stateJ) {
     if (!json_is_object(stateJ)) return false;
-    harness_->inContext([&] {
-        if (json_object_get(stateJ, "params") || json_object_get(stateJ, "data"))
-            harness_->engine().moduleFromJson(module(), stateJ);
-        else
-            module()->dataFromJson(stateJ);
-    });
+    if (json_object_get(stateJ, "params") || json_object_get(stateJ, "data"))
+        harness_->loadState(*module(), stateJ);
+    else
+        harness_->inContext([&] { module()->dataFromJson(stateJ); });
     return true;
 }
 

@@ -155,6 +155,20 @@ TEST(RackHarness, UnplacedModulesKeepTheNeighboursTheirIdsName) {
     EXPECT_EQ(b.leftExpander.module, &a);
 }
 
+TEST(RackHarness, AStateLoadedIntoTheRowKeepsTheNeighboursOfTheSlot) {
+    RackHarness h;
+    Probe& a = addProbe(h, 0);
+    Probe& b = addProbe(h, 1);
+    Probe& stray = addProbe(h);
+    json_t* state = json_pack("{s:[{s:i, s:f}], s:I}", "params", "id", 0, "value", 3.0, "rightModuleId",
+                              json_int_t(stray.id));
+    h.loadState(a, state);
+    json_decref(state);
+    EXPECT_FLOAT_EQ(a.params[0].getValue(), 3.f);
+    EXPECT_EQ(a.rightExpander.module, &b);
+    EXPECT_EQ(a.rightExpander.moduleId, b.id);
+}
+
 TEST(RackHarness, ARateChangeReachesTheEngineAndEveryModule) {
     RackHarness h(44100.f);
     Probe& a = addProbe(h);
