@@ -2,6 +2,7 @@
 
 #include <DevaZazivi/create_vcv_module.hpp>
 
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -53,14 +54,58 @@ PanelSession::PanelSession(rack::plugin::Model* model, float sampleRate) : model
 
 PanelSession::~PanelSession() {
     harness_->inContext([&] {
-        // The harness frees the panel and then the module; the rack only lets go of the panel.
-        scene_->rack->removeModule(panel_);
+        // The harness frees the panels and then the modules; the rack only lets go of the panels.
+        for (rack::engine::Module* m : harness_->modules()) {
+            if (rack::app::ModuleWidget* mw = harness_->recordOf(*m)->panel) scene_->rack->removeModule(mw);
+        }
         harness_->clear();
         harness_->history().clear();
         delete scene_;
         scene_ = nullptr;
     });
     harness_.reset();
+}
+
+rack::engine::Module& PanelSession::addModule(rack::plugin::Model* model, int slot, bool withPanel) {
+    if (!model) throw std::runtime_error("no model");
+    auto record = harness_->create(*model, withPanel);
+    if (withPanel && !record->panel) throw std::runtime_error(model->slug + " has no panel");
+    rack::app::ModuleWidget* mw = record->panel;
+    rack::engine::Module& added = harness_->add(std::move(record));
+    if (!harness_->place(added, slot)) {
+        harness_->remove(added);
+        throw std::runtime_error("slot " + std::to_string(slot) + " is taken");
+    }
+    if (mw) {
+        harness_->inContext([&] { scene_->rack->addModule(mw); });
+        layOutPanels();
+    }
+    return added;
+}
+
+void PanelSession::layOutPanels() {
+    std::map<int, rack::app::ModuleWidget*> bySlot;
+    for (rack::engine::Module* m : harness_->modules()) {
+        rack::app::ModuleWidget* mw = harness_->recordOf(*m)->panel;
+        int slot = harness_->slotOf(*m);
+        if (mw && slot != RackHarness::kUnplaced) bySlot[slot] = mw;
+    }
+    // Outward from the session's panel at the origin, so panel and scene coordinates stay the same.
+    float right = panel_->box.size.x;
+    int last = 0;
+    for (auto it = bySlot.upper_bound(0); it != bySlot.end(); ++it) {
+        right += float(it->first - last - 1) * RACK_GRID_WIDTH;
+        it->second->box.pos = rack::math::Vec(right, 0);
+        right += it->second->box.size.x;
+        last = it->first;
+    }
+    float left = 0.f;
+    last = 0;
+    for (auto it = std::make_reverse_iterator(bySlot.lower_bound(0)); it != bySlot.rend(); ++it) {
+        left -= float(last - it->first - 1) * RACK_GRID_WIDTH + it->second->box.size.x;
+        it->second->box.pos = rack::math::Vec(left, 0);
+        last = it->first;
+    }
 }
 
 rack::engine::Module* PanelSession::module() {

@@ -51,6 +51,12 @@ class PanelSession {
     rack::app::Scene& scene() { return *scene_; }
     rack::window::Window& window() { return window_; }
 
+    /** Another module beside the session's (which is in slot 0): slot -1 is its left neighbour, 1
+     * its right. With its panel, the panel joins the rack in the row's order, touching its
+     * neighbours (a free slot between them leaves one grid unit). Throws when the module cannot be
+     * made or the slot is taken. */
+    rack::engine::Module& addModule(rack::plugin::Model* model, int slot, bool withPanel = false);
+
     /** Restores state: a whole module object as a patch stores it ("params", "data", ...), or, when
      * it has neither "params" nor "data", the module's own data. Returns false for non-objects. */
     bool loadState(json_t* stateJ);
@@ -82,6 +88,8 @@ class PanelSession {
     std::unique_ptr<RackHarness> harness_;  // its context holds the window, events and scene above
     rack::engine::Module* module_ = nullptr;
     rack::app::ModuleWidget* panel_ = nullptr;
+
+    void layOutPanels();
 };
 
 /** The entries of a menu as text, one per line, submenus (opened by their items) indented two

@@ -254,3 +254,17 @@ TEST_F(TestPanelFixture, ItsModuleRunsOnTheHarnessThatIsTheHosts) {
     EXPECT_EQ(module().leftExpander.module, &left);
     EXPECT_EQ(left.rightExpander.module, &module());
 }
+
+TEST_F(TestPanelFixture, NeighboursPanelsJoinTheRackBesideItsOwn) {
+    rack::engine::Module& right = f.addModule(zazivi::uitest::testModel(), 1, true);
+    rack::engine::Module& farLeft = f.addModule(zazivi::uitest::testModel(), -2, true);
+    rack::app::RackWidget* rack = f.context().scene->rack;
+    ASSERT_EQ(rack->getModules().size(), 3u);
+    const float width = f.panel().box.size.x;
+    EXPECT_EQ(rack->getModule(right.id)->box.pos.x, width) << "touching on the right";
+    EXPECT_EQ(rack->getModule(farLeft.id)->box.pos.x, -RACK_GRID_WIDTH - width) << "a free slot apart";
+    EXPECT_EQ(f.panel().box.pos.x, 0.f);
+    EXPECT_EQ(module().rightExpander.module, &right);
+    EXPECT_EQ(module().leftExpander.module, nullptr);
+    EXPECT_THROW(f.addModule(zazivi::uitest::testModel(), 1), std::runtime_error) << "a taken slot";
+}

@@ -96,9 +96,10 @@ class PanelFixture {
      * `channels` channels; the next step reads it. */
     void setInput(int id, float voltage, int channels = 1);
     void disconnectInput(int id);
-    /** A module of another model (without its panel) beside the panel's module on the same engine:
-     * slot -1 is its left neighbour, 1 its right (the panel's module is in slot 0). */
-    rack::engine::Module& addModule(rack::plugin::Model* model, int slot);
+    /** A module of another model beside the panel's module on the same engine: slot -1 is its left
+     * neighbour, 1 its right (the panel's module is in slot 0). With its panel, the panel joins
+     * the rack beside this one (pictures still show this panel alone). */
+    rack::engine::Module& addModule(rack::plugin::Model* model, int slot, bool withPanel = false);
     /** Draws the panel, every layer, at `zoom`. */
     Picture draw(float zoom = 1.f);
     /** Draws one widget alone (panel and light layers) in its own frame: the picture's "panel

@@ -110,10 +110,8 @@ void PanelFixture::setInput(int id, float voltage, int channels) {
     for (int c = 0; c < in.channels; c++) in.voltages[c] = voltage;
 }
 
-rack::engine::Module& PanelFixture::addModule(rack::plugin::Model* model, int slot) {
-    rack::engine::Module& added = harness().add(harness().create(*model));
-    EXPECT_TRUE(harness().place(added, slot)) << "slot " << slot << " is taken";
-    return added;
+rack::engine::Module& PanelFixture::addModule(rack::plugin::Model* model, int slot, bool withPanel) {
+    return session_->addModule(model, slot, withPanel);
 }
 
 void PanelFixture::disconnectInput(int id) {
