@@ -48,7 +48,8 @@ class RackHarness {
      * The constructor's exceptions reach the caller with nothing left behind. */
     std::unique_ptr<DevaZazivi::VCVModuleRecord> create(rack::plugin::Model& model, bool withPanel = false);
     /** Adds the module to the engine (it hears of the rate) and keeps it. `slot` places it in the
-     * row; kUnplaced leaves its neighbours to its expander ids. */
+     * row; kUnplaced leaves its neighbours to its expander ids. Throws std::invalid_argument, adding
+     * nothing, for a taken slot. */
     rack::engine::Module& add(std::unique_ptr<DevaZazivi::VCVModuleRecord> record, int slot = kUnplaced);
     /** The same for a module made by hand (a test's own Module subclass). */
     rack::engine::Module& add(std::unique_ptr<rack::engine::Module> module, int slot = kUnplaced);

@@ -1,6 +1,8 @@
 #include "zazivi/RackHarness.hpp"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace zazivi {
 
@@ -28,6 +30,9 @@ std::unique_ptr<DevaZazivi::VCVModuleRecord> RackHarness::create(rack::plugin::M
 }
 
 Module& RackHarness::add(std::unique_ptr<DevaZazivi::VCVModuleRecord> record, int slot) {
+    if (!record || !record->module) throw std::invalid_argument("no module to add");
+    if (slot != kUnplaced && row_.count(slot))
+        throw std::invalid_argument("slot " + std::to_string(slot) + " is taken");
     ContextScope scope(&context_);
     Module& module = *record->module;
     index_[&module] = kept_.size();

@@ -130,6 +130,8 @@ TEST(RackHarness, ModulesInNeighbouringSlotsAreEachOthersExpanders) {
     EXPECT_EQ(c.expanderEvents, std::vector<uint8_t>{0});
 
     EXPECT_FALSE(h.place(c, 0)) << "a taken slot";
+    EXPECT_THROW(h.add(std::make_unique<Probe>(), 1), std::invalid_argument);
+    EXPECT_EQ(h.modules().size(), 3u);
     ASSERT_TRUE(h.place(a, 3));  // now c's left neighbour, b alone at 1
     EXPECT_EQ(c.leftExpander.module, &a);
     EXPECT_EQ(a.rightExpander.module, &c);
