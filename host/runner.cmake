@@ -19,7 +19,6 @@ add_library(zazivi_runner STATIC
   src/runner/CheckWaivers.cpp
   src/runner/HostVolumes.cpp
   src/runner/ModuleChecker.cpp
-  src/runner/ModuleHarness.cpp
   src/runner/DisplayBuffer.cpp
   src/runner/NativeModule.cpp
   src/runner/PatchDocument.cpp
