@@ -20,6 +20,7 @@ add_library(zazivi_runner STATIC
   src/runner/HostVolumes.cpp
   src/runner/ModuleChecker.cpp
   src/runner/ModuleHarness.cpp
+  src/runner/ModuleEntryUpdate.cpp
   src/runner/DisplayBuffer.cpp
   src/runner/NativeModule.cpp
   src/runner/PatchDocument.cpp

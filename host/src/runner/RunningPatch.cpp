@@ -1,10 +1,13 @@
 #include "RunningPatch.hpp"
 
 #include "DisplayBuffer.hpp"
+#include "ModuleEntryUpdate.hpp"
 #include "NativeModule.hpp"
+#include "core/AudioOut.hpp"
 #include "core/CoreModule.hpp"
 
 #include <DevaZazivi/FileDialogs.hpp>
+#include <rack/logger.hpp>
 #include <rack/plugin/Plugin.hpp>
 
 #include <cmath>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace zazivi::runner {
 
@@ -51,6 +55,7 @@ void RunningPatch::clear() {
     cables_.clear();
     scheduled_.clear();
     modules_.clear();
+    source_ = JsonRef();
     clock_.reset();
     nextStepSeconds_ = std::numeric_limits<double>::infinity();
 }
@@ -104,10 +109,14 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
     }
 
     // Everything exists; now the modules join the engine and take their state.
+    std::vector<rack::engine::Module*> added;
+    added.reserve(modules_.size());
+    for (auto& module : modules_) added.push_back(module.get());
+    engine_.addModules(added);
+    std::map<std::string, const std::string*> recordings;  // file -> the place of its AudioOut
     for (size_t i = 0; i < modules_.size(); ++i) {
         auto& module = modules_[i];
         const auto& entry = document.modules[i];
-        engine_.addModule(module.get());
         try {
             engine_.moduleFromJson(module.get(), entry.json.get());
         } catch (const std::exception& e) {
@@ -120,11 +129,19 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
             std::string why;
             if (!core->prepare(folder_, why)) return fail(entry.place + ": " + why);
         }
+        // Two recordings into one file would leave only the last one's.
+        if (auto* out = dynamic_cast<AudioOut*>(module.get())) {
+            auto [at, fresh] = recordings.emplace(out->filePath(), &entry.place);
+            if (!fresh)
+                return fail(entry.place + ": \"" + out->filePath() + "\" is recorded by " + *at->second +
+                            " already");
+        }
     }
     engine_.updateExpanders();
 
     for (const auto& cable : document.cables) {
         auto c = std::make_unique<rack::engine::Cable>();
+        c->id = cable.id;
         c->outputModule = byId.at(cable.outputModuleId);
         c->outputId = cable.outputId;
         c->inputModule = byId.at(cable.inputModuleId);
@@ -132,6 +149,7 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
         if (!engine_.addCable(c.get())) return fail(cable.place + ": the cable could not be connected");
         cables_.push_back(std::move(c));
     }
+    source_ = document.root;
     return true;
 }
 
@@ -207,42 +225,36 @@ bool RunningPatch::finish(std::string& error) {
 }
 
 json_t* RunningPatch::toJson() {
-    json_t* root = json_object();
-    json_t* modules = json_array();
-    for (auto& module : modules_) json_array_append_new(modules, engine_.moduleToJson(module.get()));
-    json_object_set_new(root, "modules", modules);
-    json_t* cables = json_array();
-    for (auto& cable : cables_) {
-        json_t* c = json_object();
-        json_object_set_new(c, "id", json_integer(cable->id));
-        json_object_set_new(c, "outputModuleId", json_integer(cable->outputModule->id));
-        json_object_set_new(c, "outputId", json_integer(cable->outputId));
-        json_object_set_new(c, "inputModuleId", json_integer(cable->inputModule->id));
-        json_object_set_new(c, "inputId", json_integer(cable->inputId));
-        json_array_append_new(cables, c);
+    json_t* root = source_ ? json_deep_copy(source_.get()) : json_pack("{s:[], s:[]}", "modules", "cables");
+    json_t* entries = json_object_get(root, "modules");
+    for (size_t i = 0; i < modules_.size(); ++i) {
+        JsonRef state(engine_.moduleToJson(modules_[i].get()));
+        updateModuleEntry(json_array_get(entries, i), state.get());
     }
-    json_object_set_new(root, "cables", cables);
     return root;
 }
 
 bool RunningPatch::save(const std::string& path, std::string& error) {
-    json_t* root = toJson();
+    JsonRef root(toJson());
     // The Core modules' files are named relative to the patch; a patch saved elsewhere must still
-    // name the same files.
+    // name the same files where it can.
     const std::string saveFolder = std::filesystem::absolute(path).parent_path().string();
-    size_t index;
-    json_t* moduleJ;
-    json_array_foreach(json_object_get(root, "modules"), index, moduleJ) {
-        if (!dynamic_cast<CoreModule*>(modules_[index].get())) continue;
-        json_t* pathJ = json_object_get(json_object_get(moduleJ, "data"), "path");
-        if (json_is_string(pathJ)) {
-            json_string_set(pathJ,
-                            CoreModule::rebasePath(json_string_value(pathJ), folder_, saveFolder).c_str());
-        }
+    json_t* entries = json_object_get(root.get(), "modules");
+    for (size_t i = 0; i < modules_.size(); ++i) {
+        if (!dynamic_cast<CoreModule*>(modules_[i].get())) continue;
+        json_t* pathJ = json_object_get(json_object_get(json_array_get(entries, i), "data"), "path");
+        if (!json_is_string(pathJ)) continue;
+        std::optional<std::string> rebased =
+            CoreModule::rebasePath(json_string_value(pathJ), folder_, saveFolder);
+        if (rebased)
+            json_string_set(pathJ, rebased->c_str());
+        else
+            WARN(
+                "%s: the patch saved in %s cannot name \"%s\" outside its folder; it names the file of "
+                "that name beside itself",
+                describe(*modules_[i]).c_str(), saveFolder.c_str(), json_string_value(pathJ));
     }
-    int result = json_dump_file(root, path.c_str(), JSON_INDENT(2) | JSON_REAL_PRECISION(9));
-    json_decref(root);
-    if (result != 0) {
+    if (json_dump_file(root.get(), path.c_str(), JSON_INDENT(2) | JSON_REAL_PRECISION(9)) != 0) {
         error = "cannot write \"" + path + "\"";
         return false;
     }

@@ -1,5 +1,7 @@
 #include "RunningPatch.hpp"
 
+#include "HostVolumes.hpp"
+
 #include "TestCatalog.hpp"
 #include "WavFile.hpp"
 
@@ -39,6 +41,20 @@ class RunningPatchTest : public ::testing::Test {
     }
 
     fs::path folder_;
+};
+
+// The host's volumes under `root` for the length of a test, as the command mounts them.
+class VolumesMounted {
+  public:
+    explicit VolumesMounted(const fs::path& root) : before_(fs::current_path()) {
+        std::string error;
+        EXPECT_TRUE(volumes_.mount(root.string(), error)) << error;
+    }
+    ~VolumesMounted() { fs::current_path(before_); }
+
+  private:
+    fs::path before_;
+    HostVolumes volumes_;
 };
 
 TEST_F(RunningPatchTest, PlaysAWavThroughAPluginModuleIntoARecording) {
@@ -136,25 +152,29 @@ TEST_F(RunningPatchTest, SavesTheWholePatchAndBuildsItAgain) {
     EXPECT_STREQ(json_string_value(json_object_get(gainData.get(), "label")), "loud");
 }
 
-// A patch saved into another folder still names the files its Core modules read and write.
+// A patch saved into another folder still names the files its Core modules read and write, where
+// it can: a saved patch can only name files in its own folder or below.
 TEST_F(RunningPatchTest, SavedElsewhereKeepsNamingTheSameFiles) {
+    fs::create_directories(folder_ / "sub");
     {
         WavWriter w;
         std::string error;
-        ASSERT_TRUE(w.open(path("in.wav"), 1, 48000, error)) << error;
+        ASSERT_TRUE(w.open(path("sub/in.wav"), 1, 48000, error)) << error;
         float frames[4] = {0.1f, 0.2f, 0.3f, 0.4f};
         ASSERT_TRUE(w.write(frames, 4));
     }
-    fs::create_directories(folder_ / "saved");
-    writeFile("patch.json", R"({"modules": [
+    writeFile("sub/patch.json", R"({"modules": [
         {"id": 1, "plugin": "Core", "model": "AudioIn", "data": {"path": "in.wav"}},
-        {"id": 2, "plugin": "Core", "model": "AudioOut", "data": {"path": "/tmp/absolute-out.wav"}}],
+        {"id": 2, "plugin": "Core", "model": "AudioOut", "data": {"path": "sdc:/out.wav"}}],
       "cables": []})");
+    VolumesMounted volumes(folder_ / "root");
     RunningPatch patch(48000.f);
     std::string error;
-    ASSERT_TRUE(build(patch, "patch.json", error)) << error;
-    ASSERT_TRUE(patch.save(path("saved/patch.json"), error)) << error;
-    ASSERT_TRUE(patch.save(path("beside.json"), error)) << error;
+    ASSERT_TRUE(build(patch, "sub/patch.json", error)) << error;
+    ASSERT_TRUE(patch.save(path("above.json"), error)) << error;
+    ASSERT_TRUE(patch.save(path("sub/beside.json"), error)) << error;
+    fs::create_directories(folder_ / "other");
+    ASSERT_TRUE(patch.save(path("other/patch.json"), error)) << error;
     patch.finish(error);
 
     auto dataPath = [&](const std::string& file, int module) {
@@ -162,15 +182,58 @@ TEST_F(RunningPatchTest, SavedElsewhereKeepsNamingTheSameFiles) {
         json_t* m = json_array_get(json_object_get(root.get(), "modules"), size_t(module));
         return std::string(json_string_value(json_object_get(json_object_get(m, "data"), "path")));
     };
-    EXPECT_EQ(dataPath("saved/patch.json", 0), "../in.wav");
-    EXPECT_EQ(dataPath("beside.json", 0), "in.wav");
-    EXPECT_EQ(dataPath("saved/patch.json", 1), "/tmp/absolute-out.wav");
+    EXPECT_EQ(dataPath("above.json", 0), "sub/in.wav");
+    EXPECT_EQ(dataPath("sub/beside.json", 0), "in.wav");
+    EXPECT_EQ(dataPath("other/patch.json", 0), "in.wav");  // "../sub/in.wav" would be refused
+    EXPECT_EQ(dataPath("above.json", 1), "sdc:/out.wav");
     RunningPatch again(48000.f);
     PatchDocument doc;
-    ASSERT_TRUE(readPatchFile(path("saved/patch.json"), doc, error)) << error;
+    ASSERT_TRUE(readPatchFile(path("above.json"), doc, error)) << error;
     EXPECT_TRUE(again.build(doc, catalog(), error)) << error;
     again.finish(error);
-    fs::remove("/tmp/absolute-out.wav");
+}
+
+// "sdc:/" and "usb:/" in a Core path are the host's volumes, whatever folder the patch is in.
+TEST_F(RunningPatchTest, VolumePathsReachTheVolumesAndStayInside) {
+    VolumesMounted volumes(folder_ / "root");
+    fs::create_directories(folder_ / "root" / "usb:" / "takes");
+    writeFile("patch.json", R"({"modules": [
+        {"id": 1, "plugin": "Core", "model": "CV", "data": {"outputs": [{"voltage": 5}]}},
+        {"id": 2, "plugin": "Core", "model": "AudioOut", "data": {"path": "usb:/takes/out.wav"}}],
+      "cables": [{"outputModuleId": 1, "outputId": 0, "inputModuleId": 2, "inputId": 0}]})");
+    RunningPatch patch(48000.f);
+    std::string error;
+    ASSERT_TRUE(build(patch, "patch.json", error)) << error;
+    ASSERT_TRUE(patch.run(10, error)) << error;
+    ASSERT_TRUE(patch.finish(error)) << error;
+    WavData out;
+    ASSERT_TRUE(readWav((folder_ / "root" / "usb:" / "takes" / "out.wav").string(), out, error)) << error;
+    EXPECT_EQ(out.at(5, 0), 0.5f);
+
+    writeFile("escape.json", R"({"modules": [
+        {"id": 1, "plugin": "Core", "model": "AudioOut", "data": {"path": "sdc:/../usb:/out.wav"}}]})");
+    RunningPatch escape(48000.f);
+    EXPECT_FALSE(build(escape, "escape.json", error));
+    EXPECT_NE(error.find("\"path\" \"sdc:/../usb:/out.wav\" leads outside the volume sdc:/"),
+              std::string::npos)
+        << error;
+}
+
+// A patch from elsewhere cannot reach the user's other files through a link in its folder.
+TEST_F(RunningPatchTest, RefusesACorePathThroughALinkOutOfThePatchFolder) {
+    fs::create_directories(folder_ / "patch");
+    fs::create_directories(folder_ / "private");
+    fs::create_directory_symlink(folder_ / "private", folder_ / "patch" / "link");
+    writeFile("private/keep.wav", "precious");
+    writeFile("patch/patch.json", R"({"modules": [
+        {"id": 1, "plugin": "Core", "model": "AudioOut", "data": {"path": "link/keep.wav"}}]})");
+    RunningPatch patch(48000.f);
+    std::string error;
+    EXPECT_FALSE(build(patch, "patch/patch.json", error));
+    EXPECT_NE(
+        error.find("modules[0] (Core/AudioOut): \"path\" \"link/keep.wav\" leads outside the patch's folder"),
+        std::string::npos)
+        << error;
 }
 
 TEST_F(RunningPatchTest, ParameterStepsTakeEffectAtTheirFrameAndSaveAsTheEndValue) {
@@ -269,6 +332,19 @@ INSTANTIATE_TEST_SUITE_P(
             "\"outputs\"[0]: \"voltage\" is not a number"},
         Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "Clock", "data": {"bpm": -3}}]})",
                 "\"bpm\" must be"},
+        Refusal{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioOut", "data": {"path": "../o.wav"}}]})",
+            "modules[0] (Core/AudioOut): \"path\" \"../o.wav\" leads outside the patch's folder; a Core "
+            "module names a file in the patch's folder or on a volume (\"sdc:/...\" or \"usb:/...\")"},
+        Refusal{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioIn", "data": {"path": "/etc/passwd"}}]})",
+            "modules[0] (Core/AudioIn): \"path\" \"/etc/passwd\" leads outside the patch's folder"},
+        Refusal{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioOut", "data": {"path": "a/.."}}]})",
+            "\"path\" \"a/..\" leads outside the patch's folder"},
+        Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioOut", "data": {"path": "out.wav"}},
+                                {"id": 2, "plugin": "Core", "model": "AudioOut", "data": {"path": "./x/../out.wav"}}]})",
+                "out.wav\" is recorded by modules[0] (Core/AudioOut) already"},
         Refusal{
             R"({"modules": [{"id": 1, "plugin": "ZaziviTest", "model": "Gain", "params": [{"id": 9, "value": 1}]}]})",
             "there is no parameter 9"},
