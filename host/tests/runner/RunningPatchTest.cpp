@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -295,6 +297,143 @@ TEST_F(RunningPatchTest, ParameterStepsStartFromTheGivenValueOrTheDefault) {
     EXPECT_FLOAT_EQ(secondOut.getVoltage(), 0.5f);  // still the CV's 1 V, at the new gain
     ASSERT_TRUE(patch.run(1, error)) << error;
     EXPECT_FLOAT_EQ(secondOut.getVoltage(), 2.f);
+}
+
+std::string dump(json_t* json) {
+    char* text =
+        json_dumps(json, JSON_COMPACT | JSON_ENCODE_ANY | JSON_PRESERVE_ORDER | JSON_REAL_PRECISION(9));
+    std::string out = text ? text : "";
+    std::free(text);
+    return out;
+}
+
+// A patch as a desktop rack writes it: top-level layout keys, each module's version and place,
+// cables with their own ids and colours, ids of 53 bits.
+constexpr const char* kRackPatch = R"({
+  "version": "2.4.1",
+  "path": "/home/someone/patches/rack.vcv",
+  "zoom": 1.0,
+  "gridOffset": [-18.4, 2.1],
+  "modules": [
+    {"id": 4503599627370497, "plugin": "Core", "model": "CV", "version": "2.0.0",
+     "params": [], "rightModuleId": 8796093022208001,
+     "data": {"outputs": [{"voltage": 1.0}]}, "pos": [0, 0]},
+    {"id": 8796093022208001, "plugin": "ZaziviTest", "model": "Gain", "version": "1.0.2",
+     "params": [{"value": 0.1, "id": 0}, {"value": 2, "id": 1}],
+     "leftModuleId": 4503599627370497, "rightModuleId": 9007199254740992,
+     "data": {"label": "quiet"}, "pos": [8, 0]},
+    {"id": 9007199254740992, "plugin": "ZaziviTest", "model": "Gain", "version": "1.0.2",
+     "params": [{"value": 0.5, "id": 0, "steps": [[0.0001, 1.5]]}, {"value": 0.0, "id": 1}],
+     "leftModuleId": 8796093022208001, "pos": [18, 0]}
+  ],
+  "cables": [
+    {"id": 6755399441055745, "outputModuleId": 4503599627370497, "outputId": 0,
+     "inputModuleId": 8796093022208001, "inputId": 0, "color": "#f3374b"},
+    {"id": 3, "outputModuleId": 8796093022208001, "outputId": 0,
+     "inputModuleId": 9007199254740992, "inputId": 0, "color": "#ffb437"}
+  ],
+  "masterModuleId": 4503599627370497
+})";
+
+// What running changed goes back into the document it came from; everything else stays as it was,
+// in its order: the third gain's parameter moved by its steps and the second gain's missing data
+// arrived, nothing more.
+TEST_F(RunningPatchTest, SavesARackPatchBackWithOnlyWhatRunningChanged) {
+    writeFile("rack.json", kRackPatch);
+    RunningPatch patch(48000.f);
+    std::string error;
+    ASSERT_TRUE(build(patch, "rack.json", error)) << error;
+    auto* second = patch.engine().getModule(8796093022208001);
+    auto* third = patch.engine().getModule(9007199254740992);
+    ASSERT_TRUE(second && third);
+    EXPECT_EQ(second->rightExpander.module, third);
+    EXPECT_EQ(patch.engine().getCable(6755399441055745)->inputModule, second);
+    ASSERT_TRUE(patch.run(48, error)) << error;
+    ASSERT_TRUE(patch.save(path("saved.json"), error)) << error;
+
+    JsonRef before(json_load_file(path("rack.json").c_str(), 0, nullptr));
+    JsonRef after(json_load_file(path("saved.json").c_str(), 0, nullptr));
+    ASSERT_TRUE(before && after);
+    std::vector<std::string> keysBefore, keysAfter;
+    const char* key;
+    json_t* value;
+    json_object_foreach(before.get(), key, value) {
+        keysBefore.push_back(key);
+        if (std::string(key) != "modules") {
+            EXPECT_EQ(dump(value), dump(json_object_get(after.get(), key))) << key;
+        }
+    }
+    json_object_foreach(after.get(), key, value) keysAfter.push_back(key);
+    EXPECT_EQ(keysBefore, keysAfter);
+
+    json_t* modulesBefore = json_object_get(before.get(), "modules");
+    json_t* modulesAfter = json_object_get(after.get(), "modules");
+    ASSERT_EQ(json_array_size(modulesAfter), 3u);
+    const char* expectedParams[] = {R"([])", R"([{"value":0.1,"id":0},{"value":2,"id":1}])",
+                                    R"([{"value":1.5,"id":0},{"value":0.0,"id":1}])"};
+    const char* expectedData[] = {R"({"outputs":[{"voltage":1.0}]})", R"({"label":"quiet"})",
+                                  R"({"label":"gain"})"};
+    for (size_t i = 0; i < 3; ++i) {
+        json_t* was = json_array_get(modulesBefore, i);
+        json_t* is = json_array_get(modulesAfter, i);
+        std::vector<std::string> wasKeys, isKeys;
+        json_object_foreach(was, key, value) {
+            wasKeys.push_back(key);
+            if (std::string(key) != "params" && std::string(key) != "data") {
+                EXPECT_EQ(dump(value), dump(json_object_get(is, key))) << "modules[" << i << "]." << key;
+            }
+        }
+        json_object_foreach(is, key, value) isKeys.push_back(key);
+        if (i == 2) wasKeys.push_back("data");  // the module's state, which the patch did not have
+        EXPECT_EQ(wasKeys, isKeys) << i;
+        EXPECT_EQ(dump(json_object_get(is, "params")), expectedParams[i]) << i;
+        EXPECT_EQ(dump(json_object_get(is, "data")), expectedData[i]) << i;
+    }
+
+    // What is saved loads again and saves the same.
+    RunningPatch again(48000.f);
+    PatchDocument doc;
+    ASSERT_TRUE(readPatchFile(path("saved.json"), doc, error)) << error;
+    ASSERT_TRUE(again.build(doc, catalog(), error)) << error;
+    JsonRef resaved(again.toJson());
+    EXPECT_EQ(dump(resaved.get()), dump(after.get()));
+}
+
+// Loading takes time in proportion to the patch: ten thousand modules side by side, each cabled to
+// the next, load, run and save.
+TEST_F(RunningPatchTest, LoadsTenThousandModules) {
+    constexpr int kModules = 10000;
+    constexpr int64_t kFirstId = int64_t(1) << 52;
+    JsonRef root(json_object());
+    json_t* modules = json_array();
+    json_t* cables = json_array();
+    for (int i = 0; i < kModules; ++i) {
+        json_t* m = json_pack("{s:I, s:s, s:s}", "id", json_int_t(kFirstId + i), "plugin", "ZaziviTest",
+                              "model", "Gain");
+        if (i > 0) json_object_set_new(m, "leftModuleId", json_integer(kFirstId + i - 1));
+        if (i + 1 < kModules) {
+            json_object_set_new(m, "rightModuleId", json_integer(kFirstId + i + 1));
+            json_array_append_new(cables, json_pack("{s:I, s:i, s:I, s:i}", "outputModuleId",
+                                                    json_int_t(kFirstId + i), "outputId", 0, "inputModuleId",
+                                                    json_int_t(kFirstId + i + 1), "inputId", 0));
+        }
+        json_array_append_new(modules, m);
+    }
+    json_object_set_new(root.get(), "modules", modules);
+    json_object_set_new(root.get(), "cables", cables);
+    PatchDocument doc;
+    std::string error;
+    ASSERT_TRUE(readPatchJson(root.get(), doc, error)) << error;
+    RunningPatch patch(48000.f);
+    ASSERT_TRUE(patch.build(doc, catalog(), error)) << error;
+    EXPECT_EQ(patch.engine().getNumModules(), size_t(kModules));
+    EXPECT_EQ(patch.engine().getCableIds().size(), size_t(kModules - 1));
+    auto* middle = patch.engine().getModule(kFirstId + kModules / 2);
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(middle->leftExpander.module, patch.engine().getModule(kFirstId + kModules / 2 - 1));
+    EXPECT_TRUE(middle->inputs[0].isConnected());
+    ASSERT_TRUE(patch.run(2, error)) << error;
+    ASSERT_TRUE(patch.save(path("big.json"), error)) << error;
 }
 
 struct Refusal {
