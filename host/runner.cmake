@@ -74,9 +74,10 @@ else()
 endif()
 function(zazivi_add_check_tests)
   get_property(slugs GLOBAL PROPERTY ZAZIVI_PLUGINS)
-  foreach(slug IN LISTS slugs)
+  get_property(folders GLOBAL PROPERTY ZAZIVI_PLUGIN_FOLDERS)
+  foreach(slug folder IN ZIP_LISTS slugs folders)
     add_test(NAME zazivi_check_${slug}
-      COMMAND zazivi check ${slug} --seconds ${ZAZIVI_CHECK_SECONDS} --plugins ${ZAZIVI_PLUGIN_DIR}
+      COMMAND zazivi check ${slug} --seconds ${ZAZIVI_CHECK_SECONDS} --plugins ${folder}
         --root ${CMAKE_BINARY_DIR}/zazivi-root)
   endforeach()
 endfunction()
