@@ -86,6 +86,7 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zazivi_add_check_tests)
 zazivi_test(host_runner_tests
   SOURCES
     tests/runner/PatchDocumentTest.cpp
+    tests/runner/ModuleEntryUpdateTest.cpp
     tests/runner/RunningPatchTest.cpp
     tests/runner/CoreSourcesTest.cpp
     tests/runner/SdkCallsTest.cpp

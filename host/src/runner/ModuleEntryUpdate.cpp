@@ -63,9 +63,10 @@ void updateModuleEntry(json_t* entry, json_t* state) {
     }
     for (const char* key : {"leftModuleId", "rightModuleId"}) {
         json_t* id = json_object_get(state, key);
-        if (!id)
-            json_object_del(entry, key);
-        else if (!sameInteger(id, json_object_get(entry, key)))
+        if (!id) {
+            // Only a neighbour the module had and dropped goes; a null stays as the patch wrote it.
+            if (json_is_integer(json_object_get(entry, key))) json_object_del(entry, key);
+        } else if (!sameInteger(id, json_object_get(entry, key)))
             json_object_set(entry, key, id);
     }
 }
