@@ -119,6 +119,12 @@ zazivi_refusal_test(zazivi_run_refuses_cable_to_missing_port "cables.0.: module 
   run ${ZAZIVI_TOOL_PATCHES}/missing-port.json)
 zazivi_refusal_test(zazivi_run_refuses_missing_wav "modules.0. .Core/AudioIn.: cannot read .*no-such-file.wav"
   run ${ZAZIVI_TOOL_PATCHES}/missing-wav.json)
+zazivi_refusal_test(zazivi_run_refuses_a_core_path_outside_the_volume
+  "modules.0. .Core/AudioOut.: .path. .sdc:/../../outside.wav. leads outside the volume sdc:/"
+  run ${ZAZIVI_TOOL_PATCHES}/path-outside.json)
+zazivi_refusal_test(zazivi_run_refuses_a_module_id_beyond_2_to_the_53
+  "modules.0. .Core/Clock.: id 9223372036854775807 is out of range"
+  run ${ZAZIVI_TOOL_PATCHES}/huge-id.json)
 zazivi_refusal_test(zazivi_check_refuses_unknown_plugin "no plug-in .NoSuchPlugin. is loaded"
   check NoSuchPlugin --plugins ${ZAZIVI_PLUGIN_DIR})
 set(ZAZIVI_REFUSAL_EXTRA -DBROKEN_PLUGIN=${CMAKE_BINARY_DIR}/zazivi-broken-plugins)
