@@ -427,9 +427,6 @@ constexpr float kPi = static_cast<float>(M_PI);
 constexpr float kRingStep = 0.2075f;
 constexpr float kGap = 0.06f;
 
-const char* const kPortDark = "res/dark-port.svg";
-const char* const kPortLight = "res/light-port.svg";
-
 }  // namespace
 
 const SpindrelSkinnedPanelConfig Kalvern_Spindrel_MultaneWidget::g_config = {"res/multane-dark-panel.svg",
@@ -531,9 +528,7 @@ Kalvern_Spindrel_MultaneWidget::Kalvern_Spindrel_MultaneWidget(Kalvern_Spindrel_
 
     addCornerScrews();
 
-    auto largeKnob = [](float x, float y) {
-        return spindrelKnobConfig("res/red-knob-large.svg", "res/blue-knob-large.svg", SpindrelPos(x, y));
-    };
+    const auto largeKnob = spindrelLargeKnobConfig;
     addParam(createSpindrelParam<SpindrelSkinnedSnappyKnob>(
         spindrelKnobConfig("res/grey-knob-small.svg", "res/grey-knob-small.svg",
                            SpindrelPos(18.4596f, 64.6065f)),
@@ -556,7 +551,7 @@ Kalvern_Spindrel_MultaneWidget::Kalvern_Spindrel_MultaneWidget(Kalvern_Spindrel_
     addParam(createSpindrelParam<SpindrelSkinnedButton>(spindrelSyncButtonConfig(8.67833f, 48.375f), module,
                                                         M::SYNC_PARAM));
 
-    auto port = [](float x, float y) { return spindrelPortConfig(kPortDark, kPortLight, SpindrelPos(x, y)); };
+    const auto port = spindrelJackConfig;
     addInput(createSpindrelSkinnedInput(port(8.67833f, 20.1751f), module, M::CLOCK_INPUT));
     addInput(createSpindrelSkinnedInput(port(8.67833f, 36.8091f), module, M::SYNC_INPUT));
     addInput(createSpindrelSkinnedInput(port(13.97f, 101.821f), module, M::LENGTH_CV_INPUT));

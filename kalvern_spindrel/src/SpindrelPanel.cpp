@@ -109,6 +109,18 @@ SpindrelSkinnedSwitchConfig spindrelSwitchConfig(const char* onDark, const char*
     return {onDark, onLight, offDark, offLight, position};
 }
 
+SpindrelSkinnedKnobConfig spindrelLargeKnobConfig(float x, float y) {
+    return spindrelKnobConfig("res/red-knob-large.svg", "res/blue-knob-large.svg", SpindrelPos(x, y));
+}
+
+SpindrelSkinnedKnobConfig spindrelSmallKnobConfig(float x, float y) {
+    return spindrelKnobConfig("res/red-knob-small.svg", "res/blue-knob-small.svg", SpindrelPos(x, y));
+}
+
+SpindrelSkinnedPortConfig spindrelJackConfig(float x, float y) {
+    return spindrelPortConfig("res/dark-port.svg", "res/light-port.svg", SpindrelPos(x, y));
+}
+
 SpindrelSkinnedSwitchConfig spindrelReverseSwitchConfig(float x, float y) {
     return spindrelSwitchConfig("res/dark-rev-switch-on.svg", "res/light-rev-switch-on.svg",
                                 "res/dark-rev-switch-off.svg", "res/light-rev-switch-off.svg",

@@ -131,7 +131,10 @@ SpindrelSkinnedKnobConfig spindrelKnobConfig(const char* dark, const char* light
 SpindrelSkinnedPortConfig spindrelPortConfig(const char* dark, const char* light, rack::math::Vec position);
 SpindrelSkinnedSwitchConfig spindrelSwitchConfig(const char* onDark, const char* onLight, const char* offDark,
                                                  const char* offLight, rack::math::Vec position);
-// The switches both modules share, at a position in millimetres.
+// The knobs, jacks and switches both modules share, at a position in millimetres.
+SpindrelSkinnedKnobConfig spindrelLargeKnobConfig(float x, float y);
+SpindrelSkinnedKnobConfig spindrelSmallKnobConfig(float x, float y);
+SpindrelSkinnedPortConfig spindrelJackConfig(float x, float y);
 SpindrelSkinnedSwitchConfig spindrelReverseSwitchConfig(float x, float y);
 SpindrelSkinnedSwitchConfig spindrelInvertSwitchConfig(float x, float y);
 SpindrelSkinnedSwitchConfig spindrelSyncButtonConfig(float x, float y);

@@ -7,16 +7,7 @@
 
 namespace {
 
-// Panel art.
-
 constexpr float kTwoPi = 2.f * static_cast<float>(M_PI);
-
-const char* const kLargeKnobDark = "res/red-knob-large.svg";
-const char* const kLargeKnobLight = "res/blue-knob-large.svg";
-const char* const kSmallKnobDark = "res/red-knob-small.svg";
-const char* const kSmallKnobLight = "res/blue-knob-small.svg";
-const char* const kPortDark = "res/dark-port.svg";
-const char* const kPortLight = "res/light-port.svg";
 
 // Beads of long rhythms alternate between two rings so that neighbours do not overlap.
 float beadRadius(unsigned length, unsigned step) {
@@ -271,12 +262,8 @@ Kalvern_Spindrel_UlvaneWidget::Kalvern_Spindrel_UlvaneWidget(Kalvern_Spindrel_Ul
 
     addCornerScrews();
 
-    auto largeKnob = [](float x, float y) {
-        return spindrelKnobConfig(kLargeKnobDark, kLargeKnobLight, SpindrelPos(x, y));
-    };
-    auto smallKnob = [](float x, float y) {
-        return spindrelKnobConfig(kSmallKnobDark, kSmallKnobLight, SpindrelPos(x, y));
-    };
+    const auto largeKnob = spindrelLargeKnobConfig;
+    const auto smallKnob = spindrelSmallKnobConfig;
     addParam(
         createSpindrelParam<SpindrelSkinnedSnappyKnob>(largeKnob(10.6363f, 71.13f), module, U::LENGTH_PARAM));
     addParam(createSpindrelParam<SpindrelSkinnedKnob>(largeKnob(30.48f, 71.13f), module, U::HITS_PARAM));
@@ -294,7 +281,7 @@ Kalvern_Spindrel_UlvaneWidget::Kalvern_Spindrel_UlvaneWidget(Kalvern_Spindrel_Ul
     addParam(createSpindrelParam<SpindrelSkinnedButton>(spindrelSyncButtonConfig(6.80921f, 48.3748f), module,
                                                         U::SYNC_PARAM));
 
-    auto port = [](float x, float y) { return spindrelPortConfig(kPortDark, kPortLight, SpindrelPos(x, y)); };
+    const auto port = spindrelJackConfig;
     addInput(createSpindrelSkinnedInput(port(6.67f, 20.1351f), module, U::CLOCK_INPUT));
     addInput(createSpindrelSkinnedInput(port(6.67f, 36.8091f), module, U::SYNC_INPUT));
     addInput(createSpindrelSkinnedInput(port(13.2821f, 102.35f), module, U::LENGTH_CV_INPUT));
