@@ -454,11 +454,6 @@ TEST_F(MultaneTest, DisplayDataAndPreview) {
     EXPECT_EQ(d.channels[1], (M::DisplayChannel{16, 9, 3, 0, false, 0}));
 }
 
-}  // namespace
-
-namespace {
-
-using M = Kalvern_Spindrel_Multane;
 using zazivi::testing::PanelFixture;
 using zazivi::testing::Picture;
 using zazivi::testing::Pixel;

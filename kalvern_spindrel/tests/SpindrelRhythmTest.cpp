@@ -203,10 +203,6 @@ TEST(NearEvenRhythms, LookupsRotateByShiftAndInvert) {
     EXPECT_EQ(spindrelNearEvenBeat(32, 1, 0, 31, 0), false);
 }
 
-}  // namespace
-
-namespace {
-
 struct Played {
     unsigned step;
     bool first;
@@ -222,8 +218,6 @@ std::vector<Played> clocks(unsigned& position, unsigned length, bool reverse, in
     }
     return out;
 }
-
-}  // namespace
 
 TEST(SpindrelCycle, ForwardBackwardAndShrunkenLength) {
     struct Case {
@@ -254,8 +248,6 @@ TEST(SpindrelCycle, ForwardBackwardAndShrunkenLength) {
         EXPECT_EQ(clocks(position, c.length, c.reverse, int(c.expected.size())), c.expected) << c.name;
     }
 }
-
-namespace {
 
 constexpr float kSampleTime = 1.f / 48000.f;
 
@@ -334,10 +326,6 @@ TEST(BeatMode, JsonAcceptsOnlyOptionIndices) {
     json_decref(two);
 }
 
-}  // namespace
-
-namespace {
-
 struct Step {
     bool first, last;
 };
@@ -401,10 +389,6 @@ TEST(EOCMode, JsonAcceptsOnlyOptionIndices) {
     EXPECT_EQ(mode.index(), 0);
 }
 
-}  // namespace
-
-namespace {
-
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(SpindrelKnobMapping, LengthRoundsAndClamps) {
@@ -443,10 +427,6 @@ TEST(SpindrelKnobMapping, VariationIsAFractionOfTheRow) {
     EXPECT_EQ(clampRounded(2.5f, 0, 3), 3u);
     EXPECT_EQ(clampRounded(-7.f, 0, 3), 0u);
 }
-
-}  // namespace
-
-namespace {
 
 json_t* parse(const char* text) {
     return json_loads(text, 0, nullptr);

@@ -299,11 +299,6 @@ TEST_F(UlvaneTest, PreviewWithoutModule) {
     EXPECT_EQ(preview, (U::DisplayData{32, 16, 0, 0, false, false}));
 }
 
-}  // namespace
-
-namespace {
-
-using U = Kalvern_Spindrel_Ulvane;
 using zazivi::testing::PanelFixture;
 using zazivi::testing::Picture;
 using zazivi::testing::Pixel;
