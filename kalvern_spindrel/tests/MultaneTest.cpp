@@ -5,6 +5,7 @@
 #include <zazivi/testing/PanelFixture.hpp>
 
 #include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ class MultaneTest : public ::testing::Test {
     ModuleFixture f{plugin.model("Kalvern_Spindrel_Multane")};
 
     void SetUp() override {
+        // The same draws on every run and target.
+        rack::random::seed(1);
         APP->history->clear();
         f.run(1);
     }
@@ -382,7 +385,8 @@ TEST_F(MultaneTest, RandomCvAndHostRandomizeRecordNothing) {
     f.setInput(M::RANDOM_CV_INPUT, 10.f);
     f.run(1);
     EXPECT_NE(multane().channels[0].values(), before);
-    EXPECT_EQ(f.param(M::LENGTH_PARAM), multane().channels[0].length);
+    // The draw spans 0 to 32 steps; the knob shows it within its range of 1 to 32.
+    EXPECT_EQ(f.param(M::LENGTH_PARAM), std::max(1.f, multane().channels[0].length));
     f.randomize();
     EXPECT_EQ(f.param(M::CHANNEL_PARAM), 0.f) << "the host's own randomize is replaced";
     multane().flushUndoHistory();

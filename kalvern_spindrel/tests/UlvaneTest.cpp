@@ -27,6 +27,8 @@ class UlvaneTest : public ::testing::Test {
     ModuleFixture f{plugin.model("Kalvern_Spindrel_Ulvane")};
 
     void SetUp() override {
+        // The same draws on every run and target.
+        rack::random::seed(1);
         // A patched clock at rest, so that its first rise is an edge.
         f.setInput(U::CLOCK_INPUT, 0.f);
         f.run(1);
