@@ -331,6 +331,7 @@ Kalvern_Spindrel_Multane::DisplayData Kalvern_Spindrel_Multane::getDisplayData(
     return module ? module->getDisplayData() : examples;
 }
 
+// ---------------------------------------------------------------------------------------------
 // One channel: its clock steps, randomize and saved values.
 bool Kalvern_Spindrel_Multane::Channel::isOnBeat(unsigned length, unsigned hits, unsigned shift,
                                                  unsigned variation, unsigned step, bool invert) {
@@ -396,6 +397,9 @@ json_t* Kalvern_Spindrel_Multane::Channel::dataToJson() const {
     return object;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The Variation knob
+
 unsigned MultaneVariationQuantity::rowCount() {
     const unsigned length = knobInputs->readLength();
     return spindrelNearEvenRhythmCount(length, knobInputs->readHits(length));
@@ -420,6 +424,9 @@ float MultaneVariationQuantity::readKnobValue(unsigned played) {
 std::string MultaneVariationQuantity::formatPlayed(unsigned played) {
     return std::to_string(played) + " / " + std::to_string(rowCount());
 }
+
+// ---------------------------------------------------------------------------------------------
+// The panel
 
 namespace {
 

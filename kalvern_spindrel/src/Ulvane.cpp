@@ -5,17 +5,6 @@
 
 #include "plugin.hpp"
 
-namespace {
-
-constexpr float kTwoPi = 2.f * static_cast<float>(M_PI);
-
-// Beads of long rhythms alternate between two rings so that neighbours do not overlap.
-float beadRadius(unsigned length, unsigned step) {
-    return (length > 16 && step % 2 == 1) ? 0.75f : 1.f;
-}
-
-}  // namespace
-
 Kalvern_Spindrel_Ulvane::Kalvern_Spindrel_Ulvane() {
     config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, 0);
     configSpindrelRhythm(*this);
@@ -155,6 +144,20 @@ Kalvern_Spindrel_Ulvane::DisplayData Kalvern_Spindrel_Ulvane::getDisplayData(
     if (module) return module->getDisplayData();
     return DisplayData{32, 16, 0, 0, false, false};
 }
+
+// ---------------------------------------------------------------------------------------------
+// The panel
+
+namespace {
+
+constexpr float kTwoPi = 2.f * static_cast<float>(M_PI);
+
+// Beads of long rhythms alternate between two rings so that neighbours do not overlap.
+float beadRadius(unsigned length, unsigned step) {
+    return (length > 16 && step % 2 == 1) ? 0.75f : 1.f;
+}
+
+}  // namespace
 
 const SpindrelSkinnedPanelConfig Kalvern_Spindrel_UlvaneWidget::g_config = {"res/ulvane-dark-panel.svg",
                                                                             "res/ulvane-light-panel.svg"};
