@@ -1,4 +1,4 @@
-#include "SpindrelWidgetData.hpp"
+#include "SpindrelPanel.hpp"
 
 #include <gtest/gtest.h>
 

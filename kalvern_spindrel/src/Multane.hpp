@@ -1,20 +1,17 @@
 #pragma once
 // Multane: four Euclidean rhythms, one per channel of the polyphonic clock, each with its own
 // length, hits, shift, variation, reverse and invert. One set of knobs edits the active channel
-// and always shows its stored values.
+// and always shows its stored values. The module, then its panel with the four rhythms drawn as
+// concentric rings.
 #include <rack.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
-#include "BeatGenerator.hpp"
-#include "EOCGenerator.hpp"
-#include "MultaneChannelMailbox.hpp"
-#include "MultaneChannelValues.hpp"
-#include "MultaneUndoRing.hpp"
-#include "SpindrelKnobInputs.hpp"
-#include "SpindrelUndoSource.hpp"
-#include "SpindrelWidgetData.hpp"
+#include "MultaneUndo.hpp"
+#include "SpindrelPanel.hpp"
+#include "SpindrelRhythm.hpp"
 
 struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, SpindrelKnobInputs {
     enum ParamId {
@@ -131,11 +128,13 @@ struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, Spin
     // Undo and redo values waiting for the audio thread, one slot per channel.
     std::array<MultaneChannelMailbox, kChannels> restoreMailboxes;
 
+    // The modes, the mask and the first-channel options are written by the panel's menu and read
+    // by the audio thread; each is one atomic word, independent of the others.
     BeatMode beatMode;
     EOCMode eocMode;
+    SpindrelRandomizeMask randomizationMask{kDefaultRandomizationMask};
     // Per input id: a mono cable reaches only channel 0 (menu "Mono Input Behavior").
-    std::array<bool, NUM_INPUTS> firstChannelOnly{};
-    unsigned randomizationMask = kDefaultRandomizationMask;
+    std::array<std::atomic<bool>, NUM_INPUTS> firstChannelOnly{};
 
     Kalvern_Spindrel_Multane();
 
@@ -164,8 +163,14 @@ struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, Spin
     // not carry).
     float laneVoltage(int inputId, int c) const {
         const rack::engine::Input& input = inputs[inputId];
-        if (firstChannelOnly[inputId]) return input.isConnected() ? input.getVoltage(c) : 0.f;
+        if (isFirstChannelOnly(inputId)) return input.isConnected() ? input.getVoltage(c) : 0.f;
         return input.getPolyVoltage(c);
+    }
+    bool isFirstChannelOnly(int inputId) const {
+        return firstChannelOnly[inputId].load(std::memory_order_relaxed);
+    }
+    void setFirstChannelOnly(int inputId, bool on) {
+        firstChannelOnly[inputId].store(on, std::memory_order_relaxed);
     }
     Played played(const Channel& channel) const;
 
@@ -175,4 +180,59 @@ struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, Spin
   private:
     void processRandomButton(float sampleTime);
     void applyRestores();
+};
+
+// The Variation knob's quantity: shows and takes the played variation counted from 1 (the most
+// even rhythm), over the number of variations of the active channel's played row.
+struct MultaneVariationQuantity : SpindrelPlayedQuantity {
+    unsigned readPlayed(float knobValue) override;
+    float readKnobValue(unsigned played) override;
+    // "3 / 7".
+    std::string formatPlayed(unsigned played) override;
+
+  private:
+    unsigned rowCount();
+    float variationCV();
+};
+
+// Multane's panel: the controls on the themed panel base and a display of the four rhythms as
+// concentric rings.
+struct MultaneRhythmDisplayConfig {
+    NVGcolor activeColor;
+};
+
+struct MultaneRhythmDisplayUnbuffered : rack::widget::Widget {
+    Kalvern_Spindrel_Multane::DisplayData data{};
+    NVGcolor activeColor = nvgRGB(192, 0, 57);
+
+    void draw(const DrawArgs& args) override;
+};
+
+struct MultaneRhythmDisplay : SpindrelDisplay, SpindrelSkinned {
+    // Null in the module browser, and once the module is gone.
+    Kalvern_Spindrel_Multane* module = nullptr;
+    MultaneRhythmDisplayConfig config;
+    MultaneRhythmDisplayUnbuffered* unbuffered = nullptr;
+
+    MultaneRhythmDisplay(Kalvern_Spindrel_Multane* module, const MultaneRhythmDisplayConfig& config,
+                         rack::math::Vec position, rack::math::Vec size);
+    ~MultaneRhythmDisplay() override = default;
+    void step() override;
+    // The display looks the same in both themes.
+    void loadTheme(SpindrelTheme) override {}
+};
+
+struct Kalvern_Spindrel_MultaneWidget : SpindrelWidget {
+    static const SpindrelSkinnedPanelConfig g_config;
+
+    MultaneRhythmDisplay* display = nullptr;
+
+    explicit Kalvern_Spindrel_MultaneWidget(Kalvern_Spindrel_Multane* module);
+    void appendModuleContextMenu(rack::ui::Menu* menu) override;
+
+  protected:
+    void onModuleGone() override;
+
+  private:
+    Kalvern_Spindrel_Multane* multane_ = nullptr;
 };

@@ -1,15 +1,14 @@
 #pragma once
 // Ulvane: a mono Euclidean rhythm generator. Each clock edge plays the next step of a rhythm of
 // Length steps with Hits spread as evenly as possible, rotated by Shift, optionally reversed or
-// inverted.
+// inverted. The module, then its panel with the circular rhythm display.
 #include <rack.hpp>
 
+#include <atomic>
 #include <cstdint>
 
-#include "BeatGenerator.hpp"
-#include "EOCGenerator.hpp"
-#include "SpindrelKnobInputs.hpp"
-#include "SpindrelWidgetData.hpp"
+#include "SpindrelPanel.hpp"
+#include "SpindrelRhythm.hpp"
 
 struct Kalvern_Spindrel_Ulvane : rack::engine::Module, SpindrelKnobInputs {
     enum ParamId {
@@ -68,17 +67,19 @@ struct Kalvern_Spindrel_Ulvane : rack::engine::Module, SpindrelKnobInputs {
     rack::dsp::SchmittTrigger invertTrigger;
     rack::dsp::SchmittTrigger randomTrigger;
 
-    // Written by the panel's menu, read by the audio thread: single bytes and words.
+    // The modes and the mask are written by the panel's menu and read by the audio thread; each
+    // is one atomic word.
     BeatMode beatMode;
     BeatGenerator beatGenerator;
     EOCMode eocMode;
     EOCGenerator eocGenerator;
-    // Forward play: the step to play next; reverse play: the step played last.
-    uint32_t position = 0;
-    unsigned randomizationMask = kDefaultRandomizationMask;
+    SpindrelRandomizeMask randomizationMask{kDefaultRandomizationMask};
+    // Forward play: the step to play next; reverse play: the step played last. The audio thread
+    // writes it and the display reads it, each word on its own.
+    std::atomic<uint32_t> position{0};
     // As played on the last sample, for the display.
-    bool playedReverse = false;
-    bool playedInvert = false;
+    std::atomic<bool> playedReverse{false};
+    std::atomic<bool> playedInvert{false};
     SpindrelWidgetData widgetData;
 
     Kalvern_Spindrel_Ulvane();
@@ -105,4 +106,35 @@ struct Kalvern_Spindrel_Ulvane : rack::engine::Module, SpindrelKnobInputs {
     void clockStep(bool reverse, bool invert);
     float param(int id) const { return params[id].getValue(); }
     float cv(int id) const { return inputs[id].getVoltage(0); }
+};
+
+// Draws the rhythm as a ring of beads with the current step, the shift and the direction.
+struct UlvaneRhythmDisplayUnbuffered : rack::widget::Widget {
+    Kalvern_Spindrel_Ulvane::DisplayData data{};
+
+    void draw(const DrawArgs& args) override;
+};
+
+struct UlvaneRhythmDisplay : SpindrelDisplay {
+    // Null without a module, and once the module is gone.
+    Kalvern_Spindrel_Ulvane* module = nullptr;
+    UlvaneRhythmDisplayUnbuffered* unbuffered = nullptr;
+
+    UlvaneRhythmDisplay(Kalvern_Spindrel_Ulvane* module, rack::math::Vec position, rack::math::Vec size);
+    void step() override;
+};
+
+struct Kalvern_Spindrel_UlvaneWidget : SpindrelWidget {
+    static const SpindrelSkinnedPanelConfig g_config;
+
+    UlvaneRhythmDisplay* display = nullptr;
+
+    explicit Kalvern_Spindrel_UlvaneWidget(Kalvern_Spindrel_Ulvane* module);
+    void appendModuleContextMenu(rack::ui::Menu* menu) override;
+
+  protected:
+    void onModuleGone() override;
+
+  private:
+    Kalvern_Spindrel_Ulvane* ulvane_ = nullptr;
 };

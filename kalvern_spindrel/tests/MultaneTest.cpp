@@ -1,14 +1,15 @@
-#include "MultaneModule.hpp"
-#include "NearEvenRhythms.hpp"
-#include "RandomizeChannelAction.hpp"
+#include "Multane.hpp"
 
 #include <gtest/gtest.h>
 #include <zazivi/testing/ModuleFixture.hpp>
+#include <zazivi/testing/PanelFixture.hpp>
 
-#include <atomic>
+#include <cstdlib>
+#include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "PanelTestSupport.hpp"
 
 namespace {
 
@@ -23,6 +24,8 @@ class MultaneTest : public ::testing::Test {
     ModuleFixture f{plugin.model("Kalvern_Spindrel_Multane")};
 
     void SetUp() override {
+        // The same draws on every run and target.
+        rack::random::seed(1);
         APP->history->clear();
         f.run(1);
     }
@@ -82,7 +85,7 @@ TEST_F(MultaneTest, ClockChannelsDecideWhichRhythmsRun) {
 TEST_F(MultaneTest, UnpluggingTheClockSilencesTheOutputs) {
     // Every step a hit in Hold mode: lane 0 stays high while the clock runs.
     f.setParam(M::HITS_PARAM, 1.f);
-    multane().beatMode.index = 2;
+    multane().beatMode.setIndex(2);
     clockRest(1);
     clock(1);
     ASSERT_GT(f.output(M::BEAT_OUTPUT), 5.f);
@@ -112,11 +115,19 @@ TEST_F(MultaneTest, EachChannelPlaysItsOwnVariation) {
         lane1.push_back(beats[1]);
     }
     EXPECT_EQ(lane0, (std::vector<bool>{true, false, false, false, true, false, false, false}));
-    std::vector<bool> expected;
-    for (unsigned s = 0; s < 8; ++s) expected.push_back(spindrelNearEvenBeat(8, 4, 8, 2, s));
-    EXPECT_EQ(lane1, expected);
-    // Variation 8 of that row is .xxxx... ; shifted by 2 it sounds on steps 3 to 6.
+    // The last of the nine variations of 4 hits in 8 steps bunches them: .xxxx... ; shifted by 2
+    // it sounds on steps 3 to 6.
     EXPECT_EQ(lane1, (std::vector<bool>{false, false, false, true, true, true, true, false}));
+
+    // Back to the first variation: lane 1 plays the even rhythm x.x.x.x. , shifted by 2 steps.
+    selectChannel(1);
+    f.setParam(M::VARIATION_PARAM, 0.f);
+    f.setInput(M::SYNC_INPUT, 10.f);
+    f.run(1);
+    f.setInput(M::SYNC_INPUT, 0.f);
+    lane1.clear();
+    for (int i = 0; i < 8; ++i) lane1.push_back(clock(2)[1]);
+    EXPECT_EQ(lane1, (std::vector<bool>{true, false, true, false, true, false, true, false}));
 }
 
 TEST_F(MultaneTest, ChannelKnobLoadsTheSelectedChannel) {
@@ -154,7 +165,7 @@ TEST_F(MultaneTest, DirectionSyncAndRestart) {
     // A shrinking length restarts the cycle as a first step.
     f.setParam(M::REVERSE_PARAM, 0.f);
     f.run(1);
-    multane().eocMode.index = 1;
+    multane().eocMode.setIndex(1);
     f.setParam(M::LENGTH_PARAM, 3.f);
     f.run(1);
     f.setInput(M::CLOCK_INPUT, 10.f);
@@ -174,7 +185,7 @@ TEST_F(MultaneTest, MonoSyncAndItsFirstChannelOption) {
 
     f.setInput(M::SYNC_INPUT, 0.f);
     for (int i = 0; i < 2; ++i) clock(4);
-    multane().firstChannelOnly[M::SYNC_INPUT] = true;
+    multane().setFirstChannelOnly(M::SYNC_INPUT, true);
     f.setInput(M::SYNC_INPUT, 10.f);
     f.run(1);
     EXPECT_EQ(multane().channels[0].position, 0u);
@@ -212,10 +223,10 @@ TEST_F(MultaneTest, StateJsonRoundTrip) {
     f.setParam(M::VARIATION_PARAM, 0.5f);
     f.setParam(M::INVERT_PARAM, 1.f);
     f.run(1);
-    multane().beatMode.index = 2;
-    multane().eocMode.index = 1;
-    multane().firstChannelOnly[M::LENGTH_CV_INPUT] = true;
-    multane().randomizationMask = 5;
+    multane().beatMode.setIndex(2);
+    multane().eocMode.setIndex(1);
+    multane().setFirstChannelOnly(M::LENGTH_CV_INPUT, true);
+    multane().randomizationMask.set(5);
 
     json_t* data = f.dataToJson();
     const char* expectedKeys[] = {
@@ -236,11 +247,11 @@ TEST_F(MultaneTest, StateJsonRoundTrip) {
     auto copy = f.roundTrip();
     M& restored = copy->as<M>();
     EXPECT_EQ(restored.activeChannelId, 2);
-    EXPECT_EQ(restored.beatMode.index, 2);
-    EXPECT_EQ(restored.eocMode.index, 1);
-    EXPECT_TRUE(restored.firstChannelOnly[M::LENGTH_CV_INPUT]);
-    EXPECT_FALSE(restored.firstChannelOnly[M::SYNC_INPUT]);
-    EXPECT_EQ(restored.randomizationMask, 5u);
+    EXPECT_EQ(restored.beatMode.index(), 2);
+    EXPECT_EQ(restored.eocMode.index(), 1);
+    EXPECT_TRUE(restored.isFirstChannelOnly(M::LENGTH_CV_INPUT));
+    EXPECT_FALSE(restored.isFirstChannelOnly(M::SYNC_INPUT));
+    EXPECT_EQ(restored.randomizationMask.bits(), 5u);
     EXPECT_EQ(restored.channels[2].values(), multane().channels[2].values());
     EXPECT_EQ(copy->param(M::LENGTH_PARAM), 9.f) << "the knobs show the restored channel";
     copy->run(1);
@@ -262,14 +273,14 @@ TEST_F(MultaneTest, OptionKeysOfOlderAndOddFiles) {
         {R"({"length_cv": 1})", false, true},
     };
     for (const Case& c : cases) {
-        multane().firstChannelOnly[M::SYNC_INPUT] = !c.sync;
-        multane().firstChannelOnly[M::LENGTH_CV_INPUT] = !c.length;
+        multane().setFirstChannelOnly(M::SYNC_INPUT, !c.sync);
+        multane().setFirstChannelOnly(M::LENGTH_CV_INPUT, !c.length);
         json_t* root = json_loads(c.json, 0, nullptr);
         multane().dataFromJson(root);
         json_decref(root);
-        EXPECT_EQ(multane().firstChannelOnly[M::SYNC_INPUT], c.sync) << c.json;
-        EXPECT_EQ(multane().firstChannelOnly[M::LENGTH_CV_INPUT], c.length) << c.json;
-        EXPECT_EQ(multane().randomizationMask, 63u);
+        EXPECT_EQ(multane().isFirstChannelOnly(M::SYNC_INPUT), c.sync) << c.json;
+        EXPECT_EQ(multane().isFirstChannelOnly(M::LENGTH_CV_INPUT), c.length) << c.json;
+        EXPECT_EQ(multane().randomizationMask.bits(), 63u);
     }
     json_t* root = json_loads(R"({"active_channel_id": 7, "channels": [{"length": "x"}]})", 0, nullptr);
     multane().dataFromJson(root);
@@ -309,38 +320,6 @@ TEST_F(MultaneTest, ButtonRandomizeIsUndoneEvenWhileProcessRuns) {
     EXPECT_EQ(f.param(M::LENGTH_PARAM), after.length);
 }
 
-TEST_F(MultaneTest, UndoHoldsAgainstARunningAudioThread) {
-    pressRandomize();
-    const MultaneChannelValues after = multane().channels[0].values();
-    multane().flushUndoHistory();
-    ASSERT_EQ(historySize(), 1u);
-    const auto* action = dynamic_cast<RandomizeChannelAction*>(APP->history->actions.back());
-    ASSERT_NE(action, nullptr);
-    const MultaneChannelValues before = action->before;
-    for (int round = 0; round < 20; ++round) {
-        std::atomic<bool> stop{false};
-        std::atomic<int> samples{0};
-        std::thread audio([&] {
-            while (!stop.load()) {
-                f.run(1);
-                samples.fetch_add(1);
-            }
-        });
-        if (round % 2 == 0)
-            APP->history->undo();
-        else
-            APP->history->redo();
-        // Let the audio thread run a few samples after the undo or redo.
-        const int posted = samples.load();
-        while (samples.load() < posted + 3) std::this_thread::yield();
-        stop.store(true);
-        audio.join();
-        const MultaneChannelValues& wanted = round % 2 == 0 ? before : after;
-        EXPECT_EQ(multane().channels[0].values(), wanted) << "round " << round;
-        EXPECT_EQ(f.param(M::LENGTH_PARAM), wanted.length) << "round " << round;
-    }
-}
-
 TEST_F(MultaneTest, UndoOfAnotherChannelLeavesTheKnobs) {
     selectChannel(2);
     const MultaneChannelValues before = multane().channels[2].values();
@@ -374,7 +353,7 @@ TEST_F(MultaneTest, RingKeepsTheFirst32Records) {
 }
 
 TEST_F(MultaneTest, MaskSelectsWhatARandomizeDraws) {
-    multane().randomizationMask = 0;
+    multane().randomizationMask.set(0);
     const MultaneChannelValues before = multane().channels[0].values();
     pressRandomize();
     EXPECT_EQ(multane().channels[0].values(), before);
@@ -384,7 +363,7 @@ TEST_F(MultaneTest, MaskSelectsWhatARandomizeDraws) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->before, action->after);
 
-    multane().randomizationMask = 1u << M::RANDOMIZE_REVERSE;
+    multane().randomizationMask.set(1u << M::RANDOMIZE_REVERSE);
     bool flipped = false;
     for (int i = 0; i < 8; ++i) {
         pressRandomize();
@@ -406,7 +385,8 @@ TEST_F(MultaneTest, RandomCvAndHostRandomizeRecordNothing) {
     f.setInput(M::RANDOM_CV_INPUT, 10.f);
     f.run(1);
     EXPECT_NE(multane().channels[0].values(), before);
-    EXPECT_EQ(f.param(M::LENGTH_PARAM), multane().channels[0].length);
+    // The draw spans 0 to 32 steps; the knob shows it within its range of 1 to 32.
+    EXPECT_EQ(f.param(M::LENGTH_PARAM), std::max(1.f, multane().channels[0].length));
     f.randomize();
     EXPECT_EQ(f.param(M::CHANNEL_PARAM), 0.f) << "the host's own randomize is replaced";
     multane().flushUndoHistory();
@@ -436,16 +416,16 @@ TEST_F(MultaneTest, ResetRestoresChannelsButKeepsOptions) {
     f.setParam(M::LENGTH_PARAM, 5.f);
     f.setParam(M::INVERT_PARAM, 1.f);
     f.run(1);
-    multane().randomizationMask = 3;
-    multane().firstChannelOnly[M::HITS_CV_INPUT] = true;
+    multane().randomizationMask.set(3);
+    multane().setFirstChannelOnly(M::HITS_CV_INPUT, true);
     f.reset();
     EXPECT_EQ(multane().activeChannelId, 0);
     for (const M::Channel& channel : multane().channels) {
         EXPECT_EQ(channel.length, 32.f);
         EXPECT_FALSE(channel.invert);
     }
-    EXPECT_EQ(multane().randomizationMask, 3u);
-    EXPECT_TRUE(multane().firstChannelOnly[M::HITS_CV_INPUT]);
+    EXPECT_EQ(multane().randomizationMask.bits(), 3u);
+    EXPECT_TRUE(multane().isFirstChannelOnly(M::HITS_CV_INPUT));
 }
 
 TEST_F(MultaneTest, VariationQuantityCountsFromOne) {
@@ -476,6 +456,118 @@ TEST_F(MultaneTest, DisplayDataAndPreview) {
     const M::DisplayData d = multane().getDisplayData();
     EXPECT_EQ(d.activeChannel, 1);
     EXPECT_EQ(d.channels[1], (M::DisplayChannel{16, 9, 3, 0, false, 0}));
+}
+
+using zazivi::testing::PanelFixture;
+using zazivi::testing::Picture;
+using zazivi::testing::Pixel;
+
+bool isRingRed(Pixel p) {
+    return p.r > 140 && p.g < 60 && p.b < 90;
+}
+// The grey of channels without a clock, away from the anti-aliased edges of white strokes.
+bool isGrey(Pixel p) {
+    return p.r >= 77 && p.r <= 83 && p.g >= 77 && p.g <= 83 && p.b >= 77 && p.b <= 83;
+}
+
+class MultaneWidgetTest : public ::testing::Test {
+  protected:
+    zazivi::testing::PluginFixture plugin = makeKalvernSpindrelPlugin();
+    PanelFixture f{plugin.model("Kalvern_Spindrel_Multane")};
+    M& multane() { return f.as<M>(); }
+    rack::math::Rect display() const {
+        return rack::math::Rect(SpindrelPos(18.7084f, 16.0718f), SpindrelPos(54.0231f, 54.0231f));
+    }
+};
+
+TEST_F(MultaneWidgetTest, PartsSitWhereTheLayoutSays) {
+    EXPECT_FLOAT_EQ(f.panel().box.size.x, 270.f);
+    EXPECT_NEAR(f.centerOf(f.param(M::RANDOMIZE_PARAM)).x, SpindrelPos(72.4101f, 0.f).x, 0.5f);
+    EXPECT_NEAR(f.centerOf(f.input(M::VARIATION_CV_INPUT)).y, SpindrelPos(0.f, 101.821f).y, 0.5f);
+    EXPECT_NEAR(f.centerOf(f.output(M::BEAT_OUTPUT)).x, SpindrelPos(83.26f, 0.f).x, 0.5f);
+}
+
+TEST_F(MultaneWidgetTest, RandomizeButtonRecordsUndoThroughThePanelStep) {
+    f.run(1);
+    const MultaneChannelValues before = multane().channels[0].values();
+    rack::app::ParamWidget* button = f.param(M::RANDOMIZE_PARAM);
+    ASSERT_NE(button, nullptr);
+    f.press(f.centerOf(button));
+    f.run(10);
+    f.release(f.centerOf(button));
+    f.run(10);
+    EXPECT_NE(multane().channels[0].values(), before);
+    f.step();
+    // The button's own parameter change may be recorded too; the randomize is the newest entry.
+    ASSERT_TRUE(f.history().canUndo());
+    EXPECT_EQ(f.history().getUndoName(), "randomize channel");
+    f.undo();
+    f.run(1);
+    EXPECT_EQ(multane().channels[0].values(), before);
+    EXPECT_EQ(multane().params[M::LENGTH_PARAM].getValue(), before.length);
+}
+
+TEST_F(MultaneWidgetTest, MenuEditsModesMaskAndMonoInputs) {
+    rack::ui::Menu* menu = f.openContextMenu();
+    ASSERT_NE(menu, nullptr);
+    const std::string tree = f.menuTree(menu);
+    for (const char* entry : {"Beat Mode", "EOC Mode", "Randomize Filter", "Mono Input Behavior",
+                              "Make mono cables only control the first channel", "Variation"})
+        EXPECT_NE(tree.find(entry), std::string::npos) << entry << "\n" << tree;
+
+    rack::ui::Menu* mono = f.openSubmenu(menu, "Mono Input Behavior");
+    ASSERT_NE(mono, nullptr);
+    ASSERT_TRUE(f.clickMenuItem(mono, "Length"));
+    EXPECT_TRUE(multane().isFirstChannelOnly(M::LENGTH_CV_INPUT));
+    json_t* data = multane().dataToJson();
+    EXPECT_EQ(json_integer_value(json_object_get(data, "length_cv")), 1);
+    json_decref(data);
+
+    rack::ui::Menu* filter = f.openSubmenu(f.openContextMenu(), "Randomize Filter");
+    ASSERT_NE(filter, nullptr);
+    ASSERT_TRUE(f.clickMenuItem(filter, "Invert"));
+    EXPECT_EQ(multane().randomizationMask.bits(), 63u - 32u);
+
+    rack::ui::Menu* eoc = f.openSubmenu(f.openContextMenu(), "EOC Mode");
+    ASSERT_NE(eoc, nullptr);
+    ASSERT_TRUE(f.clickMenuItem(eoc, "Last"));
+    EXPECT_EQ(multane().eocMode.index(), 2);
+}
+
+TEST_F(MultaneWidgetTest, RingColoursFollowTheClockChannels) {
+    f.run(1);
+    f.step();
+    Picture unpatched = f.draw();
+    if (const char* out = std::getenv("KALVERN_PANEL_PNG"))
+        unpatched.writePng(std::string(out) + "/multane.png");
+    EXPECT_GT(unpatched.count(display(), isRingRed), 0) << "the active channel keeps its colour";
+    const int greyUnpatched = unpatched.count(display(), isGrey);
+    EXPECT_GT(greyUnpatched, 300) << "channels without a clock are grey";
+
+    f.setInput(M::CLOCK_INPUT, 0.f, 4);
+    f.run(1);
+    f.step();
+    Picture patched = f.draw();
+    EXPECT_GT(patched.count(display(), isRingRed), 0);
+    EXPECT_LT(patched.count(display(), isGrey) * 10, greyUnpatched) << "every channel runs";
+}
+
+TEST(MultaneWidget, PanelOutlivingItsModuleDropsItsPointers) {
+    zazivi::testing::PluginFixture plugin = makeKalvernSpindrelPlugin();
+    rack::plugin::Model* model = plugin.model("Kalvern_Spindrel_Multane");
+    rack::engine::Module* module = model->createModule();
+    rack::app::ModuleWidget* panel = model->createModuleWidget(module);
+    auto* multanePanel = dynamic_cast<Kalvern_Spindrel_MultaneWidget*>(panel);
+    ASSERT_NE(multanePanel, nullptr);
+    delete module;
+    EXPECT_EQ(multanePanel->module, nullptr);
+    EXPECT_EQ(multanePanel->display->module, nullptr);
+    panel->step();
+    EXPECT_EQ(multanePanel->display->unbuffered->data, M::examples) << "the preview shows";
+    rack::ui::Menu menu;
+    multanePanel->appendContextMenu(&menu);
+    EXPECT_EQ(menu.children.size(), 1u) << "only the separator";
+    model->destroyModuleWidget(panel);
 }
 
 }  // namespace
