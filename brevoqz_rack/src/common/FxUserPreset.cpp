@@ -7,6 +7,7 @@
 #include <tinyxml.h>
 
 #include "BrevoStorage.h"
+#include "XmlFile.h"
 
 namespace Brevo::Storage {
 
@@ -95,7 +96,7 @@ void FxUserPreset::doPresetRescan(BrevoStorage* storage, bool forceRescan) {
         Preset preset;
         preset.filePath = file.generic_string();
         TiXmlDocument doc;
-        if (!doc.LoadFile(file.c_str())) continue;
+        if (!loadXmlFile(doc, file)) continue;
         TiXmlElement* single = nullptr;
         for (TiXmlNode* n = doc.FirstChild("single-fx"); n && !single; n = n->NextSibling("single-fx"))
             single = n->ToElement();
