@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 #include <string>
 
@@ -451,7 +452,19 @@ TEST_F(BrevoPatchTest, EachPatchNamesItsOwnLfoPhase) {
 }
 
 TEST_F(BrevoPatchTest, CountedSetOfAnOscillatorSlotIsItsWavetablesFrameCount) {
-    EXPECT_EQ(patch.scenes[0].oscillators[0].getCountedSetSize(), 0);
+    // A morph control bound to the slot counts the frames of whatever wavetable the slot holds now.
+    auto& slot = patch.scenes[0].oscillators[0];
+    Parameter morph = paramtest::typed(ctl_morph, 0.35f);
+    morph.set_user_data(&slot);
+    char buf[256];
+    for (auto [frames, shown] : {std::pair{6, "3 / 6"}, std::pair{2, "1 / 2"}}) {
+        std::vector<float> data(static_cast<size_t>(64) * frames, 0.25f);
+        wt_header h{{0, 0, 0, 0}, 64, static_cast<int16_t>(frames), 0};
+        ASSERT_TRUE(slot.wavetable.BuildWT(data.data(), h, false));
+        EXPECT_EQ(slot.getCountedSetSize(), frames);
+        morph.get_display_alt(buf);
+        EXPECT_STREQ(buf, shown);
+    }
 }
 
 TEST_F(BrevoPatchTest, UpdateControlsTypesTheSlotsAndLeavesNoOscillator) {
