@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,16 +18,17 @@
 
 namespace {
 
-// A document cut off right after the lead byte of a three-byte UTF-8 sequence: TinyXML steps over
-// the whole announced sequence, past the end of the text. Under AddressSanitizer every reader below
-// fails on it unless it is parsed from a zero-padded copy.
+// An effect preset cut off right after the lead byte of a three-byte UTF-8 sequence. In a document
+// read as UTF-8 (declared, or marked by a byte order mark) TinyXML steps over the whole announced
+// sequence, past the end of the text.
 std::vector<uint8_t> truncatedInsideUtf8(const std::string& start) {
     std::vector<uint8_t> bytes(start.begin(), start.end());
     bytes.push_back(0xE7);
     return bytes;
 }
 
-const std::string cutPreset = "<single-fx><snapshot p0=\"";
+const std::string utf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+const std::string cutPreset = utf8Declaration + "<single-fx><snapshot p0=\"";
 
 TEST(XmlFile, ATextEndingInsideAUtf8SequenceIsRefusedNotOverread) {
     brevotest::ScratchDir dir;
@@ -34,6 +40,54 @@ TEST(XmlFile, ATextEndingInsideAUtf8SequenceIsRefusedNotOverread) {
     const std::string exact(bytes.begin(), bytes.end());
     TiXmlDocument fromText;
     EXPECT_FALSE(Brevo::Storage::parseXmlText(fromText, exact));
+}
+
+// The text and its zero bytes end exactly where an unreadable page begins, so that any read past
+// them faults, whether or not the parser's library is built with the address sanitizer.
+class GuardedText {
+  public:
+    GuardedText(const std::string& text, size_t zeros) {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t need = text.size() + zeros;
+        length = ((need + page - 1) / page + 1) * page;
+        void* m = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) throw std::runtime_error("mmap failed");
+        base = static_cast<char*>(m);
+        mprotect(base + length - page, page, PROT_NONE);
+        start = base + length - page - need;
+        std::memcpy(start, text.data(), text.size());
+        std::memset(start + text.size(), 0, zeros);
+    }
+    ~GuardedText() { munmap(base, length); }
+    GuardedText(const GuardedText&) = delete;
+    GuardedText& operator=(const GuardedText&) = delete;
+    const char* c_str() const { return start; }
+
+  private:
+    char* base{nullptr};
+    char* start{nullptr};
+    size_t length{0};
+};
+
+bool parses(const GuardedText& text) {
+    TiXmlDocument doc;
+    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    return !doc.Error();
+}
+
+TEST(XmlFile, ThePaddingCoversEveryLeadByteAtTheEnd) {
+    const std::string starts[] = {cutPreset, "\xEF\xBB\xBF<single-fx><snapshot p0=\"",
+                                  utf8Declaration + "<a>", utf8Declaration + "<a b=\"x\">"};
+    for (const std::string& start : starts)
+        for (int lead = 0x80; lead <= 0xFF; ++lead) {
+            GuardedText text(start + static_cast<char>(lead), Brevo::Storage::xmlZeroPadding);
+            EXPECT_FALSE(parses(text)) << start << " " << lead;
+        }
+}
+
+TEST(XmlFileDeathTest, TheParserReadsPastASingleTerminatingZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(parses(GuardedText(cutPreset + '\xE7', 1)), "");
 }
 
 TEST(XmlFile, FilesReadAsTinyXmlReadsThem) {
@@ -78,7 +132,8 @@ TEST_F(XmlReadersTest, EffectPresetScanSkipsTheCutFile) {
 TEST_F(XmlReadersTest, MidiDefaultsFallBackToTheSnapshot) {
     dir.write(
         "BrevoMIDIDefaults.xml",
-        truncatedInsideUtf8("<midiconfig><customctrl><entry p=\"3\" ctrl=\"20\"/></customctrl><x v=\""));
+        truncatedInsideUtf8(utf8Declaration +
+                            "<midiconfig><customctrl><entry p=\"3\" ctrl=\"20\"/></customctrl><x v=\""));
     BrevoStorage storage(brevotest::testConfig());
     storage.userDataPath = ghc::filesystem::path(dir.path());
     storage.load_midi_controllers();
@@ -87,7 +142,8 @@ TEST_F(XmlReadersTest, MidiDefaultsFallBackToTheSnapshot) {
 
 TEST_F(XmlReadersTest, UserDefaultsOfACutFileAreEmpty) {
     dir.write("BrevoQZUserDefaults.xml",
-              truncatedInsideUtf8("<defaults version=\"1\"><default key=\"middleC\" type=\"2\" value=\""));
+              truncatedInsideUtf8(utf8Declaration +
+                                  "<defaults version=\"1\"><default key=\"middleC\" type=\"2\" value=\""));
     int reports = 0;
     Brevo::Storage::UserDefaultsProvider provider(ghc::filesystem::path(dir.path()), "BrevoQZ",
                                                   Brevo::Storage::defaultKeyToString,
@@ -98,8 +154,9 @@ TEST_F(XmlReadersTest, UserDefaultsOfACutFileAreEmpty) {
 }
 
 TEST_F(XmlReadersTest, ACutConfigurationLeavesEmptySections) {
-    dir.write("configuration.xml",
-              truncatedInsideUtf8("<midictrl><entry p=\"220\" ctrl=\"7\"/></midictrl><fx a=\""));
+    dir.write(
+        "configuration.xml",
+        truncatedInsideUtf8(utf8Declaration + "<midictrl><entry p=\"220\" ctrl=\"7\"/></midictrl><fx a=\""));
     setenv("BREVO_DATA_HOME", dir.path().c_str(), 1);
     BrevoStorage storage(brevotest::testConfig());
     unsetenv("BREVO_DATA_HOME");

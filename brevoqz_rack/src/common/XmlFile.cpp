@@ -7,15 +7,8 @@
 
 namespace Brevo::Storage {
 
-namespace {
-
-// More than the three continuation bytes a UTF-8 lead byte can announce.
-constexpr size_t zeroPadding = 4;
-
-}  // namespace
-
 bool parseXmlText(TiXmlDocument& document, std::string_view text) {
-    std::vector<char> buffer(text.size() + zeroPadding, '\0');
+    std::vector<char> buffer(text.size() + xmlZeroPadding, '\0');
     std::copy(text.begin(), text.end(), buffer.begin());
     document.Parse(buffer.data(), nullptr, TIXML_ENCODING_UNKNOWN);
     if (!document.Error()) return true;

@@ -3,6 +3,7 @@
 // and the effect presets). TinyXML's parser steps over a whole UTF-8 sequence at a time, so a text
 // that ends inside one makes it read up to three bytes past the end; it is therefore only ever
 // given a copy of the text followed by four zero bytes.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@
 #include "Filesystem.h"
 
 namespace Brevo::Storage {
+
+/** Zero bytes after every text given to the parser: more than the three continuation bytes a UTF-8
+    lead byte can announce. */
+constexpr size_t xmlZeroPadding = 4;
 
 /** Parses the text into the document (no declared encoding); true when it is well-formed. A text
     that is not leaves the document empty. */
