@@ -152,7 +152,6 @@ class BrevoStorage {
     BrevoStorage& operator=(const BrevoStorage&) = delete;
 
     BrevoPatch& getPatch() const { return *patch; }
-    bool hasPatch() const { return patch != nullptr; }
 
     // Errors
     void reportError(const std::string& message, const std::string& title,
