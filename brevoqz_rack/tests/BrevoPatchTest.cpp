@@ -290,7 +290,9 @@ TEST_F(BrevoPatchTest, SceneRegistrationOrder) {
         const Parameter& b = byId(492 + c.k);
         EXPECT_STREQ(a.stream_name, c.stream) << c.k;
         EXPECT_EQ(a.address, c.address) << c.k;
-        EXPECT_EQ(b.address, std::string(c.address).replace(7, 1, "b")) << c.k;
+        std::string sceneB = c.address;
+        sceneB[7] = 'b';
+        EXPECT_EQ(b.address, sceneB) << c.k;
         EXPECT_EQ(a.ctrltype, c.type) << c.k;
         EXPECT_EQ(b.ctrltype, c.type) << c.k;
         EXPECT_EQ(a.ctrlgroup, c.group) << c.k;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 
+#include <fmt/format.h>
 #include <tinyxml.h>
 
 #include "BrevoStorage.h"
@@ -40,7 +41,7 @@ bool FxUserPreset::readFromXMLSnapshot(Preset& preset, TiXmlElement* s) {
     int type = 0;
     if (s->QueryIntAttribute("type", &type) == TIXML_SUCCESS) preset.effectType = type;
     for (int i = 0; i < 12; ++i) {
-        const std::string p = "p" + std::to_string(i);
+        const std::string p = fmt::format("p{}", i);
         double v = 0;
         if (s->QueryDoubleAttribute(p.c_str(), &v) == TIXML_SUCCESS)
             preset.paramValues[i] = static_cast<float>(v);
