@@ -1,5 +1,6 @@
 #include "XmlFile.h"
 
+#include <algorithm>
 #include <exception>
 #include <fstream>
 #include <iterator>
