@@ -153,6 +153,22 @@ TEST_F(XmlReadersTest, UserDefaultsOfACutFileAreEmpty) {
     EXPECT_EQ(reports, 0);
 }
 
+// TinyXML's own file loading takes a folder's size from the end of its stream and asks for an
+// impossible buffer; the readers see a folder as no file at all.
+TEST_F(XmlReadersTest, AFolderWhereTheFileShouldBeIsNoFile) {
+    dir.mkdir("BrevoMIDIDefaults.xml");
+    dir.mkdir("BrevoQZUserDefaults.xml");
+    BrevoStorage storage(brevotest::testConfig());
+    storage.userDataPath = ghc::filesystem::path(dir.path());
+    storage.load_midi_controllers();
+    EXPECT_EQ(storage.midiCustomControllers[0], 41);
+    Brevo::Storage::UserDefaultsProvider provider(ghc::filesystem::path(dir.path()), "BrevoQZ",
+                                                  Brevo::Storage::defaultKeyToString,
+                                                  [](const std::string&, const std::string&) {});
+    provider.readDefaultsFile(true);
+    EXPECT_TRUE(provider.values.empty());
+}
+
 TEST_F(XmlReadersTest, ACutConfigurationLeavesEmptySections) {
     dir.write(
         "configuration.xml",
