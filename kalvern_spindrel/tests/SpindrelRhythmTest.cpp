@@ -172,7 +172,10 @@ TEST(NearEvenRhythms, SmallRowsHoldTheirFixedWords) {
         std::string got;
         const std::vector<uint32_t> words = row(L, H);
         const size_t wanted = (expected.size() + 1) / (L + 1);
-        for (size_t v = 0; v < wanted && v < words.size(); ++v) got += (v ? " " : "") + pattern(words[v], L);
+        for (size_t v = 0; v < wanted && v < words.size(); ++v) {
+            if (v) got += ' ';
+            got += pattern(words[v], L);
+        }
         EXPECT_EQ(got, expected) << "L " << L << " H " << H;
     }
 }
