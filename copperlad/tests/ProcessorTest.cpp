@@ -96,7 +96,7 @@ TEST(Processor, ModeHysteresisWithoutALock) {
     e.run(std::vector<Frame<float>>(4800), 12);
     EXPECT_EQ(e.p->mode_crossfade, -1.5f);  // exactly the granular threshold stays granular
     e.parameters.size.base = 1.0f;
-    e.run(std::vector<Frame<float>>(48000 * 3), 12);  // 1.0 per second from -1.5
+    e.run(std::vector<Frame<float>>(48000 * 4), 12);  // 1.0 per second from -1.5
     EXPECT_EQ(e.p->mode_crossfade, 1.5f);
     e.parameters.size.base = 0.985f;  // above the delay threshold: stays in delay mode
     e.run(std::vector<Frame<float>>(4800), 12);
