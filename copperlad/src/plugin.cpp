@@ -1,5 +1,7 @@
 #include "plugin.hpp"
 
+#include "granular/Mottly.hpp"
+
 #include <DevaZazivi/sdk.hpp>
 
 DEVAZAZIVI_SDK_VERSION_EXPORT(ZAZIVI_PLUGIN_SDK_VERSION)
@@ -13,6 +15,7 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     DevaZazivi::register_skiv_modules();
     // Fixed order: KQ31Filter, Durrak, Mottly, Pelmo, Tazmel, Revvan, Ferrow, Aubrel, Grendl,
     // Quillow, Mimoran, MimoranChick, Tune. Each model is added in its place once it exists.
+    plugin->addModel(modelMottly);
 }
 
 extern "C" void init(rack::plugin::Plugin* plugin) {
