@@ -1,6 +1,7 @@
 #include "plugin.hpp"
 
 #include "granular/Mottly.hpp"
+#include "granular/Revvan.hpp"
 
 #include <DevaZazivi/sdk.hpp>
 
@@ -16,6 +17,7 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     // Fixed order: KQ31Filter, Durrak, Mottly, Pelmo, Tazmel, Revvan, Ferrow, Aubrel, Grendl,
     // Quillow, Mimoran, MimoranChick, Tune. Each model is added in its place once it exists.
     plugin->addModel(modelMottly);
+    plugin->addModel(modelRevvan);
 }
 
 extern "C" void init(rack::plugin::Plugin* plugin) {
