@@ -2,6 +2,7 @@
 
 #include "granular/Mottly.hpp"
 #include "granular/Revvan.hpp"
+#include "pelmo/Pelmo.hpp"
 
 #include <DevaZazivi/sdk.hpp>
 
@@ -17,6 +18,7 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     // Fixed order: KQ31Filter, Durrak, Mottly, Pelmo, Tazmel, Revvan, Ferrow, Aubrel, Grendl,
     // Quillow, Mimoran, MimoranChick, Tune. Each model is added in its place once it exists.
     plugin->addModel(modelMottly);
+    plugin->addModel(modelPelmo);
     plugin->addModel(modelRevvan);
 }
 
