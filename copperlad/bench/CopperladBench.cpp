@@ -1,0 +1,91 @@
+// Cost per host sample of the Copperlad modules, with audio patched in.
+#include "granular/Mottly.hpp"
+#include "granular/Revvan.hpp"
+#include "pelmo/Pelmo.hpp"
+#include "plugin.hpp"
+
+#include <zazivi/testing/ModuleFixture.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+using zazivi::testing::ModuleFixture;
+using zazivi::testing::PluginFixture;
+
+namespace {
+
+constexpr int BLOCK = 256;
+
+// A granular module at one quality and host rate, fed a stereo tone, past its memory clearing.
+void runGranular(benchmark::State& state, const char* slug, float rate) {
+    PluginFixture plugin;
+    ModuleFixture fixture(plugin.model(slug), rate);
+    fixture.setParam(RivorModule::QUALITY_PARAM, static_cast<float>(state.range(0)));
+    fixture.setInput(RivorModule::LEFT_INPUT, 1.0f);
+    fixture.setInput(RivorModule::RIGHT_INPUT, -1.0f);
+    if (std::string(slug) == "Mottly") {
+        fixture.setParam(Mottly::DENSITY_PARAM, 0.25f);  // regular grains, the seed latched
+        fixture.setParam(Mottly::SIZE_PARAM, 0.6f);
+        fixture.setParam(Mottly::REVERB_PARAM, 0.3f);
+    } else {
+        fixture.setParam(Revvan::INTERVAL_PARAM, 0.3f);
+        fixture.setParam(Revvan::FEEDBACK_PARAM, 0.4f);
+        fixture.setParam(Revvan::REVERB_PARAM, 0.3f);
+    }
+    fixture.run(static_cast<int>(rate * 0.5f));
+    for (auto _ : state) fixture.run(BLOCK);
+    state.SetItemsProcessed(state.iterations() * BLOCK);
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * BLOCK,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+
+void BM_Mottly48k(benchmark::State& state) {
+    runGranular(state, "Mottly", 48000.0f);
+}
+void BM_Mottly44k(benchmark::State& state) {
+    runGranular(state, "Mottly", 44100.0f);
+}
+void BM_Revvan48k(benchmark::State& state) {
+    runGranular(state, "Revvan", 48000.0f);
+}
+void BM_Revvan44k(benchmark::State& state) {
+    runGranular(state, "Revvan", 44100.0f);
+}
+
+void BM_Pelmo(benchmark::State& state) {
+    PluginFixture plugin;
+    ModuleFixture fixture(plugin.model("Pelmo"));
+    fixture.as<Pelmo>().oversampling.store(static_cast<int>(state.range(0)));
+    fixture.setInput(Pelmo::PITCH_INPUT, 0.5f);
+    fixture.setParam(Pelmo::POSITION_PARAM, 0.4f);
+    fixture.run(64);
+    for (auto _ : state) fixture.run(BLOCK);
+    state.SetItemsProcessed(state.iterations() * BLOCK);
+}
+
+// The memory one granular module holds: the module object with its engine host and converters,
+// the processor, the delay memory, the reverb buffer and the converters' polyphase room.
+void BM_GranularInstanceBytes(benchmark::State& state) {
+    double bytes = 0.0;
+    for (auto _ : state) {
+        bytes = static_cast<double>(sizeof(Mottly)) + sizeof(rivor::Processor) +
+                copperlad_rivor::EngineHost::kMemoryBytes + copperlad_rivor::EngineHost::kReverbWords * 2.0 +
+                2.0 * copperlad_rivor::Resampler<2, 0>::kPolyphaseRoom * sizeof(float);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes_per_instance"] = bytes;
+    state.counters["module_object_bytes"] = static_cast<double>(sizeof(Mottly));
+    state.counters["processor_bytes"] = static_cast<double>(sizeof(rivor::Processor));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Mottly48k)->DenseRange(0, 3);
+BENCHMARK(BM_Mottly44k)->DenseRange(0, 3);
+BENCHMARK(BM_Revvan48k)->DenseRange(0, 3);
+BENCHMARK(BM_Revvan44k)->DenseRange(0, 3);
+BENCHMARK(BM_Pelmo)->Arg(1)->Arg(2)->Arg(4);
+BENCHMARK(BM_GranularInstanceBytes);
+BENCHMARK_MAIN();
