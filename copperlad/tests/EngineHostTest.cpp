@@ -157,3 +157,19 @@ TEST(EngineHost, SetHostRateToTheSameRateLeavesTheStreams) {
     EXPECT_EQ(h.step(0.3f).left, 0.0f);  // new streams: silent until primed again
     EXPECT_EQ(h.host->prime_target(), 14u);
 }
+
+TEST(EngineHostClock, AClockEdgeReachesTheEngineTenBlocksLater) {
+    Host h;
+    h.controls.clock_patched = true;
+    h.controls.fixed.seed_button = rivor::SEED_BUTTON_RELEASED;
+    h.settle();
+    // Align to a block boundary: the next host sample starts a block.
+    while (h.host->processor()->delay_controller.clock.counter % 12 != 0) h.step(0.0f);
+    for (int i = 0; i < 120; ++i) h.step(0.0f);
+    int32_t before = h.host->processor()->delay_controller.clock.counter;
+    for (int i = 0; i < 12 * 9; ++i) h.step(0.0f, false, true);
+    // Nine blocks on, the edge has not arrived: the clock still counts from before.
+    EXPECT_GT(h.host->processor()->delay_controller.clock.counter, before);
+    for (int i = 0; i < 12 * 2; ++i) h.step(0.0f, false, true);
+    EXPECT_LT(h.host->processor()->delay_controller.clock.counter, 24);
+}
