@@ -9,6 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#ifdef COPPERLAD_FAUST_PEER
+#include "PeerGranularDelayRunner.hpp"
+#endif
+
 #include <cmath>
 
 using zazivi::testing::ModuleFixture;
@@ -129,8 +133,38 @@ void BM_FerrowScopeFrame(benchmark::State& state) {
     }
 }
 
+// Side by side with the peer, at equal grain density: 8.18 grains per second (density 0.25),
+// 4150-sample grains (size 0.6), Hann-like windows, stereo out, no reverb, no feedback.
+void BM_MottlyAgainstPeer(benchmark::State& state) {
+    PluginFixture plugin;
+    ModuleFixture fixture(plugin.model("Mottly"), 48000.0f);
+    fixture.setInput(RivorModule::LEFT_INPUT, 1.0f);
+    fixture.setParam(Mottly::DENSITY_PARAM, 0.25f);
+    fixture.setParam(Mottly::SIZE_PARAM, 0.6f);
+    fixture.setParam(Mottly::SHAPE_PARAM, 0.75f);
+    fixture.run(24000);
+    for (auto _ : state) fixture.run(BLOCK);
+    state.SetItemsProcessed(state.iterations() * BLOCK);
+}
+
+#ifdef COPPERLAD_FAUST_PEER
+void BM_PeerFaustGranularDelay(benchmark::State& state) {
+    PeerGranularDelayRunner peer(48000);
+    float input[BLOCK], left[BLOCK], right[BLOCK];
+    for (int i = 0; i < BLOCK; ++i) input[i] = 0.2f * std::sin(0.05f * static_cast<float>(i));
+    for (int i = 0; i < 94; ++i) peer.Run(input, left, right, BLOCK);
+    for (auto _ : state) {
+        peer.Run(input, left, right, BLOCK);
+        benchmark::DoNotOptimize(left[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * BLOCK);
+}
+BENCHMARK(BM_PeerFaustGranularDelay);
+#endif
+
 }  // namespace
 
+BENCHMARK(BM_MottlyAgainstPeer);
 BENCHMARK(BM_FerrowGrainFrame);
 BENCHMARK(BM_FerrowScopeFrame);
 BENCHMARK(BM_Mottly48k)->DenseRange(0, 3);
