@@ -139,6 +139,10 @@ TEST(FerrowPanel, DrawsTheCloudBesideMottlyAndTheScopeBesideRevvan) {
         ASSERT_NE(menu, nullptr);
         EXPECT_NE(p.menuItem(menu, "Color scheme"), nullptr);
         EXPECT_EQ(p.menuItem(menu, "Mottly color scheme"), nullptr);
+        // Bypassed beside its source: an empty screen.
+        p.module().setBypassed(true);
+        p.draw();
+        EXPECT_EQ(display->picture, FerrowDisplay::Picture::NONE);
         g.module().rightExpander.module = nullptr;
     }
 }
