@@ -1,5 +1,7 @@
 #include "PanelPicture.hpp"
 
+#include "zazivi/HostClock.hpp"
+
 #include <DevaZazivi/create_vcv_module.hpp>
 
 #include <sstream>
@@ -110,6 +112,7 @@ void PanelSession::stepUI(int frames) {
     rack::contextSet(&context_);
     for (int i = 0; i < frames; i++) {
         window_.advanceFrame(kFrameSeconds);
+        zazivi::clock::advance(kFrameSeconds);
         scene_->step();
     }
     rack::contextSet(saved);
@@ -201,6 +204,7 @@ rack::ui::Menu* PanelSession::openContextMenu() {
     }
     if (menu) {
         window_.advanceFrame(kFrameSeconds);
+        zazivi::clock::advance(kFrameSeconds);
         scene_->step();
     }
     rack::contextSet(saved);

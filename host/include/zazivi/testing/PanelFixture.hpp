@@ -85,7 +85,8 @@ class PanelFixture {
     rack::history::State& history();
     rack::Context& context();
 
-    /** Steps the interface (frames of 1/60 s). */
+    /** Steps the interface (frames of 1/60 s). While a fixture lives, rack::system::getTime reads a
+     * manual clock that starts at 0 and moves 1/60 s with each frame. */
     void step(int frames = 1);
     /** Runs the module for this many samples. */
     void run(int samples);
