@@ -1,0 +1,62 @@
+#include "GalleryPanel.h"
+
+#include <cstdlib>
+
+namespace qztest {
+
+using namespace vlk::brevoqz_rack::widgets;
+using vlk::brevoqz_rack::style::QZStyle;
+
+BuiltPlugin::BuiltPlugin() : saved(pluginInstance) {
+    const char* dir = std::getenv("ZAZIVI_PLUGIN_DIR");
+    plugin.slug = "BrevoQZRack";
+    plugin.path = std::string(dir ? dir : ".") + "/BrevoQZRack";
+    pluginInstance = &plugin;
+}
+
+BuiltPlugin::~BuiltPlugin() {
+    pluginInstance = saved;
+}
+
+GalleryPanel::GalleryPanel(TestQZModule* m, std::string panelGroup, std::string panelName) {
+    setModule(m);
+    box.size = rack::math::Vec(width, height);
+    background = new Background(box.size, "GALLERY", panelGroup, panelName);
+    addChild(background);
+    clockLabel =
+        Label::createWithBaselineBox(rack::math::Vec(10, 40), rack::math::Vec(60, 14.763779f), "CLOCK");
+    clockLabel->module = m;
+    clockLabel->dynamicText = [](vlk::brevoqz_rack::modules::QZModule* q) {
+        return q && q->params[0].getValue() > 0.75f ? "BPM" : "CLOCK";
+    };
+    clockLabel->hasDynamicText = m != nullptr;
+    addChild(clockLabel);
+    group = GroupLabel::createAboveCenterWithColSpan("GROUP", rack::math::Vec(20, 45), 2, 14);
+    addChild(group);
+    outputBackdrop = new OutputDecoration;
+    outputBackdrop->box = rack::math::Rect(100, 300, 60, 60);
+    outputBackdrop->setup();
+    addChild(outputBackdrop);
+    input = rack::createInputCentered<Port>(rack::math::Vec(40, 330), m, TestQZModule::MOD_INPUT);
+    addInput(input);
+    output = rack::createOutputCentered<Port>(rack::math::Vec(130, 330), m, 0);
+    addOutput(output);
+}
+
+namespace {
+struct MissingFacePanel : GalleryPanel {
+    explicit MissingFacePanel(TestQZModule* m) : GalleryPanel(m, "other", "NoSuchFace") {}
+};
+}  // namespace
+
+rack::plugin::Model* galleryModel() {
+    static rack::plugin::Model* model = rack::createModel<TestQZModule, GalleryPanel>("Gallery");
+    return model;
+}
+
+rack::plugin::Model* missingFaceModel() {
+    static rack::plugin::Model* model = rack::createModel<TestQZModule, MissingFacePanel>("MissingFace");
+    return model;
+}
+
+}  // namespace qztest

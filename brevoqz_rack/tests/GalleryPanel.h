@@ -1,0 +1,39 @@
+#pragma once
+// A panel of our own showing the shared widgets, on a module of the framework, for the widget and
+// picture tests. The plug-in's art is read from the built plug-in folder.
+#include <rack.hpp>
+
+#include "FrameworkTestSupport.h"
+#include "widgets/PanelDecorations.h"
+#include "widgets/Port.h"
+
+namespace qztest {
+
+/** Points pluginInstance at the built plug-in folder while it lives. */
+class BuiltPlugin {
+  public:
+    BuiltPlugin();
+    ~BuiltPlugin();
+    rack::plugin::Plugin plugin;
+
+  private:
+    rack::plugin::Plugin* saved;
+};
+
+struct GalleryPanel : rack::app::ModuleWidget {
+    static constexpr float width = 180.f, height = 379.4f;
+    vlk::brevoqz_rack::widgets::Background* background = nullptr;
+    vlk::brevoqz_rack::widgets::Label* clockLabel = nullptr;
+    vlk::brevoqz_rack::widgets::GroupLabel* group = nullptr;
+    vlk::brevoqz_rack::widgets::OutputDecoration* outputBackdrop = nullptr;
+    vlk::brevoqz_rack::widgets::Port* input = nullptr;
+    vlk::brevoqz_rack::widgets::Port* output = nullptr;
+
+    explicit GalleryPanel(TestQZModule* m, std::string panelGroup = "vco",
+                          std::string panelName = "BlankVCO");
+};
+
+rack::plugin::Model* galleryModel();
+rack::plugin::Model* missingFaceModel();
+
+}  // namespace qztest
