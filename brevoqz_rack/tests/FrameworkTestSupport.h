@@ -54,6 +54,11 @@ struct TestQZModule : vlk::brevoqz_rack::modules::QZModule {
     void readModuleSpecificJson(json_t* modJ) override;
     void moduleSpecificSampleRateChange() override { sampleRateChanges++; }
 
+    bool isBipolar(int paramId) override { return paramId == bipolarParam; }
+    float modulationDisplayValue(int paramId) override { return paramId == 0 ? modulationDisplay : 0.f; }
+
+    int bipolarParam = -1;
+    float modulationDisplay = 0.f;
     json_t* specificToWrite = nullptr;  // handed out (a new reference) by makeModuleSpecificJson
     int specificReads = 0;
     std::string lastSpecificRead;

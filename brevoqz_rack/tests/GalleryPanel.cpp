@@ -37,6 +37,15 @@ GalleryPanel::GalleryPanel(TestQZModule* m, std::string panelGroup, std::string 
     outputBackdrop->box = rack::math::Rect(100, 300, 60, 60);
     outputBackdrop->setup();
     addChild(outputBackdrop);
+    knob = rack::createParamCentered<Knob16>(rack::math::Vec(knobX, knobY), m, 0);
+    addParam(knob);
+    addParam(rack::createParamCentered<Knob9>(rack::math::Vec(120, 150), m, 1));
+    addParam(rack::createParamCentered<Knob12>(rack::math::Vec(155, 150), m, 2));
+    cornerKnob = rack::createParam<Knob14>(rack::math::Vec(100, 180), m, TestQZModule::DEPTH_BASE);
+    addParam(cornerKnob);
+    fader = VerticalSlider::createCentered(rack::math::Vec(40, 230), m, TestQZModule::DEPTH_BASE + 1,
+                                           "fader_bg.svg");
+    addParam(fader);
     input = rack::createInputCentered<Port>(rack::math::Vec(40, 330), m, TestQZModule::MOD_INPUT);
     addInput(input);
     output = rack::createOutputCentered<Port>(rack::math::Vec(130, 330), m, 0);

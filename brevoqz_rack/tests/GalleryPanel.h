@@ -4,6 +4,7 @@
 #include <rack.hpp>
 
 #include "FrameworkTestSupport.h"
+#include "widgets/Knobs.h"
 #include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"
 
@@ -28,6 +29,10 @@ struct GalleryPanel : rack::app::ModuleWidget {
     vlk::brevoqz_rack::widgets::OutputDecoration* outputBackdrop = nullptr;
     vlk::brevoqz_rack::widgets::Port* input = nullptr;
     vlk::brevoqz_rack::widgets::Port* output = nullptr;
+    vlk::brevoqz_rack::widgets::Knob16* knob = nullptr;  // parameter 0 at knobCenter
+    vlk::brevoqz_rack::widgets::Knob14* cornerKnob = nullptr;
+    vlk::brevoqz_rack::widgets::VerticalSlider* fader = nullptr;
+    static constexpr float knobX = 50.f, knobY = 120.f;
 
     explicit GalleryPanel(TestQZModule* m, std::string panelGroup = "vco",
                           std::string panelName = "BlankVCO");

@@ -163,3 +163,21 @@ TEST_F(PanelDecorationsTest, JacksAreCentredOnTheirArt) {
     EXPECT_EQ(in->sw->svg, rack::window::Svg::load(
                                rack::asset::plugin(pluginInstance, "res/qz/light/components/port.svg")));
 }
+
+TEST_F(PanelDecorationsTest, TheGalleryRendersInTheThreeSkins) {
+    PanelFixture f(qztest::galleryModel());
+    f.module().params[0].setValue(0.7f);
+    const char* out = std::getenv("BREVOQZ_GALLERY_PNG");  // a folder to keep the pictures in
+    for (auto s : {QZStyle::DARK, QZStyle::MID, QZStyle::LIGHT}) {
+        skin(s);
+        f.step();
+        auto picture = f.draw(2.f);
+        // Face, knob and jack art all drew: the panel is opaque and not one flat colour.
+        EXPECT_EQ(picture.count(rack::math::Rect(0, 0, GalleryPanel::width, GalleryPanel::height - 1),
+                                [](Pixel p) { return p.a < 255; }),
+                  0);
+        EXPECT_NE(picture.atPanel(rack::math::Vec(GalleryPanel::knobX, GalleryPanel::knobY)),
+                  picture.atPanel(rack::math::Vec(20, 200)));
+        if (out) picture.writePng(std::string(out) + "/gallery-" + QZStyle::styleName(s) + ".png");
+    }
+}

@@ -4,8 +4,9 @@ knob bodies and pointers, faders, modulation buttons, the invisible depth-editor
 panel faces the panels name, and the skin-independent switch frames and "lcd-param.svg".
 
 Sizes are written in panel pixels (2.952756 per millimetre). A knob's box is its body plus
-0.95 mm all round: the pointer document is that box, with the pointer drawn in its top-left
-corner (the widget shifts it onto the body), so body, pointer, ring and shadow share a centre.
+0.95 mm all round; the body document is the body's diameter and the pointer document the
+pointer's size, and the knob places both centred in its box, so body, pointer, ring and shadow
+share a centre.
 
 Run: tools/make_panel_art.py [res-folder]  (default: the res/ beside this script)."""
 import os
@@ -50,12 +51,11 @@ def knob_body(size_mm, c):
                      f'stroke="{c["rim"]}" stroke-width="1"/>\n')
 
 
-def knob_pointer(size_mm, pointer_mm, c):
-    box = mm(size_mm + 1.9)
+def knob_pointer(pointer_mm, c):
     p = mm(pointer_mm)
     half = p / 2
-    return svg(box, box, f'<rect x="{half - 0.75:.4f}" y="{p * 0.04:.4f}" width="1.5" height="{half * 0.78:.4f}" '
-                          f'rx="0.75" fill="{c["pointer"]}"/>\n')
+    return svg(p, p, f'<rect x="{half - 0.75:.4f}" y="{p * 0.04:.4f}" width="1.5" height="{half * 0.78:.4f}" '
+                     f'rx="0.75" fill="{c["pointer"]}"/>\n')
 
 
 def port(c):
@@ -108,7 +108,7 @@ def main():
         write(os.path.join(comp, "port.svg"), port(c))
         for size, pointer in KNOBS.items():
             write(os.path.join(comp, f"knob-{size}.svg"), knob_body(size, c))
-            write(os.path.join(comp, f"knob-pointer-{size}.svg"), knob_pointer(size, pointer, c))
+            write(os.path.join(comp, f"knob-pointer-{size}.svg"), knob_pointer(pointer, c))
         write(os.path.join(comp, "fader_bg.svg"), fader_bg(18, c))
         write(os.path.join(comp, "fader_bg_25.svg"), fader_bg(25, c))
         write(os.path.join(comp, "fader_handle.svg"), fader_handle(c))
