@@ -6,6 +6,7 @@
 
 #include <rack.hpp>
 
+#include "ClockProcessor.h"
 #include "QZModule.h"
 
 namespace qztest {
@@ -57,6 +58,7 @@ struct TestQZModule : vlk::brevoqz_rack::modules::QZModule {
     bool isBipolar(int paramId) override { return paramId == bipolarParam; }
     float modulationDisplayValue(int paramId) override { return paramId == 0 ? modulationDisplay : 0.f; }
 
+    vlk::brevoqz_rack::modules::ClockProcessor<TestQZModule> clockProc;
     int bipolarParam = -1;
     float modulationDisplay = 0.f;
     json_t* specificToWrite = nullptr;  // handed out (a new reference) by makeModuleSpecificJson

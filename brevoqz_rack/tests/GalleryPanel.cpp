@@ -38,18 +38,23 @@ GalleryPanel::GalleryPanel(TestQZModule* m, std::string panelGroup, std::string 
     outputBackdrop->setup();
     addChild(outputBackdrop);
     knob = rack::createParamCentered<Knob16>(rack::math::Vec(knobX, knobY), m, 0);
-    addParam(knob);
-    addParam(rack::createParamCentered<Knob9>(rack::math::Vec(120, 150), m, 1));
-    addParam(rack::createParamCentered<Knob12>(rack::math::Vec(155, 150), m, 2));
+    addChild(knob);
+    addChild(rack::createParamCentered<Knob9>(rack::math::Vec(120, 150), m, 1));
+    addChild(rack::createParamCentered<Knob12>(rack::math::Vec(155, 150), m, 2));
     cornerKnob = rack::createParam<Knob14>(rack::math::Vec(100, 180), m, TestQZModule::DEPTH_BASE);
-    addParam(cornerKnob);
+    addChild(cornerKnob);
     fader = VerticalSlider::createCentered(rack::math::Vec(40, 230), m, TestQZModule::DEPTH_BASE + 1,
                                            "fader_bg.svg");
-    addParam(fader);
+    addChild(fader);
     input = rack::createInputCentered<Port>(rack::math::Vec(40, 330), m, TestQZModule::MOD_INPUT);
-    addInput(input);
+    addChild(input);
     output = rack::createOutputCentered<Port>(rack::math::Vec(130, 330), m, 0);
-    addOutput(output);
+    addChild(output);
+    resetStyleCouplingToModule();
+}
+
+void GalleryPanel::appendModuleSpecificMenu(rack::ui::Menu* menu) {
+    addClockMenu<TestQZModule>(menu);
 }
 
 namespace {
@@ -59,12 +64,14 @@ struct MissingFacePanel : GalleryPanel {
 }  // namespace
 
 rack::plugin::Model* galleryModel() {
-    static rack::plugin::Model* model = rack::createModel<TestQZModule, GalleryPanel>("Gallery");
+    static rack::plugin::Model* model =
+        rack::createModel<TestQZModule, WithFaceplate<GalleryPanel>>("Gallery");
     return model;
 }
 
 rack::plugin::Model* missingFaceModel() {
-    static rack::plugin::Model* model = rack::createModel<TestQZModule, MissingFacePanel>("MissingFace");
+    static rack::plugin::Model* model =
+        rack::createModel<TestQZModule, WithFaceplate<MissingFacePanel>>("MissingFace");
     return model;
 }
 

@@ -4,6 +4,7 @@
 #include <rack.hpp>
 
 #include "FrameworkTestSupport.h"
+#include "QZModuleWidget.h"
 #include "widgets/Knobs.h"
 #include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"
@@ -21,7 +22,7 @@ class BuiltPlugin {
     rack::plugin::Plugin* saved;
 };
 
-struct GalleryPanel : rack::app::ModuleWidget {
+struct GalleryPanel : vlk::brevoqz_rack::widgets::QZModuleWidget {
     static constexpr float width = 180.f, height = 379.4f;
     vlk::brevoqz_rack::widgets::Background* background = nullptr;
     vlk::brevoqz_rack::widgets::Label* clockLabel = nullptr;
@@ -33,6 +34,10 @@ struct GalleryPanel : rack::app::ModuleWidget {
     vlk::brevoqz_rack::widgets::Knob14* cornerKnob = nullptr;
     vlk::brevoqz_rack::widgets::VerticalSlider* fader = nullptr;
     static constexpr float knobX = 50.f, knobY = 120.f;
+
+    std::vector<int> selected;  // what selectModulator was asked for
+    void selectModulator(int n) override { selected.push_back(n); }
+    void appendModuleSpecificMenu(rack::ui::Menu* menu) override;
 
     explicit GalleryPanel(TestQZModule* m, std::string panelGroup = "vco",
                           std::string panelName = "BlankVCO");
