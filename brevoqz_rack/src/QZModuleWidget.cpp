@@ -1,12 +1,15 @@
 #include "QZModuleWidget.h"
 
 #include "CalculatedName.h"
+#include "widgets/Buttons.h"
 
 namespace vlk::brevoqz_rack::widgets {
 
 using style::QZStyle;
 
 void QZModuleWidget::addChild(rack::widget::Widget* w) {
+    // A knob switch's frames depend on its kind, which its creator sets before adding it.
+    if (auto* s = dynamic_cast<ActivateKnobSwitch*>(w)) s->addFrames();
     if (auto* param = dynamic_cast<rack::app::ParamWidget*>(w)) {
         addParam(param);
     } else if (auto* port = dynamic_cast<rack::app::PortWidget*>(w)) {

@@ -46,6 +46,25 @@ GalleryPanel::GalleryPanel(TestQZModule* m, std::string panelGroup, std::string 
     fader = VerticalSlider::createCentered(rack::math::Vec(40, 230), m, TestQZModule::DEPTH_BASE + 1,
                                            "fader_bg.svg");
     addChild(fader);
+    auto knobSwitch = [&](float x, uint8_t kind, int param) {
+        auto* s = new ActivateKnobSwitch;
+        s->kind = kind;
+        s->box.pos = rack::math::Vec(x, 270).minus(s->box.size.div(2));
+        s->module = m;
+        s->paramId = param;
+        s->initParamQuantity();
+        addChild(s);  // the panel loads its frames
+        return s;
+    };
+    powerSwitch = knobSwitch(90, ActivateKnobSwitch::POWER, TestQZModule::DEPTH_BASE + 2);
+    vintageSwitch = knobSwitch(115, ActivateKnobSwitch::VINTAGE, TestQZModule::DEPTH_BASE + 3);
+    extendedSwitch = knobSwitch(140, ActivateKnobSwitch::EXTENDED, TestQZModule::DEPTH_BASE + 4);
+    momentary = rack::createParamCentered<MomentaryParamButton>(rack::math::Vec(90, 240), m,
+                                                                TestQZModule::DEPTH_BASE + 5);
+    addChild(momentary);
+    showMod1 =
+        rack::createParamCentered<ModToggleParamButton>(rack::math::Vec(140, 240), m, TestQZModule::N_PARAMS);
+    addChild(showMod1);
     input = rack::createInputCentered<Port>(rack::math::Vec(40, 330), m, TestQZModule::MOD_INPUT);
     addChild(input);
     output = rack::createOutputCentered<Port>(rack::math::Vec(130, 330), m, 0);

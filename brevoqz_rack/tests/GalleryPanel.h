@@ -5,6 +5,7 @@
 
 #include "FrameworkTestSupport.h"
 #include "QZModuleWidget.h"
+#include "widgets/Buttons.h"
 #include "widgets/Knobs.h"
 #include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"
@@ -33,6 +34,11 @@ struct GalleryPanel : vlk::brevoqz_rack::widgets::QZModuleWidget {
     vlk::brevoqz_rack::widgets::Knob16* knob = nullptr;  // parameter 0 at knobCenter
     vlk::brevoqz_rack::widgets::Knob14* cornerKnob = nullptr;
     vlk::brevoqz_rack::widgets::VerticalSlider* fader = nullptr;
+    vlk::brevoqz_rack::widgets::ActivateKnobSwitch* powerSwitch = nullptr;  // parameter DEPTH_BASE + 2
+    vlk::brevoqz_rack::widgets::ActivateKnobSwitch* vintageSwitch = nullptr;
+    vlk::brevoqz_rack::widgets::ActivateKnobSwitch* extendedSwitch = nullptr;
+    vlk::brevoqz_rack::widgets::MomentaryParamButton* momentary = nullptr;  // parameter DEPTH_BASE + 5
+    vlk::brevoqz_rack::widgets::ModToggleParamButton* showMod1 = nullptr;
     static constexpr float knobX = 50.f, knobY = 120.f;
 
     std::vector<int> selected;  // what selectModulator was asked for

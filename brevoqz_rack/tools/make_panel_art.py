@@ -95,10 +95,9 @@ def face(hp, c):
 
 
 def activate_frame(kind, on):
-    s = mm(3.2)
-    colour = {"power": "#72ea65", "extended": "#1aa7ff", "vintage": "#ff9000"}[kind] if on else "#828282"
-    return svg(s, s, f'<circle cx="{s / 2:.4f}" cy="{s / 2:.4f}" r="{s / 2 - 0.6:.4f}" fill="#1c1c1e" '
-                     f'stroke="{colour}" stroke-width="1.2"/>\n')
+    # The switch draws its face and light itself; the frames only fill its box, without colour.
+    s = mm(3.5)
+    return svg(s, s, f'<rect width="{s:.4f}" height="{s:.4f}" fill="none"/>\n')
 
 
 def main():
