@@ -59,6 +59,9 @@ struct TestQZModule : vlk::brevoqz_rack::modules::QZModule {
     float modulationDisplayValue(int paramId) override { return paramId == 0 ? modulationDisplay : 0.f; }
 
     vlk::brevoqz_rack::modules::ClockProcessor<TestQZModule> clockProc;
+    Parameter* brevoDisplayParameterForModulatorParamId(int) override { return modulatorParameter; }
+
+    Parameter* modulatorParameter = nullptr;
     int bipolarParam = -1;
     float modulationDisplay = 0.f;
     json_t* specificToWrite = nullptr;  // handed out (a new reference) by makeModuleSpecificJson

@@ -40,7 +40,20 @@ GalleryPanel::GalleryPanel(TestQZModule* m, std::string panelGroup, std::string 
     knob = rack::createParamCentered<Knob16>(rack::math::Vec(knobX, knobY), m, 0);
     addChild(knob);
     addChild(rack::createParamCentered<Knob9>(rack::math::Vec(120, 150), m, 1));
-    addChild(rack::createParamCentered<Knob12>(rack::math::Vec(155, 150), m, 2));
+    ringedKnob = rack::createParamCentered<Knob12>(rack::math::Vec(155, 150), m, 2);
+    addChild(ringedKnob);
+    const float ringSize = (ringedKnob->knobSizeMM + 1.4f) * pixelsPerMillimetre;
+    for (int i = 0; i < 4; ++i) {
+        rings[i] = ModRingKnob::createCentered(rack::math::Vec(155, 150), ringSize, m,
+                                               TestQZModule::depthParamId(2, i));
+        rings[i]->visible = false;
+        rings[i]->underlyer = ringedKnob;
+        ringedKnob->modRings.insert(rings[i]);
+        addChild(rings[i]);
+    }
+    ringDisplay = new ModArcDisplay<ModRingKnob>(m, rack::math::Vec(155, 150), rings[0]->box.size);
+    for (int i = 0; i < 4; ++i) ringDisplay->editors[i] = rings[i];
+    addChild(ringDisplay);
     cornerKnob = rack::createParam<Knob14>(rack::math::Vec(100, 180), m, TestQZModule::DEPTH_BASE);
     addChild(cornerKnob);
     fader = VerticalSlider::createCentered(rack::math::Vec(40, 230), m, TestQZModule::DEPTH_BASE + 1,

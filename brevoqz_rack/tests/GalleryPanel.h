@@ -6,6 +6,7 @@
 #include "FrameworkTestSupport.h"
 #include "QZModuleWidget.h"
 #include "widgets/Buttons.h"
+#include "widgets/DepthEditors.h"
 #include "widgets/Knobs.h"
 #include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"
@@ -39,6 +40,10 @@ struct GalleryPanel : vlk::brevoqz_rack::widgets::QZModuleWidget {
     vlk::brevoqz_rack::widgets::ActivateKnobSwitch* extendedSwitch = nullptr;
     vlk::brevoqz_rack::widgets::MomentaryParamButton* momentary = nullptr;  // parameter DEPTH_BASE + 5
     vlk::brevoqz_rack::widgets::ModToggleParamButton* showMod1 = nullptr;
+    // The depths of parameter 2 (its Knob12), ids 11 to 14.
+    std::array<vlk::brevoqz_rack::widgets::ModRingKnob*, 4> rings{};
+    vlk::brevoqz_rack::widgets::ModArcDisplay<vlk::brevoqz_rack::widgets::ModRingKnob>* ringDisplay = nullptr;
+    vlk::brevoqz_rack::widgets::Knob12* ringedKnob = nullptr;
     static constexpr float knobX = 50.f, knobY = 120.f;
 
     std::vector<int> selected;  // what selectModulator was asked for

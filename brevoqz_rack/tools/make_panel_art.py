@@ -108,6 +108,8 @@ def main():
         for size, pointer in KNOBS.items():
             write(os.path.join(comp, f"knob-{size}.svg"), knob_body(size, c))
             write(os.path.join(comp, f"knob-pointer-{size}.svg"), knob_pointer(pointer, c))
+            ring = mm(size + 1.4 + 1)
+            write(os.path.join(comp, f"knob-mod-invisible-{size}.svg"), invisible(ring, ring))
         write(os.path.join(comp, "fader_bg.svg"), fader_bg(18, c))
         write(os.path.join(comp, "fader_bg_25.svg"), fader_bg(25, c))
         write(os.path.join(comp, "fader_handle.svg"), fader_handle(c))
