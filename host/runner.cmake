@@ -19,7 +19,6 @@ add_library(zazivi_runner STATIC
   src/runner/CheckWaivers.cpp
   src/runner/HostVolumes.cpp
   src/runner/ModuleChecker.cpp
-  src/runner/ModuleHarness.cpp
   src/runner/DisplayBuffer.cpp
   src/runner/NativeModule.cpp
   src/runner/PatchDocument.cpp
@@ -94,6 +93,7 @@ zazivi_test(host_runner_tests
   LIBS zazivi_runner zazivi_runner_hooks
 )
 target_include_directories(host_runner_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner)
+set_tests_properties(host_runner_tests PROPERTIES LABELS threads)
 add_dependencies(host_runner_tests zazivi_testplugin zazivi_faulty_plugins)
 set(ZAZIVI_FAULTY_PLUGIN_DIR ${CMAKE_BINARY_DIR}/faulty-plugins)
 target_compile_definitions(host_runner_tests PRIVATE ZAZIVI_FAULTY_PLUGIN_DIR="${ZAZIVI_FAULTY_PLUGIN_DIR}")

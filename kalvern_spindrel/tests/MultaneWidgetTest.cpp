@@ -97,8 +97,7 @@ TEST_F(MultaneWidgetTest, RingColoursFollowTheClockChannels) {
     const int greyUnpatched = unpatched.count(display(), isGrey);
     EXPECT_GT(greyUnpatched, 300) << "channels without a clock are grey";
 
-    rack::engine::Input& clock = multane().inputs[M::CLOCK_INPUT];
-    clock.channels = 4;
+    f.setInput(M::CLOCK_INPUT, 0.f, 4);
     f.run(1);
     f.step();
     Picture patched = f.draw();

@@ -31,26 +31,15 @@ std::string plural(size_t n, const char* word) {
 
 }  // namespace
 
-RunningPatch::RunningPatch(float sampleRate) {
-    engine_.setSampleRate(sampleRate);
-    // The host's interface side (window, events, scene) stays; engine and history are the patch's.
-    previousContext_ = rack::contextGet();
-    context_ = *previousContext_;
-    context_.engine = &engine_;
-    context_.history = &history_;
-    rack::contextSet(&context_);
-}
+RunningPatch::RunningPatch(float sampleRate) : harness_(sampleRate) {}
 
 RunningPatch::~RunningPatch() {
     clear();
-    rack::contextSet(previousContext_);
 }
 
 void RunningPatch::clear() {
-    engine_.clear();
-    cables_.clear();
     scheduled_.clear();
-    modules_.clear();
+    harness_.clear();
     clock_.reset();
     nextStepSeconds_ = std::numeric_limits<double>::infinity();
 }
@@ -59,6 +48,8 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
     clear();
     folder_ = document.folder;
     std::map<int64_t, rack::engine::Module*> byId;
+    // Made and checked first; they join the engine once everything exists.
+    std::vector<std::unique_ptr<DevaZazivi::VCVModuleRecord>> made;
     auto fail = [&](std::string message) {
         error = std::move(message);
         clear();
@@ -71,23 +62,24 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
         rack::plugin::Model* model = catalog.findModel(entry.plugin, entry.model);
         if (!model)
             return fail(entry.place + ": plug-in " + entry.plugin + " has no model \"" + entry.model + "\"");
-        std::unique_ptr<rack::engine::Module> module;
+        std::unique_ptr<DevaZazivi::VCVModuleRecord> record;
         try {
-            module.reset(model->createModule());
+            record = harness_.create(*model);
         } catch (const std::exception& e) {
             return fail(entry.place + ": the module could not be created: " + e.what());
         } catch (...) {
             return fail(entry.place + ": the module could not be created");
         }
-        if (!module) return fail(entry.place + ": the module could not be created");
+        if (!record || !record->module) return fail(entry.place + ": the module could not be created");
+        rack::engine::Module* module = record->module.get();
         module->id = entry.id;
         for (const auto& param : entry.params) {
             if (param.id >= module->getNumParams())
                 return fail(entry.place + ": there is no parameter " + std::to_string(param.id) +
                             " (the model has " + plural(size_t(module->getNumParams()), "parameter") + ")");
         }
-        byId[entry.id] = module.get();
-        modules_.push_back(std::move(module));
+        byId[entry.id] = module;
+        made.push_back(std::move(record));
     }
 
     for (const auto& cable : document.cables) {
@@ -104,33 +96,29 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
     }
 
     // Everything exists; now the modules join the engine and take their state.
-    for (size_t i = 0; i < modules_.size(); ++i) {
-        auto& module = modules_[i];
+    rack::engine::Engine& engine = harness_.engine();
+    for (size_t i = 0; i < made.size(); ++i) {
+        rack::engine::Module* module = &harness_.add(std::move(made[i]));
         const auto& entry = document.modules[i];
-        engine_.addModule(module.get());
         try {
-            engine_.moduleFromJson(module.get(), entry.json.get());
+            harness_.loadState(*module, entry.json.get());
         } catch (const std::exception& e) {
             return fail(entry.place + ": its state could not be loaded: " + e.what());
         } catch (...) {
             return fail(entry.place + ": its state could not be loaded");
         }
         if (!scheduleParams(*module, entry, error)) return fail(error);
-        if (auto* core = dynamic_cast<CoreModule*>(module.get())) {
+        if (auto* core = dynamic_cast<CoreModule*>(module)) {
             std::string why;
             if (!core->prepare(folder_, why)) return fail(entry.place + ": " + why);
         }
     }
-    engine_.updateExpanders();
+    engine.updateExpanders();
 
     for (const auto& cable : document.cables) {
-        auto c = std::make_unique<rack::engine::Cable>();
-        c->outputModule = byId.at(cable.outputModuleId);
-        c->outputId = cable.outputId;
-        c->inputModule = byId.at(cable.inputModuleId);
-        c->inputId = cable.inputId;
-        if (!engine_.addCable(c.get())) return fail(cable.place + ": the cable could not be connected");
-        cables_.push_back(std::move(c));
+        if (!harness_.connect(*byId.at(cable.outputModuleId), cable.outputId, *byId.at(cable.inputModuleId),
+                              cable.inputId))
+            return fail(cable.place + ": the cable could not be connected");
     }
     return true;
 }
@@ -165,23 +153,23 @@ void RunningPatch::takeParamSteps() {
 
 bool RunningPatch::run(int64_t frames, std::string& error) {
     for (int64_t done = 0; done < frames;) {
-        int64_t untilService = kServiceFrames - engine_.getFrame() % kServiceFrames;
+        int64_t untilService = kServiceFrames - harness_.frame() % kServiceFrames;
         int64_t n = std::min(frames - done, untilService);
         for (int64_t i = 0; i < n; ++i) {
             if (clock_.seconds() >= nextStepSeconds_) takeParamSteps();
-            engine_.stepFrame();
-            clock_.advance(engine_.getSampleRate());
+            harness_.step();
+            clock_.advance(harness_.sampleRate());
         }
         done += n;
-        if (engine_.getFrame() % kServiceFrames == 0 && !service(error)) return false;
+        if (harness_.frame() % kServiceFrames == 0 && !service(error)) return false;
     }
     return true;
 }
 
 bool RunningPatch::service(std::string& error) {
     DevaZazivi::FileDialogHost::answerPending();
-    for (auto& module : modules_) {
-        if (auto* core = dynamic_cast<CoreModule*>(module.get())) {
+    for (rack::engine::Module* module : harness_.modules()) {
+        if (auto* core = dynamic_cast<CoreModule*>(module)) {
             std::string why;
             if (!core->flush(why)) {
                 error = describe(*module) + ": " + why;
@@ -194,8 +182,8 @@ bool RunningPatch::service(std::string& error) {
 
 bool RunningPatch::finish(std::string& error) {
     bool ok = true;
-    for (auto& module : modules_) {
-        if (auto* core = dynamic_cast<CoreModule*>(module.get())) {
+    for (rack::engine::Module* module : harness_.modules()) {
+        if (auto* core = dynamic_cast<CoreModule*>(module)) {
             std::string why;
             if (!core->finish(why) && ok) {
                 error = describe(*module) + ": " + why;
@@ -209,10 +197,13 @@ bool RunningPatch::finish(std::string& error) {
 json_t* RunningPatch::toJson() {
     json_t* root = json_object();
     json_t* modules = json_array();
-    for (auto& module : modules_) json_array_append_new(modules, engine_.moduleToJson(module.get()));
+    harness_.inContext([&] {
+        for (rack::engine::Module* module : harness_.modules())
+            json_array_append_new(modules, harness_.engine().moduleToJson(module));
+    });
     json_object_set_new(root, "modules", modules);
     json_t* cables = json_array();
-    for (auto& cable : cables_) {
+    for (rack::engine::Cable* cable : harness_.cables()) {
         json_t* c = json_object();
         json_object_set_new(c, "id", json_integer(cable->id));
         json_object_set_new(c, "outputModuleId", json_integer(cable->outputModule->id));
@@ -230,10 +221,11 @@ bool RunningPatch::save(const std::string& path, std::string& error) {
     // The Core modules' files are named relative to the patch; a patch saved elsewhere must still
     // name the same files.
     const std::string saveFolder = std::filesystem::absolute(path).parent_path().string();
+    const std::vector<rack::engine::Module*> modules = harness_.modules();
     size_t index;
     json_t* moduleJ;
     json_array_foreach(json_object_get(root, "modules"), index, moduleJ) {
-        if (!dynamic_cast<CoreModule*>(modules_[index].get())) continue;
+        if (!dynamic_cast<CoreModule*>(modules[index])) continue;
         json_t* pathJ = json_object_get(json_object_get(moduleJ, "data"), "path");
         if (json_is_string(pathJ)) {
             json_string_set(pathJ,
@@ -250,8 +242,8 @@ bool RunningPatch::save(const std::string& path, std::string& error) {
 }
 
 bool RunningPatch::saveDisplays(const std::string& folder, float pixelsPerMm, std::string& error) {
-    for (auto& module : modules_) {
-        auto* native = dynamic_cast<NativeModule*>(module.get());
+    for (rack::engine::Module* module : harness_.modules()) {
+        auto* native = dynamic_cast<NativeModule*>(module);
         if (!native) continue;
         for (const auto& display : native->displays()) {
             auto width = unsigned(std::lround(display.widthMm * pixelsPerMm));

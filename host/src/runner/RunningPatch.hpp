@@ -7,10 +7,8 @@
 #include "StepSchedule.hpp"
 #include "core/RunClock.hpp"
 
-#include <rack/context.hpp>
-#include <rack/engine/Cable.hpp>
 #include <rack/engine/Engine.hpp>
-#include <rack/history.hpp>
+#include <zazivi/RackHarness.hpp>
 
 #include <limits>
 #include <memory>
@@ -45,9 +43,9 @@ class RunningPatch {
     // Draws every native module's graphic displays and writes them as PNG files into `folder`.
     bool saveDisplays(const std::string& folder, float pixelsPerMm, std::string& error);
 
-    rack::engine::Engine& engine() { return engine_; }
-    const std::vector<std::unique_ptr<rack::engine::Module>>& modules() const { return modules_; }
-    int64_t framesRun() const { return engine_.getFrame(); }
+    rack::engine::Engine& engine() { return harness_.engine(); }
+    std::vector<rack::engine::Module*> modules() const { return harness_.modules(); }
+    int64_t framesRun() const { return harness_.frame(); }
 
   private:
     // A parameter the patch changes while it runs, set through its quantity as a user would.
@@ -60,12 +58,9 @@ class RunningPatch {
     bool scheduleParams(rack::engine::Module& module, const PatchModuleEntry& entry, std::string& error);
     void takeParamSteps();
 
-    rack::engine::Engine engine_;
-    rack::history::State history_;
-    rack::Context context_;
-    rack::Context* previousContext_ = nullptr;
-    std::vector<std::unique_ptr<rack::engine::Module>> modules_;
-    std::vector<std::unique_ptr<rack::engine::Cable>> cables_;
+    // The modules and cables, on the patch's own engine; the modules' neighbours are the ones
+    // their expander ids name.
+    RackHarness harness_;
     std::string folder_;
     std::vector<ScheduledParam> scheduled_;
     RunClock clock_;  // the run's time, as the Core modules count it
