@@ -65,6 +65,34 @@ MultiColorMenuItem* addColorItem(rack::ui::Menu* menu, const std::string& text,
     return item;
 }
 
+/** The host's cable undo step, also taking the cable's drawing off the rack and putting it back,
+ * so no drawing is left holding a cable the engine has freed. */
+struct CableAddOnRack : rack::history::CableAdd {
+    NVGcolor color{};
+
+    static rack::app::RackWidget* rack() { return APP->scene ? APP->scene->rack : nullptr; }
+    void undo() override {
+        if (rack::app::RackWidget* r = rack()) {
+            for (rack::app::CableWidget* cw : r->getCompleteCables()) {
+                if (cw->cable && cw->cable->id == cableId) {
+                    r->removeCable(cw);
+                    delete cw;
+                }
+            }
+        }
+        CableAdd::undo();
+    }
+    void redo() override {
+        CableAdd::redo();
+        rack::engine::Cable* cable = APP->engine ? APP->engine->getCable(cableId) : nullptr;
+        if (!cable || !rack()) return;
+        auto* cw = new rack::app::CableWidget;
+        cw->setCable(cable);
+        cw->setColor(color);
+        rack()->addCable(cw);
+    }
+};
+
 void pushGroup(rack::history::ComplexAction* group) {
     // Pushed even when no cable was laid: one choice, one undo step.
     if (APP->history)
@@ -159,8 +187,9 @@ void makeCableBetween(rack::engine::Module* inModule, int inId, rack::engine::Mo
         cw->setColor(color);
         APP->scene->rack->addCable(cw);
     }
-    auto* add = new rack::history::CableAdd;
+    auto* add = new CableAddOnRack;
     add->name = "add cable";
+    add->color = color;
     add->cableId = cable->id;
     add->inputModuleId = inModule->id;
     add->inputId = inId;
