@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <rack.hpp>
 
@@ -19,6 +20,8 @@ namespace vlk::brevoqz_rack::modules {
  * engine parameter's normalised value. */
 struct BrevoParameterParamQuantity : rack::engine::ParamQuantity, CalculatedName {
     std::function<void(BrevoParameterParamQuantity*)> randomizeHook;
+    // The engine's names of the two values of a two-valued integer parameter shown as a switch.
+    std::vector<std::string> labels;
 
     std::string getCalculatedName() override;
     virtual std::string getDisplayValueStringForValue(float value);

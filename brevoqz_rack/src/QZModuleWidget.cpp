@@ -1,7 +1,11 @@
 #include "QZModuleWidget.h"
 
+#include <cmath>
+
 #include "CalculatedName.h"
 #include "widgets/Buttons.h"
+#include "widgets/DisplayControls.h"
+#include "widgets/PanelDecorations.h"
 
 namespace vlk::brevoqz_rack::widgets {
 
@@ -50,6 +54,44 @@ void QZModuleWidget::step() {
         nameRefreshCountdown = 4;
     }
     rack::widget::Widget::step();
+}
+
+void QZModuleWidget::addLCDDisplays() {
+    if (children.empty()) return;
+    for (rack::widget::Widget* child : children) {
+        auto* bg = dynamic_cast<Background*>(child);
+        if (bg && bg->panelName == "BlankVCO") {
+            auto* lcd = new LCDBackground;
+            lcd->setup(rack::math::Vec(12.588604f, 26.466873f), rack::math::Vec(154.82278f, 110.64909f));
+            addChild(lcd);
+            break;
+        }
+    }
+    std::vector<LCDDisplay*> displays;
+    for (rack::widget::Widget* child : children) {
+        if (auto* bg = dynamic_cast<LCDBackground*>(child)) {
+            auto* d = new LCDDisplay;
+            d->box = bg->box;
+            d->displayedWidgets.push_back(bg);
+            displays.push_back(d);
+        }
+    }
+    auto contains = [](const rack::math::Rect& r, rack::math::Vec c) {
+        auto inside = [](float start, float size, float x) {
+            return start <= x && (std::isinf(size) || x < start + size);
+        };
+        return inside(r.pos.x, r.size.x, c.x) && inside(r.pos.y, r.size.y, c.y);
+    };
+    for (rack::widget::Widget* child : children) {
+        const rack::math::Vec centre = child->box.pos.plus(child->box.size.div(2));
+        for (LCDDisplay* d : displays) {
+            if (d->displayedWidgets.front() != child && contains(d->box, centre)) {
+                d->displayedWidgets.push_back(child);
+                break;
+            }
+        }
+    }
+    for (LCDDisplay* d : displays) rack::app::ModuleWidget::addChild(d);
 }
 
 void QZModuleWidget::resetStyleCouplingToModule() {

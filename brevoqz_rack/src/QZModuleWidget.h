@@ -30,6 +30,9 @@ struct QZModuleWidget : rack::app::ModuleWidget, style::StyleParticipant {
     virtual void appendModuleSpecificMenu(rack::ui::Menu* menu) { (void)menu; }
     void appendContextMenu(rack::ui::Menu* menu) override;
 
+    /** Builds the display areas: one over a "BlankVCO" face, one per LCDBackground child, each
+     * listing the children whose centre lies inside it. */
+    void addLCDDisplays();
     /** Attaches every styled widget of the panel to the global style or the module's own. */
     void resetStyleCouplingToModule();
 
