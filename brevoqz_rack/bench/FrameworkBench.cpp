@@ -3,6 +3,8 @@
 // bytes of the module base, of a module's engine storage and of the process-wide BBD table.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include "BrevoStorage.h"
 #include "ClockProcessor.h"
 #include "ModulationAssistant.h"
@@ -67,6 +69,14 @@ BENCHMARK(BM_ClockProcessorSample);
 
 void BM_Memory(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(&bbdNonlinLUT);
+    // What a module's set-up takes from the heap (the storage and everything it allocates); the
+    // allocator's own count, so only meaningful without a sanitizer.
+    const size_t before = mallinfo2().uordblks;
+    {
+        BenchModule<1> m;
+        m.setupBrevoCommon(false, false);
+        state.counters["storage_heap_bytes"] = static_cast<double>(mallinfo2().uordblks - before);
+    }
     state.counters["QZModule_bytes"] = static_cast<double>(sizeof(QZModule));
     state.counters["BrevoStorage_bytes"] = static_cast<double>(sizeof(BrevoStorage));
     state.counters["bbdNonlinLUT_bytes"] =
