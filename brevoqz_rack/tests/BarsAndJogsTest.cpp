@@ -166,3 +166,27 @@ TEST_F(BarsAndJogsTest, JogsWrapAndTheMenuPicksWithoutUndo) {
     f.doubleClick(r.getCenter());
     EXPECT_EQ(f.module().params[BarsModule::MODE].getValue(), 2.f);
 }
+
+TEST_F(BarsAndJogsTest, BarsAndSelectorRenderInTheThreeSkins) {
+    namespace st = vlk::brevoqz_rack::style;
+    const char* out = std::getenv("BREVOQZ_GALLERY_PNG");
+    for (int k = 0; k < 16; ++k) f.module().params[k].setValue(k < 8 ? k / 8.f : (k - 12) / 4.f);
+    for (auto s : {QZStyle::DARK, QZStyle::MID, QZStyle::LIGHT}) {
+        st::defaultGlobalStyle = s;
+        QZStyle::notifyStyleListeners();
+        f.step();
+        auto picture = f.draw(2.f);
+        const NVGcolor curve = QZStyle::lightColorColor(QZStyle::ORANGE);
+        // Bar 7 (7/8 high) shows its marker near the top in the display colour.
+        const float bw = 160.f / 16;
+        EXPECT_GT(picture.count(rack::math::Rect(10 + 7 * bw, 40 + 80 * (1 - 7 / 8.f) - 1, bw, 2),
+                                [&](Pixel p) {
+                                    return std::abs(p.r - curve.r * 255) < 20 &&
+                                           std::abs(p.g - curve.g * 255) < 20;
+                                }),
+                  5)
+            << QZStyle::styleName(s);
+        if (out) picture.writePng(std::string(out) + "/bars-" + QZStyle::styleName(s) + ".png");
+    }
+    st::defaultGlobalStyle = QZStyle::MID;
+}

@@ -216,3 +216,20 @@ TEST(PlotAreaKnob, IntegerEngineParametersBecomeSwitchesOrScaledDisplays) {
     EXPECT_TRUE(q->labels.empty());
     delete eight;
 }
+
+TEST_F(DisplayControlsTest, TheAreaRendersInTheThreeSkins) {
+    namespace st = vlk::brevoqz_rack::style;
+    const char* out = std::getenv("BREVOQZ_GALLERY_PNG");
+    module().params[TestQZModule::N_PARAMS + 1].setValue(1.f);
+    for (auto s : {QZStyle::DARK, QZStyle::MID, QZStyle::LIGHT}) {
+        st::defaultGlobalStyle = s;
+        QZStyle::notifyStyleListeners();
+        f.step();
+        auto picture = f.draw(2.f);
+        // The display fill (grey 17) shows inside the area whatever the skin.
+        const Pixel fill = picture.atPanel(rack::math::Vec(160, 130));
+        EXPECT_NEAR(fill.r, 17, 3) << QZStyle::styleName(s);
+        if (out) picture.writePng(std::string(out) + "/display-" + QZStyle::styleName(s) + ".png");
+    }
+    st::defaultGlobalStyle = QZStyle::MID;
+}
