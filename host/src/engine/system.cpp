@@ -1,9 +1,12 @@
 #include "rack/system.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include "zazivi/HostClock.hpp"
 
 namespace fs = std::filesystem;
 
@@ -129,7 +132,14 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& data) {
     out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
+namespace {
+// Read by any thread that asks the time; written by the test that owns the manual clock.
+std::atomic<bool> manualClock{false};
+std::atomic<double> manualSeconds{0.0};
+}  // namespace
+
 double getTime() {
+    if (manualClock.load(std::memory_order_acquire)) return manualSeconds.load(std::memory_order_acquire);
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
@@ -144,3 +154,26 @@ void sleep(double time) {
 }
 
 }  // namespace rack::system
+
+namespace zazivi::clock {
+
+void useManual(double start) {
+    rack::system::manualSeconds.store(start, std::memory_order_release);
+    rack::system::manualClock.store(true, std::memory_order_release);
+}
+
+void advance(double seconds) {
+    if (!rack::system::manualClock.load(std::memory_order_acquire)) return;
+    rack::system::manualSeconds.store(rack::system::manualSeconds.load(std::memory_order_acquire) + seconds,
+                                      std::memory_order_release);
+}
+
+void useSteady() {
+    rack::system::manualClock.store(false, std::memory_order_release);
+}
+
+bool isManual() {
+    return rack::system::manualClock.load(std::memory_order_acquire);
+}
+
+}  // namespace zazivi::clock

@@ -1,5 +1,7 @@
 #include "PanelPicture.hpp"
 
+#include "zazivi/HostClock.hpp"
+
 #include <DevaZazivi/create_vcv_module.hpp>
 
 #include <map>
@@ -146,6 +148,7 @@ void PanelSession::stepUI(int frames) {
     ContextScope scope(&context());
     for (int i = 0; i < frames; i++) {
         window_.advanceFrame(kFrameSeconds);
+        zazivi::clock::advance(kFrameSeconds);
         scene_->step();
     }
 }
@@ -231,6 +234,7 @@ rack::ui::Menu* PanelSession::openContextMenu() {
     }
     if (menu) {
         window_.advanceFrame(kFrameSeconds);
+        zazivi::clock::advance(kFrameSeconds);
         scene_->step();
     }
     return menu;

@@ -1,6 +1,7 @@
 // The panel side end to end on a test panel: drawing, dragging with undo, menus.
 #include <gtest/gtest.h>
 
+#include <zazivi/HostClock.hpp>
 #include <zazivi/testing/PanelFixture.hpp>
 
 #include "TestPanel.hpp"
@@ -237,6 +238,21 @@ TEST_F(TestPanelFixture, RackFindsThePanelAndHandsOutCableColoursInTurn) {
     ASSERT_GE(colors.size(), 2u);
     for (size_t i = 0; i < colors.size() + 1; i++)
         EXPECT_TRUE(rack::color::isEqual(rack->getNextCableColor(), colors[i % colors.size()])) << i;
+}
+
+TEST_F(TestPanelFixture, PanelTimeMovesOnlyWithFrames) {
+    double start = rack::system::getTime();
+    f.step(30);
+    EXPECT_NEAR(rack::system::getTime() - start, 0.5, 1e-9);
+    f.hover(Vec(1, 1));
+    EXPECT_NEAR(rack::system::getTime() - start, 0.5, 1e-9);
+}
+
+TEST(HostClock, SteadyAgainOnceTheFixtureIsGone) {
+    { PanelFixture f{zazivi::uitest::testModel()}; }
+    EXPECT_FALSE(zazivi::clock::isManual());
+    double a = rack::system::getTime();
+    EXPECT_GT(a, 1.0);  // the steady clock counts from boot, not from 0
 }
 
 TEST_F(TestPanelFixture, ItsModuleRunsOnTheHarnessThatIsTheHosts) {

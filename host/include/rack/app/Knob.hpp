@@ -6,7 +6,8 @@
 namespace rack::app {
 
 /** A control turned by dragging: up (or right when horizontal) raises the value. The whole range is
- * about 667 px of mouse travel at speed 1; Ctrl drags 16 times finer. Releasing records undo. */
+ * about 667 px of mouse travel at speed 1; Ctrl drags 16 times finer. Releasing records undo; a
+ * release after less than 16 px of travel is also a click, told to the knob as an action event. */
 struct Knob : ParamWidget {
     bool horizontal = false;
     /** Glide to the new value (the engine's smoothing) rather than jump. */
@@ -27,6 +28,7 @@ struct Knob : ParamWidget {
   private:
     float oldValue_ = 0.f;
     float dragValue_ = 0.f;
+    float distDragged_ = 0.f;
 };
 
 /** Fraction of a parameter's range per pixel of knob drag. */

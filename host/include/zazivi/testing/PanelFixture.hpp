@@ -86,7 +86,8 @@ class PanelFixture {
     rack::history::State& history();
     rack::Context& context();
 
-    /** Steps the interface (frames of 1/60 s). */
+    /** Steps the interface (frames of 1/60 s). While a fixture lives, rack::system::getTime reads a
+     * manual clock that starts at 0 and moves 1/60 s with each frame. */
     void step(int frames = 1);
     /** Runs the module for this many samples (engine steps). */
     void run(int samples);

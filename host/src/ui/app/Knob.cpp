@@ -17,6 +17,7 @@ void Knob::onDragStart(const DragStartEvent& e) {
     if (engine::ParamQuantity* pq = getParamQuantity()) {
         oldValue_ = dragValue_ = pq->getValue();
     }
+    distDragged_ = 0.f;
     e.consume(this);
 }
 
@@ -24,10 +25,18 @@ void Knob::onDragEnd(const DragEndEvent& e) {
     if (e.button != GLFW_MOUSE_BUTTON_LEFT) return;
     if (engine::ParamQuantity* pq = getParamQuantity())
         pushParamChange(pq, oldValue_, pq->getValue(), "move knob");
+    constexpr float kClickTravel = 16.f;
+    if (distDragged_ < kClickTravel) {
+        widget::EventContext context;
+        ActionEvent action;
+        action.context = &context;
+        onAction(action);
+    }
 }
 
 void Knob::onDragMove(const DragMoveEvent& e) {
     if (e.button != GLFW_MOUSE_BUTTON_LEFT) return;
+    distDragged_ += std::hypot(e.mouseDelta.x, e.mouseDelta.y);
     engine::ParamQuantity* pq = getParamQuantity();
     if (!pq) return;
     float range = pq->isBounded() ? pq->getRange() : 2.f;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "PanelPicture.hpp"
+#include "zazivi/HostClock.hpp"
 
 namespace zazivi::testing {
 
@@ -73,11 +74,16 @@ bool Picture::writePng(const std::string& path) const {
 }
 
 PanelFixture::PanelFixture(rack::plugin::Model* model, float sampleRate) {
+    // Panel time moves only with the fixture's frames, so timed rules are tested without sleeping.
+    zazivi::clock::useManual(0.0);
     session_ = std::make_unique<zazivi::ui::PanelSession>(model, sampleRate);
     step();
 }
 
-PanelFixture::~PanelFixture() = default;
+PanelFixture::~PanelFixture() {
+    session_.reset();
+    zazivi::clock::useSteady();
+}
 
 rack::engine::Module& PanelFixture::module() {
     return *session_->module();

@@ -1,0 +1,149 @@
+#pragma once
+// Knob values and four modulation inputs turned into one value per parameter and channel:
+//   value(p, c) = knob(p) + sum over connected inputs m of depth(p, m) * 0.1 * voltage(m, c),
+//   depth(p, m) = range(p) * depth parameter (p, m)  (so 10 V at depth 1 moves the whole range).
+// Routing and depths are refreshed per block (setupMatrix), values per block or per sample
+// (updateValues). Nothing is clamped. Audio thread only, no allocation; the panel reads
+// displayValues (single aligned floats) without a lock and may see the previous block's value.
+//
+// What Module must offer: params, paramQuantities (min and max of parameters 0..nParams-1),
+// inputs, modulationChannelCount() and depthParamId(p, m).
+#include <algorithm>
+#include <cmath>
+
+#include <zazivi/simd.hpp>
+
+namespace vlk::brevoqz_rack::modules {
+
+template <class Module, int nParams, int firstParam, int nModInputs, int firstModInput>
+class ModulationAssistant {
+    static_assert(nModInputs == 4, "the depth sums and the four-lane vectors assume four inputs");
+    static_assert(firstParam == 0, "modulated parameters are the module's ids 0..nParams-1");
+
+  public:
+    static constexpr int maxChannels = 16;
+    static constexpr int groups = maxChannels / 4;
+
+    alignas(16) float ranges[nParams];
+    alignas(16) float inverseRanges[nParams];
+    alignas(16) float depths[nParams][nModInputs];
+    alignas(16) float values[nParams][maxChannels];
+    alignas(16) float baseValues[nParams];
+    alignas(16) float modAmounts[nParams][maxChannels];
+    __m128 quadValues[nParams][groups];
+    __m128 quadDepths[nParams][nModInputs];
+    alignas(16) float displayValues[nParams];
+    bool inputConnected[nModInputs];
+    bool paramActive[nParams];
+    bool inputBroadcast[nModInputs];
+    int32_t channelCount = 1;
+    bool anyInputConnected = false;
+
+    void initialize(Module* m) {
+        for (int p = 0; p < nParams; ++p) {
+            auto* q = m->paramQuantities[firstParam + p];
+            ranges[p] = q->maxValue - q->minValue;
+            inverseRanges[p] = 1.f / ranges[p];
+        }
+        setupMatrix(m);
+    }
+
+    void setupMatrix(Module* m) {
+        channelCount = std::max(1, m->modulationChannelCount());
+        anyInputConnected = false;
+        for (int i = 0; i < nModInputs; ++i) {
+            const int k = m->inputs[firstModInput + i].getChannels();
+            inputConnected[i] = k != 0;
+            if (k != 0) anyInputConnected = true;
+            inputBroadcast[i] = k == 1 && channelCount > 1;
+        }
+        for (int p = 0; p < nParams; ++p) {
+            float magnitude = 0.f;
+            for (int i = 0; i < nModInputs; ++i) {
+                depths[p][i] = ranges[p] * m->params[m->depthParamId(p, i)].getValue();
+                quadDepths[p][i] = _mm_set1_ps(depths[p][i]);
+                magnitude += std::fabs(depths[p][i]);
+            }
+            // Written so that a NaN sum counts as no modulation.
+            paramActive[p] = anyInputConnected && magnitude > 1e-6f;
+        }
+    }
+
+    void updateValues(Module* m) {
+        if (channelCount == 1)
+            updateOneChannel(m);
+        else
+            updateChannels(m);
+    }
+
+  private:
+    /** The input's voltage times 0.1, the product formed in double as the stored numbers expect. */
+    static float scaledInDouble(float voltage) {
+        return static_cast<float>(static_cast<double>(voltage) * 0.1);
+    }
+
+    void updateOneChannel(Module* m) {
+        float v[nModInputs];
+        for (int i = 0; i < nModInputs; ++i) {
+            const float connected = inputConnected[i] ? 1.f : 0.f;
+            v[i] = scaledInDouble(connected * m->inputs[firstModInput + i].getVoltage(0));
+        }
+        for (int p = 0; p < nParams; ++p) {
+            float mod = 0.f;
+            if (paramActive[p]) {
+                for (int i = 0; i < nModInputs; ++i) mod = mod + depths[p][i] * v[i];
+            }
+            const float base = m->params[firstParam + p].getValue();
+            baseValues[p] = base;
+            modAmounts[p][0] = mod;
+            values[p][0] = base + mod;
+            quadValues[p][0] = _mm_set1_ps(base + mod);
+            displayValues[p] = inverseRanges[p] * mod;
+        }
+    }
+
+    void updateChannels(Module* m) {
+        const int g = (channelCount - 1) / 4 + 1;
+        __m128 in[nModInputs];
+        for (int i = 0; i < nModInputs; ++i) {
+            const auto& port = m->inputs[firstModInput + i];
+            if (!inputConnected[i]) {
+                in[i] = _mm_setzero_ps();
+            } else if (inputBroadcast[i]) {
+                in[i] = _mm_set1_ps(scaledInDouble(port.getVoltage(0)));
+            } else {
+                // Lanes at or above the input's own channel count read 0 V, not whatever the port
+                // still holds there from an earlier, wider cable.
+                const __m128 volts = _mm_setr_ps(port.getVoltage(0), port.getVoltage(1), port.getVoltage(2),
+                                                 port.getVoltage(3));
+                in[i] = _mm_mul_ps(volts, _mm_set1_ps(0.1f));
+            }
+        }
+        for (int p = 0; p < nParams; ++p) {
+            const float base = m->params[firstParam + p].getValue();
+            baseValues[p] = base;
+            const __m128 base4 = _mm_set1_ps(base);
+            if (!paramActive[p]) {
+                for (int k = 0; k < g; ++k) {
+                    _mm_store_ps(&modAmounts[p][4 * k], _mm_setzero_ps());
+                    _mm_store_ps(&values[p][4 * k], base4);
+                    quadValues[p][k] = base4;
+                }
+            } else {
+                for (int k = 0; k < g; ++k) {
+                    // Every group reads the port's four voltages: a port carries at most four.
+                    __m128 acc = _mm_setzero_ps();
+                    for (int i = 0; i < nModInputs; ++i)
+                        if (inputConnected[i]) acc = _mm_add_ps(acc, _mm_mul_ps(quadDepths[p][i], in[i]));
+                    const __m128 value = _mm_add_ps(base4, acc);
+                    _mm_store_ps(&modAmounts[p][4 * k], acc);
+                    _mm_store_ps(&values[p][4 * k], value);
+                    quadValues[p][k] = value;
+                }
+            }
+            displayValues[p] = inverseRanges[p] * modAmounts[p][0];
+        }
+    }
+};
+
+}  // namespace vlk::brevoqz_rack::modules

@@ -1,0 +1,28 @@
+#include "TempoSyncSupport.h"
+
+#include <cmath>
+
+#include "Parameter.h"
+
+namespace vlk::brevoqz_rack::temposync_support {
+
+float roundTemposync(float x) {
+    float i = std::trunc(x);
+    float f = x - i;
+    if (f < 0.f) {
+        f += 1.f;
+        i -= 1.f;
+    }
+    const float b = std::pow(2.f, f);
+    if (b > 1.41f) return i + 0.5849625f;    // log2(3/2): dotted
+    if (b > 1.167f) return i + 0.41503754f;  // log2(4/3): triplet
+    return i;
+}
+
+std::string temposyncLabel(float x, bool negate) {
+    const float y = roundTemposync(x);
+    Parameter p;
+    return p.tempoSyncNotationValue(negate ? -y : y);
+}
+
+}  // namespace vlk::brevoqz_rack::temposync_support
