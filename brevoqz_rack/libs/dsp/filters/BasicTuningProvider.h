@@ -11,6 +11,8 @@ struct BasicTuningProvider {
 
     /** 2^(n/12), n in semitones from A 440 Hz. */
     float note_to_pitch_ignoring_tuning(float n) const { return std::pow(2.f, n * (1.f / 12.f)); }
+    /** Equal temperament: the tuned pitch is the plain one. */
+    float note_to_pitch(float n) const { return note_to_pitch_ignoring_tuning(n); }
     float note_to_pitch_inv_ignoring_tuning(float n) const { return 1.f / note_to_pitch_ignoring_tuning(n); }
     /** sin and cos of 2 pi min(0.5, 440 2^(n/12) / rate). */
     void note_to_omega_ignoring_tuning(float n, float& sinu, float& cosi, float rate) const {

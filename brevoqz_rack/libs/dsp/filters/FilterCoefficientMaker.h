@@ -201,6 +201,13 @@ class FilterCoefficientMaker {
         FromDirect(N);
     }
 
+    /** 2^(note / 12) through the provider (or a basic one when there is none), tuning ignored. */
+    float pitchIgnoringTuning(float note) const {
+        return providerOrDefault().note_to_pitch_ignoring_tuning(note);
+    }
+    /** The same under the active tuning. */
+    float pitchTuned(float note) const { return providerOrDefault().note_to_pitch(note); }
+
     float C[n_cm_coeffs];
     float dC[n_cm_coeffs];
     float targetC[n_cm_coeffs];

@@ -3,15 +3,45 @@
 // units. Included at the end of FilterCoefficientMaker.h.
 #include "FilterCoefficientMaker.h"
 
+#include "DiodeLadderFilter.h"
+#include "K35Filter.h"
+#include "OXBOWFilter.h"
+#include "VintageLadder.h"
+
 namespace vlk::filters {
 
 template <typename Provider>
 void FilterCoefficientMaker<Provider>::MakeModelCoeffs(float cutoff, float resonance, FilterType type,
                                                        FilterSubType subtype) {
-    (void)cutoff;
-    (void)resonance;
-    (void)subtype;
+    const int s = subtype;
     switch (type) {
+        case fut_vintage_ladder:
+            return VintageLadder::makeCoefficients(this, cutoff, resonance, s, sampleRate, sampleRateInv);
+        case fut_oxbow_2pole_lp:
+            return OXBOWFilter::makeCoefficients(this, OXBOWFilter::TWO_POLE, cutoff, resonance,
+                                                 4 * s + OXBOWFilter::LOWPASS, sampleRateInv, provider);
+        case fut_oxbow_2pole_bp:
+            return OXBOWFilter::makeCoefficients(this, OXBOWFilter::TWO_POLE, cutoff, resonance,
+                                                 4 * s + OXBOWFilter::BANDPASS, sampleRateInv, provider);
+        case fut_oxbow_2pole_hp:
+            return OXBOWFilter::makeCoefficients(this, OXBOWFilter::TWO_POLE, cutoff, resonance,
+                                                 4 * s + OXBOWFilter::HIGHPASS, sampleRateInv, provider);
+        case fut_oxbow_2pole_n:
+            return OXBOWFilter::makeCoefficients(this, OXBOWFilter::TWO_POLE, cutoff, resonance,
+                                                 4 * s + OXBOWFilter::NOTCH, sampleRateInv, provider);
+        case fut_oxbow_4pole:
+            return OXBOWFilter::makeCoefficients(this, OXBOWFilter::FOUR_POLE, cutoff, resonance, s,
+                                                 sampleRateInv, provider);
+        case fut_k35_lp:
+        case fut_k35_hp: {
+            // The subtype comes from saved state: the table has five entries.
+            const float saturation = fut_k35_saturations[std::clamp(s, 0, 4)];
+            return K35Filter::makeCoefficients(this, cutoff, resonance, type == fut_k35_lp, saturation,
+                                               sampleRate, sampleRateInv, provider);
+        }
+        case fut_diode_ladder:
+            return DiodeLadderFilter::makeCoefficients(this, cutoff, resonance, sampleRate, sampleRateInv,
+                                                       provider);
         default:  // "Off" and values outside the types change nothing
             return;
     }

@@ -1,5 +1,8 @@
 // Which unit runs each filter type and subtype.
 #include "FilterUnits.h"
+#include "ModelFilterUnits.h"
+
+#include <utility>
 
 namespace vlk::filters {
 
@@ -19,6 +22,11 @@ FilterUnitFn bySubtype(FilterSubType s) {
 template <int s>
 struct LegacyLadder {
     static constexpr FilterUnitFn fn = LPMOOGquad<s>;
+};
+
+template <int s>
+struct DiodeLadder {
+    static constexpr FilterUnitFn fn = DiodeLadderFilter::process<s>;
 };
 
 FilterUnitFn threeWay(FilterSubType s, FilterUnitFn svf, FilterUnitFn driven, FilterUnitFn clean) {
@@ -62,6 +70,23 @@ FilterUnitFn GetQFPtrFilterUnit(FilterType type, FilterSubType subtype) {
             return COMBquad_SSE2<comb_line_length>;
         case fut_snh:
             return SNHquad;
+        case fut_vintage_ladder:
+            if (subtype == 0 || subtype == 1) return VintageLadder::RK::process;
+            if (subtype == 2 || subtype == 3) return VintageLadder::Huov::process;
+            return nullptr;
+        case fut_oxbow_2pole_lp:
+        case fut_oxbow_2pole_hp:
+        case fut_oxbow_2pole_n:
+        case fut_oxbow_2pole_bp:
+            return OXBOWFilter::process_2_pole;
+        case fut_oxbow_4pole:
+            return OXBOWFilter::process_4_pole;
+        case fut_k35_lp:
+            return K35Filter::process_lp;
+        case fut_k35_hp:
+            return K35Filter::process_hp;
+        case fut_diode_ladder:
+            return bySubtype<4, DiodeLadder>(subtype);
         default:
             return nullptr;
     }

@@ -1,0 +1,34 @@
+#pragma once
+// The unit functions of the filter models with coefficient routines of their own (diode ladder,
+// Oxbow, K35, vintage ladders, cutoff and resonance warp, tri-pole). Each is a FilterUnitFn; the
+// coefficient routines are in the model headers.
+#include "QuadFilterUnitState.h"
+
+namespace vlk::filters {
+
+namespace DiodeLadderFilter {
+/** Subtype 0 to 3 taps stage 1 to 4. */
+template <int subtype>
+__m128 process(QuadFilterUnitState* f, __m128 in);
+}  // namespace DiodeLadderFilter
+
+namespace OXBOWFilter {
+__m128 process_2_pole(QuadFilterUnitState* f, __m128 in);
+__m128 process_4_pole(QuadFilterUnitState* f, __m128 in);
+}  // namespace OXBOWFilter
+
+namespace K35Filter {
+__m128 process_lp(QuadFilterUnitState* f, __m128 in);
+__m128 process_hp(QuadFilterUnitState* f, __m128 in);
+}  // namespace K35Filter
+
+namespace VintageLadder {
+namespace RK {
+__m128 process(QuadFilterUnitState* f, __m128 in);
+}
+namespace Huov {
+__m128 process(QuadFilterUnitState* f, __m128 in);
+}
+}  // namespace VintageLadder
+
+}  // namespace vlk::filters
