@@ -3,9 +3,12 @@
 // units. Included at the end of FilterCoefficientMaker.h.
 #include "FilterCoefficientMaker.h"
 
+#include "CutoffWarp.h"
 #include "DiodeLadderFilter.h"
 #include "K35Filter.h"
 #include "OXBOWFilter.h"
+#include "ResonanceWarp.h"
+#include "TriPoleFilter.h"
 #include "VintageLadder.h"
 
 namespace vlk::filters {
@@ -42,6 +45,20 @@ void FilterCoefficientMaker<Provider>::MakeModelCoeffs(float cutoff, float reson
         case fut_diode_ladder:
             return DiodeLadderFilter::makeCoefficients(this, cutoff, resonance, sampleRate, sampleRateInv,
                                                        provider);
+        case fut_cutoffwarp_lp:
+        case fut_cutoffwarp_hp:
+        case fut_cutoffwarp_n:
+        case fut_cutoffwarp_bp:
+        case fut_cutoffwarp_ap:
+            return CutoffWarp::makeCoefficients(this, cutoff, resonance, type, s, sampleRate, provider);
+        case fut_reswarp_lp:
+        case fut_reswarp_hp:
+        case fut_reswarp_n:
+        case fut_reswarp_bp:
+        case fut_reswarp_ap:
+            return ResonanceWarp::makeCoefficients(this, cutoff, resonance, type, sampleRate, provider);
+        case fut_tripole:
+            return TriPoleFilter::makeCoefficients(this, cutoff, resonance, sampleRate);
         default:  // "Off" and values outside the types change nothing
             return;
     }

@@ -29,6 +29,21 @@ struct DiodeLadder {
     static constexpr FilterUnitFn fn = DiodeLadderFilter::process<s>;
 };
 
+template <int s>
+struct CutoffWarpUnit {
+    static constexpr FilterUnitFn fn = CutoffWarp::process<s>;
+};
+
+template <int s>
+struct ResonanceWarpUnit {
+    static constexpr FilterUnitFn fn = ResonanceWarp::process<s>;
+};
+
+template <int s>
+struct TriPoleUnit {
+    static constexpr FilterUnitFn fn = TriPoleFilter::process<s>;
+};
+
 FilterUnitFn threeWay(FilterSubType s, FilterUnitFn svf, FilterUnitFn driven, FilterUnitFn clean) {
     switch (s) {
         case 0:
@@ -87,6 +102,20 @@ FilterUnitFn GetQFPtrFilterUnit(FilterType type, FilterSubType subtype) {
             return K35Filter::process_hp;
         case fut_diode_ladder:
             return bySubtype<4, DiodeLadder>(subtype);
+        case fut_cutoffwarp_lp:
+        case fut_cutoffwarp_hp:
+        case fut_cutoffwarp_n:
+        case fut_cutoffwarp_bp:
+        case fut_cutoffwarp_ap:
+            return bySubtype<12, CutoffWarpUnit>(subtype);
+        case fut_reswarp_lp:
+        case fut_reswarp_hp:
+        case fut_reswarp_n:
+        case fut_reswarp_bp:
+        case fut_reswarp_ap:
+            return bySubtype<8, ResonanceWarpUnit>(subtype);
+        case fut_tripole:
+            return bySubtype<12, TriPoleUnit>(subtype);
         default:
             return nullptr;
     }

@@ -22,6 +22,24 @@ __m128 process_lp(QuadFilterUnitState* f, __m128 in);
 __m128 process_hp(QuadFilterUnitState* f, __m128 in);
 }  // namespace K35Filter
 
+namespace CutoffWarp {
+/** Subtype 0 to 11: (subtype & 3) + 1 sections, saturator subtype >> 2 (tanh, soft clip, OJD). */
+template <int subtype>
+__m128 process(QuadFilterUnitState* f, __m128 in);
+}  // namespace CutoffWarp
+
+namespace ResonanceWarp {
+/** Subtype 0 to 7: (subtype & 3) + 1 sections, saturator subtype >> 2 (tanh, soft clip). */
+template <int subtype>
+__m128 process(QuadFilterUnitState* f, __m128 in);
+}  // namespace ResonanceWarp
+
+namespace TriPoleFilter {
+/** Subtype 0 to 11: stage modes by subtype & 3, output stage by subtype >> 2. */
+template <int subtype>
+__m128 process(QuadFilterUnitState* f, __m128 in);
+}  // namespace TriPoleFilter
+
 namespace VintageLadder {
 namespace RK {
 __m128 process(QuadFilterUnitState* f, __m128 in);
