@@ -65,7 +65,7 @@ TEST_F(SimpleLFOTest, RandomTriggerPulsesByDeform) {
 }
 
 TEST_F(SimpleLFOTest, SeedsAndDisplayRepeat) {
-    LFO a(&storage, 2147483647ul * 3), b(&storage, 1);
+    LFO a(&storage, 2147483647ul * 2), b(&storage, 1);  // unsigned long is 32 bits on the target
     EXPECT_EQ(a.noiseValue, b.noiseValue);
     LFO c(&storage, 5), d(&storage, 77);
     c.attackForDisplay(LFO::SMOOTH_NOISE);
