@@ -82,6 +82,25 @@ TEST(SimdEstimates, VectorEstimatesMatchTheAlgorithmForEveryInput) {
     }
 }
 
+// The estimates read the exponent and the top 8 fraction bits: this covers every case.
+TEST(SimdEstimates, EveryExponentAndTopFractionBitsMatchTheAlgorithm) {
+    for (uint32_t sign : {0u, 0x80000000u}) {
+        for (uint32_t exponent = 0; exponent < 256; ++exponent) {
+            for (uint32_t top = 0; top < 256; top += 4) {
+                alignas(16) float x[4];
+                for (uint32_t k = 0; k < 4; ++k)
+                    x[k] = fromBits(sign | (exponent << 23) | ((top + k) << 15) | 0x1234u);
+                const __m128 d = _mm_load_ps(x);
+                for (int k = 0; k < 4; ++k) {
+                    ASSERT_EQ(bits(lane(rcpEstimate(d), k)), bits(arm_estimate::reciprocal(x[k]))) << x[k];
+                    ASSERT_EQ(bits(lane(rsqrtEstimate(d), k)), bits(arm_estimate::reciprocalSqrt(x[k])))
+                        << x[k];
+                }
+            }
+        }
+    }
+}
+
 TEST(SimdArithmetic, RefinedReciprocalIsOneNewtonStepInPlainArithmetic) {
     const __m128 d = _mm_setr_ps(3.f, -0.37f, 1000.f, 1.f);
     const __m128 r = rcpRefined(d);

@@ -90,15 +90,54 @@ inline float reciprocalSqrt(float x) {
 
 }  // namespace arm_estimate
 
+#if !defined(__ARM_NEON)
+/**
+ * The same algorithms four lanes at a time. The estimate of a normal input depends only on its top
+ * fraction bits (and, for the square root, the exponent's parity); the integer quotients and roots
+ * the algorithms use come from float and double arithmetic that is exact for these operands: no
+ * quotient or root lies near enough to an integer for rounding to move its floor or ceiling.
+ */
+namespace arm_estimate {
+
+/** Lanes of e equal to value, as a mask. */
+inline __m128i lanesEqual(__m128i e, int value) {
+    return _mm_cmpeq_epi32(e, _mm_set1_epi32(value));
+}
+
+inline __m128i selectInt(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+}  // namespace arm_estimate
+#endif
+
 /** The ARM reciprocal estimate (about 8 bits) of each lane. */
 inline __m128 rcpEstimate(__m128 d) {
 #if defined(__ARM_NEON)
     return simde__m128_from_neon_f32(vrecpeq_f32(simde__m128_to_neon_f32(d)));
 #else
-    alignas(16) float v[4];
-    _mm_store_ps(v, d);
-    for (float& x : v) x = arm_estimate::reciprocal(x);
-    return _mm_load_ps(v);
+    using namespace arm_estimate;
+    const __m128i u = _mm_castps_si128(d);
+    const __m128i sign = _mm_and_si128(u, _mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(u, 23), _mm_set1_epi32(0xff));
+    const __m128i fraction = _mm_and_si128(u, _mm_set1_epi32(0x7fffff));
+    // estimate = (floor(2^19 / a) + 1) / 2, a = 2 (256 + top 8 fraction bits) + 1.
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i a = _mm_add_epi32(
+        _mm_slli_epi32(_mm_add_epi32(_mm_srli_epi32(fraction, 15), _mm_set1_epi32(256)), 1), one);
+    const __m128i b = _mm_cvttps_epi32(_mm_div_ps(_mm_set1_ps(524288.f), _mm_cvtepi32_ps(a)));
+    const __m128i estimate = _mm_and_si128(_mm_srli_epi32(_mm_add_epi32(b, one), 1), _mm_set1_epi32(0xff));
+    __m128i r =
+        _mm_or_si128(sign, _mm_or_si128(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(253), exponent), 23),
+                                        _mm_slli_epi32(estimate, 15)));
+    // Exponents from 253 up flush the result to zero; zero and denormal inputs give infinity;
+    // infinity gives zero and NaN the default NaN.
+    const __m128i tooLarge = _mm_cmpgt_epi32(exponent, _mm_set1_epi32(252));
+    r = selectInt(tooLarge, sign, r);
+    r = selectInt(lanesEqual(exponent, 0), _mm_or_si128(sign, _mm_set1_epi32(0x7f800000)), r);
+    const __m128i isNaN = _mm_andnot_si128(lanesEqual(fraction, 0), lanesEqual(exponent, 0xff));
+    r = selectInt(isNaN, _mm_set1_epi32(static_cast<int32_t>(kDefaultNaN)), r);
+    return _mm_castsi128_ps(r);
 #endif
 }
 
@@ -107,10 +146,34 @@ inline __m128 rsqrtEstimate(__m128 d) {
 #if defined(__ARM_NEON)
     return simde__m128_from_neon_f32(vrsqrteq_f32(simde__m128_to_neon_f32(d)));
 #else
-    alignas(16) float v[4];
-    _mm_store_ps(v, d);
-    for (float& x : v) x = arm_estimate::reciprocalSqrt(x);
-    return _mm_load_ps(v);
+    using namespace arm_estimate;
+    const __m128i u = _mm_castps_si128(d);
+    const __m128i sign = _mm_and_si128(u, _mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
+    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(u, 23), _mm_set1_epi32(0xff));
+    const __m128i fraction = _mm_and_si128(u, _mm_set1_epi32(0x7fffff));
+    // a as the algorithm forms it: 2 (128 + top 7 bits) + 1 for odd exponents, twice that for even
+    // ones; the estimate is ceil(sqrt(2^28 / a)) / 2.
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i odd = _mm_add_epi32(
+        _mm_slli_epi32(_mm_add_epi32(_mm_srli_epi32(fraction, 16), _mm_set1_epi32(128)), 1), one);
+    const __m128i a = selectInt(lanesEqual(_mm_and_si128(exponent, one), 1), odd, _mm_slli_epi32(odd, 1));
+    const __m128 af = _mm_cvtepi32_ps(a);
+    const __m128d two28 = _mm_set1_pd(268435456.0);
+    const __m128i rootLow = _mm_cvttpd_epi32(_mm_sqrt_pd(_mm_div_pd(two28, _mm_cvtps_pd(af))));
+    const __m128i rootHigh =
+        _mm_cvttpd_epi32(_mm_sqrt_pd(_mm_div_pd(two28, _mm_cvtps_pd(_mm_movehl_ps(af, af)))));
+    // The roots are never whole numbers, so the ceiling is the truncation plus one.
+    const __m128i k = _mm_add_epi32(_mm_unpacklo_epi64(rootLow, rootHigh), one);
+    const __m128i estimate = _mm_and_si128(_mm_srli_epi32(k, 1), _mm_set1_epi32(0xff));
+    const __m128i resultExponent = _mm_srli_epi32(_mm_sub_epi32(_mm_set1_epi32(380), exponent), 1);
+    __m128i r = _mm_or_si128(_mm_slli_epi32(resultExponent, 23), _mm_slli_epi32(estimate, 15));
+    const __m128i defaultNaN = _mm_set1_epi32(static_cast<int32_t>(kDefaultNaN));
+    r = selectInt(lanesEqual(exponent, 0xff), _mm_setzero_si128(), r);  // +infinity gives zero
+    r = selectInt(lanesEqual(sign, 0), r, defaultNaN);                  // negative numbers: NaN
+    r = selectInt(lanesEqual(exponent, 0), _mm_or_si128(sign, _mm_set1_epi32(0x7f800000)), r);
+    const __m128i isNaN = _mm_andnot_si128(lanesEqual(fraction, 0), lanesEqual(exponent, 0xff));
+    r = selectInt(isNaN, defaultNaN, r);
+    return _mm_castsi128_ps(r);
 #endif
 }
 
@@ -119,7 +182,7 @@ inline float rsqrtEstimate(float d) {
 #if defined(__ARM_NEON)
     return vgetq_lane_f32(vrsqrteq_f32(vdupq_n_f32(d)), 0);
 #else
-    return arm_estimate::reciprocalSqrt(d);
+    return _mm_cvtss_f32(rsqrtEstimate(_mm_set1_ps(d)));
 #endif
 }
 
