@@ -93,11 +93,47 @@ inline float reciprocalSqrt(float x) {
 #if !defined(__ARM_NEON)
 /**
  * The same algorithms four lanes at a time. The estimate of a normal input depends only on its top
- * fraction bits (and, for the square root, the exponent's parity); the integer quotients and roots
- * the algorithms use come from float and double arithmetic that is exact for these operands: no
- * quotient or root lies near enough to an integer for rounding to move its floor or ceiling.
+ * fraction bits (and, for the square root, the exponent's parity): the tables, computed by the
+ * algorithms' integer steps at compile time, hold every answer; the exponent arithmetic and the
+ * special inputs are done on all four lanes together.
  */
 namespace arm_estimate {
+
+struct EstimateTable {
+    uint8_t entry[256];
+};
+
+/** Indexed by the top 8 fraction bits. */
+constexpr EstimateTable kReciprocalTable = [] {
+    EstimateTable t{};
+    for (int i = 0; i < 256; ++i) {
+        const int a = (256 + i) * 2 + 1;
+        t.entry[i] = static_cast<uint8_t>((((1 << 19) / a + 1) >> 1) & 0xff);
+    }
+    return t;
+}();
+
+/** Indexed by 128 for an even exponent plus the top 7 fraction bits. */
+constexpr EstimateTable kReciprocalSqrtTable = [] {
+    EstimateTable t{};
+    for (int i = 0; i < 256; ++i) {
+        const int odd = (128 + (i & 127)) * 2 + 1;
+        const int a = i < 128 ? odd : odd * 2;
+        int b = 512;
+        while (a * (b + 1) * (b + 1) < (1 << 28)) ++b;
+        t.entry[i] = static_cast<uint8_t>(((b + 1) / 2) & 0xff);
+    }
+    return t;
+}();
+
+/** Looks up four indices without a round trip through memory for the vector. */
+inline __m128i lookup(const EstimateTable& t, __m128i index) {
+    const int i0 = _mm_cvtsi128_si32(index);
+    const int i1 = _mm_cvtsi128_si32(_mm_srli_si128(index, 4));
+    const int i2 = _mm_cvtsi128_si32(_mm_srli_si128(index, 8));
+    const int i3 = _mm_cvtsi128_si32(_mm_srli_si128(index, 12));
+    return _mm_setr_epi32(t.entry[i0], t.entry[i1], t.entry[i2], t.entry[i3]);
+}
 
 /** Lanes of e equal to value, as a mask. */
 inline __m128i lanesEqual(__m128i e, int value) {
@@ -121,12 +157,7 @@ inline __m128 rcpEstimate(__m128 d) {
     const __m128i sign = _mm_and_si128(u, _mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
     const __m128i exponent = _mm_and_si128(_mm_srli_epi32(u, 23), _mm_set1_epi32(0xff));
     const __m128i fraction = _mm_and_si128(u, _mm_set1_epi32(0x7fffff));
-    // estimate = (floor(2^19 / a) + 1) / 2, a = 2 (256 + top 8 fraction bits) + 1.
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128i a = _mm_add_epi32(
-        _mm_slli_epi32(_mm_add_epi32(_mm_srli_epi32(fraction, 15), _mm_set1_epi32(256)), 1), one);
-    const __m128i b = _mm_cvttps_epi32(_mm_div_ps(_mm_set1_ps(524288.f), _mm_cvtepi32_ps(a)));
-    const __m128i estimate = _mm_and_si128(_mm_srli_epi32(_mm_add_epi32(b, one), 1), _mm_set1_epi32(0xff));
+    const __m128i estimate = lookup(kReciprocalTable, _mm_srli_epi32(fraction, 15));
     __m128i r =
         _mm_or_si128(sign, _mm_or_si128(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(253), exponent), 23),
                                         _mm_slli_epi32(estimate, 15)));
@@ -151,20 +182,10 @@ inline __m128 rsqrtEstimate(__m128 d) {
     const __m128i sign = _mm_and_si128(u, _mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
     const __m128i exponent = _mm_and_si128(_mm_srli_epi32(u, 23), _mm_set1_epi32(0xff));
     const __m128i fraction = _mm_and_si128(u, _mm_set1_epi32(0x7fffff));
-    // a as the algorithm forms it: 2 (128 + top 7 bits) + 1 for odd exponents, twice that for even
-    // ones; the estimate is ceil(sqrt(2^28 / a)) / 2.
     const __m128i one = _mm_set1_epi32(1);
-    const __m128i odd = _mm_add_epi32(
-        _mm_slli_epi32(_mm_add_epi32(_mm_srli_epi32(fraction, 16), _mm_set1_epi32(128)), 1), one);
-    const __m128i a = selectInt(lanesEqual(_mm_and_si128(exponent, one), 1), odd, _mm_slli_epi32(odd, 1));
-    const __m128 af = _mm_cvtepi32_ps(a);
-    const __m128d two28 = _mm_set1_pd(268435456.0);
-    const __m128i rootLow = _mm_cvttpd_epi32(_mm_sqrt_pd(_mm_div_pd(two28, _mm_cvtps_pd(af))));
-    const __m128i rootHigh =
-        _mm_cvttpd_epi32(_mm_sqrt_pd(_mm_div_pd(two28, _mm_cvtps_pd(_mm_movehl_ps(af, af)))));
-    // The roots are never whole numbers, so the ceiling is the truncation plus one.
-    const __m128i k = _mm_add_epi32(_mm_unpacklo_epi64(rootLow, rootHigh), one);
-    const __m128i estimate = _mm_and_si128(_mm_srli_epi32(k, 1), _mm_set1_epi32(0xff));
+    const __m128i evenExponent = _mm_slli_epi32(_mm_xor_si128(_mm_and_si128(exponent, one), one), 7);
+    const __m128i estimate =
+        lookup(kReciprocalSqrtTable, _mm_or_si128(evenExponent, _mm_srli_epi32(fraction, 16)));
     const __m128i resultExponent = _mm_srli_epi32(_mm_sub_epi32(_mm_set1_epi32(380), exponent), 1);
     __m128i r = _mm_or_si128(_mm_slli_epi32(resultExponent, 23), _mm_slli_epi32(estimate, 15));
     const __m128i defaultNaN = _mm_set1_epi32(static_cast<int32_t>(kDefaultNaN));
