@@ -104,7 +104,7 @@ struct EstimateTable {
 };
 
 /** Indexed by the top 8 fraction bits. */
-constexpr EstimateTable kReciprocalTable = [] {
+inline constexpr EstimateTable kReciprocalTable = [] {
     EstimateTable t{};
     for (int i = 0; i < 256; ++i) {
         const int a = (256 + i) * 2 + 1;
@@ -114,7 +114,7 @@ constexpr EstimateTable kReciprocalTable = [] {
 }();
 
 /** Indexed by 128 for an even exponent plus the top 7 fraction bits. */
-constexpr EstimateTable kReciprocalSqrtTable = [] {
+inline constexpr EstimateTable kReciprocalSqrtTable = [] {
     EstimateTable t{};
     for (int i = 0; i < 256; ++i) {
         const int odd = (128 + (i & 127)) * 2 + 1;
