@@ -18,7 +18,9 @@ void startCountingAllocations() {
     peak = 0;
 }
 
-size_t peakAllocatedBytes() { return peak; }
+size_t peakAllocatedBytes() {
+    return peak;
+}
 
 }  // namespace brevobench
 
@@ -44,4 +46,6 @@ void operator delete(void* ptr) noexcept {
     std::free(p);
 }
 
-void operator delete(void* ptr, size_t) noexcept { operator delete(ptr); }
+void operator delete(void* ptr, size_t) noexcept {
+    operator delete(ptr);
+}

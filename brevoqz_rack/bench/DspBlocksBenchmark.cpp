@@ -174,7 +174,7 @@ void biquad(benchmark::State& st) {
 
 void adsr(benchmark::State& st) {
     using ADSR = vlk::basic_blocks::modulators::ADSREnvelope<BrevoStorage, 8,
-                                                               vlk::basic_blocks::modulators::TenSecondRange>;
+                                                             vlk::basic_blocks::modulators::TenSecondRange>;
     ADSR env(&storage());
     int n = 0;
     for (auto _ : st) {
@@ -196,8 +196,9 @@ void lfo(benchmark::State& st) {
 }
 
 void plotter(benchmark::State& st) {
-    for (auto _ : st) benchmark::DoNotOptimize(brevo::calculateFilterResponseCurve(fut_lp24, 0, 0.f, 0.5f, 1.f));
-    st.counters["samples"] = 1;
+    for (auto _ : st)
+        benchmark::DoNotOptimize(brevo::calculateFilterResponseCurve(fut_lp24, 0, 0.f, 0.5f, 1.f));
+    st.counters["samples"] = 1;  // the whole curve (reported in ns)
 }
 
 // --- which peer does the same job ---
@@ -276,17 +277,24 @@ struct Pairing {
 
 void printRatios(const RatioReporter& reporter, const std::vector<Pairing>& pairs) {
     std::printf("\n%-62s %10s %10s %7s  %s\n", "block (4 lanes)", "ns/sample", "peer", "ratio", "peer name");
-    int misses = 0;
+    int misses = 0, measured = 0;
     for (const Pairing& p : pairs) {
         const auto o = reporter.nsPerSample.find(p.ours);
         const auto q = reporter.nsPerSample.find("peer/" + p.peer);
         if (o == reporter.nsPerSample.end() || q == reporter.nsPerSample.end()) continue;
         const double ratio = o->second / q->second;
+        ++measured;
         if (ratio > 1.0) ++misses;
         std::printf("%-62s %10.2f %10.2f %7.2f%s %s\n", p.ours.c_str(), o->second, q->second, ratio,
                     ratio > 1.0 ? "*" : " ", p.peer.c_str());
     }
-    std::printf("%d of %zu above their peer (marked *)\n", misses, pairs.size());
+    std::printf("%d of %d above their peer (marked *)\n", misses, measured);
+    std::printf("\n%-62s %10s\n", "blocks without a peer", "ns/sample");
+    for (const char* prefix : {"half-rate/", "biquad/", "envelope/", "lfo/", "plotter/"}) {
+        for (const auto& [name, ns] : reporter.nsPerSample) {
+            if (name.rfind(prefix, 0) == 0) std::printf("%-62s %10.2f\n", name.c_str(), ns);
+        }
+    }
 }
 
 void printSizes() {
@@ -300,9 +308,12 @@ void printSizes() {
          sizeof(Biquad::BiquadFilter<BrevoStorage, 8u, Biquad::DefaultTuningAndDBAdapter<BrevoStorage>>));
     line("QuadWaveshaperState", sizeof(QuadWaveshaperState));
     using namespace vlk::basic_blocks::modulators;
-    line("ADSREnvelope<BrevoStorage, 8, TenSecondRange>", sizeof(ADSREnvelope<BrevoStorage, 8, TenSecondRange>));
-    line("DAHDEnvelope<BrevoStorage, 8, TenSecondRange>", sizeof(DAHDEnvelope<BrevoStorage, 8, TenSecondRange>));
-    line("ADAREnvelope<BrevoStorage, 8, TenSecondRange>", sizeof(ADAREnvelope<BrevoStorage, 8, TenSecondRange>));
+    line("ADSREnvelope<BrevoStorage, 8, TenSecondRange>",
+         sizeof(ADSREnvelope<BrevoStorage, 8, TenSecondRange>));
+    line("DAHDEnvelope<BrevoStorage, 8, TenSecondRange>",
+         sizeof(DAHDEnvelope<BrevoStorage, 8, TenSecondRange>));
+    line("ADAREnvelope<BrevoStorage, 8, TenSecondRange>",
+         sizeof(ADAREnvelope<BrevoStorage, 8, TenSecondRange>));
     line("SimpleLFO<BrevoStorage, 8>", sizeof(SimpleLFO<BrevoStorage, 8>));
     line("SincTable (globalSincTable, and one per storage)", sizeof(utilities::SincTable));
     line("WaveshaperTables (globalWaveshaperTables)", sizeof(WaveshaperTables));
@@ -340,7 +351,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("biquad/LP, new coefficients every block", biquad);
     benchmark::RegisterBenchmark("envelope/ADSR digital", adsr);
     benchmark::RegisterBenchmark("lfo/SimpleLFO", lfo);
-    benchmark::RegisterBenchmark("plotter/one response curve", plotter)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("plotter/one response curve (ms)", plotter)->Unit(benchmark::kMillisecond);
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -81,7 +81,9 @@ const std::map<std::string, std::function<std::unique_ptr<Peer>()>>& factories()
 
 }  // namespace
 
-std::unique_ptr<Peer> makePeer(const std::string& name) { return factories().at(name)(); }
+std::unique_ptr<Peer> makePeer(const std::string& name) {
+    return factories().at(name)();
+}
 
 std::vector<std::string> peerNames() {
     std::vector<std::string> names;

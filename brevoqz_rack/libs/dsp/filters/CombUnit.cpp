@@ -22,9 +22,13 @@ __m128 COMBquad_SSE2(QuadFilterUnitState* f, __m128 in) {
     alignas(16) int32_t e[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(e),
                     zazivi::simd::roundToInt(_mm_mul_ps(f->C[0], _mm_set1_ps(256.f))));
-    alignas(16) float delayed[4] = {0.f, 0.f, 0.f, 0.f};
+    // Each lane's 12 products summed to four partial sums; one transpose adds them for all lanes.
+    __m128 partial[4];
     for (int lane = 0; lane < 4; ++lane) {
-        if (!f->active[lane]) continue;
+        if (!f->active[lane]) {
+            partial[lane] = _mm_setzero_ps();
+            continue;
+        }
         const int D = e[lane] >> 8;
         const int row = 255 - (e[lane] & 255);
         const int p = (f->writePos[lane] - D - kKernelCentre) & mask;
@@ -32,12 +36,10 @@ __m128 COMBquad_SSE2(QuadFilterUnitState* f, __m128 in) {
         const float* kernel = utilities::globalSincTable.sincNarrow[row];
         __m128 acc = _mm_mul_ps(_mm_loadu_ps(line), _mm_load_ps(kernel));
         acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(line + 4), _mm_load_ps(kernel + 4)));
-        acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(line + 8), _mm_load_ps(kernel + 8)));
-        alignas(16) float a[4];
-        _mm_store_ps(a, acc);
-        delayed[lane] = (a[0] + a[1]) + (a[2] + a[3]);
+        partial[lane] = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(line + 8), _mm_load_ps(kernel + 8)));
     }
-    const __m128 d = _mm_load_ps(delayed);
+    _MM_TRANSPOSE4_PS(partial[0], partial[1], partial[2], partial[3]);
+    const __m128 d = _mm_add_ps(_mm_add_ps(partial[0], partial[1]), _mm_add_ps(partial[2], partial[3]));
     alignas(16) float y[4];
     _mm_store_ps(y, detail::softClip(_mm_add_ps(in, _mm_mul_ps(f->C[1], d))));
     for (int lane = 0; lane < 4; ++lane) {
