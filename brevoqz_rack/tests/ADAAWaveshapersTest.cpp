@@ -14,8 +14,8 @@ using zazivi::simd::lane;
 TEST(ADAAWaveshapers, FirstCallFallsBackToTheFunction) {
     Shaper full(wst_fwrectify);
     EXPECT_EQ(full(0.25f, 2.f), 0.5f);
-    EXPECT_EQ(lane(full.state.R[0], 0), 0.5f);
-    EXPECT_EQ(lane(full.state.R[1], 0), 0.125f);
+    EXPECT_EQ(lane(full.state.registers[0], 0), 0.5f);
+    EXPECT_EQ(lane(full.state.registers[1], 0), 0.125f);
 }
 
 TEST(ADAAWaveshapers, ConstantInputGivesTheFunction) {
@@ -59,7 +59,7 @@ TEST(ADAAWaveshapers, SoftRectifierDecaysThroughItsDCBlocker) {
     const float second = s(0.f);
     EXPECT_GT(second, -28.f / 36.f);
     EXPECT_LT(second, 0.f);
-    EXPECT_NEAR(lane(s.state.R[3], 0), -1.f + 0.9999f * -1.f + 1.f, 1e-5f);
+    EXPECT_NEAR(lane(s.state.registers[3], 0), -1.f + 0.9999f * -1.f + 1.f, 1e-5f);
 }
 
 TEST(FolderADAA, WestCoastOffsetsAndSlopes) {

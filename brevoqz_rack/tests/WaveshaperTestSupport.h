@@ -18,7 +18,7 @@ struct Shaper {
     }
     bool fresh() const {
         alignas(16) int32_t m[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(m), _mm_castps_si128(state.init));
+        _mm_store_si128(reinterpret_cast<__m128i*>(m), _mm_castps_si128(state.initMask));
         return m[0] == -1 && m[3] == -1;
     }
 };

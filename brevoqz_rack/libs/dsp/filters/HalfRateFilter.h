@@ -11,8 +11,9 @@ class alignas(16) HalfRateFilter {
     /** Samples per call (per channel) that the work buffer holds. */
     static constexpr int kMaxBlock = 256;
 
-    /** M allpass stages per chain (order 2M; kept in 1..6); steep picks the coefficient family. */
-    HalfRateFilter(int M, bool steep);
+    /** M allpass stages per chain (order 2M; kept in 1..6); steep picks the coefficient family. The
+     * default, order 12 steep, is the effects'. */
+    HalfRateFilter(int M = 6, bool steep = true);
 
     /** Loads the coefficients for the current M and steep, clamping M into 1..6 first. */
     void load_coefficients();

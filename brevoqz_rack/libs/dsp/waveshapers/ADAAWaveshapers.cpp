@@ -24,12 +24,12 @@ const Tolerances& tolerances() {
 /** The anti-aliasing step on registers 0 and 1, given f and F of the argument x. */
 __m128 adaa(QuadWaveshaperState* s, __m128 x, __m128 f, __m128 F) {
     const Tolerances& t = tolerances();
-    const __m128 dx = sub(x, s->R[0]);
-    const __m128 dF = sub(F, s->R[1]);
-    s->R[0] = x;
-    s->R[1] = F;
-    const __m128 ill = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(dx, t.tol), _mm_cmpgt_ps(dx, t.ntol)), s->init);
-    s->init = _mm_setzero_ps();
+    const __m128 dx = sub(x, s->registers[0]);
+    const __m128 dF = sub(F, s->registers[1]);
+    s->registers[0] = x;
+    s->registers[1] = F;
+    const __m128 ill = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(dx, t.tol), _mm_cmpgt_ps(dx, t.ntol)), s->initMask);
+    s->initMask = _mm_setzero_ps();
     const __m128 q = mul(dF, R(zazivi::simd::select(ill, t.tol, dx)));
     return zazivi::simd::select(ill, f, q);
 }

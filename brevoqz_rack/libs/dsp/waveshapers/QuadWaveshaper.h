@@ -57,14 +57,14 @@ enum WaveshaperType : int32_t {
 
 /** Per group of four channels, owned by the caller. */
 struct alignas(16) QuadWaveshaperState {
-    __m128 R[4];
+    __m128 registers[4];
     /** Per lane all ones until the first call after a reset; stateful kernels clear it. */
-    __m128 init;
+    __m128 initMask;
 
     /** Registers to zero, every lane of the mask to all ones: for every type alike. */
     void reset() {
-        for (auto& r : R) r = _mm_setzero_ps();
-        init = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        for (auto& r : registers) r = _mm_setzero_ps();
+        initMask = _mm_castsi128_ps(_mm_set1_epi32(-1));
     }
 };
 

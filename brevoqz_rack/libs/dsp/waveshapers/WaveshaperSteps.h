@@ -40,12 +40,12 @@ inline __m128 sign(__m128 x) {
     return zazivi::simd::select(_mm_cmpge_ps(x, _mm_setzero_ps()), set(1.f), set(-1.f));
 }
 
-/** y = (v - R[a]) + 0.9999 R[b]; keeps v and y; the state is no longer fresh. */
+/** y = (v - registers[a]) + 0.9999 registers[b]; keeps v and y; the state is no longer fresh. */
 inline __m128 dcBlock(QuadWaveshaperState* s, __m128 v, int a = 0, int b = 1) {
-    const __m128 y = add(sub(v, s->R[a]), mul(set(0.9999f), s->R[b]));
-    s->R[a] = v;
-    s->R[b] = y;
-    s->init = _mm_setzero_ps();
+    const __m128 y = add(sub(v, s->registers[a]), mul(set(0.9999f), s->registers[b]));
+    s->registers[a] = v;
+    s->registers[b] = y;
+    s->initMask = _mm_setzero_ps();
     return y;
 }
 
