@@ -16,7 +16,8 @@ TEST(QuadWaveshaper, KernelsForTypesOneToFortyTwoOnly) {
     EXPECT_EQ(GetQuadWaveshaper(WaveshaperType(43)), nullptr);
     EXPECT_EQ(GetQuadWaveshaper(WaveshaperType(-1)), nullptr);
     for (int t = 1; t < n_ws_types; ++t) EXPECT_NE(GetQuadWaveshaper(WaveshaperType(t)), nullptr) << t;
-    EXPECT_EQ(GetQuadWaveshaper(wst_fuzz), TableEval<wst_fuzz>);
+    EXPECT_EQ((GetQuadWaveshaper(wst_fuzz)), (TableEval<FuzzTable<1>, 1024, CLIP, true>));
+    EXPECT_EQ(GetQuadWaveshaper(wst_cheby3), (CHEBY_CORE<cheb3_kernel, true>));
     EXPECT_EQ(GetQuadWaveshaper(wst_medium), VORSAT);
     EXPECT_STREQ(wst_names[wst_softfold], "Soft Single Fold");
     EXPECT_STREQ(wst_names[wst_sin10xpb], "Sin 10x + x");

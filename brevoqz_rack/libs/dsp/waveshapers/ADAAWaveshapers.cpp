@@ -21,19 +21,6 @@ const Tolerances& tolerances() {
     return t;
 }
 
-/** The anti-aliasing step on registers 0 and 1, given f and F of the argument x. */
-__m128 adaa(QuadWaveshaperState* s, __m128 x, __m128 f, __m128 F) {
-    const Tolerances& t = tolerances();
-    const __m128 dx = sub(x, s->registers[0]);
-    const __m128 dF = sub(F, s->registers[1]);
-    s->registers[0] = x;
-    s->registers[1] = F;
-    const __m128 ill = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(dx, t.tol), _mm_cmpgt_ps(dx, t.ntol)), s->initMask);
-    s->initMask = _mm_setzero_ps();
-    const __m128 q = mul(dF, R(zazivi::simd::select(ill, t.tol, dx)));
-    return zazivi::simd::select(ill, f, q);
-}
-
 const FolderADAA<4>& singleFolder() {
     static const FolderADAA<4> folder({-10.f, -0.7f, 0.7f, 10.f}, {-1.f, 1.f, -1.f, 1.f});
     return folder;
@@ -54,53 +41,86 @@ const FolderADAA<14>& westCoastFolder() {
     return folder;
 }
 
-template <int N>
-__m128 fold(const FolderADAA<N>& folder, QuadWaveshaperState* s, __m128 in, __m128 drive) {
-    const __m128 x = mul(in, drive);
-    __m128 f, F;
-    folder.evaluate(x, f, F);
-    return adaa(s, x, f, F);
-}
-
 }  // namespace
 
-__m128 ADAA_FULL_WAVE(QuadWaveshaperState* s, __m128 in, __m128 drive) {
-    const __m128 x = hardClip(mul(in, drive));
-    const __m128 absX = mul(sign(x), x);
-    return adaa(s, x, absX, mul(mul(x, absX), set(0.5f)));
+void fwrect_kernel(__m128 x, __m128& f, __m128& F) {
+    f = mul(sign(x), x);
+    F = mul(mul(x, f), set(0.5f));
 }
 
-__m128 ADAA_POS_WAVE(QuadWaveshaperState* s, __m128 in, __m128 drive) {
-    const __m128 x = hardClip(mul(in, drive));
-    const __m128 f = _mm_and_ps(_mm_cmpge_ps(x, _mm_setzero_ps()), x);
-    return adaa(s, x, f, mul(mul(f, f), set(0.5f)));
+void posrect_kernel(__m128 x, __m128& f, __m128& F) {
+    f = _mm_and_ps(_mm_cmpge_ps(x, _mm_setzero_ps()), x);
+    F = mul(mul(f, f), set(0.5f));
 }
 
 /** Keeps the negative half (it does not flip it). */
-__m128 ADAA_NEG_WAVE(QuadWaveshaperState* s, __m128 in, __m128 drive) {
-    const __m128 x = hardClip(mul(in, drive));
-    const __m128 f = _mm_and_ps(_mm_cmple_ps(x, _mm_setzero_ps()), x);
-    return adaa(s, x, f, mul(mul(f, f), set(0.5f)));
+void negrect_kernel(__m128 x, __m128& f, __m128& F) {
+    f = _mm_and_ps(_mm_cmple_ps(x, _mm_setzero_ps()), x);
+    F = mul(mul(f, f), set(0.5f));
 }
+
+void softrect_kernel(__m128 x, __m128& f, __m128& F) {
+    const __m128 absX = mul(sign(x), x);
+    f = sub(mul(set(2.f), absX), set(1.f));
+    F = sub(mul(x, absX), x);
+}
+
+void singleFoldADAA(__m128 x, __m128& f, __m128& F) {
+    singleFolder().evaluate(x, f, F);
+}
+void dualFoldADAA(__m128 x, __m128& f, __m128& F) {
+    dualFolder().evaluate(x, f, F);
+}
+void westCoastFoldADAA(__m128 x, __m128& f, __m128& F) {
+    westCoastFolder().evaluate(x, f, F);
+}
+
+template <ADAAFunction fn, int xR, int aR, bool updateInit>
+__m128 ADAA(QuadWaveshaperState* s, __m128 x) {
+    __m128 f, F;
+    fn(x, f, F);
+    const Tolerances& t = tolerances();
+    const __m128 dx = sub(x, s->registers[xR]);
+    const __m128 dF = sub(F, s->registers[aR]);
+    s->registers[xR] = x;
+    s->registers[aR] = F;
+    const __m128 ill = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(dx, t.tol), _mm_cmpgt_ps(dx, t.ntol)), s->initMask);
+    s->initMask = _mm_setzero_ps();
+    const __m128 q = mul(dF, R(zazivi::simd::select(ill, t.tol, dx)));
+    return zazivi::simd::select(ill, f, q);
+}
+
+__m128 ADAA_FULL_WAVE(QuadWaveshaperState* s, __m128 in, __m128 drive) {
+    return ADAA<fwrect_kernel, 0, 1, true>(s, hardClip(mul(in, drive)));
+}
+
+template <int xR, int aR>
+__m128 ADAA_POS_WAVE(QuadWaveshaperState* s, __m128 in, __m128 drive) {
+    return ADAA<posrect_kernel, xR, aR, true>(s, hardClip(mul(in, drive)));
+}
+
+template <int xR, int aR>
+__m128 ADAA_NEG_WAVE(QuadWaveshaperState* s, __m128 in, __m128 drive) {
+    return ADAA<negrect_kernel, xR, aR, true>(s, hardClip(mul(in, drive)));
+}
+
+template __m128 ADAA_POS_WAVE<0, 1>(QuadWaveshaperState*, __m128, __m128);
+template __m128 ADAA_NEG_WAVE<0, 1>(QuadWaveshaperState*, __m128, __m128);
 
 /** 2|x| - 1 of the undriven input, DC-blocked, then driven into the soft clip. */
 __m128 ADAA_SOFTRECT_WAVE(QuadWaveshaperState* s, __m128 in, __m128 drive) {
-    const __m128 absX = mul(sign(in), in);
-    const __m128 f = sub(mul(set(2.f), absX), set(1.f));
-    const __m128 F = sub(mul(in, absX), in);
-    const __m128 z = dcBlock(s, adaa(s, in, f, F), 2, 3);
+    const __m128 z = dcBlock(s, ADAA<softrect_kernel, 0, 1, false>(s, in), 2, 3);
     return softClip(mul(z, drive));
 }
 
-__m128 SingleFold(QuadWaveshaperState* s, __m128 in, __m128 drive) {
-    return fold(singleFolder(), s, in, drive);
+template <ADAAFunction fn>
+__m128 WAVEFOLDER(QuadWaveshaperState* s, __m128 in, __m128 drive) {
+    return ADAA<fn, 0, 1, true>(s, mul(in, drive));
 }
-__m128 DualFold(QuadWaveshaperState* s, __m128 in, __m128 drive) {
-    return fold(dualFolder(), s, in, drive);
-}
-__m128 WestCoastFold(QuadWaveshaperState* s, __m128 in, __m128 drive) {
-    return fold(westCoastFolder(), s, in, drive);
-}
+
+template __m128 WAVEFOLDER<singleFoldADAA>(QuadWaveshaperState*, __m128, __m128);
+template __m128 WAVEFOLDER<dualFoldADAA>(QuadWaveshaperState*, __m128, __m128);
+template __m128 WAVEFOLDER<westCoastFoldADAA>(QuadWaveshaperState*, __m128, __m128);
 
 namespace detail {
 void buildFolderTables() {

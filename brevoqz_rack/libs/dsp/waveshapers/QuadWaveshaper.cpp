@@ -24,27 +24,27 @@ QuadWaveshaperPtr GetQuadWaveshaper(WaveshaperType type) {
         case wst_digital:
             return DIGI_SSE2;
         case wst_cheby2:
-            return CHEBY_CORE<2>;
+            return CHEBY_CORE<cheb2_kernel, true>;
         case wst_cheby3:
-            return CHEBY_CORE<3>;
+            return CHEBY_CORE<cheb3_kernel, true>;
         case wst_cheby4:
-            return CHEBY_CORE<4>;
+            return CHEBY_CORE<cheb4_kernel, true>;
         case wst_cheby5:
-            return CHEBY_CORE<5>;
+            return CHEBY_CORE<cheb5_kernel, true>;
         case wst_fwrectify:
             return ADAA_FULL_WAVE;
         case wst_poswav:
-            return ADAA_POS_WAVE;
+            return ADAA_POS_WAVE<0, 1>;
         case wst_negwav:
-            return ADAA_NEG_WAVE;
+            return ADAA_NEG_WAVE<0, 1>;
         case wst_softrect:
             return ADAA_SOFTRECT_WAVE;
         case wst_singlefold:
-            return SingleFold;
+            return WAVEFOLDER<singleFoldADAA>;
         case wst_dualfold:
-            return DualFold;
+            return WAVEFOLDER<dualFoldADAA>;
         case wst_westfold:
-            return WestCoastFold;
+            return WAVEFOLDER<westCoastFoldADAA>;
         case wst_add12:
             return Plus12;
         case wst_add13:
@@ -60,37 +60,37 @@ QuadWaveshaperPtr GetQuadWaveshaper(WaveshaperType type) {
         case wst_addsqr3:
             return PlusSqr3;
         case wst_fuzz:
-            return TableEval<wst_fuzz>;
+            return TableEval<FuzzTable<1>, 1024, CLIP, true>;
         case wst_fuzzsoft:
-            return TableEval<wst_fuzzsoft>;
+            return TableEval<FuzzTable<1>, 1024, TANH, true>;
         case wst_fuzzheavy:
-            return TableEval<wst_fuzzheavy>;
+            return TableEval<FuzzTable<3>, 1024, CLIP, true>;
         case wst_fuzzctr:
-            return TableEval<wst_fuzzctr>;
+            return TableEval<FuzzCtrTable, 2048, TANH, true>;
         case wst_fuzzsoftedge:
-            return TableEval<wst_fuzzsoftedge>;
+            return TableEval<FuzzEdgeTable, 2048, TANH, true>;
         case wst_sinpx:
-            return TableEval<wst_sinpx>;
+            return TableEval<SinPlusX, 1024, CLIP, false>;
         case wst_sin2xpb:
-            return TableEval<wst_sin2xpb>;
+            return TableEval<SinNXPlusXBound<2>, 2048, CLIP, false>;
         case wst_sin3xpb:
-            return TableEval<wst_sin3xpb>;
+            return TableEval<SinNXPlusXBound<3>, 2048, CLIP, false>;
         case wst_sin7xpb:
-            return TableEval<wst_sin7xpb>;
+            return TableEval<SinNXPlusXBound<7>, 2048, CLIP, false>;
         case wst_sin10xpb:
-            return TableEval<wst_sin10xpb>;
+            return TableEval<SinNXPlusXBound<10>, 2048, CLIP, false>;
         case wst_2cyc:
-            return TableEval<wst_2cyc>;
+            return TableEval<SinNX<2>, 2048, CLIP, false>;
         case wst_7cyc:
-            return TableEval<wst_7cyc>;
+            return TableEval<SinNX<7>, 2048, CLIP, false>;
         case wst_10cyc:
-            return TableEval<wst_10cyc>;
+            return TableEval<SinNX<10>, 2048, CLIP, false>;
         case wst_2cycbound:
-            return TableEval<wst_2cycbound>;
+            return TableEval<SinNXBound<2>, 2048, CLIP, false>;
         case wst_7cycbound:
-            return TableEval<wst_7cycbound>;
+            return TableEval<SinNXBound<7>, 2048, CLIP, false>;
         case wst_10cycbound:
-            return TableEval<wst_10cycbound>;
+            return TableEval<SinNXBound<10>, 2048, CLIP, false>;
         case wst_medium:
             return VORSAT;
         case wst_ojd:

@@ -48,20 +48,23 @@ __m128 SoftOneFold(QuadWaveshaperState*, __m128 in, __m128 drive) {
     return mul(x, R(add(set(0.4f), mul(set(0.7f), mul(x, x)))));
 }
 
-namespace {
-
-template <int N>
-__m128 chebyshev(__m128 x) {
-    const __m128 x2 = mul(x, x);
-    if constexpr (N == 2) return sub(mul(set(2.f), x2), set(1.f));
-    if constexpr (N == 3) return mul(sub(mul(set(4.f), x2), set(3.f)), x);
-    if constexpr (N == 4) return add(mul(mul(set(8.f), x2), sub(x2, set(1.f))), set(1.f));
-    if constexpr (N == 5) {
-        const __m128 x3 = mul(x2, x);
-        const __m128 x5 = mul(x3, x2);
-        return add(mul(set(16.f), x5), add(mul(set(-20.f), x3), mul(set(5.f), x)));
-    }
+__m128 cheb2_kernel(__m128 x) {
+    return sub(mul(set(2.f), mul(x, x)), set(1.f));
 }
+__m128 cheb3_kernel(__m128 x) {
+    return mul(sub(mul(set(4.f), mul(x, x)), set(3.f)), x);
+}
+__m128 cheb4_kernel(__m128 x) {
+    const __m128 x2 = mul(x, x);
+    return add(mul(mul(set(8.f), x2), sub(x2, set(1.f))), set(1.f));
+}
+__m128 cheb5_kernel(__m128 x) {
+    const __m128 x2 = mul(x, x);
+    const __m128 x3 = mul(x2, x);
+    return add(mul(set(16.f), mul(x3, x2)), add(mul(set(-20.f), x3), mul(set(5.f), x)));
+}
+
+namespace {
 
 /** The Chebyshev sum of the soft-clipped, scaled input; coefficients in increasing order. */
 template <int count>
@@ -83,16 +86,17 @@ constexpr float kAdditiveScale = 0.66f;
 
 }  // namespace
 
-template <int N>
+template <__m128 (*kernel)(__m128), bool dcBlocked>
 __m128 CHEBY_CORE(QuadWaveshaperState* s, __m128 in, __m128 drive) {
-    const __m128 z = dcBlock(s, chebyshev<N>(hardClip(in)));
+    const __m128 k = kernel(hardClip(in));
+    const __m128 z = dcBlocked ? dcBlock(s, k) : k;
     return softClip(mul(z, drive));
 }
 
-template __m128 CHEBY_CORE<2>(QuadWaveshaperState*, __m128, __m128);
-template __m128 CHEBY_CORE<3>(QuadWaveshaperState*, __m128, __m128);
-template __m128 CHEBY_CORE<4>(QuadWaveshaperState*, __m128, __m128);
-template __m128 CHEBY_CORE<5>(QuadWaveshaperState*, __m128, __m128);
+template __m128 CHEBY_CORE<cheb2_kernel, true>(QuadWaveshaperState*, __m128, __m128);
+template __m128 CHEBY_CORE<cheb3_kernel, true>(QuadWaveshaperState*, __m128, __m128);
+template __m128 CHEBY_CORE<cheb4_kernel, true>(QuadWaveshaperState*, __m128, __m128);
+template __m128 CHEBY_CORE<cheb5_kernel, true>(QuadWaveshaperState*, __m128, __m128);
 
 // The shapes whose sums hold even harmonics are DC-blocked.
 __m128 Plus12(QuadWaveshaperState* s, __m128 in, __m128 drive) {
