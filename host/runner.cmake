@@ -94,6 +94,7 @@ zazivi_test(host_runner_tests
   LIBS zazivi_runner zazivi_runner_hooks
 )
 target_include_directories(host_runner_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner)
+set_tests_properties(host_runner_tests PROPERTIES LABELS threads)
 add_dependencies(host_runner_tests zazivi_testplugin zazivi_faulty_plugins)
 set(ZAZIVI_FAULTY_PLUGIN_DIR ${CMAKE_BINARY_DIR}/faulty-plugins)
 target_compile_definitions(host_runner_tests PRIVATE ZAZIVI_FAULTY_PLUGIN_DIR="${ZAZIVI_FAULTY_PLUGIN_DIR}")
