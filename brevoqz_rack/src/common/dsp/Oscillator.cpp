@@ -7,6 +7,7 @@
 #include "PatchStorageTypes.h"
 #include "ClassicOscillator.h"
 #include "SilentOscillator.h"
+#include "WavetableOscillator.h"
 #include "StorageQueries.h"
 
 const char osc_type_names[n_osc_types][24] = {"Classic",  "Sine",   "Wavetable", "S&H Noise",
@@ -44,7 +45,7 @@ Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, 
         case ot_classic:
             return build<ClassicOscillator>(storage, slot, values, buffer);
         case ot_wavetable:
-            return silent<ot_wavetable>(storage, slot, values, buffer);
+            return build<WavetableOscillator>(storage, slot, values, buffer);
         case ot_shnoise:
             return silent<ot_shnoise>(storage, slot, values, buffer);
         case ot_audioinput:
