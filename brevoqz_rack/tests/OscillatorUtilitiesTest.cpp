@@ -13,7 +13,7 @@ TEST(OnePoleSmoother, FirstTargetIsTakenAtOnceLaterOnesGlide) {
     EXPECT_EQ(s.value, 2.f);
     s.newValue(4.f);
     EXPECT_EQ(s.value, 2.f);
-    s.setRate(0.25f);
+    s.setRate(0.25f, 0.75f);
     s.process();
     EXPECT_FLOAT_EQ(s.value, 2.5f);
     s.snap();
@@ -23,7 +23,7 @@ TEST(OnePoleSmoother, FirstTargetIsTakenAtOnceLaterOnesGlide) {
     d.newValue(1.0);
     d.newValue(0.0);
     d.process();
-    EXPECT_DOUBLE_EQ(d.value, 1.0 - double(0.004f));
+    EXPECT_DOUBLE_EQ(d.value, double(0.996f));
 }
 
 TEST(BlockRamp, StepsFromThePreviousTargetToTheNewOne) {

@@ -79,7 +79,7 @@ void ClassicOscillator::init(float pitch0, bool is_display, bool random_drift_st
     id_sub = p[co_sub_mix].id;
     id_sync = p[co_sync].id;
     id_detune = p[co_unison_detune].id;
-    for (auto* s : {&l_pw, &l_pw2, &l_shape, &l_sub, &l_sync}) s->setRate(0.05f);
+    for (auto* s : {&l_pw, &l_pw2, &l_shape, &l_sub, &l_sync}) s->setRate(0.05f, 0.95f);
 
     voice_count = is_display ? 1 : std::clamp(p[co_unison_voices].value.i, 1, max_unison);
     prepare_unison(voice_count);

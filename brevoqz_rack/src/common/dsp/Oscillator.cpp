@@ -6,6 +6,7 @@
 
 #include "PatchStorageTypes.h"
 #include "ClassicOscillator.h"
+#include "SampleAndHoldOscillator.h"
 #include "SilentOscillator.h"
 #include "WavetableOscillator.h"
 #include "StorageQueries.h"
@@ -47,7 +48,7 @@ Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, 
         case ot_wavetable:
             return build<WavetableOscillator>(storage, slot, values, buffer);
         case ot_shnoise:
-            return silent<ot_shnoise>(storage, slot, values, buffer);
+            return build<SampleAndHoldOscillator>(storage, slot, values, buffer);
         case ot_audioinput:
             return silent<ot_audioinput>(storage, slot, values, buffer);
         case ot_FM3:

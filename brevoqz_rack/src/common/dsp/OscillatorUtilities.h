@@ -21,11 +21,12 @@ template <typename T>
 struct OnePoleSmoother {
     T value{0}, target{0};
     bool first{true};
-    T rate{T(0.004f)}, keep{T(1) - T(0.004f)};
+    // The single-precision constants, widened in the double form.
+    T rate{T(0.004f)}, keep{T(0.996f)};
 
-    void setRate(T r) {
-        rate = r;
-        keep = T(1) - r;
+    void setRate(float r, float k) {
+        rate = T(r);
+        keep = T(k);
     }
     void newValue(T t) {
         target = t;

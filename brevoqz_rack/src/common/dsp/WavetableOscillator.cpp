@@ -95,7 +95,7 @@ void WavetableOscillator::init(float pitch0, bool is_display, bool random_drift_
     id_skewh = p[wt_skewh].id;
     id_detune = p[wt_unison_detune].id;
     integrator_out = integrator_out_right = 0.f;
-    for (auto* s : {&l_hskew, &l_vskew, &l_clip, &l_shape}) s->setRate(0.05f);
+    for (auto* s : {&l_hskew, &l_vskew, &l_clip, &l_shape}) s->setRate(0.05f, 0.95f);
 
     voice_count = std::clamp(p[wt_unison_voices].value.i, 1, max_unison);
     if (oneShot()) {
