@@ -6,6 +6,7 @@
 
 #include "PatchStorageTypes.h"
 #include "ClassicOscillator.h"
+#include "ModernOscillator.h"
 #include "SampleAndHoldOscillator.h"
 #include "SilentOscillator.h"
 #include "WavetableOscillator.h"
@@ -61,7 +62,7 @@ Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, 
                 return silent<ot_window>(storage, slot, values, buffer);
             return silent<ot_sine>(storage, slot, values, buffer);
         case ot_modern:
-            return silent<ot_modern>(storage, slot, values, buffer);
+            return build<ModernOscillator>(storage, slot, values, buffer);
         case ot_string:
             return silent<ot_string>(storage, slot, values, buffer);
         case ot_korrel:
