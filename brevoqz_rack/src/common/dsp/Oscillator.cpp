@@ -6,6 +6,8 @@
 
 #include "PatchStorageTypes.h"
 #include "ClassicOscillator.h"
+#include "FM2Oscillator.h"
+#include "FM3Oscillator.h"
 #include "ModernOscillator.h"
 #include "SampleAndHoldOscillator.h"
 #include "SilentOscillator.h"
@@ -53,9 +55,9 @@ Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, 
         case ot_audioinput:
             return silent<ot_audioinput>(storage, slot, values, buffer);
         case ot_FM3:
-            return silent<ot_FM3>(storage, slot, values, buffer);
+            return build<FM3Oscillator>(storage, slot, values, buffer);
         case ot_FM2:
-            return silent<ot_FM2>(storage, slot, values, buffer);
+            return build<FM2Oscillator>(storage, slot, values, buffer);
         case ot_window:
             // A slot set to Window plays a sine while the window table is missing.
             if (Brevo::StorageQueries::windowWavetableLoaded(storage))
