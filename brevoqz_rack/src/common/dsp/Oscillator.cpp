@@ -12,6 +12,7 @@
 #include "SampleAndHoldOscillator.h"
 #include "SilentOscillator.h"
 #include "WavetableOscillator.h"
+#include "WindowOscillator.h"
 #include "StorageQueries.h"
 
 const char osc_type_names[n_osc_types][24] = {"Classic",  "Sine",   "Wavetable", "S&H Noise",
@@ -61,7 +62,7 @@ Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, 
         case ot_window:
             // A slot set to Window plays a sine while the window table is missing.
             if (Brevo::StorageQueries::windowWavetableLoaded(storage))
-                return silent<ot_window>(storage, slot, values, buffer);
+                return build<WindowOscillator>(storage, slot, values, buffer);
             return silent<ot_sine>(storage, slot, values, buffer);
         case ot_modern:
             return build<ModernOscillator>(storage, slot, values, buffer);
