@@ -5,6 +5,7 @@
 #include <new>
 
 #include "PatchStorageTypes.h"
+#include "AudioInputOscillator.h"
 #include "ClassicOscillator.h"
 #include "FM2Oscillator.h"
 #include "FM3Oscillator.h"
@@ -54,7 +55,7 @@ Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, 
         case ot_shnoise:
             return build<SampleAndHoldOscillator>(storage, slot, values, buffer);
         case ot_audioinput:
-            return silent<ot_audioinput>(storage, slot, values, buffer);
+            return build<AudioInputOscillator>(storage, slot, values, buffer);
         case ot_FM3:
             return build<FM3Oscillator>(storage, slot, values, buffer);
         case ot_FM2:
