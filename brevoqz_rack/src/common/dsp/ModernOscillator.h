@@ -26,7 +26,7 @@ class ModernOscillator : public Oscillator {
     ModernOscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values);
 
     void init(float pitch, bool is_display = false, bool random_drift_start = true) override;
-    void init_ctrltypes(int scene, int oscnum) override { init_ctrltypes(); }
+    void init_ctrltypes(int, int) override { init_ctrltypes(); }
     void init_ctrltypes() override;
     void init_default_values() override;
     void process_block(float pitch, float drift = 0.f, bool stereo = false, bool FM = false,
