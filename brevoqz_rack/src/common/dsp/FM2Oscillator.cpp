@@ -111,22 +111,42 @@ void FM2Oscillator::process_block(float pitch, float drift, bool stereo, bool FM
 
 template <bool FM, bool Averaged, bool Squared>
 void FM2Oscillator::render(const float* fm) {
+    // The loop works on local copies, which the compiler can keep in registers: stores to the
+    // output block cannot then be taken to change them.
+    QuadratureOscillator m1 = modulator_1, m2 = modulator_2;
+    Smoother d1 = depth_1, d2 = depth_2, fb = feedback_depth, po = phase_offset, amount = fm_amount;
+    double phase = carrier_phase, y1 = feedback_history[0], y2 = feedback_history[1];
+    const double step = carrierStep;
+    float out[16];
     for (int k = 0; k < 16; ++k) {
-        modulator_1.process();
-        modulator_2.process();
-        double source = feedback_history[0];
-        if constexpr (Averaged) source = (feedback_history[0] + feedback_history[1]) / 2.0;
+        m1.process();
+        m2.process();
+        double source = y1;
+        if constexpr (Averaged) source = (y1 + y2) / 2.0;
         if constexpr (Squared) source = source * source;
-        double argument = carrier_phase + modulator_1.r * depth_1.value + modulator_2.r * depth_2.value +
-                          source * feedback_depth.value + phase_offset.value;
-        if constexpr (FM) argument = static_cast<float>(argument) + fm[k] * fm_amount.value;
+        double argument = phase + m1.r * d1.value + m2.r * d2.value + source * fb.value + po.value;
+        if constexpr (FM) argument = static_cast<float>(argument) + fm[k] * amount.value;
         const float y = std::sin(static_cast<float>(argument));
-        outputLeft[k] = y;
-        carrier_phase += carrierStep;
-        if (carrier_phase > 2.0 * kPi) carrier_phase -= 2.0 * kPi;
-        for (auto* sm : {&depth_1, &depth_2, &feedback_depth, &phase_offset}) sm->process();
-        if constexpr (FM) fm_amount.process();
-        feedback_history[1] = feedback_history[0];
-        feedback_history[0] = y;
+        out[k] = y;
+        phase += step;
+        if (phase > 2.0 * kPi) phase -= 2.0 * kPi;
+        d1.process();
+        d2.process();
+        fb.process();
+        po.process();
+        if constexpr (FM) amount.process();
+        y2 = y1;
+        y1 = y;
     }
+    std::copy(out, out + 16, outputLeft);
+    modulator_1 = m1;
+    modulator_2 = m2;
+    depth_1 = d1;
+    depth_2 = d2;
+    feedback_depth = fb;
+    phase_offset = po;
+    fm_amount = amount;
+    carrier_phase = phase;
+    feedback_history[0] = y1;
+    feedback_history[1] = y2;
 }

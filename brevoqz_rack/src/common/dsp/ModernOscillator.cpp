@@ -176,6 +176,9 @@ void ModernOscillator::process_sblk(float pitch, float drift, bool stereo, float
     pulse_width.newValue(2.0 * (1.f - std::clamp(value(mo_pulse_width), 0.01f, 0.99f)));
     phase_mod_depth.newValue(16.0 * FMdepth * FMdepth * FMdepth);
     const bool subIgnoresSync = cached_flags & sub_skips_sync_flag;
+    // A level at 0 that stays there for the block adds exactly nothing: its wave is not evaluated.
+    const bool pulseOn = pulse_level.value != 0.0 || pulse_level.target != 0.0;
+    const bool thirdOn = !Sub && (third_level.value != 0.0 || third_level.target != 0.0);
 
     for (int k = 0; k < 16; ++k) {
         double left = 0, right = 0;
@@ -190,10 +193,13 @@ void ModernOscillator::process_sblk(float pitch, float drift, bool stereo, float
             const double x0 = 2.0 * p - 1.0, x1 = 2.0 * p1 - 1.0, x2 = 2.0 * p2 - 1.0;
             auto shifted = [w](double x) { return x + w > 1.0 ? x + w - 2.0 : x + w; };
             const double dSaw = sawPoly(x0) - 2.0 * sawPoly(x1) + sawPoly(x2);
-            const double dSawShifted =
-                sawPoly(shifted(x0)) - 2.0 * sawPoly(shifted(x1)) + sawPoly(shifted(x2));
-            double sum = dSaw * saw_level.value + (dSawShifted - dSaw) * pulse_level.value;
-            if constexpr (!Sub)
+            double sum = dSaw * saw_level.value;
+            if (pulseOn) {
+                const double dSawShifted =
+                    sawPoly(shifted(x0)) - 2.0 * sawPoly(shifted(x1)) + sawPoly(shifted(x2));
+                sum = dSaw * saw_level.value + (dSawShifted - dSaw) * pulse_level.value;
+            }
+            if (thirdOn)
                 sum += (thirdPoly<Shape>(x0) - 2.0 * thirdPoly<Shape>(x1) + thirdPoly<Shape>(x2)) *
                        third_level.value;
             const double raw = sum / (4.0 * d * d);

@@ -84,6 +84,18 @@ void WavetableOscillator::framePosition(float morph, int& index, float& fraction
     index = std::min(std::max(static_cast<int>(whole), 0), std::max(n - 2 + discrete_frames, 0));
 }
 
+float WavetableOscillator::voiceRatio(int v) const {
+    BrevoStorage& s = *engineStorage;
+    double detune = static_cast<double>(blockDrift) * drift_sources[v].output;
+    if (voice_count > 1)
+        detune += (detune_start + v * detune_step) *
+                  slotStorage->param[wt_unison_detune].get_extended(value(id_detune));
+    if (slotStorage->param[wt_unison_detune].absolute)
+        return std::max(0.1f, s.note_to_pitch_inv_ignoring_tuning(static_cast<float>(
+                                  16.0 * detune * s.note_to_pitch_inv_ignoring_tuning(pitch) / 0.9443)));
+    return s.note_to_pitch_inv_centred(static_cast<float>(detune));
+}
+
 void WavetableOscillator::init(float pitch0, bool is_display, bool random_drift_start) {
     if (!canRender()) return renderSilence();
     auto& p = slotStorage->param;
@@ -137,11 +149,6 @@ void WavetableOscillator::convolute(int v, bool stereo) {
     const int N = wt.n_samples;
     const int n = wt.n_tables;
     BrevoStorage& s = *engineStorage;
-    const bool absolute = slotStorage->param[wt_unison_detune].absolute;
-    double detune = static_cast<double>(blockDrift) * drift_sources[v].output;
-    if (voice_count > 1)
-        detune += (detune_start + v * detune_step) *
-                  slotStorage->param[wt_unison_detune].get_extended(value(id_detune));
 
     const float tau =
         FM ? phase_time[v] * samples_per_cycle * fm_rate_inverse : phase_time[v] * samples_per_cycle;
@@ -173,13 +180,12 @@ void WavetableOscillator::convolute(int v, bool stereo) {
     const int mip = std::min(mip_level[v], std::max(wt.n_samples_log2 - 1, 0));
 
     const float b = phase_time[v] * samples_per_cycle / 16.f;
-    const float r =
-        absolute ? std::max(0.1f, s.note_to_pitch_inv_ignoring_tuning(static_cast<float>(
-                                      16.0 * detune * s.note_to_pitch_inv_ignoring_tuning(pitch) / 0.9443)))
-                 : s.note_to_pitch_inv_centred(static_cast<float>(detune));
+    const float r = voice_ratio[v];
 
     const float step = static_cast<float>(1 << mip) / static_cast<float>(N);
-    const float F = s.note_to_pitch_centred(-((1.f - b) * formant_latched + b * formant_now));
+    // Without formant the ratio is the block's constant P(0).
+    const float formant = -((1.f - b) * formant_latched + b * formant_now);
+    const float F = formant == 0.f ? unity_formant : s.note_to_pitch_centred(formant);
     const float x = (static_cast<float>(voice_state[v]) + 0.5f) * step;
     const float k = 1.f + kSkewScale * 4.f * skew_h_latched * x * (x - 1.f) * (2.f * x - 1.f);
 
@@ -254,8 +260,13 @@ void WavetableOscillator::process_block(float pitch0, float drift, bool stereo, 
         }
     }
 
+    // A voice's period ratio holds for the whole block: drift and detune change once per block.
+    unity_formant = engineStorage->note_to_pitch_centred(0.f);
     if (FM && fmSource) {
-        for (int v = 0; v < voice_count; ++v) drift_sources[v].next();
+        for (int v = 0; v < voice_count; ++v) {
+            drift_sources[v].next();
+            voice_ratio[v] = voiceRatio(v);
+        }
         for (int k = 0; k < block_size; ++k) {
             const float factor = fmFactor(FMdepth, fmSource[k]);
             const float inc = cycles_per_sample * factor;
@@ -270,6 +281,7 @@ void WavetableOscillator::process_block(float pitch0, float drift, bool stereo, 
         const float B = block_size * cycles_per_sample;
         for (int v = 0; v < voice_count; ++v) {
             drift_sources[v].next();
+            voice_ratio[v] = voiceRatio(v);
             while (phase_time[v] < B) convolute<false>(v, stereo);
             phase_time[v] -= B;
         }

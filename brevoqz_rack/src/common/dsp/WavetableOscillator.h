@@ -46,6 +46,10 @@ class WavetableOscillator : public AbstractBlitOscillator {
   private:
     template <bool FM>
     void convolute(int voice, bool stereo);
+    // Period of voice v in base cycles for this block (unison detune and drift).
+    float voiceRatio(int v) const;
+    float voice_ratio[max_unison]{};
+    float unity_formant{1};
     void setTargets();
     float leakCoefficient() const;
     // Pair index and fraction of a morph position.
