@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AllocationCounter.hpp"
 #include "OscillatorTestSupport.h"
 
 // Every classic oscillator, rendered from a fixed start, gives the same bits on every target: the
@@ -67,5 +68,31 @@ TEST(OscillatorRendering, SameBitsOnEveryTarget) {
     for (const auto& c : cases) {
         const uint64_t h = render(c.type);
         EXPECT_EQ(h, c.expected) << osc_type_names[c.type] << ": 0x" << std::hex << h;
+    }
+}
+
+// A VCO channel starts (init) and renders (process_block) on the audio thread: neither allocates.
+TEST(OscillatorRendering, StartingAndRenderingAllocateNothing) {
+    namespace counter = zazivi::runner::AllocationCounter;
+    ASSERT_TRUE(counter::installed());
+    for (int type :
+         {ot_classic, ot_wavetable, ot_shnoise, ot_audioinput, ot_FM3, ot_FM2, ot_window, ot_modern}) {
+        osctest::OscillatorRig rig(type, 1, 0, true);
+        osctest::buildWavetable(rig.slot().wavetable, 256, {ramp(256, 0.5f, 1), ramp(256, 0.25f, 2)},
+                                wtf_int16);
+        rig.setInt(6, 4);
+        rig.spawn();
+        float fm[16] = {0.5f, -0.5f};
+        rig.osc().assign_fm(fm);
+        Oscillator& o = rig.osc();
+        counter::reset();
+        {
+            counter::Scope counting;
+            for (int restart = 0; restart < 2; ++restart) {
+                o.init(60.f, restart == 1, true);
+                for (int b = 0; b < 20; ++b) o.process_block(60.f + b, 0.5f, b & 1, b & 2, 0.3f);
+            }
+        }
+        EXPECT_EQ(counter::count(), 0u) << osc_type_names[type];
     }
 }
