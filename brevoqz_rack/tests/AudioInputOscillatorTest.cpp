@@ -77,8 +77,9 @@ TEST(AudioInputOscillator, BalanceGainAndSceneMix) {
         rig.setFloat(AI::audioin_sceneAmix, c.mix);
         rig.block(c.stereo);
         EXPECT_NEAR(rig.left[0], c.left0, 1e-3) << c.scene << " " << c.channel << " " << c.mix;
-        if (c.stereo)
+        if (c.stereo) {
             EXPECT_NEAR(rig.right[0], c.right0, 1e-3) << c.scene << " " << c.channel << " " << c.mix;
+        }
     }
 }
 
