@@ -40,29 +40,6 @@ void AbstractBlitOscillator::prepare_unison(int voices) {
     }
 }
 
-AbstractBlitOscillator::ImpulsePosition AbstractBlitOscillator::impulseAt(int base, float tau,
-                                                                          bool wholeSamples) {
-    // tau * 2^24 truncated: bits 24.. the delay, 16..23 the row, 0..15 the fraction. Bounded first,
-    // as the conversion of a value outside the unsigned range is undefined.
-    if (!(tau >= 0.f)) tau = 0.f;
-    tau = std::min(tau, 63.f);
-    const uint32_t p = static_cast<uint32_t>(tau * 16777216.f);
-    int delay = wholeSamples ? static_cast<int>((p >> 24) & 63) : 0;
-    delay = std::min(delay, ring_size - base);
-    return {base + delay, static_cast<int>((p >> 16) & 255), static_cast<float>(p & 0xffff)};
-}
-
-void AbstractBlitOscillator::addKernel(float* buffer, const ImpulsePosition& at, float gain) const {
-    const float* k = engineStorage->sincTable12Narrow + at.row * 2 * kernel_taps;
-    const __m128 g = _mm_set1_ps(gain);
-    const __m128 f = _mm_set1_ps(at.fraction);
-    float* out = buffer + at.index;
-    for (int j = 0; j < kernel_taps; j += 4) {
-        const __m128 tap = _mm_add_ps(_mm_load_ps(k + j), _mm_mul_ps(f, _mm_load_ps(k + kernel_taps + j)));
-        _mm_storeu_ps(out + j, _mm_add_ps(_mm_loadu_ps(out + j), _mm_mul_ps(g, tap)));
-    }
-}
-
 void AbstractBlitOscillator::finishBlock(bool left, bool right, bool dc) {
     float* buffers[3] = {left ? impulse_buffer : nullptr, right ? impulse_buffer_right : nullptr,
                          dc ? dc_buffer : nullptr};
