@@ -152,6 +152,8 @@ class BrevoStorage {
     BrevoStorage& operator=(const BrevoStorage&) = delete;
 
     BrevoPatch& getPatch() const { return *patch; }
+    /** False while the patch is being built: oscillators made for its set-up come before it. */
+    bool hasPatch() const { return patch != nullptr; }
 
     // Errors
     void reportError(const std::string& message, const std::string& title,
