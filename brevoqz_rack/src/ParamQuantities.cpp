@@ -165,6 +165,46 @@ void MidiNoteParamQuantity<center>::setDisplayValueString(std::string s) {
 
 template struct MidiNoteParamQuantity<69>;
 
+template <int center>
+std::string VOctParamQuantity<center>::getDisplayValueString() {
+    const float note = 12.f * this->getValue() + center;
+    const double frequency = 440.0 * std::pow(2.0, (static_cast<double>(note) - 69.0) / 12.0);
+    const int n = static_cast<int>(std::round(note));
+    const int i = ((n % 12) + 12) % 12;
+    const int octave = static_cast<int>(std::round((n - i) / 12.0 - 1.0));
+    return fmt::format("{:6.2f} Hz (~{}{})", frequency, noteNames[i], octave);
+}
+
+template <int center>
+void VOctParamQuantity<center>::setDisplayValueString(std::string s) {
+    const float f = leadingNumber(s);
+    if (f > 0.f) {
+        this->setValue((12.f * std::log2(f / 440.f) + 69.f - center) / 12.f);
+        return;
+    }
+    static constexpr int semitoneOfLetter[7] = {9, 11, 0, 2, 4, 5, 7};  // A..G
+    const char letter = s.empty() ? 0 : s[0];
+    int semitone;
+    if (letter >= 'A' && letter <= 'G') {
+        semitone = semitoneOfLetter[letter - 'A'];
+    } else if (letter >= 'a' && letter <= 'g') {
+        semitone = semitoneOfLetter[letter - 'a'];
+    } else {
+        this->setValue(0.f);
+        return;
+    }
+    size_t pos = 1;
+    int accidental = 0;
+    if (pos < s.size() && s[pos] == '#')
+        accidental = 1, ++pos;
+    else if (pos < s.size() && s[pos] == 'b')
+        accidental = -1, ++pos;
+    const int octave = static_cast<int>(std::strtol(s.c_str() + pos, nullptr, 10));
+    this->setValue(static_cast<float>(12 * (octave + 1) + semitone + accidental - center) / 12.f);
+}
+
+template struct VOctParamQuantity<60>;
+
 // ---- decibels
 
 std::string DecibelParamQuantity::getDisplayValueString() {

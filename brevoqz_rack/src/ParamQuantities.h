@@ -55,6 +55,14 @@ struct MidiNoteParamQuantity : rack::engine::ParamQuantity {
     void setDisplayValueString(std::string s) override;
 };
 
+/** Volts per octave around note `center`, shown as frequency and nearest note; typed as Hz or a
+ * note name (anything else enters 0 V). */
+template <int center>
+struct VOctParamQuantity : rack::engine::ParamQuantity {
+    std::string getDisplayValueString() override;
+    void setDisplayValueString(std::string s) override;
+};
+
 /** An amplitude v shown as decibels of v^3 (1 is 0 dB, 2 is 18 dB). */
 struct DecibelParamQuantity : rack::engine::ParamQuantity {
     std::string getDisplayValueString() override;
@@ -109,5 +117,6 @@ struct ModulateFromToParamQuantity : rack::engine::ParamQuantity, CalculatedName
 };
 
 extern template struct MidiNoteParamQuantity<69>;
+extern template struct VOctParamQuantity<60>;
 
 }  // namespace vlk::brevoqz_rack::modules
