@@ -27,6 +27,11 @@ FACES = {  # group/name -> width in HP (5.08 mm); all 128.5 mm high
     "vco/BlankVCO": 12, "fx/BlankNoDisplay": 12, "other/blank6hp": 6, "other/EGLFO": 12,
     "other/FourOuts": 12, "other/Mixer": 12, "other/Matrix": 12,
 }
+# The faceplates the host shows behind each model's panel ("res/faceplates/<slug>.svg"), by width in HP.
+FACEPLATES = {
+    "BrevoQZOSCClassic": 12, "BrevoQZOSCModern": 12, "BrevoQZOSCWavetable": 12, "BrevoQZOSCWindow": 12,
+    "BrevoQZOSCFM2": 12, "BrevoQZOSCFM3": 12, "BrevoQZOSCSHNoise": 12,
+}
 
 
 def mm(v):
@@ -124,6 +129,8 @@ def main():
         for state in ("off", "on"):
             write(os.path.join(res, "devazazivi", f"activate-{kind}-{state}.svg"), activate_frame(kind, state == "on"))
     write(os.path.join(res, "devazazivi", "lcd-param.svg"), invisible(mm(10), mm(4)))
+    for slug, hp in FACEPLATES.items():
+        write(os.path.join(res, "faceplates", slug + ".svg"), face(hp, SKINS["light"]))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,179 @@
+#pragma once
+// The VCO module: one engine oscillator type N played polyphonically. Per channel one oscillator
+// built in the module's own buffer, rendered 16 samples at a time at twice the host rate and halved
+// by that channel's half-band filter; once per 8 samples the modulation matrix and the knob values
+// go into the engine. The Wavetable and Window types also load wavetables on a background task.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include <DevaZazivi/AsyncThread.hpp>
+#include <jansson.h>
+#include <rack.hpp>
+
+#include "BrevoPatch.h"
+#include "BrevoStorage.h"
+#include "ModulationAssistant.h"
+#include "ParamQuantities.h"
+#include "QZModule.h"
+#include "dsp/KorrelOscillator.h"
+#include "dsp/Oscillator.h"
+#include "filters/HalfRateFilter.h"
+#include "rackhelpers/ModuleConnector.h"
+#include "vco/HalfbandBank.h"
+#include "vco/WavetableLoadRequest.h"
+
+namespace vlk::brevoqz_rack::vco {
+
+template <int N>
+struct VCOConfig;
+
+/** What sets one oscillator type's module apart; the rest is VCOConfig<N>. */
+template <int N>
+struct VCOTraits {
+    static constexpr bool usesWavetables = N == ot_wavetable || N == ot_window;
+    static constexpr bool capsUnison = N == ot_classic || N == ot_sine || N == ot_wavetable ||
+                                       N == ot_shnoise || N == ot_window || N == ot_modern || N == ot_alias;
+    static constexpr bool takesAudioInput = N == ot_string || N == ot_alias;
+    static constexpr int requestSlots = usesWavetables ? 32 : 1;
+    static constexpr int ownParams = N == ot_alias ? 67 : 51;
+};
+
+template <int N>
+class VCO : public modules::QZModule, public rackhelpers::module_connector::NeighborConnectable_V1 {
+  public:
+    using Traits = VCOTraits<N>;
+    static constexpr int maxChannels = 16;
+    static constexpr int blockSize = 8;
+    static constexpr int oscBlockSize = 16;
+    static constexpr int drainInterval = 512;
+
+    enum ParamIds {
+        PITCH = 0,
+        OSC_PARAM_0 = 1,
+        FIRST_DEPTH = 8,
+        OCTAVE_SHIFT = 40,
+        ARBITRARY_SWITCH_0 = 41,
+        RETRIGGER_STYLE = 45,
+        EXTEND_UNISON = 46,
+        ABSOLUTE_UNISON = 47,
+        CHARACTER = 48,
+        DRIFT = 49,
+        ADDITIVE_HARMONIC_0 = 50,
+        OUTPUT_LEVEL = Traits::ownParams - 1,
+        NUM_PARAMS = Traits::ownParams
+    };
+    enum InputIds { PITCH_CV = 0, RETRIGGER = 1, MOD_INPUT = 2, AUDIO_INPUT = 6, NUM_INPUTS };
+    enum OutputIds { OUTPUT_L = 0, OUTPUT_R = 1, NUM_OUTPUTS };
+    enum TriggerState : uint8_t { LOW = 0, HIGH = 1, UNSET = 2 };
+
+    struct DCBlocker {
+        float x1 = 0.f, y1 = 0.f, R = 0.9995f;
+    };
+
+    std::array<std::string, n_osc_params> paramNames;
+    modules::ModulationAssistant<VCO<N>, 8, 0, 4, MOD_INPUT> modAssist;
+    int32_t wavetableCount = 0;
+    int32_t oscType = N;
+    float modulationDisplay[8]{};
+    int32_t blockPosition = 9;
+    int32_t lastResetConnected = 0;
+    int32_t lastLPGDeactivated = 0;
+    WavetableRequestRing<Traits::requestSlots> loadRequests;
+    std::atomic<int32_t> currentWavetableIndex{-1};
+    std::atomic<int32_t> wavetableLoadCount{0};
+    std::atomic<bool> wavetableJsonDirty{true};
+    std::string wavetableJsonData;
+    int32_t lastSeenLoadCount = 0;
+    std::atomic<bool> draw3D{Traits::usesWavetables};
+    std::atomic<bool> displayFollowsModulation{true};
+    std::atomic<bool> doDCBlock{true};
+    bool lastDCBlock = true;
+    int32_t lastUnisonVoices[maxChannels];
+    int32_t lastNChannels = -1;
+    bool forceRespawn = false;
+    int32_t drainCounter = drainInterval;
+    std::atomic<bool> wavetableLoadInProgress{false};
+    WavetableLoadRequest pendingLoadRequest;
+    std::unique_ptr<DevaZazivi::AsyncThread> asyncThread;
+    Oscillator* oscillators[maxChannels]{};
+    alignas(16) unsigned char oscillatorBuffers[maxChannels][oscillator_buffer_size];
+    OscillatorStorage* oscStorage = nullptr;
+    OscillatorStorage* oscStorageDisplay = nullptr;
+    alignas(16) float blockL[maxChannels][oscBlockSize];
+    alignas(16) float blockR[maxChannels][oscBlockSize];
+    DCBlocker dcBlockers[2 * maxChannels];
+    int32_t halfbandM = 6;
+    bool halfbandSteep = true;
+    std::atomic<int32_t> displayPolyChannel{0};
+    HalfbandBank<maxChannels> halfbandFilters;
+    vlk::filters::HalfRate::HalfRateFilter audioInputFilter{6, true};
+    alignas(16) float audioInputBlock[oscBlockSize]{};
+    uint8_t reTriggers[maxChannels];
+
+    VCO();
+    ~VCO() override;
+
+    // Hooks of the module base
+    std::string getName() override { return std::string("VCO<") + osc_type_names[N] + ">"; }
+    void moduleSpecificSampleRateChange() override { forceRespawn = true; }
+    bool isBipolar(int paramId) override;
+    float modulationDisplayValue(int paramId) override {
+        return paramId >= 0 && paramId < 8 ? modulationDisplay[paramId] : 0.f;
+    }
+    Parameter* brevoDisplayParameterForParamId(int paramId) override {
+        return paramId >= 1 && paramId <= 7 ? &oscStorageDisplay->param[paramId - 1] : nullptr;
+    }
+    Parameter* brevoDisplayParameterForModulatorParamId(int paramId) override {
+        if (paramId < FIRST_DEPTH || paramId >= OCTAVE_SHIFT) return nullptr;
+        const int k = (paramId - FIRST_DEPTH) / 4;
+        return k >= 1 ? &oscStorageDisplay->param[k - 1] : nullptr;
+    }
+    json_t* makeModuleSpecificJson() override;
+    void readModuleSpecificJson(json_t* modJ) override;
+    rackhelpers::module_connector::PairList getPrimaryOutputs() override {
+        return std::vector<rackhelpers::module_connector::NamedStereoPair>{{"Output", {OUTPUT_L, OUTPUT_R}}};
+    }
+
+    // The modulation assistant's view of the module
+    int modulationChannelCount() {
+        return std::max({1, inputs[PITCH_CV].getChannels(), inputs[RETRIGGER].getChannels()});
+    }
+    static int depthParamId(int p, int m) { return FIRST_DEPTH + 4 * p + m; }
+
+    void process(const ProcessArgs& args) override;
+
+    /** Interface thread: the "Halfband Filter" choice (order 1 to 6). New filters are built here and
+     * handed to the audio thread at its next block; nothing changes when both values are the same. */
+    void setHalfband(int order, bool steep);
+    /** Interface thread: posts a load of list position `position` (Wavetable and Window). */
+    void postLoadByPosition(int position) { loadRequests.post(WavetableLoadRequest::byPosition(position)); }
+    /** Interface thread: posts a load of a file, with the frame-size hint for untagged WAV files. */
+    void postLoadByPath(const char* path, int frameSizeHint) {
+        loadRequests.post(WavetableLoadRequest::byPath(path, frameSizeHint));
+    }
+    /** The background job: loads pendingLoadRequest into both oscillator slots. */
+    void loadWavetable();
+
+  private:
+    void spawnOrInitChannels(int count);
+    void computeBlock(int count);
+    bool drainRequests();
+    bool runTrigger(int c, float v);
+    Oscillator* spawnOscillator(OscillatorStorage* slot, unsigned char* buffer);
+    void writeWavetableJson(json_t* result);
+    void readWavetableJson(json_t* wt);
+    void readPlainJson(json_t* modJ);
+    int firstEngineId() const { return firstEngineParamId; }
+};
+
+}  // namespace vlk::brevoqz_rack::vco
+
+#include "vco/VCOConfig.h"
+#include "vco/VCOImpl.h"

@@ -1,0 +1,584 @@
+#pragma once
+// The VCO module's construction, audio path, wavetable loading and saved state (included by VCO.h).
+#include <exception>
+#include <vector>
+
+namespace vlk::brevoqz_rack::vco {
+
+namespace detail {
+/** Temporary oscillators that name and range the slot's parameters while the module is built. */
+struct alignas(16) SetupBuffer {
+    unsigned char bytes[oscillator_buffer_size];
+};
+}  // namespace detail
+
+template <int N>
+VCO<N>::VCO() {
+    std::fill(std::begin(lastUnisonVoices), std::end(lastUnisonVoices), -1);
+    std::fill(std::begin(reTriggers), std::end(reTriggers), static_cast<uint8_t>(UNSET));
+    CreateLockGuard lock;
+    vlk::plugininfra::cpufeatures::FPUStateGuard fpuGuard;
+
+    setupBrevoCommon(Traits::usesWavetables, false);
+    wavetableCount = static_cast<int32_t>(storage->wavetableList.size());
+    if constexpr (Traits::usesWavetables)
+        asyncThread = std::make_unique<DevaZazivi::AsyncThread>(nullptr, [this] { loadWavetable(); });
+
+    BrevoPatch& patch = storage->getPatch();
+    oscStorage = &patch.scenes[0].oscillators[0];
+    oscStorageDisplay = &patch.scenes[0].oscillators[1];
+    oscStorage->type.value.i = N;
+    oscStorageDisplay->type.value.i = N;
+
+    Parameter* slotParams[] = {&oscStorage->type,     &oscStorage->pitch,    &oscStorage->octave,
+                               &oscStorage->param[0], &oscStorage->param[1], &oscStorage->param[2],
+                               &oscStorage->param[3], &oscStorage->param[4], &oscStorage->param[5],
+                               &oscStorage->param[6], &oscStorage->keytrack, &oscStorage->retrigger};
+    int first = 100000, last = 0;
+    for (Parameter* p : slotParams) {
+        if (p->id < 0) continue;
+        first = std::min(first, p->id);
+        last = std::max(last, p->id + 1);
+    }
+    firstEngineParamId = first;
+    lastEngineParamId = last;
+
+    if constexpr (Traits::usesWavetables) {
+        if (wavetableCount == 0) {
+            oscType = ot_sine;
+        } else if (!oscStorage->wavetable.has_been_built) {
+            oscStorage->wavetable.queued_index = 0;
+            oscStorageDisplay->wavetable.queued_index = 0;
+            storage->perform_queued_wtloads();
+            wavetableJsonDirty = true;
+            currentWavetableIndex = oscStorage->wavetable.current_index;
+        }
+    }
+
+    config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, 0);
+    copyScenedataSubset(0, first, last);
+
+    auto setup = std::make_unique<detail::SetupBuffer[]>(2);
+    Oscillator* a = spawnOscillator(oscStorage, setup[0].bytes);
+    a->init_ctrltypes();
+    a->init_default_values();
+    a->init_extra_config();
+    a->init(72.f, false, true);
+    Oscillator* b = spawnOscillator(oscStorageDisplay, setup[1].bytes);
+    b->init_ctrltypes();
+    b->init_default_values();
+    b->init_extra_config();
+    b->init(72.f, true, true);
+    struct DestroyInPlace {
+        Oscillator* o;
+        ~DestroyInPlace() { o->~Oscillator(); }
+    } destroyA{a}, destroyB{b};
+
+    for (OscillatorStorage* s : {oscStorage, oscStorageDisplay}) {
+        if constexpr (N == ot_sine) s->param[1].set_extend_range(true);
+        if constexpr (N == ot_window) s->param[0].set_extend_range(true);
+        if constexpr (N == ot_modern) s->param[0].set_value_f01(1.f, false);
+        if constexpr (N == ot_string) s->param[6].deform_type = 256;
+        if constexpr (N == ot_korrel) {
+            s->param[5].set_value_f01(0.5f, false);
+            s->param[6].set_value_f01(0.5f, false);
+        }
+    }
+    for (int i = 0; i < n_osc_params; ++i) paramNames[i] = oscStorage->param[i].get_name();
+
+    configParam<modules::VOctParamQuantity<60>>(PITCH, -5.f, 5.f, 0.f, "Pitch (v/oct)", "");
+    configParam(OCTAVE_SHIFT, -3.f, 3.f, 0.f, "Octave Shift", "")->snapEnabled = true;
+    for (int id = 1; id <= 7; ++id) {
+        const Parameter& p = oscStorage->param[id - 1];
+        float maximum = 1.f;
+        if (Traits::capsUnison && id == 7 && p.valtype == valtype_int && p.max_value.i > p.min_value.i)
+            maximum =
+                static_cast<float>(9 - p.min_value.i) / static_cast<float>(p.max_value.i - p.min_value.i);
+        configParam<modules::BrevoParameterParamQuantity>(id, 0.f, maximum, p.get_value_f01(), "", "");
+    }
+    for (int id = FIRST_DEPTH; id < OCTAVE_SHIFT; ++id) {
+        const int k = (id - FIRST_DEPTH) / 4;
+        const std::string label = "Mod" + std::to_string((id - FIRST_DEPTH) % 4 + 1);
+        if (k == 0) {
+            configParamNoRand(id, -1.f, 1.f, 0.f, label + " to Pitch", " Oct/V");
+        } else {
+            auto* q =
+                configParamNoRand<modules::BrevoParameterModulationQuantity>(id, -1.f, 1.f, 0.f, label, "");
+            q->sourceLabel = label;
+        }
+    }
+    configParamNoRand(RETRIGGER_STYLE, 0.f, 1.f, 0.f, "Random Phase on Retrigger", "");
+    configOnOffNoRand(EXTEND_UNISON, 0.f, "Extend Unison");
+    configOnOffNoRand(ABSOLUTE_UNISON, 0.f, "Absolute Unison");
+    configParamNoRand(CHARACTER, 0.f, 2.f, 1.f, "Character Filter", "");
+    configParamNoRand(DRIFT, 0.f, 1.f, 0.f, "Oscillator Drift", "%", 0.f, 100.f);
+    configParamNoRand(OUTPUT_LEVEL, 0.f, 1.f, 1.f, "Output Level", "%", 0.f, 100.f);
+    VCOConfig<N>::configureVCOSpecificParameters(this);
+
+    halfbandFilters.buildNow(halfbandM, halfbandSteep);
+    audioInputFilter.reset();
+
+    configInput(PITCH_CV, "V/Oct");
+    configInput(RETRIGGER, "Reset/Retrigger");
+    configInput(AUDIO_INPUT, "Audio");
+    for (int m = 0; m < 4; ++m) configInput(MOD_INPUT + m, "Modulation Signal " + std::to_string(m + 1));
+    configOutput(OUTPUT_L, "Left (or Mono merged)");
+    configOutput(OUTPUT_R, "Right");
+
+    modAssist.initialize(this);
+    snapCalculatedNames();
+}
+
+template <int N>
+VCO<N>::~VCO() {
+    for (auto& o : oscillators) {
+        if (o) o->~Oscillator();
+        o = nullptr;
+    }
+    asyncThread.reset();  // waits for a load in progress before the storages go
+}
+
+template <int N>
+Oscillator* VCO<N>::spawnOscillator(OscillatorStorage* slot, unsigned char* buffer) {
+    Oscillator* o = spawn_osc(oscType, storage, slot, storage->getPatch().value_block, buffer);
+    if constexpr (N == ot_korrel) {
+        if (auto* k = dynamic_cast<KorrelOscillator*>(o)) k->isVCO = true;
+    }
+    return o;
+}
+
+template <int N>
+bool VCO<N>::isBipolar(int paramId) {
+    if (paramId == PITCH) return true;
+    if (paramId >= 1 && paramId <= 7) return oscStorage->param[paramId - 1].is_bipolar();
+    return false;
+}
+
+template <int N>
+void VCO<N>::setHalfband(int order, bool steep) {
+    if (order < 1 || order > 6) return;
+    if (order == halfbandM && steep == halfbandSteep) return;
+    halfbandM = order;
+    halfbandSteep = steep;
+    halfbandFilters.post(order, steep);
+}
+
+// ---- audio path
+
+template <int N>
+bool VCO<N>::runTrigger(int c, float v) {
+    uint8_t& s = reTriggers[c];
+    if (s == UNSET) {
+        if (v >= 0.55f)
+            s = HIGH;
+        else if (v <= 0.45f)
+            s = LOW;
+        return false;
+    }
+    if (s == LOW && v >= 0.55f) {
+        s = HIGH;
+        return true;
+    }
+    if (s == HIGH && v <= 0.45f) s = LOW;
+    return false;
+}
+
+template <int N>
+bool VCO<N>::drainRequests() {
+    WavetableLoadRequest newest;
+    if (!loadRequests.takeNewest(newest)) return false;
+    pendingLoadRequest = newest;
+    wavetableLoadInProgress = true;
+    asyncThread->run_once();
+    return true;
+}
+
+template <int N>
+void VCO<N>::process(const ProcessArgs&) {
+    const int count = std::min(modulationChannelCount(), maxChannels);
+    for (int o = 0; o < NUM_OUTPUTS; ++o) {
+        if (outputs[o].getChannels() == 0) continue;
+        for (int c = count; c < 4; ++c) outputs[o].setVoltage(0.f, c);
+        outputs[o].setChannels(std::min(count, 4));
+    }
+    if constexpr (Traits::usesWavetables) {
+        if (wavetableCount == 0) return;
+        if (wavetableLoadInProgress.load()) return;
+        if (drainCounter >= drainInterval) {
+            drainCounter = 0;
+            if (drainRequests()) return;
+        }
+    }
+    if constexpr (N == ot_korrel) {
+        if (forceRespawn) {
+            for (auto& o : oscillators) {
+                if (o) o->~Oscillator();
+                o = nullptr;
+            }
+        }
+    }
+    if (count != lastNChannels || forceRespawn) {
+        spawnOrInitChannels(count);
+        computeBlock(count);
+    } else if (blockPosition >= blockSize) {
+        computeBlock(count);
+    }
+
+    const int pos = blockPosition < blockSize ? blockPosition : blockSize - 1;
+    const bool leftOn = outputs[OUTPUT_L].getChannels() > 0, rightOn = outputs[OUTPUT_R].getChannels() > 0;
+    for (int c = 0; c < std::min(count, 4); ++c) {
+        if (leftOn && rightOn) {
+            outputs[OUTPUT_L].setVoltage(blockL[c][pos] * 5.f, c);
+            outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
+        } else if (leftOn) {
+            const float sum = blockL[c][pos] + blockR[c][pos];
+            outputs[OUTPUT_L].setVoltage(static_cast<float>(static_cast<double>(sum) * 0.5 * 5.0), c);
+        } else if (rightOn) {
+            outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
+        }
+    }
+    if constexpr (Traits::takesAudioInput) {
+        const auto& in = inputs[AUDIO_INPUT];
+        audioInputBlock[pos] =
+            in.getChannels() > 0 ? static_cast<float>(static_cast<double>(in.getVoltage(0)) * 0.2) : 0.f;
+    }
+    ++blockPosition;
+    ++drainCounter;
+}
+
+template <int N>
+void VCO<N>::spawnOrInitChannels(int count) {
+    lastNChannels = count;
+    for (int i = 0; i < n_osc_params; ++i) {
+        const float v = params[1 + i].getValue();
+        oscStorage->param[i].set_value_f01(v, false);
+        oscStorageDisplay->param[i].set_value_f01(v, false);
+    }
+    copyScenedataSubset(0, firstEngineParamId, lastEngineParamId);
+    const bool resetPatched = inputs[RETRIGGER].getChannels() > 0;
+    for (int c = 0; c < count; ++c) {
+        const float volts = c < 4 ? inputs[PITCH_CV].getVoltage(c) : 0.f;
+        const float pitch =
+            (params[PITCH].getValue() + 5.f) * 12.f + (params[OCTAVE_SHIFT].getValue() + volts) * 12.f;
+        if (oscillators[c]) {
+            if constexpr (N == ot_korrel) {
+                // A running gate keeps its voice.
+                if (!oscStorage->param[5].deactivated && resetPatched) continue;
+            }
+            oscillators[c]->init(pitch, false, true);
+        } else {
+            oscillators[c] = spawnOscillator(oscStorage, oscillatorBuffers[c]);
+            oscillators[c]->init(pitch, false, true);
+        }
+    }
+    forceRespawn = false;
+    blockPosition = 9;
+}
+
+template <int N>
+void VCO<N>::computeBlock(int count) {
+    const int32_t loads = wavetableLoadCount.load();
+    bool reinitAll = loads != lastSeenLoadCount;
+    lastSeenLoadCount = loads;
+
+    modAssist.setupMatrix(this);
+    modAssist.updateValues(this);
+    blockPosition = 0;
+
+    const bool dcOn = doDCBlock.load();
+    if (dcOn && !lastDCBlock) {
+        for (auto& d : dcBlockers) d.x1 = d.y1 = 0.f;
+    }
+    lastDCBlock = dcOn;
+
+    // Interface-side replacements of the decimation filters take effect here, between blocks.
+    halfbandFilters.adoptPending();
+
+    if constexpr (Traits::takesAudioInput) {
+        if (inputs[AUDIO_INPUT].getChannels() > 0) {
+            audioInputFilter.process_block_U2(audioInputBlock, audioInputBlock, storage->audioIn[0],
+                                              storage->audioIn[1], oscBlockSize);
+        } else {
+            std::fill(std::begin(storage->audioIn[0]), std::end(storage->audioIn[0]), 0.f);
+            std::fill(std::begin(storage->audioIn[1]), std::end(storage->audioIn[1]), 0.f);
+        }
+        std::fill(std::begin(audioInputBlock), std::end(audioInputBlock), 0.f);
+    }
+    VCOConfig<N>::processVCOSpecificParameters(this);
+    if constexpr (N == ot_korrel) {
+        const int32_t lpgOff = oscStorage->param[5].deactivated ? 1 : 0;
+        if (lpgOff != lastLPGDeactivated) reinitAll = true;
+        lastLPGDeactivated = lpgOff;
+    }
+
+    for (int i = 0; i < n_osc_params; ++i)
+        oscStorageDisplay->param[i].set_value_f01(modAssist.baseValues[i + 1], false);
+    for (int p = 0; p < 8; ++p) modulationDisplay[p] = modAssist.displayValues[p];
+
+    const auto& reset = inputs[RETRIGGER];
+    const int resetChannels = reset.getChannels();
+    bool monoFired = false;
+    if (resetChannels == 1) monoFired = runTrigger(0, reset.getVoltage(0));
+
+    const int character = static_cast<int>(std::round(params[CHARACTER].getValue()));
+    Parameter& globalCharacter = storage->getPatch().character;
+    if (character != globalCharacter.value.i) reinitAll = true;
+    globalCharacter.value.i = character;
+
+    const float drift = std::clamp(params[DRIFT].getValue(), 0.f, 1.f);
+    const bool leftOn = outputs[OUTPUT_L].getChannels() > 0, rightOn = outputs[OUTPUT_R].getChannels() > 0;
+    const float level = params[OUTPUT_LEVEL].getValue();
+
+    for (int c = 0; c < count; ++c) {
+        bool gate = true;
+        if (resetChannels == 1)
+            gate = reset.getVoltage(0) > 2.f;
+        else if (resetChannels > 1)
+            gate = c < 4 && reset.getVoltage(c) > 2.f;
+
+        bool retrigger = reinitAll;
+        if (monoFired) {
+            retrigger = true;
+        } else if (resetChannels > 0) {
+            retrigger = runTrigger(c, c < 4 ? reset.getVoltage(c) : 0.f) || reinitAll;
+        }
+        if (!leftOn && !rightOn) continue;
+
+        for (int i = 0; i < n_osc_params; ++i)
+            oscStorage->param[i].set_value_f01(modAssist.values[i + 1][c], false);
+        if constexpr (Traits::capsUnison) {
+            const int voices = oscStorage->param[6].value.i;
+            if (voices != lastUnisonVoices[c]) {
+                lastUnisonVoices[c] = voices;
+                retrigger = true;
+            }
+        }
+        oscStorage->retrigger.value.b = params[RETRIGGER_STYLE].getValue() > 0.5f;
+        if constexpr (Traits::capsUnison) {
+            const bool ext = params[EXTEND_UNISON].getValue() > 0.5f;
+            if (oscStorage->param[5].extend_range != ext) {
+                oscStorage->param[5].set_extend_range(ext);
+                oscStorageDisplay->param[5].set_extend_range(ext);
+            }
+            const bool abs = params[ABSOLUTE_UNISON].getValue() > 0.5f;
+            oscStorage->param[5].absolute = abs;
+            oscStorageDisplay->param[5].absolute = abs;
+        }
+        const float volts = c < 4 ? inputs[PITCH_CV].getVoltage(c) : 0.f;
+        const float pitch =
+            (modAssist.values[0][c] + 5.f) * 12.f + (volts + params[OCTAVE_SHIFT].getValue()) * 12.f;
+        copyScenedataSubset(0, firstEngineParamId, lastEngineParamId);
+
+        Oscillator* osc = oscillators[c];
+        if (retrigger) {
+            bool reinit = true;
+            if constexpr (N == ot_korrel) reinit = oscStorage->param[5].deactivated || resetChannels == 0;
+            if (reinit) osc->init(pitch, false, true);
+        }
+        osc->setGate(gate);
+        osc->process_block(pitch, drift, true, false, 0.f);
+        std::copy(std::begin(osc->outputLeft), std::end(osc->outputLeft), blockL[c]);
+        std::copy(std::begin(osc->outputRight), std::end(osc->outputRight), blockR[c]);
+        halfbandFilters[c].process_block_D2(blockL[c], blockR[c], oscBlockSize);
+        for (int s = 0; s < blockSize; ++s) {
+            blockL[c][s] *= level;
+            blockR[c][s] *= level;
+        }
+        if (doDCBlock.load()) {
+            for (int side = 0; side < 2; ++side) {
+                DCBlocker& d = dcBlockers[side * maxChannels + c];
+                float* x = side == 0 ? blockL[c] : blockR[c];
+                for (int s = 0; s < blockSize; ++s) {
+                    const float y = x[s] - d.x1 + d.R * d.y1;
+                    d.x1 = x[s];
+                    d.y1 = y;
+                    x[s] = y;
+                }
+            }
+        }
+    }
+}
+
+// ---- wavetable loading (background task)
+
+template <int N>
+void VCO<N>::loadWavetable() {
+    WavetableLoadRequest q = pendingLoadRequest;
+    q.path[WavetableLoadRequest::pathSize - 1] = 0;
+    try {
+        if (q.pathWasCut) throw std::length_error("the wavetable path is longer than 255 characters");
+        if (q.index < 0) {
+            oscStorage->wavetable.queued_path = q.path;
+            oscStorageDisplay->wavetable.queued_path = q.path;
+            oscStorage->wavetable.untagged_frame_size = q.untaggedFrameSize;
+            oscStorageDisplay->wavetable.untagged_frame_size = q.untaggedFrameSize;
+            storage->perform_queued_wtloads();
+            wavetableJsonDirty = true;
+            currentWavetableIndex = -1;
+        } else {
+            int n;
+            {
+                std::lock_guard<std::mutex> listLock(storage->wavetableListMutex);
+                n = static_cast<int>(storage->wavetableList.size());
+            }
+            const int id = std::min(q.index, n - 1);
+            oscStorage->wavetable.queued_index = id;
+            oscStorageDisplay->wavetable.queued_index = id;
+            storage->perform_queued_wtloads();
+            wavetableJsonDirty = true;
+            currentWavetableIndex = oscStorage->wavetable.current_index;
+        }
+    } catch (const std::exception& e) {
+        WARN("Failed to load wavetable: %s", e.what());
+        wavetableLoadInProgress = false;
+        return;
+    }
+    wavetableLoadCount.fetch_add(1);
+    wavetableLoadInProgress = false;
+}
+
+// ---- saved state
+
+template <int N>
+json_t* VCO<N>::makeModuleSpecificJson() {
+    json_t* result = json_object();
+    if constexpr (Traits::usesWavetables) {
+        if (wavetableCount > 0) writeWavetableJson(result);
+    }
+    json_t* natural = json_array();
+    for (int i = 0; i < n_osc_params; ++i) {
+        const Parameter& p = oscStorage->param[i];
+        json_t* entry = json_object();
+        json_object_set_new(entry, "index", json_integer(i));
+        json_object_set_new(entry, "valtype", json_integer(p.valtype));
+        if (p.valtype == valtype_int) json_object_set_new(entry, "val_i", json_integer(p.value.i));
+        if (p.valtype == valtype_bool) json_object_set_new(entry, "val_b", json_boolean(p.value.b));
+        if (p.valtype == valtype_float)
+            json_object_set_new(entry, "val_f", json_real(static_cast<double>(p.value.f)));
+        json_array_append_new(natural, entry);
+    }
+    json_object_set_new(result, "paramNatural", natural);
+    json_object_set_new(result, "halfbandM", json_integer(halfbandM));
+    json_object_set_new(result, "halfbandSteep", json_boolean(halfbandSteep));
+    json_object_set_new(result, "doDCBlock", json_boolean(doDCBlock.load()));
+    json_object_set_new(result, "displayPolyChannel", json_integer(displayPolyChannel.load()));
+    return result;
+}
+
+template <int N>
+void VCO<N>::writeWavetableJson(json_t* result) {
+    json_t* wt = json_object();
+    const Wavetable& table = oscStorage->wavetable;
+    std::vector<uint8_t> blob;
+    bool encode = false;
+    {
+        // The table is read under the wavetable lock: a load may be rebuilding it.
+        std::lock_guard<ByteSpinLock> lock(storage->wavetableLock);
+        json_object_set_new(wt, "draw3D", json_boolean(draw3D.load()));
+        json_object_set_new(wt, "display_name", json_string(oscStorage->wavetable_display_name.c_str()));
+        json_object_set_new(wt, "n_tables", json_integer(table.n_tables));
+        json_object_set_new(wt, "n_samples", json_integer(table.n_samples));
+        json_object_set_new(wt, "flags", json_integer(table.flags));
+        // Cleared before encoding: a load finishing meanwhile sets it again for the next save.
+        encode = wavetableJsonDirty.exchange(false);
+        if (encode) {
+            const uint32_t samples = static_cast<uint32_t>(table.n_samples);
+            const uint16_t frames = static_cast<uint16_t>(table.n_tables);
+            const uint16_t flags = static_cast<uint16_t>((table.flags & ~wtf_int16_is_16) | wtf_int16);
+            blob.resize(sizeof(wt_header) + 2u * frames * samples);
+            wt_header h{};
+            h.n_samples = static_cast<int32_t>(samples);
+            h.n_tables = static_cast<int16_t>(frames);
+            h.flags = flags;
+            std::memcpy(blob.data(), &h, sizeof h);
+            for (uint16_t f = 0; f < frames; ++f)
+                std::memcpy(blob.data() + sizeof(wt_header) + 2u * f * samples,
+                            table.int16_tables[0][f] + FIRoffsetI16, 2u * samples);
+        }
+    }
+    if (encode) wavetableJsonData = rack::string::toBase64(blob);
+    json_object_set_new(wt, "data", json_string(wavetableJsonData.c_str()));
+    json_object_set_new(result, "wavetable", wt);
+}
+
+template <int N>
+void VCO<N>::readModuleSpecificJson(json_t* modJ) {
+    if constexpr (Traits::usesWavetables) {
+        json_t* wt = json_is_object(modJ) ? json_object_get(modJ, "wavetable") : nullptr;
+        json_t* data = wt ? json_object_get(wt, "data") : nullptr;
+        if (!json_is_string(data)) return;
+        readWavetableJson(wt);
+    }
+    readPlainJson(modJ);
+}
+
+template <int N>
+void VCO<N>::readWavetableJson(json_t* wt) {
+    if (json_t* d3 = json_object_get(wt, "draw3D")) draw3D = json_is_true(d3);
+    const std::vector<uint8_t> bytes =
+        rack::string::fromBase64(json_string_value(json_object_get(wt, "data")));
+    // The blob is checked against the wavetable limits before anything is rebuilt; a blob that
+    // does not fit keeps the current table, name and position.
+    if (bytes.size() < sizeof(wt_header)) return;
+    wt_header h;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    const int64_t samples = h.n_samples, frames = h.n_tables;
+    const bool powerOfTwo = samples > 0 && (samples & (samples - 1)) == 0;
+    if (!powerOfTwo || samples > max_wtable_samples || frames < 1 || frames > max_subtables) return;
+    const size_t sampleBytes = static_cast<size_t>((h.flags & wtf_int16) ? 2 : 4) * samples * frames;
+    if (bytes.size() < sizeof(wt_header) + sampleBytes) return;
+
+    std::vector<uint8_t> samplesCopy(bytes.begin() + sizeof(wt_header), bytes.end());
+    {
+        std::lock_guard<ByteSpinLock> lock(storage->wavetableLock);
+        wt_header h1 = h, h2 = h;
+        oscStorage->wavetable.BuildWT(samplesCopy.data(), h1, false);
+        oscStorageDisplay->wavetable.BuildWT(samplesCopy.data(), h2, false);
+        wavetableLoadCount.fetch_add(1);
+        wavetableJsonDirty = true;
+    }
+    if (json_t* name = json_object_get(wt, "display_name"); json_is_string(name)) {
+        const std::string text = json_string_value(name);
+        int index = -1;
+        {
+            std::lock_guard<std::mutex> listLock(storage->wavetableListMutex);
+            for (size_t i = 0; i < storage->wavetableList.size(); ++i)
+                if (storage->wavetableList[i].name == text) {
+                    index = static_cast<int>(i);
+                    break;
+                }
+        }
+        for (OscillatorStorage* s : {oscStorage, oscStorageDisplay}) {
+            s->wavetable.current_index = index;
+            s->wavetable_display_name = text;
+        }
+        currentWavetableIndex = index;
+    }
+}
+
+template <int N>
+void VCO<N>::readPlainJson(json_t* modJ) {
+    if (!json_is_object(modJ)) {
+        doDCBlock = true;
+        return;
+    }
+    json_t* m = json_object_get(modJ, "halfbandM");
+    json_t* steep = json_object_get(modJ, "halfbandSteep");
+    if (m && steep) {
+        const int order = json_is_integer(m) ? static_cast<int>(json_integer_value(m)) : 0;
+        if (order >= 1 && order <= 6) {
+            const bool s = json_is_true(steep);
+            if (order != halfbandM || s != halfbandSteep) {
+                halfbandM = order;
+                halfbandSteep = s;
+                halfbandFilters.post(order, s);
+            }
+        }
+    }
+    json_t* dc = json_object_get(modJ, "doDCBlock");
+    doDCBlock = !dc || json_is_true(dc);
+    json_t* channel = json_object_get(modJ, "displayPolyChannel");
+    if (json_is_integer(channel)) displayPolyChannel = static_cast<int32_t>(json_integer_value(channel));
+}
+
+}  // namespace vlk::brevoqz_rack::vco

@@ -1,0 +1,301 @@
+// The VCO module: construction over every type, the per-type block work, the display hooks and the
+// audio path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <zazivi/testing/PanelFixture.hpp>
+
+#include "VCOTestSupport.h"
+
+using namespace vlk::brevoqz_rack;
+using vco::VCO;
+using zazivi::testing::ModuleFixture;
+
+namespace {
+
+struct VCOModuleTest : ::testing::Test {
+    vcotest::VCOWorld world;
+};
+
+template <int N>
+void checkConstruction(vcotest::VCOWorld& world) {
+    ModuleFixture f(world.model<N>());
+    auto& m = f.as<VCO<N>>();
+    SCOPED_TRACE(m.getName());
+    const int own = N == ot_alias ? 67 : 51;
+    EXPECT_EQ(m.numParams, own);
+    EXPECT_EQ(static_cast<int>(m.params.size()), own + 4);
+    EXPECT_EQ(m.inputs.size(), 7u);
+    EXPECT_EQ(m.outputs.size(), 2u);
+    EXPECT_EQ(m.paramQuantities[own - 1]->name, "Output Level");
+    EXPECT_EQ(m.paramQuantities[8]->name, "Mod1 to Pitch");
+    EXPECT_EQ(m.paramQuantities[8]->unit, " Oct/V");
+    EXPECT_FALSE(m.paramQuantities[12]->randomizeEnabled);
+    EXPECT_TRUE(m.paramQuantities[40]->snapEnabled);
+    EXPECT_FALSE(m.paramQuantities[48]->snapEnabled);
+    EXPECT_EQ(m.params[48].getValue(), 1.f);
+    EXPECT_EQ(m.getName(), std::string("VCO<") + osc_type_names[N] + ">");
+    auto pairs = m.getPrimaryOutputs();
+    ASSERT_TRUE(pairs.has_value());
+    ASSERT_EQ(pairs->size(), 1u);
+    EXPECT_EQ((*pairs)[0].first, "Output");
+    EXPECT_FALSE(m.getPrimaryInputs().has_value());
+
+    // Display hooks.
+    EXPECT_TRUE(m.isBipolar(0));
+    EXPECT_FALSE(m.isBipolar(8));
+    EXPECT_EQ(m.brevoDisplayParameterForParamId(0), nullptr);
+    EXPECT_EQ(m.brevoDisplayParameterForParamId(1), &m.oscStorageDisplay->param[0]);
+    EXPECT_EQ(m.brevoDisplayParameterForModulatorParamId(11), nullptr);
+    EXPECT_EQ(m.brevoDisplayParameterForModulatorParamId(12), &m.oscStorageDisplay->param[0]);
+    EXPECT_EQ(m.brevoDisplayParameterForModulatorParamId(39), &m.oscStorageDisplay->param[6]);
+    EXPECT_EQ(m.modulationDisplayValue(-1), 0.f);
+    EXPECT_EQ(m.modulationDisplayValue(8), 0.f);
+
+    // The modulation names follow the engine parameter names once construction ends.
+    if (m.paramNames[0].size())
+        EXPECT_EQ(m.paramQuantities[13]->name, std::string("Mod2 to ") + m.paramNames[0]);
+
+    // Every type's per-block step runs on its first block.
+    f.run(8);
+    for (int c = 0; c < 1; ++c) EXPECT_TRUE(std::isfinite(f.output(0, c)));
+}
+
+}  // namespace
+
+TEST_F(VCOModuleTest, EveryTypeBuildsItsParametersPortsAndHooks) {
+    checkConstruction<ot_classic>(world);
+    checkConstruction<ot_sine>(world);
+    checkConstruction<ot_wavetable>(world);
+    checkConstruction<ot_shnoise>(world);
+    checkConstruction<ot_FM3>(world);
+    checkConstruction<ot_FM2>(world);
+    checkConstruction<ot_window>(world);
+    checkConstruction<ot_modern>(world);
+    checkConstruction<ot_string>(world);
+    checkConstruction<ot_korrel>(world);
+    checkConstruction<ot_alias>(world);
+}
+
+TEST_F(VCOModuleTest, TypeAdjustmentsAtConstruction) {
+    {
+        ModuleFixture f(world.model<ot_modern>());
+        auto& m = f.as<VCO<ot_modern>>();
+        EXPECT_FLOAT_EQ(m.oscStorage->param[0].get_value_f01(), 1.f);
+        EXPECT_FLOAT_EQ(m.params[1].getValue(), m.oscStorage->param[0].get_value_f01());
+    }
+    {
+        ModuleFixture f(world.model<ot_window>());
+        auto& m = f.as<VCO<ot_window>>();
+        EXPECT_TRUE(m.oscStorage->param[0].extend_range);
+        EXPECT_TRUE(m.oscStorageDisplay->param[0].extend_range);
+    }
+    {
+        ModuleFixture f(world.model<ot_string>());
+        EXPECT_EQ(f.as<VCO<ot_string>>().oscStorage->param[6].deform_type, 256);
+    }
+    {
+        // Classic's seventh parameter is its unison voice count: its knob stops at 9 voices.
+        ModuleFixture f(world.model<ot_classic>());
+        auto& m = f.as<VCO<ot_classic>>();
+        const Parameter& voices = m.oscStorage->param[6];
+        ASSERT_EQ(voices.valtype, valtype_int);
+        EXPECT_FLOAT_EQ(m.paramQuantities[7]->maxValue,
+                        float(9 - voices.min_value.i) / float(voices.max_value.i - voices.min_value.i));
+        ModuleFixture fm(world.model<ot_FM2>());
+        EXPECT_EQ(fm.module().paramQuantities[7]->maxValue, 1.f);
+    }
+    {
+        ModuleFixture f(world.model<ot_alias>());
+        auto& m = f.as<VCO<ot_alias>>();
+        EXPECT_EQ(m.paramQuantities[50]->name, "Additive Harmonic 1");
+        EXPECT_EQ(m.paramQuantities[65]->name, "Additive Harmonic 16");
+        EXPECT_FLOAT_EQ(m.params[52].getValue(), float(1.0 / 3));
+        EXPECT_EQ(m.numParams + 0, 67);
+        EXPECT_EQ(m.paramQuantities[67]->name.rfind("Show Mod ", 0), 0u);
+    }
+}
+
+TEST_F(VCOModuleTest, PerBlockSwitchesReachTheEngineParameters) {
+    {
+        ModuleFixture f(world.model<ot_modern>());
+        auto& m = f.as<VCO<ot_modern>>();
+        f.setParam(41, 2.f);
+        f.setParam(42, 1.f);
+        f.setParam(43, 1.f);
+        f.run(8);
+        EXPECT_EQ(m.oscStorage->param[2].deform_type, 0xC02);
+        EXPECT_EQ(m.oscStorageDisplay->param[2].deform_type, 0xC02);
+        f.setParam(42, 0.f);
+        f.run(8);
+        EXPECT_EQ(m.oscStorage->param[2].deform_type, 0x802);
+    }
+    {
+        ModuleFixture f(world.model<ot_shnoise>());
+        auto& m = f.as<VCO<ot_shnoise>>();
+        f.setParam(41, 1.f);
+        f.run(8);
+        EXPECT_FALSE(m.oscStorage->param[2].deactivated);
+        EXPECT_TRUE(m.oscStorageDisplay->param[3].deactivated);
+    }
+    {
+        ModuleFixture f(world.model<ot_FM3>());
+        auto& m = f.as<VCO<ot_FM3>>();
+        f.setParam(42, 1.f);
+        f.setParam(44, 1.f);
+        f.run(8);
+        EXPECT_FALSE(m.oscStorage->param[1].absolute);
+        EXPECT_TRUE(m.oscStorage->param[3].absolute);
+        EXPECT_EQ(m.oscStorageDisplay->param[6].deform_type, 1);
+    }
+    {
+        ModuleFixture f(world.model<ot_sine>());
+        auto& m = f.as<VCO<ot_sine>>();
+        f.setParam(43, 1.f);
+        f.run(8);
+        EXPECT_EQ(m.oscStorage->param[1].deform_type, 1);
+        EXPECT_TRUE(m.oscStorage->param[3].deactivated);
+    }
+}
+
+TEST_F(VCOModuleTest, StringOversamplingRespawnsOnceKorrelGateFollowsTheResetCable) {
+    {
+        ModuleFixture f(world.model<ot_string>());
+        auto& m = f.as<VCO<ot_string>>();
+        f.run(16);
+        f.setParam(41, 1.f);
+        f.run(8);  // the block sees the switch and asks for a set-up
+        EXPECT_EQ(m.oscStorage->param[1].deform_type & 6, 4);
+        f.run(1);  // the set-up ran
+        EXPECT_FALSE(m.forceRespawn);
+        f.run(16);
+        EXPECT_FALSE(m.forceRespawn);
+    }
+    {
+        ModuleFixture f(world.model<ot_korrel>());
+        auto& m = f.as<VCO<ot_korrel>>();
+        f.run(8);
+        EXPECT_EQ(f.param(41), 0.f);
+        f.setInput(1, 0.f);
+        f.run(16);
+        EXPECT_EQ(f.param(41), 1.f);
+        EXPECT_FALSE(m.oscStorage->param[5].deactivated);
+        EXPECT_TRUE(m.oscStorageDisplay->param[5].deactivated);
+        f.setParam(41, 0.f);  // off by hand while the cable stays
+        f.run(16);
+        EXPECT_EQ(f.param(41), 0.f);
+        f.setParam(41, 1.f);
+        f.run(16);
+        f.disconnectInput(1);
+        f.run(16);
+        EXPECT_EQ(f.param(41), 0.f);
+        f.setParam(42, 1.f);
+        f.run(8);
+        EXPECT_TRUE(m.paramQuantities[1]->randomizeEnabled);
+    }
+}
+
+TEST_F(VCOModuleTest, AliasHarmonicsAndMemoryWavesSkipped) {
+    ModuleFixture f(world.model<ot_alias>());
+    auto& m = f.as<VCO<ot_alias>>();
+    // The stand-in declares no parameters; give the shape the Alias range of 18 waves.
+    m.oscStorageDisplay->param[0].valtype = valtype_int;
+    m.oscStorageDisplay->param[0].min_value.i = 0;
+    m.oscStorageDisplay->param[0].max_value.i = 17;
+    auto position = [](int w) { return float(w * 0.99 / 17 + 0.005); };
+    f.setParam(50, 1.f);
+    f.setParam(51, 2.f);  // clamped to 1 by the quantity
+    const struct {
+        int wave, lands;
+    } cases[] = {{5, 9}, {4, 9}, {8, 3}, {7, 3}, {3, 3}, {9, 9}, {17, 17}, {0, 0}};
+    for (const auto& c : cases) {
+        m.paramQuantities[1]->setValue(position(c.wave));
+        f.run(8);
+        EXPECT_FLOAT_EQ(m.params[1].getValue(), position(c.lands)) << c.wave;
+    }
+    EXPECT_EQ(m.oscStorage->extra_config_data[0], 1.f);
+    EXPECT_EQ(m.oscStorageDisplay->extra_config_data[1], 1.f);
+
+    vco::applyAdditivePreset(&m, vco::AdditivePreset::Triangle);
+    EXPECT_FLOAT_EQ(m.params[52].getValue(), -1.f / 9.f);
+    EXPECT_EQ(m.params[51].getValue(), 0.f);
+    EXPECT_EQ(vco::ALWAYS255COUNTEDSET.getCountedSetSize(), 255);
+}
+
+TEST_F(VCOModuleTest, ClassicPlaysAndFoldsRightIntoLeftWhenOnlyLeftIsPatched) {
+    ModuleFixture f(world.model<ot_classic>());
+    auto& m = f.as<VCO<ot_classic>>();
+    f.run(480);
+    float peak = 0.f;
+    for (int i = 0; i < 480; ++i) {
+        f.run(1);
+        peak = std::max(peak, std::fabs(f.output(0)));
+        ASSERT_LE(std::fabs(f.output(0)), 10.f);
+    }
+    EXPECT_GT(peak, 1.f);
+
+    f.disconnectOutput(1);
+    f.run(9);
+    const int pos = m.blockPosition - 1;
+    EXPECT_EQ(f.output(0), float(double(m.blockL[0][pos] + m.blockR[0][pos]) * 0.5 * 5.0));
+}
+
+TEST_F(VCOModuleTest, VoicesFollowTheChannelCountAndAMonoResetRetriggersAll) {
+    ModuleFixture f(world.model<ot_classic>());
+    auto& m = f.as<VCO<ot_classic>>();
+    f.setInputs(0, {0.f, 1.f, 2.f});
+    f.run(8);
+    EXPECT_EQ(f.outputChannels(0), 3);
+    for (int c = 0; c < 3; ++c) EXPECT_NE(m.oscillators[c], nullptr);
+    EXPECT_EQ(m.oscillators[3], nullptr);
+
+    f.setInputs(0, {0.f, 1.f});
+    f.run(8);
+    EXPECT_EQ(f.outputChannels(0), 2);
+    EXPECT_NE(m.oscillators[2], nullptr);  // kept for later
+
+    // The first level sets the trigger without firing; a rising edge at a block start fires.
+    f.setInput(1, 0.f);
+    f.run(8);
+    EXPECT_EQ(m.reTriggers[0], VCO<ot_classic>::LOW);
+    f.setInput(1, 5.f);
+    f.run(8);
+    EXPECT_EQ(m.reTriggers[0], VCO<ot_classic>::HIGH);
+}
+
+TEST_F(VCOModuleTest, DcBlockerClearsOnSwitchOnAndHalfbandChangesAtABlock) {
+    ModuleFixture f(world.model<ot_classic>());
+    auto& m = f.as<VCO<ot_classic>>();
+    f.run(64);
+    m.doDCBlock = false;
+    f.run(8);
+    m.dcBlockers[0].x1 = 3.f;
+    m.doDCBlock = true;
+    f.run(8);
+    EXPECT_NE(m.dcBlockers[0].x1, 3.f);  // cleared, then run again over the block
+    EXPECT_EQ(m.dcBlockers[0].R, 0.9995f);
+
+    m.setHalfband(3, false);
+    EXPECT_EQ(m.halfbandFilters[0].M, 6);  // the audio thread has not reached a block yet
+    f.run(8);
+    EXPECT_EQ(m.halfbandFilters[0].M, 3);
+    EXPECT_FALSE(m.halfbandFilters[15].steep);
+    m.setHalfband(7, true);  // outside 1..6: nothing changes
+    EXPECT_EQ(m.halfbandM, 3);
+}
+
+TEST_F(VCOModuleTest, MenusOfModernFm3AndKorrelAct) {
+    ModuleFixture f(world.model<ot_modern>());
+    auto& m = f.as<VCO<ot_modern>>();
+    rack::ui::Menu menu;
+    vco::VCOConfig<ot_modern>::addMenuItems(&m, &menu);
+    auto items = zazivi::testing::descendantsOfType<rack::ui::MenuItem>(menu);
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0]->rightText, "\u2714");  // Triangle, the default
+    items[2]->doAction();
+    EXPECT_EQ(f.param(41), 2.f);
+    items[3]->doAction();
+    EXPECT_EQ(f.param(42), 1.f);
+    EXPECT_EQ(vco::VCOConfig<ot_modern>::multiCaption(&m), "SUBSINE");
+}
