@@ -116,6 +116,9 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     vlk::filters::HalfRate::HalfRateFilter audioInputFilter{6, true};
     alignas(16) float audioInputBlock[oscBlockSize]{};
     uint8_t reTriggers[maxChannels];
+    // The oscillators read their values by engine parameter id, while the patch's scene array is
+    // counted from the scene's first id: the oscillators get this copy, addressed by id.
+    pdata oscillatorValues[n_value_block]{};
 
     VCO();
     ~VCO() override;
@@ -170,7 +173,8 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     void writeWavetableJson(json_t* result);
     void readWavetableJson(json_t* wt);
     void readPlainJson(json_t* modJ);
-    int firstEngineId() const { return firstEngineParamId; }
+    /** The scene copy of the slot's values, then the same values where the oscillators read them. */
+    void copySlotValues();
 };
 
 }  // namespace vlk::brevoqz_rack::vco

@@ -223,18 +223,35 @@ TEST_F(VCOModuleTest, AliasHarmonicsAndMemoryWavesSkipped) {
     EXPECT_EQ(vco::ALWAYS255COUNTEDSET.getCountedSetSize(), 255);
 }
 
-TEST_F(VCOModuleTest, ClassicPlaysAndFoldsRightIntoLeftWhenOnlyLeftIsPatched) {
-    ModuleFixture f(world.model<ot_classic>());
-    auto& m = f.as<VCO<ot_classic>>();
+namespace {
+/** The loudest output of the module's first 960 samples after 480 of settling. */
+template <int N>
+float peakOf(vcotest::VCOWorld& world) {
+    ModuleFixture f(world.model<N>());
     f.run(480);
     float peak = 0.f;
-    for (int i = 0; i < 480; ++i) {
+    for (int i = 0; i < 960; ++i) {
         f.run(1);
         peak = std::max(peak, std::fabs(f.output(0)));
-        ASSERT_LE(std::fabs(f.output(0)), 10.f);
     }
-    EXPECT_GT(peak, 1.f);
+    return peak;
+}
+}  // namespace
 
+TEST_F(VCOModuleTest, EveryModelPlaysAtItsDefaults) {
+    EXPECT_GT(peakOf<ot_classic>(world), 1.f);
+    EXPECT_GT(peakOf<ot_modern>(world), 1.f);
+    EXPECT_GT(peakOf<ot_wavetable>(world), 1.f);
+    EXPECT_GT(peakOf<ot_window>(world), 1.f);
+    EXPECT_GT(peakOf<ot_FM2>(world), 1.f);
+    EXPECT_GT(peakOf<ot_FM3>(world), 1.f);
+    EXPECT_GT(peakOf<ot_shnoise>(world), 1.f);
+}
+
+TEST_F(VCOModuleTest, OnlyLeftPatchedCarriesBothSidesFolded) {
+    ModuleFixture f(world.model<ot_classic>());
+    auto& m = f.as<VCO<ot_classic>>();
+    f.run(64);
     f.disconnectOutput(1);
     f.run(9);
     const int pos = m.blockPosition - 1;

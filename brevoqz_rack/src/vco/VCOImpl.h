@@ -56,7 +56,7 @@ VCO<N>::VCO() {
     }
 
     config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, 0);
-    copyScenedataSubset(0, first, last);
+    copySlotValues();
 
     auto setup = std::make_unique<detail::SetupBuffer[]>(2);
     Oscillator* a = spawnOscillator(oscStorage, setup[0].bytes);
@@ -140,11 +140,20 @@ VCO<N>::~VCO() {
 
 template <int N>
 Oscillator* VCO<N>::spawnOscillator(OscillatorStorage* slot, unsigned char* buffer) {
-    Oscillator* o = spawn_osc(oscType, storage, slot, storage->getPatch().value_block, buffer);
+    Oscillator* o = spawn_osc(oscType, storage, slot, oscillatorValues, buffer);
     if constexpr (N == ot_korrel) {
         if (auto* k = dynamic_cast<KorrelOscillator*>(o)) k->isVCO = true;
     }
     return o;
+}
+
+template <int N>
+void VCO<N>::copySlotValues() {
+    copyScenedataSubset(0, firstEngineParamId, lastEngineParamId);
+    const BrevoPatch& patch = storage->getPatch();
+    const int sceneFirst = patch.scene_first_id[0];
+    for (int id = firstEngineParamId; id < lastEngineParamId && id < n_value_block; ++id)
+        oscillatorValues[id] = patch.value_block[id - sceneFirst];
 }
 
 template <int N>
@@ -254,7 +263,7 @@ void VCO<N>::spawnOrInitChannels(int count) {
         oscStorage->param[i].set_value_f01(v, false);
         oscStorageDisplay->param[i].set_value_f01(v, false);
     }
-    copyScenedataSubset(0, firstEngineParamId, lastEngineParamId);
+    copySlotValues();
     const bool resetPatched = inputs[RETRIGGER].getChannels() > 0;
     for (int c = 0; c < count; ++c) {
         const float volts = c < 4 ? inputs[PITCH_CV].getVoltage(c) : 0.f;
@@ -367,7 +376,7 @@ void VCO<N>::computeBlock(int count) {
         const float volts = c < 4 ? inputs[PITCH_CV].getVoltage(c) : 0.f;
         const float pitch =
             (modAssist.values[0][c] + 5.f) * 12.f + (volts + params[OCTAVE_SHIFT].getValue()) * 12.f;
-        copyScenedataSubset(0, firstEngineParamId, lastEngineParamId);
+        copySlotValues();
 
         Oscillator* osc = oscillators[c];
         if (retrigger) {
@@ -478,18 +487,20 @@ void VCO<N>::writeWavetableJson(json_t* result) {
         json_object_set_new(wt, "display_name", json_string(oscStorage->wavetable_display_name.c_str()));
         json_object_set_new(wt, "n_tables", json_integer(table.n_tables));
         json_object_set_new(wt, "n_samples", json_integer(table.n_samples));
-        json_object_set_new(wt, "flags", json_integer(table.flags));
+        // The flags the table holds once this state is restored (the saved samples are 16-bit at
+        // half scale), so a restored module saves what it was given.
+        const uint16_t savedFlags = static_cast<uint16_t>((table.flags & ~wtf_int16_is_16) | wtf_int16);
+        json_object_set_new(wt, "flags", json_integer(savedFlags));
         // Cleared before encoding: a load finishing meanwhile sets it again for the next save.
         encode = wavetableJsonDirty.exchange(false);
         if (encode) {
             const uint32_t samples = static_cast<uint32_t>(table.n_samples);
             const uint16_t frames = static_cast<uint16_t>(table.n_tables);
-            const uint16_t flags = static_cast<uint16_t>((table.flags & ~wtf_int16_is_16) | wtf_int16);
             blob.resize(sizeof(wt_header) + 2u * frames * samples);
             wt_header h{};
             h.n_samples = static_cast<int32_t>(samples);
             h.n_tables = static_cast<int16_t>(frames);
-            h.flags = flags;
+            h.flags = savedFlags;
             std::memcpy(blob.data(), &h, sizeof h);
             for (uint16_t f = 0; f < frames; ++f)
                 std::memcpy(blob.data() + sizeof(wt_header) + 2u * f * samples,

@@ -9,6 +9,12 @@ namespace {
 
 // Keep entries sorted by plug-in and model, with the reason from the model's own design.
 const CheckWaiver kWaivers[] = {
+    {"BrevoQZRack", "BrevoQZOSCClassic", false, 20.f,
+     "engine units x 5 V, unclipped: saw and sub at full mix sum to 2 units, and a retrigger's step through "
+     "the DC blocker (which passes a step whole) and the half-band filter's overshoot add up to about 3.5 units"},
+    {"BrevoQZRack", "BrevoQZOSCFM2", false, 20.f,
+     "engine units x 5 V, unclipped: a retrigger on every block (noise on Reset) steps the phase, and the DC "
+     "blocker passes each step whole on top of the held offset, with the half-band filter's overshoot"},
     {"Lintmoor", "Fennick", false, 160.f,
      "a gain stage of up to +24 dB (x15.85), unclipped: inputs of +-10 V give up to +-158.5 V"},
     {"Lintmoor", "ZolvoLFO", false, 12.5f,
