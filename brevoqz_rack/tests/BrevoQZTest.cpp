@@ -29,17 +29,19 @@ class StandInModels {
   public:
     explicit StandInModels(std::vector<rack::plugin::Model**> globals) : globals_(std::move(globals)) {
         for (rack::plugin::Model** g : globals_) {
+            saved_.push_back(*g);
             for (const auto& slot : modelRegistry)
                 if (slot.global == g) *g = rack::createModel<qztest::TestQZModule, TestPanel>(slot.slug);
             owned_.emplace_back(*g);
         }
     }
     ~StandInModels() {
-        for (rack::plugin::Model** g : globals_) *g = nullptr;
+        for (size_t i = 0; i < globals_.size(); ++i) *globals_[i] = saved_[i];
     }
 
   private:
     std::vector<rack::plugin::Model**> globals_;
+    std::vector<rack::plugin::Model*> saved_;  // the plug-in's own models, back afterwards
     std::vector<std::unique_ptr<rack::plugin::Model>> owned_;
 };
 
@@ -80,8 +82,11 @@ TEST(PluginEntry, LogsAddsOnlyBuiltModelsInTableOrderAndLoadsTheStyle) {
     zazivi::testing::PluginFixture plugin(&init, "BrevoQZRack");
     EXPECT_EQ(pluginInstance, &plugin.plugin());
     EXPECT_EQ(log.count("[BrevoQZRack] initializing"), 1);
+    // The VCO models built so far are in the entry, besides the stand-ins.
     EXPECT_EQ(plugin.modelSlugs(),
-              (std::vector<std::string>{"BrevoQZOSCClassic", "BrevoQZOSCAlias", "BrevoQZOSCString",
+              (std::vector<std::string>{"BrevoQZOSCClassic", "BrevoQZOSCModern", "BrevoQZOSCWavetable",
+                                        "BrevoQZOSCWindow", "BrevoQZOSCFM2", "BrevoQZOSCFM3",
+                                        "BrevoQZOSCSHNoise", "BrevoQZOSCAlias", "BrevoQZOSCString",
                                         "BrevoQZFXTarrow", "BrevoQZFXFogwen"}));
     // The style settings are read (and, on a first start, written) as the last step.
     EXPECT_TRUE(rack::system::isFile(root.user("BrevoQZRack/default-skin.json")));
