@@ -1,0 +1,154 @@
+// Cost of the VCO modules per host sample, outputs patched: each model's voice against a Faust
+// standard-library peer run at twice the rate into the same half-band filter (order 6, steep), the
+// Classic VCO at 1, 4 and 16 channels (16 = four modules of four) as a share of one patch's budget
+// per sample (20.8 us at 48 kHz), and the size of every module.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VCO.h"
+#include "filters/HalfRateFilter.h"
+
+#if BREVO_FAUST_PEERS
+#include "FaustPeerBase.h"
+// clang-format off
+#include "classic_saw.h"
+#include "classic_square.h"
+#include "fm2_pm.h"
+#include "fm3_pm.h"
+#include "modern_saw3.h"
+#include "snh_noise.h"
+// clang-format on
+#endif
+
+using namespace vlk::brevoqz_rack;
+
+namespace {
+
+constexpr double kBudgetNs = 1e9 / 48000.0;
+
+rack::plugin::Plugin benchPlugin;
+
+/** A module of type N as the host runs it: outputs patched, `channels` voices on V/Oct. */
+template <int N>
+std::unique_ptr<vco::VCO<N>> makeModule(int channels) {
+    benchPlugin.slug = "BrevoQZRack";
+    benchPlugin.path = BREVO_BENCH_PLUGIN_DIR;
+    pluginInstance = &benchPlugin;
+    auto m = std::make_unique<vco::VCO<N>>();
+    m->inputs[vco::VCO<N>::PITCH_CV].setChannels(channels);
+    m->outputs[0].setChannels(1);
+    m->outputs[1].setChannels(1);
+    return m;
+}
+
+template <int N>
+void runModule(benchmark::State& state, int channels, int modules) {
+    std::vector<std::unique_ptr<vco::VCO<N>>> ms;
+    for (int i = 0; i < modules; ++i) ms.push_back(makeModule<N>(channels));
+    rack::engine::Module::ProcessArgs args{};
+    args.sampleRate = 48000.f;
+    args.sampleTime = 1.f / 48000.f;
+    for (auto& m : ms) m->process(args);
+    for (auto _ : state) {
+        for (auto& m : ms) m->process(args);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+#if BREVO_FAUST_PEERS
+/** One or more Faust peers summed at twice the rate, halved by the VCO's filter. */
+template <typename... Peers>
+void runPeers(benchmark::State& state) {
+    std::tuple<Peers...> peers;
+    std::apply([](auto&... p) { (p.init(96000), ...); }, peers);
+    vlk::filters::HalfRate::HalfRateFilter filter(6, true);
+    alignas(16) float L[16], R[16], tmp[16];
+    float* outs[1] = {tmp};
+    int pos = 8;
+    for (auto _ : state) {
+        if (pos >= 8) {
+            std::fill(std::begin(L), std::end(L), 0.f);
+            std::apply(
+                [&](auto&... p) {
+                    ((p.compute(16, nullptr, outs),
+                      [&] {
+                          for (int i = 0; i < 16; ++i) L[i] += tmp[i];
+                      }()),
+                     ...);
+                },
+                peers);
+            std::copy(std::begin(L), std::end(L), R);
+            filter.process_block_D2(L, R, 16);
+            pos = 0;
+        }
+        benchmark::DoNotOptimize(L[pos++]);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+#endif
+
+/** Keeps each run's ns per sample to print the ratios and budget shares after the table. */
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> nsPerSample;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) nsPerSample[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("VCO/Classic", [](benchmark::State& s) { runModule<ot_classic>(s, 1, 1); });
+    benchmark::RegisterBenchmark("VCO/Modern", [](benchmark::State& s) { runModule<ot_modern>(s, 1, 1); });
+    benchmark::RegisterBenchmark("VCO/Wavetable",
+                                 [](benchmark::State& s) { runModule<ot_wavetable>(s, 1, 1); });
+    benchmark::RegisterBenchmark("VCO/Window", [](benchmark::State& s) { runModule<ot_window>(s, 1, 1); });
+    benchmark::RegisterBenchmark("VCO/FM2", [](benchmark::State& s) { runModule<ot_FM2>(s, 1, 1); });
+    benchmark::RegisterBenchmark("VCO/FM3", [](benchmark::State& s) { runModule<ot_FM3>(s, 1, 1); });
+    benchmark::RegisterBenchmark("VCO/SHNoise", [](benchmark::State& s) { runModule<ot_shnoise>(s, 1, 1); });
+    benchmark::RegisterBenchmark("Classic/channels:4",
+                                 [](benchmark::State& s) { runModule<ot_classic>(s, 4, 1); });
+    benchmark::RegisterBenchmark("Classic/channels:16",
+                                 [](benchmark::State& s) { runModule<ot_classic>(s, 4, 4); });
+#if BREVO_FAUST_PEERS
+    benchmark::RegisterBenchmark("Peer/os.sawtooth+os.square", runPeers<ClassicSawPeer, ClassicSquarePeer>);
+    benchmark::RegisterBenchmark("Peer/modern_saw3", runPeers<ModernSaw3Peer>);
+    benchmark::RegisterBenchmark("Peer/pm2.os.osc", runPeers<FM2PhaseModPeer>);
+    benchmark::RegisterBenchmark("Peer/pm3.os.osc", runPeers<FM3PhaseModPeer>);
+    benchmark::RegisterBenchmark("Peer/no.noise.ba.sAndH", runPeers<SHNoisePeer>);
+#endif
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    auto& ns = reporter.nsPerSample;
+    auto ratio = [&](const char* ours, const char* peer) {
+        if (ns.count(ours) && ns.count(peer) && ns[peer] > 0)
+            std::printf("%-22s / %-30s %6.2fx (goal <= 1.5x)\n", ours, peer, ns[ours] / ns[peer]);
+    };
+    ratio("VCO/Classic", "Peer/os.sawtooth+os.square");
+    ratio("VCO/Wavetable", "Peer/os.sawtooth+os.square");
+    ratio("VCO/Window", "Peer/os.sawtooth+os.square");
+    ratio("VCO/Modern", "Peer/modern_saw3");
+    ratio("VCO/FM2", "Peer/pm2.os.osc");
+    ratio("VCO/FM3", "Peer/pm3.os.osc");
+    ratio("VCO/SHNoise", "Peer/no.noise.ba.sAndH");
+    for (const char* n : {"VCO/Classic", "Classic/channels:4", "Classic/channels:16"})
+        if (ns.count(n))
+            std::printf("%-22s %8.1f ns per sample, %5.2f%% of %.1f ns\n", n, ns[n],
+                        100.0 * ns[n] / kBudgetNs, kBudgetNs);
+    std::printf(
+        "sizeof VCO<Classic> %zu, VCO<Wavetable> %zu, VCO<Alias> %zu bytes; each oscillator buffer %zu "
+        "bytes\n",
+        sizeof(vco::VCO<ot_classic>), sizeof(vco::VCO<ot_wavetable>), sizeof(vco::VCO<ot_alias>),
+        oscillator_buffer_size);
+    return 0;
+}
