@@ -266,3 +266,28 @@ TEST(ClassicOscillator, WarmCharacterDarkensTheWave) {
     EXPECT_LT(roughness(warm.left), 0.5 * roughness(neutral.left));
     EXPECT_TRUE(classic(warm.osc()).character.active);
 }
+
+TEST(ClassicOscillator, SyncedSlaveStaysBoundedWhenThePitchJumpsEveryBlock) {
+    // Values from a module check that ran the output to -60 V: sync 46 with a noisy V/Oct, so the
+    // slave's offset is held at 156 - pitch in some blocks and not in others, and its slope per
+    // base cycle swings by a factor of ten from one block to the next. The slope set in one block
+    // is read out in the next one; it must be scaled by the rate its phase was counted at.
+    for (float top : {148.f, 225.f}) {
+        ClassicRig rig;
+        rig.setFloat(ClassicOscillator::co_shape, 0.128884f);
+        rig.setFloat(ClassicOscillator::co_width, 0.417182f);
+        rig.setFloat(ClassicOscillator::co_width2, 0.62254f);
+        rig.setFloat(ClassicOscillator::co_sub_mix, 0.503073f);
+        rig.setFloat(ClassicOscillator::co_sync, 46.061f);
+        rig.start(100.f);
+        uint32_t state = 7;
+        for (int b = 0; b < 3000; ++b) {
+            state = state * 1664525u + 1013904223u;
+            const float pitch = -10.f + (top + 10.f) * static_cast<float>(state >> 8) / 16777216.f;
+            rig.render(1, pitch, true);
+        }
+        // Saw and sub at this mix stay well inside 2 units; the fault reached 30 to 45.
+        for (const auto* channel : {&rig.left, &rig.right})
+            for (float x : *channel) ASSERT_LT(std::fabs(x), 2.f) << top;
+    }
+}

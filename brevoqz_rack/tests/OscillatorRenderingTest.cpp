@@ -60,7 +60,7 @@ TEST(OscillatorRendering, SameBitsOnEveryTarget) {
         int type;
         uint64_t expected;
     } cases[] = {
-        {ot_classic, 0x99e468ea937ecac9ull}, {ot_wavetable, 0x48827b132524543cull},
+        {ot_classic, 0x525cd989dbd640e5ull}, {ot_wavetable, 0x48827b132524543cull},
         {ot_shnoise, 0xbee000932f355a61ull}, {ot_audioinput, 0xee67e8b92ec9b743ull},
         {ot_FM3, 0x89f425302f4fb6c3ull},     {ot_FM2, 0xeba4f0bd4c7365e3ull},
         {ot_window, 0x2162b3d07254cbdfull},  {ot_modern, 0x2b2aad4d9d6baed9ull},

@@ -72,6 +72,7 @@ void ClassicOscillator::init(float pitch0, bool is_display, bool random_drift_st
     integrator_out = character_out = integrator_out_right = character_out_right = 0.f;
     read_pos = 0;
     dc_sum = 0.f;
+    previous_cycles_per_sample = 0.f;
     auto& p = slotStorage->param;
     id_shape = p[co_shape].id;
     id_pw = p[co_width].id;
@@ -173,7 +174,7 @@ void ClassicOscillator::convolute(int v, bool stereo) {
     addImpulse(at, h * voice_gain, v, stereo);
 
     const float newSlope = (hs + 1.f) * t * main;
-    dc_buffer[at.index + 6] += newSlope - slope[v];
+    dc_buffer[at.index + slope_latency] += newSlope - slope[v];
     slope[v] = newSlope;
 
     const int next = (state + 1) & 3;
@@ -220,11 +221,13 @@ void ClassicOscillator::process_block(float pitch0, float drift, bool stereo, bo
     }
 
     const float g = voice_gain * cycles_per_sample;
+    const float gLagged = previous_cycles_per_sample > 0.f ? voice_gain * previous_cycles_per_sample : g;
+    previous_cycles_per_sample = cycles_per_sample;
     const float B0 = character.B0, B1 = character.B1, A1 = character.A1;
     for (int k = 0; k < block_size; ++k) {
         dc_sum += dc_buffer[read_pos + k];
         const float c = leak_ramp.values[k];
-        const float dc = dc_sum * g;
+        const float dc = dc_sum * (k < slope_latency ? gLagged : g);
         const float x = integrator_out * c + impulse_buffer[read_pos + k] - dc;
         const float y = B0 * x + B1 * integrator_out + A1 * character_out;
         integrator_out = x;

@@ -6,6 +6,8 @@
 
 class ClassicOscillator : public AbstractBlitOscillator {
   public:
+    // Samples from an event to its slope change in the DC buffer (the kernel's centre tap).
+    static constexpr int slope_latency = 6;
     enum Params {
         co_shape = 0,
         co_width,
@@ -25,6 +27,11 @@ class ClassicOscillator : public AbstractBlitOscillator {
                        float FMdepth = 0.f) override;
 
     float dc_sum{0};
+    // The base rate of the previous block (0 before the first). A slope change is read out six
+    // samples after the phase moved past its event, so those samples must be scaled by the rate at
+    // which that phase was counted; otherwise a pitch jump multiplies the old slope by the new rate
+    // and leaves a step that the integrator keeps.
+    float previous_cycles_per_sample{0};
     float slope[max_unison]{};
     float level[max_unison]{};
     float width1_latched[max_unison]{};
