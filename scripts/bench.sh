@@ -38,3 +38,11 @@ awk -F, '
   }
   BEGIN { printf "%-44s %12s %10s\n", "model", "per sample", "of 48 kHz" }
 ' "$csv"
+
+# The BrevoQZRack DSP blocks beside their Faust peers: ns per sample at four lanes, the ratios and
+# the sizes of the records and tables (BREVOQZ_DSP_FILTER picks benchmarks by name).
+dsp_bench="$build/brevoqz_rack/bench/brevoqz_dsp_bench"
+if [ -x "$dsp_bench" ]; then
+  echo
+  "$dsp_bench" --benchmark_filter="${BREVOQZ_DSP_FILTER:-.}"
+fi

@@ -59,9 +59,9 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
     patch = std::make_unique<BrevoPatch>(this);
 
     sincTable = std::make_unique<vlk::filters::utilities::SincTable>();
-    sincTable12Narrow = sincTable->SincTableF32;
-    sincTable12Wide = sincTable->SincTableF32WideLowpass;
-    sincTable8I16 = sincTable->SincTableI16;
+    sincTable12Narrow = &sincTable->sincNarrow[0][0];
+    sincTable12Wide = &sincTable->sincWide[0][0];
+    sincTable8I16 = &sincTable->sincShortI16[0][0];
 
     for (auto& scene : patch->scenes) {
         std::fill(std::begin(scene.scene_flags), std::end(scene.scene_flags), uint8_t(0));

@@ -26,7 +26,7 @@
 #include "UserDefaults.h"
 #include "Wavetable.h"
 #include "basic_blocks/SSESincDelayLine.h"
-#include "filters/SincTable.h"
+#include "filters/utilities/SincTable.h"
 
 class BrevoPatch;
 struct OscillatorStorage;

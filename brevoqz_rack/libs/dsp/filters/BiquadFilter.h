@@ -1,0 +1,180 @@
+#pragma once
+// A second-order IIR section (transposed direct form II, double precision) filtering a stereo pair
+// of blocks with shared coefficients; every coefficient glides toward its latest target.
+#include <algorithm>
+#include <cmath>
+
+namespace vlk::filters::Biquad {
+
+/** What the filter needs from its provider: the decibel and pitch tables and the sample time. */
+template <typename Provider>
+struct DefaultTuningAndDBAdapter {
+    static double dbToLinear(const Provider* p, double db) { return p->db_to_linear(static_cast<float>(db)); }
+    static double noteToPitchIgnoringTuning(const Provider* p, double note) {
+        return p->note_to_pitch_ignoring_tuning(static_cast<float>(note));
+    }
+    static double sampleRateInv(const Provider* p) { return p->sampleRateDoubleInv; }
+};
+
+/** A coefficient and the value it glides to: a one-pole glide of about 250 samples. */
+struct SmoothedCoefficient {
+    double current{0}, target{0};
+
+    void glide() { current = kKeep * current + kApproach * target; }
+
+    static constexpr double kKeep = 0.996;
+    static constexpr double kApproach = 0.004;
+};
+
+template <typename Provider, unsigned BlockSize, typename Adapter>
+class BiquadFilter {
+  public:
+    explicit BiquadFilter(Provider* p) : provider(p) {}
+
+    void coeff_LP(double omega, double Q) {
+        if (omega > kPi) return storeBypass();
+        const Shape s(omega, Q);
+        const double b0 = (1 - s.c) * 0.5 * s.n;
+        store_normalised(-2 * s.c * s.n, (1 - s.alpha) * s.n, b0, (1 - s.c) * s.n, b0);
+    }
+
+    void coeff_HP(double omega, double Q) {
+        if (omega > kPi) return store_normalised(0, 0, 0, 0, 0);  // nothing passes above Nyquist
+        const Shape s(omega, Q);
+        const double b0 = (1 + s.c) * 0.5 * s.n;
+        store_normalised(-2 * s.c * s.n, (1 - s.alpha) * s.n, b0, -(1 + s.c) * s.n, b0);
+    }
+
+    /** A low-pass whose response near Nyquist follows the analog prototype instead of vanishing. */
+    void coeff_LP_decramped(double omega, double Q) {
+        if (omega > kPi) return storeBypass();
+        const Shape s(omega, Q);
+        const double w2 = omega * omega;
+        const double w4 = w2 * w2;
+        const double G1 = std::min(1.0, 0.5 * std::sqrt(w4 / (w4 + kPi4 + w2 * kPi2 * (1 / Q - 2))));
+        const double A = 2 * std::sqrt(G1) * std::sqrt(2 - G1);
+        const double b0 = (1 - s.c + G1 * (1 + s.c) + A * s.s) * 0.5 * s.n;
+        const double b1 = (1 - s.c - G1 * (1 + s.c)) * s.n;
+        const double b2 = (1 - s.c + G1 * (1 + s.c) - A * s.s) * 0.5 * s.n;
+        store_normalised(-2 * s.c * s.n, (1 - s.alpha) * s.n, b0, b1, b2);
+    }
+
+    /** Peaking section with a prescribed gain at Nyquist (reference gain 1); bandwidth in octaves. */
+    void coeff_peakEQ(double omega, double BW, double gainDb) {
+        if (BW < 0.0001) BW = 0.0001;
+        double G = Adapter::dbToLinear(provider, gainDb);
+        const double GB = Adapter::dbToLinear(provider, gainDb * 0.5);
+        if (std::fabs(G - 1) <= 0.00001) return storeBypass();
+        const double dOmega = 2 * omega * std::sinh(kHalfLn2 * BW);
+        const double F = std::fabs(G * G - GB * GB);
+        const double F00 = std::fabs(GB * GB - 1);
+        const double wp = omega * omega - kPi2;
+        const double G1 = std::sqrt((wp * wp + G * G * F00 * kPi2 * dOmega * dOmega / F) /
+                                    (wp * wp + F00 * kPi2 * dOmega * dOmega / F));
+        double omega0 = omega;
+        if (omega > kPi) {
+            // Centred just below Nyquist, where the section can still be designed.
+            G = 0.9999 * G1;
+            omega0 = kPi - 0.00001;
+        }
+        const double omegaL = omega0 * std::pow(2.f, static_cast<float>(-BW / 2));
+        const double G00 = std::fabs(G * G - 1);
+        const double G11 = std::fabs(G * G - G1 * G1);
+        const double F11 = std::fabs(GB * GB - G1 * G1);
+        const double G01 = std::fabs(G * G - G1);
+        const double F01 = std::fabs(GB * GB - G1);
+        const double t0 = std::tan(omega0 / 2);
+        const double W2 = std::sqrt(G11 / G00) * (t0 * t0);
+        const double edgeRatio = std::sqrt(F00 / F11);
+        const double omegaU = 2 * std::atan(edgeRatio * W2 / std::tan(omegaL / 2));
+        const double dw = std::fabs(omegaU - omegaL);
+        const double DW = (1 + edgeRatio * W2) * std::tan(dw / 2);
+        const double C = F11 * DW * DW - 2 * W2 * (F01 - std::sqrt(F00 * F11));
+        const double D = 2 * W2 * (G01 - std::sqrt(G00 * G11));
+        const double A = std::sqrt((C + D) / F);
+        const double B = std::sqrt((G * G * C + GB * GB * D) / F);
+        store_coefficients(1 + W2 + A, -2 * (1 - W2), 1 + W2 - A, G1 + W2 + B, -2 * (G1 - W2), G1 - B + W2);
+    }
+
+    /** Radians per sample of the note 12 x semitones from 440 Hz, tuning ignored. */
+    double omega_for_note(double x) const {
+        return 2 * kPi * 440 * Adapter::noteToPitchIgnoringTuning(provider, 12 * x) *
+               Adapter::sampleRateInv(provider);
+    }
+    double omega_for_hz(double hz) const { return 2 * kPi * hz * Adapter::sampleRateInv(provider); }
+
+    /** Normalises by a0 and sets the targets; the first set after construction applies at once. */
+    void store_coefficients(double a0, double a1_, double a2_, double b0_, double b1_, double b2_) {
+        const double ia0 = 1 / a0;
+        store_normalised(a1_ * ia0, a2_ * ia0, b0_ * ia0, b1_ * ia0, b2_ * ia0);
+    }
+
+    void process_block(float* left, float* right) {
+        for (unsigned k = 0; k < BlockSize; ++k) {
+            a1.glide();
+            a2.glide();
+            b0.glide();
+            b1.glide();
+            b2.glide();
+            left[k] = step(left[k], 0);
+            right[k] = step(right[k], 1);
+        }
+        for (int c = 0; c < 2; ++c) {
+            guardState(s1[c]);
+            guardState(s2[c]);
+        }
+    }
+
+    SmoothedCoefficient a1, a2, b0, b1, b2;
+    double s1[2]{0, 0};
+    double s2[2]{0, 0};
+    Provider* provider;
+    bool snap_next{true};
+
+  private:
+    static constexpr double kPi = 3.141592653589793;
+    static constexpr double kPi2 = 9.869604401089358;
+    static constexpr double kPi4 = 97.40909103400242;
+    static constexpr double kHalfLn2 = 0.34657359027997264;
+    static constexpr double kDenormalFloor = 1e-30;
+
+    /** The shared quantities of the RBJ-style low- and high-pass designs. */
+    struct Shape {
+        double c, s, alpha, n;
+        Shape(double omega, double Q)
+            : c(std::cos(omega)), s(std::sin(omega)), alpha(s / (2 * Q)), n(1 / (1 + alpha)) {}
+    };
+
+    void storeBypass() { store_normalised(0, 0, 1, 0, 0); }
+
+    void store_normalised(double na1, double na2, double nb0, double nb1, double nb2) {
+        a1.target = na1;
+        a2.target = na2;
+        b0.target = nb0;
+        b1.target = nb1;
+        b2.target = nb2;
+        if (snap_next) {
+            a1.current = na1;
+            a2.current = na2;
+            b0.current = nb0;
+            b1.current = nb1;
+            b2.current = nb2;
+            snap_next = false;
+        }
+    }
+
+    float step(float in, int c) {
+        const double x = in;
+        const double y = b0.current * x + s1[c];
+        s1[c] = b1.current * x - a1.current * y + s2[c];
+        s2[c] = b2.current * x - a2.current * y;
+        return static_cast<float>(y);
+    }
+
+    /** Denormals become zero; a NaN or infinity would otherwise stay for good, as nothing resets. */
+    static void guardState(double& s) {
+        if (!std::isfinite(s) || std::fabs(s) < kDenormalFloor) s = 0;
+    }
+};
+
+}  // namespace vlk::filters::Biquad

@@ -1,0 +1,137 @@
+#include "HalfRateFilter.h"
+
+#include <cassert>
+
+namespace vlk::filters::HalfRate {
+
+namespace {
+
+struct CoefficientSet {
+    float A[HalfRateFilter::kMaxStages];
+    float B[HalfRateFilter::kMaxStages];
+};
+
+// Index M - 2 for M = 2..6.
+constexpr CoefficientSet kSteep[] = {
+    {{0.12073212f, 0.66320205f}, {0.39036217f, 0.8907868f}},
+    {{0.12714142f, 0.6528246f, 0.9176943f}, {0.4005679f, 0.8204164f, 0.97631145f}},
+    {{0.07711508f, 0.48207062f, 0.79682046f, 0.94125146f},
+     {0.26596853f, 0.66510415f, 0.8841015f, 0.9820054f}},
+    {{0.051457617f, 0.35978657f, 0.6725476f, 0.8590885f, 0.954021f},
+     {0.18621907f, 0.5299514f, 0.78102577f, 0.9141816f, 0.985475f}},
+    {{0.036681503f, 0.27463177f, 0.561099f, 0.76974183f, 0.8922608f, 0.96209455f},
+     {0.13654763f, 0.42313862f, 0.67754006f, 0.83988965f, 0.931542f, 0.9878164f}},
+};
+constexpr CoefficientSet kGentle[] = {
+    {{0.079866424f, 0.54535365f}, {0.28382933f, 0.8344119f}},
+    {{0.060297392f, 0.4125907f, 0.7727156f}, {0.21597144f, 0.6043586f, 0.9238861f}},
+    {{0.03583279f, 0.27204013f, 0.5720572f, 0.8271248f}, {0.13409014f, 0.42432487f, 0.70629215f, 0.9415031f}},
+    {{0.023668313f, 0.18989477f, 0.43157318f, 0.66320205f, 0.8600156f},
+     {0.09056556f, 0.30785757f, 0.55167824f, 0.7652147f, 0.9524773f}},
+    {{0.016774667f, 0.13902149f, 0.3325011f, 0.5376611f, 0.7214184f, 0.8821858f},
+     {0.06501319f, 0.2309413f, 0.43649423f, 0.632961f, 0.80378085f, 0.95996875f}},
+};
+// Order 2 has one set for both families.
+constexpr CoefficientSet kSingleStage = {{0.23647103f}, {0.71454215f}};
+
+constexpr float kHalf = 0.5f;
+
+}  // namespace
+
+HalfRateFilter::HalfRateFilter(int stages, bool isSteep) : M(stages), steep(isSteep) {
+    output_scale = _mm_set1_ps(kHalf);
+    load_coefficients();
+    reset();
+}
+
+void HalfRateFilter::load_coefficients() {
+    // M comes from saved state; the arrays hold six stages.
+    if (M < 1) M = 1;
+    if (M > kMaxStages) M = kMaxStages;
+    const CoefficientSet& set = M == 1 ? kSingleStage : (steep ? kSteep : kGentle)[M - 2];
+    for (int j = 0; j < kMaxStages; ++j) coefficients[j] = _mm_setzero_ps();
+    for (int j = 0; j < M; ++j) coefficients[j] = _mm_setr_ps(set.A[j], set.B[j], set.A[j], set.B[j]);
+}
+
+void HalfRateFilter::reset() {
+    for (int j = 0; j < kMaxStages; ++j) {
+        x0[j] = x1[j] = y0[j] = y1[j] = _mm_setzero_ps();
+    }
+    old_out = _mm_setzero_ps();
+}
+
+void HalfRateFilter::runAllpassCascade(__m128* work, int vectors) {
+    // Each section (a + z^-2) / (1 + a z^-2) links sample n only with n - 2: two samples per step.
+    for (int j = 0; j < M; ++j) {
+        const __m128 a = coefficients[j];
+        __m128 xa = x0[j], xb = x1[j], ya = y0[j], yb = y1[j];
+        for (int k = 0; k < vectors; k += 2) {
+            const __m128 in0 = work[k];
+            const __m128 out0 = _mm_add_ps(xb, _mm_mul_ps(a, _mm_sub_ps(in0, yb)));
+            const __m128 in1 = work[k + 1];
+            const __m128 out1 = _mm_add_ps(xa, _mm_mul_ps(a, _mm_sub_ps(in1, ya)));
+            work[k] = out0;
+            work[k + 1] = out1;
+            xb = in0;
+            xa = in1;
+            yb = out0;
+            ya = out1;
+        }
+        x0[j] = xa;
+        x1[j] = xb;
+        y0[j] = ya;
+        y1[j] = yb;
+    }
+}
+
+void HalfRateFilter::combineDelayedBranch(const __m128* work, float* outL, float* outR, int n) {
+    const float s = zazivi::simd::lane(output_scale, 0);
+    alignas(16) float old[4];
+    _mm_store_ps(old, old_out);
+    for (int k = 0; k < n; ++k) {
+        alignas(16) float v[4];
+        _mm_store_ps(v, work[k]);
+        outL[k] = s * (v[0] + old[0]);
+        outR[k] = s * (v[2] + old[2]);
+        old[0] = old[1] = v[1];
+        old[2] = old[3] = v[3];
+    }
+    old_out = _mm_load_ps(old);
+}
+
+void HalfRateFilter::process_block_D2(float* L, float* R, int n, float* outL, float* outR) {
+    assert(n >= 0 && n <= kMaxBlock && n % 2 == 0);
+    __m128 work[kMaxBlock];
+    for (int k = 0; k < n; ++k) work[k] = _mm_setr_ps(L[k], L[k], R[k], R[k]);
+    runAllpassCascade(work, n);
+    if (!outL) outL = L;
+    if (!outR) outR = R;
+    for (int i = 0; i < n / 2; ++i) {
+        alignas(16) float even[4], odd[4];
+        _mm_store_ps(even, work[2 * i]);
+        _mm_store_ps(odd, work[2 * i + 1]);
+        outL[i] = kHalf * (even[1] + odd[0]);
+        outR[i] = kHalf * (even[3] + odd[2]);
+    }
+}
+
+void HalfRateFilter::process_block_U2(const float* L, const float* R, float* outL, float* outR, int n) {
+    assert(n >= 0 && n <= kMaxBlock && n % 2 == 0);
+    __m128 work[kMaxBlock];
+    for (int i = 0; i < n / 2; ++i) {
+        work[2 * i] = _mm_setr_ps(L[i], L[i], R[i], R[i]);
+        work[2 * i + 1] = _mm_setzero_ps();
+    }
+    runAllpassCascade(work, n);
+    combineDelayedBranch(work, outL, outR, n);
+}
+
+void HalfRateFilter::process_block(float* L, float* R, int n) {
+    assert(n >= 0 && n <= kMaxBlock && n % 2 == 0);
+    __m128 work[kMaxBlock];
+    for (int k = 0; k < n; ++k) work[k] = _mm_setr_ps(L[k], L[k], R[k], R[k]);
+    runAllpassCascade(work, n);
+    combineDelayedBranch(work, L, R, n);
+}
+
+}  // namespace vlk::filters::HalfRate

@@ -1,0 +1,150 @@
+// The fuzz and sine-based shapes: the driven input clipped into [-1, 1] reads a table of a shaping
+// function over that range; the fuzzes add fixed-seed noise to their tables and remove DC.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "QuadWaveshaperKernels.h"
+#include "WaveshaperSteps.h"
+
+namespace vlk::waveshapers {
+
+using namespace steps;
+
+namespace {
+
+/** The minimal-standard Lehmer generator (48271, 2^31 - 1) and a uniform draw over [a, b). */
+class FuzzNoise {
+  public:
+    FuzzNoise(float a, float b) : a(a), b(b) {}
+
+    float draw() {
+        state = static_cast<uint32_t>((static_cast<uint64_t>(state) * 48271u) % 2147483647u);
+        float u = static_cast<float>(state - 1) * 4.656613e-10f;
+        if (u >= 1.f) u = 0.99999994f;
+        return std::fma(u, b - a, a);
+    }
+
+  private:
+    static constexpr uint32_t kSeed = 2112;
+    uint32_t state{kSeed};
+    float a, b;
+};
+
+}  // namespace
+
+float SinPlusX(float x) {
+    return static_cast<float>(x - std::sin(M_PI * x));
+}
+
+template <int n>
+float SinNX(float x) {
+    return static_cast<float>(std::sin(n * M_PI * x));
+}
+
+template <int n>
+float SinNXBound(float x) {
+    const float bound = 1.f - std::fabs(x);
+    return static_cast<float>(bound * std::sin(n * M_PI * x));
+}
+
+template <int n>
+float SinNXPlusXBound(float x) {
+    const float bound = 1.f - std::fabs(x);
+    return static_cast<float>(x + bound * std::sin(n * M_PI * x));
+}
+
+// One generator per function, built on first use (thread-safe), shared by the instances using it.
+template <int S>
+float FuzzTable(float x) {
+    static FuzzNoise noise(-0.1f * S, 0.1f * S);
+    return (1.f - 0.1f * S) * x + noise.draw();
+}
+
+float FuzzEdgeTable(float x) {
+    static FuzzNoise noise(-1.f, 1.f);
+    const float d = noise.draw();
+    const float x4 = x * x * x * x;
+    return static_cast<float>(0.85 * x + 0.15 * static_cast<double>(x4) * d);
+}
+
+float FuzzCtrTable(float x) {
+    static FuzzNoise noise(-1.f, 1.f);
+    return x + noise.draw() * std::exp(-20.f * x * x);
+}
+
+namespace {
+
+/** Entry k holds fn(-1 + k 2/N), k = 0..N; one table per kernel, built once, thread-safe. */
+template <float (*fn)(float), int N, QuadWaveshaperPtr preClip, bool dcBlocked>
+const std::vector<float>& table() {
+    static const std::vector<float> t = [] {
+        std::vector<float> v(N + 1);
+        const float step = 2.f / static_cast<float>(N);
+        for (int k = 0; k <= N; ++k) v[k] = fn(std::fma(static_cast<float>(k), step, -1.f));
+        return v;
+    }();
+    return t;
+}
+
+}  // namespace
+
+template <float (*fn)(float), int N, QuadWaveshaperPtr preClip, bool dcBlocked>
+__m128 TableEval(QuadWaveshaperState* s, __m128 in, __m128 drive) {
+    const __m128 v = preClip(s, in, drive);  // CLIP or TANH: in [-1, 1], no state
+    const __m128 w = pm1Lookup<N>(table<fn, N, preClip, dcBlocked>().data(), v);
+    if constexpr (dcBlocked) return dcBlock(s, w);
+    return w;
+}
+
+#define TABLE_EVAL(fn, N, clip, dc)                                                   \
+    template __m128 TableEval<fn, N, clip, dc>(QuadWaveshaperState*, __m128, __m128); \
+    template const std::vector<float>& table<fn, N, clip, dc>();
+TABLE_EVAL(FuzzTable<1>, 1024, CLIP, true)
+TABLE_EVAL(FuzzTable<1>, 1024, TANH, true)
+TABLE_EVAL(FuzzTable<3>, 1024, CLIP, true)
+TABLE_EVAL(FuzzCtrTable, 2048, TANH, true)
+TABLE_EVAL(FuzzEdgeTable, 2048, TANH, true)
+TABLE_EVAL(SinPlusX, 1024, CLIP, false)
+TABLE_EVAL(SinNXPlusXBound<2>, 2048, CLIP, false)
+TABLE_EVAL(SinNXPlusXBound<3>, 2048, CLIP, false)
+TABLE_EVAL(SinNXPlusXBound<7>, 2048, CLIP, false)
+TABLE_EVAL(SinNXPlusXBound<10>, 2048, CLIP, false)
+TABLE_EVAL(SinNX<2>, 2048, CLIP, false)
+TABLE_EVAL(SinNX<7>, 2048, CLIP, false)
+TABLE_EVAL(SinNX<10>, 2048, CLIP, false)
+TABLE_EVAL(SinNXBound<2>, 2048, CLIP, false)
+TABLE_EVAL(SinNXBound<7>, 2048, CLIP, false)
+TABLE_EVAL(SinNXBound<10>, 2048, CLIP, false)
+#undef TABLE_EVAL
+
+namespace detail {
+void buildFolderTables();
+
+/** Types 24 and 25 share one generator: building in type order gives each the same noise every run. */
+void buildShapeTables() {
+    table<FuzzTable<1>, 1024, CLIP, true>();
+    table<FuzzTable<1>, 1024, TANH, true>();
+    table<FuzzTable<3>, 1024, CLIP, true>();
+    table<FuzzCtrTable, 2048, TANH, true>();
+    table<FuzzEdgeTable, 2048, TANH, true>();
+    table<SinPlusX, 1024, CLIP, false>();
+    table<SinNXPlusXBound<2>, 2048, CLIP, false>();
+    table<SinNXPlusXBound<3>, 2048, CLIP, false>();
+    table<SinNXPlusXBound<7>, 2048, CLIP, false>();
+    table<SinNXPlusXBound<10>, 2048, CLIP, false>();
+    table<SinNX<2>, 2048, CLIP, false>();
+    table<SinNX<7>, 2048, CLIP, false>();
+    table<SinNX<10>, 2048, CLIP, false>();
+    table<SinNXBound<2>, 2048, CLIP, false>();
+    table<SinNXBound<7>, 2048, CLIP, false>();
+    table<SinNXBound<10>, 2048, CLIP, false>();
+}
+}  // namespace detail
+
+void buildKernelTables() {
+    detail::buildFolderTables();
+    detail::buildShapeTables();
+}
+
+}  // namespace vlk::waveshapers

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+
+#include "BrevoStorage.h"
+#include "StorageTestSupport.h"
+#include "filters/BiquadFilter.h"
+
+namespace {
+
+using Biquad =
+    vlk::filters::Biquad::BiquadFilter<BrevoStorage, 8u,
+                                       vlk::filters::Biquad::DefaultTuningAndDBAdapter<BrevoStorage>>;
+
+struct BiquadTest : ::testing::Test {
+    BrevoStorage storage{brevotest::testConfig()};
+    Biquad f{&storage};
+
+    /** Runs n blocks of a constant and returns the last left sample. */
+    float run(float value, int blocks) {
+        float L[8], R[8];
+        for (int b = 0; b < blocks; ++b) {
+            std::fill(L, L + 8, value);
+            std::fill(R, R + 8, value);
+            f.process_block(L, R);
+        }
+        return L[7];
+    }
+
+    /** Magnitude of the targets' response at omega. */
+    double targetGainAt(double omega) const {
+        const std::complex<double> z1 = std::polar(1.0, -omega), z2 = z1 * z1;
+        return std::abs((f.b0.target + f.b1.target * z1 + f.b2.target * z2) /
+                        (1.0 + f.a1.target * z1 + f.a2.target * z2));
+    }
+};
+
+TEST_F(BiquadTest, FirstDesignAppliesAtOnceAndLaterOnesGlide) {
+    f.coeff_LP(0.1, 0.707);
+    EXPECT_EQ(f.b0.current, f.b0.target);
+    EXPECT_EQ(f.a1.current, f.a1.target);
+    EXPECT_FALSE(f.snap_next);
+    EXPECT_NEAR(run(1.f, 200), 1.f, 1e-4f);
+
+    const double from = f.b0.current;
+    f.coeff_HP(0.1, 0.707);
+    const double to = f.b0.target;
+    run(0.f, 32);  // 256 samples
+    EXPECT_NEAR(f.b0.current, to + (from - to) * std::pow(0.996, 256), 1e-12);
+    EXPECT_NEAR((f.b0.current - from) / (to - from), 0.64, 0.01);
+}
+
+TEST_F(BiquadTest, DesignsMatchTheirResponses) {
+    f.coeff_LP(0.2, 0.707);
+    EXPECT_NEAR(targetGainAt(0.0), 1.0, 1e-9);
+    EXPECT_NEAR(targetGainAt(0.2), 0.707, 1e-3);
+    f.coeff_HP(0.2, 0.707);
+    EXPECT_NEAR(targetGainAt(M_PI), 1.0, 1e-9);
+    EXPECT_NEAR(targetGainAt(0.0), 0.0, 1e-9);
+    f.coeff_LP_decramped(2.5, 0.707);
+    EXPECT_NEAR(targetGainAt(0.0), 1.0, 1e-9);
+    EXPECT_GT(targetGainAt(M_PI), 0.05);  // no forced zero at Nyquist
+    f.coeff_peakEQ(0.3, 0.5, 6.0);
+    EXPECT_NEAR(targetGainAt(0.3), storage.db_to_linear(6.f), 0.02);
+    EXPECT_NEAR(targetGainAt(0.0), 1.0, 1e-3);
+}
+
+TEST_F(BiquadTest, FrequenciesAboveNyquist) {
+    const double above = M_PI + 1e-6;
+    f.coeff_LP(above, 0.707);
+    EXPECT_EQ(f.b0.target, 1.0);
+    EXPECT_EQ(f.a1.target + f.a2.target + f.b1.target + f.b2.target, 0.0);
+    EXPECT_NEAR(run(0.6f, 2), 0.6f, 1e-7f);
+    f.coeff_LP_decramped(above, 0.707);
+    EXPECT_EQ(f.b0.target, 1.0);
+    f.coeff_HP(above, 0.707);
+    EXPECT_EQ(f.b0.target, 0.0);
+    EXPECT_NEAR(run(0.6f, 800), 0.f, 1e-4f);  // fades to silence along the glide
+    f.coeff_peakEQ(above, 0.5, 6.0);
+    for (double c : {f.a1.target, f.a2.target, f.b0.target, f.b1.target, f.b2.target})
+        EXPECT_TRUE(std::isfinite(c));
+}
+
+TEST_F(BiquadTest, UnityPeakIsBypass) {
+    f.coeff_LP(0.2, 0.707);
+    f.coeff_peakEQ(0.2, 0.5, 0.0);
+    EXPECT_EQ(f.b0.target, 1.0);
+    EXPECT_EQ(f.a1.target, 0.0);
+    EXPECT_EQ(f.b2.target, 0.0);
+}
+
+TEST_F(BiquadTest, BlockGuardZeroesTinyAndNonFiniteStates) {
+    f.coeff_LP(0.2, 0.707);
+    f.s1[0] = 0;
+    f.s2[0] = 1e-31;
+    f.s1[1] = 1e-31;
+    float L[8] = {}, R[8] = {};
+    f.process_block(L, R);
+    EXPECT_EQ(f.s1[0], 0.0);
+    EXPECT_EQ(f.s2[0], 0.0);
+    EXPECT_EQ(f.s1[1], 0.0);
+
+    L[3] = std::numeric_limits<float>::quiet_NaN();
+    f.process_block(L, R);
+    EXPECT_EQ(f.s1[0], 0.0);
+    EXPECT_EQ(f.s2[0], 0.0);
+    EXPECT_NEAR(run(1.f, 200), 1.f, 1e-4f);  // recovers instead of staying NaN for good
+}
+
+TEST_F(BiquadTest, OmegaHelpers) {
+    storage.setSamplerate(48000.f);
+    EXPECT_NEAR(f.omega_for_note(0.0), 2 * M_PI * 440 / 48000, 1e-9);
+    EXPECT_NEAR(f.omega_for_note(1.0), 2 * M_PI * 880 / 48000, 1e-6);
+    EXPECT_DOUBLE_EQ(f.omega_for_hz(1000.0), 2 * M_PI * 1000 * storage.sampleRateDoubleInv);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "filters/HalfRateFilter.h"
+
+namespace {
+
+using vlk::filters::HalfRate::HalfRateFilter;
+using zazivi::simd::lane;
+
+std::unique_ptr<HalfRateFilter> makeFilter(int M, bool steep) {
+    return std::make_unique<HalfRateFilter>(M, steep);
+}
+
+float productOfChain(const HalfRateFilter& f, int chainLane) {
+    float p = 1.f;
+    for (int j = 0; j < f.M; ++j) p *= lane(f.coefficients[j], chainLane);
+    return p;
+}
+
+TEST(HalfRateFilter, LoadsTheSetOfItsOrderAndFamily) {
+    auto steep = makeFilter(6, true);
+    EXPECT_EQ(lane(steep->coefficients[0], 0), 0.036681503f);
+    EXPECT_EQ(lane(steep->coefficients[0], 1), 0.13654763f);
+    EXPECT_EQ(lane(steep->coefficients[5], 2), 0.96209455f);
+    EXPECT_EQ(lane(steep->coefficients[5], 3), 0.9878164f);
+    auto gentle = makeFilter(3, false);
+    EXPECT_EQ(lane(gentle->coefficients[2], 0), 0.7727156f);
+    EXPECT_EQ(lane(gentle->coefficients[3], 0), 0.f);
+    for (bool s : {true, false}) {
+        auto one = makeFilter(1, s);
+        EXPECT_EQ(lane(one->coefficients[0], 0), 0.23647103f);
+        EXPECT_EQ(lane(one->coefficients[0], 1), 0.71454215f);
+    }
+}
+
+TEST(HalfRateFilter, StageCountFromSavedStateIsClamped) {
+    EXPECT_EQ(makeFilter(9, true)->M, 6);
+    EXPECT_EQ(makeFilter(0, true)->M, 1);
+    EXPECT_EQ(makeFilter(-4, false)->M, 1);
+    auto f = makeFilter(6, true);
+    f->M = 100;
+    f->load_coefficients();
+    f->reset();
+    EXPECT_EQ(f->M, 6);
+}
+
+TEST(HalfRateFilter, ConstantInputSettles) {
+    for (int M : {1, 3, 6}) {
+        for (bool steep : {true, false}) {
+            auto d2 = makeFilter(M, steep), u2 = makeFilter(M, steep), same = makeFilter(M, steep);
+            float L[16], R[16], oL[16], oR[16];
+            for (int block = 0; block < 400; ++block) {
+                for (int k = 0; k < 16; ++k) L[k] = 0.8f, R[k] = -0.3f;
+                d2->process_block_D2(L, R, 16, oL, oR);
+                EXPECT_NEAR(oL[7], 0.8f, block > 300 ? 1e-5f : 10.f);
+                EXPECT_NEAR(oR[7], -0.3f, block > 300 ? 1e-5f : 10.f);
+                u2->process_block_U2(L, R, oL, oR, 16);
+                EXPECT_NEAR(oL[15], 0.4f, block > 300 ? 1e-5f : 10.f);
+                same->process_block(L, R, 8);
+                EXPECT_NEAR(L[7], 0.8f, block > 300 ? 1e-5f : 10.f);
+            }
+        }
+    }
+}
+
+TEST(HalfRateFilter, DownPairsChainBOfTheEvenSampleWithChainAOfTheOdd) {
+    for (int impulseAt : {0, 1}) {
+        auto f = makeFilter(4, true);
+        float L[16] = {}, R[16] = {};
+        L[impulseAt] = 1.f;
+        f->process_block_D2(L, R, 16);  // null outputs: written over the inputs
+        const float expected = 0.5f * productOfChain(*f, impulseAt == 0 ? 1 : 0);
+        EXPECT_FLOAT_EQ(L[0], expected);
+        for (float r : R) EXPECT_EQ(r, 0.f);
+        if (impulseAt == 1) {
+            EXPECT_EQ(L[8], 0.f);  // the second half of the input is left as it was
+            EXPECT_EQ(L[9], 0.f);
+        }
+    }
+}
+
+TEST(HalfRateFilter, FirstUpOutputIsHalfOfChainA) {
+    auto f = makeFilter(6, true);
+    float L[8] = {1.f}, R[8] = {-2.f}, oL[16], oR[16];
+    f->process_block_U2(L, R, oL, oR, 16);
+    EXPECT_FLOAT_EQ(oL[0], 0.5f * productOfChain(*f, 0));
+    EXPECT_FLOAT_EQ(oR[0], -1.f * productOfChain(*f, 2));
+}
+
+TEST(HalfRateFilter, SplitBlocksMatchOneLongBlock) {
+    std::vector<float> inL(64), inR(64);
+    for (int k = 0; k < 64; ++k) {
+        inL[k] = std::sin(0.37f * k) + 0.1f * (k % 5);
+        inR[k] = std::cos(0.11f * k);
+    }
+    {
+        auto whole = makeFilter(6, true), split = makeFilter(6, true);
+        float L[32], R[32], oL[16], oR[16], sL[16], sR[16];
+        std::copy_n(inL.begin(), 32, L);
+        std::copy_n(inR.begin(), 32, R);
+        whole->process_block_D2(L, R, 32, oL, oR);
+        split->process_block_D2(inL.data(), inR.data(), 16, sL, sR);
+        split->process_block_D2(inL.data() + 16, inR.data() + 16, 16, sL + 8, sR + 8);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(oL[i], sL[i]);
+            EXPECT_EQ(oR[i], sR[i]);
+        }
+    }
+    {
+        auto whole = makeFilter(5, false), split = makeFilter(5, false);
+        float oL[64], oR[64], sL[64], sR[64];
+        whole->process_block_U2(inL.data(), inR.data(), oL, oR, 64);
+        split->process_block_U2(inL.data(), inR.data(), sL, sR, 32);
+        split->process_block_U2(inL.data() + 16, inR.data() + 16, sL + 32, sR + 32, 32);
+        for (int i = 0; i < 64; ++i) {
+            EXPECT_EQ(oL[i], sL[i]);
+            EXPECT_EQ(oR[i], sR[i]);
+        }
+    }
+    {
+        auto whole = makeFilter(2, true), split = makeFilter(2, true);
+        std::vector<float> wL = inL, wR = inR, sL = inL, sR = inR;
+        whole->process_block(wL.data(), wR.data(), 64);
+        for (int b = 0; b < 8; ++b) split->process_block(sL.data() + 8 * b, sR.data() + 8 * b, 8);
+        EXPECT_EQ(wL, sL);
+        EXPECT_EQ(wR, sR);
+    }
+}
+
+TEST(HalfRateFilter, HalvingKeepsThePassbandAndRejectsWhatWouldAlias) {
+    auto level = [](double cyclesPerInputSample) {
+        auto f = makeFilter(6, true);
+        double peak = 0;
+        for (int block = 0; block < 200; ++block) {
+            float L[16], R[16];
+            for (int k = 0; k < 16; ++k) {
+                L[k] = R[k] =
+                    static_cast<float>(std::sin(2 * M_PI * cyclesPerInputSample * (16 * block + k)));
+            }
+            f->process_block_D2(L, R, 16);
+            if (block > 100) {
+                for (int i = 0; i < 8; ++i) peak = std::max(peak, std::fabs(static_cast<double>(L[i])));
+            }
+        }
+        return peak;
+    };
+    EXPECT_NEAR(level(0.05), 1.0, 0.01);
+    EXPECT_LT(level(0.35), 0.01);  // above the output's Nyquist rate: at least 40 dB down
+}
+
+TEST(HalfRateFilter, ZeroLengthBlockChangesNothing) {
+    auto f = makeFilter(6, true);
+    float L[16] = {0.5f}, R[16] = {0.25f}, o[16] = {};
+    f->process_block_D2(L, R, 16);
+    const auto before = *f;
+    f->process_block_D2(L, R, 0);
+    f->process_block_U2(L, R, o, o, 0);
+    f->process_block(L, R, 0);
+    const auto stateBytes =
+        reinterpret_cast<const char*>(&f->M) - reinterpret_cast<const char*>(f->coefficients);
+    EXPECT_EQ(0, std::memcmp(before.coefficients, f->coefficients, stateBytes));
+}
+
+}  // namespace
