@@ -2,7 +2,15 @@
 
 #include "ParameterTestSupport.h"
 #include "dsp/Oscillator.h"
+#include "dsp/AudioInputOscillator.h"
+#include "dsp/ClassicOscillator.h"
+#include "dsp/FM2Oscillator.h"
+#include "dsp/FM3Oscillator.h"
+#include "dsp/ModernOscillator.h"
+#include "dsp/SampleAndHoldOscillator.h"
 #include "dsp/SilentOscillator.h"
+#include "dsp/WavetableOscillator.h"
+#include "dsp/WindowOscillator.h"
 
 namespace {
 struct alignas(16) Buffer {
@@ -13,6 +21,10 @@ template <int T>
 bool builds(Oscillator* o) {
     return dynamic_cast<SilentOscillator<T>*>(o) != nullptr;
 }
+template <typename T>
+bool isA(Oscillator* o) {
+    return dynamic_cast<T*>(o) != nullptr;
+}
 }  // namespace
 
 TEST(Oscillator, SpawnBuildsTheTypeInTheBuffer) {
@@ -20,12 +32,57 @@ TEST(Oscillator, SpawnBuildsTheTypeInTheBuffer) {
     OscillatorStorage slot;
     Oscillator* o = spawn_osc(ot_modern, nullptr, &slot, nullptr, buf.bytes);
     EXPECT_EQ(static_cast<void*>(o), static_cast<void*>(buf.bytes));
-    EXPECT_TRUE(builds<ot_modern>(o));
+    EXPECT_TRUE(isA<ModernOscillator>(o));
     EXPECT_TRUE(o->gateOn);
     EXPECT_EQ(o->fmSource, nullptr);
     EXPECT_EQ(o->slotStorage, &slot);
     o->~Oscillator();
 
+    const auto types = [&](int t) {
+        Oscillator* x = spawn_osc(t, nullptr, &slot, nullptr, buf.bytes);
+        bool ok = false;
+        switch (t) {
+            case ot_classic:
+                ok = isA<ClassicOscillator>(x);
+                break;
+            case ot_wavetable:
+                ok = isA<WavetableOscillator>(x);
+                break;
+            case ot_shnoise:
+                ok = isA<SampleAndHoldOscillator>(x);
+                break;
+            case ot_audioinput:
+                ok = isA<AudioInputOscillator>(x);
+                break;
+            case ot_FM3:
+                ok = isA<FM3Oscillator>(x);
+                break;
+            case ot_FM2:
+                ok = isA<FM2Oscillator>(x);
+                break;
+            case ot_window:
+                ok = isA<WindowOscillator>(x);
+                break;
+            case ot_modern:
+                ok = isA<ModernOscillator>(x);
+                break;
+            case ot_sine:
+                ok = builds<ot_sine>(x);
+                break;
+            case ot_string:
+                ok = builds<ot_string>(x);
+                break;
+            case ot_korrel:
+                ok = builds<ot_korrel>(x);
+                break;
+            case ot_alias:
+                ok = builds<ot_alias>(x);
+                break;
+        }
+        x->~Oscillator();
+        return ok;
+    };
+    for (int t = 0; t < n_osc_types; ++t) EXPECT_TRUE(types(t)) << t;
     for (int t : {12, 255, -1}) {
         o = spawn_osc(t, nullptr, &slot, nullptr, buf.bytes);
         EXPECT_TRUE(builds<ot_sine>(o)) << t;
@@ -40,7 +97,7 @@ TEST(Oscillator, WindowNeedsTheStoragesWindowTable) {
     Buffer buf;
     OscillatorStorage slot;
     Oscillator* o = spawn_osc(ot_window, nullptr, &slot, nullptr, buf.bytes);
-    EXPECT_TRUE(builds<ot_window>(o));
+    EXPECT_TRUE(isA<WindowOscillator>(o));
     o->~Oscillator();
 
     auto storage = paramtest::makeStorage();
@@ -50,7 +107,7 @@ TEST(Oscillator, WindowNeedsTheStoragesWindowTable) {
     o->~Oscillator();
     storage->windowWavetable.n_samples = 256;
     o = spawn_osc(ot_window, storage.get(), &slot, nullptr, buf.bytes);
-    EXPECT_TRUE(builds<ot_window>(o));
+    EXPECT_TRUE(isA<WindowOscillator>(o));
     o->~Oscillator();
 }
 
@@ -70,7 +127,7 @@ TEST(Oscillator, BaseOperations) {
     EXPECT_EQ(slot.extra_config_count, 0);
     o->init(60.f, false, true);
     o->process_block(60.f, 0.f, true, false, 0.f);
-    EXPECT_EQ(o->outputLeft[7], 0.f);  // types not built yet play silence
+    EXPECT_EQ(o->outputLeft[7], 0.f);  // without a storage and values there is nothing to render
     o->~Oscillator();
     EXPECT_STREQ(osc_type_names[ot_shnoise], "S&H Noise");
 }

@@ -152,6 +152,8 @@ class BrevoStorage {
     BrevoStorage& operator=(const BrevoStorage&) = delete;
 
     BrevoPatch& getPatch() const { return *patch; }
+    // False while the patch is still being built (oscillators made during its construction ask).
+    bool hasPatch() const { return patch != nullptr; }
 
     // Errors
     void reportError(const std::string& message, const std::string& title,
@@ -171,6 +173,16 @@ class BrevoStorage {
     float lookup_waveshape_warp(int type, float x) const;
     float envelope_rate_linear(float x) const;
     float envelope_rate_linear_nowrap(float x) const;
+    // Pitch ratio of a note offset from the tuning's centre note (60 under standard tuning): 1 at 0.
+    float note_to_pitch_centred(float x) const {
+        return note_to_pitch(x + tuningCentreNote()) * tuningPitchInv;
+    }
+    float note_to_pitch_inv_centred(float x) const {
+        return note_to_pitch_inv(x + tuningCentreNote()) * tuningPitch;
+    }
+    float tuningCentreNote() const {
+        return tuningIsStandard ? 60.f : static_cast<float>(currentMapping.tuning_constant_note);
+    }
 
     // Tuning
     bool resetToCurrentScaleAndMapping();
@@ -210,8 +222,21 @@ class BrevoStorage {
     std::uniform_real_distribution<float> rand_01{0.f, 1.f};
     std::uniform_int_distribution<uint32_t> rand_u32_dist{0, 0xFFFFFFFFu};
     uint32_t rand_u32() { return rand_u32_dist(rng); }
+    // Uniform in [0, 1) after one step: (state - 1) / 2^31 in single precision, never 1.
+    float random_unit() {
+        const float u = static_cast<float>(rng() - 1u) * 4.6566128730773926e-10f;
+        return u < 1.f ? u : 0.99999994f;
+    }
+    // Uniform in 0..2147483647 (may take two steps).
+    int random_int() { return rand_int_dist(rng); }
+    // The generator's current state, without a step.
+    uint32_t random_state() const { return rng.state(); }
 
     float audioIn[2][16]{};
+    // The other scene's output at the oscillator rate, two channels of one block.
+    float other_scene_audio[2][16]{};
+    // Live Audio In oscillators built on this storage.
+    std::atomic<int32_t> audio_input_clients{0};
 
     std::unique_ptr<vlk::filters::utilities::SincTable> sincTable;
     const float* sincTable12Narrow{nullptr};

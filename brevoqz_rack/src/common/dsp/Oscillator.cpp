@@ -1,9 +1,19 @@
 #include "Oscillator.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "PatchStorageTypes.h"
+#include "AudioInputOscillator.h"
+#include "ClassicOscillator.h"
+#include "FM2Oscillator.h"
+#include "FM3Oscillator.h"
+#include "ModernOscillator.h"
+#include "SampleAndHoldOscillator.h"
 #include "SilentOscillator.h"
+#include "WavetableOscillator.h"
+#include "WindowOscillator.h"
 #include "StorageQueries.h"
 
 const char osc_type_names[n_osc_types][24] = {"Classic",  "Sine",   "Wavetable", "S&H Noise",
@@ -13,15 +23,25 @@ const char osc_type_names[n_osc_types][24] = {"Classic",  "Sine",   "Wavetable",
 Oscillator::Oscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values)
     : engineStorage(storage), slotStorage(slot), paramValues(values), fmSource(nullptr), gateOn(true) {}
 
+void Oscillator::renderSilence() {
+    std::fill(std::begin(outputLeft), std::end(outputLeft), 0.f);
+    std::fill(std::begin(outputRight), std::end(outputRight), 0.f);
+}
+
 void Oscillator::init_extra_config() {
     if (slotStorage) slotStorage->extra_config_count = 0;
 }
 
 namespace {
-template <int T>
+template <typename T>
 Oscillator* build(BrevoStorage* storage, OscillatorStorage* slot, pdata* values, unsigned char* buf) {
-    static_assert(sizeof(SilentOscillator<T>) <= oscillator_buffer_size, "oscillator must fit its buffer");
-    return new (buf) SilentOscillator<T>(storage, slot, values);
+    static_assert(sizeof(T) <= oscillator_buffer_size, "oscillator must fit its buffer");
+    static_assert(alignof(T) <= 16, "the buffer is 16-byte aligned");
+    return new (buf) T(storage, slot, values);
+}
+template <int T>
+Oscillator* silent(BrevoStorage* storage, OscillatorStorage* slot, pdata* values, unsigned char* buf) {
+    return build<SilentOscillator<T>>(storage, slot, values, buf);
 }
 }  // namespace
 
@@ -29,32 +49,32 @@ Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, 
                       unsigned char* buffer) {
     switch (type) {
         case ot_classic:
-            return build<ot_classic>(storage, slot, values, buffer);
+            return build<ClassicOscillator>(storage, slot, values, buffer);
         case ot_wavetable:
-            return build<ot_wavetable>(storage, slot, values, buffer);
+            return build<WavetableOscillator>(storage, slot, values, buffer);
         case ot_shnoise:
-            return build<ot_shnoise>(storage, slot, values, buffer);
+            return build<SampleAndHoldOscillator>(storage, slot, values, buffer);
         case ot_audioinput:
-            return build<ot_audioinput>(storage, slot, values, buffer);
+            return build<AudioInputOscillator>(storage, slot, values, buffer);
         case ot_FM3:
-            return build<ot_FM3>(storage, slot, values, buffer);
+            return build<FM3Oscillator>(storage, slot, values, buffer);
         case ot_FM2:
-            return build<ot_FM2>(storage, slot, values, buffer);
+            return build<FM2Oscillator>(storage, slot, values, buffer);
         case ot_window:
             // A slot set to Window plays a sine while the window table is missing.
             if (Brevo::StorageQueries::windowWavetableLoaded(storage))
-                return build<ot_window>(storage, slot, values, buffer);
-            return build<ot_sine>(storage, slot, values, buffer);
+                return build<WindowOscillator>(storage, slot, values, buffer);
+            return silent<ot_sine>(storage, slot, values, buffer);
         case ot_modern:
-            return build<ot_modern>(storage, slot, values, buffer);
+            return build<ModernOscillator>(storage, slot, values, buffer);
         case ot_string:
-            return build<ot_string>(storage, slot, values, buffer);
+            return silent<ot_string>(storage, slot, values, buffer);
         case ot_korrel:
-            return build<ot_korrel>(storage, slot, values, buffer);
+            return silent<ot_korrel>(storage, slot, values, buffer);
         case ot_alias:
-            return build<ot_alias>(storage, slot, values, buffer);
+            return silent<ot_alias>(storage, slot, values, buffer);
         case ot_sine:
         default:
-            return build<ot_sine>(storage, slot, values, buffer);
+            return silent<ot_sine>(storage, slot, values, buffer);
     }
 }

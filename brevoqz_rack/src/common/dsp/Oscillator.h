@@ -56,8 +56,14 @@ class alignas(16) Oscillator {
     pdata* paramValues;
     float* fmSource;
     // Drift of the current block, kept by derived types for their inner routines.
-    float blockDrift;
+    float blockDrift{0};
     bool gateOn;
+
+  protected:
+    // The patch builds scratch oscillators without values (and maybe without a storage): they name
+    // and type parameters but have nothing to render from, so they play silence.
+    bool canRender() const { return engineStorage && slotStorage && paramValues; }
+    void renderSilence();
 };
 
 // Builds the oscillator of a type number in buffer (oscillator_buffer_size bytes, 16-byte aligned) and

@@ -1,0 +1,178 @@
+#pragma once
+// Small inline helpers shared by the engine oscillators: value smoothing, per-block ramps, a
+// recursive sine, the slow random pitch drift and the patch-wide character (tone) filter.
+#include <cmath>
+#include <cstdlib>
+
+#include "BrevoStorage.h"
+#include <zazivi/simd.hpp>
+
+// The drift divides rand() by 2^31, which assumes the C library's generator spans 31 bits.
+static_assert(RAND_MAX == 2147483647, "drift expects rand() to return 31-bit values");
+
+// 1 / x as the four-lane division computes it: the reciprocal estimate refined by one Newton step,
+// the same bits on both targets.
+inline float reciprocalRefined(float x) {
+    return _mm_cvtss_f32(zazivi::simd::rcpRefined(_mm_set1_ps(x)));
+}
+
+// A one-pole glide of a value toward its target; the first target after construction is taken at once.
+template <typename T>
+struct OnePoleSmoother {
+    T value{0}, target{0};
+    bool first{true};
+    // The single-precision constants, widened in the double form.
+    T rate{T(0.004f)}, keep{T(0.996f)};
+
+    void setRate(float r, float k) {
+        rate = T(r);
+        keep = T(k);
+    }
+    void newValue(T t) {
+        target = t;
+        if (first) {
+            value = t;
+            first = false;
+        }
+    }
+    void process() { value = value * keep + target * rate; }
+    void snap() { value = target; }
+};
+
+// Sixteen values stepping linearly from the previous target to the new one across a block.
+struct BlockRamp {
+    float previous{0}, next{0};
+    float values[16]{};
+
+    void newValue(float t) {
+        previous = next;
+        next = t;
+        const float d = next - previous;
+        for (int k = 0; k < 16; ++k) values[k] = previous + d * static_cast<float>(k + 1) / 16.f;
+    }
+    void snap(float t) {
+        previous = next = t;
+        for (float& v : values) v = t;
+    }
+};
+
+// A sine by rotation: (r, i) turns by the angle whose cosine and sine are c and s at every step.
+struct QuadratureOscillator {
+    float r{0}, i{-1}, c{1}, s{0};
+
+    void setRate(float w) {
+        c = std::cos(w);
+        s = std::sin(w);
+    }
+    void process() {
+        const float nr = c * r - s * i;
+        const float ni = s * r + c * i;
+        r = nr;
+        i = ni;
+    }
+    // Rotation accumulates rounding; bringing the pair back to length 1 keeps the amplitude.
+    void renormalise() {
+        const float g = 1.f / std::sqrt(r * r + i * i);
+        r *= g;
+        i *= g;
+    }
+};
+
+namespace Brevo::Oscillator {
+
+// rand() / 2^31, in [0, 1).
+inline float randUnit() {
+    return static_cast<float>(std::rand()) / 2147483648.f;
+}
+
+// A slow random walk: uniform noise through a leaky integrator (time constant 100000 steps).
+struct DriftLFO {
+    float output{0}, integrator{0};
+
+    float next() {
+        integrator = 0.99999f * integrator + 0.00001f * (2.f * randUnit() - 1.f);
+        output = integrator * 316.22775f;  // sqrt(100000): a standard deviation of about 0.41
+        return output;
+    }
+    // Where an oscillator starts its drift away from the centre.
+    void start(bool randomStart) {
+        output = 0;
+        integrator = randomStart ? randUnit() * 0.0005f : 0.f;
+    }
+};
+
+// One-pole tone filter for the patch's character: 0 Warm (low-pass), 1 Neutral (off), 2 Bright
+// (shelf up). The coefficient follows the host rate even though oscillators run at twice that.
+template <typename T>
+struct CharacterFilter {
+    explicit CharacterFilter(BrevoStorage* s = nullptr) : storage(s) {}
+
+    BrevoStorage* storage;
+    int mode{1};
+    bool active{false};
+    T B0{1}, B1{0}, A1{0};
+    bool prime{false};
+    T previousOut[2]{0, 0}, previousIn[2]{0, 0};
+
+    void init(int m) {
+        const double rateInv = storage ? storage->sampleRateDoubleInv : 1.0 / 48000.0;
+        T t;
+        if constexpr (sizeof(T) == sizeof(float)) {
+            const float f = static_cast<float>(1.0 - 10000.0 * rateInv);
+            t = f * f;
+        } else {
+            const double d = 1.0 - 10000.0 * rateInv;
+            t = d * d;
+        }
+        mode = m;
+        if (m == 0) {
+            B0 = 1 - t;
+            B1 = 0;
+            A1 = t;
+            active = true;
+        } else if (m == 2) {
+            B0 = static_cast<T>(1.0 / (1.0 - static_cast<double>(t)));
+            B1 = -t * B0;
+            A1 = 0;
+            active = true;
+        } else {
+            B0 = 1;
+            B1 = 0;
+            A1 = 0;
+            active = false;
+        }
+    }
+
+    // One channel in place (the left memories); the caller runs it only while the filter is active.
+    void process_block(float* data, unsigned n) {
+        if (prime && n > 0) {
+            primeChannel(data[0], 0);
+            prime = false;
+        }
+        filter(data, n, 0);
+    }
+    void process_block_stereo(float* left, float* right, unsigned n) {
+        if (!active) return;
+        if (prime && n > 0) {
+            primeChannel(left[0], 0);
+            primeChannel(right[0], 1);
+            prime = false;
+        }
+        filter(left, n, 0);
+        filter(right, n, 1);
+    }
+
+  private:
+    void primeChannel(float x, int c) { previousIn[c] = previousOut[c] = x; }
+    void filter(float* x, unsigned n, int c) {
+        for (unsigned k = 0; k < n; ++k) {
+            const T in = x[k];
+            const T y = B0 * in + A1 * previousOut[c] + B1 * previousIn[c];
+            previousOut[c] = y;
+            previousIn[c] = in;
+            x[k] = static_cast<float>(y);
+        }
+    }
+};
+
+}  // namespace Brevo::Oscillator

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "AllocationCounter.hpp"
+#include "OscillatorTestSupport.h"
+
+// Every classic oscillator, rendered from a fixed start, gives the same bits on every target: the
+// fingerprints below were taken on one and are checked on all.
+namespace {
+uint64_t fingerprint(const std::vector<float>& a, const std::vector<float>& b) {
+    uint64_t h = 1469598103934665603ull;
+    for (const auto* v : {&a, &b})
+        for (float x : *v) {
+            uint32_t u;
+            std::memcpy(&u, &x, 4);
+            h = (h ^ u) * 1099511628211ull;
+        }
+    return h;
+}
+
+// Inputs built from exact values only, so that no library function of a target shapes them.
+std::vector<float> ramp(int n, float amplitude, int harmonic) {
+    std::vector<float> f(n);
+    for (int i = 0; i < n; ++i) f[i] = amplitude * (static_cast<float>((i * harmonic) % n) / n * 2.f - 1.f);
+    return f;
+}
+
+uint64_t render(int type) {
+    osctest::OscillatorRig rig(type, 0, 0, true);
+    rig.slot().retrigger.value.b = true;
+    osctest::buildWavetable(rig.slot().wavetable, 256,
+                            {ramp(256, 0.5f, 1), ramp(256, 0.375f, 3), ramp(256, 0.25f, 5)}, wtf_int16);
+    rig.spawn();
+    // Three unison voices wherever the type offers them; a parameter moved on the way.
+    if (type != ot_FM2 && type != ot_FM3 && type != ot_audioinput) rig.setInt(6, 3);
+    rig.syncValues();
+    for (int k = 0; k < 16; ++k) {
+        rig.storage->audioIn[0][k] = static_cast<float>(k % 5) * 0.125f - 0.25f;
+        rig.storage->audioIn[1][k] = static_cast<float>(k % 3) * 0.25f - 0.25f;
+    }
+    std::srand(7);
+    rig.osc().init(57.f, false, false);
+    rig.render(40, 57.f, true, 0.f);
+    rig.setFloat(0, 0.6f);
+    rig.setFloat(1, 0.3f);
+    rig.render(40, 57.5f, true, 0.f);
+    float fm[16];
+    for (int k = 0; k < 16; ++k) fm[k] = static_cast<float>(k % 4) * 0.5f - 0.75f;
+    rig.osc().assign_fm(fm);
+    rig.render(20, 57.f, true, 0.f, true, 0.3f);
+    return fingerprint(rig.left, rig.right);
+}
+}  // namespace
+
+TEST(OscillatorRendering, SameBitsOnEveryTarget) {
+    struct Case {
+        int type;
+        uint64_t expected;
+    } cases[] = {
+        {ot_classic, 0x99e468ea937ecac9ull}, {ot_wavetable, 0x48827b132524543cull},
+        {ot_shnoise, 0xbee000932f355a61ull}, {ot_audioinput, 0xee67e8b92ec9b743ull},
+        {ot_FM3, 0x89f425302f4fb6c3ull},     {ot_FM2, 0xeba4f0bd4c7365e3ull},
+        {ot_window, 0x2162b3d07254cbdfull},  {ot_modern, 0x2b2aad4d9d6baed9ull},
+    };
+    for (const auto& c : cases) {
+        const uint64_t h = render(c.type);
+        EXPECT_EQ(h, c.expected) << osc_type_names[c.type] << ": 0x" << std::hex << h;
+    }
+}
+
+// A VCO channel starts (init) and renders (process_block) on the audio thread: neither allocates.
+TEST(OscillatorRendering, StartingAndRenderingAllocateNothing) {
+    namespace counter = zazivi::runner::AllocationCounter;
+    ASSERT_TRUE(counter::installed());
+    for (int type :
+         {ot_classic, ot_wavetable, ot_shnoise, ot_audioinput, ot_FM3, ot_FM2, ot_window, ot_modern}) {
+        osctest::OscillatorRig rig(type, 1, 0, true);
+        osctest::buildWavetable(rig.slot().wavetable, 256, {ramp(256, 0.5f, 1), ramp(256, 0.25f, 2)},
+                                wtf_int16);
+        rig.setInt(6, 4);
+        rig.spawn();
+        float fm[16] = {0.5f, -0.5f};
+        rig.osc().assign_fm(fm);
+        Oscillator& o = rig.osc();
+        counter::reset();
+        {
+            counter::Scope counting;
+            for (int restart = 0; restart < 2; ++restart) {
+                o.init(60.f, restart == 1, true);
+                for (int b = 0; b < 20; ++b) o.process_block(60.f + b, 0.5f, b & 1, b & 2, 0.3f);
+            }
+        }
+        EXPECT_EQ(counter::count(), 0u) << osc_type_names[type];
+    }
+}
