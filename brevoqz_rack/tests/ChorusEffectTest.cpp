@@ -30,10 +30,11 @@ TEST(ChorusEffect, SlotsAndDefaults) {
         int index, ctrltype, row;
         float value;
     };
-    for (auto c : {Case{0, ctl_chorus_time, 7, -6.f}, Case{1, ctl_lfo_rate, -1, -2.f}, Case{2, ctl_percent, -1, 0.3f},
-                   Case{3, ctl_percent, 3, 0.5f}, Case{4, ctl_freq_audible_deactivatable_low, 5, -36.f},
-                   Case{5, ctl_freq_audible_deactivatable_high, 5, 36.f}, Case{6, ctl_percent, 9, 1.f},
-                   Case{7, ctl_decibel_narrow, 5, 0.f}}) {
+    for (auto c :
+         {Case{0, ctl_chorus_time, 7, -6.f}, Case{1, ctl_lfo_rate, -1, -2.f}, Case{2, ctl_percent, -1, 0.3f},
+          Case{3, ctl_percent, 3, 0.5f}, Case{4, ctl_freq_audible_deactivatable_low, 5, -36.f},
+          Case{5, ctl_freq_audible_deactivatable_high, 5, 36.f}, Case{6, ctl_percent, 9, 1.f},
+          Case{7, ctl_decibel_narrow, 5, 0.f}}) {
         EXPECT_EQ(rig.p(c.index).ctrltype, c.ctrltype) << c.index;
         EXPECT_EQ(rig.p(c.index).row_offset, c.row) << c.index;
         EXPECT_FLOAT_EQ(rig.p(c.index).value.f, c.value) << c.index;
@@ -65,7 +66,8 @@ TEST(ChorusEffect, TheGuardMirrorsTheRingStart) {
     rig.run(noise, noise);
     const auto& c = rig.chorus();
     EXPECT_EQ(c.write_pos, 64);
-    for (int j = 0; j < Chorus::taps; ++j) EXPECT_EQ(c.delay_buffer[Chorus::lineLength + j], c.delay_buffer[j]) << j;
+    for (int j = 0; j < Chorus::taps; ++j)
+        EXPECT_EQ(c.delay_buffer[Chorus::lineLength + j], c.delay_buffer[j]) << j;
 }
 
 TEST(ChorusEffect, MixZeroLeavesTheInputUnchanged) {
