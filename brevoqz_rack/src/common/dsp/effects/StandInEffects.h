@@ -4,14 +4,34 @@
 // offsets, defaults), so FX modules, presets and stored patches address the right parameters; the
 // audio passes unchanged.
 
+#include <cmath>
+#include <cstdint>
+
 #include "dsp/effects/Effect.h"
 
+// One slot as the effect sets it up: name, control type and row in init_ctrltypes (with any
+// parameter default or limits it writes there), and what init_default_values stores.
 struct StandInSlot {
+    enum Stored : uint8_t {
+        Value,        // the value below (rounded for integer types)
+        Minimum,      // the parameter's minimum
+        Maximum,      // the parameter's maximum
+        TypeDefault,  // the control type's own default
+        Keep,         // nothing is written
+    };
+    enum Flag : int8_t { Leave = -1, Clear = 0, Raise = 1 };
+
     int index;
-    const char* name;
+    const char* name;  // null: the slot keeps the name it has
     int ctrltype;
     int row_offset;
-    float default_value;  // written as the integer it rounds to for integer control types
+    Stored stored{Keep};
+    float value{0.f};
+    Flag deactivated{Leave};           // written by init_default_values
+    float parameter_default{NAN};      // written by init_ctrltypes after the type, unless NaN
+    int deform_type{-1};               // written by init_default_values unless negative
+    float minimum{0.f}, maximum{0.f};  // limits init_ctrltypes writes when they differ
+    bool extend_off{false};            // init_default_values switches the extended range off
 };
 
 struct StandInLayout {
