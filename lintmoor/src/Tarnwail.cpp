@@ -197,8 +197,8 @@ void Tarnwail::recordStep(int button) {
     uiMode = MODE_NORMAL;
 }
 
-Tarnwail::ChannelDrive Tarnwail::driveChannel(int c) {
-    ChannelDrive drive;
+void Tarnwail::driveChannel(int c, ChannelDrive& drive) {
+    drive = ChannelDrive();
     const int source = gateSource(c);
     drive.hasGateSource = source >= 0;
     bool rising = false;
@@ -228,7 +228,6 @@ Tarnwail::ChannelDrive Tarnwail::driveChannel(int c) {
         drive.gate = !drive.hasGateSource || gateTriggers[c].isHigh();
         drive.offset = 0.f;
     }
-    return drive;
 }
 
 void Tarnwail::updateLights(float dt, const ChannelDrive* drives) {
@@ -267,7 +266,7 @@ void Tarnwail::process(const ProcessArgs& args) {
     float pitches[CHANNELS];
     float pwmVolts[CHANNELS] = {};
     for (int c = 0; c < CHANNELS; ++c) {
-        drives[c] = driveChannel(c);
+        driveChannel(c, drives[c]);
         float pitch = knobAndInputPitch(c) + drives[c].offset;
         if (quantizeOn[c]) pitch = std::round(pitch * 12.f) / 12.f;
         const float fm = inputs[FM_INPUT + c].getVoltage(0);
@@ -282,7 +281,7 @@ void Tarnwail::process(const ProcessArgs& args) {
     float raw[CHANNELS];
     for (int c = 0; c < PULSE_CHANNELS; ++c) {
         lintmoor::PulseVoice& voice = pulseVoices[c];
-        const float d = lintmoor::phaseStep(pitches[c], args.sampleRate, args.sampleTime);
+        const float d = phaseSteps[c](pitches[c], args.sampleRate, args.sampleTime);
         const int wave = waves[c];
         voice.pendingWidth = wave < WAVE_PWM ? lintmoor::PULSE_WIDTHS[wave] : pwmWidth(pwmVolts[c]);
         voice.pendingGate = drives[c].gate;
@@ -291,7 +290,7 @@ void Tarnwail::process(const ProcessArgs& args) {
             sync = pulseVoices[0].syncTime;
         raw[c] = voice.step(d, sync);
     }
-    raw[3] = wave4Voice.step(lintmoor::phaseStep(pitches[3], args.sampleRate, args.sampleTime), waves[3],
+    raw[3] = wave4Voice.step(phaseSteps[3](pitches[3], args.sampleRate, args.sampleTime), waves[3],
                              drives[3].gate);
 
     // Ring modulation: the product is negated.

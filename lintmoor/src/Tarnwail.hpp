@@ -2,6 +2,7 @@
 
 #include "SharedWord.hpp"
 #include "tarnwail/DcBlocker.hpp"
+#include "tarnwail/PhaseStep.hpp"
 #include "tarnwail/PulseVoice.hpp"
 #include "tarnwail/Wave4Voice.hpp"
 
@@ -54,6 +55,7 @@ struct Tarnwail : rack::engine::Module {
 
     lintmoor::PulseVoice pulseVoices[PULSE_CHANNELS];
     lintmoor::Wave4Voice wave4Voice;
+    lintmoor::PhaseStepMemo phaseSteps[CHANNELS];
 
     rack::dsp::SchmittTrigger gateTriggers[CHANNELS];
     // Written by the audio thread only; the display reads it.
@@ -103,7 +105,9 @@ struct Tarnwail : rack::engine::Module {
     int gateSource(int channel) const;
     int pitchSource(int channel) const;
     float knobAndInputPitch(int channel) const;
-    ChannelDrive driveChannel(int channel);
+    // Fills `drive` in place: a small struct returned by value cost a store-forwarding stall per
+    // channel and sample.
+    void driveChannel(int channel, ChannelDrive& drive);
     void updateLights(float dt, const ChannelDrive* drives);
     void setDcBlockerRates(float sampleRate);
 
