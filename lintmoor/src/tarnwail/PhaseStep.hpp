@@ -27,8 +27,10 @@ inline float fastExp2(float p) {
 // Phase increment per sample of a voice at `pitch` volts (1 V/octave around middle C): the pitch is
 // held within +/-8 V and the frequency within 1 Hz and 0.45 x the sample rate.
 inline float phaseStep(float pitch, float sampleRate, float sampleTime) {
-    // fmin/fmax also turn a NaN pitch into a bound, so it cannot poison the voices' phases.
-    const float p = std::fmax(std::fmin(pitch, 8.f), -8.f);
+    // Held within +/-8 V as fmax(fmin(pitch, 8), -8) holds it, a NaN pitch going to the upper
+    // bound so it cannot poison the voices' phases; written as comparisons, which compile inline
+    // where fmin and fmax are library calls.
+    const float p = pitch < 8.f ? (pitch > -8.f ? pitch : -8.f) : 8.f;
     float frequency = PITCH_REFERENCE_HZ * fastExp2(p);
     frequency = std::min(frequency, 0.45f * sampleRate);
     frequency = std::max(frequency, 1.f);
