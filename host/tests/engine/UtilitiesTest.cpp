@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
 #include <rack.hpp>
 
 TEST(Random, SeededDrawsRepeatAndFloatsUseTheTop32Bits) {
@@ -76,6 +81,23 @@ TEST(Asset, PluginFilesLiveInThePluginFolder) {
     rack::asset::setUserDir("/tmp/u");
     EXPECT_EQ(rack::asset::user("s.json"), "/tmp/u/s.json");
     rack::asset::setUserDir(old);
+}
+
+// The inline clamp must give what fmax(fmin(x, b), a) gives, bit for bit, on every target: modules'
+// recorded outputs were made with it.
+TEST(Math, ClampIsFminFmaxToTheBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {-inf, -2.5f, -1.f, -0.f, 0.f, 0.25f, 1.f, 3.f, inf, std::nanf("")};
+    auto bits = [](float v) {
+        uint32_t w;
+        std::memcpy(&w, &v, sizeof w);
+        return w;
+    };
+    for (float x : values)
+        for (float a : values)
+            for (float b : values)
+                EXPECT_EQ(bits(rack::math::clamp(x, a, b)), bits(std::fmax(std::fmin(x, b), a)))
+                    << x << " in [" << a << ", " << b << "]";
 }
 
 TEST(Math, ClampRescaleAndRect) {
