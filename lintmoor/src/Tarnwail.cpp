@@ -104,8 +104,16 @@ void Tarnwail::onReset() {
 }
 
 void Tarnwail::readWaveKnobs() {
-    for (int c = 0; c < CHANNELS; ++c)
-        waves[c] = int(rack::math::clamp(std::round(params[WAVE_PARAM + c].getValue()), 0.f, 5.f));
+    for (int c = 0; c < CHANNELS; ++c) {
+        // Rounded again only when the knob moves; the wave is still written every sample, so the
+        // knob keeps overriding whatever a loaded state set.
+        const float knob = params[WAVE_PARAM + c].getValue();
+        if (knob != waveKnobs[c]) {
+            waveKnobs[c] = knob;
+            knobWaves[c] = int(rack::math::clamp(std::round(knob), 0.f, 5.f));
+        }
+        waves[c] = knobWaves[c];
+    }
 }
 
 int Tarnwail::gateSource(int channel) const {

@@ -8,6 +8,7 @@
 
 #include <rack.hpp>
 
+#include <cmath>
 #include <cstdint>
 
 // Four-channel chip-style oscillator: three band-limited pulse channels and one triangle / noise /
@@ -74,6 +75,9 @@ struct Tarnwail : rack::engine::Module {
 
     lintmoor::DcBlocker dcBlockers[CHANNELS];
     bool knobs;
+    // The knobs model's wave knobs as last read (NaN before the first sample) and the waves they give.
+    float waveKnobs[CHANNELS] = {NAN, NAN, NAN, NAN};
+    int knobWaves[CHANNELS] = {};
 
     explicit Tarnwail(bool knobs = false);
     ~Tarnwail() override;
