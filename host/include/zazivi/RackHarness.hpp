@@ -53,6 +53,10 @@ class RackHarness {
     rack::engine::Module& add(std::unique_ptr<DevaZazivi::VCVModuleRecord> record, int slot = kUnplaced);
     /** The same for a module made by hand (a test's own Module subclass). */
     rack::engine::Module& add(std::unique_ptr<rack::engine::Module> module, int slot = kUnplaced);
+    /** Adds many unplaced modules at once, in order (a patch): the engine finds their neighbours
+     * once for the batch, so loading stays linear in the module count. */
+    std::vector<rack::engine::Module*> addAll(
+        std::vector<std::unique_ptr<DevaZazivi::VCVModuleRecord>> records);
     /** Takes the module and its cables out of the engine and frees them. */
     void remove(rack::engine::Module& module);
     /** Removes and frees everything. */
@@ -78,9 +82,10 @@ class RackHarness {
 
     /** A cable between two modules of this harness; null when the engine refuses it (the input
      * already takes a cable or is fed by hand, or there is no such port). The cable carries the
-     * output's voltages and channel count to the input one step later. */
+     * output's voltages and channel count to the input one step later. `cableId` keeps a patch's own
+     * id when the engine has it free; otherwise the engine gives one. */
     rack::engine::Cable* connect(rack::engine::Module& from, int outputId, rack::engine::Module& to,
-                                 int inputId);
+                                 int inputId, int64_t cableId = -1);
     void disconnect(rack::engine::Cable* cable);
     std::vector<rack::engine::Cable*> cables() const;
 

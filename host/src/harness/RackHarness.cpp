@@ -49,6 +49,22 @@ Module& RackHarness::add(std::unique_ptr<Module> module, int slot) {
     return add(std::move(record), slot);
 }
 
+std::vector<Module*> RackHarness::addAll(std::vector<std::unique_ptr<DevaZazivi::VCVModuleRecord>> records) {
+    std::vector<Module*> added;
+    added.reserve(records.size());
+    for (const auto& record : records)
+        if (!record || !record->module) throw std::invalid_argument("no module to add");
+    ContextScope scope(&context_);
+    for (auto& record : records) {
+        Module* module = record->module.get();
+        index_[module] = kept_.size();
+        kept_.push_back({std::move(record), kUnplaced});
+        added.push_back(module);
+    }
+    engine_.addModules(added);
+    return added;
+}
+
 RackHarness::Kept* RackHarness::find(const Module& module) {
     auto it = index_.find(&module);
     return it == index_.end() ? nullptr : &kept_[it->second];
@@ -170,9 +186,10 @@ bool RackHarness::cabledOutput(const Module& module, int outputId) const {
                        [&](const auto& c) { return c->outputModule == &module && c->outputId == outputId; });
 }
 
-Cable* RackHarness::connect(Module& from, int outputId, Module& to, int inputId) {
+Cable* RackHarness::connect(Module& from, int outputId, Module& to, int inputId, int64_t cableId) {
     if (!find(from) || !find(to) || fedInputs_.count({&to, inputId})) return nullptr;
     auto cable = std::make_unique<Cable>();
+    cable->id = cableId;
     cable->outputModule = &from;
     cable->outputId = outputId;
     cable->inputModule = &to;

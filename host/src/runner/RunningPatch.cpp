@@ -1,10 +1,13 @@
 #include "RunningPatch.hpp"
 
 #include "DisplayBuffer.hpp"
+#include "ModuleEntryUpdate.hpp"
 #include "NativeModule.hpp"
+#include "core/AudioOut.hpp"
 #include "core/CoreModule.hpp"
 
 #include <DevaZazivi/FileDialogs.hpp>
+#include <rack/logger.hpp>
 #include <rack/plugin/Plugin.hpp>
 
 #include <cmath>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace zazivi::runner {
 
@@ -40,6 +44,7 @@ RunningPatch::~RunningPatch() {
 void RunningPatch::clear() {
     scheduled_.clear();
     harness_.clear();
+    source_ = JsonRef();
     clock_.reset();
     nextStepSeconds_ = std::numeric_limits<double>::infinity();
 }
@@ -97,8 +102,11 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
 
     // Everything exists; now the modules join the engine and take their state.
     rack::engine::Engine& engine = harness_.engine();
-    for (size_t i = 0; i < made.size(); ++i) {
-        rack::engine::Module* module = &harness_.add(std::move(made[i]));
+    // One batch: the engine finds every module's neighbours once, not once per module.
+    const std::vector<rack::engine::Module*> added = harness_.addAll(std::move(made));
+    std::map<std::string, const std::string*> recordings;  // file -> the place of its AudioOut
+    for (size_t i = 0; i < added.size(); ++i) {
+        rack::engine::Module* module = added[i];
         const auto& entry = document.modules[i];
         try {
             harness_.loadState(*module, entry.json.get());
@@ -112,14 +120,22 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
             std::string why;
             if (!core->prepare(folder_, why)) return fail(entry.place + ": " + why);
         }
+        // Two recordings into one file would leave only the last one's.
+        if (auto* out = dynamic_cast<AudioOut*>(module)) {
+            auto [at, fresh] = recordings.emplace(out->filePath(), &entry.place);
+            if (!fresh)
+                return fail(entry.place + ": \"" + out->filePath() + "\" is recorded by " + *at->second +
+                            " already");
+        }
     }
     engine.updateExpanders();
 
     for (const auto& cable : document.cables) {
         if (!harness_.connect(*byId.at(cable.outputModuleId), cable.outputId, *byId.at(cable.inputModuleId),
-                              cable.inputId))
+                              cable.inputId, cable.id))
             return fail(cable.place + ": the cable could not be connected");
     }
+    source_ = document.root;
     return true;
 }
 
@@ -195,46 +211,40 @@ bool RunningPatch::finish(std::string& error) {
 }
 
 json_t* RunningPatch::toJson() {
-    json_t* root = json_object();
-    json_t* modules = json_array();
+    json_t* root = source_ ? json_deep_copy(source_.get()) : json_pack("{s:[], s:[]}", "modules", "cables");
+    json_t* entries = json_object_get(root, "modules");
+    const std::vector<rack::engine::Module*> modules = harness_.modules();
     harness_.inContext([&] {
-        for (rack::engine::Module* module : harness_.modules())
-            json_array_append_new(modules, harness_.engine().moduleToJson(module));
+        for (size_t i = 0; i < modules.size(); ++i) {
+            JsonRef state(harness_.engine().moduleToJson(modules[i]));
+            updateModuleEntry(json_array_get(entries, i), state.get());
+        }
     });
-    json_object_set_new(root, "modules", modules);
-    json_t* cables = json_array();
-    for (rack::engine::Cable* cable : harness_.cables()) {
-        json_t* c = json_object();
-        json_object_set_new(c, "id", json_integer(cable->id));
-        json_object_set_new(c, "outputModuleId", json_integer(cable->outputModule->id));
-        json_object_set_new(c, "outputId", json_integer(cable->outputId));
-        json_object_set_new(c, "inputModuleId", json_integer(cable->inputModule->id));
-        json_object_set_new(c, "inputId", json_integer(cable->inputId));
-        json_array_append_new(cables, c);
-    }
-    json_object_set_new(root, "cables", cables);
     return root;
 }
 
 bool RunningPatch::save(const std::string& path, std::string& error) {
-    json_t* root = toJson();
+    JsonRef root(toJson());
     // The Core modules' files are named relative to the patch; a patch saved elsewhere must still
-    // name the same files.
+    // name the same files where it can.
     const std::string saveFolder = std::filesystem::absolute(path).parent_path().string();
+    json_t* entries = json_object_get(root.get(), "modules");
     const std::vector<rack::engine::Module*> modules = harness_.modules();
-    size_t index;
-    json_t* moduleJ;
-    json_array_foreach(json_object_get(root, "modules"), index, moduleJ) {
-        if (!dynamic_cast<CoreModule*>(modules[index])) continue;
-        json_t* pathJ = json_object_get(json_object_get(moduleJ, "data"), "path");
-        if (json_is_string(pathJ)) {
-            json_string_set(pathJ,
-                            CoreModule::rebasePath(json_string_value(pathJ), folder_, saveFolder).c_str());
-        }
+    for (size_t i = 0; i < modules.size(); ++i) {
+        if (!dynamic_cast<CoreModule*>(modules[i])) continue;
+        json_t* pathJ = json_object_get(json_object_get(json_array_get(entries, i), "data"), "path");
+        if (!json_is_string(pathJ)) continue;
+        std::optional<std::string> rebased =
+            CoreModule::rebasePath(json_string_value(pathJ), folder_, saveFolder);
+        if (rebased)
+            json_string_set(pathJ, rebased->c_str());
+        else
+            WARN(
+                "%s: the patch saved in %s cannot name \"%s\" outside its folder; it names the file of "
+                "that name beside itself",
+                describe(*modules[i]).c_str(), saveFolder.c_str(), json_string_value(pathJ));
     }
-    int result = json_dump_file(root, path.c_str(), JSON_INDENT(2) | JSON_REAL_PRECISION(9));
-    json_decref(root);
-    if (result != 0) {
+    if (json_dump_file(root.get(), path.c_str(), JSON_INDENT(2) | JSON_REAL_PRECISION(9)) != 0) {
         error = "cannot write \"" + path + "\"";
         return false;
     }

@@ -37,7 +37,9 @@ class RunningPatch {
     // Ends the run: recordings flushed and closed.
     bool finish(std::string& error);
 
-    // The whole patch, every module's state included, in the patch file layout.
+    // The document the patch was built from with every module's state as it is now: only each
+    // module's "params", "data", "bypass" and neighbour ids can differ; every other key, at every
+    // level, stays as it was and where it was.
     json_t* toJson();
     bool save(const std::string& path, std::string& error);
     // Draws every native module's graphic displays and writes them as PNG files into `folder`.
@@ -62,6 +64,7 @@ class RunningPatch {
     // their expander ids name.
     RackHarness harness_;
     std::string folder_;
+    JsonRef source_;  // the document as read
     std::vector<ScheduledParam> scheduled_;
     RunClock clock_;  // the run's time, as the Core modules count it
     double nextStepSeconds_ = std::numeric_limits<double>::infinity();  // the earliest step not yet taken

@@ -60,6 +60,7 @@ TEST(CVSource, RefusesBadData) {
     for (const char* data :
          {R"({})", R"({"outputs": [{"voltage": 1, "steps": []}]})",
           R"({"outputs": [{"voltage": 1, "channels": 5}]})", R"({"outputs": [{"steps": [[-1, 2]]}]})",
+          R"({"outputs": [{"voltage": 1e300}]})", R"({"outputs": [{"steps": [[0, 1], [1, 1e300]]}]})",
           R"({"outputs": [{}, {}, {}, {}, {}, {}, {}, {}, {}]})"}) {
         CoreRun<CVSource> cv(data);
         std::string error;

@@ -1,0 +1,88 @@
+#pragma once
+// The common base of Mottly and Revvan: one engine host, the quality switch, the gate inputs, the
+// per-sample hand-over of audio to the engine and back, the input gain settings, the buffer clear
+// and the shared part of the menu and the saved state.
+#include "granular/host/EngineHost.hpp"
+#include "granular/host/GrainCapture.hpp"
+#include "plugin.hpp"
+
+#include <atomic>
+#include <cstdint>
+
+// A three-state Schmitt trigger: unset until the input first crosses a threshold.
+struct GateTrigger {
+    enum State : uint8_t { LOW, HIGH, UNSET };
+    State state = UNSET;
+    bool Process(float v, float low = 0.1f, float high = 1.0f) {
+        if (state == HIGH) {
+            if (v <= low) state = LOW;
+        } else if (v >= high) {
+            state = HIGH;
+        } else if (state == UNSET && v <= low) {
+            state = LOW;
+        }
+        return state == HIGH;
+    }
+};
+
+class RivorModule : public rack::engine::Module, public copperlad_rivor::ControlSource {
+  public:
+    enum SharedParams { HOLD_PARAM = 0, QUALITY_PARAM = 1 };
+    enum SharedInputs { LEFT_INPUT = 0, RIGHT_INPUT = 1, HOLD_INPUT = 2, CLOCK_INPUT = 3 };
+    enum SharedOutputs { LEFT_OUTPUT = 0, RIGHT_OUTPUT = 1, GATE_OUTPUT = 2 };
+    enum SharedLights { QUALITY_LIGHT = 0, HOLD_LIGHT = 3 };
+
+    struct Gates {
+        bool freeze;
+        bool clock;
+    };
+
+    explicit RivorModule(rivor::Processor::ModeLock lock);
+    ~RivorModule() override;
+
+    void configQuality();
+    Gates processGates();
+    copperlad_rivor::HostFrameOut processEngine(const ProcessArgs& args, Gates gates);
+    void updateSharedLights(bool on);
+    void readSharedControls(copperlad_rivor::BlockControls* controls);
+
+    json_t* dataToJson() override;
+    void dataFromJson(json_t* root) override;
+    void onReset() override;
+    void onSampleRateChange(const SampleRateChangeEvent& e) override;
+
+    // Panel side: a store framed by full fences; the audio side takes it by exchange.
+    static void raise(std::atomic<uint8_t>& request) {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        request.store(1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+
+    copperlad_rivor::EngineHost host;
+    copperlad_rivor::GrainCaptureShared captureShared;
+    bool isRevvan;
+    int qualityState = 0;
+    std::atomic<bool> autoGain{true};
+    std::atomic<float> manualGainDb{0.0f};
+    std::atomic<bool> tapeHiss{true};
+    std::atomic<uint8_t> clearRequested{0};
+    std::atomic<uint8_t> gainResetRequested{0};
+    std::atomic<uint8_t> revvanDisplayFlag{0};
+    std::atomic<uint32_t> controlsGeneration{0};
+    std::atomic<float> inputLevel{0.0f};
+    unsigned lightCounter = 0;
+    unsigned lightDivider = 32;
+    unsigned pairingCounter = 0;
+    unsigned pairingInterval = 256;
+    GateTrigger holdTrigger;
+    GateTrigger clockTrigger;
+    bool fpModeSet = false;
+};
+
+// The manual gain's code on a fourth-root scale: 0 automatic, 1 for 0 dB up to 255 for 32 dB.
+uint8_t ManualGainCode(bool automatic, float decibels);
+
+// Quality switch with its four frames, centred on a position; the module may be absent.
+rack::app::SvgSwitch* createQualityParamCentered(rack::math::Vec position, RivorModule* module);
+void appendRivorMenu(rack::ui::Menu* menu, RivorModule* module);
+rack::ui::MenuItem* createClearBufferItem(RivorModule* module);

@@ -1,0 +1,213 @@
+#pragma once
+// The granular engine's audio memory: a circular recording held in 8-bit mu-law, 12-bit or 16-bit
+// samples inside three memory blocks lent by the engine host, read back at fractional positions.
+#include "granular/engine/Frame.hpp"
+#include "granular/engine/Tables.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+namespace rivor {
+
+enum Resolution : uint8_t {
+    RESOLUTION_8_BIT_MU_LAW = 0,
+    RESOLUTION_12_BIT = 1,
+    RESOLUTION_16_BIT = 2,
+};
+
+inline constexpr int32_t kFreezeBufferFrames = 256;
+// Three-byte groups per 12-bit block; the block's last byte stays unused.
+inline constexpr int32_t kGroupsPerBlock = 87381;
+
+template <Resolution resolution, int32_t length, int32_t channels, uint32_t block_size, uint32_t num_blocks>
+class DelayLine {
+  public:
+    static constexpr int32_t kLength = length;
+    static constexpr int32_t kChannels = channels;
+    static constexpr Resolution kResolution = resolution;
+
+    void Init(uint8_t* const* blocks, Frame<float>* freeze_buffer) {
+        for (uint32_t i = 0; i < num_blocks; ++i) blocks_[i] = blocks[i];
+        freeze_buffer_ = freeze_buffer;
+        Reset();
+    }
+
+    void Reset() {
+        write_position_ = 0;
+        freeze_count_ = 0;
+        crossfade_length_ = 0;
+        recorded_count_ = length;
+        frozen_ = false;
+    }
+
+    void Clear() {
+        Reset();
+        uint8_t silence = resolution == RESOLUTION_8_BIT_MU_LAW ? Lin2MuLaw(0) : 0;
+        for (uint32_t i = 0; i < num_blocks; ++i) std::memset(blocks_[i], silence, block_size);
+        std::memset(static_cast<void*>(freeze_buffer_), 0, sizeof(Frame<float>) * kFreezeBufferFrames);
+    }
+
+    void Write(Frame<float> frame, bool freeze) {
+        if (freeze) {
+            if (!frozen_) {
+                freeze_buffer_[0] = frame;
+                freeze_count_ = 1;
+            } else if (freeze_count_ <= kFreezeBufferFrames - 1) {
+                freeze_buffer_[freeze_count_] = frame;
+                ++freeze_count_;
+            }
+            frozen_ = true;
+            return;
+        }
+        if (frozen_ && freeze_count_ != 0) crossfade_length_ = freeze_count_;
+        if (freeze_count_ != 0) {
+            // Fade from what arrived after the freeze began back to the live input.
+            float t = static_cast<float>(freeze_count_) / static_cast<float>(crossfade_length_);
+            float w = t * t * (3.0f - 2.0f * t);
+            const Frame<float>& captured = freeze_buffer_[crossfade_length_ - freeze_count_];
+            frame.l += w * (captured.l - frame.l);
+            frame.r += w * (captured.r - frame.r);
+            --freeze_count_;
+        }
+        Store(write_position_, frame);
+        if (write_position_ <= 3) Store(write_position_ + length, frame);
+        write_position_ = write_position_ == 0 ? length - 1 : write_position_ - 1;
+        if (recorded_count_ < length) ++recorded_count_;
+        frozen_ = false;
+    }
+
+    // Catmull-Rom read at a delay in 1/1024 frame (0 is the oldest frame, 1024 the newest). A mono
+    // line returns its one channel in both halves of the frame. Reads beyond the line's length
+    // stay on the oldest frame instead of wrapping round to the newest audio.
+    Frame<float> ReadHermite(int32_t position) const {
+        if (position > length * 1024) position = length * 1024;
+        int32_t d = position >> 10;
+        float t = static_cast<float>(position & 1023) * (1.0f / 1024.0f);
+        int32_t i = (write_position_ + length - 1 + d) % length;
+        Frame<float> x0 = Load(i), x1 = Load(i + 1), x2 = Load(i + 2), x3 = Load(i + 3);
+        return {Interpolate(x0.l, x1.l, x2.l, x3.l, t), Interpolate(x0.r, x1.r, x2.r, x3.r, t)};
+    }
+
+    int32_t write_position() const { return write_position_; }
+    int32_t recorded_count() const { return recorded_count_; }
+    bool frozen() const { return frozen_; }
+    int32_t freeze_count() const { return freeze_count_; }
+    Frame<float>* freeze_buffer() const { return freeze_buffer_; }
+    uint8_t* block(uint32_t i) const { return blocks_[i]; }
+
+    // Raw access for tests and the memory clearing: the stored frame at index i.
+    Frame<float> Load(int32_t i) const {
+        if constexpr (channels == 2) {
+            return LoadStereo(i);
+        } else {
+            float v = LoadMono(i);
+            return {v, v};
+        }
+    }
+
+  private:
+    static float Interpolate(float x0, float x1, float x2, float x3, float t) {
+        float c = (x2 - x0) * 0.5f;
+        float v = x1 - x2;
+        float w = c + v;
+        float a = w + v + (x3 - x1) * 0.5f;
+        float b = w + a;
+        return ((a * t - b) * t + c) * t + x1;
+    }
+
+    static int16_t Quantize(float x, float scale) {
+        float y = x * scale;
+        y = y < 32767.0f ? y : 32767.0f;
+        y = y > -32768.0f ? y : -32768.0f;
+        return static_cast<int16_t>(y);
+    }
+
+    static float Decode8(uint8_t code) { return lut_ulaw_f[code]; }
+    static float Decode12(int32_t v12) {
+        return static_cast<float>((v12 ^ 0x800) - 0x800) * (1.0f / 2048.0f);
+    }
+
+    void Store(int32_t i, const Frame<float>& frame) {
+        if constexpr (channels == 2) {
+            int16_t l = Quantize(frame.l, 32768.0f), r = Quantize(frame.r, 32768.0f);
+            if constexpr (resolution == RESOLUTION_16_BIT) {
+                uint8_t* p = blocks_[i >> 16] + (i & 0xFFFF) * 4;
+                Put16(p, l);
+                Put16(p + 2, r);
+            } else if constexpr (resolution == RESOLUTION_12_BIT) {
+                uint8_t* p = blocks_[i / kGroupsPerBlock] + (i % kGroupsPerBlock) * 3;
+                int32_t a = (l >> 4) & 0xFFF, b = (r >> 4) & 0xFFF;
+                p[0] = static_cast<uint8_t>(a & 0xFF);
+                p[1] = static_cast<uint8_t>(((b & 0xF) << 4) | (a >> 8));
+                p[2] = static_cast<uint8_t>(b >> 4);
+            } else {
+                uint8_t* p = blocks_[i >> 17] + (i & 0x1FFFF) * 2;
+                p[0] = Lin2MuLaw(l);
+                p[1] = Lin2MuLaw(r);
+            }
+        } else {
+            int16_t v = Quantize(frame.l + frame.r, 16384.0f);
+            if constexpr (resolution == RESOLUTION_16_BIT) {
+                Put16(blocks_[i >> 17] + (i & 0x1FFFF) * 2, v);
+            } else if constexpr (resolution == RESOLUTION_12_BIT) {
+                int32_t group = i >> 1;
+                uint8_t* p = blocks_[group / kGroupsPerBlock] + (group % kGroupsPerBlock) * 3;
+                int32_t a = (v >> 4) & 0xFFF;
+                if (i & 1) {
+                    // The odd sample sits where a stereo frame keeps its left value.
+                    p[0] = static_cast<uint8_t>(a & 0xFF);
+                    p[1] = static_cast<uint8_t>((p[1] & 0xF0) | (a >> 8));
+                } else {
+                    p[1] = static_cast<uint8_t>((p[1] & 0x0F) | ((a & 0xF) << 4));
+                    p[2] = static_cast<uint8_t>(a >> 4);
+                }
+            } else {
+                blocks_[i >> 18][i & 0x3FFFF] = Lin2MuLaw(v);
+            }
+        }
+    }
+
+    Frame<float> LoadStereo(int32_t i) const {
+        if constexpr (resolution == RESOLUTION_16_BIT) {
+            const uint8_t* p = blocks_[i >> 16] + (i & 0xFFFF) * 4;
+            return {Get16(p) * (1.0f / 32768.0f), Get16(p + 2) * (1.0f / 32768.0f)};
+        } else if constexpr (resolution == RESOLUTION_12_BIT) {
+            const uint8_t* p = blocks_[i / kGroupsPerBlock] + (i % kGroupsPerBlock) * 3;
+            return {Decode12(p[0] | ((p[1] & 0xF) << 8)), Decode12((p[1] >> 4) | (p[2] << 4))};
+        } else {
+            const uint8_t* p = blocks_[i >> 17] + (i & 0x1FFFF) * 2;
+            return {Decode8(p[0]), Decode8(p[1])};
+        }
+    }
+
+    float LoadMono(int32_t i) const {
+        if constexpr (resolution == RESOLUTION_16_BIT) {
+            return Get16(blocks_[i >> 17] + (i & 0x1FFFF) * 2) * (1.0f / 32768.0f);
+        } else if constexpr (resolution == RESOLUTION_12_BIT) {
+            int32_t group = i >> 1;
+            const uint8_t* p = blocks_[group / kGroupsPerBlock] + (group % kGroupsPerBlock) * 3;
+            return (i & 1) ? Decode12(p[0] | ((p[1] & 0xF) << 8)) : Decode12((p[1] >> 4) | (p[2] << 4));
+        } else {
+            return Decode8(blocks_[i >> 18][i & 0x3FFFF]);
+        }
+    }
+
+    static void Put16(uint8_t* p, int16_t v) {
+        uint16_t u = static_cast<uint16_t>(v);
+        p[0] = static_cast<uint8_t>(u & 0xFF);
+        p[1] = static_cast<uint8_t>(u >> 8);
+    }
+    static float Get16(const uint8_t* p) {
+        return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))));
+    }
+
+    uint8_t* blocks_[num_blocks] = {};
+    Frame<float>* freeze_buffer_ = nullptr;
+    int32_t write_position_ = 0;
+    int32_t freeze_count_ = 0;
+    int32_t crossfade_length_ = 0;
+    int32_t recorded_count_ = length;
+    bool frozen_ = false;
+};
+
+}  // namespace rivor

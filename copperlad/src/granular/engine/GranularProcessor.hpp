@@ -1,0 +1,259 @@
+#pragma once
+// The audio path of one storage media: feedback mixed into the input, limited and (in the lower
+// resolutions) saturated, recorded with the freeze handling, read back by the grain player or the
+// multitap delay, and filtered into the next sample's feedback.
+#include "granular/engine/DelayController.hpp"
+#include "granular/engine/DelayLine.hpp"
+#include "granular/engine/Frame.hpp"
+#include "granular/engine/GranularPlayer.hpp"
+#include "granular/engine/MultitapDelay.hpp"
+#include "granular/engine/Parameters.hpp"
+#include "granular/engine/SampleRateConverter.hpp"
+#include "granular/engine/StateVariableFilter.hpp"
+#include "granular/engine/Tables.hpp"
+#include "granular/engine/TriggerGenerator.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace rivor {
+
+inline constexpr uint32_t kBlockSize = 262144;
+inline constexpr uint32_t kNumBlocks = 3;
+// The freeze buffer: the last 2048 bytes of the third block, shared by every line.
+inline constexpr uint32_t kFreezeBufferOffset = 260096;
+
+template <Resolution resolution, int32_t stereo_length, int rate_ratio>
+class GranularProcessor {
+  public:
+    using StereoLine = DelayLine<resolution, stereo_length, 2, kBlockSize, kNumBlocks>;
+    using MonoLine = DelayLine<resolution, stereo_length * 2, 1, kBlockSize, kNumBlocks>;
+    static constexpr int32_t kStereoLength = stereo_length;
+    static constexpr int kRateRatio = rate_ratio;
+
+    static constexpr float kDrive = resolution == RESOLUTION_16_BIT   ? 1.0f
+                                    : resolution == RESOLUTION_12_BIT ? 1.3f
+                                                                      : 1.75f;
+    static constexpr float kFeedbackSmoothing = resolution == RESOLUTION_16_BIT   ? 0.999f
+                                                : resolution == RESOLUTION_12_BIT ? 0.9f
+                                                                                  : 0.75f;
+
+    void Init(uint8_t* const* blocks, float inside_rate) {
+        auto* freeze = reinterpret_cast<Frame<float>*>(blocks[2] + kFreezeBufferOffset);
+        stereo_line_.Init(blocks, freeze);
+        stereo_line_.Clear();
+        mono_line_.Init(blocks, freeze);
+        mono_line_.Clear();
+        player_.Init(inside_rate);
+        multitap_.Init();
+        feedback_amount_ = pitch_ratio_ = tone_ = 0.0f;
+        feedback_left_ = feedback_right_ = 0.0f;
+        delay_mode_used_ = false;
+        last_delay_output_ = {};
+        // A 40 Hz high-pass keeps offsets out of the feedback.
+        float g = std::tan(3.14159265358979f * 40.0f / inside_rate);
+        feedback_filter_left_ = {g, 2.0f, 1.0f / (1.0f + g * (g + 2.0f)), 0.0f, 0.0f};
+        feedback_filter_right_ = feedback_filter_left_;
+        pitch_walk_.Init(0.2f / inside_rate);
+        limiter_ = {0.5f, 0.5f, 1.0f / inside_rate, 0.95f};
+        if constexpr (rate_ratio == 2) {
+            for (int c = 0; c < 2; ++c) {
+                decimators_[c].Init();
+                interpolators_[c].Init();
+            }
+        }
+    }
+
+    // The configuration's reset: lines (cleared or only reset), idle grains, multitap phases.
+    void Reset(bool clear) {
+        if (clear) {
+            stereo_line_.Clear();
+            mono_line_.Clear();
+        } else {
+            stereo_line_.Reset();
+            mono_line_.Reset();
+        }
+        player_.ResetSlots();
+        multitap_.ResetPhases();
+    }
+
+    // A "Clear buffer" request: both lines cleared, every grain idle, the multitap silent.
+    void ClearBuffer() {
+        stereo_line_.Clear();
+        mono_line_.Clear();
+        player_.ResetSlots();
+        multitap_.Clear();
+    }
+
+    void ProcessInternal(const TriggerGenerator::Output* triggers, const DelayController::Output* delays,
+                         const bool* freeze, const Parameters& parameters, float feedback, bool mono,
+                         const Frame<float>* input, Frame<float>* output, size_t size) {
+        if (size == 0) return;
+        const float n = static_cast<float>(size);
+        float pitch_target = copperlad_dsputil::SemitonesToRatio(
+            parameters.pitch.value(&pitch_walk_, static_cast<uint32_t>(size), 24.0f, false));
+        float tone_target = 0.5f + 0.5f * parameters.size.amount;
+        if (parameters.size.cv_patched) tone_target += parameters.size.cv;
+        tone_target = std::clamp(tone_target, 0.0f, 1.0f);
+        float feedback_step = (feedback - feedback_amount_) / n;
+        float pitch_step = (pitch_target - pitch_ratio_) / n;
+        float tone_step = (tone_target - tone_) / n;
+        const float k = delays == nullptr ? 3.0f : 1.5f;
+
+        for (size_t i = 0; i < size; ++i) {
+            feedback_amount_ += feedback_step;
+            float gain = resolution == RESOLUTION_16_BIT ? feedback_amount_ * feedback_amount_ * k
+                                                         : feedback_amount_ * k / kDrive;
+            Frame<float> x{input[i].l + gain * feedback_left_, input[i].r + gain * feedback_right_};
+            float peak = std::min(std::max(std::fabs(x.l), std::fabs(x.r)), 40.0f);
+            limiter_.stage_1 +=
+                (peak - limiter_.stage_1) * (peak > limiter_.stage_1 ? 0.1f : limiter_.release);
+            limiter_.stage_2 += (limiter_.stage_1 - limiter_.stage_2) *
+                                (limiter_.stage_1 > limiter_.stage_2 ? 0.5f : limiter_.release);
+            if (limiter_.stage_2 > limiter_.threshold) {
+                float scale = limiter_.threshold / limiter_.stage_2;
+                x.l *= scale;
+                x.r *= scale;
+            }
+            if constexpr (resolution != RESOLUTION_16_BIT) {
+                x.l = input[i].l + feedback_amount_ * (Saturate(x.l) - input[i].l);
+                x.r = input[i].r + feedback_amount_ * (Saturate(x.r) - input[i].r);
+            }
+            output[i] = {0.0f, 0.0f};
+            if (mono) {
+                mono_line_.Write(x, freeze[i]);
+                Render(mono_line_, triggers, delays, parameters, pitch_step, tone_step, i, output);
+            } else {
+                stereo_line_.Write(x, freeze[i]);
+                Render(stereo_line_, triggers, delays, parameters, pitch_step, tone_step, i, output);
+            }
+            float hp_l = feedback_filter_left_.Process(output[i].l).hp;
+            float hp_r = feedback_filter_right_.Process(output[i].r).hp;
+            feedback_left_ += (hp_l - feedback_left_) * kFeedbackSmoothing;
+            feedback_right_ += (hp_r - feedback_right_) * kFeedbackSmoothing;
+        }
+    }
+
+    // One block at the engine rate; the half-rate layout converts to and from its inside rate.
+    void Process(const TriggerGenerator::Output* triggers, const DelayController::Output* delays,
+                 const bool* freeze, const Parameters& parameters, float feedback, bool mono,
+                 const Frame<float>* input, Frame<float>* output, size_t size) {
+        if constexpr (rate_ratio == 1) {
+            ProcessInternal(triggers, delays, freeze, parameters, feedback, mono, input, output, size);
+            delay_mode_used_ = delays != nullptr;
+            if (delays && size > 0) last_delay_output_ = delays[size - 1];
+        } else {
+            constexpr size_t kChunk = 64;
+            for (size_t done = 0; done < size; done += kChunk) {
+                size_t n = std::min(kChunk, size - done);
+                ProcessHalfRate(triggers ? triggers + done : nullptr, delays ? delays + done : nullptr,
+                                freeze + done, parameters, feedback, mono, input + done, output + done, n);
+            }
+        }
+    }
+
+    const StereoLine& stereo_line() const { return stereo_line_; }
+    const MonoLine& mono_line() const { return mono_line_; }
+    StereoLine& stereo_line() { return stereo_line_; }
+    MonoLine& mono_line() { return mono_line_; }
+    const DelayGranularPlayer& player() const { return player_; }
+    DelayGranularPlayer& player() { return player_; }
+    const MultitapDelay& multitap() const { return multitap_; }
+    bool delay_mode_used() const { return delay_mode_used_; }
+    const DelayController::Output& last_delay_output() const { return last_delay_output_; }
+    float feedback_amount() const { return feedback_amount_; }
+
+  private:
+    struct Limiter {
+        float stage_1;
+        float stage_2;
+        float release;
+        float threshold;
+    };
+
+    // A rational approximation of tanh of the driven value.
+    static float Saturate(float x) {
+        float y = kDrive * x;
+        if (y < -3.0f) return -1.0f;
+        if (y > 3.0f) return 1.0f;
+        return y * (27.0f + y * y) / (27.0f + 9.0f * y * y);
+    }
+
+    template <typename Line>
+    void Render(const Line& line, const TriggerGenerator::Output* triggers,
+                const DelayController::Output* delays, const Parameters& parameters, float pitch_step,
+                float tone_step, size_t i, Frame<float>* output) {
+        if (triggers) player_.Render(line, triggers[i], parameters, &output[i]);
+        if (delays) {
+            pitch_ratio_ += pitch_step;
+            tone_ += tone_step;
+            multitap_.Render(line, delays[i], pitch_ratio_, tone_, &output[i]);
+        }
+    }
+
+    void ProcessHalfRate(const TriggerGenerator::Output* triggers, const DelayController::Output* delays,
+                         const bool* freeze, const Parameters& parameters, float feedback, bool mono,
+                         const Frame<float>* input, Frame<float>* output, size_t n) {
+        const size_t m = n / 2;
+        bool inside_freeze[32];
+        TriggerGenerator::Output inside_triggers[32];
+        DelayController::Output inside_delays[32];
+        float channel_in[64], channel_out[64];
+        Frame<float> inside_in[32], inside_out[32];
+        for (size_t j = 0; j < m; ++j) {
+            inside_freeze[j] = freeze[2 * j] || freeze[2 * j + 1];
+            if (triggers) {
+                const TriggerGenerator::Output& a = triggers[2 * j];
+                const TriggerGenerator::Output& b = triggers[2 * j + 1];
+                TriggerGenerator::Output& t = inside_triggers[j];
+                t.trigger = a.trigger || b.trigger;
+                t.gate = a.gate || b.gate;
+                t.regularity = a.regularity;
+                t.subsample_offset = a.trigger ? a.subsample_offset / 2.0f
+                                               : (b.trigger ? 0.5f + b.subsample_offset / 2.0f : 0.0f);
+                t.phase = 0.0f;
+            }
+            if (delays) {
+                inside_delays[j] = delays[2 * j];
+                for (DelayController::Tap& tap : inside_delays[j].taps) tap.delay /= 2;
+            }
+        }
+        for (int c = 0; c < 2; ++c) {
+            for (size_t i = 0; i < n; ++i) channel_in[i] = c == 0 ? input[i].l : input[i].r;
+            decimators_[c].Process(channel_in, channel_out, n);
+            for (size_t j = 0; j < m; ++j) (c == 0 ? inside_in[j].l : inside_in[j].r) = channel_out[j];
+        }
+        ProcessInternal(triggers ? inside_triggers : nullptr, delays ? inside_delays : nullptr, inside_freeze,
+                        parameters, feedback, mono, inside_in, inside_out, m);
+        delay_mode_used_ = delays != nullptr;
+        if (delays && m > 0) last_delay_output_ = inside_delays[m - 1];
+        for (int c = 0; c < 2; ++c) {
+            for (size_t j = 0; j < m; ++j) channel_in[j] = c == 0 ? inside_out[j].l : inside_out[j].r;
+            interpolators_[c].Process(channel_in, channel_out, m);
+            for (size_t i = 0; i < 2 * m; ++i) (c == 0 ? output[i].l : output[i].r) = channel_out[i];
+        }
+    }
+
+    DelayGranularPlayer player_;
+    MultitapDelay multitap_;
+    StereoLine stereo_line_;
+    MonoLine mono_line_;
+    copperlad_dsputil::Decimator decimators_[rate_ratio == 2 ? 2 : 1];
+    copperlad_dsputil::SampleRateConverter<copperlad_dsputil::SAMPLE_RATE_CONVERSION_UP, 2l, 48l>
+        interpolators_[rate_ratio == 2 ? 2 : 1];
+    float feedback_amount_ = 0.0f;
+    float pitch_ratio_ = 0.0f;
+    float tone_ = 0.0f;
+    float feedback_left_ = 0.0f;
+    float feedback_right_ = 0.0f;
+    bool delay_mode_used_ = false;
+    DelayController::Output last_delay_output_{};
+    StateVariableFilter feedback_filter_left_{};
+    StateVariableFilter feedback_filter_right_{};
+    mutable RandomWalkModulation pitch_walk_;
+    Limiter limiter_{0.5f, 0.5f, 0.0f, 0.95f};
+};
+
+}  // namespace rivor

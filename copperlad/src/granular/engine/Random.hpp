@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+
+namespace copperlad_dsputil {
+
+// One linear congruential state for the whole plug-in. Every draw of every engine instance
+// advances it in call order, so the order of draws is part of the engine's behaviour. It is a
+// plain global: all draws happen on the host's audio thread.
+class Random {
+  public:
+    static uint32_t rng_state_;
+
+    static uint32_t GetWord() {
+        rng_state_ = rng_state_ * 1664525u + 1013904223u;
+        return rng_state_;
+    }
+    // Uniform in [0, 1).
+    static float GetFloat() { return static_cast<float>(GetWord()) * (1.0f / 4294967296.0f); }
+    // Uniform in [-1, 1).
+    static float GetSignedFloat() { return static_cast<float>(GetWord()) * (1.0f / 2147483648.0f) - 1.0f; }
+    static void Seed(uint32_t state) { rng_state_ = state; }
+};
+
+}  // namespace copperlad_dsputil

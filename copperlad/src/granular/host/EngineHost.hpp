@@ -1,0 +1,147 @@
+#pragma once
+// Binds one granular processor to a module that works one sample at a time: quality to media,
+// rate conversion in and out, gathering of host samples into quarter-millisecond engine blocks,
+// the block run, and an output queue that plays the bursts back at a fixed latency.
+#include "granular/engine/Frame.hpp"
+#include "granular/engine/Parameters.hpp"
+#include "granular/engine/Processor.hpp"
+#include "granular/host/GainControl.hpp"
+#include "granular/host/GrainCapture.hpp"
+#include "granular/host/Resampler.hpp"
+
+#include <cstdint>
+#include <memory>
+
+namespace copperlad_rivor {
+
+enum Quality : uint8_t {
+    QUALITY_BRIGHT_DIGITAL = 0,
+    QUALITY_COLD_DIGITAL = 1,
+    QUALITY_SUNNY_TAPE = 2,
+    QUALITY_SCORCHED_CASSETTE = 3,
+};
+
+struct BlockControls {
+    rivor::Parameters parameters;
+    rivor::ModulatedParameter modulated;
+    rivor::Processor::MixParameters mix;
+    rivor::SeedButtonState seed_button;
+    bool clock_patched;
+    uint8_t manual_gain;  // 0 automatic, else the manual gain code 1..255
+};
+
+// What the engine host asks of its module once per engine block, on the audio thread.
+class ControlSource {
+  public:
+    virtual void ReadControls(BlockControls* controls) = 0;
+
+  protected:
+    ~ControlSource() = default;
+};
+
+struct HostFrameIn {
+    float left;  // engine units: 1.0 is 5 V
+    float right;
+    bool freeze;
+    bool clock;
+};
+
+struct HostFrameOut {
+    float left;
+    float right;
+    bool gate;
+};
+
+class EngineHost {
+  public:
+    static constexpr uint32_t kMemoryBytes = 786432;
+    static constexpr uint32_t kReverbWords = 32768;
+    static constexpr uint32_t kMaxBlock = 12;  // 48000 Hz x 0.00025
+    static constexpr uint32_t kQueueFrames = 4096;
+    static constexpr uint32_t kClearSteps = 1000;
+
+    EngineHost();
+    ~EngineHost();
+    EngineHost(const EngineHost&) = delete;
+    EngineHost& operator=(const EngineHost&) = delete;
+
+    bool Init(rivor::Processor::ModeLock lock, bool reverb, float host_rate);
+    void SetQuality(Quality quality) { requested_quality_ = quality; }
+    void SetInputs(bool left_connected, bool right_connected) {
+        left_connected_ = left_connected;
+        right_connected_ = right_connected;
+    }
+    void SetHostRate(float rate);
+    void set_tape_hiss(bool on) { tape_hiss_ = on; }
+    float gain_db() const;
+    void Reconfigure(bool restart_gain, bool take_quality);
+    void ResetStreams();
+    HostFrameOut Process(const HostFrameIn& in, ControlSource* source);
+
+    void RequestClear() { clear_request_ = true; }
+    void RequestGainReset() { gain_reset_request_ = true; }
+
+    bool has_processor() const { return processor_ != nullptr; }
+    const rivor::Processor* processor() const { return processor_.get(); }
+    bool buffer_silent() const { return buffer_silent_; }
+    uint32_t active_grains() const { return active_grains_; }
+    float engine_rate() const { return engine_rate_; }
+    uint32_t block_size() const { return block_size_; }
+    uint32_t prime_target() const { return prime_target_; }
+    uint32_t clear_steps_left() const { return clear_steps_left_; }
+    uint32_t clear_progress() const { return clear_progress_; }
+    Quality active_quality() const { return active_quality_; }
+    bool mono() const { return mono_; }
+    const Resampler<2, 0>& input_converter() const { return input_converter_; }
+    const Resampler<2, 1>& output_converter() const { return output_converter_; }
+    GrainCapture& grain_capture() { return grain_capture_; }
+    const uint8_t* memory() const { return memory_.get(); }
+
+  private:
+    void RunBlock(ControlSource* source);
+    void PushOutputFrame(float left, float right, float gate);
+    void ClearMemoryStep(bool last);
+    void ClearBuffer();
+    void ClearUnit(uint32_t unit);
+    GainControl::SoftClippingMode SoftClipping() const;
+
+    std::unique_ptr<rivor::Processor> processor_;
+    std::unique_ptr<uint8_t[]> memory_;
+    std::unique_ptr<uint16_t[]> reverb_buffer_;
+    GainControl gain_control_;
+    Resampler<2, 0> input_converter_;
+    Resampler<2, 1> output_converter_;
+    float host_rate_ = 48000.0f;
+    float engine_rate_ = 48000.0f;
+    uint32_t block_size_ = 12;
+    Quality active_quality_ = QUALITY_BRIGHT_DIGITAL;
+    Quality requested_quality_ = QUALITY_BRIGHT_DIGITAL;
+    bool left_connected_ = false;
+    bool right_connected_ = false;
+    bool mono_ = true;
+    rivor::Frame<float> block_in_[kMaxBlock] = {};
+    bool block_freeze_[kMaxBlock] = {};
+    bool block_clock_[kMaxBlock] = {};
+    uint32_t block_fill_ = 0;
+    bool freeze_latch_ = false;
+    bool clock_latch_ = false;
+    uint8_t clock_delay_[256] = {};
+    uint8_t clock_write_index_ = 0;
+    uint8_t clock_flags_state_ = 0;
+    uint32_t clear_steps_left_ = 0;
+    uint32_t clear_progress_ = 0;
+    bool tape_hiss_ = true;
+    uint32_t hiss_state_ = 0x2545F491;
+    bool clear_request_ = false;
+    bool gain_reset_request_ = false;
+    bool buffer_silent_ = true;
+    uint32_t active_grains_ = 0;
+    GrainCapture grain_capture_;
+    float output_queue_[kQueueFrames][3] = {};
+    uint32_t queue_read_ = 0;
+    uint32_t queue_write_ = 0;
+    bool primed_ = false;
+    uint32_t prime_target_ = 12;
+};
+
+}  // namespace copperlad_rivor

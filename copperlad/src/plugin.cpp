@@ -1,0 +1,29 @@
+#include "plugin.hpp"
+
+#include "ferrow/Ferrow.hpp"
+#include "granular/Mottly.hpp"
+#include "granular/Revvan.hpp"
+#include "pelmo/Pelmo.hpp"
+
+#include <DevaZazivi/sdk.hpp>
+
+DEVAZAZIVI_SDK_VERSION_EXPORT(ZAZIVI_PLUGIN_SDK_VERSION)
+
+rack::plugin::Plugin* pluginInstance = nullptr;
+
+void init_Copperlad(rack::plugin::Plugin* plugin) {
+    pluginInstance = plugin;
+    // The native loopers go into the host's registry before any Rack model is added.
+    DevaZazivi::register_rindle_modules();
+    DevaZazivi::register_skiv_modules();
+    // Fixed order: KQ31Filter, Durrak, Mottly, Pelmo, Tazmel, Revvan, Ferrow, Aubrel, Grendl,
+    // Quillow, Mimoran, MimoranChick, Tune. Each model is added in its place once it exists.
+    plugin->addModel(modelMottly);
+    plugin->addModel(modelPelmo);
+    plugin->addModel(modelRevvan);
+    plugin->addModel(modelFerrow);
+}
+
+extern "C" void init(rack::plugin::Plugin* plugin) {
+    init_Copperlad(plugin);
+}
