@@ -83,9 +83,10 @@ TEST(Asset, PluginFilesLiveInThePluginFolder) {
     rack::asset::setUserDir(old);
 }
 
-// The inline clamp must give what fmax(fmin(x, b), a) gives, bit for bit, on every target: modules'
-// recorded outputs were made with it.
-TEST(Math, ClampIsFminFmaxToTheBit) {
+// The clamp gives fmax(fmin(x, b), a), bit for bit, and the same bits on every target. Where x ties
+// a bound at zero with the other sign, the libraries differ (x86-64's returns the bound, armhf's
+// x), so there the clamp is held to the bound, which is what every recorded output was made with.
+TEST(Math, ClampIsFminFmaxToTheBitOnEveryTarget) {
     const float inf = std::numeric_limits<float>::infinity();
     const float values[] = {-inf, -2.5f, -1.f, -0.f, 0.f, 0.25f, 1.f, 3.f, inf, std::nanf("")};
     auto bits = [](float v) {
@@ -93,11 +94,16 @@ TEST(Math, ClampIsFminFmaxToTheBit) {
         std::memcpy(&w, &v, sizeof w);
         return w;
     };
-    for (float x : values)
-        for (float a : values)
-            for (float b : values)
-                EXPECT_EQ(bits(rack::math::clamp(x, a, b)), bits(std::fmax(std::fmin(x, b), a)))
-                    << x << " in [" << a << ", " << b << "]";
+    for (float x : values) {
+        for (float a : values) {
+            for (float b : values) {
+                const float got = rack::math::clamp(x, a, b);
+                const float upper = x == 0.f && b == 0.f ? b : std::fmin(x, b);
+                const float want = upper == 0.f && a == 0.f ? a : std::fmax(upper, a);
+                EXPECT_EQ(bits(got), bits(want)) << x << " in [" << a << ", " << b << "]";
+            }
+        }
+    }
 }
 
 TEST(Math, ClampRescaleAndRect) {
