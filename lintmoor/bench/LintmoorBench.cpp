@@ -1,6 +1,6 @@
 // Cost of one sample of each Lintmoor module, with its main inputs patched; and Tarnwail beside its
 // Faust peer (four band-limited pulse voices with DC blockers), both one sample at a time and fed the
-// same voltages, with the ratio printed at the end.
+// same voltages; at the end the two run in turns and their ratio is printed.
 #include "QuantizerSequencer.hpp"
 #include "Tarnwail.hpp"
 #include "ZolvoLFO.hpp"
@@ -12,11 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <map>
-#include <string>
+#include <utility>
 #include <vector>
 
 using zazivi::testing::ModuleFixture;
@@ -70,8 +71,6 @@ void BM_TarnwailKnobs(benchmark::State& state) {
     runModule(state, "TarnwailKnobs", [](ModuleFixture& f) { f.setParam(Tarnwail::WAVE_PARAM + 3, 2.f); });
 }
 
-// Tarnwail as the model benchmark runs it: one engine step per sample, every input fed one channel
-// of a 1 kHz sine with a little noise, every output patched.
 // The voltages both sides of the comparison are fed: a 1 kHz sine with a little noise, as the model
 // benchmark feeds every input.
 const std::vector<float>& feed() {
@@ -90,54 +89,91 @@ const std::vector<float>& feed() {
     return values;
 }
 
-void BM_TarnwailFed(benchmark::State& state) {
-    const std::vector<float>& feed = ::feed();
-    PluginFixture plugin;
-    zazivi::RackHarness h(RATE);
-    rack::engine::Module& module = h.add(h.create(*plugin.model("Tarnwail")));
-    for (int i = 0; i < module.getNumOutputs(); ++i) h.holdOutput(module, i);
-    for (int i = 0; i < module.getNumInputs(); ++i) h.feedInput(module, i, 1);
-    size_t k = 0;
-    for (auto _ : state) {
-        const float v = feed[k];
-        k = (k + 1) % feed.size();
-        for (auto& in : module.inputs) in.voltages[0] = v;
-        h.step();
+// Tarnwail as the model benchmark runs it: one engine step per sample, every input fed, every
+// output patched.
+class FedTarnwail {
+  public:
+    FedTarnwail() : module_(harness_.add(harness_.create(*plugin_.model("Tarnwail")))) {
+        for (int i = 0; i < module_.getNumOutputs(); ++i) harness_.holdOutput(module_, i);
+        for (int i = 0; i < module_.getNumInputs(); ++i) harness_.feedInput(module_, i, 1);
     }
-    benchmark::DoNotOptimize(module.outputs.data());
+    void step() {
+        const float v = feed_[k_];
+        k_ = (k_ + 1) % feed_.size();
+        for (auto& in : module_.inputs) in.voltages[0] = v;
+        harness_.step();
+    }
+    const float* outputs() const { return module_.outputs[0].voltages; }
+
+  private:
+    PluginFixture plugin_;
+    zazivi::RackHarness harness_{RATE};
+    rack::engine::Module& module_;
+    const std::vector<float>& feed_ = feed();
+    size_t k_ = 0;
+};
+
+// The Faust peer, one sample per compute call, each voice's pitch input fed the same voltages.
+class FedPeer {
+  public:
+    FedPeer() { peer_.init(int(RATE)); }
+    void step() {
+        const float v = feed_[k_];
+        k_ = (k_ + 1) % feed_.size();
+        for (float& pitch : in_) pitch = v;
+        peer_.compute(1, inputs_, outputs_);
+    }
+    const float* outputs() const { return out_; }
+
+  private:
+    TarnwailPeer peer_;
+    float in_[4] = {};
+    float out_[5] = {};
+    float* inputs_[4] = {&in_[0], &in_[1], &in_[2], &in_[3]};
+    float* outputs_[5] = {&out_[0], &out_[1], &out_[2], &out_[3], &out_[4]};
+    const std::vector<float>& feed_ = feed();
+    size_t k_ = 0;
+};
+
+void BM_TarnwailFed(benchmark::State& state) {
+    FedTarnwail tarnwail;
+    for (auto _ : state) {
+        tarnwail.step();
+        benchmark::DoNotOptimize(tarnwail.outputs());
+    }
     state.SetItemsProcessed(state.iterations());
 }
 
 void BM_TarnwailPeer(benchmark::State& state) {
-    const std::vector<float>& feed = ::feed();
-    TarnwailPeer peer;
-    peer.init(int(RATE));
-    float in[4] = {};
-    float out[5] = {};
-    float* inputs[4] = {&in[0], &in[1], &in[2], &in[3]};
-    float* outputs[5] = {&out[0], &out[1], &out[2], &out[3], &out[4]};
-    size_t k = 0;
+    FedPeer peer;
     for (auto _ : state) {
-        const float v = feed[k];
-        k = (k + 1) % feed.size();
-        for (float& pitch : in) pitch = v;
-        peer.compute(1, inputs, outputs);
-        benchmark::DoNotOptimize(out);
+        peer.step();
+        benchmark::DoNotOptimize(peer.outputs());
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-// Prints as the console does and keeps each benchmark's time for the ratio.
-class KeepingReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+// Nanoseconds per sample of the fastest of `rounds` runs of `samples` samples each, the two sides
+// taking turns so that both see the same machine. Other work on a shared machine can only make a run
+// slower, so the fastest run is the fairest figure of each.
+template <class A, class B>
+std::pair<double, double> fastestInTurns(A& a, B& b, int rounds, int samples) {
+    using Clock = std::chrono::steady_clock;
+    double bestA = 1e30;
+    double bestB = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < samples; ++i) a.step();
+        const auto t1 = Clock::now();
+        for (int i = 0; i < samples; ++i) b.step();
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(a.outputs());
+        benchmark::DoNotOptimize(b.outputs());
+        bestA = std::min(bestA, std::chrono::duration<double, std::nano>(t1 - t0).count() / samples);
+        bestB = std::min(bestB, std::chrono::duration<double, std::nano>(t2 - t1).count() / samples);
     }
-    std::map<std::string, double> times;
-};
+    return {bestA, bestB};
+}
 
 }  // namespace
 
@@ -153,13 +189,13 @@ BENCHMARK(BM_TarnwailPeer)->Unit(benchmark::kNanosecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    KeepingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto tarnwail = reporter.times.find("BM_TarnwailFed");
-    auto peer = reporter.times.find("BM_TarnwailPeer");
-    if (tarnwail != reporter.times.end() && peer != reporter.times.end() && peer->second > 0.0)
-        std::printf("Tarnwail / Faust peer: %.1f ns / %.1f ns = %.2f\n", tarnwail->second, peer->second,
-                    tarnwail->second / peer->second);
+
+    FedTarnwail tarnwail;
+    FedPeer peer;
+    const auto [tarnwailNs, peerNs] = fastestInTurns(tarnwail, peer, 400, 2048);
+    std::printf("Tarnwail / Faust peer, in turns: %.1f ns / %.1f ns per sample = %.2f\n", tarnwailNs, peerNs,
+                tarnwailNs / peerNs);
     return 0;
 }
