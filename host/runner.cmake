@@ -142,3 +142,8 @@ zazivi_refusal_test(zazivi_list_names_failing_plugins_and_lists_the_rest
 zazivi_refusal_test(zazivi_run_refuses_a_model_that_cannot_be_constructed
   "modules.1. .ModelThrows/Throws.: the module could not be created: the wavetable is missing"
   run ${ZAZIVI_TOOL_PATCHES}/throwing-model.json --plugins ${ZAZIVI_FAULTY_PLUGIN_DIR})
+
+# Golden-output tests of the plug-ins: digests of a module's test patch and of a demo patch, run on
+# the plug-ins as the build lays them out.
+add_library(zazivi_golden STATIC src/testing/GoldenOutput.cpp)
+target_link_libraries(zazivi_golden PUBLIC zazivi_testing zazivi_runner)
