@@ -1,65 +1,114 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test twice: on x86-64 with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and cross-built for armv7-a hard-float NEON under qemu-arm.
-# Ends with one line "N passed, M failed" over both runs; exits non-zero on any failure.
-# `scripts/test.sh native` or `scripts/test.sh arm` runs one target only.
+# Builds and runs the tests for three targets:
+#   native  every test on x86-64 with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   arm     every test cross-built for armv7-a hard-float NEON, run under qemu-arm;
+#   tsan    the tests labelled "threads" (programs that start threads) under ThreadSanitizer.
+# Prints how long each stage took and ends with one line "N passed, M failed" over all runs; exits
+# non-zero on any failure. `scripts/test.sh native` (or arm, tsan, or several) runs those only.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 
-targets=("${@:-native arm}")
+targets=("${@:-native arm tsan}")
 read -r -a targets <<< "${targets[*]}"
-jobs=$(nproc)
+jobs=${ZAZIVI_JOBS:-$(nproc)}   # parallel build and test jobs
 passed=0
 failed=0
 status=0
+timings=()
 
-run_ctest() {   # build folder
+# Runs a command as one named stage and records how long it took.
+stage() {   # name, command...
+  local name=$1; shift
+  local start=$SECONDS
+  "$@"
+  local rc=$?
+  local line
+  line=$(printf '%-28s %5ds' "$name" $((SECONDS - start)))
+  timings+=("$line")
+  echo "-- $line"
+  return $rc
+}
+
+run_ctest() {   # build folder, extra ctest arguments...
+  local dir=$1; shift
   local log
   log=$(mktemp)
-  ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 900 2>&1 | tee "$log"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900 "$@" 2>&1 | tee "$log"
   local total fails
   total=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2/p' "$log" | tail -1)
   fails=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
   rm -f "$log"
   if [ -z "$total" ]; then
-    echo "ctest in $1 gave no result"; failed=$((failed + 1)); status=1; return
+    echo "ctest in $dir gave no result"; failed=$((failed + 1)); status=1; return
   fi
   passed=$((passed + total - fails))
   failed=$((failed + fails))
   [ "$fails" -eq 0 ] || status=1
 }
 
+configure() {   # folder, extra cmake arguments...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
+}
+
 build() {   # folder, extra cmake arguments...
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null &&
-    cmake --build "$dir" -j "$jobs"
+  configure "$dir" "$@" && cmake --build "$dir" -j "$jobs"
+}
+
+# The ThreadSanitizer build makes only the programs of the labelled tests: each is a zazivi_test,
+# whose test has the name of its target.
+build_threads() {   # folder
+  local dir=$1
+  configure "$dir" -DZAZIVI_SANITIZE_THREAD=ON || return 1
+  local -a names
+  mapfile -t names < <(ctest --test-dir "$dir" -L threads -N | sed -n 's/^ *Test *#[0-9]*: *//p')
+  if [ ${#names[@]} -eq 0 ]; then
+    echo "no test is labelled threads"; return 1
+  fi
+  cmake --build "$dir" -j "$jobs" --target "${names[@]}"
+}
+
+fail_stage() {   # message
+  echo "$1"; failed=$((failed + 1)); status=1
 }
 
 for t in "${targets[@]}"; do
   case "$t" in
     native)
-      ensure_packages native || exit 1
-      if build build/native -DZAZIVI_SANITIZE=ON; then
+      stage "packages (native)" ensure_packages native || exit 1
+      if stage "build native" build build/native -DZAZIVI_SANITIZE=ON; then
         ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
-          UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/native
+          UBSAN_OPTIONS=print_stacktrace=1 stage "tests native" run_ctest build/native
       else
-        echo "native build failed"; failed=$((failed + 1)); status=1
+        fail_stage "native build failed"
       fi
       ;;
     arm)
       # The cross build still needs the build tools and generators of the native list.
-      ensure_packages native || exit 1
-      ensure_packages arm || exit 1
-      if build build/arm -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armv7a.cmake; then
-        run_ctest build/arm
+      stage "packages (arm)" eval 'ensure_packages native && ensure_packages arm' || exit 1
+      if stage "build arm" build build/arm -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armv7a.cmake; then
+        stage "tests arm" run_ctest build/arm
       else
-        echo "arm build failed"; failed=$((failed + 1)); status=1
+        fail_stage "arm build failed"
       fi
       ;;
-    *) echo "unknown target $t (native or arm)"; exit 2 ;;
+    tsan)
+      stage "packages (tsan)" ensure_packages native || exit 1
+      if stage "build tsan" build_threads build/tsan; then
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
+          stage "tests tsan" run_ctest build/tsan -L threads
+      else
+        fail_stage "tsan build failed"
+      fi
+      ;;
+    *) echo "unknown target $t (native, arm or tsan)"; exit 2 ;;
   esac
 done
 
+echo
+echo "Time per stage:"
+printf '  %s\n' "${timings[@]}"
 echo "${passed} passed, ${failed} failed"
 exit $status

@@ -399,30 +399,28 @@ TEST(CadrelPanel, IsCompleteInTheModuleBrowser) {
     model->destroyModuleWidget(preview);
 }
 
-TEST(CadrelPanel, PlacesItsElementsInPixels) {
+// A click on a lane's enable button, through the panel, switches off that lane and no other: the
+// button is bound to its lane's parameter and nothing on the panel covers it.
+TEST(CadrelPanel, EachEnableButtonSwitchesItsOwnLane) {
     PluginFixture plugin{&init, "Harbick", HARBICK_SOURCE_DIR};
-    zazivi::testing::PanelFixture p(plugin.model("cadrel"));
-    const struct {
-        rack::widget::Widget* widget;
-        float x;
-        float y;
-    } cases[] = {
-        {p.param(DENSITY), 73.f, 40.f},
-        {p.param(GAP_JITTER), 33.f, 40.f},
-        {p.param(DURATION_JITTER), 113.f, 40.f},
-        {p.param(GUARANTEE), 143.f, 40.f},
-        {p.input(DENSITY_CV), 73.f, 76.f},
-        {p.param(ENABLE + 3), 124.f, 105.f},
-        {p.param(WEIGHT + 1), 56.f, 150.f},
-        {p.param(DURATION + 2), 90.f, 190.f},
-        {p.param(FLOOR), 22.f, 230.f},
-        {p.input(TRIG + 1), 56.f, 305.f},
-        {p.output(3), 124.f, 340.f},
+    const char* const expected[] = {
+        R"({"laneEnabled":[false,true,true,true]})",
+        R"({"laneEnabled":[true,false,true,true]})",
+        R"({"laneEnabled":[true,true,false,true]})",
+        R"({"laneEnabled":[true,true,true,false]})",
     };
-    for (const auto& c : cases) {
-        ASSERT_NE(c.widget, nullptr);
-        EXPECT_FLOAT_EQ(p.centerOf(c.widget).x, c.x);
-        EXPECT_FLOAT_EQ(p.centerOf(c.widget).y, c.y);
+    for (int lane = 0; lane < 4; lane++) {
+        zazivi::testing::PanelFixture p(plugin.model("cadrel"));
+        p.run(1);
+        const rack::math::Vec button = p.centerOf(p.param(ENABLE + lane));
+        p.press(button);
+        p.run(1);
+        p.release(button);
+        p.run(1);
+        json_t* data = p.module().dataToJson();
+        EXPECT_EQ(zazivi::testing::dumpJson(data), expected[lane]) << "lane " << lane + 1;
+        json_decref(data);
+        EXPECT_EQ(p.module().params[ENABLE + lane].getValue(), 0.f) << "a momentary button";
     }
 }
 

@@ -1,7 +1,7 @@
 // Allocation hooks of the `zazivi` executable: every operator new (and, outside sanitizer builds,
 // every malloc-family call, so C allocations in plug-ins count too) reports to the allocation
-// counter before allocating. Under AddressSanitizer the sanitizer owns malloc, so its own hook
-// counts instead.
+// counter before allocating. Under AddressSanitizer or ThreadSanitizer the sanitizer owns malloc and
+// operator new, so its own hook counts instead.
 #include "AllocationCounter.hpp"
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 
 namespace counter = zazivi::runner::AllocationCounter;
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 
 // Declared here: GCC installs the sanitizer runtime without its interface headers.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),

@@ -6,7 +6,7 @@ DEVAZAZIVI_SDK_VERSION_EXPORT(ZAZIVI_PLUGIN_SDK_VERSION)
 
 rack::plugin::Plugin* pluginInstance = nullptr;
 
-extern "C" __attribute__((visibility("default"))) void init(rack::plugin::Plugin* plugin) {
+extern "C" void init(rack::plugin::Plugin* plugin) {
     pluginInstance = plugin;
     plugin->addModel(modelKalvern_Spindrel_Ulvane);
     plugin->addModel(modelKalvern_Spindrel_Multane);

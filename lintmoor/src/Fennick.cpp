@@ -1,4 +1,5 @@
 #include "Fennick.hpp"
+#include "FennickWidget.hpp"
 
 #include <cmath>
 
@@ -29,3 +30,5 @@ void Fennick::process(const ProcessArgs& args) {
 void Fennick::onReset() {
     appliedGain = 1.f;
 }
+
+rack::plugin::Model* modelFennick = rack::createModel<Fennick, FennickWidget>("Fennick");

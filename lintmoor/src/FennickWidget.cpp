@@ -5,8 +5,6 @@
 #include <limits>
 #include <memory>
 
-rack::plugin::Model* modelFennick = rack::createModel<Fennick, FennickWidget>("Fennick");
-
 GainPopup::GainPopup() : lastValue(std::numeric_limits<float>::quiet_NaN()) {}
 
 void GainPopup::step() {
@@ -50,9 +48,7 @@ void GainPopup::draw(const DrawArgs& args) {
 
 FennickWidget::FennickWidget(Fennick* module) {
     setModule(module);
-    auto* panel = new rack::app::SvgPanel;
-    panel->setBackground(APP->window->loadSvg(rack::asset::plugin(pluginInstance, "res/Fennick.svg")));
-    setPanel(panel);
+    setPanel(rack::createPanel(rack::asset::plugin(pluginInstance, "res/Fennick.svg")));
     // The narrow panel has room for two screws only.
     addChild(rack::createWidget<rack::componentlibrary::ScrewBlack>(rack::math::Vec(15.f, 0.f)));
     addChild(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SharedWord.hpp"
 #include "notes/NoteSet.hpp"
 
 #include <rack.hpp>
@@ -35,10 +36,10 @@ struct QuantizerSequencer : rack::engine::Module {
     // Current step; -1 means before the first step (after creation or a reset).
     int step = -1;
 
-    // Read by the panel while the module runs; each is one whole word.
-    int displayStep = 0;
-    int displayNote = -1;  // pitch class of channel 0's output
-    int displayLength = N;
+    // Written here every sample and read by the panel's overlay while the module runs.
+    SharedWord<int> displayStep = 0;
+    SharedWord<int> displayNote = -1;  // pitch class of channel 0's output
+    SharedWord<int> displayLength = N;
 
     QuantizerSequencer() {
         config(PARAMS_LEN, INPUTS_LEN, OUTPUTS_LEN, LIGHTS_LEN);

@@ -83,7 +83,7 @@ struct QuantizerSequencerWidget : rack::app::ModuleWidget, PanelCaptions {
         setModule(module);
         const std::string faceplate =
             N == 8 ? "res/QuantizerSequencer.svg" : "res/QuantizerSequencer" + std::to_string(N) + ".svg";
-        setPanel(APP->window->loadSvg(rack::asset::plugin(pluginInstance, faceplate)));
+        setPanel(rack::createPanel(rack::asset::plugin(pluginInstance, faceplate)));
         addScrews(this);
 
         label(titleX(), 6.f, "QSEQ " + std::to_string(N), 15.f);

@@ -1,4 +1,5 @@
 #include "Tarnwail.hpp"
+#include "TarnwailWidget.hpp"
 
 #include "tarnwail/PhaseStep.hpp"
 #include "tarnwail/Waves.hpp"
@@ -29,6 +30,7 @@ float pwmWidth(float volts) {
     return std::fmin(std::fmax((volts + 5.f) / 10.f * 256.f, 6.f), 250.f) / 256.f;
 }
 
+// The DC blockers' rate until the engine, adding the module, tells it the one it runs at.
 constexpr float FALLBACK_SAMPLE_RATE = 48000.f;
 
 }  // namespace
@@ -60,7 +62,7 @@ Tarnwail::Tarnwail(bool knobs) : knobs(knobs) {
     configSwitch(RING2_PARAM, 0.f, 1.f, 0.f, "Channel 1 ring-modulates channel 2", {"Off", "On"});
     configSwitch(RING3_PARAM, 0.f, 1.f, 0.f, "Channel 1 ring-modulates channel 3", {"Off", "On"});
     configOutput(MIX_OUTPUT, "Mix");
-    setDcBlockerRates();
+    setDcBlockerRates(FALLBACK_SAMPLE_RATE);
 }
 
 Tarnwail::~Tarnwail() = default;
@@ -68,14 +70,23 @@ Tarnwail::~Tarnwail() = default;
 TarnwailKnobs::TarnwailKnobs() : Tarnwail(true) {}
 TarnwailKnobs::~TarnwailKnobs() = default;
 
-void Tarnwail::setDcBlockerRates() {
-    rack::engine::Engine* engine = rack::contextGet()->engine;
-    const float sampleRate = engine ? engine->getSampleRate() : FALLBACK_SAMPLE_RATE;
+void Tarnwail::setDcBlockerRates(float sampleRate) {
     for (lintmoor::DcBlocker& blocker : dcBlockers) blocker.setSampleRate(sampleRate);
 }
 
-void Tarnwail::onSampleRateChange() {
-    setDcBlockerRates();
+// The rate comes with the event: the engine sending it need not be the one in the global context.
+void Tarnwail::onSampleRateChange(const SampleRateChangeEvent& e) {
+    if (e.sampleRate > 0.f) setDcBlockerRates(e.sampleRate);
+}
+
+void Tarnwail::setSequencer(int channel, bool on) {
+    sequencerOn[channel] = on;
+    restartRequested[channel] = true;
+}
+
+void Tarnwail::clearSequence(int channel) {
+    sequenceLength[channel] = 0;
+    restartRequested[channel] = true;
 }
 
 void Tarnwail::onReset() {
@@ -170,16 +181,17 @@ void Tarnwail::shortPress(int button) {
 void Tarnwail::recordStep(int button) {
     // The lit button ends the recording with one last step; the one to its right (cyclically)
     // records a step and goes on.
-    const int finishButton = recordCount % CHANNELS;
-    const int continueButton = (recordCount + 1) % CHANNELS;
+    const int count = recordCount;
+    const int finishButton = count % CHANNELS;
+    const int continueButton = (count + 1) % CHANNELS;
     if (button != finishButton && button != continueButton) return;
     const int s = settingsChannel;
-    recorded[recordCount] = knobAndInputPitch(s);
-    const bool finish = button == finishButton || recordCount >= MAX_STEPS - 1;
-    ++recordCount;
+    recorded[count] = knobAndInputPitch(s);
+    const bool finish = button == finishButton || count >= MAX_STEPS - 1;
+    recordCount = count + 1;
     if (!finish) return;
-    sequenceLength[s] = recordCount;
-    for (int i = 0; i < recordCount; ++i) sequence[s][i] = recorded[i] - recorded[0];
+    sequenceLength[s] = count + 1;
+    for (int i = 0; i <= count; ++i) sequence[s][i] = recorded[i] - recorded[0];
     sequencePosition[s] = 0;
     sequencerOn[s] = true;
     uiMode = MODE_NORMAL;
@@ -193,9 +205,14 @@ Tarnwail::ChannelDrive Tarnwail::driveChannel(int c) {
     if (drive.hasGateSource)
         rising = gateTriggers[c].process(inputs[GATE_INPUT + source].getVoltage(0), GATE_LOW, GATE_HIGH);
 
+    if (restartRequested[c]) {
+        restartRequested[c] = false;
+        sequencePosition[c] = 0;
+    }
+
     // The panel may clear the sequence at any moment; work on one reading of the length so that a
     // clear between the test and the modulo cannot divide by zero.
-    const int length = std::min(sequenceLength[c], MAX_STEPS);
+    const int length = std::min(int(sequenceLength[c]), MAX_STEPS);
     const bool beingRecorded = uiMode == MODE_RECORDING && settingsChannel == c;
     drive.playing = sequencerOn[c] && length > 0 && !beingRecorded;
 
@@ -302,7 +319,7 @@ json_t* Tarnwail::dataToJson() {
         json_object_set_new(channel, "quantize", json_boolean(quantizeOn[c]));
         json_object_set_new(channel, "sequencer", json_boolean(sequencerOn[c]));
         json_t* steps = json_array();
-        const int length = std::clamp(sequenceLength[c], 0, MAX_STEPS);
+        const int length = std::clamp(int(sequenceLength[c]), 0, MAX_STEPS);
         for (int i = 0; i < length; ++i) json_array_append_new(steps, json_real(double(sequence[c][i])));
         json_object_set_new(channel, "sequence", steps);
         json_array_append_new(channels, channel);
@@ -335,3 +352,7 @@ void Tarnwail::dataFromJson(json_t* root) {
         sequencePosition[c] = 0;
     }
 }
+
+rack::plugin::Model* modelTarnwail = rack::createModel<Tarnwail, TarnwailWidget>("Tarnwail");
+rack::plugin::Model* modelTarnwailKnobs =
+    rack::createModel<TarnwailKnobs, TarnwailKnobsWidget>("TarnwailKnobs");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SharedWord.hpp"
 #include "tarnwail/DcBlocker.hpp"
 #include "tarnwail/PulseVoice.hpp"
 #include "tarnwail/Wave4Voice.hpp"
@@ -43,24 +44,27 @@ struct Tarnwail : rack::engine::Module {
     static constexpr float LONG_PRESS = 1.f;  // seconds
     static constexpr float BLINK_RATE = 4.f;  // Hz
 
-    // Saved state; the panel reads and writes these whole words directly.
-    int waves[CHANNELS] = {};
-    bool quantizeOn[CHANNELS] = {};
-    bool sequencerOn[CHANNELS] = {};
+    // Saved state. The panel's display reads the shared words while the module runs, and its menu
+    // writes single settings into them; the step values belong to the audio thread alone.
+    SharedWord<int> waves[CHANNELS] = {};
+    SharedWord<bool> quantizeOn[CHANNELS] = {};
+    SharedWord<bool> sequencerOn[CHANNELS] = {};
     float sequence[CHANNELS][MAX_STEPS] = {};  // volts, relative to the first recorded step
-    int sequenceLength[CHANNELS] = {};
+    SharedWord<int> sequenceLength[CHANNELS] = {};
 
     lintmoor::PulseVoice pulseVoices[PULSE_CHANNELS];
     lintmoor::Wave4Voice wave4Voice;
 
     rack::dsp::SchmittTrigger gateTriggers[CHANNELS];
-    int sequencePosition[CHANNELS] = {};
+    // Written by the audio thread only; the display reads it.
+    SharedWord<int> sequencePosition[CHANNELS] = {};
     bool buttonHeld[CHANNELS] = {};
     float holdTime[CHANNELS] = {};
     bool holdHandled[CHANNELS] = {};
-    uint8_t uiMode = MODE_NORMAL;
-    int settingsChannel = 0;
-    int recordCount = 0;
+    // The interface mode and recording, written by the audio thread and shown by the display.
+    SharedWord<uint8_t> uiMode = MODE_NORMAL;
+    SharedWord<int> settingsChannel = 0;
+    SharedWord<int> recordCount = 0;
     float recorded[MAX_STEPS] = {};
     float blinkPhase = 0.f;
     int lightCounter = 0;
@@ -76,7 +80,12 @@ struct Tarnwail : rack::engine::Module {
     json_t* dataToJson() override;
     void dataFromJson(json_t* root) override;
     void onReset() override;
-    void onSampleRateChange() override;
+    void onSampleRateChange(const SampleRateChangeEvent& e) override;
+
+    // Called by the panel's menu while the module runs. Each writes one shared word; the position
+    // the change restarts is left to the audio thread, which moves it on its next sample.
+    void setSequencer(int channel, bool on);
+    void clearSequence(int channel);
 
   private:
     // What one channel's gate and sequencer give for the current sample.
@@ -96,7 +105,11 @@ struct Tarnwail : rack::engine::Module {
     float knobAndInputPitch(int channel) const;
     ChannelDrive driveChannel(int channel);
     void updateLights(float dt, const ChannelDrive* drives);
-    void setDcBlockerRates();
+    void setDcBlockerRates(float sampleRate);
+
+    // Raised by the panel, lowered by the audio thread when it has moved the channel's sequence back
+    // to its first step. A request raised again before that is the same request.
+    SharedWord<bool> restartRequested[CHANNELS] = {};
 };
 
 struct TarnwailKnobs : Tarnwail {

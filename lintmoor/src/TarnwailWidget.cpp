@@ -5,15 +5,11 @@
 #include <memory>
 #include <vector>
 
-rack::plugin::Model* modelTarnwail = rack::createModel<Tarnwail, TarnwailWidget>("Tarnwail");
-rack::plugin::Model* modelTarnwailKnobs =
-    rack::createModel<TarnwailKnobs, TarnwailKnobsWidget>("TarnwailKnobs");
-
 const float TarnwailWidget::xButton[Tarnwail::CHANNELS] = {12.f, 27.f, 42.f, 57.f};
 
 std::string WaveDisplay::cellText(int channel, bool* highlighted) const {
     *highlighted = false;
-    const int wave = module ? module->waves[channel] : 0;
+    const int wave = module ? int(module->waves[channel]) : 0;
     const int w = rack::math::clamp(wave, 0, lintmoor::WAVE_COUNT - 1);
     const std::string name =
         channel == Tarnwail::CHANNELS - 1 ? lintmoor::WAVE4_NAMES[w] : lintmoor::PULSE_NAMES[w];
@@ -53,9 +49,7 @@ void WaveDisplay::draw(const DrawArgs& args) {
 
 TarnwailWidget::TarnwailWidget(Tarnwail* module, bool knobs) : knobs(knobs) {
     setModule(module);
-    auto* panel = new rack::app::SvgPanel;
-    panel->setBackground(APP->window->loadSvg(rack::asset::plugin(pluginInstance, "res/Tarnwail.svg")));
-    setPanel(panel);
+    setPanel(rack::createPanel(rack::asset::plugin(pluginInstance, "res/Tarnwail.svg")));
     addScrews(this);
 
     label(50.8f, 6.5f, "TARNWAIL", 15.f);
@@ -150,18 +144,10 @@ void TarnwailWidget::appendChannelMenu(rack::ui::Menu* menu, int c) {
     menu->addChild(rack::createBoolPtrMenuItem("Quantize to semitones", "", &m->quantizeOn[c]));
     if (knobs) return;
     menu->addChild(rack::createBoolMenuItem(
-        "Sequencer", "", [m, c] { return m->sequencerOn[c]; },
-        [m, c](bool on) {
-            m->sequencerOn[c] = on;
-            m->sequencePosition[c] = 0;
-        }));
-    // The audio side reads the length once per sample, so clearing it here while the sequence plays
-    // is safe.
-    menu->addChild(
-        rack::createMenuItem("Clear sequence", std::to_string(m->sequenceLength[c]) + " steps", [m, c] {
-            m->sequenceLength[c] = 0;
-            m->sequencePosition[c] = 0;
-        }));
+        "Sequencer", "", [m, c] { return bool(m->sequencerOn[c]); },
+        [m, c](bool on) { m->setSequencer(c, on); }));
+    menu->addChild(rack::createMenuItem("Clear sequence", std::to_string(m->sequenceLength[c]) + " steps",
+                                        [m, c] { m->clearSequence(c); }));
 }
 
 TarnwailKnobsWidget::TarnwailKnobsWidget(TarnwailKnobs* module) : TarnwailWidget(module, true) {}

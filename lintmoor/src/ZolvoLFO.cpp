@@ -1,4 +1,5 @@
 #include "ZolvoLFO.hpp"
+#include "ZolvoLFOWidget.hpp"
 
 #include <cmath>
 
@@ -261,3 +262,5 @@ float ZolvoLFO::AmplitudeQuantity::getDisplayValue() {
 void ZolvoLFO::AmplitudeQuantity::setDisplayValue(float volts) {
     setValue(std::pow(clamp(volts, 0.f, AMPLITUDE_MAX_VOLTS) / AMPLITUDE_MAX_VOLTS, AMPLITUDE_CURVE_INVERSE));
 }
+
+rack::plugin::Model* modelZolvoLFO = rack::createModel<ZolvoLFO, ZolvoLFOWidget>("ZolvoLFO");

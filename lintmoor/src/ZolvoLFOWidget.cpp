@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-rack::plugin::Model* modelZolvoLFO = rack::createModel<ZolvoLFO, ZolvoLFOWidget>("ZolvoLFO");
-
 BlueFader::BlueFader() {
     setBackgroundSvg(
         APP->window->loadSvg(rack::asset::plugin(pluginInstance, "res/sliders/fader-track.svg")));
@@ -43,9 +41,7 @@ void RatioPopup::draw(const DrawArgs& args) {
 
 ZolvoLFOWidget::ZolvoLFOWidget(ZolvoLFO* module) {
     setModule(module);
-    auto* panel = new rack::app::SvgPanel;
-    panel->setBackground(APP->window->loadSvg(rack::asset::plugin(pluginInstance, "res/ZolvoLFO.svg")));
-    setPanel(panel);
+    setPanel(rack::createPanel(rack::asset::plugin(pluginInstance, "res/ZolvoLFO.svg")));
     addScrews(this);
 
     struct Caption {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 using zazivi::testing::ModuleFixture;
 using zazivi::testing::PluginFixture;
 
@@ -15,14 +19,38 @@ TEST(LintmoorPlugin, AddsEightModelsInOrder) {
     EXPECT_EQ(pluginInstance, &plugin.plugin());
 }
 
-TEST(LintmoorPlugin, EveryModelMakesAModuleThatRuns) {
+namespace {
+
+// The module's JSON without its id, which the engine hands out anew.
+std::string stateOf(ModuleFixture& fixture) {
+    json_t* j = fixture.toJson();
+    json_object_del(j, "id");
+    const std::string text = zazivi::testing::dumpJson(j);
+    json_decref(j);
+    return text;
+}
+
+}  // namespace
+
+// Every model runs with finite outputs, and its whole state (knobs moved off their defaults, and
+// whatever it saves of its own) comes back unchanged through its JSON.
+TEST(LintmoorPlugin, EveryModelRunsAndRestoresItsState) {
     PluginFixture plugin;
     for (const std::string& slug : plugin.modelSlugs()) {
         ModuleFixture fixture(plugin.model(slug));
+        rack::engine::Module& m = fixture.module();
+        for (int id = 0; id < m.getNumParams(); ++id) {
+            rack::engine::ParamQuantity* q = m.getParamQuantity(id);
+            if (q) fixture.setParam(id, q->getMinValue() + 0.7f * (q->getMaxValue() - q->getMinValue()));
+        }
         fixture.run(64);
-        for (int i = 0; i < fixture.module().getNumOutputs(); ++i)
+        for (int i = 0; i < m.getNumOutputs(); ++i)
             EXPECT_TRUE(std::isfinite(fixture.output(i))) << slug << " output " << i;
+
         auto restored = fixture.roundTrip();
-        restored->run(1);
+        EXPECT_EQ(stateOf(*restored), stateOf(fixture)) << slug;
+        restored->run(64);
+        for (int i = 0; i < restored->module().getNumOutputs(); ++i)
+            EXPECT_TRUE(std::isfinite(restored->output(i))) << slug << " restored, output " << i;
     }
 }

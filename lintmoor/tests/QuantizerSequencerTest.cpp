@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using zazivi::testing::ModuleFixture;
 using zazivi::testing::PluginFixture;
@@ -274,4 +276,29 @@ TEST_F(QuantizerSequencerTest, ResetReturnsBeforeTheFirstStep) {
     fixture->reset();
     EXPECT_EQ(seq().step, -1);
     EXPECT_EQ(seq().held[0], 0.f);
+}
+
+// The panel's overlay reads the step, length and note on the interface thread while the module
+// writes them every sample; each reading on its own is always one the module wrote. Under the
+// thread sanitizer a plain field is reported as a race.
+TEST_F(QuantizerSequencerTest, ThePanelReadsTheDisplayWhileTheModuleRuns) {
+    Seq8& module = seq();
+    std::atomic<bool> stop = false;
+    std::thread panel([&] {
+        int outside = 0;
+        while (!stop.load(std::memory_order_relaxed)) {
+            const int step = module.displayStep;
+            const int length = module.displayLength;
+            const int note = module.displayNote;
+            if (step < 0 || step >= 8 || length < 1 || length > 8 || note < -1 || note > 11) ++outside;
+        }
+        EXPECT_EQ(outside, 0);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        fixture->setInput(Seq8::LENGTH_INPUT, float(i % 11));
+        fixture->setInput(Seq8::CV_INPUT, 0.01f * float(i % 300));
+        clock();
+    }
+    stop = true;
+    panel.join();
 }

@@ -1,4 +1,5 @@
 #include "Tarnwail.hpp"
+#include "TarnwailWidget.hpp"
 #include "tarnwail/Waves.hpp"
 
 #include <zazivi/testing/ModuleFixture.hpp>
@@ -406,6 +407,17 @@ TEST_F(TarnwailTest, SyncRestartsChannelTwoAtChannelOnesHalfCycle) {
     EXPECT_GE(syncs, 5);
 }
 
+// The rate comes with the event: the engine that sends it need not be the global one.
+TEST_F(TarnwailTest, DcBlockersTakeTheRateOfTheEvent) {
+    rack::engine::Module::SampleRateChangeEvent e;
+    e.sampleRate = 96000.f;
+    e.sampleTime = 1.f / 96000.f;
+    tw().onSampleRateChange(e);
+    lintmoor::DcBlocker expected;
+    expected.setSampleRate(96000.f);
+    for (const lintmoor::DcBlocker& blocker : tw().dcBlockers) EXPECT_EQ(blocker.k, expected.k);
+}
+
 TEST_F(TarnwailTest, ResetClearsModesAndSettings) {
     load(R"({"channels":[{"wave":3,"quantize":true,"sequencer":true,"sequence":[0,1]}]})");
     longPress(1);
@@ -420,7 +432,7 @@ TEST_F(TarnwailTest, ResetClearsModesAndSettings) {
 
 // The panel's "Clear sequence" may zero the length while the audio thread is stepping the
 // sequence; the step must never divide by the cleared length nor read beyond it.
-TEST_F(TarnwailTest, ClearingTheSequenceWhileItPlaysIsSafe) {
+TEST_F(TarnwailTest, AClearedSequenceStopsPlaying) {
     load(R"({"channels":[{"sequencer":true,"sequence":[0,1,2]}]})");
     tw().sequenceLength[0] = 0;  // cleared: the sequencer is on but has nothing to play
     tw().sequencePosition[0] = 5;
@@ -428,16 +440,65 @@ TEST_F(TarnwailTest, ClearingTheSequenceWhileItPlaysIsSafe) {
     fixture->run(1);
     gateEdge(Tarnwail::GATE_INPUT + 0);
     EXPECT_FALSE(tw().pulseVoices[0].pendingGate);  // not playing: the gate input gates the voice
+}
 
-    tw().sequenceLength[0] = 3;
+// The menu's sequencer switch and clear write one word each and leave the position to the audio
+// thread, which moves it back to the first step on its next sample, before that sample's clock.
+TEST_F(TarnwailTest, PanelEditsRestartTheSequenceOnTheNextSample) {
+    load(R"({"channels":[{"sequencer":true,"sequence":[0,1,2]}]})");
+    fixture->setInput(Tarnwail::GATE_INPUT + 0, 0.f);
+    fixture->run(1);
+    gateEdge(Tarnwail::GATE_INPUT + 0);
+    gateEdge(Tarnwail::GATE_INPUT + 0);
+    ASSERT_EQ(tw().sequencePosition[0], 2);
+
+    tw().setSequencer(0, true);
+    EXPECT_EQ(tw().sequencePosition[0], 2) << "the panel does not move the position itself";
+    fixture->setInput(Tarnwail::GATE_INPUT + 0, 5.f);
+    fixture->run(1);
+    EXPECT_EQ(tw().sequencePosition[0], 1) << "restarted, then clocked once";
+    fixture->setInput(Tarnwail::GATE_INPUT + 0, 0.f);
+    fixture->run(1);
+    EXPECT_EQ(tw().sequencePosition[0], 1) << "one request restarts once";
+
+    tw().clearSequence(0);
+    EXPECT_EQ(tw().sequenceLength[0], 0);
+    fixture->run(1);
+    EXPECT_EQ(tw().sequencePosition[0], 0);
+    EXPECT_TRUE(tw().sequencerOn[0]);
+    EXPECT_FALSE(tw().pulseVoices[0].pendingGate) << "nothing to play: the low gate closes the voice";
+}
+
+// The panel works on its own thread: while the audio thread clocks the sequence, the menu switches
+// the sequencer and changes the wave and quantize settings, and the display reads what it shows.
+// Every step the audio thread takes stays inside the sequence. Under the thread sanitizer a plain
+// field on either side is reported as a race.
+TEST_F(TarnwailTest, PanelAndAudioThreadShareTheSettingsSafely) {
+    load(R"({"channels":[{"sequencer":true,"sequence":[0,1,2]}]})");
+    fixture->setInput(Tarnwail::GATE_INPUT + 0, 0.f);
+    fixture->run(1);
+    Tarnwail& module = tw();
     std::atomic<bool> stop = false;
     std::thread panel([&] {
-        volatile int* length = &tw().sequenceLength[0];
-        while (!stop.load(std::memory_order_relaxed)) *length = (*length == 0) ? 3 : 0;
+        WaveDisplay display;
+        display.module = &module;
+        bool highlighted = false;
+        for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+            module.setSequencer(0, i % 2 == 0);
+            module.waves[1] = i % lintmoor::WAVE_COUNT;
+            module.quantizeOn[2] = i % 3 == 0;
+            for (int c = 0; c < Tarnwail::CHANNELS; ++c)
+                EXPECT_FALSE(display.cellText(c, &highlighted).empty());
+        }
     });
-    for (int i = 0; i < 20000; ++i) gateEdge(Tarnwail::GATE_INPUT + 0);
+    int outside = 0;
+    for (int i = 0; i < 5000; ++i) {
+        gateEdge(Tarnwail::GATE_INPUT + 0);
+        const int position = tw().sequencePosition[0];
+        if (position < 0 || position >= 3) ++outside;
+    }
     stop = true;
     panel.join();
-    EXPECT_GE(tw().sequencePosition[0], 0);
-    EXPECT_LT(tw().sequencePosition[0], 3);
+    EXPECT_EQ(outside, 0);
+    EXPECT_TRUE(std::isfinite(fixture->output(Tarnwail::MIX_OUTPUT)));
 }

@@ -89,6 +89,7 @@ TEST_F(TarnwailWidgetTest, ChannelMenuSetsWaveQuantizeAndSequencer) {
     menu = f.openContextMenu();
     ASSERT_TRUE(f.clickMenuItem(f.openSubmenu(menu, "Channel 2"), "Sequencer"));
     EXPECT_TRUE(tw().sequencerOn[1]);
+    f.run(1);  // the audio thread restarts the sequence on its next sample
     EXPECT_EQ(tw().sequencePosition[1], 0);
 }
 

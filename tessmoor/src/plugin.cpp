@@ -2,9 +2,9 @@
 
 #include <DevaZazivi/sdk.hpp>
 
-rack::plugin::Plugin* pluginInstance = nullptr;
+DEVAZAZIVI_SDK_VERSION_EXPORT(ZAZIVI_PLUGIN_SDK_VERSION)
 
-DEVAZAZIVI_SDK_VERSION_EXPORT(0x01000402)
+rack::plugin::Plugin* pluginInstance = nullptr;
 
 extern "C" void init(rack::plugin::Plugin* plugin) {
     pluginInstance = plugin;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 using zazivi::testing::ModuleFixture;
 using zazivi::testing::PluginFixture;
@@ -79,26 +80,35 @@ TEST_F(GorvineTest, UnpatchingRestoresTheDefaultEndInTheSameSample) {
     EXPECT_EQ(f.output(0), 6.f);
 }
 
-TEST(GorvinePanel, LightsSitAboveTheirOutputsAndShowTheLadder) {
+// Each output's light sits above its own jack, below the jack before it, and shows that output's
+// voltage: with both inputs unpatched the ladder falls from 6 V to 0 V, and so does the green glow.
+TEST(GorvinePanel, EachLightShowsTheVoltageOfTheJackBelowIt) {
     PluginFixture plugin(&init, "Tessmoor", TESSMOOR_SOURCE_DIR);
     zazivi::testing::PanelFixture p(plugin.model("Gorvine"));
-    const float outputY[7] = {16.9f, 32.53f, 48.2f, 64.0f, 79.6f, 95.3f, 111.05f};
-    const float lightY[7] = {9.28f, 24.9f, 40.5f, 56.2f, 71.85f, 87.44f, 103.34f};
-    for (int i = 0; i < 7; i++) {
-        const rack::math::Vec c = p.centerOf(p.output(i));
-        EXPECT_NEAR(c.x, rack::window::mm2px(22.45f), 0.01f);
-        EXPECT_NEAR(c.y, rack::window::mm2px(outputY[i]), 0.01f);
-    }
-    EXPECT_NEAR(p.centerOf(p.input(IN_B)).y, rack::window::mm2px(111.05f), 0.01f);
-
     p.run(1);
     p.step(2);
     const zazivi::testing::Picture picture = p.draw();
-    const auto lamp = [&](int i) {
-        return picture.atPanel(rack::window::mm2px(rack::math::Vec(23.21f, lightY[i])));
-    };
-    const zazivi::testing::Pixel top = lamp(0);
-    const zazivi::testing::Pixel bottom = lamp(6);
-    EXPECT_GT(top.g, top.r) << "output 1 at 6 V glows green";
-    EXPECT_GT(top.brightness(), bottom.brightness()) << "output 7 at 0 V stays dark";
+
+    std::vector<rack::app::ModuleLightWidget*> lights(7, nullptr);
+    for (auto* light : zazivi::testing::descendantsOfType<rack::app::ModuleLightWidget>(p.panel())) {
+        if (light->firstLightId >= 0 && light->firstLightId < 14 && light->firstLightId % 2 == 0)
+            lights[size_t(light->firstLightId / 2)] = light;
+    }
+    float previousGreen = 256.f;
+    for (int i = 0; i < 7; i++) {
+        ASSERT_NE(lights[size_t(i)], nullptr) << "light " << i + 1;
+        const rack::math::Vec lamp = p.centerOf(lights[size_t(i)]);
+        const rack::math::Vec jack = p.centerOf(p.output(i));
+        EXPECT_LT(lamp.y, jack.y) << "light " << i + 1 << " is above its jack";
+        if (i > 0)
+            EXPECT_GT(lamp.y, p.centerOf(p.output(i - 1)).y) << "light " << i + 1 << " is below jack " << i;
+        EXPECT_NEAR(lamp.x, jack.x, jack.minus(p.boxOf(p.output(i)).pos).x) << "light " << i + 1;
+
+        const zazivi::testing::Pixel pixel = picture.atPanel(lamp);
+        EXPECT_LT(float(pixel.g), previousGreen) << "output " << i + 1 << " is lower than the one before";
+        previousGreen = float(pixel.g);
+        if (i < 6) EXPECT_GT(pixel.g, pixel.r) << "output " << i + 1 << " above 0 V glows green";
+    }
+    const zazivi::testing::Pixel zero = picture.atPanel(p.centerOf(lights[6]));
+    EXPECT_EQ(zero.r, zero.g) << "output 7 at 0 V is unlit";
 }

@@ -1,4 +1,5 @@
 #include "Spoolwick.hpp"
+#include "SpoolwickWidget.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -67,3 +68,5 @@ void Spoolwick::process(const ProcessArgs& args) {
     lights[LANE_A_RUNNING_LIGHT].setBrightness(laneA.running ? 1.f : 0.f);
     lights[LANE_B_RUNNING_LIGHT].setBrightness(laneB.running ? 1.f : 0.f);
 }
+
+rack::plugin::Model* modelSpoolwick = rack::createModel<Spoolwick, SpoolwickWidget>("spoolwick-seq");

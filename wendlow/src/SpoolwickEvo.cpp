@@ -1,4 +1,5 @@
 #include "SpoolwickEvo.hpp"
+#include "SpoolwickEvoWidget.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -301,3 +302,5 @@ void SpoolwickEvo::dataFromJson(json_t* root) {
         if (value >= 0 && value < NUM_ENGINES) mutationEngine = static_cast<int>(value);
     }
 }
+
+rack::plugin::Model* modelSpoolwickEvo = rack::createModel<SpoolwickEvo, SpoolwickEvoWidget>("spoolwick-evo");

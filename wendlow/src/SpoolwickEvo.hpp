@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SharedWord.hpp"
+
 #include <rack.hpp>
 
 #include <array>
@@ -76,7 +78,7 @@ struct SpoolwickEvo : rack::engine::Module {
     int stepType[kPhrases][kSteps] = {};
     float recallPitch[kPhrases][kSteps] = {};
     int recallType[kPhrases][kSteps] = {};
-    int length = 8;  // read by the panel's length display
+    SharedWord<int> length = 8;  // read by the panel's length display
     int lastLength = 8;
     int mutationEngine = ENGINE_GAUSSIAN;
     NoteSet noteActiveL = {};
@@ -101,6 +103,10 @@ struct SpoolwickEvo : rack::engine::Module {
 
   private:
     float entropy(int p) const;
+    // The event of step j of phrase p, shared by seeding and evolution: after a tie the step rests
+    // without a draw; otherwise, with the step's event probability, it becomes a rest or a tie (both
+    // keeping `value`) or a note that the mutation engine moves from `value`.
+    void drawStepEvent(float e, int j, bool afterTie, int p, float& value, int& type);
     float shapePitch(float w) const;
     float mutateGaussian(float v, int p);
     float mutateMarkov(float v, int p);

@@ -187,22 +187,28 @@ void SpoolwickEvo::sealPhraseEnd(int p, float* pitches, int* types) {
     types[length - 1] = Note;
 }
 
+void SpoolwickEvo::drawStepEvent(float e, int j, bool afterTie, int p, float& value, int& type) {
+    if (afterTie) {
+        type = Rest;
+    } else if (uniform() < eventProbability(e, j, length)) {
+        const float d = uniform();
+        if (d < kRestBelow) {
+            type = Rest;
+        } else if (d < kTieBelow) {
+            type = Tie;
+        } else {
+            type = Note;
+            value = mutateStep(value, p);
+        }
+    }
+}
+
 void SpoolwickEvo::seedPhrase(int p) {
     const float e = entropy(p);
     for (int j = 0; j < kSteps; ++j) {
         int type = Note;
         float value = skeleton[j];
-        if (j > 0 && stepType[p][j - 1] == Tie) {
-            type = Rest;
-        } else if (uniform() < eventProbability(e, j, length)) {
-            const float d = uniform();
-            if (d < kRestBelow)
-                type = Rest;
-            else if (d < kTieBelow)
-                type = Tie;
-            else
-                value = mutateStep(skeleton[j], p);
-        }
+        drawStepEvent(e, j, j > 0 && stepType[p][j - 1] == Tie, p, value, type);
         pitch[p][j] = recallPitch[p][j] = value;
         stepType[p][j] = recallType[p][j] = type;
     }
@@ -327,19 +333,7 @@ void SpoolwickEvo::evolveAllPhrases() {
             const int source = j < cut ? p : q;
             float value = pitch[source][j];
             int type = stepType[source][j];
-            if (j > 0 && candType[i][j - 1] == Tie) {
-                type = Rest;
-            } else if (uniform() < eventProbability(e, j, length)) {
-                const float d = uniform();
-                if (d < kRestBelow)
-                    type = Rest;
-                else if (d < kTieBelow)
-                    type = Tie;
-                else {
-                    type = Note;
-                    value = mutateStep(value, p);
-                }
-            }
+            drawStepEvent(e, j, j > 0 && candType[i][j - 1] == Tie, p, value, type);
             candPitch[i][j] = value;
             candType[i][j] = type;
         }

@@ -71,7 +71,7 @@ void EvoGroupBox::draw(const DrawArgs& args) {
 void EvoLengthDisplay::draw(const DrawArgs& args) {
     if (!length) return;
     char digits[4];
-    std::snprintf(digits, sizeof(digits), "%d", *length);
+    std::snprintf(digits, sizeof(digits), "%d", int(*length));
     useUiFont(args.vg);
     nvgFillColor(args.vg, kTextColor);
     nvgTextAlign(args.vg, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
@@ -120,9 +120,7 @@ void EvoPoolNumeral::draw(const DrawArgs& args) {
 
 SpoolwickEvoWidget::SpoolwickEvoWidget(SpoolwickEvo* module) {
     setModule(module);
-    auto* panel = new app::SvgPanel;
-    panel->setBackground(window::Svg::load(asset::plugin(pluginInstance, "res/SpoolwickEvo.svg")));
-    setPanel(panel);
+    setPanel(createPanel(asset::plugin(pluginInstance, "res/SpoolwickEvo.svg")));
 
     const float width = box.size.x;
     addChild(createWidget<ThemedScrew>(math::Vec(15, 0)));
@@ -233,5 +231,3 @@ SpoolwickEvoWidget::SpoolwickEvoWidget(SpoolwickEvo* module) {
 }
 
 SpoolwickEvoWidget::~SpoolwickEvoWidget() = default;
-
-rack::plugin::Model* modelSpoolwickEvo = rack::createModel<SpoolwickEvo, SpoolwickEvoWidget>("spoolwick-evo");

@@ -14,7 +14,7 @@ struct EvoGroupBox : rack::widget::TransparentWidget {
 
 // The phrase length in steps, with "Steps" under it.
 struct EvoLengthDisplay : rack::widget::TransparentWidget {
-    const int* length = nullptr;
+    const SharedWord<int>* length = nullptr;
     void draw(const DrawArgs& args) override;
 };
 

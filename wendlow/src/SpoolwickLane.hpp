@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SharedWord.hpp"
+
 #include <rack.hpp>
 
 #include <cstdint>
@@ -49,7 +51,7 @@ class SpoolwickLane {
     bool dropped = false;
     uint8_t stage = STAGE_IDLE;
     // Step count the sequencer uses; set by the module every sample, read by the panel.
-    int length = 2;
+    SharedWord<int> length = 2;
 
   private:
     void stop();

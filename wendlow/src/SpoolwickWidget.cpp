@@ -46,7 +46,7 @@ void StaticLabel::draw(const DrawArgs& args) {
 void LengthDisplay::draw(const DrawArgs& args) {
     if (!length) return;
     char digits[4];
-    std::snprintf(digits, sizeof(digits), "%d", *length);
+    std::snprintf(digits, sizeof(digits), "%d", int(*length));
     drawCentredText(args.vg, box.size, 10.f, 0.35f, digits);
     drawCentredText(args.vg, box.size, 9.f, 0.65f, "Steps");
 }
@@ -61,9 +61,7 @@ void BPMDisplay::draw(const DrawArgs& args) {
 
 SpoolwickWidget::SpoolwickWidget(Spoolwick* module) {
     setModule(module);
-    auto* panel = new app::SvgPanel;
-    panel->setBackground(window::Svg::load(asset::plugin(pluginInstance, "res/Spoolwick.svg")));
-    setPanel(panel);
+    setPanel(createPanel(asset::plugin(pluginInstance, "res/Spoolwick.svg")));
 
     const float width = box.size.x;
     addChild(createWidget<componentlibrary::ThemedScrew>(math::Vec(15, 0)));
@@ -118,5 +116,3 @@ SpoolwickWidget::SpoolwickWidget(Spoolwick* module) {
 }
 
 SpoolwickWidget::~SpoolwickWidget() = default;
-
-rack::plugin::Model* modelSpoolwick = rack::createModel<Spoolwick, SpoolwickWidget>("spoolwick-seq");

@@ -14,7 +14,7 @@ struct StaticLabel : rack::widget::TransparentWidget {
 
 // A lane's step count with the word "Steps" under it.
 struct LengthDisplay : rack::widget::TransparentWidget {
-    const int* length = nullptr;
+    const SharedWord<int>* length = nullptr;
     void draw(const DrawArgs& args) override;
 };
 

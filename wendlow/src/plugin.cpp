@@ -2,12 +2,12 @@
 
 #include <DevaZazivi/sdk.hpp>
 
-DEVAZAZIVI_SDK_VERSION_EXPORT(0x01000102)
+DEVAZAZIVI_SDK_VERSION_EXPORT(ZAZIVI_PLUGIN_SDK_VERSION)
 
 rack::plugin::Plugin* pluginInstance = nullptr;
 
-extern "C" void init(rack::plugin::Plugin* p) {
-    pluginInstance = p;
-    p->addModel(modelSpoolwick);
-    p->addModel(modelSpoolwickEvo);
+extern "C" void init(rack::plugin::Plugin* plugin) {
+    pluginInstance = plugin;
+    plugin->addModel(modelSpoolwick);
+    plugin->addModel(modelSpoolwickEvo);
 }

@@ -5,8 +5,10 @@
 #include <zazivi/testing/ModuleFixture.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using zazivi::testing::ModuleFixture;
@@ -131,6 +133,32 @@ TEST(Spoolwick, ShowsLengthTwoUntilTheFirstSampleThenTheRoundedKnob) {
     fx.run(1);
     EXPECT_EQ(m.laneA.length, 3);
     EXPECT_EQ(m.laneB.length, 8);
+}
+
+// The panel's length displays read the step counts on the interface thread while the module
+// writes them every sample; under the thread sanitizer a plain field is reported as a race.
+TEST(Spoolwick, ThePanelReadsTheLengthsWhileTheModuleRuns) {
+    PluginFixture plugin(&::init, "Wendlow");
+    ModuleFixture fx(plugin.model("spoolwick-seq"));
+    auto& m = fx.as<Spoolwick>();
+    std::atomic<bool> stop = false;
+    std::thread panel([&] {
+        int outside = 0;
+        while (!stop.load(std::memory_order_relaxed)) {
+            for (const SpoolwickLane* lane : {&m.laneA, &m.laneB}) {
+                const int length = lane->length;
+                if (length < 1 || length > SpoolwickLane::kTableSize) ++outside;
+            }
+        }
+        EXPECT_EQ(outside, 0);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        fx.setParam(Spoolwick::LANE_A_LENGTH_PARAM, float(1 + i % SpoolwickLane::kTableSize));
+        fx.run(1);
+    }
+    stop = true;
+    panel.join();
+    EXPECT_EQ(m.laneA.length, 1 + 1999 % SpoolwickLane::kTableSize);
 }
 
 class SpoolwickLaneTest : public ::testing::TestWithParam<int> {};

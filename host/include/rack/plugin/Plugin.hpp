@@ -26,5 +26,7 @@ struct Plugin {
 
 }  // namespace rack::plugin
 
-/** Every plug-in's entry: the host calls it once after loading the library. */
-extern "C" void init(rack::plugin::Plugin* plugin);
+/** Every plug-in's entry: the host calls it once after loading the library. Exported from the
+ * plug-in's library whatever visibility the library is built with; each plug-in's definition takes
+ * the mark from here. */
+extern "C" __attribute__((visibility("default"))) void init(rack::plugin::Plugin* plugin);
