@@ -1,5 +1,6 @@
 #include "plugin.hpp"
 
+#include "filters/KQ31Filter.hpp"
 #include "granular/Mottly.hpp"
 #include "granular/Revvan.hpp"
 #include "pelmo/Pelmo.hpp"
@@ -17,6 +18,7 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     DevaZazivi::register_skiv_modules();
     // Fixed order: KQ31Filter, Durrak, Mottly, Pelmo, Tazmel, Revvan, Ferrow, Aubrel, Grendl,
     // Quillow, Mimoran, MimoranChick, Tune. Each model is added in its place once it exists.
+    plugin->addModel(modelKQ31Filter);
     plugin->addModel(modelMottly);
     plugin->addModel(modelPelmo);
     plugin->addModel(modelRevvan);
