@@ -2,6 +2,7 @@
 
 #include "filters/KQ31Filter.hpp"
 #include "granular/Mottly.hpp"
+#include "filters/Tazmel.hpp"
 #include "granular/Revvan.hpp"
 #include "pelmo/Pelmo.hpp"
 
@@ -21,6 +22,7 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     plugin->addModel(modelKQ31Filter);
     plugin->addModel(modelMottly);
     plugin->addModel(modelPelmo);
+    plugin->addModel(modelTazmel);
     plugin->addModel(modelRevvan);
 }
 
