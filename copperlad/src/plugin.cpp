@@ -1,5 +1,6 @@
 #include "plugin.hpp"
 
+#include "filters/Durrak.hpp"
 #include "filters/KQ31Filter.hpp"
 #include "granular/Mottly.hpp"
 #include "filters/Tazmel.hpp"
@@ -20,6 +21,7 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     // Fixed order: KQ31Filter, Durrak, Mottly, Pelmo, Tazmel, Revvan, Ferrow, Aubrel, Grendl,
     // Quillow, Mimoran, MimoranChick, Tune. Each model is added in its place once it exists.
     plugin->addModel(modelKQ31Filter);
+    plugin->addModel(modelDurrak);
     plugin->addModel(modelMottly);
     plugin->addModel(modelPelmo);
     plugin->addModel(modelTazmel);
