@@ -6,6 +6,7 @@
 #include "filters/Tazmel.hpp"
 #include "granular/Revvan.hpp"
 #include "pelmo/Pelmo.hpp"
+#include "tuner/Tune.hpp"
 
 #include <DevaZazivi/sdk.hpp>
 
@@ -26,6 +27,7 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     plugin->addModel(modelPelmo);
     plugin->addModel(modelTazmel);
     plugin->addModel(modelRevvan);
+    plugin->addModel(modelTune);
 }
 
 extern "C" void init(rack::plugin::Plugin* plugin) {
