@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace DevaZazivi;
@@ -177,6 +179,29 @@ TEST_F(RindleTest, DisplayDrawsWhenThereIsSomethingToShow) {
     EXPECT_NE(pixels[40 * 240 + 120], background);  // the red head's window
     core->hide_graphic_display(1);
     EXPECT_FALSE(core->draw_graphic_display(1));
+}
+
+TEST_F(RindleTest, RateChangesWhileTheDisplayDraws) {
+    // An empty looper reallocates its buffers on every rate change; the display must never read
+    // a buffer being replaced.
+    // A loop, then a clear and a rate change: a draw that saw the loop may still be reading.
+    std::vector<uint32_t> pixels(120 * 40, 0);
+    core->show_graphic_display(1, pixels, 120, nullptr);
+    core->set_input(0, 1.f);
+    std::atomic<bool> done{false};
+    std::thread drawer([&] {
+        while (!done) core->draw_graphic_display(1);
+    });
+    for (int i = 0; i < 6; ++i) {
+        press(0);
+        run(200);
+        press(0);
+        press(2);
+        core->set_samplerate(i % 2 ? 48000.f : 44100.f);
+    }
+    done = true;
+    drawer.join();
+    EXPECT_EQ(core->engine().sampleRate(), 48000.f);
 }
 
 TEST(LoopWaveformRenderer, GridBarsOfSixteen) {

@@ -550,6 +550,12 @@ void LoopEngine::process(float inL, float inR, std::array<HeadOut, kMaxHeads>& o
 }
 
 LoopEngine::DisplaySnapshot LoopEngine::displaySnapshot() const {
-    return {shownLoopLength_, shownWritePos_,  shownRecording_, shownGrid_,
-            shownHeadPos_,    shownHeadStart_, shownHeadEnd_,   shownHeadRunning_};
+    DisplaySnapshot s{shownLoopLength_, shownWritePos_, shownRecording_, shownGrid_, {}, {}, {}, {}};
+    for (int i = 0; i < kMaxHeads; ++i) {
+        s.headPos[i] = shownHeadPos_[i];
+        s.headStart[i] = shownHeadStart_[i];
+        s.headEnd[i] = shownHeadEnd_[i];
+        s.headRunning[i] = shownHeadRunning_[i];
+    }
+    return s;
 }

@@ -6,6 +6,29 @@
 #include <cstdint>
 #include <vector>
 
+/** A value the audio thread writes for the display thread to read: a relaxed atomic, so each read
+ * is whole. The values of one snapshot may come from different samples; they only steer the
+ * picture, and the sample data is ordered by the published change counter instead. */
+template <class T>
+class Shown {
+  public:
+    Shown(T v = T{}) : v_(v) {}
+    Shown(const Shown& o) : v_(o.load()) {}
+    Shown& operator=(const Shown& o) {
+        v_.store(o.load(), std::memory_order_relaxed);
+        return *this;
+    }
+    Shown& operator=(T v) {
+        v_.store(v, std::memory_order_relaxed);
+        return *this;
+    }
+    operator T() const { return load(); }
+    T load() const { return v_.load(std::memory_order_relaxed); }
+
+  private:
+    std::atomic<T> v_;
+};
+
 class LoopEngine {
   public:
     enum class WriteMode : int32_t { Add = 0, Replace = 1, Layer = 2, Decay = 3 };
@@ -144,14 +167,14 @@ class LoopEngine {
     float maxSeconds_ = 0.f;
     uint32_t rngState_ = 0x9E3779B9u;
     std::array<PlayHead, kMaxHeads> heads_{};
-    uint32_t shownLoopLength_ = 0;
-    uint32_t shownWritePos_ = 0;
-    bool shownRecording_ = false;
-    int32_t shownGrid_ = 0;
+    Shown<uint32_t> shownLoopLength_{0};
+    Shown<uint32_t> shownWritePos_{0};
+    Shown<bool> shownRecording_{false};
+    Shown<int32_t> shownGrid_{0};
     uint32_t changeCounter_ = 0;
     uint32_t recordTick_ = 0;
     uint32_t sampleTick_ = 0;
-    std::array<float, kMaxHeads> shownHeadPos_{}, shownHeadStart_{}, shownHeadEnd_{1.f, 1.f, 1.f, 1.f};
-    std::array<bool, kMaxHeads> shownHeadRunning_{true, true, true, true};
+    std::array<Shown<float>, kMaxHeads> shownHeadPos_{}, shownHeadStart_{}, shownHeadEnd_{1.f, 1.f, 1.f, 1.f};
+    std::array<Shown<bool>, kMaxHeads> shownHeadRunning_{true, true, true, true};
     bool allocationFailed_ = false;
 };
