@@ -1,3 +1,7 @@
+// Large-file interfaces: on a 32-bit system readdir otherwise fails on entries whose inode number
+// does not fit 32 bits, and a folder would list as empty.
+#define _FILE_OFFSET_BITS 64
+
 #include "shapes/PresetFolder.hpp"
 
 #include <rack.hpp>
