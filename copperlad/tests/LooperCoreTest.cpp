@@ -204,6 +204,15 @@ TEST_F(RindleTest, RateChangesWhileTheDisplayDraws) {
     EXPECT_EQ(core->engine().sampleRate(), 48000.f);
 }
 
+TEST(LooperMessages, MaxLoopTimeInTenths) {
+    EXPECT_EQ(looperMemoryMessage("Rindle", 2880000, 96000.f),
+              "Rindle: not enough memory at this sample rate. Max loop time now 30.0 sec");
+    EXPECT_EQ(looperMemoryMessage("Skiv", 100000, 44100.f),
+              "Skiv: not enough memory at this sample rate. Max loop time now 2.2 sec");
+    EXPECT_EQ(looperMemoryMessage("Skiv", 100000, 0.f),
+              "Skiv: not enough memory at this sample rate. Max loop time now 0.0 sec");
+}
+
 TEST(LoopWaveformRenderer, GridBarsOfSixteen) {
     std::vector<uint32_t> pixels(240 * 24, 0);
     LoopWaveformRenderer::drawGridBars(pixels.data(), 240, 24, 16, &pack);

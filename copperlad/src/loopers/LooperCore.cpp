@@ -45,6 +45,12 @@ const LooperIds kSkivIds = {
     4,      9,  10, 11, 0, 1,
     9,      10, 8,  0,  1, {LooperHeadIds{0, 1, 2, 3, -1, -1, 2, 3, 4, 5, -1, -1, 6, 7, -1, -1, 12, 13, -1}}};
 
+std::string looperMemoryMessage(const char* name, uint32_t frames, float sampleRate) {
+    const auto tenths = sampleRate > 0.f ? static_cast<uint32_t>(frames * 10.0 / sampleRate) : 0u;
+    return std::string(name) + ": not enough memory at this sample rate. Max loop time now " +
+           std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " sec";
+}
+
 float looperSoftClip(float x) {
     const float a = std::fabs(x);
     if (a <= 1.6f) return 5.f * x;
@@ -223,14 +229,8 @@ void LooperCore<Info>::set_samplerate(float sampleRate) {
     }
     engine_.setSampleRate(sampleRate);
     reallocating_.store(false);
-    if (engine_.takeAllocationFailed()) {
-        const auto tenths =
-            sampleRate > 0.f ? static_cast<uint32_t>(engine_.capacityFrames() * 10.0 / sampleRate) : 0u;
-        const std::string message = std::string(ids_.name) +
-                                    ": not enough memory at this sample rate. Max loop time now " +
-                                    std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " sec";
-        Gui::notify_user(message, 3000);
-    }
+    if (engine_.takeAllocationFailed())
+        Gui::notify_user(looperMemoryMessage(ids_.name, engine_.capacityFrames(), sampleRate), 3000);
     coefficient_ = 1.f - std::exp(-499.99997f / sampleRate);
 }
 

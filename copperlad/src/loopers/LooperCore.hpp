@@ -31,6 +31,9 @@ struct LooperIds {
     std::array<LooperHeadIds, 4> heads;
 };
 
+/** What a looper tells the user when a rate change could not reallocate its buffers. */
+std::string looperMemoryMessage(const char* name, uint32_t frames, float sampleRate);
+
 /** Soft clip of an engine sample (1.0 = 5 V) into volts: linear to 8 V, at most 11.7 V. */
 float looperSoftClip(float x);
 
