@@ -477,8 +477,8 @@ void LoopEngine::process(float inL, float inR, std::array<HeadOut, kMaxHeads>& o
         ++recordTick_;
         const bool publishTick = (recordTick_ & 0x7FFu) == 0;
         if (loopLength_ == 0) {
-            bufferL[writePos_] = inL;
-            bufferR[writePos_] = inR;
+            storeSample(bufferL[writePos_], inL);
+            storeSample(bufferR[writePos_], inR);
             if (publishTick) publish();
             shownWritePos_ = ++writePos_;
             if (writePos_ >= capacityFrames_) {
@@ -492,7 +492,8 @@ void LoopEngine::process(float inL, float inR, std::array<HeadOut, kMaxHeads>& o
                 publish();
             }
         } else {
-            auto write = [&](float& o, float x, float& state) {
+            auto write = [&](float& slot, float x, float& state) {
+                const float o = slot;
                 float f = 1.f, ref = o;
                 switch (writeMode_) {
                     case WriteMode::Replace:
@@ -509,7 +510,7 @@ void LoopEngine::process(float inL, float inR, std::array<HeadOut, kMaxHeads>& o
                     default:
                         break;
                 }
-                o = o + recordGain_ * (x - o + f * ref);
+                storeSample(slot, o + recordGain_ * (x - o + f * ref));
             };
             write(bufferL[writePos_], inL, decayStateL_);
             write(bufferR[writePos_], inR, decayStateR_);

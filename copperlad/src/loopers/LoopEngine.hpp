@@ -29,6 +29,16 @@ class Shown {
     std::atomic<T> v_;
 };
 
+/** Sample access shared with the display thread, which reads the buffers while the audio thread
+ * writes them: relaxed atomic loads and stores, plain moves on the targets, so a sample is read
+ * whole. What the display may rely on is ordered by the published change counter. */
+inline void storeSample(float& slot, float value) {
+    std::atomic_ref<float>(slot).store(value, std::memory_order_relaxed);
+}
+inline float loadSample(const float& slot) {
+    return std::atomic_ref<float>(const_cast<float&>(slot)).load(std::memory_order_relaxed);
+}
+
 class LoopEngine {
   public:
     enum class WriteMode : int32_t { Add = 0, Replace = 1, Layer = 2, Decay = 3 };

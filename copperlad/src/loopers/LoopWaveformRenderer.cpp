@@ -65,7 +65,8 @@ void LoopWaveformRenderer::renderWaveform(uint32_t* pixels, int w, int h, const 
     const float* left = engine.bufferL.data();
     const float* right = engine.bufferR.data();
     float peak = 0.f;
-    for (uint64_t i = 0; i < n; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+    for (uint64_t i = 0; i < n; ++i)
+        peak = std::max({peak, std::fabs(loadSample(left[i])), std::fabs(loadSample(right[i]))});
     float fillFraction = 0.2f;
     if (peak > 1e-6f) {
         const float db = 20.f * std::log10(peak * 0.5f);
@@ -76,12 +77,13 @@ void LoopWaveformRenderer::renderWaveform(uint32_t* pixels, int w, int h, const 
     for (int x = 0; x < w; ++x) {
         const uint64_t from = static_cast<uint64_t>(x) * n / w;
         const uint64_t to = std::max(from + 1, static_cast<uint64_t>(x + 1) * n / w);
-        float minL = left[from], maxL = left[from], minR = right[from], maxR = right[from];
+        float minL = loadSample(left[from]), maxL = minL, minR = loadSample(right[from]), maxR = minR;
         for (uint64_t i = from; i < to && i < n; ++i) {
-            minL = std::min(minL, left[i]);
-            maxL = std::max(maxL, left[i]);
-            minR = std::min(minR, right[i]);
-            maxR = std::max(maxR, right[i]);
+            const float l = loadSample(left[i]), r = loadSample(right[i]);
+            minL = std::min(minL, l);
+            maxL = std::max(maxL, l);
+            minR = std::min(minR, r);
+            maxR = std::max(maxR, r);
         }
         if (h > 7) {
             const int half = h / 2;
