@@ -93,6 +93,7 @@ zazivi_test(host_runner_tests
     tests/runner/ModuleCheckerTest.cpp
     tests/runner/NativeModuleTest.cpp
     tests/runner/NativePanelTest.cpp
+    tests/runner/GuiTest.cpp
     tests/runner/PluginCatalogTest.cpp
     tests/runner/HostVolumesTest.cpp
   LIBS zazivi_runner zazivi_runner_hooks
