@@ -5,6 +5,7 @@
 #include <DevaZazivi/ModuleRegistry.hpp>
 #include <DevaZazivi/PixelFormat.hpp>
 #include <zazivi/testing/ModuleFixture.hpp>
+#include <zazivi/testing/Notifications.hpp>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,21 @@ TEST(LooperMessages, MaxLoopTimeInTenths) {
               "Skiv: not enough memory at this sample rate. Max loop time now 2.2 sec");
     EXPECT_EQ(looperMemoryMessage("Skiv", 100000, 0.f),
               "Skiv: not enough memory at this sample rate. Max loop time now 0.0 sec");
+}
+
+TEST_F(RindleTest, ARateTheBuffersCannotHoldIsReportedAndTheOldBuffersStay) {
+    zazivi::testing::takeNotifications();
+    core->set_samplerate(1e7f);  // 60 s would need more frames than an engine allows
+    auto shown = zazivi::testing::takeNotifications();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Rindle: not enough memory at this sample rate. Max loop time now 0.2 sec");
+    EXPECT_EQ(shown[0].durationMs, 3000);
+    EXPECT_EQ(core->engine().capacityFrames(), 2880000u);
+    core->set_input(0, 1.f);
+    press(0);
+    run(100);
+    press(0);
+    EXPECT_GT(core->engine().loopLength(), 100u);  // the old buffers record on
 }
 
 TEST(LoopWaveformRenderer, GridBarsOfSixteen) {
