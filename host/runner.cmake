@@ -22,6 +22,7 @@ add_library(zazivi_runner STATIC
   src/runner/ModuleEntryUpdate.cpp
   src/runner/DisplayBuffer.cpp
   src/runner/NativeModule.cpp
+  src/runner/NativeModuleWidget.cpp
   src/runner/PatchDocument.cpp
   src/runner/PluginCatalog.cpp
   src/runner/RunningPatch.cpp
@@ -91,6 +92,8 @@ zazivi_test(host_runner_tests
     tests/runner/SdkCallsTest.cpp
     tests/runner/ModuleCheckerTest.cpp
     tests/runner/NativeModuleTest.cpp
+    tests/runner/NativePanelTest.cpp
+    tests/runner/GuiTest.cpp
     tests/runner/PluginCatalogTest.cpp
     tests/runner/HostVolumesTest.cpp
   LIBS zazivi_runner zazivi_runner_hooks
