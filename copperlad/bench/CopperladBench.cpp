@@ -1,4 +1,5 @@
 // Cost per host sample of the Copperlad modules, with audio patched in.
+#include "ferrow/Ferrow.hpp"
 #include "granular/Mottly.hpp"
 #include "granular/Revvan.hpp"
 #include "pelmo/Pelmo.hpp"
@@ -7,6 +8,10 @@
 #include <zazivi/testing/ModuleFixture.hpp>
 
 #include <benchmark/benchmark.h>
+
+#ifdef COPPERLAD_FAUST_PEER
+#include "PeerGranularDelayRunner.hpp"
+#endif
 
 #include <cmath>
 
@@ -80,8 +85,88 @@ void BM_GranularInstanceBytes(benchmark::State& state) {
     state.counters["processor_bytes"] = static_cast<double>(sizeof(rivor::Processor));
 }
 
+// One Ferrow frame of the grain cloud, fed from a full capture: every slot restarting each frame.
+void BM_FerrowGrainFrame(benchmark::State& state) {
+    ferrow::GrainLayout layout;
+    layout.setSize(159.44882f, 119.58661f);
+    int8_t lo[256], hi[256];
+    for (int i = 0; i < 256; ++i)
+        lo[i] = static_cast<int8_t>(-(i % 100)), hi[i] = static_cast<int8_t>(i % 110);
+    copperlad_rivor::GrainLiveFrame frame{};
+    frame.length = 192000;
+    copperlad_rivor::GrainStartEvent events[32];
+    uint32_t serial = 1;
+    for (auto _ : state) {
+        for (int g = 0; g < 32; ++g) {
+            events[g] = {serial, g, 6000 * g, 0.5f + 0.05f * g, 24000.0f, g / 31.0f};
+            frame.grains[g] = {serial, 6000 * g, 0.8f, 0, 100.0f};
+        }
+        ++serial;
+        layout.update({1, lo, hi, &frame, events, 32, 0.016f});
+        benchmark::DoNotOptimize(layout.rects.data());
+    }
+}
+
+// One Ferrow frame of the tap scope over all 8191 copied entries, eight taps sliced.
+void BM_FerrowScopeFrame(benchmark::State& state) {
+    ferrow::ScopeLayout layout;
+    layout.setSize(159.44882f, 119.58661f);
+    static int8_t lo[8192], hi[8192];
+    for (int i = 0; i < 8192; ++i)
+        lo[i] = static_cast<int8_t>(-(i % 90)), hi[i] = static_cast<int8_t>(i % 100);
+    ferrow::ScopeLayout::Input in{};
+    in.lo = lo;
+    in.hi = hi;
+    in.count = 8191;
+    in.span = 24;
+    in.rate = 48000.0f;
+    in.length = 192000;
+    in.tapCount = 8;
+    in.frozen = true;
+    in.tapControl[0] = 1.0f;
+    for (int t = 0; t < 8; ++t)
+        in.taps[t] = {12000.0f * (t + 1), 0.5f, t, true, 12000.0f * (t + 2), 12000.0f, 0.5f};
+    for (auto _ : state) {
+        in.dt = 0.016f;
+        layout.update(in);
+        benchmark::DoNotOptimize(layout.rects.data());
+    }
+}
+
+// Side by side with the peer, at equal grain density: 8.18 grains per second (density 0.25),
+// 4150-sample grains (size 0.6), Hann-like windows, stereo out, no reverb, no feedback.
+void BM_MottlyAgainstPeer(benchmark::State& state) {
+    PluginFixture plugin;
+    ModuleFixture fixture(plugin.model("Mottly"), 48000.0f);
+    fixture.setInput(RivorModule::LEFT_INPUT, 1.0f);
+    fixture.setParam(Mottly::DENSITY_PARAM, 0.25f);
+    fixture.setParam(Mottly::SIZE_PARAM, 0.6f);
+    fixture.setParam(Mottly::SHAPE_PARAM, 0.75f);
+    fixture.run(24000);
+    for (auto _ : state) fixture.run(BLOCK);
+    state.SetItemsProcessed(state.iterations() * BLOCK);
+}
+
+#ifdef COPPERLAD_FAUST_PEER
+void BM_PeerFaustGranularDelay(benchmark::State& state) {
+    PeerGranularDelayRunner peer(48000);
+    float input[BLOCK], left[BLOCK], right[BLOCK];
+    for (int i = 0; i < BLOCK; ++i) input[i] = 0.2f * std::sin(0.05f * static_cast<float>(i));
+    for (int i = 0; i < 94; ++i) peer.Run(input, left, right, BLOCK);
+    for (auto _ : state) {
+        peer.Run(input, left, right, BLOCK);
+        benchmark::DoNotOptimize(left[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * BLOCK);
+}
+BENCHMARK(BM_PeerFaustGranularDelay);
+#endif
+
 }  // namespace
 
+BENCHMARK(BM_MottlyAgainstPeer);
+BENCHMARK(BM_FerrowGrainFrame);
+BENCHMARK(BM_FerrowScopeFrame);
 BENCHMARK(BM_Mottly48k)->DenseRange(0, 3);
 BENCHMARK(BM_Mottly44k)->DenseRange(0, 3);
 BENCHMARK(BM_Revvan48k)->DenseRange(0, 3);

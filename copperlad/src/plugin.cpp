@@ -1,5 +1,6 @@
 #include "plugin.hpp"
 
+#include "ferrow/Ferrow.hpp"
 #include "granular/Mottly.hpp"
 #include "granular/Revvan.hpp"
 #include "pelmo/Pelmo.hpp"
@@ -20,6 +21,7 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     plugin->addModel(modelMottly);
     plugin->addModel(modelPelmo);
     plugin->addModel(modelRevvan);
+    plugin->addModel(modelFerrow);
 }
 
 extern "C" void init(rack::plugin::Plugin* plugin) {

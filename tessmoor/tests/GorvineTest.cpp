@@ -100,14 +100,17 @@ TEST(GorvinePanel, EachLightShowsTheVoltageOfTheJackBelowIt) {
         const rack::math::Vec lamp = p.centerOf(lights[size_t(i)]);
         const rack::math::Vec jack = p.centerOf(p.output(i));
         EXPECT_LT(lamp.y, jack.y) << "light " << i + 1 << " is above its jack";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(lamp.y, p.centerOf(p.output(i - 1)).y) << "light " << i + 1 << " is below jack " << i;
+        }
         EXPECT_NEAR(lamp.x, jack.x, jack.minus(p.boxOf(p.output(i)).pos).x) << "light " << i + 1;
 
         const zazivi::testing::Pixel pixel = picture.atPanel(lamp);
         EXPECT_LT(float(pixel.g), previousGreen) << "output " << i + 1 << " is lower than the one before";
         previousGreen = float(pixel.g);
-        if (i < 6) EXPECT_GT(pixel.g, pixel.r) << "output " << i + 1 << " above 0 V glows green";
+        if (i < 6) {
+            EXPECT_GT(pixel.g, pixel.r) << "output " << i + 1 << " above 0 V glows green";
+        }
     }
     const zazivi::testing::Pixel zero = picture.atPanel(p.centerOf(lights[6]));
     EXPECT_EQ(zero.r, zero.g) << "output 7 at 0 V is unlit";

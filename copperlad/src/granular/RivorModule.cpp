@@ -1,5 +1,7 @@
 #include "granular/RivorModule.hpp"
 
+#include "ferrow/Ferrow.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -65,8 +67,13 @@ RivorModule::Gates RivorModule::processGates() {
 copperlad_rivor::HostFrameOut RivorModule::processEngine(const ProcessArgs& args, Gates gates) {
     if (++pairingCounter >= pairingInterval) {
         pairingCounter = 0;
-        // The display beside this module does not exist yet: nobody watches.
-        captureShared.enabled.store(false, std::memory_order_relaxed);
+        // Capture only while an unbypassed Ferrow beside this module names it as its source.
+        auto watches = [this](rack::engine::Module* neighbour) {
+            auto* ferrow = dynamic_cast<Ferrow*>(neighbour);
+            return ferrow && !ferrow->isBypassed() && ferrow->source() == this;
+        };
+        captureShared.enabled.store(watches(rightExpander.module) || watches(leftExpander.module),
+                                    std::memory_order_relaxed);
     }
     if (!fpModeSet) {
         fpModeSet = true;

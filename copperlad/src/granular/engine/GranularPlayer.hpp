@@ -69,12 +69,12 @@ class GranularPlayer {
             g.position_increment = 1024;
             grain_list_[i] = &grains_[i];
         }
+        active_mask_ = 0;
     }
 
     void ComputeGrainAmplitudeAndPan(const TriggerGenerator::Output& trigger, const Parameters& p,
                                      float* gain, float* pan) const {
-        int n = 0;
-        for (const GrainType& g : grains_) n += g.active();
+        int n = __builtin_popcount(active_mask_);
         *gain = 1.0f / std::sqrt(static_cast<float>(n + 1));
         auto depth = [](const RandomizedParameter& r) {
             if (!r.cv_patched) return std::fabs(r.amount);
@@ -130,6 +130,8 @@ class GranularPlayer {
     float max_grain_size_ = 0.0f;
     float sample_rate_ = 48000.0f;
     int32_t samples_since_last_start_ = 1;
+    // One bit per slot that is sounding, so a sample visits only the playing grains.
+    uint32_t active_mask_ = 0;
 };
 
 class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
@@ -138,8 +140,12 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
     void Render(const Line& line, const TriggerGenerator::Output& trigger, const Parameters& p,
                 Frame<float>* frame) {
         if (trigger.trigger) StartGrain(line, trigger, p);
-        for (DelayGrain& g : grains_) {
-            if (g.active()) PlaySample(line, g, frame);
+        // In slot order, as the grains are summed.
+        for (uint32_t mask = active_mask_; mask != 0; mask &= mask - 1) {
+            int slot = __builtin_ctz(mask);
+            DelayGrain& g = grains_[slot];
+            PlaySample(line, g, frame);
+            if (!g.active()) active_mask_ &= ~(1u << slot);
         }
         ++samples_since_last_start_;
     }
@@ -236,6 +242,7 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
         g.amplitude_decrement = 0.0f;
         g.amplitude = 1.0f;
         ++g.serial;
+        active_mask_ |= 1u << static_cast<uint32_t>(&g - grains_);
         SortGrainList(p.sort_flag);
     }
 
