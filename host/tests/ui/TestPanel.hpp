@@ -35,7 +35,8 @@ struct TestModule : rack::engine::Module, MenuUndoFilter {
     void dataFromJson(json_t* root) override {
         mode = static_cast<int>(json_integer_value(json_object_get(root, "mode")));
         invert = json_is_true(json_object_get(root, "invert"));
-        if (json_t* r = json_object_get(root, "recording")) recording = static_cast<int>(json_integer_value(r));
+        if (json_t* r = json_object_get(root, "recording"))
+            recording = static_cast<int>(json_integer_value(r));
     }
     void filterMenuUndoJson(json_t* moduleJ) override {
         if (json_t* data = json_object_get(moduleJ, "data")) json_object_del(data, "recording");
