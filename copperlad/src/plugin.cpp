@@ -4,6 +4,7 @@
 #include "granular/Mottly.hpp"
 #include "granular/Revvan.hpp"
 #include "pelmo/Pelmo.hpp"
+#include "recorders/Quillow.hpp"
 
 #include <DevaZazivi/sdk.hpp>
 
@@ -22,6 +23,7 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     plugin->addModel(modelPelmo);
     plugin->addModel(modelRevvan);
     plugin->addModel(modelFerrow);
+    plugin->addModel(modelQuillow);
 }
 
 extern "C" void init(rack::plugin::Plugin* plugin) {
