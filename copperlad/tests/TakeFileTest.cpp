@@ -294,7 +294,9 @@ TEST(TakeMeta, NumbersAndParsing) {
             continue;
         }
         EXPECT_EQ(t.mode, c.mode) << c.text;
-        if (c.mode == shapes::TAKE_SYNC) EXPECT_DOUBLE_EQ(t.bars, c.bars) << c.text;
+        if (c.mode == shapes::TAKE_SYNC) {
+            EXPECT_DOUBLE_EQ(t.bars, c.bars) << c.text;
+        }
         EXPECT_DOUBLE_EQ(t.seconds, c.seconds) << c.text;
         EXPECT_DOUBLE_EQ(t.bpm, c.bpm) << c.text;
     }
