@@ -241,7 +241,7 @@ TEST(QuillowEngine, PunchOverwritesAndUndoTwiceReturnsToTheSameTake) {
     r.run(400);
     EXPECT_EQ(r.engine.state(), shapes::Q_IDLE);
     EXPECT_EQ(r.engine.punchesDone.load(), 1);
-    EXPECT_NE(r.live().generation, generation);
+    EXPECT_NE(r.live().generation.load(), generation);
     int punched = 0;
     for (int i = 0; i < r.live().length; ++i) punched += r.live().samples[i] < -1.9f ? 1 : 0;
     EXPECT_GT(punched, 900);
@@ -350,7 +350,7 @@ TEST(QuillowEngine, SnapshotCopiesTheTakeInBlocks) {
     EXPECT_EQ(samples, (r.live().length + 127) / 128);
     const shapes::Take& snap = r.engine.snapshotTake();
     EXPECT_EQ(snap.length, r.live().length);
-    EXPECT_EQ(snap.generation, r.live().generation);
+    EXPECT_EQ(snap.generation.load(), r.live().generation.load());
     EXPECT_FLOAT_EQ(snap.samples[snap.length - 1], 2.5f);
 }
 

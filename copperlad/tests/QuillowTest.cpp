@@ -216,7 +216,7 @@ TEST_F(QuillowTest, TheTakeTravelsWithThePatch) {
     other.dataFromJson(data);
     other.serviceFiles();
     g->run(1);
-    EXPECT_EQ(other.engine.liveTake()->generation, generation);
+    EXPECT_EQ(other.engine.liveTake()->generation.load(), generation);
     json_t* without = json_object();
     other.dataFromJson(without);
     json_decref(without);

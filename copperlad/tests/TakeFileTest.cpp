@@ -317,7 +317,7 @@ TEST(TakePacking, SixteenBitPatchCopy) {
     int32_t generation = back.generation;
     ASSERT_TRUE(shapes::unpackSamples16(bytes.data(), bytes.size(), back));
     EXPECT_EQ(back.length, 4);
-    EXPECT_NE(back.generation, generation);
+    EXPECT_NE(back.generation.load(), generation);
     EXPECT_FLOAT_EQ(back.samples[0], 10.f);
     EXPECT_FLOAT_EQ(back.samples[1], -10.f);
     EXPECT_FLOAT_EQ(back.samples[2], 0.f);

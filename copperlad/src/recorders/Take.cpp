@@ -65,7 +65,7 @@ void Take::copyMetaFrom(const Take& other) {
     bpm = other.bpm;
     name.copyFrom(other.name);
     modified = other.modified.load();
-    generation = other.generation;
+    generation = other.generation.load();
 }
 
 double nearestLengthBars(double a) {

@@ -50,8 +50,8 @@ struct Take {
     double seconds = 0.0;
     double bpm = 120.0;
     TakeName name;
-    std::atomic<bool> modified{false};  // the worker marks the playing take
-    int32_t generation = newTakeVersion();
+    std::atomic<bool> modified{false};                  // the worker marks the playing take
+    std::atomic<int32_t> generation{newTakeVersion()};  // the worker compares it while a punch renews it
 
     /** Everything but the samples, as a new empty take has it. */
     void clearMeta();

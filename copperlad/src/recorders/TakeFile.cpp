@@ -447,7 +447,7 @@ std::string nextTakeName(const std::vector<std::string>& names) {
             continue;
         largest = std::max(largest, std::stol(digits));
     }
-    char buffer[32];
+    char buffer[48];
     std::snprintf(buffer, sizeof buffer, "QUILLOW-%03ld.wav", largest + 1);
     return buffer;
 }
