@@ -1,6 +1,7 @@
 // Cost per host sample of Quillow at 48000 Hz in each of its activities, and its memory.
 #include "plugin.hpp"
 #include "recorders/Quillow.hpp"
+#include "recorders/RecordingAnalysis.hpp"
 
 #include <zazivi/testing/ModuleFixture.hpp>
 
@@ -71,7 +72,25 @@ void BM_QuillowInstanceBytes(benchmark::State& state) {
     state.counters["module_object_bytes"] = static_cast<double>(sizeof(Quillow));
 }
 
+// Mimoran's worker-side analysis of a full log: 1024 onsets of a swung 4-step pattern.
+void BM_AnalyzeFullLog(benchmark::State& state) {
+    shapes::EventLog log;
+    double t = 0.0;
+    for (int i = 0; i < shapes::kMaxEvents; ++i) {
+        log.times[i] = t;
+        log.values[i] = static_cast<float>(i % 4);
+        t += i % 2 ? 0.10 : 0.15;
+    }
+    log.count = shapes::kMaxEvents;
+    shapes::Analysis analysis;
+    for (auto _ : state) {
+        shapes::analyze(log, t, analysis);
+        benchmark::DoNotOptimize(analysis.status);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_AnalyzeFullLog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quillow)->DenseRange(IDLE, PUNCHING);
 BENCHMARK(BM_QuillowInstanceBytes);
