@@ -7,6 +7,7 @@
 #include "granular/Mottly.hpp"
 #include "granular/Revvan.hpp"
 #include "pelmo/Pelmo.hpp"
+#include "recorders/Quillow.hpp"
 #include "tuner/Tune.hpp"
 
 #include <DevaZazivi/sdk.hpp>
@@ -29,6 +30,7 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     plugin->addModel(modelTazmel);
     plugin->addModel(modelRevvan);
     plugin->addModel(modelFerrow);
+    plugin->addModel(modelQuillow);
     plugin->addModel(modelTune);
 }
 

@@ -76,7 +76,9 @@ std::vector<std::string> fileNames(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return names;
     try {
-        while (dirent* entry = readdir(dir)) {
+        // The large-file form: on a 32-bit system the plain one stops with an overflow error on
+        // file systems whose entry numbers need 64 bits.
+        while (dirent64* entry = readdir64(dir)) {
             if (entry->d_name[0] == '\0') break;
             names.emplace_back(entry->d_name);
         }
