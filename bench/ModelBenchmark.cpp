@@ -1,11 +1,11 @@
 // One benchmark per model the host knows, named Plugin/Model: the time of one sample at 48000 Hz
 // with every input fed (a 1 kHz sine plus a little noise, one channel) and every output patched.
 // Options before the benchmark library's own: --plugins DIR.
-#include "ModuleHarness.hpp"
 #include "PluginCatalog.hpp"
 
 #include <rack/plugin/Plugin.hpp>
 #include <rack/random.hpp>
+#include <zazivi/RackHarness.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -39,10 +39,11 @@ void modelBenchmark(benchmark::State& state, rack::plugin::Model* model) {
     static const std::vector<float> feed = makeFeed();
     rack::random::seed(1);
     try {
-        zazivi::runner::ModuleHarness h(*model, kRate);
-        h.patchOutputs();
-        h.patchInputs(1);
-        auto& inputs = h.module().inputs;
+        zazivi::RackHarness h(kRate);
+        rack::engine::Module& module = h.add(h.create(*model));
+        for (int i = 0; i < module.getNumOutputs(); ++i) h.holdOutput(module, i);
+        for (int i = 0; i < module.getNumInputs(); ++i) h.feedInput(module, i, 1);
+        auto& inputs = module.inputs;
         size_t k = 0;
         for (auto _ : state) {
             float v = feed[k];
@@ -50,7 +51,7 @@ void modelBenchmark(benchmark::State& state, rack::plugin::Model* model) {
             for (auto& in : inputs) in.voltages[0] = v;
             h.step();
         }
-        benchmark::DoNotOptimize(h.module().outputs.data());
+        benchmark::DoNotOptimize(module.outputs.data());
         state.SetItemsProcessed(state.iterations());
     } catch (const std::exception& e) {
         state.SkipWithError((std::string("the module could not be created: ") + e.what()).c_str());

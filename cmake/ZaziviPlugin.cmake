@@ -1,16 +1,21 @@
 # Functions every deliverable uses to build its plug-in, its tests and its benchmarks.
 
 # zazivi_plugin(<target> SLUG <Slug> SDK_VERSION <hex> SOURCES <files...>
-#               [INCLUDE_DIRS <dirs...>] [LIBS <libs...>] [RES_DIR <dir>])
+#               [INCLUDE_DIRS <dirs...>] [LIBS <libs...>] [RES_DIR <dir>] [PLUGIN_DIR <dir>])
 # Builds <target>_objs, an object library the tests link, and the shared plug-in laid out as the
-# host finds it: ${ZAZIVI_PLUGIN_DIR}/<Slug>/plugin.so with the deliverable's res/ beside it.
+# host finds it: <PLUGIN_DIR>/<Slug>/plugin.so with the deliverable's res/ beside it. PLUGIN_DIR is
+# ${ZAZIVI_PLUGIN_DIR}, the folder a user runs, except for plug-ins only tests load
+# (${ZAZIVI_TEST_PLUGIN_DIR}).
 function(zazivi_plugin target)
-  cmake_parse_arguments(P "" "SLUG;SDK_VERSION;RES_DIR" "SOURCES;INCLUDE_DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "SLUG;SDK_VERSION;RES_DIR;PLUGIN_DIR" "SOURCES;INCLUDE_DIRS;LIBS" ${ARGN})
   if(NOT P_SLUG)
     message(FATAL_ERROR "zazivi_plugin(${target}): SLUG is required")
   endif()
   if(NOT P_RES_DIR)
     set(P_RES_DIR ${CMAKE_CURRENT_SOURCE_DIR}/res)
+  endif()
+  if(NOT P_PLUGIN_DIR)
+    set(P_PLUGIN_DIR ${ZAZIVI_PLUGIN_DIR})
   endif()
   add_library(${target}_objs OBJECT ${P_SOURCES})
   target_include_directories(${target}_objs PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src ${P_INCLUDE_DIRS})
@@ -23,15 +28,16 @@ function(zazivi_plugin target)
   target_link_libraries(${target} PRIVATE ${target}_objs)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME plugin PREFIX ""
-    LIBRARY_OUTPUT_DIRECTORY ${ZAZIVI_PLUGIN_DIR}/${P_SLUG})
+    LIBRARY_OUTPUT_DIRECTORY ${P_PLUGIN_DIR}/${P_SLUG})
   if(EXISTS ${P_RES_DIR})
     # Copied on every build, so an edited SVG reaches the plug-in folder without a relink.
     add_custom_target(${target}_res ALL
-      COMMAND ${CMAKE_COMMAND} -E copy_directory ${P_RES_DIR} ${ZAZIVI_PLUGIN_DIR}/${P_SLUG}/res
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${P_RES_DIR} ${P_PLUGIN_DIR}/${P_SLUG}/res
       VERBATIM)
     add_dependencies(${target} ${target}_res)
   endif()
   set_property(GLOBAL APPEND PROPERTY ZAZIVI_PLUGINS "${P_SLUG}")
+  set_property(GLOBAL APPEND PROPERTY ZAZIVI_PLUGIN_FOLDERS "${P_PLUGIN_DIR}")
   set_property(GLOBAL APPEND PROPERTY ZAZIVI_PLUGIN_TARGETS "${target}")
 endfunction()
 
@@ -44,5 +50,6 @@ function(zazivi_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} zazivi_testing GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "ZAZIVI_PLUGIN_DIR=${ZAZIVI_PLUGIN_DIR};ZAZIVI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT
+      "ZAZIVI_PLUGIN_DIR=${ZAZIVI_PLUGIN_DIR};ZAZIVI_TEST_PLUGIN_DIR=${ZAZIVI_TEST_PLUGIN_DIR};ZAZIVI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

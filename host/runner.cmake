@@ -19,7 +19,7 @@ add_library(zazivi_runner STATIC
   src/runner/CheckWaivers.cpp
   src/runner/HostVolumes.cpp
   src/runner/ModuleChecker.cpp
-  src/runner/ModuleHarness.cpp
+  src/runner/ModuleEntryUpdate.cpp
   src/runner/DisplayBuffer.cpp
   src/runner/NativeModule.cpp
   src/runner/PatchDocument.cpp
@@ -73,9 +73,10 @@ else()
 endif()
 function(zazivi_add_check_tests)
   get_property(slugs GLOBAL PROPERTY ZAZIVI_PLUGINS)
-  foreach(slug IN LISTS slugs)
+  get_property(folders GLOBAL PROPERTY ZAZIVI_PLUGIN_FOLDERS)
+  foreach(slug folder IN ZIP_LISTS slugs folders)
     add_test(NAME zazivi_check_${slug}
-      COMMAND zazivi check ${slug} --seconds ${ZAZIVI_CHECK_SECONDS} --plugins ${ZAZIVI_PLUGIN_DIR}
+      COMMAND zazivi check ${slug} --seconds ${ZAZIVI_CHECK_SECONDS} --plugins ${folder}
         --root ${CMAKE_BINARY_DIR}/zazivi-root)
   endforeach()
 endfunction()
@@ -84,6 +85,7 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zazivi_add_check_tests)
 zazivi_test(host_runner_tests
   SOURCES
     tests/runner/PatchDocumentTest.cpp
+    tests/runner/ModuleEntryUpdateTest.cpp
     tests/runner/RunningPatchTest.cpp
     tests/runner/CoreSourcesTest.cpp
     tests/runner/SdkCallsTest.cpp
@@ -117,6 +119,12 @@ zazivi_refusal_test(zazivi_run_refuses_cable_to_missing_port "cables.0.: module 
   run ${ZAZIVI_TOOL_PATCHES}/missing-port.json)
 zazivi_refusal_test(zazivi_run_refuses_missing_wav "modules.0. .Core/AudioIn.: cannot read .*no-such-file.wav"
   run ${ZAZIVI_TOOL_PATCHES}/missing-wav.json)
+zazivi_refusal_test(zazivi_run_refuses_a_core_path_outside_the_volume
+  "modules.0. .Core/AudioOut.: .path. .sdc:/../../outside.wav. leads outside the volume sdc:/"
+  run ${ZAZIVI_TOOL_PATCHES}/path-outside.json)
+zazivi_refusal_test(zazivi_run_refuses_a_module_id_beyond_2_to_the_53
+  "modules.0. .Core/Clock.: id 9223372036854775807 is out of range"
+  run ${ZAZIVI_TOOL_PATCHES}/huge-id.json)
 zazivi_refusal_test(zazivi_check_refuses_unknown_plugin "no plug-in .NoSuchPlugin. is loaded"
   check NoSuchPlugin --plugins ${ZAZIVI_PLUGIN_DIR})
 set(ZAZIVI_REFUSAL_EXTRA -DBROKEN_PLUGIN=${CMAKE_BINARY_DIR}/zazivi-broken-plugins)

@@ -9,13 +9,17 @@ cmake --build build/release -j "$(nproc)"
 if [ -x build/release/host/zazivi ]; then
   zazivi=build/release/host/zazivi
   "$zazivi" list
-  mkdir -p out
+  # Everything the demo makes goes under out/: each example runs from a copy there, so its
+  # recording lands beside the copy, and the patch as it ends is saved beside it as NAME.saved.json.
+  mkdir -p out/core
   for patch in examples/*.json examples/core/*.json; do
     [ -e "$patch" ] || continue
+    copy="out/${patch#examples/}"
+    cp "$patch" "$copy"
     echo "== $patch"
-    "$zazivi" run "$patch" --seconds 4 --save "out/$(basename "$patch")"
+    "$zazivi" run "$copy" --seconds 4 --save "${copy%.json}.saved.json"
   done
-  echo "Recordings and saved patches are in out/ and beside the example patches."
+  echo "Recordings and saved patches are in out/."
 else
   echo "Built plug-ins:"
   ls build/release/plugins

@@ -28,7 +28,7 @@ struct DataIndexTest : ::testing::Test {
 };
 
 TEST_F(DataIndexTest, DataFolderItselfIsAFolderHoweverItIsWritten) {
-    for (const std::string& p : {root(), root() + "/", root() + "//", "/" + root()}) {
+    for (const std::string& p : {root(), root() + "/", root() + "//", std::string("/").append(root())}) {
         int isDir = -1;
         uint32_t size = 99;
         ASSERT_EQ(brevo_mm_asset_stat(p.c_str(), &isDir, &size), 1) << p;

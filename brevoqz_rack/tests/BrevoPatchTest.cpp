@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 #include <string>
 
@@ -289,7 +290,9 @@ TEST_F(BrevoPatchTest, SceneRegistrationOrder) {
         const Parameter& b = byId(492 + c.k);
         EXPECT_STREQ(a.stream_name, c.stream) << c.k;
         EXPECT_EQ(a.address, c.address) << c.k;
-        EXPECT_EQ(b.address, std::string(c.address).replace(7, 1, "b")) << c.k;
+        std::string sceneB = c.address;
+        sceneB[7] = 'b';
+        EXPECT_EQ(b.address, sceneB) << c.k;
         EXPECT_EQ(a.ctrltype, c.type) << c.k;
         EXPECT_EQ(b.ctrltype, c.type) << c.k;
         EXPECT_EQ(a.ctrlgroup, c.group) << c.k;
@@ -451,7 +454,19 @@ TEST_F(BrevoPatchTest, EachPatchNamesItsOwnLfoPhase) {
 }
 
 TEST_F(BrevoPatchTest, CountedSetOfAnOscillatorSlotIsItsWavetablesFrameCount) {
-    EXPECT_EQ(patch.scenes[0].oscillators[0].getCountedSetSize(), 0);
+    // A morph control bound to the slot counts the frames of whatever wavetable the slot holds now.
+    auto& slot = patch.scenes[0].oscillators[0];
+    Parameter morph = paramtest::typed(ctl_morph, 0.35f);
+    morph.set_user_data(&slot);
+    char buf[256];
+    for (auto [frames, shown] : {std::pair{6, "3 / 6"}, std::pair{2, "1 / 2"}}) {
+        std::vector<float> data(static_cast<size_t>(64) * frames, 0.25f);
+        wt_header h{{0, 0, 0, 0}, 64, static_cast<int16_t>(frames), 0};
+        ASSERT_TRUE(slot.wavetable.BuildWT(data.data(), h, false));
+        EXPECT_EQ(slot.getCountedSetSize(), frames);
+        morph.get_display_alt(buf);
+        EXPECT_STREQ(buf, shown);
+    }
 }
 
 TEST_F(BrevoPatchTest, UpdateControlsTypesTheSlotsAndLeavesNoOscillator) {

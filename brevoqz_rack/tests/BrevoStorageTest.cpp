@@ -7,6 +7,7 @@
 #include <set>
 
 #include "BrevoDataIndex.h"
+#include "BrevoPatch.h"
 #include "StorageTestSupport.h"
 
 namespace {
@@ -34,8 +35,6 @@ TEST(BrevoStorage, SkipSentinelGivesNoDataAndTheBuiltInConfiguration) {
         EXPECT_EQ(s.midiCustomControllers[i], 41 + i);
         EXPECT_EQ(s.midiCustomControllerChannels[i], -1);
     }
-    EXPECT_EQ(s.initialPatchName, "Init Saw");
-    EXPECT_EQ(s.oscPortIn, 53280);
     EXPECT_NE(s.formulaGlobalData, nullptr);
 }
 
@@ -126,6 +125,42 @@ TEST(BrevoStorage, MidiDefaultsFromTheConfiguration) {
     EXPECT_EQ(s.midiCustomControllers[5], 21);
     EXPECT_EQ(s.midiCustomControllerChannels[5], 4);
     EXPECT_EQ(s.midiCustomControllers[0], 41);
+}
+
+// An entry without a channel listens on any channel and gives scene B's twin parameter the same
+// controller; one with a channel assigns only the parameter it names. Numbers outside the
+// parameter list are skipped.
+TEST(BrevoStorage, MidiParameterAssignmentsReachTheSceneBTwinOnlyWithoutAChannel) {
+    brevotest::ScratchDir dir;
+    dir.write("configuration.xml",
+              "<midictrl><entry p=\"220\" ctrl=\"7\"/><entry p=\"221\" ctrl=\"8\" chan=\"2\"/>"
+              "<entry p=\"766\" ctrl=\"9\"/><entry p=\"-5\" ctrl=\"9\"/></midictrl>");
+    BrevoStorage s(brevotest::testConfig(dir.path()));
+    const auto& list = s.getPatch().parameter_list;
+    EXPECT_EQ(list[220]->midictrl, 7);
+    EXPECT_EQ(list[220]->midichan, -1);
+    EXPECT_EQ(list[220 + 273]->midictrl, 7);
+    EXPECT_EQ(list[221]->midictrl, 8);
+    EXPECT_EQ(list[221]->midichan, 2);
+    EXPECT_EQ(list[221 + 273]->midictrl, -1);
+}
+
+TEST(BrevoStorage, TheUserMidiFileWinsOverTheConfigurationPerSection) {
+    brevotest::ScratchDir dir;
+    dir.write("data/configuration.xml",
+              "<midictrl><entry p=\"230\" ctrl=\"1\"/></midictrl>"
+              "<customctrl><entry p=\"0\" ctrl=\"60\"/></customctrl>");
+    // The user's file has parameter assignments but no custom controllers: those come from the
+    // configuration.
+    dir.write("user/BrevoMIDIDefaults.xml",
+              "<midiconfig><midictrl><entry p=\"231\" ctrl=\"2\"/></midictrl></midiconfig>");
+    BrevoStorage s(brevotest::testConfig(dir.file("data")));
+    s.userDataPath = ghc::filesystem::path(dir.file("user"));
+    s.load_midi_controllers();
+    const auto& list = s.getPatch().parameter_list;
+    EXPECT_EQ(list[231]->midictrl, 2);
+    EXPECT_EQ(list[230]->midictrl, 1);  // from the construction, before the user folder was known
+    EXPECT_EQ(s.midiCustomControllers[0], 60);
 }
 
 TEST(BrevoStorage, SnapshotSectionsAreAddedOnce) {

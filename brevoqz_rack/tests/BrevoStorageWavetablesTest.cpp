@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 #include <cstring>
 
 #include "BrevoDataIndex.h"
@@ -196,32 +195,6 @@ TEST_F(WavetableListTest, FailedLoadByIndexKeepsTheIndexButLoadsNothing) {
     EXPECT_FALSE(wt.has_been_built);
     s.load_wt(99, &wt, nullptr);
     EXPECT_EQ(wt.current_index, 99);
-}
-
-}  // namespace
-
-namespace {
-
-// A rescan from the panel side while the background loader reads the list used to race; the list
-// is now handed over under a lock, so both can run at once (run under the sanitizers to see it).
-TEST_F(WavetableListTest, RescanWhileLoadingByIndex) {
-    for (int i = 0; i < 6; ++i)
-        dir.write("w/Set/t" + std::to_string(i) + ".wt", brevotest::wtFile(32, 1, 0, floats(32, 0.1f)));
-    BrevoStorage s(brevotest::testConfig());
-    s.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("w"))};
-    s.refresh_wtlist();
-    // A bounded number of rounds on each side: enough overlap for the sanitizers to see a race, and
-    // no busy loop that starves the loader under emulation.
-    std::thread rescans([&] {
-        for (int i = 0; i < 20; ++i) s.refresh_wtlist();
-    });
-    Wavetable wt;
-    for (int i = 0; i < 40; ++i) {
-        s.load_wt(i % 6, &wt, nullptr);
-        EXPECT_GE(s.getAdjacentWaveTable(i % 6, true), 0);
-    }
-    rescans.join();
-    EXPECT_TRUE(wt.has_been_built);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ void appendU32(std::vector<uint8_t>& b, uint32_t v) {
 }
 
 void appendTag(std::vector<uint8_t>& b, const char* tag) {
-    b.insert(b.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
 }
 
 std::vector<uint8_t> wtFile(int32_t samples, int16_t tables, uint16_t flags, const std::vector<uint8_t>& data,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <sstream>
 
@@ -135,6 +136,62 @@ TEST(Tunings, ConstantKeyMappedToTheRootTakesNoOffset) {
     EXPECT_NEAR(t.pitch_table[256 + 60], k.tuning_pitch, 1e-9);
     EXPECT_NEAR(t.pitch_table[256 + 64] / t.pitch_table[256 + 60], std::pow(2.0, 4.0 / 12.0), 1e-9);
     EXPECT_EQ(t.scale_position_table[256 + 69], 9);
+}
+
+}  // namespace
+
+namespace {
+
+// Mapping numbers from outside (a KBM text, a patch) are bounded before any arithmetic or
+// allocation; each case is refused with a TuningError carrying the message's start, never with
+// an overflow, an endless loop or an escaping bad_alloc.
+TEST(Tunings, MappingNumbersOutOfBoundsAreRefused) {
+    struct Case {
+        const char* name;
+        void (*shape)(Tunings::KeyboardMapping&);
+        const char* messageStart;
+    };
+    const Case cases[] = {
+        {"huge key", [](Tunings::KeyboardMapping& k) { k.keys[3] = INT_MAX; }, "Mapping KBM note 2147483647"},
+        {"key just past the limit", [](Tunings::KeyboardMapping& k) { k.keys[3] = 65533; },
+         "Mapping KBM note 65533"},
+        {"huge degrees",
+         [](Tunings::KeyboardMapping& k) {
+             k.keys[3] = 24;
+             k.octave_degrees = INT_MAX;
+         },
+         "Unable to apply mapping of size 4294967294 to smaller scale of size 24"},
+        {"root far below", [](Tunings::KeyboardMapping& k) { k.middle_note = INT_MIN; },
+         "Keyboard mapping root note -2147483648"},
+        {"constant note far above", [](Tunings::KeyboardMapping& k) { k.tuning_constant_note = INT_MAX; },
+         "Keyboard mapping tuning constant note 2147483647"},
+        {"centre on a negative entry", [](Tunings::KeyboardMapping& k) { k.keys[0] = INT_MIN; },
+         "Keyboard mapping is tuning an unmapped key."},
+    };
+    for (const auto& c : cases) {
+        Tunings::KeyboardMapping k;
+        k.count = 12;
+        for (int i = 0; i < 12; ++i) k.keys.push_back(i);
+        c.shape(k);
+        try {
+            Tunings::Tuning t(Tunings::evenTemperament12NoteScale(), k);
+            ADD_FAILURE() << c.name << " was accepted";
+        } catch (const Tunings::TuningError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.messageStart, 0), 0u) << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST(Tunings, MappingsWithinTheBoundsStillBuild) {
+    Tunings::KeyboardMapping k;
+    k.count = 12;
+    for (int i = 0; i < 12; ++i) k.keys.push_back(i);
+    k.keys[11] = 65532;  // 5461 periods of 12 notes: the furthest a 12-note scale is repeated to
+    k.middle_note = 65536;
+    k.tuning_constant_note = 65536;
+    Tunings::Tuning t(Tunings::evenTemperament12NoteScale(), k);
+    EXPECT_TRUE(std::isfinite(t.log_pitch_table[0]));
+    EXPECT_TRUE(std::isfinite(t.log_pitch_table[511]));
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ namespace zazivi::tools {
 // Options every verb that loads plug-ins takes.
 inline const char* kHostOptionsHelp =
     "  --plugins DIR   the plug-in folder (default: the build's own)\n"
-    "  --root DIR      the host root holding the volumes sdc:/ and usb:/ (default: under the user's data "
-    "folder)\n";
+    "  --root DIR      the host root holding the volumes sdc:/ and usb:/, where the command works\n"
+    "                  (default: $XDG_DATA_HOME/zazivi, else ~/.local/share/zazivi)\n";
 
 class ToolHost {
   public:

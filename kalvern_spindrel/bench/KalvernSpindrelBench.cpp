@@ -1,8 +1,8 @@
 // Nanoseconds per sample of each module at 48 kHz with a running clock and every CV patched.
 #include <benchmark/benchmark.h>
 
-#include "MultaneModule.hpp"
-#include "UlvaneModule.hpp"
+#include "Multane.hpp"
+#include "Ulvane.hpp"
 
 namespace {
 

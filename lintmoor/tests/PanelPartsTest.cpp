@@ -53,22 +53,16 @@ TEST(PanelParts, CaptionsAreArtNotWidgets) {
     }
 }
 
-TEST(PanelParts, LabelTurnsAboutTheCentreOfItsBox) {
+TEST(PanelParts, FennickTitleRunsUpThePanelAndCaptionsLieFlat) {
     auto plugin = loadPlugin();
-    PanelFixture f(plugin.model("QuantizerSequencer16"));
-    // A wide label in an empty stretch of the panel, drawn flat and then turned a quarter turn.
-    const rack::math::Rect area(rack::math::Vec(20.f, 300.f), rack::math::Vec(60.f, 60.f));
-    auto* label = new PanelLabel;
-    label->box = rack::math::Rect(rack::math::Vec(20.f, 320.f), rack::math::Vec(60.f, 20.f));
-    label->text = "MMMMM";
-    label->fontSize = 12.f;
-    f.panel().addChild(label);
-
-    auto extent = [&](const Picture& p) {
+    PanelFixture f(plugin.model("Fennick"));
+    const Picture picture = f.draw();
+    // Width and height of the bright lettering inside an area of the drawn panel, in pixels.
+    auto extent = [&](rack::math::Rect area) {
         float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
         for (int y = int(area.pos.y); y < int(area.pos.y + area.size.y); ++y) {
             for (int x = int(area.pos.x); x < int(area.pos.x + area.size.x); ++x) {
-                if (p.atPanel(rack::math::Vec(float(x), float(y))).brightness() > 200.f) {
+                if (picture.atPanel(rack::math::Vec(float(x), float(y))).brightness() > 200.f) {
                     minX = std::min(minX, float(x));
                     maxX = std::max(maxX, float(x));
                     minY = std::min(minY, float(y));
@@ -76,12 +70,14 @@ TEST(PanelParts, LabelTurnsAboutTheCentreOfItsBox) {
                 }
             }
         }
-        return rack::math::Vec(maxX - minX, maxY - minY);
+        return maxX < minX ? rack::math::Vec() : rack::math::Vec(maxX - minX, maxY - minY);
     };
-    const rack::math::Vec flat = extent(f.draw());
-    label->angle = 90.f;
-    const rack::math::Vec turned = extent(f.draw());
-    EXPECT_GT(flat.x, 2.f * flat.y);
-    EXPECT_GT(turned.y, 2.f * turned.x);
-    EXPECT_NEAR(turned.y, flat.x, 2.f);
+    // The title, between the top screw and the GAIN caption, reads up the panel.
+    const rack::math::Vec title = extent(rack::math::Rect(mm(1.f, 12.f), mm(18.32f, 38.f)));
+    EXPECT_GT(title.y, 50.f) << "the title is drawn";
+    EXPECT_GT(title.y, 3.f * title.x);
+    // The GAIN caption above the knob lies flat.
+    const rack::math::Vec gain = extent(rack::math::Rect(mm(1.f, 53.f), mm(18.32f, 5.f)));
+    EXPECT_GT(gain.x, 10.f) << "the caption is drawn";
+    EXPECT_GT(gain.x, 2.f * gain.y);
 }

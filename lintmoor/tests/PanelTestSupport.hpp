@@ -29,9 +29,7 @@ inline bool isWhite(zazivi::testing::Pixel p) {
 
 // Patches an input of the fixture's module with one channel at a voltage.
 inline void patchInput(zazivi::testing::PanelFixture& f, int id, float volts) {
-    rack::engine::Input& in = f.module().inputs[id];
-    in.channels = 1;
-    in.setVoltage(volts);
+    f.setInput(id, volts);
 }
 
 }  // namespace lintmoor::testing

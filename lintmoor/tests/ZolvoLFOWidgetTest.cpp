@@ -48,7 +48,7 @@ TEST_F(ZolvoLFOWidgetTest, UnpatchingHidesThePopupAtOnce) {
     f.step();
     setSpeed(1.f);
     ASSERT_GT(whiteInPopup(), 2000);
-    f.module().inputs[ZolvoLFO::CLOCK_INPUT].channels = 0;
+    f.disconnectInput(ZolvoLFO::CLOCK_INPUT);
     f.step();
     EXPECT_EQ(popup().lastIndex, -1);
     EXPECT_LT(whiteInPopup(), 1000);

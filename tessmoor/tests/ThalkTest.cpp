@@ -2,6 +2,7 @@
 
 #include <zazivi/testing/ModuleFixture.hpp>
 #include <zazivi/testing/PanelFixture.hpp>
+#include <zazivi/testing/RackFixture.hpp>
 
 #include <cmath>
 #include <memory>
@@ -171,22 +172,16 @@ TEST_F(ThalkTest, DoubleGainDoublesTheOpenAuxPath) {
 
 TEST_F(ThalkTest, AModuleLoadedOpenFadesInFromItsFirstSample) {
     // A module added to a running engine sees frame numbers far from 0 on its first sample.
-    std::unique_ptr<rack::engine::Module> m(plugin.model("Thalk")->createModule());
-    m->params[MUTE].setValue(1.f);
-    m->inputs[IN_AUX].channels = 1;
-    m->inputs[IN_AUX].setVoltage(1.f);
-    m->outputs[OUT_AUX].channels = 1;
-    rack::engine::Module::ProcessArgs args;
-    args.sampleRate = RATE;
-    args.sampleTime = 1.f / RATE;
-    args.frame = 10 * 48000;
-    m->process(args);
-    EXPECT_EQ(m->outputs[OUT_AUX].getVoltage(), 0.f) << "no jump open on load";
-    for (int k = 0; k < 32; k++) {
-        args.frame++;
-        m->process(args);
-    }
-    EXPECT_FLOAT_EQ(m->outputs[OUT_AUX].getVoltage(), fadeIn(32));
+    zazivi::testing::RackFixture rack(RATE);
+    rack.run(10 * 48000);
+    ModuleFixture& m = rack.add(plugin.model("Thalk"));
+    m.setParam(MUTE, 1.f);
+    m.setInput(IN_AUX, 1.f);
+    m.connectOutput(OUT_AUX);
+    m.run();
+    EXPECT_EQ(m.output(OUT_AUX), 0.f) << "no jump open on load";
+    m.run(32);
+    EXPECT_FLOAT_EQ(m.output(OUT_AUX), fadeIn(32));
 }
 
 TEST(ThalkPanel, PlacesTheGridAndTogglesTheAuxFromSwitchAndMenu) {

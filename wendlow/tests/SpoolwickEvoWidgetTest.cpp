@@ -93,7 +93,8 @@ TEST_F(EvoPanelTest, PlacesControlsPortsAndLights) {
                 w = light(p.id);
                 break;
         }
-        const std::string what = std::string(1, p.kind) + std::to_string(p.id);
+        std::string what(1, p.kind);
+        what += std::to_string(p.id);
         ASSERT_NE(w, nullptr) << what;
         expectNear(panel.centerOf(w), mm(p.x, p.y), what);
     }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,7 @@ struct AssetDir {
 };
 
 std::atomic<uint8_t> mutex{0};
-std::vector<AssetDir*> openDirs;
+std::vector<std::unique_ptr<AssetDir>> openDirs;
 std::optional<std::string> rootPath;
 
 // One byte, busy spin: the listings are short and the holders never block inside.
@@ -98,8 +99,8 @@ std::optional<std::string> relativePath(const char* path) {
 }
 
 bool isOpen(void* handle) {
-    for (auto* d : openDirs)
-        if (d == handle) return true;
+    for (const auto& d : openDirs)
+        if (d.get() == handle) return true;
     return false;
 }
 
@@ -124,11 +125,11 @@ void* brevo_mm_asset_opendir(const char* path, unsigned bufferSize) {
     if (!rel) return nullptr;
     auto row = find(*rel);
     if (!row || !row->isDirectory) return nullptr;
-    auto* dir = new AssetDir;
+    auto dir = std::make_unique<AssetDir>();
     dir->dirPath = *rel;
     dir->entryBuffer.assign(((bufferSize + 15u) / 16u) * 16u, 0);
-    openDirs.push_back(dir);
-    return dir;
+    openDirs.push_back(std::move(dir));
+    return openDirs.back().get();
 }
 
 int brevo_mm_asset_readdir(void* handle, const char** name, int* isDirectory, void** buffer) {
@@ -158,8 +159,7 @@ int brevo_mm_asset_closedir(void* handle) {
     if (!handle) return 0;
     SpinGuard guard;
     for (auto it = openDirs.begin(); it != openDirs.end(); ++it) {
-        if (*it == handle) {
-            delete *it;
+        if (it->get() == handle) {
             openDirs.erase(it);
             return 1;
         }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -475,10 +476,9 @@ void BrevoPatch::update_controls(bool init, void* init_slot, bool from_streaming
 
     for (auto& slot : fx_slots) {
         if (slot.type.value.i == 0) continue;
-        if (Effect* fx = spawn_effect(slot.type.value.i, storage, &slot, nullptr)) {
+        if (std::unique_ptr<Effect> fx{spawn_effect(slot.type.value.i, storage, &slot, nullptr)}) {
             fx->init_ctrltypes();
             fx->handleStreamingMismatches(stream_revision, current_stream_revision);
-            delete fx;
         }
     }
 }

@@ -58,7 +58,8 @@ class BrevoPatch {
     std::atomic<bool> dirty{false};
     int stream_revision{0};
     int current_stream_revision{0};
-    bool comb_tuning_corrected{true};
+    // The comb delay as computed (tuned to the cutoff); false shortens it by 6 samples.
+    bool correctlyTunedCombFilter{true};
     FilterSelectorMapper filter_mapper;
     WaveShaperSelectorMapper waveshaper_mapper;
     struct PendingOffsets {

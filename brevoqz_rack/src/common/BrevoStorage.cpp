@@ -4,13 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
-
-#include "MSEGModulationHelper.h"
 
 #include "BrevoPatch.h"
+#include "MSEGModulationHelper.h"
+#include "XmlFile.h"
 
 namespace fs = ghc::filesystem;
 
@@ -32,18 +30,10 @@ const std::shared_ptr<float>& ScenesOutputData::getSceneData(int scene, int chan
 
 namespace {
 
+// The low 32 bits of the clock's tick count; the generator reduces it to a valid state.
 uint32_t clockSeed() {
     auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
-    uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(ticks) & 0xFFFFFFFFu);
-    uint32_t seed = low % 2147483647u;
-    return seed == 0 ? 1 : seed;
-}
-
-std::string readWholeFile(const fs::path& p) {
-    std::ifstream in(p.c_str(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return static_cast<uint32_t>(static_cast<uint64_t>(ticks) & 0xFFFFFFFFu);
 }
 
 }  // namespace
@@ -52,8 +42,7 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
     // Members start from their initialisers; the random source is seeded once.
     okCancelProvider = [](const std::string&, const std::string&, OkCancel def,
                           std::function<void(OkCancel)> callback) { callback(def); };
-    rng.seed(config.randomSeed ? (*config.randomSeed % 2147483647u ? *config.randomSeed % 2147483647u : 1u)
-                               : clockSeed());
+    rng.seed(config.randomSeed ? *config.randomSeed : clockSeed());
     for (auto& bank : midiProgramPatches)
         for (auto& program : bank) program = -1;
 
@@ -67,7 +56,7 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
 
     setSamplerate(48000.f);
 
-    patch = new BrevoPatch(this);
+    patch = std::make_unique<BrevoPatch>(this);
 
     sincTable = std::make_unique<vlk::filters::utilities::SincTable>();
     sincTable12Narrow = &sincTable->sincNarrow[0][0];
@@ -150,8 +139,9 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
 
     const fs::path configurationFile = dataPath / fs::path("configuration.xml");
     std::string snapshotText = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?><midictrl/>";
-    if (!dataPath.empty() && fs::exists(configurationFile)) snapshotText = readWholeFile(configurationFile);
-    snapshotDocument.Parse(snapshotText.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+    if (!dataPath.empty() && fs::exists(configurationFile))
+        snapshotText = Brevo::Storage::readWholeFile(configurationFile).value_or(std::string());
+    Brevo::Storage::parseXmlText(snapshotDocument, snapshotText);
 
     load_midi_controllers();
 
@@ -222,14 +212,11 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
     growDelayLinePool();
 }
 
-BrevoStorage::~BrevoStorage() {
-    for (int i = 0; i < delayLinePoolCount; ++i) {
-        delayLinePool[i]->~DelayLine();
-        std::free(delayLinePool[i]);
-    }
-    delayLinePoolCount = 0;
-    delete patch;
-    patch = nullptr;
+BrevoStorage::~BrevoStorage() = default;
+
+void BrevoStorage::DelayLineDeleter::operator()(DelayLine* line) const {
+    line->~DelayLine();
+    std::free(line);
 }
 
 void BrevoStorage::reportError(const std::string& message, const std::string& title,
@@ -267,16 +254,14 @@ void BrevoStorage::growDelayLinePool() {
     for (int i = 0; i < delayLineGrowth && delayLinePoolCount < delayLinePoolSize; ++i) {
         void* memory = std::aligned_alloc(16, (sizeof(DelayLine) + 15) & ~size_t(15));
         if (!memory) return;
-        delayLinePool[delayLinePoolCount++] = new (memory) DelayLine(sincTable12Narrow);
+        delayLinePool[delayLinePoolCount++].reset(new (memory) DelayLine(sincTable12Narrow));
     }
 }
 
 BrevoStorage::DelayLine* BrevoStorage::acquireDelayLine() {
     if (delayLinePoolCount == 0) growDelayLinePool();
     if (delayLinePoolCount == 0) return nullptr;
-    DelayLine* line = delayLinePool[--delayLinePoolCount];
-    delayLinePool[delayLinePoolCount] = nullptr;
-    return line;
+    return delayLinePool[--delayLinePoolCount].release();
 }
 
 void BrevoStorage::releaseDelayLine(DelayLine* line) {
@@ -284,11 +269,10 @@ void BrevoStorage::releaseDelayLine(DelayLine* line) {
     // Fault mended: a line given back to a full pool used to be written past the end of the array.
     // The pool keeps what fits and frees the rest.
     if (delayLinePoolCount >= delayLinePoolSize) {
-        line->~DelayLine();
-        std::free(line);
+        DelayLineDeleter()(line);
         return;
     }
-    delayLinePool[delayLinePoolCount++] = line;
+    delayLinePool[delayLinePoolCount++].reset(line);
 }
 
 TiXmlElement* BrevoStorage::getSnapshotSection(const char* name) {
@@ -304,7 +288,7 @@ void BrevoStorage::load_midi_controllers() {
     TiXmlDocument user;
     TiXmlElement* midiconfig = nullptr;
     const fs::path file = userDataPath / fs::path("BrevoMIDIDefaults.xml");
-    if (!userDataPath.empty() && user.LoadFile(file.c_str()))
+    if (!userDataPath.empty() && Brevo::Storage::loadXmlFile(user, file))
         midiconfig = user.FirstChildElement("midiconfig");
 
     TiXmlElement* mc = midiconfig ? midiconfig->FirstChildElement("midictrl") : nullptr;

@@ -21,6 +21,7 @@
 #include "Filesystem.h"
 #include "FormulaModulationHelper.h"
 #include "FxUserPreset.h"
+#include "MinimalStandardRandom.h"
 #include "Tunings.h"
 #include "UserDefaults.h"
 #include "Wavetable.h"
@@ -151,7 +152,6 @@ class BrevoStorage {
     BrevoStorage& operator=(const BrevoStorage&) = delete;
 
     BrevoPatch& getPatch() const { return *patch; }
-    bool hasPatch() const { return patch != nullptr; }
 
     // Errors
     void reportError(const std::string& message, const std::string& title,
@@ -214,7 +214,7 @@ class BrevoStorage {
     int delayLinesInPool() const { return delayLinePoolCount; }
 
     // Random source, seeded once per storage
-    std::minstd_rand rng;
+    StorageRandom rng;
     std::uniform_int_distribution<int> rand_int_dist{0, 2147483647};
     std::uniform_real_distribution<float> rand_pm1{-1.f, 1.f};
     std::uniform_real_distribution<float> rand_01{0.f, 1.f};
@@ -335,7 +335,12 @@ class BrevoStorage {
     bool buildWavetableLocked(Wavetable* wt, void* data, wt_header& header, bool appendSilence);
     void reportBuildFailure(const wt_header& header);
 
-    BrevoPatch* patch{nullptr};
-    DelayLine* delayLinePool[delayLinePoolSize]{};
+    // Lines are made with the 16-byte-aligned C allocation; the deleter matches it.
+    struct DelayLineDeleter {
+        void operator()(DelayLine* line) const;
+    };
+
+    std::unique_ptr<BrevoPatch> patch;
+    std::unique_ptr<DelayLine, DelayLineDeleter> delayLinePool[delayLinePoolSize];
     int delayLinePoolCount{0};
 };

@@ -118,8 +118,8 @@ float BrevoStorage::db_to_linear(float x) const {
 }
 
 float BrevoStorage::lookup_waveshape(int type, float x) const {
-    const float* T = vlk::waveshapers::globalWaveshaperTables() +
-                     std::clamp(type, 0, vlk::waveshapers::n_ws_types - 1) * vlk::waveshapers::ws_table_size;
+    const float* T = vlk::waveshapers::globalWaveshaperTables
+                         .shapers[std::clamp(type, 0, vlk::waveshapers::n_ws_types - 1)];
     float y = 32.f * x + 512.f;
     int i = static_cast<int>(y);
     if (i > 1021) return 1.f;
@@ -129,8 +129,8 @@ float BrevoStorage::lookup_waveshape(int type, float x) const {
 }
 
 float BrevoStorage::lookup_waveshape_warp(int type, float x) const {
-    const float* T = vlk::waveshapers::globalWaveshaperTables() +
-                     std::clamp(type, 0, vlk::waveshapers::n_ws_types - 1) * vlk::waveshapers::ws_table_size;
+    const float* T = vlk::waveshapers::globalWaveshaperTables
+                         .shapers[std::clamp(type, 0, vlk::waveshapers::n_ws_types - 1)];
     float y = 256.f * x + 512.f;
     int i = static_cast<int>(y);
     float w = y - i;

@@ -187,7 +187,8 @@ path path::filename() const {
 }
 
 path path::extension() const {
-    std::string name = filename().m_path;
+    const path leaf = filename();
+    const std::string& name = leaf.m_path;
     if (name == "." || name == "..") return path();
     auto pos = name.rfind('.');
     if (pos == std::string::npos || pos == 0) return path();
@@ -277,7 +278,7 @@ path path::lexically_relative(const path& base) const {
         if (!out.empty()) out += "/";
         out += a[k];
     }
-    if (out.empty()) out = ".";
+    if (out.empty()) out.push_back('.');
     return fromNormalised(out);
 }
 

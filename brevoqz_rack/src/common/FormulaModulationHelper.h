@@ -3,6 +3,7 @@
 // record and the per-source evaluator state. The host has no script evaluator, so evaluation leaves
 // the state as it is and the Formula shape writes no output values.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,7 +39,9 @@ struct EvaluatorState {
     bool retrigger_FEG{false};
     bool is_display{false};
     int32_t key{60}, channel{0}, velocity{0};
-    std::string* error{nullptr};  // owned; the pending evaluator error text
+    // A script evaluator's pending error. This host has no evaluator, so nothing sets them, and the
+    // LFO's block (the audio thread) does not look at them: reporting prints and allocates.
+    std::unique_ptr<std::string> error;
     bool hasError{false};
     int32_t outputCount{0};
     int32_t evaluatorIdentity{0};

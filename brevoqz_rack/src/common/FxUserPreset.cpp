@@ -4,9 +4,11 @@
 #include <cmath>
 #include <deque>
 
+#include <fmt/format.h>
 #include <tinyxml.h>
 
 #include "BrevoStorage.h"
+#include "XmlFile.h"
 
 namespace Brevo::Storage {
 
@@ -39,7 +41,7 @@ bool FxUserPreset::readFromXMLSnapshot(Preset& preset, TiXmlElement* s) {
     int type = 0;
     if (s->QueryIntAttribute("type", &type) == TIXML_SUCCESS) preset.effectType = type;
     for (int i = 0; i < 12; ++i) {
-        const std::string p = "p" + std::to_string(i);
+        const std::string p = fmt::format("p{}", i);
         double v = 0;
         if (s->QueryDoubleAttribute(p.c_str(), &v) == TIXML_SUCCESS)
             preset.paramValues[i] = static_cast<float>(v);
@@ -95,7 +97,7 @@ void FxUserPreset::doPresetRescan(BrevoStorage* storage, bool forceRescan) {
         Preset preset;
         preset.filePath = file.generic_string();
         TiXmlDocument doc;
-        if (!doc.LoadFile(file.c_str())) continue;
+        if (!loadXmlFile(doc, file)) continue;
         TiXmlElement* single = nullptr;
         for (TiXmlNode* n = doc.FirstChild("single-fx"); n && !single; n = n->NextSibling("single-fx"))
             single = n->ToElement();

@@ -2,25 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <iostream>
 
 #include "BrevoStorage.h"
 
 const int lt_num_deforms[n_lfo_types] = {3, 3, 0, 3, 0, 2, 3, 2, 0, 3};
 
 namespace {
-
-constexpr uint32_t kModulus = 2147483647u;
-
-uint32_t minstdStep(uint32_t state, uint32_t multiplier) {
-    return static_cast<uint32_t>((static_cast<uint64_t>(state) * multiplier) % kModulus);
-}
-
-float unitFromState(uint32_t state) {
-    float u = static_cast<float>(static_cast<double>(state - 1) * (1.0 / 2147483648.0));
-    return u >= 1.f ? std::nextafter(1.f, 0.f) : u;
-}
 
 float bend(float v, float d) {
     const float b = 0.5f * std::clamp(d, -3.f, 3.f);
@@ -96,8 +83,6 @@ LFOModulationSource::LFOModulationSource() {
 
 LFOModulationSource::~LFOModulationSource() {
     Brevo::Formula::cleanEvaluatorState(formulaState);
-    delete formulaState.error;
-    formulaState.error = nullptr;
 }
 
 int LFOModulationSource::get_active_outputs() {
@@ -105,17 +90,7 @@ int LFOModulationSource::get_active_outputs() {
 }
 
 float LFOModulationSource::drawUniform() {
-    randomState = minstdStep(randomState, 16807u);
-    return randomLow + (randomHigh - randomLow) * unitFromState(randomState);
-}
-
-float LFOModulationSource::storageUniform01() {
-    return unitFromState(static_cast<uint32_t>(storage->rng()));
-}
-
-uint32_t LFOModulationSource::nextMsegSeed() {
-    msegSeedState = minstdStep(msegSeedState, 48271u);
-    return msegSeedState;
+    return randomState.nextIn(randomLow, randomHigh);
 }
 
 void LFOModulationSource::assign(BrevoStorage* s, LFOStorage* lfo, pdata* localdata, BrevoVoiceState* state,
@@ -155,14 +130,12 @@ void LFOModulationSource::assign(BrevoStorage* s, LFOStorage* lfo, pdata* locald
     idxDeform = lfo->deform.scene_index;
 
     if (isDisplaySource) {
-        randomState = 46;
-        msegSeedState = 2112;
+        randomState.seed(46);
+        msegSeedState.seed(2112);
     } else {
-        randomState = storage->rand_u32() % kModulus;
-        if (randomState == 0) randomState = 1;
-        msegSeedState = storage->rand_u32() % kModulus;
-        if (msegSeedState == 0) msegSeedState = 1;
-        msegState = Brevo::MSEG::EvaluatorState(nextMsegSeed());
+        randomState.seed(storage->rand_u32());
+        msegSeedState.seed(storage->rand_u32());
+        msegState = Brevo::MSEG::EvaluatorState(msegSeedState());
     }
     randomLow = -1.f;
     randomHigh = 1.f;
@@ -200,7 +173,7 @@ int LFOModulationSource::stepForCycle() const {
 }
 
 void LFOModulationSource::attackFrom(float level) {
-    if (!isDisplaySource) msegState = Brevo::MSEG::EvaluatorState(nextMsegSeed());
+    if (!isDisplaySource) msegState = Brevo::MSEG::EvaluatorState(msegSeedState());
     if (!phaseInitialised) initPhaseFromStartPhase();
 
     restartLevel = level;
@@ -252,7 +225,7 @@ void LFOModulationSource::attackFrom(float level) {
                 splitMsegPhase();
                 break;
             case lm_random:
-                phase = storageUniform01();
+                phase = storage->rng.nextUnit();
                 cycleCount = 0;
                 splitMsegPhase();
                 if (stepSequencer && stepSequencer->loop_end != 0)
@@ -425,14 +398,6 @@ void LFOModulationSource::process_block() {
         triggerA = formulaState.retrigger_FEG;
         triggerB = formulaState.retrigger_AEG;
         if (!formulaState.useEnvelope) E = 1.f;
-        if (formulaState.hasError && formulaState.error) {
-            std::string message = *formulaState.error;
-            delete formulaState.error;
-            formulaState.error = nullptr;
-            formulaState.hasError = false;
-            storage->reportError(message, "Formula Evaluator Error", BrevoStorage::GENERAL_ERROR, true);
-            std::cout << "ERROR: " << message << std::endl;
-        }
         return;
     }
 

@@ -7,6 +7,7 @@
 
 #include "FormulaModulationHelper.h"
 #include "MSEGModulationHelper.h"
+#include "MinimalStandardRandom.h"
 #include "ModulationSource.h"
 #include "Parameter.h"
 #include "PatchStorageTypes.h"
@@ -103,18 +104,16 @@ class LFOModulationSource : public ModulationSource {
     int idxMagnitude{0}, idxRate{0}, idxAttack{0}, idxDecay{0}, idxDelay{0}, idxHold{0}, idxSustain{0},
         idxRelease{0}, idxStartPhase{0}, idxDeform{0};
     float smoothedOutputs[2]{};
-    uint32_t randomState{1};
+    LfoRandom randomState;
     float randomLow{0.f}, randomHigh{1.f};
     std::function<float()> randomSource;
     // Seeds for the MSEG evaluator of each attack: drawn at binding from the storage's generator, so
     // that an attack on the audio thread never touches the platform's random device.
-    uint32_t msegSeedState{1};
+    StorageRandom msegSeedState;
 
   private:
     float value(int index) const { return parameterValues[index].f; }
     float drawUniform();
-    float storageUniform01();
-    uint32_t nextMsegSeed();
     void splitMsegPhase();
     int stepForCycle() const;
     float correlatedNoise(float k);

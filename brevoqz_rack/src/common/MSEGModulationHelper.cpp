@@ -4,12 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <random>
 
 namespace Brevo::MSEG {
 
 namespace {
-
-constexpr uint32_t kModulus = 2147483647u;
 
 float bend(float y, float b) {
     return y - b * y * y + b;
@@ -91,15 +90,11 @@ EvaluatorState::EvaluatorState(uint32_t s) {
 }
 
 void EvaluatorState::seed(uint32_t s) {
-    randomState = s % kModulus;
-    if (randomState == 0) randomState = 1;
+    randomState.seed(s);
 }
 
 float EvaluatorState::uniform() {
-    randomState = static_cast<uint32_t>((static_cast<uint64_t>(randomState) * 48271u) % kModulus);
-    float u = static_cast<float>(static_cast<double>(randomState - 1) * (1.0 / 2147483648.0));
-    if (u >= 1.f) u = std::nextafter(1.f, 0.f);
-    return randomLow + (randomHigh - randomLow) * u;
+    return randomState.nextIn(randomLow, randomHigh);
 }
 
 void rebuildCache(MSEGStorage* ms) {

@@ -1,9 +1,8 @@
 #pragma once
 // Evaluation of MSEG shapes: the timing cache, the value at a time, and the two default shapes.
 #include <cstdint>
-#include <random>
-
 #include "MSEGStorage.h"
+#include "MinimalStandardRandom.h"
 
 namespace Brevo::MSEG {
 
@@ -25,7 +24,7 @@ struct EvaluatorState {
     double releaseStartPhase{0.0};
     double timeAlongSegment{0.0};
     float releaseStartValue{0.f};
-    uint32_t randomState{1};  // minimal-standard generator, multiplier 48271
+    StorageRandom randomState;
     float randomLow{-1.f}, randomHigh{1.f};
 
     void seed(uint32_t s);

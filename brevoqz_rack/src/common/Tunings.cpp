@@ -4,6 +4,9 @@
 #include <cmath>
 #include <istream>
 #include <locale>
+#include <new>
+#include <stdexcept>
+#include <utility>
 #include <sstream>
 
 namespace Tunings {
@@ -158,7 +161,16 @@ KeyboardMapping::KeyboardMapping() {
 
 Tuning::Tuning() : Tuning(evenTemperament12NoteScale(), KeyboardMapping(), false) {}
 
-Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmapped)
+// The tables cover notes -256..255. A mapping note beyond this magnitude is no key of any keyboard;
+// the bound keeps every note difference and table index well inside an int.
+constexpr int maxMappingNote = 1 << 16;
+// The most degrees a mapping may reach by repeating the scale: many periods of every table note,
+// while the repeated scale stays a few megabytes.
+constexpr int64_t maxExtendedScaleDegrees = 1 << 16;
+
+// Out of memory while copying or extending a scale is a tuning that can't be built, reported like
+// every other one.
+Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmapped) try
     : scale(s_in), mapping(k_in), allow_tuning_center_on_unmapped(allowUnmapped) {
     Scale s = s_in;
     KeyboardMapping k = k_in;
@@ -174,10 +186,27 @@ Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmappe
         throw TuningError("Unable to apply a mapping of " + std::to_string(k.count) +
                           " keys that holds only " + std::to_string(k.keys.size()) + " entries.");
 
+    for (auto [what, note] :
+         {std::pair{"root", k.middle_note}, std::pair{"tuning constant", k.tuning_constant_note}})
+        if (note < -maxMappingNote || note > maxMappingNote)
+            throw TuningError("Keyboard mapping " + std::string(what) + " note " + std::to_string(note) +
+                              " lies outside " + std::to_string(-maxMappingNote) + " to " +
+                              std::to_string(maxMappingNote) + ".");
+
+    int64_t octaveDegrees = k.octave_degrees;
     if (k.count > 0) {
-        int F = 1;
-        for (int key : k.keys)
-            F = std::max(F, static_cast<int>(std::ceil(static_cast<double>(key) / s.count)));
+        int F = 1, furthest = 0;
+        for (int key : k.keys) {
+            const int periods = static_cast<int>(std::ceil(static_cast<double>(key) / s.count));
+            if (periods > F) {
+                F = periods;
+                furthest = key;
+            }
+        }
+        if (F > 1 && static_cast<int64_t>(F) * s.count > maxExtendedScaleDegrees)
+            throw TuningError("Mapping KBM note " + std::to_string(furthest) + " lies beyond " +
+                              std::to_string(maxExtendedScaleDegrees) + " degrees of the scale of size " +
+                              std::to_string(s.count) + ".");
         if (F > 1) {
             std::vector<Tone> extended = s.tones;
             double period = s.tones.back().cents;
@@ -190,14 +219,15 @@ Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmappe
                     extended.push_back(c);
                 }
             }
-            s.tones = extended;
+            s.tones = std::move(extended);
             s.count = F * s.count;
-            k.octave_degrees = k.octave_degrees ? F * k.octave_degrees : s.count;
+            octaveDegrees = octaveDegrees ? F * octaveDegrees : s.count;
         }
     }
-    if (s.count < k.octave_degrees)
-        throw TuningError("Unable to apply mapping of size " + std::to_string(k.octave_degrees) +
+    if (s.count < octaveDegrees)
+        throw TuningError("Unable to apply mapping of size " + std::to_string(octaveDegrees) +
                           " to smaller scale of size " + std::to_string(s.count));
+    k.octave_degrees = static_cast<int>(octaveDegrees);
 
     const double period = s.tones.back().octave_value - 1.0;
     int d = k.tuning_constant_note - k.middle_note;
@@ -206,7 +236,8 @@ Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmappe
     if (k.count >= 1) {
         reducedPosition = positiveMod(d, k.count);
         d = k.keys[reducedPosition];
-        if (d == -1) unmappedKey(k, reducedPosition);
+        // -1 marks an unmapped key; the tables read any other negative entry the same way.
+        if (d < 0) unmappedKey(k, reducedPosition);
         // A constant key that plays the root has no offset from it; only its scale position is the
         // key's place in the mapping.
         mappedToRoot = d == 0;
@@ -280,6 +311,12 @@ Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmappe
         log_pitch_table[j] = B + r;
         pitch_table[j] = std::pow(2.0, B + r);
     }
+} catch (const std::bad_alloc&) {
+    throw TuningError("Not enough memory to build the tuning of a scale of size " +
+                      std::to_string(s_in.count) + ".");
+} catch (const std::length_error&) {
+    throw TuningError("Not enough memory to build the tuning of a scale of size " +
+                      std::to_string(s_in.count) + ".");
 }
 
 double Tuning::frequencyForMidiNote(int mn) const {

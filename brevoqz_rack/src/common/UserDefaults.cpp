@@ -7,6 +7,7 @@
 #include <tinyxml.h>
 
 #include "BrevoStorage.h"
+#include "XmlFile.h"
 
 namespace vlk::plugininfra::defaults {
 
@@ -28,7 +29,7 @@ void Provider<E, N>::readDefaultsFile(bool forceRead) {
     if (!ghc::filesystem::exists(file)) return;
 
     TiXmlDocument doc;
-    if (!doc.LoadFile(file.c_str())) return;
+    if (!Brevo::Storage::loadXmlFile(doc, file)) return;
     TiXmlNode* node = doc.FirstChild("defaults");
     TiXmlElement* defaults = node ? node->ToElement() : nullptr;
     if (!defaults) {

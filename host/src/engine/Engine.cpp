@@ -66,16 +66,18 @@ void Engine::stepExpanders() {
 }
 
 int64_t Engine::takeId(int64_t wanted) {
-    if (wanted >= 0 && moduleById.find(wanted) == moduleById.end()) {
+    if (wanted >= 0 && wanted <= kMaxModuleId && moduleById.find(wanted) == moduleById.end()) {
         nextId = std::max(nextId, wanted + 1);
         return wanted;
     }
+    // A module may have taken kMaxModuleId itself; new ids then look for a gap from the bottom.
+    if (nextId > kMaxModuleId) nextId = 0;
     while (moduleById.count(nextId)) nextId++;
     return nextId++;
 }
 
-void Engine::addModule(Module* module) {
-    if (!module || std::find(modules.begin(), modules.end(), module) != modules.end()) return;
+bool Engine::insertModule(Module* module) {
+    if (!module || !moduleSet.insert(module).second) return false;
     module->id = takeId(module->id);
     modules.push_back(module);
     moduleById[module->id] = module;
@@ -84,21 +86,28 @@ void Engine::addModule(Module* module) {
     e.sampleRate = sampleRate;
     e.sampleTime = 1.f / sampleRate;
     module->onSampleRateChange(e);
-    updateExpanders();
+    return true;
+}
+
+void Engine::addModule(Module* module) {
+    if (insertModule(module)) updateExpanders();
+}
+
+void Engine::addModules(const std::vector<Module*>& added) {
+    bool any = false;
+    for (Module* module : added) any = insertModule(module) || any;
+    if (any) updateExpanders();
 }
 
 void Engine::removeModule(Module* module) {
     auto it = std::find(modules.begin(), modules.end(), module);
     if (it == modules.end()) return;
     // Cables to or from the module go with it.
-    std::vector<Cable*> attached;
-    for (Cable* c : cables) {
-        if (c->inputModule == module || c->outputModule == module) attached.push_back(c);
+    for (size_t i = cables.size(); i-- > 0;) {
+        if (cables[i]->inputModule == module || cables[i]->outputModule == module) removeCableAt(i);
     }
-    for (Cable* c : attached) removeCable(c);
     module->onRemove(Module::RemoveEvent{});
-    modules.erase(it);
-    moduleById.erase(module->id);
+    forgetModule(it);
     for (Module* m : modules) {
         for (Module::Expander* e : {&m->leftExpander, &m->rightExpander}) {
             if (e->module == module) {
@@ -107,6 +116,14 @@ void Engine::removeModule(Module* module) {
             }
         }
     }
+}
+
+void Engine::forgetModule(std::vector<Module*>::iterator it) {
+    Module* module = *it;
+    modules.erase(it);
+    moduleSet.erase(module);
+    auto byId = moduleById.find(module->id);
+    if (byId != moduleById.end() && byId->second == module) moduleById.erase(byId);
 }
 
 Module* Engine::getModule(int64_t moduleId) const {
@@ -144,7 +161,11 @@ json_t* Engine::moduleToJson(Module* module) {
 
 void Engine::moduleFromJson(Module* module, json_t* rootJ) {
     module->fromJson(rootJ);
-    updateExpanders();
+    // Only this module's neighbour ids can have changed.
+    if (moduleSet.count(module)) {
+        updateExpander(module, module->leftExpander, 0);
+        updateExpander(module, module->rightExpander, 1);
+    }
 }
 
 void Engine::updateExpander(Module* module, Module::Expander& expander, uint8_t side) {
@@ -175,19 +196,18 @@ float Engine::getParamValue(Module* module, int paramId) const {
 
 bool Engine::addCable(Cable* cable) {
     if (!cable || !cable->inputModule || !cable->outputModule) return false;
-    if (!getModule(cable->inputModule->id) || !getModule(cable->outputModule->id)) return false;
+    if (!moduleSet.count(cable->inputModule) || !moduleSet.count(cable->outputModule)) return false;
     if (cable->inputId < 0 || cable->inputId >= int(cable->inputModule->inputs.size())) return false;
     if (cable->outputId < 0 || cable->outputId >= int(cable->outputModule->outputs.size())) return false;
-    for (Cable* c : cables) {
-        if (c == cable) return false;
-        if (c->inputModule == cable->inputModule && c->inputId == cable->inputId) return false;
-    }
-    if (cable->id < 0 || getCable(cable->id)) {
-        int64_t id = 1;
-        for (Cable* c : cables) id = std::max(id, c->id + 1);
-        cable->id = id;
-    }
+    auto sameCable = cableById.find(cable->id);
+    if (sameCable != cableById.end() && sameCable->second == cable) return false;
+    if (inputsTaken.count({cable->inputModule, cable->inputId})) return false;
+    if (cable->id < 0 || cable->id > kMaxModuleId || sameCable != cableById.end()) cable->id = nextCableId;
+    nextCableId = std::max(nextCableId, cable->id + 1);
     cables.push_back(cable);
+    cableById[cable->id] = cable;
+    inputsTaken.insert({cable->inputModule, cable->inputId});
+    outputCables[{cable->outputModule, cable->outputId}]++;
     Output& out = cable->outputModule->outputs[cable->outputId];
     bool outputWasFree = out.channels == 0;
     if (outputWasFree) out.channels = 1;
@@ -201,17 +221,25 @@ bool Engine::addCable(Cable* cable) {
 }
 
 void Engine::removeCable(Cable* cable) {
-    auto it = std::find(cables.begin(), cables.end(), cable);
-    if (it == cables.end()) return;
-    cables.erase(it);
+    auto it = cableById.find(cable ? cable->id : -1);
+    if (it == cableById.end() || it->second != cable) return;
+    // Searched from the end: clearing removes the last cable first.
+    auto at = std::find(cables.rbegin(), cables.rend(), cable);
+    removeCableAt(size_t(std::distance(at, cables.rend())) - 1);
+}
+
+void Engine::removeCableAt(size_t index) {
+    Cable* cable = cables[index];
+    cables.erase(cables.begin() + std::ptrdiff_t(index));
+    cableById.erase(cable->id);
+    inputsTaken.erase({cable->inputModule, cable->inputId});
     Input& in = cable->inputModule->inputs[cable->inputId];
     in.channels = 0;
     in.clearVoltages();
     cable->inputModule->onPortChange(Module::PortChangeEvent{false, Port::INPUT, cable->inputId});
-    bool outputStillUsed = std::any_of(cables.begin(), cables.end(), [&](Cable* c) {
-        return c->outputModule == cable->outputModule && c->outputId == cable->outputId;
-    });
-    if (!outputStillUsed) {
+    auto uses = outputCables.find({cable->outputModule, cable->outputId});
+    if (uses != outputCables.end() && --uses->second == 0) {
+        outputCables.erase(uses);
         Output& out = cable->outputModule->outputs[cable->outputId];
         out.channels = 0;
         out.clearVoltages();
@@ -220,10 +248,8 @@ void Engine::removeCable(Cable* cable) {
 }
 
 Cable* Engine::getCable(int64_t cableId) const {
-    for (Cable* c : cables) {
-        if (c->id == cableId) return c;
-    }
-    return nullptr;
+    auto it = cableById.find(cableId);
+    return it == cableById.end() ? nullptr : it->second;
 }
 
 std::vector<int64_t> Engine::getCableIds() const {
@@ -233,8 +259,30 @@ std::vector<int64_t> Engine::getCableIds() const {
 }
 
 void Engine::clear() {
-    while (!cables.empty()) removeCable(cables.back());
-    while (!modules.empty()) removeModule(modules.back());
+    while (!cables.empty()) removeCableAt(cables.size() - 1);
+    // Every module leaves, the last added first; a neighbour still in the engine hears that its
+    // neighbour left, as with removeModule, but without a search over all modules per removal.
+    std::unordered_map<const Module*, size_t> position;
+    for (size_t i = 0; i < modules.size(); ++i) position[modules[i]] = i;
+    std::vector<std::vector<std::pair<Module*, uint8_t>>> pointingAt(modules.size());
+    for (Module* m : modules) {
+        for (uint8_t side : {0, 1}) {
+            const Module::Expander& e = side == 0 ? m->leftExpander : m->rightExpander;
+            auto it = e.module ? position.find(e.module) : position.end();
+            if (it != position.end()) pointingAt[it->second].push_back({m, side});
+        }
+    }
+    while (!modules.empty()) {
+        Module* module = modules.back();
+        module->onRemove(Module::RemoveEvent{});
+        forgetModule(modules.end() - 1);
+        for (auto [m, side] : pointingAt[modules.size()]) {
+            Module::Expander& e = side == 0 ? m->leftExpander : m->rightExpander;
+            if (!moduleSet.count(m) || e.module != module) continue;
+            e.module = nullptr;
+            m->onExpanderChange(Module::ExpanderChangeEvent{side});
+        }
+    }
 }
 
 }  // namespace rack::engine

@@ -2,10 +2,10 @@
 
 #include "AllocationCounter.hpp"
 #include "CheckWaivers.hpp"
-#include "ModuleHarness.hpp"
 
 #include <rack/plugin/Plugin.hpp>
 #include <rack/random.hpp>
+#include <zazivi/RackHarness.hpp>
 
 #include <jansson.h>
 
@@ -66,6 +66,34 @@ struct Violation {
     int64_t frame = 0;
 };
 
+// One module alone on a harness, every output patched, as a rack would hold it.
+class CheckedModule {
+  public:
+    CheckedModule(rack::plugin::Model& model, float rate)
+        : harness_(rate), module_(harness_.add(harness_.create(model))) {}
+    RackHarness& harness() { return harness_; }
+    rack::engine::Module& module() { return module_; }
+    void patchOutputs() {
+        for (int i = 0; i < module_.getNumOutputs(); ++i) harness_.holdOutput(module_, i);
+    }
+    // Every input patched with `channels` channels at 0 V, or unpatched for 0.
+    void patchInputs(int channels) {
+        for (int i = 0; i < module_.getNumInputs(); ++i) {
+            if (channels > 0) {
+                harness_.feedInput(module_, i, channels);
+                module_.inputs[i].clearVoltages();
+            } else {
+                harness_.unfeedInput(module_, i);
+            }
+        }
+    }
+    void step() { harness_.step(); }
+
+  private:
+    RackHarness harness_;
+    rack::engine::Module& module_;
+};
+
 std::string volts(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.5g V", double(v));
@@ -74,7 +102,7 @@ std::string volts(float v) {
 
 // Runs `frames` samples; returns the first output outside the bound. Nothing in this loop
 // allocates, so whatever the counter sees comes from the module.
-Violation run(ModuleHarness& h, int64_t frames, const Scenario& scenario, float bound, Noise& noise,
+Violation run(CheckedModule& h, int64_t frames, const Scenario& scenario, float bound, Noise& noise,
               bool countAllocations) {
     Violation v;
     auto& module = h.module();
@@ -107,7 +135,7 @@ Violation run(ModuleHarness& h, int64_t frames, const Scenario& scenario, float 
     return v;
 }
 
-std::string describe(ModuleHarness& h, const Violation& v, const char* when, float rate) {
+std::string describe(CheckedModule& h, const Violation& v, const char* when, float rate) {
     auto& module = h.module();
     std::string name = module.outputInfos[v.output] ? module.outputInfos[v.output]->name : "";
     std::string text = "output " + std::to_string(v.output);
@@ -148,7 +176,7 @@ std::string firstDifference(json_t* a, json_t* b, const std::string& path) {
 
 json_t* savedState(rack::engine::Module& module) {
     json_t* j = module.toJson();
-    // The engine gives ids; a fresh module outside the engine has none.
+    // The engine gives ids; the fresh module's differs.
     json_object_del(j, "id");
     return j;
 }
@@ -185,7 +213,7 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
     for (float rate : kCheckRates) {
         char what[64];
         std::snprintf(what, sizeof what, "creating and destroying at %.0f Hz", double(rate));
-        if (!guarded(failures, what, [&] { ModuleHarness h(model, rate); })) return result;
+        if (!guarded(failures, what, [&] { CheckedModule h(model, rate); })) return result;
     }
 
     rack::random::seed(options_.seed);
@@ -195,12 +223,13 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
     if (!counting) result.notes.push_back("allocations not counted (this program has no allocation hooks)");
 
     guarded(failures, "running", [&] {
-        ModuleHarness h(model, kRunRate);
+        CheckedModule h(model, kRunRate);
         h.patchOutputs();
         AllocationCounter::reset();
         bool first = true;
         for (const auto& scenario : kScenarios) {
-            if (scenario.randomize) h.engine().randomizeModule(&h.module());
+            if (scenario.randomize)
+                h.harness().inContext([&] { h.harness().engine().randomizeModule(&h.module()); });
             h.patchInputs(scenario.channels);
             Violation v = run(h, frames, scenario, bound, noise, counting && !first);
             if (v.found) failures.push_back(describe(h, v, scenario.label, kRunRate));
@@ -214,12 +243,12 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         const Scenario noise1 = kScenarios[4];
         const int64_t shortRun = std::max<int64_t>(1, frames / 4);
         const float infinite = INFINITY;
-        h.engine().resetModule(&h.module());
+        h.harness().inContext([&] { h.harness().engine().resetModule(&h.module()); });
         h.patchInputs(noise1.channels);
         if (Violation v = run(h, shortRun, noise1, infinite, noise, false); v.found)
             failures.push_back(describe(h, v, "after onReset", kRunRate));
         for (float rate : {96000.f, 44100.f}) {
-            h.engine().setSampleRate(rate);
+            h.harness().setSampleRate(rate);
             char when[64];
             std::snprintf(when, sizeof when, "after changing the rate to %.0f Hz", double(rate));
             if (Violation v = run(h, shortRun, noise1, infinite, noise, false); v.found)
@@ -227,12 +256,13 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         }
 
         // Saved, restored into a fresh module, saved again: the same JSON.
-        json_t* first_ = savedState(h.module());
+        json_t* first_ = h.harness().inContext([&] { return savedState(h.module()); });
         json_t* second = nullptr;
         bool restored = guarded(failures, "restoring the saved state", [&] {
-            std::unique_ptr<rack::engine::Module> fresh(model.createModule());
-            fresh->fromJson(first_);
-            second = savedState(*fresh);
+            RackHarness other(kRunRate);
+            rack::engine::Module& fresh = other.add(other.create(model));
+            other.loadState(fresh, first_);
+            second = other.inContext([&] { return savedState(fresh); });
         });
         if (restored) {
             std::string diff = firstDifference(first_, second, "");

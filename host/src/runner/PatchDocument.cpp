@@ -1,5 +1,7 @@
 #include "PatchDocument.hpp"
 
+#include <rack/engine/Engine.hpp>
+
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -92,6 +94,10 @@ bool readParams(json_t* module, const std::string& place, std::vector<PatchParam
                 error = at + ": \"value\" is not finite";
                 return false;
             }
+            if (!fitsFloat(v)) {
+                error = at + ": \"value\" is too large for a float";
+                return false;
+            }
             entry.value = float(v);
         }
         if (steps) {
@@ -119,6 +125,12 @@ bool readModule(json_t* json, size_t index, PatchModuleEntry& out, std::string& 
         *target = json_string_value(value);
     }
     out.place += " (" + out.plugin + "/" + out.model + ")";
+    // Negative ids would be renumbered by the engine, and a neighbour id would then name another
+    // module; ids above 2^53 do not survive a JSON reader that holds numbers as doubles.
+    if (out.id < 0 || out.id > rack::engine::Engine::kMaxModuleId) {
+        error = out.place + ": id " + std::to_string(out.id) + " is out of range (0 to 2^53)";
+        return false;
+    }
     out.json = JsonRef::borrow(json);
     if (!readParams(json, out.place, out.params, error)) return false;
     if (json_t* data = json_object_get(json, "data"); data && !json_is_null(data))
@@ -141,6 +153,10 @@ bool readCable(json_t* json, size_t index, PatchCableEntry& out, std::string& er
         error = out.place + ": not an object";
         return false;
     }
+    json_t* id = json_object_get(json, "id");
+    if (json_is_integer(id) && json_integer_value(id) >= 0 &&
+        json_integer_value(id) <= rack::engine::Engine::kMaxModuleId)
+        out.id = json_integer_value(id);
     return readInteger(json, "outputModuleId", out.place, out.outputModuleId, error) &&
            readPortIndex(json, "outputId", out.place, out.outputId, error) &&
            readInteger(json, "inputModuleId", out.place, out.inputModuleId, error) &&
@@ -158,6 +174,7 @@ const PatchModuleEntry* PatchDocument::findModule(int64_t id) const {
 bool readPatchJson(json_t* root, PatchDocument& out, std::string& error) {
     out.modules.clear();
     out.cables.clear();
+    out.root = JsonRef();
     if (!json_is_object(root)) {
         error = "the patch is not a JSON object";
         return false;
@@ -212,6 +229,7 @@ bool readPatchJson(json_t* root, PatchDocument& out, std::string& error) {
         }
         out.cables.push_back(cable);
     }
+    out.root = JsonRef::borrow(root);
     return true;
 }
 

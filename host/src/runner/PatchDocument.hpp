@@ -61,6 +61,7 @@ struct PatchModuleEntry {
 };
 
 struct PatchCableEntry {
+    int64_t id = -1;  // the patch's own, or -1 when it has none the engine can keep
     int64_t outputModuleId = 0;
     int outputId = 0;
     int64_t inputModuleId = 0;
@@ -72,6 +73,7 @@ struct PatchDocument {
     std::vector<PatchModuleEntry> modules;
     std::vector<PatchCableEntry> cables;
     std::string folder;  // the folder of the file; relative paths in module data start here
+    JsonRef root;        // the document as read; a saved patch is this with the modules' state
 
     const PatchModuleEntry* findModule(int64_t id) const;
 };

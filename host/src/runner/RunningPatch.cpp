@@ -1,10 +1,13 @@
 #include "RunningPatch.hpp"
 
 #include "DisplayBuffer.hpp"
+#include "ModuleEntryUpdate.hpp"
 #include "NativeModule.hpp"
+#include "core/AudioOut.hpp"
 #include "core/CoreModule.hpp"
 
 #include <DevaZazivi/FileDialogs.hpp>
+#include <rack/logger.hpp>
 #include <rack/plugin/Plugin.hpp>
 
 #include <cmath>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace zazivi::runner {
 
@@ -31,26 +35,16 @@ std::string plural(size_t n, const char* word) {
 
 }  // namespace
 
-RunningPatch::RunningPatch(float sampleRate) {
-    engine_.setSampleRate(sampleRate);
-    // The host's interface side (window, events, scene) stays; engine and history are the patch's.
-    previousContext_ = rack::contextGet();
-    context_ = *previousContext_;
-    context_.engine = &engine_;
-    context_.history = &history_;
-    rack::contextSet(&context_);
-}
+RunningPatch::RunningPatch(float sampleRate) : harness_(sampleRate) {}
 
 RunningPatch::~RunningPatch() {
     clear();
-    rack::contextSet(previousContext_);
 }
 
 void RunningPatch::clear() {
-    engine_.clear();
-    cables_.clear();
     scheduled_.clear();
-    modules_.clear();
+    harness_.clear();
+    source_ = JsonRef();
     clock_.reset();
     nextStepSeconds_ = std::numeric_limits<double>::infinity();
 }
@@ -59,6 +53,8 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
     clear();
     folder_ = document.folder;
     std::map<int64_t, rack::engine::Module*> byId;
+    // Made and checked first; they join the engine once everything exists.
+    std::vector<std::unique_ptr<DevaZazivi::VCVModuleRecord>> made;
     auto fail = [&](std::string message) {
         error = std::move(message);
         clear();
@@ -71,23 +67,24 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
         rack::plugin::Model* model = catalog.findModel(entry.plugin, entry.model);
         if (!model)
             return fail(entry.place + ": plug-in " + entry.plugin + " has no model \"" + entry.model + "\"");
-        std::unique_ptr<rack::engine::Module> module;
+        std::unique_ptr<DevaZazivi::VCVModuleRecord> record;
         try {
-            module.reset(model->createModule());
+            record = harness_.create(*model);
         } catch (const std::exception& e) {
             return fail(entry.place + ": the module could not be created: " + e.what());
         } catch (...) {
             return fail(entry.place + ": the module could not be created");
         }
-        if (!module) return fail(entry.place + ": the module could not be created");
+        if (!record || !record->module) return fail(entry.place + ": the module could not be created");
+        rack::engine::Module* module = record->module.get();
         module->id = entry.id;
         for (const auto& param : entry.params) {
             if (param.id >= module->getNumParams())
                 return fail(entry.place + ": there is no parameter " + std::to_string(param.id) +
                             " (the model has " + plural(size_t(module->getNumParams()), "parameter") + ")");
         }
-        byId[entry.id] = module.get();
-        modules_.push_back(std::move(module));
+        byId[entry.id] = module;
+        made.push_back(std::move(record));
     }
 
     for (const auto& cable : document.cables) {
@@ -104,34 +101,41 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
     }
 
     // Everything exists; now the modules join the engine and take their state.
-    for (size_t i = 0; i < modules_.size(); ++i) {
-        auto& module = modules_[i];
+    rack::engine::Engine& engine = harness_.engine();
+    // One batch: the engine finds every module's neighbours once, not once per module.
+    const std::vector<rack::engine::Module*> added = harness_.addAll(std::move(made));
+    std::map<std::string, const std::string*> recordings;  // file -> the place of its AudioOut
+    for (size_t i = 0; i < added.size(); ++i) {
+        rack::engine::Module* module = added[i];
         const auto& entry = document.modules[i];
-        engine_.addModule(module.get());
         try {
-            engine_.moduleFromJson(module.get(), entry.json.get());
+            harness_.loadState(*module, entry.json.get());
         } catch (const std::exception& e) {
             return fail(entry.place + ": its state could not be loaded: " + e.what());
         } catch (...) {
             return fail(entry.place + ": its state could not be loaded");
         }
         if (!scheduleParams(*module, entry, error)) return fail(error);
-        if (auto* core = dynamic_cast<CoreModule*>(module.get())) {
+        if (auto* core = dynamic_cast<CoreModule*>(module)) {
             std::string why;
             if (!core->prepare(folder_, why)) return fail(entry.place + ": " + why);
         }
+        // Two recordings into one file would leave only the last one's.
+        if (auto* out = dynamic_cast<AudioOut*>(module)) {
+            auto [at, fresh] = recordings.emplace(out->filePath(), &entry.place);
+            if (!fresh)
+                return fail(entry.place + ": \"" + out->filePath() + "\" is recorded by " + *at->second +
+                            " already");
+        }
     }
-    engine_.updateExpanders();
+    engine.updateExpanders();
 
     for (const auto& cable : document.cables) {
-        auto c = std::make_unique<rack::engine::Cable>();
-        c->outputModule = byId.at(cable.outputModuleId);
-        c->outputId = cable.outputId;
-        c->inputModule = byId.at(cable.inputModuleId);
-        c->inputId = cable.inputId;
-        if (!engine_.addCable(c.get())) return fail(cable.place + ": the cable could not be connected");
-        cables_.push_back(std::move(c));
+        if (!harness_.connect(*byId.at(cable.outputModuleId), cable.outputId, *byId.at(cable.inputModuleId),
+                              cable.inputId, cable.id))
+            return fail(cable.place + ": the cable could not be connected");
     }
+    source_ = document.root;
     return true;
 }
 
@@ -165,23 +169,23 @@ void RunningPatch::takeParamSteps() {
 
 bool RunningPatch::run(int64_t frames, std::string& error) {
     for (int64_t done = 0; done < frames;) {
-        int64_t untilService = kServiceFrames - engine_.getFrame() % kServiceFrames;
+        int64_t untilService = kServiceFrames - harness_.frame() % kServiceFrames;
         int64_t n = std::min(frames - done, untilService);
         for (int64_t i = 0; i < n; ++i) {
             if (clock_.seconds() >= nextStepSeconds_) takeParamSteps();
-            engine_.stepFrame();
-            clock_.advance(engine_.getSampleRate());
+            harness_.step();
+            clock_.advance(harness_.sampleRate());
         }
         done += n;
-        if (engine_.getFrame() % kServiceFrames == 0 && !service(error)) return false;
+        if (harness_.frame() % kServiceFrames == 0 && !service(error)) return false;
     }
     return true;
 }
 
 bool RunningPatch::service(std::string& error) {
     DevaZazivi::FileDialogHost::answerPending();
-    for (auto& module : modules_) {
-        if (auto* core = dynamic_cast<CoreModule*>(module.get())) {
+    for (rack::engine::Module* module : harness_.modules()) {
+        if (auto* core = dynamic_cast<CoreModule*>(module)) {
             std::string why;
             if (!core->flush(why)) {
                 error = describe(*module) + ": " + why;
@@ -194,8 +198,8 @@ bool RunningPatch::service(std::string& error) {
 
 bool RunningPatch::finish(std::string& error) {
     bool ok = true;
-    for (auto& module : modules_) {
-        if (auto* core = dynamic_cast<CoreModule*>(module.get())) {
+    for (rack::engine::Module* module : harness_.modules()) {
+        if (auto* core = dynamic_cast<CoreModule*>(module)) {
             std::string why;
             if (!core->finish(why) && ok) {
                 error = describe(*module) + ": " + why;
@@ -207,42 +211,40 @@ bool RunningPatch::finish(std::string& error) {
 }
 
 json_t* RunningPatch::toJson() {
-    json_t* root = json_object();
-    json_t* modules = json_array();
-    for (auto& module : modules_) json_array_append_new(modules, engine_.moduleToJson(module.get()));
-    json_object_set_new(root, "modules", modules);
-    json_t* cables = json_array();
-    for (auto& cable : cables_) {
-        json_t* c = json_object();
-        json_object_set_new(c, "id", json_integer(cable->id));
-        json_object_set_new(c, "outputModuleId", json_integer(cable->outputModule->id));
-        json_object_set_new(c, "outputId", json_integer(cable->outputId));
-        json_object_set_new(c, "inputModuleId", json_integer(cable->inputModule->id));
-        json_object_set_new(c, "inputId", json_integer(cable->inputId));
-        json_array_append_new(cables, c);
-    }
-    json_object_set_new(root, "cables", cables);
+    json_t* root = source_ ? json_deep_copy(source_.get()) : json_pack("{s:[], s:[]}", "modules", "cables");
+    json_t* entries = json_object_get(root, "modules");
+    const std::vector<rack::engine::Module*> modules = harness_.modules();
+    harness_.inContext([&] {
+        for (size_t i = 0; i < modules.size(); ++i) {
+            JsonRef state(harness_.engine().moduleToJson(modules[i]));
+            updateModuleEntry(json_array_get(entries, i), state.get());
+        }
+    });
     return root;
 }
 
 bool RunningPatch::save(const std::string& path, std::string& error) {
-    json_t* root = toJson();
+    JsonRef root(toJson());
     // The Core modules' files are named relative to the patch; a patch saved elsewhere must still
-    // name the same files.
+    // name the same files where it can.
     const std::string saveFolder = std::filesystem::absolute(path).parent_path().string();
-    size_t index;
-    json_t* moduleJ;
-    json_array_foreach(json_object_get(root, "modules"), index, moduleJ) {
-        if (!dynamic_cast<CoreModule*>(modules_[index].get())) continue;
-        json_t* pathJ = json_object_get(json_object_get(moduleJ, "data"), "path");
-        if (json_is_string(pathJ)) {
-            json_string_set(pathJ,
-                            CoreModule::rebasePath(json_string_value(pathJ), folder_, saveFolder).c_str());
-        }
+    json_t* entries = json_object_get(root.get(), "modules");
+    const std::vector<rack::engine::Module*> modules = harness_.modules();
+    for (size_t i = 0; i < modules.size(); ++i) {
+        if (!dynamic_cast<CoreModule*>(modules[i])) continue;
+        json_t* pathJ = json_object_get(json_object_get(json_array_get(entries, i), "data"), "path");
+        if (!json_is_string(pathJ)) continue;
+        std::optional<std::string> rebased =
+            CoreModule::rebasePath(json_string_value(pathJ), folder_, saveFolder);
+        if (rebased)
+            json_string_set(pathJ, rebased->c_str());
+        else
+            WARN(
+                "%s: the patch saved in %s cannot name \"%s\" outside its folder; it names the file of "
+                "that name beside itself",
+                describe(*modules[i]).c_str(), saveFolder.c_str(), json_string_value(pathJ));
     }
-    int result = json_dump_file(root, path.c_str(), JSON_INDENT(2) | JSON_REAL_PRECISION(9));
-    json_decref(root);
-    if (result != 0) {
+    if (json_dump_file(root.get(), path.c_str(), JSON_INDENT(2) | JSON_REAL_PRECISION(9)) != 0) {
         error = "cannot write \"" + path + "\"";
         return false;
     }
@@ -250,8 +252,8 @@ bool RunningPatch::save(const std::string& path, std::string& error) {
 }
 
 bool RunningPatch::saveDisplays(const std::string& folder, float pixelsPerMm, std::string& error) {
-    for (auto& module : modules_) {
-        auto* native = dynamic_cast<NativeModule*>(module.get());
+    for (rack::engine::Module* module : harness_.modules()) {
+        auto* native = dynamic_cast<NativeModule*>(module);
         if (!native) continue;
         for (const auto& display : native->displays()) {
             auto width = unsigned(std::lround(display.widthMm * pixelsPerMm));

@@ -7,10 +7,8 @@
 #include "StepSchedule.hpp"
 #include "core/RunClock.hpp"
 
-#include <rack/context.hpp>
-#include <rack/engine/Cable.hpp>
 #include <rack/engine/Engine.hpp>
-#include <rack/history.hpp>
+#include <zazivi/RackHarness.hpp>
 
 #include <limits>
 #include <memory>
@@ -39,15 +37,17 @@ class RunningPatch {
     // Ends the run: recordings flushed and closed.
     bool finish(std::string& error);
 
-    // The whole patch, every module's state included, in the patch file layout.
+    // The document the patch was built from with every module's state as it is now: only each
+    // module's "params", "data", "bypass" and neighbour ids can differ; every other key, at every
+    // level, stays as it was and where it was.
     json_t* toJson();
     bool save(const std::string& path, std::string& error);
     // Draws every native module's graphic displays and writes them as PNG files into `folder`.
     bool saveDisplays(const std::string& folder, float pixelsPerMm, std::string& error);
 
-    rack::engine::Engine& engine() { return engine_; }
-    const std::vector<std::unique_ptr<rack::engine::Module>>& modules() const { return modules_; }
-    int64_t framesRun() const { return engine_.getFrame(); }
+    rack::engine::Engine& engine() { return harness_.engine(); }
+    std::vector<rack::engine::Module*> modules() const { return harness_.modules(); }
+    int64_t framesRun() const { return harness_.frame(); }
 
   private:
     // A parameter the patch changes while it runs, set through its quantity as a user would.
@@ -60,13 +60,11 @@ class RunningPatch {
     bool scheduleParams(rack::engine::Module& module, const PatchModuleEntry& entry, std::string& error);
     void takeParamSteps();
 
-    rack::engine::Engine engine_;
-    rack::history::State history_;
-    rack::Context context_;
-    rack::Context* previousContext_ = nullptr;
-    std::vector<std::unique_ptr<rack::engine::Module>> modules_;
-    std::vector<std::unique_ptr<rack::engine::Cable>> cables_;
+    // The modules and cables, on the patch's own engine; the modules' neighbours are the ones
+    // their expander ids name.
+    RackHarness harness_;
     std::string folder_;
+    JsonRef source_;  // the document as read
     std::vector<ScheduledParam> scheduled_;
     RunClock clock_;  // the run's time, as the Core modules count it
     double nextStepSeconds_ = std::numeric_limits<double>::infinity();  // the earliest step not yet taken

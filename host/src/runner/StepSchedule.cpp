@@ -6,6 +6,10 @@
 
 namespace zazivi::runner {
 
+bool fitsFloat(double value) {
+    return std::fabs(value) <= double(std::numeric_limits<float>::max());
+}
+
 bool StepSchedule::read(json_t* list, const std::string& place, const char* valueName, std::string& error) {
     steps_.clear();
     rewind();
@@ -27,6 +31,10 @@ bool StepSchedule::read(json_t* list, const std::string& place, const char* valu
         double v = json_number_value(json_array_get(step, 1));
         if (!std::isfinite(t) || t < 0.0 || !std::isfinite(v)) {
             error = at + ": a negative or non-finite value";
+            return false;
+        }
+        if (!fitsFloat(v)) {
+            error = at + ": the " + valueName + " is too large for a float";
             return false;
         }
         steps.push_back({t, float(v)});

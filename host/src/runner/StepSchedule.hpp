@@ -10,6 +10,9 @@
 
 namespace zazivi::runner {
 
+// Whether a number from a patch keeps its size as a float (a larger one would become infinity).
+bool fitsFloat(double value);
+
 class StepSchedule {
   public:
     struct Step {

@@ -25,31 +25,34 @@ std::vector<std::string> PluginFixture::modelSlugs() const {
 }
 
 ModuleFixture::ModuleFixture(rack::plugin::Model* model, float sampleRate)
-    : model_(model), sampleRate_(sampleRate) {
-    record_ = DevaZazivi::create_vcv_module(model, false);
-    rack::engine::Engine* engine = APP->engine;
-    engine->setSampleRate(sampleRate);
-    engine->addModule(record_->module.get());
-    for (rack::engine::Output& out : module().outputs) out.channels = 1;
+    : model_(model), ownHarness_(std::make_unique<RackHarness>(sampleRate)), harness_(ownHarness_.get()) {
+    module_ = &harness_->add(harness_->create(*model));
+    for (int i = 0; i < module_->getNumOutputs(); i++) harness_->holdOutput(*module_, i);
 }
 
-ModuleFixture::~ModuleFixture() {
-    APP->engine->removeModule(record_->module.get());
-}
+ModuleFixture::ModuleFixture(rack::plugin::Model* model, RackHarness& harness, rack::engine::Module& module)
+    : model_(model), harness_(&harness), module_(&module) {}
+
+ModuleFixture::~ModuleFixture() = default;
 
 void ModuleFixture::setSampleRate(float sampleRate) {
-    sampleRate_ = sampleRate;
-    rack::engine::Module::SampleRateChangeEvent e;
-    e.sampleRate = sampleRate;
-    e.sampleTime = 1.f / sampleRate;
-    module().onSampleRateChange(e);
+    harness_->setSampleRate(sampleRate);
 }
 
+namespace {
+// Writes the voltages of a fed input after the harness patched it.
+void writeVoltages(rack::engine::Input& in, const float* voltages, size_t count, bool same) {
+    for (int c = 0; c < rack::engine::PORT_MAX_CHANNELS; c++) {
+        float v = 0.f;
+        if (c < in.channels) v = same ? voltages[0] : (size_t(c) < count ? voltages[c] : 0.f);
+        in.voltages[c] = v;
+    }
+}
+}  // namespace
+
 void ModuleFixture::setInput(int id, float voltage, int channels) {
-    rack::engine::Input& in = module().inputs.at(size_t(id));
-    in.channels = uint8_t(std::clamp(channels, 1, rack::engine::PORT_MAX_CHANNELS));
-    for (int c = 0; c < rack::engine::PORT_MAX_CHANNELS; c++)
-        in.voltages[c] = c < in.channels ? voltage : 0.f;
+    ASSERT_TRUE(harness_->feedInput(module(), id, channels)) << "input " << id << " cannot be fed";
+    writeVoltages(module().inputs[size_t(id)], &voltage, 1, true);
 }
 
 void ModuleFixture::setInputs(int id, std::initializer_list<float> voltages) {
@@ -57,38 +60,32 @@ void ModuleFixture::setInputs(int id, std::initializer_list<float> voltages) {
 }
 
 void ModuleFixture::setInputs(int id, const std::vector<float>& voltages) {
-    rack::engine::Input& in = module().inputs.at(size_t(id));
-    int n = std::clamp(int(voltages.size()), 1, rack::engine::PORT_MAX_CHANNELS);
-    in.channels = uint8_t(n);
-    for (int c = 0; c < rack::engine::PORT_MAX_CHANNELS; c++) {
-        in.voltages[c] = c < int(voltages.size()) && c < n ? voltages[size_t(c)] : 0.f;
-    }
+    ASSERT_TRUE(harness_->feedInput(module(), id, int(voltages.size())))
+        << "input " << id << " cannot be fed";
+    writeVoltages(module().inputs[size_t(id)], voltages.data(), voltages.size(), false);
 }
 
 void ModuleFixture::disconnectInput(int id) {
-    rack::engine::Input& in = module().inputs.at(size_t(id));
-    in.channels = 0;
-    in.clearVoltages();
+    EXPECT_TRUE(harness_->unfeedInput(module(), id)) << "input " << id << " is cabled or missing";
 }
 
 void ModuleFixture::connectOutput(int id) {
-    rack::engine::Output& out = module().outputs.at(size_t(id));
-    if (out.channels == 0) out.channels = 1;
+    EXPECT_TRUE(harness_->holdOutput(module(), id)) << "no output " << id;
 }
 
 void ModuleFixture::disconnectOutput(int id) {
-    rack::engine::Output& out = module().outputs.at(size_t(id));
-    out.channels = 0;
-    out.clearVoltages();
+    EXPECT_TRUE(harness_->releaseOutput(module(), id)) << "no output " << id;
 }
 
 void ModuleFixture::setParam(int id, float value) {
     rack::engine::ParamQuantity* q = module().paramQuantities.at(size_t(id));
-    if (q) {
-        q->setImmediateValue(value);
-    } else {
-        module().params.at(size_t(id)).setValue(value);
-    }
+    harness_->inContext([&] {
+        if (q) {
+            q->setImmediateValue(value);
+        } else {
+            module().params.at(size_t(id)).setValue(value);
+        }
+    });
 }
 
 float ModuleFixture::param(int id) {
@@ -96,29 +93,23 @@ float ModuleFixture::param(int id) {
 }
 
 void ModuleFixture::run(int samples) {
-    rack::engine::Module::ProcessArgs args;
-    args.sampleRate = sampleRate_;
-    args.sampleTime = 1.f / sampleRate_;
-    for (int i = 0; i < samples; i++) {
-        args.frame = frame_++;
-        module().process(args);
-    }
+    harness_->step(samples);
 }
 
 float ModuleFixture::output(int id, int channel) const {
-    return record_->module->outputs.at(size_t(id)).getVoltage(channel);
+    return module_->outputs.at(size_t(id)).getVoltage(channel);
 }
 
 int ModuleFixture::outputChannels(int id) const {
-    return record_->module->outputs.at(size_t(id)).getChannels();
+    return module_->outputs.at(size_t(id)).getChannels();
 }
 
 float ModuleFixture::light(int id) const {
-    return record_->module->lights.at(size_t(id)).getBrightness();
+    return module_->lights.at(size_t(id)).getBrightness();
 }
 
 json_t* ModuleFixture::toJson() {
-    return module().toJson();
+    return harness_->inContext([&] { return harness_->engine().moduleToJson(&module()); });
 }
 
 std::string ModuleFixture::toJsonString() {
@@ -129,29 +120,29 @@ std::string ModuleFixture::toJsonString() {
 }
 
 json_t* ModuleFixture::dataToJson() {
-    return module().dataToJson();
+    return harness_->inContext([&] { return module().dataToJson(); });
 }
 
 void ModuleFixture::fromJson(json_t* rootJ) {
-    module().fromJson(rootJ);
+    harness_->loadState(module(), rootJ);
 }
 
 std::unique_ptr<ModuleFixture> ModuleFixture::roundTrip() {
     json_t* j = toJson();
     // The id belongs to this instance; the copy gets its own.
     json_object_del(j, "id");
-    auto copy = std::make_unique<ModuleFixture>(model_, sampleRate_);
+    auto copy = std::make_unique<ModuleFixture>(model_, sampleRate());
     copy->fromJson(j);
     json_decref(j);
     return copy;
 }
 
 void ModuleFixture::reset() {
-    APP->engine->resetModule(&module());
+    harness_->inContext([&] { harness_->engine().resetModule(&module()); });
 }
 
 void ModuleFixture::randomize() {
-    APP->engine->randomizeModule(&module());
+    harness_->inContext([&] { harness_->engine().randomizeModule(&module()); });
 }
 
 std::string dumpJson(json_t* value) {

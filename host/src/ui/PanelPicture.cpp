@@ -2,6 +2,7 @@
 
 #include <DevaZazivi/create_vcv_module.hpp>
 
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -22,66 +23,105 @@ PanelSession::PanelSession(rack::plugin::Model* model, float sampleRate) : model
     if (!model) throw std::runtime_error("no model");
     scene_ = new rack::app::Scene;
     events_.rootWidget = scene_;
-    context_.engine = &engine_;
-    context_.history = &history_;
-    context_.scene = scene_;
-    context_.event = &events_;
-    context_.window = &window_;
-    previous_ = rack::contextGet();
-    rack::contextSet(&context_);
-    engine_.setSampleRate(sampleRate);
+    rack::Context interfaceSide;
+    interfaceSide.scene = scene_;
+    interfaceSide.event = &events_;
+    interfaceSide.window = &window_;
+    harness_ = std::make_unique<RackHarness>(sampleRate, &interfaceSide);
+    std::unique_ptr<DevaZazivi::VCVModuleRecord> record;
     try {
-        record_ = DevaZazivi::create_vcv_module(model, true);
+        record = harness_->create(*model, true);
     } catch (const std::exception& e) {
+        harness_.reset();
         delete scene_;
-        rack::contextSet(previous_);
         throw std::runtime_error(std::string("cannot create ") + model->slug + ": " + e.what());
     }
-    if (!record_ || !record_->module || !record_->panel) {
-        bool noPanel = record_ && record_->module;
-        record_.reset();
+    if (!record || !record->module || !record->panel) {
+        bool noPanel = record && record->module;
+        record.reset();
+        harness_.reset();
         delete scene_;
-        rack::contextSet(previous_);
         throw std::runtime_error(noPanel ? model->slug + " has no panel" : "cannot create " + model->slug);
     }
-    engine_.addModule(record_->module.get());
-    scene_->rack->addModule(record_->panel);
-    record_->panel->box.pos = rack::math::Vec(0, 0);
+    panel_ = record->panel;
+    module_ = &harness_->add(std::move(record), 0);
+    harness_->inContext([&] { scene_->rack->addModule(panel_); });
+    panel_->box.pos = rack::math::Vec(0, 0);
     // Room for the panel and the menus that open over it.
-    scene_->box.size = scene_->box.size.max(record_->panel->box.size.plus(rack::math::Vec(400, 200)));
+    scene_->box.size = scene_->box.size.max(panel_->box.size.plus(rack::math::Vec(400, 200)));
     scene_->rackScroll->box.size = scene_->box.size;
 }
 
 PanelSession::~PanelSession() {
-    rack::contextSet(&context_);
-    // The record frees the panel and then the module; the rack and the engine only let go of them.
-    if (record_ && record_->panel) scene_->rack->removeModule(record_->panel);
-    if (record_ && record_->module) engine_.removeModule(record_->module.get());
-    engine_.clear();
-    record_.reset();
-    history_.clear();
-    delete scene_;
-    scene_ = nullptr;
-    rack::contextSet(previous_);
+    harness_->inContext([&] {
+        // The harness frees the panels and then the modules; the rack only lets go of the panels.
+        for (rack::engine::Module* m : harness_->modules()) {
+            if (rack::app::ModuleWidget* mw = harness_->recordOf(*m)->panel) scene_->rack->removeModule(mw);
+        }
+        harness_->clear();
+        harness_->history().clear();
+        delete scene_;
+        scene_ = nullptr;
+    });
+    harness_.reset();
+}
+
+rack::engine::Module& PanelSession::addModule(rack::plugin::Model* model, int slot, bool withPanel) {
+    if (!model) throw std::runtime_error("no model");
+    auto record = harness_->create(*model, withPanel);
+    if (withPanel && !record->panel) throw std::runtime_error(model->slug + " has no panel");
+    rack::app::ModuleWidget* mw = record->panel;
+    rack::engine::Module& added = harness_->add(std::move(record));
+    if (!harness_->place(added, slot)) {
+        harness_->remove(added);
+        throw std::runtime_error("slot " + std::to_string(slot) + " is taken");
+    }
+    if (mw) {
+        harness_->inContext([&] { scene_->rack->addModule(mw); });
+        layOutPanels();
+    }
+    return added;
+}
+
+void PanelSession::layOutPanels() {
+    std::map<int, rack::app::ModuleWidget*> bySlot;
+    for (rack::engine::Module* m : harness_->modules()) {
+        rack::app::ModuleWidget* mw = harness_->recordOf(*m)->panel;
+        int slot = harness_->slotOf(*m);
+        if (mw && slot != RackHarness::kUnplaced) bySlot[slot] = mw;
+    }
+    // Outward from the session's panel at the origin, so panel and scene coordinates stay the same.
+    float right = panel_->box.size.x;
+    int last = 0;
+    for (auto it = bySlot.upper_bound(0); it != bySlot.end(); ++it) {
+        right += float(it->first - last - 1) * RACK_GRID_WIDTH;
+        it->second->box.pos = rack::math::Vec(right, 0);
+        right += it->second->box.size.x;
+        last = it->first;
+    }
+    float left = 0.f;
+    last = 0;
+    for (auto it = std::make_reverse_iterator(bySlot.lower_bound(0)); it != bySlot.rend(); ++it) {
+        left -= float(last - it->first - 1) * RACK_GRID_WIDTH + it->second->box.size.x;
+        it->second->box.pos = rack::math::Vec(left, 0);
+        last = it->first;
+    }
 }
 
 rack::engine::Module* PanelSession::module() {
-    return record_->module.get();
+    return module_;
 }
 
 rack::app::ModuleWidget* PanelSession::panel() {
-    return record_->panel;
+    return panel_;
 }
 
 bool PanelSession::loadState(json_t* stateJ) {
     if (!json_is_object(stateJ)) return false;
-    rack::Context* saved = rack::contextGet();
-    rack::contextSet(&context_);
     if (json_object_get(stateJ, "params") || json_object_get(stateJ, "data"))
-        engine_.moduleFromJson(module(), stateJ);
+        harness_->loadState(*module(), stateJ);
     else
-        module()->dataFromJson(stateJ);
-    rack::contextSet(saved);
+        harness_->inContext([&] { module()->dataFromJson(stateJ); });
     return true;
 }
 
@@ -99,25 +139,19 @@ bool PanelSession::loadStateFile(const std::string& path, std::string* error) {
 }
 
 void PanelSession::runSamples(int samples) {
-    rack::Context* saved = rack::contextGet();
-    rack::contextSet(&context_);
-    engine_.step(samples);
-    rack::contextSet(saved);
+    harness_->step(samples);
 }
 
 void PanelSession::stepUI(int frames) {
-    rack::Context* saved = rack::contextGet();
-    rack::contextSet(&context_);
+    ContextScope scope(&context());
     for (int i = 0; i < frames; i++) {
         window_.advanceFrame(kFrameSeconds);
         scene_->step();
     }
-    rack::contextSet(saved);
 }
 
 std::unique_ptr<Canvas> PanelSession::render(float zoom) {
-    rack::Context* saved = rack::contextGet();
-    rack::contextSet(&context_);
+    ContextScope scope(&context());
     rack::app::ModuleWidget* mw = panel();
     rack::math::Vec size = mw->box.size;
     auto canvas = std::make_unique<Canvas>(static_cast<int>(std::ceil(size.x * zoom)),
@@ -134,13 +168,11 @@ std::unique_ptr<Canvas> PanelSession::render(float zoom) {
     mw->drawLayer(args, 1);
     nvgEndFrame(vg);
     window_.vg = nullptr;
-    rack::contextSet(saved);
     return canvas;
 }
 
 std::unique_ptr<Canvas> PanelSession::renderWidget(rack::widget::Widget* widget, float zoom) {
-    rack::Context* saved = rack::contextGet();
-    rack::contextSet(&context_);
+    ContextScope scope(&context());
     rack::math::Vec size = widget->box.size;
     auto canvas = std::make_unique<Canvas>(static_cast<int>(std::ceil(size.x * zoom)),
                                            static_cast<int>(std::ceil(size.y * zoom)));
@@ -155,7 +187,6 @@ std::unique_ptr<Canvas> PanelSession::renderWidget(rack::widget::Widget* widget,
     widget->drawLayer(args, 1);
     nvgEndFrame(vg);
     window_.vg = nullptr;
-    rack::contextSet(saved);
     return canvas;
 }
 
@@ -170,8 +201,7 @@ rack::ui::Menu* PanelSession::topMenu() {
 }
 
 rack::ui::Menu* PanelSession::openContextMenu() {
-    rack::Context* saved = rack::contextGet();
-    rack::contextSet(&context_);
+    ContextScope scope(&context());
     rack::ui::Menu* before = topMenu();
     // Look for a spot where the panel itself (not one of its controls) is under the mouse.
     rack::app::ModuleWidget* mw = panel();
@@ -203,7 +233,6 @@ rack::ui::Menu* PanelSession::openContextMenu() {
         window_.advanceFrame(kFrameSeconds);
         scene_->step();
     }
-    rack::contextSet(saved);
     return menu;
 }
 
@@ -285,11 +314,8 @@ std::string panelMenuTree(rack::plugin::Model* model, const PanelPictureOptions&
                           std::string* error) {
     auto session = prepare(model, options, error);
     if (!session) return "";
-    rack::Context* saved = rack::contextGet();
     rack::ui::Menu* menu = session->openContextMenu();
-    rack::contextSet(&session->context());
-    std::string tree = menuTree(menu);
-    rack::contextSet(saved);
+    std::string tree = session->harness().inContext([&] { return menuTree(menu); });
     if (!menu && error) *error = "the panel opened no menu";
     return tree;
 }

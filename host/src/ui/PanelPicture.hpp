@@ -15,6 +15,7 @@
 #include "rack/context.hpp"
 #include "rack/engine/Engine.hpp"
 #include "rack/history.hpp"
+#include "zazivi/RackHarness.hpp"
 #include "rack/plugin/Model.hpp"
 #include "rack/ui/Menu.hpp"
 #include "rack/widget/EventState.hpp"
@@ -41,12 +42,20 @@ class PanelSession {
     rack::plugin::Model* model() const { return model_; }
     rack::engine::Module* module();
     rack::app::ModuleWidget* panel();
-    rack::Context& context() { return context_; }
-    rack::engine::Engine& engine() { return engine_; }
-    rack::history::State& history() { return history_; }
+    rack::Context& context() { return harness_->context(); }
+    rack::engine::Engine& engine() { return harness_->engine(); }
+    rack::history::State& history() { return harness_->history(); }
+    /** The engine the module runs on: feed its inputs, hold its outputs, change the rate. */
+    RackHarness& harness() { return *harness_; }
     rack::widget::EventState& events() { return events_; }
     rack::app::Scene& scene() { return *scene_; }
     rack::window::Window& window() { return window_; }
+
+    /** Another module beside the session's (which is in slot 0): slot -1 is its left neighbour, 1
+     * its right. With its panel, the panel joins the rack in the row's order, touching its
+     * neighbours (a free slot between them leaves one grid unit). Throws when the module cannot be
+     * made or the slot is taken. */
+    rack::engine::Module& addModule(rack::plugin::Model* model, int slot, bool withPanel = false);
 
     /** Restores state: a whole module object as a patch stores it ("params", "data", ...), or, when
      * it has neither "params" nor "data", the module's own data. Returns false for non-objects. */
@@ -73,14 +82,14 @@ class PanelSession {
 
   private:
     rack::plugin::Model* model_;
-    rack::engine::Engine engine_;
-    rack::history::State history_;
     rack::window::Window window_;
     rack::widget::EventState events_;
     rack::app::Scene* scene_ = nullptr;
-    rack::Context context_;
-    rack::Context* previous_ = nullptr;
-    std::unique_ptr<DevaZazivi::VCVModuleRecord> record_;
+    std::unique_ptr<RackHarness> harness_;  // its context holds the window, events and scene above
+    rack::engine::Module* module_ = nullptr;
+    rack::app::ModuleWidget* panel_ = nullptr;
+
+    void layOutPanels();
 };
 
 /** The entries of a menu as text, one per line, submenus (opened by their items) indented two

@@ -113,3 +113,75 @@ TEST(Engine, BypassRoutesInputToOutput) {
     EXPECT_FLOAT_EQ(a.outputs[0].getVoltage(1), -1.5f);
     engine.clear();
 }
+
+TEST(Engine, IdsOutsideWhatAPatchCanHoldAreReplaced) {
+    rack::engine::Engine engine;
+    constexpr int64_t kMax = rack::engine::Engine::kMaxModuleId;
+    Source top, huge, negative, next;
+    top.id = kMax;
+    huge.id = INT64_MAX;
+    negative.id = -5;
+    engine.addModules({&top, &huge, &negative, &next});
+    EXPECT_EQ(top.id, kMax);
+    for (const Source* m : {&huge, &negative, &next}) {
+        EXPECT_GE(m->id, 0);
+        EXPECT_LE(m->id, kMax);
+    }
+    EXPECT_NE(huge.id, negative.id);
+    EXPECT_NE(negative.id, next.id);
+    engine.clear();
+}
+
+// Loading adds every module first and finds the neighbours once; clearing tells a neighbour that
+// stays a moment longer that its neighbour left.
+TEST(Engine, NeighboursNamedBeforeTheyArriveAndAfterTheyLeave) {
+    rack::engine::Engine engine;
+    Source a, b, c;
+    a.id = 1;
+    b.id = 2;
+    c.id = 3;
+    a.rightExpander.moduleId = 2;
+    b.leftExpander.moduleId = 1;
+    b.rightExpander.moduleId = 3;
+    engine.addModules({&a, &b, &c});
+    EXPECT_EQ(a.rightExpander.module, &b);
+    EXPECT_EQ(b.leftExpander.module, &a);
+    EXPECT_EQ(b.rightExpander.module, &c);
+    EXPECT_EQ(b.expanderEvents, 2);
+
+    json_t* state = json_loads(R"({"rightModuleId": 1})", 0, nullptr);
+    engine.moduleFromJson(&c, state);
+    json_decref(state);
+    EXPECT_EQ(c.rightExpander.module, &a);
+
+    engine.clear();
+    EXPECT_EQ(engine.getNumModules(), 0u);
+    EXPECT_EQ(b.rightExpander.module, nullptr);  // c left before b
+    EXPECT_EQ(b.expanderEvents, 3);
+    EXPECT_EQ(a.rightExpander.module, nullptr);
+    EXPECT_EQ(a.expanderEvents, 2);
+}
+
+TEST(Engine, CableIdsStayUniqueAndAnOutputStaysConnectedWhileACableLeavesIt) {
+    rack::engine::Engine engine;
+    Source a, b, c;
+    engine.addModules({&a, &b, &c});
+    rack::engine::Cable toB{40, &a, 0, &b, 0};
+    rack::engine::Cable toC{40, &a, 0, &c, 0};
+    ASSERT_TRUE(engine.addCable(&toB));
+    ASSERT_TRUE(engine.addCable(&toC));
+    EXPECT_EQ(toB.id, 40);
+    EXPECT_EQ(toC.id, 41);
+    EXPECT_EQ(engine.getCable(41), &toC);
+    EXPECT_FALSE(engine.addCable(&toB)) << "already added";
+    engine.removeCable(&toB);
+    EXPECT_TRUE(a.outputs[0].isConnected());
+    EXPECT_EQ(engine.getCable(40), nullptr);
+    rack::engine::Cable again{-1, &a, 0, &b, 0};
+    EXPECT_TRUE(engine.addCable(&again)) << "the input is free again";
+    engine.removeModule(&a);
+    EXPECT_FALSE(b.inputs[0].isConnected());
+    EXPECT_FALSE(c.inputs[0].isConnected());
+    EXPECT_TRUE(engine.getCableIds().empty());
+    engine.clear();
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <rack.hpp>
+#include <zazivi/ContextScope.hpp>
+
+#include <memory>
 
 namespace {
 
@@ -28,13 +31,14 @@ class HistoryTest : public ::testing::Test {
     rack::history::State history;
     rack::Context context{&engine, &history};
     Knobs knobs;
+    std::unique_ptr<zazivi::ContextScope> scope;
     void SetUp() override {
-        rack::contextSet(&context);
+        scope = std::make_unique<zazivi::ContextScope>(&context);
         engine.addModule(&knobs);
     }
     void TearDown() override {
         engine.clear();
-        rack::contextSet(nullptr);
+        scope.reset();
     }
 };
 

@@ -4,27 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <zazivi/RackHarness.hpp>
+
 namespace zazivi::runner {
 namespace {
 
-// Feeds `data` to the module, connects its outputs and runs it; returns output `o` channel `c` at
-// each of the requested frames.
+// Feeds `data` to the module, connects its outputs and runs it on an engine.
 template <typename M>
 class CoreRun {
   public:
-    explicit CoreRun(const char* data) {
+    explicit CoreRun(const char* data) : module(dynamic_cast<M&>(harness.add(std::make_unique<M>()))) {
         json_error_t e;
         json_t* j = json_loads(data, 0, &e);
         module.dataFromJson(j);
         json_decref(j);
-        for (auto& out : module.outputs) out.channels = 1;
+        for (int i = 0; i < module.getNumOutputs(); ++i) harness.holdOutput(module, i);
     }
     bool prepare(std::string& error) { return module.prepare("", error); }
     void run(int frames, float rate = 48000.f) {
-        rack::engine::Module::ProcessArgs args{rate, 1.f / rate, 0};
-        for (int i = 0; i < frames; ++i) module.process(args);
+        if (rate != harness.sampleRate()) harness.setSampleRate(rate);
+        harness.step(frames);
     }
-    M module;
+    RackHarness harness{48000.f};
+    M& module;
 };
 
 TEST(CVSource, HoldsEachStepUntilTheNextAndStartsAtZero) {
@@ -58,6 +60,7 @@ TEST(CVSource, RefusesBadData) {
     for (const char* data :
          {R"({})", R"({"outputs": [{"voltage": 1, "steps": []}]})",
           R"({"outputs": [{"voltage": 1, "channels": 5}]})", R"({"outputs": [{"steps": [[-1, 2]]}]})",
+          R"({"outputs": [{"voltage": 1e300}]})", R"({"outputs": [{"steps": [[0, 1], [1, 1e300]]}]})",
           R"({"outputs": [{}, {}, {}, {}, {}, {}, {}, {}, {}]})"}) {
         CoreRun<CVSource> cv(data);
         std::string error;
@@ -74,9 +77,8 @@ TEST(Clock, GateHighForTheFirstHalfOfEveryBeatAndAOneMillisecondReset) {
     int resetHigh = 0;
     int rises = 0;
     float last = 0.f;
-    rack::engine::Module::ProcessArgs args{48000.f, 1.f / 48000.f, 0};
     for (int i = 0; i < 48000; ++i) {
-        clock.module.process(args);
+        clock.run(1);
         float gate = clock.module.outputs[0].getVoltage();
         gateHigh += gate == 10.f;
         rises += gate > last;

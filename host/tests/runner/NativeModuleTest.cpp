@@ -9,6 +9,8 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <zazivi/RackHarness.hpp>
+
 #include <filesystem>
 
 namespace zazivi::runner {
@@ -85,28 +87,28 @@ TEST(NativeModule, RegistrationKeepsTheTableAndRefusesASecondSlug) {
 }
 
 TEST(NativeModule, HandsTheCoreNormalisedControlsAndPatchedInputs) {
-    NativeModule m(echoRecord());
+    RackHarness h(48000.f);
+    auto& m = dynamic_cast<NativeModule&>(h.add(std::make_unique<NativeModule>(echoRecord())));
     auto& core = static_cast<EchoCore&>(m.core());
     EXPECT_FLOAT_EQ(m.params[0].getValue(), 0.25f);  // the knob's default
     EXPECT_EQ(m.paramQuantities[1]->getDisplayValueString(), "Off");
     m.params[1].setValue(2.f);  // "8", the last of three positions: 1.0 for the core
     m.params[3].setValue(1.f);  // "Gate"
-    m.onSampleRateChange({96000.f, 1.f / 96000.f});
+    h.setSampleRate(96000.f);
     EXPECT_EQ(core.sampleRate, 96000.f);
 
-    rack::engine::Module::ProcessArgs args{96000.f, 1.f / 96000.f, 0};
-    m.outputs[0].channels = 1;
-    m.process(args);
+    h.holdOutput(m, 0);
+    h.step();
     EXPECT_FLOAT_EQ(m.outputs[0].getVoltage(), -1.f + 100.f + 1000.f);
     EXPECT_FLOAT_EQ(m.lights[0].getBrightness(), 0.25f);
 
-    m.inputs[0].channels = 1;
+    h.feedInput(m, 0);
     m.inputs[0].setVoltage(3.f);
-    m.process(args);
+    h.step();
     EXPECT_FLOAT_EQ(m.outputs[0].getVoltage(), 3.f + 1100.f);
 
-    m.inputs[0].channels = 0;  // unpatched again
-    m.process(args);
+    h.unfeedInput(m, 0);
+    h.step();
     EXPECT_FLOAT_EQ(m.outputs[0].getVoltage(), -1.f + 1100.f);
     ASSERT_EQ(m.displays().size(), 1u);
     EXPECT_EQ(m.displays()[0].id, 1);

@@ -75,6 +75,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadPatch{R"({"modules": [{"plugin": "Core", "model": "CV"}]})", "modules[0]: \"id\" is missing"},
         BadPatch{R"({"modules": [{"id": 1.5, "plugin": "Core", "model": "CV"}]})",
                  "\"id\" is not an integer"},
+        BadPatch{R"({"modules": [{"id": 9223372036854775807, "plugin": "Core", "model": "CV"}]})",
+                 "modules[0] (Core/CV): id 9223372036854775807 is out of range (0 to 2^53)"},
+        BadPatch{R"({"modules": [{"id": 9007199254740993, "plugin": "Core", "model": "CV"}]})",
+                 "modules[0] (Core/CV): id 9007199254740993 is out of range"},
+        BadPatch{R"({"modules": [{"id": 3, "plugin": "Core", "model": "CV"},
+                                 {"id": -1, "plugin": "Core", "model": "Clock", "leftModuleId": 3}]})",
+                 "modules[1] (Core/Clock): id -1 is out of range"},
+        BadPatch{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "value": 1e308}]}]})",
+            "modules[0] (Core/CV).params[0]: \"value\" is too large for a float"},
+        BadPatch{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "steps": [[0, -1e39]]}]}]})",
+            "modules[0] (Core/CV).params[0].steps[0]: the value is too large for a float"},
         BadPatch{
             R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV"}, {"id": 1, "plugin": "Core", "model": "CV"}]})",
             "modules[1] (Core/CV): module id 1 is used twice"},

@@ -79,7 +79,7 @@ TEST(PluginCatalog, LoadsTheTestPluginAndSelectsModels) {
 
     // The library's init runs once per process.
     PluginCatalog second;
-    EXPECT_FALSE(second.loadPlugin(testing::pluginDir() + "/ZaziviTest", error));
+    EXPECT_FALSE(second.loadPlugin(testing::testPluginDir() + "/ZaziviTest", error));
     EXPECT_NE(error.find("already loaded"), std::string::npos) << error;
 }
 

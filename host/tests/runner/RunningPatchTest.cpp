@@ -1,11 +1,15 @@
 #include "RunningPatch.hpp"
 
+#include "HostVolumes.hpp"
+
 #include "TestCatalog.hpp"
 #include "WavFile.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +43,20 @@ class RunningPatchTest : public ::testing::Test {
     }
 
     fs::path folder_;
+};
+
+// The host's volumes under `root` for the length of a test, as the command mounts them.
+class VolumesMounted {
+  public:
+    explicit VolumesMounted(const fs::path& root) : before_(fs::current_path()) {
+        std::string error;
+        EXPECT_TRUE(volumes_.mount(root.string(), error)) << error;
+    }
+    ~VolumesMounted() { fs::current_path(before_); }
+
+  private:
+    fs::path before_;
+    HostVolumes volumes_;
 };
 
 TEST_F(RunningPatchTest, PlaysAWavThroughAPluginModuleIntoARecording) {
@@ -136,25 +154,29 @@ TEST_F(RunningPatchTest, SavesTheWholePatchAndBuildsItAgain) {
     EXPECT_STREQ(json_string_value(json_object_get(gainData.get(), "label")), "loud");
 }
 
-// A patch saved into another folder still names the files its Core modules read and write.
+// A patch saved into another folder still names the files its Core modules read and write, where
+// it can: a saved patch can only name files in its own folder or below.
 TEST_F(RunningPatchTest, SavedElsewhereKeepsNamingTheSameFiles) {
+    fs::create_directories(folder_ / "sub");
     {
         WavWriter w;
         std::string error;
-        ASSERT_TRUE(w.open(path("in.wav"), 1, 48000, error)) << error;
+        ASSERT_TRUE(w.open(path("sub/in.wav"), 1, 48000, error)) << error;
         float frames[4] = {0.1f, 0.2f, 0.3f, 0.4f};
         ASSERT_TRUE(w.write(frames, 4));
     }
-    fs::create_directories(folder_ / "saved");
-    writeFile("patch.json", R"({"modules": [
+    writeFile("sub/patch.json", R"({"modules": [
         {"id": 1, "plugin": "Core", "model": "AudioIn", "data": {"path": "in.wav"}},
-        {"id": 2, "plugin": "Core", "model": "AudioOut", "data": {"path": "/tmp/absolute-out.wav"}}],
+        {"id": 2, "plugin": "Core", "model": "AudioOut", "data": {"path": "sdc:/out.wav"}}],
       "cables": []})");
+    VolumesMounted volumes(folder_ / "root");
     RunningPatch patch(48000.f);
     std::string error;
-    ASSERT_TRUE(build(patch, "patch.json", error)) << error;
-    ASSERT_TRUE(patch.save(path("saved/patch.json"), error)) << error;
-    ASSERT_TRUE(patch.save(path("beside.json"), error)) << error;
+    ASSERT_TRUE(build(patch, "sub/patch.json", error)) << error;
+    ASSERT_TRUE(patch.save(path("above.json"), error)) << error;
+    ASSERT_TRUE(patch.save(path("sub/beside.json"), error)) << error;
+    fs::create_directories(folder_ / "other");
+    ASSERT_TRUE(patch.save(path("other/patch.json"), error)) << error;
     patch.finish(error);
 
     auto dataPath = [&](const std::string& file, int module) {
@@ -162,15 +184,58 @@ TEST_F(RunningPatchTest, SavedElsewhereKeepsNamingTheSameFiles) {
         json_t* m = json_array_get(json_object_get(root.get(), "modules"), size_t(module));
         return std::string(json_string_value(json_object_get(json_object_get(m, "data"), "path")));
     };
-    EXPECT_EQ(dataPath("saved/patch.json", 0), "../in.wav");
-    EXPECT_EQ(dataPath("beside.json", 0), "in.wav");
-    EXPECT_EQ(dataPath("saved/patch.json", 1), "/tmp/absolute-out.wav");
+    EXPECT_EQ(dataPath("above.json", 0), "sub/in.wav");
+    EXPECT_EQ(dataPath("sub/beside.json", 0), "in.wav");
+    EXPECT_EQ(dataPath("other/patch.json", 0), "in.wav");  // "../sub/in.wav" would be refused
+    EXPECT_EQ(dataPath("above.json", 1), "sdc:/out.wav");
     RunningPatch again(48000.f);
     PatchDocument doc;
-    ASSERT_TRUE(readPatchFile(path("saved/patch.json"), doc, error)) << error;
+    ASSERT_TRUE(readPatchFile(path("above.json"), doc, error)) << error;
     EXPECT_TRUE(again.build(doc, catalog(), error)) << error;
     again.finish(error);
-    fs::remove("/tmp/absolute-out.wav");
+}
+
+// "sdc:/" and "usb:/" in a Core path are the host's volumes, whatever folder the patch is in.
+TEST_F(RunningPatchTest, VolumePathsReachTheVolumesAndStayInside) {
+    VolumesMounted volumes(folder_ / "root");
+    fs::create_directories(folder_ / "root" / "usb:" / "takes");
+    writeFile("patch.json", R"({"modules": [
+        {"id": 1, "plugin": "Core", "model": "CV", "data": {"outputs": [{"voltage": 5}]}},
+        {"id": 2, "plugin": "Core", "model": "AudioOut", "data": {"path": "usb:/takes/out.wav"}}],
+      "cables": [{"outputModuleId": 1, "outputId": 0, "inputModuleId": 2, "inputId": 0}]})");
+    RunningPatch patch(48000.f);
+    std::string error;
+    ASSERT_TRUE(build(patch, "patch.json", error)) << error;
+    ASSERT_TRUE(patch.run(10, error)) << error;
+    ASSERT_TRUE(patch.finish(error)) << error;
+    WavData out;
+    ASSERT_TRUE(readWav((folder_ / "root" / "usb:" / "takes" / "out.wav").string(), out, error)) << error;
+    EXPECT_EQ(out.at(5, 0), 0.5f);
+
+    writeFile("escape.json", R"({"modules": [
+        {"id": 1, "plugin": "Core", "model": "AudioOut", "data": {"path": "sdc:/../usb:/out.wav"}}]})");
+    RunningPatch escape(48000.f);
+    EXPECT_FALSE(build(escape, "escape.json", error));
+    EXPECT_NE(error.find("\"path\" \"sdc:/../usb:/out.wav\" leads outside the volume sdc:/"),
+              std::string::npos)
+        << error;
+}
+
+// A patch from elsewhere cannot reach the user's other files through a link in its folder.
+TEST_F(RunningPatchTest, RefusesACorePathThroughALinkOutOfThePatchFolder) {
+    fs::create_directories(folder_ / "patch");
+    fs::create_directories(folder_ / "private");
+    fs::create_directory_symlink(folder_ / "private", folder_ / "patch" / "link");
+    writeFile("private/keep.wav", "precious");
+    writeFile("patch/patch.json", R"({"modules": [
+        {"id": 1, "plugin": "Core", "model": "AudioOut", "data": {"path": "link/keep.wav"}}]})");
+    RunningPatch patch(48000.f);
+    std::string error;
+    EXPECT_FALSE(build(patch, "patch/patch.json", error));
+    EXPECT_NE(
+        error.find("modules[0] (Core/AudioOut): \"path\" \"link/keep.wav\" leads outside the patch's folder"),
+        std::string::npos)
+        << error;
 }
 
 TEST_F(RunningPatchTest, ParameterStepsTakeEffectAtTheirFrameAndSaveAsTheEndValue) {
@@ -234,6 +299,143 @@ TEST_F(RunningPatchTest, ParameterStepsStartFromTheGivenValueOrTheDefault) {
     EXPECT_FLOAT_EQ(secondOut.getVoltage(), 2.f);
 }
 
+std::string dump(json_t* json) {
+    char* text =
+        json_dumps(json, JSON_COMPACT | JSON_ENCODE_ANY | JSON_PRESERVE_ORDER | JSON_REAL_PRECISION(9));
+    std::string out = text ? text : "";
+    std::free(text);
+    return out;
+}
+
+// A patch as a desktop rack writes it: top-level layout keys, each module's version and place,
+// cables with their own ids and colours, ids of 53 bits.
+constexpr const char* kRackPatch = R"({
+  "version": "2.4.1",
+  "path": "/home/someone/patches/rack.vcv",
+  "zoom": 1.0,
+  "gridOffset": [-18.4, 2.1],
+  "modules": [
+    {"id": 4503599627370497, "plugin": "Core", "model": "CV", "version": "2.0.0",
+     "params": [], "rightModuleId": 8796093022208001,
+     "data": {"outputs": [{"voltage": 1.0}]}, "pos": [0, 0]},
+    {"id": 8796093022208001, "plugin": "ZaziviTest", "model": "Gain", "version": "1.0.2",
+     "params": [{"value": 0.1, "id": 0}, {"value": 2, "id": 1}],
+     "leftModuleId": 4503599627370497, "rightModuleId": 9007199254740992,
+     "data": {"label": "quiet"}, "pos": [8, 0]},
+    {"id": 9007199254740992, "plugin": "ZaziviTest", "model": "Gain", "version": "1.0.2",
+     "params": [{"value": 0.5, "id": 0, "steps": [[0.0001, 1.5]]}, {"value": 0.0, "id": 1}],
+     "leftModuleId": 8796093022208001, "pos": [18, 0]}
+  ],
+  "cables": [
+    {"id": 6755399441055745, "outputModuleId": 4503599627370497, "outputId": 0,
+     "inputModuleId": 8796093022208001, "inputId": 0, "color": "#f3374b"},
+    {"id": 3, "outputModuleId": 8796093022208001, "outputId": 0,
+     "inputModuleId": 9007199254740992, "inputId": 0, "color": "#ffb437"}
+  ],
+  "masterModuleId": 4503599627370497
+})";
+
+// What running changed goes back into the document it came from; everything else stays as it was,
+// in its order: the third gain's parameter moved by its steps and the second gain's missing data
+// arrived, nothing more.
+TEST_F(RunningPatchTest, SavesARackPatchBackWithOnlyWhatRunningChanged) {
+    writeFile("rack.json", kRackPatch);
+    RunningPatch patch(48000.f);
+    std::string error;
+    ASSERT_TRUE(build(patch, "rack.json", error)) << error;
+    auto* second = patch.engine().getModule(8796093022208001);
+    auto* third = patch.engine().getModule(9007199254740992);
+    ASSERT_TRUE(second && third);
+    EXPECT_EQ(second->rightExpander.module, third);
+    EXPECT_EQ(patch.engine().getCable(6755399441055745)->inputModule, second);
+    ASSERT_TRUE(patch.run(48, error)) << error;
+    ASSERT_TRUE(patch.save(path("saved.json"), error)) << error;
+
+    JsonRef before(json_load_file(path("rack.json").c_str(), 0, nullptr));
+    JsonRef after(json_load_file(path("saved.json").c_str(), 0, nullptr));
+    ASSERT_TRUE(before && after);
+    std::vector<std::string> keysBefore, keysAfter;
+    const char* key;
+    json_t* value;
+    json_object_foreach(before.get(), key, value) {
+        keysBefore.push_back(key);
+        if (std::string(key) != "modules") {
+            EXPECT_EQ(dump(value), dump(json_object_get(after.get(), key))) << key;
+        }
+    }
+    json_object_foreach(after.get(), key, value) keysAfter.push_back(key);
+    EXPECT_EQ(keysBefore, keysAfter);
+
+    json_t* modulesBefore = json_object_get(before.get(), "modules");
+    json_t* modulesAfter = json_object_get(after.get(), "modules");
+    ASSERT_EQ(json_array_size(modulesAfter), 3u);
+    const char* expectedParams[] = {R"([])", R"([{"value":0.1,"id":0},{"value":2,"id":1}])",
+                                    R"([{"value":1.5,"id":0},{"value":0.0,"id":1}])"};
+    const char* expectedData[] = {R"({"outputs":[{"voltage":1.0}]})", R"({"label":"quiet"})",
+                                  R"({"label":"gain"})"};
+    for (size_t i = 0; i < 3; ++i) {
+        json_t* was = json_array_get(modulesBefore, i);
+        json_t* is = json_array_get(modulesAfter, i);
+        std::vector<std::string> wasKeys, isKeys;
+        json_object_foreach(was, key, value) {
+            wasKeys.push_back(key);
+            if (std::string(key) != "params" && std::string(key) != "data") {
+                EXPECT_EQ(dump(value), dump(json_object_get(is, key))) << "modules[" << i << "]." << key;
+            }
+        }
+        json_object_foreach(is, key, value) isKeys.push_back(key);
+        if (i == 2) wasKeys.push_back("data");  // the module's state, which the patch did not have
+        EXPECT_EQ(wasKeys, isKeys) << i;
+        EXPECT_EQ(dump(json_object_get(is, "params")), expectedParams[i]) << i;
+        EXPECT_EQ(dump(json_object_get(is, "data")), expectedData[i]) << i;
+    }
+
+    // What is saved loads again and saves the same.
+    RunningPatch again(48000.f);
+    PatchDocument doc;
+    ASSERT_TRUE(readPatchFile(path("saved.json"), doc, error)) << error;
+    ASSERT_TRUE(again.build(doc, catalog(), error)) << error;
+    JsonRef resaved(again.toJson());
+    EXPECT_EQ(dump(resaved.get()), dump(after.get()));
+}
+
+// Loading takes time in proportion to the patch: ten thousand modules side by side, each cabled to
+// the next, load, run and save.
+TEST_F(RunningPatchTest, LoadsTenThousandModules) {
+    constexpr int kModules = 10000;
+    constexpr int64_t kFirstId = int64_t(1) << 52;
+    JsonRef root(json_object());
+    json_t* modules = json_array();
+    json_t* cables = json_array();
+    for (int i = 0; i < kModules; ++i) {
+        json_t* m = json_pack("{s:I, s:s, s:s}", "id", json_int_t(kFirstId + i), "plugin", "ZaziviTest",
+                              "model", "Gain");
+        if (i > 0) json_object_set_new(m, "leftModuleId", json_integer(kFirstId + i - 1));
+        if (i + 1 < kModules) {
+            json_object_set_new(m, "rightModuleId", json_integer(kFirstId + i + 1));
+            json_array_append_new(cables, json_pack("{s:I, s:i, s:I, s:i}", "outputModuleId",
+                                                    json_int_t(kFirstId + i), "outputId", 0, "inputModuleId",
+                                                    json_int_t(kFirstId + i + 1), "inputId", 0));
+        }
+        json_array_append_new(modules, m);
+    }
+    json_object_set_new(root.get(), "modules", modules);
+    json_object_set_new(root.get(), "cables", cables);
+    PatchDocument doc;
+    std::string error;
+    ASSERT_TRUE(readPatchJson(root.get(), doc, error)) << error;
+    RunningPatch patch(48000.f);
+    ASSERT_TRUE(patch.build(doc, catalog(), error)) << error;
+    EXPECT_EQ(patch.engine().getNumModules(), size_t(kModules));
+    EXPECT_EQ(patch.engine().getCableIds().size(), size_t(kModules - 1));
+    auto* middle = patch.engine().getModule(kFirstId + kModules / 2);
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(middle->leftExpander.module, patch.engine().getModule(kFirstId + kModules / 2 - 1));
+    EXPECT_TRUE(middle->inputs[0].isConnected());
+    ASSERT_TRUE(patch.run(2, error)) << error;
+    ASSERT_TRUE(patch.save(path("big.json"), error)) << error;
+}
+
 struct Refusal {
     const char* patch;
     const char* messagePart;
@@ -269,6 +471,19 @@ INSTANTIATE_TEST_SUITE_P(
             "\"outputs\"[0]: \"voltage\" is not a number"},
         Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "Clock", "data": {"bpm": -3}}]})",
                 "\"bpm\" must be"},
+        Refusal{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioOut", "data": {"path": "../o.wav"}}]})",
+            "modules[0] (Core/AudioOut): \"path\" \"../o.wav\" leads outside the patch's folder; a Core "
+            "module names a file in the patch's folder or on a volume (\"sdc:/...\" or \"usb:/...\")"},
+        Refusal{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioIn", "data": {"path": "/etc/passwd"}}]})",
+            "modules[0] (Core/AudioIn): \"path\" \"/etc/passwd\" leads outside the patch's folder"},
+        Refusal{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioOut", "data": {"path": "a/.."}}]})",
+            "\"path\" \"a/..\" leads outside the patch's folder"},
+        Refusal{R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioOut", "data": {"path": "out.wav"}},
+                                {"id": 2, "plugin": "Core", "model": "AudioOut", "data": {"path": "./x/../out.wav"}}]})",
+                "out.wav\" is recorded by modules[0] (Core/AudioOut) already"},
         Refusal{
             R"({"modules": [{"id": 1, "plugin": "ZaziviTest", "model": "Gain", "params": [{"id": 9, "value": 1}]}]})",
             "there is no parameter 9"},

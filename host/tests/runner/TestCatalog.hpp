@@ -8,8 +8,9 @@
 
 namespace zazivi::runner::testing {
 
-inline std::string pluginDir() {
-    const char* dir = std::getenv("ZAZIVI_PLUGIN_DIR");
+// The tests' own plug-in folder, which holds the test plug-in "ZaziviTest".
+inline std::string testPluginDir() {
+    const char* dir = std::getenv("ZAZIVI_TEST_PLUGIN_DIR");
     return dir ? dir : "";
 }
 
@@ -17,7 +18,7 @@ inline PluginCatalog& testCatalog() {
     static PluginCatalog* catalog = [] {
         auto* c = new PluginCatalog;
         std::string error;
-        c->loadPlugin(pluginDir() + "/ZaziviTest", error);
+        c->loadPlugin(testPluginDir() + "/ZaziviTest", error);
         return c;
     }();
     return *catalog;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <rack.hpp>
+#include <zazivi/ContextScope.hpp>
 
 #include "PanelPicture.hpp"
 
@@ -18,17 +19,10 @@ struct MenuScene {
     rack::window::Window window;
     rack::widget::EventState events;
     rack::app::Scene* scene = new rack::app::Scene;
-    rack::Context context;
-    rack::Context* saved = rack::contextGet();
-    MenuScene() {
-        events.rootWidget = scene;
-        context = rack::Context{&engine, &history, scene, &events, &window};
-        rack::contextSet(&context);
-    }
-    ~MenuScene() {
-        delete scene;
-        rack::contextSet(saved);
-    }
+    rack::Context context{&engine, &history, scene, &events, &window};
+    zazivi::ContextScope scope{&context};
+    MenuScene() { events.rootWidget = scene; }
+    ~MenuScene() { delete scene; }
     void clickAt(rack::widget::Widget* w) {
         Vec c = w->getAbsoluteOffset(w->box.size.div(2));
         events.handleHover(c, Vec());

@@ -238,3 +238,33 @@ TEST_F(TestPanelFixture, RackFindsThePanelAndHandsOutCableColoursInTurn) {
     for (size_t i = 0; i < colors.size() + 1; i++)
         EXPECT_TRUE(rack::color::isEqual(rack->getNextCableColor(), colors[i % colors.size()])) << i;
 }
+
+TEST_F(TestPanelFixture, ItsModuleRunsOnTheHarnessThatIsTheHosts) {
+    EXPECT_EQ(APP->engine, &f.harness().engine());
+    EXPECT_EQ(APP->scene, f.harness().context().scene) << "the harness keeps the panel's interface side";
+    f.setInput(TestModule::IN_INPUT, 2.5f);
+    EXPECT_TRUE(module().inputs[TestModule::IN_INPUT].isConnected());
+    EXPECT_FLOAT_EQ(module().inputs[TestModule::IN_INPUT].getVoltage(), 2.5f);
+    f.disconnectInput(TestModule::IN_INPUT);
+    EXPECT_FALSE(module().inputs[TestModule::IN_INPUT].isConnected());
+    f.run(3);
+    EXPECT_EQ(f.harness().frame(), 3);
+
+    rack::engine::Module& left = f.addModule(zazivi::uitest::testModel(), -1);
+    EXPECT_EQ(module().leftExpander.module, &left);
+    EXPECT_EQ(left.rightExpander.module, &module());
+}
+
+TEST_F(TestPanelFixture, NeighboursPanelsJoinTheRackBesideItsOwn) {
+    rack::engine::Module& right = f.addModule(zazivi::uitest::testModel(), 1, true);
+    rack::engine::Module& farLeft = f.addModule(zazivi::uitest::testModel(), -2, true);
+    rack::app::RackWidget* rack = f.context().scene->rack;
+    ASSERT_EQ(rack->getModules().size(), 3u);
+    const float width = f.panel().box.size.x;
+    EXPECT_EQ(rack->getModule(right.id)->box.pos.x, width) << "touching on the right";
+    EXPECT_EQ(rack->getModule(farLeft.id)->box.pos.x, -RACK_GRID_WIDTH - width) << "a free slot apart";
+    EXPECT_EQ(f.panel().box.pos.x, 0.f);
+    EXPECT_EQ(module().rightExpander.module, &right);
+    EXPECT_EQ(module().leftExpander.module, nullptr);
+    EXPECT_THROW(f.addModule(zazivi::uitest::testModel(), 1), std::runtime_error) << "a taken slot";
+}

@@ -89,4 +89,46 @@ const char fut_nlf_saturators[4][16] = {"tanh", "Soft Clip", "OJD", "Sine"};
 const char fut_tripole_subtypes[4][32] = {"Low -> Low -> Low", "Low -> High -> Low", "High -> Low -> High",
                                           "High -> High -> High"};
 const char fut_tripole_output_stage[3][16] = {"First", "Second", "Third"};
+
+const float fut_k35_saturations[5] = {0.f, 1.f, 2.f, 3.f, 4.f};
+
+std::string filterSubtypeLabel(FilterType type, FilterSubType subtype) {
+    if (type < 0 || type >= num_filter_types || subtype < 0 || subtype >= fut_subcount[type]) return "None";
+    switch (type) {
+        case fut_lp12:
+        case fut_lp24:
+        case fut_hp12:
+        case fut_hp24:
+        case fut_bp12:
+        case fut_bp24:
+            return fut_def_subtypes[subtype];
+        case fut_legacy_ladder:
+        case fut_diode_ladder:
+            return fut_ldr_subtypes[subtype];
+        case fut_notch12:
+        case fut_notch24:
+            return fut_notch_subtypes[subtype];
+        case fut_comb_pos:
+        case fut_comb_neg:
+            return fut_comb_subtypes[subtype];
+        case fut_vintage_ladder:
+            return fut_vintageladder_subtypes[subtype];
+        case fut_oxbow_2pole_lp:
+        case fut_oxbow_2pole_hp:
+        case fut_oxbow_2pole_n:
+        case fut_oxbow_2pole_bp:
+            return fut_oxbow_2p_subtypes[subtype];
+        case fut_oxbow_4pole:
+            return fut_oxbow_4p_subtypes[subtype];
+        case fut_k35_lp:
+        case fut_k35_hp:
+            return fut_k35_subtypes[subtype];
+        case fut_tripole:
+            // Subtypes stop at 11, so the output stage row stays within its three.
+            return std::string(fut_tripole_subtypes[subtype & 3]) + " " +
+                   fut_tripole_output_stage[(subtype >> 2) & 3];
+        default:  // the cutoff and resonance warp types
+            return std::string(fut_nlf_subtypes[subtype & 3]) + " " + fut_nlf_saturators[(subtype >> 2) & 3];
+    }
+}
 }  // namespace vlk::filters

@@ -1,36 +1,50 @@
 #include "WaveshaperTables.h"
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
+#include <cstdint>
+
+#include "filters/utilities/SincTable.h"
 
 namespace vlk::waveshapers {
 
 namespace {
 
-std::vector<float> build() {
-    std::vector<float> t(static_cast<size_t>(n_ws_types) * ws_table_size, 0.f);
-    for (int i = 0; i < ws_table_size; ++i) {
-        double x = (i - 512) / 32.0;
-        t[1 * ws_table_size + i] = static_cast<float>(std::tanh(x));              // Soft
-        t[2 * ws_table_size + i] = static_cast<float>(std::clamp(x, -1.0, 1.0));  // Hard
-        t[4 * ws_table_size + i] =
-            static_cast<float>(std::sin((i - 512) * M_PI / 512.0));  // Sine: one period
+uint32_t globalTablesGuard = 0;
+constexpr uint32_t kBuiltBit = 1;
+
+// The filters' sinc table is built just before, by the same initialisers.
+[[maybe_unused]] const bool builtAtLoad =
+    (filters::utilities::buildGlobalSincTable(), buildGlobalWaveshaperTables(), true);
+
+/** Zero at x = 0 (up to single precision): q at x = 0 of the asymmetric curve. */
+constexpr double kAsymmetricOffset = 0.48771031731465747;
+
+}  // namespace
+
+WaveshaperTables globalWaveshaperTables{WaveshaperTables::Empty{}};
+
+void buildGlobalWaveshaperTables() {
+    if (globalTablesGuard & kBuiltBit) return;
+    globalTablesGuard |= kBuiltBit;
+    globalWaveshaperTables.build();
+}
+
+WaveshaperTables::WaveshaperTables() {
+    build();
+}
+
+void WaveshaperTables::build() {
+    for (int i = 0; i < kSize; ++i) {
+        const double x = (i - 512) * 0.03125;
+        shapers[wst_soft][i] = static_cast<float>(std::tanh(x));
+        const double hard = std::pow(std::tanh(std::pow(std::fabs(x), 5.0)), 0.2);
+        shapers[wst_hard][i] = static_cast<float>(x < 0 ? -hard : hard);
+        const double m = x + 0.5;
+        const float q = static_cast<float>((std::exp(m) - std::exp(-1.2 * m)) / (std::exp(m) + std::exp(-m)));
+        shapers[wst_asym][i] = static_cast<float>(q - kAsymmetricOffset);
+        shapers[wst_sine][i] = static_cast<float>(std::sin((i - 512) * M_PI * 0.001953125));
+        shapers[wst_digital][i] = static_cast<float>(std::tanh(x));
     }
-    return t;
 }
-
-}  // namespace
-
-const float* globalWaveshaperTables() {
-    static const std::vector<float> tables = build();
-    return tables.data();
-}
-
-namespace {
-// Built while the plug-in loads, so that the first lookup on an audio thread finds the tables
-// ready instead of allocating them.
-const float* const builtAtLoad = globalWaveshaperTables();
-}  // namespace
 
 }  // namespace vlk::waveshapers

@@ -1,12 +1,15 @@
 #include "Skin.h"
 
 namespace Brevo::Skin {
-// Constant-initialised, so they are valid before any catalogue constant is built, whatever the order
-// of static initialisation between source files.
-std::unordered_map<std::string, std::shared_ptr<Connector::Payload>>* idmap{nullptr};
-std::unordered_map<Connector::NonParameterConnection, std::shared_ptr<Connector::Payload>>* npcMap{nullptr};
-std::unordered_map<std::string, Color>* colMap{nullptr};
-std::unordered_map<int32_t, std::shared_ptr<Component::Payload>>* registeredComponents{nullptr};
+// Constant-initialised (constinit), so they are valid before any catalogue constant is built,
+// whatever the order of static initialisation between source files.
+constinit std::unique_ptr<std::unordered_map<std::string, std::shared_ptr<Connector::Payload>>> idmap;
+constinit std::unique_ptr<
+    std::unordered_map<Connector::NonParameterConnection, std::shared_ptr<Connector::Payload>>>
+    npcMap;
+constinit std::unique_ptr<std::unordered_map<std::string, Color>> colMap;
+constinit std::unique_ptr<std::unordered_map<int32_t, std::shared_ptr<Component::Payload>>>
+    registeredComponents;
 int32_t componentidbase{100000};
 namespace {
 bool firstTime{true};
@@ -14,22 +17,20 @@ bool firstTime{true};
 
 void guaranteeMap() {
     if (!firstTime) return;
-    idmap = new std::unordered_map<std::string, std::shared_ptr<Connector::Payload>>();
-    npcMap = new std::unordered_map<Connector::NonParameterConnection, std::shared_ptr<Connector::Payload>>();
-    colMap = new std::unordered_map<std::string, Color>();
-    registeredComponents = new std::unordered_map<int32_t, std::shared_ptr<Component::Payload>>();
+    idmap = std::make_unique<std::unordered_map<std::string, std::shared_ptr<Connector::Payload>>>();
+    npcMap = std::make_unique<
+        std::unordered_map<Connector::NonParameterConnection, std::shared_ptr<Connector::Payload>>>();
+    colMap = std::make_unique<std::unordered_map<std::string, Color>>();
+    registeredComponents =
+        std::make_unique<std::unordered_map<int32_t, std::shared_ptr<Component::Payload>>>();
     firstTime = false;
 }
 
 HarvestMaps::~HarvestMaps() {
-    delete idmap;
-    idmap = nullptr;
-    delete npcMap;
-    npcMap = nullptr;
-    delete colMap;
-    colMap = nullptr;
-    delete registeredComponents;
-    registeredComponents = nullptr;
+    idmap.reset();
+    npcMap.reset();
+    colMap.reset();
+    registeredComponents.reset();
 }
 
 Color::Color(const std::string& n, unsigned long rgb, char alpha)

@@ -198,10 +198,12 @@ std::shared_ptr<Connector::Payload> makePayload(const std::string& id, float x, 
                                                 const Component& c, Connector::NonParameterConnection npc);
 
 // Registries, created on first use by guaranteeMap and freed at unload.
-extern std::unordered_map<std::string, std::shared_ptr<Connector::Payload>>* idmap;
-extern std::unordered_map<Connector::NonParameterConnection, std::shared_ptr<Connector::Payload>>* npcMap;
-extern std::unordered_map<std::string, Color>* colMap;
-extern std::unordered_map<int32_t, std::shared_ptr<Component::Payload>>* registeredComponents;
+extern std::unique_ptr<std::unordered_map<std::string, std::shared_ptr<Connector::Payload>>> idmap;
+extern std::unique_ptr<
+    std::unordered_map<Connector::NonParameterConnection, std::shared_ptr<Connector::Payload>>>
+    npcMap;
+extern std::unique_ptr<std::unordered_map<std::string, Color>> colMap;
+extern std::unique_ptr<std::unordered_map<int32_t, std::shared_ptr<Component::Payload>>> registeredComponents;
 extern int32_t componentidbase;
 void guaranteeMap();
 

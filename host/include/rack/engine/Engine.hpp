@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <jansson.h>
@@ -29,8 +33,16 @@ struct Engine {
         for (int i = 0; i < frames; i++) stepFrame();
     }
 
-    /** Assigns an id when the module has none (-1) and calls its add event. */
+    /** Module ids are whole numbers a patch file can hold exactly: JSON readers keep integers up
+     * to 2^53 without rounding. */
+    static constexpr int64_t kMaxModuleId = int64_t(1) << 53;
+
+    /** Assigns an id when the module has none (-1), or one outside 0..kMaxModuleId or taken, and
+     * calls its add event; then finds every module's neighbours. */
     void addModule(Module* module);
+    /** Adds several modules in order and finds the neighbours once, so loading a patch takes time
+     * in proportion to its size. */
+    void addModules(const std::vector<Module*>& added);
     void removeModule(Module* module);
     Module* getModule(int64_t moduleId) const;
     std::vector<int64_t> getModuleIds() const;
@@ -39,6 +51,7 @@ struct Engine {
     void randomizeModule(Module* module);
     void bypassModule(Module* module, bool bypassed);
     json_t* moduleToJson(Module* module);
+    /** Loads the module's state and finds its own neighbours from the ids it read. */
     void moduleFromJson(Module* module, json_t* rootJ);
     /** Finds each module's neighbours from its leftExpander/rightExpander module ids. */
     void updateExpanders();
@@ -59,12 +72,20 @@ struct Engine {
     float sampleRate = 48000.f;
     int64_t frame = 0;
     int64_t nextId = 1;
+    int64_t nextCableId = 1;
     std::vector<Module*> modules;
-    std::vector<Cable*> cables;
+    std::unordered_set<const Module*> moduleSet;
     std::map<int64_t, Module*> moduleById;
+    std::vector<Cable*> cables;
+    std::unordered_map<int64_t, Cable*> cableById;
+    std::set<std::pair<const Module*, int>> inputsTaken;
+    std::map<std::pair<const Module*, int>, int> outputCables;  // cables leaving each output
     void stepCables();
     void stepExpanders();
+    bool insertModule(Module* module);
     void updateExpander(Module* module, Module::Expander& expander, uint8_t side);
+    void removeCableAt(size_t index);
+    void forgetModule(std::vector<Module*>::iterator it);
     int64_t takeId(int64_t wanted);
 };
 

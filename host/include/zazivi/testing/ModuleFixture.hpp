@@ -10,6 +10,7 @@
 
 #include <DevaZazivi/create_vcv_module.hpp>
 #include <rack.hpp>
+#include <zazivi/RackHarness.hpp>
 
 namespace zazivi::testing {
 
@@ -29,8 +30,13 @@ class PluginFixture {
     rack::plugin::Plugin plugin_;
 };
 
-/** One module of a model, run sample by sample outside any patch. Outputs count as patched
- * (one channel) unless disconnected; inputs are unpatched until given a voltage. */
+class RackFixture;
+
+/** One module of a model on an engine of its own (or one module of a RackFixture), run as the host
+ * runs it: every sample an engine step, connections and disconnections heard as port events, a new
+ * rate set on the engine. On its own engine its outputs count as patched (one channel) unless
+ * disconnected; inputs are unpatched until given a voltage, which the next step reads (a test's
+ * voltage has no cable delay). */
 class ModuleFixture {
   public:
     explicit ModuleFixture(rack::plugin::Model* model, float sampleRate = 48000.f);
@@ -38,18 +44,19 @@ class ModuleFixture {
     ModuleFixture(const ModuleFixture&) = delete;
     ModuleFixture& operator=(const ModuleFixture&) = delete;
 
-    rack::engine::Module& module() { return *record_->module; }
+    rack::engine::Module& module() { return *module_; }
     template <class M>
     M& as() {
         return dynamic_cast<M&>(module());
     }
     rack::plugin::Model* model() const { return model_; }
 
-    /** Tells the module of a new rate, as the host does. */
+    /** Sets the engine's rate, which tells every module on it, as the host does. */
     void setSampleRate(float sampleRate);
-    float sampleRate() const { return sampleRate_; }
+    float sampleRate() const { return harness_->sampleRate(); }
 
-    /** Patches the input with the same voltage on `channels` channels. */
+    /** Patches the input (the module hears of it when it was unpatched) with the same voltage on
+     * `channels` channels. */
     void setInput(int id, float voltage, int channels = 1);
     /** Patches the input with one voltage per channel. */
     void setInputs(int id, std::initializer_list<float> voltages);
@@ -62,9 +69,9 @@ class ModuleFixture {
     void setParam(int id, float value);
     float param(int id);
 
-    /** Runs the module for this many samples. */
+    /** Runs this many engine steps (in a RackFixture, every module of the rack). */
     void run(int samples = 1);
-    int64_t frame() const { return frame_; }
+    int64_t frame() const { return harness_->frame(); }
 
     float output(int id, int channel = 0) const;
     int outputChannels(int id) const;
@@ -75,6 +82,7 @@ class ModuleFixture {
     std::string toJsonString();
     /** The module's "data" alone (nullptr when it saves none); the caller owns it. */
     json_t* dataToJson();
+    /** Restores through the engine, as a patch load does. */
     void fromJson(json_t* rootJ);
     /** A fresh module of the same model, restored from this module's JSON. */
     std::unique_ptr<ModuleFixture> roundTrip();
@@ -82,11 +90,18 @@ class ModuleFixture {
     void reset();
     void randomize();
 
+    /** The harness the module runs on: its engine, cables and row. */
+    RackHarness& harness() { return *harness_; }
+
   private:
+    friend class RackFixture;
+    /** A module of a rack's harness; the rack owns both. */
+    ModuleFixture(rack::plugin::Model* model, RackHarness& harness, rack::engine::Module& module);
+
     rack::plugin::Model* model_;
-    std::unique_ptr<DevaZazivi::VCVModuleRecord> record_;
-    float sampleRate_;
-    int64_t frame_ = 0;
+    std::unique_ptr<RackHarness> ownHarness_;  // null for a module of a RackFixture
+    RackHarness* harness_;
+    rack::engine::Module* module_ = nullptr;
 };
 
 /** Compact JSON text of a value, keys sorted, for comparing states. */

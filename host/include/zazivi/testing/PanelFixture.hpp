@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <rack.hpp>
+#include <zazivi/RackHarness.hpp>
 
 namespace zazivi::ui {
 class PanelSession;
@@ -87,8 +88,18 @@ class PanelFixture {
 
     /** Steps the interface (frames of 1/60 s). */
     void step(int frames = 1);
-    /** Runs the module for this many samples. */
+    /** Runs the module for this many samples (engine steps). */
     void run(int samples);
+    /** The engine the module runs on (port events, rate changes, neighbours). */
+    zazivi::RackHarness& harness();
+    /** Patches an input (the module hears of it when it was unpatched) with the same voltage on
+     * `channels` channels; the next step reads it. */
+    void setInput(int id, float voltage, int channels = 1);
+    void disconnectInput(int id);
+    /** A module of another model beside the panel's module on the same engine: slot -1 is its left
+     * neighbour, 1 its right (the panel's module is in slot 0). With its panel, the panel joins
+     * the rack beside this one (pictures still show this panel alone). */
+    rack::engine::Module& addModule(rack::plugin::Model* model, int slot, bool withPanel = false);
     /** Draws the panel, every layer, at `zoom`. */
     Picture draw(float zoom = 1.f);
     /** Draws one widget alone (panel and light layers) in its own frame: the picture's "panel

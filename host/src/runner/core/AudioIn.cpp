@@ -17,7 +17,8 @@ bool AudioIn::prepare(const std::string& patchFolder, std::string& error) {
         error = "\"data\" needs a \"path\" of the WAV file to play";
         return false;
     }
-    std::string file = resolvePath(patchFolder, json_string_value(path));
+    std::string file;
+    if (!resolvePath(patchFolder, json_string_value(path), file, error)) return false;
     if (!readWav(file, wav_, error)) return false;
     if (wav_.channels > kOutputs)
         WARN("AudioIn: %s has %d channels; the first %d are played", file.c_str(), wav_.channels, kOutputs);

@@ -18,7 +18,7 @@ bool AudioOut::prepare(const std::string& patchFolder, std::string& error) {
         error = "\"data\" needs a \"path\" for the WAV file to write";
         return false;
     }
-    filePath_ = resolvePath(patchFolder, json_string_value(path));
+    if (!resolvePath(patchFolder, json_string_value(path), filePath_, error)) return false;
     std::error_code ec;
     auto folder = std::filesystem::path(filePath_).parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {

@@ -56,6 +56,10 @@ bool CVSource::parse(std::string& error) {
                 error = place + ": \"voltage\" is not a number";
                 return false;
             }
+            if (!fitsFloat(json_number_value(voltage))) {
+                error = place + ": \"voltage\" is too large for a float";
+                return false;
+            }
             plan.steps.add(0.0, float(json_number_value(voltage)));
             continue;
         }

@@ -14,21 +14,59 @@ void CoreModule::dataFromJson(json_t* root) {
     dataChanged();
 }
 
-std::string CoreModule::resolvePath(const std::string& patchFolder, const std::string& path) {
-    std::filesystem::path p(path);
-    if (p.is_absolute() || patchFolder.empty()) return p.string();
-    return (std::filesystem::path(patchFolder) / p).lexically_normal().string();
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kVolumes[] = {"sdc:/", "usb:/"};
+
+const char* volumeOf(const std::string& path) {
+    for (const char* volume : kVolumes)
+        if (path.rfind(volume, 0) == 0) return volume;
+    return nullptr;
 }
 
-std::string CoreModule::rebasePath(const std::string& path, const std::string& fromFolder,
-                                   const std::string& toFolder) {
-    std::filesystem::path p(path);
-    if (p.is_absolute() || fromFolder == toFolder) return path;
-    std::filesystem::path target =
-        std::filesystem::absolute(resolvePath(fromFolder, path)).lexically_normal();
-    std::filesystem::path rebased =
-        target.lexically_relative(std::filesystem::absolute(toFolder).lexically_normal());
-    return rebased.empty() ? target.string() : rebased.string();
+// `inner` lies strictly inside `folder`; both are absolute and normal.
+bool isInside(const fs::path& inner, const fs::path& folder) {
+    fs::path relative = inner.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+}  // namespace
+
+bool CoreModule::resolvePath(const std::string& patchFolder, const std::string& path, std::string& file,
+                             std::string& error) {
+    std::error_code ec;
+    const char* volume = volumeOf(path);
+    fs::path folder = volume ? fs::current_path(ec) / std::string(volume, 4)
+                             : fs::path(patchFolder.empty() ? "." : patchFolder);
+    fs::path relative = volume ? fs::path(path.substr(5)) : fs::path(path);
+    const std::string where = volume ? std::string("the volume ") + volume : "the patch's folder";
+    fs::path realFolder = fs::canonical(folder, ec);
+    if (ec || !fs::is_directory(realFolder, ec)) {
+        error = where + " (\"" + folder.string() + "\") is not there";
+        return false;
+    }
+    fs::path target;
+    if (!relative.is_absolute()) target = fs::weakly_canonical(realFolder / relative, ec);
+    if (relative.is_absolute() || ec || !isInside(target, realFolder)) {
+        error = "\"path\" \"" + path + "\" leads outside " + where +
+                "; a Core module names a file in the patch's folder or on a volume (\"sdc:/...\" or "
+                "\"usb:/...\")";
+        return false;
+    }
+    file = target.string();
+    return true;
+}
+
+std::optional<std::string> CoreModule::rebasePath(const std::string& path, const std::string& fromFolder,
+                                                  const std::string& toFolder) {
+    fs::path p(path);
+    if (volumeOf(path) || p.is_absolute() || fromFolder == toFolder) return path;
+    fs::path target = fs::absolute(fs::path(fromFolder) / p).lexically_normal();
+    fs::path folder = fs::absolute(toFolder).lexically_normal();
+    if (!isInside(target, folder)) return std::nullopt;
+    return target.lexically_relative(folder).string();
 }
 
 }  // namespace zazivi::runner

@@ -6,6 +6,7 @@
 
 #include <jansson.h>
 
+#include <optional>
 #include <string>
 
 namespace zazivi::runner {
@@ -32,13 +33,20 @@ class CoreModule : public rack::engine::Module {
     json_t* data() const { return data_; }
     // Called after new data arrived; a module parses it here and keeps any problem for prepare().
     virtual void dataChanged() {}
-    static std::string resolvePath(const std::string& patchFolder, const std::string& path);
 
   public:
-    // A relative path of the patch at `fromFolder`, as a patch saved in `toFolder` must write it to
-    // name the same file; absolute paths stay as they are.
-    static std::string rebasePath(const std::string& path, const std::string& fromFolder,
-                                  const std::string& toFolder);
+    // The file a "path" of a Core module's data names: "sdc:/..." and "usb:/..." a file on that
+    // volume (the folder of that name in the host root, which is the working folder while the host
+    // runs), any other path a file in the patch's folder or below it. A patch from elsewhere must
+    // not read or overwrite the user's other files, so a path that leads out of its folder (an
+    // absolute path, "..", or a symbolic link to elsewhere) is refused with a message that says so.
+    static bool resolvePath(const std::string& patchFolder, const std::string& path, std::string& file,
+                            std::string& error);
+    // A path of the patch at `fromFolder`, as a patch saved in `toFolder` must write it to name the
+    // same file; volume paths stay as they are. None when the saved patch cannot name the file from
+    // its own folder.
+    static std::optional<std::string> rebasePath(const std::string& path, const std::string& fromFolder,
+                                                 const std::string& toFolder);
 
   private:
     json_t* data_ = nullptr;

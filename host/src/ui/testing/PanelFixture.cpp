@@ -1,5 +1,7 @@
 #include "zazivi/testing/PanelFixture.hpp"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <vector>
 
@@ -98,6 +100,24 @@ void PanelFixture::run(int samples) {
     session_->runSamples(samples);
 }
 
+zazivi::RackHarness& PanelFixture::harness() {
+    return session_->harness();
+}
+
+void PanelFixture::setInput(int id, float voltage, int channels) {
+    ASSERT_TRUE(harness().feedInput(module(), id, channels)) << "input " << id << " cannot be fed";
+    rack::engine::Input& in = module().inputs[size_t(id)];
+    for (int c = 0; c < in.channels; c++) in.voltages[c] = voltage;
+}
+
+rack::engine::Module& PanelFixture::addModule(rack::plugin::Model* model, int slot, bool withPanel) {
+    return session_->addModule(model, slot, withPanel);
+}
+
+void PanelFixture::disconnectInput(int id) {
+    EXPECT_TRUE(harness().unfeedInput(module(), id)) << "input " << id << " is cabled or missing";
+}
+
 namespace {
 Picture toPicture(const zazivi::ui::Canvas& canvas, float zoom) {
     std::vector<Pixel> pixels(static_cast<size_t>(canvas.width()) * canvas.height());
@@ -142,10 +162,7 @@ namespace {
 /** Runs `f` with the session's context in force. */
 template <class F>
 void inContext(zazivi::ui::PanelSession& s, F f) {
-    rack::Context* saved = rack::contextGet();
-    rack::contextSet(&s.context());
-    f();
-    rack::contextSet(saved);
+    s.harness().inContext(f);
 }
 }  // namespace
 

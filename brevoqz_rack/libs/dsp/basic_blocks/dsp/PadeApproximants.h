@@ -48,3 +48,21 @@ inline __m128 expPade(__m128 x) {
 }
 
 }  // namespace vlk::basic_blocks::dsp
+
+namespace vlk::basic_blocks::dsp {
+
+/** sin(w) by a rational form about 0; accurate to about 1e-7 up to 0.6 pi. */
+inline float sinPade(float w) {
+    const float h = w * w;
+    return w * (11511340032.f - h * (1640635904.f - h * (52785432.f - 479249.f * h))) /
+           (11511340032.f + h * (277920704.f + h * (3177720.f + 18361.f * h)));
+}
+
+/** cos(w) by a rational form about 0; accurate to about 1e-7 up to 0.6 pi. */
+inline float cosPade(float w) {
+    const float h = w * w;
+    return (39251520.f - h * (18471600.f - h * (1075032.f - 14615.f * h))) /
+           (39251520.f + h * (1154160.f + h * (16632.f + 127.f * h)));
+}
+
+}  // namespace vlk::basic_blocks::dsp

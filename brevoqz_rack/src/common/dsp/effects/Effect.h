@@ -19,6 +19,6 @@ class alignas(16) Effect {
     pdata* pd;
 };
 
-// A new effect of the type (1..29), which the caller owns and deletes; null for 0, any other number,
-// and for the types whose engine is not part of the plug-in yet.
+// A new effect of the type (1..29), which the caller owns (hold it in a std::unique_ptr<Effect>); null
+// for 0, any other number, and for the types whose engine is not part of the plug-in yet.
 Effect* spawn_effect(int id, BrevoStorage* storage, FxStorage* fxdata, pdata* pd);

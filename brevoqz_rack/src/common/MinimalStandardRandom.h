@@ -1,0 +1,52 @@
+#pragma once
+// The engine's one random generator: the minimal-standard linear congruential generator (modulus
+// 2^31 - 1, increment 0). The storage and every MSEG evaluator use multiplier 48271, every LFO source
+// its own with multiplier 16807. It is a standard random bit generator, so the storage's uniform
+// distributions draw from it exactly as from the standard library's engine of the same numbers, and
+// it keeps nothing but its 32-bit state: copying it or drawing from it never allocates.
+#include <cmath>
+#include <cstdint>
+
+template <uint32_t Multiplier>
+class MinimalStandardRandom {
+  public:
+    using result_type = uint32_t;
+    static constexpr result_type modulus = 2147483647u;
+    static constexpr result_type min() { return 1; }
+    static constexpr result_type max() { return modulus - 1; }
+
+    explicit MinimalStandardRandom(result_type s = 1) { seed(s); }
+
+    /** The seed reduced modulo the modulus; 0, where the generator would stay forever, counts as 1. */
+    void seed(result_type s) {
+        current = s % modulus;
+        if (current == 0) current = 1;
+    }
+
+    result_type operator()() {
+        current = static_cast<result_type>(static_cast<uint64_t>(current) * Multiplier % modulus);
+        return current;
+    }
+
+    result_type state() const { return current; }
+
+    /** One step as a float in [0, 1). */
+    float nextUnit() { return unitOf((*this)()); }
+
+    /** One step as a float in [low, high). */
+    float nextIn(float low, float high) { return low + (high - low) * nextUnit(); }
+
+    /** (state - 1) x 2^-31; a state that rounds up to 1 in float gives the largest float below 1. */
+    static float unitOf(result_type state) {
+        const float u = static_cast<float>(static_cast<double>(state - 1) * (1.0 / 2147483648.0));
+        return u >= 1.f ? std::nextafter(1.f, 0.f) : u;
+    }
+
+  private:
+    result_type current{1};
+};
+
+/** The storage's and the MSEG evaluators' generator. */
+using StorageRandom = MinimalStandardRandom<48271>;
+/** An LFO source's own generator. */
+using LfoRandom = MinimalStandardRandom<16807>;

@@ -1,0 +1,238 @@
+#pragma once
+// Multane: four Euclidean rhythms, one per channel of the polyphonic clock, each with its own
+// length, hits, shift, variation, reverse and invert. One set of knobs edits the active channel
+// and always shows its stored values. The module, then its panel with the four rhythms drawn as
+// concentric rings.
+#include <rack.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "MultaneUndo.hpp"
+#include "SpindrelPanel.hpp"
+#include "SpindrelRhythm.hpp"
+
+struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, SpindrelKnobInputs {
+    enum ParamId {
+        CHANNEL_PARAM,
+        LENGTH_PARAM,
+        HITS_PARAM,
+        SHIFT_PARAM,
+        VARIATION_PARAM,
+        REVERSE_PARAM,
+        INVERT_PARAM,
+        RANDOMIZE_PARAM,
+        SYNC_PARAM,
+        NUM_PARAMS
+    };
+    enum InputId {
+        CLOCK_INPUT,
+        SYNC_INPUT,
+        LENGTH_CV_INPUT,
+        HITS_CV_INPUT,
+        SHIFT_CV_INPUT,
+        VARIATION_CV_INPUT,
+        REVERSE_CV_INPUT,
+        INVERT_CV_INPUT,
+        RANDOM_CV_INPUT,
+        NUM_INPUTS
+    };
+    enum OutputId { BEAT_OUTPUT, EOC_OUTPUT, NUM_OUTPUTS };
+
+    static constexpr int kChannels = 4;
+    // Bits of the randomization mask, in the order a randomize draws them.
+    enum RandomizeBit : uint8_t {
+        RANDOMIZE_LENGTH,
+        RANDOMIZE_HITS,
+        RANDOMIZE_SHIFT,
+        RANDOMIZE_VARIATION,
+        RANDOMIZE_REVERSE,
+        RANDOMIZE_INVERT,
+    };
+    static constexpr uint32_t kDefaultRandomizationMask = 63;
+    static constexpr float kRandomRepeatDelay = 0.5f;
+    static constexpr float kRandomRepeatPeriod = 0.05f;
+
+    // The integers a channel plays at this moment (knob plus CV, mapped).
+    struct Played {
+        unsigned length;
+        unsigned hits;
+        unsigned shift;
+        unsigned variation;
+    };
+
+    struct Channel {
+        uint32_t position = 0;
+        uint8_t id = 0;
+        rack::dsp::SchmittTrigger clockTrigger;
+        rack::dsp::SchmittTrigger syncTrigger;
+        rack::dsp::SchmittTrigger reverseTrigger;
+        rack::dsp::SchmittTrigger invertTrigger;
+        rack::dsp::SchmittTrigger randomTrigger;
+        BeatGenerator beatGenerator;
+        EOCGenerator eocGenerator;
+        // Knob units; the knobs hold these while the channel is active.
+        float length = 32.f;
+        float hits = 0.5f;
+        float shift = 0.f;
+        float variation = 0.f;
+        bool reverse = false;
+        bool invert = false;
+        bool playedReverse = false;
+        bool playedInvert = false;
+        Kalvern_Spindrel_Multane* module = nullptr;
+
+        void process(const ProcessArgs& args);
+        static bool isOnBeat(unsigned length, unsigned hits, unsigned shift, unsigned variation,
+                             unsigned step, bool invert);
+        void onRandomize(unsigned mask);
+        void onRandomizeWithHistory(unsigned mask);
+        json_t* dataToJson() const;
+        MultaneChannelValues values() const;
+        void setValues(const MultaneChannelValues& v);
+    };
+
+    struct DisplayChannel {
+        uint32_t length = 0;
+        uint32_t hits = 0;
+        uint32_t shift = 0;
+        uint32_t variation = 0;
+        bool invert = false;
+        uint32_t position = 0;
+        bool operator==(const DisplayChannel&) const = default;
+    };
+    struct DisplayData {
+        uint8_t activeChannel = 0;
+        uint8_t channelCount = 0;
+        std::array<DisplayChannel, kChannels> channels{};
+        bool operator==(const DisplayData&) const = default;
+    };
+    // What the panel shows without a module.
+    static const DisplayData examples;
+
+    uint8_t activeChannelId = 0;
+    // 4 after construction and reset, so that the first sample loads the knobs from the active
+    // channel.
+    uint8_t lastSyncedChannelId = kChannels;
+    uint8_t displayChannelCount = 0;
+    std::array<Channel, kChannels> channels;
+    Channel* activeChannel = &channels[0];
+
+    uint8_t randomButtonState = rack::dsp::SchmittTrigger::UNKNOWN;
+    float randomRepeatCountdown = 0.f;
+    rack::dsp::SchmittTrigger syncButtonTrigger;
+
+    SpindrelWidgetData widgetData;
+    MultaneUndoRing undoRing;
+    // Undo and redo values waiting for the audio thread, one slot per channel.
+    std::array<MultaneChannelMailbox, kChannels> restoreMailboxes;
+
+    // The modes, the mask and the first-channel options are written by the panel's menu and read
+    // by the audio thread; each is one atomic word, independent of the others.
+    BeatMode beatMode;
+    EOCMode eocMode;
+    SpindrelRandomizeMask randomizationMask{kDefaultRandomizationMask};
+    // Per input id: a mono cable reaches only channel 0 (menu "Mono Input Behavior").
+    std::array<std::atomic<bool>, NUM_INPUTS> firstChannelOnly{};
+
+    Kalvern_Spindrel_Multane();
+
+    void process(const ProcessArgs& args) override;
+    json_t* dataToJson() override;
+    void dataFromJson(json_t* root) override;
+    void onReset(const ResetEvent& e) override;
+    // Randomizes all four channels under the mask instead of the host's per-parameter randomize.
+    void onRandomize(const RandomizeEvent& e) override;
+
+    void flushUndoHistory() override;
+
+    float readLengthCV() override;
+    float readHitsCV() override;
+    float readShiftCV() override;
+    unsigned readLength() override;
+    unsigned readHits(unsigned length) override;
+    float readVariationCV();
+
+    void syncParamsToActiveChannel();
+    // Interface thread: asks the audio thread to restore a channel's values (undo, redo).
+    void requestChannelRestore(uint8_t channelId, const MultaneChannelValues& values);
+
+    // The voltage channel c reads from an input: a mono cable reaches every channel unless its
+    // first-channel-only option is on, then only channel 0 (the others read lanes the cable does
+    // not carry).
+    float laneVoltage(int inputId, int c) const {
+        const rack::engine::Input& input = inputs[inputId];
+        if (isFirstChannelOnly(inputId)) return input.isConnected() ? input.getVoltage(c) : 0.f;
+        return input.getPolyVoltage(c);
+    }
+    bool isFirstChannelOnly(int inputId) const {
+        return firstChannelOnly[inputId].load(std::memory_order_relaxed);
+    }
+    void setFirstChannelOnly(int inputId, bool on) {
+        firstChannelOnly[inputId].store(on, std::memory_order_relaxed);
+    }
+    Played played(const Channel& channel) const;
+
+    DisplayData getDisplayData() const;
+    static DisplayData getDisplayData(const Kalvern_Spindrel_Multane* module);
+
+  private:
+    void processRandomButton(float sampleTime);
+    void applyRestores();
+};
+
+// The Variation knob's quantity: shows and takes the played variation counted from 1 (the most
+// even rhythm), over the number of variations of the active channel's played row.
+struct MultaneVariationQuantity : SpindrelPlayedQuantity {
+    unsigned readPlayed(float knobValue) override;
+    float readKnobValue(unsigned played) override;
+    // "3 / 7".
+    std::string formatPlayed(unsigned played) override;
+
+  private:
+    unsigned rowCount();
+    float variationCV();
+};
+
+// Multane's panel: the controls on the themed panel base and a display of the four rhythms as
+// concentric rings.
+struct MultaneRhythmDisplayConfig {
+    NVGcolor activeColor;
+};
+
+struct MultaneRhythmDisplayUnbuffered : rack::widget::Widget {
+    Kalvern_Spindrel_Multane::DisplayData data{};
+    NVGcolor activeColor = nvgRGB(192, 0, 57);
+
+    void draw(const DrawArgs& args) override;
+};
+
+struct MultaneRhythmDisplay : SpindrelDisplay, SpindrelSkinned {
+    // Null in the module browser, and once the module is gone.
+    Kalvern_Spindrel_Multane* module = nullptr;
+    MultaneRhythmDisplayConfig config;
+    MultaneRhythmDisplayUnbuffered* unbuffered = nullptr;
+
+    MultaneRhythmDisplay(Kalvern_Spindrel_Multane* module, const MultaneRhythmDisplayConfig& config,
+                         rack::math::Vec position, rack::math::Vec size);
+    ~MultaneRhythmDisplay() override = default;
+    void step() override;
+    // The display looks the same in both themes.
+    void loadTheme(SpindrelTheme) override {}
+};
+
+struct Kalvern_Spindrel_MultaneWidget : SpindrelWidget {
+    static const SpindrelSkinnedPanelConfig g_config;
+
+    MultaneRhythmDisplay* display = nullptr;
+
+    explicit Kalvern_Spindrel_MultaneWidget(Kalvern_Spindrel_Multane* module);
+    void appendModuleContextMenu(rack::ui::Menu* menu) override;
+
+  protected:
+    void onModuleGone() override;
+
+  private:
+    Kalvern_Spindrel_Multane* multane_ = nullptr;
+};
