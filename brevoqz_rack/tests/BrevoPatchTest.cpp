@@ -260,8 +260,9 @@ TEST_F(BrevoPatchTest, SceneRegistrationOrder) {
         {0, "octave", "/param/a/octave", ctl_octave, group_global, 0, 0x400001},
         {2, "portamento", "/param/a/portamento", ctl_portamento_time, group_global, 0, 0x100000},
         {3, "type", "/param/a/osc/1/type", ctl_osc_type, group_osc, 0, 0x0},
-        {12, "param6", "/param/a/osc/1/param7", ctl_none, group_osc, 0, 0x0},
-        {11, "param5", "/param/a/osc/1/param6", ctl_none, group_osc, 0, 0x100000},
+        // Slot 1 plays Classic: its last two parameters are the unison voices and detune.
+        {12, "param6", "/param/a/osc/1/param7", ctl_unison_voices, group_osc, 0, 0x0},
+        {11, "param5", "/param/a/osc/1/param6", ctl_unison_detune, group_osc, 0, 0x100000},
         {38, "retrigger", "/param/a/osc/3/retrigger", ctl_bool_retrigger, group_osc, 2, 0x0},
         {39, "polymode", "/param/a/play_mode", ctl_play_mode, group_global, 0, 0x400000},
         {45, "volume", "/param/a/amp/volume", ctl_amplitude_deactivatable, group_global, 0, 0x100000},
@@ -472,9 +473,11 @@ TEST_F(BrevoPatchTest, CountedSetOfAnOscillatorSlotIsItsWavetablesFrameCount) {
 TEST_F(BrevoPatchTest, UpdateControlsTypesTheSlotsAndLeavesNoOscillator) {
     auto& slot = patch.scenes[0].oscillators[1];
     slot.extra_config_count = 9;
-    slot.param[2].set_type(ctl_percent);
+    slot.param[2].set_type(ctl_sync_pitch);
     patch.update_controls(false, &slot, false);
-    EXPECT_EQ(slot.param[2].ctrltype, ctl_none);
+    // The slot's type (Classic) typed its parameters afresh.
+    EXPECT_EQ(slot.param[2].ctrltype, ctl_percent);
+    EXPECT_STREQ(slot.param[2].get_name(), "Width 2");
     EXPECT_EQ(slot.extra_config_count, 0);
     patch.scenes[0].oscillators[0].extra_config_count = 4;
     patch.update_controls(false, &slot, true);
