@@ -227,12 +227,8 @@ class BrevoStorage {
     }
     // Uniform in 0..2147483647 (may take two steps).
     int random_int() { return rand_int_dist(rng); }
-    // The generator's current state, without a step: the state the next step multiplies is the next
-    // state times the inverse of the multiplier 48271 modulo 2^31 - 1.
-    uint32_t random_state() const {
-        std::minstd_rand ahead = rng;
-        return static_cast<uint32_t>(static_cast<uint64_t>(ahead()) * 1899818559u % 2147483647u);
-    }
+    // The generator's current state, without a step.
+    uint32_t random_state() const { return rng.state(); }
 
     float audioIn[2][16]{};
     // The other scene's output at the oscillator rate, two channels of one block.
