@@ -5,6 +5,7 @@
 
 #include "ParameterTestSupport.h"
 #include "dsp/OscillatorUtilities.h"
+#include <rack/random.hpp>
 
 TEST(OnePoleSmoother, FirstTargetIsTakenAtOnceLaterOnesGlide) {
     OnePoleSmoother<float> s;
@@ -24,6 +25,11 @@ TEST(OnePoleSmoother, FirstTargetIsTakenAtOnceLaterOnesGlide) {
     d.newValue(0.0);
     d.process();
     EXPECT_DOUBLE_EQ(d.value, 1.0 - double(0.004f));
+    // The product with the value is fused with the sum.
+    d.newValue(0.7);
+    const double before = d.value;
+    d.process();
+    EXPECT_EQ(d.value, std::fma(before, d.keep, 0.7 * d.rate));
 }
 
 TEST(BlockRamp, StepsFromThePreviousTargetToTheNewOne) {
@@ -54,15 +60,25 @@ TEST(QuadratureOscillator, TheKthStepIsTheSineKStepsOn) {
     EXPECT_NEAR(q.r * q.r + q.i * q.i, 1.f, 1e-6);
 }
 
-TEST(DriftLFO, ALeakyWalkOfRandAtItsFirstStepsBound) {
+TEST(DriftLFO, ALeakyWalkOfTheThreadsGeneratorAtItsFirstStepsBound) {
     Brevo::Oscillator::DriftLFO d;
-    std::srand(1);
+    rack::random::seed(1);
     const float first = d.next();
     EXPECT_LE(std::fabs(first), 0.0032f);
-    std::srand(1);
-    const float u = static_cast<float>(std::rand()) / 2147483648.f;
-    EXPECT_EQ(first, (0.99999f * 0.f + 0.00001f * (2.f * u - 1.f)) * 316.22775f);
-    std::srand(2);
+    rack::random::seed(1);
+    const int32_t r = Brevo::Oscillator::driftRandom();
+    EXPECT_GE(r, 0);
+    const float u = static_cast<float>(r) / 2147483648.f;
+    // The walk's update is fused: walk 0.99999 + (2u - 1) 1e-5 rounded once.
+    EXPECT_EQ(first, std::fma(0.f, 0.99999f, std::fma(2.f, u, -1.f) * 0.00001f) * 316.22775f);
+    const float walk = d.integrator;
+    const float second = d.next();
+    rack::random::seed(1);
+    Brevo::Oscillator::driftRandom();
+    const float u2 = Brevo::Oscillator::randUnit();
+    EXPECT_EQ(second, std::fma(walk, 0.99999f, std::fma(2.f, u2, -1.f) * 0.00001f) * 316.22775f);
+
+    rack::random::seed(2);
     d.start(true);
     EXPECT_EQ(d.output, 0.f);
     EXPECT_GE(d.integrator, 0.f);
@@ -89,6 +105,12 @@ TEST(CharacterFilter, CoefficientsAt48kHzAndTheirResponses) {
     f.process_block_stereo(alt, right, 16);
     EXPECT_NEAR(alt[15], -(f.B0 - f.B1), 1e-5);
     EXPECT_EQ(alt[15], right[15]);
+    // Each history term is fused with the running sum: y = fma(B1, x', fma(A1, y', B0 x)).
+    f.init(0);
+    float one[1] = {0.75f};
+    const float y1 = f.previousOut[0], x1 = f.previousIn[0];
+    f.process_block(one, 1);
+    EXPECT_EQ(one[0], std::fma(f.B1, x1, std::fma(f.A1, y1, f.B0 * 0.75f)));
 
     // Neutral: the stereo form leaves samples alone.
     f.init(1);

@@ -2,13 +2,11 @@
 // Small inline helpers shared by the engine oscillators: value smoothing, per-block ramps, a
 // recursive sine, the slow random pitch drift and the patch-wide character (tone) filter.
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 
 #include "BrevoStorage.h"
+#include <rack/random.hpp>
 #include <zazivi/simd.hpp>
-
-// The drift divides rand() by 2^31, which assumes the C library's generator spans 31 bits.
-static_assert(RAND_MAX == 2147483647, "drift expects rand() to return 31-bit values");
 
 // 1 / x as the four-lane division computes it: the reciprocal estimate refined by one Newton step,
 // the same bits on both targets.
@@ -34,7 +32,8 @@ struct OnePoleSmoother {
             first = false;
         }
     }
-    void process() { value = value * keep + target * rate; }
+    // The product with the value is fused with the sum.
+    void process() { value = std::fma(value, keep, target * rate); }
     void snap() { value = target; }
 };
 
@@ -79,9 +78,15 @@ struct QuadratureOscillator {
 
 namespace Brevo::Oscillator {
 
-// rand() / 2^31, in [0, 1).
+// A 31-bit draw from the calling thread's generator. Voices run on the audio thread and display
+// copies on the panel side: one shared generator (the C library's rand()) would be a data race.
+inline int32_t driftRandom() {
+    return static_cast<int32_t>(rack::random::u32() >> 1);
+}
+
+// A draw / 2^31, in [0, 1).
 inline float randUnit() {
-    return static_cast<float>(std::rand()) / 2147483648.f;
+    return static_cast<float>(driftRandom()) / 2147483648.f;
 }
 
 // A slow random walk: uniform noise through a leaky integrator (time constant 100000 steps).
@@ -89,7 +94,8 @@ struct DriftLFO {
     float output{0}, integrator{0};
 
     float next() {
-        integrator = 0.99999f * integrator + 0.00001f * (2.f * randUnit() - 1.f);
+        const float step = std::fma(2.f, randUnit(), -1.f) * 0.00001f;
+        integrator = std::fma(integrator, 0.99999f, step);
         output = integrator * 316.22775f;  // sqrt(100000): a standard deviation of about 0.41
         return output;
     }
@@ -117,7 +123,7 @@ struct CharacterFilter {
         const double rateInv = storage ? storage->sampleRateDoubleInv : 1.0 / 48000.0;
         T t;
         if constexpr (sizeof(T) == sizeof(float)) {
-            const float f = static_cast<float>(1.0 - 10000.0 * rateInv);
+            const float f = static_cast<float>(std::fma(-10000.0, rateInv, 1.0));
             t = f * f;
         } else {
             const double d = 1.0 - 10000.0 * rateInv;
@@ -166,7 +172,10 @@ struct CharacterFilter {
     void filter(float* x, unsigned n, int c) {
         for (unsigned k = 0; k < n; ++k) {
             const T in = x[k];
-            const T y = B0 * in + A1 * previousOut[c] + B1 * previousIn[c];
+            // Both history terms are fused with the running sum.
+            T y = B0 * in;
+            y = std::fma(A1, previousOut[c], y);
+            y = std::fma(B1, previousIn[c], y);
             previousOut[c] = y;
             previousIn[c] = in;
             x[k] = static_cast<float>(y);
