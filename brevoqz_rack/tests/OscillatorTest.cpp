@@ -3,6 +3,7 @@
 #include "ParameterTestSupport.h"
 #include "dsp/Oscillator.h"
 #include "dsp/SilentOscillator.h"
+#include "dsp/SineOscillator.h"
 
 namespace {
 struct alignas(16) Buffer {
@@ -11,7 +12,10 @@ struct alignas(16) Buffer {
 
 template <int T>
 bool builds(Oscillator* o) {
-    return dynamic_cast<SilentOscillator<T>*>(o) != nullptr;
+    if constexpr (T == ot_sine)
+        return dynamic_cast<SineOscillator*>(o) != nullptr;
+    else
+        return dynamic_cast<SilentOscillator<T>*>(o) != nullptr;
 }
 }  // namespace
 
@@ -26,7 +30,7 @@ TEST(Oscillator, SpawnBuildsTheTypeInTheBuffer) {
     EXPECT_EQ(o->slotStorage, &slot);
     o->~Oscillator();
 
-    for (int t : {12, 255, -1}) {
+    for (int t : {1, 12, 255, -1}) {
         o = spawn_osc(t, nullptr, &slot, nullptr, buf.bytes);
         EXPECT_TRUE(builds<ot_sine>(o)) << t;
         o->~Oscillator();

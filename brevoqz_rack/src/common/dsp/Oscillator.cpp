@@ -8,6 +8,7 @@
 #include "ClassicOscillator.h"
 #include "SilentOscillator.h"
 #include "StorageQueries.h"
+#include "SineOscillator.h"
 
 const char osc_type_names[n_osc_types][24] = {"Classic",  "Sine",   "Wavetable", "S&H Noise",
                                               "Audio In", "FM3",    "FM2",       "Window",
@@ -57,7 +58,7 @@ Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, 
             // A slot set to Window plays a sine while the window table is missing.
             if (Brevo::StorageQueries::windowWavetableLoaded(storage))
                 return silent<ot_window>(storage, slot, values, buffer);
-            return silent<ot_sine>(storage, slot, values, buffer);
+            return build<SineOscillator>(storage, slot, values, buffer);
         case ot_modern:
             return silent<ot_modern>(storage, slot, values, buffer);
         case ot_string:
@@ -68,6 +69,6 @@ Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, 
             return silent<ot_alias>(storage, slot, values, buffer);
         case ot_sine:
         default:
-            return silent<ot_sine>(storage, slot, values, buffer);
+            return build<SineOscillator>(storage, slot, values, buffer);
     }
 }
