@@ -26,12 +26,10 @@ void guaranteeMap() {
     firstTime = false;
 }
 
-HarvestMaps::~HarvestMaps() {
-    idmap.reset();
-    npcMap.reset();
-    colMap.reset();
-    registeredComponents.reset();
-}
+// The maps free themselves. Resetting them here is unsafe: the order in which the static objects of
+// two source files are destroyed depends on the link, so this could run after their own destructors
+// and free them twice (a crash at exit in programs linked in another order).
+HarvestMaps::~HarvestMaps() = default;
 
 Color::Color(const std::string& n, unsigned long rgb, char alpha)
     : name(n), r((rgb >> 16) & 0xFF), g((rgb >> 8) & 0xFF), b(rgb & 0xFF), a(static_cast<uint8_t>(alpha)) {
