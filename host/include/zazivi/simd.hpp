@@ -24,6 +24,7 @@
 #include <arm_neon.h>
 #endif
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -48,7 +49,19 @@ inline float floatOf(uint32_t u) {
 constexpr uint32_t kDefaultNaN = 0x7fc00000u;
 constexpr uint32_t kInfinity = 0x7f800000u;
 
-/** 1 / x to 8 bits: 256 <= scaled < 512 indexes the reciprocal of the interval's midpoint. */
+/** The estimate's 8 fraction bits for each of the 256 intervals of the input's fraction: the
+ * reciprocal of the interval's midpoint, as the hardware table holds it. */
+constexpr std::array<uint8_t, 256> reciprocalTable() {
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        const int a = (256 + i) * 2 + 1;
+        table[i] = static_cast<uint8_t>((((1 << 19) / a + 1) >> 1) & 0xff);
+    }
+    return table;
+}
+inline constexpr std::array<uint8_t, 256> kReciprocalTable = reciprocalTable();
+
+/** 1 / x to 8 bits: the fraction's top 8 bits index the reciprocal of the interval's midpoint. */
 inline float reciprocal(float x) {
     const uint32_t u = bitsOf(x);
     const uint32_t sign = u & 0x80000000u;
@@ -57,11 +70,9 @@ inline float reciprocal(float x) {
     if (exponent == 0xffu) return fraction ? floatOf(kDefaultNaN) : floatOf(sign);
     if (exponent == 0) return floatOf(sign | kInfinity);  // zero, or a denormal flushed to zero
     if (exponent >= 253) return floatOf(sign);            // the result would be denormal: flushed
-    const int scaled = 256 + static_cast<int>(fraction >> 15);
-    const int a = scaled * 2 + 1;
-    const int estimate = ((1 << 19) / a + 1) >> 1;
+    const uint32_t estimate = kReciprocalTable[fraction >> 15];
     const uint32_t resultExponent = 253 - exponent;
-    return floatOf(sign | (resultExponent << 23) | (static_cast<uint32_t>(estimate & 0xff) << 15));
+    return floatOf(sign | (resultExponent << 23) | (estimate << 15));
 }
 
 /** 1 / sqrt(x) to 8 bits; the exponent's parity picks the lower or upper half of the table. */
@@ -95,10 +106,32 @@ inline __m128 rcpEstimate(__m128 d) {
 #if defined(__ARM_NEON)
     return simde__m128_from_neon_f32(vrecpeq_f32(simde__m128_to_neon_f32(d)));
 #else
-    alignas(16) float v[4];
-    _mm_store_ps(v, d);
-    for (float& x : v) x = arm_estimate::reciprocal(x);
-    return _mm_load_ps(v);
+    // arm_estimate::reciprocal on four lanes. Its table entry is ((2^19 / a) + 1) / 2 with
+    // a = 2 (256 + i) + 1 < 1024: 2^19 / a is never within a float's rounding of an integer from
+    // below, so truncating the correctly rounded float quotient gives the integer quotient.
+    const __m128i u = _mm_castps_si128(d);
+    const __m128i sign = _mm_and_si128(u, _mm_set1_epi32(static_cast<int>(0x80000000u)));
+    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(u, 23), _mm_set1_epi32(0xff));
+    const __m128i fraction = _mm_and_si128(u, _mm_set1_epi32(0x7fffff));
+    const __m128i a = _mm_add_epi32(_mm_slli_epi32(_mm_srli_epi32(fraction, 15), 1), _mm_set1_epi32(513));
+    const __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_set1_ps(524288.f), _mm_cvtepi32_ps(a)));
+    const __m128i estimate =
+        _mm_and_si128(_mm_srli_epi32(_mm_add_epi32(q, _mm_set1_epi32(1)), 1), _mm_set1_epi32(0xff));
+    const __m128i resultExponent = _mm_sub_epi32(_mm_set1_epi32(253), exponent);
+    __m128i r =
+        _mm_or_si128(sign, _mm_or_si128(_mm_slli_epi32(resultExponent, 23), _mm_slli_epi32(estimate, 15)));
+    const auto pick = [](__m128i mask, __m128i x, __m128i y) {
+        return _mm_or_si128(_mm_and_si128(mask, x), _mm_andnot_si128(mask, y));
+    };
+    // Infinities and results that would be denormal give signed zero; zero and denormal inputs a
+    // signed infinity; NaN the default NaN.
+    r = pick(_mm_cmpgt_epi32(exponent, _mm_set1_epi32(252)), sign, r);
+    r = pick(_mm_cmpeq_epi32(exponent, _mm_setzero_si128()),
+             _mm_or_si128(sign, _mm_set1_epi32(static_cast<int>(arm_estimate::kInfinity))), r);
+    const __m128i nan = _mm_andnot_si128(_mm_cmpeq_epi32(fraction, _mm_setzero_si128()),
+                                         _mm_cmpeq_epi32(exponent, _mm_set1_epi32(0xff)));
+    r = pick(nan, _mm_set1_epi32(static_cast<int>(arm_estimate::kDefaultNaN)), r);
+    return _mm_castsi128_ps(r);
 #endif
 }
 
