@@ -165,7 +165,9 @@ TEST_F(SineTest, InitStartsTheVoices) {
         EXPECT_LT(osc().phase[v], kPi);
         EXPECT_EQ(osc().quadrature[v].sine, std::sin(static_cast<float>(osc().phase[v])));
         EXPECT_EQ(osc().drift_lfo[v].integrator, 0.f);
-        if (v > 0) EXPECT_NE(osc().phase[v], osc().phase[v - 1]);
+        if (v > 0) {
+            EXPECT_NE(osc().phase[v], osc().phase[v - 1]);
+        }
     }
     start(false, true);
     for (int v = 0; v < 4; ++v) {
@@ -378,10 +380,12 @@ TEST_F(SineTest, LegacyRendererWithoutFmPlaysCosineShapesMirrored) {
     for (int k = 0; k < 128; ++k) {
         const double a = (k + 1) * w, b = k * w;
         // The negated cosine stands in: the sine passes where the cosine is negative.
-        if (std::fabs(std::cos(a)) > 1e-3)
+        if (std::fabs(std::cos(a)) > 1e-3) {
             ASSERT_NEAR(rotated[k], std::cos(a) < 0 ? std::sin(a) : 0, 2e-5) << k;
-        if (std::fabs(std::cos(b)) > 1e-3)
+        }
+        if (std::fabs(std::cos(b)) > 1e-3) {
             ASSERT_NEAR(withFm[k], std::cos(b) > 0 ? std::sin(b) : 0, 2e-5) << k;
+        }
     }
 }
 

@@ -98,6 +98,24 @@ inline float legacyWrappedPhase(double sum) {
     return static_cast<float>(static_cast<double>(y) - kPi);
 }
 
+/** Steps a smoothed value once per sample until a step leaves it unchanged: every later step of the
+ * block would compute the same bits again, so it is skipped (a held FM depth or feedback costs
+ * nothing per sample). */
+class SettlingStep {
+  public:
+    explicit SettlingStep(OnePoleSmoother<double>& s) : smoother(s) {}
+    void operator()() {
+        if (settled) return;
+        const double before = smoother.value;
+        smoother.process();
+        settled = smoother.value == before;
+    }
+
+  private:
+    OnePoleSmoother<double>& smoother;
+    bool settled{false};
+};
+
 /** The current renderer's FM depth, radians per unit of FM input: 32 pi depth^3, held to +-1e6. */
 inline double fmDepthTarget(float depth) {
     const double d = depth;
@@ -135,9 +153,22 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
     const __m128 olderWeight = splat(meanOfTwo ? 0.5f : 0.f);
     const __m128 lastWeight = splat(meanOfTwo ? 0.5f : 1.f);
     const __m128 attenuation = splat(unison_attenuation);
+    // With no feedback all block long the term is 0 x (a finite history) = +-0, which leaves the
+    // angle's bits as they are: skipping it frees each sample from waiting for the previous one.
+    const bool withoutFeedback = feedback_lag.value == 0.0 && feedback_lag.target == 0.0;
     // Whole groups of four: lanes past the voice count are computed and kept as history only.
     const int laneEnd = n > 0 ? (n + 3) / 4 * 4 : 0;
 
+    // The phases stay in registers for the block, two voices per double vector; lanes past the
+    // voice count keep their phase.
+    __m128d phases[max_unison / 2], steps[max_unison / 2], sounding[max_unison / 2];
+    for (int h = 0; h < laneEnd / 2; ++h) {
+        phases[h] = _mm_loadu_pd(phase + 2 * h);
+        steps[h] = _mm_setr_pd(2 * h < n ? omega[2 * h] : 0.0, 2 * h + 1 < n ? omega[2 * h + 1] : 0.0);
+        sounding[h] = _mm_castsi128_pd(_mm_setr_epi32(2 * h < n ? -1 : 0, 2 * h < n ? -1 : 0,
+                                                      2 * h + 1 < n ? -1 : 0, 2 * h + 1 < n ? -1 : 0));
+    }
+    SettlingStep stepFmDepth(fm_depth_lag), stepFeedback(feedback_lag);
     alignas(16) float toLeft[max_unison];
     alignas(16) float toRight[max_unison];
     for (int k = 0; k < block_size; ++k) {
@@ -150,14 +181,17 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
         const __m128 fmTerm = splat(fm);
 
         for (int u = 0; u < laneEnd; u += 4) {
-            const __m128 p = _mm_setr_ps(static_cast<float>(phase[u]), static_cast<float>(phase[u + 1]),
-                                         static_cast<float>(phase[u + 2]), static_cast<float>(phase[u + 3]));
+            const __m128 p = _mm_movelh_ps(_mm_cvtpd_ps(phases[u / 2]), _mm_cvtpd_ps(phases[u / 2 + 1]));
             const __m128 older = _mm_loadu_ps(prev_value_2 + u);
             const __m128 last = _mm_loadu_ps(prev_value_1 + u);
-            const __m128 src = _mm_add_ps(_mm_mul_ps(olderWeight, older), _mm_mul_ps(lastWeight, last));
-            const __m128 fb =
-                simd::select(negative, _mm_mul_ps(amount, _mm_mul_ps(src, src)), _mm_mul_ps(amount, src));
-            const __m128 x = angleOf(_mm_add_ps(_mm_add_ps(_mm_add_ps(p, fb), fmTerm), splat(kPiF)));
+            __m128 bent = p;
+            if (!withoutFeedback) {
+                const __m128 src = _mm_add_ps(_mm_mul_ps(olderWeight, older), _mm_mul_ps(lastWeight, last));
+                const __m128 fb =
+                    simd::select(negative, _mm_mul_ps(amount, _mm_mul_ps(src, src)), _mm_mul_ps(amount, src));
+                bent = _mm_add_ps(p, fb);
+            }
+            const __m128 x = angleOf(_mm_add_ps(_mm_add_ps(bent, fmTerm), splat(kPiF)));
             const __m128 s = sine(x);
             const __m128 c = Brevo::SineShapes::usesCosine(Shape) ? cosine(x) : _mm_setzero_ps();
             const __m128 value = finiteOrZero(Brevo::SineShapes::value<Shape>(s, c));
@@ -177,9 +211,12 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
             L += toLeft[v];
             R += toRight[v];
         }
-        for (int v = 0; v < n; ++v) {
-            phase[v] += omega[v];
-            if (phase[v] > kPi) phase[v] -= kTwoPi;
+        for (int h = 0; h < laneEnd / 2; ++h) {
+            const __m128d next = _mm_add_pd(phases[h], steps[h]);
+            const __m128d wrapped = _mm_sub_pd(next, _mm_set1_pd(kTwoPi));
+            const __m128d beyondPi = _mm_cmpgt_pd(next, _mm_set1_pd(kPi));
+            const __m128d advanced = _mm_or_pd(_mm_and_pd(beyondPi, wrapped), _mm_andnot_pd(beyondPi, next));
+            phases[h] = _mm_or_pd(_mm_and_pd(sounding[h], advanced), _mm_andnot_pd(sounding[h], phases[h]));
         }
         if constexpr (Stereo) {
             outputLeft[k] = L;
@@ -187,9 +224,10 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
         } else {
             outputLeft[k] = (R + L) * 0.5f;
         }
-        fm_depth_lag.process();
-        feedback_lag.process();
+        stepFmDepth();
+        stepFeedback();
     }
+    for (int h = 0; h < laneEnd / 2; ++h) _mm_storeu_pd(phase + 2 * h, phases[h]);
     applyFilter();
 }
 
@@ -248,6 +286,7 @@ void SineOscillator::process_block_legacy(float pitch, float drift, bool stereo,
     double omega[max_unison];
     for (int v = 0; v < n; ++v) omega[v] = nextPhaseStep(v, pitch, drift, detune);
     fm_depth_lag.newValue(static_cast<double>(fmdepth));
+    SettlingStep stepFmDepth(fm_depth_lag);
     for (int k = 0; k < block_size; ++k) {
         float L = 0.f, R = 0.f;
         const double depth = fm_depth_lag.value;
@@ -263,7 +302,7 @@ void SineOscillator::process_block_legacy(float pitch, float drift, bool stereo,
             if (!std::isfinite(next)) next = legacyWrappedPhase(omega[v] + phase[v]);
             phase[v] = next;
         }
-        fm_depth_lag.process();
+        stepFmDepth();
         write(k, L, R);
     }
 }
