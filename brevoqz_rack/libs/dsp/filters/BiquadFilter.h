@@ -113,7 +113,7 @@ class BiquadFilter {
 
     void process_block(float* left, float* right) { processBlock<false>(left, right); }
     /** The same block with every product of a target or an input fused into its sum (the Sine
-     * oscillator's cuts are specified that way). */
+     * oscillator's cuts round that way). */
     void process_block_fused(float* left, float* right) { processBlock<true>(left, right); }
 
     SmoothedCoefficient a1, a2, b0, b1, b2;
