@@ -23,6 +23,23 @@ struct SSESincDelayLine {
         if (wp < guard) buffer[wp + COMB_SIZE] = v;
     }
 
+    /**
+     * The 12-tap windowed-sinc read at a delay of d samples after the newest write, from a table of
+     * 24 floats a row (12 taps, then their differences), row = (1 - fraction) * 256. The taps start
+     * five samples before the integer delay. From a delay of COMB_SIZE - 5 on, the oldest taps read
+     * overwritten memory.
+     */
+    float read(float d) const {
+        const int n = static_cast<int>(d);
+        const float f = d - static_cast<float>(n);
+        const int row = static_cast<int>((1.f - f) * 256.f);
+        const int start = (wp - n - 5) & (COMB_SIZE - 1);
+        const float* taps = sinctable + 24 * row;
+        float sum = 0.f;
+        for (int t = 0; t < 12; ++t) sum += buffer[start + t] * taps[t];
+        return sum;
+    }
+
     alignas(16) float buffer[COMB_SIZE + guard];
     int wp{0};
     const float* sinctable;
