@@ -2,6 +2,8 @@
 #include "dsp/effects/kestdsp/BBDDelayLine.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -25,6 +27,17 @@ std::vector<float> impulseResponse(BBDDelayLine<N>& line, int samples, int at = 
     std::vector<float> y;
     for (int i = 0; i < samples; ++i) y.push_back(line.process(i == at ? 1.f : 0.f));
     return y;
+}
+
+/** FNV-1a over the bits of every sample. */
+uint64_t digest(const std::vector<float>& y) {
+    uint64_t h = 1469598103934665603ull;
+    for (float v : y) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int k = 0; k < 4; ++k) h = (h ^ ((bits >> (8 * k)) & 0xffu)) * 1099511628211ull;
+    }
+    return h;
 }
 
 size_t peak(const std::vector<float>& y) {
@@ -142,6 +155,31 @@ TEST(BBDDelayLine, ClockPhaseCarriesAcrossSamples) {
         EXPECT_LT(line->tickTime, line->tickPeriod);
     }
     EXPECT_EQ(line->bucketIndex, 5u);  // ten ticks in four samples: five writes
+}
+
+// Everything but the library's complex exponentials is the same arithmetic on both targets: with the
+// banks' tuning written directly, a swept delay gives the same bits everywhere.
+TEST(BBDDelayLine, SweptLineComputesTheSameBitsOnEveryTarget) {
+    auto line = preparedLine<256>();
+    auto& in = *line->inputBank;
+    auto& out = *line->outputBank;
+    in.discretePoles = {_mm_setr_ps(0.31f, 0.31f, 0.62f, 0.62f), _mm_setr_ps(-0.4f, 0.4f, -0.55f, 0.55f)};
+    out.discretePoles = {_mm_setr_ps(0.33f, 0.33f, 0.6f, 0.6f), _mm_setr_ps(-0.38f, 0.38f, -0.5f, 0.5f)};
+    in.poleAngles = _mm_setr_ps(-0.91f, 0.91f, -0.73f, 0.73f);
+    out.poleAngles = _mm_setr_ps(-0.86f, 0.86f, -0.69f, 0.69f);
+    in.tickGain = {_mm_setr_ps(0.2f, 0.2f, -0.1f, -0.1f), _mm_setr_ps(0.05f, -0.05f, 0.3f, -0.3f)};
+    out.tickGain = {_mm_setr_ps(-0.7f, -0.7f, 0.4f, 0.4f), _mm_setr_ps(0.2f, -0.2f, 0.6f, -0.6f)};
+    uint32_t state = 12345;
+    std::vector<float> y;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const float x = static_cast<float>(state >> 8) * (1.f / 16777216.f) - 0.5f;
+        const float sweep = std::fabs(static_cast<float>(i % 2000) / 1000.f - 1.f);
+        line->setDelay(0.0005f + 0.004f * sweep);
+        y.push_back(line->process(x));
+    }
+    for (float v : y) ASSERT_TRUE(std::isfinite(v));
+    EXPECT_EQ(digest(y), 0x76adba6f225ccbc5ull);
 }
 
 }  // namespace

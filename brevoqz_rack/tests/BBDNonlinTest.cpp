@@ -3,6 +3,8 @@
 #include "dsp/effects/kestdsp/BBDNonlin.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -124,6 +126,33 @@ TEST(BBDNonlin, ResetRebuildsInPlaceAndStartsAfresh) {
     n.reset(96000.f);
     EXPECT_EQ(lane(n.outputCapacitor->fs, 0), 96000.f);
     EXPECT_NE(run(n, x), first);
+}
+
+// Past the logarithm of reset (a library call, written here directly), the circuit is the same
+// arithmetic on both targets: the same bits everywhere.
+TEST(BBDNonlin, ComputesTheSameBitsOnEveryTarget) {
+    BBDNonlin n;
+    n.reset(48000.f);
+    n.diode.logTerm = _mm_set1_ps(-21.5f);
+    n.drive = 0.7f;
+    uint32_t state = 777;
+    uint64_t h = 1469598103934665603ull;
+    for (int i = 0; i < 4000; ++i) {
+        alignas(16) float x[4];
+        for (float& v : x) {
+            state = state * 1664525u + 1013904223u;
+            v = (static_cast<float>(state >> 8) * (1.f / 16777216.f) - 0.5f) * 4.f;
+        }
+        alignas(16) float y[4];
+        _mm_store_ps(y, n.processSample(_mm_load_ps(x)));
+        for (float v : y) {
+            ASSERT_TRUE(std::isfinite(v));
+            uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(h, 0xc1363a22856804c5ull);
 }
 
 }  // namespace
