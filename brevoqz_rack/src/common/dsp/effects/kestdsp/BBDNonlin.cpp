@@ -1,6 +1,5 @@
 #include "dsp/effects/kestdsp/BBDNonlin.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "basic_blocks/NonlinLUT.h"
@@ -78,14 +77,21 @@ void BBDNonlin::reset(float sampleRate) {
 }
 
 Lanes BBDNonlin::tableCurrent(Lanes v) {
-    return perLane(v, [](float x) {
-        if (!std::isfinite(x)) return 0.f;
-        const NonlinLUT& lut = bbdNonlinLUT;
-        const float last = static_cast<float>(lut.table.size() - 1);
-        const float index = std::clamp((x - lut.lo) * lut.scale, 0.f, last);
-        const float sign = x > 0.f ? 1.f : (x < 0.f ? -1.f : 0.f);
-        return sign * lut.table[static_cast<size_t>(index)];
-    });
+    const NonlinLUT& lut = bbdNonlinLUT;
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.f);
+    // x - x is 0 for finite x only: infinite and NaN lanes become 0, which draws no current.
+    const __m128 x = _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(v, v), zero), v);
+    const __m128 last = _mm_set1_ps(static_cast<float>(lut.table.size() - 1));
+    const __m128 position = zazivi::simd::clamp(
+        _mm_mul_ps(_mm_sub_ps(x, _mm_set1_ps(lut.lo)), _mm_set1_ps(lut.scale)), zero, last);
+    alignas(16) int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), zazivi::simd::truncateToInt(position));
+    const float* t = lut.table.data();
+    const __m128 entry = _mm_setr_ps(t[index[0]], t[index[1]], t[index[2]], t[index[3]]);
+    const __m128 sign =
+        _mm_sub_ps(_mm_and_ps(_mm_cmpgt_ps(x, zero), one), _mm_and_ps(_mm_cmplt_ps(x, zero), one));
+    return _mm_mul_ps(sign, entry);
 }
 
 Lanes BBDNonlin::processSample(Lanes x) {
