@@ -19,6 +19,7 @@
 
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
+#include "dsp/effects/BBDEnsembleEffect.h"
 #include "dsp/effects/Effect.h"
 #include "dsp/effects/ChorusEffect.h"
 #include "dsp/effects/DelayEffect.h"
@@ -84,6 +85,11 @@ size_t instanceBytes(int type, Effect* fx) {
         case 12:
             bytes = sizeof(FlangerEffect);
             break;
+        case 20:
+            // The banks of the 24 delay lines are allocated apart from the effect.
+            bytes = sizeof(BBDEnsembleEffect) +
+                    24 * (sizeof(kestdsp::bbd::InputFilterBank) + sizeof(kestdsp::bbd::OutputFilterBank));
+            break;
         case 28:
             bytes = sizeof(TarrowEffect);
             break;
@@ -140,6 +146,42 @@ void runEffect(benchmark::State& state, int type, std::vector<Setting> settings)
     }
     perSample(state);
     state.counters["MiB"] = static_cast<double>(instanceBytes(type, rig.fx.get())) / (1024.0 * 1024.0);
+}
+
+/** One bucket-brigade line, 8 engine samples an iteration, its delay swept every sample. */
+template <int N>
+void runBBDLine(benchmark::State& state) {
+    BBDDelayLine<N> line;
+    line.prepare(sampleRate);
+    line.setFilterFreq(10000.f);
+    NoiseSource noise;
+    float l[8], r[8];
+    for (auto _ : state) {
+        noise.next(l, r);
+        for (int i = 0; i < 8; ++i) {
+            line.setDelay(0.006f + 0.002f * r[i]);
+            l[i] = line.process(l[i]);
+        }
+        benchmark::DoNotOptimize(l);
+    }
+    perSample(state);
+}
+
+/** The bucket-brigade nonlinearity, 8 four-lane samples an iteration. */
+void runBBDNonlin(benchmark::State& state) {
+    BBDNonlin nonlin;
+    nonlin.reset(sampleRate);
+    NoiseSource noise;
+    float l[8], r[8];
+    for (auto _ : state) {
+        noise.next(l, r);
+        for (int i = 0; i < 8; ++i) {
+            const __m128 y = nonlin.processSample(_mm_setr_ps(l[i], r[i], -l[i], -r[i]));
+            l[i] = zazivi::simd::lane(y, 0);
+        }
+        benchmark::DoNotOptimize(l);
+    }
+    perSample(state);
 }
 
 #ifdef BREVO_BENCH_PEERS
@@ -207,6 +249,7 @@ dsp* makeFaustJcRev();
 dsp* makeFaustPhaser4();
 dsp* makeFaustPhaser16();
 dsp* makeFaustFlanger();
+dsp* makeFaustEnsembleChorus();
 #endif
 
 int main(int argc, char** argv) {
@@ -222,6 +265,24 @@ int main(int argc, char** argv) {
     ours("Flanger Count 1", 12, {{FlangerEffect::Count, 1.f, false}});
     ours("Flanger Count 4", 12, {{FlangerEffect::Count, 4.f, false}});
     ours("Tarrow", 28, {});
+    // The Ensemble's seven types at the default clock and at 100 kHz with both depths full (the
+    // shortest bucket-brigade voice then runs about 170 ticks a sample).
+    const char* ensembleTypes[7] = {"Digital",  "BBD 128",  "BBD 256", "BBD 512",
+                                    "BBD 1024", "BBD 2048", "BBD 4096"};
+    std::vector<std::string> ensembleNames;
+    for (int type = 0; type < 7; ++type) {
+        using P = BBDEnsembleEffect::Param;
+        ensembleNames.push_back(std::string("Ensemble ") + ensembleTypes[type] + " clock 40");
+        ours(ensembleNames.back().c_str(), 20, {{P::Type, static_cast<float>(type), true}});
+        ensembleNames.push_back(std::string("Ensemble ") + ensembleTypes[type] + " clock 100");
+        ours(ensembleNames.back().c_str(), 20,
+             {{P::Type, static_cast<float>(type), true},
+              {P::ClockRate, 100.f, false},
+              {P::Depth2, 1.f, false}});
+    }
+    benchmark::RegisterBenchmark("BBDDelayLine<128>", runBBDLine<128>);
+    benchmark::RegisterBenchmark("BBDDelayLine<4096>", runBBDLine<4096>);
+    benchmark::RegisterBenchmark("BBDNonlin (four lanes)", runBBDNonlin);
 
     std::vector<Kind> kinds;
 #ifdef BREVO_BENCH_PEERS
@@ -249,6 +310,7 @@ int main(int argc, char** argv) {
     ladspa("swh lfoPhaser", "phasers_1217.so", "lfoPhaser");
     ladspa("swh autoPhaser", "phasers_1217.so", "autoPhaser");
     faust("Faust pf.flanger_stereo", makeFaustFlanger);
+    faust("Faust ensemble chorus (fdelayltv 11)", makeFaustEnsembleChorus);
     ladspa("swh Flanger", "flanger_1191.so", "flanger");
 
     kinds = {{"Chorus",
@@ -265,7 +327,11 @@ int main(int argc, char** argv) {
              {"Phaser Count 16", {"Faust pf.phaser2_stereo (16)"}, {}},
              {"Flanger Count 1",
               {"Faust pf.flanger_stereo", "swh Flanger", "TAP Chorus/Flanger"},
-              {"Flanger Count 4"}}};
+              {"Flanger Count 4"}},
+             {"Ensemble Digital clock 40",
+              {"Faust ensemble chorus (fdelayltv 11)"},
+              {"swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"}}};
+
 #endif
 
     benchmark::Initialize(&argc, argv);
@@ -287,6 +353,15 @@ int main(int argc, char** argv) {
         for (const auto& b : k.beside)
             if (reporter.cost.count(b))
                 std::printf("  %-16s   beside: %-36s %8.2f\n", "", b.c_str(), reporter.cost[b]);
+    }
+    // The bucket-brigade types have no peer of their kind: their ratio to the digital type's peer.
+    const std::string ensemblePeer = "Faust ensemble chorus (fdelayltv 11)";
+    if (reporter.cost.count(ensemblePeer)) {
+        std::printf("\nEnsemble types against %s (no goal but the digital type's):\n", ensemblePeer.c_str());
+        for (const auto& name : ensembleNames)
+            if (reporter.cost.count(name))
+                std::printf("  %-28s %8.2f  ratio %.2fx\n", name.c_str(), reporter.cost[name],
+                            reporter.cost[name] / reporter.cost[ensemblePeer]);
     }
     benchmark::Shutdown();
     return 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectTestSupport.h"
+#include "dsp/effects/BBDEnsembleEffect.h"
 #include "dsp/effects/ChorusEffect.h"
 #include "dsp/effects/DelayEffect.h"
 #include "dsp/effects/FlangerEffect.h"

@@ -116,6 +116,24 @@ class BiquadFilter {
      * oscillator's cuts round that way). */
     void process_block_fused(float* left, float* right) { processBlock<true>(left, right); }
 
+    /** Per sample with the current coefficients, no glide; each side rounded to float. */
+    void process_sample_nosmooth(float inL, float inR, float& outL, float& outR) {
+        outL = step(inL, 0);
+        outR = step(inR, 1);
+    }
+
+    /** The targets become current at once. */
+    void coefficient_instantize() {
+        for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) c->current = c->target;
+    }
+
+    /** Coefficients and state to zero; the next coefficients apply at once. */
+    void reset() {
+        a1 = a2 = b0 = b1 = b2 = SmoothedCoefficient{};
+        s1[0] = s1[1] = s2[0] = s2[1] = 0;
+        snap_next = true;
+    }
+
     SmoothedCoefficient a1, a2, b0, b1, b2;
     double s1[2]{0, 0};
     double s2[2]{0, 0};

@@ -1,6 +1,7 @@
 #include "Effect.h"
 
 #include "BrevoStorage.h"
+#include "dsp/effects/BBDEnsembleEffect.h"
 #include "dsp/effects/ChorusEffect.h"
 #include "dsp/effects/DelayEffect.h"
 #include "dsp/effects/FlangerEffect.h"

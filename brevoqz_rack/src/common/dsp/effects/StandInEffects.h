@@ -39,6 +39,10 @@ struct StandInLayout {
     int count;
 };
 
+// The slot layout of the Ensemble (type 20), an effect of its own that sets up its slot from this
+// table as the stand-ins do.
+extern const StandInLayout ensembleSlotLayout;
+
 class StandInEffect : public Effect {
   public:
     StandInEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values, StandInLayout layout)
@@ -69,7 +73,6 @@ BREVO_STAND_IN_EFFECT(RingModulatorEffect)
 BREVO_STAND_IN_EFFECT(VentoriaEffect)
 BREVO_STAND_IN_EFFECT(GraphicEQ11BandEffect)
 BREVO_STAND_IN_EFFECT(ResonatorEffect)
-BREVO_STAND_IN_EFFECT(BBDEnsembleEffect)
 BREVO_STAND_IN_EFFECT(PluratorEffect)
 BREVO_STAND_IN_EFFECT(FogwenEffect)
 BREVO_STAND_IN_EFFECT(BramblorEffect)
