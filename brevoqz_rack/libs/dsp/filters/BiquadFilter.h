@@ -118,8 +118,8 @@ class BiquadFilter {
 
     /** Per sample with the current coefficients, no glide; each side rounded to float. */
     void process_sample_nosmooth(float inL, float inR, float& outL, float& outR) {
-        outL = step(inL, 0);
-        outR = step(inR, 1);
+        outL = step<false>(inL, 0);
+        outR = step<false>(inR, 1);
     }
 
     /** The targets become current at once. */
