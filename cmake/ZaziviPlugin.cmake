@@ -20,6 +20,9 @@ function(zazivi_plugin target)
   add_library(${target}_objs OBJECT ${P_SOURCES})
   target_include_directories(${target}_objs PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src ${P_INCLUDE_DIRS})
   target_link_libraries(${target}_objs PUBLIC zazivi_host ${P_LIBS})
+  # A plug-in's own functions are never replaced from outside it, so the compiler may inline them
+  # across the plug-in although it is position-independent code.
+  target_compile_options(${target}_objs PRIVATE -fno-semantic-interposition)
   if(P_SDK_VERSION)
     target_compile_definitions(${target}_objs PUBLIC ZAZIVI_PLUGIN_SDK_VERSION=${P_SDK_VERSION})
   endif()

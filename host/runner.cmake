@@ -22,6 +22,7 @@ add_library(zazivi_runner STATIC
   src/runner/ModuleEntryUpdate.cpp
   src/runner/DisplayBuffer.cpp
   src/runner/NativeModule.cpp
+  src/runner/NativeModuleWidget.cpp
   src/runner/PatchDocument.cpp
   src/runner/PluginCatalog.cpp
   src/runner/RunningPatch.cpp
@@ -91,6 +92,8 @@ zazivi_test(host_runner_tests
     tests/runner/SdkCallsTest.cpp
     tests/runner/ModuleCheckerTest.cpp
     tests/runner/NativeModuleTest.cpp
+    tests/runner/NativePanelTest.cpp
+    tests/runner/GuiTest.cpp
     tests/runner/PluginCatalogTest.cpp
     tests/runner/HostVolumesTest.cpp
   LIBS zazivi_runner zazivi_runner_hooks
@@ -142,3 +145,8 @@ zazivi_refusal_test(zazivi_list_names_failing_plugins_and_lists_the_rest
 zazivi_refusal_test(zazivi_run_refuses_a_model_that_cannot_be_constructed
   "modules.1. .ModelThrows/Throws.: the module could not be created: the wavetable is missing"
   run ${ZAZIVI_TOOL_PATCHES}/throwing-model.json --plugins ${ZAZIVI_FAULTY_PLUGIN_DIR})
+
+# Golden-output tests of the plug-ins: digests of a module's test patch and of a demo patch, run on
+# the plug-ins as the build lays them out.
+add_library(zazivi_golden STATIC src/testing/GoldenOutput.cpp)
+target_link_libraries(zazivi_golden PUBLIC zazivi_testing zazivi_runner)

@@ -4,11 +4,11 @@
 
 # What the x86-64 build, its tests and the demo need.
 ZAZIVI_NATIVE_PACKAGES=(
-  build-essential cmake pkg-config ccache python3 clang-format libtsan2
+  build-essential cmake pkg-config ccache python3 clang-format libtsan2 faust linux-perf
   libgtest-dev libgmock-dev libbenchmark-dev
   libjansson-dev libfmt-dev libtinyxml-dev libsamplerate0-dev libsndfile1-dev
   libcairo2-dev librsvg2-dev libfreetype-dev libsimde-dev fonts-dejavu-core
-  faust
+  faust ladspa-sdk swh-plugins tap-plugins
 )
 # What the armv7-a cross build and its tests under qemu need (armhf multiarch libraries).
 ZAZIVI_ARM_PACKAGES=(

@@ -116,4 +116,33 @@ TEST_F(BiquadTest, OmegaHelpers) {
     EXPECT_DOUBLE_EQ(f.omega_for_hz(1000.0), 2 * M_PI * 1000 * storage.sampleRateDoubleInv);
 }
 
+TEST_F(BiquadTest, FusedBlockRoundsEachProductWithTheInputOnceWithItsSum) {
+    f.coeff_LP(0.3, 0.707);
+    f.coeff_HP(0.05, 0.707);  // a glide under way
+    Biquad plain = f;
+    double c[5] = {f.a1.current, f.a2.current, f.b0.current, f.b1.current, f.b2.current};
+    const double t[5] = {f.a1.target, f.a2.target, f.b0.target, f.b1.target, f.b2.target};
+    float L[8], R[8], pl[8], pr[8];
+    for (int k = 0; k < 8; ++k) L[k] = R[k] = pl[k] = pr[k] = 0.3f + 0.1f * static_cast<float>(k);
+    float expected[8];
+    double z1 = 0, z2 = 0;
+    for (int k = 0; k < 8; ++k) {
+        for (int i = 0; i < 5; ++i) c[i] = std::fma(0.004, t[i], 0.996 * c[i]);
+        const double x = L[k];
+        const double y = std::fma(c[2], x, z1);
+        z1 = std::fma(c[3], x, -(c[0] * y)) + z2;
+        z2 = std::fma(c[4], x, -(c[1] * y));
+        expected[k] = static_cast<float>(y);
+    }
+    f.process_block_fused(L, R);
+    plain.process_block(pl, pr);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(L[k], expected[k]) << k;
+        EXPECT_EQ(R[k], expected[k]) << k;
+        EXPECT_NEAR(pl[k], expected[k], 1e-5f) << k;  // the plain form differs in the last bits only
+    }
+    EXPECT_EQ(f.s1[0], z1);
+    EXPECT_EQ(f.s2[1], z2);
+}
+
 }  // namespace

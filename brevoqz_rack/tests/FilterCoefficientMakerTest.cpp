@@ -156,6 +156,17 @@ TEST_F(MakerTest, RetuningFollowsTheActiveTuningOnly) {
     EXPECT_NEAR(s.C[0] / standard, std::pow(2.0, 1.0 / 12), 1e-3);
 }
 
+TEST_F(MakerTest, StorageMakerWithoutAProviderComputesDirectly) {
+    FilterCoefficientMaker<BrevoStorage> s;
+    s.sampleRate = 48000.f;
+    s.sampleRateInv = 1.f / 48000.f;
+    s.MakeCoeffs(0.f, 0.f, fut_snh, 0, nullptr, true);
+    EXPECT_FLOAT_EQ(s.C[0], 440.f / 48000.f);
+    s.Reset();
+    s.MakeCoeffs(0.f, 0.f, fut_comb_pos, 0, nullptr, false);
+    EXPECT_NEAR(s.C[0], 48000.f / 440.f, 0.01f);
+}
+
 TEST_F(MakerTest, TypesOutsideTheRangeChangeNothing) {
     make(0.f, 0.5f, fut_lp12, 0);
     const float before = cm.targetC[0];

@@ -6,6 +6,7 @@
 
 #include "AllocationCounter.hpp"
 #include "OscillatorTestSupport.h"
+#include <rack/random.hpp>
 
 // Every classic oscillator, rendered from a fixed start, gives the same bits on every target: the
 // fingerprints below were taken on one and are checked on all.
@@ -41,7 +42,7 @@ uint64_t render(int type) {
         rig.storage->audioIn[0][k] = static_cast<float>(k % 5) * 0.125f - 0.25f;
         rig.storage->audioIn[1][k] = static_cast<float>(k % 3) * 0.25f - 0.25f;
     }
-    std::srand(7);
+    rack::random::seed(7);  // the drift sources draw from this thread's generator
     rig.osc().init(57.f, false, false);
     rig.render(40, 57.f, true, 0.f);
     rig.setFloat(0, 0.6f);

@@ -9,6 +9,7 @@
 #include "dsp/ModernOscillator.h"
 #include "dsp/SampleAndHoldOscillator.h"
 #include "dsp/SilentOscillator.h"
+#include "dsp/SineOscillator.h"
 #include "dsp/WavetableOscillator.h"
 #include "dsp/WindowOscillator.h"
 
@@ -19,7 +20,10 @@ struct alignas(16) Buffer {
 
 template <int T>
 bool builds(Oscillator* o) {
-    return dynamic_cast<SilentOscillator<T>*>(o) != nullptr;
+    if constexpr (T == ot_sine)
+        return dynamic_cast<SineOscillator*>(o) != nullptr;
+    else
+        return dynamic_cast<SilentOscillator<T>*>(o) != nullptr;
 }
 template <typename T>
 bool isA(Oscillator* o) {

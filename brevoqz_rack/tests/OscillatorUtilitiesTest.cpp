@@ -5,6 +5,7 @@
 
 #include "ParameterTestSupport.h"
 #include "dsp/OscillatorUtilities.h"
+#include <rack/random.hpp>
 
 TEST(OnePoleSmoother, FirstTargetIsTakenAtOnceLaterOnesGlide) {
     OnePoleSmoother<float> s;
@@ -24,6 +25,31 @@ TEST(OnePoleSmoother, FirstTargetIsTakenAtOnceLaterOnesGlide) {
     d.newValue(0.0);
     d.process();
     EXPECT_DOUBLE_EQ(d.value, double(0.996f));
+}
+
+// Values whose two roundings differ: the classic oscillators round every operation, the Sine rounds
+// value x keep + (target x rate) once.
+TEST(OnePoleSmoother, EachRoundingKeepsItsOwnBits) {
+    const struct {
+        double value, target;
+    } cases[] = {{0.1, 0.7}, {1.0 / 3.0, -2.0 / 7.0}, {123.456, 1e-3}, {-0.9, 0.9}};
+    int differing = 0;
+    for (const auto& c : cases) {
+        OnePoleSmoother<double> separate;
+        OnePoleSmoother<double, StepRounding::Fused> fused;
+        for (auto* s : {&separate.value, &fused.value}) *s = c.value;
+        separate.first = fused.first = false;
+        separate.keep = fused.keep = 0.996;
+        separate.rate = fused.rate = 0.004;
+        separate.newValue(c.target);
+        fused.newValue(c.target);
+        separate.process();
+        fused.process();
+        EXPECT_EQ(separate.value, c.value * 0.996 + c.target * 0.004) << c.value;
+        EXPECT_EQ(fused.value, std::fma(c.value, 0.996, c.target * 0.004)) << c.value;
+        differing += separate.value != fused.value;
+    }
+    EXPECT_GT(differing, 0);  // the table would not tell a swapped rounding apart otherwise
 }
 
 TEST(BlockRamp, StepsFromThePreviousTargetToTheNewOne) {
@@ -54,21 +80,41 @@ TEST(QuadratureOscillator, TheKthStepIsTheSineKStepsOn) {
     EXPECT_NEAR(q.r * q.r + q.i * q.i, 1.f, 1e-6);
 }
 
-TEST(DriftLFO, ALeakyWalkOfRandAtItsFirstStepsBound) {
-    Brevo::Oscillator::DriftLFO d;
-    std::srand(1);
-    const float first = d.next();
-    EXPECT_LE(std::fabs(first), 0.0032f);
-    std::srand(1);
-    const float u = static_cast<float>(std::rand()) / 2147483648.f;
-    EXPECT_EQ(first, (0.99999f * 0.f + 0.00001f * (2.f * u - 1.f)) * 316.22775f);
-    std::srand(2);
-    d.start(true);
-    EXPECT_EQ(d.output, 0.f);
-    EXPECT_GE(d.integrator, 0.f);
-    EXPECT_LT(d.integrator, 0.0005f);
-    d.start(false);
-    EXPECT_EQ(d.integrator, 0.f);
+TEST(DriftLFO, ALeakyWalkOfTheThreadsGenerator) {
+    // 31-bit draws from the calling thread's generator, the same sequence after the same seed.
+    rack::random::seed(1);
+    int32_t draws[4];
+    for (int32_t& r : draws) {
+        r = Brevo::Oscillator::driftRandom();
+        EXPECT_GE(r, 0);
+    }
+    rack::random::seed(1);
+    for (int32_t r : draws) EXPECT_EQ(Brevo::Oscillator::driftRandom(), r);
+    const auto unit = [&](int k) { return static_cast<float>(draws[k]) / 2147483648.f; };
+
+    Brevo::Oscillator::DriftLFO<> separate;
+    Brevo::Oscillator::DriftLFO<StepRounding::Fused> fused;
+    float walkSeparate = 0.f, walkFused = 0.f;
+    rack::random::seed(1);
+    for (int k = 0; k < 2; ++k) {
+        walkSeparate = 0.99999f * walkSeparate + 0.00001f * (2.f * unit(k) - 1.f);
+        EXPECT_EQ(separate.next(), walkSeparate * 316.22775f) << k;
+        EXPECT_LE(std::fabs(separate.output), 0.0064f);
+    }
+    rack::random::seed(1);
+    for (int k = 0; k < 2; ++k) {
+        // 2u - 1 rounded once, then walk x 0.99999 + (2u - 1) 1e-5 rounded once.
+        walkFused = std::fma(walkFused, 0.99999f, std::fma(2.f, unit(k), -1.f) * 0.00001f);
+        EXPECT_EQ(fused.next(), walkFused * 316.22775f) << k;
+    }
+
+    rack::random::seed(2);
+    separate.start(true);
+    EXPECT_EQ(separate.output, 0.f);
+    EXPECT_GE(separate.integrator, 0.f);
+    EXPECT_LT(separate.integrator, 0.0005f);
+    separate.start(false);
+    EXPECT_EQ(separate.integrator, 0.f);
 }
 
 TEST(CharacterFilter, CoefficientsAt48kHzAndTheirResponses) {
@@ -89,6 +135,12 @@ TEST(CharacterFilter, CoefficientsAt48kHzAndTheirResponses) {
     f.process_block_stereo(alt, right, 16);
     EXPECT_NEAR(alt[15], -(f.B0 - f.B1), 1e-5);
     EXPECT_EQ(alt[15], right[15]);
+    // Every product rounded apart: y = B0 x + A1 y' + B1 x'.
+    f.init(0);
+    float one[1] = {0.75f};
+    const float y1 = f.previousOut[0], x1 = f.previousIn[0];
+    f.process_block(one, 1);
+    EXPECT_EQ(one[0], f.B0 * 0.75f + f.A1 * y1 + f.B1 * x1);
 
     // Neutral: the stereo form leaves samples alone.
     f.init(1);
@@ -107,4 +159,42 @@ TEST(CharacterFilter, CoefficientsAt48kHzAndTheirResponses) {
     }
     EXPECT_NEAR(c[15], 0.25f, 1e-6);
     EXPECT_EQ(w.previousOut[1], 0.0);
+}
+
+// The Sine's filter rounds 1 - 10000 / rate once and fuses each history term into the running sum;
+// the classic oscillators round every operation.
+TEST(CharacterFilter, EachRoundingKeepsItsOwnBits) {
+    auto storage = paramtest::makeStorage();
+    int differing = 0;
+    for (float rate : {44100.f, 48000.f, 96000.f, 22050.f}) {
+        storage->setSamplerate(rate);
+        const double inv = storage->sampleRateDoubleInv;
+        Brevo::Oscillator::CharacterFilter<float> separate(storage.get());
+        Brevo::Oscillator::CharacterFilter<float, StepRounding::Fused> fused(storage.get());
+        separate.init(0);
+        fused.init(0);
+        const float ts = static_cast<float>(1.0 - 10000.0 * inv),
+                    tf = static_cast<float>(std::fma(-10000.0, inv, 1.0));
+        EXPECT_EQ(separate.A1, ts * ts) << rate;
+        EXPECT_EQ(fused.A1, tf * tf) << rate;
+
+        float a[16], b[16];
+        for (int k = 0; k < 16; ++k) a[k] = b[k] = std::sin(0.7f * static_cast<float>(k)) * 0.83f;
+        float ys = 0.f, xs = 0.f, yf = 0.f, xf = 0.f;
+        float expectSeparate[16], expectFused[16];
+        for (int k = 0; k < 16; ++k) {
+            expectSeparate[k] = ys = separate.B0 * a[k] + separate.A1 * ys + separate.B1 * xs;
+            xs = a[k];
+            expectFused[k] = yf = std::fma(fused.B1, xf, std::fma(fused.A1, yf, fused.B0 * b[k]));
+            xf = b[k];
+        }
+        separate.process_block(a, 16);
+        fused.process_block(b, 16);
+        for (int k = 0; k < 16; ++k) {
+            ASSERT_EQ(a[k], expectSeparate[k]) << rate << " " << k;
+            ASSERT_EQ(b[k], expectFused[k]) << rate << " " << k;
+            differing += a[k] != b[k];
+        }
+    }
+    EXPECT_GT(differing, 0);  // the cases would not tell a swapped rounding apart otherwise
 }

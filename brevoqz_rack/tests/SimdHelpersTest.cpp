@@ -33,6 +33,10 @@ std::vector<float> estimateInputs() {
         0.f, -0.f, 1e-40f,   -1e-40f,         inf,       -inf,      std::nanf(""),   1.f, 2.f,
         3.f, -1.f, 0x1p126f, 0x1.fffffep125f, -0x1p126f, 0x1p-126f, 0x1.fffffep127f, 0.5f};
     std::mt19937 rng(7);
+    // Both ends of every one of the 256 table intervals, at a few exponents.
+    for (uint32_t e : {1u, 127u, 200u, 252u})
+        for (uint32_t i = 0; i < 256; ++i)
+            for (uint32_t low : {0u, 0x7fffu}) v.push_back(fromBits((e << 23) | (i << 15) | low));
     for (int i = 0; i < 4000; ++i) {
         uint32_t u = rng();
         if ((u & 0x7f800000u) == 0x7f800000u) u ^= 0x40000000u;  // keep NaNs to the listed one

@@ -1,9 +1,14 @@
 #include "plugin.hpp"
 
 #include "ferrow/Ferrow.hpp"
+#include "filters/Durrak.hpp"
+#include "filters/KQ31Filter.hpp"
+#include "filters/Tazmel.hpp"
 #include "granular/Mottly.hpp"
 #include "granular/Revvan.hpp"
 #include "pelmo/Pelmo.hpp"
+#include "recorders/Quillow.hpp"
+#include "tuner/Tune.hpp"
 
 #include <DevaZazivi/sdk.hpp>
 
@@ -18,10 +23,15 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     DevaZazivi::register_skiv_modules();
     // Fixed order: KQ31Filter, Durrak, Mottly, Pelmo, Tazmel, Revvan, Ferrow, Aubrel, Grendl,
     // Quillow, Mimoran, MimoranChick, Tune. Each model is added in its place once it exists.
+    plugin->addModel(modelKQ31Filter);
+    plugin->addModel(modelDurrak);
     plugin->addModel(modelMottly);
     plugin->addModel(modelPelmo);
+    plugin->addModel(modelTazmel);
     plugin->addModel(modelRevvan);
     plugin->addModel(modelFerrow);
+    plugin->addModel(modelQuillow);
+    plugin->addModel(modelTune);
 }
 
 extern "C" void init(rack::plugin::Plugin* plugin) {

@@ -4,6 +4,7 @@
 #include "plugin.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -24,6 +25,29 @@ const char* const ROMAN[LANE_COUNT] = {"I", "II", "III", "IV"};
 float exponentialSeconds(float knob) {
     return SHORTEST_SECONDS * std::pow(LONGEST_RATIO, knob);
 }
+
+/** A lane's base passage length and the coefficients of its rise and fall lags, computed again only
+ *  when its Duration knob or the sample rate moves: a held knob costs a comparison, not a power and
+ *  two exponentials a sample. A NaN knob never compares equal and is computed every time. */
+struct LaneTiming {
+    float knob = std::numeric_limits<float>::quiet_NaN();
+    float sampleRate = 0.f;
+    float baseDuration = 0.f;
+    float aRise = 0.f;
+    float aFall = 0.f;
+
+    void update(float durationKnob, float rate) {
+        if (durationKnob == knob && rate == sampleRate) return;
+        knob = durationKnob;
+        sampleRate = rate;
+        baseDuration = exponentialSeconds(durationKnob);
+        // One-pole lags with the rise and fall times as time constants, both scaled to the passage.
+        const float riseTime = rack::math::clamp(0.2f * baseDuration, 0.03f, 2.f);
+        const float fallTime = rack::math::clamp(0.4f * baseDuration, 0.3f, 25.f);
+        aRise = std::exp(-1.f / (rate * riseTime));
+        aFall = std::exp(-1.f / (rate * fallTime));
+    }
+};
 
 }  // namespace
 
@@ -81,8 +105,9 @@ struct Cadrel : rack::engine::Module {
         float baseDuration[LANE_COUNT];
         for (int i = 0; i < LANE_COUNT; i++) {
             weight[i] = rack::math::clamp(params[WEIGHT_PARAM + i].getValue(), 0.f, 1.f);
-            baseDuration[i] =
-                exponentialSeconds(rack::math::clamp(params[DURATION_PARAM + i].getValue(), 0.f, 1.f));
+            timing[i].update(rack::math::clamp(params[DURATION_PARAM + i].getValue(), 0.f, 1.f),
+                             args.sampleRate);
+            baseDuration[i] = timing[i].baseDuration;
         }
 
         if (!initialised) {
@@ -94,12 +119,12 @@ struct Cadrel : rack::engine::Module {
         toggleEnabledLanes();
         startTriggeredPassages(baseDuration, durationJitter);
 
-        const float meanGap = exponentialSeconds(1.f - density);
+        // The mean gap is wanted only when a gap is drawn, so its power is taken only then.
         float gap = gapTimer;
         if (!started) {
             // The first event comes after a random part of one mean gap.
             started = true;
-            gap = rack::random::uniform() * meanGap;
+            gap = rack::random::uniform() * exponentialSeconds(1.f - density);
             silenceLanes();
         }
 
@@ -107,7 +132,8 @@ struct Cadrel : rack::engine::Module {
 
         gap -= args.sampleTime;
         gapTimer = gap;
-        if (gap <= 0.f) randomEvent(weight, baseDuration, durationJitter, meanGap, gapJitter);
+        if (gap <= 0.f)
+            randomEvent(weight, baseDuration, durationJitter, exponentialSeconds(1.f - density), gapJitter);
 
         if (guarantee) {
             const int lane = guaranteedLane(weight);
@@ -115,7 +141,7 @@ struct Cadrel : rack::engine::Module {
         }
 
         for (int i = 0; i < LANE_COUNT; i++) {
-            smoothLevel(i, baseDuration[i], args.sampleRate);
+            smoothLevel(i);
             showLane(i);
         }
         // White while the guarantee is on, red while it is off.
@@ -151,6 +177,7 @@ struct Cadrel : rack::engine::Module {
     rack::dsp::SchmittTrigger inputTriggers[LANE_COUNT];
     bool laneEnabled[LANE_COUNT] = {true, true, true, true};
     bool initialised = false;
+    LaneTiming timing[LANE_COUNT];
 
   private:
     void toggleEnabledLanes() {
@@ -241,14 +268,9 @@ struct Cadrel : rack::engine::Module {
         return best;
     }
 
-    /** One-pole lags with the rise and fall times as time constants, both scaled to the passage. */
-    void smoothLevel(int lane, float baseDuration, float sampleRate) {
-        const float riseTime = rack::math::clamp(0.2f * baseDuration, 0.03f, 2.f);
-        const float fallTime = rack::math::clamp(0.4f * baseDuration, 0.3f, 25.f);
-        const float aRise = std::exp(-1.f / (sampleRate * riseTime));
-        const float aFall = std::exp(-1.f / (sampleRate * fallTime));
+    void smoothLevel(int lane) {
         const float target = laneEnabled[lane] ? gate[lane] : 0.f;
-        const float a = target > level[lane] ? aRise : aFall;
+        const float a = target > level[lane] ? timing[lane].aRise : timing[lane].aFall;
         level[lane] = rack::math::clamp(target + a * (level[lane] - target), 0.f, 1.f);
     }
 

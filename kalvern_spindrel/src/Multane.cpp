@@ -1,5 +1,6 @@
 #include "Multane.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -20,6 +21,13 @@ constexpr FirstChannelOption kFirstChannelOptions[] = {
     {"variation_cv", Kalvern_Spindrel_Multane::VARIATION_CV_INPUT},
     {"random_cv", Kalvern_Spindrel_Multane::RANDOM_CV_INPUT},
 };
+
+// Port::setChannels, less its zeroing of the unused channels when the count stands: they were
+// zeroed when the count was set, no channel writes above it, and a port reads 0 V there anyway.
+void setOutputChannels(rack::engine::Output& output, int n) {
+    if (output.channels != 0 && output.channels == std::clamp(n, 1, rack::engine::PORT_MAX_CHANNELS)) return;
+    output.setChannels(n);
+}
 
 }  // namespace
 
@@ -132,8 +140,8 @@ void Kalvern_Spindrel_Multane::applyRestores() {
 void Kalvern_Spindrel_Multane::process(const ProcessArgs& args) {
     const int n = inputs[CLOCK_INPUT].getChannels();
     displayChannelCount = static_cast<uint8_t>(n);
-    outputs[BEAT_OUTPUT].setChannels(n);
-    outputs[EOC_OUTPUT].setChannels(n);
+    setOutputChannels(outputs[BEAT_OUTPUT], n);
+    setOutputChannels(outputs[EOC_OUTPUT], n);
     if (n == 0) {
         // A patched output keeps one lane even with no clock; no channel writes it, so it would
         // otherwise hold the last beat forever.

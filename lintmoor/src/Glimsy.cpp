@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 namespace {
 // Every intermediate value is held within the swing of the circuit this models.
@@ -14,6 +16,8 @@ float rail(float x) {
 }  // namespace
 
 Glimsy::Glimsy() {
+    std::fill(std::begin(amplitudeControl), std::end(amplitudeControl),
+              std::numeric_limits<float>::quiet_NaN());
     config(PARAMS_LEN, INPUTS_LEN, OUTPUTS_LEN, LIGHTS_LEN);
     configParam(WIDTH_PARAM, 0.f, 1.f, 0.4f, "Width (both pulses)", "%", 0.f, 100.f);
     configParam(WIDTH_CV_PARAM, 0.f, 1.f, 0.f, "Width CV amount", "%", 0.f, 100.f);
@@ -67,7 +71,12 @@ void Glimsy::process(const ProcessArgs& args) {
 
         const float m = rail(1.4666667f * (6.068151f * amplitude +
                                            amplitudeAmount * inputs[AMPLITUDE_INPUT].getPolyVoltage(c)));
-        const float m2 = rail(std::tanh(m * 0.00452488707f / 0.0517f) * 0.000342592597f * 47000.f);
+        // The amplitude's saturation is computed again only when its control moves.
+        if (m != amplitudeControl[c]) {
+            amplitudeControl[c] = m;
+            saturatedAmplitude[c] = rail(std::tanh(m * 0.00452488707f / 0.0517f) * 0.000342592597f * 47000.f);
+        }
+        const float m2 = saturatedAmplitude[c];
         const float g = 0.833333313f * m2;
         const float h = rail(g + 15.3f) - RAIL;
 

@@ -23,6 +23,9 @@ struct Glimsy : rack::engine::Module {
 
     // Conditioned input of the previous sample, per channel.
     float previous[MAX_CHANNELS] = {};
+    // Pulse 2's amplitude control as last seen per channel (NaN: never) and its saturated value.
+    float amplitudeControl[MAX_CHANNELS];
+    float saturatedAmplitude[MAX_CHANNELS] = {};
 
     Glimsy();
     void process(const ProcessArgs& args) override;

@@ -25,9 +25,12 @@ std::vector<std::string> labelsOf(const char* const* names) {
 }
 
 // Pulse width of the PWM wave for an FM voltage: 0 V is a square, and the width stops at 6/256 and
-// 250/256, which sound equally thin, near +/-4.77 V. fmax/fmin also hold a NaN voltage to a limit.
+// 250/256, which sound equally thin, near +/-4.77 V. As fmin(fmax(x, 6), 250) would, a NaN voltage
+// goes to the lower limit; comparisons compile inline where fmin and fmax are library calls.
 float pwmWidth(float volts) {
-    return std::fmin(std::fmax((volts + 5.f) / 10.f * 256.f, 6.f), 250.f) / 256.f;
+    const float x = (volts + 5.f) / 10.f * 256.f;
+    const float atLeast = x > 6.f ? x : 6.f;
+    return (atLeast < 250.f ? atLeast : 250.f) / 256.f;
 }
 
 // The DC blockers' rate until the engine, adding the module, tells it the one it runs at.
@@ -101,8 +104,16 @@ void Tarnwail::onReset() {
 }
 
 void Tarnwail::readWaveKnobs() {
-    for (int c = 0; c < CHANNELS; ++c)
-        waves[c] = int(rack::math::clamp(std::round(params[WAVE_PARAM + c].getValue()), 0.f, 5.f));
+    for (int c = 0; c < CHANNELS; ++c) {
+        // Rounded again only when the knob moves; the wave is still written every sample, so the
+        // knob keeps overriding whatever a loaded state set.
+        const float knob = params[WAVE_PARAM + c].getValue();
+        if (knob != waveKnobs[c]) {
+            waveKnobs[c] = knob;
+            knobWaves[c] = int(rack::math::clamp(std::round(knob), 0.f, 5.f));
+        }
+        waves[c] = knobWaves[c];
+    }
 }
 
 int Tarnwail::gateSource(int channel) const {
@@ -197,8 +208,8 @@ void Tarnwail::recordStep(int button) {
     uiMode = MODE_NORMAL;
 }
 
-Tarnwail::ChannelDrive Tarnwail::driveChannel(int c) {
-    ChannelDrive drive;
+void Tarnwail::driveChannel(int c, ChannelDrive& drive) {
+    drive = ChannelDrive();
     const int source = gateSource(c);
     drive.hasGateSource = source >= 0;
     bool rising = false;
@@ -228,7 +239,6 @@ Tarnwail::ChannelDrive Tarnwail::driveChannel(int c) {
         drive.gate = !drive.hasGateSource || gateTriggers[c].isHigh();
         drive.offset = 0.f;
     }
-    return drive;
 }
 
 void Tarnwail::updateLights(float dt, const ChannelDrive* drives) {
@@ -267,7 +277,7 @@ void Tarnwail::process(const ProcessArgs& args) {
     float pitches[CHANNELS];
     float pwmVolts[CHANNELS] = {};
     for (int c = 0; c < CHANNELS; ++c) {
-        drives[c] = driveChannel(c);
+        driveChannel(c, drives[c]);
         float pitch = knobAndInputPitch(c) + drives[c].offset;
         if (quantizeOn[c]) pitch = std::round(pitch * 12.f) / 12.f;
         const float fm = inputs[FM_INPUT + c].getVoltage(0);
@@ -279,10 +289,14 @@ void Tarnwail::process(const ProcessArgs& args) {
         pitches[c] = pitch;
     }
 
+    // The four phase steps first: independent of each other, their polynomials overlap.
+    float steps[CHANNELS];
+    for (int c = 0; c < CHANNELS; ++c) steps[c] = phaseSteps[c](pitches[c], args.sampleRate, args.sampleTime);
+
     float raw[CHANNELS];
     for (int c = 0; c < PULSE_CHANNELS; ++c) {
         lintmoor::PulseVoice& voice = pulseVoices[c];
-        const float d = lintmoor::phaseStep(pitches[c], args.sampleRate, args.sampleTime);
+        const float d = steps[c];
         const int wave = waves[c];
         voice.pendingWidth = wave < WAVE_PWM ? lintmoor::PULSE_WIDTHS[wave] : pwmWidth(pwmVolts[c]);
         voice.pendingGate = drives[c].gate;
@@ -291,8 +305,7 @@ void Tarnwail::process(const ProcessArgs& args) {
             sync = pulseVoices[0].syncTime;
         raw[c] = voice.step(d, sync);
     }
-    raw[3] = wave4Voice.step(lintmoor::phaseStep(pitches[3], args.sampleRate, args.sampleTime), waves[3],
-                             drives[3].gate);
+    raw[3] = wave4Voice.step(steps[3], waves[3], drives[3].gate);
 
     // Ring modulation: the product is negated.
     if (params[RING2_PARAM].getValue() > 0.f) raw[1] = -(raw[0] * raw[1]);

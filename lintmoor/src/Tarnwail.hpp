@@ -2,11 +2,13 @@
 
 #include "SharedWord.hpp"
 #include "tarnwail/DcBlocker.hpp"
+#include "tarnwail/PhaseStep.hpp"
 #include "tarnwail/PulseVoice.hpp"
 #include "tarnwail/Wave4Voice.hpp"
 
 #include <rack.hpp>
 
+#include <cmath>
 #include <cstdint>
 
 // Four-channel chip-style oscillator: three band-limited pulse channels and one triangle / noise /
@@ -54,6 +56,7 @@ struct Tarnwail : rack::engine::Module {
 
     lintmoor::PulseVoice pulseVoices[PULSE_CHANNELS];
     lintmoor::Wave4Voice wave4Voice;
+    lintmoor::PhaseStepMemo phaseSteps[CHANNELS];
 
     rack::dsp::SchmittTrigger gateTriggers[CHANNELS];
     // Written by the audio thread only; the display reads it.
@@ -72,6 +75,9 @@ struct Tarnwail : rack::engine::Module {
 
     lintmoor::DcBlocker dcBlockers[CHANNELS];
     bool knobs;
+    // The knobs model's wave knobs as last read (NaN before the first sample) and the waves they give.
+    float waveKnobs[CHANNELS] = {NAN, NAN, NAN, NAN};
+    int knobWaves[CHANNELS] = {};
 
     explicit Tarnwail(bool knobs = false);
     ~Tarnwail() override;
@@ -103,7 +109,9 @@ struct Tarnwail : rack::engine::Module {
     int gateSource(int channel) const;
     int pitchSource(int channel) const;
     float knobAndInputPitch(int channel) const;
-    ChannelDrive driveChannel(int channel);
+    // Fills `drive` in place: a small struct returned by value cost a store-forwarding stall per
+    // channel and sample.
+    void driveChannel(int channel, ChannelDrive& drive);
     void updateLights(float dt, const ChannelDrive* drives);
     void setDcBlockerRates(float sampleRate);
 

@@ -199,7 +199,12 @@ void ZolvoLFO::process(const ProcessArgs& args) {
     const float mix = mixWaves();
     const float amplitude =
         clamp(params[AMPLITUDE_PARAM].getValue() + 0.1f * inputs[AMPLITUDE_INPUT].getVoltage(0), 0.f, 1.f);
-    const float volts = amplitudeVolts(amplitude);
+    // The curve's power is taken again only when the amplitude control moves.
+    if (amplitude != amplitudeControl) {
+        amplitudeControl = amplitude;
+        amplitudeCurve = amplitudeVolts(amplitude);
+    }
+    const float volts = amplitudeCurve;
     const float offset =
         clamp(params[OFFSET_PARAM].getValue() + inputs[OFFSET_INPUT].getVoltage(0), -10.f, 10.f);
 

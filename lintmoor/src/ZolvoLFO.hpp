@@ -64,6 +64,9 @@ struct ZolvoLFO : rack::engine::Module {
     float level = 0.f;         // envelope, 0-1
     float phase = 0.f;         // 0 <= phase < 1
     float clockPeriod = 0.5f;  // seconds, last measured
+    // The amplitude control as last seen (NaN: never) and its volts on the knob's curve.
+    float amplitudeControl = NAN;
+    float amplitudeCurve = 0.f;
     float timeSinceClock = 0.f;
     bool clockSeen = false;    // an edge was seen since the clock was patched
     int clockEdgeCounter = 0;  // modulo the ratio divisor

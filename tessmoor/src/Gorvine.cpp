@@ -34,9 +34,10 @@ struct Gorvine : rack::engine::Module {
     }
 
     void process(const ProcessArgs&) override {
+        // Both ends read once a sample, not once an output: each read goes through two virtual calls.
+        const float va = a->getVoltage();
+        const float vb = b->getVoltage();
         for (int i = 0; i < OUTPUT_COUNT; i++) {
-            const float va = a->getVoltage();
-            const float vb = b->getVoltage();
             const float v = (static_cast<float>(STEPS - i) * va) / static_cast<float>(STEPS) +
                             (static_cast<float>(i) * vb) / static_cast<float>(STEPS);
             outputs[SPREAD_OUTPUT + i].setVoltage(v);

@@ -71,6 +71,7 @@ SpoolwickEvo::SpoolwickEvo() {
     for (int k = 0; k < kPitchClasses; ++k)
         configLight(NOTE_RIGHT_LIGHT + k, std::string("Note ") + kNoteNames[k] + " active (Right)");
 
+    lightDivider.setDivision(kLightDivision);
     genesis();
 }
 
@@ -149,9 +150,18 @@ void SpoolwickEvo::advanceEnvelope(float dt) {
     }
 }
 
-void SpoolwickEvo::updateLights(float dt) {
+void SpoolwickEvo::advanceLightFades(float dt) {
+    // The pulse phase and the fades move every sample, so a light shows the same value whichever
+    // sample it is drawn at.
     lfoPhase += dt * kPulseRate;
     if (lfoPhase > 1.f) lfoPhase -= std::floor(lfoPhase);
+    for (float& drift : driftLevel) drift = std::max(drift - dt / kDriftFadeTime, 0.f);
+    const float flashStep = kFlashDecayRate * dt;
+    for (auto& side : noteFlash)
+        for (float& flash : side) flash = std::max(flash - flashStep, 0.f);
+}
+
+void SpoolwickEvo::updateLights() {
     const float pulse = std::sin(kTwoPi * lfoPhase) * 0.5f + 0.5f;
 
     for (int i = 0; i < kPhrases; ++i) {
@@ -161,8 +171,6 @@ void SpoolwickEvo::updateLights(float dt) {
 
         const bool playsRecall = (i == currentPhrase) && recallMode;
         lights[RECALL_LIGHT + i].setBrightness(playsRecall ? 1.f : 0.f);
-
-        driftLevel[i] = std::max(driftLevel[i] - dt / kDriftFadeTime, 0.f);
         lights[DRIFT_LIGHT + i].setBrightness(playsRecall ? 0.f : driftLevel[i]);
     }
 
@@ -170,18 +178,27 @@ void SpoolwickEvo::updateLights(float dt) {
     const int firstLight[2] = {NOTE_LEFT_LIGHT, NOTE_RIGHT_LIGHT};
     for (int side = 0; side < 2; ++side) {
         for (int k = 0; k < kPitchClasses; ++k) {
-            float& flash = noteFlash[side][k];
-            flash = std::max(flash - kFlashDecayRate * dt, 0.f);
             const float base = (*sets[side])[k] ? kActiveNoteBrightness : 0.f;
-            lights[firstLight[side] + k].setBrightness(std::max(flash, base));
+            lights[firstLight[side] + k].setBrightness(std::max(noteFlash[side][k], base));
         }
     }
+
+    lights[RUNNING_LIGHT].setBrightness(running ? 1.f : 0.f);
+    lights[GAUSSIAN_LIGHT].setBrightness(mutationEngine == ENGINE_GAUSSIAN ? 1.f : 0.f);
+    lights[MARKOV_LIGHT].setBrightness(mutationEngine == ENGINE_MARKOV ? 1.f : 0.f);
+    lights[INTERVAL_LIGHT].setBrightness(mutationEngine == ENGINE_INTERVAL ? 1.f : 0.f);
 }
 
 void SpoolwickEvo::process(const ProcessArgs& args) {
     const float dt = args.sampleTime;
 
-    length = std::clamp(static_cast<int>(std::lround(params[LENGTH_PARAM].getValue())), 1, kSteps);
+    // Rounded again only when the knob moves; the length is still written every sample.
+    const float lengthKnob = params[LENGTH_PARAM].getValue();
+    if (lengthKnob != lastLengthKnob) {
+        lastLengthKnob = lengthKnob;
+        knobLength = std::clamp(static_cast<int>(std::lround(lengthKnob)), 1, kSteps);
+    }
+    length = knobLength;
     if (length != lastLength) {
         lastLength = length;
         for (int p = 0; p < kPhrases; ++p) {
@@ -256,15 +273,12 @@ void SpoolwickEvo::process(const ProcessArgs& args) {
         playStep();
     }
 
-    updateLights(dt);
+    advanceLightFades(dt);
+    if (lightDivider.process()) updateLights();
     advanceEnvelope(dt);
 
     outputs[PITCH_OUTPUT].setVoltage(running ? outputPitch : 0.f);
     outputs[ENVELOPE_OUTPUT].setVoltage(envLevel);
-    lights[RUNNING_LIGHT].setBrightness(running ? 1.f : 0.f);
-    lights[GAUSSIAN_LIGHT].setBrightness(mutationEngine == ENGINE_GAUSSIAN ? 1.f : 0.f);
-    lights[MARKOV_LIGHT].setBrightness(mutationEngine == ENGINE_MARKOV ? 1.f : 0.f);
-    lights[INTERVAL_LIGHT].setBrightness(mutationEngine == ENGINE_INTERVAL ? 1.f : 0.f);
 }
 
 json_t* SpoolwickEvo::dataToJson() {

@@ -5,6 +5,7 @@
 #include <rack.hpp>
 
 #include <array>
+#include <limits>
 
 // Evolving phrase sequencer: four phrases of up to 16 steps play in turn,
 // quantized to optional note sets, and drift by crossover and mutation after
@@ -14,6 +15,8 @@ struct SpoolwickEvo : rack::engine::Module {
     static constexpr int kSteps = 16;
     static constexpr int kPitchClasses = 12;
     static const char* const kNoteNames[kPitchClasses];
+    // The lights are drawn every this many samples, as a panel needs no more.
+    static constexpr int kLightDivision = 16;
 
     enum ParamId {
         RUN_PARAM,
@@ -116,7 +119,8 @@ struct SpoolwickEvo : rack::engine::Module {
     int nextActivePhrase() const;
     void makeCurrent(int p);
     void playStep();
-    void updateLights(float dt);
+    void advanceLightFades(float dt);
+    void updateLights();
     void advanceEnvelope(float dt);
 
     rack::dsp::SchmittTrigger runTrigger;
@@ -124,4 +128,8 @@ struct SpoolwickEvo : rack::engine::Module {
     rack::dsp::SchmittTrigger engineTrigger;
     rack::dsp::SchmittTrigger noteTriggers[2][kPitchClasses];
     rack::dsp::SchmittTrigger clockTrigger;
+    rack::dsp::ClockDivider lightDivider;
+    // The Length knob as last read (NaN before the first sample) and the length it gives.
+    float lastLengthKnob = std::numeric_limits<float>::quiet_NaN();
+    int knobLength = 8;
 };

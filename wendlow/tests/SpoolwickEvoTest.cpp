@@ -42,6 +42,8 @@ struct EvoRig {
         fx->run(1);
         return idleBefore && m().envStage != Evo::ENV_IDLE;
     }
+    // Runs one light period, after which the lights show the module's state.
+    void showLights() { fx->run(Evo::kLightDivision); }
     // Instant envelope so that every Note step finds it idle.
     void instantEnvelope() {
         fx->setParam(Evo::RISE_PARAM, 0.f);
@@ -127,6 +129,7 @@ TEST(SpoolwickEvo, StartsStoppedWithEveryPhraseActiveAndTheGaussianEngine) {
     EXPECT_FALSE(rig.m().running);
     EXPECT_EQ(rig.fx->output(Evo::PITCH_OUTPUT), 0.f);
     EXPECT_EQ(rig.fx->output(Evo::ENVELOPE_OUTPUT), 0.f);
+    rig.showLights();
     EXPECT_EQ(rig.fx->light(Evo::RUNNING_LIGHT), 0.f);
     EXPECT_EQ(rig.fx->light(Evo::GAUSSIAN_LIGHT), 1.f);
     for (int p = 0; p < Evo::kPhrases; ++p) EXPECT_TRUE(rig.m().phraseActive[p]);
@@ -141,6 +144,7 @@ TEST(SpoolwickEvo, EngineButtonCyclesThroughTheThreeEngines) {
     for (int engine : expected) {
         rig.press(Evo::ENGINE_PARAM);
         EXPECT_EQ(rig.m().mutationEngine, engine);
+        rig.showLights();
         EXPECT_EQ(rig.fx->light(Evo::GAUSSIAN_LIGHT), engine == 0 ? 1.f : 0.f);
         EXPECT_EQ(rig.fx->light(Evo::MARKOV_LIGHT), engine == 1 ? 1.f : 0.f);
         EXPECT_EQ(rig.fx->light(Evo::INTERVAL_LIGHT), engine == 2 ? 1.f : 0.f);
@@ -247,7 +251,7 @@ TEST(SpoolwickEvo, QuantizesEveryNoteToTheOnlySetInUse) {
         const int cls = (static_cast<int>(std::lround(semis)) % 12 + 12) % 12;
         EXPECT_NEAR(semis, std::round(semis), 1e-3);
         EXPECT_TRUE(cls == 0 || cls == 4 || cls == 7) << cls;
-        EXPECT_GT(rig.fx->light(Evo::NOTE_RIGHT_LIGHT + cls), 0.99f);
+        EXPECT_GT(rig.m().noteFlash[1][cls], 0.99f);  // its light shows it at the next light update
     }
     EXPECT_GT(notes, 50);
     // Active notes glow at a quarter once their flash has faded.
@@ -283,6 +287,7 @@ TEST(SpoolwickEvo, SwitchingTheCurrentPhraseOffMovesOnAtOnce) {
     rig.press(Evo::PHRASE_ACTIVE_PARAM + 0);
     EXPECT_EQ(rig.m().currentPhrase, 1);
     EXPECT_EQ(rig.m().stepIndex, rig.m().length - 1);
+    rig.showLights();
     EXPECT_EQ(rig.fx->light(Evo::PHRASE_ACTIVE_LIGHT + 0), 0.f);
     EXPECT_FLOAT_EQ(rig.fx->light(Evo::PHRASE_ACTIVE_LIGHT + 2), 0.4f);
     EXPECT_GE(rig.fx->light(Evo::PHRASE_ACTIVE_LIGHT + 1), 0.4f);
@@ -431,6 +436,7 @@ TEST(SpoolwickEvo, ASinglePhraseRepeatsAndShowsItsDrift) {
     EXPECT_EQ(m.currentPhrase, 0);
     EXPECT_GT(m.driftLevel[0], 0.99f);
     if (!m.recallMode) {
+        rig.showLights();
         EXPECT_GT(rig.fx->light(Evo::DRIFT_LIGHT + 0), 0.99f);
     }
     // Fades to dark in seven seconds.

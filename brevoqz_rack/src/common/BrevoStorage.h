@@ -152,7 +152,7 @@ class BrevoStorage {
     BrevoStorage& operator=(const BrevoStorage&) = delete;
 
     BrevoPatch& getPatch() const { return *patch; }
-    /** False while the patch is being built: oscillators made for its set-up come before it. */
+    // False while the patch is still being built (oscillators made during its construction ask).
     bool hasPatch() const { return patch != nullptr; }
 
     // Errors
@@ -229,7 +229,7 @@ class BrevoStorage {
     }
     // Uniform in 0..2147483647 (may take two steps).
     int random_int() { return rand_int_dist(rng); }
-    // The generator's current state, without a step: the state the next step multiplies.
+    // The generator's current state, without a step.
     uint32_t random_state() const { return rng.state(); }
 
     float audioIn[2][16]{};

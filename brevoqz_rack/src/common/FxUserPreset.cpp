@@ -12,13 +12,6 @@
 
 namespace Brevo::Storage {
 
-const char fx_type_shortnames[n_fx_types][16] = {
-    "Off",      "Delay",      "Reverb 1",      "Phaser",        "Rotary",     "Distortion",
-    "EQ",       "Freq Shift", "Conditioner",   "Chorus",        "Vocoder",    "Reverb 2",
-    "Flanger",  "Ring Mod",   "Ventoria",      "Dravik",        "Graphic EQ", "Resonator",
-    "KEST",     "Exciter",    "Ensemble",      "Plurator",      "Fogwen",     "Tape",
-    "Bramblor", "Waveshaper", "Mid-Side Tool", "Spring Reverb", "Tarrow",     "Audio In"};
-
 namespace {
 
 bool lessIgnoringCase(const std::string& a, const std::string& b) {

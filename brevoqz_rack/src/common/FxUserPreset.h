@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "Filesystem.h"
+#include "dsp/effects/EffectChoiceNames.h"
 
 class BrevoStorage;
 class TiXmlElement;
 
 namespace Brevo::Storage {
 
-constexpr int n_fx_types = 30;
-/** Short display names of the effect types; the factory preset folders are named after them. */
-extern const char fx_type_shortnames[n_fx_types][16];
+constexpr int n_fx_types = ::n_fx_types;
+// The factory preset folders are named after the effect types' short names.
+using ::fx_type_shortnames;
 
 class FxUserPreset {
   public:

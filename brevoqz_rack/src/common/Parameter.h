@@ -189,6 +189,8 @@ class Parameter {
     int pos_x{0};
     int pos_y{0};
     int row_offset{0};
+    // Whether the parameter takes part in its effect's layout; effects lower it for unused slots.
+    bool enabled{true};
     ControlGroup ctrlgroup{group_global};
     int ctrlgroup_entry{0};
     int ctrlstyle{0};

@@ -6,9 +6,13 @@
 
 namespace rack::math {
 
-/** Clamps x into [a, b]; when b < a the bounds swap roles, so the result is still within them. */
+/** Clamps x into [a, b]; when b < a the bounds swap roles, so the result is still within them.
+ * The result is fmax(fmin(x, b), a) to the bit (a NaN x gives b, a NaN bound is ignored, a tie gives
+ * the bound), written as comparisons: fmin and fmax are library calls, and modules clamp every
+ * sample. */
 inline float clamp(float x, float a = 0.f, float b = 1.f) {
-    return std::fmax(std::fmin(x, b), a);
+    const float below = (x < b || b != b) ? x : b;
+    return (below > a || a != a) ? below : a;
 }
 inline int clamp(int x, int a, int b) {
     return std::max(std::min(x, b), a);

@@ -15,6 +15,15 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZOSCFM2", false, 20.f,
      "engine units x 5 V, unclipped: a retrigger on every block (noise on Reset) steps the phase, and the DC "
      "blocker passes each step whole on top of the held offset, with the half-band filter's overshoot"},
+    {"BrevoQZRack", "BrevoQZOSCFM3", false, 20.f,
+     "engine units x 5 V, unclipped: three operators at full depth with noise on V/Oct and Reset; the DC "
+     "blocker passes each retrigger's step whole and the half-band filter overshoots"},
+    {"BrevoQZRack", "BrevoQZOSCSHNoise", false, 20.f,
+     "engine units x 5 V, unclipped: held noise steps of up to 2 units pass the DC blocker whole and "
+     "the half-band filter overshoots on each"},
+    {"BrevoQZRack", "BrevoQZOSCWavetable", false, 20.f,
+     "engine units x 5 V, unclipped: unison voices of a full-scale table sum above 1 unit, with the "
+     "half-band filter's overshoot on the table's edges"},
     {"Lintmoor", "Fennick", false, 160.f,
      "a gain stage of up to +24 dB (x15.85), unclipped: inputs of +-10 V give up to +-158.5 V"},
     {"Lintmoor", "ZolvoLFO", false, 12.5f,

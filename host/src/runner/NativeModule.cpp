@@ -1,5 +1,11 @@
 #include "NativeModule.hpp"
 
+#include "NativeModuleWidget.hpp"
+
+#include <rack/plugin/Plugin.hpp>
+
+#include <filesystem>
+
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -132,6 +138,17 @@ rack::engine::Module* NativeModel::createModule() {
     auto* m = new NativeModule(record_);
     m->model = this;
     return m;
+}
+
+rack::app::ModuleWidget* NativeModel::createModuleWidget(rack::engine::Module* module) {
+    std::string root = plugin ? std::filesystem::path(plugin->path).parent_path().string() : std::string();
+    auto* widget = new NativeModuleWidget(dynamic_cast<NativeModule*>(module), record_, std::move(root));
+    widget->setModel(this);
+    return widget;
+}
+
+void NativeModel::destroyModuleWidget(rack::app::ModuleWidget* widget) {
+    delete widget;
 }
 
 }  // namespace zazivi::runner

@@ -48,8 +48,9 @@ class NativeModel : public rack::plugin::Model {
   public:
     explicit NativeModel(const DevaZazivi::NativeModuleRecord& record);
     rack::engine::Module* createModule() override;
-    rack::app::ModuleWidget* createModuleWidget(rack::engine::Module*) override { return nullptr; }
-    void destroyModuleWidget(rack::app::ModuleWidget*) override {}
+    // The panel is built from the element table; images resolve beside the plug-in's folder.
+    rack::app::ModuleWidget* createModuleWidget(rack::engine::Module* module) override;
+    void destroyModuleWidget(rack::app::ModuleWidget* widget) override;
 
   private:
     const DevaZazivi::NativeModuleRecord& record_;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
 #include <rack.hpp>
 
 TEST(Random, SeededDrawsRepeatAndFloatsUseTheTop32Bits) {
@@ -76,6 +81,29 @@ TEST(Asset, PluginFilesLiveInThePluginFolder) {
     rack::asset::setUserDir("/tmp/u");
     EXPECT_EQ(rack::asset::user("s.json"), "/tmp/u/s.json");
     rack::asset::setUserDir(old);
+}
+
+// The clamp gives fmax(fmin(x, b), a), bit for bit, and the same bits on every target. Where x ties
+// a bound at zero with the other sign, the libraries differ (x86-64's returns the bound, armhf's
+// x), so there the clamp is held to the bound, which is what every recorded output was made with.
+TEST(Math, ClampIsFminFmaxToTheBitOnEveryTarget) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {-inf, -2.5f, -1.f, -0.f, 0.f, 0.25f, 1.f, 3.f, inf, std::nanf("")};
+    auto bits = [](float v) {
+        uint32_t w;
+        std::memcpy(&w, &v, sizeof w);
+        return w;
+    };
+    for (float x : values) {
+        for (float a : values) {
+            for (float b : values) {
+                const float got = rack::math::clamp(x, a, b);
+                const float upper = x == 0.f && b == 0.f ? b : std::fmin(x, b);
+                const float want = upper == 0.f && a == 0.f ? a : std::fmax(upper, a);
+                EXPECT_EQ(bits(got), bits(want)) << x << " in [" << a << ", " << b << "]";
+            }
+        }
+    }
 }
 
 TEST(Math, ClampRescaleAndRect) {

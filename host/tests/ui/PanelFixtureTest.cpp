@@ -186,6 +186,46 @@ TEST_F(TestPanelFixture, ModuleMenuInitializeIsUndoable) {
     EXPECT_FLOAT_EQ(cutoff(), 0.1f);
 }
 
+TEST_F(TestPanelFixture, ModuleMenuItemsAreUndoneThroughTheModulesFilter) {
+    module().recording = 1;
+    ASSERT_TRUE(f.clickMenuItem(f.openContextMenu(), "Invert"));
+    ASSERT_TRUE(f.history().canUndo());
+    EXPECT_EQ(f.history().getUndoName(), "Invert");
+
+    // Submenu items count as the module's own too.
+    rack::ui::Menu* modes = f.openSubmenu(f.openContextMenu(), "Mode");
+    ASSERT_TRUE(f.clickMenuItem(modes, "C"));
+    EXPECT_EQ(module().mode, 2);
+
+    // Recorded since: undo must not bring the old recording back.
+    module().recording = 7;
+    f.undo();
+    EXPECT_EQ(module().mode, 0);
+    EXPECT_TRUE(module().invert);
+    f.undo();
+    EXPECT_FALSE(module().invert);
+    EXPECT_EQ(module().recording, 7);
+    EXPECT_FALSE(f.history().canUndo());
+    f.redo();
+    f.redo();
+    EXPECT_TRUE(module().invert);
+    EXPECT_EQ(module().mode, 2);
+    EXPECT_EQ(module().recording, 7);
+}
+
+TEST_F(TestPanelFixture, HostItemsAndActionsWithTheirOwnUndoRecordOneStep) {
+    module().params[TestModule::CUTOFF_PARAM].setValue(0.1f);
+    f.clickMenuItem(f.openContextMenu(), "Initialize");
+    f.undo();
+    EXPECT_FLOAT_EQ(module().params[TestModule::CUTOFF_PARAM].getValue(), 0.1f);
+    EXPECT_FALSE(f.history().canUndo());
+
+    // A menu item whose action changes nothing leaves no step.
+    rack::ui::Menu* modes = f.openSubmenu(f.openContextMenu(), "Mode");
+    ASSERT_TRUE(f.clickMenuItem(modes, "A"));
+    EXPECT_FALSE(f.history().canUndo());
+}
+
 TEST_F(TestPanelFixture, ParamMenuTypesAValueAndInitializes) {
     rack::ui::Menu* menu = f.openParamMenu(TestModule::CUTOFF_PARAM);
     ASSERT_NE(menu, nullptr);

@@ -1,10 +1,13 @@
 #pragma once
 // A small module and panel with one of each kind of panel part, for the panel tests.
+#include <DevaZazivi/MenuUndoFilter.hpp>
 #include <rack.hpp>
 
 namespace zazivi::uitest {
 
-struct TestModule : rack::engine::Module {
+/** `recording` stands for content that changes while the module runs (a take): it is saved, but
+ * the module keeps it out of menu undo steps. */
+struct TestModule : rack::engine::Module, MenuUndoFilter {
     enum ParamIds { CUTOFF_PARAM, MODE_SWITCH_PARAM, NUM_PARAMS };
     enum InputIds { IN_INPUT, NUM_INPUTS };
     enum OutputIds { NUM_OUTPUTS };
@@ -12,6 +15,7 @@ struct TestModule : rack::engine::Module {
 
     int mode = 0;
     bool invert = false;
+    int recording = 0;
 
     TestModule() {
         config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, NUM_LIGHTS);
@@ -19,6 +23,23 @@ struct TestModule : rack::engine::Module {
         configSwitch(MODE_SWITCH_PARAM, 0.f, 1.f, 0.f, "Range", {"Low", "High"});
         configInput(IN_INPUT, "Audio");
         configLight(ACTIVE_LIGHT, "Active");
+    }
+
+    json_t* dataToJson() override {
+        json_t* root = json_object();
+        json_object_set_new(root, "mode", json_integer(mode));
+        json_object_set_new(root, "invert", json_boolean(invert));
+        json_object_set_new(root, "recording", json_integer(recording));
+        return root;
+    }
+    void dataFromJson(json_t* root) override {
+        mode = static_cast<int>(json_integer_value(json_object_get(root, "mode")));
+        invert = json_is_true(json_object_get(root, "invert"));
+        if (json_t* r = json_object_get(root, "recording"))
+            recording = static_cast<int>(json_integer_value(r));
+    }
+    void filterMenuUndoJson(json_t* moduleJ) override {
+        if (json_t* data = json_object_get(moduleJ, "data")) json_object_del(data, "recording");
     }
 };
 

@@ -12,13 +12,8 @@ void DcBlocker::setSampleRate(float sampleRate) {
     const float normalised = CUTOFF_HZ / sampleRate;
     const float w = float(double(normalised) * 2.0 * std::numbers::pi);
     k = 2.f / w;
-}
-
-float DcBlocker::step(float x) {
-    const float lp = (x + previousInput - (1.f - k) * lowpass) / (1.f + k);
-    previousInput = x;
-    lowpass = lp;
-    return x - lp;
+    oneMinusK = 1.f - k;
+    onePlusK = 1.f + k;
 }
 
 }  // namespace lintmoor

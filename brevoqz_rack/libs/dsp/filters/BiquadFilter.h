@@ -21,6 +21,8 @@ struct SmoothedCoefficient {
     double current{0}, target{0};
 
     void glide() { current = kKeep * current + kApproach * target; }
+    /** The same glide with the target's product fused into the sum. */
+    void glideFused() { current = std::fma(kApproach, target, kKeep * current); }
 
     static constexpr double kKeep = 0.996;
     static constexpr double kApproach = 0.004;
@@ -109,20 +111,27 @@ class BiquadFilter {
         store_normalised(a1_ * ia0, a2_ * ia0, b0_ * ia0, b1_ * ia0, b2_ * ia0);
     }
 
-    void process_block(float* left, float* right) {
-        for (unsigned k = 0; k < BlockSize; ++k) {
-            a1.glide();
-            a2.glide();
-            b0.glide();
-            b1.glide();
-            b2.glide();
-            left[k] = step(left[k], 0);
-            right[k] = step(right[k], 1);
-        }
-        for (int c = 0; c < 2; ++c) {
-            guardState(s1[c]);
-            guardState(s2[c]);
-        }
+    void process_block(float* left, float* right) { processBlock<false>(left, right); }
+    /** The same block with every product of a target or an input fused into its sum (the Sine
+     * oscillator's cuts round that way). */
+    void process_block_fused(float* left, float* right) { processBlock<true>(left, right); }
+
+    /** Per sample with the current coefficients, no glide; each side rounded to float. */
+    void process_sample_nosmooth(float inL, float inR, float& outL, float& outR) {
+        outL = step<false>(inL, 0);
+        outR = step<false>(inR, 1);
+    }
+
+    /** The targets become current at once. */
+    void coefficient_instantize() {
+        for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) c->current = c->target;
+    }
+
+    /** Coefficients and state to zero; the next coefficients apply at once. */
+    void reset() {
+        a1 = a2 = b0 = b1 = b2 = SmoothedCoefficient{};
+        s1[0] = s1[1] = s2[0] = s2[1] = 0;
+        snap_next = true;
     }
 
     SmoothedCoefficient a1, a2, b0, b1, b2;
@@ -163,11 +172,37 @@ class BiquadFilter {
         }
     }
 
+    template <bool Fused>
+    void processBlock(float* left, float* right) {
+        for (unsigned k = 0; k < BlockSize; ++k) {
+            for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) {
+                if constexpr (Fused)
+                    c->glideFused();
+                else
+                    c->glide();
+            }
+            left[k] = step<Fused>(left[k], 0);
+            right[k] = step<Fused>(right[k], 1);
+        }
+        for (int c = 0; c < 2; ++c) {
+            guardState(s1[c]);
+            guardState(s2[c]);
+        }
+    }
+
+    template <bool Fused>
     float step(float in, int c) {
         const double x = in;
-        const double y = b0.current * x + s1[c];
-        s1[c] = b1.current * x - a1.current * y + s2[c];
-        s2[c] = b2.current * x - a2.current * y;
+        double y;
+        if constexpr (Fused) {
+            y = std::fma(b0.current, x, s1[c]);
+            s1[c] = std::fma(b1.current, x, -(a1.current * y)) + s2[c];
+            s2[c] = std::fma(b2.current, x, -(a2.current * y));
+        } else {
+            y = b0.current * x + s1[c];
+            s1[c] = b1.current * x - a1.current * y + s2[c];
+            s2[c] = b2.current * x - a2.current * y;
+        }
         return static_cast<float>(y);
     }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "BasicTuningProvider.h"
 #include "FilterTypeNames.h"
@@ -203,10 +202,13 @@ class FilterCoefficientMaker {
 
     /** 2^(note / 12) through the provider (or a basic one when there is none), tuning ignored. */
     float pitchIgnoringTuning(float note) const {
-        return providerOrDefault().note_to_pitch_ignoring_tuning(note);
+        return provider ? provider->note_to_pitch_ignoring_tuning(note)
+                        : basic().note_to_pitch_ignoring_tuning(note);
     }
     /** The same under the active tuning. */
-    float pitchTuned(float note) const { return providerOrDefault().note_to_pitch(note); }
+    float pitchTuned(float note) const {
+        return provider ? provider->note_to_pitch(note) : basic().note_to_pitch(note);
+    }
 
     float C[n_cm_coeffs];
     float dC[n_cm_coeffs];
@@ -230,27 +232,26 @@ class FilterCoefficientMaker {
         float fc, s, c;
     };
 
-    // The conversions go through the provider when there is one; without one (the plotter's
-    // BasicTuningProvider may be null) a default-constructed provider of that type computes them.
-    float provider_note_to_pitch(float n) const {
-        return providerOrDefault().note_to_pitch_ignoring_tuning(n);
+    // The conversions go through the provider when there is one; without one (the plotter passes
+    // none) they are computed directly, as the basic provider does.
+    static const detail::BasicTuningProvider& basic() {
+        static const detail::BasicTuningProvider b{};
+        return b;
     }
+    float provider_note_to_pitch(float n) const { return pitchIgnoringTuning(n); }
     float provider_note_to_pitch_inv(float n) const {
-        return providerOrDefault().note_to_pitch_inv_ignoring_tuning(n);
-    }
-    const Provider& providerOrDefault() const {
-        if constexpr (std::is_default_constructible_v<Provider>) {
-            static const Provider fallback{};
-            return provider ? *provider : fallback;
-        } else {
-            return *provider;
-        }
+        return provider ? provider->note_to_pitch_inv_ignoring_tuning(n)
+                        : basic().note_to_pitch_inv_ignoring_tuning(n);
     }
 
     /** The cutoff clamped to [-55, 75] and the sine and cosine of its angle. */
     Angle angleOf(float cutoff) const {
         Angle a{std::clamp(cutoff, -55.f, 75.f), 0.f, 0.f};
-        providerOrDefault().note_to_omega_ignoring_tuning(a.fc, a.s, a.c, sampleRate);
+        if (provider) {
+            provider->note_to_omega_ignoring_tuning(a.fc, a.s, a.c, sampleRate);
+        } else {
+            basic().note_to_omega_ignoring_tuning(a.fc, a.s, a.c, sampleRate);
+        }
         return a;
     }
 

@@ -62,7 +62,7 @@ class AbstractBlitOscillator : public Oscillator {
     float detune_step{1};
     float phase_time[max_unison]{};
     float sync_time[max_unison]{};
-    Brevo::Oscillator::DriftLFO drift_sources[max_unison];
+    Brevo::Oscillator::DriftLFO<> drift_sources[max_unison];
     float pan_left[max_unison]{};
     float pan_right[max_unison]{};
     int voice_state[max_unison]{};

@@ -31,7 +31,7 @@ class FM2Oscillator : public Oscillator {
     double carrier_phase{0};
     double feedback_history[2]{0, 0};
     QuadratureOscillator modulator_1, modulator_2;
-    Brevo::Oscillator::DriftLFO drift_source;
+    Brevo::Oscillator::DriftLFO<> drift_source;
     float feedback_value{0};
     int feedback_mode{0};
     Smoother fm_amount, depth_1, depth_2, feedback_depth, phase_offset;

@@ -35,7 +35,7 @@ class FM3Oscillator : public Oscillator {
     double phase{0};
     double last_out{0}, prev_out{0};
     QuadratureOscillator mod1, mod2, mod3;
-    Brevo::Oscillator::DriftLFO drift_source;
+    Brevo::Oscillator::DriftLFO<> drift_source;
     float feedback_value{0};
     int feedback_mode{0};
     Smoother fm_depth, mod3_depth, mod1_depth, mod2_depth, feedback_depth;

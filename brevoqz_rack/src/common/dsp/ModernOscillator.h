@@ -48,7 +48,7 @@ class ModernOscillator : public Oscillator {
     bool sync_toggle[max_unison]{};
     double detune_offset[max_unison]{};
     double pan_left[max_unison]{}, pan_right[max_unison]{};
-    Brevo::Oscillator::DriftLFO drift_sources[max_unison];
+    Brevo::Oscillator::DriftLFO<> drift_sources[max_unison];
     int cached_flags{-1};
 
   private:

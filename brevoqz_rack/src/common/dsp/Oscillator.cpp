@@ -12,6 +12,7 @@
 #include "ModernOscillator.h"
 #include "SampleAndHoldOscillator.h"
 #include "SilentOscillator.h"
+#include "SineOscillator.h"
 #include "WavetableOscillator.h"
 #include "WindowOscillator.h"
 #include "StorageQueries.h"
@@ -64,7 +65,7 @@ Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, 
             // A slot set to Window plays a sine while the window table is missing.
             if (Brevo::StorageQueries::windowWavetableLoaded(storage))
                 return build<WindowOscillator>(storage, slot, values, buffer);
-            return silent<ot_sine>(storage, slot, values, buffer);
+            return build<SineOscillator>(storage, slot, values, buffer);
         case ot_modern:
             return build<ModernOscillator>(storage, slot, values, buffer);
         case ot_string:
@@ -75,6 +76,6 @@ Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, 
             return silent<ot_alias>(storage, slot, values, buffer);
         case ot_sine:
         default:
-            return silent<ot_sine>(storage, slot, values, buffer);
+            return build<SineOscillator>(storage, slot, values, buffer);
     }
 }

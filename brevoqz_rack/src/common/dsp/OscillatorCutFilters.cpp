@@ -1,9 +1,20 @@
 #include "OscillatorCutFilters.h"
 
-#include <algorithm>
-
 namespace {
 constexpr double kButterworthQ = 0.707;
+
+// v held to lo..hi; a NaN goes to lo (every ordered test fails for it), so a NaN value cannot turn
+// the filter's state into NaN for good.
+float limited(float v, float lo, float hi) {
+    return v > lo ? (v < hi ? v : hi) : lo;
+}
+}  // namespace
+
+void OscillatorCutFilters::run(Filter& f, float* left, float* right) const {
+    if (rounding == StepRounding::Fused)
+        f.process_block_fused(left, right);
+    else
+        f.process_block(left, right);
 }
 
 void OscillatorCutFilters::snap(Filter& f) {
@@ -21,13 +32,12 @@ void OscillatorCutFilters::apply(const Parameter& low, float lowValue, const Par
                                  float* left, float* right) {
     const bool lowOn = !low.deactivated, highOn = !high.deactivated;
     if (lowOn)
-        low_cut.coeff_HP(omega(low_cut, std::clamp(lowValue, low.min_value.f, low.max_value.f)),
-                         kButterworthQ);
+        low_cut.coeff_HP(omega(low_cut, limited(lowValue, low.min_value.f, low.max_value.f)), kButterworthQ);
     if (highOn)
-        high_cut.coeff_LP_decramped(
-            omega(high_cut, std::clamp(highValue, high.min_value.f, high.max_value.f)), kButterworthQ);
+        high_cut.coeff_LP_decramped(omega(high_cut, limited(highValue, high.min_value.f, high.max_value.f)),
+                                    kButterworthQ);
     for (int half = 0; half < 16; half += 8) {
-        if (lowOn) low_cut.process_block(left + half, right + half);
-        if (highOn) high_cut.process_block(left + half, right + half);
+        if (lowOn) run(low_cut, left + half, right + half);
+        if (highOn) run(high_cut, left + half, right + half);
     }
 }

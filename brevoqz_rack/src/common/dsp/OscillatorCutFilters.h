@@ -1,8 +1,9 @@
 #pragma once
-// The Low Cut (high-pass) and High Cut (low-pass) pair that follows the S&H Noise, Window and Audio
-// In oscillators. Each works only while its parameter is not deactivated; both run on two 8-sample
-// halves of the block, on both channels.
+// The Low Cut (high-pass) and High Cut (low-pass) pair that follows the Sine, S&H Noise, Window and
+// Audio In oscillators. Each works only while its parameter is not deactivated; both run on two
+// 8-sample halves of the block, on both channels.
 #include "BrevoStorage.h"
+#include "OscillatorUtilities.h"
 #include "Parameter.h"
 #include "filters/BiquadFilter.h"
 
@@ -12,12 +13,15 @@ class OscillatorCutFilters {
         vlk::filters::Biquad::BiquadFilter<BrevoStorage, 8u,
                                            vlk::filters::Biquad::DefaultTuningAndDBAdapter<BrevoStorage>>;
 
-    explicit OscillatorCutFilters(BrevoStorage* storage) : high_cut(storage), low_cut(storage) {}
+    // The Sine oscillator's cuts fuse each product with an input or a target into its sum.
+    explicit OscillatorCutFilters(BrevoStorage* storage, StepRounding r = StepRounding::Separate)
+        : high_cut(storage), low_cut(storage), rounding(r) {}
 
     // At (re)start: current coefficients jump to their targets, then both sets are computed from
     // the parameters' stored values, whether deactivated or not.
     void start(const Parameter& low, const Parameter& high);
-    // Recomputes the active filters from the block's values (held to their ranges) and runs them.
+    // Recomputes the active filters from the block's values (held to their ranges, a NaN to the
+    // minimum) and runs them.
     void apply(const Parameter& low, float lowValue, const Parameter& high, float highValue, float* left,
                float* right);
 
@@ -25,6 +29,9 @@ class OscillatorCutFilters {
     Filter low_cut;
 
   private:
+    StepRounding rounding;
+
+    void run(Filter& f, float* left, float* right) const;
     static void snap(Filter& f);
     // The cut's angle at the oscillator rate, twice the host rate: semitones from 440 Hz.
     static double omega(Filter& f, float semitones) { return f.omega_for_note(semitones / 12.0) / 2; }

@@ -2,13 +2,11 @@
 // Small inline helpers shared by the engine oscillators: value smoothing, per-block ramps, a
 // recursive sine, the slow random pitch drift and the patch-wide character (tone) filter.
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 
 #include "BrevoStorage.h"
+#include <rack/random.hpp>
 #include <zazivi/simd.hpp>
-
-// The drift divides rand() by 2^31, which assumes the C library's generator spans 31 bits.
-static_assert(RAND_MAX == 2147483647, "drift expects rand() to return 31-bit values");
 
 // 1 / x as the four-lane division computes it: the reciprocal estimate refined by one Newton step,
 // the same bits on both targets.
@@ -16,8 +14,13 @@ inline float reciprocalRefined(float x) {
     return _mm_cvtss_f32(zazivi::simd::rcpRefined(_mm_set1_ps(x)));
 }
 
+// How a step's products meet their sums: each operation rounded apart (the classic oscillators), or
+// a multiply-add rounded once where the Sine oscillator's arithmetic has one. The two give different
+// bits, and each oscillator's output is pinned to its own.
+enum class StepRounding { Separate, Fused };
+
 // A one-pole glide of a value toward its target; the first target after construction is taken at once.
-template <typename T>
+template <typename T, StepRounding R = StepRounding::Separate>
 struct OnePoleSmoother {
     T value{0}, target{0};
     bool first{true};
@@ -35,7 +38,12 @@ struct OnePoleSmoother {
             first = false;
         }
     }
-    void process() { value = value * keep + target * rate; }
+    void process() {
+        if constexpr (R == StepRounding::Fused)
+            value = std::fma(value, keep, target * rate);  // the target's product rounded first
+        else
+            value = value * keep + target * rate;
+    }
     void snap() { value = target; }
 };
 
@@ -80,17 +88,30 @@ struct QuadratureOscillator {
 
 namespace Brevo::Oscillator {
 
-// rand() / 2^31, in [0, 1).
+// A 31-bit draw from the calling thread's generator. Voices run on the audio thread and display
+// copies on the panel side: one shared generator (the C library's rand()) would be a data race.
+inline int32_t driftRandom() {
+    return static_cast<int32_t>(rack::random::u32() >> 1);
+}
+
+// A draw / 2^31, in [0, 1).
 inline float randUnit() {
-    return static_cast<float>(std::rand()) / 2147483648.f;
+    return static_cast<float>(driftRandom()) / 2147483648.f;
 }
 
 // A slow random walk: uniform noise through a leaky integrator (time constant 100000 steps).
+template <StepRounding R = StepRounding::Separate>
 struct DriftLFO {
     float output{0}, integrator{0};
 
     float next() {
-        integrator = 0.99999f * integrator + 0.00001f * (2.f * randUnit() - 1.f);
+        if constexpr (R == StepRounding::Fused) {
+            // 2u - 1 rounded once; the scaled step rounded before the walk's multiply-add.
+            const float step = std::fma(2.f, randUnit(), -1.f) * 0.00001f;
+            integrator = std::fma(integrator, 0.99999f, step);
+        } else {
+            integrator = 0.99999f * integrator + 0.00001f * (2.f * randUnit() - 1.f);
+        }
         output = integrator * 316.22775f;  // sqrt(100000): a standard deviation of about 0.41
         return output;
     }
@@ -103,7 +124,7 @@ struct DriftLFO {
 
 // One-pole tone filter for the patch's character: 0 Warm (low-pass), 1 Neutral (off), 2 Bright
 // (shelf up). The coefficient follows the host rate even though oscillators run at twice that.
-template <typename T>
+template <typename T, StepRounding R = StepRounding::Separate>
 struct CharacterFilter {
     explicit CharacterFilter(BrevoStorage* s = nullptr) : storage(s) {}
 
@@ -118,7 +139,9 @@ struct CharacterFilter {
         const double rateInv = storage ? storage->sampleRateDoubleInv : 1.0 / 48000.0;
         T t;
         if constexpr (sizeof(T) == sizeof(float)) {
-            const float f = static_cast<float>(1.0 - 10000.0 * rateInv);
+            const double d =
+                R == StepRounding::Fused ? std::fma(-10000.0, rateInv, 1.0) : 1.0 - 10000.0 * rateInv;
+            const float f = static_cast<float>(d);
             t = f * f;
         } else {
             const double d = 1.0 - 10000.0 * rateInv;
@@ -167,7 +190,14 @@ struct CharacterFilter {
     void filter(float* x, unsigned n, int c) {
         for (unsigned k = 0; k < n; ++k) {
             const T in = x[k];
-            const T y = B0 * in + A1 * previousOut[c] + B1 * previousIn[c];
+            T y;
+            if constexpr (R == StepRounding::Fused) {
+                // The input's product rounded, then each history term fused with the running sum.
+                y = std::fma(A1, previousOut[c], B0 * in);
+                y = std::fma(B1, previousIn[c], y);
+            } else {
+                y = B0 * in + A1 * previousOut[c] + B1 * previousIn[c];
+            }
             previousOut[c] = y;
             previousIn[c] = in;
             x[k] = static_cast<float>(y);

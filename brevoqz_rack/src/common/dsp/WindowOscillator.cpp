@@ -101,7 +101,7 @@ void WindowOscillator::init(float, bool is_display, bool random_drift_start) {
     morph.first = false;
 
     const uint32_t W = static_cast<uint32_t>(engineStorage->windowWavetable.n_samples);
-    auto randomDrift = [](Brevo::Oscillator::DriftLFO& d) {
+    auto randomDrift = [](Brevo::Oscillator::DriftLFO<>& d) {
         d.integrator = static_cast<float>(static_cast<double>(Brevo::Oscillator::randUnit()) * 0.0005);
     };
     const bool retrigger = slotStorage->retrigger.value.b;

@@ -52,7 +52,7 @@ class WindowOscillator : public Oscillator {
     int32_t frame_b[max_unison]{};
     int32_t formant_mul[max_unison]{};
     uint8_t pan_gain[max_unison][2]{};
-    Brevo::Oscillator::DriftLFO drift_sources[max_unison];
+    Brevo::Oscillator::DriftLFO<> drift_sources[max_unison];
     int32_t fm_ratio[max_unison][16]{};
     OscillatorCutFilters cut;
     OnePoleSmoother<double> fm_depth[max_unison];

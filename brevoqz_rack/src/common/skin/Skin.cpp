@@ -11,6 +11,9 @@ constinit std::unique_ptr<std::unordered_map<std::string, Color>> colMap;
 constinit std::unique_ptr<std::unordered_map<int32_t, std::shared_ptr<Component::Payload>>>
     registeredComponents;
 int32_t componentidbase{100000};
+// Defined after the registries in this file, so it is destroyed before them whatever the order
+// between files: it empties them while their owners still exist.
+HarvestMaps hmDeleter;
 namespace {
 bool firstTime{true};
 }

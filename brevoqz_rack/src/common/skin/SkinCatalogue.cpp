@@ -836,7 +836,4 @@ Connector Connector::connectorByID(const std::string& id) {
     return res;
 }
 
-// Declared last so that it is destroyed first at unload, dropping the registries' shares before the
-// named constants drop theirs.
-HarvestMaps hmDeleter;
 }  // namespace Brevo::Skin

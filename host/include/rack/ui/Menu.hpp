@@ -1,6 +1,9 @@
 #pragma once
 #include <blendish.h>
 
+#include <cstddef>
+#include <cstdint>
+
 #include "rack/widget/OpaqueWidget.hpp"
 
 namespace rack::ui {
@@ -15,6 +18,11 @@ struct Menu : widget::OpaqueWidget {
     /** The entry whose submenu is open. */
     MenuEntry* activeEntry = nullptr;
     BNDcornerFlags cornerFlags = BND_CORNER_NONE;
+    /** The module whose own entries this menu holds (-1: none). Entries from `firstUndoEntry` on,
+     * and every entry of the submenus they open, keep the module's state before and after their
+     * action as one undo step. */
+    int64_t undoModuleId = -1;
+    size_t firstUndoEntry = 0;
 
     Menu();
     ~Menu() override;
@@ -24,6 +32,8 @@ struct Menu : widget::OpaqueWidget {
     void step() override;
     void draw(const DrawArgs& args) override;
     void onHoverScroll(const HoverScrollEvent& e) override;
+    /** Whether the entry is one of the module's own (see `undoModuleId`). */
+    bool isUndoEntry(const widget::Widget* entry) const;
 };
 
 }  // namespace rack::ui

@@ -226,6 +226,9 @@ ui::Menu* ModuleWidget::createContextMenu() {
         menu->addChild(createBoolMenuItem(
             "Bypass", RACK_MOD_CTRL_NAME "+E", [this]() { return module->isBypassed(); },
             [this](bool b) { bypassAction(b); }));
+        // What the module adds below keeps undo steps of its own (see Menu::undoModuleId).
+        menu->undoModuleId = module->id;
+        menu->firstUndoEntry = menu->children.size();
     }
     appendContextMenu(menu);
     return menu;

@@ -56,4 +56,14 @@ void Menu::onHoverScroll(const HoverScrollEvent& e) {
     e.consume(this);
 }
 
+bool Menu::isUndoEntry(const widget::Widget* entry) const {
+    if (undoModuleId < 0) return false;
+    size_t index = 0;
+    for (const widget::Widget* child : children) {
+        if (child == entry) return index >= firstUndoEntry;
+        ++index;
+    }
+    return false;
+}
+
 }  // namespace rack::ui

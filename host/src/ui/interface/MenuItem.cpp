@@ -1,7 +1,11 @@
 #include "rack/ui/MenuItem.hpp"
 
+#include <DevaZazivi/MenuUndoFilter.hpp>
+
 #include "MeasureContext.hpp"
 #include "rack/context.hpp"
+#include "rack/engine/Engine.hpp"
+#include "rack/history.hpp"
 #include "rack/ui/MenuOverlay.hpp"
 #include "rack/widget/EventState.hpp"
 #include "rack/window/Window.hpp"
@@ -11,6 +15,73 @@ namespace rack::ui {
 namespace {
 // Room between the text and the right text.
 constexpr float kRightTextGap = 10.f;
+
+/** The module's state as a menu undo step keeps it: passed through the module's filter. */
+json_t* menuUndoState(engine::Engine* engine, engine::Module* module) {
+    json_t* state = engine->moduleToJson(module);
+    if (auto* filter = dynamic_cast<MenuUndoFilter*>(module)) filter->filterMenuUndoJson(state);
+    return state;
+}
+
+/** Records the state of a menu's module around an item's action as one undo step, unless the
+ * action recorded its own or changed nothing. */
+class MenuUndoRecorder {
+  public:
+    MenuUndoRecorder(const Menu* menu, const MenuItem* item) {
+        engine::Engine* engine = contextGet()->engine;
+        history_ = contextGet()->history;
+        if (!menu || !engine || !history_ || !menu->isUndoEntry(item)) return;
+        module_ = engine->getModule(menu->undoModuleId);
+        if (!module_) return;
+        moduleId_ = menu->undoModuleId;
+        name_ = item->text;
+        mark_ = historyMark();
+        before_ = menuUndoState(engine, module_);
+    }
+
+    ~MenuUndoRecorder() { json_decref(before_); }
+
+    void finish() {
+        if (!before_) return;
+        engine::Engine* engine = contextGet()->engine;
+        // The action may have removed the module, or recorded its own undo step.
+        if (!engine || engine->getModule(moduleId_) != module_ || historyMark() != mark_) return;
+        json_t* after = menuUndoState(engine, module_);
+        if (json_equal(before_, after)) {
+            json_decref(after);
+            return;
+        }
+        auto* change = new history::ModuleChange;
+        change->name = name_;
+        change->moduleId = moduleId_;
+        change->oldModuleJ = before_;
+        change->newModuleJ = after;
+        before_ = nullptr;
+        history_->push(change);
+    }
+
+  private:
+    struct Mark {
+        size_t index = 0;
+        const history::Action* newest = nullptr;
+        bool operator==(const Mark&) const = default;
+    };
+
+    Mark historyMark() const {
+        Mark m;
+        m.index = history_->actionIndex;
+        if (m.index > 0 && m.index <= history_->actions.size()) m.newest = history_->actions[m.index - 1];
+        return m;
+    }
+
+    history::State* history_ = nullptr;
+    engine::Module* module_ = nullptr;
+    int64_t moduleId_ = -1;
+    std::string name_;
+    Mark mark_;
+    json_t* before_ = nullptr;
+};
+
 }  // namespace
 
 void MenuItem::step() {
@@ -48,6 +119,10 @@ void MenuItem::onEnter(const EnterEvent&) {
     if (!parentMenu) return;
     parentMenu->activeEntry = nullptr;
     Menu* child = disabled ? nullptr : createChildMenu();
+    if (child && parentMenu->isUndoEntry(this)) {
+        child->undoModuleId = parentMenu->undoModuleId;
+        child->firstUndoEntry = 0;
+    }
     if (child) {
         parentMenu->activeEntry = this;
         child->box.pos = parent->box.pos.plus(box.getTopRight());
@@ -70,7 +145,9 @@ void MenuItem::doAction(bool consume) {
     if (consume) e.consume(this);
     // The overlay is looked up first: the action may replace this item's menu.
     MenuOverlay* overlay = getAncestorOfType<MenuOverlay>();
+    MenuUndoRecorder undo(dynamic_cast<Menu*>(parent), this);
     onAction(e);
+    undo.finish();
     if (!c.target && overlay) overlay->requestDelete();
 }
 

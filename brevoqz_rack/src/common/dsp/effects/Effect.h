@@ -1,24 +1,60 @@
 #pragma once
+// The engine's effect interface: an effect is bound to one effect slot of the patch (its twelve
+// parameters), to the module's storage, and to the value array the module refreshes every block.
+
+#include <cstdint>
 
 #include "Parameter.h"
+#include "dsp/effects/EffectChoiceNames.h"
 
 class BrevoStorage;
 struct FxStorage;
 
-// Base of the engine effects. An effect types and names the twelve parameters of its slot.
+// Allocated and freed at 16-byte alignment: effects keep four-lane vectors as members.
 class alignas(16) Effect {
   public:
-    Effect(BrevoStorage* storage, FxStorage* fxdata, pdata* pd) : storage(storage), fxdata(fxdata), pd(pd) {}
-    virtual ~Effect() = default;
+    static constexpr int n_params = 12;
+    static constexpr int block_size = 8;
+    // Counter value of an effect that has never seen input: far past any ring-out time.
+    static constexpr int32_t ringout_never_fed = 10000000;
 
-    virtual void init_ctrltypes() {}
+    Effect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
+    virtual ~Effect() = default;
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
+
+    virtual const char* get_effectname() { return nullptr; }
+    virtual void init() {}
+    virtual void init_ctrltypes();
+    virtual void init_default_values() {}
+    virtual void updateAfterReload() {}
+    virtual int vu_type(int /*id*/) { return 0; }
+    virtual int vu_ypos(int id) { return id; }
+    virtual const char* group_label(int /*id*/) { return nullptr; }
+    virtual int group_label_ypos(int /*id*/) { return 0; }
+    // Blocks without input after which processing stops; negative: never stop.
+    virtual int get_ringout_decay() { return -1; }
+    // One block of 8 samples per channel, in place.
+    virtual void process(float* /*dataL*/, float* /*dataR*/) {}
+    virtual void process_only_control() {}
+    // Runs process unless the input has been absent for the ring-out time; false when it did not.
+    virtual bool process_ringout(float* dataL, float* dataR, bool indata_present = true);
+    virtual void suspend() {}
+    virtual void sampleRateReset() {}
     virtual void handleStreamingMismatches(int /*streamingRevision*/, int /*currentRevision*/) {}
 
+    float vu_levels[24];
+    // Float and integer views of the value cells of the slot's 12 parameters; unset without values.
+    float* param_float[n_params];
+    int* param_int[n_params];
     BrevoStorage* storage;
-    FxStorage* fxdata;
-    pdata* pd;
+    FxStorage* fx_storage;
+    pdata* param_values;
+    int32_t ringout_counter;
+    bool controls_changed;
 };
 
-// A new effect of the type (1..29), which the caller owns (hold it in a std::unique_ptr<Effect>); null
-// for 0, any other number, and for the types whose engine is not part of the plug-in yet.
-Effect* spawn_effect(int id, BrevoStorage* storage, FxStorage* fxdata, pdata* pd);
+// A new effect of the type (1..29), which the caller owns and deletes through the virtual destructor;
+// null for 0 and any other number. Nothing beyond construction runs: the caller calls init,
+// init_ctrltypes and init_default_values.
+Effect* spawn_effect(int id, BrevoStorage* storage, FxStorage* fxdata, pdata* values);

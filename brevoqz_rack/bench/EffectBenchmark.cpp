@@ -1,0 +1,368 @@
+// Cost of each engine effect per stereo sample at 48 kHz: set up as the FX modules do, then fed
+// 8-sample blocks of stereo noise. Memory per instance is reported as counters.
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#ifdef BREVO_BENCH_PEERS
+#include <faust/dsp/dsp.h>
+
+#include "LadspaPeer.h"
+#endif
+
+#include "BrevoPatch.h"
+#include "BrevoStorage.h"
+#include "dsp/effects/BBDEnsembleEffect.h"
+#include "dsp/effects/Effect.h"
+#include "dsp/effects/ChorusEffect.h"
+#include "dsp/effects/DelayEffect.h"
+#include "dsp/effects/FlangerEffect.h"
+#include "dsp/effects/PhaserEffect.h"
+#include "dsp/effects/Reverb1Effect.h"
+#include "dsp/effects/TarrowEffect.h"
+
+namespace {
+
+struct Setting {
+    int param;
+    float value;
+    bool integer;
+};
+
+struct BenchRig {
+    std::unique_ptr<BrevoStorage> storage;
+    FxStorage* slot;
+    std::vector<pdata> values;
+    std::unique_ptr<Effect> fx;
+
+    BenchRig(int type, std::initializer_list<Setting> settings) {
+        BrevoStorageConfig config;
+        config.dataPath = BrevoStorage::skipPatchLoadDataPathSentinel;
+        config.createUserDirectories = false;
+        storage = std::make_unique<BrevoStorage>(config);
+        slot = &storage->getPatch().fx_slots[0];
+        slot->type.value.i = type;
+        values.resize(storage->getPatch().parameter_list.size() + 1);
+        fx.reset(spawn_effect(type, storage.get(), slot, values.data()));
+        fx->init();
+        fx->init_ctrltypes();
+        fx->init_default_values();
+        for (auto s : settings) {
+            if (s.integer)
+                slot->p[s.param].value.i = static_cast<int>(s.value);
+            else
+                slot->p[s.param].value.f = s.value;
+        }
+        for (auto& p : slot->p) values[p.id] = p.value;
+    }
+};
+
+size_t instanceBytes(int type, Effect* fx) {
+    size_t bytes = 0;
+    switch (type) {
+        case 1:
+            bytes = sizeof(DelayEffect);
+            break;
+        case 2:
+            bytes = sizeof(Reverb1Effect);
+            break;
+        case 3: {
+            auto* ph = static_cast<PhaserEffect*>(fx);
+            bytes = sizeof(PhaserEffect) +
+                    static_cast<size_t>(ph->allocated_filters) * sizeof(*ph->stage_filters[0]);
+            break;
+        }
+        case 9:
+            bytes = sizeof(ChorusEffect<4>);
+            break;
+        case 12:
+            bytes = sizeof(FlangerEffect);
+            break;
+        case 20:
+            // The banks of the 24 delay lines are allocated apart from the effect.
+            bytes = sizeof(BBDEnsembleEffect) +
+                    24 * (sizeof(kestdsp::bbd::InputFilterBank) + sizeof(kestdsp::bbd::OutputFilterBank));
+            break;
+        case 28:
+            bytes = sizeof(TarrowEffect);
+            break;
+        default:
+            break;
+    }
+    return bytes;
+}
+
+constexpr float sampleRate = 48000.f;
+constexpr int noiseBlocks = 256;
+
+/** Stereo noise the benchmarks cycle through, 8 samples at a time. */
+struct NoiseSource {
+    std::vector<float> left, right;
+    int block{0};
+    NoiseSource() : left(8 * noiseBlocks), right(8 * noiseBlocks) {
+        std::minstd_rand gen(1);
+        std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+        for (size_t i = 0; i < left.size(); ++i) {
+            left[i] = noise(gen);
+            right[i] = noise(gen);
+        }
+    }
+    void next(float* l, float* r) {
+        std::copy_n(&left[8 * block], 8, l);
+        std::copy_n(&right[8 * block], 8, r);
+        block = (block + 1) % noiseBlocks;
+    }
+};
+
+void perSample(benchmark::State& state) {
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 8 * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void runEffect(benchmark::State& state, int type, std::vector<Setting> settings) {
+    BenchRig rig(type, {});
+    for (auto s : settings) {
+        if (s.integer)
+            rig.slot->p[s.param].value.i = static_cast<int>(s.value);
+        else
+            rig.slot->p[s.param].value.f = s.value;
+    }
+    for (auto& p : rig.slot->p) rig.values[p.id] = p.value;
+    NoiseSource noise;
+    float l[8], r[8];
+    for (auto _ : state) {
+        noise.next(l, r);
+        rig.fx->process_ringout(l, r, true);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    perSample(state);
+    state.counters["MiB"] = static_cast<double>(instanceBytes(type, rig.fx.get())) / (1024.0 * 1024.0);
+}
+
+/** One bucket-brigade line, 8 engine samples an iteration, its delay swept every sample. */
+template <int N>
+void runBBDLine(benchmark::State& state) {
+    BBDDelayLine<N> line;
+    line.prepare(sampleRate);
+    line.setFilterFreq(10000.f);
+    NoiseSource noise;
+    float l[8], r[8];
+    for (auto _ : state) {
+        noise.next(l, r);
+        for (int i = 0; i < 8; ++i) {
+            line.setDelay(0.006f + 0.002f * r[i]);
+            l[i] = line.process(l[i]);
+        }
+        benchmark::DoNotOptimize(l);
+    }
+    perSample(state);
+}
+
+/** The bucket-brigade nonlinearity, 8 four-lane samples an iteration. */
+void runBBDNonlin(benchmark::State& state) {
+    BBDNonlin nonlin;
+    nonlin.reset(sampleRate);
+    NoiseSource noise;
+    float l[8], r[8];
+    for (auto _ : state) {
+        noise.next(l, r);
+        for (int i = 0; i < 8; ++i) {
+            const __m128 y = nonlin.processSample(_mm_setr_ps(l[i], r[i], -l[i], -r[i]));
+            l[i] = zazivi::simd::lane(y, 0);
+        }
+        benchmark::DoNotOptimize(l);
+    }
+    perSample(state);
+}
+
+#ifdef BREVO_BENCH_PEERS
+void runFaust(benchmark::State& state, dsp* (*make)()) {
+    std::unique_ptr<dsp> d(make());
+    d->init(static_cast<int>(sampleRate));
+    NoiseSource noise;
+    float l[8], r[8], ol[8], orr[8];
+    float* ins[2] = {l, r};
+    float* outs[2] = {ol, orr};
+    for (auto _ : state) {
+        noise.next(l, r);
+        d->compute(8, ins, outs);
+        benchmark::DoNotOptimize(ol);
+        benchmark::DoNotOptimize(orr);
+    }
+    perSample(state);
+}
+
+void runLadspa(benchmark::State& state, std::string file, std::string label,
+               std::vector<std::pair<int, float>> controls) {
+    LadspaPeer peer(std::string(BREVO_LADSPA_DIR) + "/" + file, label, sampleRate, controls);
+    if (!peer.loaded()) {
+        state.SkipWithError(peer.error().c_str());
+        return;
+    }
+    NoiseSource noise;
+    float l[8], r[8];
+    for (auto _ : state) {
+        noise.next(l, r);
+        peer.process(l, r, 8);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    perSample(state);
+}
+#endif
+
+// Collects each run's cost so the ratios to the peers can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+            if (!run.error_occurred) cost[run.run_name.function_name] = run.GetAdjustedCPUTime() / 8.0;
+    }
+    std::map<std::string, double> cost;  // ns per stereo sample
+};
+
+struct Kind {
+    std::string ours;
+    std::vector<std::string> peers;   // the goal: at most the cheapest of these
+    std::vector<std::string> beside;  // reported, not part of the goal
+};
+
+}  // namespace
+
+#ifdef BREVO_BENCH_PEERS
+dsp* makeFaustChorus4();
+dsp* makeFaustFeedbackEcho();
+dsp* makeFaustEcho();
+dsp* makeFaustZitaRev1();
+dsp* makeFaustFdnRev16();
+dsp* makeFaustJcRev();
+dsp* makeFaustPhaser4();
+dsp* makeFaustPhaser16();
+dsp* makeFaustFlanger();
+dsp* makeFaustEnsembleChorus();
+#endif
+
+int main(int argc, char** argv) {
+    using S = std::vector<Setting>;
+    auto ours = [](const char* name, int type, S settings) {
+        benchmark::RegisterBenchmark(name, runEffect, type, settings);
+    };
+    ours("Chorus", 9, {});
+    ours("Delay", 1, {});
+    ours("Reverb 1", 2, {});
+    ours("Phaser Count 4", 3, {});
+    ours("Phaser Count 16", 3, {{PhaserEffect::Count, 16.f, true}});
+    ours("Flanger Count 1", 12, {{FlangerEffect::Count, 1.f, false}});
+    ours("Flanger Count 4", 12, {{FlangerEffect::Count, 4.f, false}});
+    ours("Tarrow", 28, {});
+    // The Ensemble's seven types at the default clock and at 100 kHz with both depths full (the
+    // shortest bucket-brigade voice then runs about 170 ticks a sample).
+    const char* ensembleTypes[7] = {"Digital",  "BBD 128",  "BBD 256", "BBD 512",
+                                    "BBD 1024", "BBD 2048", "BBD 4096"};
+    std::vector<std::string> ensembleNames;
+    for (int type = 0; type < 7; ++type) {
+        using P = BBDEnsembleEffect::Param;
+        ensembleNames.push_back(std::string("Ensemble ") + ensembleTypes[type] + " clock 40");
+        ours(ensembleNames.back().c_str(), 20, {{P::Type, static_cast<float>(type), true}});
+        ensembleNames.push_back(std::string("Ensemble ") + ensembleTypes[type] + " clock 100");
+        ours(ensembleNames.back().c_str(), 20,
+             {{P::Type, static_cast<float>(type), true},
+              {P::ClockRate, 100.f, false},
+              {P::Depth2, 1.f, false}});
+    }
+    benchmark::RegisterBenchmark("BBDDelayLine<128>", runBBDLine<128>);
+    benchmark::RegisterBenchmark("BBDDelayLine<4096>", runBBDLine<4096>);
+    benchmark::RegisterBenchmark("BBDNonlin (four lanes)", runBBDNonlin);
+
+    std::vector<Kind> kinds;
+#ifdef BREVO_BENCH_PEERS
+    auto faust = [](const char* name, dsp* (*make)()) { benchmark::RegisterBenchmark(name, runFaust, make); };
+    auto ladspa = [](const char* name, const char* file, const char* label,
+                     std::vector<std::pair<int, float>> c = {}) {
+        benchmark::RegisterBenchmark(name, runLadspa, std::string(file), std::string(label), c);
+    };
+    faust("Faust chorus (4 fdelay voices)", makeFaustChorus4);
+    ladspa("swh multivoiceChorus (4 voices)", "multivoice_chorus_1201.so", "multivoiceChorus", {{0, 4.f}});
+    ladspa("TAP Chorus/Flanger", "tap_chorusflanger.so", "tap_chorusflanger");
+    faust("Faust fdelay echo with fi filters", makeFaustFeedbackEcho);
+    faust("Faust ef.echo", makeFaustEcho);
+    ladspa("swh lcrDelay", "lcr_delay_1436.so", "lcrDelay");
+    ladspa("swh fadDelay", "fad_delay_1192.so", "fadDelay");
+    ladspa("TAP Stereo Echo", "tap_echo.so", "tap_stereo_echo");
+    faust("Faust re.zita_rev1_stereo", makeFaustZitaRev1);
+    faust("Faust re.fdnrev0 (16 lines)", makeFaustFdnRev16);
+    ladspa("swh GVerb", "gverb_1216.so", "gverb");
+    faust("Faust re.jcrev", makeFaustJcRev);
+    ladspa("swh Plate", "plate_1423.so", "plate");
+    ladspa("TAP Reverberator", "tap_reverb.so", "tap_reverb");
+    faust("Faust pf.phaser2_stereo (4)", makeFaustPhaser4);
+    faust("Faust pf.phaser2_stereo (16)", makeFaustPhaser16);
+    ladspa("swh lfoPhaser", "phasers_1217.so", "lfoPhaser");
+    ladspa("swh autoPhaser", "phasers_1217.so", "autoPhaser");
+    faust("Faust pf.flanger_stereo", makeFaustFlanger);
+    faust("Faust ensemble chorus (fdelayltv 11)", makeFaustEnsembleChorus);
+    ladspa("swh Flanger", "flanger_1191.so", "flanger");
+
+    kinds = {{"Chorus",
+              {"Faust chorus (4 fdelay voices)", "swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"},
+              {}},
+             {"Delay",
+              {"Faust fdelay echo with fi filters", "Faust ef.echo", "swh lcrDelay", "swh fadDelay",
+               "TAP Stereo Echo"},
+              {}},
+             {"Reverb 1",
+              {"Faust re.zita_rev1_stereo", "Faust re.fdnrev0 (16 lines)", "swh GVerb"},
+              {"Faust re.jcrev", "swh Plate", "TAP Reverberator"}},
+             {"Phaser Count 4", {"Faust pf.phaser2_stereo (4)", "swh lfoPhaser", "swh autoPhaser"}, {}},
+             {"Phaser Count 16", {"Faust pf.phaser2_stereo (16)"}, {}},
+             {"Flanger Count 1",
+              {"Faust pf.flanger_stereo", "swh Flanger", "TAP Chorus/Flanger"},
+              {"Flanger Count 4"}},
+             {"Ensemble Digital clock 40",
+              {"Faust ensemble chorus (fdelayltv 11)"},
+              {"swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"}}};
+
+#endif
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    if (!kinds.empty()) std::printf("\nns per stereo sample, ours against the cheapest peer of its kind:\n");
+    for (const auto& k : kinds) {
+        auto it = reporter.cost.find(k.ours);
+        if (it == reporter.cost.end()) continue;
+        std::string cheapest;
+        for (const auto& p : k.peers)
+            if (reporter.cost.count(p) && (cheapest.empty() || reporter.cost[p] < reporter.cost[cheapest]))
+                cheapest = p;
+        if (cheapest.empty()) continue;
+        const double ratio = it->second / reporter.cost[cheapest];
+        std::printf("  %-16s %8.2f  vs %-36s %8.2f  ratio %.2fx%s\n", k.ours.c_str(), it->second,
+                    cheapest.c_str(), reporter.cost[cheapest], ratio, ratio > 1.0 ? "  (above goal)" : "");
+        for (const auto& b : k.beside)
+            if (reporter.cost.count(b))
+                std::printf("  %-16s   beside: %-36s %8.2f\n", "", b.c_str(), reporter.cost[b]);
+    }
+    // The bucket-brigade types have no peer of their kind: their ratio to the digital type's peer.
+    const std::string ensemblePeer = "Faust ensemble chorus (fdelayltv 11)";
+    if (reporter.cost.count(ensemblePeer)) {
+        std::printf("\nEnsemble types against %s (no goal but the digital type's):\n", ensemblePeer.c_str());
+        for (const auto& name : ensembleNames)
+            if (reporter.cost.count(name))
+                std::printf("  %-28s %8.2f  ratio %.2fx\n", name.c_str(), reporter.cost[name],
+                            reporter.cost[name] / reporter.cost[ensemblePeer]);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

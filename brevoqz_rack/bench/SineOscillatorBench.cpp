@@ -1,0 +1,186 @@
+// Cost of the Sine oscillator per host sample (one block is 16 samples at twice the rate, 8 host
+// samples), current and legacy renderers, stereo, with and without FM, at 1, 4 and 16 voices; and
+// of one shape evaluation. Beside it, faust's sine oscillators as many voices at twice the rate,
+// panned and summed; the ratios are printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BrevoPatch.h"
+#include "BrevoStorage.h"
+#include "dsp/SineOscillator.h"
+
+#if BREVOQZ_FAUST_PEERS
+#include "FaustSine_osc_1.h"
+#include "FaustSine_osc_16.h"
+#include "FaustSine_osc_4.h"
+#include "FaustSine_oscsin_1.h"
+#include "FaustSine_oscsin_16.h"
+#include "FaustSine_oscsin_4.h"
+#endif
+
+namespace {
+
+constexpr int kHostSamplesPerBlock = 8;
+constexpr float kHostRate = 48000.f;
+
+struct alignas(16) OscillatorBuffer {
+    unsigned char bytes[oscillator_buffer_size];
+};
+
+// One Sine slot driven as a VCO channel drives it.
+class SineVoiceRig {
+  public:
+    SineVoiceRig(int behavior, int voices, int shape) {
+        BrevoStorageConfig config;
+        config.dataPath = BrevoStorage::skipPatchLoadDataPathSentinel;
+        config.createUserDirectories = false;
+        config.scanWavetablesAndPatches = false;
+        config.randomSeed = 1;
+        storage = std::make_unique<BrevoStorage>(config);
+        storage->setSamplerate(kHostRate);
+        OscillatorStorage& slot = storage->getPatch().scenes[0].oscillators[0];
+        slot.type.value.i = ot_sine;
+        storage->getPatch().update_controls(false, &slot, false);
+        slot.param[SineOscillator::sine_shape].value.i = shape;
+        slot.param[SineOscillator::sine_behavior].value.i = behavior;
+        slot.param[SineOscillator::sine_unison_voices].value.i = voices;
+        values.resize(n_total_params + 16);
+        for (auto& p : slot.param) values[p.id] = p.value;
+        osc = static_cast<SineOscillator*>(
+            spawn_osc(ot_sine, storage.get(), &slot, values.data(), buffer.bytes));
+        for (int k = 0; k < 16; ++k) fm[k] = 0.3f * std::sin(0.4f * static_cast<float>(k));
+        osc->assign_fm(fm);
+        osc->init(60.f, false, true);
+    }
+    ~SineVoiceRig() { osc->~SineOscillator(); }
+
+    std::unique_ptr<BrevoStorage> storage;
+    std::vector<pdata> values;
+    OscillatorBuffer buffer;
+    SineOscillator* osc;
+    float fm[16];
+};
+
+void perHostSample(benchmark::State& state) {
+    state.counters["per_host_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kHostSamplesPerBlock,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void sineBlocks(benchmark::State& state, int behavior, int voices, int shape, bool fm) {
+    SineVoiceRig rig(behavior, voices, shape);
+    for (auto _ : state) {
+        rig.osc->process_block(60.f, 0.1f, true, fm, 0.1f);
+        benchmark::DoNotOptimize(rig.osc->outputLeft[15]);
+    }
+    perHostSample(state);
+    state.counters["bytes"] = sizeof(SineOscillator);
+}
+
+void shapeEvaluation(benchmark::State& state) {
+    float s[256], c[256];
+    for (int i = 0; i < 256; ++i) {
+        s[i] = std::sin(0.0245f * static_cast<float>(i));
+        c[i] = std::cos(0.0245f * static_cast<float>(i));
+    }
+    int i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SineOscillator::valueFromSinAndCos(s[i], c[i], i % 28));
+        i = (i + 1) & 255;
+    }
+}
+
+#if BREVOQZ_FAUST_PEERS
+template <typename Peer>
+void faustBlocks(benchmark::State& state) {
+    Peer peer;
+    peer.init(static_cast<int>(2 * kHostRate));
+    float left[16], right[16];
+    float* outputs[2] = {left, right};
+    for (auto _ : state) {
+        peer.compute(16, nullptr, outputs);
+        benchmark::DoNotOptimize(left[15]);
+    }
+    perHostSample(state);
+}
+#endif
+
+std::string sineName(int behavior, int voices, int shape, bool fm) {
+    return std::string("Sine/") + (behavior ? "current" : "legacy") + "/voices:" + std::to_string(voices) +
+           "/shape:" + std::to_string(shape) + "/fm:" + (fm ? "1" : "0");
+}
+std::string faustName(const char* osc, int voices) {
+    return std::string("Faust/os.") + osc + "/voices:" + std::to_string(voices);
+}
+
+void registerAll() {
+    for (int behavior : {1, 0})
+        for (int voices : {1, 4, 16})
+            for (int shape : {0, 22})  // the plain sine, and a shape that reads the cosine too
+                for (bool fm : {false, true})
+                    benchmark::RegisterBenchmark(
+                        sineName(behavior, voices, shape, fm).c_str(),
+                        [=](benchmark::State& s) { sineBlocks(s, behavior, voices, shape, fm); });
+    benchmark::RegisterBenchmark("Sine/valueFromSinAndCos", shapeEvaluation);
+#if BREVOQZ_FAUST_PEERS
+    benchmark::RegisterBenchmark(faustName("osc", 1).c_str(), faustBlocks<FaustSine_osc_1>);
+    benchmark::RegisterBenchmark(faustName("osc", 4).c_str(), faustBlocks<FaustSine_osc_4>);
+    benchmark::RegisterBenchmark(faustName("osc", 16).c_str(), faustBlocks<FaustSine_osc_16>);
+    benchmark::RegisterBenchmark(faustName("oscsin", 1).c_str(), faustBlocks<FaustSine_oscsin_1>);
+    benchmark::RegisterBenchmark(faustName("oscsin", 4).c_str(), faustBlocks<FaustSine_oscsin_4>);
+    benchmark::RegisterBenchmark(faustName("oscsin", 16).c_str(), faustBlocks<FaustSine_oscsin_16>);
+#endif
+}
+
+// Prints the runs as usual and keeps each one's processor time per iteration for the ratios (the
+// machine may be shared: wall time would count the waits).
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.iterations > 0) seconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
+    }
+
+    void printRatios() const {
+        std::printf("\nSine / faust, processor time per host sample (goal: 1.0 or less)\n");
+        for (const char* peer : {"osc", "oscsin"}) {
+            for (int voices : {1, 4, 16}) {
+                const auto f = seconds.find(faustName(peer, voices));
+                if (f == seconds.end()) continue;
+                for (int behavior : {1, 0})
+                    for (int shape : {0, 22})
+                        for (bool fm : {false, true}) {
+                            const auto s = seconds.find(sineName(behavior, voices, shape, fm));
+                            if (s == seconds.end()) continue;
+                            const double ratio = s->second / f->second;
+                            std::printf("%-40s vs os.%-6s %6.2f%s\n", s->first.c_str(), peer, ratio,
+                                        ratio > 1.0 ? "  (miss)" : "");
+                        }
+            }
+        }
+        std::printf("sizeof(SineOscillator) = %zu bytes of %zu\n", sizeof(SineOscillator),
+                    oscillator_buffer_size);
+    }
+
+  private:
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    registerAll();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

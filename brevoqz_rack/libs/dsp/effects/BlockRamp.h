@@ -1,0 +1,92 @@
+#pragma once
+// The three smoothers the effect cores share: a per-block gain ramp, a one-pole glide and a linear
+// step ramp. Each is computed once per control update and read sample by sample.
+
+namespace vlk::effects::core {
+
+/** One control value ramped across the 8 samples of a block. */
+struct BlockRamp {
+    static constexpr int size = 8;
+
+    float ramp[size]{};
+    float target{0.f};
+    float current{0.f};
+
+    /** The target moves a quarter of the way to x; the block ramps from the old target to the new. */
+    void setTargetSmoothed(float x) { rampFrom(target, 0.75f * target + 0.25f * x); }
+    /** The block ramps from the old target straight to x. */
+    void setTarget(float x) { rampFrom(target, x); }
+    /** Flat at the target. */
+    void instantize() {
+        for (float& r : ramp) r = target;
+        current = target;
+    }
+    /** Flat at x, as if it had always been there. */
+    void setInstant(float x) {
+        target = x;
+        instantize();
+    }
+
+  private:
+    // Computed as the two four-lane halves are: the first half from the old value, the second half
+    // one half-block step above it, so sample k is old + (new - old) * (k + 1) / 8.
+    void rampFrom(float old, float next) {
+        target = next;
+        const float d = (next - old) * 0.5f;
+        static constexpr float quarters[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+        for (int k = 0; k < 4; ++k) {
+            ramp[k] = old + d * quarters[k];
+            ramp[k + 4] = ramp[k] + d;
+        }
+        current = next;
+    }
+};
+
+/** A one-pole glide per sample toward the latest target; the first target is taken at once. */
+struct SlowLag {
+    float v{0.f};
+    float target{0.f};
+    bool first_run{true};
+    float coef;
+    float coef_complement;
+
+    explicit SlowLag(float c = 0.0001f, float complement = 0.9999f) : coef(c), coef_complement(complement) {}
+
+    void setRate(float c, float complement) {
+        coef = c;
+        coef_complement = complement;
+    }
+    void newValue(float x) {
+        target = x;
+        if (first_run) {
+            v = x;
+            first_run = false;
+        }
+    }
+    void instantize() { v = target; }
+    void process() { v = target * coef + v * coef_complement; }
+};
+
+/** A linear ramp from the previous target to the new one over one control period. */
+struct StepRamp {
+    float value{0.f};
+    float target{0.f};
+    float step{0.f};
+    float step_factor;
+    bool first_run{true};
+
+    explicit StepRamp(float factor = 0.125f) : step_factor(factor) {}
+
+    void newValue(float x) {
+        value = target;
+        target = x;
+        if (first_run) {
+            value = x;
+            first_run = false;
+        }
+        step = (target - value) * step_factor;
+    }
+    void advance() { value += step; }
+};
+
+}  // namespace vlk::effects::core

@@ -1,0 +1,265 @@
+#pragma once
+// A feedback-delay-network reverb: the mono sum, pre-delayed, feeds 16 lines whose damped outputs
+// return through a Householder matrix with per-line decay gains and are panned across the stereo
+// field; the wet signal passes a low cut, a peak band and a high cut, a width stage and the mix.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "effects/BlockRamp.h"
+#include "effects/EffectTemplateBase.h"
+#include "effects/ParamRecords.h"
+
+namespace vlk::effects::reverb1 {
+
+template <typename Config>
+class Reverb1 : public core::EffectTemplateBase<Config> {
+    using Base = core::EffectTemplateBase<Config>;
+    using Biquad = typename Config::BiquadFilter;
+
+  public:
+    static constexpr int numParams = 11;
+    static constexpr const char* effectName = "reverb1";
+    static constexpr int lineCount = 16;
+    static constexpr int lineFrames = 32768;  // a power of two: positions wrap with a mask
+    static constexpr int lineMask = lineFrames - 1;
+    // Base lengths in 1/256 sample at Size 0.5, one row per room shape.
+    static constexpr int32_t baseLengths[4][lineCount] = {
+        {1339934, 962710, 1004427, 1103966, 1198575, 1743348, 1033425, 933313, 949407, 1402754, 1379894,
+         1225304, 1135598, 1402107, 956152, 1137737},
+        {1265607, 844703, 856159, 1406425, 786608, 1163557, 1091206, 1129434, 1270379, 896997, 1415393,
+         782808, 868582, 1234463, 1000336, 968299},
+        {1293101, 1334867, 1178781, 1850949, 1663760, 1982922, 1211021, 1824481, 1520266, 1351822, 1102711,
+         1513696, 1057618, 1671799, 1406360, 1170468},
+        {1833435, 2462309, 2711583, 2219764, 1664194, 2109157, 1626137, 1434473, 2271242, 1621375, 1831218,
+         2640903, 1577737, 1871624, 2439164, 1427343}};
+
+    enum Param {
+        PreDelay,
+        RoomShape,
+        Size,
+        DecayTime,
+        HFDamping,
+        LowCut,
+        PeakFreq,
+        PeakGain,
+        HighCut,
+        Mix,
+        Width
+    };
+
+    Reverb1(typename Base::GlobalStorage* storage, typename Base::EffectStorage* slot,
+            typename Base::ValueStorage* values)
+        : Base(storage, slot, values),
+          peak_filter(storage),
+          low_cut_filter(storage),
+          high_cut_filter(storage) {}
+
+    core::ParamMetaData paramAt(int i) const {
+        using namespace core;
+        switch (i) {
+            case PreDelay:
+                return named(ParamMetaData().asLog2SecondsRange(-8.f, 5.f, -4.f), "Pre-Delay");
+            case RoomShape:
+                return choiceInt("Room Shape", {"Type 1", "Type 2", "Type 3", "Type 4"});
+            case Size:
+                return percent("Size", 0.5f);
+            case DecayTime:
+                return powerOfTwoFloat("Decay Time", -4.f, 6.f, 1.f, "s");
+            case HFDamping:
+                return percent("HF Damping", 0.2f);
+            case LowCut:
+                return audibleFrequency("Low Cut", -24.f, true);
+            case PeakFreq:
+                return audibleFrequency("Peak Freq", 0.f, false);
+            case PeakGain:
+                return linearFloat("Peak Gain", -48.f, 48.f, 0.f, "dB");
+            // Above the range on purpose: stored data carries 72, which passes everything at 44.1 and 48 kHz.
+            case HighCut:
+                return audibleFrequency("High Cut", 72.f, true);
+            case Mix:
+                return percent("Mix", 0.5f);
+            case Width:
+                return named(ParamMetaData().asDecibelNarrow(), "Width");
+            default:
+                return unknownParam(i);
+        }
+    }
+
+    void initialize() {
+        peak_filter = Biquad(this->core_storage);
+        low_cut_filter = Biquad(this->core_storage);
+        high_cut_filter = Biquad(this->core_storage);
+        update_counter = 0;
+        room_shape = 0;
+        loaded_shape = 0;
+        computeLengths();
+        computeGains();
+        mix_ramp.setInstant(1.f);
+        width_ramp.setInstant(1.f);
+        for (int t = 0; t < lineCount; ++t) {
+            damp_state[t] = 0.f;
+            const float x = 0.005f + 0.99f * static_cast<float>(t) / 15.f;
+            out_weight_left[t] = std::sqrt(1.f - x);
+            out_weight_right[t] = std::sqrt(x);
+        }
+        write_pos = 0;
+        clearLines();
+    }
+
+    void processBlock(float* dataL, float* dataR) {
+        updateControls();
+
+        const int predelay = predelaySamples();
+        const float damping = std::clamp(fp(HFDamping), 0.01f, 0.99f);
+        float wetL[8], wetR[8];
+        for (int i = 0; i < 8; ++i) {
+            const int w = write_pos;
+            for (int t = 0; t < lineCount; ++t) {
+                const float tap = delay_lines[((w - (line_length[t] >> 8)) & lineMask) * lineCount + t];
+                damp_state[t] = damping * damp_state[t] + (1.f - damping) * tap;
+            }
+            const float x = (dataL[i] + dataR[i]) * 0.5f;
+            const float p = predelay_line[(w - predelay) & lineMask];
+            const int next = (w + 1) & lineMask;
+            write_pos = next;
+            predelay_line[next] = x;
+
+            float sum = 0.f;
+            for (int t = 0; t < lineCount; ++t) sum += damp_state[t];
+            const float householder = 0.125f * sum;
+            float* frame = &delay_lines[next * lineCount];
+            float l = 0.f, r = 0.f;
+            for (int t = 0; t < lineCount; ++t) {
+                frame[t] = line_gain[t] * ((p + damp_state[t]) - householder);
+                l += out_weight_left[t] * damp_state[t];
+                r += out_weight_right[t] * damp_state[t];
+            }
+            wetL[i] = l;
+            wetR[i] = r;
+        }
+
+        if (!Config::paramDeactivated(this, LowCut)) low_cut_filter.process_block(wetL, wetR);
+        peak_filter.process_block(wetL, wetR);
+        if (!Config::paramDeactivated(this, HighCut)) high_cut_filter.process_block(wetL, wetR);
+
+        for (int i = 0; i < 8; ++i) {
+            const float mid = (wetL[i] + wetR[i]) * 0.5f;
+            const float side = (wetL[i] - wetR[i]) * 0.5f * width_ramp.ramp[i];
+            const float m = mix_ramp.ramp[i];
+            dataL[i] = dataL[i] * (1.f - m) + (mid + side) * m;
+            dataR[i] = dataR[i] * (1.f - m) + (mid - side) * m;
+        }
+    }
+
+    int ringoutBlocks() const { return ringout_blocks; }
+
+    float out_weight_left[lineCount];
+    float out_weight_right[lineCount];
+    float line_gain[lineCount];
+    alignas(16) float delay_lines[lineFrames * lineCount];  // frame f holds sample f of every line
+    float damp_state[lineCount];
+    float predelay_line[lineFrames];
+    int32_t line_length[lineCount];  // 1/256 sample
+    core::BlockRamp mix_ramp;
+    core::BlockRamp width_ramp;
+    int32_t write_pos{0};
+    int32_t room_shape{0};
+    float last_size;
+    float last_decay;
+    Biquad peak_filter;
+    Biquad low_cut_filter;
+    Biquad high_cut_filter;
+    int32_t ringout_blocks;
+    int32_t update_counter{0};
+    float decay_floor{0.001f};  // -60 dB: the level the decay time refers to
+
+  private:
+    static constexpr double twoPi440 = 2764.601535159018;
+    int loaded_shape{0};  // the base-length row in use; a shape outside 0..3 keeps the last one
+
+    float fp(int i) const { return Config::floatParam(this, i); }
+
+    static core::ParamMetaData audibleFrequency(const char* name, float def, bool deactivatable) {
+        auto m = core::withDefault(core::named(core::ParamMetaData().asAudibleFrequency(), name), def);
+        m.canDeactivate = deactivatable;
+        return m;
+    }
+
+    void clearLines() {
+        std::memset(delay_lines, 0, sizeof delay_lines);
+        std::memset(predelay_line, 0, sizeof predelay_line);
+    }
+
+    void computeLengths() {
+        const float size = fp(Size);
+        for (int t = 0; t < lineCount; ++t)
+            line_length[t] =
+                static_cast<int32_t>(static_cast<float>(baseLengths[loaded_shape][t]) * (2.f * size));
+        last_size = size;
+    }
+
+    void computeGains() {
+        const float decay = fp(DecayTime);
+        const float seconds = std::pow(2.f, decay);
+        const float sr = Config::sampleRate(this);
+        int32_t longest = 0;
+        for (int t = 0; t < lineCount; ++t) {
+            const double e = line_length[t] / (256.0 * sr * seconds);
+            line_gain[t] = std::pow(decay_floor, static_cast<float>(e));
+            longest = std::max(longest, line_length[t]);
+        }
+        ringout_blocks =
+            static_cast<int32_t>((static_cast<float>(longest >> 8) + 2.f * sr * seconds) * 0.125f);
+        last_decay = decay;
+    }
+
+    void updateControls() {
+        const int shape = Config::intParam(this, RoomShape);
+        if (static_cast<float>(shape) != static_cast<float>(room_shape)) {
+            clearLines();
+            room_shape = shape;
+            if (shape >= 0 && shape < 4) loaded_shape = shape;
+            computeLengths();
+            computeGains();
+        }
+        if (update_counter == 0) {
+            if (std::fabs(fp(Size) - last_size) > 0.001f) {
+                computeLengths();
+                computeGains();
+            } else if (std::fabs(fp(DecayTime) - last_decay) > 0.001f) {
+                computeGains();
+            }
+            computeEQ();
+        } else if (std::fabs(fp(DecayTime) - last_decay) > 0.001f) {
+            computeGains();
+        }
+        update_counter = (update_counter + 1) & 31;
+        mix_ramp.setTargetSmoothed(fp(Mix));
+        width_ramp.setTargetSmoothed(Config::dbToLinear(this, fp(Width)));
+    }
+
+    double omegaOf(int param) const {
+        return twoPi440 * Config::noteToPitchIgnoringTuning(this, fp(param)) * Config::sampleRateInv(this);
+    }
+
+    void computeEQ() {
+        peak_filter.coeff_peakEQ(omegaOf(PeakFreq), 2.0, fp(PeakGain));
+        low_cut_filter.coeff_HP(omegaOf(LowCut), 0.5);
+        high_cut_filter.coeff_LP_decramped(omegaOf(HighCut), 0.5);
+    }
+
+    // A synced pre-delay scales by 120 / tempo, as every other synced time does, so a faster tempo
+    // shortens it; and it stops at the line's length instead of wrapping round to a short delay.
+    int predelaySamples() const {
+        float seconds = Config::noteToPitchIgnoringTuning(this, 12.f * fp(PreDelay));
+        if (Config::paramTemposynced(this, PreDelay)) seconds *= Config::tempoRatioInverse(this);
+        const float samples = static_cast<float>(static_cast<int>(Config::sampleRate(this))) * seconds;
+        if (!(samples < static_cast<float>(lineMask))) return lineMask;
+        return std::max(0, static_cast<int>(samples));
+    }
+};
+
+}  // namespace vlk::effects::reverb1

@@ -1,0 +1,333 @@
+#pragma once
+// The Sine oscillator's two block renderers, included only where their instances are made: the
+// current one (four voices per vector, rational sine and cosine through the refined reciprocal
+// estimate, feedback and FM on the angle) and the legacy one (a rotating sine pair per voice, or
+// fused rational approximations with exact division when FM is on).
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "SineOscillator.h"
+#include "SineOscillatorShapes.h"
+
+namespace Brevo::SineRendering {
+
+namespace simd = zazivi::simd;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr float kPiF = 3.1415927f;
+constexpr float kTwoPiF = 6.2831855f;
+constexpr float kInvTwoPiF = 0.15915494f;
+// 32 pi: an FM depth of 1 swings the angle by 32 pi per unit of FM input.
+constexpr double kFmDepthScale = 100.53096491487338;
+constexpr float kFmDepthLimit = 1000000.f;
+
+inline __m128 splat(float x) {
+    return _mm_set1_ps(x);
+}
+
+/** The sine of x in -pi..pi as a rational function: unfused steps, one refined reciprocal. */
+inline __m128 sine(__m128 x) {
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 n = _mm_add_ps(splat(-52785432.f), _mm_mul_ps(splat(479249.f), x2));
+    n = _mm_add_ps(splat(1640635904.f), _mm_mul_ps(x2, n));
+    n = _mm_add_ps(splat(-11511340032.f), _mm_mul_ps(x2, n));
+    n = _mm_mul_ps(_mm_xor_ps(x, splat(-0.f)), n);
+    __m128 d = _mm_add_ps(splat(3177720.f), _mm_mul_ps(splat(18361.f), x2));
+    d = _mm_add_ps(splat(277920704.f), _mm_mul_ps(x2, d));
+    d = _mm_add_ps(splat(11511340032.f), _mm_mul_ps(x2, d));
+    return simd::divFast(n, d);
+}
+
+/** The cosine of x in -pi..pi, the same way. */
+inline __m128 cosine(__m128 x) {
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 n = _mm_sub_ps(_mm_mul_ps(splat(14615.f), x2), splat(1075032.f));
+    n = _mm_add_ps(splat(18471600.f), _mm_mul_ps(x2, n));
+    n = _mm_sub_ps(splat(39251520.f), _mm_mul_ps(x2, n));
+    __m128 d = _mm_add_ps(splat(16632.f), _mm_mul_ps(splat(127.f), x2));
+    d = _mm_add_ps(splat(1154160.f), _mm_mul_ps(x2, d));
+    d = _mm_add_ps(splat(39251520.f), _mm_mul_ps(x2, d));
+    return simd::divFast(n, d);
+}
+
+/** y - pi reduced modulo 2 pi into -pi..pi; NaN or a huge y truncates to -2^31 and stays NaN or huge. */
+inline __m128 angleOf(__m128 yPlusPi) {
+    const __m128i turns = simd::truncateToInt(_mm_mul_ps(yPlusPi, splat(kInvTwoPiF)));
+    __m128 r = _mm_sub_ps(yPlusPi, _mm_mul_ps(splat(kTwoPiF), _mm_cvtepi32_ps(turns)));
+    r = simd::select(_mm_cmplt_ps(r, _mm_setzero_ps()), _mm_add_ps(r, splat(kTwoPiF)), r);
+    return _mm_sub_ps(r, splat(kPiF));
+}
+
+/** Non-finite lanes become 0: a NaN fed back through a voice's history would stay until init. */
+inline __m128 finiteOrZero(__m128 v) {
+    return _mm_and_ps(_mm_cmplt_ps(simd::abs(v), splat(INFINITY)), v);
+}
+
+/** The legacy sine: every Horner step fused, the quotient exact. */
+inline float legacySine(float x, float x2) {
+    float n = std::fma(479249.f, x2, -52785432.f);
+    n = std::fma(x2, n, 1640635904.f);
+    n = std::fma(x2, n, -11511340032.f);
+    n = -x * n;
+    float d = std::fma(18361.f, x2, 3177720.f);
+    d = std::fma(x2, d, 277920704.f);
+    d = std::fma(x2, d, 11511340032.f);
+    return n / d;
+}
+
+inline float legacyCosine(float x2) {
+    float n = std::fma(14615.f, x2, -1075032.f);
+    n = std::fma(x2, n, 18471600.f);
+    n = std::fma(-x2, n, 39251520.f);
+    float d = std::fma(127.f, x2, 16632.f);
+    d = std::fma(x2, d, 1154160.f);
+    d = std::fma(x2, d, 39251520.f);
+    return n / d;
+}
+
+/** The legacy FM phase: a sum outside -pi..pi is brought back by whole turns in single precision. */
+inline float legacyWrappedPhase(double sum) {
+    const float p = static_cast<float>(sum);
+    if (p >= -kPi && p <= kPi) return p;
+    float y = static_cast<float>(static_cast<double>(p) + kPi);
+    const int turns = _mm_cvtsi128_si32(simd::truncateToInt(splat(y * kInvTwoPiF)));
+    y = static_cast<float>(std::fma(-static_cast<double>(turns), kTwoPi, static_cast<double>(y)));
+    if (y < 0.f) y = static_cast<float>(static_cast<double>(y) + kTwoPi);
+    return static_cast<float>(static_cast<double>(y) - kPi);
+}
+
+/** Steps a smoothed value once per sample until a step leaves it unchanged: every later step of the
+ * block would compute the same bits again, so it is skipped (a held FM depth or feedback costs
+ * nothing per sample). */
+class SettlingStep {
+  public:
+    explicit SettlingStep(SineOscillator::Smoother& s) : smoother(s) {}
+    void operator()() {
+        if (settled) return;
+        const double before = smoother.value;
+        smoother.process();
+        settled = smoother.value == before;
+    }
+
+  private:
+    SineOscillator::Smoother& smoother;
+    bool settled{false};
+};
+
+/** The current renderer's FM depth, radians per unit of FM input: 32 pi depth^3, held to +-1e6. */
+inline double fmDepthTarget(float depth) {
+    const double d = depth;
+    float t = static_cast<float>(((kFmDepthScale * d) * d) * d);
+    if (t < -kFmDepthLimit) t = -kFmDepthLimit;
+    if (t > kFmDepthLimit) t = kFmDepthLimit;
+    return t;
+}
+
+}  // namespace Brevo::SineRendering
+
+template <int Shape, bool Stereo, bool FM>
+void SineOscillator::process_block_internal(float pitch, float drift, float fmdepth) {
+    using namespace Brevo::SineRendering;
+    const int n = unison_count;
+    const DetuneSettings detune = detuneSettings(true);
+    double omega[max_unison];
+    for (int v = 0; v < n; ++v) omega[v] = nextPhaseStep(v, pitch, drift, detune);
+
+    fm_depth_lag.newValue(fmDepthTarget(fmdepth));
+    feedback_lag.newValue(static_cast<double>(feedback_amount));
+
+    // The first block after a zero-phase start fades the added voices in over its 16 samples.
+    alignas(16) float gain[max_unison];
+    alignas(16) float gainStep[max_unison];
+    for (int v = 0; v < max_unison; ++v) {
+        const bool fading = unison_fade_pending && v > 0;
+        gain[v] = fading ? 0.f : 1.f;
+        gainStep[v] = fading ? 0.0625f : 0.f;
+    }
+    unison_fade_pending = false;
+
+    // Deform 1 feeds back the mean of the last two values instead of the last one.
+    const bool meanOfTwo = slotStorage->param[sine_feedback].deform_type == 1;
+    const __m128 olderWeight = splat(meanOfTwo ? 0.5f : 0.f);
+    const __m128 lastWeight = splat(meanOfTwo ? 0.5f : 1.f);
+    const __m128 attenuation = splat(unison_attenuation);
+    // With no feedback all block long the term is 0 x (a finite history) = +-0, which leaves the
+    // angle's bits as they are: skipping it frees each sample from waiting for the previous one.
+    const bool withoutFeedback = feedback_lag.value == 0.0 && feedback_lag.target == 0.0;
+    // Whole groups of four: lanes past the voice count are computed and kept as history only.
+    const int laneEnd = n > 0 ? (n + 3) / 4 * 4 : 0;
+
+    // The phases stay in registers for the block, two voices per double vector; lanes past the
+    // voice count keep their phase.
+    __m128d phases[max_unison / 2], steps[max_unison / 2], sounding[max_unison / 2];
+    for (int h = 0; h < laneEnd / 2; ++h) {
+        phases[h] = _mm_loadu_pd(phase + 2 * h);
+        steps[h] = _mm_setr_pd(2 * h < n ? omega[2 * h] : 0.0, 2 * h + 1 < n ? omega[2 * h + 1] : 0.0);
+        sounding[h] = _mm_castsi128_pd(_mm_setr_epi32(2 * h < n ? -1 : 0, 2 * h < n ? -1 : 0,
+                                                      2 * h + 1 < n ? -1 : 0, 2 * h + 1 < n ? -1 : 0));
+    }
+    SettlingStep stepFmDepth(fm_depth_lag), stepFeedback(feedback_lag);
+    alignas(16) float toLeft[max_unison];
+    alignas(16) float toRight[max_unison];
+    for (int k = 0; k < block_size; ++k) {
+        const float F = static_cast<float>(feedback_lag.value);
+        // Negative feedback bends by the square of the last value: never a negative angle.
+        const __m128 negative = _mm_cmplt_ps(splat(F), _mm_setzero_ps());
+        const __m128 amount = splat(std::fabs(F));
+        float fm = 0.f;
+        if constexpr (FM) fm = static_cast<float>(static_cast<double>(fmSource[k]) * fm_depth_lag.value);
+        const __m128 fmTerm = splat(fm);
+
+        for (int u = 0; u < laneEnd; u += 4) {
+            const __m128 p = _mm_movelh_ps(_mm_cvtpd_ps(phases[u / 2]), _mm_cvtpd_ps(phases[u / 2 + 1]));
+            const __m128 older = _mm_loadu_ps(prev_value_2 + u);
+            const __m128 last = _mm_loadu_ps(prev_value_1 + u);
+            __m128 bent = p;
+            if (!withoutFeedback) {
+                const __m128 src = _mm_add_ps(_mm_mul_ps(olderWeight, older), _mm_mul_ps(lastWeight, last));
+                const __m128 fb =
+                    simd::select(negative, _mm_mul_ps(amount, _mm_mul_ps(src, src)), _mm_mul_ps(amount, src));
+                bent = _mm_add_ps(p, fb);
+            }
+            const __m128 x = angleOf(_mm_add_ps(_mm_add_ps(bent, fmTerm), splat(kPiF)));
+            const __m128 s = sine(x);
+            const __m128 c = Brevo::SineShapes::usesCosine(Shape) ? cosine(x) : _mm_setzero_ps();
+            const __m128 value = finiteOrZero(Brevo::SineShapes::value<Shape>(s, c));
+            _mm_storeu_ps(prev_value_2 + u, last);
+            _mm_storeu_ps(prev_value_1 + u, value);
+
+            const __m128 g = _mm_load_ps(gain + u);
+            const __m128 gained = _mm_mul_ps(value, g);
+            _mm_store_ps(gain + u, _mm_add_ps(g, _mm_load_ps(gainStep + u)));
+            _mm_store_ps(toLeft + u, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(pan_left + u), gained), attenuation));
+            _mm_store_ps(toRight + u,
+                         _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(pan_right + u), gained), attenuation));
+        }
+
+        float L = 0.f, R = 0.f;
+        for (int v = 0; v < n; ++v) {
+            L += toLeft[v];
+            R += toRight[v];
+        }
+        for (int h = 0; h < laneEnd / 2; ++h) {
+            const __m128d next = _mm_add_pd(phases[h], steps[h]);
+            const __m128d wrapped = _mm_sub_pd(next, _mm_set1_pd(kTwoPi));
+            const __m128d beyondPi = _mm_cmpgt_pd(next, _mm_set1_pd(kPi));
+            const __m128d advanced = _mm_or_pd(_mm_and_pd(beyondPi, wrapped), _mm_andnot_pd(beyondPi, next));
+            phases[h] = _mm_or_pd(_mm_and_pd(sounding[h], advanced), _mm_andnot_pd(sounding[h], phases[h]));
+        }
+        if constexpr (Stereo) {
+            outputLeft[k] = L;
+            outputRight[k] = R;
+        } else {
+            outputLeft[k] = (R + L) * 0.5f;
+        }
+        stepFmDepth();
+        stepFeedback();
+    }
+    for (int h = 0; h < laneEnd / 2; ++h) _mm_storeu_pd(phase + 2 * h, phases[h]);
+    applyFilter();
+}
+
+template <int Shape>
+void SineOscillator::process_block_legacy(float pitch, float drift, bool stereo, bool FM, float fmdepth) {
+    using namespace Brevo::SineRendering;
+    const int n = unison_count;
+    const auto mix = [this](int v, float value, float& L, float& R) {
+        const float g = voice_gain[v];
+        L = std::fma((value * pan_left[v]) * unison_attenuation, g, L);
+        R = std::fma((value * pan_right[v]) * unison_attenuation, g, R);
+        if (g < 1.f) {
+            const float next = g + voice_gain_step;
+            voice_gain[v] = next > 1.f ? 1.f : next;
+        }
+    };
+    const auto write = [this, stereo](int k, float L, float R) {
+        if (stereo) {
+            outputLeft[k] = L;
+            outputRight[k] = R;
+        } else {
+            outputLeft[k] = (L + R) * 0.5f;
+        }
+    };
+
+    if (!FM) {
+        // This path always detunes in semitones, whatever the absolute flag says.
+        const DetuneSettings detune = detuneSettings(false);
+        for (int v = 0; v < n; ++v) {
+            const float w = static_cast<float>(nextPhaseStep(v, pitch, drift, detune));
+            QuadratureVoice& q = quadrature[v];
+            q.step_cos = std::cos(w);
+            q.step_sin = std::sin(w);
+            // Rotation gathers rounding; once a block the pair goes back onto the unit circle.
+            const float m = 1.f / std::sqrt(q.neg_cosine * q.neg_cosine + q.sine * q.sine);
+            q.sine *= m;
+            q.neg_cosine *= m;
+        }
+        for (int k = 0; k < block_size; ++k) {
+            float L = 0.f, R = 0.f;
+            for (int v = 0; v < n; ++v) {
+                QuadratureVoice& q = quadrature[v];
+                const float s = std::fma(q.sine, q.step_cos, -(q.neg_cosine * q.step_sin));
+                const float nc = std::fma(q.neg_cosine, q.step_cos, q.sine * q.step_sin);
+                q.sine = s;
+                q.neg_cosine = nc;
+                // The negated cosine stands in for the cosine: old patches play the shapes mirrored.
+                mix(v, Brevo::SineShapes::valueOf<Shape>(s, nc), L, R);
+            }
+            write(k, L, R);
+        }
+        return;
+    }
+
+    const DetuneSettings detune = detuneSettings(true);
+    double omega[max_unison];
+    for (int v = 0; v < n; ++v) omega[v] = nextPhaseStep(v, pitch, drift, detune);
+    fm_depth_lag.newValue(static_cast<double>(fmdepth));
+    SettlingStep stepFmDepth(fm_depth_lag);
+    for (int k = 0; k < block_size; ++k) {
+        float L = 0.f, R = 0.f;
+        const double depth = fm_depth_lag.value;
+        const double f = fmSource[k];
+        for (int v = 0; v < n; ++v) {
+            const float x = static_cast<float>(phase[v]);
+            const float x2 = x * x;
+            const float s = legacySine(x, x2);
+            const float c = Brevo::SineShapes::usesCosine(Shape) ? legacyCosine(x2) : 0.f;
+            mix(v, Brevo::SineShapes::valueOf<Shape>(s, c), L, R);
+            float next = legacyWrappedPhase(std::fma(f, depth, omega[v]) + phase[v]);
+            // A non-finite FM sample or depth would leave the phase NaN until init: skip its term.
+            if (!std::isfinite(next)) next = legacyWrappedPhase(omega[v] + phase[v]);
+            phase[v] = next;
+        }
+        stepFmDepth();
+        write(k, L, R);
+    }
+}
+
+namespace Brevo::SineRendering {
+
+template <int Shape>
+constexpr SineOscillator::CurrentRendererRow currentRow() {
+    return {{&SineOscillator::process_block_internal<Shape, false, false>,
+             &SineOscillator::process_block_internal<Shape, false, true>,
+             &SineOscillator::process_block_internal<Shape, true, false>,
+             &SineOscillator::process_block_internal<Shape, true, true>}};
+}
+
+/** The current renderers of shapes First .. First + sizeof...(I) - 1. */
+template <int First, int... I>
+constexpr std::array<SineOscillator::CurrentRendererRow, sizeof...(I)> currentRows(
+    std::integer_sequence<int, I...>) {
+    return {currentRow<First + I>()...};
+}
+
+template <int... Shape>
+constexpr std::array<SineOscillator::LegacyRenderer, sizeof...(Shape)> legacyRows(
+    std::integer_sequence<int, Shape...>) {
+    return {&SineOscillator::process_block_legacy<Shape>...};
+}
+
+}  // namespace Brevo::SineRendering

@@ -1,0 +1,312 @@
+#include "dsp/effects/BBDEnsembleEffect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "BrevoStorage.h"
+#include "PatchStorageTypes.h"
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+constexpr double kButterworthQ[2] = {1.3065064f, 0.5411841f};  // two sections: 4th-order Butterworth
+constexpr double kFilterQ = 0.7071;
+constexpr float kReconstructionDefault = 45.232643f;  // 6000 Hz
+constexpr int kLastPlainRevision = 22;                // stored data up to it had no reconstruction filter
+constexpr const char* kGroupLabels[] = {"Input", "Modulation", "Delay", "Output"};
+constexpr int kGroupRows[] = {1, 5, 15, 25};
+constexpr int kSoftShaper = 1;  // waveshaper "Soft"
+}  // namespace
+
+EnsembleLFO::EnsembleLFO() {
+    for (int i = 0; i < tableSize; ++i)
+        table[i] = static_cast<float>(std::sin(2.0 * kPi * static_cast<double>(i) / tableSize));
+    table[0] = 0.f;
+}
+
+float calculateFilterParamFrequency(const float* values, BrevoStorage* storage) {
+    const float clock = std::max(values[BBDEnsembleEffect::ClockRate], 0.01f);
+    // 800 pi: the reference clock's scale of the note's frequency.
+    const float f = storage->note_to_pitch_ignoring_tuning(values[BBDEnsembleEffect::AntiAliasFilter]) *
+                    2513.2742f * std::pow(clock * 0.01f, 0.75f);
+    return std::min(f, 25000.f);
+}
+
+BBDEnsembleEffect::BBDEnsembleEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
+    : StandInEffect(storage, fxdata, values, ensembleSlotLayout),
+      sinc_delay_left(storage->sincTable12Narrow),
+      sinc_delay_right(storage->sincTable12Narrow),
+      feedback_highpass{Biquad(storage), Biquad(storage)},
+      reconstruction_lowpass{Biquad(storage), Biquad(storage)},
+      antialias_lowpass(storage) {
+    sampleRateReset();
+}
+
+template <typename F>
+void BBDEnsembleEffect::forEachLine(F&& f) {
+    for (auto& l : bbd_lines_128) f(l);
+    for (auto& l : bbd_lines_256) f(l);
+    for (auto& l : bbd_lines_512) f(l);
+    for (auto& l : bbd_lines_1024) f(l);
+    for (auto& l : bbd_lines_2048) f(l);
+    for (auto& l : bbd_lines_4096) f(l);
+}
+
+void BBDEnsembleEffect::sampleRateReset() {
+    nonlin.reset(storage->sampleRate);
+    const double rate = storage->sampleRate;
+    forEachLine([rate](auto& line) { line.prepare(rate); });
+}
+
+void BBDEnsembleEffect::init() {
+    setvars(true);
+    block_counter = 0;
+    forEachLine([](auto& line) {
+        line.setFilterFreq(10000.f);
+        line.setDelay(0.005f);
+    });
+    nonlin.drive = 0.5f;
+    feedback_left = feedback_right = 0.f;
+    for (Biquad* b : {&feedback_highpass[0], &feedback_highpass[1], &reconstruction_lowpass[0],
+                      &reconstruction_lowpass[1], &antialias_lowpass})
+        b->reset();
+}
+
+void BBDEnsembleEffect::setvars(bool first) {
+    const double inv = storage->sampleRateDoubleInv;
+    for (int k = 0; k < 2; ++k) feedback_highpass[k].coeff_HP(100.0 * kPi * inv, kButterworthQ[k]);
+
+    const float reconstruction =
+        first ? fx_storage->p[ReconstructionFilter].value.f : *param_float[ReconstructionFilter];
+    const double reconstructionOmega =
+        2.0 * kPi * 440.0 * storage->note_to_pitch_ignoring_tuning(reconstruction) * inv;
+    for (auto& f : reconstruction_lowpass) f.coeff_LP(reconstructionOmega, kFilterQ);
+
+    antialias_lowpass.coeff_LP(2.0 * kPi * 20000.0 * inv, kFilterQ);
+
+    if (first) {
+        width_ramp.setInstant(0.f);
+        mix_ramp.setInstant(1.f);
+        return;
+    }
+    // The anti-alias filter is left gliding: made current here it would restart from 20 kHz every
+    // block and never reach its cut-off.
+    for (Biquad* b : {&feedback_highpass[0], &feedback_highpass[1], &reconstruction_lowpass[0],
+                      &reconstruction_lowpass[1]})
+        b->coefficient_instantize();
+}
+
+void BBDEnsembleEffect::handleStreamingMismatches(int streamingRevision, int /*currentRevision*/) {
+    if (streamingRevision > kLastPlainRevision) return;
+    Parameter& p = fx_storage->p[ReconstructionFilter];
+    p.value.f = kReconstructionDefault;
+    p.deactivated = true;
+}
+
+const char* BBDEnsembleEffect::group_label(int id) {
+    return id >= 0 && id < 4 ? kGroupLabels[id] : nullptr;
+}
+
+int BBDEnsembleEffect::group_label_ypos(int id) {
+    return id >= 0 && id < 4 ? kGroupRows[id] : 0;
+}
+
+void BBDEnsembleEffect::updateLFOs() {
+    const float r1 = storage->envelope_rate_linear(-std::clamp(*param_float[Frequency1], -7.64386f, 5.322f));
+    const float r2 = storage->envelope_rate_linear(-std::clamp(*param_float[Frequency2], -7.64386f, 5.322f));
+    const float rates[2] = {r1, r2};
+    const float depths[2] = {*param_float[Depth1], *param_float[Depth2]};
+    double offset = 0.0;
+    for (int v = 0; v < 3; ++v) {
+        const float o = static_cast<float>(offset);
+        for (int row = 0; row < 2; ++row) {
+            EnsembleLFO& lfo = lfos[row][v];
+            lfo.phase += rates[row];
+            if (lfo.phase > 1.f) lfo.phase = std::fmod(lfo.phase, 1.f);
+            float p = lfo.phase + o;
+            if (p > 1.f) p = std::fmod(p, 1.f);
+            const float x = p * EnsembleLFO::tableSize;
+            const int n = static_cast<int>(x);
+            const float f = x - static_cast<float>(n);
+            const double value = static_cast<double>(1.f - f) * lfo.table[n & (EnsembleLFO::tableSize - 1)] +
+                                 static_cast<double>(f) * lfo.table[(n + 1) & (EnsembleLFO::tableSize - 1)];
+            lfo.output.newValue(static_cast<float>(value));
+            lfo.depth.newValue(depths[row]);
+        }
+        offset += 1.0 / 3.0;
+        offset = std::fabs(offset) - std::floor(std::fabs(offset));
+    }
+}
+
+void BBDEnsembleEffect::advanceLFORamps() {
+    for (auto& row : lfos)
+        for (auto& lfo : row) {
+            lfo.output.advance();
+            lfo.depth.advance();
+        }
+}
+
+void BBDEnsembleEffect::process(float* dataL, float* dataR) {
+    setvars(false);
+    updateLFOs();
+
+    const float clock = std::max(*param_float[ClockRate], 1.f);
+    const int type = std::clamp(*param_int[Type], 0, 6);
+    const float centreDelayMs = static_cast<float>(stage_counts[type]) / (2.f * clock);
+    const float modDepthMs = centreDelayMs * 0.95f / 0.8f;
+    switch (type) {
+        case 0:
+            process_sinc_delays(dataL, dataR, centreDelayMs, modDepthMs);
+            break;
+        case 1:
+            processBBDBlock(modDepthMs, centreDelayMs, dataL, dataR, bbd_lines_128);
+            break;
+        case 2:
+            processBBDBlock(modDepthMs, centreDelayMs, dataL, dataR, bbd_lines_256);
+            break;
+        case 3:
+            processBBDBlock(modDepthMs, centreDelayMs, dataL, dataR, bbd_lines_512);
+            break;
+        case 4:
+            processBBDBlock(modDepthMs, centreDelayMs, dataL, dataR, bbd_lines_1024);
+            break;
+        case 5:
+            processBBDBlock(modDepthMs, centreDelayMs, dataL, dataR, bbd_lines_2048);
+            break;
+        default:
+            processBBDBlock(modDepthMs, centreDelayMs, dataL, dataR, bbd_lines_4096);
+            break;
+    }
+
+    if (!fx_storage->p[ReconstructionFilter].deactivated) {
+        const double omega = 2.0 * kPi * 440.0 *
+                             storage->note_to_pitch_ignoring_tuning(*param_float[ReconstructionFilter]) *
+                             storage->sampleRateDoubleInv;
+        for (auto& f : reconstruction_lowpass) {
+            f.coeff_LP(omega, kFilterQ);
+            f.process_block(wet_left, wet_right);
+        }
+    }
+
+    width_ramp.setTargetSmoothed(std::clamp(*param_float[Width], -1.f, 1.f));
+    for (int j = 0; j < block_size; ++j) {
+        const float mid = (wet_left[j] + wet_right[j]) * 0.5f;
+        const float side = (wet_left[j] - wet_right[j]) * 0.5f * width_ramp.ramp[j];
+        wet_left[j] = mid + side;
+        wet_right[j] = mid - side;
+    }
+
+    mix_ramp.setTargetSmoothed(std::clamp(*param_float[Mix], -1.f, 1.f));
+    for (int j = 0; j < block_size; ++j) {
+        const float w = mix_ramp.ramp[j];
+        dataL[j] = dataL[j] * (1.f - w) + wet_left[j] * w;
+        dataR[j] = dataR[j] * (1.f - w) + wet_right[j] * w;
+    }
+}
+
+void BBDEnsembleEffect::process_sinc_delays(const float* dataL, const float* dataR, float centreDelayMs,
+                                            float modDepthMs) {
+    std::memcpy(wet_left, dataL, sizeof wet_left);
+    std::memcpy(wet_right, dataR, sizeof wet_right);
+
+    const float cutoff = calculateFilterParamFrequency(param_float[AntiAliasFilter], storage);
+    antialias_lowpass.coeff_LP(2.0 * kPi * cutoff / static_cast<double>(storage->sampleRate), kFilterQ);
+    antialias_lowpass.process_block(wet_left, wet_right);
+
+    nonlin.drive = *param_float[Saturation];
+    const float gain = 0.49f * std::pow(*param_float[Feedback], 0.5f);
+
+    const double fs = storage->sampleRate;
+    const float base = static_cast<float>(centreDelayMs * 0.001 * fs);
+    const float span1 = static_cast<float>(modDepthMs * 0.6f * 0.001 * fs);
+    const float span2 = static_cast<float>(modDepthMs * 0.2f * 0.001 * fs);
+
+    for (int j = 0; j < block_size; ++j) {
+        float L = 0.75f * wet_left[j];
+        float R = 0.75f * wet_right[j];
+        L = storage->lookup_waveshape(kSoftShaper, L + feedback_left);
+        R = storage->lookup_waveshape(kSoftShaper, R + feedback_right);
+
+        float d[3];
+        for (int v = 0; v < 3; ++v)
+            d[v] = std::min(span2 * modulation(1, v) + span1 * modulation(0, v) + base, longest_sinc_delay);
+
+        sinc_delay_left.write(L);
+        sinc_delay_right.write(R);
+        const float a = sinc_delay_left.read(d[0]);
+        const float b = sinc_delay_left.read(d[1]);
+        const float c = sinc_delay_right.read(d[1]);
+        const float e = sinc_delay_right.read(d[2]);
+
+        float hpL, hpR;
+        feedback_highpass[0].process_sample_nosmooth((a + b) * gain, (c + e) * gain, hpL, hpR);
+        feedback_highpass[1].process_sample_nosmooth(hpL, hpR, feedback_left, feedback_right);
+
+        alignas(16) float y[4];
+        _mm_store_ps(y, nonlin.processSample(_mm_setr_ps(a, b, c, e)));
+        wet_left[j] = y[0] + y[1];
+        wet_right[j] = y[2] + y[3];
+
+        advanceLFORamps();
+    }
+}
+
+template <int N>
+void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, const float* dataL,
+                                        const float* dataR, BBDDelayLine<N> (&lines)[4]) {
+    std::memcpy(wet_left, dataL, sizeof wet_left);
+    std::memcpy(wet_right, dataR, sizeof wet_right);
+
+    // The lines are retuned every fourth block.
+    const int count = block_counter++;
+    if (count == 3) {
+        const float cutoff = calculateFilterParamFrequency(param_float[AntiAliasFilter], storage);
+        for (auto& line : lines) line.setFilterFreq(cutoff);
+        block_counter = 0;
+    }
+
+    nonlin.drive = *param_float[Saturation];
+    const float gain = 0.49f * std::pow(0.2f * *param_float[Feedback], 0.5f);
+
+    const float centre = static_cast<float>(centreDelayMs * 0.001);
+    const float spanA = static_cast<float>(modDepthMs * 0.6f * 0.001);
+    const float spanB = static_cast<float>(modDepthMs * 0.2f * 0.001);
+
+    for (int i = 0; i < block_size; ++i) {
+        const float xL = 0.75f * wet_left[i];
+        const float xR = 0.75f * wet_right[i];
+        wet_left[i] = storage->lookup_waveshape(kSoftShaper, xL + feedback_left);
+        wet_right[i] = storage->lookup_waveshape(kSoftShaper, xR + feedback_right);
+
+        float t[3];
+        for (int k = 0; k < 3; ++k)
+            t[k] = std::fma(spanA, modulation(0, k), spanB * modulation(1, k)) + centre;
+
+        lines[0].setDelay(t[0]);
+        lines[1].setDelay(t[1]);
+        lines[2].setDelay(t[1]);
+        lines[3].setDelay(t[2]);
+        const float o1 = lines[0].process(wet_left[i]);
+        const float o2 = lines[1].process(wet_left[i]);
+        const float o3 = lines[2].process(wet_right[i]);
+        const float o4 = lines[3].process(wet_right[i]);
+
+        float hpL, hpR;
+        feedback_highpass[0].process_sample_nosmooth((o1 + o2) * gain, (o3 + o4) * gain, hpL, hpR);
+        feedback_highpass[1].process_sample_nosmooth(hpL, hpR, feedback_left, feedback_right);
+
+        alignas(16) float y[4];
+        _mm_store_ps(y, nonlin.processSample(_mm_setr_ps(o1, o2, o3, o4)));
+        wet_left[i] = y[0] + y[1];
+        wet_right[i] = y[2] + y[3];
+
+        advanceLFORamps();
+    }
+
+    // A fixed output trim of -8 dB.
+    const float trim = storage->db_to_linear(-8.f);
+    for (int i = 0; i < block_size; ++i) {
+        wet_left[i] *= trim;
+        wet_right[i] *= trim;
+    }
+}

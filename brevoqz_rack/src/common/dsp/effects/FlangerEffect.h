@@ -1,0 +1,15 @@
+#pragma once
+
+#include "dsp/effects/BrevoVLKFXAdapter.h"
+#include "effects/Flanger.h"
+
+// Effect type 12.
+class FlangerEffect final
+    : public brevo::vlkfx::BrevoVLKFXBase<vlk::effects::flanger::Flanger<brevo::vlkfx::BrevoFXConfig>> {
+  public:
+    using BrevoVLKFXBase::BrevoVLKFXBase;
+
+    void init_ctrltypes() override;
+    const char* group_label(int id) override;
+    int group_label_ypos(int id) override;
+};

@@ -1,0 +1,98 @@
+#pragma once
+// A bucket-brigade device of N stages. Audio passes the input filter bank, is sampled into a ring of
+// N buckets at the clock's write ticks and read back at the read ticks between them; the read-out
+// staircase returns to the engine's sample grid through the output filter bank and a direct term.
+// The clock is free of the engine rate: within one engine sample the line runs every tick that falls
+// into it, so the delay sweeps smoothly. Times (tickTime, tickPeriod, the banks' steps) are seconds.
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "dsp/effects/kestdsp/BBDFilterBanks.h"
+
+template <int N>
+class BBDDelayLine {
+  public:
+    static_assert(N > 0);
+    static constexpr int stages = N;
+
+    /** Resets the line for a sample rate; the first call creates both banks. Runs before anything else. */
+    void prepare(double sampleRateHz) {
+        sampleRate = static_cast<float>(sampleRateHz);
+        samplePeriod = 1.f / sampleRate;
+        tickPeriod = samplePeriod;
+        bucketIndex = 0;
+        lastBucketValue = 0.f;
+        for (float& b : buckets) b = 0.f;
+        tickTime = 0.f;
+        writeTickNext = true;
+        if (!inputBank) inputBank = std::make_unique<kestdsp::bbd::InputFilterBank>();
+        if (!outputBank) outputBank = std::make_unique<kestdsp::bbd::OutputFilterBank>();
+        inputBank->prepare(samplePeriod);
+        outputBank->prepare(samplePeriod);
+        directGain = -kestdsp::bbd::sumLanes(outputBank->residueRatios.re);
+    }
+
+    /** Retunes both banks and their tick gains for the current clock phase. */
+    void setFilterFreq(float cutoffHz) {
+        inputBank->set_freq(cutoffHz);
+        inputBank->set_time(tickTime);
+        outputBank->set_freq(cutoffHz);
+        outputBank->set_time(tickTime);
+    }
+
+    /** The clock for a delay in seconds; a delay without a finite positive period runs one tick a sample. */
+    void setDelay(float delaySeconds) {
+        const float rate = static_cast<float>(2 * N) / delaySeconds;
+        const float period = 1.f / rate;
+        if (std::isfinite(period) && period > 0.f)
+            tickPeriod = std::fmax(period, samplePeriod * kShortestTickFraction);
+        else
+            tickPeriod = samplePeriod;
+        inputBank->set_delta(2.f * tickPeriod);
+        outputBank->set_delta(2.f * tickPeriod);
+    }
+
+    /** One engine sample through the line. */
+    float process(float u) {
+        kestdsp::bbd::Complex4 accumulator;
+        while (tickTime < samplePeriod) {
+            if (writeTickNext) {
+                inputBank->advanceGain();
+                const kestdsp::bbd::Complex4 g = inputBank->tickGain;
+                const kestdsp::bbd::Complex4 s = inputBank->state;
+                buckets[bucketIndex] =
+                    kestdsp::bbd::sumLanes(_mm_sub_ps(_mm_mul_ps(g.re, s.re), _mm_mul_ps(g.im, s.im)));
+                if (++bucketIndex == static_cast<uint32_t>(N)) bucketIndex = 0;
+            } else {
+                outputBank->advanceGain();
+                const float v = buckets[bucketIndex];
+                const __m128 change = _mm_set1_ps(v - lastBucketValue);
+                lastBucketValue = v;
+                accumulator.re = _mm_add_ps(accumulator.re, _mm_mul_ps(outputBank->tickGain.re, change));
+                accumulator.im = _mm_add_ps(accumulator.im, _mm_mul_ps(outputBank->tickGain.im, change));
+            }
+            writeTickNext = !writeTickNext;
+            tickTime += tickPeriod;
+        }
+        tickTime -= samplePeriod;
+        inputBank->update(u);
+        return directGain * lastBucketValue + kestdsp::bbd::sumLanes(accumulator.re);
+    }
+
+    // Bounds the ticks of one engine sample to about 4096.
+    static constexpr float kShortestTickFraction = 0.000244140625f;
+
+    float sampleRate{48000.f};
+    float samplePeriod{1.f / 48000.f};
+    float tickPeriod{1.f / 48000.f};  // between two ticks; write and read ticks alternate
+    std::unique_ptr<kestdsp::bbd::InputFilterBank> inputBank;
+    std::unique_ptr<kestdsp::bbd::OutputFilterBank> outputBank;
+    float directGain{1.f};  // weight of the last bucket value in the output
+    float buckets[N]{};
+    uint32_t bucketIndex{0};  // the bucket the next write fills and the next read reads (the oldest)
+    float lastBucketValue{0.f};
+    float tickTime{0.f};  // the next tick, from the start of the current engine sample
+    bool writeTickNext{true};
+};

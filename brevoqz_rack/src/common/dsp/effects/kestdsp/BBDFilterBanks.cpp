@@ -1,0 +1,157 @@
+#include "dsp/effects/kestdsp/BBDFilterBanks.h"
+
+#include <cmath>
+#include <complex>
+
+namespace kestdsp::bbd {
+
+namespace {
+using zazivi::simd::divFast;
+
+// Sections 0 to 3 are the lanes: two conjugate pairs.
+alignas(16) constexpr float kInputResidueRe[4] = {-10329.271f, -10329.271f, 366.99057f, 366.99057f};
+alignas(16) constexpr float kInputResidueIm[4] = {-329.848f, 329.848f, -1811.4318f, 1811.4318f};
+alignas(16) constexpr float kInputPoleRe[4] = {-55482.f, -55482.f, -26292.f, -26292.f};
+alignas(16) constexpr float kInputPoleIm[4] = {-25082.f, 25082.f, -59437.f, 59437.f};
+alignas(16) constexpr float kOutputResidueRe[4] = {-11256.f, -11256.f, -13802.f, -13802.f};
+alignas(16) constexpr float kOutputResidueIm[4] = {-99566.f, 99566.f, -24606.f, 24606.f};
+alignas(16) constexpr float kOutputPoleRe[4] = {-51468.f, -51468.f, -26276.f, -26276.f};
+alignas(16) constexpr float kOutputPoleIm[4] = {-21437.f, 21437.f, -59699.f, 59699.f};
+
+Complex4 load(const float* re, const float* im) {
+    return {_mm_load_ps(re), _mm_load_ps(im)};
+}
+
+Complex4 one() {
+    return {_mm_set1_ps(1.f), _mm_setzero_ps()};
+}
+
+__m128 broadcast(float x) {
+    return _mm_set1_ps(x);
+}
+
+__m128 poly(__m128 x2, float c0, float c1, float c2, float c3) {
+    // c0 + x2 (c1 + x2 (c2 + c3 x2)), innermost first
+    __m128 p = _mm_add_ps(broadcast(c2), _mm_mul_ps(broadcast(c3), x2));
+    p = _mm_add_ps(broadcast(c1), _mm_mul_ps(x2, p));
+    return _mm_add_ps(broadcast(c0), _mm_mul_ps(x2, p));
+}
+
+/** residue / pole per lane, the textbook complex quotient with exact scalar division. */
+Complex4 quotient(const Complex4& n, const Complex4& d) {
+    alignas(16) float nr[4], ni[4], dr[4], di[4], qr[4], qi[4];
+    _mm_store_ps(nr, n.re);
+    _mm_store_ps(ni, n.im);
+    _mm_store_ps(dr, d.re);
+    _mm_store_ps(di, d.im);
+    for (int k = 0; k < 4; ++k) {
+        const float m = dr[k] * dr[k] + di[k] * di[k];
+        qr[k] = (nr[k] * dr[k] + ni[k] * di[k]) / m;
+        qi[k] = (ni[k] * dr[k] - nr[k] * di[k]) / m;
+    }
+    return load(qr, qi);
+}
+}  // namespace
+
+Complex4 unitRotation(__m128 theta) {
+    const __m128 pi = broadcast(3.1415927f);
+    const __m128 twoPi = broadcast(6.2831855f);
+    __m128 y = _mm_add_ps(theta, pi);
+    const __m128 turns = _mm_cvtepi32_ps(zazivi::simd::truncateToInt(_mm_mul_ps(y, broadcast(0.15915494f))));
+    y = _mm_sub_ps(y, _mm_mul_ps(twoPi, turns));
+    y = zazivi::simd::select(_mm_cmplt_ps(y, _mm_setzero_ps()), _mm_add_ps(y, twoPi), y);
+    const __m128 x = _mm_sub_ps(y, pi);
+    const __m128 x2 = _mm_mul_ps(x, x);
+
+    const __m128 sinNumerator = _mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), x),
+                                           poly(x2, -11511340032.f, 1640635904.f, -52785432.f, 479249.f));
+    const __m128 sinDenominator = poly(x2, 11511340032.f, 277920704.f, 3177720.f, 18361.f);
+    const __m128 cosInner =
+        _mm_add_ps(broadcast(18471600.f),
+                   _mm_mul_ps(x2, _mm_add_ps(broadcast(-1075032.f), _mm_mul_ps(broadcast(14615.f), x2))));
+    const __m128 cosNumerator = _mm_sub_ps(broadcast(39251520.f), _mm_mul_ps(x2, cosInner));
+    const __m128 cosDenominator = poly(x2, 39251520.f, 1154160.f, 16632.f, 127.f);
+    return {divFast(cosNumerator, cosDenominator), divFast(sinNumerator, sinDenominator)};
+}
+
+Complex4 principalPower(const Complex4& z, float t) {
+    alignas(16) float re[4], im[4];
+    _mm_store_ps(re, z.re);
+    _mm_store_ps(im, z.im);
+    for (int k = 0; k < 4; ++k) {
+        if (im[k] == 0.f && re[k] > 0.f) {
+            re[k] = std::pow(re[k], t);
+            continue;
+        }
+        const std::complex<float> c(re[k], im[k]);
+        const float magnitude = std::exp(t * std::log(std::abs(c)));
+        const float angle = t * std::arg(c);
+        re[k] = magnitude * std::cos(angle);
+        im[k] = magnitude * std::sin(angle);
+    }
+    return load(re, im);
+}
+
+void discretise(const Complex4& poles, float factor, float period, Complex4& discrete, __m128& angles) {
+    alignas(16) float pr[4], pi[4], dr[4], di[4], a[4];
+    _mm_store_ps(pr, poles.re);
+    _mm_store_ps(pi, poles.im);
+    for (int k = 0; k < 4; ++k) {
+        const std::complex<float> d =
+            std::exp(std::complex<float>((factor * pr[k]) * period, (factor * pi[k]) * period));
+        dr[k] = d.real();
+        di[k] = d.imag();
+        a[k] = std::arg(d);
+    }
+    discrete = load(dr, di);
+    angles = _mm_load_ps(a);
+}
+
+void InputFilterBank::prepare(float period) {
+    state = {};
+    tickGain = one();
+    residues = load(kInputResidueRe, kInputResidueIm);
+    poles = load(kInputPoleRe, kInputPoleIm);
+    scaledResidues = discretePoles = tickRotation = baseGain = {};
+    samplePeriod = period;
+}
+
+void InputFilterBank::set_freq(float cutoff) {
+    const float factor = cutoff / referenceCutoff;
+    scaledResidues = {_mm_mul_ps(residues.re, broadcast(factor)), _mm_mul_ps(residues.im, broadcast(factor))};
+    discretise(poles, factor, samplePeriod, discretePoles, poleAngles);
+    baseGain = {_mm_mul_ps(scaledResidues.re, broadcast(samplePeriod)),
+                _mm_mul_ps(scaledResidues.im, broadcast(samplePeriod))};
+}
+
+void InputFilterBank::set_time(float t) {
+    tickGain = baseGain * principalPower(discretePoles, t);
+}
+
+void InputFilterBank::set_delta(float step) {
+    tickRotation = unitRotation(_mm_mul_ps(poleAngles, broadcast(step)));
+}
+
+void OutputFilterBank::prepare(float period) {
+    tickGain = one();
+    residueRatios = quotient(load(kOutputResidueRe, kOutputResidueIm), load(kOutputPoleRe, kOutputPoleIm));
+    poles = load(kOutputPoleRe, kOutputPoleIm);
+    discretePoles = tickRotation = baseGain = {};
+    samplePeriod = period;
+}
+
+void OutputFilterBank::set_freq(float cutoff) {
+    const float factor = cutoff / referenceCutoff;
+    discretise(poles, factor, samplePeriod, discretePoles, poleAngles);
+    baseGain = residueRatios * discretePoles;
+}
+
+void OutputFilterBank::set_time(float t) {
+    tickGain = baseGain * principalPower(discretePoles, 1.f - t);
+}
+
+void OutputFilterBank::set_delta(float step) {
+    tickRotation = unitRotation(_mm_mul_ps(poleAngles, broadcast(-step)));
+}
+
+}  // namespace kestdsp::bbd

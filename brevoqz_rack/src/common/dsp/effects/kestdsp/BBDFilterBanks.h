@@ -1,0 +1,84 @@
+#pragma once
+// The two filter banks of a bucket-brigade line: four complex one-pole sections each (two conjugate
+// pairs from fixed analog poles and residues, scaled by a cut-off), one section per lane. The input
+// bank stands for the device's anti-aliasing filter, the output bank for its reconstruction filter;
+// the clock reaches them through their tick gains, carried from tick to tick by a fixed rotation.
+// Times here (tick times and steps) are in seconds.
+
+#include <zazivi/simd.hpp>
+
+namespace kestdsp::bbd {
+
+/** Four complex numbers: real parts and imaginary parts. */
+struct Complex4 {
+    __m128 re = _mm_setzero_ps();
+    __m128 im = _mm_setzero_ps();
+};
+
+inline Complex4 operator*(const Complex4& a, const Complex4& b) {
+    return {_mm_sub_ps(_mm_mul_ps(a.re, b.re), _mm_mul_ps(a.im, b.im)),
+            _mm_add_ps(_mm_mul_ps(a.re, b.im), _mm_mul_ps(a.im, b.re))};
+}
+
+/** Lanes 0 + 2 and 1 + 3, then the two partial sums. */
+inline float sumLanes(__m128 v) {
+    alignas(16) float x[4];
+    _mm_store_ps(x, v);
+    return (x[0] + x[2]) + (x[1] + x[3]);
+}
+
+/** cos + i sin of each lane's angle, from rational approximations after reduction to [-pi, pi]. */
+Complex4 unitRotation(__m128 theta);
+
+/** Each lane of z raised to the real power t (principal value). */
+Complex4 principalPower(const Complex4& z, float t);
+
+/** exp(factor * pole * period) per lane and the argument of each result. */
+void discretise(const Complex4& poles, float factor, float period, Complex4& discrete, __m128& angles);
+
+struct InputFilterBank {
+    static constexpr float referenceCutoff = 9900.f;
+
+    void prepare(float samplePeriod);
+    void set_freq(float cutoff);
+    void set_time(float t);
+    void set_delta(float step);
+    void advanceGain() { tickGain = tickRotation * tickGain; }
+    /** One engine sample: every section decays by its pole and takes the input on its real part. */
+    void update(float u) {
+        state = discretePoles * state;
+        state.re = _mm_add_ps(state.re, _mm_set1_ps(u));
+    }
+
+    Complex4 state;
+    Complex4 tickGain;
+    Complex4 residues;
+    Complex4 poles;  // radians per second
+    Complex4 scaledResidues;
+    Complex4 discretePoles;
+    __m128 poleAngles = _mm_setzero_ps();
+    Complex4 tickRotation;
+    float samplePeriod{0.f};
+    Complex4 baseGain;
+};
+
+struct OutputFilterBank {
+    static constexpr float referenceCutoff = 9500.f;
+
+    void prepare(float samplePeriod);
+    void set_freq(float cutoff);
+    void set_time(float t);
+    void set_delta(float step);
+    void advanceGain() { tickGain = tickRotation * tickGain; }
+
+    Complex4 tickGain;
+    Complex4 residueRatios;  // residue / pole
+    Complex4 poles;          // radians per second
+    Complex4 discretePoles;
+    __m128 poleAngles = _mm_setzero_ps();
+    Complex4 tickRotation;
+    float samplePeriod{0.f};
+    Complex4 baseGain;
+};
+
+}  // namespace kestdsp::bbd

@@ -1,0 +1,185 @@
+// The bucket-brigade delay line: its clock, its buckets and its two filter banks.
+#include "dsp/effects/kestdsp/BBDDelayLine.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kestdsp::bbd::Complex4;
+using zazivi::simd::lane;
+
+template <int N>
+std::unique_ptr<BBDDelayLine<N>> preparedLine(double rate = 48000.0) {
+    auto line = std::make_unique<BBDDelayLine<N>>();
+    line->prepare(rate);
+    return line;
+}
+
+template <int N>
+std::vector<float> impulseResponse(BBDDelayLine<N>& line, int samples, int at = 0) {
+    std::vector<float> y;
+    for (int i = 0; i < samples; ++i) y.push_back(line.process(i == at ? 1.f : 0.f));
+    return y;
+}
+
+/** FNV-1a over the bits of every sample. */
+uint64_t digest(const std::vector<float>& y) {
+    uint64_t h = 1469598103934665603ull;
+    for (float v : y) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int k = 0; k < 4; ++k) h = (h ^ ((bits >> (8 * k)) & 0xffu)) * 1099511628211ull;
+    }
+    return h;
+}
+
+size_t peak(const std::vector<float>& y) {
+    size_t best = 0;
+    for (size_t i = 0; i < y.size(); ++i)
+        if (std::fabs(y[i]) > std::fabs(y[best])) best = i;
+    return best;
+}
+
+TEST(BBDDelayLine, DirectGainIsTheSameForEveryStageCountAndRate) {
+    for (double rate : {44100.0, 48000.0, 96000.0}) {
+        EXPECT_FLOAT_EQ(preparedLine<128>(rate)->directGain, -2.6070452f) << rate;
+        EXPECT_FLOAT_EQ(preparedLine<4096>(rate)->directGain, -2.6070452f) << rate;
+    }
+    BBDDelayLine<256> fresh;  // before prepare
+    EXPECT_EQ(fresh.directGain, 1.f);
+    EXPECT_EQ(fresh.inputBank, nullptr);
+}
+
+TEST(BBDDelayLine, DelayWithoutAFinitePositivePeriodRunsOneTickASample) {
+    auto line = preparedLine<512>();
+    const float T = line->samplePeriod;
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float d : {0.f, -0.01f, inf, -inf, std::numeric_limits<float>::quiet_NaN()}) {
+        line->setDelay(d);
+        EXPECT_EQ(line->tickPeriod, T) << d;
+    }
+    line->setDelay(0.01f);
+    EXPECT_EQ(line->tickPeriod, 1.f / (1024.f / 0.01f));
+    // Shorter than 2N / (4096 fs): the floor of one 4096th of a sample period.
+    line->setDelay(1024.f / (4096.f * 48000.f) * 0.5f);
+    EXPECT_EQ(line->tickPeriod, T * 0.000244140625f);
+}
+
+TEST(BBDDelayLine, OneTickASampleReadsABucket2NMinus1SamplesAfterItsWrite) {
+    // Untuned banks: zero poles and gains, tick gains of 1 turned by rotations of angle 0; the input
+    // bank's state is the last input, which a write tick (even samples) stores four times over.
+    auto line = preparedLine<128>();
+    line->setDelay(0.f);
+    const auto y = impulseResponse(*line, 600, 1);
+    for (int i = 0; i < 2 * 128 + 1; ++i) ASSERT_EQ(y[i], 0.f) << i;
+    EXPECT_NEAR(y[2 * 128 + 1], 4.f * (4.f - 2.6070452f), 1e-3f);
+    EXPECT_EQ(line->bucketIndex, (600u / 2) % 128);
+}
+
+TEST(BBDDelayLine, BucketIndexWrapsOnTheWriteTick) {
+    auto line = preparedLine<128>();
+    line->setDelay(0.f);
+    for (int i = 0; i < 2 * 127 + 1; ++i) line->process(0.f);  // 128 writes, 127 reads
+    EXPECT_EQ(line->bucketIndex, 0u);
+    EXPECT_FALSE(line->writeTickNext);
+}
+
+TEST(BBDDelayLine, ConstantBucketsGiveTheDirectTermAlone) {
+    auto line = preparedLine<256>();
+    line->setFilterFreq(8000.f);
+    line->setDelay(0.004f);
+    for (float& b : line->buckets) b = 0.3f;
+    line->lastBucketValue = 0.3f;
+    line->inputBank->state = {};  // nothing new reaches the buckets
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(line->process(0.f), line->directGain * 0.3f) << i;
+}
+
+TEST(BBDDelayLine, RetuningAtTickTimeZeroStartsFromTheBaseGains) {
+    auto line = preparedLine<1024>();
+    line->setFilterFreq(12000.f);
+    const auto& in = *line->inputBank;
+    const auto& out = *line->outputBank;
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(lane(in.tickGain.re, k), lane(in.baseGain.re, k));
+        EXPECT_EQ(lane(in.tickGain.im, k), lane(in.baseGain.im, k));
+        const Complex4 z = out.baseGain * out.discretePoles;
+        EXPECT_NEAR(lane(out.tickGain.re, k), lane(z.re, k), 1e-5f * std::fabs(lane(z.re, k)) + 1e-6f);
+        EXPECT_NEAR(lane(out.tickGain.im, k), lane(z.im, k), 1e-5f * std::fabs(lane(z.im, k)) + 1e-6f);
+        // The discrete poles lie inside the unit circle, their angles those of exp(factor p T).
+        const float r = std::hypot(lane(in.discretePoles.re, k), lane(in.discretePoles.im, k));
+        EXPECT_LT(r, 1.f);
+        EXPECT_NEAR(lane(in.poleAngles, k),
+                    std::atan2(lane(in.discretePoles.im, k), lane(in.discretePoles.re, k)), 1e-6f);
+    }
+}
+
+TEST(BBDDelayLine, RotationIsTheUnitPhasorOfAngleTimesStep) {
+    // The rational sine and cosine after reduction to [-pi, pi], close to the library functions.
+    for (float theta : {0.f, 0.3f, -1.2f, 3.f, 7.5f, -20.f}) {
+        const Complex4 r = kestdsp::bbd::unitRotation(_mm_set1_ps(theta));
+        EXPECT_NEAR(lane(r.re, 0), std::cos(theta), 1e-4f) << theta;
+        EXPECT_NEAR(lane(r.im, 0), std::sin(theta), 1e-4f) << theta;
+    }
+}
+
+TEST(BBDDelayLine, TunedLineDelaysAnImpulseByTheSetTime) {
+    struct Case {
+        float delaySeconds;
+        double rate;
+    };
+    for (auto c : {Case{0.005f, 48000.0}, Case{0.02f, 48000.0}, Case{0.005f, 96000.0}}) {
+        auto line = preparedLine<512>(c.rate);
+        line->setFilterFreq(10000.f);
+        line->setDelay(c.delaySeconds);
+        const auto y = impulseResponse(*line, static_cast<int>(0.05 * c.rate));
+        const double expected = c.delaySeconds * c.rate;
+        EXPECT_NEAR(static_cast<double>(peak(y)), expected, 0.1 * expected + 4) << c.delaySeconds;
+        for (float v : y) ASSERT_TRUE(std::isfinite(v));
+    }
+}
+
+TEST(BBDDelayLine, ClockPhaseCarriesAcrossSamples) {
+    auto line = preparedLine<256>();
+    line->setFilterFreq(10000.f);
+    line->setDelay(256.f * 2.f / 48000.f * 0.4f);  // 2.5 ticks a sample
+    for (int i = 0; i < 4; ++i) {
+        line->process(0.f);
+        EXPECT_GE(line->tickTime, 0.f);
+        EXPECT_LT(line->tickTime, line->tickPeriod);
+    }
+    EXPECT_EQ(line->bucketIndex, 5u);  // ten ticks in four samples: five writes
+}
+
+// Everything but the library's complex exponentials is the same arithmetic on both targets: with the
+// banks' tuning written directly, a swept delay gives the same bits everywhere.
+TEST(BBDDelayLine, SweptLineComputesTheSameBitsOnEveryTarget) {
+    auto line = preparedLine<256>();
+    auto& in = *line->inputBank;
+    auto& out = *line->outputBank;
+    in.discretePoles = {_mm_setr_ps(0.31f, 0.31f, 0.62f, 0.62f), _mm_setr_ps(-0.4f, 0.4f, -0.55f, 0.55f)};
+    out.discretePoles = {_mm_setr_ps(0.33f, 0.33f, 0.6f, 0.6f), _mm_setr_ps(-0.38f, 0.38f, -0.5f, 0.5f)};
+    in.poleAngles = _mm_setr_ps(-0.91f, 0.91f, -0.73f, 0.73f);
+    out.poleAngles = _mm_setr_ps(-0.86f, 0.86f, -0.69f, 0.69f);
+    in.tickGain = {_mm_setr_ps(0.2f, 0.2f, -0.1f, -0.1f), _mm_setr_ps(0.05f, -0.05f, 0.3f, -0.3f)};
+    out.tickGain = {_mm_setr_ps(-0.7f, -0.7f, 0.4f, 0.4f), _mm_setr_ps(0.2f, -0.2f, 0.6f, -0.6f)};
+    uint32_t state = 12345;
+    std::vector<float> y;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const float x = static_cast<float>(state >> 8) * (1.f / 16777216.f) - 0.5f;
+        const float sweep = std::fabs(static_cast<float>(i % 2000) / 1000.f - 1.f);
+        line->setDelay(0.0005f + 0.004f * sweep);
+        y.push_back(line->process(x));
+    }
+    for (float v : y) ASSERT_TRUE(std::isfinite(v));
+    EXPECT_EQ(digest(y), 0x76adba6f225ccbc5ull);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "effects/BlockRamp.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vlk::effects::core::BlockRamp;
+using vlk::effects::core::SlowLag;
+using vlk::effects::core::StepRamp;
+
+TEST(BlockRamp, SmoothedTargetRampsAQuarterOfTheWayAcrossTheBlock) {
+    BlockRamp r;
+    r.setTargetSmoothed(1.f);
+    for (int k = 0; k < 8; ++k) EXPECT_FLOAT_EQ(r.ramp[k], 0.03125f * (k + 1)) << k;
+    EXPECT_FLOAT_EQ(r.target, 0.25f);
+    EXPECT_FLOAT_EQ(r.current, 0.25f);
+    r.setTargetSmoothed(1.f);  // from 0.25 to 0.4375
+    EXPECT_FLOAT_EQ(r.ramp[0], 0.25f + 0.1875f / 8);
+    EXPECT_FLOAT_EQ(r.ramp[7], 0.4375f);
+    r.instantize();
+    for (float x : r.ramp) EXPECT_FLOAT_EQ(x, 0.4375f);
+}
+
+TEST(BlockRamp, DirectTargetRampsAllTheWay) {
+    BlockRamp r;
+    r.setTarget(0.5f);
+    r.setTarget(1.f);
+    for (int k = 0; k < 8; ++k) EXPECT_FLOAT_EQ(r.ramp[k], 0.5f + 0.5f * (k + 1) / 8) << k;
+    EXPECT_FLOAT_EQ(r.current, 1.f);
+}
+
+TEST(SlowLag, TakesTheFirstValueAtOnceThenGlides) {
+    SlowLag lag;  // 0.0001
+    lag.newValue(100.f);
+    lag.process();
+    EXPECT_FLOAT_EQ(lag.v, 100.f);
+    lag.newValue(200.f);
+    lag.process();
+    EXPECT_FLOAT_EQ(lag.v, 100.01f);
+    lag.instantize();
+    EXPECT_FLOAT_EQ(lag.v, 200.f);
+}
+
+TEST(StepRamp, ReadsThePreviousTargetThenStepsToTheNewOne) {
+    StepRamp r;  // one eighth per sample
+    r.newValue(1.f);
+    EXPECT_FLOAT_EQ(r.value, 1.f);  // the first value is taken at once
+    EXPECT_FLOAT_EQ(r.step, 0.f);
+    r.newValue(2.f);
+    float seen[8];
+    for (float& s : seen) {
+        s = r.value;
+        r.advance();
+    }
+    EXPECT_FLOAT_EQ(seen[0], 1.f);
+    EXPECT_FLOAT_EQ(seen[7], 1.875f);
+    EXPECT_FLOAT_EQ(r.value, 2.f);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "dsp/effects/BrevoVLKFXAdapter.h"
+
+#include <gtest/gtest.h>
+
+#include "EffectTestSupport.h"
+#include "effects/EffectTemplateBase.h"
+#include "effects/ParamRecords.h"
+
+namespace {
+
+using vlk::basic_blocks::params::ParamMetaData;
+using namespace vlk::effects::core;
+
+// A core whose records disagree with the engine in chosen ways.
+class ProbeCore : public EffectTemplateBase<brevo::vlkfx::BrevoFXConfig> {
+  public:
+    static constexpr int numParams = 5;
+    static constexpr const char* effectName = "probe";
+    using EffectTemplateBase::EffectTemplateBase;
+
+    ParamMetaData paramAt(int i) const {
+        switch (i) {
+            case 0:
+                return linearFloat("Level", -1.f, 2.f, 0.7f, "%");
+            case 1: {
+                ParamMetaData m;
+                m.valueKind = ParamMetaData::NONE;
+                return m;
+            }
+            case 2: {
+                auto m = choiceInt("Shape", {"a", "b", "c", "d", "e", "f"}, 2);
+                m.minValue = 0.9f;
+                m.maxValue = 5.7f;
+                return m;
+            }
+            case 3: {
+                ParamMetaData m;  // no text conversion, and it claims sync
+                m.name = "Amount";
+                m.canTemposync = true;
+                m.defaultValue = 0.25f;
+                return m;
+            }
+            default:
+                return linearFloat("", 0.f, 1.f, 0.f, "");
+        }
+    }
+    void initialize() { ++initialized; }
+    void processBlock(float*, float*) {}
+    int ringoutBlocks() const { return 77; }
+    int initialized = 0;
+};
+
+using Probe = brevo::vlkfx::BrevoVLKFXBase<ProbeCore>;
+
+struct AdapterRig {
+    BrevoStorage storage{brevotest::testConfig()};
+    FxStorage& slot{storage.getPatch().fx_slots[0]};
+    std::vector<pdata> values = std::vector<pdata>(storage.getPatch().parameter_list.size() + 1);
+    Probe fx{&storage, &slot, values.data()};
+    AdapterRig() {
+        slot.type.value.i = 2;
+        slot.p[0].set_type(ctl_percent);
+        slot.p[1].set_type(ctl_none);
+        slot.p[1].set_name("Keep");
+        slot.p[2].set_type(ctl_reverb_shape);
+        slot.p[3].set_type(ctl_percent);
+        slot.p[4].set_type(ctl_percent);
+        slot.p[4].set_name("Old");
+    }
+};
+
+TEST(BrevoVLKFXAdapter, ReportsEachDisagreementAsOneLineAndKeepsTheEngineRange) {
+    AdapterRig rig;
+    testing::internal::CaptureStdout();
+    rig.fx.configureControlsFromFXMetadata();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string at = " brevoqz_rack/src/common/dsp/effects/BrevoVLKFXAdapter.h:224\n";
+    const std::string expected =
+        "Metadata Mismatch (fx=Reverb 1 attr=Minimum Values): param[0]='Level'; param metadata value=-1 "
+        "brevo value=0" +
+        at +
+        "Metadata Mismatch (fx=Reverb 1 attr=Maximum Values): param[0]='Level'; param metadata value=2 brevo "
+        "value=1" +
+        at +
+        "Metadata Mismatch (fx=Reverb 1 attr=Maximum Values): param[2]='Shape'; param metadata value=5 brevo "
+        "value=3" +
+        at +
+        "Metadata Mismatch (fx=Reverb 1 attr=Can Temposync): param[3]='Amount'; param metadata value=1 brevo "
+        "value=0" +
+        at +
+        "Metadata Mismatch (fx=Reverb 1 attr=Supports string value): param[3]='Amount'; param metadata "
+        "value=0 brevo value=1" +
+        at + "\n\n----- 4 Old\n";
+    EXPECT_EQ(out, expected);
+
+    auto& p = rig.slot.p;
+    EXPECT_FLOAT_EQ(p[0].min_value.f, 0.f);
+    EXPECT_FLOAT_EQ(p[0].max_value.f, 1.f);
+    EXPECT_FLOAT_EQ(p[0].default_value.f, 0.7f);
+    EXPECT_STREQ(p[0].get_name(), "Level");
+    ASSERT_TRUE(p[0].metadata.has_value());
+    EXPECT_EQ(p[0].metadata->unit, "%");
+    // A typeless slot with a typeless record is left alone.
+    EXPECT_STREQ(p[1].get_name(), "Keep");
+    EXPECT_FALSE(p[1].metadata.has_value());
+    // Integer records never set the default.
+    EXPECT_EQ(p[2].default_value.i, 0);
+    // An unnamed record empties the name.
+    EXPECT_STREQ(p[4].get_name(), "");
+}
+
+TEST(BrevoVLKFXAdapter, InitCopiesAllTwelveSlotValuesThenInitialises) {
+    AdapterRig rig;
+    for (int i = 0; i < 12; ++i) rig.slot.p[i].value.i = 1000 + i;
+    rig.fx.init();
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(*rig.fx.param_int[i], 1000 + i);
+    EXPECT_EQ(rig.fx.initialized, 1);
+    rig.fx.suspend();
+    rig.fx.sampleRateReset();
+    EXPECT_EQ(rig.fx.initialized, 3);
+    EXPECT_EQ(rig.fx.get_ringout_decay(), 77);
+    EXPECT_STREQ(rig.fx.get_effectname(), "probe");
+}
+
+TEST(BrevoVLKFXAdapter, FamilyDefaultsWriteFloatsAndRoundedIntegersOnly) {
+    AdapterRig rig;
+    rig.slot.p[1].value.i = 55;
+    rig.fx.init_default_values();
+    EXPECT_FLOAT_EQ(rig.slot.p[0].value.f, 0.7f);
+    EXPECT_EQ(rig.slot.p[1].value.i, 55);
+    EXPECT_EQ(rig.slot.p[2].value.i, 2);
+    EXPECT_FLOAT_EQ(rig.slot.p[3].value.f, 0.25f);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "dsp/effects/Effect.h"
+
+#include <cstring>
+#include <typeinfo>
+
+#include <gtest/gtest.h>
+
+#include "EffectTestSupport.h"
+#include "dsp/effects/BBDEnsembleEffect.h"
+#include "dsp/effects/ChorusEffect.h"
+#include "dsp/effects/DelayEffect.h"
+#include "dsp/effects/FlangerEffect.h"
+#include "dsp/effects/PhaserEffect.h"
+#include "dsp/effects/Reverb1Effect.h"
+#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/TarrowEffect.h"
+
+namespace {
+
+using effecttest::EffectRig;
+
+TEST(SpawnEffect, BuildsTheClassOfEveryTypeAndNothingElse) {
+    BrevoStorage storage(brevotest::testConfig());
+    FxStorage& slot = storage.getPatch().fx_slots[0];
+    std::vector<pdata> values(storage.getPatch().parameter_list.size() + 1);
+    const std::type_info* expected[30] = {nullptr,
+                                          &typeid(DelayEffect),
+                                          &typeid(Reverb1Effect),
+                                          &typeid(PhaserEffect),
+                                          &typeid(RotarySpeakerEffect),
+                                          &typeid(DistortionEffect),
+                                          &typeid(ParametricEQ3BandEffect),
+                                          &typeid(FrequencyShifterEffect),
+                                          &typeid(ConditionerEffect),
+                                          &typeid(ChorusEffect<4>),
+                                          &typeid(VocoderEffect),
+                                          &typeid(Reverb2Effect),
+                                          &typeid(FlangerEffect),
+                                          &typeid(RingModulatorEffect),
+                                          &typeid(VentoriaEffect),
+                                          &typeid(kestdsp::DravikEffect),
+                                          &typeid(GraphicEQ11BandEffect),
+                                          &typeid(ResonatorEffect),
+                                          &typeid(kestdsp::KESTEffect),
+                                          &typeid(kestdsp::ExciterEffect),
+                                          &typeid(BBDEnsembleEffect),
+                                          &typeid(PluratorEffect),
+                                          &typeid(FogwenEffect),
+                                          &typeid(kestdsp::TapeEffect),
+                                          &typeid(BramblorEffect),
+                                          &typeid(WaveShaperEffect),
+                                          &typeid(MSToolEffect),
+                                          &typeid(kestdsp::SpringReverbEffect),
+                                          &typeid(TarrowEffect),
+                                          &typeid(AudioInputEffect)};
+    for (int type = 1; type < 30; ++type) {
+        std::unique_ptr<Effect> fx{spawn_effect(type, &storage, &slot, values.data())};
+        ASSERT_NE(fx, nullptr) << type;
+        EXPECT_EQ(typeid(*fx), *expected[type]) << type;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(fx.get()) % 16, 0u) << type;
+        EXPECT_EQ(fx->storage, &storage);
+        EXPECT_EQ(fx->fx_storage, &slot);
+        EXPECT_EQ(fx->ringout_counter, 10000000);
+        EXPECT_FALSE(fx->controls_changed);
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(fx->param_float[i], &values[slot.p[i].id].f);
+            EXPECT_EQ(fx->param_int[i], &values[slot.p[i].id].i);
+        }
+    }
+    for (int type : {0, 30, -1, 1000})
+        EXPECT_EQ(spawn_effect(type, &storage, &slot, values.data()), nullptr) << type;
+}
+
+TEST(SpawnEffect, EffectsWithoutValuesStillSetUpTheirSlot) {
+    // The patch's control refresh builds every type this way: no values, only control types.
+    BrevoStorage storage(brevotest::testConfig());
+    FxStorage& slot = storage.getPatch().fx_slots[0];
+    for (int type = 1; type < 30; ++type) {
+        slot.type.value.i = type;
+        std::unique_ptr<Effect> fx{spawn_effect(type, &storage, &slot, nullptr)};
+        ASSERT_NE(fx, nullptr);
+        EXPECT_EQ(fx->param_values, nullptr);
+        testing::internal::CaptureStdout();
+        fx->init_ctrltypes();
+        fx->handleStreamingMismatches(10, 24);
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+TEST(SpawnEffect, TheBaseControlTypesClearEverySlotParameter) {
+    EffectRig rig(9);
+    for (int i = 8; i < 12; ++i) {
+        EXPECT_EQ(rig.p(i).ctrltype, ctl_none) << i;
+        EXPECT_TRUE(rig.p(i).enabled) << i;
+    }
+}
+
+// An effect that counts what process_ringout runs.
+class CountingEffect : public Effect {
+  public:
+    CountingEffect(BrevoStorage* s, FxStorage* f, int decay) : Effect(s, f, nullptr), decay(decay) {}
+    int get_ringout_decay() override { return decay; }
+    void process(float* l, float*) override {
+        ++processed;
+        l[0] = 1.f;
+    }
+    void process_only_control() override { ++controlOnly; }
+    int decay, processed = 0, controlOnly = 0;
+};
+
+TEST(EffectRingout, NegativeDecayProcessesEveryBlock) {
+    BrevoStorage storage(brevotest::testConfig());
+    CountingEffect fx(&storage, &storage.getPatch().fx_slots[0], -1);
+    float l[8]{}, r[8]{};
+    for (int k = 0; k < 5; ++k) EXPECT_TRUE(fx.process_ringout(l, r, false));
+    EXPECT_EQ(fx.processed, 5);
+    EXPECT_EQ(fx.controlOnly, 0);
+}
+
+TEST(EffectRingout, StopsFromTheDecayThBlockWithoutInput) {
+    BrevoStorage storage(brevotest::testConfig());
+    CountingEffect fx(&storage, &storage.getPatch().fx_slots[0], 3);
+    float l[8]{}, r[8]{};
+    // Never fed: the counter starts far past any decay.
+    EXPECT_FALSE(fx.process_ringout(l, r, false));
+    EXPECT_EQ(fx.ringout_counter, 10000001);
+    EXPECT_EQ(fx.controlOnly, 1);
+
+    EXPECT_TRUE(fx.process_ringout(l, r, true));
+    EXPECT_EQ(fx.ringout_counter, 0);
+    EXPECT_TRUE(fx.process_ringout(l, r, false));  // counter 1
+    EXPECT_TRUE(fx.process_ringout(l, r, false));  // counter 2
+    l[0] = 0.f;
+    EXPECT_FALSE(fx.process_ringout(l, r, false));  // counter 3: control only, block untouched
+    EXPECT_EQ(l[0], 0.f);
+    EXPECT_EQ(fx.processed, 3);
+    EXPECT_EQ(fx.controlOnly, 2);
+    EXPECT_TRUE(fx.process_ringout(l, r, true));
+}
+
+TEST(EffectRingout, ZeroDecayStillProcessesBlocksWithInput) {
+    BrevoStorage storage(brevotest::testConfig());
+    CountingEffect fx(&storage, &storage.getPatch().fx_slots[0], 0);
+    float l[8]{}, r[8]{};
+    EXPECT_TRUE(fx.process_ringout(l, r, true));
+    EXPECT_FALSE(fx.process_ringout(l, r, false));
+}
+
+TEST(EffectTypeNames, LongAndShortNamesDifferWhereTheyShould) {
+    struct Case {
+        int type;
+        const char *name, *shortName;
+    };
+    for (auto c : {Case{0, "Off", "Off"}, Case{4, "Rotary Speaker", "Rotary"},
+                   Case{7, "Frequency Shifter", "Freq Shift"}, Case{13, "Ring Modulator", "Ring Mod"},
+                   Case{28, "Tarrow", "Tarrow"}, Case{29, "Audio Input", "Audio In"}}) {
+        EXPECT_STREQ(fx_type_names[c.type], c.name);
+        EXPECT_STREQ(fx_type_shortnames[c.type], c.shortName);
+    }
+}
+
+TEST(EffectNames, TemplateEffectsNameThemselves) {
+    struct Case {
+        int type;
+        const char* name;
+    };
+    for (auto c :
+         {Case{1, "delay"}, Case{3, "phaser"}, Case{9, "chorus"}, Case{12, "flanger"}, Case{28, "tarrow"}}) {
+        EffectRig rig(c.type, false);
+        EXPECT_STREQ(rig.fx->get_effectname(), c.name);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#pragma once
+// An effect on slot 0 of a fresh storage at 48 kHz, set up as the FX modules do (init, control types,
+// defaults) with the value array refreshed from the slot before every block.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BrevoPatch.h"
+#include "BrevoStorage.h"
+#include "StorageTestSupport.h"
+#include "dsp/effects/Effect.h"
+
+namespace effecttest {
+
+struct EffectRig {
+    std::unique_ptr<BrevoStorage> storage{std::make_unique<BrevoStorage>(brevotest::testConfig())};
+    FxStorage* slot{&storage->getPatch().fx_slots[0]};
+    std::vector<pdata> values;
+    std::unique_ptr<Effect> fx;
+    std::string setupOutput;  // what set-up printed
+
+    explicit EffectRig(int type, bool setUp = true) {
+        values.resize(storage->getPatch().parameter_list.size() + 1);
+        slot->type.value.i = type;
+        fx.reset(spawn_effect(type, storage.get(), slot, values.data()));
+        if (!setUp) return;
+        testing::internal::CaptureStdout();
+        fx->init();
+        fx->init_ctrltypes();
+        fx->init_default_values();
+        setupOutput = testing::internal::GetCapturedStdout();
+        refresh();
+    }
+
+    template <typename T>
+    T& as() {
+        return *dynamic_cast<T*>(fx.get());
+    }
+    Parameter& p(int i) { return slot->p[i]; }
+    void refresh() {
+        for (auto& q : slot->p) values[q.id] = q.value;
+    }
+    void set(int i, float v) {
+        slot->p[i].value.f = v;
+        refresh();
+    }
+    void setInt(int i, int v) {
+        slot->p[i].value.i = v;
+        refresh();
+    }
+    /** The tempo as the storage holds it: ratio tempo / 120 and its inverse. */
+    void setTempo(float bpm) {
+        storage->tempoSyncRatio = bpm / 120.f;
+        storage->tempoSyncRatioInv = 120.f / bpm;
+    }
+
+    /** Runs whole blocks of the given input (a multiple of 8 samples, zero-padded); returns the output. */
+    std::pair<std::vector<float>, std::vector<float>> run(std::vector<float> left, std::vector<float> right) {
+        const size_t n = (std::max(left.size(), right.size()) + 7) / 8 * 8;
+        left.resize(n, 0.f);
+        right.resize(n, 0.f);
+        for (size_t b = 0; b < n; b += 8) fx->process_ringout(&left[b], &right[b], true);
+        return {left, right};
+    }
+    /** An impulse in both channels followed by silence. */
+    std::pair<std::vector<float>, std::vector<float>> impulse(size_t samples, float level = 1.f) {
+        std::vector<float> l(samples, 0.f), r(samples, 0.f);
+        l[0] = r[0] = level;
+        return run(l, r);
+    }
+};
+
+/** Index of the sample of largest magnitude from `from` on. */
+inline size_t peakIndex(const std::vector<float>& x, size_t from = 0) {
+    size_t best = from;
+    for (size_t i = from; i < x.size(); ++i)
+        if (std::fabs(x[i]) > std::fabs(x[best])) best = i;
+    return best;
+}
+
+inline float peakLevel(const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX) {
+    float m = 0.f;
+    for (size_t i = from; i < std::min(to, x.size()); ++i) m = std::max(m, std::fabs(x[i]));
+    return m;
+}
+
+}  // namespace effecttest

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "ControlTypes.h"
+#include "ParameterTestSupport.h"
+#include "dsp/OscillatorCutFilters.h"
+
+namespace {
+
+struct CutParameters {
+    Parameter low, high;
+    CutParameters(float lowValue, float highValue) {
+        low.set_type(ctl_freq_audible_deactivatable_low);
+        high.set_type(ctl_freq_audible_deactivatable_high);
+        low.value.f = lowValue;
+        high.value.f = highValue;
+        low.deactivated = high.deactivated = false;
+    }
+};
+
+void fillBlock(float* left, float* right) {
+    for (int k = 0; k < 16; ++k) {
+        left[k] = std::sin(0.9f * static_cast<float>(k)) * 0.7f;
+        right[k] = std::cos(0.4f * static_cast<float>(k)) * 0.6f;
+    }
+}
+
+}  // namespace
+
+// Out-of-range values are held to the parameter's range; a NaN is held to the minimum rather than
+// reaching the filter state, where it would stay for good.
+TEST(OscillatorCutFilters, BlockValuesAreHeldToTheRange) {
+    auto storage = paramtest::makeStorage();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    CutParameters p(0.f, 0.f);
+    const struct {
+        float value;
+        bool toMinimum;
+    } cases[] = {{nan, true}, {-1000.f, true}, {1000.f, false}};
+    for (const auto& c : cases) {
+        OscillatorCutFilters held(storage.get()), direct(storage.get());
+        const float low = c.toMinimum ? p.low.min_value.f : p.low.max_value.f;
+        const float high = c.toMinimum ? p.high.min_value.f : p.high.max_value.f;
+        float l1[16], r1[16], l2[16], r2[16];
+        fillBlock(l1, r1);
+        fillBlock(l2, r2);
+        held.apply(p.low, c.value, p.high, c.value, l1, r1);
+        direct.apply(p.low, low, p.high, high, l2, r2);
+        for (int k = 0; k < 16; ++k) {
+            ASSERT_FALSE(std::isnan(l1[k])) << c.value << " " << k;
+            ASSERT_EQ(l1[k], l2[k]) << c.value << " " << k;
+            ASSERT_EQ(r1[k], r2[k]) << c.value << " " << k;
+        }
+    }
+}
+
+// The Sine's pair fuses each product with an input or a target into its sum; the others round
+// every operation. The same design through each gives the filter's own bits.
+TEST(OscillatorCutFilters, EachRoundingRunsItsOwnFilterStep) {
+    auto storage = paramtest::makeStorage();
+    CutParameters p(-20.f, 30.f);
+    double states[2][8];
+    for (StepRounding r : {StepRounding::Separate, StepRounding::Fused}) {
+        OscillatorCutFilters cuts(storage.get(), r);
+        cuts.start(p.low, p.high);
+        OscillatorCutFilters::Filter low = cuts.low_cut, high = cuts.high_cut;
+        float left[16], right[16], expectLeft[16], expectRight[16];
+        fillBlock(left, right);
+        fillBlock(expectLeft, expectRight);
+        cuts.apply(p.low, p.low.value.f, p.high, p.high.value.f, left, right);
+        for (int half = 0; half < 16; half += 8) {
+            for (auto* f : {&low, &high}) {
+                if (r == StepRounding::Fused)
+                    f->process_block_fused(expectLeft + half, expectRight + half);
+                else
+                    f->process_block(expectLeft + half, expectRight + half);
+            }
+        }
+        for (int k = 0; k < 16; ++k) {
+            ASSERT_EQ(left[k], expectLeft[k]) << static_cast<int>(r) << " " << k;
+            ASSERT_EQ(right[k], expectRight[k]) << static_cast<int>(r) << " " << k;
+        }
+        // The double-precision histories show the rounding where the float outputs may hide it.
+        int i = 0;
+        for (const auto& pair : {std::make_pair(&cuts.low_cut, &low), std::make_pair(&cuts.high_cut, &high)})
+            for (int c = 0; c < 2; ++c) {
+                EXPECT_EQ(pair.first->s1[c], pair.second->s1[c]);
+                EXPECT_EQ(pair.first->s2[c], pair.second->s2[c]);
+                states[static_cast<int>(r)][i++] = pair.first->s1[c];
+                states[static_cast<int>(r)][i++] = pair.first->s2[c];
+            }
+    }
+    int differing = 0;
+    for (int k = 0; k < 8; ++k) differing += states[0][k] != states[1][k];
+    EXPECT_GT(differing, 0);  // otherwise a swapped rounding would pass unseen
+}

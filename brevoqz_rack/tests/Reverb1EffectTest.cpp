@@ -1,0 +1,142 @@
+#include "dsp/effects/Reverb1Effect.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "EffectTestSupport.h"
+
+namespace {
+
+using effecttest::EffectRig;
+using effecttest::peakLevel;
+
+// First sample of the wet signal after an impulse at sample 0: pre-delay P + 1, then the shortest
+// line's floor(length / 256) + 1 (3645 + 1 at shape 0, Size 0.5).
+size_t firstNonZero(const std::vector<float>& x) {
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i] != 0.f) return i;
+    return x.size();
+}
+
+struct Reverb1Rig : EffectRig {
+    Reverb1Rig() : EffectRig(2) { set(Reverb1Effect::Mix, 1.f); }
+    Reverb1Effect& reverb() { return as<Reverb1Effect>(); }
+};
+
+TEST(Reverb1Effect, DefaultsGiveTheDocumentedLinesGainsAndRingout) {
+    Reverb1Rig rig;
+    EXPECT_EQ(rig.setupOutput, "");  // metadata and control types agree
+    rig.impulse(8);
+    auto& r = rig.reverb();
+    EXPECT_EQ(r.line_length[0], 1339934);
+    EXPECT_EQ(r.line_length[0] >> 8, 5234);
+    EXPECT_NEAR(r.line_gain[0], 0.68617f, 2e-5f);
+    EXPECT_EQ(rig.fx->get_ringout_decay(), 24851);
+    EXPECT_FLOAT_EQ(rig.p(Reverb1Effect::HighCut).value.f, 72.f);  // above the range, as stored data has it
+    EXPECT_FLOAT_EQ(rig.p(Reverb1Effect::HighCut).default_value.f, 72.f);
+    EXPECT_FALSE(rig.p(Reverb1Effect::PreDelay).enabled);
+    EXPECT_TRUE(rig.p(Reverb1Effect::DecayTime).enabled);
+    EXPECT_EQ(rig.p(11).ctrltype, ctl_none);
+}
+
+TEST(Reverb1Effect, PreDelayIsPPlusOneSamples) {
+    struct Case {
+        float preDelay;
+        bool synced;
+        float bpm;
+        size_t predelay;
+    };
+    for (auto c : {Case{-4.f, false, 120.f, 3000},  // 2^-4 s at 48 kHz
+                   Case{-4.f, true, 240.f, 1500},   // a faster tempo shortens a synced time
+                   Case{-4.f, true, 60.f, 6000},
+                   Case{0.f, false, 120.f, 32767}})  // 1 s stops at the line's length instead of wrapping
+    {
+        Reverb1Rig rig;
+        rig.setTempo(c.bpm);
+        rig.p(Reverb1Effect::PreDelay).temposync = c.synced;
+        rig.set(Reverb1Effect::PreDelay, c.preDelay);
+        auto [l, r] = rig.impulse(c.predelay + 3646 + 64);
+        EXPECT_EQ(firstNonZero(l), c.predelay + 1 + 3645 + 1) << c.preDelay << " " << c.bpm;
+    }
+}
+
+TEST(Reverb1Effect, SizeZeroMakesOneSampleLinesAtUnityGain) {
+    Reverb1Rig rig;
+    rig.set(Reverb1Effect::Size, 0.f);
+    rig.impulse(8);
+    for (int t = 0; t < 16; ++t) {
+        EXPECT_EQ(rig.reverb().line_length[t], 0);
+        EXPECT_EQ(rig.reverb().line_gain[t], 1.f);
+    }
+}
+
+TEST(Reverb1Effect, LargestShapeAndSizeStayInsideTheLines) {
+    Reverb1Rig rig;
+    rig.setInt(Reverb1Effect::RoomShape, 3);
+    rig.set(Reverb1Effect::Size, 1.f);
+    auto [l, r] = rig.impulse(48000);
+    EXPECT_EQ(rig.reverb().line_length[2] >> 8, 21184);
+    for (float x : l) ASSERT_TRUE(std::isfinite(x));
+}
+
+TEST(Reverb1Effect, ShapeChangeClearsTheLinesSizeChangeKeepsThem) {
+    float tail[2];
+    for (bool changeShape : {false, true}) {
+        Reverb1Rig rig;
+        rig.impulse(20000);
+        if (changeShape)
+            rig.setInt(Reverb1Effect::RoomShape, 1);
+        else
+            rig.set(Reverb1Effect::Size, 0.6f);
+        auto [l, r] = rig.run(std::vector<float>(8000, 0.f), std::vector<float>(8000, 0.f));
+        tail[changeShape] = peakLevel(l, 4000);
+    }
+    // Only the damping filters' last outputs survive a shape change and re-enter the empty lines.
+    EXPECT_GT(tail[0], 1e-2f);
+    EXPECT_LT(tail[1], 0.05f * tail[0]);
+}
+
+TEST(Reverb1Effect, LowCutAboveNyquistSilencesTheWetSignal) {
+    Reverb1Rig rig;
+    rig.set(Reverb1Effect::LowCut, 70.f);
+    auto [l, r] = rig.impulse(12000);
+    EXPECT_EQ(peakLevel(l), 0.f);
+    rig.p(Reverb1Effect::LowCut).deactivated = true;
+    auto [l2, r2] = rig.impulse(12000);
+    EXPECT_GT(peakLevel(l2), 1e-3f);
+}
+
+TEST(Reverb1Effect, MixGlidesFromFullyWetAfterInitialize) {
+    EffectRig rig(2);
+    rig.set(Reverb1Effect::Mix, 0.f);
+    rig.fx->init();
+    std::vector<float> ones(8, 1.f);
+    auto [l, r] = rig.run(ones, ones);
+    // The dry part is 1 - mix ramp: 0.75 target after one block, ramped from 1.
+    EXPECT_NEAR(l[7], 0.25f, 1e-6f);
+    EXPECT_NEAR(l[0], 0.25f / 8, 1e-6f);
+}
+
+TEST(Reverb1Effect, StreamingRevisionsUpTo15ClearTheCutFlags) {
+    for (int revision : {15, 16}) {
+        EffectRig rig(2);
+        rig.p(Reverb1Effect::LowCut).deactivated = rig.p(Reverb1Effect::HighCut).deactivated = true;
+        rig.fx->handleStreamingMismatches(revision, 24);
+        EXPECT_EQ(rig.p(Reverb1Effect::LowCut).deactivated, revision > 15);
+        EXPECT_EQ(rig.p(Reverb1Effect::HighCut).deactivated, revision > 15);
+    }
+}
+
+TEST(Reverb1Effect, ParamAtNamesUnknownNumbersAndGroupsEndAtFour) {
+    EffectRig rig(2);
+    auto& r = rig.as<Reverb1Effect>();
+    EXPECT_EQ(r.paramAt(11).name, "Unknown 11");
+    EXPECT_EQ(r.paramAt(-3).name, "Unknown -3");
+    EXPECT_STREQ(r.group_label(2), "EQ");
+    EXPECT_EQ(r.group_label_ypos(3), 25);
+    EXPECT_EQ(r.group_label(4), nullptr);
+    EXPECT_EQ(r.group_label_ypos(4), 0);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Cost per host sample of Quillow at 48000 Hz in each of its activities, and its memory.
+#include "plugin.hpp"
+#include "recorders/Quillow.hpp"
+#include "recorders/RecordingAnalysis.hpp"
+
+#include <zazivi/testing/ModuleFixture.hpp>
+
+#include <benchmark/benchmark.h>
+
+using zazivi::testing::ModuleFixture;
+using zazivi::testing::PluginFixture;
+
+namespace {
+
+constexpr int BLOCK = 256;
+
+enum QuillowActivity { IDLE = 0, RECORDING = 1, PLAYING_SMOOTHED = 2, PUNCHING = 3 };
+
+void press(ModuleFixture& f, int param) {
+    f.setParam(param, 1.f);
+    f.run(1);
+    f.setParam(param, 0.f);
+    f.run(1);
+}
+
+void BM_Quillow(benchmark::State& state) {
+    PluginFixture plugin;
+    ModuleFixture f(plugin.model("Quillow"));
+    f.as<Quillow>().fileThread.stop();
+    f.setInput(Quillow::CV_INPUT, 2.f);
+    f.setParam(Quillow::TIME_PARAM, 0.f);
+    f.run(1);
+    const auto activity = static_cast<QuillowActivity>(state.range(0));
+    if (activity != IDLE) {
+        press(f, Quillow::RECORD_PARAM);
+        if (activity != RECORDING) {
+            f.run(48000 * 4);  // a 4 s take
+            press(f, Quillow::RECORD_PARAM);
+            f.setParam(Quillow::SMOOTH_PARAM, 0.5f);  // 125 ms
+            f.run(48000);
+        }
+        if (activity == PUNCHING) {
+            f.as<Quillow>().recordButtons = 1;  // punch while held
+            f.setParam(Quillow::PUNCH_PARAM, 1.f);
+            f.run(64);
+        }
+    }
+    for (auto _ : state) {
+        // A recording stops at 3 minutes: start again before it would.
+        if (activity == RECORDING && f.as<Quillow>().engine.state() != shapes::Q_RECORDING)
+            press(f, Quillow::RECORD_PARAM);
+        f.run(BLOCK);
+    }
+    state.SetItemsProcessed(state.iterations() * BLOCK);
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * BLOCK,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+
+// Four takes of 180,000 floats, the smoother's two prefix sums of 180,001 doubles, the slot and
+// block flags, and the module object with its frames.
+void BM_QuillowInstanceBytes(benchmark::State& state) {
+    double bytes = 0.0;
+    for (auto _ : state) {
+        bytes = static_cast<double>(sizeof(Quillow)) +
+                4.0 * (sizeof(shapes::Take) + shapes::kTakeCapacity * 4.0) +
+                2.0 * (shapes::kTakeCapacity + 1) * 8.0 + shapes::kTakeCapacity +
+                shapes::QuillowEngine::kUndoBlocks;
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes_per_instance"] = bytes;
+    state.counters["module_object_bytes"] = static_cast<double>(sizeof(Quillow));
+}
+
+// Mimoran's worker-side analysis of a full log: 1024 onsets of a swung 4-step pattern.
+void BM_AnalyzeFullLog(benchmark::State& state) {
+    shapes::EventLog log;
+    double t = 0.0;
+    for (int i = 0; i < shapes::kMaxEvents; ++i) {
+        log.times[i] = t;
+        log.values[i] = static_cast<float>(i % 4);
+        t += i % 2 ? 0.10 : 0.15;
+    }
+    log.count = shapes::kMaxEvents;
+    shapes::Analysis analysis;
+    for (auto _ : state) {
+        shapes::analyze(log, t, analysis);
+        benchmark::DoNotOptimize(analysis.status);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_AnalyzeFullLog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quillow)->DenseRange(IDLE, PUNCHING);
+BENCHMARK(BM_QuillowInstanceBytes);

@@ -1,0 +1,96 @@
+#pragma once
+// Durrak's core: a nonlinear two-integrator state-variable filter solved by two passes of
+// secant-gain linearisation, run at 2x or 4x on a linearly interpolated input, brought back by FIR
+// decimators, mixed into the chosen mode, DC-blocked, amp-driven and soft-clipped.
+#include <array>
+#include <cstdint>
+
+namespace durrak {
+
+extern const std::array<float, 9> kDecim9Taps;
+extern const std::array<float, 13> kDecim13Taps;
+
+/** Rational tanh approximation: T(3) = 1. */
+inline float T(float x) {
+    return x * (x * x + 27.f) / (9.f * x * x + 27.f);
+}
+
+/** The asymmetric stage saturator: 1 on the positive side, 0.93 on the negative, slope 0.05 beyond. */
+float saturate(float x);
+/** saturate(x) / x, evaluated without dividing by x where it could be 0. */
+float secantGain(float x);
+/** State limiter: identity up to 3.4, then approaching 4. */
+float limitState(float s);
+
+struct Outputs3 {
+    float low, band, high;
+};
+
+struct DurrakFilter {
+    float limit = 0.f;  // New voicing's resonance limiter, 0..1
+    float band = 0.f;
+    float low = 0.f;
+    float gainBand = 1.f;
+    float gainLow = 1.f;
+    float bias = 0.f;
+    float leak = 0.f;
+
+    /** The Classic step. */
+    Outputs3 processG(float xi, float g, float res);
+    /** The New step. */
+    Outputs3 processNew(float xi, float g, float res);
+
+  private:
+    void updateStates(float b, float l, float u);
+};
+
+/** A ring of N floats pushed newest-first. */
+template <int N>
+struct DecimRing {
+    std::array<float, N> ring{};
+    int32_t pos = 0;
+    void push(float v) {
+        pos = pos == 0 ? N - 1 : pos - 1;
+        ring[pos] = v;
+    }
+    float evaluate(const std::array<float, N>& taps) const {
+        float sum = 0.f;
+        for (int k = 0; k < N; ++k) sum += taps[k] * ring[(pos + k) % N];
+        return sum;
+    }
+    void clear() {
+        ring.fill(0.f);
+        pos = 0;
+    }
+};
+
+struct Side : DurrakFilter {
+    float lastIn = 0.f;
+    float dcState = 0.f;
+    float dcCoef = 0.001f;
+    DecimRing<13> lp13, bp13, hp13;
+    DecimRing<9> lp9, bp9, hp9;
+    float ampTarget = 1.f;
+    float ampLevel = 1.f;
+    float ampCoef = 1.f;
+    bool ampActive = false;
+    float ampSat = 8.652153f;
+
+    void clearState();
+};
+
+struct TapMix {
+    int32_t fromTap = 0;
+    int32_t toTap = 0;
+    float fade = 1.f;
+    bool instant = false;
+};
+
+template <bool New>
+float processSide(Side& side, int oversample, float in, float g, float res, float drive, float outGain,
+                  float finalGain, const TapMix& mix);
+
+extern template float processSide<true>(Side&, int, float, float, float, float, float, float, const TapMix&);
+extern template float processSide<false>(Side&, int, float, float, float, float, float, float, const TapMix&);
+
+}  // namespace durrak

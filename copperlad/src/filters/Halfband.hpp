@@ -1,0 +1,84 @@
+#pragma once
+// Polyphase halfband stages for 2x up- and down-sampling: only the nonzero even taps are
+// multiplied, the centre tap is a delayed, scaled sample.
+#include <array>
+#include <cstring>
+
+namespace copperlad {
+
+extern const std::array<float, 47> kHalfbandTaps;
+extern const std::array<float, 15> kHalfbandTapsInner;
+
+/** The nonzero even taps h[0], h[2], ... and the centre weight of one table. */
+template <int M>
+struct HalfbandKernel {
+    std::array<float, M> even;
+    float centre;
+};
+
+extern const HalfbandKernel<24> kOuterKernel;
+extern const HalfbandKernel<8> kInnerKernel;
+
+/** A ring of the last M values kept twice over, so the newest M are always contiguous. */
+template <int M>
+class HalfbandRing {
+  public:
+    void push(float x) {
+        pos_ = pos_ == 0 ? M - 1 : pos_ - 1;
+        data_[pos_] = x;
+        data_[pos_ + M] = x;
+    }
+    /** The value j samples back (0 = newest). */
+    float back(int j) const { return data_[pos_ + j]; }
+    void clear() {
+        data_.fill(0.f);
+        pos_ = 0;
+    }
+
+  private:
+    std::array<float, 2 * M> data_{};
+    int pos_ = 0;
+};
+
+template <int M>
+float halfbandSum(const HalfbandKernel<M>& k, const HalfbandRing<M>& ring) {
+    float sum = 0.f;
+    for (int j = 0; j < M; ++j) sum += k.even[j] * ring.back(j);
+    return sum;
+}
+
+template <int M>
+class HalfbandUp {
+  public:
+    /** Two output samples for one input; `upGain` is twice the centre tap. */
+    void process(const HalfbandKernel<M>& k, float upCentre, float x, float& first, float& second) {
+        ring_.push(x);
+        first = 2.f * halfbandSum(k, ring_);
+        second = upCentre * ring_.back(M / 2 - 1);
+    }
+    void clear() { ring_.clear(); }
+
+  private:
+    HalfbandRing<M> ring_;
+};
+
+template <int M>
+class HalfbandDown {
+  public:
+    /** One output for the two higher-rate samples a (first) and b (second). */
+    float process(const HalfbandKernel<M>& k, float a, float b) {
+        ringB_.push(b);
+        ringA_.push(a);
+        return halfbandSum(k, ringB_) + k.centre * ringA_.back(M / 2 - 1);
+    }
+    void clear() {
+        ringA_.clear();
+        ringB_.clear();
+    }
+
+  private:
+    HalfbandRing<M> ringB_;
+    HalfbandRing<M / 2> ringA_;
+};
+
+}  // namespace copperlad

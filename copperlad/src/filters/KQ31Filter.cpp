@@ -1,0 +1,366 @@
+#include "filters/KQ31Filter.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace rack;
+
+namespace {
+
+constexpr float kVoltsToCore = 0.05023772f;
+constexpr float kCoreToVolts = 19.90536f;
+// Menu item i selects filterMode kRevisionIndex[i]; the mapping is its own inverse.
+constexpr int32_t kRevisionIndex[4] = {2, 3, 0, 1};
+
+bool finiteState(float v) {
+    return std::isfinite(v);
+}
+
+}  // namespace
+
+void KQ31Filter::VoiceBlock::clearState() {
+    for (kq31::KQ31Filter* s : {&leftLp, &leftHp, &rightLp, &rightHp}) s->clear();
+    left.clear();
+    right.clear();
+}
+
+KQ31Filter::KQ31Filter() {
+    config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, 0);
+    configParam(LP_CUTOFF_PARAM, 4.321928f, 14.287712f, 9.965784f, "LP cutoff", " Hz", 2.f);
+    configParam(LP_RESONANCE_PARAM, 0.f, 1.f, 0.85f, "LP resonance", "%", 0.f, 100.f);
+    configParam(HP_CUTOFF_PARAM, 4.321928f, 14.287712f, 7.643856f, "HP cutoff", " Hz", 2.f);
+    configParam(HP_RESONANCE_PARAM, 0.f, 1.f, 0.6f, "HP resonance", "%", 0.f, 100.f);
+    configParam(DRIVE_PARAM, 1.f, 8.f, 3.f, "Drive", "x");
+    configParam(LP_CV_PARAM, -1.f, 1.f, 1.f, "LP cutoff CV", "x");
+    configParam(HP_CV_PARAM, -1.f, 1.f, 1.f, "HP cutoff CV", "x");
+    configParam(TOTAL_CV_PARAM, -1.f, 1.f, 1.f, "Total cutoff CV (both filters)", "x");
+    configParam(TOTAL_PARAM, -5.f, 5.f, 0.f, "Total", " oct");
+    configParam(DRIVE_CV_PARAM, -1.f, 1.f, 1.f, "Drive CV", "x");
+    configInput(AUDIO_L_INPUT, "Audio L");
+    configInput(AUDIO_R_INPUT, "Audio R");
+    configInput(LP_CV_INPUT, "LP cutoff CV");
+    configInput(HP_CV_INPUT, "HP cutoff CV");
+    configInput(TOTAL_CV_INPUT, "Total cutoff CV (sweeps both filters)");
+    configInput(DRIVE_CV_INPUT, "Drive CV");
+    configOutput(AUDIO_L_OUTPUT, "Audio L");
+    configOutput(AUDIO_R_OUTPUT, "Audio R");
+    configBypass(AUDIO_L_INPUT, AUDIO_L_OUTPUT);
+    configBypass(AUDIO_R_INPUT, AUDIO_R_OUTPUT);
+}
+
+float KQ31Filter::cv(int input, int voice) const {
+    const Input& in = inputs[input];
+    if (voice >= engine::PORT_MAX_CHANNELS && !in.isMonophonic()) return 0.f;
+    return in.getPolyVoltage(voice);
+}
+
+void KQ31Filter::setCoreOversampling(VoiceBlock& v) {
+    for (kq31::SoftCore* core : {&v.left, &v.right}) {
+        core->voicing.oversampling = oversampling_;
+        core->updateCoefs();
+        // At 4x and 8x the soft limit runs inside the core, on volts.
+        const bool inside = oversampling_ == 4 || oversampling_ == 8;
+        core->clipInside = inside;
+        core->clipScale = inside ? kCoreToVolts : 1.f;
+        core->clipScaleInv = 1.f / core->clipScale;
+        core->clipThreshold = 8.f / core->clipScale;
+        core->clearOversampling();
+    }
+    if (v.ranCurrent) v.snapPending = true;
+}
+
+void KQ31Filter::bringIntoUse(VoiceBlock& v) {
+    v.clearState();
+    if (v.left.voicing.oversampling != oversampling_) setCoreOversampling(v);
+}
+
+void KQ31Filter::process(const ProcessArgs& args) {
+    (void)args;
+    const int n = std::clamp(
+        std::max(inputs[AUDIO_L_INPUT].getChannels(), inputs[AUDIO_R_INPUT].getChannels()), 1, kMaxVoices);
+    const int32_t mode = filterMode.load(std::memory_order_relaxed);
+    const uint8_t limit = limitResonanceOption.load(std::memory_order_relaxed);
+    const int32_t q = quality.load(std::memory_order_relaxed);
+    const bool voicesAdded = n > activeVoices_;
+    for (int i = activeVoices_; i < n; ++i) bringIntoUse(voices_[i]);
+    activeVoices_ = n;
+    outputs[AUDIO_L_OUTPUT].setChannels(n);
+    outputs[AUDIO_R_OUTPUT].setChannels(n);
+
+    const bool current = !classic(mode);
+    if ((voicesAdded && current) || limit != seenLimit_ || mode != seenMode_ ||
+        (current && q != seenQuality_) || modCountdown_ + 1 >= modInterval_) {
+        modulate();
+        modCountdown_ = 0;
+    } else {
+        ++modCountdown_;
+    }
+
+    gD_.step(gDTarget_);
+    level_.step(levelTarget_);
+    clipLevel_.step(clipLevelTarget_);
+    drive_.gD = gD_.value;
+    drive_.level = level_.value;
+    drive_.clipLevel = clipLevel_.value;
+    drive_.offset = -drive_.offset;
+    drive_.revision = mode == KORG35_CLASSIC ? 1 : 0;
+
+    const bool rightPatched = inputs[AUDIO_R_INPUT].getChannels() > 0;
+    const int written = std::min(n, engine::PORT_MAX_CHANNELS);
+    float k = gD_.value * gD_.value;
+    if (k < 1.001f) k = 1.f;
+    for (int i = 0; i < n; ++i) {
+        VoiceBlock& v = voices_[i];
+        for (int s = 0; s < 4; ++s) v.smooth[s].step(v.target[s]);
+        const float gLp = v.smooth[0].value, gHp = v.smooth[1].value;
+        const float xl = cv(AUDIO_L_INPUT, i);
+        const float xr = rightPatched ? cv(AUDIO_R_INPUT, i) : 0.f;
+        float yl, yr;
+        if (!current) {
+            const float rLp = v.smooth[2].value, rHp = v.smooth[3].value;
+            const float kLp = 1.025f * rLp * (2.f - rLp);
+            const float kHp = 1.025f * rHp * (2.f - rHp);
+            yl = processSide(v.leftHp, v.leftLp, xl, gHp, gLp, kHp, kLp);
+            yr = rightPatched ? processSide(v.rightHp, v.rightLp, xr, gHp, gLp, kHp, kLp) : yl;
+        } else {
+            const float kLp = v.smooth[2].value, kHp = v.smooth[3].value;
+            auto run = [&](kq31::SoftCore& core, float x) {
+                core.setDrive(k);
+                float y = core.process(x * kVoltsToCore, gHp, kHp, gLp, kLp) * kCoreToVolts;
+                return q == 0 ? copperlad::softLimit(y) : std::clamp(y, -11.7f, 11.7f);
+            };
+            yl = run(v.left, xl);
+            yr = rightPatched ? run(v.right, xr) : yl;
+        }
+        if (i < written) {
+            outputs[AUDIO_L_OUTPUT].setVoltage(yl, i);
+            outputs[AUDIO_R_OUTPUT].setVoltage(yr, i);
+        }
+    }
+}
+
+float KQ31Filter::processSide(kq31::KQ31Filter& first, kq31::KQ31Filter& second, float x, float gHp,
+                              float gLp, float kHp, float kLp) const {
+    return kq31::processClassicSide(first, second, x, gHp, gLp, kHp, kLp, drive_);
+}
+
+void KQ31Filter::modulate() {
+    const int32_t mode = filterMode.load(std::memory_order_relaxed);
+    const uint8_t limit = limitResonanceOption.load(std::memory_order_relaxed);
+    const int32_t q = quality.load(std::memory_order_relaxed);
+    const bool current = !classic(mode);
+
+    float drive = params[DRIVE_PARAM].getValue();
+    if (inputs[DRIVE_CV_INPUT].isConnected())
+        drive += params[DRIVE_CV_PARAM].getValue() * inputs[DRIVE_CV_INPUT].getVoltage(0) * 1.4f;
+    drive = std::clamp(std::isfinite(drive) ? drive : 1.f, 1.f, 8.f);
+    const float root = std::sqrt(drive);
+    gDTarget_ = root;
+    if (mode == KORG35_CLASSIC) {
+        levelTarget_ = 1.f / root;
+        clipLevelTarget_ = 2.5f;
+    } else {
+        levelTarget_ = 0.25f / root + 0.75f;
+        clipLevelTarget_ = 1.f;
+    }
+    const float rLp = std::clamp(params[LP_RESONANCE_PARAM].getValue(), 0.f, 1.f);
+    const float rHp = std::clamp(params[HP_RESONANCE_PARAM].getValue(), 0.f, 1.f);
+
+    seenLimit_ = limit;
+    seenMode_ = mode;
+    seenQuality_ = q;
+    oversampling_ = q == 1 ? 4 : (q == 2 ? 8 : 2);
+    for (int i = 0; i < activeVoices_; ++i)
+        if (voices_[i].left.voicing.oversampling != oversampling_) {
+            // Every core carries the voicing of voice 0's left core.
+            kq31::Voicing voicing = voices_[0].left.voicing;
+            voicing.oversampling = oversampling_;
+            voices_[i].left.voicing = voicing;
+            voices_[i].right.voicing = voicing;
+            setCoreOversampling(voices_[i]);
+        }
+
+    const float top = 0.498f * sampleRate_;
+    const float total = params[TOTAL_PARAM].getValue();
+    for (int i = 0; i < activeVoices_; ++i) {
+        VoiceBlock& v = voices_[i];
+
+        bool classicFinite = true;
+        for (const kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp})
+            classicFinite = classicFinite && finiteState(s->s1) && finiteState(s->s2);
+        if (!classicFinite)
+            for (kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp}) s->clear();
+        if (!v.left.stateFinite() || !v.right.stateFinite()) {
+            v.left.clear();
+            v.right.clear();
+        }
+        if (!classic(v.lastMode)) {
+            v.left.flushDenormals();
+            v.right.flushDenormals();
+        }
+        if (classic(v.lastMode) != classic(mode)) {
+            v.clearState();
+            v.snapPending = true;
+        }
+        v.lastMode = mode;
+
+        if (current) {
+            v.ranCurrent = true;
+            const bool korg = mode == KORG35;
+            const bool limited = limit != 0;
+            if (v.coreRate != sampleRate_ || v.coreKorg != korg || v.coreLimit != limited) {
+                for (kq31::SoftCore* core : {&v.left, &v.right}) {
+                    core->sampleRate = sampleRate_;
+                    core->korg35 = korg;
+                    core->limitResonance = limited;
+                    core->dither = !limited;
+                    core->updateCoefs();
+                }
+                v.coreRate = sampleRate_;
+                v.coreKorg = korg;
+                v.coreLimit = limited;
+            }
+        }
+
+        float octaves = total;
+        if (inputs[TOTAL_CV_INPUT].isConnected())
+            octaves += params[TOTAL_CV_PARAM].getValue() * cv(TOTAL_CV_INPUT, i);
+        float lpOct = octaves + params[LP_CUTOFF_PARAM].getValue();
+        if (inputs[LP_CV_INPUT].isConnected()) lpOct += params[LP_CV_PARAM].getValue() * cv(LP_CV_INPUT, i);
+        float hpOct = octaves + params[HP_CUTOFF_PARAM].getValue();
+        if (inputs[HP_CV_INPUT].isConnected()) hpOct += params[HP_CV_PARAM].getValue() * cv(HP_CV_INPUT, i);
+        float fLp = std::exp2(lpOct), fHp = std::exp2(hpOct);
+        fLp = std::isnan(fLp) ? 1.f : std::clamp(fLp, 1.f, top);
+        fHp = std::isnan(fHp) ? 1.f : std::clamp(fHp, 1.f, top);
+
+        if (!current) {
+            const float pi = static_cast<float>(M_PI);
+            v.target = {std::tan(pi * fLp / sampleRate_), std::tan(pi * fHp / sampleRate_), rLp, rHp};
+            const int32_t law = mode == KORG35_CLASSIC ? 1 : 0;
+            for (kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp}) s->law = law;
+        } else {
+            kq31::Coefs c = v.left.mapCoefs(fLp, fHp, rLp, rHp);
+            v.target = {c.gLp, c.gHp, c.kLp, c.kHp};
+        }
+
+        if (v.snapPending || (current && v.firstTick))
+            for (int s = 0; s < 4; ++s) v.smooth[s].value = v.target[s];
+        v.snapPending = false;
+        v.firstTick = false;
+    }
+}
+
+void KQ31Filter::onSampleRateChange(const SampleRateChangeEvent& e) {
+    sampleRate_ = e.sampleRate;
+    const float c = 1.f - std::exp(-200.f / sampleRate_);
+    for (VoiceBlock& v : voices_)
+        for (Smoother& s : v.smooth) s.coefficient = c;
+    gD_.coefficient = level_.coefficient = clipLevel_.coefficient = c;
+    modInterval_ = modCountdown_ = static_cast<int32_t>(sampleRate_ * 0.0025f);
+}
+
+void KQ31Filter::onReset(const ResetEvent& e) {
+    Module::onReset(e);
+    for (VoiceBlock& v : voices_) {
+        v.clearState();
+        v.target = {0.0491f, 0.0079f, 0.25f, 0.25f};
+        for (int s = 0; s < 4; ++s) v.smooth[s].value = v.target[s];
+        v.firstTick = true;
+        v.ranCurrent = false;
+    }
+}
+
+json_t* KQ31Filter::dataToJson() {
+    json_t* root = json_object();
+    json_object_set_new(root, "_filterMode", json_integer(filterMode.load(std::memory_order_relaxed)));
+    json_object_set_new(root, "_limit",
+                        json_integer(limitResonanceOption.load(std::memory_order_relaxed) ? 1 : 0));
+    json_object_set_new(root, "_quality", json_integer(quality.load(std::memory_order_relaxed)));
+    return root;
+}
+
+void KQ31Filter::dataFromJson(json_t* root) {
+    // A patch saved before these keys existed loads as "OTA classic", limited, "Standard".
+    auto integer = [&](const char* key, json_int_t missing) {
+        const json_t* j = json_object_get(root, key);
+        return json_is_integer(j) ? json_integer_value(j) : missing;
+    };
+    const auto mode = static_cast<uint64_t>(integer("_filterMode", 0));
+    filterMode.store(mode > 3 ? 0 : static_cast<int32_t>(mode), std::memory_order_relaxed);
+    limitResonanceOption.store(integer("_limit", 1) != 0 ? 1 : 0, std::memory_order_relaxed);
+    const auto q = static_cast<uint64_t>(integer("_quality", 0));
+    quality.store(q > 2 ? 0 : static_cast<int32_t>(q), std::memory_order_relaxed);
+}
+
+struct KQ31FilterWidget : app::ModuleWidget {
+    explicit KQ31FilterWidget(KQ31Filter* module) {
+        setModule(module);
+        setPanel(window::Svg::load(asset::plugin(pluginInstance, "res/KQ31Filter.svg")));
+        const float width = box.size.x;
+        addChild(createWidget<ScrewBlack>(Vec(15.f, 0.f)));
+        addChild(createWidget<ScrewBlack>(Vec(width - 30.f, 0.f)));
+        addChild(createWidget<ScrewBlack>(Vec(15.f, 365.f)));
+        addChild(createWidget<ScrewBlack>(Vec(width - 30.f, 365.f)));
+        const float left = 34.84252f, middle = 75.f, right = 115.15748f;
+        addParam(
+            createParamCentered<RoundBigBlackKnob>(Vec(middle, 95.43307f), module, KQ31Filter::TOTAL_PARAM));
+        addParam(
+            createParamCentered<RoundBlackKnob>(Vec(left, 116.10236f), module, KQ31Filter::LP_CUTOFF_PARAM));
+        addParam(
+            createParamCentered<RoundBlackKnob>(Vec(right, 116.10236f), module, KQ31Filter::HP_CUTOFF_PARAM));
+        addParam(createParamCentered<Trimpot>(Vec(left, 150.f), module, KQ31Filter::LP_CV_PARAM));
+        addParam(createParamCentered<Trimpot>(Vec(middle, 150.f), module, KQ31Filter::TOTAL_CV_PARAM));
+        addParam(createParamCentered<Trimpot>(Vec(right, 150.f), module, KQ31Filter::HP_CV_PARAM));
+        addInput(createInputCentered<PJ301MPort>(Vec(left, 181.88976f), module, KQ31Filter::LP_CV_INPUT));
+        addInput(
+            createInputCentered<PJ301MPort>(Vec(middle, 181.88976f), module, KQ31Filter::TOTAL_CV_INPUT));
+        addInput(createInputCentered<PJ301MPort>(Vec(right, 181.88976f), module, KQ31Filter::HP_CV_INPUT));
+        addParam(createParamCentered<RoundBlackKnob>(Vec(left, 222.04724f), module,
+                                                     KQ31Filter::LP_RESONANCE_PARAM));
+        addParam(createParamCentered<RoundBlackKnob>(Vec(right, 222.04724f), module,
+                                                     KQ31Filter::HP_RESONANCE_PARAM));
+        addParam(createParamCentered<RoundBlackKnob>(Vec(left, 275.19684f), module, KQ31Filter::DRIVE_PARAM));
+        addInput(
+            createInputCentered<PJ301MPort>(Vec(middle, 275.19684f), module, KQ31Filter::DRIVE_CV_INPUT));
+        addParam(createParamCentered<Trimpot>(Vec(right, 275.19684f), module, KQ31Filter::DRIVE_CV_PARAM));
+        addInput(
+            createInputCentered<PJ301MPort>(Vec(27.608269f, 335.69882f), module, KQ31Filter::AUDIO_L_INPUT));
+        addInput(createInputCentered<PJ301MPort>(Vec(56.25f, 335.69882f), module, KQ31Filter::AUDIO_R_INPUT));
+        addOutput(
+            createOutputCentered<PJ301MPort>(Vec(93.75f, 335.69882f), module, KQ31Filter::AUDIO_L_OUTPUT));
+        addOutput(createOutputCentered<PJ301MPort>(Vec(122.39174f, 335.69882f), module,
+                                                   KQ31Filter::AUDIO_R_OUTPUT));
+    }
+
+    void appendContextMenu(ui::Menu* menu) override {
+        auto* m = dynamic_cast<KQ31Filter*>(module);
+        if (!m) return;
+        menu->addChild(new ui::MenuSeparator);
+        menu->addChild(createIndexSubmenuItem(
+            "Filter revision", {"OTA", "Korg35", "OTA classic", "Korg35 classic"},
+            [m]() -> size_t {
+                const int32_t mode = m->filterMode.load(std::memory_order_relaxed);
+                return mode >= 0 && mode <= 3 ? static_cast<size_t>(kRevisionIndex[mode]) : 3;
+            },
+            [m](size_t i) {
+                m->filterMode.store(i < 4 ? kRevisionIndex[i] : 0, std::memory_order_relaxed);
+            }));
+        const int32_t mode = m->filterMode.load(std::memory_order_relaxed);
+        if (mode == KQ31Filter::OTA || mode == KQ31Filter::KORG35)
+            menu->addChild(createIndexSubmenuItem(
+                "Quality", {"Standard", "High (more CPU)", "Ultra (most CPU)"},
+                [m]() -> size_t { return static_cast<size_t>(m->quality.load(std::memory_order_relaxed)); },
+                [m](size_t i) {
+                    m->quality.store(i < 3 ? static_cast<int32_t>(i) : 0, std::memory_order_relaxed);
+                }));
+        menu->addChild(createCheckMenuItem(
+            "Limit resonance", "",
+            [m]() { return m->limitResonanceOption.load(std::memory_order_relaxed) != 0; },
+            [m]() {
+                m->limitResonanceOption.store(m->limitResonanceOption.load(std::memory_order_relaxed) ? 0 : 1,
+                                              std::memory_order_relaxed);
+            }));
+    }
+};
+
+Model* modelKQ31Filter = createModel<KQ31Filter, KQ31FilterWidget>("KQ31Filter");

@@ -1,0 +1,316 @@
+#include "filters/SoftCore.hpp"
+
+#include "filters/Saturation.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kq31 {
+
+using copperlad::sigmoid;
+using copperlad::sigmoidSlope;
+using copperlad::softLimit;
+
+namespace {
+
+// The inverse used wherever a level or gain falls to its 0.001 floor.
+constexpr float kFloorInverse = 999.99994f;
+constexpr float kOuterUpCentre = 0.9999017f;  // twice the outer centre tap
+constexpr float kInnerUpCentre = 1.f;         // twice the inner centre tap
+
+float limitedCurve(const float* c, float x) {
+    float knee = std::clamp(c[1], 0.001f, 0.999f);
+    if (x <= knee) return c[0] + (c[2] - c[0]) * x / knee;
+    return c[2] + (c[3] - c[2]) * (x - knee) / (1.f - knee);
+}
+
+float freeCurve(const float* c, float x) {
+    float k1 = std::clamp(c[1], 0.001f, 0.998f);
+    float k2 = std::min(std::max(c[3], k1 + 0.001f), 0.999f);
+    if (x <= k1) return c[0] + (c[2] - c[0]) * x / k1;
+    if (x <= k2) return c[2] + (c[4] - c[2]) * (x - k1) / (k2 - k1);
+    return c[4] + (c[5] - c[4]) * (x - k2) / (1.f - k2);
+}
+
+}  // namespace
+
+void SoftCore::updateCoefs() {
+    const Voicing& p = voicing;
+    const int32_t os = p.oversampling;
+    activeOversampling_ = (os == 1 || os == 4 || os == 8) ? os : 2;
+    tuneRatio_ = std::exp2((limitResonance ? p.tuneCentsLimited : p.tuneCentsFree) * 0.00083333335f);
+
+    float e;
+    if (!korg35)
+        e = limitResonance ? p.satLevel : p.satLevel * std::max(p.otaFreeLevelScale, 0.001f);
+    else if (limitResonance)
+        e = p.satLevel * std::max(p.korgLevelScale, 0.001f);
+    else
+        e = p.satLevel * std::max(p.korgFreeLevelScale, 0.001f) * std::max(p.korgLevelScale, 0.001f);
+    satGain_ = e < 0.001f ? kFloorInverse : 1.f / e;
+    asym_ = std::clamp(p.satAsym, -1.f, 1.f);
+    quartic_ = std::max(p.satQuartic, 0.f);
+    if (p.outLevel < 0.001f) {
+        outLevel_ = 0.001f;
+        outLevelInv_ = kFloorInverse;
+    } else {
+        outLevel_ = p.outLevel;
+        outLevelInv_ = 1.f / p.outLevel;
+    }
+
+    float s = limitResonance ? 1.f : std::max(p.korgFreeRangeScale, 0.001f);
+    float range = std::max(s * p.korgRange, 0.001f);
+    korgThreshold_ = std::clamp(p.korgKneeFraction, 0.f, 0.95f) * range;
+    korgSpan_ = range - korgThreshold_;
+    korgSpanInv_ = 1.f / korgSpan_;
+    korgGain_ = s * p.korgInputGain;
+    if (korgGain_ < 0.001f) {
+        korgGain_ = 0.001f;
+        korgGainInv_ = kFloorInverse;
+    } else {
+        korgGainInv_ = 1.f / korgGain_;
+    }
+    korgBias_ = std::clamp(p.korgBias, -0.95f, 0.95f);
+    korgBiasSigmoid_ = sigmoid(korgBias_);
+    korgSlopeInv_ = 1.f / sigmoidSlope(korgBias_);
+
+    deriveDrive();
+
+    const double rate = sampleRate;
+    dcR_ = static_cast<float>(1.0 - 18.84955592153876 / rate);  // a 3 Hz corner
+
+    // Low shelf, Q = 1/sqrt(2).
+    const double a = std::pow(10.0, p.shelfGainDb / 40.0);
+    const double sqrtA = std::pow(10.0, p.shelfGainDb / 80.0);
+    const double f0 = std::min(static_cast<double>(p.shelfFreq), 0.45 * rate);
+    const double w = 2.0 * M_PI * f0 / rate;
+    const double cw = std::cos(w);
+    const double beta = std::sqrt(2.0) * sqrtA * std::sin(w);
+    const double a0 = (a + 1.0) + (a - 1.0) * cw + beta;
+    b0_ = static_cast<float>(a * ((a + 1.0) - (a - 1.0) * cw + beta) / a0);
+    b1_ = static_cast<float>(2.0 * a * ((a - 1.0) - (a + 1.0) * cw) / a0);
+    b2_ = static_cast<float>(a * ((a + 1.0) - (a - 1.0) * cw - beta) / a0);
+    a1_ = static_cast<float>(-2.0 * ((a - 1.0) + (a + 1.0) * cw) / a0);
+    a2_ = static_cast<float>(((a + 1.0) + (a - 1.0) * cw - beta) / a0);
+}
+
+void SoftCore::setDrive(float k) {
+    if (k == drive_) return;
+    drive_ = k;
+    deriveDrive();
+}
+
+void SoftCore::deriveDrive() {
+    driveActive_ = drive_ > 1.f;
+    if (!driveActive_) return;
+    driveGain_ = drive_ > 8.f ? 64.f : drive_ * drive_;
+    // The clip level falls from 8 times just above drive 1 to its plain level at 1.5.
+    const float m = drive_ > 1.5f ? 1.f : 7.f * (3.f - 2.f * drive_) * (3.f - 2.f * drive_) + 1.f;
+    driveClip_ = std::max(voicing.driveClipLevel, 0.0001f) * m;
+}
+
+Coefs SoftCore::mapCoefs(float fLp, float fHp, float rLp, float rHp) const {
+    const Voicing& p = voicing;
+    const float rate = activeOversampling_ * sampleRate;
+    float kLp, kHp;
+    if (limitResonance) {
+        kLp = limitedCurve(p.limitedCurve, std::clamp(rLp * p.resScaleLimited, 0.f, 1.f));
+        float falloff = 0.f;
+        if (p.resFalloffFreq > 0.f) {
+            falloff = std::pow(fLp / p.resFalloffFreq, p.resFalloffPower);
+            kLp = p.resFalloffFloor + (kLp - p.resFalloffFloor) / (1.f + falloff);
+        }
+        if (kLp < 2.f)
+            fLp *= std::exp2((2.f - kLp) * (p.shiftCents + p.shiftCentsHigh * falloff / (1.f + falloff)) /
+                             1200.f);
+        if (p.cutoffCapFreq > 0.f) {
+            float n = p.cutoffCapPower < 0.5f ? 0.5f : p.cutoffCapPower;
+            fLp *= std::pow(1.f + std::pow(fLp / p.cutoffCapFreq, n), -1.f / n);
+        }
+        kHp = limitedCurve(p.limitedCurve,
+                           std::clamp(p.resScaleLimited * std::min(p.hpResScale * rHp, 1.f), 0.f, 1.f));
+    } else {
+        const float* curve = korg35 ? p.korgFreeCurve : p.otaFreeCurve;
+        kLp = freeCurve(curve, rLp);
+        kHp = freeCurve(curve, rHp);
+        if (kLp < 2.f) {
+            fLp *= std::exp2((2.f - kLp) * p.shiftCents / 1200.f);
+        } else {
+            float fn = std::min(fLp / rate, 0.2f);
+            float shift = korg35 ? p.korgOscShift : p.otaOscShift;
+            fLp *= std::exp2((kLp - 2.f) * shift * std::pow(fn, 2.5f) / 1200.f);
+        }
+    }
+    const float top = 0.498f * rate;
+    const float pi = static_cast<float>(M_PI);
+    Coefs c;
+    c.gLp = std::tan(pi * std::clamp(fLp * tuneRatio_, 1.f, top) / rate);
+    c.gHp = std::tan(pi * std::clamp(fHp * tuneRatio_, 1.f, top) / rate);
+    c.kLp = kLp;
+    c.kHp = kHp;
+    return c;
+}
+
+float SoftCore::driveClipper(float x) {
+    if (!driveActive_) {
+        lastInput_ = x;
+        return x;
+    }
+    const float xn = x * driveGain_;
+    const float xo = lastInput_ * driveGain_;
+    const float c = driveClip_;
+    lastInput_ = x;
+    if (xn >= c && xo >= c) return c;
+    if (xn <= -c && xo <= -c) return -c;
+    if (std::fabs(xn - xo) < 0.000001f) return std::clamp((xn + xo) * 0.5f, -c, c);
+    if (std::fabs(xn) <= c && std::fabs(xo) <= c) return (xn + xo) * 0.5f;
+    // First-order antiderivative of a hard clip at +-c.
+    auto antiderivative = [c](float v) {
+        float a = std::fabs(v);
+        return a <= c ? v * v * 0.5f : c * a - c * c * 0.5f;
+    };
+    return (antiderivative(xn) - antiderivative(xo)) / (xn - xo);
+}
+
+SoftCore::Linearised SoftCore::linearise(const Section& s, float g) const {
+    // The compressed resonance path k * bp * D(B), linearised around the previous bandpass value.
+    const float u = satGain_;
+    const float v = s.v;
+    const float b = (s.s2 + g * v) * u;
+    const float d = 1.f / (1.f + b * b + asym_ * std::fabs(b) * b + quartic_ * b * b * b * b);
+    float m = d * (1.f - d * u * g * v * (2.f * (b + asym_ * std::fabs(b)) + 4.f * quartic_ * b * b * b));
+    m = std::clamp(m, -2.f, 1.f);
+    return {d, m, v * d - m * v};
+}
+
+float SoftCore::highpass(float x, float g, float k) {
+    Section& s = hp_;
+    const Linearised l = linearise(s, g);
+    const float bp = (s.s1 + g * (x - s.s2) + g * k * l.c0) / ((1.f + g) * (1.f + g) - g * k * l.m);
+    const float lp = s.s2 + g * bp;
+    s.s1 = 2.f * bp - s.s1;
+    s.s2 = 2.f * lp - s.s2;
+    s.v = bp;
+    const float y = x - 2.f * bp - lp + voicing.bandMix * bp + k * (l.c0 + l.m * bp);
+    return std::clamp(y, -16.f, 16.f);
+}
+
+float SoftCore::lowpassOta(float x, float g, float k) {
+    Section& s = lp_;
+    const Linearised l = linearise(s, g);
+    const float bp = (s.s1 + g * (x - s.s2) + g * k * l.c0) / ((1.f + g) * (1.f + g) - g * k * l.m);
+    const float lp = s.s2 + g * bp;
+    s.s1 = 2.f * bp - s.s1;
+    s.s2 = 2.f * lp - s.s2;
+    s.v = bp;
+    return outLevel_ * sigmoid(lp * outLevelInv_);
+}
+
+float SoftCore::lowpassKorg(float x, float g, float k) {
+    Section& s = lp_;
+    const Linearised l = linearise(s, g);
+    const float km = k * l.m;
+    // The integrator is driven by a biased sigmoid of the highpass-like signal, unit slope at rest.
+    const float z = korgBias_ + (x - s.s2 - (g + 2.f) * s.v + k * s.v * l.d) * korgGainInv_;
+    const float t = sigmoid(z);
+    const float q = std::clamp(sigmoidSlope(z) * korgSlopeInv_, 0.f, 1.f);
+    const float h = ((g + 2.f) - km) * g * q;
+    const float bp = (s.s1 + (t - korgBiasSigmoid_) * korgSlopeInv_ * korgGain_ * g + s.v * h) / (h + 1.f);
+    const float lp = s.s2 + g * bp;
+    s.s1 = 2.f * bp - s.s1;
+    s.s2 = 2.f * lp - s.s2;
+    s.v = bp;
+    const float a = std::fabs(lp);
+    if (a <= korgThreshold_) return lp;
+    const float y = korgThreshold_ + korgSpan_ * sigmoid((a - korgThreshold_) * korgSpanInv_);
+    return lp < 0.f ? -y : y;
+}
+
+float SoftCore::stage(float x, float gHp, float kHp, float gLp, float kLp) {
+    x = std::clamp(x, -16.f, 16.f);
+    kHp = std::min(kHp, 3.5f);
+    kLp = std::min(kLp, 3.5f);
+    const float y1 = highpass(x, gHp, kHp);
+    float y = korg35 ? lowpassKorg(y1, gLp, kLp) : lowpassOta(y1, gLp, kLp);
+    if (clipInside && std::fabs(y) > clipThreshold) y = softLimit(y * clipScale) * clipScaleInv;
+    return y;
+}
+
+float SoftCore::process(float x, float gHp, float kHp, float gLp, float kLp) {
+    x = driveClipper(x);
+    if (dither) {
+        // A tiny Nyquist-rate square wave that lets the unlimited filter start from silence.
+        ditherSign_ = -ditherSign_;
+        x += ditherSign_ * 0.00001f;
+    }
+
+    float y;
+    const int n = activeOversampling_;
+    if (n == 1) {
+        y = stage(x, gHp, kHp, gLp, kLp);
+    } else {
+        // Inner 2x stages nested inside the outer one: none at 2x, one at 4x, two at 8x.
+        const int innerStages = n == 8 ? 2 : (n == 4 ? 1 : 0);
+        auto inner = [&](auto& self, float v, int level) -> float {
+            if (level == innerStages) return stage(v, gHp, kHp, gLp, kLp);
+            float u1, u2;
+            innerUp_[level].process(copperlad::kInnerKernel, kInnerUpCentre, v, u1, u2);
+            float y1 = self(self, u1, level + 1);
+            float y2 = self(self, u2, level + 1);
+            return innerDown_[level].process(copperlad::kInnerKernel, y1, y2);
+        };
+        float u1, u2;
+        outerUp_.process(copperlad::kOuterKernel, kOuterUpCentre, x, u1, u2);
+        float y1 = inner(inner, u1, 0);
+        float y2 = inner(inner, u2, 0);
+        y = outerDown_.process(copperlad::kOuterKernel, y1, y2);
+    }
+
+    const float d = y - dcX1_ + dcR_ * dcY1_;
+    dcX1_ = y;
+    dcY1_ = d;
+    const float out = b0_ * d + z1_;
+    z1_ = b1_ * d - a1_ * out + z2_;
+    z2_ = b2_ * d - a2_ * out;
+    return out;
+}
+
+void SoftCore::clear() {
+    hp_ = {};
+    lp_ = {};
+    dcX1_ = dcY1_ = 0.f;
+    z1_ = z2_ = 0.f;
+    lastInput_ = 0.f;
+    ditherSign_ = 1.f;
+    clearOversampling();
+}
+
+void SoftCore::clearOversampling() {
+    outerUp_.clear();
+    outerDown_.clear();
+    for (auto& u : innerUp_) u.clear();
+    for (auto& d : innerDown_) d.clear();
+}
+
+void SoftCore::flushDenormals() {
+    float* states[] = {&hp_.s1, &hp_.s2, &hp_.v, &lp_.s1, &lp_.s2, &lp_.v, &dcX1_, &dcY1_, &z1_, &z2_};
+    if (limitResonance) {
+        float largest = 0.f;
+        for (float* s : states) largest = std::max(largest, std::fabs(*s));
+        if (largest < 0.000000001f) {
+            for (float* s : states) *s = 0.f;
+            return;
+        }
+    }
+    for (float* s : states)
+        if (std::fabs(*s) < 1e-20f) *s = 0.f;
+}
+
+bool SoftCore::stateFinite() const {
+    const float states[] = {hp_.s1, hp_.s2, hp_.v, lp_.s1, lp_.s2, lp_.v, lastInput_, dcX1_, dcY1_, z1_, z2_};
+    for (float s : states)
+        if (!std::isfinite(s)) return false;
+    return true;
+}
+
+}  // namespace kq31

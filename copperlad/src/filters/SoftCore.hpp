@@ -1,0 +1,139 @@
+#pragma once
+// One voice and side of KQ31Filter's current revisions: drive clipper, oversampled highpass and
+// lowpass zero-delay-feedback sections with a compressed resonance path, DC blocker, low shelf.
+// Signals are in core units (volts / 19.90536).
+#include "filters/Halfband.hpp"
+
+#include <cstdint>
+
+namespace kq31 {
+
+/** The voicing of a core, copied between cores as one block. */
+struct Voicing {
+    float shelfFreq = 210.f;
+    float shelfGainDb = 5.f;
+    float bandMix = 0.944f;
+    float tuneCentsLimited = 33.77f;
+    float resScaleLimited = 0.686f;
+    int32_t oversampling = 2;
+    float satLevel = 0.6962f;
+    float satAsym = 0.685f;
+    float satQuartic = 3.463f;
+    float outLevel = 1.191f;
+    float limitedCurve[4] = {0.f, 0.72f, 2.016f, 2.65f};  // start, knee, knee value, end
+    float otaFreeLevelScale = 0.864f;
+    float resFalloffFreq = 8472.f;
+    float resFalloffPower = 2.176f;
+    float resFalloffFloor = 1.636f;
+    float cutoffCapFreq = 12500.f;
+    float cutoffCapPower = 5.f;
+    float shiftCentsHigh = 1085.f;
+    float shiftCents = 85.8f;
+    float driveClipLevel = 0.408f;
+    float korgInputGain = 0.5909f;
+    float korgBias = 0.6475f;
+    float korgRange = 0.1517f;
+    float korgLevelScale = 0.1721f;
+    float hpResScale = 1.007f;
+    float korgKneeFraction = 0.4889f;
+    float otaFreeCurve[6] = {0.f,    0.5943f, 1.761f,
+                             0.975f, 1.99f,   2.05f};  // start, knee1, value1, knee2, value2, end
+    float korgFreeCurve[6] = {0.f, 0.6897f, 1.7315f, 0.975f, 1.9878f, 2.05f};
+    float korgFreeLevelScale = 6.98f;
+    float tuneCentsFree = 0.f;
+    float korgFreeRangeScale = 4.f;
+    float otaOscShift = 150000.f;
+    float korgOscShift = 122000.f;
+};
+static_assert(sizeof(Voicing) == 46 * 4);
+
+/** Integrator gains and resonance amounts one `process` call takes. */
+struct Coefs {
+    float gHp, kHp, gLp, kLp;
+};
+
+class SoftCore {
+  public:
+    SoftCore() { updateCoefs(); }
+
+    float sampleRate = 48000.f;
+    Voicing voicing;
+    uint8_t limitResonance = 1;
+    uint8_t dither = 0;
+    uint8_t korg35 = 0;
+    uint8_t clipInside = 0;
+    float clipScale = 1.f;
+    float clipScaleInv = 1.f;
+    float clipThreshold = 8.f;
+
+    void updateCoefs();
+    /** Sets the drive K and its derived fields when it differs from the stored one. */
+    void setDrive(float k);
+    /** The cutoffs (Hz) and resonance controls (0..1) of one tick turned into coefficients. */
+    Coefs mapCoefs(float fLp, float fHp, float rLp, float rHp) const;
+
+    float process(float x, float gHp, float kHp, float gLp, float kLp);
+    float stage(float x, float gHp, float kHp, float gLp, float kLp);
+
+    /** Filter, DC blocker, shelf and oversampling state, `lastInput`, `ditherSign`. */
+    void clear();
+    void clearOversampling();
+    /** Zeroes tiny states: all when limited and below 1e-9, else each below 1e-20. */
+    void flushDenormals();
+    bool stateFinite() const;
+
+    int activeOversampling() const { return activeOversampling_; }
+    float tuneRatio() const { return tuneRatio_; }
+    float drive() const { return drive_; }
+    float driveGain() const { return driveGain_; }
+    float driveClip() const { return driveClip_; }
+    bool driveActive() const { return driveActive_; }
+
+  private:
+    struct Section {
+        float s1 = 0.f, s2 = 0.f, v = 0.f;
+    };
+    struct Linearised {
+        float d, m, c0;
+    };
+
+    Linearised linearise(const Section& s, float g) const;
+    float highpass(float x, float g, float k);
+    float lowpassOta(float x, float g, float k);
+    float lowpassKorg(float x, float g, float k);
+    float driveClipper(float x);
+    void deriveDrive();
+
+    int32_t activeOversampling_ = 2;
+    float tuneRatio_ = 1.f;
+    float ditherSign_ = 1.f;
+    float satGain_ = 1.f;   // u
+    float asym_ = 0.f;      // a
+    float quartic_ = 0.f;   // w
+    float outLevel_ = 1.f;  // L
+    float outLevelInv_ = 1.f;
+    float korgThreshold_ = 0.f;
+    float korgSpan_ = 1.f;
+    float korgSpanInv_ = 1.f;
+    float korgGain_ = 1.f;  // G
+    float korgGainInv_ = 1.f;
+    float korgBias_ = 0.f;         // b
+    float korgBiasSigmoid_ = 0.f;  // Tb
+    float korgSlopeInv_ = 1.f;
+    bool driveActive_ = false;
+    float drive_ = 0.f;
+    float lastInput_ = 0.f;
+    float driveGain_ = 1.f;
+    float driveClip_ = 1.f;
+
+    Section hp_, lp_;
+    float dcX1_ = 0.f, dcY1_ = 0.f, dcR_ = 0.f;
+    float b0_ = 1.f, b1_ = 0.f, b2_ = 0.f, a1_ = 0.f, a2_ = 0.f, z1_ = 0.f, z2_ = 0.f;
+
+    copperlad::HalfbandUp<24> outerUp_;
+    copperlad::HalfbandDown<24> outerDown_;
+    copperlad::HalfbandUp<8> innerUp_[2];
+    copperlad::HalfbandDown<8> innerDown_[2];
+};
+
+}  // namespace kq31

@@ -1,0 +1,406 @@
+#include "filters/Tazmel.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace rack;
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+
+struct CharacterTraits {
+    const tzm::Constants* constants;
+    float outputGain;
+    float hpGain;
+    bool track;
+    bool noise;
+};
+
+const CharacterTraits kCharacters[4] = {
+    {&tzm::kBritishNew, 1.0416667f, 1.f, false, true},
+    {&tzm::kGermanNew, 2.f, 0.37154603f, true, false},
+    {&tzm::kBritish, 2.5f, 1.f, false, false},
+    {&tzm::kGerman, 2.f, 1.f, false, false},
+};
+
+const CharacterTraits& traitsOf(int32_t character) {
+    return kCharacters[character >= 0 && character <= 3 ? character : 0];
+}
+
+/** Linear between the points, held at the end values outside. */
+template <size_t N>
+float piecewise(const float (&xs)[N], const float (&ys)[N], float x) {
+    if (x <= xs[0]) return ys[0];
+    for (size_t i = 1; i < N; ++i)
+        if (x <= xs[i]) return ys[i - 1] + (ys[i] - ys[i - 1]) * (x - xs[i - 1]) / (xs[i] - xs[i - 1]);
+    return ys[N - 1];
+}
+
+// Damping of the British voicing against resonance.
+constexpr float kDampingRes[] = {0.f, 0.25f, 0.5f, 0.75f, 0.9f, 0.95f, 0.985f, 1.f};
+constexpr float kDamping[] = {1.8836f, 0.81376f, 0.37768f, 0.14321f, 0.04787f, 0.022386f, 0.f, -0.04f};
+// Pitch rise of the self-oscillating German voicing against its lowpass level.
+constexpr float kPitchLevel[] = {0.f, 0.25f, 0.5f, 0.75f, 1.f, 1.25f, 1.5f, 1.75f, 2.f, 2.25f};
+constexpr float kPitch[] = {1.f,      1.00696f, 1.07301f, 1.14737f, 1.25411f,
+                            1.37395f, 1.50612f, 1.63769f, 1.75727f, 1.8823f};
+
+/** Conductance of the resonance network as the loop sees it, for a capacitor reactance xc. */
+float networkConductance(float r1, float sum, float prod, float xc, float* im = nullptr, float* m = nullptr) {
+    const float p = prod / (r1 * r1 + xc * xc);
+    const float re = sum + r1 * p;
+    const float imag = xc * p;
+    const float mm = 27000.f / (re * re + imag * imag);
+    if (im) *im = imag;
+    if (m) *m = mm;
+    return re * mm;
+}
+
+}  // namespace
+
+tzm::H1Coeffs Tazmel::network(float r, float osRate, float* r1Out, float* sumOut, float* prodOut) {
+    const float ra = 50000.f * (1.f - r);
+    const float rb = 1000.f + 50000.f * r;
+    const float t = 1.101e6f + 50000.f * r + ra;
+    const float r1 = 1100000.f * ra / t;
+    const float r2 = 1100000.f * rb / t;
+    const float r3 = 27000.f + ra * rb / t;
+    const float sum = r2 + r3;
+    const float prod = r2 * r3;
+    if (r1Out) *r1Out = r1;
+    if (sumOut) *sumOut = sum;
+    if (prodOut) *prodOut = prod;
+    const float k = 2.f * osRate;  // bilinear at the 4x rate: 8 fs
+    const float a0 = sum;
+    const float a1 = 2.2e-7f * (prod + r1 * sum);
+    const float b1 = 0.00594f * r1;
+    const float den = a0 + k * a1;
+    return {(27000.f + k * b1) / den, (27000.f - k * b1) / den, (a0 - k * a1) / den};
+}
+
+Tazmel::Tazmel() {
+    config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, 0);
+    configParam(FREQUENCY_PARAM, 4.321928f, 14.287712f, 10.550747f, "Frequency", " Hz", 2.f, 1.f);
+    configParam(RESONANCE_PARAM, 0.f, 1.f, 0.4f, "Resonance", "%", 0.f, 100.f);
+    configParam(DRIVE_PARAM, 0.f, 1.f, 0.5f, "Drive", "%", 0.f, 100.f);
+    configParam(MIX_PARAM, 0.f, 1.f, 0.f, "Mix: LP/notch/HP");
+    configParam(FREQUENCY_CV_PARAM, -1.f, 1.f, 1.f, "Frequency CV", "x");
+    configParam(RESONANCE_CV_PARAM, -1.f, 1.f, 1.f, "Resonance CV", "x");
+    configParam(DRIVE_CV_PARAM, -1.f, 1.f, 1.f, "Drive CV", "x");
+    configInput(AUDIO_L_INPUT, "Audio L");
+    configInput(AUDIO_R_INPUT, "Audio R");
+    configInput(FREQUENCY_CV_INPUT, "Frequency CV");
+    configInput(RESONANCE_CV_INPUT, "Resonance CV");
+    configInput(DRIVE_CV_INPUT, "Drive CV");
+    configInput(MIX_CV_INPUT, "Mix CV");
+    configOutput(MIX_L_OUTPUT, "Mix L");
+    configOutput(MIX_R_OUTPUT, "Mix R");
+    configOutput(HIGHPASS_L_OUTPUT, "Highpass L");
+    configOutput(HIGHPASS_R_OUTPUT, "Highpass R");
+    configOutput(BANDPASS_L_OUTPUT, "Bandpass L");
+    configOutput(BANDPASS_R_OUTPUT, "Bandpass R");
+    configOutput(LOWPASS_L_OUTPUT, "Lowpass L");
+    configOutput(LOWPASS_R_OUTPUT, "Lowpass R");
+    for (int out : {LOWPASS_L_OUTPUT, BANDPASS_L_OUTPUT, HIGHPASS_L_OUTPUT, MIX_L_OUTPUT})
+        configBypass(AUDIO_L_INPUT, out);
+    for (int out : {LOWPASS_R_OUTPUT, BANDPASS_R_OUTPUT, HIGHPASS_R_OUTPUT, MIX_R_OUTPUT})
+        configBypass(AUDIO_R_INPUT, out);
+    for (Voice& v : voices_) {
+        v.coef.fill(0.0045f);
+        defaultControls(v);
+    }
+}
+
+void Tazmel::defaultControls(Voice& v) {
+    const tzm::H1Coeffs h = network(0.f, v.osRate);
+    v.value = {0.049f, 0.f, 0.f, 0.5f, h.b0, h.b1, h.a1};
+    v.target = v.value;
+}
+
+float Tazmel::cv(int input, int voice) const {
+    const Input& in = inputs[input];
+    if (voice >= engine::PORT_MAX_CHANNELS && !in.isMonophonic()) return 0.f;
+    return in.getPolyVoltage(voice);
+}
+
+void Tazmel::characterChanged() {
+    characterDirty.store(true, std::memory_order_release);
+}
+
+void Tazmel::process(const ProcessArgs& args) {
+    (void)args;
+    if (characterDirty.exchange(false, std::memory_order_acquire)) {
+        // A new character takes effect at once; the German pitch follower starts from silence.
+        controlCounter_ = controlInterval_;
+        for (Voice& v : voices_) v.left.envelope = 0.f;
+    }
+    const int n = std::clamp(
+        std::max(inputs[AUDIO_L_INPUT].getChannels(), inputs[AUDIO_R_INPUT].getChannels()), 1, kMaxVoices);
+    for (int i = activeVoices_; i < n; ++i) {
+        voices_[i].left.reset();
+        voices_[i].right.reset();
+        defaultControls(voices_[i]);
+    }
+    activeVoices_ = n;
+    if (outputs[LOWPASS_L_OUTPUT].getChannels() != n)
+        for (Output& o : outputs) o.setChannels(n);
+
+    const int32_t character = this->character.load(std::memory_order_relaxed);
+    if (++controlCounter_ >= controlInterval_) {
+        controlCounter_ = 0;
+        if (character >= BRITISH_CLASSIC)
+            modulateImpl<true>();
+        else
+            modulateImpl<false>();
+    }
+
+    const CharacterTraits& traits = traitsOf(character);
+    ditherLevel_ = -ditherLevel_;
+    float offset = ditherLevel_;
+    if (character == BRITISH) {
+        noiseState_ = noiseState_ * 1664525u + 1013904223u;
+        offset += static_cast<int32_t>(noiseState_) < 0 ? 1e-5f : -1e-5f;
+    }
+    mixValue_ += mixCoef_ * (mixTarget_ - mixValue_);
+
+    auto maskOf = [&](int lp, int bp, int hp, int mix) {
+        return (outputs[lp].getChannels() > 0 ? 1 : 0) | (outputs[bp].getChannels() > 0 ? 2 : 0) |
+               (outputs[hp].getChannels() > 0 ? 4 : 0) | (outputs[mix].getChannels() > 0 ? 8 : 0);
+    };
+    int leftMask = maskOf(LOWPASS_L_OUTPUT, BANDPASS_L_OUTPUT, HIGHPASS_L_OUTPUT, MIX_L_OUTPUT);
+    const int rightMask = maskOf(LOWPASS_R_OUTPUT, BANDPASS_R_OUTPUT, HIGHPASS_R_OUTPUT, MIX_R_OUTPUT);
+    const bool rightPatched = inputs[AUDIO_R_INPUT].getChannels() > 0;
+    if (!rightPatched) leftMask |= rightMask;
+
+    for (int i = 0; i < n; ++i) {
+        Voice& v = voices_[i];
+        for (int c = 0; c < NUM_CONTROLS; ++c) v.value[c] += v.coef[c] * (v.target[c] - v.value[c]);
+        const tzm::H1Coeffs h{v.value[B0], v.value[B1], v.value[A1]};
+        const float drive = v.value[DRIVE], g = v.value[G], k = v.value[K];
+        const tzm::Channel::Results l =
+            v.left.process(drive * cv(AUDIO_L_INPUT, i) + offset, g, h, k, leftMask, mixValue_,
+                           traits.outputGain, traits.hpGain, traits.track);
+        const tzm::Channel::Results r =
+            rightPatched ? v.right.process(drive * cv(AUDIO_R_INPUT, i) + offset, g, h, k, rightMask,
+                                           mixValue_, traits.outputGain, traits.hpGain, false)
+                         : l;
+        if (i < engine::PORT_MAX_CHANNELS) {
+            outputs[LOWPASS_L_OUTPUT].setVoltage(l[tzm::Channel::LOWPASS], i);
+            outputs[BANDPASS_L_OUTPUT].setVoltage(l[tzm::Channel::BANDPASS], i);
+            outputs[HIGHPASS_L_OUTPUT].setVoltage(l[tzm::Channel::HIGHPASS], i);
+            outputs[MIX_L_OUTPUT].setVoltage(l[tzm::Channel::MIX], i);
+            outputs[LOWPASS_R_OUTPUT].setVoltage(r[tzm::Channel::LOWPASS], i);
+            outputs[BANDPASS_R_OUTPUT].setVoltage(r[tzm::Channel::BANDPASS], i);
+            outputs[HIGHPASS_R_OUTPUT].setVoltage(r[tzm::Channel::HIGHPASS], i);
+            outputs[MIX_R_OUTPUT].setVoltage(r[tzm::Channel::MIX], i);
+        }
+    }
+}
+
+template <bool classic>
+void Tazmel::modulateImpl() {
+    const int32_t character = this->character.load(std::memory_order_relaxed);
+    const CharacterTraits& traits = traitsOf(character);
+    const tzm::Constants& c = *traits.constants;
+    const bool german = (character & ~2) == 1;
+    const float fs = sampleRate_;
+    const float pi = static_cast<float>(M_PI);
+
+    for (int i = 0; i < activeVoices_; ++i) {
+        Voice& v = voices_[i];
+        if (!v.left.filter.finite()) v.left.reset();
+        if (!v.right.filter.finite()) v.right.reset();
+        v.left.filter.setConstants(traits.constants);
+        v.right.filter.setConstants(traits.constants);
+
+        float octaves = params[FREQUENCY_PARAM].getValue();
+        if (inputs[FREQUENCY_CV_INPUT].getChannels() > 0)
+            octaves += params[FREQUENCY_CV_PARAM].getValue() * cv(FREQUENCY_CV_INPUT, i);
+        float fc = std::exp2(octaves);
+        fc = std::isnan(fc) ? 1.f : std::clamp(fc, 1.f, 20000.f);
+        float res = params[RESONANCE_PARAM].getValue();
+        if (inputs[RESONANCE_CV_INPUT].getChannels() > 0)
+            res += 0.1f * params[RESONANCE_CV_PARAM].getValue() * cv(RESONANCE_CV_INPUT, i);
+        res = std::isnan(res) ? 0.f : std::clamp(res, 0.f, 1.f);
+        float d = params[DRIVE_PARAM].getValue();
+        if (inputs[DRIVE_CV_INPUT].getChannels() > 0)
+            d += 0.1f * params[DRIVE_CV_PARAM].getValue() * cv(DRIVE_CV_INPUT, i);
+        d = std::isnan(d) ? 0.f : std::clamp(d, 0.f, 1.f);
+
+        float fu, k, r;
+        if constexpr (classic) {
+            fu = fc * c.classicCutoffScale;
+            if (character == GERMAN_CLASSIC && oscPitchCorrected.load(std::memory_order_relaxed))
+                fu *= 1.f + 0.38888884f * std::clamp((v.value[RES] - 0.85f) * 6.6666665f, 0.f, 1.f);
+            const float fl = std::clamp(fu, 0.25f, fs / 2.f);
+            const float x = german ? 2e-5f : 1.6666667e-5f;
+            k = kTwoPi * fl * (2.7e-6f - c.lowpassWeight * x / kTwoPi);
+            r = res;
+        } else if (character == BRITISH) {
+            r = res <= 0.9f ? 0.62f : 0.62f - 3.7f * (res - 0.9f);
+            float r1, sum, prod, im, m;
+            network(r, v.osRate, &r1, &sum, &prod);
+            const float xc = 723431.5f / fc;  // reactance of 220 nF at fc
+            const float g = networkConductance(r1, sum, prod, xc, &im, &m);
+            const float b = -0.8542274f * im * m;
+            const float w = kTwoPi * fc * 0.5853242f * (b + std::sqrt(b * b + 3.4169097f));
+            fu = w / kTwoPi;
+            k = kTwoPi * fc * 1.1706485f * piecewise(kDampingRes, kDamping, res) / w - g;
+        } else {
+            r = res;
+            float r1, sum, prod;
+            network(res, v.osRate, &r1, &sum, &prod);
+            const float xc = 723431.5f / fc;
+            const float g = networkConductance(r1, sum, prod, xc);
+            const float blend = res > 0.7f ? 1.f : std::clamp((res - 0.5f) * 5.0000005f, 0.f, 1.f);
+            const float fk = fc <= 1000.f ? fc : 1000.f + blend * (fc - 1000.f);
+            const float kb = -3.4765769e-5f * fk;
+            fu = 0.60954726f * fc;
+            k = kb;
+            if (kb + g < 0.045106389f) {
+                // Self-oscillation pulls the pitch up with the level; the weight fades it in.
+                const float a = kb + g < 0.f ? 1.f : 1.f - 22.16981f * (kb + g);
+                const float e = v.left.envelope;
+                const float p = e <= 0.f ? 1.f : piecewise(kPitchLevel, kPitch, e);
+                const float factor = 1.f + a * (p - 1.f);
+                fu *= factor;
+                const float g2 = networkConductance(r1, sum, prod, xc * factor);
+                k = kb - g + g2;
+            }
+        }
+
+        usedCutoff_[i] = fu;
+        const tzm::H1Coeffs h = network(r, v.osRate);
+        v.target[G] = std::tan(pi * std::clamp(fu, 0.25f, fs / 2.f) / (4.f * fs));
+        v.target[K] = k;
+        v.target[RES] = res;
+        v.target[DRIVE] = 2.f * c.driveScale * std::exp2(5.f * d);
+        v.target[B0] = h.b0;
+        v.target[B1] = h.b1;
+        v.target[A1] = h.a1;
+    }
+    float mix = params[MIX_PARAM].getValue();
+    if (inputs[MIX_CV_INPUT].getChannels() > 0) mix += 0.1f * inputs[MIX_CV_INPUT].getVoltage(0);
+    mixTarget_ = std::isnan(mix) ? 0.f : std::clamp(mix, 0.f, 1.f);
+}
+
+template void Tazmel::modulateImpl<true>();
+template void Tazmel::modulateImpl<false>();
+
+void Tazmel::onSampleRateChange(const SampleRateChangeEvent& e) {
+    sampleRate_ = e.sampleRate;
+    const float c = 1.f - std::exp(-200.f / sampleRate_);
+    for (Voice& v : voices_) {
+        v.left.setSampleRate(sampleRate_);
+        v.right.setSampleRate(sampleRate_);
+        v.osRate = 4.f * sampleRate_;
+        v.coef.fill(c);
+    }
+    mixCoef_ = c;
+    controlInterval_ = controlCounter_ = std::max(1, static_cast<int>(sampleRate_ * 0.0025f));
+}
+
+void Tazmel::onReset(const ResetEvent& e) {
+    Module::onReset(e);
+    for (Voice& v : voices_) {
+        v.left.reset();
+        v.right.reset();
+        defaultControls(v);
+    }
+    noiseState_ = 625341585u;
+}
+
+json_t* Tazmel::dataToJson() {
+    const int32_t c = character.load(std::memory_order_relaxed);
+    json_t* root = json_object();
+    json_object_set_new(root, "german", json_boolean((c & ~2) == 1));
+    json_object_set_new(root, "voicing", json_integer(c < BRITISH_CLASSIC ? 1 : 0));
+    json_object_set_new(root, "panelTheme", json_integer(panelTheme));
+    json_object_set_new(root, "oscPitchCorrected",
+                        json_boolean(oscPitchCorrected.load(std::memory_order_relaxed)));
+    return root;
+}
+
+void Tazmel::dataFromJson(json_t* root) {
+    // Older saved states name the German flag "doepfer" or "screaming".
+    bool german = false;
+    for (const char* key : {"german", "doepfer", "screaming"})
+        if (const json_t* j = json_object_get(root, key)) {
+            german = json_is_true(j);
+            break;
+        }
+    const json_t* voicing = json_object_get(root, "voicing");
+    const bool fresh = json_is_integer(voicing) && json_integer_value(voicing) == 1;
+    character.store((german ? 1 : 0) + (fresh ? 0 : 2), std::memory_order_relaxed);
+    if (const json_t* j = json_object_get(root, "oscPitchCorrected"))
+        oscPitchCorrected.store(json_is_true(j), std::memory_order_relaxed);
+    characterChanged();
+}
+
+struct TazmelWidget : app::ModuleWidget {
+    explicit TazmelWidget(Tazmel* module) {
+        setModule(module);
+        setPanel(window::Svg::load(asset::plugin(pluginInstance, "res/Tazmel.svg")));
+        const float width = box.size.x;
+        addChild(createWidget<ScrewBlack>(Vec(15.f, 0.f)));
+        addChild(createWidget<ScrewBlack>(Vec(width - 30.f, 0.f)));
+        addChild(createWidget<ScrewBlack>(Vec(15.f, 365.f)));
+        addChild(createWidget<ScrewBlack>(Vec(width - 30.f, 365.f)));
+        addParam(
+            createParamCentered<RoundBlackKnob>(mm2px(Vec(10.467f, 32.f)), module, Tazmel::RESONANCE_PARAM));
+        addParam(createParamCentered<RoundBigBlackKnob>(mm2px(Vec(25.4f, 29.2f)), module,
+                                                        Tazmel::FREQUENCY_PARAM));
+        addParam(createParamCentered<RoundBlackKnob>(mm2px(Vec(40.333f, 32.f)), module, Tazmel::DRIVE_PARAM));
+        addParam(
+            createParamCentered<Trimpot>(mm2px(Vec(10.467f, 43.6f)), module, Tazmel::RESONANCE_CV_PARAM));
+        addParam(createParamCentered<Trimpot>(mm2px(Vec(25.4f, 43.6f)), module, Tazmel::FREQUENCY_CV_PARAM));
+        addParam(createParamCentered<Trimpot>(mm2px(Vec(40.333f, 43.6f)), module, Tazmel::DRIVE_CV_PARAM));
+        addInput(
+            createInputCentered<PJ301MPort>(mm2px(Vec(10.467f, 53.45f)), module, Tazmel::RESONANCE_CV_INPUT));
+        addInput(
+            createInputCentered<PJ301MPort>(mm2px(Vec(25.4f, 53.45f)), module, Tazmel::FREQUENCY_CV_INPUT));
+        addInput(
+            createInputCentered<PJ301MPort>(mm2px(Vec(40.333f, 53.45f)), module, Tazmel::DRIVE_CV_INPUT));
+        addInput(createInputCentered<PJ301MPort>(mm2px(Vec(8.65f, 66.75f)), module, Tazmel::AUDIO_L_INPUT));
+        addInput(createInputCentered<PJ301MPort>(mm2px(Vec(18.35f, 66.75f)), module, Tazmel::AUDIO_R_INPUT));
+        addInput(createInputCentered<PJ301MPort>(mm2px(Vec(37.3f, 66.75f)), module, Tazmel::MIX_CV_INPUT));
+        addOutput(
+            createOutputCentered<PJ301MPort>(mm2px(Vec(8.65f, 83.95f)), module, Tazmel::HIGHPASS_L_OUTPUT));
+        addOutput(
+            createOutputCentered<PJ301MPort>(mm2px(Vec(18.35f, 83.95f)), module, Tazmel::HIGHPASS_R_OUTPUT));
+        addParam(createParamCentered<RoundBigBlackKnob>(mm2px(Vec(37.3f, 92.2f)), module, Tazmel::MIX_PARAM));
+        addOutput(
+            createOutputCentered<PJ301MPort>(mm2px(Vec(8.65f, 99.15f)), module, Tazmel::BANDPASS_L_OUTPUT));
+        addOutput(
+            createOutputCentered<PJ301MPort>(mm2px(Vec(18.35f, 99.15f)), module, Tazmel::BANDPASS_R_OUTPUT));
+        addOutput(
+            createOutputCentered<PJ301MPort>(mm2px(Vec(8.65f, 114.35f)), module, Tazmel::LOWPASS_L_OUTPUT));
+        addOutput(
+            createOutputCentered<PJ301MPort>(mm2px(Vec(18.35f, 114.35f)), module, Tazmel::LOWPASS_R_OUTPUT));
+        addOutput(
+            createOutputCentered<PJ301MPort>(mm2px(Vec(32.45f, 114.35f)), module, Tazmel::MIX_L_OUTPUT));
+        addOutput(
+            createOutputCentered<PJ301MPort>(mm2px(Vec(42.15f, 114.35f)), module, Tazmel::MIX_R_OUTPUT));
+    }
+
+    void appendContextMenu(ui::Menu* menu) override {
+        auto* m = dynamic_cast<Tazmel*>(module);
+        if (!m) return;
+        menu->addChild(new ui::MenuSeparator);
+        menu->addChild(createIndexSubmenuItem(
+            "Character", {"British", "German", "British classic", "German classic"},
+            [m]() -> size_t { return static_cast<size_t>(m->character.load(std::memory_order_relaxed)); },
+            [m](size_t i) {
+                m->character.store(i <= 3 ? static_cast<int32_t>(i) : 0, std::memory_order_relaxed);
+                m->characterChanged();
+            }));
+        if (m->character.load(std::memory_order_relaxed) == Tazmel::GERMAN_CLASSIC)
+            menu->addChild(createIndexSubmenuItem(
+                "Self-oscillation pitch (German classic)",
+                {"Hardware (drifts flat)", "Corrected (tracks knob)"},
+                [m]() -> size_t { return m->oscPitchCorrected.load(std::memory_order_relaxed) ? 1 : 0; },
+                [m](size_t i) { m->oscPitchCorrected.store(i == 1, std::memory_order_relaxed); }));
+    }
+};
+
+Model* modelTazmel = createModel<Tazmel, TazmelWidget>("Tazmel");

@@ -1,0 +1,100 @@
+#pragma once
+// Tazmel: a stereo, polyphonic multimode filter (lowpass, bandpass, highpass and a mix) in four
+// characters of one nonlinear circuit.
+#include "filters/TzmFilter.hpp"
+#include "plugin.hpp"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+class Tazmel : public rack::engine::Module {
+  public:
+    enum ParamIds {
+        FREQUENCY_PARAM,
+        RESONANCE_PARAM,
+        DRIVE_PARAM,
+        MIX_PARAM,
+        FREQUENCY_CV_PARAM,
+        RESONANCE_CV_PARAM,
+        DRIVE_CV_PARAM,
+        NUM_PARAMS
+    };
+    enum InputIds {
+        AUDIO_L_INPUT,
+        AUDIO_R_INPUT,
+        FREQUENCY_CV_INPUT,
+        RESONANCE_CV_INPUT,
+        DRIVE_CV_INPUT,
+        MIX_CV_INPUT,
+        NUM_INPUTS
+    };
+    enum OutputIds {
+        MIX_L_OUTPUT,
+        MIX_R_OUTPUT,
+        HIGHPASS_L_OUTPUT,
+        HIGHPASS_R_OUTPUT,
+        BANDPASS_L_OUTPUT,
+        BANDPASS_R_OUTPUT,
+        LOWPASS_L_OUTPUT,
+        LOWPASS_R_OUTPUT,
+        NUM_OUTPUTS
+    };
+    enum Character : int32_t { BRITISH = 0, GERMAN = 1, BRITISH_CLASSIC = 2, GERMAN_CLASSIC = 3 };
+    static constexpr int kMaxVoices = 16;
+
+    // The seven smoothed controls of a voice, in this order.
+    enum Control { G, K, RES, DRIVE, B0, B1, A1, NUM_CONTROLS };
+
+    struct Voice {
+        tzm::Channel left, right;
+        std::array<float, NUM_CONTROLS> value{};
+        std::array<float, NUM_CONTROLS> coef{};
+        std::array<float, NUM_CONTROLS> target{};
+        float osRate = 192000.f;
+    };
+
+    /** b0, b1, a1 of the resonance coupling at network position r, for the 4x rate osRate. */
+    static tzm::H1Coeffs network(float r, float osRate, float* r1 = nullptr, float* sum = nullptr,
+                                 float* prod = nullptr);
+
+    Tazmel();
+    void process(const ProcessArgs& args) override;
+    json_t* dataToJson() override;
+    void dataFromJson(json_t* root) override;
+    void onSampleRateChange(const SampleRateChangeEvent& e) override;
+    void onReset(const ResetEvent& e) override;
+
+    template <bool classic>
+    void modulateImpl();
+
+    /** Makes the next sample run a control update and clears the left envelopes. */
+    void characterChanged();
+
+    // Written by the menu and state loading; read by the audio thread.
+    std::atomic<int32_t> character{BRITISH};
+    std::atomic<bool> oscPitchCorrected{false};
+    std::atomic<bool> characterDirty{false};
+    int32_t panelTheme = 0;
+
+    const Voice& voice(int i) const { return voices_[i]; }
+    int activeVoices() const { return activeVoices_; }
+    /** The cutoff the voicing used for voice i at the last control update (Hz). */
+    float usedCutoff(int i) const { return usedCutoff_[i]; }
+
+  private:
+    void defaultControls(Voice& v);
+    float cv(int input, int voice) const;
+
+    std::array<Voice, kMaxVoices> voices_;
+    std::array<float, kMaxVoices> usedCutoff_{};
+    int32_t activeVoices_ = 1;
+    int32_t controlInterval_ = 100;
+    int32_t controlCounter_ = 100;
+    float sampleRate_ = 44100.f;
+    float mixValue_ = 0.5f, mixCoef_ = 0.0045f, mixTarget_ = 0.5f;
+    float ditherLevel_ = 1e-4f;
+    uint32_t noiseState_ = 625341585u;
+};
+
+extern rack::plugin::Model* modelTazmel;

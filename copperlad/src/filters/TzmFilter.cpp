@@ -1,0 +1,249 @@
+#include "filters/TzmFilter.hpp"
+
+#include "filters/Saturation.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tzm {
+
+const Constants kBritishNew = {0.155f, 1.f,        4.f,   1.0819659f, 1.708f,     5.f,
+                               23.44f, 1.0416667f, 0.48f, 0.25f,      13.723654f, 4.688f};
+const Constants kBritish = {0.155f, 1.f,  4.f,   1.0819659f, 1.708f,     3.105f,
+                            23.44f, 2.5f, 0.25f, 0.25f,      13.723654f, 7.549114f};
+const Constants kGermanNew = {0.296f, 3.7f, 6.7f, 0.60954726f, 3.031f,    8.5f,
+                              17.88f, 2.f,  1.f,  0.14925374f, 5.899043f, 2.1035292f};
+const Constants kGerman = kGermanNew;
+
+namespace {
+
+float tanhPoly(float w) {
+    return 1.f +
+           w * (-0.29040682f +
+                w * (0.083306044f +
+                     w * (-0.017556319f + w * (0.0023326103f + w * (-0.00016927836f + w * 5.0602503e-6f)))));
+}
+
+struct Amplifier {
+    float value, slope;
+};
+
+/** The summing amplifier and its slope; beyond +-3 of the tanh argument it sits on a rail. */
+Amplifier amplifier(const Constants& c, float z) {
+    const float arg = z > 0.f ? c.slopePositive * z : c.slopeNegative * z;
+    const float rail = z > 0.f ? c.railNegative : c.railPositive;
+    if (std::fabs(arg) > 3.f) return {-rail * (arg > 0.f ? 1.f : -1.f), 0.f};
+    const float th = arg * tanhPoly(arg * arg);
+    return {-rail * th, c.amplifierGain * (th * th - 1.f)};
+}
+
+float exp2Approx(float x) {
+    const float n = std::floor(x);
+    const float f = x - n;
+    const float p =
+        1.f + f * (0.6931472f +
+                   f * (0.2402265f +
+                        f * (0.05550411f + f * (0.009618129f + f * (0.0013333558f + f * 0.0001540353f)))));
+    return std::ldexp(p, static_cast<int>(n));
+}
+
+struct Diode {
+    float current, conductance;
+};
+
+Diode diodePair(float u) {
+    if (u > 1.3587811f) return {7.271068e8f, 1.6053509e10f};
+    float a = u < -1.3587811f ? -30.f : 22.078611f * u;
+    if (std::fabs(a) < 0.5f) {
+        const float a2 = a * a;
+        const float sinh = a * (1.f + a2 * (1.f / 6.f + a2 / 120.f));
+        const float cosh = 1.f + a2 * (0.5f + a2 / 24.f);
+        return {1.3608e-4f * sinh, 1.f + 0.0030044573f * cosh};
+    }
+    const float ep = exp2Approx(a * 1.4426950f);
+    const float em = exp2Approx(-a * 1.4426950f);
+    return {6.804e-5f * (ep - em), 1.f + 0.0015022287f * (ep + em)};
+}
+
+float Q(float x) {
+    return x * (x * x + 27.f) / (9.f * x * x + 27.f);
+}
+
+/** Soft saturation of an integrator update near the rails (knee 0.3 V). */
+float railSaturate(float w, float railPositive, float railNegative) {
+    const float top = railPositive - 0.3f;
+    const float bottom = 0.3f - railNegative;
+    if (w > top) {
+        const float e = w - top;
+        return e > 0.90000004f ? railPositive : top + 0.3f * Q(e / 0.3f);
+    }
+    if (w < bottom) {
+        const float e = bottom - w;
+        return e > 0.90000004f ? -railNegative : bottom - 0.3f * Q(e / 0.3f);
+    }
+    return w;
+}
+
+}  // namespace
+
+float tanhApprox(float t) {
+    if (t > 3.f) return 1.f;
+    if (t < -3.f) return -1.f;
+    return t * tanhPoly(t * t);
+}
+
+float tanhRatio(float t) {
+    return std::fabs(t) <= 3.f ? tanhPoly(t * t) : 1.f / std::fabs(t);
+}
+
+Outputs3 TzmFilter::process(float x, float g, const H1Coeffs& h, float k) {
+    const Constants& c = *constants;
+    const float S = c.scale, P1 = c.lowpassWeight, P9 = c.nodeScale;
+
+    const float hp = x - dcLevel;
+    dcLevel += dcCoef * hp;
+
+    const float G = std::fabs(diodeVoltage) > 0.2f ? 1.f + diodeCurrent / diodeVoltage : 1.f;
+    const float z0 = sum;
+    const Amplifier a0 = amplifier(c, z0);
+
+    // Predictor from the ratios and diode conductance of the last step.
+    const float rB = ratioBand, rH = ratioHigh;
+    const float B = hp + k * rB * s1 + P1 * (s2 + rB * g * s1) + G * (couplingState + h.b0 * s1);
+    const float Jp = P9 * a0.slope * (1.f + g * rH * (k * rB + P1 * g * rB + h.b0 * G));
+    const float dp = Jp > 0.95f ? 0.05f : 1.f - Jp;
+    float y = (a0.value + a0.slope * (P9 * B - z0)) / dp;
+
+    float m = 0.f, u = 0.f, l = 0.f, z = 0.f;
+    Diode d{};
+    auto evaluate = [&]() {
+        m = s1 + g * y * tanhRatio(S * y);
+        u = couplingState + h.b0 * m;
+        l = s2 + g * m * tanhRatio(S * m);
+        d = diodePair(u);
+        z = P9 * (y + hp + u + k * m * tanhRatio(S * m) + P1 * l + d.current);
+    };
+    for (int iteration = 0; iteration < 2; ++iteration) {
+        evaluate();
+        const Amplifier a = amplifier(c, z);
+        const float e = y - a.value;
+        const float ty = tanhApprox(S * y), tm = tanhApprox(S * m);
+        const float J = P9 * a.slope *
+                        (1.f + g * (1.f - ty * ty) * ((1.f - tm * tm) * (k + P1 * g) + h.b0 * d.conductance));
+        const float dn = J > 0.75f ? 0.25f : 1.f - J;
+        const float step = e / dn;
+        y -= std::clamp(step, -2.f, 2.f);
+        if (iteration == 0 && step > -0.5f && step < 0.5f) break;
+    }
+    y = std::clamp(y, -c.railNegative, c.railPositive);
+    evaluate();
+
+    s1 = railSaturate(2.f * m - s1, c.railPositive, c.railNegative);
+    s2 = railSaturate(2.f * l - s2, c.railPositive, c.railNegative);
+    couplingState = h.b1 * m - h.a1 * u;
+    highpass = y;
+    bandpass = m;
+    diodeVoltage = u;
+    sum = z;
+    ratioHigh = tanhRatio(S * y);
+    ratioBand = tanhRatio(S * m);
+    diodeCurrent = d.current;
+    return {l, m, y};
+}
+
+void TzmFilter::reset() {
+    s1 = s2 = couplingState = dcLevel = highpass = bandpass = diodeVoltage = sum = 0.f;
+    ratioHigh = ratioBand = 1.f;
+    diodeCurrent = 0.f;
+}
+
+void TzmFilter::setConstants(const Constants* c) {
+    if (c == constants) return;
+    constants = c;
+    ratioHigh = tanhRatio(c->scale * highpass);
+    ratioBand = tanhRatio(c->scale * bandpass);
+}
+
+bool TzmFilter::finite() const {
+    for (float v : {s1, s2, couplingState, dcLevel, highpass, bandpass, diodeVoltage, sum})
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+Channel::Results Channel::process(float x, float g, const H1Coeffs& h, float k, int mask, float mix,
+                                  float gain, float hpGain, bool track) {
+    const int started = mask & ~lastMask_;
+    for (int o = 0; o < NUM_OUTPUTS; ++o)
+        if (started & (1 << o)) {
+            down2_[o].clear();
+            down1_[o].clear();
+            dcLevel_[o] = 0.f;
+        }
+    lastMask_ = mask;
+
+    float a, b;
+    up1_.process(copperlad::kOuterKernel, 0.9999017f, x, a, b);
+    std::array<float, 4> xs;
+    up2_.process(copperlad::kInnerKernel, 1.f, a, xs[0], xs[1]);
+    up2_.process(copperlad::kInnerKernel, 1.f, b, xs[2], xs[3]);
+
+    std::array<Outputs3, 4> r;
+    for (int i = 0; i < 4; ++i) r[i] = filter.process(xs[i], g, h, k);
+    if (track) {
+        const float level = 0.25f * (std::fabs(r[0].lowpass) + std::fabs(r[1].lowpass) +
+                                     std::fabs(r[2].lowpass) + std::fabs(r[3].lowpass));
+        envelope += envelopeCoef_ * (level - envelope);
+    }
+
+    Results out{};
+    for (int o = 0; o < NUM_OUTPUTS; ++o) {
+        if (!(mask & (1 << o))) continue;
+        std::array<float, 4> s;
+        for (int i = 0; i < 4; ++i) {
+            switch (o) {
+                case LOWPASS:
+                    s[i] = r[i].lowpass;
+                    break;
+                case BANDPASS:
+                    s[i] = r[i].bandpass;
+                    break;
+                case HIGHPASS:
+                    s[i] = r[i].highpass;
+                    break;
+                default:
+                    s[i] = (1.f - mix) * r[i].lowpass + mix * hpGain * r[i].highpass;
+                    break;
+            }
+        }
+        const float c0 = down2_[o].process(copperlad::kInnerKernel, s[0], s[1]);
+        const float c1 = down2_[o].process(copperlad::kInnerKernel, s[2], s[3]);
+        const float v = down1_[o].process(copperlad::kOuterKernel, c0, c1);
+        const float w = v - dcLevel_[o];
+        dcLevel_[o] += dcCoef_ * w;
+        out[o] = copperlad::softLimit(w * (o == HIGHPASS ? gain * hpGain : gain));
+    }
+    return out;
+}
+
+void Channel::clearResampling() {
+    up1_.clear();
+    up2_.clear();
+    for (auto& d : down2_) d.clear();
+    for (auto& d : down1_) d.clear();
+}
+
+void Channel::reset() {
+    filter.reset();
+    clearResampling();
+    dcLevel_.fill(0.f);
+    envelope = 0.f;
+}
+
+void Channel::setSampleRate(float fs) {
+    filter.dcCoef = 34.55752f / fs;
+    dcCoef_ = 1.f - std::exp(-50.265484f / fs);
+    envelopeCoef_ = 1.f - std::exp(-200.f / fs);
+    clearResampling();
+}
+
+}  // namespace tzm

@@ -1,0 +1,315 @@
+#include "loopers/LooperCore.hpp"
+
+#include "loopers/LoopWaveformRenderer.hpp"
+#include "plugin.hpp"
+
+#include <DevaZazivi/Gui.hpp>
+#include <DevaZazivi/PixelFormat.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+
+namespace DevaZazivi {
+
+namespace {
+
+constexpr int kDisplayId = 1;
+
+LooperHeadIds rindleHead(int h) {
+    return {5 + 6 * h, 6 + 6 * h, 7 + 6 * h, 8 + 6 * h, 9 + 6 * h,  10 + 6 * h, 5 + 8 * h,
+            6 + 8 * h, 7 + 8 * h, 8 + 8 * h, 9 + 8 * h, 10 + 8 * h, 11 + 8 * h, 12 + 8 * h,
+            2 + 2 * h, 3 + 2 * h, 32 + h,    36 + h,    40 + h};
+}
+
+uint32_t pack(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    return packARGB(r, g, b, a);
+}
+
+bool high(bool patched, float v) {
+    return patched && v > 1.f;
+}
+
+int nearest(float v) {
+    return static_cast<int>(std::round(v));
+}
+
+}  // namespace
+
+const LooperIds kRindleIds = {
+    "Rindle", 4, 0, 1, 2, 3, 4, 29, 30,
+    31,       0, 1, 2, 3, 4, 0, 1,  {rindleHead(0), rindleHead(1), rindleHead(2), rindleHead(3)}};
+const LooperIds kSkivIds = {
+    "Skiv", 1,  5,  7,  6, 8,
+    4,      9,  10, 11, 0, 1,
+    9,      10, 8,  0,  1, {LooperHeadIds{0, 1, 2, 3, -1, -1, 2, 3, 4, 5, -1, -1, 6, 7, -1, -1, 12, 13, -1}}};
+
+std::string looperMemoryMessage(const char* name, uint32_t frames, float sampleRate) {
+    const auto tenths = sampleRate > 0.f ? static_cast<uint32_t>(frames * 10.0 / sampleRate) : 0u;
+    return std::string(name) + ": not enough memory at this sample rate. Max loop time now " +
+           std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " sec";
+}
+
+float looperSoftClip(float x) {
+    const float a = std::fabs(x);
+    if (a <= 1.6f) return 5.f * x;
+    float y = 11.7f;
+    if (a <= 3.8199997f) {
+        const float u = (5.f * a - 8.f) * 0.27027029f;
+        y = 8.f + 3.6999998f * u * (27.f + u * u) / (27.f + 9.f * u * u);
+    }
+    return x < 0.f ? -y : y;
+}
+
+template <typename Info>
+LooperCore<Info>::LooperCore(const LooperIds& ids) : ids_(ids) {
+    if (engine_.reset(48000.f, 60.f) != LoopEngine::ResetResult::Ok) throw std::bad_alloc();
+    engine_.numHeads = ids.numHeads;
+}
+
+template <typename Info>
+LooperCore<Info>::~LooperCore() = default;
+
+template <typename Info>
+float LooperCore<Info>::speedOf(int h, float knob, float cv, bool voct) {
+    float k = (knob - 0.5f) * 4.f;
+    if (std::fabs(k - 1.f) <= 0.05f) k = 1.f;
+    if (std::fabs(k + 1.f) <= 0.05f) k = -1.f;
+    if (!voct) return std::clamp(k + 0.4f * cv, -2.f, 2.f);
+    // The power is worth computing only when the knob or the CV moved.
+    if (k != edges_.speedKnob[h] || cv != edges_.speedCv[h]) {
+        edges_.speedKnob[h] = k;
+        edges_.speedCv[h] = cv;
+        edges_.speed[h] = std::clamp(k * std::exp2(std::clamp(cv, -5.f, 5.f)), -16.f, 16.f);
+    }
+    return edges_.speed[h];
+}
+
+template <typename Info>
+void LooperCore<Info>::handleRecord() {
+    const bool button = this->param(ids_.record) > 0.5f;
+    const bool jack = high(this->inputPatched(ids_.recordTrigger), this->input(ids_.recordTrigger));
+    if (!edges_.recordJackKnown) {
+        edges_.recordJack = jack;
+        edges_.recordJackKnown = true;
+    }
+    const bool buttonEdge = button && !edges_.recordButton;
+    const bool jackRise = jack && !edges_.recordJack;
+    const bool jackFall = !jack && edges_.recordJack;
+    edges_.recordButton = button;
+    edges_.recordJack = jack;
+    bool action;
+    if (nearest(this->param(ids_.recordJack)) == 0)
+        action = buttonEdge || jackRise;
+    else
+        action = buttonEdge || (jackRise && !engine_.recording()) || (jackFall && engine_.recording());
+    if (action) engine_.toggleRecord(nearest(this->param(ids_.whenEnds)) == 1);
+
+    const bool clearButton = this->param(ids_.clear) > 0.5f;
+    const bool clearJack = high(this->inputPatched(ids_.clearTrigger), this->input(ids_.clearTrigger));
+    if ((clearButton && !edges_.clearButton) || (clearJack && !edges_.clearJack)) engine_.clear();
+    edges_.clearButton = clearButton;
+    edges_.clearJack = clearJack;
+}
+
+template <typename Info>
+void LooperCore<Info>::handleHead(int h) {
+    const LooperHeadIds& id = ids_.heads[h];
+    auto cvOf = [&](int input) { return input >= 0 && this->inputPatched(input) ? this->input(input) : 0.f; };
+    auto withCv = [&](int param, int input) {
+        float v = this->param(param);
+        if (input >= 0 && this->inputPatched(input)) v += 0.1f * this->input(input);
+        return std::clamp(v, 0.f, 1.f);
+    };
+    engine_.setSpeed(
+        h, speedOf(h, this->param(id.speed), cvOf(id.speedCv), nearest(this->param(id.speedVoct)) == 1));
+    engine_.setPosition(h, withCv(id.position, id.positionCv));
+    engine_.setSize(h, withCv(id.size, id.sizeCv));
+    if (id.level >= 0) engine_.setLevel(h, withCv(id.level, id.levelCv));
+    engine_.setJitter(h, withCv(id.jitter, id.jitterCv));
+    if (id.gridExclude >= 0) engine_.setGridExclude(h, nearest(this->param(id.gridExclude)) == 1);
+    const bool oneShot = nearest(this->param(id.trigMode)) == 1;
+    engine_.setOneShot(h, oneShot);
+
+    const bool trig = high(this->inputPatched(id.trig), this->input(id.trig));
+    if (trig && !edges_.trig[h]) {
+        if (oneShot)
+            engine_.triggerOneShot(h);
+        else
+            engine_.restartHead(h);
+    }
+    edges_.trig[h] = trig;
+
+    if (this->inputPatched(id.jump)) {
+        const float v = this->input(id.jump);
+        if (std::fabs(v - edges_.lastJump[h]) > 0.05f) {
+            engine_.jumpHead(h, v < 0.f ? 0.f : (v > 10.f ? 1.f : v * 0.1f));
+            edges_.lastJump[h] = v;
+        }
+    } else if (std::fabs(edges_.lastJump[h]) > 0.05f) {
+        engine_.jumpHead(h, 0.f);
+        edges_.lastJump[h] = 0.f;
+    }
+
+    if (id.pan >= 0) {
+        float p = (this->param(id.pan) - 0.5f) * 2.f;
+        if (this->inputPatched(id.panCv)) p += 0.2f * this->input(id.panCv);
+        pan_[h] += coefficient_ * (std::clamp(p, -1.f, 1.f) - pan_[h]);
+    }
+}
+
+template <typename Info>
+void LooperCore<Info>::update() {
+    if (this->is_bypassed()) {
+        for (unsigned o = 0; o < SmartCoreProcessor<Info>::NumOutputs; ++o)
+            this->setOutput(static_cast<int>(o), 0.f);
+        this->setOutput(0, this->inputPatched(0) ? this->input(0) : 0.f);
+        this->setOutput(1, this->inputPatched(1) ? this->input(1) : 0.f);
+        return;
+    }
+    engine_.setCrossfade(nearest(this->param(ids_.crossfade)) == 0);
+    const int mode = static_cast<int>(std::round(this->param(ids_.overdub) * 4.f));
+    if (mode >= 4) {
+        engine_.setOverdubAllowed(false);
+    } else {
+        static constexpr LoopEngine::WriteMode kModes[4] = {
+            LoopEngine::WriteMode::Layer, LoopEngine::WriteMode::Decay, LoopEngine::WriteMode::Add,
+            LoopEngine::WriteMode::Replace};
+        engine_.setOverdubAllowed(true);
+        const LoopEngine::WriteMode m = kModes[std::max(mode, 0)];
+        if (m != engine_.writeMode()) engine_.changeWriteMode(m);
+    }
+    static constexpr int kGrids[6] = {0, 4, 8, 16, 32, 64};
+    const int gridIndex = static_cast<int>(this->param(ids_.grid) * 5.f + 0.5f);
+    engine_.setGrid(gridIndex >= 0 && gridIndex <= 5 ? kGrids[gridIndex] : 0);
+    handleRecord();
+    for (int h = 0; h < ids_.numHeads; ++h) handleHead(h);
+
+    const bool patchedL = this->inputPatched(ids_.inL), patchedR = this->inputPatched(ids_.inR);
+    float l = patchedL ? 0.2f * this->input(ids_.inL) : 0.f;
+    float r = patchedR ? 0.2f * this->input(ids_.inR) : 0.f;
+    if (patchedL != patchedR) l = r = patchedL ? l : r;
+
+    engine_.process(l, r, outs_);
+
+    // During the first pass the recording itself is heard.
+    const bool firstPass = engine_.loopLength() == 0 && engine_.recording();
+    float wetL = l, wetR = r;
+    if (!firstPass) wetL = wetR = 0.f;
+    for (int h = 0; h < ids_.numHeads; ++h) {
+        const LooperHeadIds& id = ids_.heads[h];
+        if (id.outL >= 0) {
+            this->setOutput(id.outL, looperSoftClip(outs_[h].left));
+            this->setOutput(id.outR, looperSoftClip(outs_[h].right));
+        }
+        if (firstPass) continue;
+        if (id.level >= 0) {
+            const float level = engine_.head(h).smoothedLevel;
+            wetL += outs_[h].left * (pan_[h] > 0.f ? 1.f - pan_[h] : 1.f) * level;
+            wetR += outs_[h].right * (pan_[h] < 0.f ? 1.f + pan_[h] : 1.f) * level;
+        } else {
+            wetL += outs_[h].left;
+            wetR += outs_[h].right;
+        }
+    }
+
+    float target = this->param(ids_.dryWet);
+    if (this->inputPatched(ids_.dryWetCv)) target += 0.1f * this->input(ids_.dryWetCv);
+    dryWet_ += coefficient_ * (std::clamp(target, 0.f, 1.f) - dryWet_);
+    this->setOutput(ids_.mixL, looperSoftClip((1.f - dryWet_) * l + dryWet_ * wetL));
+    this->setOutput(ids_.mixR, looperSoftClip((1.f - dryWet_) * r + dryWet_ * wetR));
+    this->setLight(0, engine_.recording() ? 1.f : 0.f);
+}
+
+template <typename Info>
+void LooperCore<Info>::set_samplerate(float sampleRate) {
+    reallocating_.store(true);
+    while (drawing_.load()) {
+    }
+    engine_.setSampleRate(sampleRate);
+    reallocating_.store(false);
+    if (engine_.takeAllocationFailed())
+        Gui::notify_user(looperMemoryMessage(ids_.name, engine_.capacityFrames(), sampleRate), 3000);
+    coefficient_ = 1.f - std::exp(-499.99997f / sampleRate);
+}
+
+template <typename Info>
+void LooperCore<Info>::show_graphic_display(int displayId, std::span<uint32_t> pixels, unsigned width,
+                                            lv_obj_t* screen) {
+    (void)screen;
+    if (displayId != kDisplayId) return;
+    pixels_ = pixels.data();
+    pixelCount_ = static_cast<uint32_t>(pixels.size());
+    displayWidth_ = width;
+    hadContent_ = true;
+    lastCounter_ = 0xFFFFFFFFu;
+}
+
+template <typename Info>
+void LooperCore<Info>::hide_graphic_display(int displayId) {
+    if (displayId != kDisplayId) return;
+    pixels_ = nullptr;
+    pixelCount_ = 0;
+    displayWidth_ = 0;
+}
+
+template <typename Info>
+bool LooperCore<Info>::draw_graphic_display(int displayId) {
+    if (displayId != kDisplayId || pixelCount_ == 0 || displayWidth_ == 0 || !pixels_) return false;
+    drawing_.store(true);
+    if (reallocating_.load()) {
+        drawing_.store(false);
+        return false;
+    }
+    const LoopEngine::DisplaySnapshot s = engine_.displaySnapshot();
+    const bool content = s.loopLength != 0 || s.recording;
+    if (!content && !hadContent_) {
+        drawing_.store(false);
+        return false;
+    }
+    hadContent_ = content;
+    const int width = static_cast<int>(displayWidth_);
+    const int height = static_cast<int>(pixelCount_ / displayWidth_);
+    const int n = engine_.numHeads;
+    int laneHeight = 0, lanesHeight = 0, waveHeight = 0;
+    if (n > 0 && height > 0) {
+        laneHeight = std::min(height / n, height < 24 ? 3 : height / 8);
+        lanesHeight = laneHeight * n;
+        waveHeight = height - lanesHeight;
+    }
+    const uint32_t counter = engine_.publishedCounter.load(std::memory_order_acquire);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (counter != lastCounter_ || displayWidth_ != lastWidth_ || waveHeight != lastWaveHeight_ ||
+        s.grid != lastGrid_) {
+        LoopWaveformRenderer::renderWaveform(pixels_, width, waveHeight, engine_, &pack);
+        lastCounter_ = counter;
+        lastWidth_ = displayWidth_;
+        lastWaveHeight_ = waveHeight;
+        lastGrid_ = s.grid;
+    }
+    LoopWaveformRenderer::renderLanes(pixels_ + static_cast<size_t>(waveHeight) * width, width, lanesHeight,
+                                      laneHeight, engine_, &pack);
+    drawing_.store(false);
+    return true;
+}
+
+template class LooperCore<RindleInfo>;
+template class LooperCore<SkivInfo>;
+
+RindleCore::RindleCore() : LooperCore<RindleInfo>(kRindleIds) {}
+SkivCore::SkivCore() : LooperCore<SkivInfo>(kSkivIds) {}
+
+void register_rindle_modules() {
+    register_module(
+        "Copperlad", RindleInfo::slug, [] { return std::unique_ptr<CoreProcessor>(new RindleCore()); },
+        ModuleInfoView::makeView<RindleInfo>(), RindleInfo::png_filename);
+}
+
+void register_skiv_modules() {
+    register_module(
+        "Copperlad", SkivInfo::slug, [] { return std::unique_ptr<CoreProcessor>(new SkivCore()); },
+        ModuleInfoView::makeView<SkivInfo>(), SkivInfo::png_filename);
+}
+
+}  // namespace DevaZazivi

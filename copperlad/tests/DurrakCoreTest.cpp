@@ -1,0 +1,108 @@
+#include "filters/DurrakCore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using durrak::processSide;
+using durrak::Side;
+using durrak::TapMix;
+
+TEST(DurrakCore, SaturatorsAndLimiter) {
+    EXPECT_EQ(durrak::secantGain(0.f), 1.f);
+    for (float x : {-5.f, -2.79f, -1.f, 0.5f, 3.f, 7.f})
+        EXPECT_NEAR(durrak::secantGain(x) * x, durrak::saturate(x), 1e-6) << x;
+    EXPECT_NEAR(durrak::saturate(3.f), 1.f, 1e-6);
+    EXPECT_NEAR(durrak::saturate(-2.79f), -0.93f, 1e-5);
+    EXPECT_NEAR(durrak::limitState(5.f), 3.836f, 1e-3);
+    EXPECT_EQ(durrak::limitState(-3.f), -3.f);
+    EXPECT_LT(durrak::limitState(1e6f), 4.f);
+}
+
+// Steady output level of one tap for a 1 V sine, with the response-check settings.
+template <bool New>
+float tapLevel(int tap, float hz) {
+    Side side;
+    side.dcCoef = 1.f - std::exp(-10.053097f / 48000.f);
+    TapMix mix{tap, tap, 1.f, false};
+    const float g = std::tan(float(M_PI) * 1000.f / 96000.f);
+    float peak = 0.f;
+    for (int i = 0; i < 48000; ++i) {
+        float in = std::sin(2.f * float(M_PI) * hz * i / 48000.f);
+        float y = processSide<New>(side, 2, in, g, 1.02f, 1.f / 24.f, 20.5f, 1.f, mix);
+        if (i > 24000) peak = std::max(peak, std::fabs(y));
+    }
+    return peak;
+}
+
+TEST(DurrakCore, ResponseCheck) {
+    for (int tap : {0, 1, 2}) {
+        EXPECT_NEAR(tapLevel<false>(tap, 1000.f), 1.f, 0.1f) << tap;
+        EXPECT_NEAR(tapLevel<true>(tap, 1000.f), 1.f, 0.1f) << tap;
+    }
+    EXPECT_NEAR(tapLevel<false>(0, 3000.f), 0.11f, 0.03f);
+    EXPECT_LT(tapLevel<false>(3, 1000.f), 0.005f);
+    EXPECT_NEAR(tapLevel<true>(3, 1000.f), 0.037f, 0.01f);
+}
+
+TEST(DurrakCore, SilenceStaysSilent) {
+    Side side;
+    TapMix mix;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(processSide<true>(side, 4, 0.f, 0.1f, 1.02f, 1.f, 20.5f, 1.f, mix), 0.f);
+}
+
+TEST(DurrakCore, TapMixCrossfadeAndInstant) {
+    // Identical sides fed alike: the crossfade is the mean of the two taps' results.
+    auto run = [](TapMix mix) {
+        Side side;
+        float y = 0.f;
+        for (int i = 0; i < 200; ++i)
+            y = processSide<false>(side, 2, std::sin(0.1f * i), 0.1f, 1.02f, 0.05f, 1.f, 1.f, mix);
+        return y;
+    };
+    // Small signals stay in the clip's nearly linear range, so the fade lands midway.
+    const float lp = run({0, 0, 1.f, false}), hp = run({2, 2, 1.f, false});
+    EXPECT_NEAR(run({0, 2, 0.5f, false}), 0.5f * (lp + hp), 0.01f * (std::fabs(lp) + std::fabs(hp)));
+    EXPECT_EQ(run({0, 2, 0.5f, true}), hp);
+    for (int tap : {4, 5, -1}) EXPECT_EQ(run({tap, tap, 1.f, false}), run({4, 4, 1.f, false})) << tap;
+}
+
+TEST(DurrakCore, AmpStageEndsAndOutputsAreBounded) {
+    Side side;
+    side.ampTarget = 1.f;
+    side.ampLevel = 1.0000005f;
+    side.ampActive = true;
+    TapMix mix;
+    processSide<false>(side, 2, 0.f, 0.1f, 1.02f, 1.f, 1.f, 1.f, mix);
+    EXPECT_EQ(side.ampLevel, 1.f);
+    EXPECT_FALSE(side.ampActive);
+
+    Side loud;
+    loud.ampTarget = loud.ampLevel = 8.91251f;
+    loud.ampActive = true;
+    for (int i = 0; i < 4000; ++i) {
+        float in = i % 50 < 25 ? 50.f : -50.f;
+        ASSERT_LE(std::fabs(processSide<false>(loud, 2, in, 0.2f, -0.31f, 1.f, 20.5f, 3.f, mix)), 9.f);
+        ASSERT_LE(std::fabs(processSide<true>(loud, 4, in, 0.2f, -0.31f, 1.f, 20.5f, 3.f, mix)), 10.f);
+        ASSERT_LE(std::fabs(loud.band), 4.f);
+        ASSERT_LE(std::fabs(loud.low), 4.f);
+    }
+}
+
+TEST(DurrakCore, LeakDrainsWithInputLevel) {
+    for (auto [input, expected] : {std::pair{0.f, 1.f}, {10.f, 0.9f}}) {
+        durrak::DurrakFilter f;
+        f.leak = 0.1f;
+        f.band = 1.f;
+        durrak::DurrakFilter g = f;
+        g.leak = 0.f;
+        f.processG(input / 1.2f, 0.f, 1.02f);
+        g.processG(input / 1.2f, 0.f, 1.02f);
+        EXPECT_NEAR(f.band, g.band * expected, 1e-6) << input;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include "filters/ClassicStage.hpp"
+#include "filters/Halfband.hpp"
+#include "filters/Saturation.hpp"
+#include "filters/SoftCore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using copperlad::sigmoid;
+using copperlad::sigmoidSlope;
+using copperlad::softLimit;
+
+TEST(FilterSaturation, SigmoidSlopeAndSoftLimit) {
+    EXPECT_EQ(sigmoid(0.f), 0.f);
+    EXPECT_NEAR(sigmoidSlope(0.f), 1.f, 1e-6);
+    for (float x : {0.3f, 0.999f, 1.001f, 4.f, 50.f}) {
+        EXPECT_EQ(sigmoid(-x), -sigmoid(x));
+        EXPECT_LT(sigmoid(x), 1.f);
+        // The slope is the derivative, on both sides of the switch at 1.
+        float h = 1e-3f;
+        EXPECT_NEAR(sigmoidSlope(x), (sigmoid(x + h) - sigmoid(x - h)) / (2 * h), 2e-3) << x;
+    }
+    EXPECT_NEAR(sigmoid(1.0001f), sigmoid(0.9999f), 1e-4);
+    EXPECT_EQ(softLimit(8.f), 8.f);
+    EXPECT_EQ(softLimit(-5.f), -5.f);
+    EXPECT_NEAR(softLimit(19.f), softLimit(19.2f), 0.01f);  // continuous at the top
+    EXPECT_EQ(softLimit(30.f), 11.7f);
+    EXPECT_EQ(softLimit(-1e9f), -11.7f);
+}
+
+TEST(FilterHalfband, TablesAreSymmetricHalfbands) {
+    const auto& h = copperlad::kHalfbandTaps;
+    const auto& hi = copperlad::kHalfbandTapsInner;
+    for (int i = 0; i < 47; ++i) EXPECT_EQ(h[i], h[46 - i]);
+    for (int i = 1; i < 23; i += 2) EXPECT_EQ(h[i], 0.f);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(hi[i], hi[14 - i]);
+    float sum = 0.f, sumInner = 0.f;
+    for (float t : h) sum += t;
+    for (float t : hi) sumInner += t;
+    EXPECT_NEAR(sum, 1.f, 5e-4);
+    EXPECT_NEAR(sumInner, 1.f, 5e-4);
+}
+
+// Gain of a 2x up and down pair for a sine at a fraction of the base rate.
+float upDownGain(float cyclesPerSample) {
+    copperlad::HalfbandUp<24> up;
+    copperlad::HalfbandDown<24> down;
+    float peak = 0.f;
+    for (int n = 0; n < 2000; ++n) {
+        float a, b;
+        up.process(copperlad::kOuterKernel, 0.9999017f, std::sin(2.f * float(M_PI) * cyclesPerSample * n), a,
+                   b);
+        float y = down.process(copperlad::kOuterKernel, a, b);
+        if (n > 1000) peak = std::max(peak, std::fabs(y));
+    }
+    return peak;
+}
+
+TEST(FilterHalfband, PassesTheBandUnchanged) {
+    EXPECT_NEAR(upDownGain(0.01f), 1.f, 2e-3);
+    EXPECT_NEAR(upDownGain(0.1f), 1.f, 2e-3);
+    EXPECT_GT(upDownGain(0.2f), 0.9f);
+}
+
+TEST(SoftCore, DriveFieldsAndClipper) {
+    kq31::SoftCore core;
+    core.setDrive(1.f);
+    EXPECT_FALSE(core.driveActive());
+    core.setDrive(1.25f);
+    EXPECT_TRUE(core.driveActive());
+    EXPECT_FLOAT_EQ(core.driveGain(), 1.5625f);
+    EXPECT_NEAR(core.driveClip(), 0.408f * (7.f * 0.25f + 1.f), 1e-6);
+    core.setDrive(1.5f);
+    EXPECT_FLOAT_EQ(core.driveClip(), 0.408f);
+    core.setDrive(20.f);
+    EXPECT_FLOAT_EQ(core.driveGain(), 64.f);
+}
+
+TEST(SoftCore, SilenceStaysSilentUnlessDithered) {
+    for (uint8_t dither : {0, 1}) {
+        kq31::SoftCore core;
+        core.dither = dither;
+        core.limitResonance = !dither;
+        core.updateCoefs();
+        kq31::Coefs c = core.mapCoefs(1000.f, 200.f, 1.f, 0.6f);
+        float energy = 0.f;
+        for (int i = 0; i < 4800; ++i) energy += std::fabs(core.process(0.f, c.gHp, c.kHp, c.gLp, c.kLp));
+        if (dither)
+            EXPECT_GT(energy, 0.f);
+        else
+            EXPECT_EQ(energy, 0.f);
+    }
+}
+
+TEST(SoftCore, OversamplingChoicesAndCutoffClamp) {
+    kq31::SoftCore core;
+    for (auto [requested, active] : {std::pair{3, 2}, {1, 1}, {4, 4}, {8, 8}, {0, 2}}) {
+        core.voicing.oversampling = requested;
+        core.updateCoefs();
+        EXPECT_EQ(core.activeOversampling(), active);
+    }
+    core.voicing.oversampling = 2;
+    core.limitResonance = 0;
+    core.updateCoefs();
+    const float rate = 2 * 48000.f;
+    kq31::Coefs over = core.mapCoefs(1e6f, 1e6f, 0.f, 0.f);
+    EXPECT_FLOAT_EQ(over.gHp, std::tan(float(M_PI) * 0.498f * rate / rate));
+    // Free resonance at 1: k = 2.05 and the lowpass cutoff moves up with the oscillation shift.
+    kq31::Coefs free = core.mapCoefs(1000.f, 200.f, 1.f, 1.f);
+    EXPECT_NEAR(free.kLp, 2.05f, 1e-5);
+    EXPECT_NEAR(free.kHp, 2.05f, 1e-5);
+    float fn = 1000.f / rate;
+    float shifted = 1000.f * std::exp2(0.05f * 150000.f * std::pow(fn, 2.5f) / 1200.f);
+    EXPECT_NEAR(free.gLp, std::tan(float(M_PI) * shifted / rate), 1e-6);
+}
+
+TEST(SoftCore, LimitedResonanceStaysBelowOscillation) {
+    kq31::SoftCore core;
+    kq31::Coefs c = core.mapCoefs(1000.f, 200.f, 1.f, 1.f);
+    EXPECT_LT(c.kLp, 2.f);
+    EXPECT_NEAR(c.kHp, 2.016f * 0.686f / 0.72f, 1e-4);
+    // A loud input decays back to silence: nothing oscillates on its own.
+    for (int i = 0; i < 48000; ++i) core.process(i < 480 ? 0.5f : 0.f, c.gHp, c.kHp, c.gLp, c.kLp);
+    float tail = 0.f;
+    for (int i = 0; i < 480; ++i)
+        tail = std::max(tail, std::fabs(core.process(0.f, c.gHp, c.kHp, c.gLp, c.kLp)));
+    EXPECT_LT(tail, 1e-4f);
+}
+
+TEST(SoftCore, InCoreLimitBoundsTheStage) {
+    kq31::SoftCore core;
+    core.clipInside = 1;
+    core.clipScale = 19.90536f;
+    core.clipScaleInv = 1.f / core.clipScale;
+    core.clipThreshold = 8.f / core.clipScale;
+    core.korg35 = 0;
+    core.updateCoefs();
+    for (int i = 0; i < 2000; ++i) {
+        float y = core.stage(i % 2 ? 16.f : -16.f, 0.3f, 3.5f, 0.3f, 3.5f);
+        EXPECT_LE(std::fabs(y), 11.7f / core.clipScale + 1e-6f);
+    }
+}
+
+TEST(SoftCore, BothFlavoursFilterAndStayFinite) {
+    for (uint8_t korg : {0, 1}) {
+        kq31::SoftCore core;
+        core.korg35 = korg;
+        core.voicing.oversampling = 4;
+        core.updateCoefs();
+        kq31::Coefs lowCut = core.mapCoefs(200.f, 20.f, 0.f, 0.f);
+        float highPeak = 0.f, lowPeak = 0.f;
+        for (int i = 0; i < 9600; ++i) {
+            float low = 0.05f * std::sin(2.f * float(M_PI) * 60.f * i / 48000.f);
+            float high = 0.05f * std::sin(2.f * float(M_PI) * 6000.f * i / 48000.f);
+            float y = core.process(i < 4800 ? low : high, lowCut.gHp, lowCut.kHp, lowCut.gLp, lowCut.kLp);
+            ASSERT_TRUE(std::isfinite(y));
+            if (i > 2400 && i < 4800) lowPeak = std::max(lowPeak, std::fabs(y));
+            if (i > 7200) highPeak = std::max(highPeak, std::fabs(y));
+        }
+        EXPECT_GT(lowPeak, 0.02f) << int(korg);
+        EXPECT_LT(highPeak, 0.1f * lowPeak) << int(korg);
+    }
+}
+
+TEST(ClassicStage, ShaperKneesAndSideBounds) {
+    EXPECT_EQ(kq31::shapeClassic(0.5f), 0.5f);
+    EXPECT_NEAR(kq31::shapeClassic(1.1f), 1.025f, 1e-6);
+    EXPECT_NEAR(kq31::shapeClassic(-0.95f), -0.875f, 1e-6);
+    EXPECT_NEAR(kq31::shapeClassic(1.0999f), 1.025f, 1e-3);
+    EXPECT_NEAR(kq31::shapeClassic(-0.9501f), -0.875f, 1e-3);
+
+    for (int32_t revision : {0, 1, 7}) {
+        kq31::KQ31Filter hp, lp;
+        hp.law = lp.law = revision == 1;
+        kq31::ClassicDrive drive;
+        drive.gD = std::sqrt(8.f);
+        drive.revision = revision == 1;
+        const float g = std::tan(float(M_PI) * 1000.f / 48000.f);
+        for (int i = 0; i < 9600; ++i) {
+            drive.offset = -drive.offset;
+            float y = kq31::processClassicSide(hp, lp, i % 100 < 50 ? 10.f : -10.f, 0.01f, g, 1.025f, 1.025f,
+                                               drive);
+            ASSERT_LE(std::fabs(y), 11.7f);
+        }
+    }
+}
+
+TEST(ClassicStage, SilenceCarriesTheOffset) {
+    kq31::KQ31Filter hp, lp;
+    kq31::ClassicDrive drive;
+    float energy = 0.f;
+    for (int i = 0; i < 480; ++i) {
+        drive.offset = -drive.offset;
+        energy += std::fabs(kq31::processClassicSide(hp, lp, 0.f, 0.3f, 0.3f, 0.5f, 0.5f, drive));
+    }
+    EXPECT_GT(energy, 0.f);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Every model's outputs over its test patch, and the demo patch's, bit for bit as recorded: the
+// modules may be made faster, never different. Record anew with ZAZIVI_RECORD_GOLDEN=1 only when an
+// output is meant to change.
+#include <zazivi/testing/GoldenOutput.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+using zazivi::testing::BuiltPlugin;
+using zazivi::testing::TestPatch;
+
+namespace {
+
+const BuiltPlugin& plugin() {
+    static BuiltPlugin built("KalvernSpindrel");
+    return built;
+}
+
+std::string golden(const std::string& name) {
+    return std::string(KALVERN_SPINDREL_SOURCE_DIR) + "/tests/golden/" + name + ".txt";
+}
+
+struct GoldenCase {
+    const char* model;
+    std::vector<std::string> dataStates;  // module data loaded in turn while the patch runs
+};
+
+class GoldenOutput : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenOutput, TestPatchMatchesTheRecording) {
+    const GoldenCase& c = GetParam();
+    rack::plugin::Model* model = plugin().model(c.model);
+    ASSERT_NE(model, nullptr);
+    TestPatch patch;
+    patch.dataStates = c.dataStates;
+    EXPECT_EQ(zazivi::testing::runTestPatch(*model, patch).matchFile(golden(c.model)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, GoldenOutput,
+    ::testing::Values(
+        GoldenCase{"Kalvern_Spindrel_Ulvane",
+                   {R"({"beat": 1, "eoc": 1, "randomization_mask": 255})",
+                    R"({"beat": 2, "eoc": 2, "randomization_mask": 7})"}},
+        GoldenCase{
+            "Kalvern_Spindrel_Multane",
+            {R"({"beat": 1, "eoc": 0, "sync_cv": 0, "length_cv": 0, "hits_cv": 0, "shift_cv": 0, "variation_cv": 0,
+                        "random_cv": 0, "randomization_mask": 63, "active_channel_id": 0,
+                        "channels": [{"length": 16.0, "hits": 0.25, "shift": 0.0, "variation": 0.0, "reverse": false, "invert": false},
+                                     {"length": 12.0, "hits": 0.42, "shift": 2.0, "variation": 0.5, "reverse": false, "invert": false},
+                                     {"length": 7.0, "hits": 0.43, "shift": 0.0, "variation": 1.0, "reverse": true, "invert": false},
+                                     {"length": 5.0, "hits": 0.4, "shift": 1.0, "variation": 0.0, "reverse": false, "invert": true}]})",
+             R"({"beat": 2, "eoc": 1, "sync_cv": 1, "length_cv": 1, "hits_cv": 0, "shift_cv": 1, "variation_cv": 0,
+                        "random_cv": 1, "randomization_mask": 21, "active_channel_id": 2,
+                        "channels": [{"length": 3.0, "hits": 0.9, "shift": 1.0, "variation": 0.2, "reverse": true, "invert": true},
+                                     {"length": 32.0, "hits": 0.1, "shift": 5.0, "variation": 0.7, "reverse": false, "invert": true},
+                                     {"length": 9.0, "hits": 0.6, "shift": 3.0, "variation": 0.0, "reverse": false, "invert": false},
+                                     {"length": 1.0, "hits": 1.0, "shift": 0.0, "variation": 0.3, "reverse": true, "invert": false}]})"}}),
+    [](const auto& info) {
+        std::string name = info.param.model;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST(GoldenOutput, DemoPatchMatchesTheRecording) {
+    const std::string patch = std::string(KALVERN_SPINDREL_SOURCE_DIR) + "/../examples/kalvern_spindrel.json";
+    EXPECT_EQ(plugin().runPatch(patch, 3 * 48000).matchFile(golden("demo")), "");
+}
+
+}  // namespace

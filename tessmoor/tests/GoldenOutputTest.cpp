@@ -1,0 +1,61 @@
+// Every model's outputs over its test patch, and the demo patch's, bit for bit as recorded: the
+// modules may be made faster, never different. Record anew with ZAZIVI_RECORD_GOLDEN=1 only when an
+// output is meant to change.
+#include <zazivi/testing/GoldenOutput.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+using zazivi::testing::BuiltPlugin;
+using zazivi::testing::TestPatch;
+
+namespace {
+
+const BuiltPlugin& plugin() {
+    static BuiltPlugin built("Tessmoor");
+    return built;
+}
+
+std::string golden(const std::string& name) {
+    return std::string(TESSMOOR_SOURCE_DIR) + "/tests/golden/" + name + ".txt";
+}
+
+struct GoldenCase {
+    const char* model;
+    std::vector<std::string> dataStates;  // module data loaded in turn while the patch runs
+};
+
+class GoldenOutput : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenOutput, TestPatchMatchesTheRecording) {
+    const GoldenCase& c = GetParam();
+    rack::plugin::Model* model = plugin().model(c.model);
+    ASSERT_NE(model, nullptr);
+    TestPatch patch;
+    patch.dataStates = c.dataStates;
+    EXPECT_EQ(zazivi::testing::runTestPatch(*model, patch).matchFile(golden(c.model)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, GoldenOutput,
+    ::testing::Values(
+        GoldenCase{
+            "Corvath",
+            {R"({"energized_channel0": 1, "energized_channel1": 0, "energized_channel2": 1, "energized_channel3": 1})"}},
+        GoldenCase{"Gorvine", {}}, GoldenCase{"Thalk", {}}),
+    [](const auto& info) {
+        std::string name = info.param.model;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST(GoldenOutput, DemoPatchMatchesTheRecording) {
+    const std::string patch = std::string(TESSMOOR_SOURCE_DIR) + "/../examples/tessmoor.json";
+    EXPECT_EQ(plugin().runPatch(patch, 3 * 48000).matchFile(golden("demo")), "");
+}
+
+}  // namespace
