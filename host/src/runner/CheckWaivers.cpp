@@ -11,19 +11,20 @@ namespace {
 const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZOSCClassic", false, 20.f,
      "engine units x 5 V, unclipped: saw and sub at full mix sum to 2 units, and a retrigger's step through "
-     "the DC blocker (which passes a step whole) and the half-band filter's overshoot add up to about 3.5 units"},
+     "the DC blocker (which passes a step whole) and the half-band filter's overshoot add up to about 3.5 "
+     "units"},
     {"BrevoQZRack", "BrevoQZOSCFM2", false, 20.f,
      "engine units x 5 V, unclipped: a retrigger on every block (noise on Reset) steps the phase, and the DC "
      "blocker passes each step whole on top of the held offset, with the half-band filter's overshoot"},
     {"BrevoQZRack", "BrevoQZOSCFM3", false, 20.f,
-     "engine units x 5 V, unclipped: three operators at full depth with noise on V/Oct and Reset; the DC "
-     "blocker passes each retrigger's step whole and the half-band filter overshoots"},
+     "engine units x 5 V, unclipped: with noise on its inputs the output reaches about 14 V (2.8 units); "
+     "retrigger steps pass the DC blocker whole and the half-band filter overshoots on them"},
     {"BrevoQZRack", "BrevoQZOSCSHNoise", false, 20.f,
-     "engine units x 5 V, unclipped: held noise steps of up to 2 units pass the DC blocker whole and "
-     "the half-band filter overshoots on each"},
+     "engine units x 5 V, unclipped: with random settings the output reaches about 12.5 V; held steps "
+     "pass the DC blocker whole and the half-band filter overshoots on each"},
     {"BrevoQZRack", "BrevoQZOSCWavetable", false, 20.f,
-     "engine units x 5 V, unclipped: unison voices of a full-scale table sum above 1 unit, with the "
-     "half-band filter's overshoot on the table's edges"},
+     "engine units x 5 V, unclipped: with random settings (unison voices summed) the output reaches "
+     "about 12.5 V, with the half-band filter's overshoot on the table's edges"},
     {"Lintmoor", "Fennick", false, 160.f,
      "a gain stage of up to +24 dB (x15.85), unclipped: inputs of +-10 V give up to +-158.5 V"},
     {"Lintmoor", "ZolvoLFO", false, 12.5f,
