@@ -54,8 +54,9 @@ void checkConstruction(vcotest::VCOWorld& world) {
     EXPECT_EQ(m.modulationDisplayValue(8), 0.f);
 
     // The modulation names follow the engine parameter names once construction ends.
-    if (m.paramNames[0].size())
+    if (m.paramNames[0].size()) {
         EXPECT_EQ(m.paramQuantities[13]->name, std::string("Mod2 to ") + m.paramNames[0]);
+    }
 
     // Every type's per-block step runs on its first block.
     f.run(8);

@@ -34,8 +34,9 @@ TEST_F(VCOStateTest, PlainKeysAreWrittenInOrderWithExactFloats) {
     json_object_foreach(j, key, value) EXPECT_STREQ(key, keys[i++]);
     EXPECT_EQ(i, 5);
     json_t* first = json_array_get(json_object_get(j, "paramNatural"), 0);
-    if (m.oscStorage->param[0].valtype == valtype_float)
+    if (m.oscStorage->param[0].valtype == valtype_float) {
         EXPECT_EQ(json_real_value(json_object_get(first, "val_f")), 0.10000000149011612);
+    }
     EXPECT_EQ(json_object_get(j, "wavetable"), nullptr);
     json_decref(j);
 }

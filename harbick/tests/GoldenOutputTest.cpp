@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 using zazivi::testing::BuiltPlugin;
-using zazivi::testing::TestPatch;
+using zazivi::testing::GoldenCase;
 
 namespace {
 
@@ -23,20 +22,10 @@ std::string golden(const std::string& name) {
     return std::string(HARBICK_SOURCE_DIR) + "/tests/golden/" + name + ".txt";
 }
 
-struct GoldenCase {
-    const char* model;
-    std::vector<std::string> dataStates;  // module data loaded in turn while the patch runs
-};
-
 class GoldenOutput : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(GoldenOutput, TestPatchMatchesTheRecording) {
-    const GoldenCase& c = GetParam();
-    rack::plugin::Model* model = plugin().model(c.model);
-    ASSERT_NE(model, nullptr);
-    TestPatch patch;
-    patch.dataStates = c.dataStates;
-    EXPECT_EQ(zazivi::testing::runTestPatch(*model, patch).matchFile(golden(c.model)), "");
+    EXPECT_EQ(zazivi::testing::matchGoldenCase(plugin(), GetParam(), golden(GetParam().model)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GoldenOutput,
@@ -44,12 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Models, GoldenOutput,
                              "cadrel",
                              {R"({"laneEnabled": [true, false, true, false, true, true]})",
                               R"({"laneEnabled": [false, true, false, true, false, false]})"}}),
-                         [](const auto& info) {
-                             std::string name = info.param.model;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         [](const auto& info) { return zazivi::testing::goldenCaseName(info.param); });
 
 TEST(GoldenOutput, DemoPatchMatchesTheRecording) {
     const std::string patch = std::string(HARBICK_SOURCE_DIR) + "/../examples/harbick.json";

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -328,6 +329,21 @@ OutputDigest BuiltPlugin::runPatch(const std::string& patchPath, int64_t frames)
     }
     std::filesystem::remove_all(scratch);
     return digest;
+}
+
+std::string goldenCaseName(const GoldenCase& c) {
+    std::string name = c.model;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+std::string matchGoldenCase(const BuiltPlugin& plugin, const GoldenCase& c, const std::string& goldenFile) {
+    rack::plugin::Model* model = plugin.model(c.model);
+    if (!model) return std::string("no model ") + c.model;
+    TestPatch patch;
+    patch.dataStates = c.dataStates;
+    return runTestPatch(*model, patch).matchFile(goldenFile);
 }
 
 }  // namespace zazivi::testing

@@ -65,6 +65,21 @@ struct TestPatch {
  * target. */
 OutputDigest runTestPatch(rack::plugin::Model& model, const TestPatch& patch = {});
 
+class BuiltPlugin;
+
+/** One model's recorded case: its test patch, with module data states loaded in turn. */
+struct GoldenCase {
+    const char* model;
+    std::vector<std::string> dataStates;
+};
+
+/** The case as a test name: letters and digits kept, '_' for the rest. */
+std::string goldenCaseName(const GoldenCase& c);
+
+/** Runs the case's test patch on the built plug-in and compares it with the recording in
+ * `goldenFile`: "" when every block matches, otherwise what differs. */
+std::string matchGoldenCase(const BuiltPlugin& plugin, const GoldenCase& c, const std::string& goldenFile);
+
 /** A plug-in as the build lays it out (under ZAZIVI_PLUGIN_DIR of the test's environment), loaded
  * as the host loads it, with the host's Core beside it. Fails the test when it does not load. */
 class BuiltPlugin {
