@@ -252,7 +252,8 @@ float SoftCore::process(float x, float gHp, float kHp, float gLp, float kLp) {
         // Inner 2x stages nested inside the outer one: none at 2x, one at 4x, two at 8x.
         const int innerStages = n == 8 ? 2 : (n == 4 ? 1 : 0);
         auto inner = [&](auto& self, float v, int level) -> float {
-            if (level == innerStages) return stage(v, gHp, kHp, gLp, kLp);
+            // innerStages is at most 2, the number of inner stages held; the second test says so.
+            if (level >= innerStages || level >= 2) return stage(v, gHp, kHp, gLp, kLp);
             float u1, u2;
             innerUp_[level].process(copperlad::kInnerKernel, kInnerUpCentre, v, u1, u2);
             float y1 = self(self, u1, level + 1);
