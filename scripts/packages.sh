@@ -8,7 +8,7 @@ ZAZIVI_NATIVE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjansson-dev libfmt-dev libtinyxml-dev libsamplerate0-dev libsndfile1-dev
   libcairo2-dev librsvg2-dev libfreetype-dev libsimde-dev fonts-dejavu-core
-  faust ladspa-sdk swh-plugins tap-plugins
+  ladspa-sdk swh-plugins tap-plugins
 )
 # What the armv7-a cross build and its tests under qemu need (armhf multiarch libraries).
 ZAZIVI_ARM_PACKAGES=(
