@@ -234,25 +234,7 @@ struct MottlyWidget : rack::app::ModuleWidget {
             createParamCentered<Trimpot>(mm2px(Vec(46.6f, 62.746f)), module, Mottly::PITCH_AMOUNT_PARAM));
         addParam(createParamCentered<Trimpot>(mm2px(Vec(63.6f, 62.746f)), module, Mottly::SIZE_AMOUNT_PARAM));
 
-        const int lowKnobs[4] = {Mottly::SHAPE_PARAM, Mottly::FEEDBACK_PARAM, Mottly::REVERB_PARAM,
-                                 Mottly::DRY_WET_PARAM};
-        const int lowInputs[4] = {Mottly::SHAPE_CV_INPUT, Mottly::FEEDBACK_CV_INPUT, Mottly::REVERB_CV_INPUT,
-                                  Mottly::DRY_WET_CV_INPUT};
-        const int lowAmounts[4] = {Mottly::SHAPE_AMOUNT_PARAM, Mottly::FEEDBACK_AMOUNT_PARAM,
-                                   Mottly::REVERB_AMOUNT_PARAM, Mottly::DRY_WET_AMOUNT_PARAM};
-        for (int i = 0; i < 4; ++i)
-            addParam(
-                createParamCentered<RoundBlackKnob>(mm2px(Vec(columns[i], 82.096f)), module, lowKnobs[i]));
-        for (int i = 0; i < 4; ++i)
-            addInput(createInputCentered<PJ301MPort>(mm2px(Vec(columns[i], 92.696f)), module, lowInputs[i]));
-        for (int i = 0; i < 4; ++i)
-            addParam(createParamCentered<Trimpot>(mm2px(Vec(columns[i], 101.696f)), module, lowAmounts[i]));
-
-        addInput(createInputCentered<PJ301MPort>(mm2px(Vec(15.25f, 114.3f)), module, Mottly::LEFT_INPUT));
-        addInput(createInputCentered<PJ301MPort>(mm2px(Vec(24.95f, 114.3f)), module, Mottly::RIGHT_INPUT));
-        addOutput(createOutputCentered<PJ301MPort>(mm2px(Vec(38.1f, 114.3f)), module, Mottly::GATE_OUTPUT));
-        addOutput(createOutputCentered<PJ301MPort>(mm2px(Vec(51.25f, 114.3f)), module, Mottly::LEFT_OUTPUT));
-        addOutput(createOutputCentered<PJ301MPort>(mm2px(Vec(60.95f, 114.3f)), module, Mottly::RIGHT_OUTPUT));
+        addRivorLowerSection(this, module, columns);
     }
 
     void appendContextMenu(rack::ui::Menu* menu) override {

@@ -206,25 +206,7 @@ struct RevvanWidget : rack::app::ModuleWidget {
         addParam(
             createParamCentered<Trimpot>(mm2px(Vec(63.6f, 62.746f)), module, Revvan::FILTER_AMOUNT_PARAM));
 
-        const int lowKnobs[4] = {Revvan::SHAPE_PARAM, Revvan::FEEDBACK_PARAM, Revvan::REVERB_PARAM,
-                                 Revvan::DRY_WET_PARAM};
-        const int lowInputs[4] = {Revvan::SHAPE_CV_INPUT, Revvan::FEEDBACK_CV_INPUT, Revvan::REVERB_CV_INPUT,
-                                  Revvan::DRY_WET_CV_INPUT};
-        const int lowAmounts[4] = {Revvan::SHAPE_AMOUNT_PARAM, Revvan::FEEDBACK_AMOUNT_PARAM,
-                                   Revvan::REVERB_AMOUNT_PARAM, Revvan::DRY_WET_AMOUNT_PARAM};
-        for (int i = 0; i < 4; ++i)
-            addParam(
-                createParamCentered<RoundBlackKnob>(mm2px(Vec(columns[i], 82.096f)), module, lowKnobs[i]));
-        for (int i = 0; i < 4; ++i)
-            addInput(createInputCentered<PJ301MPort>(mm2px(Vec(columns[i], 92.696f)), module, lowInputs[i]));
-        for (int i = 0; i < 4; ++i)
-            addParam(createParamCentered<Trimpot>(mm2px(Vec(columns[i], 101.696f)), module, lowAmounts[i]));
-
-        addInput(createInputCentered<PJ301MPort>(mm2px(Vec(15.25f, 114.3f)), module, Revvan::LEFT_INPUT));
-        addInput(createInputCentered<PJ301MPort>(mm2px(Vec(24.95f, 114.3f)), module, Revvan::RIGHT_INPUT));
-        addOutput(createOutputCentered<PJ301MPort>(mm2px(Vec(38.1f, 114.3f)), module, Revvan::GATE_OUTPUT));
-        addOutput(createOutputCentered<PJ301MPort>(mm2px(Vec(51.25f, 114.3f)), module, Revvan::LEFT_OUTPUT));
-        addOutput(createOutputCentered<PJ301MPort>(mm2px(Vec(60.95f, 114.3f)), module, Revvan::RIGHT_OUTPUT));
+        addRivorLowerSection(this, module, columns);
     }
 
     void appendContextMenu(rack::ui::Menu* menu) override {

@@ -86,3 +86,25 @@ uint8_t ManualGainCode(bool automatic, float decibels);
 rack::app::SvgSwitch* createQualityParamCentered(rack::math::Vec position, RivorModule* module);
 void appendRivorMenu(rack::ui::Menu* menu, RivorModule* module);
 rack::ui::MenuItem* createClearBufferItem(RivorModule* module);
+
+// The lower half both granular panels share: shape, feedback, reverb and dry/wet with their CV jacks
+// and amounts in four columns, then the audio inputs, the gate and the audio outputs.
+template <class M>
+void addRivorLowerSection(rack::app::ModuleWidget* w, M* module, const float (&columns)[4]) {
+    using namespace rack;
+    const int knobs[4] = {M::SHAPE_PARAM, M::FEEDBACK_PARAM, M::REVERB_PARAM, M::DRY_WET_PARAM};
+    const int inputs[4] = {M::SHAPE_CV_INPUT, M::FEEDBACK_CV_INPUT, M::REVERB_CV_INPUT, M::DRY_WET_CV_INPUT};
+    const int amounts[4] = {M::SHAPE_AMOUNT_PARAM, M::FEEDBACK_AMOUNT_PARAM, M::REVERB_AMOUNT_PARAM,
+                            M::DRY_WET_AMOUNT_PARAM};
+    for (int i = 0; i < 4; ++i)
+        w->addParam(createParamCentered<RoundBlackKnob>(mm2px(Vec(columns[i], 82.096f)), module, knobs[i]));
+    for (int i = 0; i < 4; ++i)
+        w->addInput(createInputCentered<PJ301MPort>(mm2px(Vec(columns[i], 92.696f)), module, inputs[i]));
+    for (int i = 0; i < 4; ++i)
+        w->addParam(createParamCentered<Trimpot>(mm2px(Vec(columns[i], 101.696f)), module, amounts[i]));
+    w->addInput(createInputCentered<PJ301MPort>(mm2px(Vec(15.25f, 114.3f)), module, M::LEFT_INPUT));
+    w->addInput(createInputCentered<PJ301MPort>(mm2px(Vec(24.95f, 114.3f)), module, M::RIGHT_INPUT));
+    w->addOutput(createOutputCentered<PJ301MPort>(mm2px(Vec(38.1f, 114.3f)), module, M::GATE_OUTPUT));
+    w->addOutput(createOutputCentered<PJ301MPort>(mm2px(Vec(51.25f, 114.3f)), module, M::LEFT_OUTPUT));
+    w->addOutput(createOutputCentered<PJ301MPort>(mm2px(Vec(60.95f, 114.3f)), module, M::RIGHT_OUTPUT));
+}
