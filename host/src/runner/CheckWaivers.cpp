@@ -25,6 +25,15 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZOSCWavetable", false, 20.f,
      "engine units x 5 V, unclipped: with random settings (unison voices summed) the output reaches "
      "about 12.5 V, with the half-band filter's overshoot on the table's edges"},
+    {"BrevoQZRack", "BrevoQZMixer", false, 95.f,
+     "an unclipped mixer (inputs x 0.2, sum x 5): three inputs of +-10 V at full level give 6 units, the "
+     "coloured noise up to 5, the two ring modulators up to 4 each; 19 units at full gain are 95 V"},
+    {"BrevoQZRack", "BrevoQZMixerSlider", false, 95.f,
+     "the Mixer with faders: three inputs of +-10 V give 6 units, the noise up to 5 and the two ring "
+     "modulators up to 4 each; 19 units x 5 V at full gain, unclipped"},
+    {"BrevoQZRack", "BrevoQZModMatrix", false, 90.f,
+     "an unclamped sum: a target of +-10 V plus four modulators of +-10 V, each at depth +-1 worth 20 V per "
+     "10 V, gives up to 90 V"},
     {"Lintmoor", "Fennick", false, 160.f,
      "a gain stage of up to +24 dB (x15.85), unclipped: inputs of +-10 V give up to +-158.5 V"},
     {"Lintmoor", "ZolvoLFO", false, 12.5f,
