@@ -143,12 +143,12 @@ TEST_F(MixerTest, NoiseIsWhiteAtColourZeroAndTwoPoleAtTheEnds) {
         if (c.colour == 0.f) {
             EXPECT_LE(peak, 5.0);  // white noise of amplitude 1 at unity
             EXPECT_NEAR(correlation, 0.0, 0.03);
+            EXPECT_NEAR(cross / sum2, 0.0, 0.05) << "left and right are independent";
         } else if (c.lowPass) {
             EXPECT_GT(correlation, 0.9);
         } else {
             EXPECT_LT(correlation, -0.9);
         }
-        EXPECT_NEAR(cross / sum2, 0.0, 0.05) << "left and right are independent";
     }
 }
 

@@ -34,6 +34,10 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZModMatrix", false, 90.f,
      "an unclamped sum: a target of +-10 V plus four modulators of +-10 V, each at depth +-1 worth 20 V per "
      "10 V, gives up to 90 V"},
+    {"BrevoQZRack", "BrevoQZUnisonHelper", false, 400.f,
+     "returned voices summed as they come, unclipped: a channel hears at most four voices on this host's "
+     "4-channel ports, 40 V from +-10 V inputs; the Bright character filter lifts an alternating signal by "
+     "(1 + f) / (1 - f), 9.1 at 96 kHz (365 V), and the cut filters' overshoot adds a little more"},
     {"Lintmoor", "Fennick", false, 160.f,
      "a gain stage of up to +24 dB (x15.85), unclipped: inputs of +-10 V give up to +-158.5 V"},
     {"Lintmoor", "ZolvoLFO", false, 12.5f,

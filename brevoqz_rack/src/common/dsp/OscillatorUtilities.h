@@ -104,13 +104,15 @@ template <StepRounding R = StepRounding::Separate>
 struct DriftLFO {
     float output{0}, integrator{0};
 
-    float next() {
+    float next() { return nextFrom(randUnit()); }
+    /** One step from a draw u in [0, 1) of the caller's own generator. */
+    float nextFrom(float u) {
         if constexpr (R == StepRounding::Fused) {
             // 2u - 1 rounded once; the scaled step rounded before the walk's multiply-add.
-            const float step = std::fma(2.f, randUnit(), -1.f) * 0.00001f;
+            const float step = std::fma(2.f, u, -1.f) * 0.00001f;
             integrator = std::fma(integrator, 0.99999f, step);
         } else {
-            integrator = 0.99999f * integrator + 0.00001f * (2.f * randUnit() - 1.f);
+            integrator = 0.99999f * integrator + 0.00001f * (2.f * u - 1.f);
         }
         output = integrator * 316.22775f;  // sqrt(100000): a standard deviation of about 0.41
         return output;

@@ -1,0 +1,45 @@
+#pragma once
+// The UnisonHelper panel (controls from its layout table, a one-line display with the character
+// filter and the status) and the CV expander's panel (three status lines over two CV columns).
+#include <array>
+
+#include <rack.hpp>
+
+#include "QZModuleWidget.h"
+#include "UnisonHelper.h"
+#include "UnisonHelperCVExpander.h"
+#include "widgets/DisplayControls.h"
+#include "widgets/Knobs.h"
+
+namespace vlk::brevoqz_rack::unisonhelper::ui {
+
+/** Copies a status text into a display label when the module has published a new one. */
+bool refreshStatusLabel(widgets::PlotAreaLabel* label, const modules::StatusText& status, uint32_t& seen);
+
+struct UnisonHelperWidget : widgets::QZModuleWidget {
+    static constexpr float width = 180.f, height = 380.f;
+
+    std::array<widgets::ModulatableKnob*, 4> modulatableKnobs{};
+    std::array<rack::widget::Widget*, 16> modOverlays{};
+    std::array<rack::widget::Widget*, 4> modulatorToggles{};
+    static int modulatorParamId(int id, int i) { return UnisonHelper::depthParamId(id, i); }
+
+    widgets::PlotAreaLabel* statusLabel = nullptr;
+    uint32_t statusSeen = ~0u;
+
+    explicit UnisonHelperWidget(UnisonHelper* module);
+    void step() override;
+    void selectModulator(int n) override;
+};
+
+struct UnisonHelperCVExpanderWidget : widgets::QZModuleWidget {
+    static constexpr float width = 90.f, height = 380.f;
+
+    std::array<widgets::PlotAreaLabel*, 3> statusLabels{};
+    std::array<uint32_t, 3> statusSeen{~0u, ~0u, ~0u};
+
+    explicit UnisonHelperCVExpanderWidget(UnisonHelperCVExpander* module);
+    void step() override;
+};
+
+}  // namespace vlk::brevoqz_rack::unisonhelper::ui
