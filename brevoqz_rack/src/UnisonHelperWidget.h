@@ -1,13 +1,12 @@
 #pragma once
-// The UnisonHelper panel (controls from its layout table, a one-line display with the character
-// filter and the status) and the CV expander's panel (three status lines over two CV columns).
+// The UnisonHelper panel: controls from its layout table and a one-line display with the
+// character filter and the status.
 #include <array>
 
 #include <rack.hpp>
 
 #include "QZModuleWidget.h"
 #include "UnisonHelper.h"
-#include "UnisonHelperCVExpander.h"
 #include "widgets/DisplayControls.h"
 #include "widgets/Knobs.h"
 
@@ -30,16 +29,6 @@ struct UnisonHelperWidget : widgets::QZModuleWidget {
     explicit UnisonHelperWidget(UnisonHelper* module);
     void step() override;
     void selectModulator(int n) override;
-};
-
-struct UnisonHelperCVExpanderWidget : widgets::QZModuleWidget {
-    static constexpr float width = 90.f, height = 380.f;
-
-    std::array<widgets::PlotAreaLabel*, 3> statusLabels{};
-    std::array<uint32_t, 3> statusSeen{~0u, ~0u, ~0u};
-
-    explicit UnisonHelperCVExpanderWidget(UnisonHelperCVExpander* module);
-    void step() override;
 };
 
 }  // namespace vlk::brevoqz_rack::unisonhelper::ui
