@@ -53,8 +53,8 @@ Mixer::Mixer() {
 
 void Mixer::moduleSpecificSampleRateChange() {
     // The meter falls with a time constant of 1 / (2 pi 8 Hz).
-    vuDecay =
-        static_cast<float>(std::exp(-50.26548245743669 / static_cast<double>(APP->engine->getSampleRate())));
+    // The storage has just taken the host's rate.
+    vuDecay = static_cast<float>(std::exp(-50.26548245743669 / storage->sampleRateDouble));
 }
 
 json_t* Mixer::makeModuleSpecificJson() {
