@@ -133,3 +133,29 @@ TEST(RackFixture, ModulesInARowAreNeighboursAndCablesCarryValuesOneStepLater) {
     rack.run();
     EXPECT_EQ(rack.frame(), 4);
 }
+
+TEST(RackFixture, PlacingMovingAndRemovingTellOnlyTheDirectNeighbours) {
+    RackFixture rack;
+    ModuleFixture& a = rack.add(probeModel());
+    ModuleFixture& b = rack.add(probeModel());
+    ModuleFixture& c = rack.add(probeModel());
+    EXPECT_EQ(c.module().leftExpander.module, &b.module());
+    b.as<Probe>().expanderEvents.clear();
+    c.as<Probe>().expanderEvents.clear();
+
+    // A module two places away hears nothing: whatever it found through its neighbour is its own
+    // to check again.
+    rack.remove(a);
+    EXPECT_EQ(b.as<Probe>().expanderEvents, std::vector<uint8_t>{0});
+    EXPECT_TRUE(c.as<Probe>().expanderEvents.empty());
+    EXPECT_EQ(b.module().leftExpander.module, nullptr);
+
+    ModuleFixture& d = rack.add(probeModel(), 0);  // the freed slot, beside b again
+    EXPECT_EQ(rack.slotOf(d), 0);
+    EXPECT_EQ(b.module().leftExpander.module, &d.module());
+    rack.move(c, 4);
+    EXPECT_EQ(b.module().rightExpander.module, nullptr);
+    EXPECT_EQ(c.module().leftExpander.module, nullptr);
+    rack.move(c, 2);
+    EXPECT_EQ(c.module().leftExpander.module, &b.module());
+}
