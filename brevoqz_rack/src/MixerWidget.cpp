@@ -138,14 +138,6 @@ MixerWidget<knobs>::MixerWidget(Mixer* module) {
 }
 
 template <bool knobs>
-void MixerWidget<knobs>::selectModulator(int n) {
-    if (n < 0 || n >= 4) return;
-    if (auto* b = dynamic_cast<widgets::ModToggleParamButton*>(modulatorToggles[n])) {
-        if (auto* q = b->getParamQuantity()) q->setValue(q->getValue() > 0.5f ? 0.f : 1.f);
-    }
-}
-
-template <bool knobs>
 void MixerWidget<knobs>::appendModuleSpecificMenu(rack::ui::Menu* menu) {
     auto* m = dynamic_cast<Mixer*>(module);
     if (!m || m->channelCount <= 1) return;

@@ -25,11 +25,9 @@ struct MixerWidget : widgets::QZModuleWidget {
 
     std::array<widgets::ModulatableKnob*, Mixer::nModulated> modulatableKnobs{};
     std::array<rack::widget::Widget*, 4 * Mixer::nModulated> modOverlays{};
-    std::array<rack::widget::Widget*, 4> modulatorToggles{};
     static int modulatorParamId(int id, int i) { return Mixer::depthParamId(id, i); }
 
     explicit MixerWidget(Mixer* module);
-    void selectModulator(int n) override;
     void appendModuleSpecificMenu(rack::ui::Menu* menu) override;
     /** One item per polyphonic channel; the chosen one is the meter's. */
     void meterChannelMenu(rack::ui::Menu* menu, Mixer* module);

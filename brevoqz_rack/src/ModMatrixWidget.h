@@ -34,11 +34,9 @@ struct ModMatrixWidget : widgets::QZModuleWidget {
     // What the layout engine fills: the knob of each target and its four depth rings.
     std::array<widgets::ModulatableKnob*, ModMatrix::nTargets> modulatableKnobs{};
     std::array<rack::widget::Widget*, 4 * ModMatrix::nTargets> modOverlays{};
-    std::array<rack::widget::Widget*, 4> modulatorToggles{};
     static int modulatorParamId(int id, int i) { return ModMatrix::depthParamId(id, i); }
 
     explicit ModMatrixWidget(ModMatrix* module);
-    void selectModulator(int n) override;
 };
 
 }  // namespace vlk::brevoqz_rack::modmatrix::ui

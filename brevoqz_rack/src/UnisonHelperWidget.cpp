@@ -121,13 +121,6 @@ void UnisonHelperWidget::step() {
     QZModuleWidget::step();
 }
 
-void UnisonHelperWidget::selectModulator(int n) {
-    if (n < 0 || n >= 4) return;
-    if (auto* b = dynamic_cast<widgets::ModToggleParamButton*>(modulatorToggles[n])) {
-        if (auto* q = b->getParamQuantity()) q->setValue(q->getValue() > 0.5f ? 0.f : 1.f);
-    }
-}
-
 }  // namespace vlk::brevoqz_rack::unisonhelper::ui
 
 namespace {

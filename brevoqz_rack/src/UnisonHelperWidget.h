@@ -20,7 +20,6 @@ struct UnisonHelperWidget : widgets::QZModuleWidget {
 
     std::array<widgets::ModulatableKnob*, 4> modulatableKnobs{};
     std::array<rack::widget::Widget*, 16> modOverlays{};
-    std::array<rack::widget::Widget*, 4> modulatorToggles{};
     static int modulatorParamId(int id, int i) { return UnisonHelper::depthParamId(id, i); }
 
     widgets::PlotAreaLabel* statusLabel = nullptr;
@@ -28,7 +27,6 @@ struct UnisonHelperWidget : widgets::QZModuleWidget {
 
     explicit UnisonHelperWidget(UnisonHelper* module);
     void step() override;
-    void selectModulator(int n) override;
 };
 
 }  // namespace vlk::brevoqz_rack::unisonhelper::ui
