@@ -184,3 +184,19 @@ TEST_F(MixerTest, TheMeterChannelIsSavedAndReturnsToOneWhenTheChannelGoes) {
     f.run(16);
     EXPECT_EQ(m.vuChannel.load(), 0);
 }
+
+TEST_F(MixerTest, TheModulationFollowsANewChannelCountOneBlockLate) {
+    f.setParam(0, 0.5f);
+    f.setParam(Mixer::depthParamId(0, 0), 0.5f);
+    f.setInputs(6, {0.f, 5.f, 10.f, 0.f});  // level per channel 0.5 + 0.05 x voltage
+    f.setInput(0, 5.f);
+    f.run(16);
+    f.setInputs(0, {5.f, 5.f, 5.f, 5.f});
+    f.run(1);  // this block's routing was set up for the one channel before it
+    EXPECT_EQ(f.outputChannels(0), 4);
+    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(f.output(0, c), 5.f * 0.125f) << c;
+    f.run(8);
+    EXPECT_FLOAT_EQ(f.output(0, 0), 5.f * 0.125f);
+    EXPECT_FLOAT_EQ(f.output(0, 1), 5.f * 0.75f * 0.75f * 0.75f);
+    EXPECT_FLOAT_EQ(f.output(0, 2), 5.f);
+}
