@@ -22,6 +22,8 @@ class UnisonHelperCVExpander : public modules::QZModule {
 
     /** The UnisonHelper served, or null; never owned. */
     std::atomic<UnisonHelper*> unisonModule{nullptr};
+    // Written by process and onExpanderChange, which the host never runs at once (one writer at a
+    // time, as the hand-over needs); read by the panel.
     modules::StatusText statusLines[3];
     uint8_t statusCounter = 0;
 
