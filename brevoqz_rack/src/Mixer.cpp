@@ -110,8 +110,9 @@ void Mixer::startBlock() {
     channelCount = std::min(count, rack::engine::PORT_MAX_CHANNELS);
     laneGroups = (channelCount - 1) / 4 + 1;
 
-    const int32_t shown = vuChannel.load();
-    if (shown < 0 || shown >= channelCount) vuChannel = 0;
+    // Only the value found out of range is replaced; a choice the menu makes meanwhile stays.
+    int32_t shown = vuChannel.load();
+    if (shown < 0 || shown >= channelCount) vuChannel.compare_exchange_strong(shown, 0);
 }
 
 float Mixer::colouredNoise(float* state, float a, float g, float compensation) {
