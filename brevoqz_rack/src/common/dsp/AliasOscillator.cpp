@@ -340,6 +340,10 @@ void AliasOscillator::maintainAdditiveTable() {
         return;
     }
     additiveCountdown = 20;
+    rebuildAdditiveTable();
+}
+
+void AliasOscillator::rebuildAdditiveTable() {
     const float* a = slotStorage->extra_config_data;
     float sum = 0.f;
     for (int h = 0; h < 16; ++h) sum += a[h] * a[h];

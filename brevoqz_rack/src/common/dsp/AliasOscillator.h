@@ -76,6 +76,9 @@ class AliasOscillator : public Oscillator {
     static const ShapedTables& shaped_sinetable();
     // The grouped menu order of the waves, built once per process on first use.
     static ParameterDiscreteIndexRemapper& waveRemapper();
+    // Builds the additive table from the slot's 16 harmonic amplitudes (wave 17 does so every 21st
+    // block).
+    void rebuildAdditiveTable();
 
     // The five bytes of one voice's noise generator: x, y, z, w (the current byte) and the counter
     // that chases the phase byte.

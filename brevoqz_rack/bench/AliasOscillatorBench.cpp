@@ -1,0 +1,237 @@
+// Cost of the Alias oscillator per host sample (one block is 16 samples at twice the rate, 8 host
+// samples) for every wave, plain, crushed and with FM, at 1, 4 and 16 voices, mono and stereo; the
+// additive table's rebuild alone; the object's size. Beside it, faust's oscillators of each wave's
+// kind as many voices at twice the rate, panned and summed; the ratios are printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BrevoPatch.h"
+#include "BrevoStorage.h"
+#include "dsp/AliasOscillator.h"
+#include "dsp/OscillatorChoiceNames.h"
+
+#if BREVOQZ_FAUST_PEERS
+#include "FaustAlias_lf_pulsetrain_1.h"
+#include "FaustAlias_lf_pulsetrain_16.h"
+#include "FaustAlias_lf_pulsetrain_4.h"
+#include "FaustAlias_lf_saw_1.h"
+#include "FaustAlias_lf_saw_16.h"
+#include "FaustAlias_lf_saw_4.h"
+#include "FaustAlias_noise_1.h"
+#include "FaustAlias_noise_16.h"
+#include "FaustAlias_noise_4.h"
+#include "FaustAlias_osc_1.h"
+#include "FaustAlias_osc_16.h"
+#include "FaustAlias_osc_4.h"
+#endif
+
+namespace {
+
+constexpr int kHostSamplesPerBlock = 8;
+constexpr float kHostRate = 48000.f;
+constexpr int kVoices[] = {1, 4, 16};
+
+enum class Mode { Plain, Crush, FM };
+const char* modeName(Mode m) {
+    return m == Mode::Plain ? "plain" : m == Mode::Crush ? "crush" : "fm";
+}
+
+struct alignas(16) OscillatorBuffer {
+    unsigned char bytes[oscillator_buffer_size];
+};
+
+// One Alias slot driven as a VCO channel drives it.
+class AliasVoiceRig {
+  public:
+    AliasVoiceRig(int wave, int voices, Mode mode) {
+        BrevoStorageConfig config;
+        config.dataPath = BrevoStorage::skipPatchLoadDataPathSentinel;
+        config.createUserDirectories = false;
+        config.scanWavetablesAndPatches = false;
+        config.randomSeed = 1;
+        storage = std::make_unique<BrevoStorage>(config);
+        storage->setSamplerate(kHostRate);
+        OscillatorStorage& slot = storage->getPatch().scenes[0].oscillators[0];
+        slot.type.value.i = ot_alias;
+        storage->getPatch().update_controls(false, &slot, false);
+        slot.param[AliasOscillator::ao_wave].value.i = wave;
+        slot.param[AliasOscillator::ao_wrap].value.f = 0.2f;
+        slot.param[AliasOscillator::ao_mask].value.f = 0.1f;
+        slot.param[AliasOscillator::ao_bit_depth].value.f = mode == Mode::Crush ? 4.5f : 8.f;
+        slot.param[AliasOscillator::ao_unison_voices].value.i = voices;
+        values.resize(n_total_params + 16);
+        for (auto& p : slot.param) values[p.id] = p.value;
+        for (int k = 0; k < 16; ++k) {
+            fm[k] = 0.3f * std::sin(0.4f * static_cast<float>(k));
+            storage->audioIn[0][k] = 0.2f * std::sin(0.3f * static_cast<float>(k));
+            storage->audioIn[1][k] = -storage->audioIn[0][k];
+        }
+        osc = static_cast<AliasOscillator*>(
+            spawn_osc(ot_alias, storage.get(), &slot, values.data(), buffer.bytes));
+        osc->assign_fm(fm);
+        osc->init(60.f, false, true);
+    }
+    ~AliasVoiceRig() { osc->~AliasOscillator(); }
+
+    std::unique_ptr<BrevoStorage> storage;
+    std::vector<pdata> values;
+    OscillatorBuffer buffer;
+    AliasOscillator* osc;
+    float fm[16];
+};
+
+void perHostSample(benchmark::State& state) {
+    state.counters["per_host_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kHostSamplesPerBlock,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void aliasBlocks(benchmark::State& state, int wave, int voices, Mode mode, bool stereo) {
+    AliasVoiceRig rig(wave, voices, mode);
+    for (auto _ : state) {
+        rig.osc->process_block(60.f, 0.1f, stereo, mode == Mode::FM, 0.1f);
+        benchmark::DoNotOptimize(rig.osc->outputLeft[15]);
+    }
+    perHostSample(state);
+}
+
+void additiveRebuild(benchmark::State& state) {
+    AliasVoiceRig rig(AliasOscillator::aow_additive, 1, Mode::Plain);
+    for (auto _ : state) {
+        rig.osc->rebuildAdditiveTable();
+        benchmark::DoNotOptimize(rig.osc->dynamicTable[37]);
+    }
+}
+
+#if BREVOQZ_FAUST_PEERS
+template <typename Peer>
+void faustBlocks(benchmark::State& state) {
+    Peer peer;
+    peer.init(static_cast<int>(2 * kHostRate));
+    float left[16], right[16];
+    float* outputs[2] = {left, right};
+    for (auto _ : state) {
+        peer.compute(16, nullptr, outputs);
+        benchmark::DoNotOptimize(left[15]);
+    }
+    perHostSample(state);
+}
+#endif
+
+// Wave names without spaces, for benchmark filters.
+std::string waveName(int wave) {
+    std::string n = alias_wave_name[wave];
+    for (char& c : n)
+        if (c == ' ') c = '_';
+    return n;
+}
+std::string aliasName(int wave, Mode mode, int voices, bool stereo) {
+    return "Alias/" + waveName(wave) + "/" + modeName(mode) + "/voices:" + std::to_string(voices) +
+           (stereo ? "/stereo" : "/mono");
+}
+// The faust peer of a wave: the table oscillator for the table waves.
+const char* peerKind(int wave) {
+    switch (wave) {
+        case AliasOscillator::aow_ramp:
+            return "os.lf_saw";
+        case AliasOscillator::aow_pulse:
+            return "os.lf_pulsetrain";
+        case AliasOscillator::aow_noise:
+            return "no.noise";
+        default:
+            return "os.osc";
+    }
+}
+std::string faustName(const char* kind, int voices) {
+    return std::string("Faust/") + kind + "/voices:" + std::to_string(voices);
+}
+
+void registerAll() {
+    for (int wave = 0; wave < AliasOscillator::ao_n_waves; ++wave)
+        for (Mode mode : {Mode::Plain, Mode::Crush, Mode::FM})
+            for (int voices : kVoices)
+                for (bool stereo : {false, true})
+                    benchmark::RegisterBenchmark(
+                        aliasName(wave, mode, voices, stereo).c_str(),
+                        [=](benchmark::State& s) { aliasBlocks(s, wave, voices, mode, stereo); })
+                        ->MinTime(0.05);
+    benchmark::RegisterBenchmark("Alias/additive_rebuild", additiveRebuild)->MinTime(0.05);
+#if BREVOQZ_FAUST_PEERS
+    const auto peer = [](const char* kind, int voices, void (*fn)(benchmark::State&)) {
+        benchmark::RegisterBenchmark(faustName(kind, voices).c_str(), fn)->MinTime(0.05);
+    };
+    peer("os.osc", 1, faustBlocks<FaustAlias_osc_1>);
+    peer("os.osc", 4, faustBlocks<FaustAlias_osc_4>);
+    peer("os.osc", 16, faustBlocks<FaustAlias_osc_16>);
+    peer("os.lf_saw", 1, faustBlocks<FaustAlias_lf_saw_1>);
+    peer("os.lf_saw", 4, faustBlocks<FaustAlias_lf_saw_4>);
+    peer("os.lf_saw", 16, faustBlocks<FaustAlias_lf_saw_16>);
+    peer("os.lf_pulsetrain", 1, faustBlocks<FaustAlias_lf_pulsetrain_1>);
+    peer("os.lf_pulsetrain", 4, faustBlocks<FaustAlias_lf_pulsetrain_4>);
+    peer("os.lf_pulsetrain", 16, faustBlocks<FaustAlias_lf_pulsetrain_16>);
+    peer("no.noise", 1, faustBlocks<FaustAlias_noise_1>);
+    peer("no.noise", 4, faustBlocks<FaustAlias_noise_4>);
+    peer("no.noise", 16, faustBlocks<FaustAlias_noise_16>);
+#endif
+}
+
+// Prints the runs as usual and keeps each one's processor time per iteration for the ratios (the
+// machine may be shared: wall time would count the waits).
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.iterations > 0) seconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
+    }
+
+    void printRatios() const {
+        std::printf(
+            "\nAlias / faust peer of the same voices, processor time per host sample (goal: 1.0 or less)\n");
+        std::map<std::string, int> misses;
+        for (int wave = 0; wave < AliasOscillator::ao_n_waves; ++wave)
+            for (int voices : kVoices) {
+                const auto f = seconds.find(faustName(peerKind(wave), voices));
+                if (f == seconds.end()) continue;
+                for (Mode mode : {Mode::Plain, Mode::Crush, Mode::FM})
+                    for (bool stereo : {false, true}) {
+                        const auto s = seconds.find(aliasName(wave, mode, voices, stereo));
+                        if (s == seconds.end()) continue;
+                        const double ratio = s->second / f->second;
+                        std::printf("%-44s vs %-18s %6.2f%s\n", s->first.c_str(), peerKind(wave), ratio,
+                                    ratio > 1.0 ? "  (miss)" : "");
+                        if (ratio > 1.0) ++misses[waveName(wave)];
+                    }
+            }
+        if (const auto r = seconds.find("Alias/additive_rebuild"); r != seconds.end())
+            std::printf("additive table rebuild: %.0f ns (once every 21 blocks)\n", r->second * 1e9);
+        std::printf("sizeof(AliasOscillator) = %zu bytes of %zu\n", sizeof(AliasOscillator),
+                    oscillator_buffer_size);
+        if (misses.empty())
+            std::printf("every wave within its peer's cost\n");
+        else
+            for (const auto& [wave, n] : misses)
+                std::printf("misses: %s (%d of 18 settings)\n", wave.c_str(), n);
+    }
+
+  private:
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    registerAll();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
