@@ -13,6 +13,7 @@
 
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
+#include "OscillatorBenchSupport.h"
 #include "dsp/AliasOscillator.h"
 #include "dsp/OscillatorChoiceNames.h"
 
@@ -33,8 +34,7 @@
 
 namespace {
 
-constexpr int kHostSamplesPerBlock = 8;
-constexpr float kHostRate = 48000.f;
+using oscbench::perHostSample;
 constexpr int kVoices[] = {1, 4, 16};
 
 enum class Mode { Plain, Crush, FM };
@@ -50,13 +50,7 @@ struct alignas(16) OscillatorBuffer {
 class AliasVoiceRig {
   public:
     AliasVoiceRig(int wave, int voices, Mode mode) {
-        BrevoStorageConfig config;
-        config.dataPath = BrevoStorage::skipPatchLoadDataPathSentinel;
-        config.createUserDirectories = false;
-        config.scanWavetablesAndPatches = false;
-        config.randomSeed = 1;
-        storage = std::make_unique<BrevoStorage>(config);
-        storage->setSamplerate(kHostRate);
+        storage = oscbench::makeStorage();
         OscillatorStorage& slot = storage->getPatch().scenes[0].oscillators[0];
         slot.type.value.i = ot_alias;
         storage->getPatch().update_controls(false, &slot, false);
@@ -86,12 +80,6 @@ class AliasVoiceRig {
     float fm[16];
 };
 
-void perHostSample(benchmark::State& state) {
-    state.counters["per_host_sample"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kHostSamplesPerBlock,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void aliasBlocks(benchmark::State& state, int wave, int voices, Mode mode, bool stereo) {
     AliasVoiceRig rig(wave, voices, mode);
     for (auto _ : state) {
@@ -108,21 +96,6 @@ void additiveRebuild(benchmark::State& state) {
         benchmark::DoNotOptimize(rig.osc->dynamicTable[37]);
     }
 }
-
-#if BREVOQZ_FAUST_PEERS
-template <typename Peer>
-void faustBlocks(benchmark::State& state) {
-    Peer peer;
-    peer.init(static_cast<int>(2 * kHostRate));
-    float left[16], right[16];
-    float* outputs[2] = {left, right};
-    for (auto _ : state) {
-        peer.compute(16, nullptr, outputs);
-        benchmark::DoNotOptimize(left[15]);
-    }
-    perHostSample(state);
-}
-#endif
 
 // Wave names without spaces, for benchmark filters.
 std::string waveName(int wave) {
@@ -166,35 +139,29 @@ void registerAll() {
     const auto peer = [](const char* kind, int voices, void (*fn)(benchmark::State&)) {
         benchmark::RegisterBenchmark(faustName(kind, voices).c_str(), fn)->MinTime(0.05);
     };
-    peer("os.osc", 1, faustBlocks<FaustAlias_osc_1>);
-    peer("os.osc", 4, faustBlocks<FaustAlias_osc_4>);
-    peer("os.osc", 16, faustBlocks<FaustAlias_osc_16>);
-    peer("os.lf_saw", 1, faustBlocks<FaustAlias_lf_saw_1>);
-    peer("os.lf_saw", 4, faustBlocks<FaustAlias_lf_saw_4>);
-    peer("os.lf_saw", 16, faustBlocks<FaustAlias_lf_saw_16>);
-    peer("os.lf_pulsetrain", 1, faustBlocks<FaustAlias_lf_pulsetrain_1>);
-    peer("os.lf_pulsetrain", 4, faustBlocks<FaustAlias_lf_pulsetrain_4>);
-    peer("os.lf_pulsetrain", 16, faustBlocks<FaustAlias_lf_pulsetrain_16>);
-    peer("no.noise", 1, faustBlocks<FaustAlias_noise_1>);
-    peer("no.noise", 4, faustBlocks<FaustAlias_noise_4>);
-    peer("no.noise", 16, faustBlocks<FaustAlias_noise_16>);
+    peer("os.osc", 1, oscbench::faustBlocks<FaustAlias_osc_1>);
+    peer("os.osc", 4, oscbench::faustBlocks<FaustAlias_osc_4>);
+    peer("os.osc", 16, oscbench::faustBlocks<FaustAlias_osc_16>);
+    peer("os.lf_saw", 1, oscbench::faustBlocks<FaustAlias_lf_saw_1>);
+    peer("os.lf_saw", 4, oscbench::faustBlocks<FaustAlias_lf_saw_4>);
+    peer("os.lf_saw", 16, oscbench::faustBlocks<FaustAlias_lf_saw_16>);
+    peer("os.lf_pulsetrain", 1, oscbench::faustBlocks<FaustAlias_lf_pulsetrain_1>);
+    peer("os.lf_pulsetrain", 4, oscbench::faustBlocks<FaustAlias_lf_pulsetrain_4>);
+    peer("os.lf_pulsetrain", 16, oscbench::faustBlocks<FaustAlias_lf_pulsetrain_16>);
+    peer("no.noise", 1, oscbench::faustBlocks<FaustAlias_noise_1>);
+    peer("no.noise", 4, oscbench::faustBlocks<FaustAlias_noise_4>);
+    peer("no.noise", 16, oscbench::faustBlocks<FaustAlias_noise_16>);
 #endif
 }
 
-// Prints the runs as usual and keeps each one's processor time per iteration for the ratios (the
-// machine may be shared: wall time would count the waits).
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the runs as usual, then the ratios to the peers and the waves that miss.
+class RatioReporter : public oscbench::CpuTimeReporter {
   public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.iterations > 0) seconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
-    }
-
     void printRatios() const {
         std::printf(
             "\nAlias / faust peer of the same voices, processor time per host sample (goal: 1.0 or less)\n");
         std::map<std::string, int> misses;
+        int compared = 0;
         for (int wave = 0; wave < AliasOscillator::ao_n_waves; ++wave)
             for (int voices : kVoices) {
                 const auto f = seconds.find(faustName(peerKind(wave), voices));
@@ -204,6 +171,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
                         const auto s = seconds.find(aliasName(wave, mode, voices, stereo));
                         if (s == seconds.end()) continue;
                         const double ratio = s->second / f->second;
+                        ++compared;
                         std::printf("%-44s vs %-18s %6.2f%s\n", s->first.c_str(), peerKind(wave), ratio,
                                     ratio > 1.0 ? "  (miss)" : "");
                         if (ratio > 1.0) ++misses[waveName(wave)];
@@ -213,15 +181,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
             std::printf("additive table rebuild: %.0f ns (once every 21 blocks)\n", r->second * 1e9);
         std::printf("sizeof(AliasOscillator) = %zu bytes of %zu\n", sizeof(AliasOscillator),
                     oscillator_buffer_size);
-        if (misses.empty())
+        if (compared == 0)
+            std::printf("no peer ran: no ratios\n");
+        else if (misses.empty())
             std::printf("every wave within its peer's cost\n");
         else
             for (const auto& [wave, n] : misses)
                 std::printf("misses: %s (%d of 18 settings)\n", wave.c_str(), n);
     }
-
-  private:
-    std::map<std::string, double> seconds;
 };
 
 }  // namespace
