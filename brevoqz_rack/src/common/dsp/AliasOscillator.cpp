@@ -59,7 +59,7 @@ inline uint8_t byteOf(float x) {
     return b > 0.f ? (b < 255.f ? static_cast<uint8_t>(b) : uint8_t{255}) : uint8_t{0};
 }
 
-// One voice's wave byte from its phase, by wave; m is the wrap multiplier in 1..16.
+// What the wave bytes of a block depend on besides the phases; m is the wrap multiplier in 1..16.
 struct ByteContext {
     const uint8_t* table;
     float m;
@@ -67,40 +67,61 @@ struct ByteContext {
     int rampDeform;
 };
 
+constexpr int kBlock = AliasOscillator::block_size;
+
+// (unsigned)(x * m) truncated, low 8 bits; x * m stays below 2^12, so the signed conversion is the
+// same and the loops over a block can use vector instructions.
+inline int wrapped(int x, float m) {
+    return static_cast<int>(static_cast<float>(x) * m) & 0xFF;
+}
+
+// One voice's wave bytes over a block, from the phase before each sample.
 template <int Wave>
-inline uint8_t waveByte(const ByteContext& c, uint32_t phase, AliasOscillator::NoiseState& n) {
-    const uint8_t t = static_cast<uint8_t>(phase >> 24);
+inline void waveBytes(const ByteContext& c, const uint32_t* phase, uint8_t* v,
+                      AliasOscillator::NoiseState& n) {
+    const int mask = c.mask, threshold = c.threshold;
     if constexpr (Wave == AliasOscillator::aow_ramp) {
-        uint8_t v;
-        if (c.rampDeform == 0)
-            v = static_cast<uint8_t>((t ^ c.mask) ^ (t > c.threshold ? 0xFF : 0x00));
-        else
-            v = t <= c.threshold ? static_cast<uint8_t>(t ^ c.mask) : static_cast<uint8_t>(255 - t);
-        return static_cast<uint8_t>(static_cast<unsigned>(static_cast<float>(v) * c.m));
-    } else if constexpr (Wave == AliasOscillator::aow_pulse) {
-        // The wrap acts on the whole phase; the product is below 2^36.
-        const auto q = static_cast<uint32_t>(static_cast<uint64_t>(static_cast<float>(phase) * c.m));
-        return ((static_cast<uint8_t>(q >> 24) ^ c.mask) > c.threshold) ? 255 : 0;
-    } else if constexpr (Wave == AliasOscillator::aow_noise) {
-        // The counter chases the phase byte one step at a time; every multiple of the divisor steps
-        // the generator, so the threshold sets how often the noise changes.
-        while (n.counter != t) {
-            ++n.counter;
-            if (n.counter % c.noiseDivisor == 0) {
-                const uint8_t t0 = static_cast<uint8_t>(n.x ^ (n.x << 3));
-                n.x = n.y;
-                n.y = n.z;
-                n.z = n.w;
-                n.w = static_cast<uint8_t>(n.w ^ (n.w >> 5) ^ t0 ^ (t0 >> 2));
-            }
+        for (int k = 0; k < kBlock; ++k) {
+            const int t = static_cast<int>(phase[k] >> 24);
+            int r;
+            if (c.rampDeform == 0)
+                r = (t ^ mask) ^ (t > threshold ? 0xFF : 0x00);
+            else
+                r = t <= threshold ? (t ^ mask) : 255 - t;
+            v[k] = static_cast<uint8_t>(wrapped(r, c.m));
         }
-        const int g = static_cast<int>((static_cast<float>(n.w) - 127.f) * c.m);
-        return static_cast<uint8_t>(std::clamp(g, -127, 126) + 127);
+    } else if constexpr (Wave == AliasOscillator::aow_pulse) {
+        for (int k = 0; k < kBlock; ++k) {
+            // The wrap acts on the whole phase; the product is below 2^36.
+            const auto q = static_cast<uint32_t>(static_cast<uint64_t>(static_cast<float>(phase[k]) * c.m));
+            v[k] = static_cast<int>((q >> 24) ^ static_cast<uint32_t>(mask)) > threshold ? 255 : 0;
+        }
+    } else if constexpr (Wave == AliasOscillator::aow_noise) {
+        for (int k = 0; k < kBlock; ++k) {
+            // The counter chases the phase byte one step at a time; every multiple of the divisor
+            // steps the generator, so the threshold sets how often the noise changes.
+            const auto t = static_cast<uint8_t>(phase[k] >> 24);
+            while (n.counter != t) {
+                ++n.counter;
+                if (n.counter % c.noiseDivisor == 0) {
+                    const uint8_t t0 = static_cast<uint8_t>(n.x ^ (n.x << 3));
+                    n.x = n.y;
+                    n.y = n.z;
+                    n.z = n.w;
+                    n.w = static_cast<uint8_t>(n.w ^ (n.w >> 5) ^ t0 ^ (t0 >> 2));
+                }
+            }
+            const int g = static_cast<int>((static_cast<float>(n.w) - 127.f) * c.m);
+            v[k] = static_cast<uint8_t>(std::clamp(g, -127, 126) + 127);
+        }
     } else {
-        uint8_t w = static_cast<uint8_t>(t ^ c.mask);
-        w = static_cast<uint8_t>(static_cast<unsigned>(static_cast<float>(w) * c.m));
-        if (w > c.threshold) w = static_cast<uint8_t>(w + 127 - c.threshold);
-        return c.table[255 - w];
+        int index[kBlock];
+        for (int k = 0; k < kBlock; ++k) {
+            int w = wrapped(static_cast<int>(phase[k] >> 24) ^ mask, c.m);
+            if (w > threshold) w = (w + 127 - threshold) & 0xFF;
+            index[k] = 255 - w;
+        }
+        for (int k = 0; k < kBlock; ++k) v[k] = c.table[index[k]];
     }
 }
 
@@ -340,28 +361,37 @@ void AliasOscillator::maintainAdditiveTable() {
         return;
     }
     additiveCountdown = 20;
+    // The table is a function of the 16 amplitudes alone: while it still holds their build, a
+    // rebuild would write the same bytes.
+    const float* a = slotStorage->extra_config_data;
+    if (additiveTableBuilt && std::memcmp(additiveAmplitudes, a, sizeof(additiveAmplitudes)) == 0) return;
     rebuildAdditiveTable();
 }
 
 void AliasOscillator::rebuildAdditiveTable() {
     const float* a = slotStorage->extra_config_data;
-    float sum = 0.f;
-    for (int h = 0; h < 16; ++h) sum += a[h] * a[h];
-    const float k = sum > 0.f ? 127.f / std::sqrt(sum) : 0.f;
+    float energy = 0.f;
+    for (int h = 0; h < 16; ++h) energy += a[h] * a[h];
+    const float k = energy > 0.f ? 127.f / std::sqrt(energy) : 0.f;
     int weight[16];
     for (int h = 0; h < 16; ++h) {
         const float w = a[h] * k;  // within +-127 for finite amplitudes; NaN weighs nothing
         weight[h] = w > -128.f && w < 128.f ? static_cast<int>(w) : 0;
         weight[h] = std::clamp(weight[h], -127, 127);
     }
-    for (int i = 0; i < 256; ++i) {
-        int s = 0;
-        for (int h = 1; h <= 16; ++h) {
-            const int product = (static_cast<int>(alias_sinetable[(h * i) & 0xFF]) - 127) * weight[h - 1];
-            s += product >> 8;  // floor of the 16-bit product / 256
+    // Harmonic by harmonic over the table; each entry still sums the floored products h = 1..16.
+    int sum[256]{};
+    for (int h = 1; h <= 16; ++h) {
+        const int w = weight[h - 1];
+        if (w == 0) continue;  // floor(0 / 256) adds nothing
+        for (int i = 0; i < 256; ++i) {
+            const int product = (static_cast<int>(alias_sinetable[(h * i) & 0xFF]) - 127) * w;
+            sum[i] += product >> 8;  // floor of the 16-bit product / 256
         }
-        dynamicTable[i] = static_cast<uint8_t>(std::clamp(s, -127, 127) + 127);
     }
+    for (int i = 0; i < 256; ++i) dynamicTable[i] = static_cast<uint8_t>(std::clamp(sum[i], -127, 127) + 127);
+    std::memcpy(additiveAmplitudes, a, sizeof(additiveAmplitudes));
+    additiveTableBuilt = true;
 }
 
 void AliasOscillator::refreshAudioInputTable() {
@@ -374,6 +404,7 @@ void AliasOscillator::refreshAudioInputTable() {
         dynamicTable[4 * j + 3] = right;
     }
     additiveCountdown = 0;  // back on Additive, the table is rebuilt at once
+    additiveTableBuilt = false;
 }
 
 template <bool FM, bool Crush, int Wave>
@@ -426,24 +457,39 @@ void AliasOscillator::process_block_internal(float pitch, float drift, bool ster
         increment[u] = lowWord(f * toIncrement);
     }
 
+    // The FM offsets of the block, shared by every voice; the depth glide steps once per sample in
+    // every variant.
+    uint32_t offset[block_size];
     for (int k = 0; k < block_size; ++k) {
-        uint32_t offset = 0;
+        offset[k] = 0;
         if constexpr (FM)
-            offset =
+            offset[k] =
                 lowWord(static_cast<double>(fmDepth.value) * static_cast<double>(fmSource[k]) * 4294967296.0);
-        float left = 0.f, right = 0.f;
-        for (int u = 0; u < n; ++u) {
-            const uint8_t v = waveByte<Wave>(c, phase[u], noise[u]);
-            phase[u] += increment[u] + offset;
-            float s = static_cast<float>(static_cast<int>(v) - 127) * 0.003921569f;
-            if constexpr (Crush) s = static_cast<float>(static_cast<int>(s * q)) * qInverse;
-            left += gainLeft[u] * s;
-            right += gainRight[u] * s;
-        }
-        outputLeft[k] = left;
-        outputRight[k] = right;
         fmDepth.lag_step();
     }
+
+    // Voice by voice over the block: each sample's sums still gather the voices in order.
+    float left[block_size]{}, right[block_size]{};
+    for (int u = 0; u < n; ++u) {
+        uint32_t ph[block_size];
+        uint32_t p = phase[u];
+        for (int k = 0; k < block_size; ++k) {
+            ph[k] = p;
+            p += increment[u] + offset[k];
+        }
+        phase[u] = p;
+        uint8_t v[block_size];
+        waveBytes<Wave>(c, ph, v, noise[u]);
+        const float gl = gainLeft[u], gr = gainRight[u];
+        for (int k = 0; k < block_size; ++k) {
+            float x = static_cast<float>(static_cast<int>(v[k]) - 127) * 0.003921569f;
+            if constexpr (Crush) x = static_cast<float>(static_cast<int>(x * q)) * qInverse;
+            left[k] += gl * x;
+            right[k] += gr * x;
+        }
+    }
+    std::copy(std::begin(left), std::end(left), outputLeft);
+    std::copy(std::begin(right), std::end(right), outputRight);
 
     if (stereo) {
         characterFilter.process_block_stereo(outputLeft, outputRight, block_size);

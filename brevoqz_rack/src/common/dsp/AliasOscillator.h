@@ -95,6 +95,9 @@ class AliasOscillator : public Oscillator {
     // The audio-input table (wave 9) or the additive table (wave 17); silence until either is built.
     uint8_t dynamicTable[256];
     int additiveCountdown{0};
+    // The amplitudes the dynamic table was last built from, while it holds that build.
+    float additiveAmplitudes[16]{};
+    bool additiveTableBuilt{false};
     NoiseState noise[max_unison];
     Brevo::Oscillator::DriftLFO<> driftSource[max_unison];
 
