@@ -75,6 +75,18 @@ inline int wrapped(int x, float m) {
     return static_cast<int>(static_cast<float>(x) * m) & 0xFF;
 }
 
+// How many multiples of divisor a byte counter passes when it counts up from `from` (exclusive) to
+// `to` (inclusive), wrapping at 256: the times the noise generator steps while its counter chases
+// the phase byte. Counted at once rather than step by step: a phase that moves back (FM) sends the
+// counter round the whole circle.
+inline int multiplesPassed(int from, int to, int divisor) {
+    const int distance = (to - from) & 0xFF;
+    const int end = from + distance;  // up to 510; values from 256 on are the wrapped 0..
+    const auto upTo = [divisor](int x) { return x < 0 ? 0 : x / divisor + 1; };  // multiples in 0..x
+    if (end < 256) return upTo(end) - upTo(from);
+    return (upTo(255) - upTo(from)) + upTo(end - 256);
+}
+
 // One voice's wave bytes over a block, from the phase before each sample.
 template <int Wave>
 inline void waveBytes(const ByteContext& c, const uint32_t* phase, uint8_t* v,
@@ -98,18 +110,17 @@ inline void waveBytes(const ByteContext& c, const uint32_t* phase, uint8_t* v,
         }
     } else if constexpr (Wave == AliasOscillator::aow_noise) {
         for (int k = 0; k < kBlock; ++k) {
-            // The counter chases the phase byte one step at a time; every multiple of the divisor
-            // steps the generator, so the threshold sets how often the noise changes.
-            const auto t = static_cast<uint8_t>(phase[k] >> 24);
-            while (n.counter != t) {
-                ++n.counter;
-                if (n.counter % c.noiseDivisor == 0) {
-                    const uint8_t t0 = static_cast<uint8_t>(n.x ^ (n.x << 3));
-                    n.x = n.y;
-                    n.y = n.z;
-                    n.z = n.w;
-                    n.w = static_cast<uint8_t>(n.w ^ (n.w >> 5) ^ t0 ^ (t0 >> 2));
-                }
+            // The counter chases the phase byte; every multiple of the divisor it passes steps the
+            // generator, so the threshold sets how often the noise changes.
+            const int t = static_cast<int>(phase[k] >> 24);
+            int steps = multiplesPassed(n.counter, t, c.noiseDivisor);
+            n.counter = static_cast<uint8_t>(t);
+            for (; steps > 0; --steps) {
+                const uint8_t t0 = static_cast<uint8_t>(n.x ^ (n.x << 3));
+                n.x = n.y;
+                n.y = n.z;
+                n.z = n.w;
+                n.w = static_cast<uint8_t>(n.w ^ (n.w >> 5) ^ t0 ^ (t0 >> 2));
             }
             const int g = static_cast<int>((static_cast<float>(n.w) - 127.f) * c.m);
             v[k] = static_cast<uint8_t>(std::clamp(g, -127, 126) + 127);
@@ -281,6 +292,7 @@ void AliasOscillator::init(float, bool is_display, bool random_drift_start) {
     // A saved or broken state may hold more voices than the arrays do.
     n = std::min(n, max_unison);
     voiceCount = n;
+    if (engineStorage) characterFilter.init(engineStorage->getPatch().character.value.i);
     if (n < 1) return;  // silent until a later init finds voices
 
     const float g = n == 1 ? 1.f : static_cast<float>(1.0 / std::sqrt(static_cast<double>(n)));
@@ -304,7 +316,6 @@ void AliasOscillator::init(float, bool is_display, bool random_drift_start) {
         driftSource[i].start(random_drift_start);
         if (is_display) noise[i].w = 73;
     }
-    if (engineStorage) characterFilter.init(engineStorage->getPatch().character.value.i);
 }
 
 void AliasOscillator::process_block(float pitch, float drift, bool stereo, bool FM, float fmdepth) {
