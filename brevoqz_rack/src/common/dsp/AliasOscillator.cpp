@@ -435,7 +435,8 @@ void AliasOscillator::process_block_internal(float pitch, float drift, bool ster
 
     float q = 1.f, qInverse = 1.f;
     if constexpr (Crush) {
-        q = powf(2.f, crushBits);
+        // 2^b in double rounded once to float: the float power's last bit may differ by target.
+        q = static_cast<float>(std::exp2(static_cast<double>(crushBits)));
         qInverse = 1.f / q;
     }
     if constexpr (FM) {
