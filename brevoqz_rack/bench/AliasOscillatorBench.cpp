@@ -42,46 +42,23 @@ const char* modeName(Mode m) {
     return m == Mode::Plain ? "plain" : m == Mode::Crush ? "crush" : "fm";
 }
 
-struct alignas(16) OscillatorBuffer {
-    unsigned char bytes[oscillator_buffer_size];
-};
-
-// One Alias slot driven as a VCO channel drives it.
-class AliasVoiceRig {
-  public:
-    AliasVoiceRig(int wave, int voices, Mode mode) {
-        storage = oscbench::makeStorage();
-        OscillatorStorage& slot = storage->getPatch().scenes[0].oscillators[0];
-        slot.type.value.i = ot_alias;
-        storage->getPatch().update_controls(false, &slot, false);
+// One Alias slot driven as a VCO channel drives it, with audio in for the Audio In wave.
+oscbench::VoiceRig<AliasOscillator> aliasRig(int wave, int voices, Mode mode) {
+    return oscbench::VoiceRig<AliasOscillator>(ot_alias, [=](OscillatorStorage& slot, BrevoStorage& storage) {
         slot.param[AliasOscillator::ao_wave].value.i = wave;
         slot.param[AliasOscillator::ao_wrap].value.f = 0.2f;
         slot.param[AliasOscillator::ao_mask].value.f = 0.1f;
         slot.param[AliasOscillator::ao_bit_depth].value.f = mode == Mode::Crush ? 4.5f : 8.f;
         slot.param[AliasOscillator::ao_unison_voices].value.i = voices;
-        values.resize(n_total_params + 16);
-        for (auto& p : slot.param) values[p.id] = p.value;
         for (int k = 0; k < 16; ++k) {
-            fm[k] = 0.3f * std::sin(0.4f * static_cast<float>(k));
-            storage->audioIn[0][k] = 0.2f * std::sin(0.3f * static_cast<float>(k));
-            storage->audioIn[1][k] = -storage->audioIn[0][k];
+            storage.audioIn[0][k] = 0.2f * std::sin(0.3f * static_cast<float>(k));
+            storage.audioIn[1][k] = -storage.audioIn[0][k];
         }
-        osc = static_cast<AliasOscillator*>(
-            spawn_osc(ot_alias, storage.get(), &slot, values.data(), buffer.bytes));
-        osc->assign_fm(fm);
-        osc->init(60.f, false, true);
-    }
-    ~AliasVoiceRig() { osc->~AliasOscillator(); }
-
-    std::unique_ptr<BrevoStorage> storage;
-    std::vector<pdata> values;
-    OscillatorBuffer buffer;
-    AliasOscillator* osc;
-    float fm[16];
-};
+    });
+}
 
 void aliasBlocks(benchmark::State& state, int wave, int voices, Mode mode, bool stereo) {
-    AliasVoiceRig rig(wave, voices, mode);
+    auto rig = aliasRig(wave, voices, mode);
     for (auto _ : state) {
         rig.osc->process_block(60.f, 0.1f, stereo, mode == Mode::FM, 0.1f);
         benchmark::DoNotOptimize(rig.osc->outputLeft[15]);
@@ -90,7 +67,7 @@ void aliasBlocks(benchmark::State& state, int wave, int voices, Mode mode, bool 
 }
 
 void additiveRebuild(benchmark::State& state) {
-    AliasVoiceRig rig(AliasOscillator::aow_additive, 1, Mode::Plain);
+    auto rig = aliasRig(AliasOscillator::aow_additive, 1, Mode::Plain);
     for (auto _ : state) {
         rig.osc->rebuildAdditiveTable();
         benchmark::DoNotOptimize(rig.osc->dynamicTable[37]);

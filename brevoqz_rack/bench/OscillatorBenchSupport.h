@@ -4,12 +4,15 @@
 // keeps each run's processor time for the ratios printed after the table.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BrevoPatch.h"
 #include "BrevoStorage.h"
+#include "dsp/Oscillator.h"
 
 namespace oscbench {
 
@@ -27,6 +30,39 @@ inline std::unique_ptr<BrevoStorage> makeStorage() {
     storage->setSamplerate(kHostRate);
     return storage;
 }
+
+struct alignas(16) OscillatorBuffer {
+    unsigned char bytes[oscillator_buffer_size];
+};
+
+// One oscillator slot of a type driven as a VCO channel drives it: `setup(slot, storage)` sets the
+// slot's values once the type has declared its parameters; the oscillator gets a modulator buffer.
+template <typename T>
+class VoiceRig {
+  public:
+    template <typename Setup>
+    VoiceRig(int type, Setup&& setup) : storage(makeStorage()) {
+        OscillatorStorage& slot = storage->getPatch().scenes[0].oscillators[0];
+        slot.type.value.i = type;
+        storage->getPatch().update_controls(false, &slot, false);
+        setup(slot, *storage);
+        values.resize(n_total_params + 16);
+        for (auto& p : slot.param) values[p.id] = p.value;
+        osc = static_cast<T*>(spawn_osc(type, storage.get(), &slot, values.data(), buffer.bytes));
+        for (int k = 0; k < 16; ++k) fm[k] = 0.3f * std::sin(0.4f * static_cast<float>(k));
+        osc->assign_fm(fm);
+        osc->init(60.f, false, true);
+    }
+    ~VoiceRig() { osc->~T(); }
+    VoiceRig(const VoiceRig&) = delete;
+    VoiceRig& operator=(const VoiceRig&) = delete;
+
+    std::unique_ptr<BrevoStorage> storage;
+    std::vector<pdata> values;
+    OscillatorBuffer buffer;
+    T* osc{nullptr};
+    float fm[16];
+};
 
 inline void perHostSample(benchmark::State& state) {
     state.counters["per_host_sample"] =

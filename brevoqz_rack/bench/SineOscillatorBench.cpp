@@ -29,40 +29,17 @@ namespace {
 
 using oscbench::perHostSample;
 
-struct alignas(16) OscillatorBuffer {
-    unsigned char bytes[oscillator_buffer_size];
-};
-
 // One Sine slot driven as a VCO channel drives it.
-class SineVoiceRig {
-  public:
-    SineVoiceRig(int behavior, int voices, int shape) {
-        storage = oscbench::makeStorage();
-        OscillatorStorage& slot = storage->getPatch().scenes[0].oscillators[0];
-        slot.type.value.i = ot_sine;
-        storage->getPatch().update_controls(false, &slot, false);
+oscbench::VoiceRig<SineOscillator> sineRig(int behavior, int voices, int shape) {
+    return oscbench::VoiceRig<SineOscillator>(ot_sine, [=](OscillatorStorage& slot, BrevoStorage&) {
         slot.param[SineOscillator::sine_shape].value.i = shape;
         slot.param[SineOscillator::sine_behavior].value.i = behavior;
         slot.param[SineOscillator::sine_unison_voices].value.i = voices;
-        values.resize(n_total_params + 16);
-        for (auto& p : slot.param) values[p.id] = p.value;
-        osc = static_cast<SineOscillator*>(
-            spawn_osc(ot_sine, storage.get(), &slot, values.data(), buffer.bytes));
-        for (int k = 0; k < 16; ++k) fm[k] = 0.3f * std::sin(0.4f * static_cast<float>(k));
-        osc->assign_fm(fm);
-        osc->init(60.f, false, true);
-    }
-    ~SineVoiceRig() { osc->~SineOscillator(); }
-
-    std::unique_ptr<BrevoStorage> storage;
-    std::vector<pdata> values;
-    OscillatorBuffer buffer;
-    SineOscillator* osc;
-    float fm[16];
-};
+    });
+}
 
 void sineBlocks(benchmark::State& state, int behavior, int voices, int shape, bool fm) {
-    SineVoiceRig rig(behavior, voices, shape);
+    auto rig = sineRig(behavior, voices, shape);
     for (auto _ : state) {
         rig.osc->process_block(60.f, 0.1f, true, fm, 0.1f);
         benchmark::DoNotOptimize(rig.osc->outputLeft[15]);
