@@ -12,7 +12,8 @@ if [ -x build/release/host/zazivi ]; then
   # Everything the demo makes goes under out/: each example runs from a copy there, so its
   # recording lands beside the copy, and the patch as it ends is saved beside it as NAME.saved.json.
   mkdir -p out/core
-  for patch in examples/*.json examples/core/*.json; do
+  # The core patches first: their recordings feed the examples that play audio in.
+  for patch in examples/core/*.json examples/*.json; do
     [ -e "$patch" ] || continue
     copy="out/${patch#examples/}"
     cp "$patch" "$copy"

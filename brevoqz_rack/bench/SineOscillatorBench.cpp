@@ -13,6 +13,7 @@
 
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
+#include "OscillatorBenchSupport.h"
 #include "dsp/SineOscillator.h"
 
 #if BREVOQZ_FAUST_PEERS
@@ -26,55 +27,19 @@
 
 namespace {
 
-constexpr int kHostSamplesPerBlock = 8;
-constexpr float kHostRate = 48000.f;
-
-struct alignas(16) OscillatorBuffer {
-    unsigned char bytes[oscillator_buffer_size];
-};
+using oscbench::perHostSample;
 
 // One Sine slot driven as a VCO channel drives it.
-class SineVoiceRig {
-  public:
-    SineVoiceRig(int behavior, int voices, int shape) {
-        BrevoStorageConfig config;
-        config.dataPath = BrevoStorage::skipPatchLoadDataPathSentinel;
-        config.createUserDirectories = false;
-        config.scanWavetablesAndPatches = false;
-        config.randomSeed = 1;
-        storage = std::make_unique<BrevoStorage>(config);
-        storage->setSamplerate(kHostRate);
-        OscillatorStorage& slot = storage->getPatch().scenes[0].oscillators[0];
-        slot.type.value.i = ot_sine;
-        storage->getPatch().update_controls(false, &slot, false);
+oscbench::VoiceRig<SineOscillator> sineRig(int behavior, int voices, int shape) {
+    return oscbench::VoiceRig<SineOscillator>(ot_sine, [=](OscillatorStorage& slot, BrevoStorage&) {
         slot.param[SineOscillator::sine_shape].value.i = shape;
         slot.param[SineOscillator::sine_behavior].value.i = behavior;
         slot.param[SineOscillator::sine_unison_voices].value.i = voices;
-        values.resize(n_total_params + 16);
-        for (auto& p : slot.param) values[p.id] = p.value;
-        osc = static_cast<SineOscillator*>(
-            spawn_osc(ot_sine, storage.get(), &slot, values.data(), buffer.bytes));
-        for (int k = 0; k < 16; ++k) fm[k] = 0.3f * std::sin(0.4f * static_cast<float>(k));
-        osc->assign_fm(fm);
-        osc->init(60.f, false, true);
-    }
-    ~SineVoiceRig() { osc->~SineOscillator(); }
-
-    std::unique_ptr<BrevoStorage> storage;
-    std::vector<pdata> values;
-    OscillatorBuffer buffer;
-    SineOscillator* osc;
-    float fm[16];
-};
-
-void perHostSample(benchmark::State& state) {
-    state.counters["per_host_sample"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kHostSamplesPerBlock,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    });
 }
 
 void sineBlocks(benchmark::State& state, int behavior, int voices, int shape, bool fm) {
-    SineVoiceRig rig(behavior, voices, shape);
+    auto rig = sineRig(behavior, voices, shape);
     for (auto _ : state) {
         rig.osc->process_block(60.f, 0.1f, true, fm, 0.1f);
         benchmark::DoNotOptimize(rig.osc->outputLeft[15]);
@@ -96,21 +61,6 @@ void shapeEvaluation(benchmark::State& state) {
     }
 }
 
-#if BREVOQZ_FAUST_PEERS
-template <typename Peer>
-void faustBlocks(benchmark::State& state) {
-    Peer peer;
-    peer.init(static_cast<int>(2 * kHostRate));
-    float left[16], right[16];
-    float* outputs[2] = {left, right};
-    for (auto _ : state) {
-        peer.compute(16, nullptr, outputs);
-        benchmark::DoNotOptimize(left[15]);
-    }
-    perHostSample(state);
-}
-#endif
-
 std::string sineName(int behavior, int voices, int shape, bool fm) {
     return std::string("Sine/") + (behavior ? "current" : "legacy") + "/voices:" + std::to_string(voices) +
            "/shape:" + std::to_string(shape) + "/fm:" + (fm ? "1" : "0");
@@ -129,25 +79,18 @@ void registerAll() {
                         [=](benchmark::State& s) { sineBlocks(s, behavior, voices, shape, fm); });
     benchmark::RegisterBenchmark("Sine/valueFromSinAndCos", shapeEvaluation);
 #if BREVOQZ_FAUST_PEERS
-    benchmark::RegisterBenchmark(faustName("osc", 1).c_str(), faustBlocks<FaustSine_osc_1>);
-    benchmark::RegisterBenchmark(faustName("osc", 4).c_str(), faustBlocks<FaustSine_osc_4>);
-    benchmark::RegisterBenchmark(faustName("osc", 16).c_str(), faustBlocks<FaustSine_osc_16>);
-    benchmark::RegisterBenchmark(faustName("oscsin", 1).c_str(), faustBlocks<FaustSine_oscsin_1>);
-    benchmark::RegisterBenchmark(faustName("oscsin", 4).c_str(), faustBlocks<FaustSine_oscsin_4>);
-    benchmark::RegisterBenchmark(faustName("oscsin", 16).c_str(), faustBlocks<FaustSine_oscsin_16>);
+    benchmark::RegisterBenchmark(faustName("osc", 1).c_str(), oscbench::faustBlocks<FaustSine_osc_1>);
+    benchmark::RegisterBenchmark(faustName("osc", 4).c_str(), oscbench::faustBlocks<FaustSine_osc_4>);
+    benchmark::RegisterBenchmark(faustName("osc", 16).c_str(), oscbench::faustBlocks<FaustSine_osc_16>);
+    benchmark::RegisterBenchmark(faustName("oscsin", 1).c_str(), oscbench::faustBlocks<FaustSine_oscsin_1>);
+    benchmark::RegisterBenchmark(faustName("oscsin", 4).c_str(), oscbench::faustBlocks<FaustSine_oscsin_4>);
+    benchmark::RegisterBenchmark(faustName("oscsin", 16).c_str(), oscbench::faustBlocks<FaustSine_oscsin_16>);
 #endif
 }
 
-// Prints the runs as usual and keeps each one's processor time per iteration for the ratios (the
-// machine may be shared: wall time would count the waits).
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the runs as usual, then the ratios to the peers.
+class RatioReporter : public oscbench::CpuTimeReporter {
   public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.iterations > 0) seconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
-    }
-
     void printRatios() const {
         std::printf("\nSine / faust, processor time per host sample (goal: 1.0 or less)\n");
         for (const char* peer : {"osc", "oscsin"}) {
@@ -168,9 +111,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("sizeof(SineOscillator) = %zu bytes of %zu\n", sizeof(SineOscillator),
                     oscillator_buffer_size);
     }
-
-  private:
-    std::map<std::string, double> seconds;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "ParameterTestSupport.h"
 #include "dsp/Oscillator.h"
+#include "dsp/AliasOscillator.h"
 #include "dsp/AudioInputOscillator.h"
 #include "dsp/ClassicOscillator.h"
 #include "dsp/FM2Oscillator.h"
@@ -80,7 +81,7 @@ TEST(Oscillator, SpawnBuildsTheTypeInTheBuffer) {
                 ok = builds<ot_korrel>(x);
                 break;
             case ot_alias:
-                ok = builds<ot_alias>(x);
+                ok = isA<AliasOscillator>(x);
                 break;
         }
         x->~Oscillator();

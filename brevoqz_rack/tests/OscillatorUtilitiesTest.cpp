@@ -52,6 +52,19 @@ TEST(OnePoleSmoother, EachRoundingKeepsItsOwnBits) {
     EXPECT_GT(differing, 0);  // the table would not tell a swapped rounding apart otherwise
 }
 
+TEST(OnePoleLag, GlidesAtItsRateFromTheFirstTarget) {
+    OnePoleLag lag;
+    lag.set_lag_target(3.f);
+    EXPECT_EQ(lag.value, 3.f);
+    lag.set_lag_target(1.f);
+    EXPECT_EQ(lag.value, 3.f);
+    lag.lag_step();
+    EXPECT_EQ(lag.value, 1.f * 0.004f + 3.f * 0.996f);
+    lag.setRate(0.0001f, 0.9999f);  // an owner's own rate
+    lag.lag_step();
+    EXPECT_NEAR(lag.value, 1.f * 0.0001f + (1.f * 0.004f + 3.f * 0.996f) * 0.9999f, 1e-6);
+}
+
 TEST(BlockRamp, StepsFromThePreviousTargetToTheNewOne) {
     BlockRamp r;
     r.snap(1.f);

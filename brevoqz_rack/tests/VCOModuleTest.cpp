@@ -200,10 +200,9 @@ TEST_F(VCOModuleTest, StringOversamplingRespawnsOnceKorrelGateFollowsTheResetCab
 TEST_F(VCOModuleTest, AliasHarmonicsAndMemoryWavesSkipped) {
     ModuleFixture f(world.model<ot_alias>());
     auto& m = f.as<VCO<ot_alias>>();
-    // The stand-in declares no parameters; give the shape the Alias range of 18 waves.
-    m.oscStorageDisplay->param[0].valtype = valtype_int;
-    m.oscStorageDisplay->param[0].min_value.i = 0;
-    m.oscStorageDisplay->param[0].max_value.i = 17;
+    // The engine's shape spans the 18 waves.
+    ASSERT_EQ(m.oscStorageDisplay->param[0].valtype, valtype_int);
+    ASSERT_EQ(m.oscStorageDisplay->param[0].max_value.i, 17);
     auto position = [](int w) { return float(w * 0.99 / 17 + 0.005); };
     f.setParam(50, 1.f);
     f.setParam(51, 2.f);  // clamped to 1 by the quantity

@@ -52,6 +52,7 @@ class BrevoPatch {
     StepSequencerStorage step_sequences[n_scenes][n_lfos];
     MSEGStorage mseg_shapes[n_scenes][n_lfos];
     FormulaModulatorStorage formulas[n_scenes][n_lfos];
+    DAWExtraStateStorage dawExtraState;
     std::vector<Parameter*> parameter_list;
     pdata value_block[n_value_block]{};
     BrevoStorage* storage;

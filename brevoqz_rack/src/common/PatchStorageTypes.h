@@ -93,6 +93,12 @@ struct StepSequencerStorage {
     uint64_t trigmask{0};
 };
 
+// What a host application would keep with the patch about its own session. The module host keeps
+// nothing there, so the record stays zeroed; the Alias oscillator's "DAW Chunk" wave reads its bytes.
+struct DAWExtraStateStorage {
+    bool isPopulated{false};
+};
+
 struct BrevoSceneStorage {
     OscillatorStorage oscillators[n_oscs];
     Parameter pitch, octave, fm_depth, fm_switch, drift, noisecol, ktrkroot;

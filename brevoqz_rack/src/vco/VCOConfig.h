@@ -9,15 +9,14 @@
 
 #include <rack.hpp>
 
+#include "dsp/AliasOscillator.h"
 #include "layout/LayoutItem.h"
 
 namespace vlk::brevoqz_rack::vco {
 
-/** The Alias oscillator's threshold steps over a fixed set of 255. */
-struct Always255CountedSet : CountedSetUserData {
-    int getCountedSetSize() const override { return 255; }
-};
-inline Always255CountedSet ALWAYS255COUNTEDSET;
+/** The Alias oscillator's threshold steps over a fixed set of 255: the engine's one instance. */
+using ::Always255CountedSet;
+using ::ALWAYS255COUNTEDSET;
 
 /** Halves away from zero, as switches and integer knobs are read. */
 inline int roundedParam(float v) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "PatchStorageTypes.h"
+#include "AliasOscillator.h"
 #include "AudioInputOscillator.h"
 #include "ClassicOscillator.h"
 #include "FM2Oscillator.h"
@@ -73,7 +74,7 @@ Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, 
         case ot_korrel:
             return silent<ot_korrel>(storage, slot, values, buffer);
         case ot_alias:
-            return silent<ot_alias>(storage, slot, values, buffer);
+            return build<AliasOscillator>(storage, slot, values, buffer);
         case ot_sine:
         default:
             return build<SineOscillator>(storage, slot, values, buffer);

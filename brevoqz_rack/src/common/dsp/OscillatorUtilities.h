@@ -47,6 +47,13 @@ struct OnePoleSmoother {
     void snap() { value = target; }
 };
 
+// The engine's named one-pole glide of a float (rate 0.004 unless its owner sets another): the
+// first target is taken at once, each step moves the value toward the target.
+struct OnePoleLag : OnePoleSmoother<float> {
+    void set_lag_target(float t) { newValue(t); }
+    void lag_step() { process(); }
+};
+
 // Sixteen values stepping linearly from the previous target to the new one across a block.
 struct BlockRamp {
     float previous{0}, next{0};
