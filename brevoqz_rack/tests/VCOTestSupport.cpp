@@ -40,6 +40,8 @@ std::string entrySlug(int type) {
             return "BrevoQZOSCWindow";
         case ot_modern:
             return "BrevoQZOSCModern";
+        case ot_sine:
+            return "BrevoQZOSCSine";
         default:
             return "";
     }
@@ -47,7 +49,7 @@ std::string entrySlug(int type) {
 
 rack::plugin::Model* standInModel(int type) {
     static rack::plugin::Model* models[n_osc_types] = {nullptr,
-                                                       make<ot_sine>("TestOSCSine"),
+                                                       nullptr,
                                                        nullptr,
                                                        nullptr,
                                                        nullptr,

@@ -1,5 +1,4 @@
-// The VCO models of the plug-in's entry. Sine, String, Alias and Korrel join with their
-// oscillators.
+// The VCO models of the plug-in's entry. String, Alias and Korrel join with their oscillators.
 #include "BrevoQZ.h"
 #include "VCO.h"
 #include "vco/VCOWidget.h"
@@ -21,6 +20,7 @@ struct RegisterVCOModels {
         modelVCOFM2 = makeVCOModel<ot_FM2>("BrevoQZOSCFM2");
         modelVCOFM3 = makeVCOModel<ot_FM3>("BrevoQZOSCFM3");
         modelVCOSHNoise = makeVCOModel<ot_shnoise>("BrevoQZOSCSHNoise");
+        modelVCOSine = makeVCOModel<ot_sine>("BrevoQZOSCSine");
     }
 } registerVCOModels;
 }  // namespace
