@@ -130,3 +130,14 @@ TEST_F(SineVCOTest, RetriggerStyleDecidesTheStartingPhase) {
             EXPECT_GT(largestDifference(blocks[0], blocks[1]), 0.01f);
     }
 }
+
+TEST_F(SineVCOTest, UnisonDetuneItemsChangeTheSpread) {
+    const int voices = knobOf(SineOscillator::sine_unison_voices);
+    const float three = 0.005f + 0.99f * 2.f / 15.f;
+    const auto relative = play({{voices, three}});
+    const auto extended = play({{voices, three}, {M::EXTEND_UNISON, 1.f}});
+    const auto absolute = play({{voices, three}, {M::ABSOLUTE_UNISON, 1.f}});
+    EXPECT_GT(largestDifference(extended, relative), 0.1f);
+    EXPECT_GT(largestDifference(absolute, relative), 0.1f);
+    EXPECT_NE(play({{voices, three}}), play({}));  // three voices are heard as such
+}
