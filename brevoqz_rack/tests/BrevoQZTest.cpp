@@ -85,9 +85,9 @@ TEST(PluginEntry, LogsAddsOnlyBuiltModelsInTableOrderAndLoadsTheStyle) {
     // The VCO models built so far are in the entry, besides the stand-ins.
     EXPECT_EQ(plugin.modelSlugs(),
               (std::vector<std::string>{"BrevoQZOSCClassic", "BrevoQZOSCModern", "BrevoQZOSCWavetable",
-                                        "BrevoQZOSCWindow", "BrevoQZOSCFM2", "BrevoQZOSCFM3",
-                                        "BrevoQZOSCSHNoise", "BrevoQZOSCAlias", "BrevoQZOSCString",
-                                        "BrevoQZFXTarrow", "BrevoQZFXFogwen"}));
+                                        "BrevoQZOSCWindow", "BrevoQZOSCSine", "BrevoQZOSCFM2",
+                                        "BrevoQZOSCFM3", "BrevoQZOSCSHNoise", "BrevoQZOSCAlias",
+                                        "BrevoQZOSCString", "BrevoQZFXTarrow", "BrevoQZFXFogwen"}));
     // The style settings are read (and, on a first start, written) as the last step.
     EXPECT_TRUE(rack::system::isFile(root.user("BrevoQZRack/default-skin.json")));
 }
