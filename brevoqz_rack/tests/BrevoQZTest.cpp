@@ -86,9 +86,9 @@ TEST(PluginEntry, LogsAddsOnlyBuiltModelsInTableOrderAndLoadsTheStyle) {
     EXPECT_EQ(
         plugin.modelSlugs(),
         (std::vector<std::string>{"BrevoQZOSCClassic", "BrevoQZOSCModern", "BrevoQZOSCWavetable",
-                                  "BrevoQZOSCWindow", "BrevoQZOSCFM2", "BrevoQZOSCFM3", "BrevoQZOSCSHNoise",
-                                  "BrevoQZOSCAlias", "BrevoQZOSCString", "BrevoQZMixer", "BrevoQZMixerSlider",
-                                  "BrevoQZModMatrix", "BrevoQZFXTarrow", "BrevoQZFXFogwen",
+                                  "BrevoQZOSCWindow", "BrevoQZOSCSine", "BrevoQZOSCFM2", "BrevoQZOSCFM3",
+                                  "BrevoQZOSCSHNoise", "BrevoQZOSCAlias", "BrevoQZOSCString", "BrevoQZMixer",
+                                  "BrevoQZMixerSlider", "BrevoQZModMatrix", "BrevoQZFXTarrow", "BrevoQZFXFogwen",
                                   "BrevoQZUnisonHelper", "BrevoQZUnisonHelperCVExpander"}));
     // The style settings are read (and, on a first start, written) as the last step.
     EXPECT_TRUE(rack::system::isFile(root.user("BrevoQZRack/default-skin.json")));

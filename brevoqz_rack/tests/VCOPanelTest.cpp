@@ -91,3 +91,24 @@ TEST_F(VCOPanelTest, PreviewPanelsShowTheStaticCaptions) {
     EXPECT_EQ(vco::VCOConfig<ot_korrel>::getLayout().size(), 8u);
     EXPECT_EQ(vco::korrelFirstParam(nullptr), "DYN");
 }
+
+TEST_F(VCOPanelTest, SinePanelSwitchesTheCutsAndVintageFeedback) {
+    PanelFixture f(plugin.model("BrevoQZOSCSine"));
+    auto& m = f.as<vco::VCO<ot_sine>>();
+    auto switches = descendantsOfType<widgets::ActivateKnobSwitch>(f.panel());
+    ASSERT_EQ(switches.size(), 4u);  // two cuts, vintage feedback, extended unison
+    for (int id : {41, 42, 43}) {
+        auto* s = *std::find_if(switches.begin(), switches.end(), [id](auto* w) { return w->paramId == id; });
+        EXPECT_EQ(s->kind,
+                  id == 43 ? widgets::ActivateKnobSwitch::VINTAGE : widgets::ActivateKnobSwitch::POWER);
+        f.click(s);
+        EXPECT_EQ(m.params[id].getValue(), 1.f) << id;
+    }
+    f.run(8);
+    EXPECT_FALSE(m.oscStorage->param[3].deactivated);
+    EXPECT_FALSE(m.oscStorage->param[4].deactivated);
+    EXPECT_EQ(m.oscStorage->param[1].deform_type, 1);
+    auto texts = f.menuTexts(f.openContextMenu());
+    EXPECT_TRUE(hasEntry(texts, "Absolute Unison Detune"));
+    EXPECT_TRUE(hasEntry(texts, "Character"));
+}

@@ -42,6 +42,8 @@ std::string entrySlug(int type) {
             return "BrevoQZOSCModern";
         case ot_alias:
             return "BrevoQZOSCAlias";
+        case ot_sine:
+            return "BrevoQZOSCSine";
         default:
             return "";
     }
@@ -49,7 +51,7 @@ std::string entrySlug(int type) {
 
 rack::plugin::Model* standInModel(int type) {
     static rack::plugin::Model* models[n_osc_types] = {nullptr,
-                                                       make<ot_sine>("TestOSCSine"),
+                                                       nullptr,
                                                        nullptr,
                                                        nullptr,
                                                        nullptr,

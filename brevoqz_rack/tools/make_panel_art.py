@@ -32,6 +32,7 @@ FACEPLATES = {
     "BrevoQZOSCClassic": 12, "BrevoQZOSCModern": 12, "BrevoQZOSCWavetable": 12, "BrevoQZOSCWindow": 12,
     "BrevoQZOSCFM2": 12, "BrevoQZOSCFM3": 12, "BrevoQZOSCSHNoise": 12,
     "BrevoQZOSCAlias": 12,
+    "BrevoQZOSCSine": 12,
 }
 # The utility and modulator modules: ModMatrix, the two Mixers, UnisonHelper and its CV expander.
 FACEPLATES.update({

@@ -1,5 +1,4 @@
-// The VCO models of the plug-in's entry. Sine, String, Alias and Korrel join with their
-// oscillators.
+// The VCO models of the plug-in's entry. String and Korrel join with their oscillators.
 #include "BrevoQZ.h"
 #include "VCO.h"
 #include "vco/VCOWidget.h"
@@ -22,6 +21,7 @@ struct RegisterVCOModels {
         modelVCOFM3 = makeVCOModel<ot_FM3>("BrevoQZOSCFM3");
         modelVCOSHNoise = makeVCOModel<ot_shnoise>("BrevoQZOSCSHNoise");
         modelVCOAlias = makeVCOModel<ot_alias>("BrevoQZOSCAlias");
+        modelVCOSine = makeVCOModel<ot_sine>("BrevoQZOSCSine");
     }
 } registerVCOModels;
 }  // namespace
