@@ -32,6 +32,9 @@ FACEPLATES = {
     "BrevoQZOSCClassic": 12, "BrevoQZOSCModern": 12, "BrevoQZOSCWavetable": 12, "BrevoQZOSCWindow": 12,
     "BrevoQZOSCFM2": 12, "BrevoQZOSCFM3": 12, "BrevoQZOSCSHNoise": 12,
 }
+# The modulators: the LFO panel is 300 px (20 HP) wide, QuadAD and QuadLFO 180 px.
+FACES["other/EGLFO"] = 20
+FACEPLATES.update({"BrevoQZLFO": 20, "BrevoQZQuadAD": 12, "BrevoQZQuadLFO": 12})
 
 
 def mm(v):

@@ -25,6 +25,9 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZOSCWavetable", false, 20.f,
      "engine units x 5 V, unclipped: with random settings (unison voices summed) the output reaches "
      "about 12.5 V, with the half-band filter's overshoot on the table's edges"},
+    {"BrevoQZRack", "BrevoQZQuadAD", false, 40.f,
+     "envelopes of 0 to 10 V each, unclipped; a Sum adds the previous output, so a chain of Sums carries "
+     "up to all four envelopes: 40 V (with all four Sums on the ring is opened before output 1)"},
     {"Lintmoor", "Fennick", false, 160.f,
      "a gain stage of up to +24 dB (x15.85), unclipped: inputs of +-10 V give up to +-158.5 V"},
     {"Lintmoor", "ZolvoLFO", false, 12.5f,
