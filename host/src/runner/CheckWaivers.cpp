@@ -28,6 +28,9 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZQuadAD", false, 40.f,
      "envelopes of 0 to 10 V each, unclipped; a Sum adds the previous output, so a chain of Sums carries "
      "up to all four envelopes: 40 V (with all four Sums on the ring is opened before output 1)"},
+    {"BrevoQZRack", "BrevoQZQuadLFO", false, 30.f,
+     "the Quadrature and Entangled amplitudes are the knob plus its modulation, unclipped: with four "
+     "modulation inputs of 10 V at full depth a unit wave reaches 5, plus the unipolar offset of 1, x 5 V"},
     {"Lintmoor", "Fennick", false, 160.f,
      "a gain stage of up to +24 dB (x15.85), unclipped: inputs of +-10 V give up to +-158.5 V"},
     {"Lintmoor", "ZolvoLFO", false, 12.5f,
