@@ -200,8 +200,8 @@ void LFOWaveform::step() {
         if (auto* pq = module->paramQuantities[LFO::STEP_0 + i]) pq->minValue = q;
 }
 
-void LFOWaveform::drawWaveform(NVGcontext* vg) {
-    if (!module->processedOnce.load()) return;
+LFOWaveform::Traces LFOWaveform::computeTraces() {
+    Traces t;
     setupTP();
     LFOStorage* S = module->displayLfoStorage;
     const float sr = module->storage->sampleRate;
@@ -218,7 +218,7 @@ void LFOWaveform::drawWaveform(NVGcontext* vg) {
     src->smoothingFactor = module->onepoleFactor.load();
     src->attack();
 
-    const float W = box.size.x, H = box.size.y;
+    const float W = box.size.x;
     float T = std::pow(2.f, d) + std::pow(2.f, a) + std::pow(2.f, h) + std::pow(2.f, y) +
               std::min(std::pow(2.f, z), 4.f) + 0.5f;
     T = std::min(T, 50.f / f);
@@ -227,7 +227,8 @@ void LFOWaveform::drawWaveform(NVGcontext* vg) {
     const float m = u ? 0.025f : 0.05f;
     auto Y = [m](double v) { return (m + (1 - v) * 0.5 * 0.9f) * 100; };
     const float D = m * 100 / n;
-    std::vector<rack::math::Vec> main, raw, upper, lower;
+    auto &main = t.main, &raw = t.raw, &upper = t.upper, &lower = t.lower;
+    t.unipolar = u;
     int countdown = -1;
     double prevMain = 0, prevRaw = 0;
     const float amp = S->magnitude.get_extended(S->magnitude.value.f);
@@ -278,7 +279,16 @@ void LFOWaveform::drawWaveform(NVGcontext* vg) {
         prevRaw = Y(A1);
     }
     src->completedModulation();
+    return t;
+}
 
+void LFOWaveform::drawWaveform(NVGcontext* vg) {
+    if (!module->processedOnce.load()) return;
+    const Traces t = computeTraces();
+    const bool u = t.unipolar;
+    const float W = box.size.x, H = box.size.y;
+    const float m = u ? 0.025f : 0.05f;
+    auto Y = [m](double v) { return (m + (1 - v) * 0.5 * 0.9f) * 100; };
     const float sx = W / 100, sy = (u ? 2 * H : H) / 100;
     const NVGcolor curve = style()->getColor(QZStyle::DISPLAY_CURVE);
     auto stroke = [&](const std::vector<rack::math::Vec>& t, NVGcolor c, float width) {
@@ -292,11 +302,11 @@ void LFOWaveform::drawWaveform(NVGcontext* vg) {
         nvgLineCap(vg, NVG_BUTT);
         nvgStroke(vg);
     };
-    stroke(upper, curve, 0.5f);
-    if (!u) stroke(lower, curve, 0.5f);
+    stroke(t.upper, curve, 0.5f);
+    if (!u) stroke(t.lower, curve, 0.5f);
     if (u) strokeLine(vg, 0, static_cast<float>(Y(0)) * sy, W, static_cast<float>(Y(0)) * sy, curve, 0.5f);
-    stroke(main, curve, 1.25f);
-    stroke(raw, nvgTransRGBAf(curve, 0.4f), 0.5f);
+    stroke(t.main, curve, 1.25f);
+    stroke(t.raw, nvgTransRGBAf(curve, 0.4f), 0.5f);
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -41,9 +41,17 @@ struct LFOWaveform : rack::widget::Widget, style::StyleParticipant {
     pdata tpPrior[nScenePdata]{};
     int32_t lastDeformType = -1;
 
+    /** The preview's four traces, x and y in percent of the box (y before the unipolar zoom). */
+    struct Traces {
+        std::vector<rack::math::Vec> main, raw, upper, lower;
+        bool unipolar = false;
+    };
+
     void setup();
     void setupTP();
     void step() override;
+    /** Runs a private engine LFO over the whole envelope; needs a module that has processed. */
+    Traces computeTraces();
     void drawWaveform(NVGcontext* vg);
     void onStyleChanged() override;
 };

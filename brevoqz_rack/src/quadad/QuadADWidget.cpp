@@ -41,38 +41,44 @@ void ADARCurveDraw::step() {
     rack::widget::Widget::step();
 }
 
-void ADARCurveDraw::drawCurve(NVGcontext* vg) {
-    if (!module) return;
-    const float A = dirtyHelpers[0].lastValue, D = dirtyHelpers[4].lastValue;
-    const bool digital = dirtyHelpers[8].lastValue < 0.5f;
-    const int ca = static_cast<int>(dirtyHelpers[12].lastValue),
-              cd = static_cast<int>(dirtyHelpers[16].lastValue);
-    const bool ar = dirtyHelpers[20].lastValue > 0.5f;
-    const float W = box.size.x, H = box.size.y;
+std::vector<rack::math::Vec> ADARCurveDraw::curvePoints(QuadAD* module, float A, float D, bool digital,
+                                                        int ca, int cd, bool ar, float W, float H) {
+    std::vector<rack::math::Vec> pts;
     const double ta = std::pow(2.0, static_cast<double>(A)), td = std::pow(2.0, static_cast<double>(D));
     const float tg = ar ? static_cast<float>(ta + (ta + td) / 2) : 0.f;
     const double span = tg + (ar ? td : ta + td);
     const double sr = module->storage->sampleRate;
     const double N = sr * span / 8, G = sr * tg / 8;
     const int E = std::max(1, static_cast<int>(std::floor(N / (4 * W))));
-
-    nvgBeginPath(vg);
-    nvgMoveTo(vg, 0.738189f, H - 1.476378f);
+    pts.push_back({0.738189f, H - 1.476378f});
     if (N > 0) {
         QuadAD::Envelope env(module->storage);
         env.startAttack(0.f, ca, digital, ar);
         for (int n = 0; n < N; ++n) {
             const float level = env.rampEnd;  // the previous block's target
-            if (n % E == 0) {
-                nvgLineTo(vg, static_cast<float>((W - 1.476378f) * n / N + 0.738189f),
-                          (1 - level) * (H - 1.476378f) + 0.738189f);
-            }
+            if (n % E == 0)
+                pts.push_back({static_cast<float>((W - 1.476378f) * n / N + 0.738189f),
+                               (1 - level) * (H - 1.476378f) + 0.738189f});
             // One evaluation per block: the ramp inside it is not plotted.
             env.rampIndex = QuadAD::blockSize;
             env.processScaledAD(A, D, ca, cd, ar && n < G);
         }
     }
-    nvgLineTo(vg, 1.5f * (W - 1.476378f), H - 1.476378f);
+    pts.push_back({1.5f * (W - 1.476378f), H - 1.476378f});
+    return pts;
+}
+
+void ADARCurveDraw::drawCurve(NVGcontext* vg) {
+    if (!module) return;
+    const auto pts = curvePoints(
+        module, dirtyHelpers[0].lastValue, dirtyHelpers[4].lastValue,
+        dirtyHelpers[8]
+            .lastValue<0.5f, static_cast<int>(dirtyHelpers[12].lastValue),
+                       static_cast<int>(dirtyHelpers[16].lastValue), dirtyHelpers[20].lastValue> 0.5f,
+        box.size.x, box.size.y);
+    nvgBeginPath(vg);
+    nvgMoveTo(vg, pts[0].x, pts[0].y);
+    for (size_t i = 1; i < pts.size(); ++i) nvgLineTo(vg, pts[i].x, pts[i].y);
     nvgStrokeColor(vg, style()->getColor(QZStyle::DISPLAY_CURVE));
     nvgStrokeWidth(vg, 1.25f);
     nvgStroke(vg);

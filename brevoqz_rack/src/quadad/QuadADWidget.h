@@ -4,6 +4,7 @@
 // section and the outputs with the switches that sum an output into its right neighbour.
 #include <array>
 #include <map>
+#include <vector>
 
 #include <rack.hpp>
 
@@ -25,6 +26,10 @@ struct ADARCurveDraw : rack::widget::Widget, style::StyleParticipant {
     ADARCurveDraw(rack::math::Vec pos, rack::math::Vec size, QuadAD* module, int index);
     void step() override;
     void onStyleChanged() override { curveDrawWidget->dirty = true; }
+    /** The curve's points in a box of W x H px, from an attack started at level 0. */
+    static std::vector<rack::math::Vec> curvePoints(QuadAD* module, float attack, float decay, bool digital,
+                                                    int attackCurve, int decayCurve, bool ar, float W,
+                                                    float H);
     void drawCurve(NVGcontext* vg);
 };
 
