@@ -10,21 +10,8 @@
 namespace vlk::brevoqz_rack::lfo {
 
 namespace {
-/** The nearest integer, halves away from zero; defined for every input (NaN reads as 0). */
-int roundedInt(double x) {
-    if (std::isnan(x)) return 0;
-    return static_cast<int>(std::lround(std::clamp(x, -1.0e6, 1.0e6)));
-}
-
-bool schmitt(uint8_t& state, float v) {
-    if (v >= 0.55f) {
-        const bool edge = state == LFO::LOW;
-        state = LFO::HIGH;
-        return edge;
-    }
-    if (v <= 0.45f) state = LFO::LOW;
-    return false;
-}
+using modules::nearestInt;
+using Trigger = modules::ThreeStateTrigger;
 
 constexpr Parameter LFOStorage::*storageMembers[13] = {
     &LFOStorage::rate,   &LFOStorage::shape,    &LFOStorage::start_phase, &LFOStorage::magnitude,
@@ -42,8 +29,8 @@ Parameter& LFO::storageParam(LFOStorage* s, uint32_t index) {
 }
 
 LFO::LFO() {
-    std::fill(std::begin(fullGateTrigger), std::end(fullGateTrigger), UNSET);
-    std::fill(std::begin(envGateTrigger), std::end(envGateTrigger), UNSET);
+    std::fill(std::begin(fullGateTrigger), std::end(fullGateTrigger), Trigger::UNSET);
+    std::fill(std::begin(envGateTrigger), std::end(envGateTrigger), Trigger::UNSET);
     std::fill(std::begin(lastCycle), std::end(lastCycle), -1);
     std::fill(std::begin(lastEnvStage), std::end(lastEnvStage), -1);
     tempoSyncActive.owner = this;
@@ -219,7 +206,7 @@ void LFO::readModuleSpecificJson(json_t* modJ) {
 }
 
 void LFO::activateTempoSync() {
-    const int w = roundedInt(paramQuantities[WHICH_TEMPOSYNC]->getValue());
+    const int w = nearestInt(paramQuantities[WHICH_TEMPOSYNC]->getValue());
     for (LFOStorage* s : {lfoStorage, displayLfoStorage}) {
         s->rate.temposync = (w & 1) != 0;
         for (int p = E_DELAY; p < nEngineParams; ++p) {
@@ -239,7 +226,7 @@ void LFO::deactivateTempoSync() {
 }
 
 void LFO::syncShapeAndType() {
-    const int T = roundedInt(params[TYPE_SWITCH].getValue());
+    const int T = nearestInt(params[TYPE_SWITCH].getValue());
     if (lastTypeSwitch < 0 || T == lastTypeSwitch) {
         const double range = engineShapeMax - engineShapeMin;
         const double x = 0.5 + (params[SHAPE].getValue() - 0.005) * (1 / 0.99) * range;
@@ -274,8 +261,8 @@ void LFO::rotateSteps() {
 }
 
 int LFO::channelCount() {
-    int n = std::clamp(roundedInt(params[POLYPHONY].getValue()), 1, maxChannels);
-    const auto mode = static_cast<uint8_t>(roundedInt(params[TRIGGER_BROADCAST].getValue()));
+    int n = std::clamp(nearestInt(params[POLYPHONY].getValue()), 1, maxChannels);
+    const auto mode = static_cast<uint8_t>(nearestInt(params[TRIGGER_BROADCAST].getValue()));
     if (mode == 0) {
         if (inputs[GATE_FULL].isConnected())
             n = std::max(inputs[GATE_FULL].getChannels(), inputs[GATE_ENV].getChannels());
@@ -288,13 +275,13 @@ int LFO::channelCount() {
 void LFO::readGates(int n) {
     auto& full = inputs[GATE_FULL];
     auto& env = inputs[GATE_ENV];
-    const bool broadcast = static_cast<uint8_t>(roundedInt(params[TRIGGER_BROADCAST].getValue())) != 0;
+    const bool broadcast = static_cast<uint8_t>(nearestInt(params[TRIGGER_BROADCAST].getValue())) != 0;
     auto high = [&](int c) { return full.getVoltage(c) > 2.f || env.getVoltage(c) > 2.f; };
     if (broadcast || (!full.isConnected() && !env.isConnected())) {
         if (broadcast) {
-            if (full.isConnected() && schmitt(fullGateTrigger[0], full.getVoltage(0)))
+            if (full.isConnected() && Trigger::process(fullGateTrigger[0], full.getVoltage(0)))
                 attackPending[0] = true;
-            if (env.isConnected() && schmitt(envGateTrigger[0], env.getVoltage(0)))
+            if (env.isConnected() && Trigger::process(envGateTrigger[0], env.getVoltage(0)))
                 envRetriggerPending[0] = true;
             gateHigh[0] = high(0);
         } else {
@@ -309,10 +296,10 @@ void LFO::readGates(int n) {
     }
     for (int c = 0; c < n; ++c) {
         if (full.isConnected()) {
-            if (schmitt(fullGateTrigger[c], full.getVoltage(c))) attackPending[c] = true;
-            if (env.isConnected() && schmitt(envGateTrigger[c], env.getVoltage(c)))
+            if (Trigger::process(fullGateTrigger[c], full.getVoltage(c))) attackPending[c] = true;
+            if (env.isConnected() && Trigger::process(envGateTrigger[c], env.getVoltage(c)))
                 envRetriggerPending[c] = true;
-        } else if (schmitt(envGateTrigger[c], env.getVoltage(c))) {
+        } else if (Trigger::process(envGateTrigger[c], env.getVoltage(c))) {
             envRetriggerPending[c] = true;
         }
         gateHigh[c] = high(c);
@@ -327,15 +314,15 @@ void LFO::processBlock(int n) {
 
     uint8_t ruleA = TRIG_END_STAGE, ruleB = TRIG_END_ENVELOPE;
     if (engineShape(displayLfoStorage) == lt_stepseq) {
-        ruleA = static_cast<uint8_t>(roundedInt(params[TRIGGER_A_TYPE].getValue()));
-        ruleB = static_cast<uint8_t>(roundedInt(params[TRIGGER_B_TYPE].getValue()));
+        ruleA = static_cast<uint8_t>(nearestInt(params[TRIGGER_A_TYPE].getValue()));
+        ruleB = static_cast<uint8_t>(nearestInt(params[TRIGGER_B_TYPE].getValue()));
         if (ruleA == TRIG_DEFAULT) ruleA = TRIG_STEP_A;
         if (ruleB == TRIG_DEFAULT) ruleB = TRIG_STEP_B;
     }
     for (LFOStorage* s : {displayLfoStorage, lfoStorage}) {
         for (int p = 0; p < nEngineParams; ++p)
             storageParam(s, moduleToStorage[p]).set_value_f01(params[p].getValue());
-        int d = roundedInt(params[DEFORM_TYPE].getValue());
+        int d = nearestInt(params[DEFORM_TYPE].getValue());
         int m = lt_num_deforms[std::clamp(engineShape(s), 0, n_lfo_types - 1)];
         if (m != 0) m -= 1;
         if (d < 0 || d > m) {
@@ -348,13 +335,13 @@ void LFO::processBlock(int n) {
         for (int i = 0; i < 16; ++i) stepStorage->steps[i] = params[STEP_0 + i].getValue();
         uint64_t mask = 0;
         for (int i = 0; i < 16; ++i) {
-            const int s = roundedInt(params[STEP_TRIGGER_0 + i].getValue());
+            const int s = nearestInt(params[STEP_TRIGGER_0 + i].getValue());
             if (s & 1) mask |= uint64_t(1) << (16 + i);
             if (s & 2) mask |= uint64_t(1) << (32 + i);
         }
         stepStorage->trigmask = mask;
-        stepStorage->loop_start = roundedInt(params[FIRST_LOOP_POINT].getValue());
-        stepStorage->loop_end = roundedInt(params[LAST_LOOP_POINT].getValue()) - 1;
+        stepStorage->loop_start = nearestInt(params[FIRST_LOOP_POINT].getValue());
+        stepStorage->loop_end = nearestInt(params[LAST_LOOP_POINT].getValue()) - 1;
     }
     lfoStorage->rate.deactivated = phaseConnected;
     const bool aScale = params[SCALE_RAW_OUTPUTS].getValue() > 0.5f;

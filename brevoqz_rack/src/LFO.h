@@ -23,6 +23,7 @@
 #include "ParamQuantities.h"
 #include "PatchStorageTypes.h"
 #include "QZModule.h"
+#include "ThreeStateTrigger.h"
 
 namespace vlk::brevoqz_rack::lfo {
 
@@ -84,7 +85,6 @@ class LFO : public modules::QZModule {
         TRIG_STEP_A = 3,
         TRIG_STEP_B = 4
     };
-    enum GateState : uint8_t { LOW = 0, HIGH = 1, UNSET = 2 };
 
     /** The clock's tempo-sync flag: turning it on or off sets the engine parameters' flags. */
     struct TempoSyncFlag {

@@ -40,8 +40,9 @@ void QuadAD::ADParamQuantity::setDisplayValueString(std::string s) {
 }
 
 QuadAD::QuadAD() {
-    std::fill(&triggers[0][0], &triggers[0][0] + nADs * maxChannels, UNSET);
-    std::fill(&linkTriggers[0][0], &linkTriggers[0][0] + nADs * maxChannels, UNSET);
+    std::fill(&triggers[0][0], &triggers[0][0] + nADs * maxChannels, modules::ThreeStateTrigger::UNSET);
+    std::fill(&linkTriggers[0][0], &linkTriggers[0][0] + nADs * maxChannels,
+              modules::ThreeStateTrigger::UNSET);
     {
         CreateLockGuard lock;
         setupBrevoCommon(false, false);
@@ -107,16 +108,6 @@ void QuadAD::readModuleSpecificJson(json_t* modJ) {
     if (json_t* a = json_object_get(modJ, "attackFromZero")) attackFromZero.store(json_is_true(a));
 }
 
-bool QuadAD::schmitt(uint8_t& state, float v) {
-    if (v >= 0.55f) {
-        const bool edge = state == LOW;
-        state = HIGH;
-        return edge;
-    }
-    if (v <= 0.45f) state = LOW;
-    return false;
-}
-
 void QuadAD::resolveLinks(const int v[nADs], int target[nADs], bool targeted[nADs], int mask[nADs]) {
     for (int i = 0; i < nADs; ++i) {
         target[i] = -1;
@@ -170,7 +161,7 @@ void QuadAD::controlBlock() {
     int v[nADs];
     bool changed = false;
     for (int i = 0; i < nADs; ++i) {
-        v[i] = static_cast<int>(std::lround(std::clamp(params[LINK_0 + i].getValue(), -1.f, 1.f)));
+        v[i] = std::clamp(modules::nearestInt(params[LINK_0 + i].getValue()), -1, 1);
         changed = changed || v[i] != lastLinkValues[i];
     }
     if (changed) {
@@ -235,9 +226,9 @@ void QuadAD::processEnvelope(int e) {
     const int previous = (e + 3) % nADs;
     for (int c = 0; c < n; ++c) {
         const float v = in.getVoltage(c);
-        bool fire = schmitt(triggers[e][c], v);
+        bool fire = modules::ThreeStateTrigger::process(triggers[e][c], v);
         const float u = linkTargeted[e] && linkSignal[e][c] > 0.f ? 10.f : 0.f;
-        fire = schmitt(linkTriggers[e][c], u) || fire;
+        fire = modules::ThreeStateTrigger::process(linkTriggers[e][c], u) || fire;
         if (fire) startAttack(e, c);
         if (gated[e][c] && v < 1.f) gated[e][c] = false;
         Envelope& env = *envelopes[e][c];

@@ -14,6 +14,7 @@
 #include "BrevoStorage.h"
 #include "ModulationAssistant.h"
 #include "QZModule.h"
+#include "ThreeStateTrigger.h"
 #include "basic_blocks/modulators/ADAREnvelope.h"
 
 namespace vlk::brevoqz_rack::quadad {
@@ -39,7 +40,6 @@ class QuadAD : public modules::QZModule {
     enum InputIds { TRIGGER_0 = 0, MOD_INPUT_0 = 4, NUM_INPUTS = 8 };
     enum OutputIds { OUTPUT_0 = 0, NUM_OUTPUTS = 4 };
     enum LinkValue { LINK_CYCLE = -1, LINK_OFF = 0, LINK_ON = 1 };
-    enum TriggerState : uint8_t { LOW = 0, HIGH = 1, UNSET = 2 };
 
     using Envelope = basic_blocks::modulators::ADAREnvelope<BrevoStorage, blockSize,
                                                             basic_blocks::modulators::TenSecondRange>;
@@ -91,7 +91,6 @@ class QuadAD : public modules::QZModule {
     void controlBlock();
     void processEnvelope(int e);
     void startAttack(int e, int c);
-    static bool schmitt(uint8_t& state, float v);
 };
 
 }  // namespace vlk::brevoqz_rack::quadad

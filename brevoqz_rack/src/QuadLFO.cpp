@@ -19,14 +19,10 @@ QuadLFO* owner(rack::engine::ParamQuantity* q) {
     return dynamic_cast<QuadLFO*>(q->module);
 }
 
-/** The nearest integer, halves away from zero; defined for every input (NaN reads as 0). */
-int roundedInt(double x) {
-    if (std::isnan(x)) return 0;
-    return static_cast<int>(std::lround(std::clamp(x, -1.0e6, 1.0e6)));
-}
+using modules::nearestInt;
 
 int modeOf(QuadLFO* m) {
-    return m ? static_cast<uint8_t>(roundedInt(m->params[QuadLFO::INTERPLAY_MODE].getValue())) : 0;
+    return m ? static_cast<uint8_t>(nearestInt(m->params[QuadLFO::INTERPLAY_MODE].getValue())) : 0;
 }
 
 /** The number at the start of a text; 0 when there is none or it is out of range. */
@@ -45,15 +41,6 @@ std::string frequencyText(float x, bool tempoSync) {
     return f < 10.0 ? fmt::format("{:.2f} Hz", f) : fmt::format("{:.1f} Hz", f);
 }
 
-bool schmitt(uint8_t& state, float v) {
-    if (v >= 0.55f) {
-        const bool edge = state == QuadLFO::LOW;
-        state = QuadLFO::HIGH;
-        return edge;
-    }
-    if (v <= 0.45f) state = QuadLFO::LOW;
-    return false;
-}
 }  // namespace
 
 // ------------------------------------------------------------------------------------------------
@@ -93,7 +80,7 @@ std::string QuadLFO::RateQuantity::getDisplayValueString() {
         case QUADRATURE:
         case PHASE_OFFSET:
             if (paramId == 0) return frequencyText(v, sync);
-            if (mode == QUADRATURE) return fmt::format("{}%", roundedInt(100.0 * v));
+            if (mode == QUADRATURE) return fmt::format("{}%", nearestInt(100.0 * v));
             if (mode == PHASE_OFFSET) return fmt::format("{:.1f}{}", 360.f * v, "\u00b0");
             {
                 const int k = ratioStep(v), q = std::clamp(k, 0, 23);
@@ -233,7 +220,7 @@ std::string QuadLFO::TriggerPortInfo::getName() {
 
 QuadLFO::QuadLFO() {
     tempoSyncActive.owner = this;
-    std::fill(&triggers[0][0], &triggers[0][0] + nLFOs * maxChannels, UNSET);
+    std::fill(&triggers[0][0], &triggers[0][0] + nLFOs * maxChannels, modules::ThreeStateTrigger::UNSET);
     {
         CreateLockGuard lock;
         setupBrevoCommon(false, false);
@@ -333,7 +320,7 @@ void QuadLFO::resetInteractionType(int mode) {
 }
 
 int QuadLFO::ratioStep(float v) {
-    return roundedInt(23.0 * static_cast<double>(v) + 0.5);
+    return nearestInt(23.0 * static_cast<double>(v) + 0.5);
 }
 
 float QuadLFO::ratioOctaves(int k) {
@@ -358,12 +345,18 @@ float QuadLFO::syncedRate(float knob) const {
 
 bool QuadLFO::detectTrigger(int row, int c) {
     const auto& in = inputs[TRIGGER_0 + row];
-    return in.isConnected() && schmitt(triggers[row][c], in.getPolyVoltage(c));
+    return in.isConnected() && modules::ThreeStateTrigger::process(triggers[row][c], in.getPolyVoltage(c));
 }
 
 bool QuadLFO::frozen(int c) const {
     const auto& in = inputs[TRIGGER_0 + 2];
     return in.isConnected() && in.getPolyVoltage(c) > 2.f;
+}
+
+bool QuadLFO::holdIfFrozen(LFO& lfo, int c) const {
+    if (!frozen(c)) return false;
+    std::fill(std::begin(lfo.blockOutput), std::end(lfo.blockOutput), lfo.blockEndValue);
+    return true;
 }
 
 bool QuadLFO::reversed(int c) const {
@@ -373,7 +366,7 @@ bool QuadLFO::reversed(int c) const {
 
 void QuadLFO::processIndependent() {
     for (int i = 0; i < nLFOs; ++i) {
-        const int shape = roundedInt(params[SHAPE_0 + i].getValue());
+        const int shape = nearestInt(params[SHAPE_0 + i].getValue());
         for (int c = 0; c < nChan[i]; ++c) {
             LFO& lfo = *lfos[i][c];
             if (detectTrigger(i, c)) lfo.resetCycle();
@@ -387,10 +380,7 @@ void QuadLFO::processLinkedFirst(int shape0) {
     for (int c = 0; c < nChan[0]; ++c) {
         trigger[c] = detectTrigger(0, c);
         LFO& lfo = *lfos[0][c];
-        if (frozen(c)) {
-            std::fill(std::begin(lfo.blockOutput), std::end(lfo.blockOutput), lfo.blockEndValue);
-            continue;
-        }
+        if (holdIfFrozen(lfo, c)) continue;
         if (trigger[c]) lfo.resetCycle();
         lfo.process_block(syncedRate(modAssist.values[RATE_0][c]), modAssist.values[DEFORM_0][c], shape0,
                           reversed(c));
@@ -399,13 +389,10 @@ void QuadLFO::processLinkedFirst(int shape0) {
 
 void QuadLFO::processRatio() {
     for (int i = 1; i < nLFOs; ++i) {
-        const int shape = roundedInt(params[SHAPE_0 + i].getValue());
+        const int shape = nearestInt(params[SHAPE_0 + i].getValue());
         for (int c = 0; c < nChan[i]; ++c) {
             LFO& lfo = *lfos[i][c];
-            if (frozen(c)) {
-                std::fill(std::begin(lfo.blockOutput), std::end(lfo.blockOutput), lfo.blockEndValue);
-                continue;
-            }
+            if (holdIfFrozen(lfo, c)) continue;
             const float rate = syncedRate(modAssist.values[RATE_0][c]) +
                                ratioOctaves(ratioStep(modAssist.values[RATE_0 + i][c]));
             if (trigger[c]) lfo.resetCycle();
@@ -416,13 +403,10 @@ void QuadLFO::processRatio() {
 
 void QuadLFO::processShifted(bool quadrature) {
     for (int i = 1; i < nLFOs; ++i) {
-        const int shape = roundedInt(params[SHAPE_0 + i].getValue());
+        const int shape = nearestInt(params[SHAPE_0 + i].getValue());
         for (int c = 0; c < nChan[i]; ++c) {
             LFO& lfo = *lfos[i][c];
-            if (frozen(c)) {
-                std::fill(std::begin(lfo.blockOutput), std::end(lfo.blockOutput), lfo.blockEndValue);
-                continue;
-            }
+            if (holdIfFrozen(lfo, c)) continue;
             const float v = modAssist.values[RATE_0 + i][c];
             if (quadrature) lfo.outputScale = v;
             lfo.shiftPhaseOffset(quadrature ? 0.25f * static_cast<float>(i) : v);
@@ -438,15 +422,12 @@ void QuadLFO::processShifted(bool quadrature) {
 void QuadLFO::processSpreadLFOs() {
     const auto& v = modAssist.values;
     for (int j = 0; j < nLFOs; ++j) {
-        const int shape = roundedInt(params[SHAPE_0 + j].getValue());
+        const int shape = nearestInt(params[SHAPE_0 + j].getValue());
         const float fj = static_cast<float>(j);
         for (int c = 0; c < nChan[j]; ++c) {
             if (j == 0) trigger[c] = detectTrigger(0, c);
             LFO& lfo = *lfos[j][c];
-            if (frozen(c)) {
-                std::fill(std::begin(lfo.blockOutput), std::end(lfo.blockOutput), lfo.blockEndValue);
-                continue;
-            }
+            if (holdIfFrozen(lfo, c)) continue;
             const float rate = syncedRate(v[0][c]) + fj * v[4][c];
             float target = v[1][c], deform = 2 * v[2][c] - 1, amplitude = 2 * v[3][c] - 1;
             if (j > 0) {
@@ -467,7 +448,7 @@ void QuadLFO::processSpreadLFOs() {
 }
 
 void QuadLFO::process(const ProcessArgs&) {
-    const int mode = roundedInt(params[INTERPLAY_MODE].getValue());
+    const int mode = nearestInt(params[INTERPLAY_MODE].getValue());
     currentMode = mode;
     if (mode != INDEPENDENT && inputs[TRIGGER_0 + 1].isConnected())
         clockProc.process(this, TRIGGER_0 + 1);
@@ -497,7 +478,7 @@ void QuadLFO::process(const ProcessArgs&) {
         for (int i = 0; i < nLFOs; ++i) {
             outputs[OUTPUT_0 + i].setChannels(nChan[i]);
             const bool uni = params[BIPOLAR_0 + i].getValue() < 0.5f ||
-                             roundedInt(params[SHAPE_0 + i].getValue()) == LFO::RANDOM_TRIGGER;
+                             nearestInt(params[SHAPE_0 + i].getValue()) == LFO::RANDOM_TRIGGER;
             unipolarOffset[i] = uni ? 1.f : 0.f;
         }
         modAssist.setupMatrix(this);
@@ -508,12 +489,12 @@ void QuadLFO::process(const ProcessArgs&) {
                 processIndependent();
                 break;
             case RATIO:
-                processLinkedFirst(roundedInt(params[SHAPE_0].getValue()));
+                processLinkedFirst(nearestInt(params[SHAPE_0].getValue()));
                 processRatio();
                 break;
             case QUADRATURE:
             case PHASE_OFFSET:
-                processLinkedFirst(roundedInt(params[SHAPE_0].getValue()));
+                processLinkedFirst(nearestInt(params[SHAPE_0].getValue()));
                 processShifted(mode == QUADRATURE);
                 break;
             case SPREAD:

@@ -21,6 +21,7 @@
 #include "ModulationAssistant.h"
 #include "ParamQuantities.h"
 #include "QZModule.h"
+#include "ThreeStateTrigger.h"
 #include "basic_blocks/modulators/SimpleLFO.h"
 
 namespace vlk::brevoqz_rack::quadlfo {
@@ -43,7 +44,6 @@ class QuadLFO : public modules::QZModule {
     enum InputIds { TRIGGER_0 = 0, MOD_INPUT_0 = 4, NUM_INPUTS = 8 };
     enum OutputIds { OUTPUT_0 = 0, NUM_OUTPUTS = 4 };
     enum InterplayMode { INDEPENDENT = 0, RATIO = 1, QUADRATURE = 2, PHASE_OFFSET = 3, SPREAD = 4 };
-    enum TriggerState : uint8_t { LOW = 0, HIGH = 1, UNSET = 2 };
 
     using LFO = basic_blocks::modulators::SimpleLFO<BrevoStorage, blockSize>;
 
@@ -125,6 +125,8 @@ class QuadLFO : public modules::QZModule {
     float syncedRate(float knob) const;
     bool detectTrigger(int row, int c);
     bool frozen(int c) const;
+    /** While frozen, an LFO repeats its last output and is not advanced. */
+    bool holdIfFrozen(LFO& lfo, int c) const;
     bool reversed(int c) const;
     void processLinkedFirst(int shape0);
     void processIndependent();

@@ -23,7 +23,7 @@ const char* check(bool on) {
     return on ? "\u2714" : "";
 }
 int nearest(float v) {
-    return std::isnan(v) ? 0 : static_cast<int>(std::lround(std::clamp(v, -1e6f, 1e6f)));
+    return modules::nearestInt(v);
 }
 
 void strokeLine(NVGcontext* vg, float x0, float y0, float x1, float y1, NVGcolor c, float width) {

@@ -20,8 +20,7 @@ constexpr float k = widgets::pixelsPerMillimetre;
 using Engine = layout::LayoutEngine<QuadLFOWidget, 0, -1>;
 
 int modeOf(QuadLFO* m) {
-    const float v = m->params[QuadLFO::INTERPLAY_MODE].getValue();
-    return std::isnan(v) ? 0 : static_cast<int>(std::lround(std::clamp(v, -100.f, 100.f)));
+    return modules::nearestInt(m->params[QuadLFO::INTERPLAY_MODE].getValue());
 }
 
 const char* check(bool on) {
