@@ -24,14 +24,14 @@ std::unique_ptr<M> makeModule() {
     benchPlugin.path = BREVO_BENCH_PLUGIN_DIR;
     pluginInstance = &benchPlugin;
     auto m = std::make_unique<M>();
-    for (auto& o : m->outputs) o.setChannels(1);
+    for (auto& o : m->outputs) o.channels = 1;  // patched (setChannels leaves an unpatched port alone)
     return m;
 }
 
 /** A 10 V gate of 50 ms every 250 ms on the given inputs, `channels` wide. */
 template <class M>
 void runModule(benchmark::State& state, M& m, std::initializer_list<int> gates, int channels) {
-    for (int id : gates) m.inputs[id].setChannels(channels);
+    for (int id : gates) m.inputs[id].channels = static_cast<uint8_t>(channels);
     rack::engine::Module::ProcessArgs args{};
     args.sampleRate = 48000.f;
     args.sampleTime = 1.f / 48000.f;
