@@ -220,3 +220,23 @@ TEST_F(QuadADTest, PolyphonicTriggersRunPerChannel) {
     EXPECT_EQ(f.output(0, 0), 0.f);
     EXPECT_GT(f.output(0, 1), 1.f);
 }
+
+TEST_F(QuadADTest, ANewTriggerInAChainSilencesTheOthersAndStartsFromTheHighest) {
+    for (int i = 0; i < 2; ++i) {
+        f.setParam(QuadAD::ATTACK_0 + i, -7.f);
+        f.setParam(QuadAD::DECAY_0 + i, -2.f);
+    }
+    f.setParam(QuadAD::LINK_0, 1.f);
+    pulse(0);
+    // Envelope 1 rises and falls; its end starts envelope 2, whose long decay is still high.
+    float level2 = 0.f;
+    for (int i = 0; i < 48000 && level2 < 5.f; ++i) {
+        f.run(1);
+        level2 = f.output(1);
+    }
+    ASSERT_GT(level2, 5.f);
+    pulse(0);
+    EXPECT_EQ(f.output(1), 0.f);
+    f.run(8);                     // the envelope plays its blocks one block late
+    EXPECT_GT(f.output(0), 5.f);  // envelope 1 starts where envelope 2 was
+}
