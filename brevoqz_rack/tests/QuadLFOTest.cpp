@@ -233,3 +233,28 @@ TEST(TempoSyncAbbreviation, ShortensForSmallDisplays) {
                  {"ab", "ab"}};
     for (const auto& c : cases) EXPECT_EQ(abbreviateBrevoTemposyncLabel(c.in), c.out) << c.in;
 }
+
+TEST_F(QuadLFOTest, ATriggerResetsAfterTheShiftInQuadratureAndBeforeItWhenEntangled) {
+    const float inc = m.storage->envelope_rate_linear_nowrap(0.f);  // 1 Hz, one block
+    auto triggerAndBlock = [&] {
+        f.setInput(0, 0.f);
+        while (m.blockPos != QuadLFO::blockSize) f.run(1);
+        f.run(8);
+        f.setInput(0, 10.f);
+        while (m.blockPos != QuadLFO::blockSize) f.run(1);
+        f.run(1);  // the block that sees the edge
+    };
+    mode(QuadLFO::QUADRATURE);
+    f.run(1000);
+    triggerAndBlock();
+    EXPECT_NEAR(m.lfos[1][0]->cyclePhase, inc, 1e-6f);  // restarted with LFO 1
+    f.run(8);
+    EXPECT_NEAR(m.lfos[1][0]->cyclePhase, 0.25f + 2 * inc, 1e-5f);  // its offset again a block later
+
+    mode(QuadLFO::SPREAD);
+    f.setParam(1, 0.f);                      // phase base
+    f.setParam(QuadLFO::DEFORM_0 + 1, 1.f);  // phase spread: LFO 2 a quarter ahead
+    f.run(1000);
+    triggerAndBlock();
+    EXPECT_NEAR(m.lfos[1][0]->cyclePhase, 0.25f + inc, 1e-5f);
+}
