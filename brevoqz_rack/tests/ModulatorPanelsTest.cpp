@@ -194,3 +194,39 @@ TEST(LFOPanel, MenusFollowTheModule) {
     EXPECT_EQ(itemTexts(menu)[1], "No Trig or Trig Chan 1 Triggers All|\u2714");
     delete menu;
 }
+
+TEST(LFOPanel, ThePickerSelectsAShapeWithUndoAndTheJogRotatesThePattern) {
+    modtest::ModulatorWorld world;
+    PanelFixture p(world.model("BrevoQZLFO"));
+    auto& m = p.as<lfo::LFO>();
+    auto* picker = p.find<lfo::ui::LFOTypeWidget>();
+    ASSERT_NE(picker, nullptr);
+    const rack::math::Rect box = p.boxOf(picker);
+    p.click(rack::math::Vec(box.pos.x + box.size.x * 0.95f, box.pos.y + box.size.y / 2));
+    EXPECT_FLOAT_EQ(m.params[lfo::LFO::SHAPE].getValue(), 0.775f);  // 7/9, limited to shape 7
+    EXPECT_EQ(p.history().getUndoName(), "change lfo shape");
+    p.history().undo();
+    EXPECT_FLOAT_EQ(m.params[lfo::LFO::SHAPE].getValue(), static_cast<float>(0.005));
+
+    m.params[lfo::LFO::SHAPE].setValue(7.f / 9.f);
+    p.run(16);
+    p.step(2);
+    auto* jog = p.find<lfo::ui::LFOStepWidget::JogPatternButton>();
+    ASSERT_NE(jog, nullptr);
+    const rack::math::Rect j = p.boxOf(jog);
+    m.params[lfo::LFO::STEP_TRIGGER_0 + 15].setValue(2.f);
+    // The momentary switches over the jog's halves take the press; the module rotates while held.
+    auto hold = [&](float y) {
+        const rack::math::Vec at(j.pos.x + j.size.x / 2, j.pos.y + j.size.y * y);
+        p.press(at);
+        p.run(2);
+        p.release(at);
+        p.run(1);
+    };
+    hold(0.25f);  // upper half: right
+    EXPECT_EQ(m.params[lfo::LFO::STEP_TRIGGER_0].getValue(), 2.f);
+    EXPECT_FLOAT_EQ(m.params[lfo::LFO::STEP_0].getValue(), 1.f);
+    hold(0.75f);  // lower half: left
+    EXPECT_EQ(m.params[lfo::LFO::STEP_TRIGGER_0 + 15].getValue(), 2.f);
+    EXPECT_EQ(m.params[lfo::LFO::STEP_0].getValue(), 0.f);
+}
