@@ -1,6 +1,8 @@
 #include "TempoSyncSupport.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "Parameter.h"
 
@@ -23,6 +25,18 @@ std::string temposyncLabel(float x, bool negate) {
     const float y = roundTemposync(x);
     Parameter p;
     return p.tempoSyncNotationValue(negate ? -y : y);
+}
+
+std::string abbreviateBrevoTemposyncLabel(std::string label) {
+    // In order, each on the first occurrence only: "whole note" must go before "note".
+    static const std::pair<const char*, const char*> substitutions[] = {
+        {"whole note", "W"}, {"note", ""},     {" dotted", "D"}, {" triplet", "T"},
+        {"whole", "W"},      {"double", "2x"}, {"triple", "3x"}};
+    for (const auto& [pattern, replacement] : substitutions) {
+        const auto at = label.find(pattern);
+        if (at != std::string::npos) label.replace(at, std::char_traits<char>::length(pattern), replacement);
+    }
+    return label;
 }
 
 }  // namespace vlk::brevoqz_rack::temposync_support

@@ -87,8 +87,9 @@ TEST(PluginEntry, LogsAddsOnlyBuiltModelsInTableOrderAndLoadsTheStyle) {
         plugin.modelSlugs(),
         (std::vector<std::string>{"BrevoQZOSCClassic", "BrevoQZOSCModern", "BrevoQZOSCWavetable",
                                   "BrevoQZOSCWindow", "BrevoQZOSCSine", "BrevoQZOSCFM2", "BrevoQZOSCFM3",
-                                  "BrevoQZOSCSHNoise", "BrevoQZOSCAlias", "BrevoQZOSCString", "BrevoQZMixer",
-                                  "BrevoQZMixerSlider", "BrevoQZModMatrix", "BrevoQZFXTarrow", "BrevoQZFXFogwen",
+                                  "BrevoQZOSCSHNoise", "BrevoQZOSCAlias", "BrevoQZOSCString", "BrevoQZLFO",
+                                  "BrevoQZMixer", "BrevoQZMixerSlider", "BrevoQZModMatrix",
+                                  "BrevoQZFXTarrow", "BrevoQZFXFogwen", "BrevoQZQuadAD", "BrevoQZQuadLFO",
                                   "BrevoQZUnisonHelper", "BrevoQZUnisonHelperCVExpander"}));
     // The style settings are read (and, on a first start, written) as the last step.
     EXPECT_TRUE(rack::system::isFile(root.user("BrevoQZRack/default-skin.json")));

@@ -39,6 +39,9 @@ FACEPLATES.update({
     "BrevoQZModMatrix": 12, "BrevoQZMixer": 12, "BrevoQZMixerSlider": 12, "BrevoQZUnisonHelper": 12,
     "BrevoQZUnisonHelperCVExpander": 6,
 })
+# The modulators: the LFO panel is 300 px (20 HP) wide, QuadAD and QuadLFO 180 px.
+FACES["other/EGLFO"] = 20
+FACEPLATES.update({"BrevoQZLFO": 20, "BrevoQZQuadAD": 12, "BrevoQZQuadLFO": 12})
 
 
 def mm(v):

@@ -43,6 +43,12 @@ const CheckWaiver kWaivers[] = {
      "returned voices summed as they come, unclipped: a channel hears at most four voices on this host's "
      "4-channel ports, 40 V from +-10 V inputs; the Bright character filter lifts an alternating signal by "
      "(1 + f) / (1 - f), 9.1 at 96 kHz (365 V), and the cut filters' overshoot adds a little more"},
+    {"BrevoQZRack", "BrevoQZQuadAD", false, 40.f,
+     "envelopes of 0 to 10 V each, unclipped; a Sum adds the previous output, so a chain of Sums carries "
+     "up to all four envelopes: 40 V (with all four Sums on the ring is opened before output 1)"},
+    {"BrevoQZRack", "BrevoQZQuadLFO", false, 30.f,
+     "the Quadrature and Entangled amplitudes are the knob plus its modulation, unclipped: with four "
+     "modulation inputs of 10 V at full depth a unit wave reaches 5, plus the unipolar offset of 1, x 5 V"},
     {"Lintmoor", "Fennick", false, 160.f,
      "a gain stage of up to +24 dB (x15.85), unclipped: inputs of +-10 V give up to +-158.5 V"},
     {"Lintmoor", "ZolvoLFO", false, 12.5f,

@@ -1,0 +1,215 @@
+// The LFO module: parameters and engine binding, shape and Type, rotation, gates and the block
+// timing of its outputs, clock and tempo sync, triggers and state; its panel's menus.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <zazivi/testing/PanelFixture.hpp>
+
+#include "LFO.h"
+#include "ModulatorTestSupport.h"
+#include "lfo/LFOWidget.h"
+
+using vlk::brevoqz_rack::lfo::LFO;
+using zazivi::testing::ModuleFixture;
+
+namespace {
+
+struct LFOTest : ::testing::Test {
+    modtest::ModulatorWorld world;
+    ModuleFixture f{world.model("BrevoQZLFO")};
+    LFO& m = f.as<LFO>();
+
+    void gate(float v) { f.setInput(LFO::GATE_FULL, v); }
+};
+
+}  // namespace
+
+TEST_F(LFOTest, ParametersAreBoundToTheEngine) {
+    EXPECT_EQ(m.params.size(), 104u);
+    EXPECT_EQ(m.paramQuantities[LFO::RATE]->name, "Rate");
+    EXPECT_EQ(m.paramQuantities[LFO::E_SUSTAIN]->name, "Sustain");
+    EXPECT_EQ(m.paramQuantities[100]->name, "Show Mod 1");
+    EXPECT_EQ(m.brevoDisplayParameterForParamId(LFO::AMPLITUDE), &m.lfoStorage->magnitude);
+    EXPECT_EQ(m.brevoDisplayParameterForParamId(52), nullptr);
+    EXPECT_EQ(m.brevoDisplayParameterForModulatorParamId(12 + 4 * 3 + 2), &m.lfoStorage->magnitude);
+    EXPECT_EQ(m.brevoDisplayParameterForModulatorParamId(53), nullptr);
+    EXPECT_EQ(m.modulationDisplayValue(10), 0.f);
+    EXPECT_TRUE(m.isBipolar(LFO::DEFORM));
+    EXPECT_FLOAT_EQ(m.params[LFO::STEP_0 + 15].getValue(), 1.f);
+    m.paramQuantities[LFO::STEP_0 + 15]->reset();
+    EXPECT_EQ(m.params[LFO::STEP_0 + 15].getValue(), 0.f);
+    EXPECT_EQ(m.triggerPulseSamples, 576);
+    f.setSampleRate(44100.f);
+    EXPECT_EQ(m.triggerPulseSamples, 530);
+}
+
+TEST_F(LFOTest, ShapeKnobAndTypeSwitchFollowWhicheverMovedLast) {
+    f.setParam(LFO::SHAPE, 0.005f + 0.99f * 7.f / 9.f);
+    f.run(1);
+    EXPECT_EQ(m.params[LFO::TYPE_SWITCH].getValue(), 7.f);
+    f.setParam(LFO::TYPE_SWITCH, 2.f);
+    f.run(8);
+    EXPECT_FLOAT_EQ(m.params[LFO::SHAPE].getValue(), static_cast<float>(0.005 + 0.99 * 2.0 / 9.0));
+    EXPECT_EQ(LFO::engineShape(m.lfoStorage), 2);
+}
+
+TEST_F(LFOTest, RandomisingTheShapeNeverPicksTheStepSequencer) {
+    for (int i = 0; i < 50; ++i) {
+        m.paramQuantities[LFO::SHAPE]->randomize();
+        f.run(1);
+        EXPECT_LT(m.params[LFO::TYPE_SWITCH].getValue(), 7.f);
+    }
+    f.setParam(LFO::RANDOMIZE_SHAPE, 0.f);
+    const float before = m.params[LFO::SHAPE].getValue();
+    m.paramQuantities[LFO::SHAPE]->randomize();
+    EXPECT_EQ(m.params[LFO::SHAPE].getValue(), before);
+}
+
+TEST_F(LFOTest, RotatingLeftThenRightRestoresThePattern) {
+    f.setParam(LFO::STEP_TRIGGER_0, 3.f);
+    f.setParam(LFO::ROTATE_LEFT, 1.f);
+    f.run(10);  // held: one rotation
+    EXPECT_EQ(m.params[LFO::STEP_TRIGGER_0 + 15].getValue(), 3.f);
+    EXPECT_FLOAT_EQ(m.params[LFO::STEP_0].getValue(), 1.f / 15.f);
+    f.setParam(LFO::ROTATE_LEFT, 0.f);
+    f.setParam(LFO::ROTATE_RIGHT, 1.f);
+    f.run(1);
+    EXPECT_EQ(m.params[LFO::STEP_TRIGGER_0].getValue(), 3.f);
+    EXPECT_EQ(m.params[LFO::STEP_0].getValue(), 0.f);
+}
+
+TEST_F(LFOTest, AHeldGateAtStartDoesNotTriggerAndEnvelopeOutputNeedsAGate) {
+    gate(10.f);
+    f.run(1);
+    EXPECT_EQ(f.output(LFO::OUTPUT_EOC), 10.f);  // the first block fires the cycle trigger
+    f.run(4800);
+    EXPECT_EQ(m.attackPending[0], false);
+    EXPECT_EQ(m.lastEnvStage[0], LFOModulationSource::lfoeg_stuck);
+    f.disconnectInput(LFO::GATE_FULL);
+    f.run(4800);
+    EXPECT_EQ(f.output(LFO::OUTPUT_ENV), 0.f);
+}
+
+TEST_F(LFOTest, AnAttackRunsTwoBlocksAndOutputsTrailByOne) {
+    gate(0.f);
+    f.run(61);  // the edge lands inside a block
+    gate(10.f);
+    f.run(1);
+    EXPECT_TRUE(m.attackPending[0]);
+    // The edge waits for the next block; outputs start from that attack's first block.
+    while (m.blockPos != 8) f.run(1);
+    f.run(1);
+    EXPECT_FALSE(m.attackPending[0]);
+    const float first = m.previousBlockOut[2][0] * 5.f;
+    EXPECT_FLOAT_EQ(f.output(LFO::OUTPUT_ENV), first);
+}
+
+TEST_F(LFOTest, DirectPhaseHoldsTheWave) {
+    f.setInput(LFO::PHASE_INPUT, 5.f);
+    f.setParam(LFO::ENVELOPE_WITHOUT_GATE, 1.f);
+    f.run(4800);
+    const float a = f.output(LFO::OUTPUT_WAVE);
+    f.setParam(LFO::RATE, 1.f);
+    f.run(4800);
+    EXPECT_FLOAT_EQ(f.output(LFO::OUTPUT_WAVE), a);
+}
+
+TEST_F(LFOTest, ClockPulsesAndBpmVoltageSetTheTempo) {
+    f.setInput(LFO::CLOCK, 0.f);
+    for (int p = 0; p < 3; ++p) {
+        f.setInput(LFO::CLOCK, 10.f);
+        f.run(1);
+        f.setInput(LFO::CLOCK, 0.f);
+        f.run(23999);
+    }
+    EXPECT_FLOAT_EQ(m.storage->tempoSyncRatio, 1.f);
+    EXPECT_TRUE(m.lfoStorage->rate.temposync);
+    f.disconnectInput(LFO::CLOCK);
+    f.run(1);
+    EXPECT_FALSE(m.lfoStorage->rate.temposync);
+
+    m.clockProc.clockStyle = decltype(m.clockProc)::BPM_CV;
+    f.setInput(LFO::CLOCK, 1.f);
+    f.run(2);
+    EXPECT_FLOAT_EQ(m.storage->tempoSyncRatio * 120.f, 240.f);
+    f.disconnectInput(LFO::CLOCK);
+    f.run(2);
+    EXPECT_FLOAT_EQ(m.storage->tempoSyncRatio * 120.f, 240.f);
+    EXPECT_FALSE(m.lfoStorage->rate.temposync);
+}
+
+TEST_F(LFOTest, WhichTemposyncTwoSyncsTheEnvelopeOnly) {
+    f.setParam(LFO::WHICH_TEMPOSYNC, 2.f);
+    m.activateTempoSync();
+    EXPECT_FALSE(m.lfoStorage->rate.temposync);
+    EXPECT_TRUE(m.lfoStorage->attack.temposync);
+    EXPECT_TRUE(m.displayLfoStorage->decay.temposync);
+}
+
+TEST_F(LFOTest, DeformTypeIsClampedPerShape) {
+    f.run(1);  // the first sample takes the shape from the knob
+    f.setParam(LFO::DEFORM_TYPE, 4.f);
+    f.setParam(LFO::TYPE_SWITCH, 2.f);  // Square: no deform types
+    f.run(16);
+    EXPECT_EQ(m.params[LFO::DEFORM_TYPE].getValue(), 0.f);
+    f.setParam(LFO::DEFORM_TYPE, 4.f);
+    f.setParam(LFO::TYPE_SWITCH, 0.f);
+    f.run(16);
+    EXPECT_EQ(m.params[LFO::DEFORM_TYPE].getValue(), 2.f);
+}
+
+TEST_F(LFOTest, PolyphonyChangeRestartsTheBlockBelowSixteen) {
+    f.run(3);
+    f.setParam(LFO::POLYPHONY, 8.f);
+    f.run(1);
+    EXPECT_EQ(m.blockPos, 1);
+    f.run(2);
+    f.setParam(LFO::POLYPHONY, 16.f);
+    f.run(1);
+    EXPECT_EQ(m.blockPos, 4);
+}
+
+TEST_F(LFOTest, StateKeys) {
+    m.retriggerFromZero = true;
+    m.onepoleFactor = 0.85f;
+    m.clockProc.clockStyle = decltype(m.clockProc)::BPM_CV;
+    auto copy = f.roundTrip();
+    LFO& c = copy->as<LFO>();
+    EXPECT_TRUE(c.retriggerFromZero.load());
+    EXPECT_FLOAT_EQ(c.onepoleFactor.load(), 0.85f);
+    EXPECT_EQ(c.clockProc.clockStyle.load(), 1);
+    json_t* o = json_pack("{s:i}", "onepoleFactor", 1);
+    m.readModuleSpecificJson(o);
+    json_decref(o);
+    EXPECT_EQ(m.onepoleFactor.load(), 0.f);
+    EXPECT_FALSE(m.retriggerFromZero.load());
+}
+
+TEST(LFOPanel, SwitchesToTheStepEditorAndBuildsItsMenus) {
+    modtest::ModulatorWorld world;
+    zazivi::testing::PanelFixture panel(world.model("BrevoQZLFO"));
+    auto& w =
+        panel.panelAs<vlk::brevoqz_rack::widgets::WithFaceplate<vlk::brevoqz_rack::lfo::ui::LFOWidget>>();
+    LFO& m = panel.as<LFO>();
+    panel.step();
+    EXPECT_TRUE(w.waveform->isVisible());
+    EXPECT_EQ(w.stepEditorParamWidgets.size(), 34u);
+    m.params[LFO::SHAPE].setValue(0.005f + 0.99f * 7.f / 9.f);
+    panel.run(16);
+    panel.step();
+    EXPECT_FALSE(w.waveform->isVisible());
+    EXPECT_TRUE(w.stepEditor->isVisible());
+    EXPECT_TRUE(w.endControl->isVisible());
+
+    auto* menu = new rack::ui::Menu;
+    w.stepEditor->makeAdditionalLFOPresetMenu(menu);
+    for (auto* child : menu->children) {
+        auto* item = dynamic_cast<rack::ui::MenuItem*>(child);
+        if (item && item->text == "Triangle") item->onAction(rack::widget::Widget::ActionEvent());
+    }
+    EXPECT_NEAR(m.params[LFO::STEP_0].getValue(), 0.f, 1e-6f);
+    EXPECT_FLOAT_EQ(m.params[LFO::STEP_0 + 4].getValue(), 1.f);
+    EXPECT_FLOAT_EQ(m.params[LFO::STEP_0 + 12].getValue(), -1.f);
+    delete menu;
+}
