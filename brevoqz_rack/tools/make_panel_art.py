@@ -32,6 +32,11 @@ FACEPLATES = {
     "BrevoQZOSCClassic": 12, "BrevoQZOSCModern": 12, "BrevoQZOSCWavetable": 12, "BrevoQZOSCWindow": 12,
     "BrevoQZOSCFM2": 12, "BrevoQZOSCFM3": 12, "BrevoQZOSCSHNoise": 12,
 }
+# The delays, the digital ring modulator and the envelope amplifier.
+FACEPLATES.update({
+    "BrevoQZDelay": 12, "BrevoQZDelayLineByFreq": 6, "BrevoQZDelayLineByFreqExpanded": 12,
+    "BrevoQZDigitalRingMod": 6, "BrevoQZEGxVCA": 12,
+})
 
 
 def mm(v):
