@@ -62,7 +62,9 @@ TEST_F(ExpandedTest, TypedFeedbackLevelsAboveZeroDecibelsGiveFullGain) {
         q->setDisplayValueString("-inf");
         EXPECT_EQ(q->getValue(), 0.f);
         q->setDisplayValueString("-2.499");
-        if (range > 0.5f) EXPECT_NEAR(M::feedbackGain(q->getValue(), false), 0.75f, 1e-3f);
+        if (range > 0.5f) {
+            EXPECT_NEAR(M::feedbackGain(q->getValue(), false), 0.75f, 1e-3f);
+        }
     }
 }
 
