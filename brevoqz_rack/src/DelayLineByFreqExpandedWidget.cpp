@@ -5,10 +5,10 @@
 #include <string>
 
 #include "DelayLineByFreqExpanded.h"
-#include "DelayLineByFreqWidget.h"
 #include "layout/LayoutEngine.h"
 #include "widgets/DisplayControls.h"
 #include "widgets/PanelDecorations.h"
+#include "widgets/StereoPorts.h"
 
 namespace vlk::brevoqz_rack::delay::ui {
 
@@ -84,10 +84,10 @@ DelayLineByFreqExpandedWidget::DelayLineByFreqExpandedWidget(DelayLineByFreqExpa
     }
     Engine::addModulationSection(this, M::MOD_INPUT, M::NUM_PARAMS, 14.f, 0.f);
     Engine::createLeftRightInputLabels(this, "LEFT", "RIGHT");
-    addStereoInputs(this, module, rack::math::Vec(9.48f * k, 114.5f * k),
-                    rack::math::Vec(23.48f * k, 114.5f * k), M::INPUT_L, M::INPUT_R);
-    addStereoOutputs(this, module, rack::math::Vec(37.48f * k, 114.5f * k),
-                     rack::math::Vec(51.48f * k, 114.5f * k), M::OUTPUT_L, M::OUTPUT_R);
+    widgets::addStereoInputs(this, module, rack::math::Vec(9.48f * k, 114.5f * k),
+                             rack::math::Vec(23.48f * k, 114.5f * k), M::INPUT_L, M::INPUT_R);
+    widgets::addStereoOutputs(this, module, rack::math::Vec(37.48f * k, 114.5f * k),
+                              rack::math::Vec(51.48f * k, 114.5f * k), M::OUTPUT_L, M::OUTPUT_R);
     addLCDDisplays();
     resetStyleCouplingToModule();
 }

@@ -4,6 +4,7 @@
 #include "widgets/Knobs.h"
 #include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"
+#include "widgets/StereoPorts.h"
 
 namespace vlk::brevoqz_rack::delay::ui {
 
@@ -13,27 +14,6 @@ rack::math::Vec mm(float x, float y) {
     return rack::math::Vec(x * k, y * k);
 }
 }  // namespace
-
-void addStereoInputs(rack::app::ModuleWidget* panel, rack::engine::Module* module, rack::math::Vec leftPx,
-                     rack::math::Vec rightPx, int left, int right) {
-    for (auto [pos, id, other] : {std::tuple{leftPx, left, right}, std::tuple{rightPx, right, left}}) {
-        auto* port = rack::createInputCentered<widgets::Port>(pos, module, id);
-        port->auxSendInputMenu = true;
-        port->stereoCompanionId = other;
-        panel->addInput(port);
-    }
-}
-
-void addStereoOutputs(rack::app::ModuleWidget* panel, rack::engine::Module* module, rack::math::Vec leftPx,
-                      rack::math::Vec rightPx, int left, int right) {
-    for (auto [pos, id, other] : {std::tuple{leftPx, left, right}, std::tuple{rightPx, right, left}}) {
-        auto* port = rack::createOutputCentered<widgets::Port>(pos, module, id);
-        port->mixerOutputMenu = true;
-        port->neighborOutputMenu = true;
-        port->stereoCompanionId = other;
-        panel->addOutput(port);
-    }
-}
 
 DelayLineByFreqWidget::DelayLineByFreqWidget(DelayLineByFreq* module) {
     using M = DelayLineByFreq;
@@ -61,7 +41,7 @@ DelayLineByFreqWidget::DelayLineByFreqWidget(DelayLineByFreq* module) {
     addInput(rack::createInputCentered<widgets::Port>(mm(15.24f, 74.5f), module, M::INPUT_VOCT));
     label(mm(0, 77.703f), rack::math::Vec(w, 5 * k), "V/OCT", 7.2f, QZStyle::LABEL_TEXT);
 
-    addStereoInputs(this, module, mm(8.24f, 100.16f), mm(22.24f, 100.16f), M::INPUT_L, M::INPUT_R);
+    widgets::addStereoInputs(this, module, mm(8.24f, 100.16f), mm(22.24f, 100.16f), M::INPUT_L, M::INPUT_R);
     label(mm(1.24f, 89.203f), mm(14, 5), "LEFT", 7.2f, QZStyle::LABEL_TEXT);
     label(mm(15.24f, 89.203f), mm(14, 5), "RIGHT", 7.2f, QZStyle::LABEL_TEXT);
 
@@ -70,7 +50,7 @@ DelayLineByFreqWidget::DelayLineByFreqWidget(DelayLineByFreq* module) {
     plate->box.size = mm(26.2f, 14.224f);
     plate->setup();
     addChild(plate);
-    addStereoOutputs(this, module, mm(8.24f, 114.5f), mm(22.24f, 114.5f), M::OUTPUT_L, M::OUTPUT_R);
+    widgets::addStereoOutputs(this, module, mm(8.24f, 114.5f), mm(22.24f, 114.5f), M::OUTPUT_L, M::OUTPUT_R);
     label(mm(1.24f, 104.203f), mm(14, 5), "LEFT", 7.2f, QZStyle::OUTPUT_LABEL_TEXT);
     label(mm(15.24f, 104.203f), mm(14, 5), "RIGHT", 7.2f, QZStyle::OUTPUT_LABEL_TEXT);
 

@@ -15,11 +15,4 @@ struct DelayLineByFreqWidget : widgets::QZModuleWidget {
     explicit DelayLineByFreqWidget(DelayLineByFreq* module);
 };
 
-/** A stereo pair of jacks that name each other as partners: inputs take aux sends, outputs offer
- * the mixers and the row's neighbours. */
-void addStereoInputs(rack::app::ModuleWidget* panel, rack::engine::Module* module, rack::math::Vec leftPx,
-                     rack::math::Vec rightPx, int left, int right);
-void addStereoOutputs(rack::app::ModuleWidget* panel, rack::engine::Module* module, rack::math::Vec leftPx,
-                      rack::math::Vec rightPx, int left, int right);
-
 }  // namespace vlk::brevoqz_rack::delay::ui

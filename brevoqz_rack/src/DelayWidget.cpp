@@ -1,7 +1,7 @@
 #include "DelayWidget.h"
 
 #include "Delay.h"
-#include "DelayLineByFreqWidget.h"
+#include "widgets/StereoPorts.h"
 #include "layout/LayoutEngine.h"
 #include "widgets/Buttons.h"
 #include "widgets/PanelDecorations.h"
@@ -23,17 +23,6 @@ LayoutItem item(LayoutItem::Type type, const std::string& label, int id, float x
     return i;
 }
 }  // namespace
-
-void toggleModulationButton(rack::app::ModuleWidget* panel, int firstShowModParam, int n) {
-    if (n < 0 || n > 3) return;
-    for (rack::widget::Widget* child : panel->children) {
-        auto* b = dynamic_cast<widgets::ModToggleParamButton*>(child);
-        if (!b || b->paramId != firstShowModParam + n) continue;
-        if (rack::engine::ParamQuantity* q = b->getParamQuantity())
-            q->setValue(q->getValue() > 0.5f ? 0.f : 1.f);
-        return;
-    }
-}
 
 int DelayWidget::modulatorParamId(int id, int i) {
     return M::FIRST_DEPTH + 4 * id + i;
@@ -75,16 +64,16 @@ DelayWidget::DelayWidget(Delay* module) {
 
     Engine::addModulationSection(this, M::MOD_INPUT, M::NUM_PARAMS, 14.f, 0.f);
     Engine::createLeftRightInputLabels(this, "LEFT", "RIGHT");
-    addStereoInputs(this, module, rack::math::Vec(9.48f * k, 114.5f * k),
-                    rack::math::Vec(23.48f * k, 114.5f * k), M::INPUT_L, M::INPUT_R);
-    addStereoOutputs(this, module, rack::math::Vec(37.48f * k, 114.5f * k),
-                     rack::math::Vec(51.48f * k, 114.5f * k), M::OUTPUT_L, M::OUTPUT_R);
+    widgets::addStereoInputs(this, module, rack::math::Vec(9.48f * k, 114.5f * k),
+                             rack::math::Vec(23.48f * k, 114.5f * k), M::INPUT_L, M::INPUT_R);
+    widgets::addStereoOutputs(this, module, rack::math::Vec(37.48f * k, 114.5f * k),
+                              rack::math::Vec(51.48f * k, 114.5f * k), M::OUTPUT_L, M::OUTPUT_R);
     addLCDDisplays();
     resetStyleCouplingToModule();
 }
 
 void DelayWidget::selectModulator(int n) {
-    toggleModulationButton(this, M::NUM_PARAMS, n);
+    widgets::toggleModulationButton(this, M::NUM_PARAMS, n);
 }
 
 void DelayWidget::appendModuleSpecificMenu(rack::ui::Menu* menu) {

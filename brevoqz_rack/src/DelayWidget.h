@@ -40,7 +40,4 @@ struct DelayWidget : widgets::QZModuleWidget {
     void appendModuleSpecificMenu(rack::ui::Menu* menu) override;
 };
 
-/** Clicks the modulation section's toggle of input n, when the panel has one. */
-void toggleModulationButton(rack::app::ModuleWidget* panel, int firstShowModParam, int n);
-
 }  // namespace vlk::brevoqz_rack::delay::ui
