@@ -59,7 +59,7 @@ class EGxVCA : public modules::QZModule, public rackhelpers::module_connector::N
         ALL_TRANSITIONS
     };
     static constexpr int maxChannels = 16, numModulated = 7;
-    static constexpr float tenSecondsLog2 = 3.321928f, twoMinutesLog2 = 6.906890f;
+    static constexpr float tenSecondsLog2 = 3.321928f, twoMinutesLog2 = 6.9068906f;
 
     template <class Range>
     using ADSR = basic_blocks::modulators::ADSREnvelope<BrevoStorage, 8, Range>;
