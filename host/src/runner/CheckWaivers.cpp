@@ -9,6 +9,9 @@ namespace {
 
 // Keep entries sorted by plug-in and model, with the reason from the model's own design.
 const CheckWaiver kWaivers[] = {
+    {"BrevoQZRack", "BrevoQZDelayLineByFreqExpanded", false, 23.6f,
+     "the lines hold what enters them at up to +-20 V (the widest limiter setting), and the 12-tap sinc read "
+     "of such a signal can overshoot by the largest absolute tap sum of the table, 1.179: 23.6 V"},
     {"BrevoQZRack", "BrevoQZDigitalRingMod", false, 50.f,
      "an unscaled product of two signals: inputs of +-10 V meet at +-5 V after the 2x up-sampling, so steady "
      "inputs give up to 25 V, and the half-band filters overshoot on steps and noise (their responses sum to "
