@@ -15,7 +15,6 @@ namespace vlk::brevoqz_rack::delay {
 
 namespace {
 constexpr double kPi = 3.141592653589793;
-constexpr double kQ = 0.707;
 }  // namespace
 
 Delay::Delay() {
@@ -105,12 +104,8 @@ void Delay::blockStep() {
     clipMode = clipValue > -0.5f && clipValue < 255.5f ? static_cast<uint8_t>(std::lround(clipValue))
                                                        : static_cast<uint8_t>(NO_CLIP);
 
-    const double srInv = 1.0 / storage->sampleRate;
-    auto omega = [&](float note) {
-        return 2 * kPi * 440 * storage->note_to_pitch_ignoring_tuning(note) * srInv;
-    };
-    hiCut->coeff_LP_decramped(omega(values[HICUT]), kQ);
-    loCut->coeff_HP(omega(values[LOCUT]), kQ);
+    hiCut->coeff_LP_decramped(omegaForNote(*storage, values[HICUT]), loopFilterQ);
+    loCut->coeff_HP(omegaForNote(*storage, values[LOCUT]), loopFilterQ);
 
     const float rate = std::clamp(values[MOD_RATE], 0.f, 4.f);
     lfoPhase += 8.f * rate * rate / storage->sampleRate;

@@ -14,7 +14,7 @@
 #include "ClockProcessor.h"
 #include "QZModule.h"
 #include "basic_blocks/SSESincDelayLine.h"
-#include "filters/BiquadFilter.h"
+#include "delay/DelayLineSupport.h"
 #include "rackhelpers/ModuleConnector.h"
 
 namespace vlk::brevoqz_rack::delay {

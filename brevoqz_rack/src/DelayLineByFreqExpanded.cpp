@@ -11,11 +11,6 @@
 
 namespace vlk::brevoqz_rack::delay {
 
-namespace {
-constexpr double kPi = 3.141592653589793;
-constexpr double kQ = 0.707;
-}  // namespace
-
 DelayLineByFreqExpanded::DelayLineByFreqExpanded() {
     setupBrevoCommon(false, false);
     config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, 0);
@@ -80,12 +75,11 @@ float DelayLineByFreqExpanded::pitchNote(int c) const {
 }
 
 void DelayLineByFreqExpanded::setFilterTargets(Filter& f, double note, bool lowPass) {
-    const double omega = 2 * kPi * 440 * storage->note_to_pitch_ignoring_tuning(static_cast<float>(note)) *
-                         storage->sampleRateDoubleInv;
+    const double omega = omegaForNote(*storage, static_cast<float>(note));
     if (lowPass)
-        f.coeff_LP_decramped(omega, kQ);
+        f.coeff_LP_decramped(omega, loopFilterQ);
     else
-        f.coeff_HP(omega, kQ);
+        f.coeff_HP(omega, loopFilterQ);
 }
 
 void DelayLineByFreqExpanded::blockStep() {

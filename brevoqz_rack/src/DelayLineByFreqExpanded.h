@@ -16,7 +16,6 @@
 #include "QZModule.h"
 #include "basic_blocks/SSESincDelayLine.h"
 #include "delay/DelayLineSupport.h"
-#include "filters/BiquadFilter.h"
 #include "rackhelpers/ModuleConnector.h"
 
 namespace vlk::brevoqz_rack::delay {

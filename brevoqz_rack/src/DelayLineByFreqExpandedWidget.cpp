@@ -8,7 +8,7 @@
 #include "layout/LayoutEngine.h"
 #include "widgets/DisplayControls.h"
 #include "widgets/PanelDecorations.h"
-#include "widgets/StereoPorts.h"
+#include "widgets/PanelHelpers.h"
 
 namespace vlk::brevoqz_rack::delay::ui {
 
@@ -17,25 +17,6 @@ using M = DelayLineByFreqExpanded;
 using layout::LayoutItem;
 constexpr float k = widgets::pixelsPerMillimetre;
 
-LayoutItem item(LayoutItem::Type type, const std::string& label, int id, float x, float y, float span = 0.f) {
-    LayoutItem i;
-    i.type = type;
-    i.label = label;
-    i.id = id;
-    i.xMM = x;
-    i.yMM = y;
-    i.span = span;
-    return i;
-}
-
-/** The first display-area background below w, depth first. */
-widgets::LCDBackground* findLCDBackground(rack::widget::Widget* w) {
-    for (rack::widget::Widget* child : w->children) {
-        if (auto* b = dynamic_cast<widgets::LCDBackground*>(child)) return b;
-        if (auto* b = findLCDBackground(child)) return b;
-    }
-    return nullptr;
-}
 }  // namespace
 
 int DelayLineByFreqExpandedWidget::modulatorParamId(int id, int i) {
@@ -51,32 +32,32 @@ DelayLineByFreqExpandedWidget::DelayLineByFreqExpandedWidget(DelayLineByFreqExpa
 
     const float y0 = 28.665f, y1 = 49.833f, y2 = 71.f;
     std::vector<LayoutItem> items{
-        item(LayoutItem::INPUT_PORT, "V/OCT", M::INPUT_VOCT, 9.48f, y2),
-        item(LayoutItem::INPUT_PORT, "LEFT", M::FEEDBACK_L, 23.48f, y2),
-        item(LayoutItem::INPUT_PORT, "RIGHT", M::FEEDBACK_R, 37.48f, y2),
-        item(LayoutItem::KNOB9, "LEVEL", M::FEEDBACK_LEVEL, 51.48f, y2),
-        item(LayoutItem::EXTENDED_SWITCH, "", M::FEEDBACK_RANGE, 51.48f, y2, 1.f),
+        widgets::placedItem(LayoutItem::INPUT_PORT, "V/OCT", M::INPUT_VOCT, 9.48f, y2),
+        widgets::placedItem(LayoutItem::INPUT_PORT, "LEFT", M::FEEDBACK_L, 23.48f, y2),
+        widgets::placedItem(LayoutItem::INPUT_PORT, "RIGHT", M::FEEDBACK_R, 37.48f, y2),
+        widgets::placedItem(LayoutItem::KNOB9, "LEVEL", M::FEEDBACK_LEVEL, 51.48f, y2),
+        widgets::placedItem(LayoutItem::EXTENDED_SWITCH, "", M::FEEDBACK_RANGE, 51.48f, y2, 1.f),
         LayoutItem::createGrouplabel("FEEDBACK INPUT", 23.48f, y2, 3.f),
-        item(LayoutItem::KNOB9, "FINE L", M::FINE_LEFT, 23.48f, y0),
-        item(LayoutItem::KNOB9, "FINE R", M::FINE_RIGHT, 51.48f, y0),
-        item(LayoutItem::KNOB9, "CENTER", M::VOCT_CENTER, 37.48f, y0),
+        widgets::placedItem(LayoutItem::KNOB9, "FINE L", M::FINE_LEFT, 23.48f, y0),
+        widgets::placedItem(LayoutItem::KNOB9, "FINE R", M::FINE_RIGHT, 51.48f, y0),
+        widgets::placedItem(LayoutItem::KNOB9, "CENTER", M::VOCT_CENTER, 37.48f, y0),
         LayoutItem::createGrouplabel("V/OCT ADJUST", 23.48f, y0, 3.f),
-        item(LayoutItem::KNOB9, "LP", M::LP_OFFSET, 23.48f, y1),
-        item(LayoutItem::KNOB9, "HP", M::HP_OFFSET, 37.48f, y1),
-        item(LayoutItem::KNOB9, "WET/DRY", M::FILTER_MIX, 51.48f, y1),
-        item(LayoutItem::POWER_SWITCH, "", M::LP_ON, 23.48f, y1, -1.f),
-        item(LayoutItem::POWER_SWITCH, "", M::HP_ON, 37.48f, y1, 1.f),
+        widgets::placedItem(LayoutItem::KNOB9, "LP", M::LP_OFFSET, 23.48f, y1),
+        widgets::placedItem(LayoutItem::KNOB9, "HP", M::HP_OFFSET, 37.48f, y1),
+        widgets::placedItem(LayoutItem::KNOB9, "WET/DRY", M::FILTER_MIX, 51.48f, y1),
+        widgets::placedItem(LayoutItem::POWER_SWITCH, "", M::LP_ON, 23.48f, y1, -1.f),
+        widgets::placedItem(LayoutItem::POWER_SWITCH, "", M::HP_ON, 37.48f, y1, 1.f),
         LayoutItem::createGrouplabel("FEEDBACK FILTER", 23.48f, y1, 3.f),
-        item(LayoutItem::INPUT_PORT, "EXCITE", M::NOISE_LEVEL, 9.48f, y1),
-        item(LayoutItem::LCD_BACKGROUND, "", -1, -1.f, 17.5925f),
-        item(LayoutItem::KNOB9, "CORRECT", M::CORRECTION, 9.48f, y0),
+        widgets::placedItem(LayoutItem::INPUT_PORT, "EXCITE", M::NOISE_LEVEL, 9.48f, y1),
+        widgets::placedItem(LayoutItem::LCD_BACKGROUND, "", -1, -1.f, 17.5925f),
+        widgets::placedItem(LayoutItem::KNOB9, "CORRECT", M::CORRECTION, 9.48f, y0),
     };
     items[5].extras["SHORTRIGHT"] = 1.f;
     items[15].extras["SHORTLEFT"] = 1.f;
     items[18].noModulationOverlays = true;
     for (const LayoutItem& i : items) Engine::layoutItem(this, i, title);
 
-    if (widgets::LCDBackground* lcd = findLCDBackground(this)) {
+    if (widgets::LCDBackground* lcd = widgets::findLCDBackground(this)) {
         auto* meter = new DelayLineMeterWidget;
         meter->box = lcd->box;
         meter->module = module;
@@ -84,10 +65,7 @@ DelayLineByFreqExpandedWidget::DelayLineByFreqExpandedWidget(DelayLineByFreqExpa
     }
     Engine::addModulationSection(this, M::MOD_INPUT, M::NUM_PARAMS, 14.f, 0.f);
     Engine::createLeftRightInputLabels(this, "LEFT", "RIGHT");
-    widgets::addStereoInputs(this, module, rack::math::Vec(9.48f * k, 114.5f * k),
-                             rack::math::Vec(23.48f * k, 114.5f * k), M::INPUT_L, M::INPUT_R);
-    widgets::addStereoOutputs(this, module, rack::math::Vec(37.48f * k, 114.5f * k),
-                              rack::math::Vec(51.48f * k, 114.5f * k), M::OUTPUT_L, M::OUTPUT_R);
+    widgets::addBottomStereoRow(this, module, M::INPUT_L, M::INPUT_R, M::OUTPUT_L, M::OUTPUT_R);
     addLCDDisplays();
     resetStyleCouplingToModule();
 }

@@ -4,7 +4,7 @@
 #include "widgets/Knobs.h"
 #include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"
-#include "widgets/StereoPorts.h"
+#include "widgets/PanelHelpers.h"
 
 namespace vlk::brevoqz_rack::delay::ui {
 

@@ -1,7 +1,7 @@
 #include "DelayWidget.h"
 
 #include "Delay.h"
-#include "widgets/StereoPorts.h"
+#include "widgets/PanelHelpers.h"
 #include "layout/LayoutEngine.h"
 #include "widgets/Buttons.h"
 #include "widgets/PanelDecorations.h"
@@ -13,15 +13,6 @@ using M = Delay;
 using layout::LayoutItem;
 constexpr float k = widgets::pixelsPerMillimetre;
 
-LayoutItem item(LayoutItem::Type type, const std::string& label, int id, float x, float y) {
-    LayoutItem i;
-    i.type = type;
-    i.label = label;
-    i.id = id;
-    i.xMM = x;
-    i.yMM = y;
-    return i;
-}
 }  // namespace
 
 int DelayWidget::modulatorParamId(int id, int i) {
@@ -35,21 +26,21 @@ DelayWidget::DelayWidget(Delay* module) {
     addChild(new widgets::Background(box.size, "DELAY", "fx", "BlankNoDisplay"));
 
     const LayoutItem items[] = {
-        item(LayoutItem::KNOB14, "LEFT", M::TIME_L, 13.48f, 26.5f),
-        item(LayoutItem::KNOB14, "RIGHT", M::TIME_R, 47.48f, 26.5f),
-        item(LayoutItem::KNOB9, "FINE", M::TIME_TWEAK, 30.48f, 29.f),
-        item(LayoutItem::KNOB9, "DEPTH", M::FEEDBACK, 9.48f, 51.f),
-        item(LayoutItem::KNOB9, "CROSS", M::CROSSFEED, 23.48f, 51.f),
+        widgets::placedItem(LayoutItem::KNOB14, "LEFT", M::TIME_L, 13.48f, 26.5f),
+        widgets::placedItem(LayoutItem::KNOB14, "RIGHT", M::TIME_R, 47.48f, 26.5f),
+        widgets::placedItem(LayoutItem::KNOB9, "FINE", M::TIME_TWEAK, 30.48f, 29.f),
+        widgets::placedItem(LayoutItem::KNOB9, "DEPTH", M::FEEDBACK, 9.48f, 51.f),
+        widgets::placedItem(LayoutItem::KNOB9, "CROSS", M::CROSSFEED, 23.48f, 51.f),
         LayoutItem::createGrouplabel("FEEDBACK", 9.48f, 51.f, 2.f),
-        item(LayoutItem::KNOB9, "LO", M::LOCUT, 37.48f, 51.f),
-        item(LayoutItem::KNOB9, "HI", M::HICUT, 51.48f, 51.f),
+        widgets::placedItem(LayoutItem::KNOB9, "LO", M::LOCUT, 37.48f, 51.f),
+        widgets::placedItem(LayoutItem::KNOB9, "HI", M::HICUT, 51.48f, 51.f),
         LayoutItem::createGrouplabel("EQ", 37.48f, 51.f, 2.f),
-        item(LayoutItem::INPUT_PORT, "CLOCK", M::CLOCK_IN, 9.48f, 71.f),
-        item(LayoutItem::KNOB9, "RATE", M::MOD_RATE, 23.48f, 71.f),
-        item(LayoutItem::KNOB9, "DEPTH", M::MOD_DEPTH, 37.48f, 71.f),
+        widgets::placedItem(LayoutItem::INPUT_PORT, "CLOCK", M::CLOCK_IN, 9.48f, 71.f),
+        widgets::placedItem(LayoutItem::KNOB9, "RATE", M::MOD_RATE, 23.48f, 71.f),
+        widgets::placedItem(LayoutItem::KNOB9, "DEPTH", M::MOD_DEPTH, 37.48f, 71.f),
         LayoutItem::createGrouplabel("MOD", 23.48f, 71.f, 2.f),
-        item(LayoutItem::KNOB9, "MIX", M::MIX, 51.48f, 71.f),
-        item(LayoutItem::LCD_BACKGROUND, "", -1, -1.f, 14.9f),
+        widgets::placedItem(LayoutItem::KNOB9, "MIX", M::MIX, 51.48f, 71.f),
+        widgets::placedItem(LayoutItem::LCD_BACKGROUND, "", -1, -1.f, 14.9f),
     };
     for (const LayoutItem& i : items) Engine::layoutItem(this, i, "Delay");
 
@@ -64,10 +55,7 @@ DelayWidget::DelayWidget(Delay* module) {
 
     Engine::addModulationSection(this, M::MOD_INPUT, M::NUM_PARAMS, 14.f, 0.f);
     Engine::createLeftRightInputLabels(this, "LEFT", "RIGHT");
-    widgets::addStereoInputs(this, module, rack::math::Vec(9.48f * k, 114.5f * k),
-                             rack::math::Vec(23.48f * k, 114.5f * k), M::INPUT_L, M::INPUT_R);
-    widgets::addStereoOutputs(this, module, rack::math::Vec(37.48f * k, 114.5f * k),
-                              rack::math::Vec(51.48f * k, 114.5f * k), M::OUTPUT_L, M::OUTPUT_R);
+    widgets::addBottomStereoRow(this, module, M::INPUT_L, M::INPUT_R, M::OUTPUT_L, M::OUTPUT_R);
     addLCDDisplays();
     resetStyleCouplingToModule();
 }

@@ -6,7 +6,7 @@
 #include "layout/LayoutEngine.h"
 #include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"
-#include "widgets/StereoPorts.h"
+#include "widgets/PanelHelpers.h"
 
 namespace vlk::brevoqz_rack::egxvca::ui {
 
@@ -15,24 +15,6 @@ using M = EGxVCA;
 using layout::LayoutItem;
 using style::QZStyle;
 constexpr float k = widgets::pixelsPerMillimetre;
-
-LayoutItem item(LayoutItem::Type type, const std::string& label, int id, float x, float y) {
-    LayoutItem i;
-    i.type = type;
-    i.label = label;
-    i.id = id;
-    i.xMM = x;
-    i.yMM = y;
-    return i;
-}
-
-widgets::LCDBackground* findLCDBackground(rack::widget::Widget* w) {
-    for (rack::widget::Widget* child : w->children) {
-        if (auto* b = dynamic_cast<widgets::LCDBackground*>(child)) return b;
-        if (auto* b = findLCDBackground(child)) return b;
-    }
-    return nullptr;
-}
 
 bool dahdOf(modules::QZModule* m) {
     auto* e = dynamic_cast<M*>(m);
@@ -67,32 +49,33 @@ EGxVCAWidget::EGxVCAWidget(EGxVCA* module) {
     box.size = rack::math::Vec(180, 380);
     addChild(new widgets::Background(box.size, "EG x VCA", "fx", "BlankNoDisplay"));
 
-    LayoutItem eoc = item(LayoutItem::OUTPUT_PORT, "EOC", M::EOC, 37.48f, 71.f);
+    LayoutItem eoc = widgets::placedItem(LayoutItem::OUTPUT_PORT, "EOC", M::EOC, 37.48f, 71.f);
     eoc.hasDynamicLabel = true;
     eoc.dynamicLabelFunction = eocCaption;
-    LayoutItem gate = item(LayoutItem::INPUT_PORT, "GATE", M::GATE, 9.48f, 71.f);
+    LayoutItem gate = widgets::placedItem(LayoutItem::INPUT_PORT, "GATE", M::GATE, 9.48f, 71.f);
     gate.hasDynamicLabel = true;
     gate.dynamicLabelFunction = [](modules::QZModule* m) { return std::string(dahdOf(m) ? "TRIG" : "GATE"); };
     const LayoutItem items[] = {
-        item(LayoutItem::KNOB12, "LEVEL", M::LEVEL, 51.48f, 47.f),
-        item(LayoutItem::KNOB9, "PAN", M::PAN, 37.48f, 39.f),
-        item(LayoutItem::KNOB9, "RESP", M::LIN_EXP, 37.48f, 55.f),
+        widgets::placedItem(LayoutItem::KNOB12, "LEVEL", M::LEVEL, 51.48f, 47.f),
+        widgets::placedItem(LayoutItem::KNOB9, "PAN", M::PAN, 37.48f, 39.f),
+        widgets::placedItem(LayoutItem::KNOB9, "RESP", M::LIN_EXP, 37.48f, 55.f),
         eoc,
         gate,
-        item(LayoutItem::INPUT_PORT, "CLOCK", M::CLOCK_IN, 23.48f, 71.f),
-        item(LayoutItem::OUTPUT_PORT, "ENV", M::ENVELOPE, 51.48f, 71.f),
-        item(LayoutItem::LCD_BACKGROUND, "", -1, -1.f, 31.618111f),
+        widgets::placedItem(LayoutItem::INPUT_PORT, "CLOCK", M::CLOCK_IN, 23.48f, 71.f),
+        widgets::placedItem(LayoutItem::OUTPUT_PORT, "ENV", M::ENVELOPE, 51.48f, 71.f),
+        widgets::placedItem(LayoutItem::LCD_BACKGROUND, "", -1, -1.f, 31.618111f),
     };
     for (const LayoutItem& i : items) Engine::layoutItem(this, i, "EGxVCA");
     const char* sliderLabels[] = {"A", "D", "S", "R"};
     for (int i = 0; i < 4; ++i) {
-        LayoutItem s = item(LayoutItem::SLIDER_25, sliderLabels[i], M::ATTACK + i, 5.98f + 7.f * i, 47.f);
+        LayoutItem s =
+            widgets::placedItem(LayoutItem::SLIDER_25, sliderLabels[i], M::ATTACK + i, 5.98f + 7.f * i, 47.f);
         s.hasDynamicLabel = true;
         s.dynamicLabelFunction = [i](modules::QZModule* m) { return sliderCaption(m, i); };
         Engine::layoutItem(this, s, "EGxVCA");
     }
 
-    if (widgets::LCDBackground* lcd = findLCDBackground(this)) {
+    if (widgets::LCDBackground* lcd = widgets::findLCDBackground(this)) {
         const float x = lcd->box.pos.x, y = lcd->box.pos.y, w = lcd->box.size.x, h = lcd->box.size.y;
         overlay = new widgets::BufferedDrawFunctionWidget(
             lcd->box.pos, lcd->box.size, [this, w, h](NVGcontext* vg) {
@@ -137,10 +120,7 @@ EGxVCAWidget::EGxVCAWidget(EGxVCA* module) {
 
     Engine::addModulationSection(this, M::MOD_INPUT, M::SHOW_MOD_1, 14.f, 0.f);
     Engine::createLeftRightInputLabels(this, "LEFT", "RIGHT");
-    widgets::addStereoInputs(this, module, rack::math::Vec(9.48f * k, 114.5f * k),
-                             rack::math::Vec(23.48f * k, 114.5f * k), M::INPUT_L, M::INPUT_R);
-    widgets::addStereoOutputs(this, module, rack::math::Vec(37.48f * k, 114.5f * k),
-                              rack::math::Vec(51.48f * k, 114.5f * k), M::OUTPUT_L, M::OUTPUT_R);
+    widgets::addBottomStereoRow(this, module, M::INPUT_L, M::INPUT_R, M::OUTPUT_L, M::OUTPUT_R);
     addLCDDisplays();
     resetStyleCouplingToModule();
 }

@@ -6,6 +6,9 @@
 
 #include <rack.hpp>
 
+#include "BrevoStorage.h"
+#include "filters/BiquadFilter.h"
+
 namespace vlk::brevoqz_rack::delay {
 
 /** The sinc line's windowed read reaches 6 samples either side of the delay. */
@@ -15,6 +18,18 @@ constexpr int tunedLineLength = 16384;
 constexpr int tunedChannels = 4;
 /** The frequency of note 0 (middle C five octaves down). */
 constexpr double noteZeroHz = 8.17579891564371;
+
+/** The filters in a feedback loop: one sample a step, as the loop closes every sample. */
+using LoopFilter =
+    filters::Biquad::BiquadFilter<BrevoStorage, 1, filters::Biquad::DefaultTuningAndDBAdapter<BrevoStorage>>;
+/** The loop filters' resonance. */
+constexpr double loopFilterQ = 0.707;
+
+/** Radians per sample of a note in semitones from A4 (440 Hz), tuning ignored. */
+inline double omegaForNote(const BrevoStorage& storage, float note) {
+    return 2 * 3.141592653589793 * 440 * storage.note_to_pitch_ignoring_tuning(note) *
+           storage.sampleRateDoubleInv;
+}
 
 /** Channel c of an input; a one-channel cable feeds every channel; 0 V beyond a port's four. */
 inline float spreadVoltage(const rack::engine::Input& in, int c) {

@@ -1,8 +1,9 @@
-#include "widgets/StereoPorts.h"
+#include "widgets/PanelHelpers.h"
 
 #include <tuple>
 
 #include "widgets/Buttons.h"
+#include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"
 
 namespace vlk::brevoqz_rack::widgets {
@@ -26,6 +27,35 @@ void addStereoOutputs(rack::app::ModuleWidget* panel, rack::engine::Module* modu
         port->stereoCompanionId = other;
         panel->addOutput(port);
     }
+}
+
+void addBottomStereoRow(rack::app::ModuleWidget* panel, rack::engine::Module* module, int inL, int inR,
+                        int outL, int outR) {
+    auto at = [](float xMM) {
+        return rack::math::Vec(xMM * pixelsPerMillimetre, 114.5f * pixelsPerMillimetre);
+    };
+    addStereoInputs(panel, module, at(9.48f), at(23.48f), inL, inR);
+    addStereoOutputs(panel, module, at(37.48f), at(51.48f), outL, outR);
+}
+
+layout::LayoutItem placedItem(layout::LayoutItem::Type type, const std::string& label, int id, float xMM,
+                              float yMM, float span) {
+    layout::LayoutItem i;
+    i.type = type;
+    i.label = label;
+    i.id = id;
+    i.xMM = xMM;
+    i.yMM = yMM;
+    i.span = span;
+    return i;
+}
+
+LCDBackground* findLCDBackground(rack::widget::Widget* w) {
+    for (rack::widget::Widget* child : w->children) {
+        if (auto* b = dynamic_cast<LCDBackground*>(child)) return b;
+        if (auto* b = findLCDBackground(child)) return b;
+    }
+    return nullptr;
 }
 
 void toggleModulationButton(rack::app::ModuleWidget* panel, int firstShowModParam, int n) {
