@@ -103,7 +103,7 @@ EGxVCA::SustainOrTimePQ::SustainOrTimePQ() {
     addImplementer<rack::engine::ParamQuantity>(0);
     rack::engine::ParamQuantity* sustain = implementers[0].get();
     sustain->name = "Sustain";
-    sustain->unit = "%";
+    sustain->unit = std::string(1, '%');  // not from a literal: GCC 12 misreads that copy in Release
     sustain->minValue = 0.f;
     sustain->maxValue = 1.f;
     sustain->defaultValue = 0.5f;
