@@ -9,6 +9,7 @@
 #include "DelayModulesTestSupport.h"
 #include "EGxVCA.h"
 #include "EGxVCAWidget.h"
+#include "widgets/PanelDecorations.h"
 
 using vlk::brevoqz_rack::egxvca::EGxVCA;
 using zazivi::testing::ModuleFixture;
@@ -189,7 +190,12 @@ TEST_F(EGxVCATest, PanelCaptionsSwitchesAndMenus) {
     for (auto* s : panel.curveSwitches) EXPECT_FALSE(s->isVisible());
     e.params[M::CURVE].setValue(0.f);
     e.params[M::MODE].setValue(1.f);
-    p.step();
+    p.step(70);  // names follow the mode within about a second
+    EXPECT_EQ(e.paramQuantities[M::SUSTAIN]->name, "Hold");
+    std::vector<std::string> captions;
+    for (auto* l : zazivi::testing::descendantsOfType<vlk::brevoqz_rack::widgets::Label>(p.panel()))
+        if (l->hasDynamicText) captions.push_back(l->lastDynamicText);
+    EXPECT_EQ(captions, (std::vector<std::string>{"EOC", "TRIG", "CLOCK", "D", "A", "H", "D"}));
     EXPECT_TRUE(panel.curveSwitches[0]->isVisible());
     EXPECT_FALSE(panel.curveSwitches[1]->isVisible());
     EXPECT_TRUE(panel.curveSwitches[2]->isVisible());
