@@ -127,13 +127,16 @@ void Delay::process(const ProcessArgs&) {
     if (blockPos == 8) blockStep();
 
     float m[4];
+    bool anyModulation = false;
     for (int j = 0; j < 4; ++j) {
         const auto& in = inputs[MOD_INPUT + j];
+        anyModulation |= in.getChannels() > 0;
         m[j] = (in.getChannels() > 0 ? in.getVoltage(0) : 0.f) * 0.1f;
     }
     for (int p = 0; p < numModulated; ++p) {
         float mod = 0.f;
-        for (int j = 0; j < 4; ++j) mod += depth[p][j] * m[j];
+        if (anyModulation)  // with nothing patched every product is 0
+            for (int j = 0; j < 4; ++j) mod += depth[p][j] * m[j];
         modValues[p] = mod;
         baseValues[p] = params[p].getValue();
         values[p] = baseValues[p] + mod;
