@@ -1,8 +1,10 @@
 #pragma once
 // A module's clock input turned into the engine's tempo: quarter-note pulses (tempo from the
 // interval between rising edges) or a tempo voltage (0 V = 120 BPM, one octave per volt). The
-// storage's tempo is written only when it changes. Audio thread; the panel writes clockStyle, one
-// byte, from the interface thread.
+// storage's tempo is written when it changes, and again after a sample-rate change, which puts the
+// module base's placeholder tempo back into the storage. Tempo sync starts only once a tempo is
+// known, so synced times are never timed by that placeholder. Audio thread; the panel writes
+// clockStyle, one byte, from the interface thread.
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -24,26 +26,32 @@ class ClockProcessor {
     float lastBPM = -1.f;
     float lastBPMCV = -11.f;
     bool bpmCVSeen = false;
+    // The last tempo this clock measured or was given, as ratio and inverse; 0 while none is known.
+    float appliedRatio = 0.f;
+    float appliedRatioInv = 0.f;
+    bool reapplyPending = false;
 
+    /** Called after the module base has applied a new rate, and with it the placeholder tempo:
+     * the next step writes the known tempo back before anything reads it. */
     void setSampleRate(float sr) {
         sampleRate = sr;
         sampleRateInv = 1.f / sr;
-        // The storage's tempo was rebuilt for the new rate; forgetting what we last wrote makes a
-        // steady clock write its tempo again.
-        lastBPM = -1.f;
-        lastBPMCV = -11.f;
+        reapplyPending = true;
     }
 
     void process(M* m, int inputId) {
+        if (reapplyPending) {
+            reapplyPending = false;
+            if (appliedRatio > 0.f) writeRatio(m, appliedRatio, appliedRatioInv);
+        }
         const float v = m->inputs[inputId].getVoltage(0);
         if (clockStyle.load(std::memory_order_relaxed) == BPM_CV) {
-            if (!bpmCVSeen) m->tempoSyncActive = true;
-            bpmCVSeen = true;
             if (v != lastBPMCV) {
                 const double r = std::pow(2.0, static_cast<double>(v));
-                m->storage->tempoSyncRatio = static_cast<float>(r);
-                m->storage->tempoSyncRatioInv = static_cast<float>(1.0 / r);
+                writeRatio(m, static_cast<float>(r), static_cast<float>(1.0 / r));
             }
+            if (!bpmCVSeen) m->tempoSyncActive = true;
+            bpmCVSeen = true;
             lastBPMCV = v;
             return;
         }
@@ -53,12 +61,12 @@ class ClockProcessor {
                 float bpm = 60.f * sampleRate / static_cast<float>(t);
                 const float whole = std::round(bpm);
                 if (std::fabs(bpm - whole) < 0.015f) bpm = whole;
-                if (bpm != lastBPM) {
-                    m->storage->tempoSyncRatio = bpm / 120.f;
-                    m->storage->tempoSyncRatioInv = 120.f / bpm;
-                }
+                if (bpm != lastBPM) writeRatio(m, bpm / 120.f, 120.f / bpm);
                 lastBPM = bpm;
-            } else {
+                m->tempoSyncActive = true;
+            } else if (appliedRatio > 0.f) {
+                // A first edge, or one after a long gap, keeps the tempo known from before; with
+                // none known, sync waits for the next edge to measure one.
                 m->tempoSyncActive = true;
             }
             samplesSincePulse = 1;
@@ -71,6 +79,14 @@ class ClockProcessor {
         if (samplesSincePulse >= 0 || bpmCVSeen) m->tempoSyncActive = false;
         samplesSincePulse = -1;
         bpmCVSeen = false;
+    }
+
+  private:
+    void writeRatio(M* m, float ratio, float ratioInv) {
+        m->storage->tempoSyncRatio = ratio;
+        m->storage->tempoSyncRatioInv = ratioInv;
+        appliedRatio = ratio;
+        appliedRatioInv = ratioInv;
     }
 };
 

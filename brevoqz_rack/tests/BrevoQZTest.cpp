@@ -82,15 +82,16 @@ TEST(PluginEntry, LogsAddsOnlyBuiltModelsInTableOrderAndLoadsTheStyle) {
     zazivi::testing::PluginFixture plugin(&init, "BrevoQZRack");
     EXPECT_EQ(pluginInstance, &plugin.plugin());
     EXPECT_EQ(log.count("[BrevoQZRack] initializing"), 1);
-    // The models built so far are in the entry, besides the stand-ins.
     EXPECT_EQ(
         plugin.modelSlugs(),
         (std::vector<std::string>{"BrevoQZOSCClassic", "BrevoQZOSCModern", "BrevoQZOSCWavetable",
                                   "BrevoQZOSCWindow", "BrevoQZOSCSine", "BrevoQZOSCFM2", "BrevoQZOSCFM3",
-                                  "BrevoQZOSCSHNoise", "BrevoQZOSCAlias", "BrevoQZOSCString", "BrevoQZLFO",
-                                  "BrevoQZMixer", "BrevoQZMixerSlider", "BrevoQZModMatrix",
-                                  "BrevoQZFXTarrow", "BrevoQZFXFogwen", "BrevoQZQuadAD", "BrevoQZQuadLFO",
-                                  "BrevoQZUnisonHelper", "BrevoQZUnisonHelperCVExpander"}));
+                                  "BrevoQZOSCSHNoise", "BrevoQZOSCAlias", "BrevoQZOSCString",
+                                  "BrevoQZDelay", "BrevoQZDelayLineByFreq",
+                                  "BrevoQZDelayLineByFreqExpanded", "BrevoQZLFO", "BrevoQZMixer",
+                                  "BrevoQZMixerSlider", "BrevoQZModMatrix", "BrevoQZDigitalRingMod",
+                                  "BrevoQZFXTarrow", "BrevoQZFXFogwen", "BrevoQZEGxVCA", "BrevoQZQuadAD",
+                                  "BrevoQZQuadLFO", "BrevoQZUnisonHelper", "BrevoQZUnisonHelperCVExpander"}));
     // The style settings are read (and, on a first start, written) as the last step.
     EXPECT_TRUE(rack::system::isFile(root.user("BrevoQZRack/default-skin.json")));
 }

@@ -49,13 +49,25 @@ TEST_F(ClockProcessorTest, PulseIntervalsGiveTheTempoSnappedToWholeBpm) {
     EXPECT_NEAR(48000.f * 60.f / 24010.f, 119.95f, 0.001f);
 }
 
-TEST_F(ClockProcessorTest, TheFirstPulseOnlyActivatesTempoSync) {
-    const float before = m.storage->tempoSyncRatio;
+TEST_F(ClockProcessorTest, WithNoTempoKnownSyncWaitsForTheSecondPulse) {
+    const float placeholder = m.storage->tempoSyncRatio;
     sample(0.f);
     pulses(1, 16000);
-    EXPECT_TRUE(m.tempoSyncActive);
-    EXPECT_EQ(m.storage->tempoSyncRatio, before);
+    EXPECT_FALSE(m.tempoSyncActive);
+    EXPECT_EQ(m.storage->tempoSyncRatio, placeholder);
     pulses(1, 16000);
+    EXPECT_TRUE(m.tempoSyncActive);
+    EXPECT_FLOAT_EQ(bpm(), 180.f);
+}
+
+TEST_F(ClockProcessorTest, AKnownTempoSyncsAtTheFirstPulseAfterRepatching) {
+    sample(0.f);
+    pulses(3, 16000);
+    clock.disconnect(&m);
+    EXPECT_FALSE(m.tempoSyncActive);
+    sample(0.f);
+    pulses(1, 24000);
+    EXPECT_TRUE(m.tempoSyncActive);
     EXPECT_FLOAT_EQ(bpm(), 180.f);
 }
 
@@ -64,8 +76,14 @@ TEST_F(ClockProcessorTest, GapsOfSixSecondsOrMoreNeverSetATempo) {
     sample(0.f);
     pulses(3, 288000);
     EXPECT_EQ(m.storage->tempoSyncRatio, before);
+    EXPECT_FALSE(m.tempoSyncActive);  // no tempo known: the placeholder never times anything
     pulses(2, 287999);
     EXPECT_NE(m.storage->tempoSyncRatio, before);
+    EXPECT_TRUE(m.tempoSyncActive);
+    const float measured = m.storage->tempoSyncRatio;
+    pulses(2, 288000);  // a long gap keeps the known tempo and the sync
+    EXPECT_EQ(m.storage->tempoSyncRatio, measured);
+    EXPECT_TRUE(m.tempoSyncActive);
 }
 
 TEST_F(ClockProcessorTest, TheStorageIsWrittenOnlyWhenTheTempoChanges) {
@@ -76,13 +94,30 @@ TEST_F(ClockProcessorTest, TheStorageIsWrittenOnlyWhenTheTempoChanges) {
     EXPECT_EQ(m.storage->tempoSyncRatio, 7.f);
 }
 
-TEST_F(ClockProcessorTest, ARateChangeMakesASteadyClockWriteItsTempoAgain) {
+TEST_F(ClockProcessorTest, ARateChangeRestoresTheKnownTempoAtTheNextStep) {
+    const float placeholder = 1.f / 120.f;  // what the module base writes on a rate change
+    for (auto style : {Clock::QUARTER_NOTE, Clock::BPM_CV}) {
+        clock.clockStyle = style;
+        sample(0.f);
+        pulses(3, 16000);
+        const float known = m.storage->tempoSyncRatio;
+        EXPECT_NE(known, placeholder);
+        m.storage->tempoSyncRatio = placeholder;
+        m.storage->tempoSyncRatioInv = 120.f;
+        clock.setSampleRate(96000.f);
+        sample(0.f);  // the same tempo voltage, or no edge
+        EXPECT_EQ(m.storage->tempoSyncRatio, known) << style;
+        EXPECT_FLOAT_EQ(m.storage->tempoSyncRatioInv, 1.f / known) << style;
+        clock.disconnect(&m);
+        clock.setSampleRate(48000.f);
+    }
+}
+
+TEST_F(ClockProcessorTest, ARateChangeWithNoTempoKnownWritesNothing) {
+    m.storage->tempoSyncRatio = 0.25f;
+    clock.setSampleRate(96000.f);
     sample(0.f);
-    pulses(3, 24000);
-    m.storage->tempoSyncRatio = 1.f / 120.f;  // what a sample-rate change leaves in the storage
-    clock.setSampleRate(48000.f);
-    pulses(2, 24000);
-    EXPECT_FLOAT_EQ(m.storage->tempoSyncRatio, 1.f);
+    EXPECT_EQ(m.storage->tempoSyncRatio, 0.25f);
 }
 
 TEST_F(ClockProcessorTest, TempoVoltageDoublesPerVolt) {

@@ -42,6 +42,11 @@ FACEPLATES.update({
 # The modulators: the LFO panel is 300 px (20 HP) wide, QuadAD and QuadLFO 180 px.
 FACES["other/EGLFO"] = 20
 FACEPLATES.update({"BrevoQZLFO": 20, "BrevoQZQuadAD": 12, "BrevoQZQuadLFO": 12})
+# The delays, the digital ring modulator and the envelope amplifier.
+FACEPLATES.update({
+    "BrevoQZDelay": 12, "BrevoQZDelayLineByFreq": 6, "BrevoQZDelayLineByFreqExpanded": 12,
+    "BrevoQZDigitalRingMod": 6, "BrevoQZEGxVCA": 12,
+})
 
 
 def mm(v):

@@ -13,6 +13,7 @@ struct DirtyHelper {
     bool useModulatedValue = false;
 
     float value() const {
+        if (!module) return 0.f;
         if (useModulatedValue) return module->modAssist.values[param][0];
         auto* q = module->paramQuantities[param];
         return q ? q->getValue() : 0.f;

@@ -9,6 +9,17 @@ namespace {
 
 // Keep entries sorted by plug-in and model, with the reason from the model's own design.
 const CheckWaiver kWaivers[] = {
+    {"BrevoQZRack", "BrevoQZDelayLineByFreqExpanded", false, 23.6f,
+     "the lines hold what enters them at up to +-20 V (the widest limiter setting), and the 12-tap sinc read "
+     "of such a signal can overshoot by the largest absolute tap sum of the table, 1.179: 23.6 V"},
+    {"BrevoQZRack", "BrevoQZDigitalRingMod", false, 50.f,
+     "an unscaled product of two signals: inputs of +-10 V meet at +-5 V after the 2x up-sampling, so steady "
+     "inputs give up to 25 V, and the half-band filters overshoot on steps and noise (their responses sum to "
+     "about 2.7 per phase)"},
+    {"BrevoQZRack", "BrevoQZEGxVCA", false, 171.f,
+     "an unclipped amplifier: the level's gain is its value cubed (up to 8), the envelope's analog curves "
+     "overshoot to 1.02 (cubed 1.061), and true panning at the edge sums both inputs (gains 1 and 1.0045): "
+     "inputs of +-10 V give up to 170.2 V"},
     {"BrevoQZRack", "BrevoQZOSCClassic", false, 20.f,
      "engine units x 5 V, unclipped: saw and sub at full mix sum to 2 units, and a retrigger's step through "
      "the DC blocker (which passes a step whole) and the half-band filter's overshoot add up to about 3.5 "

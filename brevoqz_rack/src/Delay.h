@@ -1,0 +1,103 @@
+#pragma once
+// The stereo delay: two 2^19-sample sinc lines, a time per side with a common tweak, feedback and
+// cross-feedback through a high-cut and a low-cut filter, a sine LFO on both times, a clipper on
+// what leaves the lines, and dry/wet. A clock (quarter-note pulses or a tempo voltage) turns the
+// two times into note values. Mono: polyphonic inputs are summed.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <rack.hpp>
+
+#include "BrevoStorage.h"
+#include "ClockProcessor.h"
+#include "QZModule.h"
+#include "basic_blocks/SSESincDelayLine.h"
+#include "delay/DelayLineSupport.h"
+#include "rackhelpers/ModuleConnector.h"
+
+namespace vlk::brevoqz_rack::delay {
+
+class Delay : public modules::QZModule, public rackhelpers::module_connector::NeighborConnectable_V1 {
+  public:
+    static constexpr int lineLength = 1 << 19;
+    using Line = basic_blocks::dsp::SSESincDelayLine<lineLength>;
+    // One sample a step: the feedback loop closes every sample.
+    using Filter = filters::Biquad::BiquadFilter<BrevoStorage, 1,
+                                                 filters::Biquad::DefaultTuningAndDBAdapter<BrevoStorage>>;
+
+    enum ParamIds {
+        TIME_L,
+        TIME_R,
+        TIME_TWEAK,
+        FEEDBACK,
+        CROSSFEED,
+        LOCUT,
+        HICUT,
+        MOD_RATE,
+        MOD_DEPTH,
+        MIX,
+        FIRST_DEPTH,
+        CLIP_MODE = FIRST_DEPTH + 40,
+        NUM_PARAMS
+    };
+    enum InputIds { INPUT_L, INPUT_R, CLOCK_IN, MOD_INPUT, NUM_INPUTS = MOD_INPUT + 4 };
+    enum OutputIds { OUTPUT_L, OUTPUT_R, NUM_OUTPUTS };
+    enum ClipMode : uint8_t { NO_CLIP = 0, SOFT_5V, SOFT_10V, HARD_10V };
+    static constexpr int numModulated = 10;
+
+    /** Seconds, or the note value a tempo-synced time snaps to. */
+    struct DelayTimeParamQuantity : rack::engine::ParamQuantity {
+        std::string getDisplayValueString() override;
+        void setDisplayValue(float v) override;
+    };
+    /** The rate knob's value squared, in Hz. */
+    struct QuadRateParamQuantity : rack::engine::ParamQuantity {
+        std::string getDisplayValueString() override;
+        void setDisplayValue(float v) override;
+    };
+
+    float span[numModulated]{};
+    float spanInv[numModulated]{};
+    float depth[numModulated][4]{};
+    alignas(16) float values[numModulated]{};
+    alignas(16) float baseValues[numModulated]{};
+    alignas(16) float modValues[numModulated]{};
+    modules::ClockProcessor<Delay> clockProc;
+    std::unique_ptr<Line> lineL, lineR;
+    std::unique_ptr<Filter> hiCut, loCut;
+    std::atomic<bool> tempoSyncActive{false};  // read by the time quantities on the interface side
+    int32_t blockPos = 0;
+    float syncedTimeL = 0.f, syncedTimeR = 0.f;
+    float lfoValue = 0.f, lfoStep = 0.f, lfoPhase = 0.f;
+    uint8_t clipMode = HARD_10V;
+
+    Delay();
+    ~Delay() override = default;
+
+    void process(const ProcessArgs& args) override;
+    std::string getName() override { return "Delay"; }
+    void moduleSpecificSampleRateChange() override;
+    float modulationDisplayValue(int paramId) override {
+        return paramId >= 0 && paramId < numModulated ? modValues[paramId] * spanInv[paramId] : 0.f;
+    }
+    json_t* makeModuleSpecificJson() override;
+    void readModuleSpecificJson(json_t* modJ) override;
+    rackhelpers::module_connector::PairList getPrimaryInputs() override {
+        return std::vector<rackhelpers::module_connector::NamedStereoPair>{{"Input", {INPUT_L, INPUT_R}}};
+    }
+    rackhelpers::module_connector::PairList getPrimaryOutputs() override {
+        return std::vector<rackhelpers::module_connector::NamedStereoPair>{{"Output", {OUTPUT_L, OUTPUT_R}}};
+    }
+
+    /** A delay length in samples as the lines read it: within the written past of the line. */
+    static float lineReadLength(float samples);
+    /** The clipper of a clip mode on a value read from a line (engine units, 1 = 5 V). */
+    static float clip(uint8_t mode, float x);
+
+  private:
+    void blockStep();
+};
+
+}  // namespace vlk::brevoqz_rack::delay

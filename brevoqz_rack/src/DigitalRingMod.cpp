@@ -1,0 +1,201 @@
+#include "DigitalRingMod.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "BrevoQZ.h"
+#include "DigitalRingModWidget.h"
+#include "delay/DelayLineSupport.h"
+
+namespace vlk::brevoqz_rack::digitalrm {
+
+const std::array<const char*, DigitalRingMod::numAlgorithms> DigitalRingMod::algorithmNames{
+    "Ring Modulation", "Continuous XOR", "Mode 1", "Mode 2", "Mode 3", "Mode 4", "Mode 5",
+    "Mode 6",          "Mode 1",         "Mode 2", "Mode 3", "Mode 4", "Mode 5"};
+
+namespace {
+// The minimum and maximum that return the other operand when one is not a number.
+inline float mn(float a, float b) {
+    return std::fmin(a, b);
+}
+inline float mx(float a, float b) {
+    return std::fmax(a, b);
+}
+inline float cxor(float a, float b) {
+    return mn(mx(a, b), -mn(a, b));
+}
+
+/** Channel c of an input: its own slot, whatever its channel count; nothing beyond a port's four. */
+inline float slot(const rack::engine::Input& in, int c) {
+    return c < 4 ? delay::finiteOrZero(in.getVoltage(c)) : 0.f;
+}
+}  // namespace
+
+float DigitalRingMod::combine(uint8_t k, float a, float b) {
+    switch (k) {
+        case 1:
+            return cxor(a, b);
+        case 2:
+            return mn(mx(a, b), -cxor(a, b));
+        case 3:
+            return mn(a, -cxor(a, b));
+        case 6:
+            return mn(mx(a, b), -mn(cxor(a, b), -b));
+        case 7: {
+            const float x = cxor(a, b);
+            return mn(-mn(b, x), mx(a, x));
+        }
+        case 8:
+            return cxor(a + b, a - b);
+        case 9: {
+            const double da = a, db = b;
+            return static_cast<float>(da - std::fmin(std::fmax(std::fmin(da, 0.0), db), std::fmax(da, 0.0)));
+        }
+        case 10:
+            return static_cast<float>(
+                std::fmin(std::fmax(static_cast<double>(mn(a + b, b - a)), 0.0), double(b)));
+        case 11:
+            return static_cast<float>(std::fmin(std::fmax(static_cast<double>(mn(a + b, b - a)), 0.0),
+                                                static_cast<double>(mx(b, a + b))));
+        case 12:
+            return mx(mn(b - a, mx(b, -a)), mn(a + b, -(a + b)));
+        default:  // 0, 4, 5 and anything else
+            return a * b;
+    }
+}
+
+DigitalRingMod::DigitalRingMod() {
+    CreateLockGuard lock;
+    setupBrevoCommon(false, false);
+    config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, 0);
+    configSwitch(LINK, 0.f, 1.f, 0.f, "Link Second A to First Output", {"Don't Link", "Link"})
+        ->randomizeEnabled = false;
+    const std::vector<std::string> labels(algorithmNames.begin(), algorithmNames.end());
+    configSwitch(ALGORITHM_1, 0.f, 12.f, 0.f, "CXOR 1 Algorithm", labels);
+    configSwitch(ALGORITHM_2, 0.f, 12.f, 0.f, "CXOR 2 Algorithm", labels);
+    for (int u = 0; u < units; ++u) {
+        const std::string unit = "CXOR " + std::to_string(u + 1);
+        configInput(4 * u, unit + " A Left");
+        configInput(4 * u + 1, unit + " A Right");
+        configInput(4 * u + 2, unit + " B Left");
+        configInput(4 * u + 3, unit + " B Right");
+        configOutput(2 * u, unit + " Left");
+        configOutput(2 * u + 1, unit + " Right");
+    }
+    configBypass(0, 0);
+    configBypass(1, 1);
+    configBypass(4, 2);
+    configBypass(5, 3);
+    for (int u = 0; u < units; ++u)
+        for (int c = 0; c < maxChannels; ++c)
+            for (auto* bank : {&upA, &upB, &down}) (*bank)[u][c] = std::make_unique<HalfRate>(6, true);
+}
+
+rackhelpers::module_connector::PairList DigitalRingMod::getPrimaryInputs() {
+    return std::vector<rackhelpers::module_connector::NamedStereoPair>{{"CXOR 1 Port A", {0, 1}},
+                                                                       {"CXOR 1 Port B", {2, 3}},
+                                                                       {"CXOR 2 Port A", {4, 5}},
+                                                                       {"CXOR 2 Port B", {6, 7}}};
+}
+
+rackhelpers::module_connector::PairList DigitalRingMod::getPrimaryOutputs() {
+    return std::vector<rackhelpers::module_connector::NamedStereoPair>{{"CXOR 1", {0, 1}},
+                                                                       {"CXOR 2", {2, 3}}};
+}
+
+void DigitalRingMod::resetNewChannels(int u, int from, int to) {
+    for (int c = from; c < to && c < maxChannels; ++c) {
+        upA[u][c]->reset();
+        upB[u][c]->reset();
+        down[u][c]->reset();
+    }
+}
+
+void DigitalRingMod::processUnit(int u) {
+    // Rounded half away from zero, as a byte; values beyond a byte's reach multiply.
+    const float value = params[ALGORITHM_1 + u].getValue();
+    const uint8_t k = value > -0.5f && value < 255.5f ? static_cast<uint8_t>(std::lround(value)) : 0;
+    alignas(16) float a[2][2 * blockSize], b[2][2 * blockSize], z[2][2 * blockSize];
+    for (int c = 0; c < nChannels[u]; ++c) {
+        upA[u][c]->process_block_U2(blockA[u][c][0], blockA[u][c][1], a[0], a[1], 2 * blockSize);
+        upB[u][c]->process_block_U2(blockB[u][c][0], blockB[u][c][1], b[0], b[1], 2 * blockSize);
+        for (int s = 0; s < 2; ++s)
+            for (int i = 0; i < 2 * blockSize; ++i) z[s][i] = combine(k, a[s][i], b[s][i]);
+        down[u][c]->process_block_D2(z[0], z[1], 2 * blockSize, blockOut[u][c][0], blockOut[u][c][1]);
+    }
+}
+
+void DigitalRingMod::blockStep() {
+    for (int u = 0; u < units; ++u) {
+        aRightUnpatched[u] = inputs[4 * u + 1].getChannels() == 0;
+        bRightUnpatched[u] = inputs[4 * u + 3].getChannels() == 0;
+    }
+    auto widest = [&](int first) {
+        int n = 0;
+        for (int i = first; i < first + 4; ++i) n = std::max(n, inputs[i].getChannels());
+        return n;
+    };
+    int n0 = widest(0), n1 = widest(4);
+    if (n0 > nChannels[0]) resetNewChannels(0, nChannels[0], n0);
+    if (params[LINK].getValue() > 0.5f) {
+        n1 = std::max(n1, n0);
+        std::memcpy(blockA[1], blockA[0], sizeof(blockA[0]));
+    }
+    if (n1 > nChannels[1]) resetNewChannels(1, nChannels[1], n1);
+    nChannels[0] = n0;
+    nChannels[1] = n1;
+    for (int u = 0; u < units; ++u) {
+        outputs[2 * u].setChannels(nChannels[u]);
+        outputs[2 * u + 1].setChannels(nChannels[u]);
+        if (nChannels[u] > 0)
+            processUnit(u);
+        else
+            std::memset(blockOut[u], 0, sizeof(blockOut[u]));  // an idle unit plays silence
+    }
+    blockPos = 0;
+    std::memset(blockA, 0, sizeof(blockA));
+    std::memset(blockB, 0, sizeof(blockB));
+}
+
+void DigitalRingMod::process(const ProcessArgs&) {
+    if (blockPos == blockSize) blockStep();
+    const int p = blockPos;
+    for (int u = 0; u < units; ++u) {
+        rack::engine::Output& outL = outputs[2 * u];
+        rack::engine::Output& outR = outputs[2 * u + 1];
+        if (nChannels[u] < 1) {
+            // Nothing patched: the outputs carry 0 V rather than holding their last value.
+            outL.setVoltage(0.f);
+            outR.setVoltage(0.f);
+            continue;
+        }
+        const rack::engine::Input& aL = inputs[4 * u];
+        const rack::engine::Input& aR = aRightUnpatched[u] ? aL : inputs[4 * u + 1];
+        const rack::engine::Input& bL = inputs[4 * u + 2];
+        const rack::engine::Input& bR = bRightUnpatched[u] ? bL : inputs[4 * u + 3];
+        for (int c = 0; c < nChannels[u]; ++c) {
+            blockA[u][c][0][p] = slot(aL, c);
+            blockA[u][c][1][p] = slot(aR, c);
+            blockB[u][c][0][p] = slot(bL, c);
+            blockB[u][c][1][p] = slot(bR, c);
+            outL.setVoltage(blockOut[u][c][0][p], c);
+            outR.setVoltage(blockOut[u][c][1][p], c);
+        }
+    }
+    ++blockPos;
+}
+
+}  // namespace vlk::brevoqz_rack::digitalrm
+
+namespace {
+struct RegisterDigitalRingMod {
+    RegisterDigitalRingMod() {
+        using namespace vlk::brevoqz_rack;
+        modelBrevoDigitalRingMods =
+            rack::createModel<digitalrm::DigitalRingMod,
+                              widgets::WithFaceplate<digitalrm::ui::DigitalRingModWidget>>(
+                "BrevoQZDigitalRingMod");
+    }
+} registerDigitalRingMod;
+}  // namespace

@@ -1,0 +1,82 @@
+// The tuned delay: its length from the pitch, the channel rules and the guard against non-finite
+// input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "DelayLineByFreq.h"
+#include "DelayModulesTestSupport.h"
+
+using vlk::brevoqz_rack::delay::DelayLineByFreq;
+using zazivi::testing::ModuleFixture;
+using M = DelayLineByFreq;
+
+namespace {
+struct DelayLineByFreqTest : ::testing::Test {
+    delaytest::DelayWorld world;
+    ModuleFixture f{world.model("BrevoQZDelayLineByFreq")};
+    M& m = f.as<M>();
+
+    /** Feeds a one-sample impulse on every channel of In Left; the sample index of each channel's
+     * peak on Out Left. */
+    std::vector<size_t> impulsePeaks(int channels, int samples) {
+        std::vector<std::vector<float>> out(channels);
+        for (int i = 0; i < samples; ++i) {
+            f.setInput(M::INPUT_L, i == 0 ? 1.f : 0.f, channels);
+            f.run();
+            for (int c = 0; c < channels; ++c) out[c].push_back(f.output(M::OUTPUT_L, c));
+        }
+        std::vector<size_t> peaks;
+        for (auto& o : out) peaks.push_back(delaytest::peakIndex(o));
+        return peaks;
+    }
+};
+}  // namespace
+
+TEST_F(DelayLineByFreqTest, TheLengthIsOnePeriodLessTheCorrectionHeldTo12Through16384) {
+    const struct {
+        float note, correction, expected;
+    } cases[] = {
+        {60.f, 0.f, 48000.f / 261.6256f},                         // the knob at 0, 0 V
+        {60.f, 1.f, 48000.f / 261.6256f - 1.f},                   // one sample shorter
+        {60.f + 12.f * 15.f, 0.f, 12.f},                          // far above: held at 12
+        {-60.f, 0.f, 16384.f},                                    // far below: held at the line's length
+        {120.f, 20.f, 12.f},                                      // a correction beyond the period
+        {std::numeric_limits<float>::quiet_NaN(), 0.f, 16384.f},  // a NaN pitch reads the table's bottom
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(m.delayForNote(c.note, c.correction), c.expected, 0.01f) << c.note;
+}
+
+TEST_F(DelayLineByFreqTest, AnImpulseLeavesOnePeriodLaterOnBothSides) {
+    const auto peaks = impulsePeaks(1, 400);
+    EXPECT_TRUE(peaks[0] == 183 || peaks[0] == 184) << peaks[0];
+    f.setInput(M::INPUT_L, 1.f);
+    f.run(10);
+    EXPECT_EQ(f.output(M::OUTPUT_L), f.output(M::OUTPUT_R));  // In Right unpatched: the left feeds both
+    EXPECT_EQ(f.outputChannels(M::OUTPUT_L), 1);
+}
+
+TEST_F(DelayLineByFreqTest, AMonoVOctInputTunesEveryChannel) {
+    f.setInput(M::INPUT_VOCT, 1.f);  // an octave up: half the period, about 91.7 samples
+    const auto peaks = impulsePeaks(4, 300);
+    ASSERT_EQ(f.outputChannels(M::OUTPUT_L), 4);
+    for (int c = 0; c < 4; ++c) EXPECT_TRUE(peaks[c] == 91 || peaks[c] == 92) << c << " " << peaks[c];
+    f.setInputs(M::INPUT_VOCT, {1.f, 0.f, 1.f, 0.f});  // a polyphonic one tunes each channel alone
+    const auto poly = impulsePeaks(4, 300);
+    EXPECT_TRUE(poly[1] == 183 || poly[1] == 184) << poly[1];
+    EXPECT_TRUE(poly[2] == 91 || poly[2] == 92) << poly[2];
+}
+
+TEST_F(DelayLineByFreqTest, ANonFiniteInputSampleDoesNotPoisonTheLine) {
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        f.setInput(M::INPUT_L, bad);
+        f.run();
+        f.setInput(M::INPUT_L, 0.f);
+        f.run(500);
+        const auto peaks = impulsePeaks(1, 400);
+        EXPECT_TRUE(std::isfinite(f.output(M::OUTPUT_L)));
+        EXPECT_TRUE(peaks[0] == 183 || peaks[0] == 184) << peaks[0];
+    }
+}

@@ -1,0 +1,181 @@
+// The stereo delay: its quantities, lengths, clock sync, clippers, filters, the guards on its lines
+// and its panel's readout and menus.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <zazivi/testing/PanelFixture.hpp>
+
+#include "Delay.h"
+#include "DelayModulesTestSupport.h"
+#include "DelayWidget.h"
+
+using vlk::brevoqz_rack::delay::Delay;
+using zazivi::testing::ModuleFixture;
+using M = Delay;
+
+namespace {
+struct DelayTest : ::testing::Test {
+    delaytest::DelayWorld world;
+    ModuleFixture f{world.model("BrevoQZDelay")};
+    M& m = f.as<M>();
+
+    DelayTest() {
+        f.setParam(M::FEEDBACK, 0.f);
+        f.setParam(M::TIME_L, -6.f);  // 2^-6 s: 750 samples at 48 kHz
+        f.setParam(M::TIME_R, -6.f);
+        f.run(16);  // the filters get their first coefficients at the first block step
+    }
+    std::string text(int id) { return m.paramQuantities[id]->getDisplayValueString(); }
+    /** An impulse into Left; the sample index of Out Left's peak within n samples. */
+    size_t impulsePeak(int n) {
+        std::vector<float> out;
+        for (int i = 0; i < n; ++i) {
+            f.setInput(M::INPUT_L, i == 0 ? 5.f : 0.f);
+            f.run();
+            out.push_back(f.output(M::OUTPUT_L));
+        }
+        return delaytest::peakIndex(out);
+    }
+    /** Quarter-note pulses on the clock input, period samples apart. */
+    void clockPulses(int count, int period) {
+        for (int i = 0; i < count; ++i) {
+            f.setInput(M::CLOCK_IN, 10.f);
+            f.run();
+            f.setInput(M::CLOCK_IN, 0.f);
+            f.run(period - 1);
+        }
+    }
+};
+}  // namespace
+
+TEST_F(DelayTest, ANewModuleShowsItsDefaults) {
+    ModuleFixture fresh(world.model("BrevoQZDelay"));
+    auto& d = fresh.as<M>();
+    const struct {
+        int id;
+        const char* text;
+    } cases[] = {{M::TIME_L, "  1.000 s"}, {M::TIME_R, "  1.000 s"}, {M::TIME_TWEAK, "0"},
+                 {M::FEEDBACK, "50"},      {M::MIX, "100"},          {M::MOD_RATE, "  4.00 Hz"}};
+    for (const auto& c : cases) EXPECT_EQ(d.paramQuantities[c.id]->getDisplayValueString(), c.text) << c.id;
+    EXPECT_EQ(d.clipMode, M::HARD_10V);
+    EXPECT_EQ(d.modulationDisplayValue(10), 0.f);
+}
+
+TEST_F(DelayTest, TypedTimesAreSecondsAndTypedRatesHertz) {
+    const struct {
+        int id;
+        const char* typed;
+        float value;
+    } cases[] = {{M::TIME_L, "0.5", -1.f},
+                 {M::TIME_L, "0", -6.643856f},
+                 {M::MOD_RATE, "9", 3.f},
+                 {M::MOD_RATE, "-2", 0.f}};
+    for (const auto& c : cases) {
+        m.paramQuantities[c.id]->setDisplayValueString(c.typed);
+        EXPECT_NEAR(f.param(c.id), c.value, 1e-5f) << c.typed;
+    }
+}
+
+TEST_F(DelayTest, TheLengthFollowsTheTimeKnobAndTheTweak) {
+    EXPECT_EQ(impulsePeak(900), 750u);
+    f.setParam(M::TIME_TWEAK, 1.f);  // the log2 time scaled by 1.02: 2^-6.12 s
+    EXPECT_NEAR(static_cast<float>(impulsePeak(900)), 48000.f * std::exp2(-6.12f), 1.f);
+}
+
+TEST_F(DelayTest, ModulationHoldsTheLengthWithinTheWrittenPast) {
+    f.setParam(M::FIRST_DEPTH + 0 * 4 + 0, -1.f);  // Mod 1 to Left Delay, full depth down
+    f.setInput(M::MOD_INPUT, 10.f);                // 2^-16.6 s: under one sample
+    const size_t peak = impulsePeak(40);
+    EXPECT_EQ(peak, 6u);  // held at the sinc read's reach, not the line's far end
+    EXPECT_FLOAT_EQ(M::lineReadLength(std::numeric_limits<float>::quiet_NaN()), 6.f);
+    EXPECT_FLOAT_EQ(M::lineReadLength(1e9f), M::lineLength - 6.f);
+}
+
+TEST_F(DelayTest, ClipModes) {
+    const struct {
+        uint8_t mode;
+        float in, out;
+    } cases[] = {{M::NO_CLIP, 5.f, 5.f},    {M::SOFT_5V, 1.5f, 1.f},
+                 {M::SOFT_5V, 9.f, 1.f},    {M::SOFT_10V, 3.f, 2.f},
+                 {M::SOFT_10V, -9.f, -2.f}, {M::HARD_10V, 2.5f, 2.f},
+                 {M::HARD_10V, 0.5f, 0.5f}, {7, 9.f, 9.f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(M::clip(c.mode, c.in), c.out, 1e-6f) << int(c.mode) << " " << c.in;
+}
+
+TEST_F(DelayTest, DryPathSumsPolyphonicInputsAndFeedsAnUnpatchedRight) {
+    f.setParam(M::MIX, 0.f);
+    f.setInput(M::INPUT_L, 1.f, 4);
+    f.run(20);
+    EXPECT_NEAR(f.output(M::OUTPUT_L), 4.f, 1e-5f);
+    EXPECT_NEAR(f.output(M::OUTPUT_R), 4.f, 1e-5f);
+}
+
+TEST_F(DelayTest, LoCutAboveNyquistSilencesTheLines) {
+    f.setParam(M::LOCUT, 70.f);
+    f.setInput(M::INPUT_L, 5.f);
+    f.run(10000);  // the coefficients glide to zero
+    EXPECT_NEAR(f.output(M::OUTPUT_L), 0.f, 1e-6f);
+}
+
+TEST_F(DelayTest, ANonFiniteInputSampleDoesNotPoisonTheLines) {
+    f.setInput(M::INPUT_L, std::numeric_limits<float>::quiet_NaN());
+    f.run();
+    f.setInput(M::INPUT_L, 0.f);
+    f.run(2000);
+    EXPECT_EQ(impulsePeak(900), 750u);
+    EXPECT_TRUE(std::isfinite(f.output(M::OUTPUT_L)));
+}
+
+TEST_F(DelayTest, AClockSnapsTheTimesToTheMeasuredTempo) {
+    f.setParam(M::TIME_L, -5.6f);  // snaps to 2^-6 x 4/3 at 120 BPM
+    clockPulses(1, 12000);
+    EXPECT_FALSE(m.tempoSyncActive);  // no tempo measured yet: nothing is timed by a placeholder
+    EXPECT_EQ(text(M::TIME_L).find(" s"), 7u);
+    clockPulses(2, 12000);  // 240 BPM
+    EXPECT_TRUE(m.tempoSyncActive);
+    EXPECT_EQ(text(M::TIME_L).find(" s"), std::string::npos);
+    EXPECT_NEAR(static_cast<float>(impulsePeak(700)), 48000.f * std::exp2(-6.f) * 4.f / 3.f / 2.f, 1.f);
+}
+
+TEST_F(DelayTest, ARateChangeKeepsTheMeasuredTempo) {
+    clockPulses(3, 12000);  // 240 BPM: 2^-6 s at 120 BPM becomes 375 samples at 48 kHz
+    f.setSampleRate(96000.f);
+    f.setInput(M::CLOCK_IN, 0.f);
+    EXPECT_EQ(impulsePeak(900), 750u);  // 375 samples at twice the rate, not 1 BPM's line end
+    f.disconnectInput(M::CLOCK_IN);
+    f.run();
+    EXPECT_FALSE(m.tempoSyncActive);
+}
+
+TEST_F(DelayTest, TempoVoltageStyleIsSavedAndSetsTheRatio) {
+    m.clockProc.clockStyle = decltype(m.clockProc)::BPM_CV;
+    auto copy = f.roundTrip();
+    auto& d = copy->as<M>();
+    EXPECT_EQ(d.clockProc.clockStyle.load(), decltype(d.clockProc)::BPM_CV);
+    copy->setInput(M::CLOCK_IN, 1.f);
+    copy->run();
+    EXPECT_TRUE(d.tempoSyncActive);
+    EXPECT_FLOAT_EQ(d.storage->tempoSyncRatio, 2.f);
+}
+
+TEST_F(DelayTest, PanelReadoutLabelAndMenus) {
+    zazivi::testing::PanelFixture p(world.model("BrevoQZDelay"));
+    auto& d = p.as<M>();
+    auto readouts = zazivi::testing::descendantsOfType<vlk::brevoqz_rack::delay::ui::TimeDisplay>(p.panel());
+    ASSERT_EQ(readouts.size(), 1u);
+    p.step();
+    EXPECT_EQ(readouts[0]->leftText, "  1.000 s");
+
+    d.params[M::CLIP_MODE].setValue(2.4f);
+    rack::ui::Menu* menu = p.openContextMenu();
+    auto texts = p.menuTexts(menu);
+    EXPECT_TRUE(delaytest::hasEntry(texts, "Softclip @+/-10V [\u2714]"));
+    EXPECT_TRUE(delaytest::hasEntry(texts, "Clock in QuarterNotes [\u2714]"));
+    EXPECT_TRUE(p.clickMenuItem(menu, "Clock in BPM CV"));
+    EXPECT_EQ(d.clockProc.clockStyle.load(), decltype(d.clockProc)::BPM_CV);
+    d.params[M::CLIP_MODE].setValue(2.5f);
+    EXPECT_TRUE(delaytest::hasEntry(p.menuTexts(p.openContextMenu()), "Hardclip @+/-10V [\u2714]"));
+}

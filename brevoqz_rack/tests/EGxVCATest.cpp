@@ -1,0 +1,224 @@
+// The envelope amplifier: its quantities and ranges, gates and envelopes, end-of-cycle pulses, the
+// amplifier and pan stage, the clock, its saved state, and its panel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <zazivi/testing/PanelFixture.hpp>
+
+#include "DelayModulesTestSupport.h"
+#include "EGxVCA.h"
+#include "EGxVCAWidget.h"
+#include "widgets/PanelDecorations.h"
+
+using vlk::brevoqz_rack::egxvca::EGxVCA;
+using zazivi::testing::ModuleFixture;
+using M = EGxVCA;
+
+namespace {
+struct EGxVCATest : ::testing::Test {
+    delaytest::DelayWorld world;
+    ModuleFixture f{world.model("BrevoQZEGxVCA")};
+    M& m = f.as<M>();
+    std::string text(int id) { return m.paramQuantities[id]->getDisplayValueString(); }
+    std::string name(int id) { return m.paramQuantities[id]->name; }
+    /** Rising edges of the end-of-cycle output over n samples. */
+    int eocPulses(int n) {
+        int count = 0;
+        float last = f.output(M::EOC);
+        for (int i = 0; i < n; ++i) {
+            f.run();
+            const float now = f.output(M::EOC);
+            if (now > 5.f && last < 5.f) ++count;
+            last = now;
+        }
+        return count;
+    }
+    /** Opens the gate from a low state: the states start undetermined. */
+    void gateOn(int channels = 1) {
+        f.setInput(M::GATE, 0.f, channels);
+        f.run(8);
+        f.setInput(M::GATE, 5.f, channels);
+    }
+};
+}  // namespace
+
+TEST_F(EGxVCATest, TimeQuantitiesFollowTheModeAndRange) {
+    EXPECT_EQ(name(M::ATTACK), "Attack");
+    EXPECT_EQ(name(M::SUSTAIN), "Sustain");
+    EXPECT_EQ(name(M::RELEASE), "Release");
+    EXPECT_EQ(text(M::ATTACK), "0.0086 s");
+    EXPECT_EQ(text(M::SUSTAIN), "50");
+    f.setParam(M::MODE, 1.f);
+    m.snapCalculatedNames();
+    EXPECT_EQ(name(M::ATTACK), "Delay");
+    EXPECT_EQ(name(M::SUSTAIN), "Hold");
+    f.setParam(M::ATTACK, 0.f);
+    EXPECT_EQ(text(M::ATTACK), "Delay Skipped");
+    f.setParam(M::MODE, 0.f);
+    f.setParam(M::FAST_OR_SLOW, 1.f);
+    f.run();
+    const struct {
+        float v;
+        const char* text;
+    } slow[] = {{0.1f, "0.0110 s"}, {1.f, "120.0000 s"}, {0.f, "0.0039 s"}};
+    for (const auto& c : slow) {
+        f.setParam(M::DECAY, c.v);
+        EXPECT_EQ(text(M::DECAY), c.text) << c.v;
+    }
+    EXPECT_EQ(m.modulationDisplayValue(7), 0.f);
+    EXPECT_FALSE(m.isBipolar(2));
+}
+
+TEST_F(EGxVCATest, EndOfCyclePulseLengthFollowsTheRate) {
+    const struct {
+        float rate;
+        int samples;
+    } cases[] = {{48000.f, 60}, {44100.f, 55}, {96000.f, 120}};
+    for (const auto& c : cases) {
+        f.setSampleRate(c.rate);
+        EXPECT_EQ(m.eocPulseLength, c.samples) << c.rate;
+    }
+}
+
+TEST_F(EGxVCATest, AGateHighFromTheStartWaitsForALowFirst) {
+    f.setInput(M::GATE, 5.f);
+    f.run(2000);
+    EXPECT_EQ(f.output(M::ENVELOPE), 0.f);
+    gateOn();
+    f.run(2000);
+    EXPECT_GT(f.output(M::ENVELOPE), 4.f);  // decayed toward the 50 % sustain, 10 V full scale
+}
+
+TEST_F(EGxVCATest, TheAmplifierPansAndScalesTheInput) {
+    const struct {
+        float pan, law;
+        bool stereo;
+        float left, right;
+    } cases[] = {{0.f, 0.f, false, 1.f, 1.f},
+                 {-1.f, 0.f, false, 1.42f, 0.f},
+                 {0.f, 0.f, true, 1.f, 1.f},
+                 {-1.f, 1.f, true, 2.f, 0.f},
+                 {1.f, 1.f, true, 0.f, 2.f}};
+    for (const auto& c : cases) {
+        const auto mtx = M::panMatrix(c.pan, c.stereo, c.law > 0.5f);
+        // Unit inputs on both sides (the right one only in stereo).
+        const float L = mtx[M::LEFT_TO_LEFT] + (c.stereo ? mtx[M::RIGHT_TO_LEFT] : 0.f);
+        const float R = mtx[M::LEFT_TO_RIGHT] + (c.stereo ? mtx[M::RIGHT_TO_RIGHT] : 0.f);
+        EXPECT_NEAR(L, c.left, 0.01f) << c.pan << " " << c.law << " " << c.stereo;
+        EXPECT_NEAR(R, c.right, 0.01f) << c.pan << " " << c.law << " " << c.stereo;
+    }
+    // Through the module: a held gate at full sustain, level 2 (gain 8).
+    f.setParam(M::SUSTAIN, 1.f);
+    f.setParam(M::LEVEL, 2.f);
+    f.setInput(M::INPUT_L, 1.f);
+    gateOn();
+    f.run(4000);
+    EXPECT_NEAR(f.output(M::OUTPUT_L), 8.f * 1.0045f, 0.05f);
+    EXPECT_NEAR(f.output(M::OUTPUT_L), f.output(M::OUTPUT_R), 0.05f);
+}
+
+TEST_F(EGxVCATest, EndOfCycleAndStartOfCyclePulses) {
+    // End of cycle: a finished digital cycle gives a pulse at the end of release and one 10 ms later.
+    f.setParam(M::ATTACK, 0.f);
+    f.setParam(M::DECAY, 0.f);
+    f.setParam(M::RELEASE, 0.f);
+    gateOn();
+    f.run(400);
+    f.setInput(M::GATE, 0.f);
+    EXPECT_EQ(eocPulses(2000), 2);
+    // Start of cycle: every rising edge, retriggers included.
+    f.setParam(M::EOC_BEHAVIOR, 1.f);
+    int pulses = 0;
+    for (int i = 0; i < 3; ++i) {
+        f.setInput(M::GATE, 5.f);
+        pulses += eocPulses(200);
+        f.setInput(M::GATE, 0.f);
+        pulses += eocPulses(100);
+    }
+    EXPECT_EQ(pulses, 3);
+}
+
+TEST_F(EGxVCATest, EachChannelFollowsItsOwnGateOrChannelZeros) {
+    f.setInput(M::INPUT_L, 1.f, 4);
+    f.setInputs(M::GATE, {0.f, 0.f, 0.f, 0.f});
+    f.run(16);
+    f.setInputs(M::GATE, {5.f, 0.f, 5.f, 0.f});
+    f.run(2000);
+    EXPECT_GT(f.output(M::ENVELOPE, 0), 4.f);
+    EXPECT_EQ(f.output(M::ENVELOPE, 1), 0.f);
+    EXPECT_GT(f.output(M::ENVELOPE, 2), 4.f);
+    f.setInput(M::GATE, 0.f);
+    f.run(48000);
+    f.setInput(M::GATE, 5.f);  // a mono gate drives every channel
+    f.run(2000);
+    for (int c = 0; c < 4; ++c) EXPECT_GT(f.output(M::ENVELOPE, c), 4.f) << c;
+}
+
+TEST_F(EGxVCATest, AClockTurnsTheTimesIntoNoteValues) {
+    for (int i = 0; i < 3; ++i) {
+        f.setInput(M::CLOCK_IN, 10.f);
+        f.run();
+        f.setInput(M::CLOCK_IN, 0.f);
+        f.run(23999);
+    }
+    EXPECT_TRUE(m.tempoSyncActive);
+    EXPECT_EQ(text(M::ATTACK).find('.'), std::string::npos);  // a note value, not seconds
+    f.disconnectInput(M::CLOCK_IN);
+    f.run(8);
+    EXPECT_FALSE(m.tempoSyncActive);
+    EXPECT_EQ(text(M::ATTACK), "0.0086 s");
+}
+
+TEST_F(EGxVCATest, TheClockStyleIsSaved) {
+    m.clockProc.clockStyle = decltype(m.clockProc)::BPM_CV;
+    auto copy = f.roundTrip();
+    EXPECT_EQ(copy->as<M>().clockProc.clockStyle.load(), decltype(m.clockProc)::BPM_CV);
+    ModuleFixture fresh(world.model("BrevoQZEGxVCA"));
+    json_t* empty = json_object();
+    fresh.as<M>().readModuleSpecificJson(empty);
+    json_decref(empty);
+    EXPECT_EQ(fresh.as<M>().clockProc.clockStyle.load(), decltype(m.clockProc)::QUARTER_NOTE);
+}
+
+TEST_F(EGxVCATest, PanelCaptionsSwitchesAndMenus) {
+    zazivi::testing::PanelFixture p(world.model("BrevoQZEGxVCA"));
+    auto& panel = p.panelAs<vlk::brevoqz_rack::egxvca::ui::EGxVCAWidget>();
+    auto& e = p.as<M>();
+    e.params[M::CURVE].setValue(1.f);
+    p.step();
+    for (auto* s : panel.curveSwitches) EXPECT_FALSE(s->isVisible());
+    e.params[M::CURVE].setValue(0.f);
+    e.params[M::MODE].setValue(1.f);
+    p.step(70);  // names follow the mode within about a second
+    EXPECT_EQ(e.paramQuantities[M::SUSTAIN]->name, "Hold");
+    std::vector<std::string> captions;
+    for (auto* l : zazivi::testing::descendantsOfType<vlk::brevoqz_rack::widgets::Label>(p.panel()))
+        if (l->hasDynamicText) captions.push_back(l->lastDynamicText);
+    EXPECT_EQ(captions, (std::vector<std::string>{"EOC", "TRIG", "CLOCK", "D", "A", "H", "D"}));
+    EXPECT_TRUE(panel.curveSwitches[0]->isVisible());
+    EXPECT_FALSE(panel.curveSwitches[1]->isVisible());
+    EXPECT_TRUE(panel.curveSwitches[2]->isVisible());
+
+    rack::ui::Menu* menu = p.openContextMenu();
+    auto texts = p.menuTexts(menu);
+    for (const char* entry : {"Clock in QuarterNotes [\u2714]", "Attack from Current (Legato) [\u2714]",
+                              "Stereo Pan: Balance [\u2714]", "EOC Trigger Point"})
+        EXPECT_TRUE(delaytest::hasEntry(texts, entry)) << entry;
+    rack::ui::Menu* eoc = p.openSubmenu(menu, "EOC Trigger Point");
+    ASSERT_NE(eoc, nullptr);
+    EXPECT_TRUE(p.clickMenuItem(eoc, "Start of Release"));
+    EXPECT_EQ(e.params[M::EOC_BEHAVIOR].getValue(), 6.f);
+
+    auto curves =
+        zazivi::testing::descendantsOfType<vlk::brevoqz_rack::egxvca::ui::EnvCurveWidget>(p.panel());
+    ASSERT_EQ(curves.size(), 1u);
+    e.params[M::MODE].setValue(0.f);
+    p.step();
+    const auto points = curves[0]->curvePoints();
+    ASSERT_GT(points.size(), 10u);
+    float top = 1e9f;
+    for (auto pt : points) top = std::min(top, pt.y);
+    EXPECT_NEAR(top, 2.f, 0.5f);  // the attack reaches full scale
+    EXPECT_FLOAT_EQ(points.back().x, curves[0]->box.size.x);
+}
