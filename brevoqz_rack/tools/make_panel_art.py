@@ -32,6 +32,11 @@ FACEPLATES = {
     "BrevoQZOSCClassic": 12, "BrevoQZOSCModern": 12, "BrevoQZOSCWavetable": 12, "BrevoQZOSCWindow": 12,
     "BrevoQZOSCFM2": 12, "BrevoQZOSCFM3": 12, "BrevoQZOSCSHNoise": 12,
 }
+# The effect modules, one per effect type: plain 12 HP plates (180 x 380 px).
+FACEPLATES.update({"BrevoQZFX" + suffix: 12 for suffix in (
+    "Reverb", "Phaser", "RotarySpeaker", "Distortion", "FrequencyShifter", "Chorus", "Vocoder", "Reverb2",
+    "Flanger", "RingMod", "Dravik", "Resonator", "Kest", "Exciter", "Ensemble", "Plurator", "Fogwen",
+    "SpringReverb", "Bramblor", "Tarrow")})
 
 
 def mm(v):
