@@ -60,8 +60,9 @@ void checkConstruction(fxtest::FXWorld& world) {
     EXPECT_EQ(m.lastEngineParamId, highest + 1);
     EXPECT_EQ(m.fxStorage->return_level.id, -1);
     for (int i = 0; i < 12; ++i)
-        if (m.fxStorage->p[i].valtype == valtype_float)
+        if (m.fxStorage->p[i].valtype == valtype_float) {
             EXPECT_EQ(m.paramRange[i], m.fxStorage->p[i].max_value.f - m.fxStorage->p[i].min_value.f) << i;
+        }
     ASSERT_NE(m.monoEffect, nullptr);
     for (const auto& e : m.polyEffects) EXPECT_EQ(e, nullptr);
     EXPECT_EQ(m.presetCount.load(), static_cast<int>(m.presets.size()));
@@ -98,6 +99,43 @@ void checkConstruction(fxtest::FXWorld& world) {
 
 TEST_F(FXModuleTest, EveryTypeIsBuiltWithItsCountsNamesAndQueries) {
     forTypes([&](auto n) { checkConstruction<decltype(n)::value>(world); }, AllTypes{});
+}
+
+namespace {
+template <int N>
+void checkShippedPresets(fxtest::FXWorld& world) {
+    ModuleFixture f(world.model(N));
+    auto& m = f.as<FX<N>>();
+    SCOPED_TRACE(m.getName());
+    EXPECT_GE(m.presets.size(), 3u);
+    for (const auto& preset : m.presets) {
+        EXPECT_EQ(preset.effectType, N) << preset.presetName;
+        for (int i = 0; i < 12; ++i) {
+            const Parameter& p = m.fxStorage->p[i];
+            const float v = preset.paramValues[static_cast<size_t>(i)];
+            if (p.ctrltype == ctl_none) {
+                EXPECT_EQ(v, 0.f) << preset.presetName << " p" << i;
+            } else if (p.valtype == valtype_int) {
+                EXPECT_EQ(v, std::trunc(v)) << preset.presetName << " p" << i;
+                EXPECT_TRUE(v >= p.min_value.i && v <= p.max_value.i)
+                    << preset.presetName << " p" << i << " " << v;
+            } else if (p.valtype == valtype_float) {
+                EXPECT_TRUE(v >= p.min_value.f && v <= p.max_value.f)
+                    << preset.presetName << " p" << i << " " << v;
+            }
+            if (preset.paramTempoSync[static_cast<size_t>(i)]) {
+                EXPECT_TRUE(p.can_temposync()) << preset.presetName;
+            }
+            if (preset.paramExtendRange[static_cast<size_t>(i)]) {
+                EXPECT_TRUE(p.can_extend_range()) << preset.presetName;
+            }
+        }
+    }
+}
+}  // namespace
+
+TEST_F(FXModuleTest, TheShippedPresetsFitTheirTypesSlots) {
+    forTypes([&](auto n) { checkShippedPresets<decltype(n)::value>(world); }, AllTypes{});
 }
 
 TEST_F(FXModuleTest, TheNameStopsAtItsTableRowsEnd) {

@@ -116,7 +116,6 @@ TEST_F(FXPanelTest, FogwensMenuItemAndCaptionsFollowItsEngine) {
     PanelFixture f(world.model(22));
     auto& m = f.as<FX<22>>();
     auto texts = f.menuTexts(f.openContextMenu());
-    EXPECT_FALSE(has(texts, "Presets [\u25B8]"));  // the type has no presets
     EXPECT_TRUE(has(texts, "Randomize Fogwen Mode/Quality"));
     EXPECT_TRUE(f.clickMenuItem(f.menu(), "Randomize Fogwen Mode/Quality"));
     EXPECT_EQ(m.params[61].getValue(), 1.f);
