@@ -525,11 +525,7 @@ void FX<N>::preparePolyphonic(int channels) {
         polyEffects[c].reset(makeEffect());
         polyEffects[c]->init();
     }
-    monoEffect->init();
-    halfband.reset();
-    for (auto& e : polyEffects)
-        if (e) e->init();
-    clearBlocks();
+    reinitialiseEffects();
 }
 
 template <int N>
