@@ -18,6 +18,11 @@ const CheckWaiver kWaivers[] = {
      "enter as 40 V, and an effect at unity gives them back at that level"},
     {"BrevoQZRack", "BrevoQZFXBramblor", true, 0.f,
      "polyphonic by default: the effect of a channel is made the first time that channel is used"},
+    {"BrevoQZRack", "BrevoQZFXReverb", false, 10100.f,
+     "the equaliser's peak band reaches +48 dB (x251), unclipped, on four summed channels (up to 40 V in); "
+     "the reverb's tail adds to the dry path on top"},
+    {"BrevoQZRack", "BrevoQZFXChorus", false, 80.f,
+     "feedback up to 1 and full width on four summed channels (up to 40 V in) peak above the input"},
     {"BrevoQZRack", "BrevoQZFXPhaser", true, 0.f,
      "the phaser builds the filters of its stages when the stage count changes"},
     {"BrevoQZRack", "BrevoQZOSCClassic", false, 20.f,
