@@ -69,6 +69,9 @@ void runModule(benchmark::State& state, int channels) {
 template <int N>
 void runEffect(benchmark::State& state) {
     auto m = makeModule<N>(1);
+    // The module's own blocks first, so the slot holds the values the module runs with.
+    rack::engine::Module::ProcessArgs args{};
+    for (int i = 0; i < 4800; ++i) m->process(args);
     BrevoPatch& patch = m->storage->getPatch();
     pdata* values = patch.value_block + value_block_global_offset;
     std::unique_ptr<Effect> e(spawn_effect(N, m->storage, m->fxStorage, values));

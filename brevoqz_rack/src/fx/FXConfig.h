@@ -602,13 +602,15 @@ struct FXConfig<22> : FXConfigDefaults {
     }
     template <class M>
     static void addFXSpecificMenuItems(M* m, rack::ui::Menu* menu) {
-        const int r = static_cast<int>(std::round(m->params[61].getValue()));
+        // Rounded as a number, so a stored value of any size reads safely.
+        const bool ticked = std::round(m->params[61].getValue()) != 0.f;
         menu->addChild(new rack::ui::MenuSeparator);
-        menu->addChild(rack::createMenuItem("Randomize Fogwen Mode/Quality", r != 0 ? "\u2714" : "", [m, r] {
-            m->params[61].setValue(r == 0 ? 1.f : 0.f);
-            m->paramQuantities[0]->randomizeEnabled = r == 0;
-            m->paramQuantities[1]->randomizeEnabled = r == 0;
-        }));
+        menu->addChild(
+            rack::createMenuItem("Randomize Fogwen Mode/Quality", ticked ? "\u2714" : "", [m, ticked] {
+                m->params[61].setValue(ticked ? 0.f : 1.f);
+                m->paramQuantities[0]->randomizeEnabled = !ticked;
+                m->paramQuantities[1]->randomizeEnabled = !ticked;
+            }));
     }
     /** The captions of slots 3, 5 and 6 by the engine's mode. */
     static std::string modeLabel(modules::QZModule* module, int slot);
