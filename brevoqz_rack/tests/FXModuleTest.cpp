@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "FXTestSupport.h"
+#include "dsp/effects/ChorusEffect.h"
 
 using namespace vlk::brevoqz_rack;
 using fx::FX;
@@ -171,6 +172,25 @@ TEST_F(FXModuleTest, ARateChangeReachesTheClockAndTheEffects) {
     EXPECT_EQ(m.clockProc.sampleRate, 96000.f);
     EXPECT_EQ(m.clockProc.sampleRateInv, 1.f / 96000.f);
     EXPECT_EQ(m.storage->sampleRate, 96000.f);
+}
+
+TEST_F(FXModuleTest, ARateChangeRestartsEveryEffectOfTheModule) {
+    ModuleFixture f(world.model(9));
+    auto& m = f.as<FX<9>>();
+    auto writePos = [](Effect* e) { return dynamic_cast<ChorusEffect<4>&>(*e).write_pos; };
+    m.polyphonicMode = true;
+    f.setInputs(0, {1.f, -1.f});
+    f.run(800);
+    m.polyphonicMode = false;
+    f.run(800);
+    ASSERT_NE(writePos(m.monoEffect.get()), 0);
+    ASSERT_NE(writePos(m.polyEffects[1].get()), 0);
+    f.setSampleRate(96000.f);
+    EXPECT_EQ(writePos(m.monoEffect.get()), 0);
+    EXPECT_EQ(writePos(m.polyEffects[0].get()), 0);
+    EXPECT_EQ(writePos(m.polyEffects[1].get()), 0);
+    f.run(8);
+    EXPECT_NE(writePos(m.monoEffect.get()), 0);
 }
 
 TEST(FXPresetValues, PositionsFollowTheParametersKindUnclamped) {
