@@ -90,6 +90,12 @@ TEST(PluginEntry, LogsAddsOnlyBuiltModelsInTableOrderAndLoadsTheStyle) {
                                   "BrevoQZDelay", "BrevoQZDelayLineByFreq",
                                   "BrevoQZDelayLineByFreqExpanded", "BrevoQZLFO", "BrevoQZMixer",
                                   "BrevoQZMixerSlider", "BrevoQZModMatrix", "BrevoQZDigitalRingMod",
+                                  "BrevoQZFXReverb", "BrevoQZFXPhaser", "BrevoQZFXRotarySpeaker",
+                                  "BrevoQZFXDistortion", "BrevoQZFXFrequencyShifter", "BrevoQZFXChorus",
+                                  "BrevoQZFXVocoder", "BrevoQZFXReverb2", "BrevoQZFXFlanger",
+                                  "BrevoQZFXRingMod", "BrevoQZFXDravik", "BrevoQZFXResonator",
+                                  "BrevoQZFXKest", "BrevoQZFXExciter", "BrevoQZFXEnsemble",
+                                  "BrevoQZFXPlurator", "BrevoQZFXSpringReverb", "BrevoQZFXBramblor",
                                   "BrevoQZFXTarrow", "BrevoQZFXFogwen", "BrevoQZEGxVCA", "BrevoQZQuadAD",
                                   "BrevoQZQuadLFO", "BrevoQZUnisonHelper", "BrevoQZUnisonHelperCVExpander"}));
     // The style settings are read (and, on a first start, written) as the last step.

@@ -21,7 +21,8 @@ TEST(StandInEffects, SetUpTheirSlotLayouts) {
                    Case{16, 5, "1 kHz", 126, 1, 0.f}, Case{11, 9, "Mix", 1, 7, 0.33f},
                    Case{17, 0, "Frequency 1", 128, 1, -18.6305f}, Case{23, 5, "Gap", 153, 3, 1.f},
                    Case{26, 3, "Frequency", 38, 3, -6.6304898f}, Case{7, 2, "Time", 52, 3, -8.f},
-                   Case{20, 5, "Type", 147, 5, 2.f}, Case{14, 11, "Param 10", 1, 0, NAN}}) {
+                   Case{20, 5, "Type", 147, 5, 2.f}, Case{14, 11, "Param 10", 1, 0, NAN},
+                   Case{15, 11, "Gain", 27, 7, 0.f}}) {
         EffectRig rig(c.type);
         const Parameter& p = rig.p(c.slot);
         EXPECT_STREQ(p.get_name(), c.name) << c.type;

@@ -47,6 +47,11 @@ FACEPLATES.update({
     "BrevoQZDelay": 12, "BrevoQZDelayLineByFreq": 6, "BrevoQZDelayLineByFreqExpanded": 12,
     "BrevoQZDigitalRingMod": 6, "BrevoQZEGxVCA": 12,
 })
+# The effect modules, one per effect type: plain 12 HP plates (180 x 380 px).
+FACEPLATES.update({"BrevoQZFX" + suffix: 12 for suffix in (
+    "Reverb", "Phaser", "RotarySpeaker", "Distortion", "FrequencyShifter", "Chorus", "Vocoder", "Reverb2",
+    "Flanger", "RingMod", "Dravik", "Resonator", "Kest", "Exciter", "Ensemble", "Plurator", "Fogwen",
+    "SpringReverb", "Bramblor", "Tarrow")})
 
 
 def mm(v):

@@ -233,6 +233,8 @@ class BrevoStorage {
     uint32_t random_state() const { return rng.state(); }
 
     float audioIn[2][16]{};
+    // The same input at the base rate: one block of 8 samples, left and right.
+    float audioInBaseRate[2][8]{};
     // The other scene's output at the oscillator rate, two channels of one block.
     float other_scene_audio[2][16]{};
     // Live Audio In oscillators built on this storage.

@@ -8,13 +8,19 @@ namespace zazivi::runner {
 
 struct CheckWaiver {
     const char* plugin;
-    const char* model;  // nullptr: every model of the plug-in
+    const char* model;  // nullptr: every model of the plug-in; a trailing '*' matches by prefix
     // Heap allocation by process() is expected (beyond the first second).
     bool allowsAllocation = false;
     // Outputs may reach this bound in volts instead of 12 (0: the usual bound).
     float outputBound = 0.f;
     const char* reason = "";
+    // A member of the saved state (a key at any depth) whose value may differ after restoring: it
+    // must still be present on both sides with the same shape (types, keys and lengths).
+    const char* unrestoredStateMember = nullptr;
 };
+
+// Whether a waiver's model pattern names the model.
+bool waiverNamesModel(const char* pattern, const std::string& model);
 
 // Every waiver that applies to the model.
 std::vector<CheckWaiver> waiversFor(const std::string& plugin, const std::string& model);

@@ -9,6 +9,7 @@
 
 #include <jansson.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -147,8 +148,39 @@ std::string describe(CheckedModule& h, const Violation& v, const char* when, flo
     return text + at + when;
 }
 
-// The path of the first difference between two JSON values, or "" when they are equal.
-std::string firstDifference(json_t* a, json_t* b, const std::string& path) {
+// Whether two JSON values have the same shape: the same kind (true and false are one kind), the same
+// keys and array lengths all the way down. The path of the first difference, or "".
+std::string shapeDifference(json_t* a, json_t* b, const std::string& path) {
+    auto kind = [](json_t* v) { return json_is_boolean(v) ? JSON_TRUE : json_typeof(v); };
+    if (kind(a) != kind(b)) return path + " (changed kind after restoring)";
+    if (json_is_object(a)) {
+        const char* key;
+        json_t* value;
+        json_object_foreach(a, key, value) {
+            json_t* other = json_object_get(b, key);
+            if (!other) return path + "." + key + " (missing after restoring)";
+            std::string d = shapeDifference(value, other, path + "." + key);
+            if (!d.empty()) return d;
+        }
+        json_object_foreach(b, key, value) {
+            if (!json_object_get(a, key)) return path + "." + key + " (appeared after restoring)";
+        }
+    }
+    if (json_is_array(a)) {
+        if (json_array_size(a) != json_array_size(b)) return path + " (changed length after restoring)";
+        for (size_t i = 0; i < json_array_size(a); ++i) {
+            std::string d = shapeDifference(json_array_get(a, i), json_array_get(b, i),
+                                            path + "[" + std::to_string(i) + "]");
+            if (!d.empty()) return d;
+        }
+    }
+    return "";
+}
+
+// The path of the first difference between two JSON values, or "" when they are equal. Members
+// named in `unrestored` are compared by shape only.
+std::string firstDifference(json_t* a, json_t* b, const std::string& path,
+                            const std::vector<std::string>& unrestored) {
     if (json_equal(a, b)) return "";
     if (json_is_object(a) && json_is_object(b)) {
         const char* key;
@@ -157,19 +189,23 @@ std::string firstDifference(json_t* a, json_t* b, const std::string& path) {
             std::string at = path + "." + key;
             json_t* other = json_object_get(b, key);
             if (!other) return at + " (missing after restoring)";
-            std::string d = firstDifference(value, other, at);
+            const bool shapeOnly = std::find(unrestored.begin(), unrestored.end(), key) != unrestored.end();
+            std::string d =
+                shapeOnly ? shapeDifference(value, other, at) : firstDifference(value, other, at, unrestored);
             if (!d.empty()) return d;
         }
         json_object_foreach(b, key, value) {
             if (!json_object_get(a, key)) return path + "." + key + " (appeared after restoring)";
         }
+        return "";
     }
     if (json_is_array(a) && json_is_array(b) && json_array_size(a) == json_array_size(b)) {
         for (size_t i = 0; i < json_array_size(a); ++i) {
             std::string d = firstDifference(json_array_get(a, i), json_array_get(b, i),
-                                            path + "[" + std::to_string(i) + "]");
+                                            path + "[" + std::to_string(i) + "]", unrestored);
             if (!d.empty()) return d;
         }
+        return "";
     }
     return path.empty() ? "the whole state" : path;
 }
@@ -204,8 +240,10 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
 
     bool allowsAllocation = false;
     float bound = kOutputBound;
+    std::vector<std::string> unrestored;
     for (const auto& w : waiversFor(pluginSlug, model.slug)) {
         allowsAllocation |= w.allowsAllocation;
+        if (w.unrestoredStateMember) unrestored.push_back(w.unrestoredStateMember);
         if (w.outputBound > bound) bound = w.outputBound;
         result.notes.push_back(std::string("waived: ") + w.reason);
     }
@@ -265,7 +303,7 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
             second = other.inContext([&] { return savedState(fresh); });
         });
         if (restored) {
-            std::string diff = firstDifference(first_, second, "");
+            std::string diff = firstDifference(first_, second, "", unrestored);
             if (!diff.empty()) failures.push_back("state saved after restoring differs at " + diff);
         }
         json_decref(first_);

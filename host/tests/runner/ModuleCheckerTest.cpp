@@ -1,6 +1,7 @@
 #include "ModuleChecker.hpp"
 
 #include "AllocationCounter.hpp"
+#include "CheckWaivers.hpp"
 #include "TestModel.hpp"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,27 @@ struct Forgetful : Follower {
     // Forgets to read "count" back.
 };
 
+// Writes a record of its run that it never reads back, in a fixed shape.
+struct ForgetfulCount : Forgetful {
+    json_t* dataToJson() override {
+        json_t* j = Forgetful::dataToJson();
+        json_t* inner = json_object();
+        json_object_set_new(inner, "count", json_array());
+        json_array_append_new(json_object_get(inner, "count"), json_integer(count));
+        json_object_set_new(j, "nested", inner);
+        return j;
+    }
+};
+
+// The same record, whose shape changes with the run: only while something was counted.
+struct ForgetfulCountShape : Forgetful {
+    json_t* dataToJson() override {
+        json_t* j = Forgetful::dataToJson();
+        if (count == 0) json_object_set_new(j, "count", json_string("none"));
+        return j;
+    }
+};
+
 struct Throwing : Follower {
     Throwing() { throw std::runtime_error("no memory for the delay line"); }
 };
@@ -113,6 +135,34 @@ TEST_F(ModuleCheckerTest, EachFaultIsNamed) {
     r = check(throwing);
     EXPECT_TRUE(mentions(r, "creating and destroying at 44100 Hz threw: no memory for the delay line"))
         << r.failures.at(0);
+}
+
+TEST_F(ModuleCheckerTest, AWaivedStateMemberIsComparedByShapeOnly) {
+    plugin.slug = "ZaziviTest";
+    testing::TestModel<ForgetfulCount> waived(plugin, "ForgetfulCount");
+    testing::TestModel<ForgetfulCountShape> reshaped(plugin, "ForgetfulCountShape");
+    testing::TestModel<Forgetful> plain(plugin, "Forgetful");
+
+    CheckResult r = check(waived);
+    EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_NE(r.notes.back().find("never read back"), std::string::npos);
+
+    r = check(reshaped);
+    EXPECT_TRUE(mentions(r, "differs at .data.count (changed kind after restoring)"))
+        << (r.failures.empty() ? "passed" : r.failures[0]);
+
+    r = check(plain);  // the pattern is a prefix of the slug, not of this one
+    EXPECT_TRUE(mentions(r, "differs at .data.count"));
+}
+
+TEST(CheckWaivers, APatternEndingInAStarNamesModelsByPrefix) {
+    EXPECT_TRUE(waiverNamesModel("BrevoQZFX*", "BrevoQZFXChorus"));
+    EXPECT_TRUE(waiverNamesModel("BrevoQZFX*", "BrevoQZFX"));
+    EXPECT_FALSE(waiverNamesModel("BrevoQZFX*", "BrevoQZOSCClassic"));
+    EXPECT_TRUE(waiverNamesModel("Gain", "Gain"));
+    EXPECT_FALSE(waiverNamesModel("Gain", "Gains"));
+    EXPECT_TRUE(waiverNamesModel(nullptr, "Anything"));
 }
 
 TEST_F(ModuleCheckerTest, CountsAllocationsOnTheAudioThreadAfterTheFirstSecond) {

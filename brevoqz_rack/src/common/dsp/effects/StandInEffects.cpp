@@ -180,7 +180,7 @@ constexpr S dravikSlots[] = {val(0, "Drive", 27, 1, 0.f),       val(1, "Squash",
                              val(4, "Bias", 1, 1, 0.f),         val(5, "Frequency", 38, 3, 70.f, true),
                              val(6, "Separation", 45, 3, 0.5f), val(7, "Waveform", 107, 5, 0.f),
                              active(8, "Rate", 64, 5, -2.f),    val(9, "Depth", 1, 5, 0.f),
-                             val(10, "Width", 27, 7, 0.f)};
+                             val(10, "Width", 27, 7, 0.f),      val(11, "Gain", 27, 7, 0.f)};
 constexpr S springReverbSlots[] = {
     val(0, "Size", 1, 1, 0.5f, true),       val(1, "Decay", 158, 1, 0.5f, true),
     val(2, "Reflections", 1, 1, 1.f, true), val(3, "HF Damping", 1, 1, 0.5f, true),

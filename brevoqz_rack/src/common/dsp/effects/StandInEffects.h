@@ -74,11 +74,39 @@ BREVO_STAND_IN_EFFECT(VentoriaEffect)
 BREVO_STAND_IN_EFFECT(GraphicEQ11BandEffect)
 BREVO_STAND_IN_EFFECT(ResonatorEffect)
 BREVO_STAND_IN_EFFECT(PluratorEffect)
-BREVO_STAND_IN_EFFECT(FogwenEffect)
-BREVO_STAND_IN_EFFECT(BramblorEffect)
 BREVO_STAND_IN_EFFECT(WaveShaperEffect)
 BREVO_STAND_IN_EFFECT(MSToolEffect)
 BREVO_STAND_IN_EFFECT(AudioInputEffect)
+
+// The granular effect: the FX module hands it each block's trigger edge; its processor takes the
+// request every block and, with accumulateTriggers set, clears it once used.
+class FogwenEffect final : public StandInEffect {
+  public:
+    static const StandInLayout slot_layout;
+    FogwenEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
+        : StandInEffect(storage, fxdata, values, slot_layout) {}
+    void process(float* dataL, float* dataR) override {
+        (void)dataL;
+        (void)dataR;
+        if (accumulateTriggers) pendingTrigger = false;
+    }
+    bool pendingTrigger{false};
+    bool accumulateTriggers{false};
+};
+
+// The pitch tracker: after each block it publishes the detected pitch (log2 of the frequency over
+// 8.17579891564371 Hz) and the envelope per sample and side. Nothing is detected yet: all four
+// blocks hold 0.
+class BramblorEffect final : public StandInEffect {
+  public:
+    static const StandInLayout slot_layout;
+    BramblorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
+        : StandInEffect(storage, fxdata, values, slot_layout) {}
+    float pitchBlockL[block_size]{};
+    float pitchBlockR[block_size]{};
+    float envelopeBlockL[block_size]{};
+    float envelopeBlockR[block_size]{};
+};
 
 namespace kestdsp {
 BREVO_STAND_IN_EFFECT(DravikEffect)

@@ -1,0 +1,215 @@
+#pragma once
+// The effect module: one engine effect of type N on slot 0 of the module's own patch. Twelve engine
+// parameters (0..11) with four modulation depths each (12..59), the type's own switches from 60,
+// the stereo inputs, sidebands, clock and four modulation inputs, and the type's presets with undo.
+// Audio runs in blocks of 8 samples: one effect on the summed channels (monophonic) or one per
+// channel (polyphonic). What differs per type lives in FXConfig<N>.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <jansson.h>
+#include <rack.hpp>
+
+#include "BrevoPatch.h"
+#include "BrevoStorage.h"
+#include "ClockProcessor.h"
+#include "FxUserPreset.h"
+#include "ModulationAssistant.h"
+#include "QZModule.h"
+#include "dsp/effects/Effect.h"
+#include "dsp/effects/StandInEffects.h"
+#include "filters/HalfRateFilter.h"
+#include "fx/FXTypes.h"
+#include "rackhelpers/ModuleConnector.h"
+
+namespace vlk::brevoqz_rack::fx {
+
+template <int N>
+struct FXConfig;
+
+/** The monophonic path's modulation: one channel, the channel-0 voltage of each input times its
+ * depth, no threshold. Audio thread; the panel reads modAmounts without a lock. */
+template <class Module, int nParams>
+struct SingleChannelModulationAssistant {
+    float ranges[nParams]{};
+    float inverseRanges[nParams]{};
+    float depths[nParams][4]{};
+    float values[n_fx_params]{};
+    float baseValues[n_fx_params]{};
+    float modAmounts[n_fx_params]{};
+
+    void initialize(Module* m) {
+        for (int p = 0; p < nParams; ++p) {
+            auto* q = m->paramQuantities[p];
+            ranges[p] = q->maxValue - q->minValue;
+            inverseRanges[p] = 1.f / ranges[p];
+        }
+    }
+
+    void update(Module* m) {
+        for (int p = 0; p < nParams; ++p)
+            for (int i = 0; i < 4; ++i)
+                depths[p][i] = ranges[p] * m->params[Module::depthParamId(p, i)].getValue();
+        float v[4];
+        for (int i = 0; i < 4; ++i) {
+            const auto& port = m->inputs[Module::MOD_INPUT + i];
+            const float connected = port.getChannels() > 0 ? 1.f : 0.f;
+            v[i] = static_cast<float>(static_cast<double>(connected * port.getVoltage(0)) * 0.1);
+        }
+        for (int p = 0; p < nParams; ++p) {
+            float mod = 0.f;
+            for (int i = 0; i < 4; ++i) mod = mod + depths[p][i] * v[i];
+            const float base = m->params[p].getValue();
+            baseValues[p] = base;
+            modAmounts[p] = mod;
+            values[p] = base + mod;
+        }
+    }
+};
+
+template <int N>
+class FX : public modules::QZModule, public rackhelpers::module_connector::NeighborConnectable_V1 {
+  public:
+    using Config = FXConfig<N>;
+    using Preset = Brevo::Storage::FxUserPreset::Preset;
+    static constexpr FXCounts counts = countsOf(N);
+    static constexpr int nPar = counts.nPar;
+    static constexpr bool clocked = isClockedType(N);
+    static constexpr int blockSize = 8;
+    static constexpr int maxChannels = 16;
+    static constexpr int extraOutputCount = counts.outputs - 2;
+    // Fogwen: one trigger latch per channel; Spring Reverb: the KNOCK button's, then one per channel.
+    static constexpr int latchCount = N == 22 ? 16 : N == 27 ? 17 : 1;
+
+    enum ParamIds { FIRST_DEPTH = 12, FIRST_OWN = 60, NUM_PARAMS = counts.ownParams };
+    enum InputIds {
+        INPUT_L = 0,
+        INPUT_R = 1,
+        SIDEBAND_L = 2,
+        SIDEBAND_R = 3,
+        CLOCK_CV = 4,
+        MOD_INPUT = 5,
+        FIRST_EXTRA_INPUT = 9,
+        NUM_INPUTS = counts.inputs
+    };
+    enum OutputIds { OUTPUT_L = 0, OUTPUT_R = 1, FIRST_EXTRA_OUTPUT = 2, NUM_OUTPUTS = counts.outputs };
+
+    /** The clock processor's switch of tempo sync: every slot that can follow the tempo does. */
+    struct TempoSyncSwitch {
+        FX* module;
+        TempoSyncSwitch& operator=(bool on) {
+            module->setTempoSync(on);
+            return *this;
+        }
+    };
+
+    /** The module's whole state from before a preset load; undo puts it back, redo loads again. */
+    struct PresetChangeAction : rack::history::ModuleAction {
+        json_t* moduleJson = nullptr;
+        int presetIndex = -1;
+        ~PresetChangeAction() override {
+            if (moduleJson) json_decref(moduleJson);
+        }
+        void undo() override;
+        void redo() override;
+    };
+
+    SingleChannelModulationAssistant<FX<N>, nPar> monoModulation;
+    modules::ModulationAssistant<FX<N>, nPar, 0, 4, MOD_INPUT> modAssist;
+    modules::ClockProcessor<FX<N>> clockProc;
+    std::array<uint8_t, latchCount> triggerLatch{};
+    float paramRange[n_fx_params]{};
+    std::atomic<int32_t> loadedPreset{-1};
+    std::atomic<int32_t> presetCount{0};
+    std::atomic<bool> presetIsDirty{false};
+    std::vector<Preset> presets;
+    std::atomic<bool> polyphonicMode{false};
+    vlk::filters::HalfRate::HalfRateFilter halfband{6, true};
+    int32_t bufferPos = 0;
+    alignas(16) float inputL[maxChannels][blockSize]{};
+    alignas(16) float inputR[maxChannels][blockSize]{};
+    alignas(16) float sidebandL[maxChannels][blockSize]{};
+    alignas(16) float sidebandR[maxChannels][blockSize]{};
+    alignas(16) float outputL[maxChannels][blockSize]{};
+    alignas(16) float outputR[maxChannels][blockSize]{};
+    alignas(16) float extraOutputs[extraOutputCount > 0 ? extraOutputCount : 1][maxChannels][blockSize]{};
+    int32_t lastChannelCount = -1;
+    std::unique_ptr<Effect> monoEffect;
+    std::array<std::unique_ptr<Effect>, maxChannels> polyEffects;
+    FxStorage* fxStorage = nullptr;
+    // Ring Modulator: a sideband was patched at the last sample.
+    std::atomic<bool> sidebandConnected{false};
+    // Spring Reverb: whether the KNOCK button's latch fired in the current block.
+    bool knockButtonFired = false;
+    // Set by the menu's "Re-Initialize Effect"; the audio thread re-initialises at its next block.
+    std::atomic<bool> reinitRequested{false};
+    TempoSyncSwitch tempoSyncActive{this};
+
+    FX();
+    ~FX() override;
+    FX(const FX&) = delete;
+    FX& operator=(const FX&) = delete;
+
+    // Hooks of the module base
+    std::string getName() override { return std::string("FX<") + fx_type_names[N] + ">"; }
+    void moduleSpecificSampleRateChange() override;
+    bool isBipolar(int paramId) override;
+    float modulationDisplayValue(int paramId) override;
+    Parameter* brevoDisplayParameterForParamId(int paramId) override;
+    Parameter* brevoDisplayParameterForModulatorParamId(int paramId) override;
+    json_t* makeModuleSpecificJson() override;
+    void readModuleSpecificJson(json_t* modJ) override;
+    rackhelpers::module_connector::PairList getPrimaryInputs() override;
+    rackhelpers::module_connector::PairList getPrimaryOutputs() override;
+
+    // The modulation assistants' view of the module
+    int modulationChannelCount() {
+        if (!polyphonicMode.load()) return 1;
+        return std::max({1, inputs[INPUT_L].getChannels(), inputs[INPUT_R].getChannels()});
+    }
+    static int depthParamId(int p, int m) { return FIRST_DEPTH + 4 * p + m; }
+
+    void process(const ProcessArgs& args) override;
+
+    /** Interface thread: applies preset `index` (0 <= index < presets) as one undoable step. */
+    void loadPreset(int index);
+    /** Sets parameters 0..11 and the preset-linked switches from preset `index`, marks it loaded
+     * and clean; with makeDefaults the values also become the parameters' defaults. */
+    void applyPreset(int index, bool makeDefaults = false);
+    /** The preset's values as the 0..1 positions parameters 0..11 take. */
+    std::array<float, n_fx_params> presetPositions(int index) const;
+    /** Interface thread: asks the audio thread to re-initialise every effect at its next block. */
+    void requestReinitialise() { reinitRequested = true; }
+    /** Tempo sync of every slot that can follow the tempo. */
+    void setTempoSync(bool on);
+
+  private:
+    void setupBrevo();
+    Effect* makeEffect();
+    float gatherGain(float volts) const;
+    float outputShape(float sample) const;
+    void stageSwitchStep();
+    void writeBaseValues(const float* base);
+    void modulateFloatSlots(const float* amounts, int stride);
+    void processMonophonic();
+    void processPolyphonic();
+    void monophonicBlock();
+    void polyphonicBlock(int channels);
+    void preparePolyphonic(int channels);
+    void gatherSideband();
+    void handOverSideband();
+    void upsampleSideband();
+    void publishExtraOutputs(Effect* effect, int channel);
+    void checkSpringOutput(int channels, bool polyphonic);
+    void reinitialiseEffects();
+    void clearBlocks();
+};
+
+}  // namespace vlk::brevoqz_rack::fx
+
+#include "fx/FXConfig.h"
+#include "fx/FXImpl.h"

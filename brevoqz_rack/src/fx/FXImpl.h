@@ -1,0 +1,610 @@
+#pragma once
+// FX<N>: construction, engine set-up and presets, saved state, the engine-facing queries and the
+// audio path. Included by FX.h only.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include <tinyxml.h>
+
+#include "ParamQuantities.h"
+
+namespace vlk::brevoqz_rack::fx {
+
+// ---------------------------------------------------------------------------------------------
+// Construction and engine set-up
+
+template <int N>
+FX<N>::FX() {
+    CreateLockGuard lock;
+    setupBrevo();
+    config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, 0);
+    triggerLatch.fill(0);
+
+    int last = 0;
+    for (int p = 0; p < n_fx_params; ++p) {
+        const Parameter& e = fxStorage->p[p];
+        const float d = std::clamp(e.get_value_f01(), 0.f, 1.f);
+        configParam<modules::BrevoParameterParamQuantity>(p, 0.f, 1.f, d, "", "");
+        params[p].setValue(d);
+        if (e.ctrltype != ctl_none) last = p;
+    }
+    // The Ensemble's effect also types its Reconstruction Filter (slot 11), which takes no
+    // modulation here; either end of its slots is what the effect is expected to use.
+    const bool expectedEnd = last == nPar - 1 || (N == 20 && last == 11);
+    if (!expectedEnd)
+        std::printf("WARNING: %s last non-param is %d not %d\n", fx_type_names[N], last + 1, nPar);
+
+    for (int id = FIRST_DEPTH; id < FIRST_OWN; ++id) {
+        const std::string mod = "Mod" + std::to_string((id - FIRST_DEPTH) % 4 + 1);
+        auto* q = configParamNoRand<modules::BrevoParameterModulationQuantity>(id, -1.f, 1.f, 0.f, mod);
+        q->sourceLabel = mod;
+    }
+    Config::configSpecificParams(this);
+
+    configInput(INPUT_L, "Left");
+    configInput(INPUT_R, "Right");
+    configInput(CLOCK_CV, "Clock/Tempo CV");
+    configInput(SIDEBAND_L, "Left Sideband");
+    configInput(SIDEBAND_R, "Right Sideband");
+    for (int k = 0; k < 4; ++k) configInput(MOD_INPUT + k, "Modulation Signal " + std::to_string(k + 1));
+    Config::configExtraInputs(this);
+    configOutput(OUTPUT_L, "Left (or Mono merged)");
+    configOutput(OUTPUT_R, "Right");
+    Config::configExtraOutputs(this);
+
+    modAssist.initialize(this);
+    monoModulation.initialize(this);
+
+    if (presetCount.load() > 0) applyPreset(0, true);
+
+    configBypass(INPUT_L, OUTPUT_L);
+    configBypass(INPUT_R, OUTPUT_R);
+    snapCalculatedNames();
+}
+
+template <int N>
+FX<N>::~FX() {
+    for (int c = maxChannels - 1; c >= 0; --c) polyEffects[c].reset();
+    monoEffect.reset();
+}
+
+template <int N>
+Effect* FX<N>::makeEffect() {
+    BrevoPatch& patch = storage->getPatch();
+    return spawn_effect(N, storage, fxStorage, patch.value_block + value_block_global_offset);
+}
+
+template <int N>
+void FX<N>::setupBrevo() {
+    setupBrevoCommon(false, true);
+    BrevoPatch& patch = storage->getPatch();
+    fxStorage = &patch.fx_slots[0];
+    for (Parameter& p : fxStorage->p) p.deactivated = false;
+    fxStorage->type.value.i = N;
+
+    int lowest = 100000, highest = -1;
+    auto visit = [&](const Parameter& p) {
+        if (p.id < 0) return;
+        lowest = std::min(lowest, p.id);
+        highest = std::max(highest, p.id);
+    };
+    visit(fxStorage->type);
+    visit(fxStorage->return_level);
+    for (const Parameter& p : fxStorage->p) visit(p);
+    firstEngineParamId = lowest;
+    lastEngineParamId = highest + 1;
+    if (firstEngineParamId < lastEngineParamId) copyGlobaldataSubset(firstEngineParamId, lastEngineParamId);
+
+    monoEffect.reset(makeEffect());
+    monoEffect->init();
+    monoEffect->init_ctrltypes();
+    monoEffect->init_default_values();
+    fxStorage->return_level.id = -1;
+
+    for (int i = 0; i < n_fx_params; ++i)
+        paramRange[i] = fxStorage->p[i].max_value.f - fxStorage->p[i].min_value.f;
+    std::memset(outputL, 0, sizeof outputL);
+    std::memset(outputR, 0, sizeof outputR);
+
+    if (TiXmlElement* section = storage->getSnapshotSection("fx")) {
+        for (TiXmlElement* group = section->FirstChildElement(); group; group = group->NextSiblingElement()) {
+            int type = 0;
+            if (std::strcmp(group->Value(), "type") != 0 ||
+                group->QueryIntAttribute("i", &type) != TIXML_SUCCESS || type != N)
+                continue;
+            for (TiXmlElement* s = group->FirstChildElement(); s; s = s->NextSiblingElement()) {
+                if (std::strcmp(s->Value(), "snapshot") != 0) continue;
+                Preset preset;
+                preset.effectType = N;
+                for (int i = 0; i < n_fx_params; ++i) {
+                    const Parameter& e = fxStorage->p[i];
+                    preset.paramValues[i] = e.valtype == valtype_int     ? static_cast<float>(e.value.i)
+                                            : e.valtype == valtype_bool  ? (e.value.b ? 1.f : 0.f)
+                                            : e.valtype == valtype_float ? e.value.f
+                                                                         : 0.f;
+                }
+                storage->fxUserPresets->readFromXMLSnapshot(preset, s);
+                preset.isFactoryPreset = true;
+                presets.push_back(preset);
+            }
+        }
+    }
+    for (const Preset& p : storage->fxUserPresets->getPresetsForSingleType(N)) presets.push_back(p);
+    presetCount = static_cast<int32_t>(presets.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Presets
+
+template <int N>
+std::array<float, n_fx_params> FX<N>::presetPositions(int index) const {
+    std::array<float, n_fx_params> x{};
+    const Preset& preset = presets[index];
+    for (int i = 0; i < n_fx_params; ++i) x[i] = presetPosition(fxStorage->p[i], preset.paramValues[i]);
+    return x;
+}
+
+template <int N>
+void FX<N>::applyPreset(int index, bool makeDefaults) {
+    const Preset& preset = presets[index];
+    const std::array<float, n_fx_params> x = presetPositions(index);
+    for (int i = 0; i < n_fx_params; ++i) {
+        rack::engine::ParamQuantity* q = paramQuantities[i];
+        q->setValue(x[i]);
+        if (makeDefaults) q->defaultValue = q->getValue();
+    }
+    for (const StageSwitch& s : Config::stageSwitches) {
+        if (!s.fromPreset) continue;
+        const bool on = s.kind == StageSwitch::ACTIVATE ? !preset.paramDeactivated[s.slot]
+                                                        : preset.paramExtendRange[s.slot];
+        params[s.param].setValue(on ? 1.f : 0.f);
+    }
+    loadedPreset = index;
+    presetIsDirty = false;
+}
+
+template <int N>
+void FX<N>::loadPreset(int index) {
+    auto* action = new PresetChangeAction;
+    action->moduleId = id;
+    action->presetIndex = index;
+    action->moduleJson = APP->engine->moduleToJson(this);
+    APP->history->push(action);
+    applyPreset(index);
+}
+
+template <int N>
+void FX<N>::PresetChangeAction::undo() {
+    // Only a module of this type can take the state back; another under the same id is left alone.
+    auto* m = dynamic_cast<FX<N>*>(APP->engine->getModule(moduleId));
+    if (m) m->fromJson(moduleJson);
+}
+
+template <int N>
+void FX<N>::PresetChangeAction::redo() {
+    // The preset is applied again without recording a new step: the history is in the middle of
+    // this very redo.
+    auto* m = dynamic_cast<FX<N>*>(APP->engine->getModule(moduleId));
+    if (m && presetIndex >= 0 && presetIndex < static_cast<int>(m->presets.size()))
+        m->applyPreset(presetIndex);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saved state
+
+template <int N>
+json_t* FX<N>::makeModuleSpecificJson() {
+    json_t* o = json_object();
+    if (loadedPreset.load() >= 0) {
+        json_object_set_new(o, "loadedPreset", json_integer(loadedPreset.load()));
+        json_object_set_new(o, "presetName", json_string(presets[loadedPreset.load()].presetName.c_str()));
+        json_object_set_new(o, "presetIsDirty", json_boolean(presetIsDirty.load()));
+    }
+    if constexpr (clocked) json_object_set_new(o, "clockStyle", json_integer(clockProc.clockStyle.load()));
+    json_object_set_new(o, "polyphonicMode", json_boolean(polyphonicMode.load()));
+    json_t* natural = json_array();
+    for (int i = 0; i < n_fx_params; ++i) {
+        const Parameter& p = fxStorage->p[i];
+        json_t* e = json_object();
+        json_object_set_new(e, "index", json_integer(i));
+        json_object_set_new(e, "valtype", json_integer(p.valtype));
+        if (p.valtype == valtype_int) json_object_set_new(e, "val_i", json_integer(p.value.i));
+        if (p.valtype == valtype_bool) json_object_set_new(e, "val_b", json_boolean(p.value.b));
+        if (p.valtype == valtype_float) json_object_set_new(e, "val_f", json_real(p.value.f));
+        json_array_append_new(natural, e);
+    }
+    json_object_set_new(o, "paramNatural", natural);
+    return o;
+}
+
+template <int N>
+void FX<N>::readModuleSpecificJson(json_t* modJ) {
+    json_t* lp = json_object_get(modJ, "loadedPreset");
+    json_t* pn = json_object_get(modJ, "presetName");
+    json_t* pd = json_object_get(modJ, "presetIsDirty");
+    if (lp && pn && pd) {
+        const json_int_t index = json_is_integer(lp) ? json_integer_value(lp) : 0;
+        if (json_is_string(pn) && index >= 0 && index < static_cast<json_int_t>(presets.size())) {
+            const std::string& name = presets[static_cast<size_t>(index)].presetName;
+            if (name.size() == json_string_length(pn) &&
+                std::memcmp(name.data(), json_string_value(pn), name.size()) == 0) {
+                loadedPreset = static_cast<int32_t>(index);
+                presetIsDirty = json_is_true(pd);
+            }
+        }
+    }
+    if constexpr (clocked) {
+        if (json_t* cs = json_object_get(modJ, "clockStyle")) {
+            // Any style but the pulse clock's is a tempo voltage, as the panel's label says.
+            const auto low = static_cast<uint8_t>(json_is_integer(cs) ? json_integer_value(cs) & 0xff : 0);
+            using Clock = modules::ClockProcessor<FX<N>>;
+            clockProc.clockStyle = low == 0 ? Clock::QUARTER_NOTE : Clock::BPM_CV;
+        }
+    }
+    if (json_t* pm = json_object_get(modJ, "polyphonicMode")) polyphonicMode = json_is_true(pm);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Engine-facing queries
+
+template <int N>
+void FX<N>::moduleSpecificSampleRateChange() {
+    const float rate = APP->engine ? APP->engine->getSampleRate() : 48000.f;
+    clockProc.setSampleRate(rate);
+    // The effects' delay times, filters and pitch were set for the old rate. This runs outside the
+    // audio callback, so their set-up may allocate here.
+    auto renew = [](Effect* e) {
+        if (!e) return;
+        e->sampleRateReset();
+        e->init();
+    };
+    renew(monoEffect.get());
+    for (auto& e : polyEffects) renew(e.get());
+}
+
+template <int N>
+bool FX<N>::isBipolar(int paramId) {
+    return paramId >= 0 && paramId < n_fx_params && fxStorage->p[paramId].is_bipolar();
+}
+
+template <int N>
+float FX<N>::modulationDisplayValue(int paramId) {
+    if (paramId < 0 || paramId >= nPar) return 0.f;
+    return polyphonicMode.load() ? modAssist.modAmounts[paramId][0] : monoModulation.modAmounts[paramId];
+}
+
+template <int N>
+Parameter* FX<N>::brevoDisplayParameterForParamId(int paramId) {
+    return paramId >= 0 && paramId < n_fx_params ? &fxStorage->p[paramId] : nullptr;
+}
+
+template <int N>
+Parameter* FX<N>::brevoDisplayParameterForModulatorParamId(int paramId) {
+    return paramId >= FIRST_DEPTH && paramId < FIRST_OWN ? &fxStorage->p[(paramId - FIRST_DEPTH) / 4]
+                                                         : nullptr;
+}
+
+template <int N>
+rackhelpers::module_connector::PairList FX<N>::getPrimaryInputs() {
+    std::vector<rackhelpers::module_connector::NamedStereoPair> pairs{{"Input", {INPUT_L, INPUT_R}}};
+    if (N == 10 || N == 13) pairs.push_back({"SideBand", {SIDEBAND_L, SIDEBAND_R}});
+    return pairs;
+}
+
+template <int N>
+rackhelpers::module_connector::PairList FX<N>::getPrimaryOutputs() {
+    return std::vector<rackhelpers::module_connector::NamedStereoPair>{{"Output", {OUTPUT_L, OUTPUT_R}}};
+}
+
+template <int N>
+void FX<N>::setTempoSync(bool on) {
+    for (Parameter& p : fxStorage->p)
+        if (p.can_temposync()) p.temposync = on;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio path
+
+template <int N>
+float FX<N>::gatherGain(float volts) const {
+    // The Exciter drives its input 2/3 as hot; its output clip gives the headroom back.
+    if constexpr (N == 19)
+        return static_cast<float>(static_cast<double>(volts) * 0.2 * static_cast<double>(0.666666f));
+    return static_cast<float>(static_cast<double>(volts) * 0.2);
+}
+
+template <int N>
+float FX<N>::outputShape(float sample) const {
+    if constexpr (N == 19) {
+        const float x = std::clamp(sample * 1.5000015f, -1.5f, 1.5f);
+        const double xd = x;
+        return static_cast<float>(xd - (4.0 / 27.0) * xd * xd * xd);
+    }
+    return sample;
+}
+
+template <int N>
+void FX<N>::stageSwitchStep() {
+    for (const StageSwitch& s : Config::stageSwitches) {
+        Parameter& p = fxStorage->p[s.slot];
+        const bool on = switchOn(params[s.param].getValue());
+        if (s.kind == StageSwitch::ACTIVATE) {
+            if (p.deactivated != !on) p.deactivated = !on;
+        } else if (p.extend_range != on) {
+            p.set_extend_range(on);
+        }
+    }
+    Config::processSpecificParams(this);
+}
+
+template <int N>
+void FX<N>::writeBaseValues(const float* base) {
+    for (int p = 0; p < nPar; ++p) fxStorage->p[p].set_value_f01(base[p], false);
+}
+
+template <int N>
+void FX<N>::modulateFloatSlots(const float* amounts, int stride) {
+    pdata* cells = storage->getPatch().value_block + value_block_global_offset;
+    for (int p = 0; p < nPar; ++p) {
+        const Parameter& e = fxStorage->p[p];
+        if (e.valtype != valtype_float) continue;
+        float& cell = cells[e.id].f;
+        cell = std::fma(amounts[p * stride], paramRange[p], cell);
+    }
+}
+
+template <int N>
+void FX<N>::clearBlocks() {
+    bufferPos = 0;
+    std::memset(inputL, 0, sizeof inputL);
+    std::memset(inputR, 0, sizeof inputR);
+    std::memset(outputL, 0, sizeof outputL);
+    std::memset(outputR, 0, sizeof outputR);
+}
+
+template <int N>
+void FX<N>::reinitialiseEffects() {
+    monoEffect->init();
+    halfband.reset();
+    for (auto& e : polyEffects)
+        if (e) e->init();
+    clearBlocks();
+}
+
+template <int N>
+void FX<N>::process(const ProcessArgs& args) {
+    (void)args;
+    if constexpr (clocked) {
+        if (inputs[CLOCK_CV].isConnected())
+            clockProc.process(this, CLOCK_CV);
+        else
+            clockProc.disconnect(this);
+    }
+    if (reinitRequested.load(std::memory_order_relaxed) && reinitRequested.exchange(false))
+        reinitialiseEffects();
+    if (polyphonicMode.load())
+        processPolyphonic();
+    else
+        processMonophonic();
+}
+
+template <int N>
+void FX<N>::gatherSideband() {
+    if constexpr (N == 10 || N == 13) {
+        const auto& l = inputs[SIDEBAND_L];
+        const auto& r = inputs[SIDEBAND_R];
+        const float sl = l.getChannels() > 0 ? gatherGain(l.getVoltageSum()) : 0.f;
+        const float sr = r.getChannels() > 0 ? gatherGain(r.getVoltageSum()) : sl;
+        sidebandL[0][bufferPos] = sl;
+        sidebandR[0][bufferPos] = sr;
+        if constexpr (N == 13) {
+            const bool now = l.getChannels() > 0 || r.getChannels() > 0;
+            if (!sidebandConnected.load() && now) halfband.reset();
+            sidebandConnected = now;
+        }
+    }
+}
+
+template <int N>
+void FX<N>::handOverSideband() {
+    if constexpr (N == 10 || N == 13) {
+        std::copy(std::begin(sidebandL[0]), std::end(sidebandL[0]), storage->audioInBaseRate[0]);
+        std::copy(std::begin(sidebandR[0]), std::end(sidebandR[0]), storage->audioInBaseRate[1]);
+    }
+}
+
+template <int N>
+void FX<N>::upsampleSideband() {
+    if constexpr (N == 13)
+        halfband.process_block_U2(sidebandL[0], sidebandR[0], storage->audioIn[0], storage->audioIn[1],
+                                  2 * blockSize);
+}
+
+template <int N>
+void FX<N>::publishExtraOutputs(Effect* effect, int channel) {
+    if constexpr (N == 24) {
+        auto* b = static_cast<BramblorEffect*>(effect);
+        for (int i = 0; i < blockSize; ++i) {
+            const double pitch = static_cast<double>(b->pitchBlockL[i] + b->pitchBlockR[i]);
+            const double env = static_cast<double>(b->envelopeBlockL[i] + b->envelopeBlockR[i]);
+            extraOutputs[0][channel][i] = static_cast<float>(-5.0 + 0.5 * pitch);
+            extraOutputs[1][channel][i] = static_cast<float>(10.0 * 0.5 * env);
+        }
+    } else {
+        (void)effect;
+        (void)channel;
+    }
+}
+
+namespace detail {
+inline bool blockFinite(const float* l, const float* r, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(l[i]) || !std::isfinite(r[i])) return false;
+    return true;
+}
+}  // namespace detail
+
+template <int N>
+void FX<N>::checkSpringOutput(int channels, bool polyphonic) {
+    // A spring that has blown up is restarted at once, on the block that shows it.
+    if constexpr (N == 27) {
+        if (!polyphonic) {
+            if (detail::blockFinite(outputL[0], outputR[0], blockSize)) return;
+            reinitialiseEffects();
+            return;
+        }
+        for (int c = 0; c < channels; ++c) {
+            if (detail::blockFinite(outputL[c], outputR[c], blockSize)) continue;
+            polyEffects[c]->init();
+            std::fill(std::begin(outputL[c]), std::end(outputL[c]), 0.f);
+            std::fill(std::begin(outputR[c]), std::end(outputR[c]), 0.f);
+            std::fill(std::begin(inputL[c]), std::end(inputL[c]), 0.f);
+            std::fill(std::begin(inputR[c]), std::end(inputR[c]), 0.f);
+        }
+    } else {
+        (void)channels;
+        (void)polyphonic;
+    }
+}
+
+template <int N>
+void FX<N>::processMonophonic() {
+    auto& inL = inputs[INPUT_L];
+    auto& inR = inputs[INPUT_R];
+    const float l = gatherGain(inL.getVoltageSum());
+    float r = gatherGain(inR.getVoltageSum());
+    for (int o = 0; o < NUM_OUTPUTS; ++o)
+        if (outputs[o].isConnected()) outputs[o].setChannels(1);
+    if (inL.isConnected() && !inR.isConnected()) r = l;
+    inputL[0][bufferPos] = l;
+    inputR[0][bufferPos] = r;
+    gatherSideband();
+    if (++bufferPos == blockSize) monophonicBlock();
+
+    const float a = 5.f * outputShape(outputL[0][bufferPos]);
+    const float b = 5.f * outputShape(outputR[0][bufferPos]);
+    if (outputs[OUTPUT_L].isConnected() && !outputs[OUTPUT_R].isConnected()) {
+        outputs[OUTPUT_L].setVoltage((a + b) * 0.5f, 0);
+    } else {
+        outputs[OUTPUT_L].setVoltage(a, 0);
+        outputs[OUTPUT_R].setVoltage(b, 0);
+    }
+    for (int k = 0; k < extraOutputCount; ++k)
+        outputs[FIRST_EXTRA_OUTPUT + k].setVoltage(extraOutputs[k][0][bufferPos], 0);
+}
+
+template <int N>
+void FX<N>::monophonicBlock() {
+    monoModulation.update(this);
+    std::copy(std::begin(inputL[0]), std::end(inputL[0]), outputL[0]);
+    std::copy(std::begin(inputR[0]), std::end(inputR[0]), outputR[0]);
+    handOverSideband();
+    upsampleSideband();
+    stageSwitchStep();
+    writeBaseValues(monoModulation.baseValues);
+    Config::adjustParamsBasedOnState(this);
+    Config::processExtraInputs(this, 0);
+    copyGlobaldataSubset(firstEngineParamId, lastEngineParamId);
+    modulateFloatSlots(monoModulation.modAmounts, 1);
+    monoEffect->process_ringout(outputL[0], outputR[0], true);
+    publishExtraOutputs(monoEffect.get(), 0);
+    checkSpringOutput(1, false);
+    bufferPos = 0;
+}
+
+template <int N>
+void FX<N>::preparePolyphonic(int channels) {
+    // Runs on the audio thread when the channel count changes: the first time a channel is used
+    // its effect is made here.
+    lastChannelCount = channels;
+    for (int c = 0; c < channels; ++c) {
+        if (polyEffects[c]) continue;
+        polyEffects[c].reset(makeEffect());
+        polyEffects[c]->init();
+    }
+    reinitialiseEffects();
+}
+
+template <int N>
+void FX<N>::processPolyphonic() {
+    auto& inL = inputs[INPUT_L];
+    auto& inR = inputs[INPUT_R];
+    const int n = std::max({inL.getChannels(), inR.getChannels(), 1});
+    if (n != lastChannelCount) preparePolyphonic(n);
+    const int shown = std::min(n, 4);
+    for (int o = 0; o < NUM_OUTPUTS; ++o)
+        if (outputs[o].isConnected()) outputs[o].setChannels(shown);
+    const bool copyLeft = inL.isConnected() && !inR.isConnected();
+    for (int c = 0; c < n; ++c) {
+        const float l = c < 4 ? gatherGain(inL.getVoltage(c)) : 0.f;
+        const float r = c < 4 ? gatherGain(inR.getVoltage(c)) : 0.f;
+        inputL[c][bufferPos] = l;
+        inputR[c][bufferPos] = copyLeft ? l : r;
+    }
+    gatherSideband();
+    if (++bufferPos == blockSize) polyphonicBlock(n);
+
+    const bool merge = outputs[OUTPUT_L].isConnected() && !outputs[OUTPUT_R].isConnected();
+    for (int c = 0; c < shown; ++c) {
+        const float a = 5.f * outputShape(outputL[c][bufferPos]);
+        const float b = 5.f * outputShape(outputR[c][bufferPos]);
+        if (merge) {
+            outputs[OUTPUT_L].setVoltage((a + b) * 0.5f, c);
+        } else {
+            outputs[OUTPUT_L].setVoltage(a, c);
+            outputs[OUTPUT_R].setVoltage(b, c);
+        }
+        for (int k = 0; k < extraOutputCount; ++k)
+            outputs[FIRST_EXTRA_OUTPUT + k].setVoltage(extraOutputs[k][c][bufferPos], c);
+    }
+}
+
+template <int N>
+void FX<N>::polyphonicBlock(int channels) {
+    modAssist.setupMatrix(this);
+    modAssist.updateValues(this);
+    // The Ring Modulator's carrier comes from the sideband in this mode too: one up-sampled block
+    // that every channel reads.
+    upsampleSideband();
+    stageSwitchStep();
+    writeBaseValues(modAssist.baseValues);
+    Config::adjustParamsBasedOnState(this);
+    for (int c = 0; c < channels; ++c) {
+        Config::processExtraInputs(this, c);
+        std::copy(std::begin(inputL[c]), std::end(inputL[c]), outputL[c]);
+        std::copy(std::begin(inputR[c]), std::end(inputR[c]), outputR[c]);
+        handOverSideband();
+        copyGlobaldataSubset(firstEngineParamId, lastEngineParamId);
+        modulateFloatSlots(&modAssist.modAmounts[0][c], maxChannels);
+        polyEffects[c]->process_ringout(outputL[c], outputR[c], true);
+        publishExtraOutputs(polyEffects[c].get(), c);
+    }
+    checkSpringOutput(channels, true);
+    bufferPos = 0;
+}
+
+inline bool FXConfig<13>::carrierIsExternal(modules::QZModule* module) {
+    auto* m = dynamic_cast<FX<13>*>(module);
+    if (!m) return false;
+    const Parameter& shape = m->fxStorage->p[0];
+    return shape.value.i == shape.max_value.i;
+}
+
+inline std::string FXConfig<22>::modeLabel(modules::QZModule* module, int slot) {
+    auto* m = dynamic_cast<FX<22>*>(module);
+    if (!m) return "ERROR";
+    const int mode = m->fxStorage->p[0].value.i;
+    switch (slot) {
+        case 3:
+            return mode == 3 ? "WARP" : "SIZE";
+        case 5:
+            return mode == 0 ? "DENSITY" : mode == 1 || mode == 2 ? "DIFF" : mode == 3 ? "SMEAR" : "ERROR";
+        default:
+            return mode == 0 || mode == 3 ? "TEXTURE" : mode == 1 || mode == 2 ? "FILTER" : "ERROR";
+    }
+}
+
+}  // namespace vlk::brevoqz_rack::fx

@@ -1,0 +1,108 @@
+#pragma once
+// What the twenty effect modules differ in besides their traits: the counts of parameters, ports and
+// modulated engine parameters per effect type, the clocked types, the engine-value conversions a
+// preset goes through, and the edge latch of the trigger inputs.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "ControlTypes.h"
+#include "Parameter.h"
+
+namespace vlk::brevoqz_rack::fx {
+
+struct FXCounts {
+    int type;
+    int ownParams;  // 0..11 engine slots, 12..59 depths, then the type's own; "Show Mod" follow
+    int inputs;
+    int outputs;
+    int nPar;  // engine parameters 0..nPar-1 take modulation and are written every block
+};
+
+inline constexpr std::array<FXCounts, 20> fxCountTable{{
+    {2, 62, 9, 2, 11},  {3, 61, 9, 2, 12},   {4, 61, 9, 2, 8},   {5, 62, 9, 2, 12},  {7, 61, 9, 2, 5},
+    {9, 62, 9, 2, 8},   {10, 60, 9, 2, 12},  {11, 60, 9, 2, 10}, {12, 60, 9, 2, 11}, {13, 62, 9, 2, 9},
+    {15, 60, 9, 2, 12}, {17, 63, 9, 2, 12},  {18, 61, 10, 2, 4}, {19, 60, 9, 2, 5},  {20, 60, 9, 2, 11},
+    {21, 61, 9, 2, 12}, {22, 62, 11, 2, 12}, {24, 62, 9, 4, 8},  {27, 61, 10, 2, 8}, {28, 60, 9, 2, 11},
+}};
+
+constexpr FXCounts countsOf(int type) {
+    for (const FXCounts& c : fxCountTable)
+        if (c.type == type) return c;
+    return {type, 60, 9, 2, 12};
+}
+
+/** The types whose clock input sets the engine's tempo. */
+constexpr bool isClockedType(int type) {
+    return type == 3 || type == 4 || type == 7 || type == 9 || type == 12 || type == 15;
+}
+
+/** A switch parameter of the module that turns an engine slot's stage on (its `deactivated` flag is
+ * the switch's opposite) or its extended range on. fromPreset: applying a preset sets the switch
+ * from the preset's flag of that slot. */
+struct StageSwitch {
+    enum Kind : uint8_t { ACTIVATE, EXTEND };
+    int param;
+    int slot;
+    Kind kind;
+    bool fromPreset;
+};
+
+/** A switch is on strictly above one half; NaN is off. */
+inline bool switchOn(float value) {
+    return value > 0.5f;
+}
+
+/** v truncated toward zero, held to the integer range; NaN reads as the lowest integer. */
+inline int32_t saturatingTruncate(float v) {
+    if (!(v >= -2147483648.f)) return std::numeric_limits<int32_t>::min();
+    if (v >= 2147483648.f) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(v);
+}
+
+/** The 0..1 position of engine value v for parameter p, unclamped: the mapping of the parameter's
+ * own normalised value, applied to v. */
+inline float presetPosition(const Parameter& p, float v) {
+    if (p.ctrltype == ctl_none) return 0.f;
+    switch (p.valtype) {
+        case valtype_float:
+            return (v - p.min_value.f) / (p.max_value.f - p.min_value.f);
+        case valtype_int: {
+            const int64_t k = saturatingTruncate(v);
+            const float num = static_cast<float>(k - static_cast<int64_t>(p.min_value.i));
+            const float den = static_cast<float>(static_cast<int64_t>(p.max_value.i) - p.min_value.i);
+            return static_cast<float>(0.005 + 0.99 * static_cast<double>(num) / static_cast<double>(den));
+        }
+        case valtype_bool:
+            return v > 0.5f ? 1.f : 0.f;
+        default:
+            return 0.f;
+    }
+}
+
+/** One edge detector of a trigger input or button: low (0) or high (1). From low, a value at or
+ * above 0.55 makes it high and fires; from high, a value at or below `fall` makes it low. */
+inline bool stepLatch(uint8_t& state, float value, float fall) {
+    if (state == 0) {
+        if (value >= 0.55f) {
+            state = 1;
+            return true;
+        }
+        return false;
+    }
+    if (value <= fall) state = 0;
+    return false;
+}
+
+/** The voltage an extra input gives processing channel c: its own channel when the cable is
+ * polyphonic, else channel 0. False when that channel lies beyond what a port holds. */
+template <class Port>
+bool extraInputVoltage(const Port& port, int c, float& voltage) {
+    const int index = port.getChannels() > 1 ? c : 0;
+    if (index > 3) return false;
+    voltage = port.getVoltage(index);
+    return true;
+}
+
+}  // namespace vlk::brevoqz_rack::fx

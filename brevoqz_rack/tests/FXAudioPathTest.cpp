@@ -1,0 +1,367 @@
+// The effect modules' audio path: gathering and playing out in both modes, the per-block parameter
+// writes with modulation, the stage switches, the clock, and each type's extra inputs, outputs and
+// hooks. The stand-in effects pass their input through, so what leaves is what the loop made.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "FXTestSupport.h"
+
+using namespace vlk::brevoqz_rack;
+using fx::FX;
+using zazivi::testing::ModuleFixture;
+
+namespace {
+
+struct FXAudioPathTest : ::testing::Test {
+    fxtest::FXWorld world;
+    /** The value the effect reads for slot p this block. */
+    template <int N>
+    static pdata cell(FX<N>& m, int p) {
+        return m.storage->getPatch().value_block[value_block_global_offset + m.fxStorage->p[p].id];
+    }
+};
+
+}  // namespace
+
+TEST_F(FXAudioPathTest, MonophonicPathSumsChannelsAndDelaysBySevenSamples) {
+    ModuleFixture f(world.model(11));
+    f.connectOutput(0);
+    f.connectOutput(1);
+    // Three samples of 10 V in all (summed over four channels) leave seven samples later, on both
+    // sides: Right follows Left while it is unpatched.
+    std::vector<float> left, right;
+    for (int k = 0; k < 16; ++k) {
+        if (k == 0) f.setInputs(0, {1.f, 2.f, 3.f, 4.f});
+        if (k == 3) f.setInputs(0, {0.f, 0.f, 0.f, 0.f});
+        f.run(1);
+        left.push_back(f.output(0));
+        right.push_back(f.output(1));
+    }
+    for (int k = 0; k < 16; ++k) {
+        const float expected = k >= 7 && k < 10 ? 10.f : 0.f;
+        EXPECT_EQ(left[static_cast<size_t>(k)], expected) << k;
+        EXPECT_EQ(right[static_cast<size_t>(k)], expected) << k;
+    }
+    EXPECT_EQ(f.outputChannels(0), 1);
+
+    // Only output 0 patched: it carries the mean of both sides.
+    f.disconnectOutput(1);
+    f.setInput(0, 1.f);
+    f.setInput(1, 3.f);
+    f.run(16);
+    EXPECT_FLOAT_EQ(f.output(0), 2.f);
+    EXPECT_EQ(f.outputChannels(1), 0);
+}
+
+TEST_F(FXAudioPathTest, PolyphonicPathRunsOneEffectPerChannelAndRestartsOnAChannelChange) {
+    ModuleFixture f(world.model(11));
+    auto& m = f.as<FX<11>>();
+    m.polyphonicMode = true;
+    f.connectOutput(0);
+    f.connectOutput(1);
+    f.setInputs(0, {1.f, 2.f});
+    f.setInputs(1, {0.5f, 1.f, 1.5f});
+    f.run(8);
+    EXPECT_EQ(m.lastChannelCount, 3);
+    for (int c = 0; c < 3; ++c) EXPECT_NE(m.polyEffects[static_cast<size_t>(c)], nullptr) << c;
+    EXPECT_EQ(m.polyEffects[3], nullptr);
+    EXPECT_EQ(f.outputChannels(0), 3);
+    EXPECT_FLOAT_EQ(f.output(0, 1), 2.f);
+    EXPECT_FLOAT_EQ(f.output(1, 2), 1.5f);
+    EXPECT_EQ(f.output(0, 2), 0.f);
+
+    Effect* third = m.polyEffects[2].get();
+    f.setInputs(0, {1.f, 2.f});
+    f.setInputs(1, {0.5f, 1.f});
+    f.run(3);
+    EXPECT_EQ(m.lastChannelCount, 2);
+    EXPECT_EQ(m.polyEffects[2].get(), third);  // kept for a later return
+    EXPECT_EQ(m.bufferPos, 3);
+    EXPECT_EQ(f.outputChannels(1), 2);
+
+    // Both inputs unpatched: one channel.
+    f.disconnectInput(0);
+    f.disconnectInput(1);
+    f.run(1);
+    EXPECT_EQ(m.lastChannelCount, 1);
+    EXPECT_EQ(f.outputChannels(0), 1);
+}
+
+TEST_F(FXAudioPathTest, FloatSlotsTakeModulationForOneBlockOthersOnlyTheKnob) {
+    ModuleFixture f(world.model(11));
+    auto& m = f.as<FX<11>>();
+    int floatSlot = -1;
+    for (int p = 0; p < FX<11>::nPar && floatSlot < 0; ++p)
+        if (m.fxStorage->p[p].valtype == valtype_float && m.paramRange[p] > 0.f) floatSlot = p;
+    ASSERT_GE(floatSlot, 0);
+    m.params[floatSlot].setValue(0.5f);
+    m.params[FX<11>::depthParamId(floatSlot, 1)].setValue(0.5f);
+    f.setInput(6, 5.f);
+    f.run(8);
+    const Parameter& e = m.fxStorage->p[floatSlot];
+    const float base = e.min_value.f + 0.5f * m.paramRange[floatSlot];
+    EXPECT_FLOAT_EQ(m.monoModulation.modAmounts[floatSlot], 0.25f);
+    EXPECT_FLOAT_EQ(m.modulationDisplayValue(floatSlot), 0.25f);
+    EXPECT_FLOAT_EQ(e.value.f, base);  // the engine parameter holds the knob
+    EXPECT_FLOAT_EQ(cell(m, floatSlot).f, std::fma(0.25f, m.paramRange[floatSlot], base));
+
+    // Polyphonic: a one-channel modulation input serves every channel.
+    m.polyphonicMode = true;
+    f.setInputs(0, {1.f, 1.f, 1.f});
+    f.run(8);
+    for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(m.modAssist.modAmounts[floatSlot][c], 0.25f) << c;
+    EXPECT_FLOAT_EQ(m.modulationDisplayValue(floatSlot), 0.25f);
+
+    // An integer slot at full depth stays where its knob puts it.
+    ModuleFixture v(world.model(10));
+    auto& voc = v.as<FX<10>>();
+    ASSERT_EQ(voc.fxStorage->p[5].valtype, valtype_int);
+    voc.params[FX<10>::depthParamId(5, 0)].setValue(1.f);
+    v.setInput(5, 10.f);
+    v.run(8);
+    EXPECT_EQ(cell(voc, 5).i, voc.fxStorage->p[5].value.i);
+}
+
+namespace {
+template <int N>
+void checkStageSwitches(fxtest::FXWorld& world) {
+    ModuleFixture f(world.model(N));
+    auto& m = f.as<FX<N>>();
+    for (const fx::StageSwitch& s : FX<N>::Config::stageSwitches) {
+        SCOPED_TRACE(std::to_string(N) + " param " + std::to_string(s.param));
+        const Parameter& p = m.fxStorage->p[s.slot];
+        m.params[s.param].setValue(0.5f);
+        f.run(8);
+        EXPECT_EQ(s.kind == fx::StageSwitch::ACTIVATE ? p.deactivated : !p.extend_range, true);
+        m.params[s.param].setValue(0.51f);
+        f.run(8);
+        EXPECT_EQ(s.kind == fx::StageSwitch::ACTIVATE ? p.deactivated : !p.extend_range, false);
+    }
+}
+}  // namespace
+
+TEST_F(FXAudioPathTest, SwitchesTurnTheirStagesOnStrictlyAboveOneHalf) {
+    checkStageSwitches<2>(world);
+    checkStageSwitches<3>(world);
+    checkStageSwitches<4>(world);
+    checkStageSwitches<5>(world);
+    checkStageSwitches<7>(world);
+    checkStageSwitches<9>(world);
+    checkStageSwitches<13>(world);
+    checkStageSwitches<17>(world);
+    checkStageSwitches<21>(world);
+    checkStageSwitches<24>(world);
+}
+
+TEST_F(FXAudioPathTest, TheExciterDrivesItsInputAndSoftClipsItsOutput) {
+    ModuleFixture f(world.model(19));
+    auto& m = f.as<FX<19>>();
+    f.connectOutput(0);
+    f.connectOutput(1);
+    f.setInput(0, 3.75f);
+    f.run(16);
+    EXPECT_FLOAT_EQ(m.inputL[0][0], static_cast<float>(3.75 * 0.2 * static_cast<double>(0.666666f)));
+    // The stand-in passes about 0.5, which leaves at 5 (0.75 - 4/27 0.75^3).
+    const double x = static_cast<double>(std::clamp(m.inputL[0][0] * 1.5000015f, -1.5f, 1.5f));
+    EXPECT_FLOAT_EQ(f.output(0), 5.f * static_cast<float>(x - 4.0 / 27.0 * x * x * x));
+    EXPECT_NEAR(f.output(0), 3.4375f, 1e-4f);
+    f.setInput(0, -10.f);
+    f.run(16);
+    EXPECT_FLOAT_EQ(f.output(0), -5.f);
+}
+
+TEST_F(FXAudioPathTest, PulsesAndTempoVoltagesSetTheTempoAndSyncTheRate) {
+    ModuleFixture f(world.model(3));
+    auto& m = f.as<FX<3>>();
+    const Parameter& rate = m.fxStorage->p[3];
+    ASSERT_TRUE(rate.can_temposync());
+    auto pulse = [&] {
+        f.setInput(4, 10.f);
+        f.run(1);
+        f.setInput(4, 0.f);
+        f.run(23999);
+    };
+    pulse();
+    pulse();
+    EXPECT_TRUE(rate.temposync);
+    pulse();
+    EXPECT_FLOAT_EQ(m.storage->tempoSyncRatio, 1.f);
+    f.disconnectInput(4);
+    f.run(1);
+    EXPECT_FALSE(rate.temposync);
+
+    m.clockProc.clockStyle = decltype(m.clockProc)::BPM_CV;
+    f.setInput(4, 1.f);
+    f.run(1);
+    EXPECT_TRUE(rate.temposync);
+    EXPECT_FLOAT_EQ(m.storage->tempoSyncRatio, 2.f);
+
+    // A type without a clock leaves its clock input alone.
+    ModuleFixture r(world.model(2));
+    r.setInput(4, 10.f);
+    r.run(10);
+    EXPECT_EQ(r.as<FX<2>>().clockProc.samplesSincePulse, -1);
+}
+
+TEST_F(FXAudioPathTest, TheVocoderHandsItsSummedSidebandToTheEngine) {
+    ModuleFixture f(world.model(10));
+    auto& m = f.as<FX<10>>();
+    f.setInputs(2, {1.f, 3.f});
+    f.run(8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FLOAT_EQ(m.storage->audioInBaseRate[0][i], 0.8f);
+        EXPECT_FLOAT_EQ(m.storage->audioInBaseRate[1][i], 0.8f);
+    }
+    f.disconnectInput(2);
+    f.setInput(3, 2.f);
+    f.run(8);
+    EXPECT_EQ(m.storage->audioInBaseRate[0][7], 0.f);
+    EXPECT_FLOAT_EQ(m.storage->audioInBaseRate[1][7], 0.4f);
+}
+
+TEST_F(FXAudioPathTest, TheRingModulatorsSidebandIsItsCarrierInBothModes) {
+    for (bool poly : {false, true}) {
+        SCOPED_TRACE(poly ? "polyphonic" : "monophonic");
+        ModuleFixture f(world.model(13));
+        auto& m = f.as<FX<13>>();
+        m.polyphonicMode = poly;
+        const Parameter& shape = m.fxStorage->p[0];
+        f.setInput(3, 5.f);
+        f.run(64);
+        EXPECT_EQ(shape.value.i, shape.max_value.i);
+        EXPECT_EQ(m.params[0].getValue(), 1.f);
+        EXPECT_TRUE(m.sidebandConnected.load());
+        EXPECT_NE(m.storage->audioIn[1][15], 0.f);  // the up-sampled carrier
+        EXPECT_TRUE(fx::FXConfig<13>::carrierIsExternal(&m));
+        f.disconnectInput(3);
+        f.run(8);
+        EXPECT_EQ(shape.value.i, 0);
+        EXPECT_EQ(m.params[0].getValue(), 0.f);
+        EXPECT_FALSE(fx::FXConfig<13>::carrierIsExternal(&m));
+    }
+}
+
+TEST_F(FXAudioPathTest, KestFlipsAboveThreeVoltsOrWithItsButton) {
+    ModuleFixture f(world.model(18));
+    auto& m = f.as<FX<18>>();
+    const Parameter& flip = m.fxStorage->p[2];
+    f.setInput(9, 3.f);
+    f.run(8);
+    EXPECT_LT(flip.get_value_f01(), 0.5f);
+    f.setInput(9, 3.01f);
+    f.run(8);
+    EXPECT_GT(flip.get_value_f01(), 0.5f);
+    f.setInput(9, 0.f);
+    m.params[60].setValue(1.f);
+    f.run(8);
+    EXPECT_GT(flip.get_value_f01(), 0.5f);
+}
+
+TEST_F(FXAudioPathTest, FogwenFreezesFromItsGateAndHandsOneBlockTriggers) {
+    ModuleFixture f(world.model(22));
+    auto& m = f.as<FX<22>>();
+    auto* effect = static_cast<FogwenEffect*>(m.monoEffect.get());
+    const Parameter& freeze = m.fxStorage->p[8];
+    f.setInput(9, 3.f);
+    f.run(8);
+    EXPECT_LT(freeze.get_value_f01(), 0.5f);
+    f.setInput(9, 3.5f);
+    f.run(8);
+    EXPECT_GT(freeze.get_value_f01(), 0.5f);
+
+    f.setInput(10, 0.55f);
+    f.run(8);
+    EXPECT_TRUE(effect->pendingTrigger);
+    f.run(8);
+    EXPECT_FALSE(effect->pendingTrigger);  // held high: no second edge
+    f.setInput(10, 0.46f);
+    f.run(8);
+    f.setInput(10, 1.f);
+    f.run(8);
+    EXPECT_FALSE(effect->pendingTrigger);
+
+    // "Randomize Engine" decides whether the host may randomise mode and quality.
+    EXPECT_FALSE(m.paramQuantities[0]->randomizeEnabled);
+    m.params[61].setValue(1.f);
+    f.run(8);
+    EXPECT_TRUE(m.paramQuantities[0]->randomizeEnabled);
+    EXPECT_TRUE(m.paramQuantities[1]->randomizeEnabled);
+    EXPECT_FALSE(m.paramQuantities[8]->randomizeEnabled);
+
+    // Polyphonic with a mono trigger cable: every channel fires in the same block.
+    m.polyphonicMode = true;
+    f.setInputs(0, {0.f, 0.f});
+    f.setInput(10, 0.f);
+    f.run(8);
+    f.setInput(10, 1.f);
+    f.run(8);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE(static_cast<FogwenEffect*>(m.polyEffects[static_cast<size_t>(c)].get())->pendingTrigger)
+            << c;
+}
+
+TEST_F(FXAudioPathTest, TheKnockButtonKnocksEveryChannelOfItsBlock) {
+    ModuleFixture f(world.model(27));
+    auto& m = f.as<FX<27>>();
+    m.polyphonicMode = true;
+    f.setInputs(0, {0.f, 0.f, 0.f, 0.f});
+    f.run(8);
+    m.params[60].setValue(1.f);
+    f.run(8);
+    // The last channel's effect ran with the knock, as did the first.
+    const Parameter& knock = m.fxStorage->p[6];
+    EXPECT_GT(knock.get_value_f01(), 0.5f);
+    f.run(8);
+    EXPECT_LT(knock.get_value_f01(), 0.5f);
+
+    // A mono trigger knocks every channel too, once per edge.
+    f.setInput(9, 1.f);
+    f.run(8);
+    EXPECT_GT(knock.get_value_f01(), 0.5f);
+    f.run(8);
+    EXPECT_LT(knock.get_value_f01(), 0.5f);
+}
+
+TEST_F(FXAudioPathTest, TheSpringReverbNeverLetsANonFiniteSampleOut) {
+    ModuleFixture f(world.model(27));
+    f.connectOutput(0);
+    f.connectOutput(1);
+    f.setInput(0, 1.f);
+    f.run(37);  // into a later block than the first
+    f.setInput(0, NAN);
+    for (int k = 0; k < 64; ++k) {
+        f.run(1);
+        ASSERT_TRUE(std::isfinite(f.output(0))) << k;
+        ASSERT_TRUE(std::isfinite(f.output(1))) << k;
+    }
+}
+
+TEST_F(FXAudioPathTest, BramblorPublishesPitchAndEnvelopePerChannel) {
+    ModuleFixture f(world.model(24));
+    f.connectOutput(0);
+    f.connectOutput(2);
+    f.connectOutput(3);
+    f.setInputs(0, {1.f, 1.f});
+    f.run(16);
+    EXPECT_EQ(f.outputChannels(2), 2);
+    EXPECT_EQ(f.outputChannels(3), 2);
+    // Nothing detected yet: the pitch reads the reference's -5 V, the envelope 0.
+    EXPECT_EQ(f.output(2, 1), -5.f);
+    EXPECT_EQ(f.output(3, 1), 0.f);
+    EXPECT_FLOAT_EQ(f.output(0, 1), 1.f);
+}
+
+TEST_F(FXAudioPathTest, ReinitialisingDropsThePartialBlock) {
+    ModuleFixture f(world.model(11));
+    auto& m = f.as<FX<11>>();
+    f.connectOutput(0);
+    f.setInput(0, 1.f);
+    f.run(11);
+    m.requestReinitialise();
+    f.run(1);
+    EXPECT_EQ(m.bufferPos, 1);
+    EXPECT_EQ(m.inputL[0][3], 0.f);
+    EXPECT_FALSE(m.reinitRequested.load());
+}
