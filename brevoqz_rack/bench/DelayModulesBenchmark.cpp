@@ -96,7 +96,7 @@ void runCurveRedraw(benchmark::State& state) {
     m->params[egxvca::EGxVCA::RELEASE].setValue(1.f);
     m->modAssist.updateValues(m.get());
     egxvca::ui::EnvCurveWidget curve(rack::math::Vec(0, 0), rack::math::Vec(95, 50), m.get());
-    for (auto& [id, w] : curve.watched) w.changed();
+    for (auto& [id, w] : curve.watched) w.dirty();
     for (auto _ : state) benchmark::DoNotOptimize(curve.curvePoints());
 }
 
