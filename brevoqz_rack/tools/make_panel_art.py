@@ -32,6 +32,8 @@ FACEPLATES = {
     "BrevoQZOSCClassic": 12, "BrevoQZOSCModern": 12, "BrevoQZOSCWavetable": 12, "BrevoQZOSCWindow": 12,
     "BrevoQZOSCFM2": 12, "BrevoQZOSCFM3": 12, "BrevoQZOSCSHNoise": 12,
 }
+# The VCF and the Waveshaper.
+FACEPLATES.update({"BrevoQZVCF": 12, "BrevoQZWaveshaper": 12})
 
 
 def mm(v):
