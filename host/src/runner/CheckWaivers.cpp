@@ -25,6 +25,14 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZOSCWavetable", false, 20.f,
      "engine units x 5 V, unclipped: with random settings (unison voices summed) the output reaches "
      "about 12.5 V, with the half-band filter's overshoot on the table's edges"},
+    {"BrevoQZRack", "BrevoQZVCF", false, 640.f,
+     "engine units x 5 V, unclipped gains: Pre-Filter Gain and Gain at their maximum 2 act as 2 cubed (x8) "
+     "each, so +-10 V (2 units) through the pass-through path reaches 2 x 8 x 8 = 128 units, 640 V"},
+    {"BrevoQZRack", "BrevoQZWaveshaper", false, 250.f,
+     "engine units x 5 V, unclipped: the pass-through waveshape gives 0.2 x 10 V plus a bias of 1 (3 units), "
+     "Gain at 2 multiplies by 8 (24 units, 120 V), and the DC blocker passes a full swing whole on top of "
+     "its "
+     "held output (up to 48 units, 240 V) before the cut filters' small overshoot"},
     {"Lintmoor", "Fennick", false, 160.f,
      "a gain stage of up to +24 dB (x15.85), unclipped: inputs of +-10 V give up to +-158.5 V"},
     {"Lintmoor", "ZolvoLFO", false, 12.5f,
