@@ -14,6 +14,7 @@
 
 #include "AllocationCounter.h"
 #include "FaustPeers.h"
+#include "RatioReporter.h"
 #include "VCF.h"
 #include "Waveshaper.h"
 #include "filters/FilterTypeNames.h"
@@ -184,18 +185,7 @@ std::vector<int> costSubtypes(int type) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const auto it = r.counters.find("samples");
-            const double samples = it == r.counters.end() ? 1.0 : static_cast<double>(it->second);
-            nsPerSample[r.benchmark_name()] = r.GetAdjustedRealTime() / samples;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> nsPerSample;
-};
+using brevobench::RatioReporter;
 
 struct Pairing {
     std::string ours;

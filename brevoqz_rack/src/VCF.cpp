@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "BrevoQZ.h"
+#include "StereoLanes.h"
 #include "VCFWidget.h"
 #include "filters/FilterTypeNames.h"
 
@@ -93,12 +94,7 @@ VCF::VCF() {
 
     blockPos = blockSize;
     restackSIMD();
-    for (Maker& mk : makers) {
-        mk.sampleRate = storage->sampleRate;
-        mk.sampleRateInv = storage->sampleRateInv;
-        mk.blockSize = blockSize;
-        mk.blockSizeInv = 1.f / blockSize;
-    }
+    tuneMakers();
     resetFilterRegisters();
 
     lastSubtypeForType.fill(0);
@@ -113,14 +109,18 @@ VCF::VCF() {
     configBypass(INPUT_R, OUTPUT_R);
 }
 
-void VCF::moduleSpecificSampleRateChange() {
-    restackSIMD();
+void VCF::tuneMakers() {
     for (Maker& mk : makers) {
         mk.sampleRate = storage->sampleRate;
         mk.sampleRateInv = storage->sampleRateInv;
         mk.blockSize = blockSize;
         mk.blockSizeInv = 1.f / blockSize;
     }
+}
+
+void VCF::moduleSpecificSampleRateChange() {
+    restackSIMD();
+    tuneMakers();
     resetFilterRegisters();
 }
 
@@ -267,13 +267,9 @@ void VCF::process(const ProcessArgs&) {
         outputs[OUTPUT_L].setVoltage(laneOf(out, 0), 0);
         outputs[OUTPUT_R].setVoltage(laneOf(out, 1), 0);
     } else if (stereoStack) {
-        const int L = std::min(leftChannelKey, rack::engine::PORT_MAX_CHANNELS);
-        const int R = std::min(rightChannelKey, rack::engine::PORT_MAX_CHANNELS);
-        alignas(16) float in[maxVoices]{};
-        alignas(16) float out[maxVoices];
-        for (int i = 0; i < L; ++i) in[i] = inputs[INPUT_L].getVoltage(i);
-        for (int j = 0; j < R; ++j) in[L + j] = inputs[INPUT_R].getVoltage(j);
-        for (int q = 0; q < quadCount; ++q) {
+        modules::StereoLanes io;
+        io.gather(inputs[INPUT_L], leftChannelKey, inputs[INPUT_R], rightChannelKey);
+        for (int q = 0; q < std::min(quadCount, modules::StereoLanes::maxLanes / 4); ++q) {
             alignas(16) float pre[4], post[4], wet[4];
             for (int l = 0; l < 4; ++l) {
                 const int c = voiceChannel[4 * q + l];
@@ -281,11 +277,11 @@ void VCF::process(const ProcessArgs&) {
                 post[l] = postGain.current[c];
                 wet[l] = mix.current[c];
             }
-            const __m128 x = _mm_mul_ps(kInputScale, _mm_load_ps(&in[4 * q]));
-            _mm_store_ps(&out[4 * q], runQuad(q, x, _mm_load_ps(pre), _mm_load_ps(post), _mm_load_ps(wet)));
+            const __m128 x = _mm_mul_ps(kInputScale, _mm_load_ps(&io.lanes[4 * q]));
+            _mm_store_ps(&io.lanes[4 * q],
+                         runQuad(q, x, _mm_load_ps(pre), _mm_load_ps(post), _mm_load_ps(wet)));
         }
-        for (int i = 0; i < L; ++i) outputs[OUTPUT_L].setVoltage(out[i], i);
-        for (int j = 0; j < R; ++j) outputs[OUTPUT_R].setVoltage(out[L + j], j);
+        io.scatter(outputs[OUTPUT_L], outputs[OUTPUT_R]);
     } else if (quadCount > 0) {
         auto& input = inputs[monoSide == 0 ? INPUT_L : INPUT_R];
         auto& output = outputs[monoSide == 0 ? OUTPUT_L : OUTPUT_R];

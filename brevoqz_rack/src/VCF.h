@@ -137,6 +137,8 @@ class VCF : public modules::QZModule, public rackhelpers::module_connector::Neig
     alignas(16) float delayLines[maxVoices][laneLength]{};
 
   private:
+    /** Every coefficient maker at the engine's rate and the block size. */
+    void tuneMakers();
     void blockUpdate(int chL, int chR);
     void makeCoefficients(int type, int subtype);
     /** The three smoothed controls' targets from the assistant's current values. */

@@ -7,7 +7,6 @@
 #include "filters/FilterTypeNames.h"
 #include "widgets/DisplayControls.h"
 #include "widgets/PanelDecorations.h"
-#include "widgets/Port.h"
 
 namespace vlk::brevoqz_rack::vcf::ui {
 
@@ -97,34 +96,17 @@ bool VCFSelector::isDirty() {
     return true;
 }
 
+widgets::GroupedTypeMenu VCFSelector::menuActions() {
+    return {[](int t) { return std::string(vlk::filters::filter_type_names[t]); },
+            [this] { return module ? currentType() : 0; }, [this](int t) { setType(t); }};
+}
+
 void VCFSelector::appendTypeItems(rack::ui::Menu* menu) {
-    const int current = module ? currentType() : 0;
-    std::string lastGroup = "-not-a-filter-group-";
-    for (const auto& [type, group] : mapper.entries) {
-        const int t = type;
-        if (group.empty()) {
-            menu->addChild(rack::createMenuItem(vlk::filters::filter_type_names[t],
-                                                t == current ? kCheck : "", [this, t] { setType(t); }));
-        } else if (group != lastGroup) {
-            const bool holdsCurrent =
-                std::any_of(mapper.entries.begin(), mapper.entries.end(),
-                            [&](const auto& e) { return e.second == group && e.first == current; });
-            menu->addChild(
-                rack::createSubmenuItem(group, holdsCurrent ? kCheck : "",
-                                        [this, g = group](rack::ui::Menu* sub) { menuForGroup(sub, g); }));
-            lastGroup = group;
-        }
-    }
+    widgets::appendGroupedTypeMenu(menu, mapper, menuActions(), "-not-a-filter-group-");
 }
 
 void VCFSelector::menuForGroup(rack::ui::Menu* menu, const std::string& group) {
-    const int current = module ? currentType() : 0;
-    for (const auto& [type, g] : mapper.entries) {
-        if (g != group) continue;
-        const int t = type;
-        menu->addChild(rack::createMenuItem(vlk::filters::filter_type_names[t], t == current ? kCheck : "",
-                                            [this, t] { setType(t); }));
-    }
+    widgets::appendTypeGroupMenu(menu, mapper, group, menuActions());
 }
 
 void VCFSelector::setType(int type) {
@@ -417,47 +399,23 @@ VCFWidget::VCFWidget(VCF* module) {
     addChild(filterSubtypeSelector);
 
     using layout::LayoutItem;
-    auto knob = [](LayoutItem::Type type, const char* label, int id, float x, float y) {
-        LayoutItem item;
-        item.type = type;
-        item.label = label;
-        item.id = id;
-        item.xMM = x;
-        item.yMM = y;
-        return item;
-    };
-    for (const LayoutItem& item : {knob(LayoutItem::KNOB16, "FREQUENCY", VCF::FREQUENCY, 16.48f, 63.f),
-                                   knob(LayoutItem::KNOB9, "RES", VCF::RESONANCE, 37.48f, 55.f),
-                                   knob(LayoutItem::KNOB9, "MIX", VCF::MIX, 51.48f, 55.f),
-                                   knob(LayoutItem::KNOB9, "DRIVE", VCF::PREFILTER_GAIN, 37.48f, 71.f),
-                                   knob(LayoutItem::KNOB9, "GAIN", VCF::GAIN, 51.48f, 71.f)})
+    // The large knob sits between the two knob rows, over the first two columns.
+    LayoutItem frequency = LayoutItem::createVCOItem(LayoutItem::KNOB16, VCF::FREQUENCY, "FREQUENCY", 0, 0);
+    frequency.xMM = 16.48f;
+    frequency.yMM = 63.f;
+    for (const LayoutItem& item :
+         {frequency, LayoutItem::createVCOItem(LayoutItem::KNOB9, VCF::RESONANCE, "RES", 0, 2),
+          LayoutItem::createVCOItem(LayoutItem::KNOB9, VCF::MIX, "MIX", 0, 3),
+          LayoutItem::createVCOItem(LayoutItem::KNOB9, VCF::PREFILTER_GAIN, "DRIVE", 1, 2),
+          LayoutItem::createVCOItem(LayoutItem::KNOB9, VCF::GAIN, "GAIN", 1, 3)})
         Engine::layoutItem(this, item, "VCF");
 
     Engine::addModulationSection(this, VCF::MOD_INPUT, VCF::NUM_PARAMS, 14.f, 0.f);
     Engine::createLeftRightInputLabels(this, "LEFT", "RIGHT");
 
-    auto jack = [](float xMM) { return rack::math::Vec(xMM * kPx, 114.5f * kPx); };
-    for (int i = 0; i < 2; ++i) {
-        auto* in = rack::createInputCentered<widgets::Port>(jack(9.48f + 14.f * i), module, VCF::INPUT_L + i);
-        in->auxSendInputMenu = true;
-        in->stereoCompanionId = VCF::INPUT_L + 1 - i;
-        addChild(in);
-    }
-    for (int i = 0; i < 2; ++i) {
-        auto* out =
-            rack::createOutputCentered<widgets::Port>(jack(37.48f + 14.f * i), module, VCF::OUTPUT_L + i);
-        out->mixerOutputMenu = true;
-        out->stereoCompanionId = VCF::OUTPUT_L + 1 - i;
-        out->neighborOutputMenu = true;
-        addChild(out);
-    }
+    addStereoAudioJacks(VCF::INPUT_L, VCF::OUTPUT_L);
     addLCDDisplays();
     resetStyleCouplingToModule();
-}
-
-void VCFWidget::selectModulator(int i) {
-    if (i < 0 || i >= 4 || !toggles[i]) return;
-    if (auto* q = toggles[i]->getParamQuantity()) q->setValue(q->getValue() > 0.5f ? 0.f : 1.f);
 }
 
 void VCFWidget::appendModuleSpecificMenu(rack::ui::Menu* menu) {
@@ -482,10 +440,7 @@ void VCFWidget::appendFilterMenus(rack::ui::Menu* menu) {
 }
 
 void VCFWidget::displayChannelMenu(rack::ui::Menu* menu, VCF* module) {
-    const int current = module->displayPolyChannel.load();
-    for (int k = 0; k < VCF::maxChannels; ++k)
-        menu->addChild(rack::createMenuItem("Ch " + std::to_string(k + 1), current == k ? kCheck : "",
-                                            [module, k] { module->displayPolyChannel.store(k); }));
+    addPolyChannelMenu(menu, module->displayPolyChannel);
 }
 
 }  // namespace vlk::brevoqz_rack::vcf::ui

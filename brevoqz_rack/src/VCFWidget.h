@@ -51,6 +51,7 @@ struct VCFSelector : widgets::GenericPresetJogSelector<widgets::PlotAreaKnob> {
 
     void appendTypeItems(rack::ui::Menu* menu);
     void menuForGroup(rack::ui::Menu* menu, const std::string& group);
+    widgets::GroupedTypeMenu menuActions();
     /** One undo step: the model, with the subtype last used with it. */
     void setType(int type);
     /** The model in use (0 without a module). */
@@ -135,14 +136,11 @@ struct VCFWidget : widgets::QZModuleWidget {
     VCFSubtypeSelector* filterSubtypeSelector = nullptr;
     std::array<widgets::ModulatableKnob*, VCF::nModulated> modulatableKnobs{};
     std::array<rack::widget::Widget*, 4 * VCF::nModulated> modOverlays{};
-    // Modulation-view toggles; this panel has none, so selecting a modulator does nothing.
-    std::array<rack::app::ParamWidget*, 4> toggles{};
     static int modulatorParamId(int id, int i) { return VCF::depthParamId(id, i); }
 
     explicit VCFWidget(VCF* module);
     VCF* vcf() { return dynamic_cast<VCF*>(module); }
 
-    void selectModulator(int i) override;
     void appendModuleSpecificMenu(rack::ui::Menu* menu) override;
     void appendFilterMenus(rack::ui::Menu* menu);
     static void displayChannelMenu(rack::ui::Menu* menu, VCF* module);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "BrevoQZ.h"
+#include "StereoLanes.h"
 #include "WaveshaperWidget.h"
 
 namespace vlk::brevoqz_rack::waveshaper {
@@ -192,12 +193,9 @@ void Waveshaper::process(const ProcessArgs&) {
         outputs[OUTPUT_L].setVoltage(laneOf(out, 0), 0);
         outputs[OUTPUT_R].setVoltage(laneOf(out, 1), 0);
     } else if (stereoStack) {
-        const int L = std::min(lastChannelsLeft, portLanes), R = std::min(lastChannelsRight, portLanes);
-        alignas(16) float in[maxLanes]{};
-        alignas(16) float out[maxLanes];
-        for (int i = 0; i < L; ++i) in[i] = inputs[INPUT_L].getVoltage(i);
-        for (int j = 0; j < R; ++j) in[L + j] = inputs[INPUT_R].getVoltage(j);
-        for (int v = 0; v < nStackedVectors; ++v) {
+        modules::StereoLanes io;
+        io.gather(inputs[INPUT_L], lastChannelsLeft, inputs[INPUT_R], lastChannelsRight);
+        for (int v = 0; v < std::min(nStackedVectors, maxVectors); ++v) {
             alignas(16) float d[4], b[4], g[4];
             for (int l = 0; l < 4; ++l) {
                 const int c = laneChannel[4 * v + l];
@@ -205,11 +203,10 @@ void Waveshaper::process(const ProcessArgs&) {
                 b[l] = mv[BIAS][c];
                 g[l] = mv[OUT_GAIN][c];
             }
-            _mm_store_ps(&out[4 * v], shape(v, _mm_load_ps(&in[4 * v]), _mm_load_ps(d), _mm_load_ps(b),
-                                            _mm_load_ps(g), dc));
+            _mm_store_ps(&io.lanes[4 * v], shape(v, _mm_load_ps(&io.lanes[4 * v]), _mm_load_ps(d),
+                                                 _mm_load_ps(b), _mm_load_ps(g), dc));
         }
-        for (int i = 0; i < L; ++i) outputs[OUTPUT_L].setVoltage(out[i], i);
-        for (int j = 0; j < R; ++j) outputs[OUTPUT_R].setVoltage(out[L + j], j);
+        io.scatter(outputs[OUTPUT_L], outputs[OUTPUT_R]);
     } else if (nStackedVectors > 0) {
         auto& input = inputs[monoSide == 0 ? INPUT_L : INPUT_R];
         auto& output = outputs[monoSide == 0 ? OUTPUT_L : OUTPUT_R];

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "widgets/PanelDecorations.h"
-#include "widgets/Port.h"
 
 namespace vlk::brevoqz_rack::waveshaper::ui {
 
@@ -12,6 +11,20 @@ namespace {
 
 constexpr float kPx = widgets::pixelsPerMillimetre;
 const char* const kCheck = "\u2714";
+
+/** One path through the points, a value v drawn at (1 - v) / 2 of the height: +1 on the top edge. */
+void traceSignal(NVGcontext* vg, const std::vector<std::pair<float, float>>& points, float height) {
+    nvgBeginPath(vg);
+    bool first = true;
+    for (const auto& [x, v] : points) {
+        const float y = (1 - v) * 0.5f * height;
+        if (first)
+            nvgMoveTo(vg, x, y);
+        else
+            nvgLineTo(vg, x, y);
+        first = false;
+    }
+}
 
 float laneZero(__m128 v) {
     return _mm_cvtss_f32(v);
@@ -49,34 +62,17 @@ void WaveshaperSelector::onShowMenu() {
     appendTypeItems(menu);
 }
 
+widgets::GroupedTypeMenu WaveshaperSelector::menuActions() {
+    return {[](int t) { return std::string(vlk::waveshapers::wst_names[t]); },
+            [this] { return currentType(); }, [this](int t) { setType(t); }};
+}
+
 void WaveshaperSelector::appendTypeItems(rack::ui::Menu* menu) {
-    const int current = currentType();
-    std::string lastGroup = "-not-a-ws-group-";
-    for (const auto& [type, group] : mapper.entries) {
-        const int t = type;
-        if (group.empty()) {
-            menu->addChild(rack::createMenuItem(vlk::waveshapers::wst_names[t], t == current ? kCheck : "",
-                                                [this, t] { setType(t); }));
-        } else if (group != lastGroup) {
-            const bool holdsCurrent =
-                std::any_of(mapper.entries.begin(), mapper.entries.end(),
-                            [&](const auto& e) { return e.second == group && e.first == current; });
-            menu->addChild(
-                rack::createSubmenuItem(group, holdsCurrent ? kCheck : "",
-                                        [this, g = group](rack::ui::Menu* sub) { menuForGroup(sub, g); }));
-            lastGroup = group;
-        }
-    }
+    widgets::appendGroupedTypeMenu(menu, mapper, menuActions(), "-not-a-ws-group-");
 }
 
 void WaveshaperSelector::menuForGroup(rack::ui::Menu* menu, const std::string& group) {
-    const int current = currentType();
-    for (const auto& [type, g] : mapper.entries) {
-        if (g != group) continue;
-        const int t = type;
-        menu->addChild(rack::createMenuItem(vlk::waveshapers::wst_names[t], t == current ? kCheck : "",
-                                            [this, t] { setType(t); }));
-    }
+    widgets::appendTypeGroupMenu(menu, mapper, group, menuActions());
 }
 
 std::string WaveshaperSelector::getPresetName() {
@@ -241,16 +237,7 @@ void WaveshaperPlotWidget::drawBackground(NVGcontext* vg) {
     faint.r *= 1.2f;
     faint.g *= 1.2f;
     faint.b *= 1.2f;
-    nvgBeginPath(vg);
-    bool first = true;
-    for (const auto& [x, v] : testSignal) {
-        const float y = (1 - v) * 0.5f * h;
-        if (first)
-            nvgMoveTo(vg, x, y);
-        else
-            nvgLineTo(vg, x, y);
-        first = false;
-    }
+    traceSignal(vg, testSignal, h);
     nvgStrokeColor(vg, faint);
     nvgStrokeWidth(vg, 1.f);
     nvgStroke(vg);
@@ -270,16 +257,7 @@ void WaveshaperPlotWidget::drawResponse(NVGcontext* vg) {
         nvgText(vg, w / 2, h / 2 + 3, "Shaper", nullptr);
         return;
     }
-    nvgBeginPath(vg);
-    bool first = true;
-    for (const auto& [x, v] : responseSignal) {
-        const float y = (1 - v) * 0.5f * h;
-        if (first)
-            nvgMoveTo(vg, x, y);
-        else
-            nvgLineTo(vg, x, y);
-        first = false;
-    }
+    traceSignal(vg, responseSignal, h);
     nvgStrokeColor(vg, bright);
     nvgStrokeWidth(vg, 1.5f);
     nvgStroke(vg);
@@ -351,53 +329,28 @@ WaveshaperWidget::WaveshaperWidget(Waveshaper* module) {
     addChild(plot);
 
     using layout::LayoutItem;
-    auto item = [](LayoutItem::Type type, const char* label, int id, float x, float y, float span) {
-        LayoutItem i;
-        i.type = type;
-        i.label = label;
-        i.id = id;
-        i.xMM = x;
-        i.yMM = y;
-        i.span = span;
-        return i;
-    };
+    // The large knob sits between the two knob rows, over the first two columns; one caption
+    // spans the two cut knobs.
+    LayoutItem drive = LayoutItem::createVCOItem(LayoutItem::KNOB16, Waveshaper::DRIVE, "DRIVE", 0, 0);
+    drive.xMM = 16.48f;
+    drive.yMM = 63.f;
+    LayoutItem cutCaption = LayoutItem::createVCOItem(LayoutItem::LABEL, -1, "LO - CUT - HI", 1, 2);
+    cutCaption.span = 2.f;
     for (const LayoutItem& i :
-         {item(LayoutItem::KNOB16, "DRIVE", Waveshaper::DRIVE, 16.48f, 63.f, 0),
-          item(LayoutItem::KNOB9, "BIAS", Waveshaper::BIAS, 37.48f, 55.f, 0),
-          item(LayoutItem::KNOB9, "GAIN", Waveshaper::OUT_GAIN, 51.48f, 55.f, 0),
-          item(LayoutItem::KNOB9, "", Waveshaper::LOWCUT, 37.48f, 71.f, 0),
-          item(LayoutItem::KNOB9, "", Waveshaper::HIGHCUT, 51.48f, 71.f, 0),
-          item(LayoutItem::LABEL, "LO - CUT - HI", -1, 37.48f, 71.f, 2),
-          item(LayoutItem::POWER_SWITCH, "", Waveshaper::LOWCUT_ENABLED, 37.48f, 71.f, 1),
-          item(LayoutItem::POWER_SWITCH, "", Waveshaper::HIGHCUT_ENABLED, 51.48f, 71.f, 1)})
+         {drive, LayoutItem::createVCOItem(LayoutItem::KNOB9, Waveshaper::BIAS, "BIAS", 0, 2),
+          LayoutItem::createVCOItem(LayoutItem::KNOB9, Waveshaper::OUT_GAIN, "GAIN", 0, 3),
+          LayoutItem::createVCOItem(LayoutItem::KNOB9, Waveshaper::LOWCUT, "", 1, 2),
+          LayoutItem::createVCOItem(LayoutItem::KNOB9, Waveshaper::HIGHCUT, "", 1, 3), cutCaption,
+          LayoutItem::createVCOLight(LayoutItem::POWER_SWITCH, Waveshaper::LOWCUT_ENABLED, 2, 1, true),
+          LayoutItem::createVCOLight(LayoutItem::POWER_SWITCH, Waveshaper::HIGHCUT_ENABLED, 3, 1, true)})
         Engine::layoutItem(this, i, "WSHP");
 
     Engine::addModulationSection(this, Waveshaper::MOD_INPUT, Waveshaper::NUM_PARAMS, 14.f, 0.f);
     Engine::createLeftRightInputLabels(this, "LEFT", "RIGHT");
 
-    auto jack = [](float xMM) { return rack::math::Vec(xMM * kPx, 114.5f * kPx); };
-    for (int i = 0; i < 2; ++i) {
-        auto* in =
-            rack::createInputCentered<widgets::Port>(jack(9.48f + 14.f * i), module, Waveshaper::INPUT_L + i);
-        in->auxSendInputMenu = true;
-        in->stereoCompanionId = Waveshaper::INPUT_L + 1 - i;
-        addChild(in);
-    }
-    for (int i = 0; i < 2; ++i) {
-        auto* out = rack::createOutputCentered<widgets::Port>(jack(37.48f + 14.f * i), module,
-                                                              Waveshaper::OUTPUT_L + i);
-        out->mixerOutputMenu = true;
-        out->stereoCompanionId = Waveshaper::OUTPUT_L + 1 - i;
-        out->neighborOutputMenu = true;
-        addChild(out);
-    }
+    addStereoAudioJacks(Waveshaper::INPUT_L, Waveshaper::OUTPUT_L);
     addLCDDisplays();
     resetStyleCouplingToModule();
-}
-
-void WaveshaperWidget::selectModulator(int i) {
-    if (i < 0 || i >= 4 || !toggles[i]) return;
-    if (auto* q = toggles[i]->getParamQuantity()) q->setValue(q->getValue() > 0.5f ? 0.f : 1.f);
 }
 
 void WaveshaperWidget::appendModuleSpecificMenu(rack::ui::Menu* menu) {
@@ -417,10 +370,7 @@ void WaveshaperWidget::appendModuleSpecificMenu(rack::ui::Menu* menu) {
 }
 
 void WaveshaperWidget::displayChannelMenu(rack::ui::Menu* menu, Waveshaper* module) {
-    const int current = module->displayPolyChannel.load();
-    for (int k = 0; k < Waveshaper::maxChannels; ++k)
-        menu->addChild(rack::createMenuItem("Ch " + std::to_string(k + 1), current == k ? kCheck : "",
-                                            [module, k] { module->displayPolyChannel.store(k); }));
+    addPolyChannelMenu(menu, module->displayPolyChannel);
 }
 
 }  // namespace vlk::brevoqz_rack::waveshaper::ui

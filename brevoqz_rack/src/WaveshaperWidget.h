@@ -35,6 +35,7 @@ struct WaveshaperSelector : widgets::GenericPresetJogSelector<rack::app::ParamWi
 
     void appendTypeItems(rack::ui::Menu* menu);
     void menuForGroup(rack::ui::Menu* menu, const std::string& group);
+    widgets::GroupedTypeMenu menuActions();
     void setType(int type);
     /** The waveshape in use (parameter 25 brought into the table's range). */
     int currentType();
@@ -79,14 +80,11 @@ struct WaveshaperWidget : widgets::QZModuleWidget {
 
     std::array<widgets::ModulatableKnob*, Waveshaper::nModulated> modulatableKnobs{};
     std::array<rack::widget::Widget*, 4 * Waveshaper::nModulated> modOverlays{};
-    // Modulation-view toggles; this panel has none, so selecting a modulator does nothing.
-    std::array<rack::app::ParamWidget*, 4> toggles{};
     static int modulatorParamId(int id, int i) { return Waveshaper::depthParamId(id, i); }
 
     explicit WaveshaperWidget(Waveshaper* module);
     Waveshaper* waveshaper() { return dynamic_cast<Waveshaper*>(module); }
 
-    void selectModulator(int i) override;
     void appendModuleSpecificMenu(rack::ui::Menu* menu) override;
     static void displayChannelMenu(rack::ui::Menu* menu, Waveshaper* module);
 };
