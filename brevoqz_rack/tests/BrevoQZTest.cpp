@@ -82,12 +82,13 @@ TEST(PluginEntry, LogsAddsOnlyBuiltModelsInTableOrderAndLoadsTheStyle) {
     zazivi::testing::PluginFixture plugin(&init, "BrevoQZRack");
     EXPECT_EQ(pluginInstance, &plugin.plugin());
     EXPECT_EQ(log.count("[BrevoQZRack] initializing"), 1);
-    // The VCO models built so far are in the entry, besides the stand-ins.
-    EXPECT_EQ(plugin.modelSlugs(),
-              (std::vector<std::string>{"BrevoQZOSCClassic", "BrevoQZOSCModern", "BrevoQZOSCWavetable",
-                                        "BrevoQZOSCWindow", "BrevoQZOSCFM2", "BrevoQZOSCFM3",
-                                        "BrevoQZOSCSHNoise", "BrevoQZOSCAlias", "BrevoQZOSCString",
-                                        "BrevoQZFXTarrow", "BrevoQZFXFogwen"}));
+    // The models built so far are in the entry, besides the stand-ins.
+    EXPECT_EQ(
+        plugin.modelSlugs(),
+        (std::vector<std::string>{"BrevoQZOSCClassic", "BrevoQZOSCModern", "BrevoQZOSCWavetable",
+                                  "BrevoQZOSCWindow", "BrevoQZOSCFM2", "BrevoQZOSCFM3", "BrevoQZOSCSHNoise",
+                                  "BrevoQZOSCAlias", "BrevoQZOSCString", "BrevoQZVCF", "BrevoQZWaveshaper",
+                                  "BrevoQZFXTarrow", "BrevoQZFXFogwen"}));
     // The style settings are read (and, on a first start, written) as the last step.
     EXPECT_TRUE(rack::system::isFile(root.user("BrevoQZRack/default-skin.json")));
 }
