@@ -30,13 +30,6 @@ float laneOf(__m128 v, int lane) {
     return f[lane];
 }
 
-void setLane(__m128& v, int lane, float x) {
-    alignas(16) float f[4];
-    _mm_store_ps(f, v);
-    f[lane] = x;
-    v = _mm_load_ps(f);
-}
-
 }  // namespace
 
 std::string VCFTypeParamQuanity::getDisplayValueString() {
@@ -180,26 +173,39 @@ void VCF::resetFilterRegisters() {
 
 void VCF::makeCoefficients(int type, int subtype) {
     bool made[maxChannels]{};
-    for (int v = 0; v < voiceCount; ++v) {
-        const VoiceSlot slot = voiceSlots[v];
-        if (slot.quad < 0) continue;
-        auto& q = quads[slot.quad];
-        const int c = voiceChannel[v];
-        Maker& mk = makers[c];
-        if (!made[c]) {
-            // The ramp starts from where the lane's coefficients stand now.
-            for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) mk.C[k] = laneOf(q.C[k], slot.lane);
-            const float cutoff = 12.f * (modAssist.values[FREQUENCY][c] + 5.f) - 69.f;
-            mk.MakeCoeffs(cutoff, modAssist.values[RESONANCE][c], static_cast<vlk::filters::FilterType>(type),
-                          subtype, storage, false);
-            made[c] = true;
+    // Voice v lies in lane v % 4 of quad v / 4: each quad's coefficients are edited as plain floats
+    // and stored back once.
+    for (int q = 0; q < quadCount; ++q) {
+        auto& state = quads[q];
+        alignas(16) float C[vlk::filters::n_cm_coeffs][4], dC[vlk::filters::n_cm_coeffs][4];
+        for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
+            _mm_store_ps(C[k], state.C[k]);
+            _mm_store_ps(dC[k], state.dC[k]);
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+            const int v = 4 * q + lane;
+            if (v >= voiceCount || voiceSlots[v].quad < 0) continue;
+            const int c = voiceChannel[v];
+            Maker& mk = makers[c];
+            if (!made[c]) {
+                // The ramp starts from where the lane's coefficients stand now.
+                for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) mk.C[k] = C[k][lane];
+                const float cutoff = 12.f * (modAssist.values[FREQUENCY][c] + 5.f) - 69.f;
+                mk.MakeCoeffs(cutoff, modAssist.values[RESONANCE][c],
+                              static_cast<vlk::filters::FilterType>(type), subtype, storage, false);
+                made[c] = true;
+            }
+            for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
+                C[k][lane] = mk.C[k];
+                dC[k][lane] = mk.dC[k];
+            }
+            state.sampleRate = mk.sampleRate;
+            state.sampleRateInv = mk.sampleRateInv;
         }
         for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
-            setLane(q.C[k], slot.lane, mk.C[k]);
-            setLane(q.dC[k], slot.lane, mk.dC[k]);
+            state.C[k] = _mm_load_ps(C[k]);
+            state.dC[k] = _mm_load_ps(dC[k]);
         }
-        q.sampleRate = mk.sampleRate;
-        q.sampleRateInv = mk.sampleRateInv;
     }
 }
 
@@ -233,12 +239,17 @@ void VCF::blockUpdate(int chL, int chR) {
 
     makeCoefficients(type, subtype);
 
-    for (int c = 0; c < maxChannels; ++c) {
-        float pre, post, m;
-        controlTargets(c, pre, post, m);
-        preGain.step[c] = (pre - preGain.current[c]) * (1.f / blockSize);
-        postGain.step[c] = (post - postGain.current[c]) * (1.f / blockSize);
-        mix.step[c] = (m - mix.current[c]) * (1.f / blockSize);
+    for (int g = 0; g < maxChannels; g += 4) {
+        const __m128 pre = _mm_max_ps(_mm_load_ps(&modAssist.values[PREFILTER_GAIN][g]), _mm_setzero_ps());
+        const __m128 post = _mm_max_ps(_mm_load_ps(&modAssist.values[GAIN][g]), _mm_setzero_ps());
+        const __m128 targets[3] = {_mm_mul_ps(_mm_mul_ps(pre, pre), pre),
+                                   _mm_mul_ps(_mm_mul_ps(post, post), post),
+                                   _mm_load_ps(&modAssist.values[MIX][g])};
+        Smoothed* controls[3] = {&preGain, &postGain, &mix};
+        for (int k = 0; k < 3; ++k)
+            _mm_store_ps(
+                &controls[k]->step[g],
+                _mm_mul_ps(_mm_sub_ps(targets[k], _mm_load_ps(&controls[k]->current[g])), kBlockInv));
     }
     blockPos = 0;
 }
