@@ -4,8 +4,17 @@
 #include <algorithm>
 
 #include <rack.hpp>
+#include <zazivi/simd.hpp>
 
 namespace vlk::brevoqz_rack::modules {
+
+/** The first n channels of a port as four lanes, the lanes from n on 0: one load of the port's
+ * four voltages and a mask, rather than four lane writes the load would then wait for. */
+inline __m128 portLanes(const rack::engine::Port& port, int n) {
+    static_assert(rack::engine::PORT_MAX_CHANNELS == 4, "one vector holds a port");
+    const __m128i inUse = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n));
+    return _mm_and_ps(_mm_loadu_ps(port.voltages), _mm_castsi128_ps(inUse));
+}
 
 struct StereoLanes {
     // 16 channels a side, as the modules' state allows; a port fills at most 4 of them.

@@ -297,11 +297,9 @@ void VCF::process(const ProcessArgs&) {
         auto& input = inputs[monoSide == 0 ? INPUT_L : INPUT_R];
         auto& output = outputs[monoSide == 0 ? OUTPUT_L : OUTPUT_R];
         const int n = std::min(voiceCount, rack::engine::PORT_MAX_CHANNELS);
-        alignas(16) float in[4]{};
         alignas(16) float out[4];
-        for (int c = 0; c < n; ++c) in[c] = input.getVoltage(c);
         // A port carries at most four channels, so one quad holds them all.
-        const __m128 x = _mm_mul_ps(kInputScale, _mm_load_ps(in));
+        const __m128 x = _mm_mul_ps(kInputScale, modules::portLanes(input, n));
         _mm_store_ps(out, runQuad(0, x, _mm_load_ps(&preGain.current[0]), _mm_load_ps(&postGain.current[0]),
                                   _mm_load_ps(&mix.current[0])));
         for (int c = 0; c < n; ++c) output.setVoltage(out[c], c);

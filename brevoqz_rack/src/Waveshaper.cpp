@@ -212,11 +212,9 @@ void Waveshaper::process(const ProcessArgs&) {
         auto& output = outputs[monoSide == 0 ? OUTPUT_L : OUTPUT_R];
         // A port carries at most four channels: one vector holds them all.
         const int n = std::min(nStackedChannels, portLanes);
-        alignas(16) float in[4]{};
         alignas(16) float out[4];
-        for (int c = 0; c < n; ++c) in[c] = input.getVoltage(c);
-        _mm_store_ps(out, shape(0, _mm_load_ps(in), _mm_load_ps(&mv[DRIVE][0]), _mm_load_ps(&mv[BIAS][0]),
-                                _mm_load_ps(&mv[OUT_GAIN][0]), dc));
+        _mm_store_ps(out, shape(0, modules::portLanes(input, n), _mm_load_ps(&mv[DRIVE][0]),
+                                _mm_load_ps(&mv[BIAS][0]), _mm_load_ps(&mv[OUT_GAIN][0]), dc));
         for (int c = 0; c < n; ++c) output.setVoltage(out[c], c);
     }
 
