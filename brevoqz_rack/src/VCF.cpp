@@ -309,18 +309,14 @@ void VCF::process(const ProcessArgs&) {
 
 json_t* VCF::makeModuleSpecificJson() {
     json_t* j = json_object();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     json_object_set_new(j, "displayPolyChannel", json_integer(displayPolyChannel.load()));
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     return j;
 }
 
 void VCF::readModuleSpecificJson(json_t* modJ) {
     json_t* d = json_object_get(modJ, "displayPolyChannel");
     if (!d || !json_is_integer(d)) return;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     displayPolyChannel.store(static_cast<int>(json_integer_value(d)));
-    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 }  // namespace vlk::brevoqz_rack::vcf
