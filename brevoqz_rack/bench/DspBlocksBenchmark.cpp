@@ -14,6 +14,7 @@
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
 #include "FaustPeers.h"
+#include "RatioReporter.h"
 #include "basic_blocks/modulators/ADAREnvelope.h"
 #include "basic_blocks/modulators/ADSREnvelope.h"
 #include "basic_blocks/modulators/DAHDEnvelope.h"
@@ -257,19 +258,7 @@ std::string filterName(int type, int subtype) {
     return name;
 }
 
-/** Collects ns per sample by benchmark name. */
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const auto it = r.counters.find("samples");
-            const double samples = it == r.counters.end() ? 1.0 : static_cast<double>(it->second);
-            nsPerSample[r.benchmark_name()] = r.GetAdjustedRealTime() / samples;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> nsPerSample;
-};
+using brevobench::RatioReporter;
 
 struct Pairing {
     std::string ours, peer;

@@ -38,6 +38,19 @@
 #undef FAUSTCLASS
 #include "Tf2x4Peer.h"
 #undef FAUSTCLASS
+// The VCF's and the Waveshaper's own peers.
+#include "AllpassPeer.h"
+#undef FAUSTCLASS
+#include "AntialiasedSinePeer.h"
+#undef FAUSTCLASS
+#include "Highpass2Peer.h"
+#undef FAUSTCLASS
+#include "Highpass4Peer.h"
+#undef FAUSTCLASS
+#include "Lowpass2Peer.h"
+#undef FAUSTCLASS
+#include "Lowpass4Peer.h"
+#undef FAUSTCLASS
 
 namespace brevobench {
 
@@ -75,6 +88,12 @@ const std::map<std::string, std::function<std::unique_ptr<Peer>()>>& factories()
         {"Tf2x2Peer", make<Tf2x2Peer>},
         {"Tf2x3Peer", make<Tf2x3Peer>},
         {"Tf2x4Peer", make<Tf2x4Peer>},
+        {"AllpassPeer", make<AllpassPeer>},
+        {"AntialiasedSinePeer", make<AntialiasedSinePeer>},
+        {"Highpass2Peer", make<Highpass2Peer>},
+        {"Highpass4Peer", make<Highpass4Peer>},
+        {"Lowpass2Peer", make<Lowpass2Peer>},
+        {"Lowpass4Peer", make<Lowpass4Peer>},
     };
     return f;
 }

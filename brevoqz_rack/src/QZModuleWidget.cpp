@@ -6,6 +6,7 @@
 #include "widgets/Buttons.h"
 #include "widgets/DisplayControls.h"
 #include "widgets/PanelDecorations.h"
+#include "widgets/Port.h"
 
 namespace vlk::brevoqz_rack::widgets {
 
@@ -249,6 +250,32 @@ void QZModuleWidget::addSelectionMenu(rack::ui::Menu* menu, rack::engine::ParamQ
         const std::string label = v >= 0 && v < static_cast<int>(sq->labels.size()) ? sq->labels[v] : "";
         menu->addChild(rack::createMenuItem(label, CHECKMARK(v == current),
                                             [sq, v] { sq->setValue(static_cast<float>(v)); }));
+    }
+}
+
+void QZModuleWidget::addPolyChannelMenu(rack::ui::Menu* menu, std::atomic<int>& channel) {
+    const int current = channel.load();
+    for (int k = 0; k < 16; ++k)
+        menu->addChild(rack::createMenuItem("Ch " + std::to_string(k + 1), CHECKMARK(current == k),
+                                            [&channel, k] { channel.store(k); }));
+}
+
+void QZModuleWidget::addStereoAudioJacks(int firstInput, int firstOutput) {
+    auto jack = [](int column) {
+        return rack::math::Vec((9.48f + 14.f * column) * pixelsPerMillimetre, 114.5f * pixelsPerMillimetre);
+    };
+    for (int i = 0; i < 2; ++i) {
+        auto* in = rack::createInputCentered<Port>(jack(i), module, firstInput + i);
+        in->auxSendInputMenu = true;
+        in->stereoCompanionId = firstInput + 1 - i;
+        addChild(in);
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto* out = rack::createOutputCentered<Port>(jack(2 + i), module, firstOutput + i);
+        out->mixerOutputMenu = true;
+        out->stereoCompanionId = firstOutput + 1 - i;
+        out->neighborOutputMenu = true;
+        addChild(out);
     }
 }
 

@@ -3,6 +3,7 @@
 // computed parameter names fresh, redraws on style changes, selects a modulation view with Alt+1
 // to Alt+4, attaches every styled widget to the global or the module's own style, and offers the
 // style menus ("Use Global Style", "Skin", "Colors", "Value Displays") and two menu builders.
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,13 @@ struct QZModuleWidget : rack::app::ModuleWidget, style::StyleParticipant {
     static void addSelectionMenu(rack::ui::Menu* menu, rack::engine::ParamQuantity* pq,
                                  const std::vector<std::pair<std::string, int>>& choices);
     static void addSelectionMenu(rack::ui::Menu* menu, rack::engine::ParamQuantity* pq);
+
+    /** "Ch 1" to "Ch 16", the one `channel` holds marked; choosing one stores its index. */
+    static void addPolyChannelMenu(rack::ui::Menu* menu, std::atomic<int>& channel);
+    /** The bottom jack row of the stereo utility panels: inputs firstInput and firstInput + 1 in
+     * columns 1 and 2, outputs firstOutput and firstOutput + 1 in columns 3 and 4, each pair named
+     * to the connection menus as a stereo pair. */
+    void addStereoAudioJacks(int firstInput, int firstOutput);
 
     /** The clock input's choice; M keeps its ClockProcessor as `clockProc`. */
     template <class M>

@@ -86,18 +86,19 @@ TEST(PluginEntry, LogsAddsOnlyBuiltModelsInTableOrderAndLoadsTheStyle) {
         plugin.modelSlugs(),
         (std::vector<std::string>{"BrevoQZOSCClassic", "BrevoQZOSCModern", "BrevoQZOSCWavetable",
                                   "BrevoQZOSCWindow", "BrevoQZOSCSine", "BrevoQZOSCFM2", "BrevoQZOSCFM3",
-                                  "BrevoQZOSCSHNoise", "BrevoQZOSCAlias", "BrevoQZOSCString",
+                                  "BrevoQZOSCSHNoise", "BrevoQZOSCAlias", "BrevoQZOSCString", "BrevoQZVCF",
                                   "BrevoQZDelay", "BrevoQZDelayLineByFreq",
-                                  "BrevoQZDelayLineByFreqExpanded", "BrevoQZLFO", "BrevoQZMixer",
-                                  "BrevoQZMixerSlider", "BrevoQZModMatrix", "BrevoQZDigitalRingMod",
-                                  "BrevoQZFXReverb", "BrevoQZFXPhaser", "BrevoQZFXRotarySpeaker",
-                                  "BrevoQZFXDistortion", "BrevoQZFXFrequencyShifter", "BrevoQZFXChorus",
-                                  "BrevoQZFXVocoder", "BrevoQZFXReverb2", "BrevoQZFXFlanger",
-                                  "BrevoQZFXRingMod", "BrevoQZFXDravik", "BrevoQZFXResonator",
-                                  "BrevoQZFXKest", "BrevoQZFXExciter", "BrevoQZFXEnsemble",
-                                  "BrevoQZFXPlurator", "BrevoQZFXSpringReverb", "BrevoQZFXBramblor",
-                                  "BrevoQZFXTarrow", "BrevoQZFXFogwen", "BrevoQZEGxVCA", "BrevoQZQuadAD",
-                                  "BrevoQZQuadLFO", "BrevoQZUnisonHelper", "BrevoQZUnisonHelperCVExpander"}));
+                                  "BrevoQZDelayLineByFreqExpanded", "BrevoQZWaveshaper", "BrevoQZLFO",
+                                  "BrevoQZMixer", "BrevoQZMixerSlider", "BrevoQZModMatrix",
+                                  "BrevoQZDigitalRingMod", "BrevoQZFXReverb", "BrevoQZFXPhaser",
+                                  "BrevoQZFXRotarySpeaker", "BrevoQZFXDistortion",
+                                  "BrevoQZFXFrequencyShifter", "BrevoQZFXChorus", "BrevoQZFXVocoder",
+                                  "BrevoQZFXReverb2", "BrevoQZFXFlanger", "BrevoQZFXRingMod",
+                                  "BrevoQZFXDravik", "BrevoQZFXResonator", "BrevoQZFXKest",
+                                  "BrevoQZFXExciter", "BrevoQZFXEnsemble", "BrevoQZFXPlurator",
+                                  "BrevoQZFXSpringReverb", "BrevoQZFXBramblor", "BrevoQZFXTarrow",
+                                  "BrevoQZFXFogwen", "BrevoQZEGxVCA", "BrevoQZQuadAD", "BrevoQZQuadLFO",
+                                  "BrevoQZUnisonHelper", "BrevoQZUnisonHelperCVExpander"}));
     // The style settings are read (and, on a first start, written) as the last step.
     EXPECT_TRUE(rack::system::isFile(root.user("BrevoQZRack/default-skin.json")));
 }

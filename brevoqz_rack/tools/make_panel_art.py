@@ -52,6 +52,8 @@ FACEPLATES.update({"BrevoQZFX" + suffix: 12 for suffix in (
     "Reverb", "Phaser", "RotarySpeaker", "Distortion", "FrequencyShifter", "Chorus", "Vocoder", "Reverb2",
     "Flanger", "RingMod", "Dravik", "Resonator", "Kest", "Exciter", "Ensemble", "Plurator", "Fogwen",
     "SpringReverb", "Bramblor", "Tarrow")})
+# The VCF and the Waveshaper.
+FACEPLATES.update({"BrevoQZVCF": 12, "BrevoQZWaveshaper": 12})
 
 
 def mm(v):

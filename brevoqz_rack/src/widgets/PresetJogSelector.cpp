@@ -61,4 +61,37 @@ template struct GenericPresetJogSelector<rack::widget::Widget>;
 template struct GenericPresetJogSelector<rack::app::ParamWidget>;
 template struct GenericPresetJogSelector<PlotAreaKnob>;
 
+void appendGroupedTypeMenu(rack::ui::Menu* menu, const GroupedTypeMapper& mapper, const GroupedTypeMenu& how,
+                           const std::string& noGroup) {
+    const int current = how.current();
+    std::string lastGroup = noGroup;
+    for (const auto& [type, group] : mapper.entries) {
+        const int t = type;
+        if (group.empty()) {
+            menu->addChild(
+                rack::createMenuItem(how.nameOf(t), CHECKMARK(t == current), [how, t] { how.choose(t); }));
+        } else if (group != lastGroup) {
+            const bool holdsCurrent =
+                std::any_of(mapper.entries.begin(), mapper.entries.end(),
+                            [&](const auto& e) { return e.second == group && e.first == current; });
+            menu->addChild(rack::createSubmenuItem(group, CHECKMARK(holdsCurrent),
+                                                   [&mapper, how, g = group](rack::ui::Menu* sub) {
+                                                       appendTypeGroupMenu(sub, mapper, g, how);
+                                                   }));
+            lastGroup = group;
+        }
+    }
+}
+
+void appendTypeGroupMenu(rack::ui::Menu* menu, const GroupedTypeMapper& mapper, const std::string& group,
+                         const GroupedTypeMenu& how) {
+    const int current = how.current();
+    for (const auto& [type, g] : mapper.entries) {
+        if (g != group) continue;
+        const int t = type;
+        menu->addChild(
+            rack::createMenuItem(how.nameOf(t), CHECKMARK(t == current), [how, t] { how.choose(t); }));
+    }
+}
+
 }  // namespace vlk::brevoqz_rack::widgets

@@ -2,10 +2,12 @@
 // A one-line selector in a display area: the current preset, type or mode in the middle and a jog
 // arrow at either end. A press on an arrow steps back or forth; a press elsewhere opens the
 // subclass's menu. SteppedParamAsPresetJog jogs through the positions of a switch parameter.
+#include <functional>
 #include <string>
 
 #include <rack.hpp>
 
+#include "GroupedTypeMapper.h"
 #include "QZStyle.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/DisplayControls.h"
@@ -103,5 +105,21 @@ struct SteppedParamAsPresetJog : GenericPresetJogSelector<PlotAreaKnob> {
   private:
     rack::engine::SwitchQuantity* switchQuantity();
 };
+
+/** What a grouped type menu shows and does: a type's name, the current type (read when a menu
+ * opens) and the choice of a type. */
+struct GroupedTypeMenu {
+    std::function<std::string(int)> nameOf;
+    std::function<int()> current;
+    std::function<void(int)> choose;
+};
+
+/** The types without a group as items, then one submenu per group in display order, marked when
+ * it holds the current type and filled when it opens. */
+void appendGroupedTypeMenu(rack::ui::Menu* menu, const GroupedTypeMapper& mapper, const GroupedTypeMenu& how,
+                           const std::string& noGroup);
+/** One group's types, the current one marked. */
+void appendTypeGroupMenu(rack::ui::Menu* menu, const GroupedTypeMapper& mapper, const std::string& group,
+                         const GroupedTypeMenu& how);
 
 }  // namespace vlk::brevoqz_rack::widgets

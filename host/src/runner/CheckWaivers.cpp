@@ -76,6 +76,13 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZQuadLFO", false, 30.f,
      "the Quadrature and Entangled amplitudes are the knob plus its modulation, unclipped: with four "
      "modulation inputs of 10 V at full depth a unit wave reaches 5, plus the unipolar offset of 1, x 5 V"},
+    {"BrevoQZRack", "BrevoQZVCF", false, 640.f,
+     "engine units x 5 V, unclipped gains: Pre-Filter Gain and Gain at their maximum 2 act as 2 cubed (x8) "
+     "each, so +-10 V (2 units) through the pass-through path reaches 2 x 8 x 8 = 128 units, 640 V"},
+    {"BrevoQZRack", "BrevoQZWaveshaper", false, 250.f,
+     "engine units x 5 V, unclipped: the pass-through waveshape gives 0.2 x 10 V plus a bias of 1 (3 units), "
+     "Gain at 2 multiplies by 8 (24 units, 120 V), and the DC blocker passes a full swing whole on top of "
+     "its held output (up to 48 units, 240 V) before the cut filters' small overshoot"},
     {"Lintmoor", "Fennick", false, 160.f,
      "a gain stage of up to +24 dB (x15.85), unclipped: inputs of +-10 V give up to +-158.5 V"},
     {"Lintmoor", "ZolvoLFO", false, 12.5f,

@@ -122,6 +122,18 @@ class BiquadFilter {
         outR = step<false>(inR, 1);
     }
 
+    /** One sample pair in place, the coefficients gliding once first: for owners that filter per
+     * sample rather than per block. */
+    void process_sample(float& left, float& right) {
+        for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) c->glide();
+        left = step<false>(left, 0);
+        right = step<false>(right, 1);
+        for (int c = 0; c < 2; ++c) {
+            guardState(s1[c]);
+            guardState(s2[c]);
+        }
+    }
+
     /** The targets become current at once. */
     void coefficient_instantize() {
         for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) c->current = c->target;

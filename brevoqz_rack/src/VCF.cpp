@@ -1,0 +1,331 @@
+#include "VCF.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "BrevoQZ.h"
+#include "StereoLanes.h"
+#include "VCFWidget.h"
+#include "filters/FilterTypeNames.h"
+
+namespace vlk::brevoqz_rack::vcf {
+
+namespace {
+
+/** The nearest integer of a stored value within [lo, hi]; NaN gives lo. */
+int roundedWithin(float value, int lo, int hi) {
+    if (!(value >= static_cast<float>(lo))) return lo;
+    if (value >= static_cast<float>(hi)) return hi;
+    return static_cast<int>(std::lround(value));
+}
+
+const __m128 kInputScale = _mm_set1_ps(0.2f);
+const __m128 kOutputScale = _mm_set1_ps(5.f);
+const __m128 kOne = _mm_set1_ps(1.f);
+const __m128 kBlockInv = _mm_set1_ps(1.f / VCF::blockSize);
+
+float laneOf(__m128 v, int lane) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return f[lane];
+}
+
+}  // namespace
+
+std::string VCFTypeParamQuanity::getDisplayValueString() {
+    return vlk::filters::filter_type_names[VCF::clampedType(getValue())];
+}
+
+std::string VCFSubTypeParamQuanity::getDisplayValueString() {
+    auto* vcf = dynamic_cast<VCF*>(module);
+    if (!vcf) return "None";
+    // Beyond 255 no model has a subtype, so the label is "None" either way.
+    return VCF::subtypeLabel(vcf->currentType(), roundedWithin(getValue(), -1, 255));
+}
+
+int VCF::clampedType(float value) {
+    return roundedWithin(value, 0, numTypes - 1);
+}
+
+std::string VCF::subtypeLabel(int type, int subtype) {
+    if (type < 0 || type >= numTypes) return "Error";
+    return vlk::filters::filterSubtypeLabel(static_cast<vlk::filters::FilterType>(type), subtype);
+}
+
+VCF::VCF() {
+    CreateLockGuard lock;
+    config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, 0);
+    setupBrevoCommon(false, false);
+
+    configParam<modules::VOctParamQuantity<60>>(FREQUENCY, -4.f, 6.f, 0.f, "Frequency", "");
+    configParam(RESONANCE, 0.f, 1.f, std::sqrt(0.5f), "Resonance", "%", 0.f, 100.f);
+    configParamNoRand<modules::DecibelParamQuantity>(PREFILTER_GAIN, 0, 2, 1, "Pre-Filter Gain", "");
+    configParam(MIX, 0.f, 1.f, 1.f, "Mix", "%", 0.f, 100.f);
+    configParamNoRand<modules::DecibelParamQuantity>(GAIN, 0, 2, 1, "Gain", "");
+    auto* type = configParam<VCFTypeParamQuanity>(VCF_TYPE, 0.f, numTypes - 1, vlk::filters::fut_oxbow_4pole,
+                                                  "Filter Model Type");
+    auto* subtype = configParam<VCFSubTypeParamQuanity>(VCF_SUBTYPE, 0.f, 12.f, 3.f, "Filter Model SubType");
+    type->name = "Filter Model";
+    type->snapEnabled = true;
+    subtype->name = "Filter Subtype";
+    subtype->snapEnabled = true;
+    for (int p = 0; p < nModulated; ++p) {
+        const std::string target = paramQuantities[p]->getLabel();
+        for (int m = 0; m < 4; ++m) {
+            const std::string name = "Mod " + std::to_string(m + 1) + " to " + target;
+            if (p == FREQUENCY)
+                configParamNoRand(depthParamId(p, m), -1.f, 1.f, 0.f, name, " Oct/V");
+            else
+                configParamNoRand(depthParamId(p, m), -1.f, 1.f, 0.f, name, "%", 0.f, 100.f);
+        }
+    }
+    configInput(INPUT_L, "Left");
+    configInput(INPUT_R, "Right");
+    for (int m = 0; m < 4; ++m) configInput(MOD_INPUT + m, "Modulation Signal " + std::to_string(m + 1));
+    configOutput(OUTPUT_L, "Left");
+    configOutput(OUTPUT_R, "Right");
+
+    blockPos = blockSize;
+    restackSIMD();
+    tuneMakers();
+    resetFilterRegisters();
+
+    lastSubtypeForType.fill(0);
+    lastSubtypeForType[vlk::filters::fut_legacy_ladder] = 3;
+    lastSubtypeForType[vlk::filters::fut_oxbow_4pole] = 3;
+    lastSubtypeForType[vlk::filters::fut_comb_pos] = 1;
+    lastSubtypeForType[vlk::filters::fut_comb_neg] = 1;
+
+    modAssist.initialize(this);
+
+    configBypass(INPUT_L, OUTPUT_L);
+    configBypass(INPUT_R, OUTPUT_R);
+}
+
+void VCF::tuneMakers() {
+    for (Maker& mk : makers) {
+        mk.sampleRate = storage->sampleRate;
+        mk.sampleRateInv = storage->sampleRateInv;
+        mk.blockSize = blockSize;
+        mk.blockSizeInv = 1.f / blockSize;
+    }
+}
+
+void VCF::moduleSpecificSampleRateChange() {
+    restackSIMD();
+    tuneMakers();
+    resetFilterRegisters();
+}
+
+void VCF::restackSIMD() {
+    stereoStack = false;
+    voiceCount = quadCount = 0;
+    for (int v = 0; v < maxVoices; ++v) {
+        voiceSlots[v].quad = -1;
+        voiceChannel[v] = 0;
+    }
+    const int L = leftChannelKey, R = rightChannelKey;
+    auto place = [this](int v, int channel) {
+        voiceSlots[v].quad = v / 4;
+        voiceSlots[v].lane = v % 4;
+        voiceChannel[v] = channel;
+    };
+    if (L >= 1 && R >= 1) {
+        stereoStack = true;
+        voiceCount = std::min(L, maxChannels) + std::min(R, maxChannels);
+        for (int i = 0; i < std::min(L, maxChannels); ++i) place(i, i);
+        for (int j = 0; j < std::min(R, maxChannels); ++j) place(std::min(L, maxChannels) + j, j);
+    } else if (L >= 1 || R >= 1) {
+        monoSide = L >= 1 ? 0 : 1;
+        voiceCount = std::min(L >= 1 ? L : R, maxChannels);
+        for (int i = 0; i < voiceCount; ++i) place(i, i);
+    }
+    if (voiceCount > 0) quadCount = (voiceCount - 1) / 4 + 1;
+    resetFilterRegisters();
+}
+
+void VCF::controlTargets(int c, float& pre, float& post, float& m) const {
+    const float g = std::max(0.f, modAssist.values[PREFILTER_GAIN][c]);
+    const float o = std::max(0.f, modAssist.values[GAIN][c]);
+    pre = g * g * g;
+    post = o * o * o;
+    m = modAssist.values[MIX][c];
+}
+
+void VCF::resetFilterRegisters() {
+    for (Maker& mk : makers) mk.Reset();
+    for (int q = 0; q < maxQuads; ++q) {
+        auto& s = quads[q];
+        for (auto& c : s.C) c = _mm_setzero_ps();
+        for (auto& r : s.R) r = _mm_setzero_ps();
+        for (int l = 0; l < 4; ++l) {
+            s.delayBuffer[l] = delayLines[4 * q + l];
+            s.active[l] = -1;
+            s.writePos[l] = 0;
+        }
+    }
+    // The controls start where the block would take them, without a ramp.
+    for (int c = 0; c < maxChannels; ++c) {
+        controlTargets(c, preGain.current[c], postGain.current[c], mix.current[c]);
+        preGain.step[c] = postGain.step[c] = mix.step[c] = 0.f;
+    }
+}
+
+void VCF::makeCoefficients(int type, int subtype) {
+    bool made[maxChannels]{};
+    // Voice v lies in lane v % 4 of quad v / 4: each quad's coefficients are edited as plain floats
+    // and stored back once.
+    for (int q = 0; q < quadCount; ++q) {
+        auto& state = quads[q];
+        alignas(16) float C[vlk::filters::n_cm_coeffs][4], dC[vlk::filters::n_cm_coeffs][4];
+        for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
+            _mm_store_ps(C[k], state.C[k]);
+            _mm_store_ps(dC[k], state.dC[k]);
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+            const int v = 4 * q + lane;
+            if (v >= voiceCount || voiceSlots[v].quad < 0) continue;
+            const int c = voiceChannel[v];
+            Maker& mk = makers[c];
+            if (!made[c]) {
+                // The ramp starts from where the lane's coefficients stand now.
+                for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) mk.C[k] = C[k][lane];
+                const float cutoff = 12.f * (modAssist.values[FREQUENCY][c] + 5.f) - 69.f;
+                mk.MakeCoeffs(cutoff, modAssist.values[RESONANCE][c],
+                              static_cast<vlk::filters::FilterType>(type), subtype, storage, false);
+                made[c] = true;
+            }
+            for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
+                C[k][lane] = mk.C[k];
+                dC[k][lane] = mk.dC[k];
+            }
+            state.sampleRate = mk.sampleRate;
+            state.sampleRateInv = mk.sampleRateInv;
+        }
+        for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
+            state.C[k] = _mm_load_ps(C[k]);
+            state.dC[k] = _mm_load_ps(dC[k]);
+        }
+    }
+}
+
+void VCF::blockUpdate(int chL, int chR) {
+    modAssist.setupMatrix(this);
+    modAssist.updateValues(this);
+
+    const int type = currentType();
+    const int subtypeValue = roundedWithin(params[VCF_SUBTYPE].getValue(), -1, 255);
+    if (type != lastType || subtypeValue != lastSubtype) resetFilterRegisters();
+    int subtype = subtypeValue;
+    if (subtype < 0 || subtype >= vlk::filters::fut_subcount[type]) {
+        subtype = 0;
+        params[VCF_SUBTYPE].setValue(0.f);
+    }
+    lastType = static_cast<uint8_t>(type);
+    lastSubtype = static_cast<uint8_t>(subtype);
+    lastSubtypeForType[type] = subtype;
+    filterUnit = vlk::filters::GetQFPtrFilterUnit(static_cast<vlk::filters::FilterType>(type), subtype);
+    if (!filterUnit) filterUnit = &VCF::dupInToOut;
+
+    const int keyL = chL > 0 ? chL : -1;
+    const int keyR = chR > 0 ? chR : -1;
+    if (keyL != leftChannelKey || keyR != rightChannelKey) {
+        leftChannelKey = keyL;
+        rightChannelKey = keyR;
+        restackSIMD();
+    }
+    outputs[OUTPUT_L].setChannels(std::max(1, chL));
+    outputs[OUTPUT_R].setChannels(std::max(1, chR));
+
+    makeCoefficients(type, subtype);
+
+    for (int g = 0; g < maxChannels; g += 4) {
+        const __m128 pre = _mm_max_ps(_mm_load_ps(&modAssist.values[PREFILTER_GAIN][g]), _mm_setzero_ps());
+        const __m128 post = _mm_max_ps(_mm_load_ps(&modAssist.values[GAIN][g]), _mm_setzero_ps());
+        const __m128 targets[3] = {_mm_mul_ps(_mm_mul_ps(pre, pre), pre),
+                                   _mm_mul_ps(_mm_mul_ps(post, post), post),
+                                   _mm_load_ps(&modAssist.values[MIX][g])};
+        Smoothed* controls[3] = {&preGain, &postGain, &mix};
+        for (int k = 0; k < 3; ++k)
+            _mm_store_ps(
+                &controls[k]->step[g],
+                _mm_mul_ps(_mm_sub_ps(targets[k], _mm_load_ps(&controls[k]->current[g])), kBlockInv));
+    }
+    blockPos = 0;
+}
+
+__m128 VCF::runQuad(int q, __m128 x, __m128 pre, __m128 post, __m128 wet) {
+    const __m128 y = _mm_mul_ps(filterUnit(&quads[q], _mm_mul_ps(x, pre)), post);
+    const __m128 dry = _mm_mul_ps(_mm_sub_ps(kOne, wet), x);
+    return _mm_mul_ps(kOutputScale, _mm_add_ps(_mm_mul_ps(wet, y), dry));
+}
+
+void VCF::process(const ProcessArgs&) {
+    vlk::plugininfra::cpufeatures::FPUStateGuard fpuGuard;
+    const int chL = inputs[INPUT_L].getChannels();
+    const int chR = inputs[INPUT_R].getChannels();
+    if (blockPos >= blockSize) blockUpdate(chL, chR);
+
+    for (Smoothed* s : {&preGain, &postGain, &mix})
+        for (int g = 0; g < maxChannels; g += 4)
+            _mm_store_ps(&s->current[g], _mm_add_ps(_mm_load_ps(&s->current[g]), _mm_load_ps(&s->step[g])));
+
+    if (stereoStack && leftChannelKey == 1 && rightChannelKey == 1) {
+        const __m128 x = _mm_mul_ps(
+            kInputScale, _mm_setr_ps(inputs[INPUT_L].getVoltage(0), inputs[INPUT_R].getVoltage(0), 0.f, 0.f));
+        const __m128 out = runQuad(0, x, _mm_set1_ps(preGain.current[0]), _mm_set1_ps(postGain.current[0]),
+                                   _mm_set1_ps(mix.current[0]));
+        outputs[OUTPUT_L].setVoltage(laneOf(out, 0), 0);
+        outputs[OUTPUT_R].setVoltage(laneOf(out, 1), 0);
+    } else if (stereoStack) {
+        modules::StereoLanes io;
+        io.gather(inputs[INPUT_L], leftChannelKey, inputs[INPUT_R], rightChannelKey);
+        for (int q = 0; q < std::min(quadCount, modules::StereoLanes::maxLanes / 4); ++q) {
+            alignas(16) float pre[4], post[4], wet[4];
+            for (int l = 0; l < 4; ++l) {
+                const int c = voiceChannel[4 * q + l];
+                pre[l] = preGain.current[c];
+                post[l] = postGain.current[c];
+                wet[l] = mix.current[c];
+            }
+            const __m128 x = _mm_mul_ps(kInputScale, _mm_load_ps(&io.lanes[4 * q]));
+            _mm_store_ps(&io.lanes[4 * q],
+                         runQuad(q, x, _mm_load_ps(pre), _mm_load_ps(post), _mm_load_ps(wet)));
+        }
+        io.scatter(outputs[OUTPUT_L], outputs[OUTPUT_R]);
+    } else if (quadCount > 0) {
+        auto& input = inputs[monoSide == 0 ? INPUT_L : INPUT_R];
+        auto& output = outputs[monoSide == 0 ? OUTPUT_L : OUTPUT_R];
+        const int n = std::min(voiceCount, rack::engine::PORT_MAX_CHANNELS);
+        alignas(16) float out[4];
+        // A port carries at most four channels, so one quad holds them all.
+        const __m128 x = _mm_mul_ps(kInputScale, modules::portLanes(input, n));
+        _mm_store_ps(out, runQuad(0, x, _mm_load_ps(&preGain.current[0]), _mm_load_ps(&postGain.current[0]),
+                                  _mm_load_ps(&mix.current[0])));
+        for (int c = 0; c < n; ++c) output.setVoltage(out[c], c);
+    }
+    ++blockPos;
+}
+
+json_t* VCF::makeModuleSpecificJson() {
+    json_t* j = json_object();
+    json_object_set_new(j, "displayPolyChannel", json_integer(displayPolyChannel.load()));
+    return j;
+}
+
+void VCF::readModuleSpecificJson(json_t* modJ) {
+    json_t* d = json_object_get(modJ, "displayPolyChannel");
+    if (!d || !json_is_integer(d)) return;
+    displayPolyChannel.store(static_cast<int>(json_integer_value(d)));
+}
+
+}  // namespace vlk::brevoqz_rack::vcf
+
+namespace {
+struct RegisterVCFModel {
+    RegisterVCFModel() {
+        using namespace vlk::brevoqz_rack;
+        modelBrevoVCF = rack::createModel<vcf::VCF, widgets::WithFaceplate<vcf::ui::VCFWidget>>("BrevoQZVCF");
+    }
+} registerVCFModel;
+}  // namespace
