@@ -183,7 +183,11 @@ TEST_F(FXAudioPathTest, PulsesAndTempoVoltagesSetTheTempoAndSyncTheRate) {
         f.setInput(4, 0.f);
         f.run(23999);
     };
+    // The input's first high level is not an edge; the next edge has no interval to measure yet,
+    // so sync starts with the third.
     pulse();
+    pulse();
+    EXPECT_FALSE(rate.temposync);
     pulse();
     EXPECT_TRUE(rate.temposync);
     pulse();

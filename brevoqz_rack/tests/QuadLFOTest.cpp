@@ -60,10 +60,13 @@ TEST_F(QuadLFOTest, PortNamesAndDefaultsFollowTheMode) {
 
 TEST_F(QuadLFOTest, ATempoSyncedClockMovesTheFirstRateDefault) {
     mode(QuadLFO::RATIO);
-    f.setInput(1, 0.f);
-    f.run(1);
-    f.setInput(1, 10.f);
-    f.run(1);
+    // Sync starts once two edges have measured a tempo.
+    for (int edge = 0; edge < 2; ++edge) {
+        f.setInput(1, 0.f);
+        f.run(1);
+        f.setInput(1, 10.f);
+        f.run(24000);
+    }
     EXPECT_TRUE(m.tempoSyncActive);
     EXPECT_FLOAT_EQ(m.paramQuantities[0]->getDefaultValue(), 7.f / 13.f);
     f.disconnectInput(1);
