@@ -34,7 +34,6 @@ class Voice {
     void RegisterEngine(int index, Engine* engine) { engines_[index] = engine; }
 
     int active_engine() const { return previous_engine_index_; }
-    Engine* engine(int i) const { return engines_[i]; }
 
   private:
     struct ChannelOutput {
