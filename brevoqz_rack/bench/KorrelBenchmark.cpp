@@ -177,6 +177,23 @@ void registerAll() {
 #endif
 }
 
+// Heap bytes taken while a running channel renders blocks, FM and gate included: none expected.
+size_t heapBytesOfSteadyBlocks() {
+    KorrelChannels rig(1);
+    KorrelOscillator* o = rig.oscillators[0];
+    float fm[16];
+    for (int k = 0; k < 16; ++k) fm[k] = 0.3f * std::sin(0.4f * static_cast<float>(k));
+    o->assign_fm(fm);
+    rig.storage->getPatch().scenes[0].oscillators[0].param[KorrelOscillator::kr_lpg_response].deactivated =
+        false;
+    brevobench::startCountingAllocations();
+    for (int b = 0; b < 1000; ++b) {
+        o->setGate((b / 100) % 2 == 0);
+        o->process_block(60.f, 0.1f, true, b % 2 == 0, 0.5f);
+    }
+    return brevobench::peakAllocatedBytes();
+}
+
 size_t heapBytesPerInstance() {
     KorrelChannels warm(1);  // shared tables and the storage outside the count
     OscillatorBuffer b;
@@ -215,6 +232,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         }
         std::printf("sizeof(KorrelOscillator) = %zu bytes of %zu; heap per instance = %zu bytes\n",
                     sizeof(KorrelOscillator), oscillator_buffer_size, heapBytesPerInstance());
+        std::printf("heap taken by 1000 steady blocks = %zu bytes\n", heapBytesOfSteadyBlocks());
         std::printf("shared tables: Lanczos kernels %zu bytes, pitch ratios %zu, sine %zu, svf shift %zu\n",
                     sizeof(vlk::basic_blocks::dsp::LanczosTables), 2 * sizeof(dsputil::lut_pitch_ratio_high),
                     sizeof(mvoice::lut_sine), sizeof(mvoice::lut_svf_shift));

@@ -54,6 +54,8 @@ void SyncShapeOscillator::Render(float master_frequency, float frequency, float 
     dsputil::BlockRamp shape(waveshape_, waveshape, size);
 
     float next_sample = next_sample_;
+    // The slopes change only while the pulse width moves: divide only then.
+    float slopes_pw = -1.f, slope_up = 0.f, slope_down = 0.f;
     for (unsigned i = 0; i < size; ++i) {
         const float f_master = fm.Next();
         const float f = fs.Next();
@@ -64,8 +66,11 @@ void SyncShapeOscillator::Render(float master_frequency, float frequency, float 
 
         const float square_amount = std::max(w - 0.5f, 0.f) * 2.f;
         const float triangle_amount = std::max(1.f - w * 2.f, 0.f);
-        const float slope_up = 1.f / p;
-        const float slope_down = 1.f / (1.f - p);
+        if (p != slopes_pw) {
+            slopes_pw = p;
+            slope_up = 1.f / p;
+            slope_down = 1.f / (1.f - p);
+        }
         const float triangle_step = (slope_up + slope_down) * f * triangle_amount;
         auto naive = [&](float phase) {
             float a = phase;
@@ -150,6 +155,7 @@ void PlateauSawOscillator::Render(float frequency, float pw, float waveshape, fl
     // The ramp rises to 1.2 at the plateau's far end, so the output is scaled back by 1 / 1.2.
     constexpr float kPlateau = 1.2f;
     float next_sample = next_sample_;
+    float slopes_pw = -1.f, slope_up = 0.f, slope_down = 0.f;
     for (unsigned i = 0; i < size; ++i) {
         const float f = fr.Next();
         const float p = pwm.Next();
@@ -157,8 +163,11 @@ void PlateauSawOscillator::Render(float frequency, float pw, float waveshape, fl
         float this_sample = next_sample;
         next_sample = 0.f;
 
-        const float slope_up = 1.f / p;
-        const float slope_down = 1.f / (1.f - p);
+        if (p != slopes_pw) {
+            slopes_pw = p;
+            slope_up = 1.f / p;
+            slope_down = 1.f / (1.f - p);
+        }
         const float triangle_step = (slope_up + slope_down) * f * w;
         phase_ += f;
 
