@@ -82,6 +82,11 @@ TEST(KorrelOscillator, ControlNamesPolarityAndChordsFollowTheEngine) {
     EXPECT_STREQ(rig.param(4).get_name(), "Main<>Sync Pan");
     EXPECT_TRUE(rig.param(4).is_bipolar());
     rig.param(4).set_extend_range(false);
+    // Each name is its own text: one asked for earlier is not overwritten by a later answer.
+    const char* sync = rig.param(4).get_name();
+    rig.param(0).value.i = 2;
+    EXPECT_STREQ(rig.param(4).get_name(), "Sub Mix");
+    EXPECT_STREQ(sync, "Sync Mix");
 
     struct Case {
         int engine;
