@@ -87,7 +87,7 @@ TEST(PluginEntry, LogsAddsOnlyBuiltModelsInTableOrderAndLoadsTheStyle) {
               (std::vector<std::string>{"BrevoQZOSCClassic", "BrevoQZOSCModern", "BrevoQZOSCWavetable",
                                         "BrevoQZOSCWindow", "BrevoQZOSCFM2", "BrevoQZOSCFM3",
                                         "BrevoQZOSCSHNoise", "BrevoQZOSCAlias", "BrevoQZOSCString",
-                                        "BrevoQZFXTarrow", "BrevoQZFXFogwen"}));
+                                        "BrevoQZOSCKorrel", "BrevoQZFXTarrow", "BrevoQZFXFogwen"}));
     // The style settings are read (and, on a first start, written) as the last step.
     EXPECT_TRUE(rack::system::isFile(root.user("BrevoQZRack/default-skin.json")));
 }
