@@ -9,6 +9,7 @@
 #include "dsp/FM3Oscillator.h"
 #include "dsp/ModernOscillator.h"
 #include "dsp/SampleAndHoldOscillator.h"
+#include "dsp/KorrelOscillator.h"
 #include "dsp/SilentOscillator.h"
 #include "dsp/SineOscillator.h"
 #include "dsp/WavetableOscillator.h"
@@ -78,7 +79,7 @@ TEST(Oscillator, SpawnBuildsTheTypeInTheBuffer) {
                 ok = builds<ot_string>(x);
                 break;
             case ot_korrel:
-                ok = builds<ot_korrel>(x);
+                ok = isA<KorrelOscillator>(x);
                 break;
             case ot_alias:
                 ok = isA<AliasOscillator>(x);

@@ -33,6 +33,7 @@ FACEPLATES = {
     "BrevoQZOSCFM2": 12, "BrevoQZOSCFM3": 12, "BrevoQZOSCSHNoise": 12,
     "BrevoQZOSCAlias": 12,
     "BrevoQZOSCSine": 12,
+    "BrevoQZOSCKorrel": 12,
 }
 # The utility and modulator modules: ModMatrix, the two Mixers, UnisonHelper and its CV expander.
 FACEPLATES.update({

@@ -142,7 +142,7 @@ template <int N>
 Oscillator* VCO<N>::spawnOscillator(OscillatorStorage* slot, unsigned char* buffer) {
     Oscillator* o = spawn_osc(oscType, storage, slot, oscillatorValues, buffer);
     if constexpr (N == ot_korrel) {
-        if (auto* k = dynamic_cast<KorrelOscillator*>(o)) k->isVCO = true;
+        if (auto* k = dynamic_cast<KorrelOscillator*>(o)) k->useFullLpgBlocks = true;
     }
     return o;
 }

@@ -1,4 +1,4 @@
-// The VCO models of the plug-in's entry. String and Korrel join with their oscillators.
+// The VCO models of the plug-in's entry. String joins with its oscillator.
 #include "BrevoQZ.h"
 #include "VCO.h"
 #include "vco/VCOWidget.h"
@@ -22,6 +22,7 @@ struct RegisterVCOModels {
         modelVCOSHNoise = makeVCOModel<ot_shnoise>("BrevoQZOSCSHNoise");
         modelVCOAlias = makeVCOModel<ot_alias>("BrevoQZOSCAlias");
         modelVCOSine = makeVCOModel<ot_sine>("BrevoQZOSCSine");
+        modelVCOKorrel = makeVCOModel<ot_korrel>("BrevoQZOSCKorrel");
     }
 } registerVCOModels;
 }  // namespace

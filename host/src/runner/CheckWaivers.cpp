@@ -46,6 +46,10 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZOSCFM3", false, 20.f,
      "engine units x 5 V, unclipped: with noise on its inputs the output reaches about 14 V (2.8 units); "
      "retrigger steps pass the DC blocker whole and the half-band filter overshoots on them"},
+    {"BrevoQZRack", "BrevoQZOSCKorrel", true, 0.f,
+     "the Korrel oscillator allocates its voice, work buffer, resampler and FM converter when it is built, "
+     "and the VCO builds a channel's oscillator in process when the channel count, the engine settings or "
+     "a reset ask for it; steady blocks allocate nothing"},
     {"BrevoQZRack", "BrevoQZOSCSHNoise", false, 20.f,
      "engine units x 5 V, unclipped: with random settings the output reaches about 12.5 V; held steps "
      "pass the DC blocker whole and the half-band filter overshoots on each"},

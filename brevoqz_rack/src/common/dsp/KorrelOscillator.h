@@ -1,6 +1,112 @@
 #pragma once
-// The Korrel macro-oscillator's type, as the VCO module addresses it. Until its engine joins the
-// plug-in it is the silent stand-in, which carries the flag the VCO module sets on it.
-#include "SilentOscillator.h"
+// Oscillator type 10: the macro-oscillator voice made to behave like any other oscillator. The voice
+// runs at a fixed 48 kHz in small blocks; its frames pass through a Lanczos resampler to the
+// oscillator rate (twice the host rate), and an FM input is brought to the voice rate with
+// libsamplerate. "Aux Mix" mixes or spreads the voice's two outputs over the channels.
+#include <memory>
 
-using KorrelOscillator = SilentOscillator<ot_korrel>;
+#include <samplerate.h>
+
+#include "Oscillator.h"
+#include "OscillatorUtilities.h"
+#include "ParameterHooks.h"
+#include "PatchStorageTypes.h"
+#include "basic_blocks/dsp/LanczosResampler.h"
+#include "mvoice/Voice.h"
+
+class KorrelOscillator : public Oscillator {
+  public:
+    static constexpr int type = ot_korrel;
+    enum Params {
+        kr_engine = 0,
+        kr_harmonics,
+        kr_timbre,
+        kr_morph,
+        kr_aux_mix,
+        kr_lpg_response,
+        kr_lpg_decay
+    };
+    static constexpr int kWorkBufferSize = 16384;
+    static constexpr int kFmRingSize = 32;
+
+    KorrelOscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values);
+    ~KorrelOscillator() override;
+    KorrelOscillator(const KorrelOscillator&) = delete;
+    KorrelOscillator& operator=(const KorrelOscillator&) = delete;
+
+    void init(float pitch, bool display = false, bool randomInitialDrift = true) override;
+    void init_ctrltypes(int scene, int oscnum) override;
+    void init_ctrltypes() override;
+    void init_default_values() override;
+    void process_block(float pitch, float drift = 0.f, bool stereo = false, bool FM = false,
+                       float FMdepth = 0.f) override;
+
+    // The pitch the voice plays: retuned through the patch's tuning when it applies at the
+    // oscillators, never below -24.
+    float tuningAwarePitch(float pitch) const;
+
+    // Set by the VCO module on every Korrel oscillator it builds: with the gate in use the voice
+    // then renders in 12-sample blocks rather than sample by sample.
+    bool useFullLpgBlocks{false};
+
+    // Read-only views for tests and benchmarks.
+    const mvoice::Patch& voicePatch() const { return *patch; }
+    const mvoice::Modulations& voiceModulations() const { return *modulations; }
+    int voiceBlockSize(bool fm) const;
+    int fmReadIndex() const { return fmRead; }
+    int fmWriteIndex() const { return fmWrite; }
+    bool hasFmConverter() const { return fmConverter != nullptr; }
+
+    using Resampler = vlk::basic_blocks::dsp::LanczosResampler<8>;
+    const Resampler& lanczos() const { return *resampler; }
+
+  private:
+    using Lag = OnePoleSmoother<float>;
+
+    float value(int i) const { return paramValues[slotStorage->param[i].id].f; }
+    double oscillatorRate() const;
+    void setLagTargets();
+    void hookUpGate();
+    // Renders voice blocks until the resampler can give n output samples.
+    void renderVoice(size_t n, int blockSize, bool fm, float fmAmount);
+    void convertFm();
+
+    std::unique_ptr<mvoice::Voice> voice;
+    std::unique_ptr<mvoice::Patch> patch;
+    std::unique_ptr<mvoice::Modulations> modulations;
+    std::unique_ptr<dsputil::BufferAllocator> allocator;
+    std::unique_ptr<unsigned char[]> workBuffer;
+    SRC_STATE* fmConverter{nullptr};
+    float fmRing[kFmRingSize]{};
+    int fmWrite{0}, fmRead{0};
+    std::unique_ptr<Resampler> resampler;
+    Lag harmonics, timbre, morph, lpgResponse, lpgDecay, auxMix;
+    Brevo::Oscillator::DriftLFO<> driftSource;
+    Brevo::Oscillator::CharacterFilter<float> character;
+};
+
+// The hooks that make a Korrel oscillator's controls follow its engine; one object each, shared by
+// every oscillator of every module. They find the oscillator through the parameter's storage.
+struct EngineDynamicName : public ParameterDynamicNameFunction {
+    // Texts built once and never changed, so callers on any thread may keep them.
+    const char* getName(const Parameter* p) const override;
+};
+struct EngineDynamicBipolar : public ParameterDynamicBoolFunction {
+    bool getValue(const Parameter* p) const override;
+};
+// "LPG Decay" is shown deactivated together with "LPG Response".
+struct EngineDynamicDeact : public ParameterDynamicDeactivationFunction {
+    bool getValue(const Parameter* p) const override;
+    Parameter* getPrimaryDeactivationDriver(const Parameter* p) const override;
+};
+// Shows the chord that "Harmonics" selects while the Chords engine plays.
+struct EngineDisplayFormatter : public ParameterExternalFormatter {
+    bool formatValue(const Parameter*, float, char*, int) const override { return false; }
+    bool formatAltValue(const Parameter* p, float value, char* txt, int txtlen) const override;
+    bool stringToValue(const Parameter*, const char*, float&) const override { return false; }
+};
+
+extern EngineDynamicName etDynamicName;
+extern EngineDynamicBipolar etDynamicBipolar;
+extern EngineDynamicDeact etDynamicDeact;
+extern EngineDisplayFormatter etDynamicFormatter;

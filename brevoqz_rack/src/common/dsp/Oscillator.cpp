@@ -10,6 +10,7 @@
 #include "ClassicOscillator.h"
 #include "FM2Oscillator.h"
 #include "FM3Oscillator.h"
+#include "KorrelOscillator.h"
 #include "ModernOscillator.h"
 #include "SampleAndHoldOscillator.h"
 #include "SilentOscillator.h"
@@ -72,7 +73,7 @@ Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, 
         case ot_string:
             return silent<ot_string>(storage, slot, values, buffer);
         case ot_korrel:
-            return silent<ot_korrel>(storage, slot, values, buffer);
+            return build<KorrelOscillator>(storage, slot, values, buffer);
         case ot_alias:
             return build<AliasOscillator>(storage, slot, values, buffer);
         case ot_sine:

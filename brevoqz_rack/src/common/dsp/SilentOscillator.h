@@ -13,10 +13,6 @@ class SilentOscillator : public Oscillator {
 
     using Oscillator::Oscillator;
 
-    // Set by the VCO module on every Korrel oscillator it builds, before its first operation: it
-    // selects the Korrel engine's block handling for the module.
-    bool isVCO = false;
-
     void init(float, bool, bool) override { clearOutputs(); }
     void process_block(float, float drift, bool, bool, float) override {
         blockDrift = drift;

@@ -1,0 +1,105 @@
+#pragma once
+// Converts a stereo stream between two fixed rates with an 8-tap Lanczos (a = 4) interpolator read
+// from precomputed kernel tables. The owner pushes input samples until inputsNeeded says a draw can
+// be made, draws 2 * BLOCK_SIZE output samples, then rebases the phases.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include <zazivi/simd.hpp>
+
+namespace vlk::basic_blocks::dsp {
+
+// The kernel sampled at 8192 steps between taps, with each row's difference to the next for linear
+// interpolation between steps. One copy per process, built by the first resampler.
+struct LanczosTables {
+    static constexpr size_t kSteps = 8192;
+    static constexpr size_t kTaps = 8;
+    alignas(16) float table[kSteps + 1][kTaps];
+    alignas(16) float tableDX[kSteps + 1][kTaps];
+
+    // Built on first use; the initialisation of a function-local static is safe when several threads
+    // build their first resampler at once.
+    static const LanczosTables& get();
+
+  private:
+    LanczosTables();
+};
+
+template <int BLOCK_SIZE>
+struct LanczosResampler {
+    static constexpr size_t A = 4;
+    static constexpr size_t BUFFER_SZ = 4096;
+    static constexpr size_t OUTPUT_SZ = 2 * BLOCK_SIZE;
+
+    // Each sample is stored twice, BUFFER_SZ apart, so eight consecutive samples read without wrapping.
+    alignas(16) float input[2][BUFFER_SZ * 2]{};
+    int wp{0};
+    float sri, sro;
+    double phaseI{0}, phaseO{0};
+    double dPhaseI{1.0}, dPhaseO;
+    const LanczosTables& tables;
+
+    LanczosResampler(float inputRate, float outputRate)
+        : sri(inputRate),
+          sro(outputRate),
+          dPhaseO(static_cast<double>(inputRate / outputRate)),
+          tables(LanczosTables::get()) {}
+
+    void pushSample(float left, float right) {
+        input[0][wp] = left;
+        input[0][wp + BUFFER_SZ] = left;
+        input[1][wp] = right;
+        input[1][wp + BUFFER_SZ] = right;
+        wp = (wp + 1) & static_cast<int>(BUFFER_SZ - 1);
+        phaseI += dPhaseI;
+    }
+
+    // Input samples still to push before n output samples can be drawn.
+    size_t inputsNeeded(size_t n) const {
+        const double needed = 6.0 - ((phaseI - phaseO) - static_cast<double>(n) * dPhaseO);
+        return needed > 0.0 ? static_cast<size_t>(needed) : 0;
+    }
+
+    void populateNextBlockSizeOS(float* left, float* right) {
+        const double back = phaseI - phaseO;
+        for (size_t j = 0; j < OUTPUT_SZ; ++j) {
+            const double t = static_cast<double>(wp) - (back - static_cast<double>(j) * dPhaseO);
+            read(t, left[j], right[j]);
+        }
+        phaseO += static_cast<double>(OUTPUT_SZ) * dPhaseO;
+    }
+
+    void rebasePhases() {
+        phaseI -= phaseO;
+        phaseO = 0;
+    }
+
+  private:
+    // The input at position t - 1: ring[idx - 1] at frac 0, tending to ring[idx] as frac nears 1.
+    void read(double t, float& left, float& right) const {
+        const double b = std::floor(t);
+        size_t idx = static_cast<size_t>(static_cast<int64_t>(b) & static_cast<int64_t>(BUFFER_SZ - 1));
+        if (idx <= A) idx += BUFFER_SZ;
+        const double frac = t - b;
+        const double x = (1.0 - frac) * static_cast<double>(LanczosTables::kSteps);
+        const size_t xi = static_cast<size_t>(x);
+        const float xf = static_cast<float>(x - static_cast<double>(xi));
+
+        const __m128 w = _mm_set1_ps(xf);
+        const float* row = tables.table[xi];
+        const float* dx = tables.tableDX[xi];
+        const __m128 k0 = _mm_add_ps(_mm_load_ps(row), _mm_mul_ps(w, _mm_load_ps(dx)));
+        const __m128 k1 = _mm_add_ps(_mm_load_ps(row + 4), _mm_mul_ps(w, _mm_load_ps(dx + 4)));
+        left = dot(k0, k1, &input[0][idx - A]);
+        right = dot(k0, k1, &input[1][idx - A]);
+    }
+    static float dot(__m128 k0, __m128 k1, const float* x) {
+        const __m128 s = _mm_add_ps(_mm_mul_ps(k0, _mm_loadu_ps(x)), _mm_mul_ps(k1, _mm_loadu_ps(x + 4)));
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, s);
+        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    }
+};
+
+}  // namespace vlk::basic_blocks::dsp

@@ -1,0 +1,145 @@
+#pragma once
+// Small signal-processing pieces that the macro-oscillator's engines share: the pitch-ratio lookup,
+// a two-pole state-variable filter, a DC blocker, a per-block parameter ramp and table and delay-line
+// interpolation. They hold no state beyond what the owning engine stores. Frequencies are fractions
+// of the voice's 48 kHz rate.
+#include <array>
+#include <cstdint>
+
+namespace dsputil {
+
+// Entry i = 2^((i - 128)/12) for i < 256: whole semitones from -128 up.
+extern const std::array<float, 257> lut_pitch_ratio_high;
+// Entry i = 2^(i/3072) for i < 256: 256ths of a semitone.
+extern const std::array<float, 257> lut_pitch_ratio_low;
+
+// Valid for -128 <= semitones < 128; callers clamp first.
+inline float PitchRatioFromSemitones(float semitones) {
+    const float x = semitones + 128.f;
+    const int i = static_cast<int>(x);
+    const int j = static_cast<int>((x - static_cast<float>(i)) * 256.f);
+    return lut_pitch_ratio_high[i] * lut_pitch_ratio_low[j];
+}
+
+// tan(pi f) three ways, from cheap to close; each engine names the one it was tuned with.
+enum class TanApproximation { Fast, Accurate, Precise };
+
+class StateVariableFilter {
+  public:
+    // Cutoff 0.01, Q 100: what every engine's filters hold until their first setting.
+    void Init() {
+        g_ = 0.03142751f;
+        r_ = 0.01f;
+        h_ = 0.99869978f;
+        state_1_ = state_2_ = 0.f;
+    }
+
+    template <TanApproximation A>
+    static float Tan(float f) {
+        if constexpr (A == TanApproximation::Fast) {
+            return f * (3.14159265f + 11.583945f * f * f);
+        } else if constexpr (A == TanApproximation::Accurate) {
+            return f * (3.14159265f + f * f * (10.108047f + 55.787388f * f * f));
+        } else {
+            const float x = f * f;
+            return f * (3.14159265f +
+                        x * (10.3353653f +
+                             x * (40.8207016f + x * (161.205307f + x * (86.4620361f + 2799.88354f * x)))));
+        }
+    }
+
+    template <TanApproximation A>
+    void SetFQ(float f, float q) {
+        SetGR(Tan<A>(f), 1.f / q);
+    }
+    void SetGR(float g, float r) {
+        g_ = g;
+        r_ = r;
+        h_ = 1.f / (1.f + r_ * g_ + g_ * g_);
+    }
+
+    struct Outputs {
+        float lp, bp, hp;
+    };
+    Outputs Process(float x) {
+        const float hp = (x - r_ * state_1_ - g_ * state_1_ - state_2_) * h_;
+        const float bp = g_ * hp + state_1_;
+        state_1_ = g_ * hp + bp;
+        const float lp = g_ * bp + state_2_;
+        state_2_ = g_ * bp + lp;
+        return {lp, bp, hp};
+    }
+
+    float g() const { return g_; }
+    float r() const { return r_; }
+    float h() const { return h_; }
+
+  private:
+    float g_{0.03142751f}, r_{0.01f}, h_{0.99869978f};
+    float state_1_{0.f}, state_2_{0.f};
+};
+
+class DcBlockingFilter {
+  public:
+    void Init(float pole) {
+        pole_ = pole;
+        x_ = y_ = 0.f;
+    }
+    float Process(float x) {
+        const float y = x - x_ + pole_ * y_;
+        x_ = x;
+        y_ = y;
+        return y;
+    }
+
+  private:
+    float pole_{0.999f}, x_{0.f}, y_{0.f};
+};
+
+// Walks a stored parameter to its new target across a block: the step is added before each sample,
+// so the last sample of the block sees the target (but for float error).
+class BlockRamp {
+  public:
+    BlockRamp(float& stored, float target, unsigned size)
+        : value_(stored), increment_((target - stored) / static_cast<float>(size)) {}
+    float Next() { return value_ += increment_; }
+
+  private:
+    float& value_;
+    float increment_;
+};
+
+// Callers keep x * scale within the table less one entry.
+inline float TableLerp(const float* table, float x, float scale) {
+    const float p = x * scale;
+    const int i = static_cast<int>(p);
+    const float t = p - static_cast<float>(i);
+    return table[i] + t * (table[i + 1] - table[i]);
+}
+
+// Four-point cubic Hermite read of a circular line written at decreasing positions.
+inline float HermiteRead(const float* line, uint32_t mask, int32_t write, float delay) {
+    const int32_t i = static_cast<int32_t>(delay);
+    const float t = delay - static_cast<float>(i);
+    const int32_t p = write + i;
+    const float xm1 = line[static_cast<uint32_t>(p - 1) & mask];
+    const float x0 = line[static_cast<uint32_t>(p) & mask];
+    const float x1 = line[static_cast<uint32_t>(p + 1) & mask];
+    const float x2 = line[static_cast<uint32_t>(p + 2) & mask];
+    const float c = (x1 - xm1) * 0.5f;
+    const float v = x0 - x1;
+    const float w = c + v;
+    const float a = w + v + (x2 - x0) * 0.5f;
+    const float b = w + a;
+    return ((a * t - b) * t + c) * t + x0;
+}
+
+inline float LinearRead(const float* line, uint32_t mask, int32_t write, float delay) {
+    const int32_t i = static_cast<int32_t>(delay);
+    const float t = delay - static_cast<float>(i);
+    const float x0 = line[static_cast<uint32_t>(write + i) & mask];
+    const float x1 = line[static_cast<uint32_t>(write + i + 1) & mask];
+    return x0 + t * (x1 - x0);
+}
+
+}  // namespace dsputil

@@ -1,0 +1,75 @@
+#pragma once
+// The macro-oscillator voice: sixteen synthesis engines behind one interface, one picked per block
+// from the engine setting and its control voltage, with a trigger-started decay that can modulate
+// pitch, timbre and morph, and a low-pass gate on both outputs. It always runs at 48 kHz and writes
+// signed 16-bit sample pairs, inverted relative to the engine's signal.
+#include <cstdint>
+
+#include "Engine.h"
+#include "VirtualAnalogEngine.h"
+#include "dsputil/DspUtil.h"
+
+namespace mvoice {
+
+class Voice {
+  public:
+    static constexpr unsigned kMaxBlockSize = 24;
+    static constexpr int kNumEngines = 16;
+
+    struct Frame {
+        int16_t out;
+        int16_t aux;
+    };
+
+    Voice();
+
+    // Sets up every engine (each from the start of the shared scratch buffer) and restarts the voice.
+    // May be called again at any time; engine objects are not rebuilt.
+    void Init(dsputil::BufferAllocator* allocator);
+    // 1 <= size <= kMaxBlockSize.
+    void Render(const Patch& patch, const Modulations& modulations, Frame* frames, unsigned int size);
+
+    // Puts an engine at an engine number (Init registers the voice's own). The caller has given it
+    // its settings and its Init.
+    void RegisterEngine(int index, Engine* engine) { engines_[index] = engine; }
+
+    int active_engine() const { return previous_engine_index_; }
+
+  private:
+    struct ChannelOutput {
+        float limiter_peak;
+        float gate_gain;  // the gain the gate's ramp ended the last block on
+        dsputil::StateVariableFilter gate_filter;
+        void Init();
+    };
+    struct GateEnvelope {
+        float value, gain, frequency, bleed;
+        bool ramp_up;
+    };
+
+    int SelectEngine(float v);
+    void Output(ChannelOutput& channel, float gain, float* buffer, Frame* frames, bool aux, unsigned size,
+                bool bypass);
+
+    VirtualAnalogEngine virtual_analog_engine_;
+    // Engine numbers whose engines are not part of the voice yet.
+    SilentEngine silent_engines_[kNumEngines - 1];
+
+    Engine* engines_[kNumEngines];
+    int num_engines_{0};
+
+    int last_quantised_{0};
+    int previous_engine_index_{-1};
+    float engine_cv_{0.f};
+    float previous_note_modulation_{0.f};
+    bool trigger_state_{false};
+    float decay_{0.f};
+    GateEnvelope gate_{};
+    ChannelOutput out_channel_{};
+    ChannelOutput aux_channel_{};
+
+    float out_buffer_[kMaxBlockSize];
+    float aux_buffer_[kMaxBlockSize];
+};
+
+}  // namespace mvoice
