@@ -10,6 +10,7 @@
 #include "dsp/SampleAndHoldOscillator.h"
 #include "dsp/SilentOscillator.h"
 #include "dsp/SineOscillator.h"
+#include "dsp/StringOscillator.h"
 #include "dsp/WavetableOscillator.h"
 #include "dsp/WindowOscillator.h"
 
@@ -74,7 +75,7 @@ TEST(Oscillator, SpawnBuildsTheTypeInTheBuffer) {
                 ok = builds<ot_sine>(x);
                 break;
             case ot_string:
-                ok = builds<ot_string>(x);
+                ok = isA<StringOscillator>(x);
                 break;
             case ot_korrel:
                 ok = builds<ot_korrel>(x);
