@@ -40,6 +40,8 @@ std::string entrySlug(int type) {
             return "BrevoQZOSCWindow";
         case ot_modern:
             return "BrevoQZOSCModern";
+        case ot_string:
+            return "BrevoQZOSCString";
         default:
             return "";
     }

@@ -31,6 +31,7 @@ FACES = {  # group/name -> width in HP (5.08 mm); all 128.5 mm high
 FACEPLATES = {
     "BrevoQZOSCClassic": 12, "BrevoQZOSCModern": 12, "BrevoQZOSCWavetable": 12, "BrevoQZOSCWindow": 12,
     "BrevoQZOSCFM2": 12, "BrevoQZOSCFM3": 12, "BrevoQZOSCSHNoise": 12,
+    "BrevoQZOSCString": 12,
 }
 
 

@@ -21,6 +21,7 @@ struct RegisterVCOModels {
         modelVCOFM2 = makeVCOModel<ot_FM2>("BrevoQZOSCFM2");
         modelVCOFM3 = makeVCOModel<ot_FM3>("BrevoQZOSCFM3");
         modelVCOSHNoise = makeVCOModel<ot_shnoise>("BrevoQZOSCSHNoise");
+        modelVCOString = makeVCOModel<ot_string>("BrevoQZOSCString");
     }
 } registerVCOModels;
 }  // namespace

@@ -46,6 +46,21 @@ float clampLoop(float v) {
     return v > 1.f ? 1.f : (v >= -1.f ? v : (v < -1.f ? -1.f : 0.f));
 }
 
+// What a loop filter hands back to its string. A high-pass of a signal within +-1 (every exciter
+// value and loop input) swings at most about +-2 while its corner holds still; a corner swept every
+// block (audio-rate noise on V/Oct) can pump the filter far beyond that, and the string would grow
+// without end, so what enters a line is held to that range, and a non-finite value becomes 0.
+float withinSwing(float y) {
+    constexpr float kSwing = 2.f;
+    if (!(std::fabs(y) <= kSwing)) return y > kSwing ? kSwing : (y < -kSwing ? -kSwing : 0.f);
+    return y;
+}
+
+// In the loop, tiny values are also flushed.
+float limitLoopOutput(float y) {
+    return std::fabs(y) >= 1e-16f ? withinSwing(y) : 0.f;
+}
+
 // Feedback gain from a decay knob: 0.85 .. 1, bipolar below the knob's middle with extended range.
 float feedbackFromDecay(const Parameter& p, float decay) {
     const auto law = [](float x) {
@@ -367,7 +382,8 @@ void StringOscillator::prefill(int steps, int mode, double step1, double step2) 
         double low[2], high[2];
         lp.process_sample_stereo(e[0], e[1], low[0], low[1]);
         hp.process_sample_stereo(e[0], e[1], high[0], high[1]);
-        for (int t = 0; t < 2; ++t) delayLine[t]->write(static_cast<float>(lowPass ? low[t] : high[t]));
+        for (int t = 0; t < 2; ++t)
+            delayLine[t]->write(withinSwing(static_cast<float>(lowPass ? low[t] : high[t])));
 
         if (wave >= burst_sine && wave <= burst_sweep) {
             for (int t = 0; t < 2; ++t) {
@@ -378,6 +394,15 @@ void StringOscillator::prefill(int steps, int mode, double step1, double step2) 
             }
         }
     }
+}
+
+void StringOscillator::guardLoopFilterStates() {
+    // Normal states stay within a few units of the +-1 input; a swept corner can pump them towards
+    // infinity, and a NaN there would silence the voice for good, as set-ups keep the filter states.
+    constexpr double kLargest = 64.0;
+    for (Biquad* f : {&lp, &hp})
+        for (double* state : {&f->s1[0], &f->s1[1], &f->s2[0], &f->s2[1]})
+            if (!(std::fabs(*state) <= kLargest)) *state = 0.0;
 }
 
 void StringOscillator::configureLpAndHpFromTone(float pitch) {
@@ -584,10 +609,7 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
         const bool lowPass = toneLag.value <= 0.f;
         const float gain[2] = {feedback1Lag.value, feedback2Lag.value};
         for (int t = 0; t < 2; ++t) {
-            float y = static_cast<float>(lowPass ? low[t] : high[t]);
-            const float a = std::fabs(y);
-            // Tiny values are flushed; a non-finite one never enters the line.
-            if (!(a >= 1e-16f && a <= FLT_MAX)) y = 0.f;
+            const float y = limitLoopOutput(static_cast<float>(lowPass ? low[t] : high[t]));
             delayLine[t]->write(gain[t] * y);
         }
 
@@ -607,6 +629,7 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
             lag->process();
     }
 
+    guardLoopFilterStates();
     if constexpr (factor == 2) halfband.process_block_D2(scratch[0], scratch[1], N, outputLeft, outputRight);
     if (characterFilter.active) {
         if (stereo)

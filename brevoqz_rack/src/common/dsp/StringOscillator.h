@@ -115,5 +115,6 @@ class StringOscillator : public Oscillator {
     // The excitation written into both lines at set-up; step1 and step2 advance the exciter phases.
     void prefill(int steps, int mode, double step1, double step2);
     void releaseLines();
+    void guardLoopFilterStates();
     void setDustCoefficients();
 };
