@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -415,4 +417,37 @@ TEST(StringOscillatorExciters, DustFillsFollowTheCurrentRate) {
     for (auto c :
          {&StringOscillator::Biquad::a1, &StringOscillator::Biquad::a2, &StringOscillator::Biquad::b0})
         EXPECT_DOUBLE_EQ((rig.string().dustFilter.*c).current, (fresh.string().dustFilter.*c).current);
+}
+
+TEST(StringOscillatorRendering, EveryRendererGivesThePinnedNumbersOnEveryTarget) {
+    // Every exciter at both factors, each read and FM, stereo: the bits are the same on x86-64 and
+    // on ARM, and a change to any renderer's arithmetic shows here.
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&](const std::vector<float>& x) {
+        for (float v : x) {
+            uint32_t b;
+            std::memcpy(&b, &v, 4);
+            h = (h ^ b) * 1099511628211ull;
+        }
+    };
+    for (int mode = 0; mode < 15; ++mode)
+        for (int flags : {2 | 32, 4 | 32, 2 | 16, 4 | 8, 2 | 24})
+            for (bool fm : {false, true}) {
+                StringRig rig;
+                rig.setInt(exciter, mode);
+                rig.setFlags(level, flags);
+                rig.setFlags(stiffness, 256);
+                rig.setFloat(stiffness, 0.3f);
+                for (int k = 0; k < 16; ++k)
+                    rig.storage->audioIn[0][k] = rig.storage->audioIn[1][k] =
+                        0.1f * static_cast<float>(k) - 0.7f;
+                float fmValues[16];
+                for (int k = 0; k < 16; ++k) fmValues[k] = 0.05f * static_cast<float>(k) - 0.3f;
+                rig.osc().assign_fm(fmValues);
+                rig.osc().init(50.f, true, false);
+                rig.render(30, 50.f, true, 0.f, fm, 0.5f);
+                mix(rig.left);
+                mix(rig.right);
+            }
+    EXPECT_EQ(h, 0xb83f4338e57afde3ull);
 }

@@ -522,12 +522,18 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
     float previous[2]{0.f, 0.f};
     DelayLine& line1 = *delayLine[0];
     DelayLine& line2 = *delayLine[1];
+    // The loop works on copies of the glides and filters, stored back after it: kept in registers
+    // rather than in the object, the same operations run without a round trip through memory.
+    LaggedFloat levelLag = exciterLevelLag, length1Lag = delayLength1Lag, length2Lag = delayLength2Lag,
+                mixing = mixLag, feedback1 = feedback1Lag, feedback2 = feedback2Lag, tone = toneLag,
+                fmDepth = fmDepthLag;
+    Biquad lowPass = lp, highPass = hp;
 
     for (int i = 0; i < N; ++i) {
-        float length[2] = {delayLength1Lag.value, delayLength2Lag.value};
+        float length[2] = {length1Lag.value, length2Lag.value};
         if constexpr (FM) {
             // A block of 16 FM values drives 32 internal samples in pairs.
-            const float e = clampOr(fmSource[i / factor] * fmDepthLag.value * 3.f, -6.f, 4.f);
+            const float e = clampOr(fmSource[i / factor] * fmDepth.value * 3.f, -6.f, 4.f);
             const float m = padeExp(std::isnan(e) ? 0.f : e);
             length[0] *= m;
             length[1] *= m;
@@ -558,7 +564,7 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
                 break;
         }
 
-        const float L = exciterLevelLag.value;
+        const float L = levelLag.value;
         float s[2], x[2];
         for (int t = 0; t < 2; ++t) {
             if constexpr (!constant) {
@@ -604,16 +610,16 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
         }
 
         double low[2], high[2];
-        lp.process_sample_stereo(x[0], x[1], low[0], low[1]);
-        hp.process_sample_stereo(x[0], x[1], high[0], high[1]);
-        const bool lowPass = toneLag.value <= 0.f;
-        const float gain[2] = {feedback1Lag.value, feedback2Lag.value};
+        lowPass.process_sample_stereo(x[0], x[1], low[0], low[1]);
+        highPass.process_sample_stereo(x[0], x[1], high[0], high[1]);
+        const bool takeLow = tone.value <= 0.f;
+        const float gain[2] = {feedback1.value, feedback2.value};
         for (int t = 0; t < 2; ++t) {
-            const float y = limitLoopOutput(static_cast<float>(lowPass ? low[t] : high[t]));
+            const float y = limitLoopOutput(static_cast<float>(takeLow ? low[t] : high[t]));
             delayLine[t]->write(gain[t] * y);
         }
 
-        const float o = s[0] + mixLag.value * (s[1] - s[0]);
+        const float o = s[0] + mixing.value * (s[1] - s[0]);
         const double od = o;
         const float out = static_cast<float>((1.5 - 0.5 * (od * od)) * od);
         if constexpr (factor == 1) {
@@ -624,10 +630,25 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
             scratch[1][i] = out;
         }
 
-        for (LaggedFloat* lag : {&exciterLevelLag, &delayLength1Lag, &delayLength2Lag, &mixLag, &feedback1Lag,
-                                 &feedback2Lag, &toneLag, &fmDepthLag})
-            lag->process();
+        levelLag.process();
+        length1Lag.process();
+        length2Lag.process();
+        mixing.process();
+        feedback1.process();
+        feedback2.process();
+        tone.process();
+        fmDepth.process();
     }
+    exciterLevelLag = levelLag;
+    delayLength1Lag = length1Lag;
+    delayLength2Lag = length2Lag;
+    mixLag = mixing;
+    feedback1Lag = feedback1;
+    feedback2Lag = feedback2;
+    toneLag = tone;
+    fmDepthLag = fmDepth;
+    lp = lowPass;
+    hp = highPass;
 
     guardLoopFilterStates();
     if constexpr (factor == 2) halfband.process_block_D2(scratch[0], scratch[1], N, outputLeft, outputRight);
