@@ -162,6 +162,26 @@ TEST(StringOscillatorSetup, VoicesBorrowPooledLinesAndDisplayCopiesOwnTheirs) {
     for (auto* l : held) rig.storage->releaseDelayLine(l);
 }
 
+TEST(StringOscillatorSetup, APortsFourVoicesPlayFromThePoolsEightLines) {
+    StringRig rig;
+    std::vector<osctest::OscillatorBuffer> buffers(4);
+    std::vector<Oscillator*> voices;
+    for (auto& b : buffers) {
+        voices.push_back(
+            spawn_osc(ot_string, rig.storage.get(), rig.slotStorage, rig.values.data(), b.bytes));
+        voices.back()->init(60.f, false, true);
+    }
+    EXPECT_EQ(rig.storage->delayLinesInPool(), 0);
+    for (int round = 0; round < 3; ++round)
+        for (Oscillator* v : voices) {
+            v->init(48.f + round, false, true);
+            v->process_block(48.f);
+        }
+    EXPECT_EQ(rig.storage->delayLinesInPool(), 0);  // set-ups and blocks took nothing more
+    for (Oscillator* v : voices) v->~Oscillator();
+    EXPECT_EQ(rig.storage->delayLinesInPool(), 8);
+}
+
 TEST(StringOscillatorSetup, StringLengthsAreBounded) {
     StringRig rig;
     auto& s = rig.string();
