@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "OscillatorTestSupport.h"
+#include "PeriodEstimate.h"
 #include "dsp/OscillatorChoiceNames.h"
 #include "dsp/StringOscillator.h"
 
 using osctest::OscillatorRig;
 
 namespace {
+using periodtest::periodOf;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr double kNoteZeroHz = 8.17579891564371;
@@ -34,21 +36,6 @@ struct StringRig : OscillatorRig {
         render(blocks, pitch, stereo);
     }
 };
-
-// The lag (in samples) of the strongest autocorrelation between half and twice the expected period.
-double periodOf(const std::vector<float>& x, size_t from, double expected) {
-    int best = 0;
-    double bestValue = -1e300;
-    for (int lag = static_cast<int>(expected * 0.5); lag < static_cast<int>(expected * 2); ++lag) {
-        double s = 0;
-        for (size_t i = from; i + lag < x.size(); ++i) s += double(x[i]) * x[i + lag];
-        if (s > bestValue) {
-            bestValue = s;
-            best = lag;
-        }
-    }
-    return best;
-}
 
 bool allFinite(const std::vector<float>& x) {
     for (float v : x)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "PeriodEstimate.h"
 #include "VCOTestSupport.h"
 
 using namespace vlk::brevoqz_rack;
@@ -11,6 +12,7 @@ using vco::VCO;
 using zazivi::testing::ModuleFixture;
 
 namespace {
+using periodtest::periodOf;
 
 struct VCOStringTest : ::testing::Test {
     vcotest::VCOWorld world;
@@ -23,21 +25,6 @@ std::vector<float> record(ModuleFixture& f, int samples) {
         out.push_back(f.output(VCO<ot_string>::OUTPUT_L));
     }
     return out;
-}
-
-// The lag of the strongest autocorrelation between half and twice the expected period.
-int periodOf(const std::vector<float>& x, size_t from, double expected) {
-    int best = 0;
-    double bestValue = -1e300;
-    for (int lag = static_cast<int>(expected * 0.5); lag < static_cast<int>(expected * 2); ++lag) {
-        double s = 0;
-        for (size_t i = from; i + lag < x.size(); ++i) s += double(x[i]) * x[i + lag];
-        if (s > bestValue) {
-            bestValue = s;
-            best = lag;
-        }
-    }
-    return best;
 }
 
 double rms(const std::vector<float>& x) {
