@@ -12,6 +12,10 @@ if [ -x build/release/host/zazivi ]; then
   # Everything the demo makes goes under out/: each example runs from a copy there, so its
   # recording lands beside the copy, and the patch as it ends is saved beside it as NAME.saved.json.
   mkdir -p out/core
+  # Inputs that examples play through Core "AudioIn" (NAME_input.wav beside them) go where the copies run.
+  for input in examples/*_input.wav; do
+    if [ -e "$input" ]; then cp "$input" out/; fi
+  done
   # The core patches first: their recordings feed the examples that play audio in.
   for patch in examples/core/*.json examples/*.json; do
     [ -e "$patch" ] || continue

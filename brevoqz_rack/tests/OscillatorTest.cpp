@@ -12,6 +12,7 @@
 #include "dsp/KorrelOscillator.h"
 #include "dsp/SilentOscillator.h"
 #include "dsp/SineOscillator.h"
+#include "dsp/StringOscillator.h"
 #include "dsp/WavetableOscillator.h"
 #include "dsp/WindowOscillator.h"
 
@@ -76,7 +77,7 @@ TEST(Oscillator, SpawnBuildsTheTypeInTheBuffer) {
                 ok = builds<ot_sine>(x);
                 break;
             case ot_string:
-                ok = builds<ot_string>(x);
+                ok = isA<StringOscillator>(x);
                 break;
             case ot_korrel:
                 ok = isA<KorrelOscillator>(x);

@@ -44,6 +44,8 @@ std::string entrySlug(int type) {
             return "BrevoQZOSCAlias";
         case ot_sine:
             return "BrevoQZOSCSine";
+        case ot_string:
+            return "BrevoQZOSCString";
         default:
             return "";
     }

@@ -34,6 +34,7 @@ FACEPLATES = {
     "BrevoQZOSCAlias": 12,
     "BrevoQZOSCSine": 12,
     "BrevoQZOSCKorrel": 12,
+    "BrevoQZOSCString": 12,
 }
 # The utility and modulator modules: ModMatrix, the two Mixers, UnisonHelper and its CV expander.
 FACEPLATES.update({

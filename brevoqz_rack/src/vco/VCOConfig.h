@@ -369,6 +369,12 @@ struct VCOConfig<ot_string> {
     static void configureVCOSpecificParameters(VCO<ot_string>* m) {
         m->configOnOff(41, 0, "Enable 2X Internal Oversampling");
         config_detail::configUnused(m, 42, false);
+        // A knob holds its parameter's value as a 0..1 position, and -1..1 values such as the
+        // detune's 0.1 come back from it a rounding away: the slots start at the knobs' values, as
+        // every set-up takes them, so a saved state reads the same before and after the first block.
+        for (OscillatorStorage* s : {m->oscStorage, m->oscStorageDisplay})
+            for (int i = 0; i < n_osc_params; ++i)
+                s->param[i].set_value_f01(m->params[1 + i].getValue(), false);
     }
     static void processVCOSpecificParameters(VCO<ot_string>* m) {
         const bool on = config_detail::on(m, 41);

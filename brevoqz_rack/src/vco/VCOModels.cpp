@@ -23,6 +23,7 @@ struct RegisterVCOModels {
         modelVCOAlias = makeVCOModel<ot_alias>("BrevoQZOSCAlias");
         modelVCOSine = makeVCOModel<ot_sine>("BrevoQZOSCSine");
         modelVCOKorrel = makeVCOModel<ot_korrel>("BrevoQZOSCKorrel");
+        modelVCOString = makeVCOModel<ot_string>("BrevoQZOSCString");
     }
 } registerVCOModels;
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// A delay line of COMB_SIZE samples (a power of two) read with the storage's 12-tap sinc table.
+// A delay line of COMB_SIZE samples (a power of two) with zero-order, linear and 12-tap windowed-sinc
+// reads; the sinc taps come from the storage's table.
 #include <cstring>
 
 #include <zazivi/simd.hpp>
@@ -9,7 +10,8 @@ namespace vlk::basic_blocks::dsp {
 template <int COMB_SIZE>
 struct SSESincDelayLine {
     static constexpr int comb_size = COMB_SIZE;
-    static constexpr int guard = 16;
+    // Copies of the first samples behind the ring, so a 12-tap read never wraps.
+    static constexpr int guard = 12;
     static_assert((COMB_SIZE & (COMB_SIZE - 1)) == 0, "a power of two");
 
     explicit SSESincDelayLine(const float* sinctable) : sinctable(sinctable) { clear(); }
@@ -19,23 +21,36 @@ struct SSESincDelayLine {
         wp = 0;
     }
 
+    /** Stores v at the write position, then advances it: wp is always the next position written. */
     void write(float v) {
-        wp = (wp + 1) & (COMB_SIZE - 1);
         buffer[wp] = v;
         if (wp < guard) buffer[wp + COMB_SIZE] = v;
+        wp = (wp + 1) & (COMB_SIZE - 1);
+    }
+
+    /** The sample k + 1 writes back, k the delay truncated. */
+    float readZeroOrder(float d) const {
+        const Position p(d);
+        return buffer[(wp - p.whole - 1) & (COMB_SIZE - 1)];
+    }
+
+    /** Between the samples k and k + 1 writes back, by the delay's fraction. */
+    float readLinear(float d) const {
+        const Position p(d);
+        const int j = (wp - p.whole) & (COMB_SIZE - 1);
+        const int jOlder = (j - 1) & (COMB_SIZE - 1);
+        return p.fraction * buffer[jOlder] + (1.f - p.fraction) * buffer[j];
     }
 
     /**
-     * The 12-tap windowed-sinc read at a delay of d samples after the newest write, from a table of
-     * 24 floats a row (12 taps, then their differences), row = (1 - fraction) * 256. The taps start
-     * five samples before the integer delay. From a delay of COMB_SIZE - 5 on, the oldest taps read
-     * overwritten memory.
+     * The 12-tap windowed-sinc read at a delay of d samples, from a table of 24 floats a row (12 taps,
+     * then their differences), row = (1 - fraction) * 256. The taps span k + 6 to k - 5 writes back,
+     * so the read lies wholly in the written past only from a delay of 6 on.
      */
     float read(float d) const {
-        const int n = static_cast<int>(d);
-        const float f = d - static_cast<float>(n);
-        const int row = static_cast<int>((1.f - f) * 256.f);
-        const float* x = buffer + ((wp - n - 5) & (COMB_SIZE - 1));
+        const Position p(d);
+        const int row = static_cast<int>((1.f - p.fraction) * 256.f);
+        const float* x = buffer + ((wp - p.whole - 6) & (COMB_SIZE - 1));
         const float* taps = sinctable + 24 * row;
         // Three four-lane products, then lanes (0 + 2) + (1 + 3): the same order on every target.
         __m128 sum = _mm_mul_ps(_mm_loadu_ps(x), _mm_loadu_ps(taps));
@@ -49,6 +64,23 @@ struct SSESincDelayLine {
     alignas(16) float buffer[COMB_SIZE + guard];
     int wp{0};
     const float* sinctable;
+
+  private:
+    /**
+     * A delay split into whole samples and a fraction in [0, 1). Delays may come from control
+     * voltages: NaN and negative delays read at 0 and huge ones stop at 2^30 (any whole count is
+     * reduced modulo the ring), so the conversion is defined for every float.
+     */
+    struct Position {
+        int whole;
+        float fraction;
+        explicit Position(float d) {
+            constexpr float kLongest = 1073741824.f;
+            const float c = d >= 0.f ? (d < kLongest ? d : kLongest) : 0.f;
+            whole = static_cast<int>(c);
+            fraction = c - static_cast<float>(whole);
+        }
+    };
 };
 
 }  // namespace vlk::basic_blocks::dsp

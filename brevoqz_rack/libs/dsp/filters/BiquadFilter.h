@@ -134,6 +134,14 @@ class BiquadFilter {
         }
     }
 
+    /** One stereo sample in double precision: every coefficient glides one step, then both channels
+     * run. No rounding to float and no state guard: the caller keeps its inputs finite. */
+    void process_sample_stereo(double inL, double inR, double& outL, double& outR) {
+        for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) c->glide();
+        outL = stepDouble(inL, 0);
+        outR = stepDouble(inR, 1);
+    }
+
     /** The targets become current at once. */
     void coefficient_instantize() {
         for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) c->current = c->target;
@@ -200,6 +208,13 @@ class BiquadFilter {
             guardState(s1[c]);
             guardState(s2[c]);
         }
+    }
+
+    double stepDouble(double x, int c) {
+        const double y = b0.current * x + s1[c];
+        s1[c] = b1.current * x - a1.current * y + s2[c];
+        s2[c] = b2.current * x - a2.current * y;
+        return y;
     }
 
     template <bool Fused>

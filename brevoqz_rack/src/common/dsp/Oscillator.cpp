@@ -15,6 +15,7 @@
 #include "SampleAndHoldOscillator.h"
 #include "SilentOscillator.h"
 #include "SineOscillator.h"
+#include "StringOscillator.h"
 #include "WavetableOscillator.h"
 #include "WindowOscillator.h"
 #include "StorageQueries.h"
@@ -71,7 +72,7 @@ Oscillator* spawn_osc(int type, BrevoStorage* storage, OscillatorStorage* slot, 
         case ot_modern:
             return build<ModernOscillator>(storage, slot, values, buffer);
         case ot_string:
-            return silent<ot_string>(storage, slot, values, buffer);
+            return build<StringOscillator>(storage, slot, values, buffer);
         case ot_korrel:
             return build<KorrelOscillator>(storage, slot, values, buffer);
         case ot_alias:

@@ -18,8 +18,10 @@ int stringosc_excitations_count() {
 }
 
 std::string stringosc_excitation_name(int i) {
-    if (i < 0 || i >= stringosc_excitations_count()) return "Unknown";
-    return stringExciterNames[i];
+    // The exciter is an 8-bit choice: only the low 8 bits of the stored number count.
+    const int n = i & 0xff;
+    if (n >= stringosc_excitations_count()) return "Unknown";
+    return stringExciterNames[n];
 }
 
 int alias_waves_count() {

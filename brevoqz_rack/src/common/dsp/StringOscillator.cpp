@@ -1,0 +1,661 @@
+#include "StringOscillator.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <new>
+#include <utility>
+
+#include "BrevoPatch.h"
+#include "ControlTypes.h"
+
+static_assert(sizeof(StringOscillator) <= oscillator_buffer_size, "the String oscillator fits its buffer");
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+// The period of note 0 (8.17579891564371 Hz) in seconds, and its frequency.
+constexpr double kNoteZeroPeriod = 0.12231220586471579;
+constexpr double kNoteZeroHz = 8.17579891564371;
+// 2 pi x 440 Hz: the tone filters' corners are notes above A440's pitch table.
+constexpr double kTwoPi440 = 2764.601535159018;
+constexpr float kTopNote = 148.f;
+// The longest string at 2x, which doubled stays within the ring, and at 1x.
+constexpr double kLongest2x = 8142.0;
+constexpr double kLongest1x = 16284.0;
+// The revision from which stored String slots carry their current flags.
+constexpr int kFlagsRevision = 18;
+// Periodic exciters are scaled by exactly 0.707 (not 1/sqrt 2).
+constexpr double kExciterScale = 0.707;
+constexpr uint32_t kDisplaySeed = 8675309;
+
+// Stiffness retune in semitones at |stiffness| 0, 0.25, 0.5, 0.75 and 1.
+constexpr float kRetunePositive[5] = {0.02752047f, 0.09026062f, 0.31f, 0.615f, 0.87f};
+constexpr float kRetuneNegative[5] = {-0.0591202f, -0.122405f, -0.225738f, -0.406056f, -0.7590243f};
+
+// Controls can carry NaN from modulation: every clamp here sends NaN to the low end.
+float clampOr(float v, float lo, float hi) {
+    return v > hi ? hi : (v >= lo ? v : lo);
+}
+
+// The loop input: within +-1, and NaN (from a bad audio input sample) kept out of the filters.
+float clampLoop(float v) {
+    return v > 1.f ? 1.f : (v >= -1.f ? v : (v < -1.f ? -1.f : 0.f));
+}
+
+// What a loop filter hands back to its string. A high-pass of a signal within +-1 (every exciter
+// value and loop input) swings at most about +-2 while its corner holds still; a corner swept every
+// block (audio-rate noise on V/Oct) can pump the filter far beyond that, and the string would grow
+// without end, so what enters a line is held to that range, and a non-finite value becomes 0.
+float withinSwing(float y) {
+    constexpr float kSwing = 2.f;
+    if (!(std::fabs(y) <= kSwing)) return y > kSwing ? kSwing : (y < -kSwing ? -kSwing : 0.f);
+    return y;
+}
+
+// In the loop, tiny values are also flushed.
+float limitLoopOutput(float y) {
+    return std::fabs(y) >= 1e-16f ? withinSwing(y) : 0.f;
+}
+
+// Feedback gain from a decay knob: 0.85 .. 1, bipolar below the knob's middle with extended range.
+float feedbackFromDecay(const Parameter& p, float decay) {
+    const auto law = [](float x) {
+        return static_cast<double>(x) < 0.2 ? 0.85f + 0.5f * x : 0.9375f + 0.0625f * x;
+    };
+    const float x = clampOr(decay, 0.f, 1.f);
+    if (!p.extend_range) return law(x);
+    const float y = 2.f * x - 1.f;
+    const float g = law(std::fabs(y));
+    return y >= 0.f ? g : -g;
+}
+
+// exp(e) by its [4/4] Pade approximant, e within -6 .. 4.
+float padeExp(float e) {
+    const float num = 1680.f + e * (840.f + e * (180.f + e * (20.f + e)));
+    const float den = 1680.f + e * (-840.f + e * (180.f + e * (-20.f + e)));
+    return num / den;
+}
+
+// A display copy's own lines, made and freed as the storage's pool makes and frees its lines, so
+// either may end where the other began.
+StringOscillator::DelayLine* newLine(const BrevoStorage* storage) {
+    using Line = StringOscillator::DelayLine;
+    void* memory = std::aligned_alloc(16, (sizeof(Line) + 15) & ~size_t(15));
+    return memory ? new (memory) Line(storage->sincTable12Narrow) : nullptr;
+}
+
+void freeLine(StringOscillator::DelayLine* line) {
+    using Line = StringOscillator::DelayLine;
+    line->~Line();
+    std::free(line);
+}
+
+// The sinc read's taps reach 5 samples ahead of the delay and the linear read one: below these
+// delays they would take the ring's oldest contents instead of the string's recent past.
+template <int ReadMode>
+constexpr float shortestRead() {
+    return ReadMode == StringOscillator::flag_read_sinc
+               ? 6.f
+               : (ReadMode == StringOscillator::flag_read_linear ? 1.f : 0.f);
+}
+}  // namespace
+
+StringOscillator::StringOscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values)
+    : Oscillator(storage, slot, values),
+      characterFilter(storage),
+      lp(storage),
+      hp(storage),
+      dustFilter(storage) {
+    std::fill(std::begin(outputLeft), std::end(outputLeft), 0.f);
+    std::fill(std::begin(outputRight), std::end(outputRight), 0.f);
+}
+
+StringOscillator::~StringOscillator() {
+    releaseLines();
+}
+
+void StringOscillator::releaseLines() {
+    for (DelayLine*& line : delayLine) {
+        if (!line) continue;
+        if (!engineStorage || ownsDelayLines)
+            freeLine(line);
+        else
+            engineStorage->releaseDelayLine(line);
+        line = nullptr;
+    }
+}
+
+int StringOscillator::exciterMode() const {
+    return slotStorage->param[str_exciter_mode].value.i & 0xff;
+}
+
+int StringOscillator::oversamplingFactor() const {
+    return (slotStorage->param[str_exciter_level].deform_type & flag_oversample_1x) ? 1 : 2;
+}
+
+// ---- Parameters
+
+void StringOscillator::init_ctrltypes(int, int) {
+    init_ctrltypes();
+}
+
+void StringOscillator::init_ctrltypes() {
+    auto& p = slotStorage->param;
+    p[str_exciter_mode].set_name("Exciter");
+    p[str_exciter_mode].set_type(ctl_string_exciter);
+    p[str_exciter_level].set_name("Exciter Level");
+    p[str_exciter_level].set_type(ctl_percent_with_deform);
+    p[str_exciter_level].default_value.f = 1.f;
+    p[str_decay_one].set_name("String 1 Decay");
+    p[str_decay_one].set_type(ctl_percent_extendable_fixed_default);
+    p[str_decay_one].default_value.f = 0.95f;
+    p[str_decay_two].set_name("String 2 Decay");
+    p[str_decay_two].set_type(ctl_percent_extendable_fixed_default);
+    p[str_decay_two].default_value.f = 0.95f;
+    p[str_str2_detune].set_name("String 2 Detune");
+    p[str_str2_detune].set_type(ctl_string_detune);
+    p[str_str_balance].set_name("String Balance");
+    p[str_str_balance].set_type(ctl_string_balance);
+    p[str_stiffness].set_name("Stiffness");
+    p[str_stiffness].set_type(ctl_percent_bipolar_with_deform);
+}
+
+void StringOscillator::init_default_values() {
+    auto& p = slotStorage->param;
+    p[str_exciter_mode].value.i = burst_noise;
+    p[str_exciter_level].value.f = 1.f;
+    p[str_exciter_level].deform_type = flag_oversample_1x | flag_read_sinc;
+    p[str_decay_one].value.f = 0.95f;
+    p[str_decay_one].set_extend_range(false);
+    p[str_decay_two].value.f = 0.95f;
+    p[str_decay_two].set_extend_range(false);
+    p[str_str2_detune].value.f = 0.1f;
+    p[str_str2_detune].set_extend_range(false);
+    p[str_str_balance].value.f = 0.f;
+    p[str_stiffness].value.f = 0.f;
+    p[str_stiffness].deform_type = flag_tone_fixed;
+}
+
+void StringOscillator::handleStreamingMismatches(int revision, int /*currentRevision*/) {
+    if (revision > kFlagsRevision) return;
+    auto& p = slotStorage->param;
+    p[str_exciter_level].deform_type = flag_oversample_1x | flag_read_sinc;
+    p[str_stiffness].deform_type = flag_tone_fixed;
+    p[str_decay_one].set_extend_range(false);
+    p[str_decay_two].set_extend_range(false);
+}
+
+// ---- Set-up
+
+StringOscillator::StringTwo StringOscillator::stringTwo(float note, double rate) const {
+    const Parameter& p = slotStorage->param[str_str2_detune];
+    const float d = paramValues[detuneId].f;
+    double hz;
+    if (p.absolute) {
+        const float offset = d * (p.extend_range ? 192.f : 16.f);
+        hz = kNoteZeroHz * engineStorage->note_to_pitch(std::min(note, kTopNote)) + offset;
+        if (!(hz >= 10.0)) hz = 10.0;
+    } else {
+        hz = kNoteZeroHz * engineStorage->note_to_pitch(std::min(p.get_extended(d) + note, kTopNote));
+    }
+    double length;
+    if (p.absolute) {
+        length = rate / hz;
+    } else {
+        length = rate * kNoteZeroPeriod *
+                 engineStorage->note_to_pitch_inv(std::min(p.get_extended(d) + note, kTopNote));
+    }
+    if (!(length >= 1.0)) length = 1.0;
+    return {hz, length};
+}
+
+float StringOscillator::uniformDraw() {
+    return randomState.nextIn(randomLow, randomHigh);
+}
+
+float StringOscillator::noiseValue() {
+    return 2.f * uniformDraw() - 1.f;
+}
+
+void StringOscillator::setDustCoefficients() {
+    const double omega = 2.0 * kTwoPi440 * engineStorage->note_to_pitch_ignoring_tuning(0.f) *
+                         engineStorage->sampleRateDoubleInv;
+    dustFilter.coeff_LP_decramped(omega, 0.9);
+    // Each set-up's design reaches the fills: after a rate change the noise takes the new rate's shape.
+    dustFilter.coefficient_instantize();
+}
+
+void StringOscillator::fillDustBuffer(float, float) {
+    const int n = (slotStorage->param[str_exciter_level].deform_type & flag_oversample_2x) ? 32 : 16;
+    for (int i = 0; i < n; ++i) {
+        const float n1 = noiseValue();
+        const float n2 = noiseValue();
+        float y1, y2;
+        dustFilter.process_sample_nosmooth(n1, n2, y1, y2);
+        dustBuffer[0][i] = static_cast<float>(static_cast<double>(y1) * 1.7);
+        dustBuffer[1][i] = static_cast<float>(static_cast<double>(y2) * 1.7);
+    }
+}
+
+void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
+    if (!canRender()) return renderSilence();
+    auto& p = slotStorage->param;
+
+    if (is_display) {
+        // A display copy set up again keeps the lines of its first set-up.
+        ownsDelayLines = true;
+        for (DelayLine*& line : delayLine)
+            if (!line) line = newLine(engineStorage);
+    } else {
+        ownsDelayLines = false;
+        for (DelayLine*& line : delayLine)
+            if (!line) line = engineStorage->acquireDelayLine();
+    }
+    if (!delayLine[0] || !delayLine[1]) return renderSilence();
+
+    for (auto& row : dustBuffer) std::fill(std::begin(row), std::end(row), 0.f);
+
+    exciterLevelId = p[str_exciter_level].id;
+    decay1Id = p[str_decay_one].id;
+    decay2Id = p[str_decay_two].id;
+    detuneId = p[str_str2_detune].id;
+    balanceId = p[str_str_balance].id;
+    stiffnessId = p[str_stiffness].id;
+
+    const uint32_t seed = is_display ? kDisplaySeed : static_cast<uint32_t>(engineStorage->random_int());
+    randomState.seed(seed);
+    randomLow = 0.f;
+    randomHigh = 1.f;
+
+    const int levelFlags = p[str_exciter_level].deform_type;
+    const int factor = oversamplingFactor();
+    const double rate = engineStorage->sampleRateOversampled;
+    const double longest = (levelFlags & flag_oversample_2x) ? kLongest2x : kLongest1x;
+    double length1 = rate * kNoteZeroPeriod * engineStorage->note_to_pitch_inv(std::min(pitch, kTopNote));
+    if (!(length1 >= 1.0)) length1 = 1.0;
+    const double length2 = stringTwo(pitch, rate).length;
+    length1 = std::min(length1, longest);
+    double length2Limited = std::min(length2, longest);
+
+    setDustCoefficients();
+    for (int i = 0; i < 3; ++i)
+        fillDustBuffer(static_cast<float>(length1), static_cast<float>(length2Limited));
+
+    delayLength1Lag.newValue(static_cast<float>(length1));
+    delayLength1Lag.snap();
+    delayLength2Lag.newValue(static_cast<float>(length2Limited));
+    delayLength2Lag.snap();
+    const double balance = clampOr(paramValues[balanceId].f, -1.f, 1.f);
+    mixLag.newValue(static_cast<float>(0.5 + 0.5 * balance));
+    mixLag.snap();
+
+    const int steps = static_cast<int>(std::floor(10.0 * std::max(length1, length2Limited) * factor));
+
+    for (int s = 0; s < 2; ++s) {
+        delayLine[s]->clear();
+        driftLFO[s].output = 0.f;
+        driftLFO[s].integrator = 0.f;
+        if (nonzero_drift)
+            driftLFO[s].integrator =
+                static_cast<float>(static_cast<double>(Brevo::Oscillator::randUnit()) * 0.0005);
+    }
+
+    exciterPhase[0] = exciterPhase[1] = 0.f;
+    if (!is_display && !slotStorage->retrigger.value.b) {
+        exciterPhase[0] = uniformDraw();
+        exciterPhase[1] = uniformDraw();
+    }
+
+    if (factor == 2) {
+        length1 *= 2.0;
+        length2Limited *= 2.0;
+    }
+    configureLpAndHpFromTone(pitch);
+    prefill(steps, exciterMode(), 1.0 / length1, 1.0 / length2Limited);
+
+    characterFilter.init(engineStorage->getPatch().character.value.i);
+}
+
+void StringOscillator::prefill(int steps, int mode, double step1, double step2) {
+    const float x = clampOr(paramValues[exciterLevelId].f, 0.f, 1.f);
+    const float amplitude = mode <= burst_sweep ? 1.f : ((x * x) * x) * x;
+    // Burst and constant exciters of one waveform fill the same way; the audio input fills silence.
+    const int wave = mode <= burst_sweep ? mode : (mode <= constant_sweep ? mode - constant_noise : -1);
+    const bool lowPass = toneLag.value < 0.f;
+    const double steps12[2] = {step1, step2};
+    const double scaled = static_cast<double>(amplitude) * kExciterScale;
+    int dustIndex = 16;
+
+    for (int n = 0; n < steps; ++n) {
+        float e[2] = {0.f, 0.f};
+        switch (wave) {
+            case burst_noise:
+                e[0] = amplitude * noiseValue();
+                e[1] = amplitude * noiseValue();
+                break;
+            case burst_pink_noise: {
+                int entry = dustIndex;
+                if (dustIndex >= 16) {
+                    fillDustBuffer(0.f, 0.f);
+                    entry = 0;
+                    dustIndex = 1;
+                } else {
+                    ++dustIndex;
+                }
+                e[0] = amplitude * dustBuffer[0][entry];
+                e[1] = amplitude * dustBuffer[1][entry];
+                break;
+            }
+            case burst_sine:
+                for (int t = 0; t < 2; ++t)
+                    e[t] =
+                        static_cast<float>(scaled * std::sin(static_cast<double>(exciterPhase[t]) * kTwoPi));
+                break;
+            case burst_tri:
+                for (int t = 0; t < 2; ++t) {
+                    const float ph = exciterPhase[t];
+                    const float w = ph < 0.5f ? std::fma(4.f, ph, -1.f) : std::fma(4.f, 1.f - ph, -1.f);
+                    e[t] = static_cast<float>(scaled * w);
+                }
+                break;
+            case burst_ramp:
+                for (int t = 0; t < 2; ++t)
+                    e[t] = static_cast<float>(scaled * std::fma(2.f, exciterPhase[t], -1.f));
+                break;
+            case burst_square:
+                for (int t = 0; t < 2; ++t)
+                    e[t] = static_cast<float>(exciterPhase[t] > 0.5f ? scaled : -scaled);
+                break;
+            case burst_sweep:
+                for (int t = 0; t < 2; ++t) {
+                    const double ph = exciterPhase[t];
+                    e[t] = static_cast<float>(ph == 0.0 ? scaled : scaled * std::sin(kTwoPi / ph));
+                }
+                break;
+            default:
+                break;
+        }
+        double low[2], high[2];
+        lp.process_sample_stereo(e[0], e[1], low[0], low[1]);
+        hp.process_sample_stereo(e[0], e[1], high[0], high[1]);
+        for (int t = 0; t < 2; ++t)
+            delayLine[t]->write(withinSwing(static_cast<float>(lowPass ? low[t] : high[t])));
+
+        if (wave >= burst_sine && wave <= burst_sweep) {
+            for (int t = 0; t < 2; ++t) {
+                float ph = static_cast<float>(static_cast<double>(exciterPhase[t]) + steps12[t]);
+                // The sine is continued by its constant form, which takes the fractional part.
+                if (wave != burst_sine && ph > 1.f) ph -= 1.f;
+                exciterPhase[t] = ph;
+            }
+        }
+    }
+}
+
+void StringOscillator::guardLoopFilterStates() {
+    // Normal states stay within a few units of the +-1 input; a swept corner can pump them towards
+    // infinity, and a NaN there would silence the voice for good, as set-ups keep the filter states.
+    constexpr double kLargest = 64.0;
+    for (Biquad* f : {&lp, &hp})
+        for (double* state : {&f->s1[0], &f->s1[1], &f->s2[0], &f->s2[1]})
+            if (!(std::fabs(*state) <= kLargest)) *state = 0.0;
+}
+
+void StringOscillator::configureLpAndHpFromTone(float pitch) {
+    const float t = clampOr(paramValues[stiffnessId].f, -1.f, 1.f);
+    toneLag.newValue(t);
+    const float v = toneLag.value;
+    const bool fixed = slotStorage->param[str_stiffness].deform_type & flag_tone_fixed;
+    float cutoffLp, cutoffHp;
+    if (fixed) {
+        cutoffLp = v > 0.f ? 100.f : 100.f + 90.f * v;
+        cutoffHp = v > 0.f ? -70.f + 130.f * v : -70.f;
+    } else {
+        cutoffLp = v > 0.f ? 100.f : pitch + 40.f * v;
+        cutoffHp = v > 0.f ? ((-70.f + 80.f * v) + pitch) - 60.f : -70.f;
+    }
+    const double octaveUp = oversamplingFactor() == 2 ? 2.0 : 1.0;
+    const auto omega = [&](float cutoff) {
+        const float n = static_cast<float>(12.0 * (static_cast<double>(cutoff) / 12.0 - 2.0));
+        const double w = 2.0 * kTwoPi440 * engineStorage->note_to_pitch_ignoring_tuning(n) *
+                         engineStorage->sampleRateDoubleInv * octaveUp;
+        // A corner that is not a number (a NaN pitch) counts as beyond Nyquist.
+        return w <= kPi ? w : 2.0 * kPi;
+    };
+    lp.coeff_LP(omega(cutoffLp), 0.707);
+    hp.coeff_HP(omega(cutoffHp), 0.707);
+}
+
+float StringOscillator::pitchAdjustmentForStiffness() const {
+    const float x = clampOr(paramValues[stiffnessId].f, -1.f, 1.f);
+    const float* table = x >= 0.f ? kRetunePositive : kRetuneNegative;
+    const float y = 4.f * std::fabs(x);
+    const int i = std::min(static_cast<int>(y), 3);
+    const float f = y - static_cast<float>(i);
+    return -(table[i] * (1.f - f) + table[i + 1] * f);
+}
+
+// ---- Rendering
+
+namespace {
+using Renderer = StringOscillator::Renderer;
+// Indexed by FM, factor - 1 and exciter.
+using RendererTable = std::array<std::array<std::array<Renderer, StringOscillator::n_exciter_modes>, 2>, 2>;
+
+template <bool FM, int Factor, size_t... M>
+constexpr std::array<Renderer, StringOscillator::n_exciter_modes> renderersOf(std::index_sequence<M...>) {
+    return {&StringOscillator::process_block_internal<FM, static_cast<StringOscillator::exciter_modes>(M),
+                                                      Factor>...};
+}
+
+constexpr auto kModes = std::make_index_sequence<StringOscillator::n_exciter_modes>{};
+const RendererTable kRenderers{{
+    {{renderersOf<false, 1>(kModes), renderersOf<false, 2>(kModes)}},
+    {{renderersOf<true, 1>(kModes), renderersOf<true, 2>(kModes)}},
+}};
+}  // namespace
+
+void StringOscillator::process_block(float pitch, float drift, bool stereo, bool FM, float fmdepth) {
+    blockDrift = drift;
+    if (!canRender() || !delayLine[0] || !delayLine[1]) return renderSilence();
+    const int mode = exciterMode();
+    // An unknown exciter plays silence: keeping the previous block would repeat it as a buzz.
+    if (mode >= n_exciter_modes) return renderSilence();
+    // FM reads its values through fmSource: without one, the block plays unmodulated.
+    FM = FM && fmSource;
+    (this->*kRenderers[FM ? 1 : 0][oversamplingFactor() - 1][mode])(pitch, drift, stereo, fmdepth);
+}
+
+template <bool FM, StringOscillator::exciter_modes mode, int factor>
+void StringOscillator::process_block_internal(float pitch, float drift, bool stereo, float fmdepth) {
+    constexpr int N = block_size * factor;
+    constexpr bool constant = mode >= constant_noise;
+    constexpr bool audioIn = mode == constant_audioin;
+    constexpr bool periodic = mode >= constant_sine && mode <= constant_sweep;
+    const auto& p = slotStorage->param;
+    const int levelFlags = p[str_exciter_level].deform_type;
+    const double rate = engineStorage->sampleRateOversampled;
+
+    // Block prelude: drift, string lengths, level, mix, feedback, FM depth and tone targets.
+    const float drift1 = driftLFO[0].next();
+    const float adjust =
+        (p[str_stiffness].deform_type & flag_stiffness_retune) ? pitchAdjustmentForStiffness() : 0.f;
+    const float note1 = std::min(pitch + drift * drift1 + adjust, kTopNote);
+    double length1 = rate * kNoteZeroPeriod * engineStorage->note_to_pitch_inv(note1);
+    if (!(length1 >= 7.0)) length1 = 7.0;
+
+    const float level = clampOr(paramValues[exciterLevelId].f, 0.f, 1.f);
+    if constexpr (constant)
+        exciterLevelLag.newValue(((level * level) * level) * level);
+    else
+        exciterLevelLag.newValue(static_cast<double>(level) < 0.1 ? 5.6234f * level : std::pow(level, 0.25f));
+
+    // String 2 follows its own drift source as string 1 follows its own.
+    const float drift2 = driftLFO[1].next();
+    const StringTwo two = stringTwo(pitch + drift * drift2 + adjust, rate);
+
+    const double longest = (levelFlags & flag_oversample_2x) ? kLongest2x : kLongest1x;
+    delayLength1Lag.newValue(static_cast<float>(std::min(length1, longest)));
+    delayLength2Lag.newValue(static_cast<float>(std::min(two.length, longest)));
+    mixLag.newValue(
+        static_cast<float>(0.5 + 0.5 * static_cast<double>(clampOr(paramValues[balanceId].f, -1.f, 1.f))));
+    feedback1Lag.newValue(feedbackFromDecay(p[str_decay_one], paramValues[decay1Id].f));
+    feedback2Lag.newValue(feedbackFromDecay(p[str_decay_two], paramValues[decay2Id].f));
+    fmDepthLag.newValue(fmdepth * 0.0625f);
+    configureLpAndHpFromTone(pitch);
+    const int readMode = levelFlags & flag_read_mask;
+
+    float phaseStep[2]{0.f, 0.f};
+    if constexpr (periodic) {
+        const double hz1 = kNoteZeroHz * engineStorage->note_to_pitch(note1);
+        const double scale = engineStorage->sampleRateOversampledInv * (factor == 2 ? 0.5 : 1.0);
+        phaseStep[0] = static_cast<float>(hz1 * scale);
+        phaseStep[1] = static_cast<float>(two.hz * scale);
+    }
+    if constexpr (mode == constant_pink_noise) fillDustBuffer(0.f, 0.f);
+
+    alignas(16) float scratch[2][N > block_size ? N : 1];
+    float previous[2]{0.f, 0.f};
+    DelayLine& line1 = *delayLine[0];
+    DelayLine& line2 = *delayLine[1];
+    // The loop works on copies of the glides and filters, stored back after it: kept in registers
+    // rather than in the object, the same operations run without a round trip through memory.
+    LaggedFloat levelLag = exciterLevelLag, length1Lag = delayLength1Lag, length2Lag = delayLength2Lag,
+                mixing = mixLag, feedback1 = feedback1Lag, feedback2 = feedback2Lag, tone = toneLag,
+                fmDepth = fmDepthLag;
+    Biquad lowPass = lp, highPass = hp;
+
+    for (int i = 0; i < N; ++i) {
+        float length[2] = {length1Lag.value, length2Lag.value};
+        if constexpr (FM) {
+            // A block of 16 FM values drives 32 internal samples in pairs.
+            const float e = clampOr(fmSource[i / factor] * fmDepth.value * 3.f, -6.f, 4.f);
+            const float m = padeExp(std::isnan(e) ? 0.f : e);
+            length[0] *= m;
+            length[1] *= m;
+        }
+        if constexpr (factor == 2) {
+            length[0] *= 2.f;
+            length[1] *= 2.f;
+        }
+
+        float r[2];
+        switch (readMode) {
+            case flag_read_zero_order:
+                r[0] = line1.readZeroOrder(length[0]);
+                r[1] = line2.readZeroOrder(length[1]);
+                break;
+            case flag_read_linear:
+                r[0] = line1.readLinear(std::max(length[0], shortestRead<flag_read_linear>()));
+                r[1] = line2.readLinear(std::max(length[1], shortestRead<flag_read_linear>()));
+                break;
+            case flag_read_sinc:
+                r[0] = line1.read(std::max(length[0], shortestRead<flag_read_sinc>()));
+                r[1] = line2.read(std::max(length[1], shortestRead<flag_read_sinc>()));
+                break;
+            default:
+                // Without a read the generated exciters accumulate over the block.
+                r[0] = (constant && !audioIn) ? previous[0] : 0.f;
+                r[1] = (constant && !audioIn) ? previous[1] : 0.f;
+                break;
+        }
+
+        const float L = levelLag.value;
+        float s[2], x[2];
+        for (int t = 0; t < 2; ++t) {
+            if constexpr (!constant) {
+                s[t] = r[t] * L;
+                x[t] = clampLoop(s[t]);
+            } else if constexpr (audioIn) {
+                s[t] = r[t];
+                x[t] = clampLoop(std::fma(L, engineStorage->audioIn[t][i / factor], r[t]));
+            } else if constexpr (mode == constant_noise) {
+                s[t] = std::fma(L, noiseValue(), r[t]);
+                x[t] = clampLoop(s[t]);
+            } else if constexpr (mode == constant_pink_noise) {
+                s[t] = std::fma(L, dustBuffer[t][i], r[t]);
+                x[t] = clampLoop(s[t]);
+            } else {
+                const float ph = exciterPhase[t];
+                const double lev = L;
+                double sum;
+                if constexpr (mode == constant_sine) {
+                    const float e =
+                        static_cast<float>(kExciterScale * std::sin(static_cast<double>(ph) * kTwoPi));
+                    sum = std::fma(lev, static_cast<double>(e), r[t]);
+                } else if constexpr (mode == constant_tri) {
+                    const float w = ph < 0.5f ? std::fma(4.f, ph, -1.f) : std::fma(4.f, 1.f - ph, -1.f);
+                    sum = std::fma(lev, kExciterScale * w, r[t]);
+                } else if constexpr (mode == constant_ramp) {
+                    sum = std::fma(lev, kExciterScale * std::fma(2.f, ph, -1.f), r[t]);
+                } else if constexpr (mode == constant_square) {
+                    sum = std::fma(lev, ph > 0.5f ? kExciterScale : -kExciterScale, r[t]);
+                } else {
+                    const float w = static_cast<float>(ph == 0.f ? 1.0 : std::sin(kTwoPi / ph));
+                    sum = std::fma(lev * kExciterScale, static_cast<double>(w), r[t]);
+                }
+                s[t] = static_cast<float>(sum);
+                x[t] = clampLoop(s[t]);
+                const float next = ph + phaseStep[t];
+                exciterPhase[t] = next - std::trunc(next);
+            }
+        }
+        if constexpr (constant && !audioIn) {
+            previous[0] = s[0];
+            previous[1] = s[1];
+        }
+
+        double low[2], high[2];
+        lowPass.process_sample_stereo(x[0], x[1], low[0], low[1]);
+        highPass.process_sample_stereo(x[0], x[1], high[0], high[1]);
+        const bool takeLow = tone.value <= 0.f;
+        const float gain[2] = {feedback1.value, feedback2.value};
+        for (int t = 0; t < 2; ++t) {
+            const float y = limitLoopOutput(static_cast<float>(takeLow ? low[t] : high[t]));
+            delayLine[t]->write(gain[t] * y);
+        }
+
+        const float o = s[0] + mixing.value * (s[1] - s[0]);
+        const double od = o;
+        const float out = static_cast<float>((1.5 - 0.5 * (od * od)) * od);
+        if constexpr (factor == 1) {
+            outputLeft[i] = out;
+            outputRight[i] = out;
+        } else {
+            scratch[0][i] = out;
+            scratch[1][i] = out;
+        }
+
+        levelLag.process();
+        length1Lag.process();
+        length2Lag.process();
+        mixing.process();
+        feedback1.process();
+        feedback2.process();
+        tone.process();
+        fmDepth.process();
+    }
+    exciterLevelLag = levelLag;
+    delayLength1Lag = length1Lag;
+    delayLength2Lag = length2Lag;
+    mixLag = mixing;
+    feedback1Lag = feedback1;
+    feedback2Lag = feedback2;
+    toneLag = tone;
+    fmDepthLag = fmDepth;
+    lp = lowPass;
+    hp = highPass;
+
+    guardLoopFilterStates();
+    if constexpr (factor == 2) halfband.process_block_D2(scratch[0], scratch[1], N, outputLeft, outputRight);
+    if (characterFilter.active) {
+        if (stereo)
+            characterFilter.process_block_stereo(outputLeft, outputRight, block_size);
+        else
+            characterFilter.process_block(outputLeft, block_size);
+    }
+}

@@ -1,0 +1,120 @@
+#pragma once
+// Oscillator type 9: two plucked or bowed strings, each a feedback delay line tuned to the played
+// pitch and closed through a tone filter and a decay gain. One of 15 exciters sets them sounding: a
+// burst written into the lines at set-up, a constant drive added while rendering, or the module's
+// audio input. The block mixes the two strings and bends the mix softly.
+//
+// Blocks are 16 samples at twice the host rate; with "2X Internal Oversampling" the strings run at
+// twice that again and a half-band filter brings each block of 32 back to 16.
+#include <cstdint>
+
+#include "BrevoStorage.h"
+#include "MinimalStandardRandom.h"
+#include "Oscillator.h"
+#include "OscillatorUtilities.h"
+#include "PatchStorageTypes.h"
+#include "filters/BiquadFilter.h"
+#include "filters/HalfRateFilter.h"
+
+class StringOscillator : public Oscillator {
+  public:
+    enum exciter_modes : uint8_t {
+        burst_noise = 0,
+        burst_pink_noise,
+        burst_sine,
+        burst_tri,
+        burst_ramp,
+        burst_square,
+        burst_sweep,
+        constant_noise,
+        constant_pink_noise,
+        constant_sine,
+        constant_tri,
+        constant_ramp,
+        constant_square,
+        constant_sweep,
+        constant_audioin,
+        n_exciter_modes,
+    };
+    enum Params {
+        str_exciter_mode = 0,
+        str_exciter_level,
+        str_decay_one,
+        str_decay_two,
+        str_str2_detune,
+        str_str_balance,
+        str_stiffness,
+    };
+
+    // Deform flags of "Exciter Level" and "Stiffness".
+    static constexpr int flag_oversample_1x = 2;
+    static constexpr int flag_oversample_2x = 4;
+    static constexpr int flag_read_zero_order = 8;
+    static constexpr int flag_read_linear = 16;
+    static constexpr int flag_read_sinc = 32;
+    static constexpr int flag_read_mask = 8 | 16 | 32;
+    static constexpr int flag_tone_fixed = 64;
+    static constexpr int flag_stiffness_retune = 256;
+
+    static constexpr int block_size = 16;
+    using DelayLine = BrevoStorage::DelayLine;
+    using LaggedFloat = OnePoleSmoother<float>;
+    using Biquad =
+        vlk::filters::Biquad::BiquadFilter<BrevoStorage, 8u,
+                                           vlk::filters::Biquad::DefaultTuningAndDBAdapter<BrevoStorage>>;
+    using Renderer = void (StringOscillator::*)(float, float, bool, float);
+
+    StringOscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values);
+    ~StringOscillator() override;
+
+    void init(float pitch, bool is_display = false, bool nonzero_drift = true) override;
+    void init_ctrltypes(int scene, int oscnum) override;
+    void init_ctrltypes() override;
+    void init_default_values() override;
+    void process_block(float pitch, float drift = 0.f, bool stereo = false, bool FM = false,
+                       float fmdepth = 0.f) override;
+    void handleStreamingMismatches(int streamingRevision, int currentRevision) override;
+
+    template <bool FM, exciter_modes mode, int factor>
+    void process_block_internal(float pitch, float drift, bool stereo, float fmdepth);
+
+    // Sets the tone value and the targets of the loop's low- and high-pass for a pitch.
+    void configureLpAndHpFromTone(float pitch);
+    // Semitones that keep the pitch in tune as the stiffness bends the loop's phase.
+    float pitchAdjustmentForStiffness() const;
+    // Refills both rows of dust (low-passed noise) for one block; the arguments are unused.
+    void fillDustBuffer(float, float);
+
+    // The exciter number of the slot's own "Exciter" value.
+    int exciterMode() const;
+    int oversamplingFactor() const;
+
+    float exciterPhase[2]{0, 0};
+    LaggedFloat exciterLevelLag, delayLength1Lag, delayLength2Lag, mixLag, feedback1Lag, feedback2Lag,
+        toneLag, fmDepthLag;
+    DelayLine* delayLine[2]{nullptr, nullptr};
+    bool ownsDelayLines{false};
+    Brevo::Oscillator::DriftLFO<> driftLFO[2];
+    Brevo::Oscillator::CharacterFilter<float> characterFilter;
+    StorageRandom randomState{1};
+    float randomLow{0}, randomHigh{1};
+    alignas(16) float dustBuffer[2][32];
+    Biquad lp, hp, dustFilter;
+    vlk::filters::HalfRate::HalfRateFilter halfband{6, true};
+    int exciterLevelId{0}, decay1Id{0}, decay2Id{0}, detuneId{0}, balanceId{0}, stiffnessId{0};
+
+  private:
+    // String 2's frequency in hertz and delay length at the oscillator rate, from a note already
+    // including drift and stiffness adjustment (relative detune) or before the detune (absolute).
+    struct StringTwo {
+        double hz, length;
+    };
+    StringTwo stringTwo(float note, double rate) const;
+    float uniformDraw();
+    float noiseValue();
+    // The excitation written into both lines at set-up; step1 and step2 advance the exciter phases.
+    void prefill(int steps, int mode, double step1, double step2);
+    void releaseLines();
+    void guardLoopFilterStates();
+    void setDustCoefficients();
+};
