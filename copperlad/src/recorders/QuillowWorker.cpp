@@ -57,7 +57,9 @@ void Quillow::takePatchTake() {
         std::lock_guard lock(restoreMutex_);
         object = patchTake.exchange(nullptr);
         json_decref(restoredTake_);
-        restoredTake_ = nullptr;
+        // Until this restore is settled, a save writes it rather than the take it replaces.
+        restoredTake_ = object;
+        restoreInstallMark_ = engine.takesInstalled.load();
     }
     shapes::Take& live = *engine.liveTake();
     shapes::Take& incoming = engine.incomingTake();
@@ -77,16 +79,17 @@ void Quillow::takePatchTake() {
             install = true;
         }
     }
+    std::lock_guard lock(restoreMutex_);
     if (install) {
-        std::lock_guard lock(restoreMutex_);
         // Kept for dataToJson until the engine has installed it.
-        restoredTake_ = object;
-        object = nullptr;
         restoreInstallMark_ = engine.takesInstalled.load();
         engine.swapState.store(shapes::SWAP_NOW);
         newTakeGeneration();
+    } else {
+        // The engine already holds this take (or none was given): nothing is waiting.
+        restoredTake_ = nullptr;
+        json_decref(object);
     }
-    json_decref(object);
 }
 
 void Quillow::serviceFiles() {
