@@ -260,7 +260,8 @@ void Aubrel::process(const ProcessArgs& args) {
     if (cycleEnd) {
         endPulseLeft_ = 0.001 - args.sampleTime;
         outputs[END_OF_CYCLE_OUTPUT].setVoltage(10.f);
-    } else if (endPulseLeft_ > 0.0) {
+    } else if (endPulseLeft_ > 0.5 * args.sampleTime) {
+        // Less than half a sample left is rounding of the sample time: the pulse has had its 1 ms.
         endPulseLeft_ -= args.sampleTime;
         outputs[END_OF_CYCLE_OUTPUT].setVoltage(10.f);
     } else {
