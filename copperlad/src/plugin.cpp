@@ -9,6 +9,7 @@
 #include "pelmo/Pelmo.hpp"
 #include "recorders/Quillow.hpp"
 #include "shapes/Aubrel.hpp"
+#include "shapes/Grendl.hpp"
 #include "tuner/Tune.hpp"
 
 #include <DevaZazivi/sdk.hpp>
@@ -32,6 +33,7 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     plugin->addModel(modelRevvan);
     plugin->addModel(modelFerrow);
     plugin->addModel(modelAubrel);
+    plugin->addModel(modelGrendl);
     plugin->addModel(modelQuillow);
     plugin->addModel(modelTune);
 }
