@@ -7,7 +7,6 @@
 #include <cstring>
 #include <numbers>
 #include <string>
-#include <type_traits>
 
 namespace {
 
@@ -36,44 +35,7 @@ double cycleDraw(int i, uint32_t k) {
     return shapes::mixBits((k * 0x9E3779B1u + 0xD5A8B785u) ^ w) / 4294967296.0;
 }
 
-// The frame crosses threads while the other side may be writing it; copying it word by word through
-// relaxed atomics keeps that exchange free of data races, and the serial tells torn copies apart.
-static_assert(std::is_trivially_copyable_v<AubrelFrame>);
-static_assert(sizeof(AubrelFrame) % sizeof(uint32_t) == 0 && alignof(AubrelFrame) >= alignof(uint32_t));
-
-void storeWords(AubrelFrame& to, const AubrelFrame& from) {
-    auto* dst = reinterpret_cast<uint32_t*>(&to);
-    const auto* src = reinterpret_cast<const uint32_t*>(&from);
-    for (size_t i = 0; i < sizeof(AubrelFrame) / sizeof(uint32_t); ++i)
-        std::atomic_ref<uint32_t>(dst[i]).store(src[i], std::memory_order_relaxed);
-}
-
-void loadWords(AubrelFrame& to, const AubrelFrame& from) {
-    auto* dst = reinterpret_cast<uint32_t*>(&to);
-    auto* src = const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(&from));
-    for (size_t i = 0; i < sizeof(AubrelFrame) / sizeof(uint32_t); ++i)
-        dst[i] = std::atomic_ref<uint32_t>(src[i]).load(std::memory_order_relaxed);
-}
-
 }  // namespace
-
-bool AubrelEdge::button(float value) {
-    Level now = value > 0.5f ? HIGH : LOW;
-    bool edge = level == LOW && now == HIGH;
-    level = now;
-    return edge;
-}
-
-bool AubrelEdge::gate(float volts) {
-    if (!std::isfinite(volts)) volts = 0.f;
-    if (volts >= 1.f) {
-        bool edge = level == LOW;
-        level = HIGH;
-        return edge;
-    }
-    if (volts <= 0.1f || level == UNSET) level = LOW;
-    return false;
-}
 
 const std::array<Aubrel::Trimmed, 6> Aubrel::kTrimmed = {{
     {VARIATION_PARAM, VARIATION_INPUT, VARIATION_AMOUNT_PARAM, 0.0, 1.0, 0.5, false, false},
@@ -398,20 +360,11 @@ void Aubrel::publishFrame() {
     scratch_.bpm = static_cast<float>(timebase.clockRate * 240.0);
     scratch_.appliedSpeed = appliedSpeed;
     scratch_.speed = speed;
-    const int32_t slot = 1 - frameIndex.load(std::memory_order_relaxed);
-    storeWords(frames[static_cast<size_t>(slot)], scratch_);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    frameIndex.store(slot, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    frameSerial.fetch_add(1);
+    frames.publish(scratch_);
 }
 
 bool Aubrel::copyFrame(AubrelFrame& out) const {
-    const int32_t serial = frameSerial.load();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    loadWords(out, frames[static_cast<size_t>(frameIndex.load(std::memory_order_relaxed) & 1)]);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    return frameSerial.load() == serial;
+    return frames.copy(out);
 }
 
 json_t* Aubrel::dataToJson() {

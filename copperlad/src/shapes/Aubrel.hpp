@@ -2,6 +2,7 @@
 // Aubrel: a cycle shape generator playing one recipe shape per cycle, with a variation walk, five
 // transforms, each with CV and attenuverter, tempo or clock, speed steps, reset and one-shot.
 #include "shapes/AubrelEngine.hpp"
+#include "shapes/FrameExchange.hpp"
 #include "shapes/Settings.hpp"
 #include "shapes/Timebase.hpp"
 
@@ -21,16 +22,6 @@ struct AubrelFrame {
     float bpm = 120.f;
     int32_t appliedSpeed = 0;
     int32_t speed = 0;
-};
-
-/** A press edge that ignores the first reading, so a button held or a gate high at start is none. */
-struct AubrelEdge {
-    enum Level : int8_t { UNSET = -1, LOW = 0, HIGH = 1 };
-    Level level = UNSET;
-    /** A button: high above 0.5. */
-    bool button(float value);
-    /** A gate: high from 1 V, low again at 0.1 V or below; a non-finite voltage reads as low. */
-    bool gate(float volts);
 };
 
 struct Aubrel : rack::engine::Module {
@@ -110,10 +101,7 @@ struct Aubrel : rack::engine::Module {
     double idleLast = 0.0;
     shapes::AubrelEngine engine;
 
-    // Screen frames: the audio thread fills the slot that is not current, then publishes it.
-    std::array<AubrelFrame, 2> frames{};
-    std::atomic<int32_t> frameIndex{0};
-    std::atomic<int32_t> frameSerial{0};
+    shapes::FramePair<AubrelFrame> frames;
     std::atomic<float> screenPhase{0.f};
 
     Aubrel();
@@ -146,7 +134,7 @@ struct Aubrel : rack::engine::Module {
     float feedbackVolts_ = 0.f;
     double displayVariation_ = 0.5;
     double endPulseLeft_ = 0.0;
-    AubrelEdge prevShape_, nextShape_, halfButton_, doubleButton_, x1Button_, halfGate_, doubleGate_;
+    shapes::PressEdge prevShape_, nextShape_, halfButton_, doubleButton_, x1Button_, halfGate_, doubleGate_;
     int32_t publishCountdown_ = 2048;
     AubrelFrame scratch_;  // built here, then copied into the free slot
 };

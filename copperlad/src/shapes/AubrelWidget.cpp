@@ -51,7 +51,7 @@ struct AubrelDisplay : shapeui::Screen {
 
     void refresh() {
         if (module) {
-            const int32_t serial = module->frameSerial.load();
+            const int32_t serial = module->frames.serial();
             if (serial == lastSerial) return;
             auto copy = std::make_unique<AubrelFrame>();
             if (!module->copyFrame(*copy)) return;  // torn by a write: keep the previous trace

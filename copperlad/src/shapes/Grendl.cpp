@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <type_traits>
 
 namespace {
 
@@ -63,44 +62,7 @@ double rangeValue(double v, int32_t range) {
     return shapes::rangeVolts(v, range);
 }
 
-// Frames cross threads while the other side may be writing: copied word by word through relaxed
-// atomics, with the serial telling torn copies apart.
-static_assert(std::is_trivially_copyable_v<GrendlFrame>);
-static_assert(sizeof(GrendlFrame) % sizeof(uint32_t) == 0);
-
-void storeWords(GrendlFrame& to, const GrendlFrame& from) {
-    auto* dst = reinterpret_cast<uint32_t*>(&to);
-    const auto* src = reinterpret_cast<const uint32_t*>(&from);
-    for (size_t i = 0; i < sizeof(GrendlFrame) / sizeof(uint32_t); ++i)
-        std::atomic_ref<uint32_t>(dst[i]).store(src[i], std::memory_order_relaxed);
-}
-
-void loadWords(GrendlFrame& to, const GrendlFrame& from) {
-    auto* dst = reinterpret_cast<uint32_t*>(&to);
-    auto* src = const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(&from));
-    for (size_t i = 0; i < sizeof(GrendlFrame) / sizeof(uint32_t); ++i)
-        dst[i] = std::atomic_ref<uint32_t>(src[i]).load(std::memory_order_relaxed);
-}
-
 }  // namespace
-
-bool GrendlEdge::button(float value) {
-    Level now = value > 0.5f ? HIGH : LOW;
-    bool edge = level == LOW && now == HIGH;
-    level = now;
-    return edge;
-}
-
-bool GrendlEdge::gate(float volts) {
-    if (!std::isfinite(volts)) volts = 0.f;
-    if (volts >= 1.f) {
-        bool edge = level == LOW;
-        level = HIGH;
-        return edge;
-    }
-    if (volts <= 0.1f || level == UNSET) level = LOW;
-    return false;
-}
 
 std::string Grendl::AlgorithmQuantity::getDisplayValueString() {
     auto* g = dynamic_cast<Grendl*>(module);
@@ -634,20 +596,11 @@ void Grendl::publishFrame(double position) {
     f.pendingAlgorithm = requestedAlgorithm != appliedAlgorithm ? requestedAlgorithm : -1;
     f.hideZeroLevel = hideZeroLevelTraces.load(std::memory_order_relaxed);
     f.phase = static_cast<float>(std::isfinite(position) ? position - std::floor(position) : 0.0);
-    const int32_t slot = 1 - frameIndex.load(std::memory_order_relaxed);
-    storeWords(frames[static_cast<size_t>(slot)], f);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    frameIndex.store(slot, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    frameSerial.fetch_add(1);
+    frames.publish(f);
 }
 
 bool Grendl::copyFrame(GrendlFrame& out) const {
-    const int32_t serial = frameSerial.load();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    loadWords(out, frames[static_cast<size_t>(frameIndex.load(std::memory_order_relaxed) & 1)]);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    return frameSerial.load() == serial;
+    return frames.copy(out);
 }
 
 json_t* Grendl::dataToJson() {

@@ -4,6 +4,7 @@
 // task.
 #include "shapes/CombineEngine.hpp"
 #include "shapes/DialogHandle.hpp"
+#include "shapes/FrameExchange.hpp"
 #include "shapes/GrendlPresets.hpp"
 #include "shapes/Settings.hpp"
 #include "shapes/SharedPath.hpp"
@@ -34,14 +35,6 @@ struct GrendlFrame {
     int32_t requestedRatio[3] = {3, 3, 3};
     bool hideZeroLevel = false;
     float phase = 0.f;
-};
-
-/** A press edge that ignores the first reading, so a button held or a gate high at start is none. */
-struct GrendlEdge {
-    enum Level : int8_t { UNSET = -1, LOW = 0, HIGH = 1 };
-    Level level = UNSET;
-    bool button(float value);
-    bool gate(float volts);
 };
 
 struct Grendl : rack::engine::Module {
@@ -160,10 +153,7 @@ struct Grendl : rack::engine::Module {
     shapes::SharedPath<26> statusText;
     std::atomic<double> statusUntil{0.0};
 
-    // Screen frames: the audio thread fills the one not last written, then publishes it.
-    std::array<GrendlFrame, 2> frames{};
-    std::atomic<int32_t> frameIndex{0};
-    std::atomic<int32_t> frameSerial{0};
+    shapes::FramePair<GrendlFrame> frames;
 
     DevaZazivi::AsyncThread fileThread;
 
@@ -231,8 +221,8 @@ struct Grendl : rack::engine::Module {
     float history_[4][256] = {};
     int32_t publishCountdown_ = 0;
     GrendlFrame scratch_;
-    GrendlEdge saveEdge_, deleteEdge_, prevPresetEdge_, nextPresetEdge_, prevAlgoEdge_, nextAlgoEdge_;
-    GrendlEdge halfButton_, doubleButton_, x1Button_, halfGate_, doubleGate_;
+    shapes::PressEdge saveEdge_, deleteEdge_, prevPresetEdge_, nextPresetEdge_, prevAlgoEdge_, nextAlgoEdge_;
+    shapes::PressEdge halfButton_, doubleButton_, x1Button_, halfGate_, doubleGate_;
 
     // Worker-only state.
     std::vector<shapes::PresetEntry> presets_;

@@ -121,7 +121,7 @@ struct GrendlFrames {
             }
             return view;
         }
-        const int32_t serial = module->frameSerial.load();
+        const int32_t serial = module->frames.serial();
         if (serial != lastSerial) {
             auto copy = std::make_unique<GrendlFrame>();
             if (module->copyFrame(*copy)) {
