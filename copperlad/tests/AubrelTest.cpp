@@ -88,31 +88,31 @@ TEST_F(AubrelTest, EndOfCyclePulseIsOneMillisecondAtEveryCycleEnd) {
 
 TEST_F(AubrelTest, SpeedStepsStopAtAQuarterAndFourTimes) {
     for (int i = 0; i < 4; ++i) press(Aubrel::HALF_SPEED_PARAM);
-    EXPECT_EQ(a().speed, -2);
+    EXPECT_EQ(a().cycleSpeed.speed, -2);
     for (int i = 0; i < 6; ++i) press(Aubrel::DOUBLE_SPEED_PARAM);
-    EXPECT_EQ(a().speed, 2);
+    EXPECT_EQ(a().cycleSpeed.speed, 2);
     press(Aubrel::SPEED_X1_PARAM);
-    EXPECT_EQ(a().speed, 0);
+    EXPECT_EQ(a().cycleSpeed.speed, 0);
     f.setInput(Aubrel::HALF_SPEED_INPUT, 0.f);
     f.run(8);
     f.setInput(Aubrel::HALF_SPEED_INPUT, 5.f);
     f.run(8);
-    EXPECT_EQ(a().speed, -1);
+    EXPECT_EQ(a().cycleSpeed.speed, -1);
 }
 
 TEST_F(AubrelTest, SpeedChangesAtCycleEndWaitForACountThatIsAMultipleOfTheSlowerSpeed) {
     a().speedAtCycleEnd = false;
     press(Aubrel::HALF_SPEED_PARAM);
     press(Aubrel::HALF_SPEED_PARAM);
-    EXPECT_EQ(a().appliedSpeed, -2);  // immediate
+    EXPECT_EQ(a().cycleSpeed.appliedSpeed, -2);  // immediate
     a().speedAtCycleEnd = true;
     f.run(kCycleAt300Bpm * 2);
     press(Aubrel::DOUBLE_SPEED_PARAM);
-    ASSERT_EQ(a().speed, -1);
+    ASSERT_EQ(a().cycleSpeed.speed, -1);
     int64_t adoptedAt = -1;
     for (int i = 0; i < 5 * kCycleAt300Bpm && adoptedAt < 0; ++i) {
         f.run(1);
-        if (a().appliedSpeed == -1) adoptedAt = a().timebase.cycle;
+        if (a().cycleSpeed.appliedSpeed == -1) adoptedAt = a().timebase.cycle;
     }
     ASSERT_GE(adoptedAt, 0);
     EXPECT_EQ(adoptedAt % 4, 0);
@@ -220,14 +220,14 @@ TEST_F(AubrelTest, SavedStateReadsWithItsLimits) {
     }
 
     a().oneShot = true;
-    a().speed = -1;
+    a().cycleSpeed.speed = -1;
     a().resetOnPulse = false;
     f.setParam(Aubrel::SHAPE_PARAM, 12.f);
     auto copy = f.roundTrip();
     Aubrel& b = copy->as<Aubrel>();
     EXPECT_TRUE(b.oneShot.load());
     EXPECT_FALSE(b.resetOnPulse.load());
-    EXPECT_EQ(b.speed, -1);
+    EXPECT_EQ(b.cycleSpeed.speed, -1);
     EXPECT_EQ(b.params[Aubrel::SHAPE_PARAM].getValue(), 12.f);
     json_t* data = copy->dataToJson();
     EXPECT_EQ(json_object_get(data, "variationPerCycle"), nullptr);

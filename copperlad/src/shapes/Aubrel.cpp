@@ -14,15 +14,8 @@ constexpr int kShapes = shapes::kRecipeCount;
 constexpr int kPublishEvery = 2048;
 const char* const kTrimmedNames[6] = {"Variation", "Timing", "Lift", "Symmetry", "Tilt", "Drift"};
 
-float finiteOr0(float v) {
-    return std::isfinite(v) ? v : 0.f;
-}
-
-/** The nearest integer of a parameter value, halves away from zero; 0 for a non-finite value. */
-int nearestInt(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int>(std::round(std::clamp(v, -1e6, 1e6)));
-}
+using shapes::finiteOr0;
+using shapes::nearestInt;
 
 int wrapShape(int s) {
     int m = s % kShapes;
@@ -110,11 +103,9 @@ void Aubrel::onSampleRateChange(const SampleRateChangeEvent& e) {
 
 void Aubrel::onReset(const ResetEvent& e) {
     Module::onReset(e);
-    speed = appliedSpeed = 0;
-    positionOffset = 0.0;
+    cycleSpeed.restore(0);
     settings.setDefaults();
     setDefaultOptions();
-    resync = true;
     timebase.phaseOffset = 0.0;
 }
 
@@ -131,38 +122,10 @@ void Aubrel::process(const ProcessArgs& args) {
     tin.resetOnPulse = resetOnPulse.load(std::memory_order_relaxed);
     const shapes::Timebase::Step tb = timebase.process(tin);
 
-    // Position: cycles of the timebase scaled by the speed, continuous across speed changes.
-    const double cycle = static_cast<double>(tb.cycle);
-    double position;
-    bool cycleEnd = false;
-    int64_t n = 0;
-    if (tb.restarted) {
-        appliedSpeed = speed;
-        positionOffset = 0.0;
-        position = std::ldexp(1.0, speed) * tb.phase;
-        n = static_cast<int64_t>(std::floor(position));
-        lastCycleNumber = n;
-    } else {
-        if (speed != appliedSpeed) {
-            const double change = std::ldexp(1.0, appliedSpeed) - std::ldexp(1.0, speed);
-            if (speedImmediate) {
-                positionOffset += change * (cycle + tb.phase);
-                appliedSpeed = speed;
-            } else if (tb.wrapped) {
-                const int m = std::min(speed, appliedSpeed);
-                const int64_t every = m >= 0 ? 1 : int64_t{1} << -m;
-                if (tb.cycle % every == 0) {
-                    positionOffset += change * cycle;
-                    appliedSpeed = speed;
-                }
-            }
-        }
-        position = positionOffset + std::ldexp(1.0, appliedSpeed) * (cycle + tb.phase);
-        n = static_cast<int64_t>(std::floor(std::clamp(position, -9e15, 9e15)));
-        cycleEnd = !resync && n > lastCycleNumber;
-        lastCycleNumber = resync ? n : std::max(lastCycleNumber, n);
-    }
-    resync = false;
+    const shapes::CycleSpeed::Position at = cycleSpeed.advance(tb, speedImmediate);
+    double position = at.position;
+    bool cycleEnd = at.cycleEnd;
+    const int64_t n = shapes::floorInt(position);
 
     // One-shot: idle until a restart, one cycle, idle again holding a value.
     bool finished = false;
@@ -219,16 +182,7 @@ void Aubrel::process(const ProcessArgs& args) {
     outputs[MAIN_OUTPUT].setVoltage(main);
     feedbackVolts_ = main;
 
-    if (cycleEnd) {
-        endPulseLeft_ = 0.001 - args.sampleTime;
-        outputs[END_OF_CYCLE_OUTPUT].setVoltage(10.f);
-    } else if (endPulseLeft_ > 0.5 * args.sampleTime) {
-        // Less than half a sample left is rounding of the sample time: the pulse has had its 1 ms.
-        endPulseLeft_ -= args.sampleTime;
-        outputs[END_OF_CYCLE_OUTPUT].setVoltage(10.f);
-    } else {
-        outputs[END_OF_CYCLE_OUTPUT].setVoltage(0.f);
-    }
+    outputs[END_OF_CYCLE_OUTPUT].setVoltage(endPulse_.process(cycleEnd, args.sampleTime));
 
     screenPhase.store(static_cast<float>(position - std::floor(position)), std::memory_order_relaxed);
     if (--publishCountdown_ <= 0) {
@@ -247,11 +201,11 @@ void Aubrel::evaluate(double position, bool boundary) {
 
     const bool halfPress = halfButton_.button(params[HALF_SPEED_PARAM].getValue());
     const bool halfGate = halfGate_.gate(inputs[HALF_SPEED_INPUT].getVoltage());
-    if (halfPress || halfGate) speed = std::max(speed - 1, -2);
+    if (halfPress || halfGate) cycleSpeed.slower();
     const bool doubleGate = doubleGate_.gate(inputs[DOUBLE_SPEED_INPUT].getVoltage());
     const bool doublePress = doubleButton_.button(params[DOUBLE_SPEED_PARAM].getValue());
-    if (doubleGate || doublePress) speed = std::min(speed + 1, 2);
-    if (x1Button_.button(params[SPEED_X1_PARAM].getValue())) speed = 0;
+    if (doubleGate || doublePress) cycleSpeed.faster();
+    if (x1Button_.button(params[SPEED_X1_PARAM].getValue())) cycleSpeed.speed = 0;
     speedImmediate = !speedAtCycleEnd.load(std::memory_order_relaxed);
 
     const float slewMs = settings.slewMs.load(std::memory_order_relaxed);
@@ -358,8 +312,8 @@ void Aubrel::publishFrame() {
         shapeAtCycleEnd.load(std::memory_order_relaxed) && currentShape != latchedShape ? currentShape : -1;
     scratch_.variation = static_cast<float>(displayVariation_);
     scratch_.bpm = static_cast<float>(timebase.clockRate * 240.0);
-    scratch_.appliedSpeed = appliedSpeed;
-    scratch_.speed = speed;
+    scratch_.appliedSpeed = cycleSpeed.appliedSpeed;
+    scratch_.speed = cycleSpeed.speed;
     frames.publish(scratch_);
 }
 
@@ -377,7 +331,7 @@ json_t* Aubrel::dataToJson() {
     json_object_set_new(root, "oneShot", json_boolean(oneShot.load()));
     json_object_set_new(root, "idleOutput", json_integer(idleOutput.load()));
     json_object_set_new(root, "clockOffset", json_real(timebase.phaseOffset));
-    json_object_set_new(root, "speed", json_integer(speed));
+    json_object_set_new(root, "speed", json_integer(cycleSpeed.speed));
     json_object_set_new(root, "shape", json_integer(nearestInt(params[SHAPE_PARAM].getValue())));
     return root;
 }
@@ -402,12 +356,11 @@ void Aubrel::dataFromJson(json_t* root) {
     double o = json_is_number(offset) ? json_number_value(offset) : 0.0;
     timebase.phaseOffset = std::isfinite(o) ? o - std::floor(o) : 0.0;
     json_t* sp = json_object_get(root, "speed");
-    speed =
-        json_is_integer(sp) ? static_cast<int32_t>(std::clamp<json_int_t>(json_integer_value(sp), -2, 2)) : 0;
-    appliedSpeed = speed;
+    // Reading a state also restarts the count of cycles, at the saved speed.
+    cycleSpeed.restore(json_is_integer(sp)
+                           ? static_cast<int32_t>(std::clamp<json_int_t>(json_integer_value(sp), -2, 2))
+                           : 0);
     json_t* shape = json_object_get(root, "shape");
     if (json_is_integer(shape) && json_integer_value(shape) >= 0 && json_integer_value(shape) < kShapes)
         params[SHAPE_PARAM].setValue(static_cast<float>(json_integer_value(shape)));
-    positionOffset = 0.0;
-    resync = true;
 }

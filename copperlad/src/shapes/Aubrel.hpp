@@ -2,6 +2,7 @@
 // Aubrel: a cycle shape generator playing one recipe shape per cycle, with a variation walk, five
 // transforms, each with CV and attenuverter, tempo or clock, speed steps, reset and one-shot.
 #include "shapes/AubrelEngine.hpp"
+#include "shapes/CycleSpeed.hpp"
 #include "shapes/FrameExchange.hpp"
 #include "shapes/Settings.hpp"
 #include "shapes/Timebase.hpp"
@@ -89,12 +90,8 @@ struct Aubrel : rack::engine::Module {
     int32_t latchedShape = 0;
     int32_t currentShape = 0;
     shapes::Timebase timebase;
-    int32_t speed = 0;
-    int32_t appliedSpeed = 0;
-    double positionOffset = 0.0;
+    shapes::CycleSpeed cycleSpeed;
     bool speedImmediate = false;
-    int64_t lastCycleNumber = 0;
-    bool resync = true;
     bool oneShotEntered = false;
     bool oneShotIdle = false;
     double idleFirst = 0.0;
@@ -133,7 +130,7 @@ struct Aubrel : rack::engine::Module {
     std::array<float, 6> heldCv_{};
     float feedbackVolts_ = 0.f;
     double displayVariation_ = 0.5;
-    double endPulseLeft_ = 0.0;
+    shapes::EndPulse endPulse_;
     shapes::PressEdge prevShape_, nextShape_, halfButton_, doubleButton_, x1Button_, halfGate_, doubleGate_;
     int32_t publishCountdown_ = 2048;
     AubrelFrame scratch_;  // built here, then copied into the free slot

@@ -18,11 +18,6 @@ float mm(float v) {
     return v * shapeui::kPxPerMm;
 }
 
-const char* speedLabel(int speed) {
-    static const char* const kLabels[5] = {"1/4", "1/2", "x1", "x2", "x4"};
-    return kLabels[std::clamp(speed, -2, 2) + 2];
-}
-
 /** Screen units of a rendered voltage: the range's span maps onto -1..+1. */
 float screenUnits(float volts, int32_t range) {
     switch (range) {
@@ -105,7 +100,7 @@ struct AubrelDisplay : shapeui::Screen {
             float right = W - mm(2.f);
             const float baseline = mm(4.6f);
             if (f.appliedSpeed != 0 || f.speed != 0) {
-                const char* label = speedLabel(f.speed);
+                const char* label = shapes::CycleSpeed::label(f.speed);
                 const bool waiting = f.speed != f.appliedSpeed;
                 if (!waiting || blinkOn) {
                     nvgFillColor(vg,

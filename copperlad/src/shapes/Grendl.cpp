@@ -13,19 +13,9 @@ namespace {
 constexpr int kPublishEvery = 2048;
 constexpr char kLetters[3] = {'A', 'B', 'C'};
 
-float finiteOr0(float v) {
-    return std::isfinite(v) ? v : 0.f;
-}
-
-int nearestInt(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int>(std::round(std::clamp(v, -1e6, 1e6)));
-}
-
-int64_t floorInt(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int64_t>(std::floor(std::clamp(v, -9e15, 9e15)));
-}
+using shapes::finiteOr0;
+using shapes::floorInt;
+using shapes::nearestInt;
 
 bool isLoopWave(int32_t wave) {
     return wave == shapes::WAVE_STEPPED_LOOP || wave == shapes::WAVE_SMOOTH_LOOP;
@@ -222,8 +212,7 @@ void Grendl::onSampleRateChange(const SampleRateChangeEvent& e) {
 
 void Grendl::setDefaults() {
     settings.setDefaults();
-    speed = appliedSpeed = 0;
-    positionOffset = 0.0;
+    cycleSpeed.restore(0);
     timebase.phaseOffset = 0.0;
     algorithmAtCycleEnd = false;
     speedRatioAtCycleEnd = true;
@@ -241,7 +230,6 @@ void Grendl::onReset(const ResetEvent& e) {
         params[8 * k + WAVE_PARAM].setValue(shapes::kGrendlPresets[0].controls.ops[k].wave);
     algorithm = 0;
     setDefaults();
-    resync = true;
 }
 
 void Grendl::onRandomize(const RandomizeEvent& e) {
@@ -286,17 +274,12 @@ void Grendl::process(const ProcessArgs& args) {
     tin.pulsesPerCycle = shapeui::validPulses(settings.pulsesPerCycle.load(std::memory_order_relaxed));
     tin.resetOnPulse = resetOnPulse.load(std::memory_order_relaxed);
     const shapes::Timebase::Step tb = timebase.process(tin);
-    const double cycle = static_cast<double>(tb.cycle);
 
-    double position;
+    const shapes::CycleSpeed::Position at = cycleSpeed.advance(tb, speedNow);
+    double position = at.position;
     bool boundary = false;
-    bool cycleEnd = false;
+    bool cycleEnd = at.cycleEnd;
     if (tb.restarted) {
-        appliedSpeed = speed;
-        positionOffset = 0.0;
-        position = std::ldexp(1.0, speed) * (cycle + tb.phase);
-        lastCycleNumber = floorInt(position);
-        resync = false;
         if (oneShotOn && oneShotEntered) {
             oneShotIdle = false;  // a reset runs one cycle
         } else if (!oneShotOn) {
@@ -305,30 +288,6 @@ void Grendl::process(const ProcessArgs& args) {
         engine.reset();
         if (newLoopOnReset.load(std::memory_order_relaxed)) newSeedsForLoopWaves();
         boundary = true;
-    } else {
-        if (speed != appliedSpeed) {
-            const double change = std::ldexp(1.0, appliedSpeed) - std::ldexp(1.0, speed);
-            if (speedNow) {
-                positionOffset += (cycle + tb.phase) * change;
-                appliedSpeed = speed;
-            } else if (tb.wrapped) {
-                const int m = std::min(speed, appliedSpeed);
-                const int64_t every = m >= 0 ? 1 : int64_t{1} << -m;
-                if (tb.cycle % every == 0) {
-                    positionOffset += cycle * change;
-                    appliedSpeed = speed;
-                }
-            }
-        }
-        position = std::ldexp(1.0, appliedSpeed) * (cycle + tb.phase) + positionOffset;
-        int64_t n = floorInt(position);
-        if (resync) {
-            lastCycleNumber = n;
-            resync = false;
-        } else if (n > lastCycleNumber) {
-            lastCycleNumber = n;
-            cycleEnd = true;
-        }
     }
 
     // One-shot: idle until a reset, one cycle, idle again holding a value.
@@ -387,16 +346,7 @@ void Grendl::process(const ProcessArgs& args) {
         operatorVolts_[k] = volts[k + 1];
     }
 
-    if (boundary) {
-        endPulseLeft_ = 0.001 - args.sampleTime;
-        outputs[END_OF_CYCLE_OUTPUT].setVoltage(10.f);
-    } else if (endPulseLeft_ > 0.5 * args.sampleTime) {
-        // Less than half a sample left is rounding of the sample time: the pulse has had its 1 ms.
-        endPulseLeft_ -= args.sampleTime;
-        outputs[END_OF_CYCLE_OUTPUT].setVoltage(10.f);
-    } else {
-        outputs[END_OF_CYCLE_OUTPUT].setVoltage(0.f);
-    }
+    outputs[END_OF_CYCLE_OUTPUT].setVoltage(endPulse_.process(boundary, args.sampleTime));
 
     cycleStart_ = std::isfinite(position) ? std::floor(position) : 0.0;
     if (--publishCountdown_ <= 0) {
@@ -453,11 +403,11 @@ void Grendl::evaluate(double x, bool boundary) {
     speedNow = !speedRatioAtCycleEnd.load(std::memory_order_relaxed);
     const bool halfPress = halfButton_.button(params[HALF_SPEED_PARAM].getValue());
     const bool halfGate = halfGate_.gate(inputs[HALF_SPEED_INPUT].getVoltage());
-    if (halfPress || halfGate) speed = std::max(speed - 1, -2);
+    if (halfPress || halfGate) cycleSpeed.slower();
     const bool doublePress = doubleButton_.button(params[DOUBLE_SPEED_PARAM].getValue());
     const bool doubleGate = doubleGate_.gate(inputs[DOUBLE_SPEED_INPUT].getVoltage());
-    if (doublePress || doubleGate) speed = std::min(speed + 1, 2);
-    if (x1Button_.button(params[SPEED_X1_PARAM].getValue())) speed = 0;
+    if (doublePress || doubleGate) cycleSpeed.faster();
+    if (x1Button_.button(params[SPEED_X1_PARAM].getValue())) cycleSpeed.speed = 0;
 
     const float slewMs = settings.slewMs.load(std::memory_order_relaxed);
     if (slewMs != lastSlewMs_) {
@@ -590,8 +540,8 @@ void Grendl::publishFrame(double position) {
     }
     std::memcpy(f.history, history_, sizeof history_);
     f.bpm = static_cast<float>(timebase.clockRate * 240.0);
-    f.appliedSpeed = appliedSpeed;
-    f.speed = speed;
+    f.appliedSpeed = cycleSpeed.appliedSpeed;
+    f.speed = cycleSpeed.speed;
     f.appliedAlgorithm = appliedAlgorithm;
     f.pendingAlgorithm = requestedAlgorithm != appliedAlgorithm ? requestedAlgorithm : -1;
     f.hideZeroLevel = hideZeroLevelTraces.load(std::memory_order_relaxed);
@@ -624,7 +574,7 @@ json_t* Grendl::dataToJson() {
     json_object_set_new(root, "resetOnPulse", json_boolean(resetOnPulse.load()));
     json_object_set_new(root, "clockOffset", json_real(timebase.phaseOffset));
     json_object_set_new(root, "hideZeroLevelTraces", json_boolean(hideZeroLevelTraces.load()));
-    json_object_set_new(root, "speed", json_integer(speed));
+    json_object_set_new(root, "speed", json_integer(cycleSpeed.speed));
     json_object_set_new(root, "presetFolder", json_string(presetFolder.get().c_str()));
     json_object_set_new(root, "preset", json_string(presetName.get().c_str()));
     return root;
@@ -676,11 +626,10 @@ void Grendl::dataFromJson(json_t* root) {
                      ? static_cast<int32_t>(std::clamp<json_int_t>(json_integer_value(idle), 0, 2))
                      : 2;
     json_t* sp = json_object_get(root, "speed");
-    speed =
-        json_is_integer(sp) ? static_cast<int32_t>(std::clamp<json_int_t>(json_integer_value(sp), -2, 2)) : 0;
-    appliedSpeed = speed;
-    positionOffset = 0.0;
-    resync = true;
+    // Reading a state also restarts the count of cycles, at the saved speed.
+    cycleSpeed.restore(json_is_integer(sp)
+                           ? static_cast<int32_t>(std::clamp<json_int_t>(json_integer_value(sp), -2, 2))
+                           : 0);
     reloaded = 1;
     // A folder must lie on a volume and may not lead out of it.
     const char* folder = json_string_value(json_object_get(root, "presetFolder"));

@@ -3,6 +3,7 @@
 // cycle, with tempo or clock, speed steps, reset, one-shot and preset files kept by a background
 // task.
 #include "shapes/CombineEngine.hpp"
+#include "shapes/CycleSpeed.hpp"
 #include "shapes/DialogHandle.hpp"
 #include "shapes/FrameExchange.hpp"
 #include "shapes/GrendlPresets.hpp"
@@ -115,12 +116,8 @@ struct Grendl : rack::engine::Module {
     int32_t appliedRatio[3] = {3, 3, 3};
     int32_t requestedRatio[3] = {3, 3, 3};
     shapes::Timebase timebase;
-    int32_t speed = 0;
-    int32_t appliedSpeed = 0;
+    shapes::CycleSpeed cycleSpeed;
     bool speedNow = false;
-    double positionOffset = 0.0;
-    int64_t lastCycleNumber = 0;
-    bool resync = true;
     shapes::CombineEngine engine;
 
     // Controls replaced from outside the audio thread (preset, reset, saved state).
@@ -211,7 +208,7 @@ struct Grendl : rack::engine::Module {
     int32_t glideSamples_ = 0;
     Slew slews_[4];
     float lastSlewMs_ = -1.f;
-    double endPulseLeft_ = 0.0;
+    shapes::EndPulse endPulse_;
     float operatorVolts_[3] = {};
     float sampleRate_ = 48000.f;
     int32_t lastWaveParam_[3] = {-1, -1, -1};

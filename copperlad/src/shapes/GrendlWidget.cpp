@@ -29,11 +29,6 @@ const NVGcolor kBright = nvgRGB(230, 232, 235);
 const NVGcolor kDim = nvgRGB(58, 65, 72);
 const NVGcolor kSoft = nvgRGB(152, 161, 171);
 
-const char* speedLabel(int speed) {
-    static const char* const kLabels[5] = {"1/4", "1/2", "x1", "x2", "x4"};
-    return kLabels[std::clamp(speed, -2, 2) + 2];
-}
-
 bool blinkOn() {
     return std::fmod(rack::system::getTime(), 0.5) < 0.25;
 }
@@ -176,7 +171,7 @@ struct GrendlMainDisplay : GrendlScreen {
                 const bool waiting = v.speed != v.appliedSpeed;
                 if (!waiting || blink) {
                     nvgFillColor(vg, shapeui::screenColor(waiting ? kDim : kBright));
-                    nvgText(vg, right, 4.6f * kPxPerMm, speedLabel(v.speed), nullptr);
+                    nvgText(vg, right, 4.6f * kPxPerMm, shapes::CycleSpeed::label(v.speed), nullptr);
                 }
                 right -= 10.f * kPxPerMm;
             }
