@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -174,6 +175,38 @@ TEST(CombineEngine, InputSlewsWithItsParameter) {
     c.ops[0].param = 0.0;  // no slew, once the parameter is looked at again
     for (int i = 0; i < 32; ++i) v = e.process(c, 0.0, false).raw[0];
     EXPECT_EQ(v, -1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every algorithm over every wave pair of A and B (C a triangle), bit for bit: the same on every
+// target (on x86-64 with the C library's fused multiply-add routines turned off).
+TEST(CombineEngine, ValuesAreTheSameBitsOnEveryTarget) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    auto add = [&h](double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 0x100000001B3ull;
+    };
+    for (int algo = 0; algo < kAlgorithmCount; ++algo)
+        for (int wa = 0; wa < 10; ++wa)
+            for (int wb = 0; wb < 10; wb += 3) {
+                CombineEngine e;
+                CombineControls c;
+                c.algorithm = static_cast<Algorithm>(algo);
+                c.ops[0] = op(static_cast<Wave>(wa), 0.3, 4, 0.9);
+                c.ops[1] = op(static_cast<Wave>(wb), 0.7, 6, 0.8);
+                c.ops[2] = op(WAVE_TRIANGLE, 0.4, 2, 0.5);
+                c.ops[0].seed = 77;
+                for (int i = 0; i < 64; ++i) {
+                    const CombineOutput out = e.process(c, 3.0 + i / 64.0, i % 2 == 1);
+                    add(out.value);
+                    add(e.peak);
+                }
+            }
+    EXPECT_EQ(h, 16916438070508993467ull);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -167,3 +168,27 @@ TEST(Recipes, BounceStartsAtTheTopAndFallsToTheFloor) {
 }
 
 }  // namespace
+
+namespace {
+
+uint64_t digestOf(double v, uint64_t h) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (h ^ bits) * 0x100000001B3ull;
+}
+
+}  // namespace
+
+// Every recipe at three variations, with drift, bit for bit: the same on every target (on x86-64
+// with the C library's fused multiply-add routines turned off, as the test registration does).
+TEST(Recipes, ValuesAreTheSameBitsOnEveryTarget) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (int recipe = 0; recipe < shapes::kRecipeCount; ++recipe)
+        for (double v : {0.0, 0.41, 1.0}) {
+            RecipeInstance r;
+            shapes::buildRecipe(r, recipe, v, 0.3, 12345);
+            h = digestOf(r.gain, h);
+            for (int i = 0; i < 256; ++i) h = digestOf(r.raw(i / 256.0), h);
+        }
+    EXPECT_EQ(h, 17424567880480825553ull);
+}
