@@ -13,6 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#ifdef COPPERLAD_FAUST_PEER
+#include "PeerFilterRunner.hpp"
+#endif
+
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -32,6 +37,32 @@ void perSample(benchmark::State& state, double bytes) {
     state.counters["bytes"] = bytes;
 }
 
+/** Runs the module's blocks, then times the Faust peer on as many samples run `rate` times per
+ * host sample (the module's internal rate), and prints both costs and their ratio side by side. */
+void timedBeside(benchmark::State& state, ModuleFixture& f, int kind, int rate) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) f.run(kBlock);
+    const double ours =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+        (static_cast<double>(state.iterations()) * kBlock);
+#ifdef COPPERLAD_FAUST_PEER
+    PeerFilterRunner peer(static_cast<PeerFilterRunner::Kind>(kind), 48000 * rate);
+    constexpr int kBlocks = 2000;
+    peer.Run(kBlock * rate);
+    const auto peerStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBlocks; ++i) peer.Run(kBlock * rate);
+    const double theirs =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - peerStart).count() /
+        (static_cast<double>(kBlocks) * kBlock);
+    state.counters["peer_ns_per_sample"] = theirs;
+    state.counters["ratio_to_peer"] = theirs > 0.0 ? ours / theirs : 0.0;
+    state.counters["peer_runs_per_sample"] = rate;
+#else
+    (void)kind;
+    (void)rate;
+#endif
+}
+
 void feedStereo(ModuleFixture& f, int left, int right) {
     f.setInputs(left, {1.f, -0.5f, 0.25f, 2.f});
     f.setInputs(right, {-1.f, 0.5f, 3.f, -2.f});
@@ -46,7 +77,11 @@ void BM_KQ31Filter(benchmark::State& state) {
     m.quality = static_cast<int32_t>(state.range(1));
     feedStereo(f, KQ31Filter::AUDIO_L_INPUT, KQ31Filter::AUDIO_R_INPUT);
     f.run(4800);
-    for (auto _ : state) f.run(kBlock);
+    // Classic revisions filter at the host rate; the current ones oversample by their quality.
+    const int rate = state.range(0) == KQ31Filter::OTA_CLASSIC || state.range(0) == KQ31Filter::KORG35_CLASSIC
+                         ? 1
+                         : m.oversampling();
+    timedBeside(state, f, 0, rate);
     perSample(state, sizeof(KQ31Filter));
 }
 BENCHMARK(BM_KQ31Filter)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}});
@@ -60,7 +95,7 @@ void BM_Durrak(benchmark::State& state) {
     m.oversample = static_cast<int32_t>(state.range(1));
     feedStereo(f, Durrak::AUDIO_L_INPUT, Durrak::AUDIO_R_INPUT);
     f.run(4800);
-    for (auto _ : state) f.run(kBlock);
+    timedBeside(state, f, 1, static_cast<int>(state.range(1)));
     perSample(state, sizeof(Durrak));
 }
 BENCHMARK(BM_Durrak)->ArgsProduct({{0, 1}, {2, 4}});
@@ -73,7 +108,7 @@ void BM_Tazmel(benchmark::State& state) {
     for (int o = 0; o < Tazmel::NUM_OUTPUTS; ++o) f.connectOutput(o);
     feedStereo(f, Tazmel::AUDIO_L_INPUT, Tazmel::AUDIO_R_INPUT);
     f.run(4800);
-    for (auto _ : state) f.run(kBlock);
+    timedBeside(state, f, 1, 4);  // Tazmel renders at four times the rate
     perSample(state, sizeof(Tazmel));
 }
 BENCHMARK(BM_Tazmel)->DenseRange(0, 3);

@@ -8,6 +8,8 @@
 #include "granular/Revvan.hpp"
 #include "pelmo/Pelmo.hpp"
 #include "recorders/Quillow.hpp"
+#include "shapes/Aubrel.hpp"
+#include "shapes/Grendl.hpp"
 #include "tuner/Tune.hpp"
 
 #include <DevaZazivi/sdk.hpp>
@@ -30,6 +32,8 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     plugin->addModel(modelTazmel);
     plugin->addModel(modelRevvan);
     plugin->addModel(modelFerrow);
+    plugin->addModel(modelAubrel);
+    plugin->addModel(modelGrendl);
     plugin->addModel(modelQuillow);
     plugin->addModel(modelTune);
 }

@@ -1,5 +1,7 @@
 #include "ferrow/FerrowColors.hpp"
 
+#include "shapes/Screen.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,23 +12,6 @@ namespace {
 constexpr Rgb hex(uint32_t v) {
     return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
 }
-
-struct ToneCurve {
-    std::array<float, 256> table{};
-    ToneCurve() {
-        const double p = 1.525;
-        for (int i = 0; i < 256; ++i) {
-            double v = i / 255.0;
-            if (i <= 25)
-                table[i] = static_cast<float>(25.5 * std::pow(10.0 * v, p));
-            else if (i == 255)
-                table[i] = 255.0f;
-            else
-                table[i] =
-                    static_cast<float>(255.0 * (0.1 + 0.9 * (1.0 - std::pow(1.0 - (v - 0.1) / 0.9, p))));
-        }
-    }
-};
 }  // namespace
 
 const ColorScheme kSchemes[kSchemeCount] = {
@@ -69,14 +54,15 @@ Rgb Blend(Rgb a, Rgb b, float t) {
 }
 
 NVGcolor toNvg(Rgb rgb) {
-    static const ToneCurve curve;
+    // The screens' luminance curve: one table for every colour mapping of the plug-in.
+    const std::array<float, 256>& curve = shapeui::luminanceCurve();
     const float kSaturation = 1.65625f;
     float c[3] = {static_cast<float>(rgb.r), static_cast<float>(rgb.g), static_cast<float>(rgb.b)};
     auto luminance = [&c] { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; };
     float y = luminance();
     if (y > 0.0f) {
         int i = std::min(static_cast<int>(y), 254);
-        float target = curve.table[i] + (y - static_cast<float>(i)) * (curve.table[i + 1] - curve.table[i]);
+        float target = curve[i] + (y - static_cast<float>(i)) * (curve[i + 1] - curve[i]);
         float gain = std::min(target / y, 255.0f / std::max({c[0], c[1], c[2]}));
         for (float& x : c) x *= gain;
         y = luminance();

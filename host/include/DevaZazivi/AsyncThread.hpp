@@ -33,8 +33,10 @@ class AsyncThread {
     bool is_running() const;
     CoreProcessor* module() const { return module_; }
 
-  private:
+    // The thread side, defined with the task (tests reach it through zazivi/testing/Tasks.hpp).
     struct Worker;
+
+  private:
     CoreProcessor* module_;
     std::unique_ptr<Worker> worker_;
 };

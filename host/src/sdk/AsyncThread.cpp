@@ -1,7 +1,11 @@
 #include <DevaZazivi/AsyncThread.hpp>
+#include <zazivi/testing/Tasks.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace DevaZazivi {
 
@@ -9,6 +13,11 @@ namespace {
 // How long the worker rests between polls; also the pause between the runs of a started task, so
 // a task that polls its own request flags sees them within a couple of milliseconds.
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
+
+// Tasks made while tests run them by hand: they have no thread, and runTasks() walks this list.
+std::atomic<bool> gThreadless{false};
+std::mutex gTasksMutex;
+std::vector<AsyncThread::Worker*> gTasks;
 }  // namespace
 
 // The thread is made with the task and lives until the task is destroyed; the audio side only flips
@@ -17,34 +26,52 @@ constexpr auto kPollInterval = std::chrono::milliseconds(1);
 // `busy` is raised before the request flags are read and `running` is cleared before `busy` is read
 // (both sequentially consistent), so once stop() has seen `busy` low no new job can begin.
 struct AsyncThread::Worker {
-    explicit Worker(Callback cb) : callback(std::move(cb)), thread([this] { loop(); }) {}
+    explicit Worker(Callback cb) : callback(std::move(cb)), threadless(gThreadless.load()) {
+        if (threadless) {
+            std::lock_guard lock(gTasksMutex);
+            gTasks.push_back(this);
+        } else {
+            thread = std::thread([this] { loop(); });
+        }
+    }
 
     ~Worker() {
         quit.store(true);
         if (thread.joinable()) thread.join();
+        if (threadless) {
+            std::lock_guard lock(gTasksMutex);
+            std::erase(gTasks, this);
+        }
     }
 
     void loop() {
         while (!quit.load()) {
-            busy.store(true);
-            bool once = pendingOnce.exchange(false);
-            if ((once || running.load()) && callback) callback();
-            busy.store(false);
+            runPending();
             std::this_thread::sleep_for(kPollInterval);
         }
     }
 
+    bool runPending() {
+        busy.store(true);
+        bool once = pendingOnce.exchange(false);
+        bool ran = (once || running.load()) && callback;
+        if (ran) callback();
+        busy.store(false);
+        return ran;
+    }
+
     void waitIdle() const {
-        if (std::this_thread::get_id() == thread.get_id()) return;
+        if (threadless || std::this_thread::get_id() == thread.get_id()) return;
         while (busy.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 
     Callback callback;
+    const bool threadless;
     std::atomic<bool> pendingOnce{false};
     std::atomic<bool> running{false};
     std::atomic<bool> busy{false};
     std::atomic<bool> quit{false};
-    std::thread thread;  // last: starts once the fields above exist
+    std::thread thread;
 };
 
 AsyncThread::AsyncThread(CoreProcessor* module, Callback callback)
@@ -73,3 +100,34 @@ bool AsyncThread::is_running() const {
 }
 
 }  // namespace DevaZazivi
+
+namespace zazivi::testing {
+
+ThreadlessTasks::ThreadlessTasks() : previous_(DevaZazivi::gThreadless.exchange(true)) {}
+
+ThreadlessTasks::~ThreadlessTasks() {
+    DevaZazivi::gThreadless.store(previous_);
+}
+
+int runTasks() {
+    using Worker = DevaZazivi::AsyncThread::Worker;
+    std::vector<Worker*> tasks;
+    {
+        std::lock_guard lock(DevaZazivi::gTasksMutex);
+        tasks = DevaZazivi::gTasks;
+    }
+    int ran = 0;
+    for (Worker* task : tasks) {
+        {
+            // A callback may have destroyed a task made before it (a module removing another).
+            std::lock_guard lock(DevaZazivi::gTasksMutex);
+            if (std::find(DevaZazivi::gTasks.begin(), DevaZazivi::gTasks.end(), task) ==
+                DevaZazivi::gTasks.end())
+                continue;
+        }
+        if (task->runPending()) ++ran;
+    }
+    return ran;
+}
+
+}  // namespace zazivi::testing

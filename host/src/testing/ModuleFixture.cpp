@@ -1,4 +1,5 @@
 #include "zazivi/testing/ModuleFixture.hpp"
+#include "zazivi/testing/Tasks.hpp"
 
 #include <algorithm>
 
@@ -90,6 +91,15 @@ void ModuleFixture::setParam(int id, float value) {
 
 float ModuleFixture::param(int id) {
     return module().params.at(size_t(id)).getValue();
+}
+
+int ModuleFixture::runTasks(int passes, int samples) {
+    int ran = 0;
+    for (int i = 0; i < passes; ++i) {
+        ran += zazivi::testing::runTasks();
+        if (samples > 0) run(samples);
+    }
+    return ran;
 }
 
 void ModuleFixture::run(int samples) {

@@ -7,11 +7,16 @@
 #include <DevaZazivi/VCVModuleWrapper.hpp>
 #include <rack/engine/Module.hpp>
 
+#include <zazivi/testing/HostRoot.hpp>
+#include <zazivi/testing/Tasks.hpp>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -74,6 +79,71 @@ TEST(AsyncThread, DestructionWaitsForTheRunningJob) {
         ASSERT_TRUE(waitFor([&] { return started.load(); }));
     }
     EXPECT_TRUE(finished.load());
+}
+
+TEST(AsyncThread, ThreadlessTasksRunOnlyWhenTheTestRunsThem) {
+    zazivi::testing::ThreadlessTasks threadless;
+    struct Seen {
+        int runs = 0;
+        std::thread::id where{};
+    } seen;
+    DevaZazivi::AsyncThread task(nullptr, [s = &seen] {
+        ++s->runs;
+        s->where = std::this_thread::get_id();
+    });
+    EXPECT_EQ(zazivi::testing::runTasks(), 0);  // neither started nor asked
+    task.run_once();
+    task.run_once();  // merges into the pending request
+    std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(seen.runs, 0);  // no thread of its own
+    EXPECT_EQ(zazivi::testing::runTasks(), 1);
+    EXPECT_EQ(seen.where, std::this_thread::get_id());
+    EXPECT_EQ(zazivi::testing::runTasks(), 0);
+    task.start();
+    EXPECT_EQ(zazivi::testing::runTasks(), 1);
+    EXPECT_EQ(zazivi::testing::runTasks(), 1);
+    task.stop();
+    EXPECT_EQ(zazivi::testing::runTasks(), 0);
+    EXPECT_EQ(seen.runs, 3);
+}
+
+TEST(AsyncThread, ThreadlessTasksEndWithTheirOwnerAndTheSwitch) {
+    int runs = 0;
+    {
+        zazivi::testing::ThreadlessTasks threadless;
+        {
+            DevaZazivi::AsyncThread gone(nullptr, [p = &runs] { ++*p; });
+            gone.start();
+        }
+        EXPECT_EQ(zazivi::testing::runTasks(), 0);  // a destroyed task is never run
+    }
+    std::atomic<int> threaded{0};
+    DevaZazivi::AsyncThread task(nullptr, [p = &threaded] { p->fetch_add(1); });
+    task.run_once();
+    EXPECT_EQ(zazivi::testing::runTasks(), 0);  // made after the switch ended: it has its thread
+    ASSERT_TRUE(waitFor([&] { return threaded.load() == 1; }));
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(TemporaryHostRoot, VolumesPresentOrAbsentAndTheWorkingFolderRestored) {
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    std::string path;
+    {
+        zazivi::testing::TemporaryHostRoot root(false, true);
+        path = root.path();
+        EXPECT_EQ(fs::current_path(), fs::path(path));
+        EXPECT_FALSE(fs::exists("sdc:/"));
+        EXPECT_TRUE(fs::is_directory("usb:/"));
+        std::ofstream("usb:/x.txt") << "x";
+        EXPECT_TRUE(fs::exists(fs::path(path) / "usb:" / "x.txt"));
+        root.setVolume("sdc:", true);
+        root.setVolume("usb:", false);
+        EXPECT_TRUE(fs::is_directory("sdc:/"));
+        EXPECT_FALSE(fs::exists("usb:/x.txt"));
+    }
+    EXPECT_EQ(fs::current_path(), before);
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(OsdialogFilters, ParsesNamesAndPatterns) {

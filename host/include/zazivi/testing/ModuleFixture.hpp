@@ -72,6 +72,10 @@ class ModuleFixture {
     /** Runs this many engine steps (in a RackFixture, every module of the rack). */
     void run(int samples = 1);
     int64_t frame() const { return harness_->frame(); }
+    /** Under ThreadlessTasks (zazivi/testing/Tasks.hpp): this many passes of the background tasks
+     * that were started or asked to run once, each followed by `samples` engine steps so the audio
+     * side sees their results. Returns how many callbacks ran. */
+    int runTasks(int passes = 1, int samples = 0);
 
     float output(int id, int channel = 0) const;
     int outputChannels(int id) const;
