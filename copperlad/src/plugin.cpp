@@ -7,6 +7,8 @@
 #include "granular/Mottly.hpp"
 #include "granular/Revvan.hpp"
 #include "pelmo/Pelmo.hpp"
+#include "recorders/Mimoran.hpp"
+#include "recorders/MimoranChick.hpp"
 #include "recorders/Quillow.hpp"
 #include "tuner/Tune.hpp"
 
@@ -31,6 +33,8 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     plugin->addModel(modelRevvan);
     plugin->addModel(modelFerrow);
     plugin->addModel(modelQuillow);
+    plugin->addModel(modelMimoran);
+    plugin->addModel(modelMimoranChick);
     plugin->addModel(modelTune);
 }
 
