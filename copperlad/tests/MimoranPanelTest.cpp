@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using zazivi::testing::PanelFixture;
 using zazivi::testing::Pixel;
 using zazivi::testing::PluginFixture;
@@ -155,4 +157,26 @@ TEST(MimoranChickPanel, MenuSetsTheEditRange) {
     p.step();
     auto picture = p.draw();
     EXPECT_GT(picture.width(), 0);
+}
+
+TEST_F(MimoranPanel, StepsBoundToExpanderChannelsTakeTheirColours) {
+    load(R"({"values": [1, 2, 3, 4, 5, 4, 3, 2, 1, 2, 3, 4, 5, 4, 3, 2]})");
+    p.addModule(plugin.model("MimoranChick"), 1);
+    auto& second = p.addModule(plugin.model("MimoranChick"), 2);
+    // The second expander's channels 1..4 on steps 9..12: a bracket with its number beneath.
+    for (int c = 0; c < 8; ++c) second.params[MimoranChick::CHANNEL_PARAM + c].setValue(c < 4 ? 1.f : 0.f);
+    p.run(48000 / 4);
+    MimoranSnapshot s;
+    ASSERT_TRUE(m().readSnapshot(s));
+    EXPECT_EQ(s.slotRows, 2);
+    EXPECT_EQ(s.slotSteps[8], 8);
+    EXPECT_EQ(s.slotSteps[11], 11);
+    p.step();
+    auto picture = p.draw();
+    if (const char* out = std::getenv("MIMORAN_SCREEN_PNG")) picture.writePng(out);
+    rack::math::Rect plot(rack::mm2px(rack::math::Vec(3.5f, 28.5f)),
+                          rack::mm2px(rack::math::Vec(74.f, 24.f)));
+    // Channel 1's pink and channel 4's green both show.
+    EXPECT_GT(picture.count(plot, [](Pixel px) { return px.r > 200 && px.g < 170 && px.b < 170; }), 20);
+    EXPECT_GT(picture.count(plot, [](Pixel px) { return px.g > 200 && px.r < 200 && px.b < 190; }), 20);
 }

@@ -436,6 +436,7 @@ TEST_F(MimoranTest, QuickSaveListsStepsAndDeletes) {
     EXPECT_EQ(message(), "SAVED SEQUENCE 002");
 
     // Three nexts and a previous between two passes make one step forward; forward wraps.
+    f->setParam(Mimoran::LENGTH_PARAM, 0.3f);
     press(Mimoran::NEXT_PARAM);
     press(Mimoran::NEXT_PARAM);
     press(Mimoran::NEXT_PARAM);
@@ -444,6 +445,7 @@ TEST_F(MimoranTest, QuickSaveListsStepsAndDeletes) {
     EXPECT_EQ(m().current.sequence.length, 3);
     EXPECT_EQ(m().loadedName.get(), "Sequence 001");
     EXPECT_TRUE(m().canUndo);
+    EXPECT_EQ(f->param(Mimoran::LENGTH_PARAM), 1.f);  // a stepped-to sequence plays whole
 
     // Delete: two presses within 3 s.
     press(Mimoran::DELETE_PARAM);

@@ -288,6 +288,8 @@ void Mimoran::takeLoad() {
     int32_t ready = 2;
     if (!loadState.compare_exchange_strong(ready, 3)) return;
     const bool withSources = loadHasSources;
+    // The Length knob belongs to the audio thread's side of the engine: the worker asks, this sets.
+    if (loadSetsFullLength) params[LENGTH_PARAM].setValue(1.f);
     if (withSources) {
         if (loadSavesUndo) {
             undoSlot = current;
@@ -986,6 +988,7 @@ void Mimoran::postLoad(const SequenceSlot& slot, bool hasSources, bool savesUndo
         loadHasSources = hasSources;
         loadSavesUndo = savesUndo;
         loadClearsUndo = clearsUndo;
+        loadSetsFullLength = false;
         loadState = 2;
         return;
     }

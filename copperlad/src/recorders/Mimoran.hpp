@@ -289,9 +289,10 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     bool loadHasSources = false;
     bool loadSavesUndo = false;
     bool loadClearsUndo = false;
-    int32_t outcomeCode = 0;
-    int32_t outcomeLoop = 0;
-    int32_t outcomeSwing = 50;
+    bool loadSetsFullLength = false;  // a stepped-to sequence plays all its steps
+    std::atomic<int32_t> outcomeCode{0};
+    std::atomic<int32_t> outcomeLoop{0};
+    std::atomic<int32_t> outcomeSwing{50};
     std::atomic<int32_t> outcomeCount{0};
     std::atomic<int32_t> alerts{0};
     std::atomic<int32_t> sequenceVersion{0};

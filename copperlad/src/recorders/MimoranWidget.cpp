@@ -165,9 +165,33 @@ void MimoranDisplay::drawScreen(NVGcontext* vg) {
             if (step >= P && step < P + n) channelOf[static_cast<size_t>(step - P)] = c;
         }
     }
+    struct Span {
+        int expander, first, last;
+    };
+    std::array<Span, 16> spans{};
+    int spanCount = 0;
+    std::array<bool, 64> spanned{};
+    if (!rec && E >= 2 && n > 0) {
+        int i = 0;
+        while (i < n) {
+            const int c = channelOf[static_cast<size_t>(i)];
+            int j = i + 1;
+            if (c >= 0)
+                while (j < n && channelOf[static_cast<size_t>(j)] >= 0 &&
+                       channelOf[static_cast<size_t>(j)] / 8 == c / 8)
+                    ++j;
+            if (c >= 0 && j - i >= 4 && spanCount < 16) {
+                spans[static_cast<size_t>(spanCount++)] = {c / 8, i, j - 1};
+                for (int k = i; k < j; ++k) spanned[static_cast<size_t>(k)] = true;
+            }
+            i = j;
+        }
+    }
+    if (spanCount > 0) Hp -= mm(4.8f);
     const bool trigRow = !rec && N > 0 && seq.trigRow;
     if (trigRow) Hp -= mm(2.2f);
     const float B = T + Hp;
+    const float B2 = trigRow ? B + mm(2.2f) : B;
     auto y = [&](float v) {
         const float vv = std::isfinite(v) ? v : 0.f;
         return T + (hi - std::clamp(vv, lo, hi)) * Hp / (hi - lo);
@@ -256,7 +280,7 @@ void MimoranDisplay::drawScreen(NVGcontext* vg) {
             }
         }
         // Edit and play markers.
-        const float y0 = trigRow ? B + mm(2.3f) : B + mm(0.6f);
+        const float y0 = spanCount > 0 ? B2 + mm(4.9f) : (trigRow ? B + mm(2.3f) : B + mm(0.6f));
         const bool playShown = s.playStep >= P && s.playStep < P + n;
         if (e >= P && e < P + n) {
             const float cx = xOf(e - P);
@@ -296,6 +320,89 @@ void MimoranDisplay::drawScreen(NVGcontext* vg) {
     auto font = shapeui::loadFont();
     if (font) {
         nvgFontFaceId(vg, font->handle);
+        const bool colourBlind = view && view->colorBlindOn();
+        // Step labels: the edit step, channel and expander numbers.
+        if (!rec && N > 0 && (colourBlind || E >= 2)) {
+            shapeui::fontSize(vg, mm(3.3f));
+            nvgTextAlign(vg, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
+            const float h1 = mm(3.3f);
+            for (int i = 0; i < n; ++i) {
+                const int p = P + i;
+                const int c = channelOf[static_cast<size_t>(i)];
+                struct Label {
+                    std::string text;
+                    NVGcolor colour;
+                    bool underlined;
+                };
+                std::array<Label, 3> labels;
+                int k = 0;
+                if (colourBlind && p == e && c < 0) labels[static_cast<size_t>(k++)] = {"E", kWhite, false};
+                if (colourBlind && c >= 0)
+                    labels[static_cast<size_t>(k++)] = {rack::string::f("%d", c % 8 + 1), chick::color(c % 8),
+                                                        false};
+                if (c >= 0 && E >= 2 && !spanned[static_cast<size_t>(i)])
+                    labels[static_cast<size_t>(k++)] = {rack::string::f("%d", c / 8 + 1), chick::color(c % 8),
+                                                        colourBlind};
+                if (k == 0) continue;
+                const float h = k * h1;
+                const float v = shown[i];
+                float top = std::min(y(v), y(base)), bottom = std::max(y(v), y(base));
+                if (bottom - top < mm(0.35f)) top = y(v) - mm(0.175f), bottom = y(v) + mm(0.175f);
+                const bool up = v >= base;
+                float start;
+                int direction;
+                bool inside = false;
+                if (up && bottom + mm(0.4f) + h <= B)
+                    start = bottom + mm(0.4f), direction = 1;
+                else if (!up && top - mm(0.4f) - h >= T)
+                    start = top - mm(0.4f), direction = -1;
+                else if (bottom - top >= h + mm(0.4f))
+                    inside = true, start = up ? bottom - mm(0.4f) : top + mm(0.4f), direction = up ? -1 : 1;
+                else
+                    start = up ? top - mm(0.4f) : bottom + mm(0.4f), direction = up ? -1 : 1;
+                for (int j = 0; j < k; ++j) {
+                    const Label& l = labels[static_cast<size_t>(j)];
+                    NVGcolor colour = inside ? nvgRGB(12, 14, 16) : l.colour;
+                    if (p >= A) colour = faded(colour, 0.45f);
+                    const float cy = start + direction * (j + 0.5f) * h1;
+                    nvgFillColor(vg, shapeui::screenColor(colour));
+                    nvgText(vg, xOf(i), cy, l.text.c_str(), nullptr);
+                    if (l.underlined) {
+                        float bounds[4];
+                        nvgTextBounds(vg, xOf(i), cy, l.text.c_str(), nullptr, bounds);
+                        nvgBeginPath(vg);
+                        nvgMoveTo(vg, bounds[0], cy + mm(1.386f));
+                        nvgLineTo(vg, bounds[2], cy + mm(1.386f));
+                        stroke(vg, colour, 0.2f);
+                    }
+                }
+            }
+        }
+        // Brackets under runs of steps bound to one expander.
+        for (int k = 0; k < spanCount; ++k) {
+            const Span& sp = spans[static_cast<size_t>(k)];
+            shapeui::fontSize(vg, mm(4.2f));
+            nvgTextAlign(vg, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
+            const float inset = (pitch - bar) / 2.f;
+            const float left = x0 + sp.first * pitch + inset;
+            const float right = x0 + (sp.last + 1) * pitch - inset;
+            const float centre = (x0 + sp.first * pitch + x0 + (sp.last + 1) * pitch) / 2.f;
+            const std::string label = rack::string::f("%d", sp.expander + 1);
+            float bounds[4];
+            nvgTextBounds(vg, 0, 0, label.c_str(), nullptr, bounds);
+            const float g = (bounds[2] - bounds[0]) / 2.f + mm(0.6f);
+            const float alpha = P + sp.first >= A ? 0.45f : 1.f;
+            nvgBeginPath(vg);
+            nvgMoveTo(vg, left, B2 + mm(1.8f));
+            nvgLineTo(vg, left, B2 + mm(2.4f));
+            nvgLineTo(vg, centre - g, B2 + mm(2.4f));
+            nvgMoveTo(vg, centre + g, B2 + mm(2.4f));
+            nvgLineTo(vg, right, B2 + mm(2.4f));
+            nvgLineTo(vg, right, B2 + mm(1.8f));
+            stroke(vg, faded(nvgRGB(152, 161, 171), alpha), 0.2f);
+            nvgFillColor(vg, shapeui::screenColor(faded(kLight, alpha)));
+            nvgText(vg, centre, B2 + mm(2.4f), label.c_str(), nullptr);
+        }
         // Status line.
         std::string count =
             rec ? rack::string::f("%d %s", N, "EVENTS")

@@ -256,7 +256,6 @@ void Mimoran::stepSequence(int direction) {
         index < 0 ? (direction < 0 ? count - 1 : 0) : ((index + direction) % count + count) % count;
     auto request = std::make_unique<SequenceSlot>();
     request->sequence = sequenceList[static_cast<size_t>(target)].sequence;
-    params[LENGTH_PARAM].setValue(1.f);
     for (;;) {
         int32_t state = loadState.load();
         if (state == 1 || state == 3) {
@@ -272,6 +271,7 @@ void Mimoran::stepSequence(int direction) {
             loadSavesUndo = true;
         }
         loadHasSources = true;
+        loadSetsFullLength = true;
         loadState = 2;
         break;
     }
@@ -285,9 +285,10 @@ void Mimoran::showOutcome() {
     const int32_t count = outcomeCount.load();
     if (count == outcomeSeen) return;
     outcomeSeen = count;
+    const int32_t swingPercent = outcomeSwing.load();
     const std::string swing =
-        outcomeSwing == 50 ? std::string() : rack::string::f(" SWING %d%%", outcomeSwing);
-    switch (outcomeCode) {
+        swingPercent == 50 ? std::string() : rack::string::f(" SWING %d%%", swingPercent);
+    switch (outcomeCode.load()) {
         case 1:
             showMessage("NOT STEPPED");
             break;
@@ -301,7 +302,7 @@ void Mimoran::showOutcome() {
             showMessage("NO CLOCK FOUND");
             break;
         case 5:
-            showMessage(rack::string::f("LOOP: %d", outcomeLoop) + swing);
+            showMessage(rack::string::f("LOOP: %d", outcomeLoop.load()) + swing);
             break;
         case 6:
             showMessage("GRID 1/16" + swing);
