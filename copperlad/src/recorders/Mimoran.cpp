@@ -251,7 +251,6 @@ void Mimoran::postStatus(int32_t code, int32_t loop, int32_t swing) {
     outcomeCode = code;
     outcomeLoop = loop;
     outcomeSwing = swing;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     outcomeCount.fetch_add(1);
 }
 
@@ -529,7 +528,6 @@ void Mimoran::process(const ProcessArgs& args) {
         analysisLog = log;
         analysisEnd = takeEnd;
         handoffPending = false;
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         analysisState = 1;
     }
 
@@ -541,7 +539,6 @@ void Mimoran::process(const ProcessArgs& args) {
         loopCheckTake = takeCounter;
         checkedCount = log.count;
         nextCheckTime = recordTime + 0.25;
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         loopCheckState = 1;
     }
 

@@ -87,7 +87,9 @@ namespace shapes {
 
 /** A record written by one thread and copied by others without locks: the sequence counter is odd
  * while it is written; a reader keeps a copy only when the counter was even and unchanged around
- * it. The words are relaxed atomics so that a copy racing a write is defined (and discarded). */
+ * it. The words are atomics so that a copy racing a write is defined (and discarded); each word is
+ * stored with release and loaded with acquire, so a reader that saw any new word also sees the
+ * counter moved when it checks again. */
 template <class T>
 class Seqlocked {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -103,12 +105,11 @@ class Seqlocked {
     /** The two halves of a publication: between them every reader is turned away. */
     void beginWrite() {
         sequence_.store(sequence_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
     }
     void finishWrite(const T& value) {
         std::array<uint64_t, kWords> words{};
         std::memcpy(words.data(), &value, sizeof(T));
-        for (size_t i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_relaxed);
+        for (size_t i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_release);
         sequence_.store(sequence_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
 
@@ -117,8 +118,7 @@ class Seqlocked {
         for (int tries = 0; tries < kTries; ++tries) {
             const uint32_t s = sequence_.load(std::memory_order_acquire);
             if (s & 1u) continue;
-            for (size_t i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
+            for (size_t i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_acquire);
             if (sequence_.load(std::memory_order_relaxed) != s) continue;
             std::memcpy(static_cast<void*>(&out), words.data(), sizeof(T));
             return true;

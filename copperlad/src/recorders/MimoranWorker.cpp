@@ -48,11 +48,9 @@ bool removeOrEmpty(const std::string& path) {
 void Mimoran::workerPass() {
     if (analysisState.load() == 1) {
         shapes::analyze(analysisLog, analysisEnd, analysis);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         analysisState = 2;
     } else if (loopCheckState.load() == 1) {
         shapes::analyze(loopCheckLog, loopCheckEnd, loopCheck);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         loopCheckState = 2;
     }
     serviceSequences();
