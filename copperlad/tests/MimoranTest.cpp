@@ -553,3 +553,61 @@ TEST_F(MimoranTest, WorkerOnItsOwnThreadAnalysesATake) {
     EXPECT_EQ(m().current.sequence.length, 5);
     m().fileThread.stop();
 }
+
+TEST_F(MimoranTest, DetectedTakeSetsTheTempoAndStopsAtTheLoop) {
+    m().stopAtLoop = true;
+    f->setInput(Mimoran::CV_INPUT, 0.f);
+    press(Mimoran::RECORD_PARAM);
+    const float pattern[4] = {0.f, 1.f, 2.f, 3.f};
+    int steps = 0;
+    for (; steps < 64 && m().recording; ++steps) {
+        f->setInput(Mimoran::CV_INPUT, pattern[steps % 4]);
+        for (int k = 0; k < 6000; k += 500) {
+            f->run(500);
+            m().workerPass();  // loop checks while recording
+        }
+    }
+    EXPECT_FALSE(m().recording);
+    EXPECT_LT(steps, 64);  // stopped by itself
+    pump(2);
+    EXPECT_EQ(m().current.sequence.length, 4);
+    EXPECT_NEAR(f->param(Mimoran::TEMPO_PARAM), 120.f, 0.5f);
+    EXPECT_EQ(message().rfind("LOOP: 4", 0), 0u);
+}
+
+TEST_F(MimoranTest, DirectionCvTriggerFlagsAndLockedSteps) {
+    loadValues("[1, 2, 3, 4]");
+    f->setInput(Mimoran::DIRECTION_INPUT, 2.6f);
+    f->run(4800);  // the restored knobs settle; the next snapshot is out
+    EXPECT_EQ(m().paramQuantities[Mimoran::DIRECTION_PARAM]->getDisplayValueString(), "Ping-pong");
+    f->disconnectInput(Mimoran::DIRECTION_INPUT);
+
+    // Step 2's trigger off: no pulse when it begins.
+    m().editRange = 0;
+    f->setParam(Mimoran::SELECT_PARAM, 1.f / 3.f);
+    f->run(128);
+    press(Mimoran::STEP_TRIGGER_PARAM);
+    m().lockSteps = true;
+    f->connectOutput(Mimoran::TRIGGER_OUTPUT);
+    f->connectOutput(Mimoran::MAIN_OUTPUT);
+    f->setInput(Mimoran::TRIGGER_INPUT, 0.f);
+    press(Mimoran::RESET_PARAM);
+    std::vector<float> pulses, values;
+    for (int i = 0; i < 3; ++i) {
+        f->setInput(Mimoran::TRIGGER_INPUT, 10.f);
+        f->run(2);
+        pulses.push_back(f->output(Mimoran::TRIGGER_OUTPUT));
+        values.push_back(f->output(Mimoran::MAIN_OUTPUT));
+        f->setInput(Mimoran::TRIGGER_INPUT, 0.f);
+        f->run(200);
+    }
+    EXPECT_EQ(pulses, (std::vector<float>{10.f, 0.f, 10.f}));
+    EXPECT_EQ(values, (std::vector<float>{1.f, 2.f, 3.f}));
+    // Editing the step that plays leaves the locked output alone.
+    f->setParam(Mimoran::SELECT_PARAM, 2.f / 3.f);
+    f->run(128);
+    f->setParam(Mimoran::EDIT_PARAM, 0.9f);
+    f->run(128);
+    EXPECT_FLOAT_EQ(m().current.sequence.values[2], 4.f);
+    EXPECT_EQ(f->output(Mimoran::MAIN_OUTPUT), 3.f);
+}

@@ -144,34 +144,46 @@ void Mimoran::EditQuantity::reset() {
     if (m) m->restoreFlag = true;
 }
 
+namespace {
+
+/** What the knob texts of Mimoran and its expanders work from: the range (the span, or the
+ * module's own when 0), the edit mode and the published sequence, read into the module's scratch. */
+struct EditContext {
+    double lo, hi;
+    int mode;
+    const shapes::StepSequence* sequence;
+};
+
+EditContext editContextOf(Mimoran& m, double span) {
+    EditContext c{};
+    if (span > 0.0)
+        c.lo = -span, c.hi = span;
+    else
+        m.editSpan(c.lo, c.hi);
+    c.mode = std::clamp(m.editMode.load(), 0, 2);
+    m.readSnapshot(m.scratchSnapshot);
+    c.sequence = &m.scratchSnapshot.sequence;
+    return c;
+}
+
+}  // namespace
+
 bool mimoranEditText(rack::engine::Module* module, double knob, double span, std::string& text) {
     Mimoran* m = mimoranOf(module);
     if (!m) return false;
-    double lo, hi;
-    if (span > 0.0)
-        lo = -span, hi = span;
-    else
-        m->editSpan(lo, hi);
-    const int mode = std::clamp(m->editMode.load(), 0, 2);
-    m->readSnapshot(m->scratchSnapshot);
-    text = rack::string::f("%+.3f V", shapes::valueForKnob(m->scratchSnapshot.sequence, knob, mode, lo, hi));
+    const EditContext c = editContextOf(*m, span);
+    text = rack::string::f("%+.3f V", shapes::valueForKnob(*c.sequence, knob, c.mode, c.lo, c.hi));
     return true;
 }
 
 bool mimoranKnobForVolts(rack::engine::Module* module, float volts, double span, double& knob) {
     Mimoran* m = mimoranOf(module);
     if (!m || !std::isfinite(volts)) return false;
-    double lo, hi;
-    if (span > 0.0)
-        lo = -span, hi = span;
-    else
-        m->editSpan(lo, hi);
-    const int mode = std::clamp(m->editMode.load(), 0, 2);
-    m->readSnapshot(m->scratchSnapshot);
-    const shapes::StepSequence& seq = m->scratchSnapshot.sequence;
+    const EditContext c = editContextOf(*m, span);
+    const shapes::StepSequence& seq = *c.sequence;
     const float snapped =
-        shapes::valueForKnob(seq, shapes::knobForValue(seq, volts, mode, lo, hi), mode, lo, hi);
-    knob = shapes::knobForValue(seq, snapped, mode, lo, hi);
+        shapes::valueForKnob(seq, shapes::knobForValue(seq, volts, c.mode, c.lo, c.hi), c.mode, c.lo, c.hi);
+    knob = shapes::knobForValue(seq, snapped, c.mode, c.lo, c.hi);
     return true;
 }
 
