@@ -611,3 +611,27 @@ TEST_F(MimoranTest, DirectionCvTriggerFlagsAndLockedSteps) {
     EXPECT_FLOAT_EQ(m().current.sequence.values[2], 4.f);
     EXPECT_EQ(f->output(Mimoran::MAIN_OUTPUT), 3.f);
 }
+
+TEST_F(MimoranTest, SnapshotsReadWhileTheAudioThreadPublishesAreWhole) {
+    loadValues("[3, 3, 3]");  // every step holds the length, in each sequence of this test
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0}, read{0};
+    std::thread reader([&] {
+        auto s = std::make_unique<MimoranSnapshot>();
+        while (!done.load()) {
+            if (!m().readSnapshot(*s)) continue;
+            ++read;
+            const int len = s->sequence.length;
+            for (int i = 0; i < len; ++i)
+                if (s->sequence.values[static_cast<size_t>(i)] != static_cast<float>(len)) ++torn;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        loadValues(i % 2 ? "[3, 3, 3]" : "[5, 5, 5, 5, 5]");
+        f->run(32);
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(read.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+}
