@@ -7,6 +7,8 @@
 #include "granular/Mottly.hpp"
 #include "granular/Revvan.hpp"
 #include "pelmo/Pelmo.hpp"
+#include "recorders/Mimoran.hpp"
+#include "recorders/MimoranChick.hpp"
 #include "recorders/Quillow.hpp"
 #include "shapes/Aubrel.hpp"
 #include "shapes/Grendl.hpp"
@@ -35,6 +37,8 @@ void init_Copperlad(rack::plugin::Plugin* plugin) {
     plugin->addModel(modelAubrel);
     plugin->addModel(modelGrendl);
     plugin->addModel(modelQuillow);
+    plugin->addModel(modelMimoran);
+    plugin->addModel(modelMimoranChick);
     plugin->addModel(modelTune);
 }
 

@@ -15,7 +15,8 @@ TEST(CopperladPlugin, StoresTheRecordAndAddsTheModelsThatExistInOrder) {
                                          "Mimoran",    "MimoranChick", "Tune"};
     std::vector<std::string> slugs = plugin.modelSlugs();
     EXPECT_EQ(slugs, (std::vector<std::string>{"KQ31Filter", "Durrak", "Mottly", "Pelmo", "Tazmel", "Revvan",
-                                               "Ferrow", "Aubrel", "Grendl", "Quillow", "Tune"}));
+                                               "Ferrow", "Aubrel", "Grendl", "Quillow", "Mimoran",
+                                               "MimoranChick", "Tune"}));
     size_t next = 0;
     for (const std::string& slug : slugs) {
         while (next < order.size() && order[next] != slug) ++next;

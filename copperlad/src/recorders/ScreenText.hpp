@@ -38,6 +38,11 @@ class StatusLine {
         text_.set(screenText(text, N));
         until_.store(now + kShowSeconds);
     }
+    /** Empty and already expired. */
+    void clear() {
+        text_.set("");
+        until_.store(-INFINITY);
+    }
     std::string text() const { return text_.get(); }
     double until() const { return until_.load(); }
     bool showing(double now) const { return now < until_.load(); }

@@ -29,6 +29,8 @@ class StepDetector {
     void process(EventLog& log, double time, float value, bool clocked, bool gate, bool tick);
     void stop(EventLog& log);
     bool full() const { return full_; }
+    /** A clocked event waits for its value to settle. */
+    bool waiting() const { return open_; }
 
   private:
     bool append(EventLog& log, double time, float value);
