@@ -2,6 +2,9 @@
 // request, driven through the panel fixture as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <zazivi/ContextScope.hpp>
 #include <zazivi/testing/PanelFixture.hpp>
 
 #include "FXTestSupport.h"
@@ -251,4 +254,58 @@ TEST_F(FXPresetSelectorTest, AReleaseRedrawsAndTheQuestionIsAskedEveryFrame) {
     EXPECT_EQ(s.jogs, 1);
     s.step();
     EXPECT_EQ(s.questions, 2);
+}
+
+TEST_F(FXPresetSelectorTest, ListsOfOneAndOfNoPreset) {
+    {
+        fxtest::DataFolder data{R"(<type i="2"><snapshot name="Lone" type="2" p0="-3.0" /></type>)"};
+        PanelFixture f(world.model(2));
+        auto& m = f.as<FX<2>>();
+        auto& s = selectorOf<2>(f);
+        ASSERT_EQ(m.presets.size(), 1u);
+        s.onPresetJog(1);
+        s.onPresetJog(-1);
+        EXPECT_EQ(s.currentIndex, 0);
+        EXPECT_EQ(f.history().actions.size(), 2u);
+        f.step();
+        EXPECT_EQ(s.getPresetName(), "Lone");
+        const auto texts = f.menuTexts(f.openContextMenu());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Presets [\u25B8]"), texts.end());
+    }
+    {
+        fxtest::DataFolder data{""};
+        PanelFixture f(world.model(2));
+        auto& m = f.as<FX<2>>();
+        auto& s = selectorOf<2>(f);
+        ASSERT_TRUE(m.presets.empty());
+        EXPECT_FALSE(s.hasPresets());
+        EXPECT_EQ(s.getPresetName(), "");
+        s.onPresetJog(1);
+        EXPECT_TRUE(f.history().actions.empty());
+        // The panel's part of the context menu begins with a separator.
+        const auto texts = f.menuTexts(f.openContextMenu());
+        const auto reinit = std::find(texts.begin(), texts.end(), "Re-Initialize Effect");
+        ASSERT_NE(reinit, texts.end());
+        EXPECT_EQ(std::find(texts.begin(), reinit, "Presets [\u25B8]"), reinit);
+        s.onShowMenu();  // only its title
+        ASSERT_TRUE(f.menuOpen());
+        EXPECT_EQ(f.menuTexts(f.menu()).size(), 1u);
+    }
+}
+
+TEST_F(FXPresetSelectorTest, NothingLoadedShowsTheFirstNameAndJogsFromIt) {
+    PanelFixture f(world.model(9));
+    auto& m = f.as<FX<9>>();
+    m.loadedPreset = -1;  // as a state that names no preset leaves it
+    fx::ui::FXWidget<9> panel(&m);
+    auto& s = *panel.presetSelector;
+    EXPECT_EQ(s.currentPreset, nullptr);
+    EXPECT_EQ(s.currentIndex, 0);
+    EXPECT_EQ(s.getPresetName(), m.presets[0].presetName);
+    m.params[0].setValue(m.params[0].getValue() > 0.5f ? 0.1f : 0.9f);
+    for (int i = 0; i < 16; ++i) s.isDirty();
+    EXPECT_FALSE(m.presetIsDirty.load());
+    zazivi::ContextScope scope(&f.context());
+    s.onPresetJog(1);
+    EXPECT_EQ(m.loadedPreset.load(), 1);
 }
