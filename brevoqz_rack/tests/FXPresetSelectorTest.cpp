@@ -158,6 +158,9 @@ TEST_F(FXPresetSelectorTest, ShapeKeepsItsRangeAndSelectsBySocket) {
     EXPECT_EQ(q->minValue, 0.f);
     EXPECT_EQ(q->maxValue, 1.f);
     EXPECT_FALSE(q->snapEnabled);
+    // The first preset's position is both the default and the value, as the module set them.
+    EXPECT_EQ(q->defaultValue, fx::presetPosition(m.fxStorage->p[1], m.presets[0].paramValues[1]));
+    EXPECT_EQ(q->getValue(), q->defaultValue);
     auto* lights = f.panelAs<fx::ui::FXWidget<2>>().getFirstDescendantOfType<Lights>();
     ASSERT_NE(lights, nullptr);
     EXPECT_EQ(f.param(1), lights);
