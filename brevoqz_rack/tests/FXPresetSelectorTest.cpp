@@ -206,6 +206,31 @@ TEST_F(FXPresetSelectorTest, ShapeDrawsItsSockets) {
     ASSERT_NE(lights, nullptr);
     const auto picture = f.drawWidget(lights, 2.f);
     EXPECT_GT(picture.width(), 0);
+    // A new halo brightness redraws both layers on the next frame.
+    const float saved = rack::settings::haloBrightness;
+    lights->bdw->dirty = lights->bdwLight->dirty = false;
+    rack::settings::haloBrightness = saved > 0.5f ? 0.f : 1.f;
+    f.step();
+    EXPECT_TRUE(lights->bdw->dirty);
+    EXPECT_TRUE(lights->bdwLight->dirty);
+    rack::settings::haloBrightness = saved;
+}
+
+TEST_F(FXPresetSelectorTest, ReinitialiseIsARequestAndAltDigitsChangeNothing) {
+    PanelFixture f(world.model(2));
+    auto& m = f.as<FX<2>>();
+    ASSERT_TRUE(f.clickMenuItem(f.openContextMenu(), "Re-Initialize Effect"));
+    EXPECT_TRUE(m.reinitRequested.load());
+    EXPECT_TRUE(f.history().actions.empty());
+    f.run(1);
+    EXPECT_FALSE(m.reinitRequested.load());
+
+    std::vector<float> before;
+    for (auto& p : m.params) before.push_back(p.getValue());
+    f.hover(f.centerOf(&f.panel()));
+    for (int key = GLFW_KEY_1; key <= GLFW_KEY_4; ++key) f.key(key, GLFW_MOD_ALT);
+    f.step();
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(m.params[i].getValue(), before[i]) << i;
 }
 
 TEST_F(FXPresetSelectorTest, ArrowAreasIncludeTheirEdgesForAnyButton) {
