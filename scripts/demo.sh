@@ -24,6 +24,13 @@ if [ -x build/release/host/zazivi ]; then
     echo "== $patch"
     "$zazivi" run "$copy" --seconds 4 --save "${copy%.json}.saved.json"
   done
+  # Every effect panel's picture.
+  mkdir -p out/panels
+  for fx in Reverb Phaser RotarySpeaker Distortion FrequencyShifter Chorus Vocoder Reverb2 Flanger \
+            RingMod Dravik Resonator Kest Exciter Ensemble Plurator Fogwen Bramblor SpringReverb \
+            Tarrow; do
+    "$zazivi" panel "BrevoQZRack/BrevoQZFX$fx" --out "out/panels/BrevoQZFX$fx.png"
+  done
   echo "Recordings and saved patches are in out/."
 else
   echo "Built plug-ins:"

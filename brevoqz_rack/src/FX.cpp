@@ -1,7 +1,7 @@
 // The twenty effect models of the plug-in's entry, one per engine effect type.
 #include "BrevoQZ.h"
 #include "fx/FX.h"
-#include "fx/FXWidget.h"
+#include "fx/ui/FXWidget.h"
 
 namespace {
 using namespace vlk::brevoqz_rack;

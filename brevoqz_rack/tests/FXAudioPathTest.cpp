@@ -357,15 +357,21 @@ TEST_F(FXAudioPathTest, BramblorPublishesPitchAndEnvelopePerChannel) {
     EXPECT_FLOAT_EQ(f.output(0, 1), 1.f);
 }
 
-TEST_F(FXAudioPathTest, ReinitialisingDropsThePartialBlock) {
+TEST_F(FXAudioPathTest, ReinitialisingWaitsForTheNextBlock) {
     ModuleFixture f(world.model(11));
     auto& m = f.as<FX<11>>();
     f.connectOutput(0);
     f.setInput(0, 1.f);
     f.run(11);
     m.requestReinitialise();
+    f.run(5);  // the rest of the block runs untouched
+    EXPECT_EQ(m.bufferPos, 0);
+    EXPECT_TRUE(m.reinitRequested.load());
     f.run(1);
-    EXPECT_EQ(m.bufferPos, 1);
-    EXPECT_EQ(m.inputL[0][3], 0.f);
     EXPECT_FALSE(m.reinitRequested.load());
+    EXPECT_EQ(m.bufferPos, 1);
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(m.inputL[0][i], 0.f) << i;
+        EXPECT_EQ(m.outputL[0][i], 0.f) << i;
+    }
 }

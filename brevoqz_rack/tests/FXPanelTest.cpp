@@ -7,7 +7,7 @@
 #include <zazivi/testing/PanelFixture.hpp>
 
 #include "FXTestSupport.h"
-#include "fx/FXWidget.h"
+#include "fx/ui/FXWidget.h"
 #include "widgets/PanelDecorations.h"
 
 using namespace vlk::brevoqz_rack;
@@ -154,7 +154,7 @@ TEST_F(FXPanelTest, TheClockCaptionFollowsTheStyleAndTheSelectorMarksChanges) {
     f.step(9);
     EXPECT_TRUE(m.presetIsDirty.load());
     EXPECT_EQ(f.panelAs<fx::ui::FXWidget<3>>().presetSelector->getPresetName(),
-              m.presets[0].presetName + " *");
+              m.presets[0].presetName + "*");
 }
 
 TEST_F(FXPanelTest, APanelWithoutAModuleShowsTheStaticCaptions) {

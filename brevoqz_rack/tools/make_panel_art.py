@@ -153,6 +153,11 @@ def main():
         for state in ("off", "on"):
             write(os.path.join(res, "devazazivi", f"activate-{kind}-{state}.svg"), activate_frame(kind, state == "on"))
     write(os.path.join(res, "devazazivi", "lcd-param.svg"), invisible(mm(10), mm(4)))
+    # The four-position light selector: a plain slot (the widget draws its sockets), no handle.
+    write(os.path.join(res, "devazazivi", "four-lights-bg.svg"),
+          svg(mm(4.1), mm(15.8), f'<rect width="{mm(4.1):.4f}" height="{mm(15.8):.4f}" rx="{mm(1):.4f}" '
+                                 'fill="#000000" fill-opacity="0.15"/>\n'))
+    write(os.path.join(res, "devazazivi", "four-lights-handle.svg"), invisible(mm(0.5), mm(0.5)))
     for slug, hp in FACEPLATES.items():
         write(os.path.join(res, "faceplates", slug + ".svg"), face(hp, SKINS["light"]))
 

@@ -383,7 +383,8 @@ void FX<N>::process(const ProcessArgs& args) {
         else
             clockProc.disconnect(this);
     }
-    if (reinitRequested.load(std::memory_order_relaxed) && reinitRequested.exchange(false))
+    // Served where a block begins, so a half-gathered block is never torn.
+    if (bufferPos == 0 && reinitRequested.load(std::memory_order_relaxed) && reinitRequested.exchange(false))
         reinitialiseEffects();
     if (polyphonicMode.load())
         processPolyphonic();

@@ -38,7 +38,9 @@ struct GenericPresetJogSelector : T, style::StyleParticipant {
     void onStyleChanged() override {}
 
     void step() override {
-        if (bdw && isDirty()) bdw->dirty = true;
+        // The question is asked every frame: a subclass may do its own bookkeeping in it.
+        const bool changed = isDirty();
+        if (changed && bdw) bdw->dirty = true;
         T::step();
     }
 

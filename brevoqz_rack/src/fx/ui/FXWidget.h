@@ -12,73 +12,10 @@
 #include "fx/FX.h"
 #include "layout/LayoutEngine.h"
 #include "widgets/PanelDecorations.h"
-#include "widgets/PresetJogSelector.h"
+#include "fx/ui/FXPresetSelector.h"
+#include "widgets/ThereAreFourLights.h"
 
 namespace vlk::brevoqz_rack::fx::ui {
-
-/** The preset name strip: jogs through the module's presets, opens their menu, and marks the
- * preset as modified once the parameters leave it. */
-template <int N>
-struct FXPresetSelector : widgets::GenericPresetJogSelector<rack::widget::Widget> {
-    FX<N>* module = nullptr;
-    const typename FX<N>::Preset* currentPreset = nullptr;
-    int currentIndex = 0;
-    int dirtyCheckCount = 0;
-    bool forceRedraw = true;
-    std::string shownName;
-
-    bool hasPresets() override { return module && !module->presets.empty(); }
-
-    /** Records index as the shown one and loads it (one undo step). */
-    void applyPreset(int index) {
-        currentIndex = index;
-        if (!hasPresets()) return;
-        module->loadPreset(index);
-        currentPreset = &module->presets[static_cast<size_t>(index)];
-        forceRedraw = true;
-    }
-    void onPresetJog(int direction) override {
-        if (!hasPresets()) return;
-        const int count = static_cast<int>(module->presets.size());
-        int next = currentIndex + direction;
-        if (next < 0) next = count - 1;
-        if (next >= count) next = 0;
-        applyPreset(next);
-    }
-    void onShowMenu() override {
-        if (!hasPresets()) return;
-        auto* menu = rack::createMenu();
-        menu->addChild(rack::createMenuLabel(std::string(fx_type_names[N]) + " Presets"));
-        for (int i = 0; i < static_cast<int>(module->presets.size()); ++i)
-            menu->addChild(rack::createMenuItem(module->presets[static_cast<size_t>(i)].presetName, "",
-                                                [this, i] { applyPreset(i); }));
-    }
-    std::string getPresetName() override {
-        if (!module) return "";
-        if (module->presets.empty()) return "No Presets";
-        const int loaded = module->loadedPreset.load();
-        if (loaded < 0) return "";
-        std::string name = module->presets[static_cast<size_t>(loaded)].presetName;
-        return module->presetIsDirty.load() ? name + " *" : name;
-    }
-    bool isDirty() override {
-        if (module && ++dirtyCheckCount >= 8) {
-            dirtyCheckCount = 0;
-            const int loaded = module->loadedPreset.load();
-            if (loaded >= 0 && !module->presetIsDirty.load()) {
-                const auto x = module->presetPositions(loaded);
-                for (int i = 0; i < n_fx_params; ++i)
-                    if (std::fabs(module->params[i].getValue() - x[static_cast<size_t>(i)]) > 1e-5f)
-                        module->presetIsDirty = true;
-            }
-        }
-        const std::string name = getPresetName();
-        const bool changed = forceRedraw || name != shownName;
-        shownName = name;
-        forceRedraw = false;
-        return changed;
-    }
-};
 
 template <int N>
 struct FXWidget : widgets::QZModuleWidget {
@@ -89,6 +26,8 @@ struct FXWidget : widgets::QZModuleWidget {
 
     std::array<widgets::ModulatableKnob*, n_fx_params> modulatableKnobs{};
     std::array<rack::widget::Widget*, 4 * n_fx_params> modOverlays{};
+    // Nothing switches modulators on these panels: the toggles are plain switch parameters.
+    std::array<rack::widget::Widget*, 4> modulationToggles{};
     FXPresetSelector<N>* presetSelector = nullptr;
     static int modulatorParamId(int id, int i) { return M::depthParamId(id, i); }
 
@@ -101,6 +40,8 @@ struct FXWidget : widgets::QZModuleWidget {
         for (const layout::LayoutItem& item : FXConfig<N>::getLayout()) Engine::layoutItem(this, item, title);
 
         constexpr float k = widgets::pixelsPerMillimetre;
+        if constexpr (N == 2) addShapeSelector(module);
+
         auto* selector = new FXPresetSelector<N>;
         selector->box.pos = rack::math::Vec(5.08f * k, 9.35f * k);
         selector->box.size = rack::math::Vec(50.8f * k, 4.5f * k);
@@ -108,7 +49,7 @@ struct FXWidget : widgets::QZModuleWidget {
         selector->setup();
         if (module) {
             const int loaded = module->loadedPreset.load();
-            if (loaded >= 0) {
+            if (loaded >= 0 && loaded < static_cast<int>(module->presets.size())) {
                 selector->currentPreset = &module->presets[static_cast<size_t>(loaded)];
                 selector->currentIndex = loaded;
             }
@@ -127,6 +68,7 @@ struct FXWidget : widgets::QZModuleWidget {
         }
         for (int side = 0; side < 2; ++side) {
             auto* out = rack::createOutputCentered<widgets::Port>(jack(37.48f + 14.f * side), module, side);
+            out->mixerOutputMenu = true;
             out->neighborOutputMenu = true;
             out->stereoCompanionId = 1 - side;
             addOutput(out);
@@ -137,13 +79,41 @@ struct FXWidget : widgets::QZModuleWidget {
 
     M* fxModule() { return dynamic_cast<M*>(module); }
 
+    /** Reverb 1's four-way "SHAPE": the host registers the control while its quantity reads as four
+     * snapping positions; afterwards the parameter has its own range and default again. */
+    void addShapeSelector(M* m) {
+        constexpr float k = widgets::pixelsPerMillimetre;
+        auto* shape =
+            widgets::ThereAreFourLights<4>::createCentered(rack::math::Vec(width / 2, 26.f * k), m, 1);
+        if (rack::engine::ParamQuantity* q = shape->getParamQuantity()) {
+            const float min = q->minValue, max = q->maxValue, def = q->defaultValue;
+            const float scaledDefault = q->toScaled(def);
+            q->minValue = 0.f;
+            q->maxValue = 3.f;
+            q->snapEnabled = true;
+            q->defaultValue = scaledDefault * 3.f;
+            rack::app::ModuleWidget::addParam(shape);
+            q->maxValue = max;
+            q->defaultValue = def;
+            q->minValue = min;
+            q->snapEnabled = false;
+        } else {
+            rack::app::ModuleWidget::addParam(shape);
+        }
+        addChild(widgets::Label::createWithBaselineBox(rack::math::Vec(width / 2 - 9.5f * k, 32.073f * k),
+                                                       rack::math::Vec(19.f * k, 5.f * k), "SHAPE", 7.2f,
+                                                       style::QZStyle::LABEL_TEXT));
+    }
+
+    void selectModulator(int) override {}
+
     void appendModuleSpecificMenu(rack::ui::Menu* menu) override {
         M* m = fxModule();
         if (!m) return;
         if (!m->presets.empty()) {
             menu->addChild(rack::createSubmenuItem("Presets", "", [this, m](rack::ui::Menu* sub) {
                 for (int i = 0; i < static_cast<int>(m->presets.size()); ++i) {
-                    const bool loaded = m->loadedPreset.load() == i;
+                    const bool loaded = m->loadedPreset.load() == i;  // read once per entry
                     sub->addChild(rack::createMenuItem(m->presets[static_cast<size_t>(i)].presetName,
                                                        loaded ? "\u2714" : "",
                                                        [this, i] { presetSelector->applyPreset(i); }));
