@@ -507,6 +507,10 @@ inline std::string korrelCaption(modules::QZModule* m, int which) {
 // ---- Alias
 template <>
 struct VCOConfig<ot_alias> {
+    /** The harmonic editor over the plot's box; it calls `onClose` with itself when closed. */
+    static rack::widget::Widget* createCustomEditorAt(rack::math::Vec pos, rack::math::Vec size,
+                                                      VCO<ot_alias>* m,
+                                                      std::function<void(rack::widget::Widget*)> onClose);
     static std::function<std::string(const std::string&)> rightMenuTransformFunction() {
         return config_detail::plainMenuText();
     }

@@ -13,6 +13,8 @@
 #include "VCO.h"
 #include "layout/LayoutCallbacks.h"
 #include "layout/LayoutEngine.h"
+#include "vco/HarmEd.h"
+#include "vco/ui/OSCPlotWidget.h"
 #include "vco/ui/WavetableMenu.h"
 #include "widgets/DisplayControls.h"
 #include "widgets/PanelDecorations.h"
@@ -222,6 +224,10 @@ struct VCOWidget : widgets::QZModuleWidget {
             selector->setup();
             addChild(selector);
         }
+        auto* plotWidget = rack::createWidget<OSCPlotWidget<N>>(plot.pos);
+        plotWidget->box = plot;
+        plotWidget->setup(module);
+        addChild(plotWidget);
         const float row = plot.getBottom(), left = plot.pos.x, rowHeight = 5.f * k;
         auto* oct = widgets::LabeledPlotAreaControl::create(rack::math::Vec(left + 2.f, row),
                                                             rack::math::Vec(34.f, rowHeight), "OCT", module,
@@ -317,5 +323,20 @@ struct VCOWidget : widgets::QZModuleWidget {
         menu->addChild(slider);
     }
 };
+
+/** EDIT on the Alias plot: the harmonic editor takes the plot's place until it is closed. */
+template <int N>
+void OSCPlotWidget<N>::openEditor() {
+    if constexpr (N == ot_alias) {
+        rack::widget::Widget* editor =
+            VCOConfig<N>::createCustomEditorAt(box.pos, box.size, module, [this](rack::widget::Widget* w) {
+                pendingRemovals.insert(w);
+                show();
+            });
+        hide();
+        if (parent) parent->addChild(editor);
+        if (auto* panel = dynamic_cast<VCOWidget<N>*>(parent)) panel->resetStyleCouplingToModule();
+    }
+}
 
 }  // namespace vlk::brevoqz_rack::vco::ui
