@@ -20,7 +20,12 @@ if [ -x build/release/host/zazivi ]; then
     echo "== $patch"
     "$zazivi" run "$copy" --seconds 4 --save "${copy%.json}.saved.json"
   done
-  echo "Recordings and saved patches are in out/."
+  # Every VCO panel's picture, with its module running.
+  mkdir -p out/panels
+  for model in $("$zazivi" list | grep '^BrevoQZRack/BrevoQZOSC'); do
+    "$zazivi" panel "$model" --out "out/panels/${model#BrevoQZRack/}.png"
+  done
+  echo "Recordings and saved patches are in out/, the VCO panels' pictures in out/panels/."
 else
   echo "Built plug-ins:"
   ls build/release/plugins
