@@ -2,7 +2,9 @@
 // and cancelled, the untagged sizes, the rescan and its exclusion from loads, the selector's name.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 
 #include <DevaZazivi/FileDialogs.hpp>
@@ -78,6 +80,23 @@ TEST_F(VCOWavetableMenuTest, RescanRunsOnceAtTheNextStepAndWaitsForALoad) {
     EXPECT_FALSE(m.rescanRequested.load());
     EXPECT_EQ(m.wavetableListUser.load(), vco::VCO<ot_wavetable>::LIST_IDLE);
     EXPECT_FALSE(m.storage->wavetableList.empty());
+}
+
+TEST_F(VCOWavetableMenuTest, NoLoadStartsWhileARescanRuns) {
+    f.run(1024);
+    ASSERT_FALSE(m.wavetableLoadInProgress.load());
+    const int32_t loads = m.wavetableLoadCount.load();
+    m.wavetableListUser = vco::VCO<ot_wavetable>::LIST_RESCANNING;
+    m.postLoadByPosition(1);
+    f.run(2048);
+    EXPECT_FALSE(m.wavetableLoadInProgress.load()) << "the request waits for the rescan";
+    EXPECT_EQ(m.loadRequests.readCount() + 1, m.loadRequests.writeCount());
+    m.wavetableListUser = vco::VCO<ot_wavetable>::LIST_IDLE;
+    f.run(1024);
+    for (int i = 0; i < 5000 && m.wavetableLoadCount.load() == loads; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(m.wavetableLoadCount.load(), loads + 1);
+    EXPECT_EQ(m.wavetableListUser.load(), vco::VCO<ot_wavetable>::LIST_IDLE);
 }
 
 TEST_F(VCOWavetableMenuTest, SelectorNamesTheTableAndCountsLoads) {
