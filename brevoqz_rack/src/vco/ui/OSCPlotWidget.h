@@ -47,7 +47,7 @@ struct OSCPlotWidget : rack::widget::TransparentWidget, style::StyleParticipant 
     bool editButtonShown = false;
     int32_t lastWavetableLoadCount = neverSeen;
     // The display oscillator reads its values by parameter id, like the module's oscillators.
-    pdata displayParams[n_value_block];
+    pdata displayParams[n_value_block]{};
     OscillatorStorage* displayOscStorage = nullptr;
     BrevoStorage* storage = nullptr;
     alignas(16) unsigned char oscBuffer[oscillator_buffer_size];
@@ -101,6 +101,10 @@ struct OSCPlotWidget : rack::widget::TransparentWidget, style::StyleParticipant 
     }
 
     Oscillator* setupOscillator() {
+        // The slot's other settings as they stand, so the oscillator reads no stale cell.
+        for (const Parameter* p : {&displayOscStorage->type, &displayOscStorage->octave,
+                                   &displayOscStorage->keytrack, &displayOscStorage->retrigger})
+            displayParams[p->id] = p->value;
         displayParams[displayOscStorage->pitch.id].f = 0.f;
         const int c = displayChannel();
         for (int i = 0; i < n_osc_params; ++i)
