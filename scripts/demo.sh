@@ -24,14 +24,12 @@ if [ -x build/release/host/zazivi ]; then
     echo "== $patch"
     "$zazivi" run "$copy" --seconds 4 --save "${copy%.json}.saved.json"
   done
-  # Every effect panel's picture.
+  # Every VCO and effect panel's picture, with its module running.
   mkdir -p out/panels
-  for fx in Reverb Phaser RotarySpeaker Distortion FrequencyShifter Chorus Vocoder Reverb2 Flanger \
-            RingMod Dravik Resonator Kest Exciter Ensemble Plurator Fogwen Bramblor SpringReverb \
-            Tarrow; do
-    "$zazivi" panel "BrevoQZRack/BrevoQZFX$fx" --out "out/panels/BrevoQZFX$fx.png"
+  for model in $("$zazivi" list | grep -E '^BrevoQZRack/BrevoQZ(OSC|FX)'); do
+    "$zazivi" panel "$model" --out "out/panels/${model#BrevoQZRack/}.png"
   done
-  echo "Recordings and saved patches are in out/."
+  echo "Recordings and saved patches are in out/, the VCO and effect panels' pictures in out/panels/."
 else
   echo "Built plug-ins:"
   ls build/release/plugins

@@ -100,6 +100,14 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     bool forceRespawn = false;
     int32_t drainCounter = drainInterval;
     std::atomic<bool> wavetableLoadInProgress{false};
+    /** Set by the panel's "Rescan Wavetables"; the panel's next step rescans. */
+    std::atomic<bool> rescanRequested{false};
+    /** Who uses the storage's wavetable list: a load of this module or a rescan from its panel;
+     * each side enters only from IDLE, by compare-and-swap, so the two never overlap. */
+    enum WavetableListUser : uint8_t { LIST_IDLE, LIST_LOADING, LIST_RESCANNING };
+    std::atomic<uint8_t> wavetableListUser{LIST_IDLE};
+    /** Expires with the module: callbacks that outlive a menu hold it weakly. */
+    std::shared_ptr<const bool> liveHandle = std::make_shared<const bool>(true);
     WavetableLoadRequest pendingLoadRequest;
     std::unique_ptr<DevaZazivi::AsyncThread> asyncThread;
     Oscillator* oscillators[maxChannels]{};

@@ -11,7 +11,7 @@
 #include "BrevoQZ.h"
 #include "FrameworkTestSupport.h"
 #include "vco/HarmEd.h"
-#include "vco/VCOWidget.h"
+#include "vco/ui/VCOWidget.h"
 
 using namespace vlk::brevoqz_rack;
 using vco::alias_ed::HarmEd;

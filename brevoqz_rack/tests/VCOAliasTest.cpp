@@ -12,7 +12,7 @@
 #include "BrevoQZ.h"
 #include "FrameworkTestSupport.h"
 #include "dsp/AliasOscillator.h"
-#include "vco/VCOWidget.h"
+#include "vco/ui/VCOWidget.h"
 
 using namespace vlk::brevoqz_rack;
 using zazivi::testing::descendantsOfType;

@@ -11,7 +11,7 @@
 #include "BrevoQZ.h"
 #include "FrameworkTestSupport.h"
 #include "GalleryPanel.h"
-#include "vco/VCOWidget.h"
+#include "vco/ui/VCOWidget.h"
 
 using namespace vlk::brevoqz_rack;
 using zazivi::testing::descendantsOfType;
@@ -52,7 +52,7 @@ TEST_F(VCOPanelTest, ClassicGridDepthEditorsAndMenu) {
     auto& m = f.as<vco::VCO<ot_classic>>();
     m.params[48].setValue(1.2f);
     rack::ui::Menu character;
-    panel.characterMenu(&character);
+    panel.characterMenu(&character, &m);
     auto items = descendantsOfType<rack::ui::MenuItem>(character);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[1]->text, "Neutral");
@@ -111,4 +111,168 @@ TEST_F(VCOPanelTest, SinePanelSwitchesTheCutsAndVintageFeedback) {
     auto texts = f.menuTexts(f.openContextMenu());
     EXPECT_TRUE(hasEntry(texts, "Absolute Unison Detune"));
     EXPECT_TRUE(hasEntry(texts, "Character"));
+}
+
+namespace {
+/** The display row under the plot of a panel without a module: which controls, where. */
+template <int N>
+void checkDisplayRow(bool unison, bool twoX, float itemOffset, int itemParam) {
+    SCOPED_TRACE(osc_type_names[N]);
+    vco::ui::VCOWidget<N> panel(nullptr);
+    const float plotLeft = 4.98f * widgets::pixelsPerMillimetre;
+    auto controls = descendantsOfType<widgets::LabeledPlotAreaControl>(panel);
+    ASSERT_EQ(controls.size(), unison ? 2u : 1u);
+    EXPECT_EQ(controls[0]->label, "OCT");
+    EXPECT_EQ(controls[0]->paramId, 40);
+    EXPECT_FLOAT_EQ(controls[0]->box.pos.x, plotLeft + 2.f);
+    if (unison) {
+        EXPECT_EQ(controls[1]->label, "UNI");
+        EXPECT_EQ(controls[1]->paramId, 7);
+        EXPECT_EQ(controls[1]->menuMaxStep, 9);
+    }
+    EXPECT_EQ(descendantsOfType<widgets::PlotAreaSwitch>(panel).size(), twoX ? 1u : 0u);
+    auto items = descendantsOfType<widgets::PlotAreaMenuItem>(panel);
+    ASSERT_EQ(items.size(), itemOffset > 0 ? 1u : 0u);
+    if (itemOffset > 0) {
+        EXPECT_FLOAT_EQ(items[0]->box.pos.x, plotLeft + itemOffset);
+        EXPECT_NEAR(items[0]->box.getRight(), plotLeft + 51.f * widgets::pixelsPerMillimetre, 1e-3);
+        EXPECT_EQ(items[0]->paramId, itemParam);
+    }
+    const bool wavetables = N == ot_wavetable || N == ot_window;
+    EXPECT_EQ(descendantsOfType<vco::ui::WavetableSelector<N>>(panel).size(), wavetables ? 1u : 0u);
+    int firstToggle = 1000;
+    for (auto* b : descendantsOfType<widgets::ModToggleParamButton>(panel))
+        firstToggle = std::min(firstToggle, b->paramId);
+    EXPECT_EQ(firstToggle, N == ot_alias ? 67 : 51);
+}
+}  // namespace
+
+TEST_F(VCOPanelTest, DisplayRowPerType) {
+    qztest::BuiltPlugin built;
+    checkDisplayRow<ot_classic>(true, false, 0, 0);
+    checkDisplayRow<ot_sine>(true, false, 75, 1);
+    checkDisplayRow<ot_wavetable>(true, false, 0, 0);
+    checkDisplayRow<ot_shnoise>(true, false, 0, 0);
+    checkDisplayRow<ot_FM3>(false, false, 0, 0);
+    checkDisplayRow<ot_FM2>(false, false, 0, 0);
+    checkDisplayRow<ot_window>(true, false, 75, 3);
+    checkDisplayRow<ot_modern>(true, false, 0, 0);
+    checkDisplayRow<ot_string>(false, true, 61, 1);
+    checkDisplayRow<ot_korrel>(false, false, 41, 1);
+    checkDisplayRow<ot_alias>(true, false, 75, 1);
+}
+
+TEST_F(VCOPanelTest, DisplayTexts) {
+    EXPECT_EQ(vco::ui::octaveText(2.f, "2"), "+2");
+    EXPECT_EQ(vco::ui::octaveText(0.f, "0"), "0");
+    EXPECT_EQ(vco::ui::octaveText(-1.f, "-1"), "-1");
+    const auto string = vco::VCOConfig<ot_string>::rightMenuTransformFunction();
+    const std::pair<const char*, const char*> cases[] = {{"CONSTANT PINK NOISE", "CNS PINK NS"},
+                                                         {"BURST PINK NOISE", "BURST PINK NS"},
+                                                         {"CONSTANT SWEEP", "CNS SWEEP"},
+                                                         {"BURST SINE", "BURST SINE"},
+                                                         {"AUDIO IN", "AUDIO IN"},
+                                                         {"", ""}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(string(in), out) << in;
+    EXPECT_EQ(vco::VCOConfig<ot_korrel>::rightMenuTransformFunction()("CONSTANT PINK NOISE"),
+              "CONSTANT PINK NOISE");
+    EXPECT_EQ(vco::ui::resetCaption<ot_wavetable>(nullptr), "RESET");
+    EXPECT_EQ(vco::ui::resetCaption<ot_string>(nullptr), "RESET");
+}
+
+TEST_F(VCOPanelTest, TypeMenuListsTheChoicesAndEachChoiceIsOneUndoStep) {
+    PanelFixture f(plugin.model("BrevoQZOSCAlias"));
+    auto& m = f.as<vco::VCO<ot_alias>>();
+    auto* item = f.find<widgets::PlotAreaMenuItem>();
+    ASSERT_NE(item, nullptr);
+    f.click(item);
+    rack::ui::Menu* menu = f.menu();
+    ASSERT_NE(menu, nullptr);
+    auto items = descendantsOfType<rack::ui::MenuItem>(*menu);
+    const Parameter& wave = m.oscStorageDisplay->param[0];
+    const int choices = wave.max_value.i - wave.min_value.i + 1;
+    ASSERT_EQ(static_cast<int>(items.size()), choices - 5) << "the memory waves 4 to 8 are left out";
+    int marked = 0;
+    for (auto* i : items) marked += i->rightText == "\u2714";
+    EXPECT_EQ(marked, 1);
+    const float before = m.params[1].getValue();
+    items[4]->doAction();  // wave 9, the first after the gap
+    const float x = static_cast<float>(static_cast<double>(9.f - wave.min_value.i) * 0.99 /
+                                           static_cast<double>(static_cast<float>(choices - 1)) +
+                                       0.005);
+    EXPECT_EQ(m.params[1].getValue(), x);
+    f.undo();
+    EXPECT_EQ(m.params[1].getValue(), before);
+}
+
+TEST_F(VCOPanelTest, ContextMenuOrderSlidersHalfbandAndChannel) {
+    PanelFixture f(plugin.model("BrevoQZOSCAlias"));
+    auto& m = f.as<vco::VCO<ot_alias>>();
+    rack::ui::Menu* menu = f.openContextMenu();
+    std::vector<rack::ui::Slider*> sliders = descendantsOfType<rack::ui::Slider>(*menu);
+    ASSERT_EQ(sliders.size(), 2u);
+    EXPECT_EQ(dynamic_cast<rack::engine::ParamQuantity*>(sliders[0]->quantity)->paramId, 49);
+    EXPECT_EQ(dynamic_cast<rack::engine::ParamQuantity*>(sliders[1]->quantity)->paramId, 66);
+    auto texts = f.menuTexts(menu);
+    auto at = [&](const std::string& what) {
+        return std::find_if(texts.begin(), texts.end(),
+                            [&](const std::string& t) { return t.find(what) != std::string::npos; }) -
+               texts.begin();
+    };
+    EXPECT_LT(at("Retrigger With Phase=0"), at("Character"));
+    EXPECT_LT(at("Character"), at("Halfband Filter"));
+    EXPECT_LT(at("Halfband Filter"), at("Apply DC Blocker"));
+    EXPECT_LT(at("Apply DC Blocker"), at("Curve Poly Channel"));
+    EXPECT_LT(at("Curve Poly Channel"), static_cast<long>(texts.size()));
+
+    auto& panel = f.panelAs<vco::ui::VCOWidget<ot_alias>>();
+    rack::ui::Menu halfband;
+    panel.downsampleMenu(&halfband, &m);
+    auto hb = descendantsOfType<rack::ui::MenuItem>(halfband);
+    ASSERT_EQ(hb.size(), 12u);
+    EXPECT_EQ(hb[0]->text, "M = 6, steep");
+    EXPECT_EQ(hb[0]->rightText, "\u2714");
+    EXPECT_EQ(hb[11]->text, "M = 1, shallow");
+    EXPECT_EQ(descendantsOfType<rack::ui::MenuSeparator>(halfband).size(), 1u);
+    hb[8]->doAction();  // M = 4, shallow
+    EXPECT_EQ(m.halfbandM, 4);
+    EXPECT_FALSE(m.halfbandSteep);
+
+    rack::ui::Menu channels;
+    panel.displayChannelMenu(&channels, &m);
+    auto ch = descendantsOfType<rack::ui::MenuItem>(channels);
+    ASSERT_EQ(ch.size(), 16u);
+    EXPECT_EQ(ch[15]->text, "Ch 16");
+    EXPECT_EQ(ch[0]->rightText, "\u2714");
+    ch[15]->doAction();
+    EXPECT_EQ(m.displayPolyChannel.load(), 15);
+
+    // The check state is the one shown when the menu was built; the DC blocker reads at choosing.
+    m.params[45].setValue(0.5f);
+    rack::ui::Menu block;
+    panel.appendModuleSpecificMenu(&block);
+    auto blockItems = descendantsOfType<rack::ui::MenuItem>(block);
+    auto named = [&](const std::string& text) {
+        return *std::find_if(blockItems.begin(), blockItems.end(), [&](auto* i) { return i->text == text; });
+    };
+    EXPECT_EQ(named("Retrigger With Phase=0")->rightText, "");
+    m.params[45].setValue(0.7f);
+    named("Retrigger With Phase=0")->doAction();
+    EXPECT_EQ(m.params[45].getValue(), 1.f);
+    m.doDCBlock = false;
+    named("Apply DC Blocker")->doAction();
+    EXPECT_TRUE(m.doDCBlock.load());
+}
+
+TEST_F(VCOPanelTest, PanelsWithoutAModuleAddNoMenuBlock) {
+    qztest::BuiltPlugin built;
+    vco::ui::VCOWidget<ot_window> panel(nullptr);
+    rack::ui::Menu menu;
+    panel.appendModuleSpecificMenu(&menu);
+    EXPECT_TRUE(menu.children.empty());
+    auto* selector = panel.getFirstDescendantOfType<vco::ui::WavetableSelector<ot_window>>();
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->getPresetName(), "WaveTable Name");
+    EXPECT_FALSE(selector->isDirty());
+    EXPECT_EQ(selector->box.pos.y, 9.35f * widgets::pixelsPerMillimetre);
 }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "vco/VCOWidget.h"
+#include "vco/ui/VCOWidget.h"
 
 namespace vcotest {
 

@@ -3,6 +3,7 @@
 // parameters, how those reach the engine's oscillator parameters once per block, its context-menu
 // items and its knob grid. Included by VCO.h after the module class.
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -95,6 +96,20 @@ rack::ui::MenuItem* toggleItem(M* m, const std::string& label, int id) {
     return rack::createMenuItem(label, marked ? "\u2714" : "",
                                 [m, id, marked] { m->params[id].setValue(marked ? 0.f : 1.f); });
 }
+
+/** The type menu item's text as it is drawn, unchanged. */
+inline std::function<std::string(const std::string&)> plainMenuText() {
+    return [](const std::string& text) { return text; };
+}
+/** The String exciter names shortened to fit the display: first "PINK NOISE", then "CONSTANT ". */
+inline std::string shortExciterText(const std::string& upper) {
+    std::string text = upper;
+    if (const size_t at = text.find("PINK NOISE"); at != std::string::npos)
+        text = text.substr(0, at) + "PINK NS";
+    if (const size_t at = text.find("CONSTANT "); at != std::string::npos)
+        text = "CNS " + text.substr(at + 9);
+    return text;
+}
 }  // namespace config_detail
 
 // ---- Classic
@@ -121,6 +136,9 @@ struct VCOConfig<ot_classic> {
 // ---- Sine
 template <>
 struct VCOConfig<ot_sine> {
+    static std::function<std::string(const std::string&)> rightMenuTransformFunction() {
+        return config_detail::plainMenuText();
+    }
     static void configureVCOSpecificParameters(VCO<ot_sine>* m) {
         m->configOnOff(41, 0, "Enable Low Cut");
         m->configOnOff(42, 0, "Enable High Cut");
@@ -282,6 +300,9 @@ struct VCOConfig<ot_FM2> {
 // ---- Window
 template <>
 struct VCOConfig<ot_window> {
+    static std::function<std::string(const std::string&)> rightMenuTransformFunction() {
+        return config_detail::plainMenuText();
+    }
     static void configureVCOSpecificParameters(VCO<ot_window>* m) {
         m->configOnOff(41, 0, "Enable Low Cut");
         m->configOnOff(42, 0, "Enable High Cut");
@@ -366,6 +387,9 @@ struct VCOConfig<ot_modern> {
 // ---- String
 template <>
 struct VCOConfig<ot_string> {
+    static std::function<std::string(const std::string&)> rightMenuTransformFunction() {
+        return config_detail::shortExciterText;
+    }
     static void configureVCOSpecificParameters(VCO<ot_string>* m) {
         m->configOnOff(41, 0, "Enable 2X Internal Oversampling");
         config_detail::configUnused(m, 42, false);
@@ -418,6 +442,9 @@ inline std::string korrelFourthParam(modules::QZModule* m) {
 
 template <>
 struct VCOConfig<ot_korrel> {
+    static std::function<std::string(const std::string&)> rightMenuTransformFunction() {
+        return config_detail::plainMenuText();
+    }
     static void configureVCOSpecificParameters(VCO<ot_korrel>* m) {
         m->configOnOff(41, 0, "Enable LPG on Trigger");
         m->configOnOffNoRand(42, 0, "Randomize Includes Engine");
@@ -486,6 +513,13 @@ inline std::string korrelCaption(modules::QZModule* m, int which) {
 // ---- Alias
 template <>
 struct VCOConfig<ot_alias> {
+    /** The harmonic editor over the plot's box; it calls `onClose` with itself when closed. */
+    static rack::widget::Widget* createCustomEditorAt(rack::math::Vec pos, rack::math::Vec size,
+                                                      VCO<ot_alias>* m,
+                                                      std::function<void(rack::widget::Widget*)> onClose);
+    static std::function<std::string(const std::string&)> rightMenuTransformFunction() {
+        return config_detail::plainMenuText();
+    }
     static void configureVCOSpecificParameters(VCO<ot_alias>* m) {
         config_detail::configUnused(m, 41, true);
         for (int n = 1; n <= 16; ++n) {

@@ -195,7 +195,12 @@ bool VCO<N>::runTrigger(int c, float v) {
 template <int N>
 bool VCO<N>::drainRequests() {
     WavetableLoadRequest newest;
-    if (!loadRequests.takeNewest(newest)) return false;
+    uint8_t idle = LIST_IDLE;
+    if (!wavetableListUser.compare_exchange_strong(idle, LIST_LOADING)) return false;  // rescanning
+    if (!loadRequests.takeNewest(newest)) {
+        wavetableListUser = LIST_IDLE;
+        return false;
+    }
     pendingLoadRequest = newest;
     wavetableLoadInProgress = true;
     asyncThread->run_once();
@@ -439,10 +444,12 @@ void VCO<N>::loadWavetable() {
         }
     } catch (const std::exception& e) {
         WARN("Failed to load wavetable: %s", e.what());
+        wavetableListUser = LIST_IDLE;
         wavetableLoadInProgress = false;
         return;
     }
     wavetableLoadCount.fetch_add(1);
+    wavetableListUser = LIST_IDLE;
     wavetableLoadInProgress = false;
 }
 

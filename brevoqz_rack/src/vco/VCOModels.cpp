@@ -1,7 +1,7 @@
 // The VCO models of the plug-in's entry. String joins with its oscillator.
 #include "BrevoQZ.h"
 #include "VCO.h"
-#include "vco/VCOWidget.h"
+#include "vco/ui/VCOWidget.h"
 
 namespace {
 using namespace vlk::brevoqz_rack;

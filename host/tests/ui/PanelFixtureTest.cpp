@@ -1,6 +1,11 @@
 // The panel side end to end on a test panel: drawing, dragging with undo, menus.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <DevaZazivi/FileDialogs.hpp>
 #include <zazivi/HostClock.hpp>
 #include <zazivi/testing/PanelFixture.hpp>
 
@@ -323,4 +328,23 @@ TEST_F(TestPanelFixture, NeighboursPanelsJoinTheRackBesideItsOwn) {
     EXPECT_EQ(module().rightExpander.module, &right);
     EXPECT_EQ(module().leftExpander.module, nullptr);
     EXPECT_THROW(f.addModule(zazivi::uitest::testModel(), 1), std::runtime_error) << "a taken slot";
+}
+
+TEST_F(TestPanelFixture, StepAnswersTheFileDialogsOpenedMeanwhile) {
+    DevaZazivi::FileDialogHost::clearAnswers();
+    std::vector<std::string> answers;
+    auto record = [&](char* path) {
+        answers.push_back(path ? path : "<cancelled>");
+        std::free(path);
+    };
+    DevaZazivi::FileDialogHost::queueAnswer("sdc:/a.wav");
+    DevaZazivi::FileDialogHost::queueAnswer(nullptr);
+    async_dialog_filebrowser(false, ".wav", nullptr, "Open", record);
+    async_osdialog_file(OSDIALOG_OPEN, nullptr, nullptr, nullptr, record);
+    EXPECT_TRUE(answers.empty()) << "a dialog answers only when the interface steps";
+    f.step();
+    EXPECT_EQ(answers, (std::vector<std::string>{"sdc:/a.wav", "<cancelled>"}));
+    async_dialog_filebrowser(false, ".wav", nullptr, "Open", record);
+    f.step();
+    EXPECT_EQ(answers.back(), "<cancelled>") << "with no answer queued a dialog is cancelled";
 }

@@ -87,7 +87,9 @@ class PanelFixture {
     rack::Context& context();
 
     /** Steps the interface (frames of 1/60 s). While a fixture lives, rack::system::getTime reads a
-     * manual clock that starts at 0 and moves 1/60 s with each frame. */
+     * manual clock that starts at 0 and moves 1/60 s with each frame. After each frame the file
+     * dialogs opened meanwhile are answered from DevaZazivi::FileDialogHost's queue, as the runner
+     * does. */
     void step(int frames = 1);
     /** Runs the module for this many samples (engine steps). */
     void run(int samples);

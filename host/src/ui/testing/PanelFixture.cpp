@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include <DevaZazivi/FileDialogs.hpp>
+
 #include "PanelPicture.hpp"
 #include "zazivi/HostClock.hpp"
 
@@ -99,7 +101,11 @@ rack::Context& PanelFixture::context() {
 }
 
 void PanelFixture::step(int frames) {
-    session_->stepUI(frames);
+    // Like the runner, the interface side answers the file dialogs opened during a frame.
+    for (int i = 0; i < frames; i++) {
+        session_->stepUI(1);
+        DevaZazivi::FileDialogHost::answerPending();
+    }
 }
 
 void PanelFixture::run(int samples) {

@@ -1,0 +1,213 @@
+// The VCO panels' oscillator plot through the panel fixture: a cycle per type (a flat line for the
+// oscillators that are stand-ins here), the point grids of the 2D and 3D paths, the frame position,
+// the change tracking on the display channel, the 3D zone and the Alias editor's place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <zazivi/testing/PanelFixture.hpp>
+
+#include "VCOTestSupport.h"
+#include "vco/ui/VCOWidget.h"
+
+using namespace vlk::brevoqz_rack;
+using zazivi::testing::PanelFixture;
+
+namespace {
+struct OSCPlotTest : ::testing::Test {
+    vcotest::VCOWorld world;
+};
+
+template <int N>
+vco::ui::OSCPlotWidget<N>& plotOf(PanelFixture& f) {
+    auto* p = f.find<vco::ui::OSCPlotWidget<N>>();
+    if (!p) throw std::runtime_error("no plot");
+    return *p;
+}
+
+/** The 2D path of a type's plot after the panel's first frames. */
+template <int N>
+void checkTypeDraws(vcotest::VCOWorld& world, bool realCycle) {
+    SCOPED_TRACE(osc_type_names[N]);
+    PanelFixture f(world.model<N>());
+    auto& m = f.as<vco::VCO<N>>();
+    m.draw3D = false;
+    auto& plot = plotOf<N>(f);
+    f.step(2);
+    plot.recalcPath();
+    const float W = plot.box.size.x, H = plot.box.size.y;
+    ASSERT_EQ(plot.plotPath.size(), static_cast<size_t>(std::ceil(1.5f * W)));
+    EXPECT_EQ(plot.plotPath[0].x, 0.f);
+    EXPECT_EQ(plot.plotPath[3].x, 3 * (2.f / 3.f));
+    float lo = H, hi = 0;
+    for (auto p : plot.plotPath) {
+        lo = std::min(lo, p.y);
+        hi = std::max(hi, p.y);
+    }
+    if (realCycle)
+        EXPECT_GT(hi - lo, 0.05f * H) << "a cycle spans the plot";
+    else
+        EXPECT_EQ(hi - lo, 0.f) << "a silent stand-in draws the centre line";
+    if (!realCycle) {
+        EXPECT_EQ(plot.plotPath[0].y, H * 0.5f);
+    }
+}
+}  // namespace
+
+TEST_F(OSCPlotTest, EveryTypeDrawsItsCycle) {
+    checkTypeDraws<ot_classic>(world, true);
+    checkTypeDraws<ot_sine>(world, true);
+    checkTypeDraws<ot_wavetable>(world, true);
+    checkTypeDraws<ot_shnoise>(world, true);
+    checkTypeDraws<ot_FM3>(world, true);
+    checkTypeDraws<ot_FM2>(world, true);
+    checkTypeDraws<ot_window>(world, true);
+    checkTypeDraws<ot_modern>(world, true);
+    checkTypeDraws<ot_string>(world, false);  // stand-in oscillator
+    checkTypeDraws<ot_korrel>(world, false);  // stand-in oscillator
+    checkTypeDraws<ot_alias>(world, true);
+}
+
+TEST_F(OSCPlotTest, ThreeDPathSitsOnTheFrameOfTheMorphPosition) {
+    PanelFixture f(world.model<ot_wavetable>());
+    auto& m = f.as<vco::VCO<ot_wavetable>>();
+    auto& plot = plotOf<ot_wavetable>(f);
+    f.step(2);
+    ASSERT_TRUE(m.draw3D.load());
+    const int n = m.oscStorageDisplay->wavetable.n_tables;
+    ASSERT_GT(n, 1);
+    Parameter& morph = m.oscStorageDisplay->param[0];
+    std::fill(&m.modAssist.modAmounts[0][0], &m.modAssist.modAmounts[0][0] + 8 * 16, 0.f);
+    struct Case {
+        float morph;
+        bool extended;
+        float t;
+    } cases[] = {{0.f, false, 0.f}, {1.f, false, 1.f}, {1.f, true, 1.f}};
+    for (const Case& c : cases) {
+        morph.value.f = c.morph;
+        morph.extend_range = c.extended;
+        EXPECT_FLOAT_EQ(plot.framePosition(), c.t) << c.morph << " " << c.extended;
+    }
+    morph.value.f = 0.5f;
+    morph.extend_range = false;
+    const float t = plot.framePosition();
+    EXPECT_FLOAT_EQ(t, std::min(static_cast<float>(n) * 0.5f, n - 1.f) / (n - 1));
+
+    morph.value.f = 0.f;
+    plot.recalcPath();
+    const int Wi = static_cast<int>(plot.box.size.x);
+    ASSERT_EQ(plot.plotPath.size(), static_cast<size_t>(Wi - 4));
+    EXPECT_EQ(plot.plotPath[0].x, 0.f) << "frame 0 sits at the front left";
+
+    // A table of no frames (never loaded) takes the front position, inside the box.
+    const int saved = m.oscStorageDisplay->wavetable.n_tables;
+    m.oscStorageDisplay->wavetable.n_tables = 0;
+    EXPECT_EQ(plot.framePosition(), 0.f);
+    m.oscStorageDisplay->wavetable.n_tables = saved;
+}
+
+TEST_F(OSCPlotTest, RebuildsOnlyOnChangeAndFollowsTheDisplayChannel) {
+    PanelFixture f(world.model<ot_classic>());
+    auto& m = f.as<vco::VCO<ot_classic>>();
+    std::fill(&m.modAssist.modAmounts[0][0], &m.modAssist.modAmounts[0][0] + 8 * 16, 0.f);
+    vco::ui::OSCPlotWidget<ot_classic> fresh;
+    fresh.box = f.find<vco::ui::OSCPlotWidget<ot_classic>>()->box;
+    fresh.setup(&m);
+    for (int i = 0; i < 3; ++i) fresh.step();
+    EXPECT_EQ(fresh.rebuildCount, 2u) << "the first two frames rebuild, the third does not";
+
+    auto& plot = plotOf<ot_classic>(f);
+    f.step(3);
+    const uint64_t start = plot.rebuildCount - 2;
+    f.step(3);
+    EXPECT_EQ(plot.rebuildCount - start, 2u) << "nothing changed";
+
+    m.oscStorageDisplay->param[1].value.f = -0.f == m.oscStorageDisplay->param[1].value.f ? 0.25f : -0.f;
+    f.step();
+    EXPECT_EQ(plot.rebuildCount - start, 3u) << "a value change rebuilds";
+    m.oscStorageDisplay->param[2].deactivated = !m.oscStorageDisplay->param[2].deactivated;
+    f.step();
+    EXPECT_EQ(plot.rebuildCount - start, 4u) << "a flag change rebuilds";
+
+    // The plot follows channel 2 of a three-channel pitch input, modulated apart from channel 0:
+    // the change check reads the same channel as the display oscillator, so it settles.
+    m.displayFollowsModulation = true;
+    f.setInput(0, 0.f, 3);
+    m.displayPolyChannel = 2;
+    m.modAssist.modAmounts[2][0] = 0.1f;
+    m.modAssist.modAmounts[2][2] = 0.3f;
+    f.step();
+    const uint64_t settled = plot.rebuildCount;
+    f.step(3);
+    EXPECT_EQ(plot.rebuildCount, settled) << "no rebuild per frame while nothing changes";
+    const Parameter& p = m.oscStorageDisplay->param[1];
+    EXPECT_EQ(plot.displayParams[p.id].f, std::fma(0.3f, p.max_value.f - p.min_value.f, p.value.f));
+}
+
+TEST_F(OSCPlotTest, ThreeDZoneTogglesOnRelease) {
+    PanelFixture f(world.model<ot_classic>());
+    auto& m = f.as<vco::VCO<ot_classic>>();
+    auto& plot = plotOf<ot_classic>(f);
+    f.step(2);
+    ASSERT_FALSE(m.draw3D.load());
+    const rack::math::Vec corner = f.boxOf(&plot).pos.plus(rack::math::Vec(4, 4));
+    f.press(corner);
+    EXPECT_FALSE(m.draw3D.load()) << "a press does nothing";
+    f.release(corner);
+    EXPECT_TRUE(m.draw3D.load());
+    EXPECT_EQ(plot.plotPath.size(), static_cast<size_t>(static_cast<int>(plot.box.size.x) - 4));
+    f.click(corner);
+    EXPECT_FALSE(m.draw3D.load());
+}
+
+TEST_F(OSCPlotTest, AliasEditOpensTheHarmonicEditorAndCloseBringsThePlotBack) {
+    PanelFixture f(world.model<ot_alias>());
+    auto& m = f.as<vco::VCO<ot_alias>>();
+    auto& plot = plotOf<ot_alias>(f);
+    const rack::math::Rect box = f.boxOf(&plot);
+    const rack::math::Vec edit = box.pos.plus(rack::math::Vec(box.size.x - 5, 4));
+    f.step(2);
+    EXPECT_FALSE(plot.editButtonShown);
+    f.click(edit);
+    EXPECT_EQ(f.find<vco::alias_ed::HarmEd>(), nullptr) << "no EDIT box without the additive wave";
+
+    m.oscStorageDisplay->param[0].value.i = 17;
+    f.step();
+    EXPECT_TRUE(plot.editButtonShown);
+    f.press(edit);
+    f.release(box.pos.plus(rack::math::Vec(40, 40)));
+    EXPECT_EQ(f.find<vco::alias_ed::HarmEd>(), nullptr) << "a release elsewhere does not open";
+    f.release(edit);
+    auto* editor = f.find<vco::alias_ed::HarmEd>();
+    ASSERT_NE(editor, nullptr) << "a later release inside opens without a new press";
+    EXPECT_FALSE(plot.isVisible());
+    EXPECT_EQ(editor->box.pos, plot.box.pos);
+    EXPECT_EQ(editor->box.size, plot.box.size);
+
+    f.release(edit);
+    EXPECT_FALSE(plot.isVisible()) << "CLOSE acts only after a press in it";
+    const uint64_t before = plot.rebuildCount;
+    f.click(edit);
+    EXPECT_TRUE(plot.isVisible());
+    f.step();
+    EXPECT_EQ(f.find<vco::alias_ed::HarmEd>(), nullptr) << "the editor goes at the next frame";
+    EXPECT_GT(plot.rebuildCount, before);
+}
+
+TEST_F(OSCPlotTest, PlotWithoutAModuleIgnoresStepsAndClicks) {
+    vco::ui::VCOWidget<ot_wavetable> panel(nullptr);
+    auto* plot = panel.getFirstDescendantOfType<vco::ui::OSCPlotWidget<ot_wavetable>>();
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->storage, nullptr);
+    EXPECT_EQ(plot->displayOscStorage, nullptr);
+    plot->step();
+    EXPECT_EQ(plot->rebuildCount, 0u);
+    EXPECT_EQ(plot->box.pos.y, 14.35f * widgets::pixelsPerMillimetre);
+    EXPECT_EQ(plot->strideFor(256, 16), 16);
+    EXPECT_EQ(plot->strideFor(17, 16), 2);
+    EXPECT_EQ(plot->strideFor(16, 16), 1);
+    EXPECT_EQ(plot->framesDrawn(17, 2), (std::vector<int>{16, 14, 12, 10, 8, 6, 4, 2, 0}));
+    EXPECT_EQ(plot->framesDrawn(256, 16).size(), 17u);
+    EXPECT_EQ(plot->framesDrawn(1, 1), (std::vector<int>{0}));
+}
