@@ -1,5 +1,4 @@
-// The VCO panels' oscillator plot through the panel fixture: a cycle per type (a flat line for the
-// oscillators that are stand-ins here), the point grids of the 2D and 3D paths, the frame position,
+// The VCO panels' oscillator plot through the panel fixture: a cycle per type, the point grids of the 2D and 3D paths, the frame position,
 // the change tracking on the display channel, the 3D zone and the Alias editor's place.
 #include <gtest/gtest.h>
 
@@ -28,7 +27,7 @@ vco::ui::OSCPlotWidget<N>& plotOf(PanelFixture& f) {
 
 /** The 2D path of a type's plot after the panel's first frames. */
 template <int N>
-void checkTypeDraws(vcotest::VCOWorld& world, bool realCycle) {
+void checkTypeDraws(vcotest::VCOWorld& world) {
     SCOPED_TRACE(osc_type_names[N]);
     PanelFixture f(world.model<N>());
     auto& m = f.as<vco::VCO<N>>();
@@ -45,28 +44,22 @@ void checkTypeDraws(vcotest::VCOWorld& world, bool realCycle) {
         lo = std::min(lo, p.y);
         hi = std::max(hi, p.y);
     }
-    if (realCycle)
-        EXPECT_GT(hi - lo, 0.05f * H) << "a cycle spans the plot";
-    else
-        EXPECT_EQ(hi - lo, 0.f) << "a silent stand-in draws the centre line";
-    if (!realCycle) {
-        EXPECT_EQ(plot.plotPath[0].y, H * 0.5f);
-    }
+    EXPECT_GT(hi - lo, 0.05f * H) << "a cycle spans the plot";
 }
 }  // namespace
 
 TEST_F(OSCPlotTest, EveryTypeDrawsItsCycle) {
-    checkTypeDraws<ot_classic>(world, true);
-    checkTypeDraws<ot_sine>(world, true);
-    checkTypeDraws<ot_wavetable>(world, true);
-    checkTypeDraws<ot_shnoise>(world, true);
-    checkTypeDraws<ot_FM3>(world, true);
-    checkTypeDraws<ot_FM2>(world, true);
-    checkTypeDraws<ot_window>(world, true);
-    checkTypeDraws<ot_modern>(world, true);
-    checkTypeDraws<ot_string>(world, false);  // stand-in oscillator
-    checkTypeDraws<ot_korrel>(world, false);  // stand-in oscillator
-    checkTypeDraws<ot_alias>(world, true);
+    checkTypeDraws<ot_classic>(world);
+    checkTypeDraws<ot_sine>(world);
+    checkTypeDraws<ot_wavetable>(world);
+    checkTypeDraws<ot_shnoise>(world);
+    checkTypeDraws<ot_FM3>(world);
+    checkTypeDraws<ot_FM2>(world);
+    checkTypeDraws<ot_window>(world);
+    checkTypeDraws<ot_modern>(world);
+    checkTypeDraws<ot_string>(world);
+    checkTypeDraws<ot_korrel>(world);
+    checkTypeDraws<ot_alias>(world);
 }
 
 TEST_F(OSCPlotTest, ThreeDPathSitsOnTheFrameOfTheMorphPosition) {
