@@ -180,7 +180,7 @@ constexpr S dravikSlots[] = {val(0, "Drive", 27, 1, 0.f),       val(1, "Squash",
                              val(4, "Bias", 1, 1, 0.f),         val(5, "Frequency", 38, 3, 70.f, true),
                              val(6, "Separation", 45, 3, 0.5f), val(7, "Waveform", 107, 5, 0.f),
                              active(8, "Rate", 64, 5, -2.f),    val(9, "Depth", 1, 5, 0.f),
-                             val(10, "Width", 27, 7, 0.f)};
+                             val(10, "Width", 27, 7, 0.f),      val(11, "Gain", 27, 7, 0.f)};
 constexpr S springReverbSlots[] = {
     val(0, "Size", 1, 1, 0.5f, true),       val(1, "Decay", 158, 1, 0.5f, true),
     val(2, "Reflections", 1, 1, 1.f, true), val(3, "HF Damping", 1, 1, 0.5f, true),
@@ -278,8 +278,13 @@ const StandInLayout BramblorEffect::slot_layout = layoutOf(bramblorSlots);
 const StandInLayout WaveShaperEffect::slot_layout = layoutOf(waveShaperSlots);
 const StandInLayout MSToolEffect::slot_layout = layoutOf(midSideToolSlots);
 const StandInLayout AudioInputEffect::slot_layout = layoutOf(audioInputSlots);
-const StandInLayout kestdsp::DravikEffect::slot_layout = layoutOf(dravikSlots);
-const StandInLayout kestdsp::KESTEffect::slot_layout = layoutOf(kestSlots);
-const StandInLayout kestdsp::ExciterEffect::slot_layout = layoutOf(exciterSlots);
-const StandInLayout kestdsp::TapeEffect::slot_layout = layoutOf(tapeSlots);
-const StandInLayout kestdsp::SpringReverbEffect::slot_layout = layoutOf(springReverbSlots);
+const StandInLayout dravikSlotLayout = layoutOf(dravikSlots);
+const StandInLayout kestSlotLayout = layoutOf(kestSlots);
+const StandInLayout exciterSlotLayout = layoutOf(exciterSlots);
+const StandInLayout tapeSlotLayout = layoutOf(tapeSlots);
+const StandInLayout springReverbSlotLayout = layoutOf(springReverbSlots);
+const StandInLayout kestdsp::DravikStandIn::slot_layout = dravikSlotLayout;
+const StandInLayout kestdsp::KESTStandIn::slot_layout = kestSlotLayout;
+const StandInLayout kestdsp::ExciterStandIn::slot_layout = exciterSlotLayout;
+const StandInLayout kestdsp::TapeStandIn::slot_layout = tapeSlotLayout;
+const StandInLayout kestdsp::SpringReverbStandIn::slot_layout = springReverbSlotLayout;
