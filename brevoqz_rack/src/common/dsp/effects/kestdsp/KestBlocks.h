@@ -105,13 +105,14 @@ inline float sub(float a, float b) {
 inline float mul(float a, float b) {
     return a * b;
 }
-inline Float4 add(Float4 a, Float4 b) {
+// By reference: the platform's calling convention aligns stack arguments to 8 bytes only.
+inline Float4 add(const Float4& a, const Float4& b) {
     return {_mm_add_ps(a.v, b.v)};
 }
-inline Float4 sub(Float4 a, Float4 b) {
+inline Float4 sub(const Float4& a, const Float4& b) {
     return {_mm_sub_ps(a.v, b.v)};
 }
-inline Float4 mul(Float4 a, Float4 b) {
+inline Float4 mul(const Float4& a, const Float4& b) {
     return {_mm_mul_ps(a.v, b.v)};
 }
 }  // namespace detail
@@ -125,7 +126,7 @@ class DelayLineBase {
     virtual float getDelay() const = 0;
     virtual void prepare(const ProcessSpec& spec) = 0;
     virtual void reset() = 0;
-    virtual void pushSample(int channel, T sample) = 0;
+    virtual void pushSample(int channel, const T& sample) = 0;
     virtual T popSample(int channel) = 0;
     virtual T popSample(int channel, float delayInSamples, bool updateReadPointer) = 0;
     virtual void incrementReadPointer(int channel) = 0;
@@ -196,7 +197,7 @@ class DelayLine final : public DelayLineBase<T> {
         for (auto& x : buffer) x = detail::splat<T>(0.f);
     }
 
-    void pushSample(int channel, T sample) override {
+    void pushSample(int channel, const T& sample) override {
         int& w = writePos[channel];
         channelData[channel][w] = sample;
         channelData[channel][w + totalSize] = sample;

@@ -31,7 +31,7 @@ struct SchroederAllpass {
         outer.setDelay(d);
         inner.setDelay(d);
     }
-    __m128 process(__m128 x) {
+    __m128 process(const __m128& x) {
         const __m128 a = outer.popSample(0).v;
         const __m128 b = inner.popSample(0).v;
         const __m128 w = _mm_add_ps(a, _mm_mul_ps(innerCoefficient, b));
