@@ -48,6 +48,17 @@ class SmoothedValue {
             step = std::exp((std::log(std::fabs(target)) - std::log(std::fabs(current))) /
                             static_cast<T>(countdown));
     }
+    /** As setTargetValue, but a ramp starts even towards the value already targeted. */
+    void restartTargetValue(T v) {
+        if (stepsToTarget <= 0) return setCurrentAndTargetValue(v);
+        target = v;
+        countdown = stepsToTarget;
+        if constexpr (Law == ValueSmoothingTypes::Linear)
+            step = (target - current) / static_cast<T>(countdown);
+        else
+            step = std::exp((std::log(std::fabs(target)) - std::log(std::fabs(current))) /
+                            static_cast<T>(countdown));
+    }
     T getNextValue() {
         if (countdown <= 0) return target;
         --countdown;
