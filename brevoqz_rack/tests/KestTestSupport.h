@@ -10,49 +10,25 @@
 
 #include <gtest/gtest.h>
 
-#include "BrevoPatch.h"
-#include "BrevoStorage.h"
-#include "StorageTestSupport.h"
+#include "EffectTestSupport.h"
 
 namespace kesttest {
 
+/** The shared effect rig around an effect built directly rather than by its type number. */
 template <typename FX>
-struct KestRig {
-    std::unique_ptr<BrevoStorage> storage{std::make_unique<BrevoStorage>(brevotest::testConfig())};
-    FxStorage* slot{&storage->getPatch().fx_slots[0]};
-    std::vector<pdata> values;
-    std::unique_ptr<FX> fx;
+struct KestRig : effecttest::EffectRig {
+    FX* fx;  // the same effect as the rig's, typed
 
     template <typename... Extra>
-    explicit KestRig(Extra... extra) {
-        values.resize(storage->getPatch().parameter_list.size() + 1);
-        fx = std::make_unique<FX>(storage.get(), slot, values.data(), extra...);
+    explicit KestRig(Extra... extra) : EffectRig(0, false) {
+        EffectRig::fx = std::make_unique<FX>(storage.get(), slot, values.data(), extra...);
+        fx = static_cast<FX*>(EffectRig::fx.get());
         fx->init();
         fx->init_ctrltypes();
         fx->init_default_values();
         refresh();
     }
 
-    Parameter& p(int i) { return slot->p[i]; }
-    void refresh() {
-        for (auto& q : slot->p) values[q.id] = q.value;
-    }
-    void set(int i, float v) {
-        slot->p[i].value.f = v;
-        refresh();
-    }
-    void setInt(int i, int v) {
-        slot->p[i].value.i = v;
-        refresh();
-    }
-    /** Whole blocks of the input (zero-padded to a multiple of 8); returns the output. */
-    std::pair<std::vector<float>, std::vector<float>> run(std::vector<float> left, std::vector<float> right) {
-        const size_t n = (std::max(left.size(), right.size()) + 7) / 8 * 8;
-        left.resize(n, 0.f);
-        right.resize(n, 0.f);
-        for (size_t b = 0; b < n; b += 8) fx->process_ringout(&left[b], &right[b], true);
-        return {left, right};
-    }
     std::pair<std::vector<float>, std::vector<float>> silence(size_t n) {
         return run(std::vector<float>(n), {});
     }

@@ -39,14 +39,7 @@ class SmoothedValue {
     }
     void setTargetValue(T v) {
         if (v == target) return;  // a ramp under way to the same value carries on
-        if (stepsToTarget <= 0) return setCurrentAndTargetValue(v);
-        target = v;
-        countdown = stepsToTarget;
-        if constexpr (Law == ValueSmoothingTypes::Linear)
-            step = (target - current) / static_cast<T>(countdown);
-        else
-            step = std::exp((std::log(std::fabs(target)) - std::log(std::fabs(current))) /
-                            static_cast<T>(countdown));
+        restartTargetValue(v);
     }
     /** As setTargetValue, but a ramp starts even towards the value already targeted. */
     void restartTargetValue(T v) {
