@@ -9,17 +9,6 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 }
 
-float LossFIR::dot(const std::vector<float>& ring) const {
-    float y = 0.f;
-    for (int k = 0; k < order; ++k) y += taps[k] * ring[position + k];
-    return y;
-}
-
-void LossFIR::write(float l, float r) {
-    left[position] = left[position + order] = l;
-    right[position] = right[position + order] = r;
-}
-
 void LossFIR::process(float* l, float* r, int n) {
     if (order == 0) {
         std::fill_n(l, n, 0.f);
@@ -28,8 +17,16 @@ void LossFIR::process(float* l, float* r, int n) {
     }
     for (int j = 0; j < n; ++j) {
         write(l[j], r[j]);
-        l[j] = dot(left);
-        r[j] = dot(right);
+        const float* x = &ring[2 * position];
+        __m128 acc = _mm_setzero_ps();
+        for (int k = 0; k < order; ++k) {
+            const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(x + 2 * k)));
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(taps[k]), pair));
+        }
+        alignas(16) float y[4];
+        _mm_store_ps(y, acc);
+        l[j] = y[0];
+        r[j] = y[1];
         stepBack();
     }
 }
@@ -39,6 +36,33 @@ void LossFIR::store(const float* l, const float* r, int n) {
     for (int j = 0; j < n; ++j) {
         write(l[j], r[j]);
         stepBack();
+    }
+}
+
+void LossFIR::processPair(LossFIR& a, LossFIR& b, const std::vector<float>& pairedTaps, float* l, float* r,
+                          float* bl, float* br, int n) {
+    if (a.order == 0) {
+        a.process(l, r, n);
+        b.process(bl, br, n);
+        return;
+    }
+    for (int j = 0; j < n; ++j) {
+        a.write(l[j], r[j]);
+        b.write(bl[j], br[j]);
+        const float* x = &a.ring[2 * a.position];
+        __m128 acc = _mm_setzero_ps();
+        for (int k = 0; k < a.order; ++k) {
+            const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(x + 2 * k)));
+            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(&pairedTaps[4 * k]), _mm_movelh_ps(pair, pair)));
+        }
+        alignas(16) float y[4];
+        _mm_store_ps(y, acc);
+        l[j] = y[0];
+        r[j] = y[1];
+        bl[j] = y[2];
+        br[j] = y[3];
+        a.stepBack();
+        b.stepBack();
     }
 }
 
@@ -53,6 +77,7 @@ void LossFilter::prepare(float sampleRate, int /*blockSize*/) {
     tap_count = static_cast<int>(static_cast<float>(base_order) * rate_factor);
     design_taps.assign(tap_count, 0.f);
     design_spectrum.assign(tap_count, 0.f);
+    paired_taps.assign(4 * static_cast<size_t>(tap_count), 0.f);
     speed = 30.f;
     spacing = 0.1f;
     gap = 1.f;
@@ -169,12 +194,16 @@ void LossFilter::process(float* left, float* right) {
         prev_thickness = thickness;
         prev_gap = gap;
         fade_count = fade_length;
+        for (int k = 0; k < tap_count; ++k) {
+            paired_taps[4 * k] = paired_taps[4 * k + 1] = active.taps[k];
+            paired_taps[4 * k + 2] = paired_taps[4 * k + 3] = idle.taps[k];
+        }
     }
     if (fade_count > 0) {
         std::copy_n(left, block_size, fade_left);
         std::copy_n(right, block_size, fade_right);
-        active.process(left, right, block_size);
-        idle.process(fade_left, fade_right, block_size);
+        // Both sections hold the same input history, so one pass serves both.
+        LossFIR::processPair(active, idle, paired_taps, left, right, fade_left, fade_right, block_size);
         const float t = static_cast<float>(fade_count) / fade_length;
         const int next = fade_count <= block_size ? 0 : fade_count - block_size;
         fade_count = next;

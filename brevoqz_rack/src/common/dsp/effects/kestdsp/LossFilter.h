@@ -6,32 +6,44 @@
 #include <memory>
 #include <vector>
 
+#include <zazivi/simd.hpp>
+
 #include "BrevoStorage.h"
 #include "dsp/effects/BrevoFXConfig.h"
 
 namespace kestdsp {
 
-/** An FIR over both channels; each ring holds every sample twice, N apart, so reads never wrap. */
+/**
+ * An FIR over both channels. The ring keeps each stereo sample as a pair, every pair twice (N
+ * apart), so the N pairs a sample needs are contiguous and both channels share one vector multiply;
+ * each channel still sums its taps one by one in tap order.
+ */
 struct LossFIR {
     explicit LossFIR(const std::vector<float>& designed)
-        : taps(designed),
-          order(static_cast<int>(designed.size())),
-          left(2 * designed.size()),
-          right(2 * designed.size()) {}
+        : taps(designed), order(static_cast<int>(designed.size())), ring(4 * designed.size()) {}
 
     /** Filters a block of both channels in place. */
     void process(float* l, float* r, int n);
-    /** Stores a block in the rings without computing anything. */
+    /** Stores a block in the ring without computing anything. */
     void store(const float* l, const float* r, int n);
+    /**
+     * Two sections over the same input history (both always take every sample): a's output into l
+     * and r, b's into bl and br, which hold copies of the same block. Lanes 0 and 1 carry a, 2 and 3
+     * b; `pairedTaps` holds {a, a, b, b} per tap.
+     */
+    static void processPair(LossFIR& a, LossFIR& b, const std::vector<float>& pairedTaps, float* l, float* r,
+                            float* bl, float* br, int n);
 
     std::vector<float> taps;
     int order;
-    std::vector<float> left, right;
+    std::vector<float> ring;  // (left, right) pairs at positions 0 .. 2N - 1
     int position{0};
 
   private:
-    float dot(const std::vector<float>& ring) const;
-    void write(float l, float r);
+    void write(float l, float r) {
+        ring[2 * position] = ring[2 * (position + order)] = l;
+        ring[2 * position + 1] = ring[2 * (position + order) + 1] = r;
+    }
     void stepBack() { position = position == 0 ? order - 1 : position - 1; }
 };
 
@@ -63,6 +75,7 @@ class LossFilter {
     int tap_count{0};
     std::vector<float> design_taps;
     std::vector<float> design_spectrum;
+    std::vector<float> paired_taps;  // {active, active, other, other} per tap, during a crossfade
     BrevoStorage* storage;
 };
 
