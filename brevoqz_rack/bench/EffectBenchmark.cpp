@@ -314,13 +314,13 @@ void runLoss(benchmark::State& state) {
     perSample(state);
 }
 
-void runDegrade(benchmark::State& state) {
+void runDegrade(benchmark::State& state, float variance) {
     kestdsp::DegradeProcessor degrade(1);
     degrade.prepareToPlay(sampleRate, 8);
     NoiseSource noise;
     float l[8], r[8];
     for (auto _ : state) {
-        degrade.set_params(0.5f, 0.5f, 0.5f);
+        degrade.set_params(0.5f, 0.5f, variance);
         noise.next(l, r);
         degrade.process_block(l, r);
         benchmark::DoNotOptimize(l);
@@ -424,7 +424,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(hysteresisSolvers[solver], runHysteresis, solver);
     }
     benchmark::RegisterBenchmark("Tape loss in a crossfade", runLoss);
-    benchmark::RegisterBenchmark("Tape degrade", runDegrade);
+    // Without variance the corner rests; with it the corner glides, its coefficients per sample.
+    benchmark::RegisterBenchmark("Tape degrade", runDegrade, 0.f);
+    benchmark::RegisterBenchmark("Tape degrade variance 0.5", runDegrade, 0.5f);
 
     std::vector<Kind> kinds;
 #ifdef BREVO_BENCH_PEERS
@@ -494,7 +496,8 @@ int main(int argc, char** argv) {
         {"Spring Reverb", {"Faust spring structure", "TAP Reverberator", "swh Plate"}, {}},
         {"Spring Reverb Chaos 1", {"Faust spring structure", "TAP Reverberator", "swh Plate"}, {}},
         {"Tape loss in a crossfade", {"Faust fi.fir 52 with fi.peak_eq"}, {}},
-        {"Tape degrade", {"Faust no.noise, fi.lowpass, gain"}, {}}};
+        {"Tape degrade", {"Faust no.noise, fi.lowpass, gain"}, {}},
+        {"Tape degrade variance 0.5", {"Faust no.noise, fi.lowpass, gain"}, {}}};
     kinds.insert(kinds.end(), kestKinds.begin(), kestKinds.end());
 
 #endif
