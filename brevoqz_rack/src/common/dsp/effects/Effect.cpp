@@ -84,15 +84,15 @@ Effect* spawn_effect(int id, BrevoStorage* storage, FxStorage* fxdata, pdata* va
         case 14:
             return make<VentoriaEffect>(storage, fxdata, values);
         case 15:
-            return make<kestdsp::DravikEffect>(storage, fxdata, values);
+            return make<kestdsp::DravikStandIn>(storage, fxdata, values);
         case 16:
             return make<GraphicEQ11BandEffect>(storage, fxdata, values);
         case 17:
             return make<ResonatorEffect>(storage, fxdata, values);
         case 18:
-            return make<kestdsp::KESTEffect>(storage, fxdata, values);
+            return make<kestdsp::KESTStandIn>(storage, fxdata, values);
         case 19:
-            return make<kestdsp::ExciterEffect>(storage, fxdata, values);
+            return make<kestdsp::ExciterStandIn>(storage, fxdata, values);
         case 20:
             return make<BBDEnsembleEffect>(storage, fxdata, values);
         case 21:
@@ -100,7 +100,7 @@ Effect* spawn_effect(int id, BrevoStorage* storage, FxStorage* fxdata, pdata* va
         case 22:
             return make<FogwenEffect>(storage, fxdata, values);
         case 23:
-            return make<kestdsp::TapeEffect>(storage, fxdata, values);
+            return make<kestdsp::TapeStandIn>(storage, fxdata, values);
         case 24:
             return make<BramblorEffect>(storage, fxdata, values);
         case 25:
@@ -108,7 +108,7 @@ Effect* spawn_effect(int id, BrevoStorage* storage, FxStorage* fxdata, pdata* va
         case 26:
             return make<MSToolEffect>(storage, fxdata, values);
         case 27:
-            return make<kestdsp::SpringReverbEffect>(storage, fxdata, values);
+            return make<kestdsp::SpringReverbStandIn>(storage, fxdata, values);
         case 28:
             return make<TarrowEffect>(storage, fxdata, values);
         case 29:

@@ -108,12 +108,20 @@ class BramblorEffect final : public StandInEffect {
     float envelopeBlockR[block_size]{};
 };
 
+// The Kest effects' slot layouts, which their engines (dsp/effects/Kest*.h) set up as the stand-ins
+// do; the FX modules keep building the pass-through stand-ins until they are switched over.
+extern const StandInLayout dravikSlotLayout;
+extern const StandInLayout kestSlotLayout;
+extern const StandInLayout exciterSlotLayout;
+extern const StandInLayout tapeSlotLayout;
+extern const StandInLayout springReverbSlotLayout;
+
 namespace kestdsp {
-BREVO_STAND_IN_EFFECT(DravikEffect)
-BREVO_STAND_IN_EFFECT(KESTEffect)
-BREVO_STAND_IN_EFFECT(ExciterEffect)
-BREVO_STAND_IN_EFFECT(TapeEffect)
-BREVO_STAND_IN_EFFECT(SpringReverbEffect)
+BREVO_STAND_IN_EFFECT(DravikStandIn)
+BREVO_STAND_IN_EFFECT(KESTStandIn)
+BREVO_STAND_IN_EFFECT(ExciterStandIn)
+BREVO_STAND_IN_EFFECT(TapeStandIn)
+BREVO_STAND_IN_EFFECT(SpringReverbStandIn)
 }  // namespace kestdsp
 
 #undef BREVO_STAND_IN_EFFECT
