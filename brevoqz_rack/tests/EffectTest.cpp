@@ -9,10 +9,15 @@
 #include "dsp/effects/BBDEnsembleEffect.h"
 #include "dsp/effects/ChorusEffect.h"
 #include "dsp/effects/DelayEffect.h"
+#include "dsp/effects/DravikEffect.h"
+#include "dsp/effects/ExciterEffect.h"
 #include "dsp/effects/FlangerEffect.h"
+#include "dsp/effects/KESTEffect.h"
 #include "dsp/effects/PhaserEffect.h"
 #include "dsp/effects/Reverb1Effect.h"
+#include "dsp/effects/SpringReverbEffect.h"
 #include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/TapeEffect.h"
 #include "dsp/effects/TarrowEffect.h"
 
 namespace {
@@ -38,19 +43,19 @@ TEST(SpawnEffect, BuildsTheClassOfEveryTypeAndNothingElse) {
                                           &typeid(FlangerEffect),
                                           &typeid(RingModulatorEffect),
                                           &typeid(VentoriaEffect),
-                                          &typeid(kestdsp::DravikStandIn),
+                                          &typeid(kestdsp::DravikEffect),
                                           &typeid(GraphicEQ11BandEffect),
                                           &typeid(ResonatorEffect),
-                                          &typeid(kestdsp::KESTStandIn),
-                                          &typeid(kestdsp::ExciterStandIn),
+                                          &typeid(kestdsp::KESTEffect),
+                                          &typeid(kestdsp::ExciterEffect),
                                           &typeid(BBDEnsembleEffect),
                                           &typeid(PluratorEffect),
                                           &typeid(FogwenEffect),
-                                          &typeid(kestdsp::TapeStandIn),
+                                          &typeid(kestdsp::TapeEffect),
                                           &typeid(BramblorEffect),
                                           &typeid(WaveShaperEffect),
                                           &typeid(MSToolEffect),
-                                          &typeid(kestdsp::SpringReverbStandIn),
+                                          &typeid(kestdsp::SpringReverbEffect),
                                           &typeid(TarrowEffect),
                                           &typeid(AudioInputEffect)};
     for (int type = 1; type < 30; ++type) {

@@ -4,10 +4,15 @@
 #include "dsp/effects/BBDEnsembleEffect.h"
 #include "dsp/effects/ChorusEffect.h"
 #include "dsp/effects/DelayEffect.h"
+#include "dsp/effects/DravikEffect.h"
+#include "dsp/effects/ExciterEffect.h"
 #include "dsp/effects/FlangerEffect.h"
+#include "dsp/effects/KESTEffect.h"
 #include "dsp/effects/PhaserEffect.h"
 #include "dsp/effects/Reverb1Effect.h"
+#include "dsp/effects/SpringReverbEffect.h"
 #include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/TapeEffect.h"
 #include "dsp/effects/TarrowEffect.h"
 
 Effect::Effect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
@@ -84,15 +89,15 @@ Effect* spawn_effect(int id, BrevoStorage* storage, FxStorage* fxdata, pdata* va
         case 14:
             return make<VentoriaEffect>(storage, fxdata, values);
         case 15:
-            return make<kestdsp::DravikStandIn>(storage, fxdata, values);
+            return make<kestdsp::DravikEffect>(storage, fxdata, values);
         case 16:
             return make<GraphicEQ11BandEffect>(storage, fxdata, values);
         case 17:
             return make<ResonatorEffect>(storage, fxdata, values);
         case 18:
-            return make<kestdsp::KESTStandIn>(storage, fxdata, values);
+            return make<kestdsp::KESTEffect>(storage, fxdata, values);
         case 19:
-            return make<kestdsp::ExciterStandIn>(storage, fxdata, values);
+            return make<kestdsp::ExciterEffect>(storage, fxdata, values);
         case 20:
             return make<BBDEnsembleEffect>(storage, fxdata, values);
         case 21:
@@ -100,7 +105,7 @@ Effect* spawn_effect(int id, BrevoStorage* storage, FxStorage* fxdata, pdata* va
         case 22:
             return make<FogwenEffect>(storage, fxdata, values);
         case 23:
-            return make<kestdsp::TapeStandIn>(storage, fxdata, values);
+            return make<kestdsp::TapeEffect>(storage, fxdata, values);
         case 24:
             return make<BramblorEffect>(storage, fxdata, values);
         case 25:
@@ -108,7 +113,7 @@ Effect* spawn_effect(int id, BrevoStorage* storage, FxStorage* fxdata, pdata* va
         case 26:
             return make<MSToolEffect>(storage, fxdata, values);
         case 27:
-            return make<kestdsp::SpringReverbStandIn>(storage, fxdata, values);
+            return make<kestdsp::SpringReverbEffect>(storage, fxdata, values);
         case 28:
             return make<TarrowEffect>(storage, fxdata, values);
         case 29:

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins for the native and Kest effects whose engines are not in the plug-in yet. Each carries the
+// Stand-ins for the native effects whose engines are not in the plug-in yet. Each carries the
 // class name of its effect type and sets up that effect's slot layout (names, control types, row
 // offsets, defaults), so FX modules, presets and stored patches address the right parameters; the
 // audio passes unchanged.
@@ -108,20 +108,12 @@ class BramblorEffect final : public StandInEffect {
     float envelopeBlockR[block_size]{};
 };
 
-// The Kest effects' slot layouts, which their engines (dsp/effects/Kest*.h) set up as the stand-ins
-// do; the FX modules keep building the pass-through stand-ins until they are switched over.
+// The Kest effects' slot layouts, which their engines (kestdsp::DravikEffect and the others) set up
+// as the stand-ins do.
 extern const StandInLayout dravikSlotLayout;
 extern const StandInLayout kestSlotLayout;
 extern const StandInLayout exciterSlotLayout;
 extern const StandInLayout tapeSlotLayout;
 extern const StandInLayout springReverbSlotLayout;
-
-namespace kestdsp {
-BREVO_STAND_IN_EFFECT(DravikStandIn)
-BREVO_STAND_IN_EFFECT(KESTStandIn)
-BREVO_STAND_IN_EFFECT(ExciterStandIn)
-BREVO_STAND_IN_EFFECT(TapeStandIn)
-BREVO_STAND_IN_EFFECT(SpringReverbStandIn)
-}  // namespace kestdsp
 
 #undef BREVO_STAND_IN_EFFECT
