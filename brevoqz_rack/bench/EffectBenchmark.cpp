@@ -7,6 +7,7 @@
 #include <string>
 #include <memory>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,13 @@
 #include "dsp/effects/PhaserEffect.h"
 #include "dsp/effects/Reverb1Effect.h"
 #include "dsp/effects/TarrowEffect.h"
+
+#include "AllocationCounter.h"
+#include "dsp/effects/DravikEffect.h"
+#include "dsp/effects/ExciterEffect.h"
+#include "dsp/effects/KESTEffect.h"
+#include "dsp/effects/SpringReverbEffect.h"
+#include "dsp/effects/TapeEffect.h"
 
 namespace {
 
@@ -185,16 +193,18 @@ void runBBDNonlin(benchmark::State& state) {
 }
 
 #ifdef BREVO_BENCH_PEERS
-void runFaust(benchmark::State& state, dsp* (*make)()) {
+// A peer without oversampling runs at the rate of the effect it stands beside: `factor` times the
+// samples per engine block, at `factor` times the rate.
+void runFaust(benchmark::State& state, dsp* (*make)(), int factor) {
     std::unique_ptr<dsp> d(make());
-    d->init(static_cast<int>(sampleRate));
+    d->init(static_cast<int>(sampleRate) * factor);
     NoiseSource noise;
-    float l[8], r[8], ol[8], orr[8];
+    float l[32], r[32], ol[32], orr[32];
     float* ins[2] = {l, r};
     float* outs[2] = {ol, orr};
     for (auto _ : state) {
-        noise.next(l, r);
-        d->compute(8, ins, outs);
+        for (int k = 0; k < factor; ++k) noise.next(l + 8 * k, r + 8 * k);
+        d->compute(8 * factor, ins, outs);
         benchmark::DoNotOptimize(ol);
         benchmark::DoNotOptimize(orr);
     }
@@ -202,23 +212,122 @@ void runFaust(benchmark::State& state, dsp* (*make)()) {
 }
 
 void runLadspa(benchmark::State& state, std::string file, std::string label,
-               std::vector<std::pair<int, float>> controls) {
-    LadspaPeer peer(std::string(BREVO_LADSPA_DIR) + "/" + file, label, sampleRate, controls);
+               std::vector<std::pair<int, float>> controls, int factor) {
+    LadspaPeer peer(std::string(BREVO_LADSPA_DIR) + "/" + file, label, sampleRate * factor, controls);
     if (!peer.loaded()) {
         state.SkipWithError(peer.error().c_str());
         return;
     }
     NoiseSource noise;
-    float l[8], r[8];
+    float l[32], r[32];
     for (auto _ : state) {
-        noise.next(l, r);
-        peer.process(l, r, 8);
+        for (int k = 0; k < factor; ++k) noise.next(l + 8 * k, r + 8 * k);
+        peer.process(l, r, 8 * factor);
         benchmark::DoNotOptimize(l);
         benchmark::DoNotOptimize(r);
     }
     perSample(state);
 }
 #endif
+
+// The Kest effects, built directly as an FX module builds an effect (construct, init, control
+// types, defaults) with their random sources seeded; heap held after set-up as a counter.
+template <typename FX>
+void runKest(benchmark::State& state, std::vector<Setting> settings, bool toggleSpeed) {
+    BrevoStorageConfig config;
+    config.dataPath = BrevoStorage::skipPatchLoadDataPathSentinel;
+    config.createUserDirectories = false;
+    BrevoStorage storage(config);
+    FxStorage* slot = &storage.getPatch().fx_slots[0];
+    std::vector<pdata> values(storage.getPatch().parameter_list.size() + 1);
+    brevobench::startCountingAllocations();
+    std::unique_ptr<FX> fx;
+    if constexpr (std::is_constructible_v<FX, BrevoStorage*, FxStorage*, pdata*, uint32_t>)
+        fx = std::make_unique<FX>(&storage, slot, values.data(), 1u);
+    else
+        fx = std::make_unique<FX>(&storage, slot, values.data());
+    fx->init();
+    fx->init_ctrltypes();
+    fx->init_default_values();
+    const size_t bytes = brevobench::peakAllocatedBytes();
+    for (auto s : settings) {
+        if (s.param < 0)
+            slot->p[-s.param - 1].deform_type = static_cast<int>(s.value);  // the Tape solver
+        else if (s.integer)
+            slot->p[s.param].value.i = static_cast<int>(s.value);
+        else
+            slot->p[s.param].value.f = s.value;
+    }
+    for (auto& p : slot->p) values[p.id] = p.value;
+    NoiseSource noise;
+    float l[8], r[8];
+    bool flip = false;
+    for (auto _ : state) {
+        if (toggleSpeed) {
+            // A new speed every block keeps the loss filter crossfading.
+            flip = !flip;
+            values[slot->p[kestdsp::TapeEffect::Speed].id].f = flip ? 29.f : 30.f;
+        }
+        noise.next(l, r);
+        fx->process_ringout(l, r, true);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    perSample(state);
+    state.counters["MiB"] = static_cast<double>(bytes + sizeof(FX)) / (1024.0 * 1024.0);
+}
+
+void runHysteresis(benchmark::State& state, int solver) {
+    kestdsp::HysteresisProcessor h;
+    h.reset(sampleRate);
+    h.set_solver(solver);
+    NoiseSource noise;
+    float l[8], r[8];
+    for (auto _ : state) {
+        h.set_params(0.85f, 0.5f, 0.5f);
+        noise.next(l, r);
+        h.process_block(l, r);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    perSample(state);
+}
+
+void runLoss(benchmark::State& state) {
+    BrevoStorageConfig config;
+    config.dataPath = BrevoStorage::skipPatchLoadDataPathSentinel;
+    config.createUserDirectories = false;
+    BrevoStorage storage(config);
+    kestdsp::LossFilter loss(&storage, 48);
+    loss.prepare(sampleRate, 8);
+    NoiseSource noise;
+    float l[8], r[8];
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        loss.set_params(flip ? 29.f : 30.f, 0.1f, 10.f, 0.1f);  // always crossfading
+        noise.next(l, r);
+        loss.process(l, r);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    perSample(state);
+}
+
+void runDegrade(benchmark::State& state, float variance) {
+    kestdsp::DegradeProcessor degrade(1);
+    degrade.prepareToPlay(sampleRate, 8);
+    NoiseSource noise;
+    float l[8], r[8];
+    for (auto _ : state) {
+        degrade.set_params(0.5f, 0.5f, variance);
+        noise.next(l, r);
+        degrade.process_block(l, r);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    perSample(state);
+}
 
 // Collects each run's cost so the ratios to the peers can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -250,6 +359,14 @@ dsp* makeFaustPhaser4();
 dsp* makeFaustPhaser16();
 dsp* makeFaustFlanger();
 dsp* makeFaustEnsembleChorus();
+dsp* makeFaustKestLaw();
+dsp* makeFaustCompressorStereo();
+dsp* makeFaustExciter();
+dsp* makeFaustSpringStructure();
+dsp* makeFaustLossFIR();
+dsp* makeFaustDegradeNoise();
+dsp* makeFaustHysteresisCubic();
+dsp* makeFaustDravikComb();
 #endif
 
 int main(int argc, char** argv) {
@@ -284,12 +401,41 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BBDDelayLine<4096>", runBBDLine<4096>);
     benchmark::RegisterBenchmark("BBDNonlin (four lanes)", runBBDNonlin);
 
+    // The Kest effects at their defaults and heavy.
+    using namespace kestdsp;
+    auto kest = [](const char* name, auto run, std::vector<Setting> settings, bool toggle = false) {
+        benchmark::RegisterBenchmark(name, run, settings, toggle);
+    };
+    kest("KEST", runKest<KESTEffect>, {});
+    kest("Exciter", runKest<ExciterEffect>, {});
+    kest("Dravik", runKest<DravikEffect>, {});
+    kest("Dravik Depth 2", runKest<DravikEffect>, {{DravikEffect::Depth, 2.f, false}});
+    kest("Spring Reverb", runKest<SpringReverbEffect>, {});
+    kest("Spring Reverb Chaos 1", runKest<SpringReverbEffect>, {{SpringReverbEffect::Chaos, 1.f, false}});
+    kest("Tape", runKest<TapeEffect>, {});
+    const char* tapeSolvers[4] = {"Tape RK2 in a loss crossfade", "Tape RK4 in a loss crossfade",
+                                  "Tape NR4 in a loss crossfade", "Tape NR8 in a loss crossfade"};
+    const char* hysteresisSolvers[4] = {"Tape hysteresis RK2", "Tape hysteresis RK4", "Tape hysteresis NR4",
+                                        "Tape hysteresis NR8"};
+    for (int solver = 0; solver < 4; ++solver) {
+        kest(tapeSolvers[solver], runKest<TapeEffect>,
+             {{-1 - TapeEffect::Drive, static_cast<float>(solver), true}, {TapeEffect::Depth, 0.5f, false}},
+             true);
+        benchmark::RegisterBenchmark(hysteresisSolvers[solver], runHysteresis, solver);
+    }
+    benchmark::RegisterBenchmark("Tape loss in a crossfade", runLoss);
+    // Without variance the corner rests; with it the corner glides, its coefficients per sample.
+    benchmark::RegisterBenchmark("Tape degrade", runDegrade, 0.f);
+    benchmark::RegisterBenchmark("Tape degrade variance 0.5", runDegrade, 0.5f);
+
     std::vector<Kind> kinds;
 #ifdef BREVO_BENCH_PEERS
-    auto faust = [](const char* name, dsp* (*make)()) { benchmark::RegisterBenchmark(name, runFaust, make); };
+    auto faust = [](const char* name, dsp* (*make)(), int factor = 1) {
+        benchmark::RegisterBenchmark(name, runFaust, make, factor);
+    };
     auto ladspa = [](const char* name, const char* file, const char* label,
-                     std::vector<std::pair<int, float>> c = {}) {
-        benchmark::RegisterBenchmark(name, runLadspa, std::string(file), std::string(label), c);
+                     std::vector<std::pair<int, float>> c = {}, int factor = 1) {
+        benchmark::RegisterBenchmark(name, runLadspa, std::string(file), std::string(label), c, factor);
     };
     faust("Faust chorus (4 fdelay voices)", makeFaustChorus4);
     ladspa("swh multivoiceChorus (4 voices)", "multivoice_chorus_1201.so", "multivoiceChorus", {{0, 4.f}});
@@ -312,6 +458,17 @@ int main(int argc, char** argv) {
     faust("Faust pf.flanger_stereo", makeFaustFlanger);
     faust("Faust ensemble chorus (fdelayltv 11)", makeFaustEnsembleChorus);
     ladspa("swh Flanger", "flanger_1191.so", "flanger");
+    faust("Faust KEST law (4x rate)", makeFaustKestLaw, 4);
+    faust("Faust co.compressor_stereo", makeFaustCompressorStereo);
+    ladspa("swh Wave Shaper (4x rate)", "shaper_1187.so", "shaper", {{0, 2.f}}, 4);
+    ladspa("swh Hard Limiter (4x rate)", "hard_limiter_1413.so", "hardLimiter", {{0, -24.f}}, 4);
+    faust("Faust dm.exciter (2x rate)", makeFaustExciter, 2);
+    faust("Faust spring structure", makeFaustSpringStructure);
+    faust("Faust fi.fir 52 with fi.peak_eq", makeFaustLossFIR);
+    faust("Faust no.noise, fi.lowpass, gain", makeFaustDegradeNoise);
+    faust("Faust ef.cubicnl (4x rate)", makeFaustHysteresisCubic, 4);
+    ladspa("TAP TubeWarmth (4x rate)", "tap_tubewarmth.so", "tap_tubewarmth", {}, 4);
+    faust("Faust tanh feedback comb (4x rate)", makeFaustDravikComb, 4);
 
     kinds = {{"Chorus",
               {"Faust chorus (4 fdelay voices)", "swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"},
@@ -331,6 +488,17 @@ int main(int argc, char** argv) {
              {"Ensemble Digital clock 40",
               {"Faust ensemble chorus (fdelayltv 11)"},
               {"swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"}}};
+    const std::vector<Kind> kestKinds = {
+        {"KEST",
+         {"Faust KEST law (4x rate)", "swh Wave Shaper (4x rate)", "swh Hard Limiter (4x rate)"},
+         {"Faust co.compressor_stereo"}},
+        {"Exciter", {"Faust dm.exciter (2x rate)"}, {}},
+        {"Spring Reverb", {"Faust spring structure", "TAP Reverberator", "swh Plate"}, {}},
+        {"Spring Reverb Chaos 1", {"Faust spring structure", "TAP Reverberator", "swh Plate"}, {}},
+        {"Tape loss in a crossfade", {"Faust fi.fir 52 with fi.peak_eq"}, {}},
+        {"Tape degrade", {"Faust no.noise, fi.lowpass, gain"}, {}},
+        {"Tape degrade variance 0.5", {"Faust no.noise, fi.lowpass, gain"}, {}}};
+    kinds.insert(kinds.end(), kestKinds.begin(), kestKinds.end());
 
 #endif
 
@@ -362,6 +530,24 @@ int main(int argc, char** argv) {
             if (reporter.cost.count(name))
                 std::printf("  %-28s %8.2f  ratio %.2fx\n", name.c_str(), reporter.cost[name],
                             reporter.cost[name] / reporter.cost[ensemblePeer]);
+    }
+    // Cost references only, not equal in quality.
+    const std::pair<const char*, const char*> kestReferences[] = {
+        {"Dravik", "Faust tanh feedback comb (4x rate)"},
+        {"Dravik Depth 2", "Faust tanh feedback comb (4x rate)"},
+        {"Tape hysteresis RK2", "Faust ef.cubicnl (4x rate)"},
+        {"Tape hysteresis RK4", "Faust ef.cubicnl (4x rate)"},
+        {"Tape hysteresis NR4", "Faust ef.cubicnl (4x rate)"},
+        {"Tape hysteresis NR8", "Faust ef.cubicnl (4x rate)"},
+        {"Tape hysteresis RK4", "TAP TubeWarmth (4x rate)"},
+        {"Tape hysteresis NR8", "TAP TubeWarmth (4x rate)"}};
+    bool header = false;
+    for (const auto& [ours, peer] : kestReferences) {
+        if (!reporter.cost.count(ours) || !reporter.cost.count(peer)) continue;
+        if (!header) std::printf("\nKest cost references (ratio only, no goal):\n");
+        header = true;
+        std::printf("  %-24s %8.2f  vs %-36s %8.2f  ratio %.2fx\n", ours, reporter.cost[ours], peer,
+                    reporter.cost[peer], reporter.cost[ours] / reporter.cost[peer]);
     }
     benchmark::Shutdown();
     return 0;

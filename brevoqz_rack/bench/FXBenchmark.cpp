@@ -131,6 +131,10 @@ const int registered = [] {
     registerBuilt<12>("Flanger");
     registerBuilt<20>("Ensemble");
     registerBuilt<28>("Tarrow");
+    registerBuilt<15>("Dravik");
+    registerBuilt<18>("Kest");
+    registerBuilt<19>("Exciter");
+    registerBuilt<27>("SpringReverb");
     return 0;
 }();
 

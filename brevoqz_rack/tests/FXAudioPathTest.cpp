@@ -1,8 +1,10 @@
 // The effect modules' audio path: gathering and playing out in both modes, the per-block parameter
 // writes with modulation, the stage switches, the clock, and each type's extra inputs, outputs and
-// hooks. The stand-in effects pass their input through, so what leaves is what the loop made.
+// hooks. The stand-in effects pass their input through, so what leaves is what the loop made; the
+// Kest types (Dravik, KEST, Exciter, Spring Reverb) run their own effects, whose sound the hooks steer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -22,6 +24,25 @@ struct FXAudioPathTest : ::testing::Test {
         return m.storage->getPatch().value_block[value_block_global_offset + m.fxStorage->p[p].id];
     }
 };
+
+/** Plays a sine of `volts` peak at `hz` into the Left input for `samples` samples; what output 0
+ * (channel `channel`) carried after the first `settle` samples. */
+std::vector<float> playSine(ModuleFixture& f, float volts, float hz, int samples, int settle = 0,
+                            int channel = 0) {
+    std::vector<float> out;
+    for (int k = 0; k < samples; ++k) {
+        f.setInput(0, volts * static_cast<float>(std::sin(2.0 * M_PI * hz * k / 48000.0)));
+        f.run(1);
+        if (k >= settle) out.push_back(f.output(0, channel));
+    }
+    return out;
+}
+
+float peak(const std::vector<float>& v) {
+    float m = 0.f;
+    for (float x : v) m = std::max(m, std::fabs(x));
+    return m;
+}
 
 }  // namespace
 
@@ -163,13 +184,40 @@ TEST_F(FXAudioPathTest, TheExciterDrivesItsInputAndSoftClipsItsOutput) {
     f.setInput(0, 3.75f);
     f.run(16);
     EXPECT_FLOAT_EQ(m.inputL[0][0], static_cast<float>(3.75 * 0.2 * static_cast<double>(0.666666f)));
-    // The stand-in passes about 0.5, which leaves at 5 (0.75 - 4/27 0.75^3).
-    const double x = static_cast<double>(std::clamp(m.inputL[0][0] * 1.5000015f, -1.5f, 1.5f));
-    EXPECT_FLOAT_EQ(f.output(0), 5.f * static_cast<float>(x - 4.0 / 27.0 * x * x * x));
+    // What leaves is the effect's sample through the soft clip: x - 4/27 x^3 of 1.5 x, capped at 1.5.
+    auto shaped = [](float y) {
+        const double x = static_cast<double>(std::clamp(y * 1.5000015f, -1.5f, 1.5f));
+        return 5.f * static_cast<float>(x - 4.0 / 27.0 * x * x * x);
+    };
+    EXPECT_EQ(f.output(0), shaped(m.outputL[0][0]));
+    EXPECT_EQ(f.output(1), shaped(m.outputR[0][0]));
+
+    // At the lowest mix, and with a held level the high band dies away: the dry path is left.
+    m.params[4].setValue(0.f);
+    f.run(64);
+    EXPECT_NEAR(m.outputL[0][0], m.inputL[0][0], 1e-5f);
     EXPECT_NEAR(f.output(0), 3.4375f, 1e-4f);
+
+    // Full drive and mix: the unrectified envelope runs far past full scale on a loud sine, and the
+    // clip keeps every sample within 5 V; what leaves differs from the dry path.
+    m.params[0].setValue(1.f);
+    m.params[4].setValue(1.f);
+    float largestBlock = 0.f;
+    bool excited = false;
+    for (int k = 0; k < 4800; ++k) {
+        const float in = 10.f * static_cast<float>(std::sin(2.0 * M_PI * 3000.0 * k / 48000.0));
+        f.setInput(0, in);
+        f.run(1);
+        ASSERT_TRUE(std::isfinite(f.output(0))) << k;
+        ASSERT_LE(std::fabs(f.output(0)), 5.f) << k;
+        largestBlock = std::max(largestBlock, std::fabs(m.outputL[0][m.bufferPos]));
+        if (std::fabs(m.outputL[0][m.bufferPos] - m.inputL[0][m.bufferPos]) > 0.05f) excited = true;
+    }
+    EXPECT_GT(largestBlock, 1.f);
+    EXPECT_TRUE(excited);
     f.setInput(0, -10.f);
-    f.run(16);
-    EXPECT_FLOAT_EQ(f.output(0), -5.f);
+    f.run(4800);
+    EXPECT_NEAR(f.output(0), -5.f, 1e-3f);
 }
 
 TEST_F(FXAudioPathTest, PulsesAndTempoVoltagesSetTheTempoAndSyncTheRate) {
@@ -261,6 +309,22 @@ TEST_F(FXAudioPathTest, KestFlipsAboveThreeVoltsOrWithItsButton) {
     m.params[60].setValue(1.f);
     f.run(8);
     EXPECT_GT(flip.get_value_f01(), 0.5f);
+
+    // The effect squashes the peaks of one polarity past the threshold; the flip picks which.
+    f.connectOutput(0);
+    f.connectOutput(1);
+    for (bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "flipped" : "plain");
+        m.params[60].setValue(0.f);
+        f.setInput(9, flipped ? 5.f : 0.f);
+        const std::vector<float> out = playSine(f, 5.f, 200.f, 9600, 4800);
+        const float top = *std::max_element(out.begin(), out.end());
+        const float bottom = -*std::min_element(out.begin(), out.end());
+        if (flipped)
+            EXPECT_LT(bottom, 0.8f * top);
+        else
+            EXPECT_LT(top, 0.8f * bottom);
+    }
 }
 
 TEST_F(FXAudioPathTest, FogwenFreezesFromItsGateAndHandsOneBlockTriggers) {
@@ -309,6 +373,8 @@ TEST_F(FXAudioPathTest, FogwenFreezesFromItsGateAndHandsOneBlockTriggers) {
 TEST_F(FXAudioPathTest, TheKnockButtonKnocksEveryChannelOfItsBlock) {
     ModuleFixture f(world.model(27));
     auto& m = f.as<FX<27>>();
+    f.connectOutput(0);
+    f.connectOutput(1);
     m.polyphonicMode = true;
     f.setInputs(0, {0.f, 0.f, 0.f, 0.f});
     f.run(8);
@@ -319,6 +385,14 @@ TEST_F(FXAudioPathTest, TheKnockButtonKnocksEveryChannelOfItsBlock) {
     EXPECT_GT(knock.get_value_f01(), 0.5f);
     f.run(8);
     EXPECT_LT(knock.get_value_f01(), 0.5f);
+    // Silent inputs, yet every channel's spring rings from the knock.
+    std::vector<float> rung(4, 0.f);
+    for (int k = 0; k < 4800; ++k) {
+        f.run(1);
+        for (int c = 0; c < 4; ++c)
+            rung[static_cast<size_t>(c)] = std::max(rung[static_cast<size_t>(c)], std::fabs(f.output(0, c)));
+    }
+    for (int c = 0; c < 4; ++c) EXPECT_GT(rung[static_cast<size_t>(c)], 1e-3f) << c;
 
     // A mono trigger knocks every channel too, once per edge.
     f.setInput(9, 1.f);
@@ -329,6 +403,8 @@ TEST_F(FXAudioPathTest, TheKnockButtonKnocksEveryChannelOfItsBlock) {
 }
 
 TEST_F(FXAudioPathTest, TheSpringReverbNeverLetsANonFiniteSampleOut) {
+    // A non-finite input poisons the spring; the block that shows it restarts the effect, so the
+    // output stays finite and the spring plays again once the input is sound.
     ModuleFixture f(world.model(27));
     f.connectOutput(0);
     f.connectOutput(1);
@@ -340,6 +416,74 @@ TEST_F(FXAudioPathTest, TheSpringReverbNeverLetsANonFiniteSampleOut) {
         ASSERT_TRUE(std::isfinite(f.output(0))) << k;
         ASSERT_TRUE(std::isfinite(f.output(1))) << k;
     }
+    const std::vector<float> after = playSine(f, 2.f, 300.f, 4800);
+    for (float x : after) ASSERT_TRUE(std::isfinite(x));
+    EXPECT_GT(peak(after), 0.5f);
+
+    // Polyphonic: only the channel that blew up restarts; the others ring on.
+    auto& m = f.as<FX<27>>();
+    m.polyphonicMode = true;
+    f.setInputs(0, {1.f, 1.f});
+    f.run(4800);
+    f.setInputs(0, {NAN, 0.f});
+    f.run(8);
+    f.setInputs(0, {0.f, 0.f});
+    float ringing = 0.f;
+    for (int k = 0; k < 64; ++k) {
+        f.run(1);
+        ASSERT_TRUE(std::isfinite(f.output(0, 0))) << k;
+        ASSERT_TRUE(std::isfinite(f.output(1, 0))) << k;
+        ringing = std::max(ringing, std::fabs(f.output(0, 1)));
+    }
+    EXPECT_GT(ringing, 1e-3f);
+}
+
+TEST_F(FXAudioPathTest, DravikDistortsEachChannelOnItsOwnAndFollowsTheClock) {
+    ModuleFixture f(world.model(15));
+    auto& m = f.as<FX<15>>();
+    f.connectOutput(0);
+    f.connectOutput(1);
+    m.params[0].setValue(1.f);  // full Drive
+    const std::vector<float> mono = playSine(f, 2.f, 220.f, 9600, 4800);
+    for (float x : mono) ASSERT_TRUE(std::isfinite(x));
+    EXPECT_GT(peak(mono), 0.1f);
+    // Not a filtered copy of the sine: over whole periods, much of the energy lies off the fundamental.
+    double inPhase = 0.0, quadrature = 0.0, energy = 0.0;
+    for (size_t k = 0; k < mono.size(); ++k) {
+        const double w = 2.0 * M_PI * 220.0 * static_cast<double>(k) / 48000.0;
+        inPhase += std::sin(w) * mono[k];
+        quadrature += std::cos(w) * mono[k];
+        energy += static_cast<double>(mono[k]) * mono[k];
+    }
+    const double fundamental =
+        2.0 * (inPhase * inPhase + quadrature * quadrature) / static_cast<double>(mono.size());
+    EXPECT_LT(fundamental / energy, 0.99);
+
+    // Polyphonic: a silent channel stays silent beside a driven one.
+    m.polyphonicMode = true;
+    f.setInputs(0, {0.f, 0.f});
+    f.run(8);
+    float silent = 0.f, driven = 0.f;
+    for (int k = 0; k < 4800; ++k) {
+        f.setInputs(0, {2.f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * k / 48000.0)), 0.f});
+        f.run(1);
+        driven = std::max(driven, std::fabs(f.output(0, 0)));
+        silent = std::max(silent, std::fabs(f.output(0, 1)));
+    }
+    EXPECT_GT(driven, 0.1f);
+    EXPECT_LT(silent, 1e-4f);
+
+    // Clock pulses sync the modulator's rate.
+    const Parameter& rate = m.fxStorage->p[8];
+    ASSERT_TRUE(rate.can_temposync());
+    for (int p = 0; p < 4; ++p) {
+        f.setInput(4, 10.f);
+        f.run(1);
+        f.setInput(4, 0.f);
+        f.run(23999);
+    }
+    EXPECT_TRUE(rate.temposync);
+    EXPECT_TRUE(std::isfinite(f.output(0, 0)));
 }
 
 TEST_F(FXAudioPathTest, BramblorPublishesPitchAndEnvelopePerChannel) {

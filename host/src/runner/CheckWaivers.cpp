@@ -36,6 +36,11 @@ const CheckWaiver kWaivers[] = {
      "feedback up to 1 and full width on four summed channels (up to 40 V in) peak above the input"},
     {"BrevoQZRack", "BrevoQZFXPhaser", true, 0.f,
      "the phaser builds the filters of its stages when the stage count changes"},
+    {"BrevoQZRack", "BrevoQZFXKest", false, 150.f,
+     "the makeup gain, 4 x 10^(((T/12)(1/r - 1) - 1)/20) on the quarter level of the two up-sampling "
+     "stages, is 2.14 at the lowest threshold (-96 dB) and the highest ratio (20): the polarity that is "
+     "not squashed leaves four summed channels of +-10 V (40 V) at up to 85.5 V, and the half-band "
+     "filters' ringing lifts the peaks of full-band noise by up to about 1.7 (144.7 V measured), unclipped"},
     {"BrevoQZRack", "BrevoQZOSCClassic", false, 20.f,
      "engine units x 5 V, unclipped: saw and sub at full mix sum to 2 units, and a retrigger's step through "
      "the DC blocker (which passes a step whole) and the half-band filter's overshoot add up to about 3.5 "

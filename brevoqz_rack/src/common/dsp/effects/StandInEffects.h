@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins for the native and Kest effects whose engines are not in the plug-in yet. Each carries the
+// Stand-ins for the native effects whose engines are not in the plug-in yet. Each carries the
 // class name of its effect type and sets up that effect's slot layout (names, control types, row
 // offsets, defaults), so FX modules, presets and stored patches address the right parameters; the
 // audio passes unchanged.
@@ -108,12 +108,12 @@ class BramblorEffect final : public StandInEffect {
     float envelopeBlockR[block_size]{};
 };
 
-namespace kestdsp {
-BREVO_STAND_IN_EFFECT(DravikEffect)
-BREVO_STAND_IN_EFFECT(KESTEffect)
-BREVO_STAND_IN_EFFECT(ExciterEffect)
-BREVO_STAND_IN_EFFECT(TapeEffect)
-BREVO_STAND_IN_EFFECT(SpringReverbEffect)
-}  // namespace kestdsp
+// The Kest effects' slot layouts, which their engines (kestdsp::DravikEffect and the others) set up
+// as the stand-ins do.
+extern const StandInLayout dravikSlotLayout;
+extern const StandInLayout kestSlotLayout;
+extern const StandInLayout exciterSlotLayout;
+extern const StandInLayout tapeSlotLayout;
+extern const StandInLayout springReverbSlotLayout;
 
 #undef BREVO_STAND_IN_EFFECT

@@ -1,0 +1,52 @@
+#pragma once
+// Exciter (effect type 19): the driven input high-passed at a tone-dependent corner and saturated by
+// a tanh whose amount follows an envelope of the high band, at twice the sample rate, then added to
+// the dry signal.
+
+#include <memory>
+
+#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/kestdsp/KestBlocks.h"
+#include "effects/BlockRamp.h"
+#include "filters/HalfRateFilter.h"
+
+namespace kestdsp {
+
+class ExciterEffect final : public StandInEffect {
+  public:
+    enum Param { Drive, Tone, Attack, Release, Mix };
+    using HalfRate = vlk::filters::HalfRate::HalfRateFilter;
+    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+
+    ExciterEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
+
+    const char* get_effectname() override { return "Exciter"; }
+    void init() override;
+    void init_ctrltypes() override;
+    void suspend() override { init(); }
+    const char* group_label(int id) override;
+    int group_label_ypos(int id) override;
+    void process(float* dataL, float* dataR) override;
+
+    /** The detector's times in ms for the Attack and Release values. */
+    float attack_ms() const;
+    float release_ms() const;
+
+    std::unique_ptr<HalfRate> upsampler;
+    std::unique_ptr<HalfRate> downsampler;
+    alignas(16) float os_left[2 * block_size]{};
+    alignas(16) float os_right[2 * block_size]{};
+    Biquad highpass;
+    LevelDetector detector;
+    vlk::effects::core::BlockRamp mix_ramp;
+    vlk::effects::core::BlockRamp gain_ramp;
+    alignas(16) float dry_left[block_size]{};
+    alignas(16) float dry_right[block_size]{};
+
+  private:
+    void update_parameters();
+    float exponent(int param) const { return fx_storage->p[param].display_info.exponent_scale; }
+};
+
+}  // namespace kestdsp

@@ -1,0 +1,128 @@
+#include "TapeEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "BrevoPatch.h"
+#include "BrevoStorage.h"
+#include "ParameterHooks.h"
+#include "PatchStorageTypes.h"
+
+namespace kestdsp {
+
+namespace {
+float clamp(float x, float lo, float hi) {
+    return std::clamp(x, lo, hi);
+}
+
+/** Shows the parameters of a switched-off group switched off too. */
+struct TapeEffectDeact : public ParameterDynamicDeactivationFunction {
+    static int slotIndex(const Parameter* p, FxStorage*& slot) {
+        if (!p->storage) return -1;
+        slot = &p->storage->getPatch().fx_slots[p->ctrlgroup_entry];
+        for (int i = 0; i < Effect::n_params; ++i)
+            if (&slot->p[i] == p) return i;
+        return -1;
+    }
+    Parameter* getPrimaryDeactivationDriver(const Parameter* p) const override {
+        FxStorage* slot = nullptr;
+        const int i = slotIndex(p, slot);
+        if (i >= 1 && i <= 3) return &slot->p[TapeEffect::Drive];
+        if (i >= 5 && i <= 7) return &slot->p[TapeEffect::Speed];
+        if (i == 9 || i == 10) return &slot->p[TapeEffect::Depth];
+        return nullptr;
+    }
+    bool getValue(const Parameter* p) const override {
+        const Parameter* driver = getPrimaryDeactivationDriver(p);
+        return driver && driver->deactivated;
+    }
+};
+}  // namespace
+
+TapeEffect::TapeEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
+    : StandInEffect(storage, fxdata, values, tapeSlotLayout), loss(storage, 48) {}
+
+TapeEffect::TapeEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values, uint32_t seed)
+    : StandInEffect(storage, fxdata, values, tapeSlotLayout),
+      loss(storage, 48),
+      degrade(seed),
+      chew(seed + 1) {}
+
+void TapeEffect::init_ctrltypes() {
+    StandInEffect::init_ctrltypes();
+    static TapeEffectDeact tapeGroupDeact;
+    for (int i : {Saturation, Bias, Tone, Gap, Spacing, Thickness, Amount, Variance})
+        fx_storage->p[i].dynamic_deactivation = &tapeGroupDeact;
+}
+
+void TapeEffect::prepare() {
+    const float fs = storage->sampleRate;
+    hysteresis.reset(fs);
+    tone.prepare(fs);
+    loss.prepare(fs, block_size);
+    degrade.prepareToPlay(fs, block_size);
+    chew.prepare(fs, block_size);
+}
+
+void TapeEffect::init() {
+    prepare();
+    std::fill(std::begin(wet_left), std::end(wet_left), 0.f);
+    std::fill(std::begin(wet_right), std::end(wet_right), 0.f);
+    mix_ramp.setInstant(1.f);
+    gain_ramp.setInstant(hysteresis_gain);
+}
+
+const char* TapeEffect::group_label(int id) {
+    static const char* const labels[] = {"Hysteresis", "Loss", "Degrade", "Output"};
+    return id >= 0 && id < 4 ? labels[id] : nullptr;
+}
+
+int TapeEffect::group_label_ypos(int id) {
+    static constexpr int rows[] = {1, 11, 21, 29};
+    return id >= 0 && id < 4 ? rows[id] : 0;
+}
+
+bool TapeEffect::off(int i) const {
+    return fx_storage->p[i].deactivated;
+}
+
+void TapeEffect::process(float* dataL, float* dataR) {
+    std::copy_n(dataL, block_size, wet_left);
+    std::copy_n(dataR, block_size, wet_right);
+
+    if (!off(Drive)) {
+        hysteresis.set_params(clamp(*param_float[Drive], 0.f, 1.f), clamp(*param_float[Saturation], 0.f, 1.f),
+                              clamp(*param_float[Bias], 0.f, 1.f));
+        hysteresis.set_solver(fx_storage->p[Drive].deform_type);
+        tone.set_params(clamp(*param_float[Tone], -1.f, 1.f));
+        tone.processBlockIn(wet_left, wet_right);
+        hysteresis.process_block(wet_left, wet_right);
+        for (int k = 0; k < block_size; ++k) {
+            wet_left[k] *= gain_ramp.ramp[k];
+            wet_right[k] *= gain_ramp.ramp[k];
+        }
+    }
+    if (!off(Speed)) {
+        loss.set_params(clamp(*param_float[Speed], 1.f, 30.f), clamp(*param_float[Spacing], 0.1f, 20.f),
+                        clamp(*param_float[Gap], 1.f, 50.f), clamp(*param_float[Thickness], 0.1f, 50.f));
+        loss.process(wet_left, wet_right);
+    }
+    if (!off(Depth)) {
+        const float depth = clamp(*param_float[Depth], 0.f, 1.f);
+        const float amount = clamp(*param_float[Amount], 0.f, 1.f);
+        const float variance = clamp(*param_float[Variance], 0.f, 1.f);
+        chew.set_params(std::fma(-0.8f, amount, 0.9f), 0.15f * depth, variance);
+        chew.process_block(wet_left, wet_right);
+        degrade.set_params(depth, amount, variance);
+        degrade.process_block(wet_left, wet_right);
+    }
+
+    mix_ramp.setTargetSmoothed(clamp(*param_float[Mix], 0.f, 1.f));
+    for (int k = 0; k < block_size; ++k) {
+        const float w = mix_ramp.ramp[k];
+        dataL[k] = dataL[k] * (1.f - w) + wet_left[k] * w;
+        dataR[k] = dataR[k] * (1.f - w) + wet_right[k] * w;
+    }
+}
+
+}  // namespace kestdsp
