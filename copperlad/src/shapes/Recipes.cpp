@@ -148,8 +148,8 @@ constexpr int kBound = 0, kLevel = 25, kHold = 49, kKey = 73;
 constexpr int kChirpScale = 1025;
 
 void buildTables(RecipeInstance& r) {
-    const RecipeSpec& spec = kRecipes[r.recipe];
-    Draws d{tableStart(spec.salt)};
+    const RecipeSpec& def = kRecipes[r.recipe];
+    Draws d{tableStart(def.salt)};
     const auto& p = r.params;
     auto& tb = r.tables;
     switch (r.recipe) {
@@ -263,7 +263,7 @@ void buildTables(RecipeInstance& r) {
                 tb[glitch::kLevel + j] = d.signedUnit();
                 tb[glitch::kHold + j] = d.unit();
             }
-            uint32_t u = mix32(tableStart(spec.salt) + 0x2165C6DDu);
+            uint32_t u = mix32(tableStart(def.salt) + 0x2165C6DDu);
             tb[glitch::kKey] = std::trunc(u * 0.23283064365386963);
             int n = std::min(truncInt(p[0]), 24);
             if (n < 1) break;
@@ -289,29 +289,29 @@ const char* recipeName(int index) {
 }
 
 void recipeVals(int index, double variation, double drift, int64_t seed, double out[8]) {
-    const RecipeSpec& spec = kRecipes[index >= 0 && index < kRecipeCount ? index : 0];
+    const RecipeSpec& def = kRecipes[index >= 0 && index < kRecipeCount ? index : 0];
     for (int i = 0; i < 8; ++i) out[i] = 0.0;
     double v = variation > 0.0 ? std::min(variation, 1.0) : 0.0;  // NaN gives 0
-    double l = spec.variationLow + v * (spec.variationHigh - spec.variationLow);
+    double l = def.variationLow + v * (def.variationHigh - def.variationLow);
     double m = drift > 0.0 ? std::min(drift, 1.0) : 0.0;
 
     double o = l;
-    for (int i = 0; i < spec.paramCount; ++i) {
-        const RecipeParamSpec& ps = spec.params[i];
+    for (int i = 0; i < def.paramCount; ++i) {
+        const RecipeParamSpec& ps = def.params[i];
         if (!ps.stepper) continue;
         double span = ps.high - ps.low;
         double s = l * (span + 1.0);
         o = s - std::min(span, std::floor(s));
     }
 
-    Draws path{0xF2050967u ^ saltBase(spec.salt)};
+    Draws path{0xF2050967u ^ saltBase(def.salt)};
     const uint32_t seedPart = static_cast<uint32_t>(static_cast<uint64_t>(seed)) * 0x9E3779B1u + 0xD5A8B785u;
-    const uint32_t saltPart = static_cast<uint32_t>(10 + 31 * spec.salt) * 0x27D4EB2Du;
-    for (int i = 0; i < spec.paramCount; ++i) {
-        const RecipeParamSpec& ps = spec.params[i];
+    const uint32_t saltPart = static_cast<uint32_t>(10 + 31 * def.salt) * 0x27D4EB2Du;
+    for (int i = 0; i < def.paramCount; ++i) {
+        const RecipeParamSpec& ps = def.params[i];
         double span = ps.high - ps.low;
         double a = 1.0, b = 0.5;
-        if (spec.salt != 0) {
+        if (def.salt != 0) {
             b = path.next() / kTwoTo32;
             double sign = path.next() >= 0x80000000u ? 1.0 : -1.0;
             double width = 0.5 + path.next() / 8589934592.0;

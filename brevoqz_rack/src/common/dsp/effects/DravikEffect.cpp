@@ -60,9 +60,9 @@ void DravikEffect::init() {
         for (auto& f : *set) f->reset();
     std::fill(std::begin(os_left), std::end(os_left), 0.f);
     std::fill(std::begin(os_right), std::end(os_right), 0.f);
-    const ProcessSpec spec{4.0 * storage->sampleRateDouble, block_size, 1};
+    const ProcessSpec setup{4.0 * storage->sampleRateDouble, block_size, 1};
     for (Comb* c : {&comb_left, &comb_right}) {
-        c->prepare(spec);
+        c->prepare(setup);
         c->setDelay(0.f);
     }
     state_left = state_right = 0.f;

@@ -128,7 +128,7 @@ class DelayLineBase {
     virtual ~DelayLineBase() = default;
     virtual void setDelay(float newDelay) = 0;
     virtual float getDelay() const = 0;
-    virtual void prepare(const ProcessSpec& spec) = 0;
+    virtual void prepare(const ProcessSpec& setup) = 0;
     virtual void reset() = 0;
     virtual void pushSample(int channel, const T& sample) = 0;
     virtual T popSample(int channel) = 0;
@@ -183,8 +183,8 @@ class DelayLine final : public DelayLineBase<T> {
     }
     float getDelay() const override { return delay; }
 
-    void prepare(const ProcessSpec& spec) override {
-        const int channels = static_cast<int>(spec.numChannels);
+    void prepare(const ProcessSpec& setup) override {
+        const int channels = static_cast<int>(setup.numChannels);
         stride = 2 * totalSize + spare;
         buffer.assign(static_cast<size_t>(channels) * stride, detail::splat<T>(0.f));
         state.assign(channels, detail::splat<T>(0.f));

@@ -23,9 +23,9 @@ struct SchroederAllpass {
     __m128 innerCoefficient{_mm_setzero_ps()};
     __m128 outerCoefficient{_mm_setzero_ps()};
 
-    void prepare(const ProcessSpec& spec) {
-        outer.prepare(spec);
-        inner.prepare(spec);
+    void prepare(const ProcessSpec& setup) {
+        outer.prepare(setup);
+        inner.prepare(setup);
     }
     void setDelay(float d) {
         outer.setDelay(d);
