@@ -1,5 +1,6 @@
-// The VCO panels' oscillator plot through the panel fixture: a cycle per type, the point grids of the 2D and 3D paths, the frame position,
-// the change tracking on the display channel, the 3D zone and the Alias editor's place.
+// The VCO panels' oscillator plot through the panel fixture: a cycle per type, the point grids of the 2D and
+// 3D paths, the frame position, the change tracking on the display channel, the 3D zone and the Alias
+// editor's place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
