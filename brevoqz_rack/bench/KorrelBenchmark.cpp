@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "OscillatorBenchSupport.h"
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
 #include "basic_blocks/dsp/LanczosResampler.h"
@@ -28,9 +29,7 @@ namespace {
 constexpr float kHostRate = 48000.f;
 constexpr int kHostSamplesPerBlock = 8;
 
-struct alignas(16) OscillatorBuffer {
-    unsigned char bytes[oscillator_buffer_size];
-};
+using oscbench::OscillatorBuffer;
 
 void perSample(benchmark::State& state, double samplesPerIteration, const char* name = "per_sample") {
     state.counters[name] = benchmark::Counter(static_cast<double>(state.iterations()) * samplesPerIteration,
@@ -205,16 +204,9 @@ size_t heapBytesPerInstance() {
     return bytes;
 }
 
-// Prints the runs as usual and keeps each one's processor time per iteration for the ratios (the
-// machine may be shared: wall time would count the waits).
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the runs as usual, then the ratios to the peers.
+class RatioReporter : public oscbench::CpuTimeReporter {
   public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.iterations > 0) seconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
-    }
-
     void printRatios() const {
         std::printf(
             "\nKorrel engine 0 / faust (4 oscillators), processor time per voice sample (goal: 1.0 or "
@@ -237,9 +229,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     sizeof(vlk::basic_blocks::dsp::LanczosTables), 2 * sizeof(dsputil::lut_pitch_ratio_high),
                     sizeof(mvoice::lut_sine), sizeof(mvoice::lut_svf_shift));
     }
-
-  private:
-    std::map<std::string, double> seconds;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BrevoPatch.h"
+#include "OscillatorBenchSupport.h"
 #include "BrevoStorage.h"
 #include "dsp/StringOscillator.h"
 #include "filters/HalfRateFilter.h"
@@ -27,9 +28,7 @@ constexpr int kHostSamplesPerBlock = 8;
 constexpr float kHostRate = 48000.f;
 constexpr float kPitch = 60.f;
 
-struct alignas(16) OscillatorBuffer {
-    unsigned char bytes[oscillator_buffer_size];
-};
+using oscbench::OscillatorBuffer;
 
 struct ReadMode {
     int flag;
@@ -149,16 +148,9 @@ void registerAll() {
     }
 }
 
-// Prints the runs as usual and keeps each one's processor time per iteration for the ratios (the
-// machine may be shared: wall time would count the waits).
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the runs as usual, then the ratios to the peers.
+class RatioReporter : public oscbench::CpuTimeReporter {
   public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.iterations > 0) seconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
-    }
-
     void printRatios() const {
         std::printf(
             "\nString / two faust pm.ks strings, processor time per host sample (goal for the sinc "
@@ -181,9 +173,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
             "storage's pool\n",
             sizeof(StringOscillator), oscillator_buffer_size, sizeof(BrevoStorage::DelayLine));
     }
-
-  private:
-    std::map<std::string, double> seconds;
 };
 
 }  // namespace
