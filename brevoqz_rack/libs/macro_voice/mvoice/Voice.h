@@ -7,6 +7,9 @@
 
 #include "Engine.h"
 #include "VirtualAnalogEngine.h"
+#include "SwarmEngine.h"
+#include "NoiseEngine.h"
+#include "ParticleEngine.h"
 #include "dsputil/DspUtil.h"
 
 namespace mvoice {
@@ -54,6 +57,10 @@ class Voice {
     VirtualAnalogEngine virtual_analog_engine_;
     // Engine numbers whose engines are not part of the voice yet.
     SilentEngine silent_engines_[kNumEngines - 1];
+    // Engines 8 to 10: granular cloud, filtered noise, particle noise.
+    SwarmEngine swarm_engine_;
+    NoiseEngine noise_engine_;
+    ParticleEngine particle_engine_;
 
     Engine* engines_[kNumEngines];
     int num_engines_{0};

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "dsputil/BufferAllocator.h"
+#include "dsputil/Random.h"
+#include "mvoice/NoiseEngine.h"
+#include "mvoice/ParticleEngine.h"
+#include "mvoice/Resources.h"
+#include "mvoice/SwarmEngine.h"
+#include "mvoice/Voice.h"
+
+using namespace mvoice;
+
+namespace {
+// An engine built in memory that held something else before, with the voice's 16 KB scratch buffer.
+template <typename E>
+struct EngineRig {
+    alignas(16) unsigned char buffer[16384];
+    dsputil::BufferAllocator allocator{buffer, sizeof(buffer)};
+    alignas(E) unsigned char storage[sizeof(E)];
+    E* engine;
+    float out[24], aux[24];
+    bool enveloped = false;
+
+    explicit EngineRig(unsigned char fill = 0) {
+        std::memset(buffer, fill, sizeof(buffer));
+        std::memset(storage, fill, sizeof(storage));
+        engine = new (storage) E;
+        engine->Init(&allocator);
+        engine->Reset();
+    }
+    ~EngineRig() { engine->~E(); }
+    void render(const EngineParameters& p, unsigned size) { engine->Render(p, out, aux, size, &enveloped); }
+};
+
+// FNV-1a over float bits: pins exact outputs on both targets.
+struct Digest {
+    uint32_t h = 2166136261u;
+    void add(const float* x, unsigned n) {
+        for (unsigned i = 0; i < n; ++i) {
+            h ^= std::bit_cast<uint32_t>(x[i]);
+            h *= 16777619u;
+        }
+    }
+};
+
+// Sweeps the controls over blocks of 1, 4, 12 and 24 samples; with a patched trigger input, a trigger
+// every 37th block. Fails on any non-finite sample.
+template <typename E>
+uint32_t pinnedRun(bool trigger_patched, unsigned char fill = 0) {
+    EngineRig<E> rig(fill);
+    dsputil::Random::Seed(1234);
+    Digest d;
+    const float notes[] = {36.f, 60.f, 84.f, 110.f, 12.f};
+    const float timbres[] = {0.1f, 0.5f, 0.9f, 0.f, 1.f, 0.7f};
+    const float morphs[] = {0.8f, 0.3f, 0.5f, 0.f, 1.f, 0.45f, 0.6f};
+    const float harmonics[] = {0.f, 0.3f, 0.7f, 1.f, 0.5f};
+    const unsigned sizes[] = {1, 4, 12, 24};
+    for (int b = 0; b < 400; ++b) {
+        const int k = b / 20;
+        EngineParameters p{
+            trigger_patched ? (b % 37 == 3 ? TRIGGER_RISING_EDGE : TRIGGER_LOW) : TRIGGER_UNPATCHED,
+            notes[k % 5],
+            timbres[k % 6],
+            morphs[k % 7],
+            harmonics[k % 5],
+            (k % 3) * 0.5f};
+        const unsigned n = sizes[b % 4];
+        rig.render(p, n);
+        for (unsigned i = 0; i < n; ++i)
+            if (!std::isfinite(rig.out[i]) || !std::isfinite(rig.aux[i])) {
+                ADD_FAILURE() << "non-finite sample in block " << b;
+                return 0;
+            }
+        d.add(rig.out, n);
+        d.add(rig.aux, n);
+    }
+    return d.h;
+}
+
+float energy(const float* x, unsigned n) {
+    float e = 0.f;
+    for (unsigned i = 0; i < n; ++i) e += x[i] * x[i];
+    return e;
+}
+}  // namespace
+
+// Exact outputs, the same on every target; each also proves that Init sets every field the engine
+// reads, since the run repeats in memory that held garbage.
+TEST(KorrelNoiseEngines, OutputsArePinnedAndIndependentOfPriorMemory) {
+    struct Case {
+        const char* name;
+        uint32_t (*run)(bool, unsigned char);
+        uint32_t unpatched, patched;
+    };
+    const Case cases[] = {
+        {"swarm", pinnedRun<SwarmEngine>, 520907698u, 2914568456u},
+        {"noise", pinnedRun<NoiseEngine>, 2061270628u, 1582434469u},
+        {"particle", pinnedRun<ParticleEngine>, 144387952u, 790068519u},
+    };
+    for (const auto& c : cases) {
+        const uint32_t unpatched = c.run(false, 0);
+        const uint32_t patched = c.run(true, 0);
+        EXPECT_EQ(unpatched, c.unpatched) << c.name;
+        EXPECT_EQ(patched, c.patched) << c.name;
+        EXPECT_EQ(c.run(false, 0xff), unpatched) << c.name;
+        EXPECT_EQ(c.run(true, 0x7f), patched) << c.name;
+    }
+}
+
+TEST(SwarmEngine, UndetunedVoicesPlayTheNoteAndATriggerOpensTheGrains) {
+    // harmonics 0: no spread; morph 1: continuous play. All eight saws coincide at 440 Hz.
+    EngineRig<SwarmEngine> rig;
+    dsputil::Random::Seed(7);
+    const EngineParameters steady{TRIGGER_UNPATCHED, 69.f, 0.5f, 1.f, 0.f, 0.f};
+    int falls = 0;
+    float previous = 0.f, aux_peak = 0.f;
+    bool falling = false;
+    const int blocks = 2000;
+    for (int b = 0; b < blocks; ++b) {
+        rig.render(steady, 24);
+        for (int i = 0; i < 24; ++i) {
+            // A band-limited edge may spread over two samples.
+            const bool fall = rig.out[i] - previous < -0.5f;
+            if (b >= 100 && fall && !falling) ++falls;
+            falling = fall;
+            previous = rig.out[i];
+            if (b >= 100) aux_peak = std::max(aux_peak, std::fabs(rig.aux[i]));
+        }
+    }
+    const double expected = 440.0 * (blocks - 100) * 24 / 48000.0;
+    EXPECT_NEAR(falls, expected, 2.0);
+    const double f = NoteFrequency(69.f);
+    EXPECT_NEAR(aux_peak, (1.0 - 4.0 * f), 0.02);
+
+    // Patched trigger input, no edge yet: the grain clock stands still outside its window (morph 0:
+    // grains 1/16 of a period wide), so the voices fade to silence; an edge puts every grain at its
+    // peak.
+    EngineRig<SwarmEngine> gated;
+    const EngineParameters waiting{TRIGGER_LOW, 60.f, 0.5f, 0.f, 0.5f, 0.f};
+    for (int b = 0; b < 400; ++b) gated.render(waiting, 24);
+    const float before = energy(gated.out, 24);
+    EngineParameters edge = waiting;
+    edge.trigger = TRIGGER_RISING_EDGE;
+    gated.render(edge, 24);
+    gated.render(waiting, 24);
+    EXPECT_LT(before, 1e-6f);
+    EXPECT_GT(energy(gated.out, 24), 0.1f);
+}
+
+TEST(NoiseEngine, ClockedNoiseHoldsStepsAndTurnsWhiteAtFullRate) {
+    float out[24];
+    ClockedNoise noise;
+    noise.Init();
+    // A restart at a slow clock: the first sample is half way to the fresh value (the band-limited
+    // step), the next ones hold it.
+    dsputil::Random::Seed(99);
+    const float fresh = 2.f * (static_cast<float>(dsputil::Random::Step(99)) / 4294967296.f) - 1.f;
+    noise.Restart();
+    noise.Render(0.0001f, out, 12);
+    EXPECT_NEAR(out[0], 0.5f * fresh, 1e-4f);
+    for (int i = 1; i < 12; ++i) EXPECT_NEAR(out[i], fresh, 1e-4f) << i;
+
+    // At a clock of 1, once the rate ramp has arrived, every sample is a fresh draw.
+    noise.Render(1.f, out, 12);
+    dsputil::Random::Seed(5);
+    noise.Render(1.f, out, 12);
+    dsputil::Random::Seed(5);
+    for (int i = 0; i < 12; ++i) EXPECT_NEAR(out[i], 2.f * dsputil::Random::GetFloat() - 1.f, 1e-6f) << i;
+}
+
+TEST(ParticleEngine, TriggerFiresEveryParticleAndTheDiffuserSaturates) {
+    EngineRig<ParticleEngine> rig;
+    dsputil::Random::Seed(11);
+    // timbre 0: sparse dust, so nothing but the trigger's six impulses of height 1.
+    rig.render({TRIGGER_RISING_EDGE, 60.f, 0.f, 0.7f, 0.5f, 0.f}, 12);
+    EXPECT_EQ(rig.aux[0], 6.f);
+    for (int i = 1; i < 12; ++i) EXPECT_EQ(rig.aux[i], 0.f) << i;
+    EXPECT_NE(rig.out[1], 0.f);
+
+    // Huge input: the 16-bit memory holds at most 8, so once the input stops the tail is bounded.
+    alignas(16) int16_t memory[Diffuser::kSize];
+    Diffuser diffuser;
+    diffuser.Init(memory);
+    float block[24];
+    std::fill(block, block + 24, 1e6f);
+    for (int b = 0; b < 20; ++b) diffuser.Process(0.8f, 0.75f, block, 24);
+    float tail_peak = 0.f;
+    for (int b = 0; b < 400; ++b) {
+        std::fill(block, block + 24, 0.f);
+        diffuser.Process(0.8f, 0.75f, block, 24);
+        for (float x : block) tail_peak = std::max(tail_peak, std::fabs(x));
+    }
+    EXPECT_GT(tail_peak, 1.f);
+    EXPECT_LT(tail_peak, 100.f);
+}
+
+// Through the voice (limiters, gains, registry): each engine's frames, pinned.
+TEST(KorrelNoiseEngines, VoicePlaysEachEngineAtItsNumber) {
+    struct Case {
+        int engine;
+        uint32_t frames;
+    };
+    for (const auto& c : {Case{8, 1647281674u}, Case{9, 2956884322u}, Case{10, 2137134017u}}) {
+        alignas(16) unsigned char buffer[16384];
+        dsputil::BufferAllocator allocator{buffer, sizeof(buffer)};
+        Voice voice;
+        voice.Init(&allocator);
+        dsputil::Random::Seed(77);
+        Patch patch{48.f, 0.3f, 0.6f, 0.4f, 0.f, 0.f, 0.f, c.engine, 0.5f, 0.5f};
+        Modulations mods{};
+        Voice::Frame frames[12];
+        uint32_t h = 2166136261u;
+        int peak = 0;
+        for (int b = 0; b < 300; ++b) {
+            voice.Render(patch, mods, frames, 12);
+            for (const auto& f : frames)
+                for (int16_t v : {f.out, f.aux}) {
+                    peak = std::max(peak, std::abs(static_cast<int>(v)));
+                    h ^= static_cast<uint16_t>(v);
+                    h *= 16777619u;
+                }
+        }
+        EXPECT_EQ(voice.active_engine(), c.engine);
+        EXPECT_GT(peak, 3000) << c.engine;
+        EXPECT_EQ(h, c.frames) << c.engine;
+    }
+}
