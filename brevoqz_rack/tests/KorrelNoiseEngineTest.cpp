@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <memory>
-#include <new>
 
+#include "KorrelEngineRig.h"
 #include "dsputil/BufferAllocator.h"
 #include "dsputil/Random.h"
 #include "mvoice/NoiseEngine.h"
@@ -17,74 +14,9 @@
 #include "mvoice/Voice.h"
 
 using namespace mvoice;
+using namespace korrel_test;
 
 namespace {
-// An engine built in memory that held something else before, with the voice's 16 KB scratch buffer.
-template <typename E>
-struct EngineRig {
-    alignas(16) unsigned char buffer[16384];
-    dsputil::BufferAllocator allocator{buffer, sizeof(buffer)};
-    alignas(E) unsigned char storage[sizeof(E)];
-    E* engine;
-    float out[24], aux[24];
-    bool enveloped = false;
-
-    explicit EngineRig(unsigned char fill = 0) {
-        std::memset(buffer, fill, sizeof(buffer));
-        std::memset(storage, fill, sizeof(storage));
-        engine = new (storage) E;
-        engine->Init(&allocator);
-        engine->Reset();
-    }
-    ~EngineRig() { engine->~E(); }
-    void render(const EngineParameters& p, unsigned size) { engine->Render(p, out, aux, size, &enveloped); }
-};
-
-// FNV-1a over float bits: pins exact outputs on both targets.
-struct Digest {
-    uint32_t h = 2166136261u;
-    void add(const float* x, unsigned n) {
-        for (unsigned i = 0; i < n; ++i) {
-            h ^= std::bit_cast<uint32_t>(x[i]);
-            h *= 16777619u;
-        }
-    }
-};
-
-// Sweeps the controls over blocks of 1, 4, 12 and 24 samples; with a patched trigger input, a trigger
-// every 37th block. Fails on any non-finite sample.
-template <typename E>
-uint32_t pinnedRun(bool trigger_patched, unsigned char fill = 0) {
-    EngineRig<E> rig(fill);
-    dsputil::Random::Seed(1234);
-    Digest d;
-    const float notes[] = {36.f, 60.f, 84.f, 110.f, 12.f};
-    const float timbres[] = {0.1f, 0.5f, 0.9f, 0.f, 1.f, 0.7f};
-    const float morphs[] = {0.8f, 0.3f, 0.5f, 0.f, 1.f, 0.45f, 0.6f};
-    const float harmonics[] = {0.f, 0.3f, 0.7f, 1.f, 0.5f};
-    const unsigned sizes[] = {1, 4, 12, 24};
-    for (int b = 0; b < 400; ++b) {
-        const int k = b / 20;
-        EngineParameters p{
-            trigger_patched ? (b % 37 == 3 ? TRIGGER_RISING_EDGE : TRIGGER_LOW) : TRIGGER_UNPATCHED,
-            notes[k % 5],
-            timbres[k % 6],
-            morphs[k % 7],
-            harmonics[k % 5],
-            (k % 3) * 0.5f};
-        const unsigned n = sizes[b % 4];
-        rig.render(p, n);
-        for (unsigned i = 0; i < n; ++i)
-            if (!std::isfinite(rig.out[i]) || !std::isfinite(rig.aux[i])) {
-                ADD_FAILURE() << "non-finite sample in block " << b;
-                return 0;
-            }
-        d.add(rig.out, n);
-        d.add(rig.aux, n);
-    }
-    return d.h;
-}
-
 float energy(const float* x, unsigned n) {
     float e = 0.f;
     for (unsigned i = 0; i < n; ++i) e += x[i] * x[i];
@@ -208,7 +140,8 @@ TEST(KorrelNoiseEngines, VoicePlaysEachEngineAtItsNumber) {
         int engine;
         uint32_t frames;
     };
-    for (const auto& c : {Case{8, 1647281674u}, Case{9, 2956884322u}, Case{10, 2137134017u}}) {
+    for (const auto& c : {Case{8, 1647281674u}, Case{9, 2956884322u}, Case{10, 2137134017u},
+                          Case{11, 762839908u}, Case{12, 676525106u}}) {
         alignas(16) unsigned char buffer[16384];
         dsputil::BufferAllocator allocator{buffer, sizeof(buffer)};
         Voice voice;

@@ -64,6 +64,8 @@ void Voice::Init(dsputil::BufferAllocator* allocator) {
     RegisterEngine(8, &swarm_engine_);
     RegisterEngine(9, &noise_engine_);
     RegisterEngine(10, &particle_engine_);
+    RegisterEngine(11, &string_engine_);
+    RegisterEngine(12, &modal_engine_);
     num_engines_ = kNumEngines;
     for (int i = 0; i < num_engines_; ++i) {
         const EngineSettings& s = kEngineSettings[i];

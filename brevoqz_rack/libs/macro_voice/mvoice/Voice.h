@@ -10,6 +10,8 @@
 #include "SwarmEngine.h"
 #include "NoiseEngine.h"
 #include "ParticleEngine.h"
+#include "StringEngine.h"
+#include "ModalEngine.h"
 #include "dsputil/DspUtil.h"
 
 namespace mvoice {
@@ -61,6 +63,9 @@ class Voice {
     SwarmEngine swarm_engine_;
     NoiseEngine noise_engine_;
     ParticleEngine particle_engine_;
+    // Engines 11 and 12: inharmonic string, modal resonator.
+    StringEngine string_engine_;
+    ModalEngine modal_engine_;
 
     Engine* engines_[kNumEngines];
     int num_engines_{0};
