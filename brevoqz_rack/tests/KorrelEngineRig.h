@@ -82,4 +82,20 @@ inline uint32_t pinnedRun(bool trigger_patched, unsigned char fill = 0) {
     return d.h;
 }
 
+// An engine's pinned digests with the trigger input unpatched and patched. Each run repeats in memory
+// that held garbage: the same digest proves that Init sets every field the engine reads.
+struct PinnedCase {
+    const char* name;
+    uint32_t (*run)(bool trigger_patched, unsigned char fill);
+    uint32_t unpatched, patched;
+};
+inline void expectPinned(const PinnedCase& c) {
+    const uint32_t unpatched = c.run(false, 0);
+    const uint32_t patched = c.run(true, 0);
+    EXPECT_EQ(unpatched, c.unpatched) << c.name;
+    EXPECT_EQ(patched, c.patched) << c.name;
+    EXPECT_EQ(c.run(false, 0xff), unpatched) << c.name;
+    EXPECT_EQ(c.run(true, 0x7f), patched) << c.name;
+}
+
 }  // namespace korrel_test

@@ -24,27 +24,14 @@ float energy(const float* x, unsigned n) {
 }
 }  // namespace
 
-// Exact outputs, the same on every target; each also proves that Init sets every field the engine
-// reads, since the run repeats in memory that held garbage.
+// Exact outputs, the same on every target.
 TEST(KorrelNoiseEngines, OutputsArePinnedAndIndependentOfPriorMemory) {
-    struct Case {
-        const char* name;
-        uint32_t (*run)(bool, unsigned char);
-        uint32_t unpatched, patched;
-    };
-    const Case cases[] = {
+    const PinnedCase cases[] = {
         {"swarm", pinnedRun<SwarmEngine>, 520907698u, 2914568456u},
         {"noise", pinnedRun<NoiseEngine>, 2061270628u, 1582434469u},
         {"particle", pinnedRun<ParticleEngine>, 144387952u, 790068519u},
     };
-    for (const auto& c : cases) {
-        const uint32_t unpatched = c.run(false, 0);
-        const uint32_t patched = c.run(true, 0);
-        EXPECT_EQ(unpatched, c.unpatched) << c.name;
-        EXPECT_EQ(patched, c.patched) << c.name;
-        EXPECT_EQ(c.run(false, 0xff), unpatched) << c.name;
-        EXPECT_EQ(c.run(true, 0x7f), patched) << c.name;
-    }
+    for (const auto& c : cases) expectPinned(c);
 }
 
 TEST(SwarmEngine, UndetunedVoicesPlayTheNoteAndATriggerOpensTheGrains) {

@@ -60,23 +60,11 @@ std::vector<float> pluck(StringEngine& e, float* out, float* aux, float note, in
 }  // namespace
 
 TEST(KorrelResonatorEngines, OutputsArePinnedAndIndependentOfPriorMemory) {
-    struct Case {
-        const char* name;
-        uint32_t (*run)(bool, unsigned char);
-        uint32_t unpatched, patched;
-    };
-    const Case cases[] = {
+    const PinnedCase cases[] = {
         {"string", pinnedRun<StringEngine>, 3851270065u, 2982010815u},
         {"modal", pinnedRun<ModalEngine>, 4260250089u, 2515538657u},
     };
-    for (const auto& c : cases) {
-        const uint32_t unpatched = c.run(false, 0);
-        const uint32_t patched = c.run(true, 0);
-        EXPECT_EQ(unpatched, c.unpatched) << c.name;
-        EXPECT_EQ(patched, c.patched) << c.name;
-        EXPECT_EQ(c.run(false, 0xff), unpatched) << c.name;
-        EXPECT_EQ(c.run(true, 0x7f), patched) << c.name;
-    }
+    for (const auto& c : cases) expectPinned(c);
 }
 
 // A plucked string rings at its note, also below 47 Hz where the loop runs slower than the voice.
