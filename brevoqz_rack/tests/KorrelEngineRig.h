@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "dsputil/BufferAllocator.h"
 #include "dsputil/Random.h"
@@ -80,6 +81,18 @@ inline uint32_t pinnedRun(bool trigger_patched, unsigned char fill = 0) {
         d.add(rig.aux, n);
     }
     return d.h;
+}
+
+// Power of x at frequency f (cycles per sample), by the Goertzel recursion.
+inline double power(const std::vector<float>& x, double f) {
+    const double c = 2.0 * std::cos(2.0 * M_PI * f);
+    double s1 = 0.0, s2 = 0.0;
+    for (float v : x) {
+        const double s = v + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
 }
 
 // An engine's pinned digests with the trigger input unpatched and patched. Each run repeats in memory

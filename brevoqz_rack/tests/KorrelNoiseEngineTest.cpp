@@ -95,6 +95,34 @@ TEST(NoiseEngine, ClockedNoiseHoldsStepsAndTurnsWhiteAtFullRate) {
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(out[i], 2.f * dsputil::Random::GetFloat() - 1.f, 1e-6f) << i;
 }
 
+// Harmonics sweeps the main output's filter from low-pass through band-pass to high-pass (at the
+// note, 440 Hz). The energy of the output's sample-to-sample differences over its own energy
+// measures how much of it lies high (timbre 1: sources held at about 13 kHz).
+TEST(NoiseEngine, HarmonicsMorphsTheFilterResponse) {
+    struct Case {
+        float harmonics;
+        double lo, hi;  // bounds of the difference ratio
+    };
+    for (const auto& c : {Case{0.f, 0.f, 0.01}, Case{0.5f, 0.02, 0.1}, Case{1.f, 0.25, 1.f}}) {
+        EngineRig<NoiseEngine> rig;
+        dsputil::Random::Seed(21);
+        double energy = 0.0, difference = 0.0;
+        float previous = 0.f;
+        for (int b = 0; b < 400; ++b) {
+            rig.render({TRIGGER_UNPATCHED, 69.f, 1.f, 0.f, c.harmonics, 0.f}, 24);
+            for (float x : rig.out) {
+                if (b >= 20) {
+                    energy += x * x;
+                    difference += (x - previous) * (x - previous);
+                }
+                previous = x;
+            }
+        }
+        EXPECT_GT(difference / energy, c.lo) << c.harmonics;
+        EXPECT_LT(difference / energy, c.hi) << c.harmonics;
+    }
+}
+
 TEST(ParticleEngine, TriggerFiresEveryParticleAndTheDiffuserSaturates) {
     EngineRig<ParticleEngine> rig;
     dsputil::Random::Seed(11);

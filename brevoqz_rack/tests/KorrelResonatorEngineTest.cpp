@@ -34,18 +34,6 @@ int period(const std::vector<float>& x, double expected) {
     return best;
 }
 
-// Power of x at frequency f (cycles per sample), by the Goertzel recursion.
-double power(const std::vector<float>& x, double f) {
-    const double c = 2.0 * std::cos(2.0 * M_PI * f);
-    double s1 = 0.0, s2 = 0.0;
-    for (float v : x) {
-        const double s = v + c * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return s1 * s1 + s2 * s2 - c * s1 * s2;
-}
-
 // Renders blocks of 24 with a trigger edge in the first, keeping out from block `from` on.
 std::vector<float> pluck(StringEngine& e, float* out, float* aux, float note, int blocks, int from) {
     std::vector<float> kept;
