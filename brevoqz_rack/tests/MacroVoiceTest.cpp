@@ -380,7 +380,7 @@ TEST(VirtualAnalogEngine, StaysBoundedOverTheControlRangeAndHighNotes) {
     EXPECT_GT(peak, 0.5f);
 }
 
-TEST(MacroVoice, EngineZeroIsPinnedAndOtherEnginesAreSilentForNow) {
+TEST(MacroVoice, EngineZeroIsPinnedAndTheEngineSettingPicksAnEngine) {
     VoiceRig rig;
     rig.patch = {48.f, 0.3f, 0.6f, 0.4f, 0.f, 0.f, 0.f, 0, 0.5f, 0.5f};
     std::vector<Voice::Frame> all;
@@ -395,5 +395,4 @@ TEST(MacroVoice, EngineZeroIsPinnedAndOtherEnginesAreSilentForNow) {
     rig.patch.engine = 12;
     rig.render(12);
     EXPECT_EQ(rig.voice.active_engine(), 12);
-    EXPECT_EQ(rig.frames[5].out, 1);
 }
