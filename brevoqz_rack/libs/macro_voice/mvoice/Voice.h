@@ -5,7 +5,10 @@
 // signed 16-bit sample pairs, inverted relative to the engine's signal.
 #include <cstdint>
 
+#include "BassDrumEngine.h"
 #include "Engine.h"
+#include "HiHatEngine.h"
+#include "SnareDrumEngine.h"
 #include "VirtualAnalogEngine.h"
 #include "dsputil/DspUtil.h"
 
@@ -52,6 +55,10 @@ class Voice {
                 bool bypass);
 
     VirtualAnalogEngine virtual_analog_engine_;
+    // Drums: engines 13 to 15.
+    BassDrumEngine bass_drum_engine_;
+    SnareDrumEngine snare_drum_engine_;
+    HiHatEngine hi_hat_engine_;
     // Engine numbers whose engines are not part of the voice yet.
     SilentEngine silent_engines_[kNumEngines - 1];
 
