@@ -102,6 +102,21 @@ TEST(DrumEngines, SaturatorsAndKnee) {
     }
 }
 
+// A block's words taken at once are the words single draws give, and the state moves on past them.
+TEST(DrumEngines, BlockDrawsContinueTheSharedSequence) {
+    dsputil::Random::Seed(dsputil::Random::kInitialState);
+    uint32_t single[7];
+    for (auto& w : single) w = dsputil::Random::GetWord();
+    const uint32_t after = dsputil::Random::GetWord();
+    dsputil::Random::Seed(dsputil::Random::kInitialState);
+    uint32_t block[7];
+    dsputil::Random::GetWords(block, 3);
+    dsputil::Random::GetWords(block + 3, 0);
+    dsputil::Random::GetWords(block + 3, 4);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(block[i], single[i]) << i;
+    EXPECT_EQ(dsputil::Random::GetWord(), after);
+}
+
 // Nothing sounds before the first strike; with the trigger unpatched and morph (decay) at 0 the
 // steady variants are silent too.
 TEST(DrumEngines, SilentUntilStruckOrWithoutDecay) {

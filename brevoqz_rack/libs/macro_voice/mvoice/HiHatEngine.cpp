@@ -1,6 +1,7 @@
 #include "HiHatEngine.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "BandLimited.h"
 #include "Resources.h"
@@ -24,14 +25,17 @@ void SquareNoise::Render(float f0, float*, float*, float* out, unsigned size) {
         const float f = std::min(2.f * f0 * kRatios[k], 0.499f);
         increment[k] = static_cast<uint32_t>(f * 4294967296.f);
     }
+    uint32_t phase[6];
+    std::copy(std::begin(phase_), std::end(phase_), phase);
     for (unsigned i = 0; i < size; ++i) {
         uint32_t high = 0;
         for (int k = 0; k < 6; ++k) {
-            phase_[k] += increment[k];
-            high += phase_[k] >> 31;
+            phase[k] += increment[k];
+            high += phase[k] >> 31;
         }
         out[i] = 0.33f * static_cast<float>(high) - 1.f;
     }
+    std::copy(std::begin(phase), std::end(phase), phase_);
 }
 
 template <bool kSquare>
@@ -45,44 +49,51 @@ void RingModOscillator<kSquare>::Init() {
 
 template <bool kSquare>
 void RingModOscillator<kSquare>::Render(float frequency, float* out, unsigned size) {
-    dsputil::BlockRamp fm(frequency_, frequency, size);
-    dsputil::BlockRamp pwm(pw_, 0.5f, size);
+    // Locals through the loop: members would be reloaded after every store to out.
+    float current_frequency = frequency_, current_pw = pw_, phase = phase_;
+    bool high = high_;
+    dsputil::BlockRamp fm(current_frequency, frequency, size);
+    dsputil::BlockRamp pwm(current_pw, 0.5f, size);
     float next_sample = next_sample_;
     for (unsigned i = 0; i < size; ++i) {
         const float f = fm.Next();
         const float pw = pwm.Next();
         float this_sample = next_sample;
-        phase_ += f;
+        phase += f;
         if constexpr (kSquare) {
             next_sample = 0.f;
-            const bool above = phase_ >= pw;
-            if (high_ != above) {
-                high_ = above;
-                const float t = (phase_ - pw) / f;
+            const bool above = phase >= pw;
+            if (high != above) {
+                high = above;
+                const float t = (phase - pw) / f;
                 this_sample += ThisBlepSample(t);
                 next_sample += NextBlepSample(t);
             }
-            if (phase_ >= 1.f) {
-                phase_ -= 1.f;
-                high_ = false;
-                const float t = phase_ / f;
+            if (phase >= 1.f) {
+                phase -= 1.f;
+                high = false;
+                const float t = phase / f;
                 this_sample -= ThisBlepSample(t);
                 next_sample -= NextBlepSample(t);
             }
-            next_sample += phase_ >= pw ? 1.f : 0.f;
+            next_sample += phase >= pw ? 1.f : 0.f;
         } else {
-            if (phase_ >= 1.f) {
-                phase_ -= 1.f;
-                const float t = phase_ / f;
+            if (phase >= 1.f) {
+                phase -= 1.f;
+                const float t = phase / f;
                 this_sample -= ThisBlepSample(t);
-                next_sample = phase_ - NextBlepSample(t);
+                next_sample = phase - NextBlepSample(t);
             } else {
-                next_sample = phase_;
+                next_sample = phase;
             }
         }
         out[i] = 2.f * this_sample - 1.f;
     }
     next_sample_ = next_sample;
+    frequency_ = current_frequency;
+    pw_ = current_pw;
+    phase_ = phase;
+    high_ = high;
 }
 
 void RingModNoise::Init() {
@@ -123,31 +134,39 @@ void HiHat<MetallicNoise, VCA, kResonantColour>::Render(bool sustain, bool trigg
 
     metallic_noise_.Render(f0, temp_1, temp_2, out, size);
 
+    // Locals through the loops: members would be reloaded after every store to out.
+    dsputil::StateVariableFilter colour = colour_, high_pass = high_pass_;
+    float envelope = envelope_, noise_clock = noise_clock_, noise_sample = noise_sample_;
+    float gain_value = sustain_gain_;
+
     const float cutoff = std::min(PitchRatioFromSemitones(72.f * tone) * 0.003125f, 1.f / 3.f);
     const float g = dsputil::StateVariableFilter::Tan<dsputil::TanApproximation::Precise>(cutoff);
-    colour_.SetGR(g, kResonantColour ? 1.f / (3.f + 6.f * tone) : 1.f);
-    for (unsigned i = 0; i < size; ++i) out[i] = colour_.Process(out[i]).bp;
-
+    colour.SetGR(g, kResonantColour ? 1.f / (3.f + 6.f * tone) : 1.f);
+    high_pass.SetGR(g, 2.f);
     const float noise_mix = noisiness * noisiness;
     const float clock = std::clamp((16.f + 16.f * (1.f - noise_mix)) * f0, 0.f, 0.5f);
+    dsputil::BlockRamp sustain_gain(gain_value, sustain ? accent * decay : gain_value, size);
+
     for (unsigned i = 0; i < size; ++i) {
-        noise_clock_ += clock;
-        if (noise_clock_ >= 1.f) {
-            noise_clock_ -= 1.f;
-            noise_sample_ = dsputil::Random::GetFloat() - 0.5f;
+        float x = colour.Process(out[i]).bp;
+
+        noise_clock += clock;
+        if (noise_clock >= 1.f) {
+            noise_clock -= 1.f;
+            noise_sample = dsputil::Random::GetFloat() - 0.5f;
         }
-        out[i] += noise_mix * (noise_sample_ - out[i]);
-    }
+        x += noise_mix * (noise_sample - x);
 
-    dsputil::BlockRamp sustain_gain(sustain_gain_, sustain ? accent * decay : sustain_gain_, size);
-    for (unsigned i = 0; i < size; ++i) {
-        envelope_ *= envelope_ > 0.5f ? fast : slow;
-        const float gain = sustain ? sustain_gain.Next() : envelope_;
-        out[i] = VCA::Process(gain, out[i]);
+        envelope *= envelope > 0.5f ? fast : slow;
+        const float gain = sustain ? sustain_gain.Next() : envelope;
+        out[i] = high_pass.Process(VCA::Process(gain, x)).hp;
     }
-
-    high_pass_.SetGR(g, 2.f);
-    for (unsigned i = 0; i < size; ++i) out[i] = high_pass_.Process(out[i]).hp;
+    colour_ = colour;
+    high_pass_ = high_pass;
+    envelope_ = envelope;
+    noise_clock_ = noise_clock;
+    noise_sample_ = noise_sample;
+    sustain_gain_ = gain_value;
 }
 
 template class HiHat<SquareNoise, SoftSaturatingVCA, true>;

@@ -5,6 +5,7 @@
 
 #include "BassDrumEngine.h"
 #include "Resources.h"
+#include "Voice.h"
 #include "dsputil/Random.h"
 
 namespace mvoice {
@@ -73,39 +74,62 @@ void AnalogSnareDrum::Render(bool sustain, bool trigger, float accent, float f0,
 
     const float noise_c = std::min(16.f * f0, 0.499f);
     noise_filter_.SetGR(AccurateG(noise_c), 1.f / (1.f + 1.5f * noise_c));
-    dsputil::BlockRamp sustain_gain(sustain_gain_, decay * accent, size);
+    // Locals through the loop: members would be reloaded after every store to out and every random
+    // draw.
+    int pulse_remaining = pulse_remaining_;
+    float pulse = pulse_, pulse_lp = pulse_lp_, noise_envelope = noise_envelope_, gain_value = sustain_gain_;
+    StateVariableFilter resonator[kNumModes], noise_filter = noise_filter_;
+    float phase[kNumModes];
+    for (int k = 0; k < kNumModes; ++k) {
+        resonator[k] = resonator_[k];
+        phase[k] = phase_[k];
+    }
+    dsputil::BlockRamp sustain_gain(gain_value, decay * accent, size);
 
+    // One noise word per sample, drawn for the whole block at once.
+    uint32_t words[Voice::kMaxBlockSize];
+    dsputil::Random::GetWords(words, size);
     for (unsigned i = 0; i < size; ++i) {
-        if (pulse_remaining_ > 0) {
-            --pulse_remaining_;
-            pulse_ = pulse_remaining_ ? pulse_height_ : pulse_height_ - 1.f;
+        if (pulse_remaining > 0) {
+            --pulse_remaining;
+            pulse = pulse_remaining ? pulse_height_ : pulse_height_ - 1.f;
         } else {
-            pulse_ *= 0.7916667f;
+            pulse *= 0.7916667f;
         }
-        pulse_lp_ += (pulse_ - pulse_lp_) * 0.75f;
+        pulse_lp += (pulse - pulse_lp) * 0.75f;
         const float level = sustain_gain.Next();
 
         float shell = 0.f;
         if (sustain) {
             for (int k = 0; k < kNumModes; ++k) {
-                phase_[k] += std::min(f[k], 0.5f);
-                if (phase_[k] >= 1.f) phase_[k] -= 1.f;
-                shell += gain[k] * Sine(phase_[k]) * level * 0.25f;
+                phase[k] += std::min(f[k], 0.5f);
+                if (phase[k] >= 1.f) phase[k] -= 1.f;
+                shell += gain[k] * Sine(phase[k]) * level * 0.25f;
             }
         } else {
             for (int k = 0; k < kNumModes; ++k) {
-                const float e = k == 0 ? (pulse_ - pulse_lp_) + 0.006f * pulse_ : 0.026f * pulse_;
-                shell += gain[k] * (resonator_[k].Process(e).bp + leak * e);
+                const float e = k == 0 ? (pulse - pulse_lp) + 0.006f * pulse : 0.026f * pulse;
+                shell += gain[k] * (resonator[k].Process(e).bp + leak * e);
             }
         }
         shell = RationalSoftClip(shell);
 
-        const float w = static_cast<float>(dsputil::Random::GetWord()) * kWordToUnit;
+        const float w = static_cast<float>(words[i]) * kWordToUnit;
         const float n = std::max(0.f, 2.f * w - 1.f);
-        noise_envelope_ *= noise_decay;
-        const float noise_level = snappy_amount * (sustain ? level : noise_envelope_);
-        const float noise = noise_filter_.Process(2.f * noise_level * n).bp;
+        noise_envelope *= noise_decay;
+        const float noise_level = snappy_amount * (sustain ? level : noise_envelope);
+        const float noise = noise_filter.Process(2.f * noise_level * n).bp;
         out[i] = (1.f - snappy_amount) * shell + noise;
+    }
+    pulse_remaining_ = pulse_remaining;
+    pulse_ = pulse;
+    pulse_lp_ = pulse_lp;
+    noise_envelope_ = noise_envelope;
+    sustain_gain_ = gain_value;
+    noise_filter_ = noise_filter;
+    for (int k = 0; k < kNumModes; ++k) {
+        resonator_[k] = resonator[k];
+        phase_[k] = phase[k];
     }
 }
 
@@ -147,38 +171,49 @@ void SyntheticSnareDrum::Render(bool sustain, bool trigger, float accent, float 
         // The snares sound flat for 40 to 70 ms before they decay.
         hold_remaining_ = static_cast<int>((0.04f + 0.03f * decay) * 48000.f);
     }
-    dsputil::BlockRamp sustain_gain(sustain_gain_, decay * accent, size);
+    // Locals through the loop: members would be reloaded after every store to out and every random
+    // draw.
+    float phase[2] = {phase_[0], phase_[1]};
+    float drum_amplitude = drum_amplitude_, snare_amplitude = snare_amplitude_, fm_envelope = fm_;
+    float gain_value = sustain_gain_;
+    int hold_remaining = hold_remaining_;
+    OnePole drum_lp = drum_lp_, snare_hp = snare_hp_;
+    StateVariableFilter snare_lp = snare_lp_;
+    dsputil::BlockRamp sustain_gain(gain_value, decay * accent, size);
     // How far the oscillators reset each other: fully on low notes, not at all from 6 kHz up.
     const float reset_x = std::clamp((0.125f - f0) * 8.f, 0.f, 1.f);
     const float reset_depth = reset_x * reset_x;
     const float coupling = fm_amount * reset_depth;
 
+    // One noise word per sample, drawn for the whole block at once.
+    uint32_t words[Voice::kMaxBlockSize];
+    dsputil::Random::GetWords(words, size);
     for (unsigned i = 0; i < size; ++i) {
         float fm;
         if (!sustain) {
             // Near silence the drum decays on every other sample only, so its tail lasts longer.
-            if (drum_amplitude_ > 0.03f || ((size - 1 - i) & 1u) == 0) drum_amplitude_ *= drum_decay;
-            if (hold_remaining_ > 0) {
-                --hold_remaining_;
+            if (drum_amplitude > 0.03f || ((size - 1 - i) & 1u) == 0) drum_amplitude *= drum_decay;
+            if (hold_remaining > 0) {
+                --hold_remaining;
             } else {
-                snare_amplitude_ *= snare_decay;
+                snare_amplitude *= snare_decay;
             }
-            fm_ *= 0.9970238f;
-            fm = 4.f * fm_;
+            fm_envelope *= 0.9970238f;
+            fm = 4.f * fm_envelope;
         } else {
-            drum_amplitude_ = snare_amplitude_ = sustain_gain.Next();
-            fm_ = 0.f;
+            drum_amplitude = snare_amplitude = sustain_gain.Next();
+            fm_envelope = 0.f;
             fm = 0.f;
         }
 
-        const int above = (phase_[0] > 0.5f ? 1 : 0) + (phase_[1] > 0.5f ? 1 : 0);
+        const int above = (phase[0] > 0.5f ? 1 : 0) + (phase[1] > 0.5f ? 1 : 0);
         const float c = 2.f - 2.f * static_cast<float>(above);
         const float threshold = 1.f + 0.025f * coupling * c;
 
         const float f = (1.f + fm_amount * fm) * f0;
-        phase_[0] += f;
-        phase_[1] += 1.47f * f;
-        for (float& p : phase_) {
+        phase[0] += f;
+        phase[1] += 1.47f * f;
+        for (float& p : phase) {
             if (coupling > 0.1f) {
                 if (p >= threshold) p = 1.f - p;
             } else if (p >= 1.f) {
@@ -188,18 +223,28 @@ void SyntheticSnareDrum::Render(bool sustain, bool trigger, float accent, float 
 
         float shape[2];
         for (int k = 0; k < 2; ++k) {
-            const float t = phase_[k] < 0.5f ? phase_[k] : 1.f - phase_[k];
+            const float t = phase[k] < 0.5f ? phase[k] : 1.f - phase[k];
             const float u = 4.f * t - 1.3f;
             shape[k] = 2.f * u / (std::fabs(u) + 1.f);
         }
-        const float drum = drum_gain * drum_amplitude_ * (0.6f * shape[0] - 0.1f + 0.25f * shape[1]);
-        const float d = drum_lp_.ProcessLowPass(drum);
+        const float drum = drum_gain * drum_amplitude * (0.6f * shape[0] - 0.1f + 0.25f * shape[1]);
+        const float d = drum_lp.ProcessLowPass(drum);
 
-        const float w = static_cast<float>(dsputil::Random::GetWord()) * kWordToUnit;
-        const float v = snare_lp_.Process(w).lp;
-        const float n = snare_hp_.ProcessHighPass(v);
-        out[i] = d + (snare_amplitude_ + fm_) * (n + 0.1f) * noise_gain;
+        const float w = static_cast<float>(words[i]) * kWordToUnit;
+        const float v = snare_lp.Process(w).lp;
+        const float n = snare_hp.ProcessHighPass(v);
+        out[i] = d + (snare_amplitude + fm_envelope) * (n + 0.1f) * noise_gain;
     }
+    phase_[0] = phase[0];
+    phase_[1] = phase[1];
+    drum_amplitude_ = drum_amplitude;
+    snare_amplitude_ = snare_amplitude;
+    fm_ = fm_envelope;
+    sustain_gain_ = gain_value;
+    hold_remaining_ = hold_remaining;
+    drum_lp_ = drum_lp;
+    snare_hp_ = snare_hp;
+    snare_lp_ = snare_lp;
 }
 
 void SnareDrumEngine::Init(dsputil::BufferAllocator*) {

@@ -37,6 +37,8 @@ class Voice {
     void RegisterEngine(int index, Engine* engine) { engines_[index] = engine; }
 
     int active_engine() const { return previous_engine_index_; }
+    // The engine at an engine number, as Init registered it (for measuring engines one by one).
+    Engine* engine(int index) const { return engines_[index]; }
 
   private:
     struct ChannelOutput {
