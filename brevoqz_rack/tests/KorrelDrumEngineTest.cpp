@@ -159,7 +159,7 @@ TEST(DrumEngines, UnpatchedTriggerPlaysSteadyLevels) {
 }
 
 // Struck without pitch punch (harmonics 0) the resonant kick rings at the note and dies away, longer
-// with a longer decay; a retrigger while it rings keeps it going without a jump.
+// with a longer decay.
 TEST(BassDrumEngine, StrikeRingsAtTheNoteAndDecays) {
     float tails[2];
     for (int k = 0; k < 2; ++k) {
