@@ -1,7 +1,9 @@
-// Cost of the Korrel oscillator and its parts: engine 0 per voice sample (48 kHz) in blocks of 12
-// and 1 beside four band-limited oscillators of Faust's standard library at the same rate; the
-// Lanczos resampler per output sample; the whole oscillator per host sample at 1, 4 and 16
-// channels; and the bytes an instance and the shared tables take. The ratios are printed at the end.
+// Cost of the Korrel oscillator and its parts: every engine of the voice per voice sample (48 kHz) in
+// blocks of 12 and 1, each taken from the voice's registry (a number whose engine is not part of the
+// voice yet measures its silent stand-in), beside peers from Faust's standard library of the same
+// kind where one exists; the Lanczos resampler per output sample; the whole oscillator per host
+// sample at 1, 4 and 16 channels; and the bytes an instance and the shared tables take. The ratios
+// are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -18,9 +21,17 @@
 #include "basic_blocks/dsp/LanczosResampler.h"
 #include "dsp/KorrelOscillator.h"
 #include "mvoice/Resources.h"
-#include "mvoice/VirtualAnalogEngine.h"
+#include "mvoice/Voice.h"
 
 #if BREVOQZ_FAUST_PEERS
+#include "FaustKorrel_engine10_resonbp.h"
+#include "FaustKorrel_engine11_ks.h"
+#include "FaustKorrel_engine12_modal.h"
+#include "FaustKorrel_engine13_kick.h"
+#include "FaustKorrel_engine15_hat.h"
+#include "FaustKorrel_engine2_pm.h"
+#include "FaustKorrel_engine4_bank.h"
+#include "FaustKorrel_engine9_svf.h"
 #include "FaustKorrel_sawtooth.h"
 #include "FaustKorrel_square.h"
 #endif
@@ -36,19 +47,33 @@ void perSample(benchmark::State& state, double samplesPerIteration, const char* 
                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void engineZero(benchmark::State& state, unsigned size) {
+// Voice samples between trigger edges: the drums and resonators are struck about 12 times a second.
+constexpr int kSamplesPerStrike = 4000;
+
+// One engine as the voice runs it: the voice sets every engine up, then the engine measured is reset
+// as the voice does on switching to it (it shares the scratch buffer with all the others).
+void engineBlocks(benchmark::State& state, int number, unsigned size) {
     alignas(16) static unsigned char bytes[16384];
     dsputil::BufferAllocator allocator(bytes, sizeof(bytes));
-    mvoice::VirtualAnalogEngine engine;
-    engine.Init(&allocator);
+    auto voice = std::make_unique<mvoice::Voice>();
+    voice->Init(&allocator);
+    mvoice::Engine* engine = voice->engine(number);
+    engine->Reset();
     float out[24], aux[24];
-    bool enveloped = false;
+    bool enveloped = engine->already_enveloped();
     float timbre = 0.6f;
+    int untilStrike = 0;
     for (auto _ : state) {
         // Moving controls, so the per-block mapping and the sync paths are part of the cost.
         timbre = timbre > 0.9f ? 0.3f : timbre + 0.001f;
-        mvoice::EngineParameters p{mvoice::TRIGGER_UNPATCHED, 60.f, timbre, 0.4f, 0.3f, 0.8f};
-        engine.Render(p, out, aux, size, &enveloped);
+        int trigger = mvoice::TRIGGER_LOW;
+        untilStrike -= static_cast<int>(size);
+        if (untilStrike <= 0) {
+            trigger = mvoice::TRIGGER_RISING_EDGE;
+            untilStrike += kSamplesPerStrike;
+        }
+        mvoice::EngineParameters p{trigger, 48.f, timbre, 0.4f, 0.3f, 0.8f};
+        engine->Render(p, out, aux, size, &enveloped);
         benchmark::DoNotOptimize(out[size - 1]);
         benchmark::DoNotOptimize(aux[size - 1]);
     }
@@ -134,45 +159,69 @@ void korrelBlocks(benchmark::State& state, int channels) {
 }
 
 #if BREVOQZ_FAUST_PEERS
+// A peer running `oversampling` samples per voice sample: time per voice sample.
 template <typename Peer>
-void faustVoiceSamples(benchmark::State& state, int size) {
+void faustVoiceSamples(benchmark::State& state, int size, int oversampling) {
     Peer peer;
-    peer.init(48000);
-    float left[24], right[24];
-    float* outputs[2] = {left, right};
+    peer.init(48000 * oversampling);
+    const int n = size * oversampling;
+    float buffers[2][96];
+    float* outputs[2] = {buffers[0], buffers[1]};
     for (auto _ : state) {
-        peer.compute(size, nullptr, outputs);
-        benchmark::DoNotOptimize(left[size - 1]);
+        peer.compute(n, nullptr, outputs);
+        benchmark::DoNotOptimize(buffers[0][n - 1]);
     }
     perSample(state, size);
 }
 #endif
 
-std::string engineName(unsigned size) {
-    return "Korrel/engine0/block:" + std::to_string(size);
+std::string engineName(int number, int size) {
+    return "Korrel/engine" + std::to_string(number) + "/block:" + std::to_string(size);
 }
-std::string faustName(const char* osc, int size) {
-    return std::string("Faust/os.") + osc + "x4/block:" + std::to_string(size);
+std::string faustName(const std::string& peer, int size) {
+    return "Faust/" + peer + "/block:" + std::to_string(size);
 }
 
+// The engines that have a peer of their kind, and how it is named.
+struct EnginePeer {
+    int engine;
+    const char* name;
+};
+const EnginePeer kEnginePeers[] = {
+    {0, "os.sawtoothx4"}, {0, "os.squarex4"},      {2, "os.osc-pm@192k"},
+    {4, "os.osc-bank36"}, {9, "no.noise-svf3"},    {10, "sparse_noise-resonbp6"},
+    {11, "pm.ks3"},       {12, "pm.modalModel24"}, {13, "sy.kick"},
+    {15, "sy.hat"},
+};
+
 void registerAll() {
-    for (unsigned size : {12u, 1u})
-        benchmark::RegisterBenchmark(engineName(size).c_str(),
-                                     [=](benchmark::State& s) { engineZero(s, size); });
+    for (int number = 0; number < mvoice::Voice::kNumEngines; ++number)
+        for (unsigned size : {12u, 1u})
+            benchmark::RegisterBenchmark(engineName(number, static_cast<int>(size)).c_str(),
+                                         [=](benchmark::State& s) { engineBlocks(s, number, size); });
     benchmark::RegisterBenchmark("Korrel/voice/engine0/block:12", voiceEngineZero);
     benchmark::RegisterBenchmark("Korrel/LanczosResampler", resampler);
     for (int channels : {1, 4, 16})
         benchmark::RegisterBenchmark(("Korrel/oscillator/channels:" + std::to_string(channels)).c_str(),
                                      [=](benchmark::State& s) { korrelBlocks(s, channels); });
 #if BREVOQZ_FAUST_PEERS
-    for (int size : {12, 1}) {
-        benchmark::RegisterBenchmark(faustName("sawtooth", size).c_str(), [=](benchmark::State& s) {
-            faustVoiceSamples<FaustKorrel_sawtooth>(s, size);
-        });
-        benchmark::RegisterBenchmark(faustName("square", size).c_str(), [=](benchmark::State& s) {
-            faustVoiceSamples<FaustKorrel_square>(s, size);
-        });
-    }
+    auto peer = [](const char* name, auto tag, int oversampling = 1) {
+        using Peer = typename decltype(tag)::type;
+        for (int size : {12, 1})
+            benchmark::RegisterBenchmark(faustName(name, size).c_str(), [=](benchmark::State& s) {
+                faustVoiceSamples<Peer>(s, size, oversampling);
+            });
+    };
+    peer("os.sawtoothx4", std::type_identity<FaustKorrel_sawtooth>{});
+    peer("os.squarex4", std::type_identity<FaustKorrel_square>{});
+    peer("os.osc-pm@192k", std::type_identity<FaustKorrel_engine2_pm>{}, 4);
+    peer("os.osc-bank36", std::type_identity<FaustKorrel_engine4_bank>{});
+    peer("no.noise-svf3", std::type_identity<FaustKorrel_engine9_svf>{});
+    peer("sparse_noise-resonbp6", std::type_identity<FaustKorrel_engine10_resonbp>{});
+    peer("pm.ks3", std::type_identity<FaustKorrel_engine11_ks>{});
+    peer("pm.modalModel24", std::type_identity<FaustKorrel_engine12_modal>{});
+    peer("sy.kick", std::type_identity<FaustKorrel_engine13_kick>{});
+    peer("sy.hat", std::type_identity<FaustKorrel_engine15_hat>{});
 #endif
 }
 
@@ -209,21 +258,43 @@ class RatioReporter : public oscbench::CpuTimeReporter {
   public:
     void printRatios() const {
         std::printf(
-            "\nKorrel engine 0 / faust (4 oscillators), processor time per voice sample (goal: 1.0 or "
-            "less)\n");
-        for (int size : {12, 1}) {
-            const auto e = seconds.find(engineName(static_cast<unsigned>(size)));
-            if (e == seconds.end()) continue;
-            for (const char* peer : {"sawtooth", "square"}) {
-                const auto f = seconds.find(faustName(peer, size));
-                if (f == seconds.end()) continue;
-                const double ratio = e->second / f->second;
-                std::printf("%-32s vs os.%-9s x4 %6.2f%s\n", e->first.c_str(), peer, ratio,
-                            ratio > 1.0 ? "  (miss)" : "");
+            "\nKorrel engines, ns per voice sample, and / faust peer of their kind (goal: 1.0 or less)\n");
+        std::vector<std::string> misses;
+        alignas(16) static unsigned char bytes[16384];
+        dsputil::BufferAllocator allocator(bytes, sizeof(bytes));
+        auto voice = std::make_unique<mvoice::Voice>();
+        voice->Init(&allocator);
+        for (int number = 0; number < mvoice::Voice::kNumEngines; ++number)
+            for (int size : {12, 1}) {
+                const auto e = seconds.find(engineName(number, size));
+                if (e == seconds.end()) continue;
+                const double ns = e->second * 1e9 / size;
+                if (dynamic_cast<mvoice::SilentEngine*>(voice->engine(number))) {
+                    std::printf("%-26s %8.2f ns  (silent stand-in: the engine is not in the voice yet)\n",
+                                e->first.c_str(), ns);
+                    continue;
+                }
+                bool paired = false;
+                for (const auto& p : kEnginePeers) {
+                    if (p.engine != number) continue;
+                    const auto f = seconds.find(faustName(p.name, size));
+                    if (f == seconds.end()) continue;
+                    paired = true;
+                    const double ratio = e->second / f->second;
+                    std::printf("%-26s %8.2f ns  vs %-22s %6.2f%s\n", e->first.c_str(), ns, p.name, ratio,
+                                ratio > 1.0 ? "  (miss)" : "");
+                    if (ratio > 1.0) misses.push_back(e->first + " vs " + p.name);
+                }
+                if (!paired) std::printf("%-26s %8.2f ns\n", e->first.c_str(), ns);
             }
-        }
+        std::printf("misses: %s\n", misses.empty() ? "none" : "");
+        for (const auto& m : misses) std::printf("  %s\n", m.c_str());
         std::printf("sizeof(KorrelOscillator) = %zu bytes of %zu; heap per instance = %zu bytes\n",
                     sizeof(KorrelOscillator), oscillator_buffer_size, heapBytesPerInstance());
+        std::printf(
+            "sizeof(mvoice::Voice) = %zu bytes (all engines); drums: kick %zu, snare %zu, hi-hat %zu\n",
+            sizeof(mvoice::Voice), sizeof(mvoice::BassDrumEngine), sizeof(mvoice::SnareDrumEngine),
+            sizeof(mvoice::HiHatEngine));
         std::printf("heap taken by 1000 steady blocks = %zu bytes\n", heapBytesOfSteadyBlocks());
         std::printf("shared tables: Lanczos kernels %zu bytes, pitch ratios %zu, sine %zu, svf shift %zu\n",
                     sizeof(vlk::basic_blocks::dsp::LanczosTables), 2 * sizeof(dsputil::lut_pitch_ratio_high),

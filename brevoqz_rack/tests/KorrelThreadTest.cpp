@@ -69,3 +69,31 @@ TEST(KorrelThreads, VoicesOnSeparateThreadsRenderAlike) {
     EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(),
                            [](const auto& x, const auto& y) { return x.out == y.out && x.aux == y.aux; }));
 }
+
+// A drum engine takes a block's noise in one update while other voices draw singly: each block is an
+// unbroken run of the sequence and no step is lost.
+TEST(KorrelThreads, BlockDrawsStayWholeBesideSingleDraws) {
+    constexpr int kBlocks = 4000, kBlockSize = 24, kSingles = 40000;
+    dsputil::Random::Seed(33);
+    std::vector<std::vector<uint32_t>> blocks(kBlocks, std::vector<uint32_t>(kBlockSize));
+    std::vector<uint32_t> singles;
+    std::thread blockDrawer([&blocks] {
+        for (auto& b : blocks) dsputil::Random::GetWords(b.data(), kBlockSize);
+    });
+    std::thread singleDrawer([&singles] {
+        for (int i = 0; i < kSingles; ++i) singles.push_back(dsputil::Random::GetWord());
+    });
+    blockDrawer.join();
+    singleDrawer.join();
+
+    std::set<uint32_t> expected;
+    uint32_t s = 33;
+    for (int i = 0; i < kBlocks * kBlockSize + kSingles; ++i) expected.insert(s = dsputil::Random::Step(s));
+    std::set<uint32_t> got(singles.begin(), singles.end());
+    for (const auto& b : blocks) {
+        for (int i = 1; i < kBlockSize; ++i) ASSERT_EQ(b[i], dsputil::Random::Step(b[i - 1]));
+        got.insert(b.begin(), b.end());
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(dsputil::Random::rng_state_.load(), s);
+}

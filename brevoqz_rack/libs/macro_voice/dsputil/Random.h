@@ -24,6 +24,18 @@ class Random {
             next = Step(state);
         return next;
     }
+    // n consecutive words taken in one update of the state, so a block's draws cost one atomic step;
+    // another voice's draws fall before or after them, never between.
+    static void GetWords(uint32_t* words, unsigned n) {
+        uint32_t state = rng_state_.load(std::memory_order_relaxed);
+        for (;;) {
+            uint32_t next = state;
+            for (unsigned i = 0; i < n; ++i) words[i] = next = Step(next);
+            if (rng_state_.compare_exchange_weak(state, next, std::memory_order_relaxed,
+                                                 std::memory_order_relaxed))
+                return;
+        }
+    }
     // In [0, 1).
     static float GetFloat() { return static_cast<float>(GetWord()) * (1.f / 4294967296.f); }
 

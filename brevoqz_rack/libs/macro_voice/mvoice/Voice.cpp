@@ -66,6 +66,9 @@ void Voice::Init(dsputil::BufferAllocator* allocator) {
     RegisterEngine(10, &particle_engine_);
     RegisterEngine(11, &string_engine_);
     RegisterEngine(12, &modal_engine_);
+    RegisterEngine(13, &bass_drum_engine_);
+    RegisterEngine(14, &snare_drum_engine_);
+    RegisterEngine(15, &hi_hat_engine_);
     num_engines_ = kNumEngines;
     for (int i = 0; i < num_engines_; ++i) {
         const EngineSettings& s = kEngineSettings[i];

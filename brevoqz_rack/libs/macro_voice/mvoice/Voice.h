@@ -5,7 +5,10 @@
 // signed 16-bit sample pairs, inverted relative to the engine's signal.
 #include <cstdint>
 
+#include "BassDrumEngine.h"
 #include "Engine.h"
+#include "HiHatEngine.h"
+#include "SnareDrumEngine.h"
 #include "VirtualAnalogEngine.h"
 #include "SwarmEngine.h"
 #include "NoiseEngine.h"
@@ -39,6 +42,8 @@ class Voice {
     void RegisterEngine(int index, Engine* engine) { engines_[index] = engine; }
 
     int active_engine() const { return previous_engine_index_; }
+    // The engine at an engine number, as Init registered it (for measuring engines one by one).
+    Engine* engine(int index) const { return engines_[index]; }
 
   private:
     struct ChannelOutput {
@@ -57,6 +62,10 @@ class Voice {
                 bool bypass);
 
     VirtualAnalogEngine virtual_analog_engine_;
+    // Drums: engines 13 to 15.
+    BassDrumEngine bass_drum_engine_;
+    SnareDrumEngine snare_drum_engine_;
+    HiHatEngine hi_hat_engine_;
     // Engine numbers whose engines are not part of the voice yet.
     SilentEngine silent_engines_[kNumEngines - 1];
     // Engines 8 to 10: granular cloud, filtered noise, particle noise.

@@ -1,0 +1,284 @@
+#include "BassDrumEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Resources.h"
+#include "Voice.h"
+#include "dsputil/Random.h"
+
+namespace mvoice {
+namespace {
+using dsputil::PitchRatioFromSemitones;
+
+// The fractional part, always in [0, 1), so a phase that dips below 0 still reads the table.
+float Wrap(float x) {
+    x -= std::floor(x);
+    return x >= 1.f ? x - 1.f : x;
+}
+
+float Cosine(float phase) {
+    return dsputil::TableLerp(lut_sine.data() + 256, phase, 1024.f);
+}
+
+constexpr float kWordToUnit = 1.f / 4294967296.f;
+}  // namespace
+
+void ResonatorKick::Init() {
+    pulse_remaining_ = fm_pulse_remaining_ = 0;
+    pulse_ = pulse_height_ = pulse_lp_ = fm_pulse_lp_ = retrig_pulse_ = 0.f;
+    lp_out_ = tone_lp_ = sustain_gain_ = 0.f;
+    resonator_.Init();
+    phase_ = 0.f;
+}
+
+void ResonatorKick::Render(bool sustain, bool strike, float accent, float f0, float tone, float decay,
+                           float attack_fm_amount, float self_fm_amount, float* out, unsigned size) {
+    const float scale = 0.001f / f0;
+    const float q = 1500.f * PitchRatioFromSemitones(80.f * decay);
+    const float tone_coefficient = std::min(4.f * f0 * PitchRatioFromSemitones(108.f * tone), 1.f);
+    const float leak = 0.08f * (tone + 0.25f);
+    if (strike) {
+        pulse_remaining_ = 48;      // 1 ms
+        fm_pulse_remaining_ = 288;  // 6 ms
+        pulse_height_ = 3.f + 7.f * accent;
+        lp_out_ = 0.f;
+    }
+    dsputil::BlockRamp sustain_gain(sustain_gain_, sustain ? accent * decay : sustain_gain_, size);
+
+    // The state lives in locals through the loop: the compiler cannot keep members in registers
+    // across the stores to out.
+    int pulse_remaining = pulse_remaining_, fm_pulse_remaining = fm_pulse_remaining_;
+    float pulse = pulse_, pulse_lp = pulse_lp_, fm_pulse_lp = fm_pulse_lp_, retrig_pulse = retrig_pulse_;
+    float lp_out = lp_out_, tone_lp = tone_lp_, phase = phase_;
+    dsputil::StateVariableFilter resonator = resonator_;
+    for (unsigned i = 0; i < size; ++i) {
+        if (pulse_remaining > 0) {
+            --pulse_remaining;
+            pulse = pulse_remaining ? pulse_height_ : pulse_height_ - 1.f;
+        } else {
+            pulse *= 0.8958333f;
+        }
+        const float x = sustain ? 0.f : pulse;
+        pulse_lp += (x - pulse_lp) * 0.2083333f;
+        const float p = NegativeSoftKnee((x - pulse_lp) + 0.044f * x);
+
+        float fm_input = 0.f;
+        if (fm_pulse_remaining > 0) {
+            --fm_pulse_remaining;
+            fm_input = sustain ? 0.f : 1.f;
+            retrig_pulse = fm_pulse_remaining ? 0.f : -0.8f;
+        } else {
+            retrig_pulse *= 0.9995833f;
+        }
+        fm_pulse_lp += (fm_input - fm_pulse_lp) * 0.2083333f;
+
+        const float punch = 0.7f + NegativeSoftKnee(10.f * lp_out - 1.f);
+        float f = f0 * (1.f + 1.7f * attack_fm_amount * fm_pulse_lp + 0.08f * self_fm_amount * punch);
+        f = std::clamp(f, 0.f, 0.4f);
+
+        float resonance;
+        if (!sustain) {
+            const float g = dsputil::StateVariableFilter::Tan<dsputil::TanApproximation::Fast>(f);
+            resonator.SetGR(g, 1.f / (1.f + q * f));
+            const auto y = resonator.Process(scale * (p - 0.2f * retrig_pulse));
+            resonance = y.bp;
+            lp_out = y.lp;
+        } else {
+            const float gain = sustain_gain.Next();
+            phase += f;
+            if (phase >= 1.f) phase -= 1.f;
+            resonance = gain * Sine(phase);
+            lp_out = gain * Cosine(phase);
+        }
+        tone_lp += tone_coefficient * ((resonance + leak * p) - tone_lp);
+        out[i] = tone_lp;
+    }
+    pulse_remaining_ = pulse_remaining;
+    fm_pulse_remaining_ = fm_pulse_remaining;
+    pulse_ = pulse;
+    pulse_lp_ = pulse_lp;
+    fm_pulse_lp_ = fm_pulse_lp;
+    retrig_pulse_ = retrig_pulse;
+    lp_out_ = lp_out;
+    tone_lp_ = tone_lp;
+    phase_ = phase;
+    resonator_ = resonator;
+}
+
+void SyntheticBassDrum::Init() {
+    f0_ = phase_ = phase_noise_ = 0.f;
+    fm_ = fm_lp_ = body_env_ = body_env_lp_ = transient_env_ = transient_env_lp_ = 0.f;
+    sustain_gain_ = tone_lp_ = click_ramp_ = click_ramp_lp_ = 0.f;
+    // 5 kHz, Q 2: the click's colour.
+    click_filter_.Init();
+    click_filter_.SetFQ<dsputil::TanApproximation::Accurate>(5000.f / 48000.f, 2.f);
+    noise_ = noise_lp_ = 0.f;
+    transient_remaining_ = fm_pulse_remaining_ = 0;
+}
+
+void SyntheticBassDrum::Render(bool sustain, bool trigger, float accent, float f0, float tone, float decay,
+                               float dirtiness, float fm_envelope_amount, float fm_envelope_decay, float* out,
+                               unsigned size) {
+    const float tone_ratio = PitchRatioFromSemitones(108.f * tone);
+    const float decay_ratio = PitchRatioFromSemitones(-60.f * decay * decay);
+    if (trigger) {
+        fm_ = 1.f;
+        body_env_ = transient_env_ = 0.3f + 0.7f * accent;
+        transient_remaining_ = 48;
+        fm_pulse_remaining_ = 62;
+    }
+    // The state lives in locals through the loop: members would be reloaded after every store
+    // to out and every random draw.
+    float smoothed_f0 = f0_;
+    float gain_value = sustain_gain_;
+    float phase_noise = phase_noise_;
+    float phase = phase_;
+    int fm_pulse_remaining = fm_pulse_remaining_;
+    float fm = fm_;
+    float fm_lp = fm_lp_;
+    int transient_remaining = transient_remaining_;
+    float transient_env = transient_env_;
+    float body_env = body_env_;
+    float transient_env_lp = transient_env_lp_;
+    float body_env_lp = body_env_lp_;
+    float click_ramp = click_ramp_;
+    float click_ramp_lp = click_ramp_lp_;
+    dsputil::StateVariableFilter click_filter = click_filter_;
+    float noise = noise_;
+    float noise_lp = noise_lp_;
+    float tone_lp = tone_lp_;
+    dsputil::BlockRamp f0_ramp(smoothed_f0, f0, size);
+    dsputil::BlockRamp sustain_gain(gain_value, sustain ? accent * decay * decay : gain_value, size);
+
+    // The FM envelope's time constant runs from 8 ms to 40 ms.
+    const float fm_decay =
+        1.f - 1.f / ((1.f + 4.f * fm_envelope_decay * fm_envelope_decay) * 0.008f * 48000.f);
+    const float body_decay = 1.f - decay_ratio * 0.0010416667f;
+    const float tone_coefficient = std::min(4.f * f0 * tone_ratio, 1.f);
+    const float dirt = std::max(0.f, 1.f - 8.f * f0) * dirtiness;
+
+    // One word per sample for the phase noise, and a second for the noise while struck.
+    uint32_t words[2 * Voice::kMaxBlockSize];
+    dsputil::Random::GetWords(words, sustain ? size : 2 * size);
+    const uint32_t* word = words;
+    for (unsigned i = 0; i < size; ++i) {
+        phase_noise += ((static_cast<float>(*word++) * kWordToUnit - 0.5f) - phase_noise) * 0.002f;
+        float gain = 0.f;
+        if (sustain) {
+            const float f = f0_ramp.Next();
+            phase += f;
+            if (phase >= 1.f) phase -= 1.f;
+            gain = sustain_gain.Next();
+        } else {
+            if (fm_pulse_remaining > 0) {
+                --fm_pulse_remaining;
+                phase = 0.25f;
+            } else {
+                const float f0_now = f0_ramp.Next();
+                fm *= fm_decay;
+                const float f = std::min((1.f + 3.5f * fm_envelope_amount * fm_lp) * f0_now, 0.5f);
+                phase += f;
+                if (phase >= 1.f) phase -= 1.f;
+            }
+            if (transient_remaining > 0) {
+                --transient_remaining;
+            } else {
+                transient_env *= 0.99583334f;
+                body_env *= body_decay;
+            }
+            transient_env_lp += (transient_env - transient_env_lp) * 0.1f;
+            fm_lp += (fm - fm_lp) * 0.1f;
+            body_env_lp += (body_env - body_env_lp) * 0.1f;
+        }
+
+        const float q = Wrap(phase + phase_noise * dirt);
+
+        float click = 0.f;
+        if (!sustain) {
+            const float target = transient_remaining == 0 ? 1.f : 0.f;
+            click_ramp += (target - click_ramp) * (target > click_ramp ? 0.5f : 0.1f);
+            click_ramp_lp += (click_ramp - click_ramp_lp) * 0.04f;
+            click = click_filter.Process(click_ramp - click_ramp_lp).lp;
+            noise += (static_cast<float>(*word++) * kWordToUnit - noise) * 0.05f;
+            noise_lp += (noise - noise_lp) * 0.005f;
+        }
+
+        const float triangle = q < 0.5f ? q : 1.f - q;
+        const float t = 4.f * triangle - 1.f;
+        const float shaped = 2.f * t / (std::fabs(t) + 1.f);
+        const float v = shaped + (1.f - dirt) * (Sine(Wrap(q + 0.75f)) - shaped) - 0.6f;
+
+        float y;
+        if (!sustain) {
+            const float b = v * body_env_lp;
+            y = -(3.f * b / (std::fabs(b) + 2.f) + 0.3f * body_env_lp) -
+                tone * transient_env_lp * ((noise - noise_lp) + click);
+        } else {
+            const float b = v * gain;
+            y = -(3.f * b / (std::fabs(b) + 2.f) + 0.3f * gain);
+        }
+        tone_lp += (y - tone_lp) * tone_coefficient;
+        out[i] = tone_lp;
+    }
+    f0_ = smoothed_f0;
+    sustain_gain_ = gain_value;
+    phase_noise_ = phase_noise;
+    phase_ = phase;
+    fm_pulse_remaining_ = fm_pulse_remaining;
+    fm_ = fm;
+    fm_lp_ = fm_lp;
+    transient_remaining_ = transient_remaining;
+    transient_env_ = transient_env;
+    body_env_ = body_env;
+    transient_env_lp_ = transient_env_lp;
+    body_env_lp_ = body_env_lp;
+    click_ramp_ = click_ramp;
+    click_ramp_lp_ = click_ramp_lp;
+    click_filter_ = click_filter;
+    noise_ = noise;
+    noise_lp_ = noise_lp;
+    tone_lp_ = tone_lp;
+}
+
+void SoftClipDrive::Process(float drive, float* inout, unsigned size) {
+    const float d = 0.5f + 0.5f * drive;
+    const float d5 = d * d * d * d * d;
+    const float pre = 0.5f * d + d * d * (24.f * d5 - 0.5f * d);
+    const float x = 0.33f + (2.f - d) * d * (pre - 0.33f);
+    // The output gain undoes the saturated gain of a mid-level signal.
+    const float post = 1.f / RationalSoftClip(x);
+    dsputil::BlockRamp pre_gain(pre_gain_, pre, size);
+    dsputil::BlockRamp post_gain(post_gain_, post, size);
+    for (unsigned i = 0; i < size; ++i) {
+        const float a = pre_gain.Next();
+        const float b = post_gain.Next();
+        inout[i] = b * RationalSoftClip(a * inout[i]);
+    }
+}
+
+void BassDrumEngine::Init(dsputil::BufferAllocator*) {
+    resonator_kick_.Init();
+    synthetic_.Init();
+    drive_.Init();
+}
+
+void BassDrumEngine::Render(const EngineParameters& parameters, float* out, float* aux, unsigned int size,
+                            bool*) {
+    const float f0 = NoteFrequency(parameters.note);
+    const bool sustain = (parameters.trigger & TRIGGER_UNPATCHED) != 0;
+    const bool strike = (parameters.trigger & TRIGGER_RISING_EDGE) != 0;
+    const float harmonics = parameters.harmonics;
+
+    resonator_kick_.Render(sustain, strike, parameters.accent, f0, parameters.timbre, parameters.morph,
+                           std::min(4.f * harmonics, 1.f), std::clamp(4.f * harmonics - 1.f, 0.f, 1.f), out,
+                           size);
+    drive_.Process(std::max(0.f, 1.f - 16.f * f0) * std::max(0.f, 2.f * harmonics - 1.f), out, size);
+
+    const float morph = parameters.morph;
+    synthetic_.Render(sustain, strike, parameters.accent, f0, parameters.timbre, morph,
+                      sustain ? harmonics : 0.4f - 0.25f * morph * morph, std::min(2.f * harmonics, 1.f),
+                      std::max(2.f * harmonics - 1.f, 0.f), aux, size);
+}
+
+}  // namespace mvoice
