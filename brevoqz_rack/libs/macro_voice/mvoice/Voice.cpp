@@ -61,6 +61,8 @@ void Voice::ChannelOutput::Init() {
 void Voice::Init(dsputil::BufferAllocator* allocator) {
     RegisterEngine(0, &virtual_analog_engine_);
     for (int i = 1; i < kNumEngines; ++i) RegisterEngine(i, &silent_engines_[i - 1]);
+    // Engines 1 to 6.
+    RegisterEngine(1, &waveshaping_engine_);
     num_engines_ = kNumEngines;
     for (int i = 0; i < num_engines_; ++i) {
         const EngineSettings& s = kEngineSettings[i];

@@ -7,6 +7,7 @@
 
 #include "Engine.h"
 #include "VirtualAnalogEngine.h"
+#include "WaveshapingEngine.h"
 #include "dsputil/DspUtil.h"
 
 namespace mvoice {
@@ -52,6 +53,8 @@ class Voice {
                 bool bypass);
 
     VirtualAnalogEngine virtual_analog_engine_;
+    // Engines 1 to 6: shaped, FM, grain, additive, wavetable and chord oscillators.
+    WaveshapingEngine waveshaping_engine_;
     // Engine numbers whose engines are not part of the voice yet.
     SilentEngine silent_engines_[kNumEngines - 1];
 

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "dsputil/BufferAllocator.h"
+#include "dsputil/Random.h"
+#include "mvoice/DesignedTables.h"
+#include "mvoice/Resources.h"
+#include "mvoice/Voice.h"
+#include "mvoice/WaveshapingEngine.h"
+
+using namespace mvoice;
+
+namespace {
+struct Scratch {
+    alignas(16) unsigned char bytes[16384];
+    dsputil::BufferAllocator allocator{bytes, sizeof(bytes)};
+};
+
+EngineParameters params(float note, float timbre, float morph, float harmonics) {
+    return {TRIGGER_UNPATCHED, note, timbre, morph, harmonics, 0.8f};
+}
+
+// Renders blocks of 1, 4, 12 and 24 samples over a sweep of every control and a few notes, returning
+// an FNV-1a digest of the output bits (pins exact output on both targets) and the peak magnitude.
+struct Pinned {
+    uint32_t digest;
+    float peak;
+};
+Pinned renderSweep(Engine& engine) {
+    uint32_t h = 2166136261u;
+    float peak = 0.f;
+    float out[24], aux[24];
+    bool enveloped = false;
+    int step = 0;
+    for (float note : {24.f, 60.f, 96.f, 120.f})
+        for (unsigned size : {1u, 4u, 12u, 24u})
+            for (int b = 0; b < 40; ++b, ++step) {
+                const float x = static_cast<float>(step % 17) / 16.f;
+                const float y = static_cast<float>(step % 11) / 10.f;
+                const float z = static_cast<float>(step % 7) / 6.f;
+                engine.Render(params(note, x, y, z), out, aux, size, &enveloped);
+                for (unsigned i = 0; i < size; ++i)
+                    for (float v : {out[i], aux[i]}) {
+                        EXPECT_TRUE(std::isfinite(v));
+                        peak = std::max(peak, std::fabs(v));
+                        uint32_t bits;
+                        std::memcpy(&bits, &v, 4);
+                        h = (h ^ bits) * 16777619u;
+                    }
+            }
+    return {h, peak};
+}
+
+// Number of upward zero crossings of the mean-removed signal.
+int risingCrossings(const std::vector<float>& x) {
+    double mean = 0;
+    for (float v : x) mean += v;
+    mean /= static_cast<double>(x.size());
+    int n = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] - mean < 0 && x[i] - mean >= 0) ++n;
+    return n;
+}
+}  // namespace
+
+TEST(KorrelDesignedTables, WaveshapingCurvesPassTheirAnchorsAndAreOdd) {
+    struct Row {
+        const std::array<int16_t, 257>* table;
+        int index, value;
+    };
+    const Row rows[] = {
+        {&lut_ws_inverse_tan, 0, -32767},  {&lut_ws_inverse_tan, 1, -26872},
+        {&lut_ws_inverse_tan, 32, -17537}, {&lut_ws_inverse_tan, 64, -16384},
+        {&lut_ws_inverse_tan, 96, -15230}, {&lut_ws_inverse_tan, 127, -5895},
+        {&lut_ws_inverse_tan, 128, 0},     {&lut_ws_bump, 0, 0},
+        {&lut_ws_bump, 8, -2752},          {&lut_ws_bump, 16, -11327},
+        {&lut_ws_bump, 32, -28018},        {&lut_ws_bump, 48, -28846},
+        {&lut_ws_bump, 64, -24861},        {&lut_ws_bump, 96, -8990},
+        {&lut_ws_bump, 112, -2454},        {&lut_ws_bump, 128, 0},
+        {&lut_ws_linear, 0, -32767},       {&lut_ws_linear, 192, 16384},
+        {&lut_ws_inverse_sin, 64, -16384}, {&lut_ws_inverse_sin, 256, 32767},
+        {&lut_ws_inverse_sin, 128, 0},     {&lut_ws_double_bump, 0, 32767},
+        {&lut_ws_double_bump, 64, -23170}, {&lut_ws_double_bump, 128, 0},
+    };
+    for (const Row& r : rows) EXPECT_EQ((*r.table)[r.index], r.value) << r.index;
+    for (const auto* t : {&lut_ws_inverse_tan, &lut_ws_bump, &lut_ws_inverse_sin, &lut_ws_linear})
+        for (int k = 0; k <= 128; ++k) ASSERT_EQ((*t)[128 - k], -(*t)[128 + k]) << k;
+    // Shape-preserving: the inverse tangent only rises, the bump swells once to about 0.88 and back.
+    for (int i = 1; i < 257; ++i) EXPECT_GT(lut_ws_inverse_tan[i], lut_ws_inverse_tan[i - 1]) << i;
+    for (int i = 1; i <= 48; ++i) EXPECT_LE(lut_ws_bump[i], lut_ws_bump[i - 1]) << i;
+    for (int i = 49; i <= 128; ++i) EXPECT_GE(lut_ws_bump[i], lut_ws_bump[i - 1]) << i;
+}
+
+TEST(KorrelDesignedTables, FoldingCurvesPassTheirAnchorsAndAreOdd) {
+    struct Row {
+        int index;
+        float value;
+    };
+    const Row fold[] = {{256, 0.f},     {257, 0.07834f}, {264, 0.5614f}, {272, 0.7793f}, {280, 0.5417f},
+                        {288, 0.0337f}, {296, -0.4028f}, {304, -0.503f}, {320, 0.2024f}, {336, 0.6923f},
+                        {360, 0.3668f}, {384, 0.6793f},  {416, 0.826f},  {448, 0.911f},  {480, 0.9625f},
+                        {512, 0.9981f}, {514, 1.f},      {515, 1.f}};
+    const Row fold2[] = {{256, 0.f},      {257, 0.09636f}, {264, 0.475f},    {272, 0.6202f},
+                         {288, -0.2577f}, {304, -0.6101f}, {320, 0.2501f},   {336, 0.4319f},
+                         {360, -0.6612f}, {392, 0.565f},   {416, -0.6557f},  {448, -0.9036f},
+                         {480, -0.9695f}, {512, -1.f},     {514, -1.00137f}, {515, -1.00137f}};
+    for (const Row& r : fold) EXPECT_EQ(lut_fold[r.index], r.value) << r.index;
+    for (const Row& r : fold2) EXPECT_EQ(lut_fold_2[r.index], r.value) << r.index;
+    for (const auto* t : {&lut_fold, &lut_fold_2}) {
+        for (int k = 1; k <= 256; ++k) ASSERT_EQ((*t)[256 - k], -(*t)[256 + k]) << k;
+        // No overshoot between anchors, and no step larger than the steepest anchored rise.
+        for (int i = 0; i < 516; ++i) EXPECT_LE(std::fabs((*t)[i]), 1.00137f) << i;
+        for (int i = 1; i < 516; ++i) EXPECT_LT(std::fabs((*t)[i] - (*t)[i - 1]), 0.1f) << i;
+    }
+}
+
+TEST(WaveshapingEngine, SlopeOscillatorRisesForThePulseWidthAtItsFrequency) {
+    SlopeOscillator osc;
+    osc.Init();
+    std::vector<float> x;
+    float block[12];
+    for (int b = 0; b < 1000; ++b) {
+        osc.Render(0.01f, 0.25f, block, 12);
+        if (b > 0) x.insert(x.end(), block, block + 12);
+    }
+    int rising = 0;
+    for (size_t i = 1; i < x.size(); ++i) {
+        EXPECT_LE(std::fabs(x[i]), 1.001f);
+        if (x[i] > x[i - 1]) ++rising;
+    }
+    EXPECT_NEAR(rising / static_cast<double>(x.size()), 0.25, 0.01);
+    EXPECT_NEAR(risingCrossings(x), x.size() * 0.01, 2);
+}
+
+TEST(WaveshapingEngine, WithoutTimbreAuxIsTheSineShapedTriangle) {
+    Scratch s;
+    WaveshapingEngine engine;
+    engine.Init(&s.allocator);
+    SlopeOscillator triangle;
+    triangle.Init();
+    float out[12], aux[12], expected[12];
+    bool enveloped = false;
+    for (int b = 0; b < 50; ++b) {
+        engine.Render(params(57.f, 0.f, 0.3f, 0.8f), out, aux, 12, &enveloped);
+        triangle.Render(NoteFrequency(57.f), 0.5f, expected, 12);
+        if (b == 0) continue;  // the overtone gain starts at 0 but steps in from there
+        for (int i = 0; i < 12; ++i) {
+            float phase = 0.5f + 0.25f * expected[i];
+            phase -= std::floor(phase);
+            ASSERT_EQ(aux[i], Sine(phase)) << b << " " << i;
+        }
+    }
+    EXPECT_FALSE(enveloped);
+}
+
+TEST(WaveshapingEngine, PlaysAtTheNoteAndIsPinnedOnEveryTarget) {
+    Scratch s;
+    WaveshapingEngine engine;
+    engine.Init(&s.allocator);
+    std::vector<float> x;
+    float out[24], aux[24];
+    bool enveloped = false;
+    for (int b = 0; b < 400; ++b) {
+        engine.Render(params(69.f, 0.f, 0.5f, 0.5f), out, aux, 24, &enveloped);
+        if (b > 10) x.insert(x.end(), out, out + 24);
+    }
+    EXPECT_NEAR(risingCrossings(x), x.size() * 440.0 / 48000.0, 2);
+
+    engine.Init(&s.allocator);
+    const Pinned p = renderSweep(engine);
+    EXPECT_LT(p.peak, 1.5f);
+    EXPECT_EQ(p.digest, 866535978u) << "update the pinned digest only for an intended change of the engine";
+}
