@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "dsputil/BufferAllocator.h"
 #include "dsputil/Random.h"
 #include "mvoice/DesignedTables.h"
+#include "mvoice/FMEngine.h"
 #include "mvoice/Resources.h"
 #include "mvoice/Voice.h"
 #include "mvoice/WaveshapingEngine.h"
@@ -176,4 +178,79 @@ TEST(WaveshapingEngine, PlaysAtTheNoteAndIsPinnedOnEveryTarget) {
     const Pinned p = renderSweep(engine);
     EXPECT_LT(p.peak, 1.5f);
     EXPECT_EQ(p.digest, 866535978u) << "update the pinned digest only for an intended change of the engine";
+}
+
+TEST(FMEngine, PlaysTheCarrierAtTheNoteAndTheSubAnOctaveDown) {
+    Scratch s;
+    FMEngine engine;
+    engine.Init(&s.allocator);
+    std::vector<float> main, sub;
+    float out[12], aux[12];
+    bool enveloped = false;
+    for (int b = 0; b < 800; ++b) {
+        engine.Render(params(69.f, 0.f, 0.5f, 0.5f), out, aux, 12, &enveloped);
+        if (b > 10) {
+            main.insert(main.end(), out, out + 12);
+            sub.insert(sub.end(), aux, aux + 12);
+        }
+    }
+    EXPECT_NEAR(risingCrossings(main), main.size() * 440.0 / 48000.0, 2);
+    EXPECT_NEAR(risingCrossings(sub), sub.size() * 220.0 / 48000.0, 2);
+    const float peak = *std::max_element(main.begin(), main.end());
+    EXPECT_NEAR(peak, 1.f, 0.01f);
+}
+
+TEST(FMEngine, RatioTableAndHighModulatorsTameTheAmount) {
+    // The table's ends and its octave-above step: an octave below, above, three octaves above.
+    EXPECT_EQ(dsputil::TableLerp(lut_fm_frequency_quantizer.data(), 61.f / 128.f, 128.f), 12.f);
+    EXPECT_EQ(lut_fm_frequency_quantizer[64], 12.16f);
+    EXPECT_EQ(lut_fm_frequency_quantizer[0], -12.f);
+    EXPECT_EQ(lut_fm_frequency_quantizer[128], 36.f);
+    EXPECT_EQ(lut_fm_frequency_quantizer[57], 10.266194f);
+
+    // A modulator 3 octaves above note 76 sits at note 112: no modulation whatever the timbre.
+    Scratch s;
+    FMEngine a, b;
+    a.Init(&s.allocator);
+    b.Init(&s.allocator);
+    float outA[24], auxA[24], outB[24], auxB[24];
+    bool enveloped = false;
+    for (int n = 0; n < 20; ++n) {
+        a.Render(params(100.f, 1.f, 0.5f, 1.f), outA, auxA, 24, &enveloped);
+        b.Render(params(100.f, 0.f, 0.5f, 1.f), outB, auxB, 24, &enveloped);
+        for (int i = 0; i < 24; ++i) {
+            ASSERT_EQ(outA[i], outB[i]);
+            ASSERT_EQ(auxA[i], auxB[i]);
+        }
+    }
+    // One semitone lower the modulator is heard.
+    a.Render(params(99.f, 1.f, 0.5f, 1.f), outA, auxA, 24, &enveloped);
+    b.Render(params(99.f, 0.f, 0.5f, 1.f), outB, auxB, 24, &enveloped);
+    EXPECT_NE(std::memcmp(outA, outB, sizeof(outA)), 0);
+}
+
+TEST(FMEngine, StartsFromClearedDecimatorsAndIsPinnedOnEveryTarget) {
+    // Whatever the memory held before, the first samples after Init are the same.
+    Scratch s;
+    alignas(FMEngine) unsigned char dirty[sizeof(FMEngine)];
+    std::memset(dirty, 0xff, sizeof(dirty));
+    FMEngine* a = new (dirty) FMEngine;
+    FMEngine b;
+    a->Init(&s.allocator);
+    b.Init(&s.allocator);
+    float outA[4], auxA[4], outB[4], auxB[4];
+    bool enveloped = false;
+    a->Render(params(60.f, 0.5f, 0.7f, 0.3f), outA, auxA, 4, &enveloped);
+    b.Render(params(60.f, 0.5f, 0.7f, 0.3f), outB, auxB, 4, &enveloped);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(outA[i], outB[i]);
+        EXPECT_EQ(auxA[i], auxB[i]);
+        EXPECT_TRUE(std::isfinite(outA[i]) && std::isfinite(auxA[i]));
+    }
+    a->~FMEngine();
+
+    b.Init(&s.allocator);
+    const Pinned p = renderSweep(b);
+    EXPECT_LT(p.peak, 1.2f);
+    EXPECT_EQ(p.digest, 1296212693u) << "update the pinned digest only for an intended change of the engine";
 }

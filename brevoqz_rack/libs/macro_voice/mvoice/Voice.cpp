@@ -63,6 +63,7 @@ void Voice::Init(dsputil::BufferAllocator* allocator) {
     for (int i = 1; i < kNumEngines; ++i) RegisterEngine(i, &silent_engines_[i - 1]);
     // Engines 1 to 6.
     RegisterEngine(1, &waveshaping_engine_);
+    RegisterEngine(2, &fm_engine_);
     num_engines_ = kNumEngines;
     for (int i = 0; i < num_engines_; ++i) {
         const EngineSettings& s = kEngineSettings[i];

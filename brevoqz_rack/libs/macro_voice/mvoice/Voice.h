@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Engine.h"
+#include "FMEngine.h"
 #include "VirtualAnalogEngine.h"
 #include "WaveshapingEngine.h"
 #include "dsputil/DspUtil.h"
@@ -55,6 +56,7 @@ class Voice {
     VirtualAnalogEngine virtual_analog_engine_;
     // Engines 1 to 6: shaped, FM, grain, additive, wavetable and chord oscillators.
     WaveshapingEngine waveshaping_engine_;
+    FMEngine fm_engine_;
     // Engine numbers whose engines are not part of the voice yet.
     SilentEngine silent_engines_[kNumEngines - 1];
 
