@@ -12,6 +12,7 @@
 #include "dsputil/Random.h"
 #include "mvoice/DesignedTables.h"
 #include "mvoice/FMEngine.h"
+#include "mvoice/GrainEngine.h"
 #include "mvoice/Resources.h"
 #include "mvoice/Voice.h"
 #include "mvoice/WaveshapingEngine.h"
@@ -253,4 +254,54 @@ TEST(FMEngine, StartsFromClearedDecimatorsAndIsPinnedOnEveryTarget) {
     const Pinned p = renderSweep(b);
     EXPECT_LT(p.peak, 1.2f);
     EXPECT_EQ(p.digest, 1296212693u) << "update the pinned digest only for an intended change of the engine";
+}
+
+TEST(GrainEngine, CentredHarmonicsDoubleOneGrainletThroughTheHighPass) {
+    // Harmonics 0.5: both grainlets share the formant and have no bleed, so the main output is one
+    // grainlet doubled and high-passed at 0.3 x f0.
+    Scratch s;
+    GrainEngine engine;
+    engine.Init(&s.allocator);
+    GrainletOscillator grainlet;
+    grainlet.Init();
+    OnePoleFilter filter;
+    filter.Init();
+    const float f0 = NoteFrequency(50.f);
+    float out[12], aux[12], g[12];
+    bool enveloped = false;
+    for (int b = 0; b < 100; ++b) {
+        engine.Render(params(50.f, 0.6f, 0.2f, 0.5f), out, aux, 12, &enveloped);
+        grainlet.Render(f0, NoteFrequency(24.f + 84.f * 0.6f), 0.33f + (0.2f - 0.33f) * (1.f - 24.f * f0),
+                        0.f, g, 12);
+        filter.SetCutoff(0.3f * f0);
+        for (int i = 0; i < 12; ++i) ASSERT_EQ(out[i], filter.Process(g[i] + g[i]).hp) << b << " " << i;
+    }
+}
+
+TEST(GrainEngine, HighNotesHoldTheWindowShape) {
+    // From 2 kHz on morph no longer reaches the grainlets (the Z oscillator on aux still follows it).
+    Scratch s;
+    GrainEngine a, b;
+    a.Init(&s.allocator);
+    b.Init(&s.allocator);
+    float outA[24], auxA[24], outB[24], auxB[24];
+    bool enveloped = false;
+    bool auxDiffers = false;
+    for (int n = 0; n < 20; ++n) {
+        a.Render(params(100.f, 0.4f, 0.f, 0.3f), outA, auxA, 24, &enveloped);
+        b.Render(params(100.f, 0.4f, 1.f, 0.3f), outB, auxB, 24, &enveloped);
+        for (int i = 0; i < 24; ++i) ASSERT_EQ(outA[i], outB[i]);
+        auxDiffers |= std::memcmp(auxA, auxB, sizeof(auxA)) != 0;
+    }
+    EXPECT_TRUE(auxDiffers);
+}
+
+TEST(GrainEngine, IsPinnedOnEveryTarget) {
+    Scratch s;
+    GrainEngine engine;
+    engine.Init(&s.allocator);
+    const Pinned p = renderSweep(engine);
+    EXPECT_LT(p.peak, 2.f);
+    EXPECT_GT(p.peak, 0.3f);
+    EXPECT_EQ(p.digest, 3309442898u) << "update the pinned digest only for an intended change of the engine";
 }

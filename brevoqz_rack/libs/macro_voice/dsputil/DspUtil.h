@@ -103,6 +103,7 @@ class BlockRamp {
     BlockRamp(float& stored, float target, unsigned size)
         : value_(stored), increment_((target - stored) / static_cast<float>(size)) {}
     float Next() { return value_ += increment_; }
+    float increment() const { return increment_; }
 
   private:
     float& value_;

@@ -64,6 +64,7 @@ void Voice::Init(dsputil::BufferAllocator* allocator) {
     // Engines 1 to 6.
     RegisterEngine(1, &waveshaping_engine_);
     RegisterEngine(2, &fm_engine_);
+    RegisterEngine(3, &grain_engine_);
     num_engines_ = kNumEngines;
     for (int i = 0; i < num_engines_; ++i) {
         const EngineSettings& s = kEngineSettings[i];

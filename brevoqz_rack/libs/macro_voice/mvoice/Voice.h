@@ -7,6 +7,7 @@
 
 #include "Engine.h"
 #include "FMEngine.h"
+#include "GrainEngine.h"
 #include "VirtualAnalogEngine.h"
 #include "WaveshapingEngine.h"
 #include "dsputil/DspUtil.h"
@@ -57,6 +58,7 @@ class Voice {
     // Engines 1 to 6: shaped, FM, grain, additive, wavetable and chord oscillators.
     WaveshapingEngine waveshaping_engine_;
     FMEngine fm_engine_;
+    GrainEngine grain_engine_;
     // Engine numbers whose engines are not part of the voice yet.
     SilentEngine silent_engines_[kNumEngines - 1];
 
