@@ -10,6 +10,7 @@
 
 #include "dsputil/BufferAllocator.h"
 #include "dsputil/Random.h"
+#include "mvoice/AdditiveEngine.h"
 #include "mvoice/DesignedTables.h"
 #include "mvoice/FMEngine.h"
 #include "mvoice/GrainEngine.h"
@@ -304,4 +305,72 @@ TEST(GrainEngine, IsPinnedOnEveryTarget) {
     EXPECT_LT(p.peak, 2.f);
     EXPECT_GT(p.peak, 0.3f);
     EXPECT_EQ(p.digest, 3309442898u) << "update the pinned digest only for an intended change of the engine";
+}
+
+TEST(AdditiveEngine, FirstBlockNormalisesEachSetToItsTargets) {
+    // Harmonics 0: no ripple, each target is 4096 (1 - d)^8 inside the bump; after one block from
+    // silence every amplitude is target / (1 + sum of its set's targets).
+    Scratch s;
+    AdditiveEngine engine;
+    engine.Init(&s.allocator);
+    float out[12], aux[12];
+    bool enveloped = false;
+    const double timbre = 0.3, morph = 0.5;
+    engine.Render(params(60.f, static_cast<float>(timbre), static_cast<float>(morph), 0.f), out, aux, 12,
+                  &enveloped);
+    const double width = 0.01 + 1.99 * morph * morph * morph;
+    const double spread = 1.0 / width - 1.0;
+    struct Set {
+        int n, firstSlot;
+        std::vector<int> slots;
+    };
+    const Set sets[] = {{24, 0, {}}, {8, 24, {0, 1, 2, 3, 5, 7, 9, 11}}};
+    for (const Set& set : sets) {
+        std::vector<double> targets;
+        double sum = 0;
+        for (int i = 0; i < set.n; ++i) {
+            const double center = timbre * (set.n - 1 + spread) - spread / 2;
+            const double d = std::fabs(i - center) * width;
+            const double t = d < 1 ? 4096 * std::pow(1 - d, 8) : 0;
+            targets.push_back(t);
+            sum += t;
+        }
+        for (int i = 0; i < set.n; ++i) {
+            const int slot = set.firstSlot + (set.slots.empty() ? i : set.slots[i]);
+            EXPECT_NEAR(engine.amplitudes()[slot], targets[i] / (1 + sum),
+                        targets[i] / (1 + sum) * 1e-4 + 1e-12)
+                << slot;
+        }
+    }
+    for (int slot : {28, 30, 32, 34, 35}) EXPECT_EQ(engine.amplitudes()[slot], 0.f);
+}
+
+TEST(AdditiveEngine, PartialsAtOrAboveHalfTheRateAreSilent) {
+    // A narrow bump on harmonics 23 and 24: heard at note 60, silent at note 120 (f0 = 0.17).
+    for (float note : {60.f, 120.f}) {
+        Scratch s;
+        AdditiveEngine engine;
+        engine.Init(&s.allocator);
+        float out[24], aux[24], peak = 0.f;
+        bool enveloped = false;
+        for (int b = 0; b < 200; ++b) {
+            engine.Render(params(note, 1.f, 1.f, 0.f), out, aux, 24, &enveloped);
+            if (b > 2)
+                for (float v : out) peak = std::max(peak, std::fabs(v));
+        }
+        if (note < 100.f)
+            EXPECT_GT(peak, 0.5f);
+        else
+            EXPECT_LT(peak, 1e-4f);
+    }
+}
+
+TEST(AdditiveEngine, IsPinnedOnEveryTarget) {
+    Scratch s;
+    AdditiveEngine engine;
+    engine.Init(&s.allocator);
+    const Pinned p = renderSweep(engine);
+    EXPECT_LT(p.peak, 2.f);
+    EXPECT_GT(p.peak, 0.3f);
+    EXPECT_EQ(p.digest, 4064810851u) << "update the pinned digest only for an intended change of the engine";
 }

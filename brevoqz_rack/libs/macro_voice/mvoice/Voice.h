@@ -5,6 +5,7 @@
 // signed 16-bit sample pairs, inverted relative to the engine's signal.
 #include <cstdint>
 
+#include "AdditiveEngine.h"
 #include "Engine.h"
 #include "FMEngine.h"
 #include "GrainEngine.h"
@@ -59,6 +60,7 @@ class Voice {
     WaveshapingEngine waveshaping_engine_;
     FMEngine fm_engine_;
     GrainEngine grain_engine_;
+    AdditiveEngine additive_engine_;
     // Engine numbers whose engines are not part of the voice yet.
     SilentEngine silent_engines_[kNumEngines - 1];
 
