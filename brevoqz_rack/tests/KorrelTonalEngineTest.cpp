@@ -17,6 +17,7 @@
 #include "mvoice/Resources.h"
 #include "mvoice/Voice.h"
 #include "mvoice/WaveshapingEngine.h"
+#include "mvoice/WavetableEngine.h"
 
 using namespace mvoice;
 
@@ -71,6 +72,26 @@ int risingCrossings(const std::vector<float>& x) {
         if (x[i - 1] - mean < 0 && x[i] - mean >= 0) ++n;
     return n;
 }
+
+// A stored wave as it plays: the differences of its running sum, at 0.95/512 per step.
+std::vector<double> playedWave(int wave) {
+    const int16_t* w = wav_integrated_waves.data() + wave * kWaveLength;
+    std::vector<double> x(256);
+    for (int i = 0; i < 256; ++i) x[i] = (w[i + 1] - w[i]) * 0.95 / 512.0;
+    return x;
+}
+
+// RMS of the difference of two played waves over the larger of their RMS levels.
+double waveDistance(int a, int b) {
+    const auto x = playedWave(a), y = playedWave(b);
+    double d = 0, ex = 0, ey = 0;
+    for (int i = 0; i < 256; ++i) {
+        d += (x[i] - y[i]) * (x[i] - y[i]);
+        ex += x[i] * x[i];
+        ey += y[i] * y[i];
+    }
+    return std::sqrt(d / std::max(ex, ey));
+}
 }  // namespace
 
 TEST(KorrelDesignedTables, WaveshapingCurvesPassTheirAnchorsAndAreOdd) {
@@ -122,6 +143,43 @@ TEST(KorrelDesignedTables, FoldingCurvesPassTheirAnchorsAndAreOdd) {
         for (int i = 0; i < 516; ++i) EXPECT_LE(std::fabs((*t)[i]), 1.00137f) << i;
         for (int i = 1; i < 516; ++i) EXPECT_LT(std::fabs((*t)[i] - (*t)[i - 1]), 0.1f) << i;
     }
+}
+
+TEST(KorrelDesignedTables, IntegratedWavesArePeriodicNearFullLevelAndInside16Bits) {
+    for (int n = 0; n < kNumWaves; ++n) {
+        const int16_t* w = wav_integrated_waves.data() + n * kWaveLength;
+        for (int i = 0; i < 4; ++i) ASSERT_EQ(w[256 + i], w[i]) << n;
+        // The running sum is centred and keeps headroom inside 16 bits for the interpolation.
+        const auto [lo, hi] = std::minmax_element(w, w + 256);
+        ASSERT_LE(std::max(*hi, static_cast<int16_t>(-*lo)), 32000) << n;
+        ASSERT_LE(std::abs(*hi + *lo), 2) << n;
+        double peak = 0;
+        for (double v : playedWave(n)) peak = std::max(peak, std::fabs(v));
+        ASSERT_GT(peak, 0.9) << n;
+        ASSERT_LT(peak, 1.01) << n;
+    }
+}
+
+TEST(KorrelDesignedTables, NeighbouringWavesAndTheChordSweepChangeSmoothly) {
+    // Neighbours on a bank's grid stay close; waves far apart differ (the banks are not one wave).
+    double farthest = 0, spread = 0;
+    for (int bank = 0; bank < 3; ++bank)
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column) {
+                const int n = bank * 64 + 8 * row + column;
+                if (column < 7) farthest = std::max(farthest, waveDistance(n, n + 1));
+                if (row < 7) farthest = std::max(farthest, waveDistance(n, n + 8));
+                spread += waveDistance(n, (n + 97) % kNumWaves);
+            }
+    EXPECT_LT(farthest, 0.7);
+    EXPECT_GT(spread / kNumWaves, 0.7);
+    // The chord engine's waves, in its order, step evenly from one end of a sweep to the other.
+    const int chordWaves[15] = {177, 182, 180, 48, 49, 50, 55, 167, 166, 165, 164, 163, 162, 161, 160};
+    for (int j = 0; j + 1 < 15; ++j) {
+        EXPECT_LT(waveDistance(chordWaves[j], chordWaves[j + 1]), 0.4) << j;
+        EXPECT_GT(waveDistance(chordWaves[j], chordWaves[j + 1]), 0.2) << j;
+    }
+    EXPECT_GT(waveDistance(chordWaves[0], chordWaves[14]), 0.6);
 }
 
 TEST(WaveshapingEngine, SlopeOscillatorRisesForThePulseWidthAtItsFrequency) {
@@ -373,4 +431,71 @@ TEST(AdditiveEngine, IsPinnedOnEveryTarget) {
     EXPECT_LT(p.peak, 2.f);
     EXPECT_GT(p.peak, 0.3f);
     EXPECT_EQ(p.digest, 4064810851u) << "update the pinned digest only for an intended change of the engine";
+}
+
+TEST(WavetableEngine, PlaysEachCornerWaveAtFullLevel) {
+    // With the controls at rest on a cell, the output is that wave's differences at 0.95/512.
+    struct Case {
+        float timbre, morph, harmonics;
+        int wave;
+    };
+    const Case cases[] = {{0.f, 0.f, 0.f, 0}, {1.f, 0.f, 0.f, 7}, {0.f, 1.f, 0.f, 56}, {1.f, 1.f, 1.f, 63}};
+    for (const Case& c : cases) {
+        Scratch s;
+        WavetableEngine engine;
+        engine.Init(&s.allocator);
+        float out[24], aux[24], peak = 0.f;
+        bool enveloped = false;
+        for (int b = 0; b < 2000; ++b) {
+            engine.Render(params(60.f, c.timbre, c.morph, c.harmonics), out, aux, 24, &enveloped);
+            if (b > 1800)
+                for (int i = 0; i < 24; ++i) {
+                    peak = std::max(peak, std::fabs(out[i]));
+                    ASSERT_EQ(aux[i] * 32.f, std::trunc(aux[i] * 32.f));
+                    ASSERT_LT(std::fabs(aux[i] - out[i]), 1.f / 32.f);
+                }
+        }
+        double expected = 0;
+        for (double v : playedWave(c.wave)) expected = std::max(expected, std::fabs(v));
+        EXPECT_NEAR(peak, expected, 0.05) << c.wave;
+    }
+}
+
+TEST(WavetableEngine, UpperHarmonicsSnapToWholeWaves) {
+    // With harmonics in the snapping half, any timbre within the flat part of a cell plays that cell.
+    Scratch s;
+    WavetableEngine a, b;
+    a.Init(&s.allocator);
+    b.Init(&s.allocator);
+    float outA[24], auxA[24], outB[24], auxB[24];
+    bool enveloped = false;
+    double difference = 0;
+    for (int n = 0; n < 3000; ++n) {
+        a.Render(params(60.f, 2.05f / 6.9999f, 0.5f, 0.7f), outA, auxA, 24, &enveloped);
+        b.Render(params(60.f, 2.4f / 6.9999f, 0.5f, 0.7f), outB, auxB, 24, &enveloped);
+        if (n > 2800)
+            for (int i = 0; i < 24; ++i)
+                difference = std::max(difference, std::fabs(double(outA[i]) - outB[i]));
+    }
+    EXPECT_LT(difference, 1e-3);
+    // Below the snapping half the same two positions blend differently.
+    difference = 0;
+    for (int n = 0; n < 3000; ++n) {
+        a.Render(params(60.f, 2.05f / 6.9999f, 0.5f, 0.2f), outA, auxA, 24, &enveloped);
+        b.Render(params(60.f, 2.4f / 6.9999f, 0.5f, 0.2f), outB, auxB, 24, &enveloped);
+        if (n > 2800)
+            for (int i = 0; i < 24; ++i)
+                difference = std::max(difference, std::fabs(double(outA[i]) - outB[i]));
+    }
+    EXPECT_GT(difference, 0.01);
+}
+
+TEST(WavetableEngine, IsPinnedOnEveryTarget) {
+    Scratch s;
+    WavetableEngine engine;
+    engine.Init(&s.allocator);
+    const Pinned p = renderSweep(engine);
+    // Controls jumping every block at a low note differentiate into clicks well above full level.
+    EXPECT_LT(p.peak, 64.f);
+    EXPECT_EQ(p.digest, 1032013275u) << "update the pinned digest only for an intended change of the engine";
 }

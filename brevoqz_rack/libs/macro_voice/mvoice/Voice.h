@@ -11,6 +11,7 @@
 #include "GrainEngine.h"
 #include "VirtualAnalogEngine.h"
 #include "WaveshapingEngine.h"
+#include "WavetableEngine.h"
 #include "dsputil/DspUtil.h"
 
 namespace mvoice {
@@ -61,6 +62,7 @@ class Voice {
     FMEngine fm_engine_;
     GrainEngine grain_engine_;
     AdditiveEngine additive_engine_;
+    WavetableEngine wavetable_engine_;
     // Engine numbers whose engines are not part of the voice yet.
     SilentEngine silent_engines_[kNumEngines - 1];
 
