@@ -11,6 +11,7 @@
 #include "dsputil/BufferAllocator.h"
 #include "dsputil/Random.h"
 #include "mvoice/AdditiveEngine.h"
+#include "mvoice/ChordEngine.h"
 #include "mvoice/DesignedTables.h"
 #include "mvoice/FMEngine.h"
 #include "mvoice/GrainEngine.h"
@@ -174,7 +175,11 @@ TEST(KorrelDesignedTables, NeighbouringWavesAndTheChordSweepChangeSmoothly) {
     EXPECT_LT(farthest, 0.7);
     EXPECT_GT(spread / kNumWaves, 0.7);
     // The chord engine's waves, in its order, step evenly from one end of a sweep to the other.
-    const int chordWaves[15] = {177, 182, 180, 48, 49, 50, 55, 167, 166, 165, 164, 163, 162, 161, 160};
+    int chordWaves[15];
+    for (int j = 0; j < 15; ++j)
+        chordWaves[j] = static_cast<int>((wavetable[j] - wav_integrated_waves.data()) / kWaveLength);
+    EXPECT_EQ(chordWaves[0], 177);
+    EXPECT_EQ(chordWaves[14], 160);
     for (int j = 0; j + 1 < 15; ++j) {
         EXPECT_LT(waveDistance(chordWaves[j], chordWaves[j + 1]), 0.4) << j;
         EXPECT_GT(waveDistance(chordWaves[j], chordWaves[j + 1]), 0.2) << j;
@@ -498,4 +503,104 @@ TEST(WavetableEngine, IsPinnedOnEveryTarget) {
     // Controls jumping every block at a low note differentiate into clicks well above full level.
     EXPECT_LT(p.peak, 64.f);
     EXPECT_EQ(p.digest, 1032013275u) << "update the pinned digest only for an intended change of the engine";
+}
+
+TEST(ChordEngine, InversionsGiveEveryVoiceOneNoteAndMarkTheRoot) {
+    Scratch s;
+    ChordEngine engine;
+    engine.Init(&s.allocator);
+    engine.Reset();
+    float ratio[5], amplitude[5];
+    // Inversion 0: the four notes two octaves down on voices 0..3; voice 4 holds the root's octave,
+    // silent; the root sounds on voices 0 and 4.
+    EXPECT_EQ(engine.ComputeChordInversion(10, 0.f, ratio, amplitude), 0b10001);
+    const float major[] = {0.f, 4.f, 7.f, 12.f};
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_FLOAT_EQ(ratio[v], 0.25f * std::exp2(major[v] / 12.f)) << v;
+        EXPECT_EQ(amplitude[v], 0.25f);
+    }
+    EXPECT_FLOAT_EQ(ratio[4], 0.5f);
+    EXPECT_EQ(amplitude[4], 0.f);
+    // Every inversion: all five voices set, levels summing to one, the root on one or two voices.
+    for (int step = 0; step <= 100; ++step)
+        for (int chord : {0, 4, 10}) {
+            std::fill(ratio, ratio + 5, -1.f);
+            std::fill(amplitude, amplitude + 5, -1.f);
+            const int mask = engine.ComputeChordInversion(chord, step / 100.f, ratio, amplitude);
+            float sum = 0.f;
+            for (int v = 0; v < 5; ++v) {
+                ASSERT_GT(ratio[v], 0.f) << step;
+                ASSERT_GE(amplitude[v], 0.f) << step;
+                sum += amplitude[v];
+            }
+            EXPECT_NEAR(sum, 1.f, 1e-6f);
+            EXPECT_TRUE(mask != 0 && mask < 32);
+        }
+    // Four steps up every note has moved an octave: the root sounds from voice 4 at 0.5, its next
+    // octave waits silent on voice 3.
+    EXPECT_EQ(engine.ComputeChordInversion(10, 0.2f, ratio, amplitude), 0b11000);
+    EXPECT_FLOAT_EQ(ratio[4], 0.5f);
+    EXPECT_EQ(amplitude[4], 0.25f);
+    EXPECT_FLOAT_EQ(ratio[3], 1.f);
+    EXPECT_EQ(amplitude[3], 0.f);
+}
+
+TEST(ChordEngine, RootVoicePlaysTwoOctavesDownOnAux) {
+    // Chord 0, inversion 0, morph on the lone-saw registration: aux is the root's saw, two octaves
+    // under the note, tripled, and out holds all voices (the root once).
+    Scratch s;
+    ChordEngine engine;
+    engine.Init(&s.allocator);
+    engine.Reset();
+    const float morph = (1.f - 1.f / 6.999f) / 2.15f;
+    std::vector<float> x;
+    float out[12], aux[12];
+    bool enveloped = false;
+    for (int b = 0; b < 2000; ++b) {
+        engine.Render(params(69.f, 0.f, morph, 0.f), out, aux, 12, &enveloped);
+        if (b > 200) x.insert(x.end(), aux, aux + 12);
+    }
+    EXPECT_NEAR(risingCrossings(x), x.size() * 110.0 * 0.998 / 48000.0, 2);
+    const float peak = *std::max_element(x.begin(), x.end());
+    EXPECT_NEAR(peak, 3 * 0.25f, 0.1f);
+}
+
+TEST(ChordEngine, IsPinnedOnEveryTarget) {
+    Scratch s;
+    ChordEngine engine;
+    engine.Init(&s.allocator);
+    engine.Reset();
+    const Pinned p = renderSweep(engine);
+    EXPECT_LT(p.peak, 4.f);
+    EXPECT_GT(p.peak, 0.3f);
+    EXPECT_EQ(p.digest, 3838540828u) << "update the pinned digest only for an intended change of the engine";
+}
+
+TEST(MacroVoice, PlaysEnginesOneToSixAndRebuildsTheSharedBufferOnSelection) {
+    // The engines share the voice's scratch buffer: whatever another engine left there, the chord
+    // engine rebuilds its ratios when picked.
+    for (int engine = 1; engine <= 6; ++engine) {
+        Scratch s;
+        Voice voice;
+        voice.Init(&s.allocator);
+        std::memset(s.bytes, 0xff, sizeof(s.bytes));
+        Patch patch{57.f, 0.4f, 0.5f, 0.6f, 0.f, 0.f, 0.f, engine, 0.5f, 0.5f};
+        Modulations mods{};
+        Voice::Frame frames[12];
+        int low = 0, high = 0;
+        for (int b = 0; b < 100; ++b) {
+            voice.Render(patch, mods, frames, 12);
+            // The wavetable engine's differentiator starts from 0 and clicks on its first samples.
+            if (b < 2) continue;
+            for (const auto& f : frames) {
+                low = std::min({low, int(f.out), int(f.aux)});
+                high = std::max({high, int(f.out), int(f.aux)});
+            }
+        }
+        EXPECT_EQ(voice.active_engine(), engine);
+        EXPECT_LT(low, -3000) << engine;
+        EXPECT_GT(high, 3000) << engine;
+        EXPECT_GT(low, -32768) << engine;  // not pinned at the clip
+        EXPECT_LT(high, 32767) << engine;
+    }
 }

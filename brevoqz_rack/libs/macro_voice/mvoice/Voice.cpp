@@ -67,6 +67,7 @@ void Voice::Init(dsputil::BufferAllocator* allocator) {
     RegisterEngine(3, &grain_engine_);
     RegisterEngine(4, &additive_engine_);
     RegisterEngine(5, &wavetable_engine_);
+    RegisterEngine(6, &chord_engine_);
     num_engines_ = kNumEngines;
     for (int i = 0; i < num_engines_; ++i) {
         const EngineSettings& s = kEngineSettings[i];

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "AdditiveEngine.h"
+#include "ChordEngine.h"
 #include "Engine.h"
 #include "FMEngine.h"
 #include "GrainEngine.h"
@@ -63,6 +64,7 @@ class Voice {
     GrainEngine grain_engine_;
     AdditiveEngine additive_engine_;
     WavetableEngine wavetable_engine_;
+    ChordEngine chord_engine_;
     // Engine numbers whose engines are not part of the voice yet.
     SilentEngine silent_engines_[kNumEngines - 1];
 
