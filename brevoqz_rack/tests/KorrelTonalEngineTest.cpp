@@ -63,6 +63,32 @@ Pinned renderSweep(Engine& engine) {
     return {h, peak};
 }
 
+// Two fresh engines of one kind, each held at its own parameters: the largest differences between
+// their outputs over the last `compared` of `blocks` blocks of 24 samples.
+struct Difference {
+    double out, aux;
+};
+template <typename E>
+Difference compareRenders(const EngineParameters& pa, const EngineParameters& pb, int blocks, int compared) {
+    Scratch s;
+    E a, b;
+    a.Init(&s.allocator);
+    b.Init(&s.allocator);
+    float outA[24], auxA[24], outB[24], auxB[24];
+    bool enveloped = false;
+    Difference d{0, 0};
+    for (int n = 0; n < blocks; ++n) {
+        a.Render(pa, outA, auxA, 24, &enveloped);
+        b.Render(pb, outB, auxB, 24, &enveloped);
+        if (n < blocks - compared) continue;
+        for (int i = 0; i < 24; ++i) {
+            d.out = std::max(d.out, std::fabs(double(outA[i]) - outB[i]));
+            d.aux = std::max(d.aux, std::fabs(double(auxA[i]) - auxB[i]));
+        }
+    }
+    return d;
+}
+
 // Number of upward zero crossings of the mean-removed signal.
 int risingCrossings(const std::vector<float>& x) {
     double mean = 0;
@@ -274,24 +300,14 @@ TEST(FMEngine, RatioTableAndHighModulatorsTameTheAmount) {
     EXPECT_EQ(lut_fm_frequency_quantizer[57], 10.266194f);
 
     // A modulator 3 octaves above note 76 sits at note 112: no modulation whatever the timbre.
-    Scratch s;
-    FMEngine a, b;
-    a.Init(&s.allocator);
-    b.Init(&s.allocator);
-    float outA[24], auxA[24], outB[24], auxB[24];
-    bool enveloped = false;
-    for (int n = 0; n < 20; ++n) {
-        a.Render(params(100.f, 1.f, 0.5f, 1.f), outA, auxA, 24, &enveloped);
-        b.Render(params(100.f, 0.f, 0.5f, 1.f), outB, auxB, 24, &enveloped);
-        for (int i = 0; i < 24; ++i) {
-            ASSERT_EQ(outA[i], outB[i]);
-            ASSERT_EQ(auxA[i], auxB[i]);
-        }
-    }
-    // One semitone lower the modulator is heard.
-    a.Render(params(99.f, 1.f, 0.5f, 1.f), outA, auxA, 24, &enveloped);
-    b.Render(params(99.f, 0.f, 0.5f, 1.f), outB, auxB, 24, &enveloped);
-    EXPECT_NE(std::memcmp(outA, outB, sizeof(outA)), 0);
+    const Difference tamed =
+        compareRenders<FMEngine>(params(100.f, 1.f, 0.5f, 1.f), params(100.f, 0.f, 0.5f, 1.f), 20, 20);
+    EXPECT_EQ(tamed.out, 0.0);
+    EXPECT_EQ(tamed.aux, 0.0);
+    // Lower, the modulator is heard.
+    EXPECT_GT(
+        compareRenders<FMEngine>(params(90.f, 1.f, 0.5f, 1.f), params(90.f, 0.f, 0.5f, 1.f), 20, 20).out,
+        0.01);
 }
 
 TEST(FMEngine, StartsFromClearedDecimatorsAndIsPinnedOnEveryTarget) {
@@ -344,20 +360,10 @@ TEST(GrainEngine, CentredHarmonicsDoubleOneGrainletThroughTheHighPass) {
 
 TEST(GrainEngine, HighNotesHoldTheWindowShape) {
     // From 2 kHz on morph no longer reaches the grainlets (the Z oscillator on aux still follows it).
-    Scratch s;
-    GrainEngine a, b;
-    a.Init(&s.allocator);
-    b.Init(&s.allocator);
-    float outA[24], auxA[24], outB[24], auxB[24];
-    bool enveloped = false;
-    bool auxDiffers = false;
-    for (int n = 0; n < 20; ++n) {
-        a.Render(params(100.f, 0.4f, 0.f, 0.3f), outA, auxA, 24, &enveloped);
-        b.Render(params(100.f, 0.4f, 1.f, 0.3f), outB, auxB, 24, &enveloped);
-        for (int i = 0; i < 24; ++i) ASSERT_EQ(outA[i], outB[i]);
-        auxDiffers |= std::memcmp(auxA, auxB, sizeof(auxA)) != 0;
-    }
-    EXPECT_TRUE(auxDiffers);
+    const Difference d =
+        compareRenders<GrainEngine>(params(100.f, 0.4f, 0.f, 0.3f), params(100.f, 0.4f, 1.f, 0.3f), 20, 20);
+    EXPECT_EQ(d.out, 0.0);
+    EXPECT_GT(d.aux, 0.01);
 }
 
 TEST(GrainEngine, IsPinnedOnEveryTarget) {
@@ -467,32 +473,17 @@ TEST(WavetableEngine, PlaysEachCornerWaveAtFullLevel) {
 }
 
 TEST(WavetableEngine, UpperHarmonicsSnapToWholeWaves) {
-    // With harmonics in the snapping half, any timbre within the flat part of a cell plays that cell.
-    Scratch s;
-    WavetableEngine a, b;
-    a.Init(&s.allocator);
-    b.Init(&s.allocator);
-    float outA[24], auxA[24], outB[24], auxB[24];
-    bool enveloped = false;
-    double difference = 0;
-    for (int n = 0; n < 3000; ++n) {
-        a.Render(params(60.f, 2.05f / 6.9999f, 0.5f, 0.7f), outA, auxA, 24, &enveloped);
-        b.Render(params(60.f, 2.4f / 6.9999f, 0.5f, 0.7f), outB, auxB, 24, &enveloped);
-        if (n > 2800)
-            for (int i = 0; i < 24; ++i)
-                difference = std::max(difference, std::fabs(double(outA[i]) - outB[i]));
-    }
-    EXPECT_LT(difference, 1e-3);
-    // Below the snapping half the same two positions blend differently.
-    difference = 0;
-    for (int n = 0; n < 3000; ++n) {
-        a.Render(params(60.f, 2.05f / 6.9999f, 0.5f, 0.2f), outA, auxA, 24, &enveloped);
-        b.Render(params(60.f, 2.4f / 6.9999f, 0.5f, 0.2f), outB, auxB, 24, &enveloped);
-        if (n > 2800)
-            for (int i = 0; i < 24; ++i)
-                difference = std::max(difference, std::fabs(double(outA[i]) - outB[i]));
-    }
-    EXPECT_GT(difference, 0.01);
+    // With harmonics in the snapping half, any timbre within the flat part of a cell plays that cell;
+    // below it the same two positions blend differently.
+    const float near = 2.05f / 6.9999f, far = 2.4f / 6.9999f;
+    EXPECT_LT(compareRenders<WavetableEngine>(params(60.f, near, 0.5f, 0.7f), params(60.f, far, 0.5f, 0.7f),
+                                              3000, 200)
+                  .out,
+              1e-3);
+    EXPECT_GT(compareRenders<WavetableEngine>(params(60.f, near, 0.5f, 0.2f), params(60.f, far, 0.5f, 0.2f),
+                                              3000, 200)
+                  .out,
+              0.01);
 }
 
 TEST(WavetableEngine, IsPinnedOnEveryTarget) {

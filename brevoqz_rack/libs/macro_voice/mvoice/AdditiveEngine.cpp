@@ -13,10 +13,6 @@ const int32_t integer_harmonics[24] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  1
 const int32_t organ_harmonics[8] = {0, 1, 2, 3, 5, 7, 9, 11};
 
 namespace {
-float SineOf(float x) {
-    return Sine(x - std::floor(x));
-}
-
 struct Bump {
     float width, ripple, spread, timbre;
 };
@@ -29,7 +25,7 @@ void UpdateAmplitudes(const Bump& bump, const int32_t* slots, int n, float* ampl
     for (int i = 0; i < n; ++i) {
         const float d = std::fabs(static_cast<float>(i) - center) * bump.width;
         const float m = 2.f * std::max(0.f, 1.f - d);
-        const float v = (1.f + SineOf(0.25f + bump.ripple * d)) * m * m;
+        const float v = (1.f + SineOfCycles(0.25f + bump.ripple * d)) * m * m;
         const float v2 = v * v;
         const float target = v2 * v2;
         float& a = amplitudes[slots[i]];
@@ -67,8 +63,8 @@ void PartialBankOscillator::Render(int first_harmonic, float frequency, const fl
             current = s;
         } else {
             const float h = static_cast<float>(first_harmonic);
-            previous = SineOf((h - 1.f) * phase_ + 0.25f);
-            current = SineOf(h * phase_);
+            previous = SineOfCycles((h - 1.f) * phase_ + 0.25f);
+            current = SineOfCycles(h * phase_);
         }
         float sum = 0.f;
         for (int k = 0; k < kNumPartials; ++k) {

@@ -33,10 +33,6 @@ uint32_t PhaseOffset(float x) {
     return static_cast<uint32_t>((x + 4.f) * 536870912.f) << 3;
 }
 
-float clampf(float x, float lo, float hi) {
-    return std::min(std::max(x, lo), hi);
-}
-
 // The symmetric 8-tap decimator at the fourfold rate, evaluated once per output sample.
 float Decimate(const float x[4], float& memory) {
     const float y =
@@ -61,12 +57,12 @@ void FMEngine::Render(const EngineParameters& parameters, float* out, float* aux
     // Four times oversampled: every frequency is taken two octaves down.
     const float carrier_note = parameters.note - 24.f;
     const float modulator_note = carrier_note + ratio;
-    float taming = clampf(1.f - (modulator_note - 72.f) * 0.025f, 0.f, 1.f);
+    float taming = std::clamp(1.f - (modulator_note - 72.f) * 0.025f, 0.f, 1.f);
     taming *= taming;
 
     dsputil::BlockRamp carrier_frequency(carrier_frequency_, NoteFrequency(carrier_note), size);
     dsputil::BlockRamp modulator_frequency(modulator_frequency_,
-                                           clampf(NoteFrequency(modulator_note), 0.f, 0.5f), size);
+                                           std::clamp(NoteFrequency(modulator_note), 0.f, 0.5f), size);
     dsputil::BlockRamp amount(amount_, 2.f * parameters.timbre * parameters.timbre * taming, size);
     dsputil::BlockRamp feedback(feedback_, 2.f * parameters.morph - 1.f, size);
 

@@ -8,11 +8,6 @@
 
 namespace mvoice {
 namespace {
-// sine of x cycles, for any finite x.
-float SineOf(float x) {
-    return Sine(x - std::floor(x));
-}
-
 // A sine formant at phase f windowed by a sine carrier at phase c whose phase is warped by shape: a
 // short burst (shape near 0) through a skewed cycle to a slow half cycle (shape near 1).
 float Grainlet(float c, float f, float shape, float bleed) {
@@ -30,31 +25,31 @@ float Grainlet(float c, float f, float shape, float bleed) {
         const float r = 1.f - s;
         p = std::min((0.5f + 14.5f * r * r * r) * c + 0.25f, 0.75f);
     }
-    return (SineOf(f) + bleed) * (SineOf(p) + 1.f) * 0.25f / (bleed + 1.f);
+    return (SineOfCycles(f) + bleed) * (SineOfCycles(p) + 1.f) * 0.25f / (bleed + 1.f);
 }
 
 // A formant sine under a raised-cosine ramp restarting at every discontinuity phase wrap, shaped by a
 // window (yf) and a carrier contour (yc).
 float Z(float c, float d, float f, float yc, float yf) {
-    float ramp = 0.5f * (1.f + SineOf(0.5f * d + 0.25f));
+    float ramp = 0.5f * (1.f + SineOfCycles(0.5f * d + 0.25f));
     float offset, shift;
     if (yf < 0.333f) {
         offset = 1.f;
         shift = 0.25f + 1.5f * yf;
     } else if (yf < 0.666f) {
         shift = 0.7495f - 0.75f * (yf - 0.33f);
-        offset = -SineOf(shift);
+        offset = -SineOfCycles(shift);
     } else {
         shift = 0.7495f - 0.75f * (yf - 0.33f);
         offset = 0.001f;
     }
-    const float formant = SineOf(f + shift);
+    const float formant = SineOfCycles(f + shift);
     float contour;
     if (yc < 0.5f) {
         if (c >= 0.5f) ramp *= 2.f * yc;
-        contour = 1.f + (SineOf(c + 0.25f) - 1.f) * 2.f * yc;
+        contour = 1.f + (SineOfCycles(c + 0.25f) - 1.f) * 2.f * yc;
     } else {
-        contour = SineOf(c + 0.5f * yc);
+        contour = SineOfCycles(c + 0.5f * yc);
     }
     return (ramp * (formant + offset) - offset) * contour;
 }

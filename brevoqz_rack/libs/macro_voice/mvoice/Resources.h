@@ -2,6 +2,7 @@
 // Tables and conversions every macro-oscillator engine shares: the sine table, the phase lag of the
 // band-limiting state-variable filter, and the note-to-frequency conversion.
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "dsputil/DspUtil.h"
@@ -36,6 +37,11 @@ inline float Sine(uint32_t phase) {
 // A phase in [0, 1).
 inline float Sine(float phase) {
     return dsputil::TableLerp(lut_sine.data(), phase, 1024.f);
+}
+
+// Any finite number of cycles.
+inline float SineOfCycles(float x) {
+    return Sine(x - std::floor(x));
 }
 
 }  // namespace mvoice

@@ -18,14 +18,10 @@ std::array<int16_t, 257> curve(F f) {
 
 constexpr double kPi = 3.141592653589793238462643383279;
 
-float clampf(float x, float lo, float hi) {
-    return std::min(std::max(x, lo), hi);
-}
-
 // A folding curve read at (x + 0.5) x 512. The index is held inside the table so that even a
 // triangle overshooting its band-limited corners cannot read past it.
 float Fold(const std::array<float, 516>& table, float x) {
-    const float p = clampf((x + 0.5f) * 512.f, 0.f, 512.f);
+    const float p = std::clamp((x + 0.5f) * 512.f, 0.f, 512.f);
     const int j = static_cast<int>(p);
     return dsputil::Hermite4(table[j], table[j + 1], table[j + 2], table[j + 3], p - static_cast<float>(j));
 }
@@ -104,10 +100,10 @@ void WaveshapingEngine::Render(const EngineParameters& parameters, float* out, f
     // Shaping and folding add overtones: high notes get less of both so that they do not alias.
     const float shape_amount = 2.f * std::fabs(parameters.harmonics - 0.5f);
     const float slope = 3.f + 5.f * std::fabs(parameters.morph - 0.5f);
-    float a1 = clampf(1.f - (slope * f0 - 0.03125f) / 0.46875f, 0.f, 1.f);
+    float a1 = std::clamp(1.f - (slope * f0 - 0.03125f) / 0.46875f, 0.f, 1.f);
     a1 = a1 * a1 * a1;
-    float a2 =
-        clampf(1.f - ((3.f + 5.f * shape_amount * a1) * slope * f0 - 0.041666668f) / 0.45833334f, 0.f, 1.f);
+    float a2 = std::clamp(1.f - ((3.f + 5.f * shape_amount * a1) * slope * f0 - 0.041666668f) / 0.45833334f,
+                          0.f, 1.f);
     a2 = a2 * a2 * a2;
 
     const float timbre = parameters.timbre;
@@ -134,9 +130,7 @@ void WaveshapingEngine::Render(const EngineParameters& parameters, float* out, f
         const float shaped = (va + fk * (vb - va)) * g;
         out[i] = Fold(lut_fold, shaped);
 
-        float phase = 0.5f + 0.25f * aux[i];
-        phase -= std::floor(phase);
-        const float sine = Sine(phase);
+        const float sine = SineOfCycles(0.5f + 0.25f * aux[i]);
         aux[i] = sine + (-Fold(lut_fold_2, shaped) - sine) * o;
     }
 }

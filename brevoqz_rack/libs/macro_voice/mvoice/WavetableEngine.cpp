@@ -8,15 +8,11 @@
 
 namespace mvoice {
 namespace {
-float clampf(float x, float lo, float hi) {
-    return std::min(std::max(x, lo), hi);
-}
-
 // With q = 1 a position snaps to whole waves, crossfading only around each half-way point.
 float Quantize(float v, float q) {
     const float n = std::floor(v);
     const float r = v - n;
-    const float steep = clampf((r - 0.5f) * 16.f, -0.5f, 0.5f) + 0.5f;
+    const float steep = std::clamp((r - 0.5f) * 16.f, -0.5f, 0.5f) + 0.5f;
     return n + r + (steep - r) * q;
 }
 
@@ -73,8 +69,8 @@ void WavetableEngine::Render(const EngineParameters& parameters, float* out, flo
     x_ += 0.2f * (6.9999f * parameters.timbre - x_);
     y_ += 0.2f * (6.9999f * parameters.morph - y_);
     z_ += 0.05f * (6.9999f * parameters.harmonics - z_);
-    const float q = clampf(z_ - 3.f, 0.f, 1.f);
-    const float c = clampf(2.f * f0 * (4.f - 3.f * q), 0.01f, 0.1f);
+    const float q = std::clamp(z_ - 3.f, 0.f, 1.f);
+    const float c = std::clamp(2.f * f0 * (4.f - 3.f * q), 0.01f, 0.1f);
 
     dsputil::BlockRamp x_ramp(x_pre_lp_, Quantize(x_, q), size);
     dsputil::BlockRamp y_ramp(y_pre_lp_, Quantize(y_, q), size);
