@@ -8,7 +8,8 @@
 
 Pure Python and fully deterministic: running it again reproduces the committed sources byte for byte.
 
-usage: make_korrel_tables.py OUTPUT_DIR   (normally brevoqz_rack/libs/macro_voice/mvoice)
+usage: make_korrel_tables.py [--check] OUTPUT_DIR   (normally brevoqz_rack/libs/macro_voice/mvoice)
+       --check writes nothing and fails when the sources there differ from what the script writes.
 """
 import math
 import os
@@ -249,33 +250,42 @@ def f32(x):
     return s + "f"
 
 
-def write_curves(path):
-    with open(path, "w") as f:
-        f.write(HEADER)
-        f.write('#include "DesignedTables.h"\n\nnamespace mvoice {\n\n')
-        for name, table in (("lut_ws_inverse_tan", odd_curve_257(WS_INVERSE_TAN)),
-                            ("lut_ws_bump", odd_curve_257(WS_BUMP))):
-            f.write("const std::array<int16_t, 257> %s = {{\n%s,\n}};\n\n" % (name, rows(table, str, 12)))
-        for name, table in (("lut_fold", fold_curve_516(FOLD)), ("lut_fold_2", fold_curve_516(FOLD_2))):
-            f.write("const std::array<float, 516> %s = {{\n%s,\n}};\n\n" % (name, rows(table, f32, 6)))
-        f.write("}  // namespace mvoice\n")
+def curves_source():
+    text = HEADER + '#include "DesignedTables.h"\n\nnamespace mvoice {\n\n'
+    for name, table in (("lut_ws_inverse_tan", odd_curve_257(WS_INVERSE_TAN)),
+                        ("lut_ws_bump", odd_curve_257(WS_BUMP))):
+        text += "const std::array<int16_t, 257> %s = {{\n%s,\n}};\n\n" % (name, rows(table, str, 12))
+    for name, table in (("lut_fold", fold_curve_516(FOLD)), ("lut_fold_2", fold_curve_516(FOLD_2))):
+        text += "const std::array<float, 516> %s = {{\n%s,\n}};\n\n" % (name, rows(table, f32, 6))
+    return text + "}  // namespace mvoice\n"
 
 
-def write_waves(path):
+def waves_source():
     data = [x for wave in waves() for x in wave]
-    with open(path, "w") as f:
-        f.write(HEADER)
-        f.write('#include "DesignedTables.h"\n\nnamespace mvoice {\n\n')
-        f.write("const std::array<int16_t, %d> wav_integrated_waves = {{\n%s,\n}};\n\n" % (len(data), rows(data, str, 13)))
-        f.write("}  // namespace mvoice\n")
+    text = HEADER + '#include "DesignedTables.h"\n\nnamespace mvoice {\n\n'
+    text += "const std::array<int16_t, %d> wav_integrated_waves = {{\n%s,\n}};\n\n" % (len(data), rows(data, str, 13))
+    return text + "}  // namespace mvoice\n"
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    check = args[:1] == ["--check"]
+    if check:
+        args = args[1:]
+    if len(args) != 1:
         sys.exit(__doc__)
-    out = sys.argv[1]
-    write_curves(os.path.join(out, "DesignedCurves.cpp"))
-    write_waves(os.path.join(out, "DesignedWaves.cpp"))
+    stale = []
+    for name, source in (("DesignedCurves.cpp", curves_source()), ("DesignedWaves.cpp", waves_source())):
+        path = os.path.join(args[0], name)
+        if check:
+            with open(path) as f:
+                if f.read() != source:
+                    stale.append(path)
+        else:
+            with open(path, "w") as f:
+                f.write(source)
+    if stale:
+        sys.exit("not what make_korrel_tables.py writes: " + ", ".join(stale))
 
 
 if __name__ == "__main__":
