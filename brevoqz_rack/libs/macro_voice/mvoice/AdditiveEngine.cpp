@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "Resources.h"
 
@@ -25,9 +26,12 @@ void UpdateAmplitudes(const Bump& bump, const int32_t* slots, int n, float* ampl
     for (int i = 0; i < n; ++i) {
         const float d = std::fabs(static_cast<float>(i) - center) * bump.width;
         const float m = 2.f * std::max(0.f, 1.f - d);
-        const float v = (1.f + SineOfCycles(0.25f + bump.ripple * d)) * m * m;
-        const float v2 = v * v;
-        const float target = v2 * v2;
+        float target = 0.f;
+        if (m > 0.f) {  // outside the bump the ripple is multiplied by 0: skip its sine
+            const float v = (1.f + SineOfCycles(0.25f + bump.ripple * d)) * m * m;
+            const float v2 = v * v;
+            target = v2 * v2;
+        }
         float& a = amplitudes[slots[i]];
         a += 0.001f * (target - a);
         sum += a;
@@ -44,38 +48,59 @@ void PartialBankOscillator::Init() {
 
 void PartialBankOscillator::Render(int first_harmonic, float frequency, const float* amplitudes, float* out,
                                    bool add, unsigned size) {
-    // Partials at or above half the voice rate are silent.
     const float n = static_cast<float>(size);
-    float increments[kNumPartials];
+    // Kept in locals for the block: out may not be assumed apart from the members.
+    float amplitude[kNumPartials], increment[kNumPartials];
     for (int k = 0; k < kNumPartials; ++k) {
         const float harmonic = static_cast<float>(first_harmonic + k);
+        // Partials at or above half the voice rate are silent.
         const float target = amplitudes[k] * (1.f - 2.f * std::min(harmonic * frequency, 0.5f));
-        increments[k] = (target - amplitudes_[k]) / n;
+        amplitude[k] = amplitudes_[k];
+        increment[k] = (target - amplitude[k]) / n;
     }
     dsputil::BlockRamp f(frequency_, frequency, size);
-    for (unsigned i = 0; i < size; ++i) {
-        phase_ += f.Next();
-        if (phase_ >= 1.f) phase_ -= 1.f;
-        const float s = Sine(phase_);
-        float previous, current;
-        if (first_harmonic == 1) {
-            previous = 1.f;
-            current = s;
-        } else {
-            const float h = static_cast<float>(first_harmonic);
-            previous = SineOfCycles((h - 1.f) * phase_ + 0.25f);
-            current = SineOfCycles(h * phase_);
+    float phase = phase_;
+
+    // Each sample's recurrence is a chain of dependent steps: four samples side by side keep the
+    // processor busy. Every sample still sees exactly the operations of a sample-by-sample loop.
+    auto render = [&](auto lanes, unsigned at) {
+        constexpr int N = decltype(lanes)::value;
+        float s[N], previous[N], current[N], sum[N];
+#pragma GCC unroll 4
+        for (int j = 0; j < N; ++j) {
+            phase += f.Next();
+            if (phase >= 1.f) phase -= 1.f;
+            s[j] = Sine(phase);
+            if (first_harmonic == 1) {
+                previous[j] = 1.f;
+                current[j] = s[j];
+            } else {
+                const float h = static_cast<float>(first_harmonic);
+                previous[j] = SineOfCycles((h - 1.f) * phase + 0.25f);
+                current[j] = SineOfCycles(h * phase);
+            }
+            sum[j] = 0.f;
         }
-        float sum = 0.f;
         for (int k = 0; k < kNumPartials; ++k) {
-            amplitudes_[k] += increments[k];
-            sum += amplitudes_[k] * current;
-            const float next = 2.f * s * current - previous;
-            previous = current;
-            current = next;
+            float a = amplitude[k];
+#pragma GCC unroll 4
+            for (int j = 0; j < N; ++j) {
+                a += increment[k];
+                sum[j] += a * current[j];
+                const float next = 2.f * s[j] * current[j] - previous[j];
+                previous[j] = current[j];
+                current[j] = next;
+            }
+            amplitude[k] = a;
         }
-        out[i] = add ? out[i] + sum : sum;
-    }
+#pragma GCC unroll 4
+        for (int j = 0; j < N; ++j) out[at + j] = add ? out[at + j] + sum[j] : sum[j];
+    };
+    unsigned i = 0;
+    for (; i + 4 <= size; i += 4) render(std::integral_constant<int, 4>{}, i);
+    for (; i < size; ++i) render(std::integral_constant<int, 1>{}, i);
+    phase_ = phase;
+    std::copy(amplitude, amplitude + kNumPartials, amplitudes_);
 }
 
 void AdditiveEngine::Init(dsputil::BufferAllocator*) {
