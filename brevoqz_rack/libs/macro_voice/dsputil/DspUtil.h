@@ -103,6 +103,7 @@ class BlockRamp {
     BlockRamp(float& stored, float target, unsigned size)
         : value_(stored), increment_((target - stored) / static_cast<float>(size)) {}
     float Next() { return value_ += increment_; }
+    float increment() const { return increment_; }
 
   private:
     float& value_;
@@ -117,21 +118,23 @@ inline float TableLerp(const float* table, float x, float scale) {
     return table[i] + t * (table[i + 1] - table[i]);
 }
 
-// Four-point cubic Hermite read of a circular line written at decreasing positions.
-inline float HermiteRead(const float* line, uint32_t mask, int32_t write, float delay) {
-    const int32_t i = static_cast<int32_t>(delay);
-    const float t = delay - static_cast<float>(i);
-    const int32_t p = write + i;
-    const float xm1 = line[static_cast<uint32_t>(p - 1) & mask];
-    const float x0 = line[static_cast<uint32_t>(p) & mask];
-    const float x1 = line[static_cast<uint32_t>(p + 1) & mask];
-    const float x2 = line[static_cast<uint32_t>(p + 2) & mask];
+// Four-point cubic Hermite interpolation between x0 and x1 at fraction t.
+inline float Hermite4(float xm1, float x0, float x1, float x2, float t) {
     const float c = (x1 - xm1) * 0.5f;
     const float v = x0 - x1;
     const float w = c + v;
     const float a = w + v + (x2 - x0) * 0.5f;
     const float b = w + a;
     return ((a * t - b) * t + c) * t + x0;
+}
+
+// Four-point cubic Hermite read of a circular line written at decreasing positions.
+inline float HermiteRead(const float* line, uint32_t mask, int32_t write, float delay) {
+    const int32_t i = static_cast<int32_t>(delay);
+    const float t = delay - static_cast<float>(i);
+    const int32_t p = write + i;
+    return Hermite4(line[static_cast<uint32_t>(p - 1) & mask], line[static_cast<uint32_t>(p) & mask],
+                    line[static_cast<uint32_t>(p + 1) & mask], line[static_cast<uint32_t>(p + 2) & mask], t);
 }
 
 inline float LinearRead(const float* line, uint32_t mask, int32_t write, float delay) {

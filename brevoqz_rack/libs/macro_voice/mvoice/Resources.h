@@ -38,4 +38,12 @@ inline float Sine(float phase) {
     return dsputil::TableLerp(lut_sine.data(), phase, 1024.f);
 }
 
+// Any number of cycles of magnitude below 2^31. Truncation (then a wrap for negative values) rather
+// than floor, which is a library call on baseline x86-64.
+inline float SineOfCycles(float x) {
+    float f = x - static_cast<float>(static_cast<int32_t>(x));
+    if (f < 0.f) f += 1.f;
+    return Sine(f);
+}
+
 }  // namespace mvoice

@@ -69,6 +69,13 @@ void Voice::Init(dsputil::BufferAllocator* allocator) {
     RegisterEngine(13, &bass_drum_engine_);
     RegisterEngine(14, &snare_drum_engine_);
     RegisterEngine(15, &hi_hat_engine_);
+    // Engines 1 to 6.
+    RegisterEngine(1, &waveshaping_engine_);
+    RegisterEngine(2, &fm_engine_);
+    RegisterEngine(3, &grain_engine_);
+    RegisterEngine(4, &additive_engine_);
+    RegisterEngine(5, &wavetable_engine_);
+    RegisterEngine(6, &chord_engine_);
     num_engines_ = kNumEngines;
     for (int i = 0; i < num_engines_; ++i) {
         const EngineSettings& s = kEngineSettings[i];

@@ -5,16 +5,22 @@
 // signed 16-bit sample pairs, inverted relative to the engine's signal.
 #include <cstdint>
 
+#include "AdditiveEngine.h"
 #include "BassDrumEngine.h"
+#include "ChordEngine.h"
 #include "Engine.h"
+#include "FMEngine.h"
+#include "GrainEngine.h"
 #include "HiHatEngine.h"
-#include "SnareDrumEngine.h"
-#include "VirtualAnalogEngine.h"
-#include "SwarmEngine.h"
+#include "ModalEngine.h"
 #include "NoiseEngine.h"
 #include "ParticleEngine.h"
+#include "SnareDrumEngine.h"
 #include "StringEngine.h"
-#include "ModalEngine.h"
+#include "SwarmEngine.h"
+#include "VirtualAnalogEngine.h"
+#include "WaveshapingEngine.h"
+#include "WavetableEngine.h"
 #include "dsputil/DspUtil.h"
 
 namespace mvoice {
@@ -66,6 +72,13 @@ class Voice {
     BassDrumEngine bass_drum_engine_;
     SnareDrumEngine snare_drum_engine_;
     HiHatEngine hi_hat_engine_;
+    // Engines 1 to 6: shaped, FM, grain, additive, wavetable and chord oscillators.
+    WaveshapingEngine waveshaping_engine_;
+    FMEngine fm_engine_;
+    GrainEngine grain_engine_;
+    AdditiveEngine additive_engine_;
+    WavetableEngine wavetable_engine_;
+    ChordEngine chord_engine_;
     // Engine numbers whose engines are not part of the voice yet.
     SilentEngine silent_engines_[kNumEngines - 1];
     // Engines 8 to 10: granular cloud, filtered noise, particle noise.
