@@ -344,7 +344,7 @@ TEST(GrainEngine, CentredHarmonicsDoubleOneGrainletThroughTheHighPass) {
     engine.Init(&s.allocator);
     GrainletOscillator grainlet;
     grainlet.Init();
-    OnePoleFilter filter;
+    dsputil::OnePoleFilter filter;
     filter.Init();
     const float f0 = NoteFrequency(50.f);
     float out[12], aux[12], g[12];

@@ -79,6 +79,40 @@ class StateVariableFilter {
     float state_1_{0.f}, state_2_{0.f};
 };
 
+// A one-pole filter in trapezoidal form, with low-pass and high-pass outputs.
+class OnePoleFilter {
+  public:
+    // Cutoff 0.01.
+    void Init() {
+        g_ = 0.03142751f;
+        h_ = 0.9695301f;
+        state_ = 0.f;
+    }
+    // The trapezoidal integrator's gain, tan(pi x cutoff), computed by the caller.
+    void SetG(float g) {
+        g_ = g;
+        h_ = 1.f / (1.f + g);
+    }
+    // Cutoff in cycles per sample.
+    template <TanApproximation A = TanApproximation::Fast>
+    void SetCutoff(float cutoff) {
+        g_ = StateVariableFilter::Tan<A>(cutoff);
+        h_ = 1.f / (1.f + g_);
+    }
+    struct Outputs {
+        float lp, hp;
+    };
+    Outputs Process(float x) {
+        const float lp = h_ * (state_ + g_ * x);
+        const float hp = x - lp;
+        state_ = g_ * hp + lp;
+        return {lp, hp};
+    }
+
+  private:
+    float g_, h_, state_;
+};
+
 class DcBlockingFilter {
   public:
     void Init(float pole) {

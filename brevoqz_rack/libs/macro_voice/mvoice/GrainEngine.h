@@ -7,35 +7,6 @@
 
 namespace mvoice {
 
-// A one-pole filter in trapezoidal form, with low-pass and high-pass outputs.
-class OnePoleFilter {
-  public:
-    // Cutoff 0.01.
-    void Init() {
-        g_ = 0.03142751f;
-        h_ = 0.9695301f;
-        state_ = 0.f;
-    }
-    // Cutoff in cycles per sample.
-    template <dsputil::TanApproximation A = dsputil::TanApproximation::Fast>
-    void SetCutoff(float cutoff) {
-        g_ = dsputil::StateVariableFilter::Tan<A>(cutoff);
-        h_ = 1.f / (1.f + g_);
-    }
-    struct Outputs {
-        float lp, hp;
-    };
-    Outputs Process(float x) {
-        const float lp = h_ * (state_ + g_ * x);
-        const float hp = x - lp;
-        state_ = g_ * hp + lp;
-        return {lp, hp};
-    }
-
-  private:
-    float g_, h_, state_;
-};
-
 class GrainletOscillator {
   public:
     void Init();
@@ -69,7 +40,7 @@ class GrainEngine : public Engine {
   private:
     GrainletOscillator grainlet_[2];
     ZOscillator z_oscillator_;
-    OnePoleFilter dc_blocker_[2];  // main, auxiliary
+    dsputil::OnePoleFilter dc_blocker_[2];  // main, auxiliary
 };
 
 }  // namespace mvoice

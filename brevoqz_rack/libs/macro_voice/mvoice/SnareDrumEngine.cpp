@@ -177,7 +177,7 @@ void SyntheticSnareDrum::Render(bool sustain, bool trigger, float accent, float 
     float drum_amplitude = drum_amplitude_, snare_amplitude = snare_amplitude_, fm_envelope = fm_;
     float gain_value = sustain_gain_;
     int hold_remaining = hold_remaining_;
-    OnePole drum_lp = drum_lp_, snare_hp = snare_hp_;
+    dsputil::OnePoleFilter drum_lp = drum_lp_, snare_hp = snare_hp_;
     StateVariableFilter snare_lp = snare_lp_;
     dsputil::BlockRamp sustain_gain(gain_value, decay * accent, size);
     // How far the oscillators reset each other: fully on low notes, not at all from 6 kHz up.
@@ -228,11 +228,11 @@ void SyntheticSnareDrum::Render(bool sustain, bool trigger, float accent, float 
             shape[k] = 2.f * u / (std::fabs(u) + 1.f);
         }
         const float drum = drum_gain * drum_amplitude * (0.6f * shape[0] - 0.1f + 0.25f * shape[1]);
-        const float d = drum_lp.ProcessLowPass(drum);
+        const float d = drum_lp.Process(drum).lp;
 
         const float w = static_cast<float>(words[i]) * kWordToUnit;
         const float v = snare_lp.Process(w).lp;
-        const float n = snare_hp.ProcessHighPass(v);
+        const float n = snare_hp.Process(v).hp;
         out[i] = d + (snare_amplitude + fm_envelope) * (n + 0.1f) * noise_gain;
     }
     phase_[0] = phase[0];

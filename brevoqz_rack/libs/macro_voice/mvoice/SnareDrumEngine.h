@@ -35,42 +35,14 @@ class SyntheticSnareDrum {
                 float* out, unsigned size);
 
   private:
-    // One-pole low-pass with its high-pass complement (x minus the low-pass).
-    class OnePole {
-      public:
-        void Init() {
-            g_ = 0.03142751f;
-            h_ = 0.9695301f;
-            state_ = 0.f;
-        }
-        void SetG(float g) {
-            g_ = g;
-            h_ = 1.f / (1.f + g);
-        }
-        float ProcessLowPass(float x) {
-            const float lp = h_ * (state_ + g_ * x);
-            state_ = g_ * (x - lp) + lp;
-            return lp;
-        }
-        float ProcessHighPass(float x) {
-            const float lp = h_ * (state_ + g_ * x);
-            const float hp = x - lp;
-            state_ = g_ * hp + lp;
-            return hp;
-        }
-
-      private:
-        float g_, h_, state_;
-    };
-
     float phase_[2];
     float drum_amplitude_;
     float snare_amplitude_;
     float fm_;
     float sustain_gain_;
     int hold_remaining_;
-    OnePole drum_lp_;
-    OnePole snare_hp_;
+    dsputil::OnePoleFilter drum_lp_;
+    dsputil::OnePoleFilter snare_hp_;
     dsputil::StateVariableFilter snare_lp_;
 };
 
