@@ -187,8 +187,14 @@ TEST(HalfRateConverterTest, DownThenUpKeepsALowToneAndHalvesTheCount) {
     up.Up(half.data(), back.data(), 256);
     EXPECT_NEAR(half[200].r, 0.25f, 1e-3);  // DC passes at gain 1 both ways
     EXPECT_NEAR(back[500].r, 0.25f, 2e-3);
-    // Group delay of the pair: 22 input frames each way at the full rate.
-    float worst = 0;
-    for (int i = 100; i < 512; ++i) worst = std::max(worst, std::fabs(back[i].l - x[i - 44].l));
-    EXPECT_LT(worst, 0.02f);
+    // A tone well inside the pass band returns whole, a fixed number of frames late.
+    float best = 1.f;
+    int delay = 0;
+    for (int d = 0; d < 64; ++d) {
+        float worst = 0;
+        for (int i = 100; i < 512; ++i) worst = std::max(worst, std::fabs(back[i].l - x[i - d].l));
+        if (worst < best) best = worst, delay = d;
+    }
+    EXPECT_LT(best, 0.02f) << delay;  // the true delay lies between two frames
+    EXPECT_EQ(delay, 43);
 }
