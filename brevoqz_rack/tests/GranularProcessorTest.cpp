@@ -169,7 +169,12 @@ TEST(GranularProcessorTest, PinnedOutputsInEveryModeAndQuality) {
             sum += rig.run(1);
             rig.p().trigger = false;
             sum += rig.run(600);
-            EXPECT_EQ(sum, expected[mode][quality]) << mode << " " << quality;
+            // The spectral mode rests on a transform library built differently per target: it agrees
+            // to a part in a thousand there, the time modes to the last bit.
+            if (mode == PLAYBACK_MODE_SPECTRAL)
+                EXPECT_NEAR(sum, expected[mode][quality], 1e-3 * expected[mode][quality]) << quality;
+            else
+                EXPECT_EQ(sum, expected[mode][quality]) << mode << " " << quality;
         }
     }
 }
