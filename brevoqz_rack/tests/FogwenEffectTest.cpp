@@ -176,6 +176,17 @@ TEST(FogwenEffectTest, TheRingReaderKeepsItsDistanceFromTheWriter) {
     }
 }
 
+TEST(FogwenEffectTest, AFailedConversionGivesNoFrames) {
+    // At 10 MHz both conversion ratios lie outside what the converter accepts: every call fails,
+    // the processor never runs and the wet path stays silent.
+    FogwenRig rig(10e6f);
+    rig.set(F::Mix, 1.f);
+    rig.set(F::Density, 0.6f);
+    EXPECT_EQ(rig.play(3000, 2900), 0.0);
+    EXPECT_EQ(rig.fogwen().processor().recording_size(), 0);  // never laid out
+    EXPECT_EQ(rig.fogwen().ring_distance(), 1);
+}
+
 TEST(FogwenEffectTest, NonFiniteControlsAndInputStayDefined) {
     FogwenRig rig;
     for (int slot : {F::Position, F::Size, F::Pitch, F::Density, F::Texture, F::Feedback, F::Reverb, F::Mix})
@@ -185,11 +196,15 @@ TEST(FogwenEffectTest, NonFiniteControlsAndInputStayDefined) {
         for (int i = 0; i < 8; ++i) l[i] = r[i] = (b % 7 == 3) ? INFINITY : 0.1f;
         rig.fx->process(l, r);
     }
+    // Controls back in range and a finite input: the wet path recovered nothing non-finite.
+    for (int slot : {F::Position, F::Size, F::Pitch, F::Density, F::Texture, F::Feedback, F::Reverb})
+        rig.set(slot, 0.5f);
     rig.set(F::Mix, 1.f);
-    rig.set(F::Position, 0.5f);
-    rig.play(100);
-    for (int i = 0; i < 8; ++i) rig.fx->process(l, r);
-    EXPECT_TRUE(std::isfinite(l[0]) || std::isinf(l[0]));
+    for (int b = 0; b < 400; ++b) {
+        for (int i = 0; i < 8; ++i) l[i] = r[i] = 0.1f;
+        rig.fx->process(l, r);
+        for (int i = 0; i < 8; ++i) ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << b;
+    }
 }
 
 TEST(FogwenEffectTest, PinnedOutputInEachMode) {
