@@ -96,6 +96,19 @@ TEST(GrainStftTest, WithoutAModifierTheInputReturnsDelayedAtTwiceItsLevel) {
     EXPECT_EQ(best, 5 * 1024);  // a window and a hop
 }
 
+TEST(GrainFrameTransformationTest, InitClearsTexturesAndPhasesOverOldRecordings) {
+    std::vector<float> memory(3 * 2032, 1234.5f);  // what another mode left there
+    FrameTransformation t;
+    t.Init(memory.data(), N, 3);
+    EXPECT_EQ(t.num_textures(), 2);
+    for (int k = 0; k < 2032; ++k) {
+        ASSERT_EQ(t.texture(0)[k], 0.f);
+        ASSERT_EQ(t.texture(1)[k], 0.f);
+        ASSERT_EQ(t.phases()[k], 0);
+        ASSERT_EQ(t.phase_advances()[k], 0);
+    }
+}
+
 TEST(GrainFrameTransformationTest, NeutralSettingsKeepMagnitudesAndAdvancePhasesByTheirMeasure) {
     std::vector<float> memory(7 * 2032);
     FrameTransformation t;

@@ -25,7 +25,8 @@ void FrameTransformation::Init(float* memory, int32_t fft_size, int32_t num_text
     phase_ = reinterpret_cast<uint16_t*>(last);
     phase_delta_ = reinterpret_cast<int16_t*>(phase_ + size_);
     glitch_algorithm_ = 0;
-    std::memset(memory, 0, static_cast<size_t>(num_textures_ * size_) * sizeof(float));
+    // The phases too: the memory held recordings in the other modes, not angles.
+    std::memset(memory, 0, static_cast<size_t>(num_textures * size_) * sizeof(float));
 }
 
 void FrameTransformation::Process(const Parameters& parameters, float* fft_out, float* ifft_in) {
