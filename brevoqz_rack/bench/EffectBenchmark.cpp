@@ -25,11 +25,18 @@
 #include "dsp/effects/ChorusEffect.h"
 #include "dsp/effects/DelayEffect.h"
 #include "dsp/effects/FlangerEffect.h"
+#include "dsp/effects/FogwenEffect.h"
+#include "dsp/effects/grainfx/RealFft.h"
 #include "dsp/effects/PhaserEffect.h"
 #include "dsp/effects/Reverb1Effect.h"
 #include "dsp/effects/TarrowEffect.h"
 
 #include "AllocationCounter.h"
+
+#include <malloc.h>
+#ifdef BREVO_BENCH_FFTW
+#include <fftw3.h>
+#endif
 #include "dsp/effects/DravikEffect.h"
 #include "dsp/effects/ExciterEffect.h"
 #include "dsp/effects/KESTEffect.h"
@@ -329,6 +336,90 @@ void runDegrade(benchmark::State& state, float variance) {
     perSample(state);
 }
 
+// Fogwen in one mode and quality at a host rate, its controls mid-way so every stage works. The
+// memory counter is the heap the effect holds after set-up, converters and transform plans
+// included (their C libraries allocate with malloc).
+void runFogwen(benchmark::State& state, int mode, int quality, float rate) {
+    const size_t before = mallinfo2().uordblks;
+    BrevoStorageConfig config;
+    config.dataPath = BrevoStorage::skipPatchLoadDataPathSentinel;
+    config.createUserDirectories = false;
+    auto storage = std::make_unique<BrevoStorage>(config);
+    storage->setSamplerate(rate);
+    const size_t storageBytes = mallinfo2().uordblks - before;
+    FxStorage* slot = &storage->getPatch().fx_slots[0];
+    slot->type.value.i = 22;
+    std::vector<pdata> values(storage->getPatch().parameter_list.size() + 1);
+    std::unique_ptr<Effect> fx(spawn_effect(22, storage.get(), slot, values.data()));
+    fx->init();
+    fx->init_ctrltypes();
+    fx->init_default_values();
+    const size_t effectBytes = mallinfo2().uordblks - before - storageBytes;
+    slot->p[FogwenEffect::Mode].value.i = mode;
+    slot->p[FogwenEffect::Quality].value.i = quality;
+    slot->p[FogwenEffect::Density].value.f = 0.4f;
+    slot->p[FogwenEffect::Texture].value.f = 0.2f;
+    slot->p[FogwenEffect::Pitch].value.f = 7.f;
+    slot->p[FogwenEffect::Feedback].value.f = 0.3f;
+    slot->p[FogwenEffect::Reverb].value.f = 0.3f;
+    slot->p[FogwenEffect::Mix].value.f = 1.f;
+    for (auto& p : slot->p) values[p.id] = p.value;
+    NoiseSource noise;
+    float l[8], r[8];
+    // Past the start-up, so the recordings are full and grains or frames are playing.
+    for (int i = 0; i < 4000; ++i) {
+        noise.next(l, r);
+        fx->process_ringout(l, r, true);
+    }
+    for (auto _ : state) {
+        noise.next(l, r);
+        fx->process_ringout(l, r, true);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    perSample(state);
+    state.counters["MiB"] = static_cast<double>(effectBytes) / (1024.0 * 1024.0);
+}
+
+// The spectral mode's 4096-point real transform pair, forward then inverse, per iteration.
+void runKissFftPair(benchmark::State& state) {
+    grainfx::RealFft fft;
+    if (!fft.Init()) {
+        state.SkipWithError("no transform plans");
+        return;
+    }
+    std::vector<float> x(4096), spectrum(4096), y(4096);
+    NoiseSource noise;
+    for (size_t i = 0; i < x.size(); i += 8) noise.next(&x[i], &y[i]);
+    for (auto _ : state) {
+        fft.Direct(x.data(), spectrum.data());
+        fft.Inverse(spectrum.data(), y.data());
+        benchmark::DoNotOptimize(y.data());
+    }
+}
+
+#ifdef BREVO_BENCH_FFTW
+void runFftwPair(benchmark::State& state) {
+    float* x = fftwf_alloc_real(4096);
+    float* y = fftwf_alloc_real(4096);
+    fftwf_complex* bins = fftwf_alloc_complex(2049);
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(4096, x, bins, FFTW_MEASURE);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(4096, bins, y, FFTW_MEASURE);
+    NoiseSource noise;
+    for (int i = 0; i < 4096; i += 8) noise.next(x + i, y + i);
+    for (auto _ : state) {
+        fftwf_execute(forward);
+        fftwf_execute(inverse);
+        benchmark::DoNotOptimize(y);
+    }
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(inverse);
+    fftwf_free(bins);
+    fftwf_free(x);
+    fftwf_free(y);
+}
+#endif
+
 // Collects each run's cost so the ratios to the peers can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -367,6 +458,7 @@ dsp* makeFaustLossFIR();
 dsp* makeFaustDegradeNoise();
 dsp* makeFaustHysteresisCubic();
 dsp* makeFaustDravikComb();
+dsp* makeFaustTranspose();
 #endif
 
 int main(int argc, char** argv) {
@@ -428,6 +520,21 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Tape degrade", runDegrade, 0.f);
     benchmark::RegisterBenchmark("Tape degrade variance 0.5", runDegrade, 0.5f);
 
+    // Fogwen per mode and quality at the two common host rates, and the transform pair alone.
+    const char* fogwenModes[4] = {"Granularizer", "Pitch Shifter", "Looping Delay", "Spectral Madness"};
+    std::vector<std::string> fogwenNames;
+    for (float rate : {44100.f, 48000.f})
+        for (int mode = 0; mode < 4; ++mode)
+            for (int quality = 0; quality < 4; ++quality) {
+                fogwenNames.push_back("Fogwen " + std::string(fogwenModes[mode]) + " q" +
+                                      std::to_string(quality) + (rate == 44100.f ? " 44.1k" : " 48k"));
+                benchmark::RegisterBenchmark(fogwenNames.back().c_str(), runFogwen, mode, quality, rate);
+            }
+    benchmark::RegisterBenchmark("KissFFT 4096 real pair", runKissFftPair);
+#ifdef BREVO_BENCH_FFTW
+    benchmark::RegisterBenchmark("FFTW 4096 real pair", runFftwPair);
+#endif
+
     std::vector<Kind> kinds;
 #ifdef BREVO_BENCH_PEERS
     auto faust = [](const char* name, dsp* (*make)(), int factor = 1) {
@@ -469,6 +576,8 @@ int main(int argc, char** argv) {
     faust("Faust ef.cubicnl (4x rate)", makeFaustHysteresisCubic, 4);
     ladspa("TAP TubeWarmth (4x rate)", "tap_tubewarmth.so", "tap_tubewarmth", {}, 4);
     faust("Faust tanh feedback comb (4x rate)", makeFaustDravikComb, 4);
+    faust("Faust ef.transpose", makeFaustTranspose);
+    ladspa("swh Pitch Scaler", "pitch_scale_1193.so", "pitchScale", {{0, 1.5f}});
 
     kinds = {{"Chorus",
               {"Faust chorus (4 fdelay voices)", "swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"},
@@ -548,6 +657,28 @@ int main(int argc, char** argv) {
         header = true;
         std::printf("  %-24s %8.2f  vs %-36s %8.2f  ratio %.2fx\n", ours, reporter.cost[ours], peer,
                     reporter.cost[peer], reporter.cost[ours] / reporter.cost[peer]);
+    }
+    // Fogwen has no peer of its kind: pitch shifters of other designs beside its modes 1 and 3.
+    const std::pair<const char*, const char*> fogwenReferences[] = {{"Pitch Shifter", "Faust ef.transpose"},
+                                                                    {"Spectral Madness", "swh Pitch Scaler"}};
+    header = false;
+    for (const auto& name : fogwenNames) {
+        if (!reporter.cost.count(name)) continue;
+        for (const auto& [mode, peer] : fogwenReferences) {
+            if (name.find(mode) == std::string::npos || !reporter.cost.count(peer)) continue;
+            if (!header)
+                std::printf("\nFogwen beside pitch shifters of other designs (ratio only, no goal):\n");
+            header = true;
+            std::printf("  %-36s %8.2f  vs %-24s %8.2f  ratio %.2fx\n", name.c_str(), reporter.cost[name],
+                        peer, reporter.cost[peer], reporter.cost[name] / reporter.cost[peer]);
+        }
+    }
+    // The transform pair: ns per forward and inverse 4096-point pair.
+    if (reporter.cost.count("KissFFT 4096 real pair") && reporter.cost.count("FFTW 4096 real pair")) {
+        const double kiss = 8.0 * reporter.cost["KissFFT 4096 real pair"];
+        const double fftw = 8.0 * reporter.cost["FFTW 4096 real pair"];
+        std::printf("\n4096-point real pair: KissFFT %.0f ns, FFTW %.0f ns, ratio %.2fx\n", kiss, fftw,
+                    kiss / fftw);
     }
     benchmark::Shutdown();
     return 0;

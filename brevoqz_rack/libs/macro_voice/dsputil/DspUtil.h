@@ -13,6 +13,10 @@ extern const std::array<float, 257> lut_pitch_ratio_high;
 // Entry i = 2^(i/3072) for i < 256: 256ths of a semitone.
 extern const std::array<float, 257> lut_pitch_ratio_low;
 
+// Entry i = min(16383, floor(32768 asin(i/512) / pi)): the angle whose sine is i/512, a quarter turn
+// being 16384.
+extern const std::array<int16_t, 513> atan_lut;
+
 // Valid for -128 <= semitones < 128; callers clamp first.
 inline float PitchRatioFromSemitones(float semitones) {
     const float x = semitones + 128.f;

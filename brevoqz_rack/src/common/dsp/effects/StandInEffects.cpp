@@ -228,11 +228,6 @@ constexpr S pluratorSlots[] = {val(0, "Extra Noise", 1, 1, 0.f),
                                val(9, "Pan 2", 157, 7, 0.25f),
                                val(10, "Pan 3", 157, 7, -0.25f),
                                val(11, "Mix", 1, 7, 1.f)};
-constexpr S fogwenSlots[] = {
-    val(0, "Mode", 135, 1, 0.f),       val(1, "Quality", 136, 1, 0.f), val(2, "Position", 1, 3, 0.f),
-    val(3, "Size", 10, 3, 0.5f, true), val(4, "Pitch", 137, 3, 0.f),   val(5, "Density", 10, 3, 0.f),
-    val(6, "Texture", 10, 3, 0.f),     val(7, "Spread", 1, 3, 0.f),    val(8, "Freeze", 138, 5, 0.f),
-    val(9, "Feedback", 1, 5, 0.f),     val(10, "Reverb", 1, 7, 0.f),   val(11, "Mix", 1, 7, 0.5f, true)};
 constexpr S conditionerSlots[] = {flagOnly(0, "Bass", 127, 1, S::Clear),
                                   flagOnly(1, "Treble", 127, 1, S::Clear),
                                   typed(2, "Width", 5, 3),
@@ -273,7 +268,6 @@ const StandInLayout GraphicEQ11BandEffect::slot_layout = layoutOf(graphicEQSlots
 const StandInLayout ResonatorEffect::slot_layout = layoutOf(resonatorSlots);
 const StandInLayout ensembleSlotLayout = layoutOf(ensembleSlots);
 const StandInLayout PluratorEffect::slot_layout = layoutOf(pluratorSlots);
-const StandInLayout FogwenEffect::slot_layout = layoutOf(fogwenSlots);
 const StandInLayout BramblorEffect::slot_layout = layoutOf(bramblorSlots);
 const StandInLayout WaveShaperEffect::slot_layout = layoutOf(waveShaperSlots);
 const StandInLayout MSToolEffect::slot_layout = layoutOf(midSideToolSlots);

@@ -78,22 +78,6 @@ BREVO_STAND_IN_EFFECT(WaveShaperEffect)
 BREVO_STAND_IN_EFFECT(MSToolEffect)
 BREVO_STAND_IN_EFFECT(AudioInputEffect)
 
-// The granular effect: the FX module hands it each block's trigger edge; its processor takes the
-// request every block and, with accumulateTriggers set, clears it once used.
-class FogwenEffect final : public StandInEffect {
-  public:
-    static const StandInLayout slot_layout;
-    FogwenEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-        : StandInEffect(storage, fxdata, values, slot_layout) {}
-    void process(float* dataL, float* dataR) override {
-        (void)dataL;
-        (void)dataR;
-        if (accumulateTriggers) pendingTrigger = false;
-    }
-    bool pendingTrigger{false};
-    bool accumulateTriggers{false};
-};
-
 // The pitch tracker: after each block it publishes the detected pitch (log2 of the frequency over
 // 8.17579891564371 Hz) and the envelope per sample and side. Nothing is detected yet: all four
 // blocks hold 0.
