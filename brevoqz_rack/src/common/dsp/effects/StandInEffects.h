@@ -68,7 +68,6 @@ BREVO_STAND_IN_EFFECT(ParametricEQ3BandEffect)
 BREVO_STAND_IN_EFFECT(FrequencyShifterEffect)
 BREVO_STAND_IN_EFFECT(ConditionerEffect)
 BREVO_STAND_IN_EFFECT(VocoderEffect)
-BREVO_STAND_IN_EFFECT(Reverb2Effect)
 BREVO_STAND_IN_EFFECT(RingModulatorEffect)
 BREVO_STAND_IN_EFFECT(VentoriaEffect)
 BREVO_STAND_IN_EFFECT(GraphicEQ11BandEffect)
@@ -115,5 +114,8 @@ extern const StandInLayout kestSlotLayout;
 extern const StandInLayout exciterSlotLayout;
 extern const StandInLayout tapeSlotLayout;
 extern const StandInLayout springReverbSlotLayout;
+
+// The native effects that replaced their stand-ins and set up their slots from these tables.
+extern const StandInLayout reverb2SlotLayout;
 
 #undef BREVO_STAND_IN_EFFECT
