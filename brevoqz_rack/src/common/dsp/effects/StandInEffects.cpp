@@ -260,7 +260,7 @@ constexpr S midSideToolSlots[] = {val(0, "Matrix", 156, 1, 0.f),    off(1, "Low 
                                   val(10, "Side Gain", 34, 7, 0.f), val(11, "Balance", 7, 7, 0.f)};
 }  // namespace
 
-const StandInLayout RotarySpeakerEffect::slot_layout = layoutOf(rotarySpeakerSlots);
+const StandInLayout rotarySpeakerSlotLayout = layoutOf(rotarySpeakerSlots);
 const StandInLayout DistortionEffect::slot_layout = layoutOf(distortionSlots);
 const StandInLayout ParametricEQ3BandEffect::slot_layout = layoutOf(parametricEQSlots);
 const StandInLayout FrequencyShifterEffect::slot_layout = layoutOf(frequencyShifterSlots);

@@ -62,7 +62,6 @@ class StandInEffect : public Effect {
             : StandInEffect(storage, fxdata, values, slot_layout) {}   \
     };
 
-BREVO_STAND_IN_EFFECT(RotarySpeakerEffect)
 BREVO_STAND_IN_EFFECT(DistortionEffect)
 BREVO_STAND_IN_EFFECT(ParametricEQ3BandEffect)
 BREVO_STAND_IN_EFFECT(FrequencyShifterEffect)
@@ -117,5 +116,6 @@ extern const StandInLayout springReverbSlotLayout;
 
 // The native effects that replaced their stand-ins and set up their slots from these tables.
 extern const StandInLayout reverb2SlotLayout;
+extern const StandInLayout rotarySpeakerSlotLayout;
 
 #undef BREVO_STAND_IN_EFFECT
