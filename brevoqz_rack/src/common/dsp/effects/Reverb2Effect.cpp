@@ -87,9 +87,7 @@ void Reverb2Effect::process(float* dataL, float* dataR) {
 
     // A quarter turn a second, renormalised once a block.
     lfo.setRate(static_cast<float>(1.5707963267948966 * storage->sampleRateDoubleInv));
-    const float len = std::sqrt(lfo.r * lfo.r + lfo.i * lfo.i);
-    lfo.r /= len;
-    lfo.i /= len;
+    lfo.renormaliseByDivision();
 
     const int32_t D = truncClamped(predelay_seconds() * sr, 1, predelayLimit);
 
@@ -153,9 +151,5 @@ void Reverb2Effect::process(float* dataL, float* dataR) {
         wetL[j] = mid + side;
         wetR[j] = mid - side;
     }
-    for (int j = 0; j < block_size; ++j) {
-        const float m = mix_ramp.ramp[j];
-        dataL[j] = dataL[j] * (1.f - m) + wetL[j] * m;
-        dataR[j] = dataR[j] * (1.f - m) + wetR[j] * m;
-    }
+    mix_ramp.crossfadeStereo(dataL, dataR, wetL, wetR);
 }

@@ -93,11 +93,9 @@ float RotarySpeakerEffect::horn_hz() const {
 void RotarySpeakerEffect::process_only_control() {
     const double fh = horn_hz();
     const double inv = storage->sampleRateDoubleInv;
-    horn.setRate(static_cast<float>(twoPi * fh * inv * 8));
-    horn.renormalise();
+    horn.setRateAndRenormalise(twoPi * fh * inv * 8);
     horn.process();
-    rotor.setRate(static_cast<float>(2 * value(RotorRate) * 3.141592653589793 * fh * inv * 8));
-    rotor.renormalise();
+    rotor.setRateAndRenormalise(2 * value(RotorRate) * 3.141592653589793 * fh * inv * 8);
     rotor.process();
 }
 
@@ -107,11 +105,9 @@ void RotarySpeakerEffect::process(float* dataL, float* dataR) {
 
     const double fh = horn_hz();
     const double inv = storage->sampleRateDoubleInv;
-    horn.setRate(static_cast<float>(twoPi * fh * inv * 8));
-    horn.renormalise();
+    horn.setRateAndRenormalise(twoPi * fh * inv * 8);
     const float x = horn.r, y = horn.i;
-    rotor.setRate(static_cast<float>(2 * value(RotorRate) * 3.141592653589793 * fh * inv));
-    rotor.renormalise();
+    rotor.setRateAndRenormalise(2 * value(RotorRate) * 3.141592653589793 * fh * inv);
 
     // Microphones at (-1, -2) and (1, -2).
     const float dL = std::sqrt((-1.f - x) * (-1.f - x) + (-2.f - y) * (-2.f - y));
@@ -136,7 +132,7 @@ void RotarySpeakerEffect::process(float* dataL, float* dataR) {
     const auto kernel =
         model.shape <= WS::wst_asym ? nullptr : vlk::waveshapers::GetQuadWaveshaper(model.shape);
 
-    alignas(16) float low[block_size], high[block_size], lowBand[block_size], unused[block_size]{};
+    alignas(16) float low[block_size], high[block_size], lowBand[block_size];
     for (int j = 0; j < block_size; ++j) {
         const float m = 0.5f * (dataL[j] + dataR[j]);
         if (!driven) {
@@ -154,10 +150,10 @@ void RotarySpeakerEffect::process(float* dataL, float* dataR) {
         drive_smoother.process();
     }
     std::copy(std::begin(low), std::end(low), high);
-    crossover_filter.process_block(low, unused);
+    crossover_filter.filter_mono(low);
     for (int j = 0; j < block_size; ++j) high[j] -= low[j];
     std::copy(std::begin(low), std::end(low), lowBand);
-    low_band_filter.process_block(lowBand, unused);
+    low_band_filter.filter_mono(lowBand);
 
     const float* T = storage->sincTable12Wide;
     auto tap = [&](int j, float D) {
@@ -181,10 +177,6 @@ void RotarySpeakerEffect::process(float* dataL, float* dataR) {
         wetL[j] = 0.5f * (A + B) + side;
         wetR[j] = 0.5f * (A + B) - side;
     }
-    for (int j = 0; j < block_size; ++j) {
-        const float m = mix_ramp.ramp[j];
-        dataL[j] = dataL[j] * (1.f - m) + wetL[j] * m;
-        dataR[j] = dataR[j] * (1.f - m) + wetR[j] * m;
-    }
+    mix_ramp.crossfadeStereo(dataL, dataR, wetL, wetR);
     write_position = (write_position + block_size) & ring_mask;
 }
