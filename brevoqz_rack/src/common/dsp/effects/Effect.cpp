@@ -11,6 +11,7 @@
 #include "dsp/effects/PhaserEffect.h"
 #include "dsp/effects/Reverb1Effect.h"
 #include "dsp/effects/Reverb2Effect.h"
+#include "dsp/effects/ResonatorEffect.h"
 #include "dsp/effects/RotarySpeakerEffect.h"
 #include "dsp/effects/SpringReverbEffect.h"
 #include "dsp/effects/StandInEffects.h"
