@@ -15,6 +15,7 @@
 #include "dsp/effects/KESTEffect.h"
 #include "dsp/effects/PhaserEffect.h"
 #include "dsp/effects/Reverb1Effect.h"
+#include "dsp/effects/PluratorEffect.h"
 #include "dsp/effects/Reverb2Effect.h"
 #include "dsp/effects/ResonatorEffect.h"
 #include "dsp/effects/RotarySpeakerEffect.h"

@@ -70,7 +70,6 @@ BREVO_STAND_IN_EFFECT(VocoderEffect)
 BREVO_STAND_IN_EFFECT(RingModulatorEffect)
 BREVO_STAND_IN_EFFECT(VentoriaEffect)
 BREVO_STAND_IN_EFFECT(GraphicEQ11BandEffect)
-BREVO_STAND_IN_EFFECT(PluratorEffect)
 BREVO_STAND_IN_EFFECT(WaveShaperEffect)
 BREVO_STAND_IN_EFFECT(MSToolEffect)
 BREVO_STAND_IN_EFFECT(AudioInputEffect)
@@ -117,5 +116,6 @@ extern const StandInLayout springReverbSlotLayout;
 extern const StandInLayout reverb2SlotLayout;
 extern const StandInLayout rotarySpeakerSlotLayout;
 extern const StandInLayout resonatorSlotLayout;
+extern const StandInLayout pluratorSlotLayout;
 
 #undef BREVO_STAND_IN_EFFECT
