@@ -124,3 +124,18 @@ TEST(RotarySpeakerEffect, HornAndRotorKeepTurningWithoutAudio) {
 }
 
 }  // namespace
+
+namespace {
+TEST(RotarySpeakerEffect, AnOverflowingHornRateStopsTheHornInsteadOfBreakingIt) {
+    EffectRig rig(4);
+    rig.p(P::HornRate).temposync = true;
+    rig.setTempo(960000.f);  // a noise clock: 2^(8000 x 1) Hz
+    auto [l, r] = rig.run(tone(800, 300.f), tone(800, 300.f));
+    for (float v : l) ASSERT_TRUE(std::isfinite(v));
+    rig.setTempo(120.f);
+    auto [l2, r2] = rig.run(tone(800, 300.f), tone(800, 300.f));
+    auto& fx = rig.as<RotarySpeakerEffect>();
+    EXPECT_NEAR(fx.horn.r * fx.horn.r + fx.horn.i * fx.horn.i, 1.f, 1e-5f);
+    for (float v : r2) ASSERT_TRUE(std::isfinite(v));
+}
+}  // namespace

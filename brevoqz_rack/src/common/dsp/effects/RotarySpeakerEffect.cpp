@@ -18,6 +18,12 @@ const RotarySpeakerEffect::DriveModel driveModels[9] = {
     {WS::wst_fwrectify, 1.f, 0.f, 2.f, false}, {WS::wst_fuzzsoft, 1.f, 0.f, 2.f, false},
     {WS::wst_soft, 1.f, 0.18f, 4.f, false}};  // the fallback
 
+// A rate that overflows (a horn tempo-synced to an absurd clock) would turn the phasors into NaN for
+// good: such a turn counts as none.
+double finiteTurn(double angle) {
+    return std::isfinite(angle) ? angle : 0.0;
+}
+
 double noteOmega(const BrevoStorage* s, float note) {
     return twoPi * 440.0 * s->note_to_pitch_ignoring_tuning(note) * s->sampleRateDoubleInv;
 }
@@ -93,9 +99,9 @@ float RotarySpeakerEffect::horn_hz() const {
 void RotarySpeakerEffect::process_only_control() {
     const double fh = horn_hz();
     const double inv = storage->sampleRateDoubleInv;
-    horn.setRateAndRenormalise(twoPi * fh * inv * 8);
+    horn.setRateAndRenormalise(finiteTurn(twoPi * fh * inv * 8));
     horn.process();
-    rotor.setRateAndRenormalise(2 * value(RotorRate) * 3.141592653589793 * fh * inv * 8);
+    rotor.setRateAndRenormalise(finiteTurn(2 * value(RotorRate) * 3.141592653589793 * fh * inv * 8));
     rotor.process();
 }
 
@@ -105,9 +111,9 @@ void RotarySpeakerEffect::process(float* dataL, float* dataR) {
 
     const double fh = horn_hz();
     const double inv = storage->sampleRateDoubleInv;
-    horn.setRateAndRenormalise(twoPi * fh * inv * 8);
+    horn.setRateAndRenormalise(finiteTurn(twoPi * fh * inv * 8));
     const float x = horn.r, y = horn.i;
-    rotor.setRateAndRenormalise(2 * value(RotorRate) * 3.141592653589793 * fh * inv);
+    rotor.setRateAndRenormalise(finiteTurn(2 * value(RotorRate) * 3.141592653589793 * fh * inv));
 
     // Microphones at (-1, -2) and (1, -2).
     const float dL = std::sqrt((-1.f - x) * (-1.f - x) + (-2.f - y) * (-2.f - y));
