@@ -113,3 +113,18 @@ TEST(PluratorEffect, FeedbackRingsAndNoiseFollowsTheInput) {
 }
 
 }  // namespace
+
+namespace {
+// The patch's control update builds effects without a value array to set up their slots.
+TEST(NativeEffects, SetUpTheirSlotsWithoutValues) {
+    for (int type : {4, 11, 17, 21}) {
+        EffectRig rig(type, false);
+        std::unique_ptr<Effect> fx(spawn_effect(type, rig.storage.get(), rig.slot, nullptr));
+        ASSERT_NE(fx, nullptr);
+        fx->init_ctrltypes();
+        fx->init_default_values();
+        fx->handleStreamingMismatches(1, 23);
+        EXPECT_NE(rig.slot->p[0].ctrltype, ctl_none) << type;
+    }
+}
+}  // namespace

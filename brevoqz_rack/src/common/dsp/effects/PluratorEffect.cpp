@@ -78,7 +78,14 @@ PluratorEffect::PluratorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* 
         panTableL[i] = static_cast<float>(std::sqrt((1 - t) * std::cos(a)));
         panTableR[i] = static_cast<float>(std::sqrt(t * std::sin(a)));
     }
-    sampleRateReset();
+    update_follower();
+}
+
+void PluratorEffect::update_follower() {
+    // The follower falls to 1 % in 5 ms at the doubled rate, whatever the rate now is.
+    if (storage)
+        followerCoefficient =
+            static_cast<float>(std::pow(0.01, 1.0 / (storage->sampleRateOversampled * 5 * 0.001)));
 }
 
 void PluratorEffect::sampleRateReset() {
@@ -89,8 +96,7 @@ void PluratorEffect::sampleRateReset() {
         m.blockSize = os_block;
         m.blockSizeInv = 0.0625f;
     }
-    // The follower falls to 1 % in 5 ms at the doubled rate, whatever the rate now is.
-    followerCoefficient = static_cast<float>(std::pow(0.01, 1.0 / (rate * 5 * 0.001)));
+    update_follower();
 }
 
 void PluratorEffect::init_ctrltypes() {

@@ -72,4 +72,5 @@ class PluratorEffect final : public StandInEffect {
   private:
     float value(int p) const { return *param_float[p]; }
     bool extended(int p) const { return fx_storage->p[p].extend_range; }
+    void update_follower();
 };
