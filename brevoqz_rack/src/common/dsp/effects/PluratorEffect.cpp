@@ -14,13 +14,6 @@
 namespace {
 constexpr double pi = 3.141592653589793;
 
-void setLane(__m128& v, int lane, float x) {
-    alignas(16) float f[4];
-    _mm_store_ps(f, v);
-    f[lane] = x;
-    v = _mm_load_ps(f);
-}
-
 // Names slots 1 to 3 by whether their pitches are offsets from the centre or absolute frequencies;
 // an offset is bipolar. One instance serves every Plurator: it finds the asking parameter's slot.
 struct PluratorNames final : ParameterDynamicNameFunction, ParameterDynamicBoolFunction {
@@ -215,11 +208,11 @@ void PluratorEffect::process(float* dataL, float* dataR) {
 
             auto& unit = combUnits[s];
             for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
-                setLane(unit.C[k], c, maker.C[k]);
-                setLane(unit.dC[k], c, maker.dC[k]);
+                brevo::nativefx::setLane(unit.C[k], c, maker.C[k]);
+                brevo::nativefx::setLane(unit.dC[k], c, maker.dC[k]);
             }
             for (int k = 0; k < vlk::filters::n_filter_registers; ++k)
-                setLane(unit.R[k], c, savedRegisters[2 * c + s][k]);
+                brevo::nativefx::setLane(unit.R[k], c, savedRegisters[2 * c + s][k]);
             unit.delayBuffer[c] = delayLines[2 * c + s];
             unit.active[c] = -1;
             unit.writePos[c] = static_cast<int32_t>(savedWritePositions[2 * c + s]);

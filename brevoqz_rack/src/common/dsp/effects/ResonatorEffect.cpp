@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "PatchStorageTypes.h"
+#include "dsp/effects/NativeEffectMath.h"
 #include "filters/FilterUnits.h"
 #include "waveshapers/QuadWaveshaper.h"
 
@@ -21,12 +22,6 @@ constexpr ModeRow modeRows[4] = {{vlk::filters::fut_lp12, 0.75f, 1.f},
                                  {vlk::filters::fut_bp12, 0.9f, -1.f},
                                  {vlk::filters::fut_hp12, 0.75f, 1.f}};
 
-void setLane(__m128& v, int lane, float x) {
-    alignas(16) float f[4];
-    _mm_store_ps(f, v);
-    f[lane] = x;
-    v = _mm_load_ps(f);
-}
 }  // namespace
 
 ResonatorEffect::ResonatorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
@@ -149,11 +144,11 @@ void ResonatorEffect::process(float* dataL, float* dataR) {
             if (unit) push_band_coefficients(maker, mode, frequency_lag[b].v, resonance_lag[b].v);
             auto& st = filter_states[c];
             for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
-                setLane(st.C[k], b, maker.C[k]);
-                setLane(st.dC[k], b, maker.dC[k]);
+                brevo::nativefx::setLane(st.C[k], b, maker.C[k]);
+                brevo::nativefx::setLane(st.dC[k], b, maker.dC[k]);
             }
             for (int k = 0; k < vlk::filters::n_filter_registers; ++k)
-                setLane(st.R[k], b, band_registers[2 * b + c][k]);
+                brevo::nativefx::setLane(st.R[k], b, band_registers[2 * b + c][k]);
             st.active[b] = -1;
             st.active[3] = 0;
             st.sampleRate = maker.sampleRate;
