@@ -1,6 +1,6 @@
 #pragma once
 // Helpers the native effects share: conversions of values that come from ports and presets, and
-// one lane of a four-lane vector.
+// three filters packed into the lanes of a four-lane vector.
 
 #include <zazivi/simd.hpp>
 
@@ -21,12 +21,18 @@ inline int32_t truncClamped(float x, int32_t lo, int32_t hi) {
     return static_cast<int32_t>(x);
 }
 
-/** Lane `lane` of v becomes x; the others keep their values. */
-inline void setLane(__m128& v, int lane, float x) {
+/** Three values in lanes 0 to 2, lane 3 zero: three filters of one unit call. */
+inline __m128 threeLanes(float a, float b, float c) {
+    return _mm_setr_ps(a, b, c, 0.f);
+}
+
+/** Lanes 0 to 2 of v. */
+inline void spreadLanes(__m128 v, float& a, float& b, float& c) {
     alignas(16) float f[4];
     _mm_store_ps(f, v);
-    f[lane] = x;
-    v = _mm_load_ps(f);
+    a = f[0];
+    b = f[1];
+    c = f[2];
 }
 
 }  // namespace brevo::nativefx

@@ -196,31 +196,37 @@ void PluratorEffect::process(float* dataL, float* dataR) {
     const bool correctlyTuned = !storage->hasPatch() || storage->getPatch().correctlyTunedCombFilter;
 
     for (int c = 0; c < 3; ++c) {
-        for (int s = 0; s < 2; ++s) {
-            Maker& maker = combCoefficients[2 * c + s];
-            float note = controlLags[CenterNote + c].v;
-            if (retune) note = retuned_note(note);
-            float delay = storage->note_to_pitch_inv_ignoring_tuning(note) * 0.0022727272f * maker.sampleRate;
-            if (!correctlyTuned) delay -= 6.f;
-            delay = std::clamp(delay, 12.f, 4084.f);
-            const float N[vlk::filters::n_cm_coeffs] = {delay, fb, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f};
-            maker.FromDirect(N);
-
-            auto& unit = combUnits[s];
-            for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
-                brevo::nativefx::setLane(unit.C[k], c, maker.C[k]);
-                brevo::nativefx::setLane(unit.dC[k], c, maker.dC[k]);
-            }
-            for (int k = 0; k < vlk::filters::n_filter_registers; ++k)
-                brevo::nativefx::setLane(unit.R[k], c, savedRegisters[2 * c + s][k]);
+        // One period in samples at the doubled rate; both sides' combs share it.
+        float note = controlLags[CenterNote + c].v;
+        if (retune) note = retuned_note(note);
+        float delay = storage->note_to_pitch_inv_ignoring_tuning(note) * 0.0022727272f *
+                      combCoefficients[2 * c].sampleRate;
+        if (!correctlyTuned) delay -= 6.f;
+        delay = std::clamp(delay, 12.f, 4084.f);
+        const float N[vlk::filters::n_cm_coeffs] = {delay, fb, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f};
+        for (int s = 0; s < 2; ++s) combCoefficients[2 * c + s].FromDirect(N);
+    }
+    // Comb c of a side runs in lane c of that side's unit.
+    using brevo::nativefx::spreadLanes;
+    using brevo::nativefx::threeLanes;
+    for (int s = 0; s < 2; ++s) {
+        auto& unit = combUnits[s];
+        const Maker &m0 = combCoefficients[s], &m1 = combCoefficients[2 + s], &m2 = combCoefficients[4 + s];
+        for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
+            unit.C[k] = threeLanes(m0.C[k], m1.C[k], m2.C[k]);
+            unit.dC[k] = threeLanes(m0.dC[k], m1.dC[k], m2.dC[k]);
+        }
+        for (int k = 0; k < vlk::filters::n_filter_registers; ++k)
+            unit.R[k] = threeLanes(savedRegisters[s][k], savedRegisters[2 + s][k], savedRegisters[4 + s][k]);
+        for (int c = 0; c < 3; ++c) {
             unit.delayBuffer[c] = delayLines[2 * c + s];
             unit.active[c] = -1;
             unit.writePos[c] = static_cast<int32_t>(savedWritePositions[2 * c + s]);
-            unit.active[3] = 0;
-            unit.delayBuffer[3] = nullptr;
-            unit.sampleRate = maker.sampleRate;
-            unit.sampleRateInv = maker.sampleRateInv;
         }
+        unit.active[3] = 0;
+        unit.delayBuffer[3] = nullptr;
+        unit.sampleRate = m0.sampleRate;
+        unit.sampleRateInv = m0.sampleRateInv;
     }
 
     // The reciprocal-square-root estimate of 1.
@@ -256,15 +262,13 @@ void PluratorEffect::process(float* dataL, float* dataR) {
             for (auto& lag : controlLags) lag.process();
     }
 
-    for (int c = 0; c < 3; ++c) {
-        for (int s = 0; s < 2; ++s) {
-            const auto& unit = combUnits[s];
-            Maker& maker = combCoefficients[2 * c + s];
-            for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) maker.C[k] = zazivi::simd::lane(unit.C[k], c);
-            for (int k = 0; k < vlk::filters::n_filter_registers; ++k)
-                savedRegisters[2 * c + s][k] = zazivi::simd::lane(unit.R[k], c);
-            savedWritePositions[2 * c + s] = static_cast<float>(unit.writePos[c]);
-        }
+    for (int s = 0; s < 2; ++s) {
+        const auto& unit = combUnits[s];
+        Maker &m0 = combCoefficients[s], &m1 = combCoefficients[2 + s], &m2 = combCoefficients[4 + s];
+        for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) spreadLanes(unit.C[k], m0.C[k], m1.C[k], m2.C[k]);
+        for (int k = 0; k < vlk::filters::n_filter_registers; ++k)
+            spreadLanes(unit.R[k], savedRegisters[s][k], savedRegisters[2 + s][k], savedRegisters[4 + s][k]);
+        for (int c = 0; c < 3; ++c) savedWritePositions[2 * c + s] = static_cast<float>(unit.writePos[c]);
     }
 
     downsampler.process_block_D2(upL, upR, os_block);

@@ -138,22 +138,28 @@ void ResonatorEffect::process(float* dataL, float* dataR) {
         gain_lag[b].newValue(g * g * g);
     }
 
-    for (int b = 0; b < bands; ++b) {
-        for (int c = 0; c < 2; ++c) {
-            Maker& maker = band_coefficients[2 * b + c];
-            if (unit) push_band_coefficients(maker, mode, frequency_lag[b].v, resonance_lag[b].v);
-            auto& st = filter_states[c];
-            for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
-                brevo::nativefx::setLane(st.C[k], b, maker.C[k]);
-                brevo::nativefx::setLane(st.dC[k], b, maker.dC[k]);
-            }
-            for (int k = 0; k < vlk::filters::n_filter_registers; ++k)
-                brevo::nativefx::setLane(st.R[k], b, band_registers[2 * b + c][k]);
-            st.active[b] = -1;
-            st.active[3] = 0;
-            st.sampleRate = maker.sampleRate;
-            st.sampleRateInv = maker.sampleRateInv;
+    for (int b = 0; b < bands; ++b)
+        for (int c = 0; c < 2; ++c)
+            if (unit)
+                push_band_coefficients(band_coefficients[2 * b + c], mode, frequency_lag[b].v,
+                                       resonance_lag[b].v);
+    // Band b runs in lane b of its channel's unit.
+    using brevo::nativefx::spreadLanes;
+    using brevo::nativefx::threeLanes;
+    for (int c = 0; c < 2; ++c) {
+        auto& st = filter_states[c];
+        const Maker &m0 = band_coefficients[c], &m1 = band_coefficients[2 + c],
+                    &m2 = band_coefficients[4 + c];
+        for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
+            st.C[k] = threeLanes(m0.C[k], m1.C[k], m2.C[k]);
+            st.dC[k] = threeLanes(m0.dC[k], m1.dC[k], m2.dC[k]);
         }
+        for (int k = 0; k < vlk::filters::n_filter_registers; ++k)
+            st.R[k] = threeLanes(band_registers[c][k], band_registers[2 + c][k], band_registers[4 + c][k]);
+        st.active[0] = st.active[1] = st.active[2] = -1;
+        st.active[3] = 0;
+        st.sampleRate = m0.sampleRate;
+        st.sampleRateInv = m0.sampleRateInv;
     }
 
     for (int i = 0; i < os_block; ++i) {
@@ -175,14 +181,12 @@ void ResonatorEffect::process(float* dataL, float* dataR) {
         xR[i] = aR;
     }
 
-    for (int b = 0; b < bands; ++b) {
-        for (int c = 0; c < 2; ++c) {
-            const auto& st = filter_states[c];
-            Maker& maker = band_coefficients[2 * b + c];
-            for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) maker.C[k] = zazivi::simd::lane(st.C[k], b);
-            for (int k = 0; k < vlk::filters::n_filter_registers; ++k)
-                band_registers[2 * b + c][k] = zazivi::simd::lane(st.R[k], b);
-        }
+    for (int c = 0; c < 2; ++c) {
+        const auto& st = filter_states[c];
+        Maker &m0 = band_coefficients[c], &m1 = band_coefficients[2 + c], &m2 = band_coefficients[4 + c];
+        for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) spreadLanes(st.C[k], m0.C[k], m1.C[k], m2.C[k]);
+        for (int k = 0; k < vlk::filters::n_filter_registers; ++k)
+            spreadLanes(st.R[k], band_registers[c][k], band_registers[2 + c][k], band_registers[4 + c][k]);
     }
 
     downsampler.process_block_D2(xL, xR, os_block);
