@@ -59,19 +59,20 @@ TEST(ResonatorEffect, FrequenciesStayInTheirBandsUnlessExtended) {
 TEST(ResonatorEffect, BandPassPushesTwiceIntoItsMaker) {
     EffectRig rig(17);
     auto& fx = rig.as<ResonatorEffect>();
-    ResonatorEffect::Maker lp, bp;
-    for (auto* m : {&lp, &bp}) {
+    ResonatorEffect::Maker lp, bp, lp2, bp2;
+    for (auto* m : {&lp, &bp, &lp2, &bp2}) {
         m->sampleRate = 96000.f;
         m->blockSize = 16;
         m->blockSizeInv = 0.0625f;
     }
-    fx.push_band_coefficients(lp, ResonatorEffect::Lowpass, 8.f, 0.75f);
-    fx.push_band_coefficients(bp, ResonatorEffect::Bandpass, 8.f, 0.75f);
+    fx.push_band_coefficients(lp, lp2, ResonatorEffect::Lowpass, 8.f, 0.75f);
+    fx.push_band_coefficients(bp, bp2, ResonatorEffect::Bandpass, 8.f, 0.75f);
     // A fresh maker takes its first set at once; only a second set leaves it gliding.
     for (int k = 0; k < 8; ++k) EXPECT_EQ(lp.dC[k], 0.f) << k;
     EXPECT_NE(bp.dC[0], 0.f);
     EXPECT_NE(bp.dC[1], 0.f);
     EXPECT_EQ(bp.C[2], 1.f);  // coupled form: input gain 1
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(bp.targetC[k], bp2.targetC[k]) << k;
 }
 
 TEST(ResonatorEffect, ModesShareTheirBandsAndResonateAtTheBandFrequency) {

@@ -82,7 +82,7 @@ void ResonatorEffect::setvars(bool init) {
     }
 }
 
-void ResonatorEffect::push_band_coefficients(Maker& maker, FilterMode mode, float frequency,
+void ResonatorEffect::push_band_coefficients(Maker& left, Maker& right, FilterMode mode, float frequency,
                                              float resonance) {
     const ModeRow& row = modeRows[mode];
     const float n = std::clamp(frequency, -55.f, 75.f);
@@ -104,7 +104,7 @@ void ResonatorEffect::push_band_coefficients(Maker& maker, FilterMode mode, floa
         for (double q : {qWide, std::clamp(r, 0.001, 1.0)}) {
             const double a = alpha(q);
             const double B0 = a * comp / (1 - 1.05 * q);
-            maker.ToCoupledForm(1 / (1 + a), A1, 1 - a, B0, 0, -B0, G);
+            for (Maker* m : {&left, &right}) m->ToCoupledForm(1 / (1 + a), A1, 1 - a, B0, 0, -B0, G);
         }
         return;
     }
@@ -112,7 +112,7 @@ void ResonatorEffect::push_band_coefficients(Maker& maker, FilterMode mode, floa
     const double sign = row.type == vlk::filters::fut_lp12 ? 1.0 : -1.0;
     const double edge = 1 - sign * c;  // 1 - c for low-pass, 1 + c for high-pass
     const double B0 = 0.5 * edge * comp;
-    maker.ToCoupledForm(1 / (1 + a), A1, 1 - a, B0, sign * edge * comp, B0, G);
+    for (Maker* m : {&left, &right}) m->ToCoupledForm(1 / (1 + a), A1, 1 - a, B0, sign * edge * comp, B0, G);
 }
 
 void ResonatorEffect::process(float* dataL, float* dataR) {
@@ -138,11 +138,11 @@ void ResonatorEffect::process(float* dataL, float* dataR) {
         gain_lag[b].newValue(g * g * g);
     }
 
-    for (int b = 0; b < bands; ++b)
-        for (int c = 0; c < 2; ++c)
-            if (unit)
-                push_band_coefficients(band_coefficients[2 * b + c], mode, frequency_lag[b].v,
-                                       resonance_lag[b].v);
+    // Both channels' bands see the same smoothed values: one set each, pushed into both makers.
+    if (unit)
+        for (int b = 0; b < bands; ++b)
+            push_band_coefficients(band_coefficients[2 * b], band_coefficients[2 * b + 1], mode,
+                                   frequency_lag[b].v, resonance_lag[b].v);
     // Band b runs in lane b of its channel's unit.
     using brevo::nativefx::spreadLanes;
     using brevo::nativefx::threeLanes;

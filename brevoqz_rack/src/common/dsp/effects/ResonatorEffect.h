@@ -33,9 +33,9 @@ class ResonatorEffect final : public StandInEffect {
     void process(float* dataL, float* dataR) override;
     void setvars(bool init);
 
-    /** Pushes band b's coefficients for the mode into a maker, from the smoothed frequency (semitones)
-     * and resonance: one push for low- and high-pass, two for band-pass. */
-    void push_band_coefficients(Maker& maker, FilterMode mode, float frequency, float resonance);
+    /** Pushes a band's coefficients for the mode into its left and right makers, from the smoothed
+     * frequency (semitones) and resonance: one push for low- and high-pass, two for band-pass. */
+    void push_band_coefficients(Maker& left, Maker& right, FilterMode mode, float frequency, float resonance);
 
     vlk::effects::core::BlockRamp gain_ramp, mix_ramp;
     vlk::filters::HalfRate::HalfRateFilter downsampler{6, true}, upsampler{6, true};
