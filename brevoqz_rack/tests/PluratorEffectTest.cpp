@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectTestSupport.h"
+#include "KestTestSupport.h"
 
 namespace {
 
@@ -47,6 +48,24 @@ TEST(PluratorEffect, NamesFollowTheExtendedRangesInAnySlot) {
         EXPECT_EQ(fx->group_label_ypos(i), rows[i]);
     }
     EXPECT_EQ(fx->group_label(4), nullptr);
+}
+
+TEST(PluratorEffect, SlotTable) {
+    kesttest::KestRig<PluratorEffect> rig;
+    kesttest::expectSlots(rig, {{"Extra Noise", 1, 1, 0.f},
+                                {"Center", 43, 3, -9.f},
+                                {"Offset 2", 19, 3, 0.25f},
+                                {"Offset 3", 19, 3, -0.25f},
+                                {"Feedback", 5, 3, 0.75f},
+                                {"Tone", 6, 3, 0.f},
+                                {"Comb 1", 24, 5, 0.7937005f},
+                                {"Comb 2", 24, 5, 0.7937005f},
+                                {"Comb 3", 24, 5, 0.7937005f},
+                                {"Pan 2", 157, 7, 0.25f},
+                                {"Pan 3", 157, 7, -0.25f},
+                                {"Mix", 1, 7, 1.f}});
+    EXPECT_FALSE(rig.p(P::Tone).deactivated);
+    EXPECT_FALSE(rig.p(P::Pitch2).extend_range);
 }
 
 TEST(PluratorEffect, OlderStoredDataByRevision) {

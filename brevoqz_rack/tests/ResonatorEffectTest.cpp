@@ -7,16 +7,33 @@
 #include <gtest/gtest.h>
 
 #include "EffectTestSupport.h"
+#include "KestTestSupport.h"
 
 namespace {
 
 using effecttest::EffectRig;
 using P = ResonatorEffect::Param;
 
-std::vector<float> tone(size_t n, float hz, float level = 0.2f) {
-    std::vector<float> x(n);
-    for (size_t i = 0; i < n; ++i) x[i] = level * std::sin(6.2831853f * hz * float(i) / 48000.f);
-    return x;
+std::vector<float> tone(size_t n, float hz) {
+    return kesttest::sine(n, hz, 0.2f);
+}
+
+TEST(ResonatorEffect, SlotTable) {
+    kesttest::KestRig<ResonatorEffect> rig;
+    kesttest::expectSlots(rig, {{"Frequency 1", 128, 1, -18.6305f},
+                                {"Resonance 1", 133, 1, 0.75f},
+                                {"Gain 1", 24, 1, 0.7937005f},
+                                {"Frequency 2", 129, 3, 8.038216f},
+                                {"Resonance 2", 133, 3, 0.75f},
+                                {"Gain 2", 24, 3, 0.7937005f},
+                                {"Frequency 3", 130, 5, 35.901348f},
+                                {"Resonance 3", 133, 5, 0.75f},
+                                {"Gain 3", 24, 5, 0.7937005f},
+                                {"Mode", 131, 7, 1.f},
+                                {"Gain", 26, 7, 0.f},
+                                {"Mix", 1, 7, 1.f}});
+    for (int i : {P::Res1, P::Res2, P::Res3}) EXPECT_FLOAT_EQ(rig.p(i).default_value.f, 0.75f);
+    for (int i : {P::Gain1, P::Gain2, P::Gain3}) EXPECT_FLOAT_EQ(rig.p(i).default_value.f, 0.7937005f);
 }
 
 TEST(ResonatorEffect, NamesGroupsAndTheCubicGainLaw) {

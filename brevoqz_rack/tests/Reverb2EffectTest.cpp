@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "EffectTestSupport.h"
+#include "KestTestSupport.h"
 
 namespace {
 
@@ -13,9 +14,21 @@ using effecttest::EffectRig;
 using P = Reverb2Effect::Param;
 
 double rms(const std::vector<float>& x, size_t from, size_t to) {
-    double s = 0;
-    for (size_t i = from; i < to; ++i) s += double(x[i]) * x[i];
-    return std::sqrt(s / double(to - from));
+    return kesttest::rms(std::vector<float>(x.begin() + long(from), x.begin() + long(to)));
+}
+
+TEST(Reverb2Effect, SlotTable) {
+    kesttest::KestRig<Reverb2Effect> rig;
+    kesttest::expectSlots(rig, {{"Pre-Delay", 61, 1, -4.f},
+                                {"Room Size", 5, 3, 0.f},
+                                {"Decay Time", 60, 3, 0.75f},
+                                {"Diffusion", 1, 3, 1.f},
+                                {"Buildup", 1, 3, 1.f},
+                                {"Modulation", 1, 3, 0.5f},
+                                {"LF Damping", 1, 5, 0.2f},
+                                {"HF Damping", 1, 5, 0.2f},
+                                {"Width", 27, 7, 0.f},
+                                {"Mix", 1, 7, 0.33f}});
 }
 
 TEST(Reverb2Effect, NamesGroupsAndUnusedSlots) {
@@ -29,9 +42,6 @@ TEST(Reverb2Effect, NamesGroupsAndUnusedSlots) {
     }
     EXPECT_EQ(rig.fx->group_label(4), nullptr);
     EXPECT_EQ(rig.fx->group_label_ypos(-1), 0);
-    EXPECT_STREQ(rig.p(7).get_name(), "HF Damping");
-    EXPECT_EQ(rig.p(10).ctrltype, ctl_none);
-    EXPECT_EQ(rig.p(11).ctrltype, ctl_none);
 }
 
 TEST(Reverb2Effect, RingOutFollowsTheDecayTimeOnly) {

@@ -7,16 +7,27 @@
 #include <gtest/gtest.h>
 
 #include "EffectTestSupport.h"
+#include "KestTestSupport.h"
 
 namespace {
 
 using effecttest::EffectRig;
 using P = RotarySpeakerEffect::Param;
 
-std::vector<float> tone(size_t n, float hz, float level = 0.5f) {
-    std::vector<float> x(n);
-    for (size_t i = 0; i < n; ++i) x[i] = level * std::sin(6.2831853f * hz * float(i) / 48000.f);
-    return x;
+std::vector<float> tone(size_t n, float hz) {
+    return kesttest::sine(n, hz, 0.5f);
+}
+
+TEST(RotarySpeakerEffect, SlotTable) {
+    kesttest::KestRig<RotarySpeakerEffect> rig;
+    kesttest::expectSlots(rig, {{"Horn Rate", 63, 1, 1.f},
+                                {"Doppler", 1, 11, 0.25f},
+                                {"Tremolo", 1, 11, 0.5f},
+                                {"Rotor Rate", 114, -3, 0.7f},
+                                {"Drive", 115, 1, 0.f},
+                                {"Model", 104, -3, 0.f},
+                                {"Width", 27, 7, 1.f},
+                                {"Mix", 1, 7, 1.f}});
 }
 
 TEST(RotarySpeakerEffect, NamesGroupsAndOlderStoredData) {
