@@ -36,8 +36,10 @@ TEST(PluratorEffect, NamesFollowTheExtendedRangesInAnySlot) {
     EXPECT_STREQ(p[3].get_name(), "Frequency 3");
     // The other instance on slot 0 keeps its own names.
     EffectRig first(21);
-    EXPECT_STREQ(first.p(2).get_name(), "Offset 2");
-    EXPECT_STREQ(p[2].get_name(), "Frequency 2");
+    const char* firstName = first.p(2).get_name();
+    const char* laterName = p[2].get_name();  // asked after, without overwriting the first answer
+    EXPECT_STREQ(firstName, "Offset 2");
+    EXPECT_STREQ(laterName, "Frequency 2");
 
     EXPECT_STREQ(fx->get_effectname(), "Plurator");
     EXPECT_EQ(fx->get_ringout_decay(), -1);
