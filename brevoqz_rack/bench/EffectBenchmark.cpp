@@ -43,6 +43,11 @@
 #include "dsp/effects/SpringReverbEffect.h"
 #include "dsp/effects/TapeEffect.h"
 
+#include "dsp/effects/PluratorEffect.h"
+#include "dsp/effects/ResonatorEffect.h"
+#include "dsp/effects/Reverb2Effect.h"
+#include "dsp/effects/RotarySpeakerEffect.h"
+
 namespace {
 
 struct Setting {
@@ -107,6 +112,19 @@ size_t instanceBytes(int type, Effect* fx) {
             break;
         case 28:
             bytes = sizeof(TarrowEffect);
+            break;
+        // Native effects: everything lives inside the object.
+        case 4:
+            bytes = sizeof(RotarySpeakerEffect);
+            break;
+        case 11:
+            bytes = sizeof(Reverb2Effect);
+            break;
+        case 17:
+            bytes = sizeof(ResonatorEffect);
+            break;
+        case 21:
+            bytes = sizeof(PluratorEffect);
             break;
         default:
             break;
@@ -459,6 +477,9 @@ dsp* makeFaustDegradeNoise();
 dsp* makeFaustHysteresisCubic();
 dsp* makeFaustDravikComb();
 dsp* makeFaustTranspose();
+dsp* makeFaustPluratorCombs();
+dsp* makeFaustResonatorBandpass();
+dsp* makeFaustResonatorLowpass();
 #endif
 
 int main(int argc, char** argv) {
@@ -474,6 +495,18 @@ int main(int argc, char** argv) {
     ours("Flanger Count 1", 12, {{FlangerEffect::Count, 1.f, false}});
     ours("Flanger Count 4", 12, {{FlangerEffect::Count, 4.f, false}});
     ours("Tarrow", 28, {});
+    // Native effects at their defaults and heavy.
+    ours("Rotary Speaker", 4, {});
+    ours("Rotary Speaker Drive Sine", 4,
+         {{RotarySpeakerEffect::Model, 3.f, true}, {RotarySpeakerEffect::Drive, 0.5f, false}});
+    ours("Reverb 2", 11, {});
+    ours("Reverb 2 largest room", 11,
+         {{Reverb2Effect::RoomSize, 1.f, false}, {Reverb2Effect::DecayTime, 4.f, false}});
+    ours("Resonator Bandpass", 17, {});
+    ours("Resonator Lowpass", 17, {{ResonatorEffect::Mode, 0.f, true}});
+    ours("Plurator", 21, {});
+    ours("Plurator noise and tone", 21,
+         {{PluratorEffect::ExtraNoise, 1.f, false}, {PluratorEffect::Feedback, 1.f, false}});
     // The Ensemble's seven types at the default clock and at 100 kHz with both depths full (the
     // shortest bucket-brigade voice then runs about 170 ticks a sample).
     const char* ensembleTypes[7] = {"Digital",  "BBD 128",  "BBD 256", "BBD 512",
@@ -578,6 +611,10 @@ int main(int argc, char** argv) {
     faust("Faust tanh feedback comb (4x rate)", makeFaustDravikComb, 4);
     faust("Faust ef.transpose", makeFaustTranspose);
     ladspa("swh Pitch Scaler", "pitch_scale_1193.so", "pitchScale", {{0, 1.5f}});
+    faust("Faust 3 fi.fb_fcomb per channel (2x rate)", makeFaustPluratorCombs, 2);
+    faust("Faust 3 fi.resonbp per channel (2x rate)", makeFaustResonatorBandpass, 2);
+    faust("Faust 3 fi.resonlp per channel (2x rate)", makeFaustResonatorLowpass, 2);
+    ladspa("TAP Rotary Speaker", "tap_rotspeak.so", "tap_rotspeak", {{0, 1.4f}, {1, 2.f}});
 
     kinds = {{"Chorus",
               {"Faust chorus (4 fdelay voices)", "swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"},
@@ -608,6 +645,17 @@ int main(int argc, char** argv) {
         {"Tape degrade", {"Faust no.noise, fi.lowpass, gain"}, {}},
         {"Tape degrade variance 0.5", {"Faust no.noise, fi.lowpass, gain"}, {}}};
     kinds.insert(kinds.end(), kestKinds.begin(), kestKinds.end());
+    // Native effects; the Resonator and the Plurator run at twice the rate, and so do their peers.
+    const std::vector<Kind> nativeKinds = {
+        {"Rotary Speaker", {"TAP Rotary Speaker"}, {}},
+        {"Rotary Speaker Drive Sine", {"TAP Rotary Speaker"}, {}},
+        {"Reverb 2", {"Faust re.zita_rev1_stereo"}, {}},
+        {"Reverb 2 largest room", {"Faust re.zita_rev1_stereo"}, {}},
+        {"Resonator Bandpass", {"Faust 3 fi.resonbp per channel (2x rate)"}, {}},
+        {"Resonator Lowpass", {"Faust 3 fi.resonlp per channel (2x rate)"}, {}},
+        {"Plurator", {"Faust 3 fi.fb_fcomb per channel (2x rate)"}, {}},
+        {"Plurator noise and tone", {"Faust 3 fi.fb_fcomb per channel (2x rate)"}, {}}};
+    kinds.insert(kinds.end(), nativeKinds.begin(), nativeKinds.end());
 
 #endif
 

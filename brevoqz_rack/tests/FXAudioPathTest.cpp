@@ -48,6 +48,7 @@ float peak(const std::vector<float>& v) {
 
 TEST_F(FXAudioPathTest, MonophonicPathSumsChannelsAndDelaysBySevenSamples) {
     ModuleFixture f(world.model(11));
+    f.as<FX<11>>().params[9].setValue(0.f);  // Reverb 2 at Mix 0 passes its input unchanged
     f.connectOutput(0);
     f.connectOutput(1);
     // Three samples of 10 V in all (summed over four channels) leave seven samples later, on both
@@ -80,6 +81,7 @@ TEST_F(FXAudioPathTest, PolyphonicPathRunsOneEffectPerChannelAndRestartsOnAChann
     ModuleFixture f(world.model(11));
     auto& m = f.as<FX<11>>();
     m.polyphonicMode = true;
+    m.params[9].setValue(0.f);  // Mix 0: every channel's effect passes its input unchanged
     f.connectOutput(0);
     f.connectOutput(1);
     f.setInputs(0, {1.f, 2.f});

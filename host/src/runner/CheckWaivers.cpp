@@ -32,6 +32,10 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZFXReverb", false, 10100.f,
      "the equaliser's peak band reaches +48 dB (x251), unclipped, on four summed channels (up to 40 V in); "
      "the reverb's tail adds to the dry path on top"},
+    {"BrevoQZRack", "BrevoQZFXReverb2", false, 720.f,
+     "the wet pair's side is lifted by up to 15.85 (Width +24 dB) and the four taps' gains sum to 1.125: four "
+     "summed channels (up to 40 V in) give up to 40 x 1.125 x 15.85 = 713 V before the diffusers' peaks; "
+     "random settings reach about 42 V"},
     {"BrevoQZRack", "BrevoQZFXChorus", false, 80.f,
      "feedback up to 1 and full width on four summed channels (up to 40 V in) peak above the input"},
     {"BrevoQZRack", "BrevoQZFXPhaser", true, 0.f,

@@ -62,18 +62,14 @@ class StandInEffect : public Effect {
             : StandInEffect(storage, fxdata, values, slot_layout) {}   \
     };
 
-BREVO_STAND_IN_EFFECT(RotarySpeakerEffect)
 BREVO_STAND_IN_EFFECT(DistortionEffect)
 BREVO_STAND_IN_EFFECT(ParametricEQ3BandEffect)
 BREVO_STAND_IN_EFFECT(FrequencyShifterEffect)
 BREVO_STAND_IN_EFFECT(ConditionerEffect)
 BREVO_STAND_IN_EFFECT(VocoderEffect)
-BREVO_STAND_IN_EFFECT(Reverb2Effect)
 BREVO_STAND_IN_EFFECT(RingModulatorEffect)
 BREVO_STAND_IN_EFFECT(VentoriaEffect)
 BREVO_STAND_IN_EFFECT(GraphicEQ11BandEffect)
-BREVO_STAND_IN_EFFECT(ResonatorEffect)
-BREVO_STAND_IN_EFFECT(PluratorEffect)
 BREVO_STAND_IN_EFFECT(WaveShaperEffect)
 BREVO_STAND_IN_EFFECT(MSToolEffect)
 BREVO_STAND_IN_EFFECT(AudioInputEffect)
@@ -99,5 +95,11 @@ extern const StandInLayout kestSlotLayout;
 extern const StandInLayout exciterSlotLayout;
 extern const StandInLayout tapeSlotLayout;
 extern const StandInLayout springReverbSlotLayout;
+
+// The native effects that replaced their stand-ins and set up their slots from these tables.
+extern const StandInLayout reverb2SlotLayout;
+extern const StandInLayout rotarySpeakerSlotLayout;
+extern const StandInLayout resonatorSlotLayout;
+extern const StandInLayout pluratorSlotLayout;
 
 #undef BREVO_STAND_IN_EFFECT

@@ -1,0 +1,52 @@
+#pragma once
+// Resonator (effect type 17): three parallel resonant two-pole bands (low-pass, band-pass, band-pass
+// with the middle band inverted, or high-pass) at twice the sample rate, summed through a soft
+// saturator and mixed with the dry signal.
+
+#include <cstdint>
+
+#include "BrevoStorage.h"
+#include "dsp/effects/StandInEffects.h"
+#include "effects/BlockRamp.h"
+#include "filters/FilterCoefficientMaker.h"
+#include "filters/HalfRateFilter.h"
+#include "filters/QuadFilterUnitState.h"
+
+class ResonatorEffect final : public StandInEffect {
+  public:
+    enum Param { Freq1, Res1, Gain1, Freq2, Res2, Gain2, Freq3, Res3, Gain3, Mode, Gain, Mix };
+    enum FilterMode { Lowpass, Bandpass, BandpassNotch, Highpass };
+    using Maker = vlk::filters::FilterCoefficientMaker<BrevoStorage>;
+    using Lag = vlk::effects::core::SlowLag;
+
+    static constexpr int bands = 3;
+    static constexpr int os_block = 2 * block_size;
+
+    ResonatorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
+
+    const char* get_effectname() override { return "Resonator"; }
+    void init() override;
+    void suspend() override { init(); }
+    void sampleRateReset() override;
+    const char* group_label(int id) override;
+    int group_label_ypos(int id) override;
+    void process(float* dataL, float* dataR) override;
+    void setvars(bool init);
+
+    /** Pushes a band's coefficients for the mode into its left and right makers, from the smoothed
+     * frequency (semitones) and resonance: one push for low- and high-pass, two for band-pass. */
+    void push_band_coefficients(Maker& left, Maker& right, FilterMode mode, float frequency, float resonance);
+
+    vlk::effects::core::BlockRamp gain_ramp, mix_ramp;
+    vlk::filters::HalfRate::HalfRateFilter downsampler{6, true}, upsampler{6, true};
+    alignas(16) float wet_left[block_size]{};
+    alignas(16) float wet_right[block_size]{};
+    vlk::filters::QuadFilterUnitState filter_states[2];
+    Maker band_coefficients[2 * bands];  // band b, channel c at 2b + c
+    Lag frequency_lag[bands], resonance_lag[bands], gain_lag[bands];
+    float band_registers[2 * bands][vlk::filters::n_filter_registers]{};
+    int block_counter{0};
+
+  private:
+    float value(int p) const { return *param_float[p]; }
+};

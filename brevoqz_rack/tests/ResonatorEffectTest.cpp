@@ -1,0 +1,129 @@
+// Resonator: groups, the gain law and parameter limits, the band-pass coefficient pushes, modes,
+// resonance at a band's frequency, and the mix.
+#include "dsp/effects/ResonatorEffect.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "EffectTestSupport.h"
+#include "KestTestSupport.h"
+
+namespace {
+
+using effecttest::EffectRig;
+using P = ResonatorEffect::Param;
+
+std::vector<float> tone(size_t n, float hz) {
+    return kesttest::sine(n, hz, 0.2f);
+}
+
+TEST(ResonatorEffect, SlotTable) {
+    kesttest::KestRig<ResonatorEffect> rig;
+    kesttest::expectSlots(rig, {{"Frequency 1", 128, 1, -18.6305f},
+                                {"Resonance 1", 133, 1, 0.75f},
+                                {"Gain 1", 24, 1, 0.7937005f},
+                                {"Frequency 2", 129, 3, 8.038216f},
+                                {"Resonance 2", 133, 3, 0.75f},
+                                {"Gain 2", 24, 3, 0.7937005f},
+                                {"Frequency 3", 130, 5, 35.901348f},
+                                {"Resonance 3", 133, 5, 0.75f},
+                                {"Gain 3", 24, 5, 0.7937005f},
+                                {"Mode", 131, 7, 1.f},
+                                {"Gain", 26, 7, 0.f},
+                                {"Mix", 1, 7, 1.f}});
+    for (int i : {P::Res1, P::Res2, P::Res3}) EXPECT_FLOAT_EQ(rig.p(i).default_value.f, 0.75f);
+    for (int i : {P::Gain1, P::Gain2, P::Gain3}) EXPECT_FLOAT_EQ(rig.p(i).default_value.f, 0.7937005f);
+}
+
+TEST(ResonatorEffect, NamesGroupsAndTheCubicGainLaw) {
+    EffectRig rig(17);
+    EXPECT_STREQ(rig.fx->get_effectname(), "Resonator");
+    EXPECT_EQ(rig.fx->get_ringout_decay(), -1);
+    const char* labels[] = {"Band 1", "Band 2", "Band 3", "Output"};
+    const int rows[] = {1, 9, 17, 25};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_STREQ(rig.fx->group_label(i), labels[i]);
+        EXPECT_EQ(rig.fx->group_label_ypos(i), rows[i]);
+    }
+    EXPECT_EQ(rig.fx->group_label(4), nullptr);
+    EXPECT_FLOAT_EQ(rig.p(P::Mix).default_value.f, 1.f);
+
+    auto& fx = rig.as<ResonatorEffect>();
+    rig.set(P::Gain3, -0.5f);
+    rig.run({0.f}, {0.f});
+    EXPECT_NEAR(fx.gain_lag[0].v, 0.5f, 1e-6f);  // 0.7937005^3
+    EXPECT_EQ(fx.gain_lag[2].v, 0.f);
+    EXPECT_EQ(fx.band_coefficients[0].sampleRate, 96000.f);
+    EXPECT_EQ(fx.band_coefficients[0].blockSize, 16);
+}
+
+TEST(ResonatorEffect, FrequenciesStayInTheirBandsUnlessExtended) {
+    EffectRig rig(17);
+    auto& fx = rig.as<ResonatorEffect>();
+    rig.set(P::Freq1, 40.f);  // far above band 1's 300 Hz
+    rig.run({0.f}, {0.f});
+    EXPECT_FLOAT_EQ(fx.frequency_lag[0].target, rig.p(P::Freq1).max_value.f);
+    EXPECT_NEAR(440.f * std::pow(2.f, fx.frequency_lag[0].target / 12.f), 300.f, 0.5f);
+
+    EffectRig ext(17);
+    ext.p(P::Freq1).set_extend_range(true);
+    ext.set(P::Freq1, 40.f);
+    ext.run({0.f}, {0.f});
+    EXPECT_FLOAT_EQ(ext.as<ResonatorEffect>().frequency_lag[0].target, 40.f);
+}
+
+TEST(ResonatorEffect, BandPassPushesTwiceIntoItsMaker) {
+    EffectRig rig(17);
+    auto& fx = rig.as<ResonatorEffect>();
+    ResonatorEffect::Maker lp, bp, lp2, bp2;
+    for (auto* m : {&lp, &bp, &lp2, &bp2}) {
+        m->sampleRate = 96000.f;
+        m->blockSize = 16;
+        m->blockSizeInv = 0.0625f;
+    }
+    fx.push_band_coefficients(lp, lp2, ResonatorEffect::Lowpass, 8.f, 0.75f);
+    fx.push_band_coefficients(bp, bp2, ResonatorEffect::Bandpass, 8.f, 0.75f);
+    // A fresh maker takes its first set at once; only a second set leaves it gliding.
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(lp.dC[k], 0.f) << k;
+    EXPECT_NE(bp.dC[0], 0.f);
+    EXPECT_NE(bp.dC[1], 0.f);
+    EXPECT_EQ(bp.C[2], 1.f);  // coupled form: input gain 1
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(bp.targetC[k], bp2.targetC[k]) << k;
+}
+
+TEST(ResonatorEffect, ModesShareTheirBandsAndResonateAtTheBandFrequency) {
+    auto render = [](int mode, float hz) {
+        EffectRig rig(17);
+        rig.setInt(P::Mode, mode);
+        rig.set(P::Gain1, 0.f);
+        rig.set(P::Gain3, 0.f);
+        auto x = tone(9600, hz);
+        auto out = rig.run(x, x).first;
+        return std::make_pair(out, rig.as<ResonatorEffect>().band_coefficients[2].C[4]);
+    };
+    auto [bandpass, bpCoefficient] = render(1, 700.f);
+    auto [notch, notchCoefficient] = render(2, 700.f);
+    EXPECT_EQ(bpCoefficient, notchCoefficient);
+    EXPECT_NE(bandpass, notch);  // band 2 enters the sum inverted
+    const float atBand = effecttest::peakLevel(bandpass, 4800);
+    const float below = effecttest::peakLevel(render(1, 150.f).first, 4800);
+    EXPECT_GT(atBand, 3.f * below);
+
+    // A mode outside 0..3 leaves the bands unfiltered: the shaped input passes.
+    auto unfiltered = render(9, 150.f).first;
+    EXPECT_GT(effecttest::peakLevel(unfiltered, 4800), 0.02f);
+    for (float v : unfiltered) ASSERT_TRUE(std::isfinite(v));
+}
+
+TEST(ResonatorEffect, MixBlendsAndExtrapolatesToMinusOne) {
+    auto x = tone(4800, 440.f);
+    EffectRig wet(17);
+    const auto w = wet.run(x, x).first;
+    EffectRig inverted(17);
+    inverted.set(P::Mix, -3.f);  // acts as -1: 2 dry - wet once the ramp has arrived
+    const auto y = inverted.run(x, x).first;
+    for (size_t i = 2400; i < x.size(); ++i) ASSERT_NEAR(y[i], 2 * x[i] - w[i], 1e-4f) << i;
+}
+
+}  // namespace
