@@ -9,16 +9,19 @@
 #include "dsp/effects/BBDEnsembleEffect.h"
 #include "dsp/effects/ChorusEffect.h"
 #include "dsp/effects/DelayEffect.h"
+#include "dsp/effects/DistortionEffect.h"
 #include "dsp/effects/DravikEffect.h"
 #include "dsp/effects/ExciterEffect.h"
 #include "dsp/effects/FlangerEffect.h"
 #include "dsp/effects/KESTEffect.h"
 #include "dsp/effects/PhaserEffect.h"
 #include "dsp/effects/Reverb1Effect.h"
+#include "dsp/effects/RingModulatorEffect.h"
 #include "dsp/effects/SpringReverbEffect.h"
 #include "dsp/effects/StandInEffects.h"
 #include "dsp/effects/TapeEffect.h"
 #include "dsp/effects/TarrowEffect.h"
+#include "dsp/effects/WaveShaperEffect.h"
 
 namespace {
 

@@ -261,13 +261,13 @@ constexpr S midSideToolSlots[] = {val(0, "Matrix", 156, 1, 0.f),    off(1, "Low 
 }  // namespace
 
 const StandInLayout RotarySpeakerEffect::slot_layout = layoutOf(rotarySpeakerSlots);
-const StandInLayout DistortionEffect::slot_layout = layoutOf(distortionSlots);
+const StandInLayout distortionSlotLayout = layoutOf(distortionSlots);
 const StandInLayout ParametricEQ3BandEffect::slot_layout = layoutOf(parametricEQSlots);
 const StandInLayout FrequencyShifterEffect::slot_layout = layoutOf(frequencyShifterSlots);
 const StandInLayout ConditionerEffect::slot_layout = layoutOf(conditionerSlots);
 const StandInLayout VocoderEffect::slot_layout = layoutOf(vocoderSlots);
 const StandInLayout Reverb2Effect::slot_layout = layoutOf(reverb2Slots);
-const StandInLayout RingModulatorEffect::slot_layout = layoutOf(ringModulatorSlots);
+const StandInLayout ringModulatorSlotLayout = layoutOf(ringModulatorSlots);
 const StandInLayout VentoriaEffect::slot_layout = layoutOf(ventoriaSlots);
 const StandInLayout GraphicEQ11BandEffect::slot_layout = layoutOf(graphicEQSlots);
 const StandInLayout ResonatorEffect::slot_layout = layoutOf(resonatorSlots);
@@ -275,7 +275,7 @@ const StandInLayout ensembleSlotLayout = layoutOf(ensembleSlots);
 const StandInLayout PluratorEffect::slot_layout = layoutOf(pluratorSlots);
 const StandInLayout FogwenEffect::slot_layout = layoutOf(fogwenSlots);
 const StandInLayout BramblorEffect::slot_layout = layoutOf(bramblorSlots);
-const StandInLayout WaveShaperEffect::slot_layout = layoutOf(waveShaperSlots);
+const StandInLayout waveShaperSlotLayout = layoutOf(waveShaperSlots);
 const StandInLayout MSToolEffect::slot_layout = layoutOf(midSideToolSlots);
 const StandInLayout AudioInputEffect::slot_layout = layoutOf(audioInputSlots);
 const StandInLayout dravikSlotLayout = layoutOf(dravikSlots);

@@ -42,6 +42,10 @@ struct StandInLayout {
 // The slot layout of the Ensemble (type 20), an effect of its own that sets up its slot from this
 // table as the stand-ins do.
 extern const StandInLayout ensembleSlotLayout;
+// The native effects built from these tables.
+extern const StandInLayout distortionSlotLayout;
+extern const StandInLayout waveShaperSlotLayout;
+extern const StandInLayout ringModulatorSlotLayout;
 
 class StandInEffect : public Effect {
   public:
@@ -63,18 +67,15 @@ class StandInEffect : public Effect {
     };
 
 BREVO_STAND_IN_EFFECT(RotarySpeakerEffect)
-BREVO_STAND_IN_EFFECT(DistortionEffect)
 BREVO_STAND_IN_EFFECT(ParametricEQ3BandEffect)
 BREVO_STAND_IN_EFFECT(FrequencyShifterEffect)
 BREVO_STAND_IN_EFFECT(ConditionerEffect)
 BREVO_STAND_IN_EFFECT(VocoderEffect)
 BREVO_STAND_IN_EFFECT(Reverb2Effect)
-BREVO_STAND_IN_EFFECT(RingModulatorEffect)
 BREVO_STAND_IN_EFFECT(VentoriaEffect)
 BREVO_STAND_IN_EFFECT(GraphicEQ11BandEffect)
 BREVO_STAND_IN_EFFECT(ResonatorEffect)
 BREVO_STAND_IN_EFFECT(PluratorEffect)
-BREVO_STAND_IN_EFFECT(WaveShaperEffect)
 BREVO_STAND_IN_EFFECT(MSToolEffect)
 BREVO_STAND_IN_EFFECT(AudioInputEffect)
 
