@@ -116,6 +116,100 @@ TEST_F(BiquadTest, OmegaHelpers) {
     EXPECT_DOUBLE_EQ(f.omega_for_hz(1000.0), 2 * M_PI * 1000 * storage.sampleRateDoubleInv);
 }
 
+TEST_F(BiquadTest, PeakingDesignHoldsItsGainsAtDcCentreEdgesAndNyquist) {
+    storage.setSamplerate(48000.f);
+    const double w0 = f.omega_from_hz(1000.f);
+    f.coeff_peakEQ(w0, 0.5, 6.0);
+    const auto dB = [&](double w) { return 20 * std::log10(targetGainAt(w)); };
+    EXPECT_NEAR(dB(0.0), 0.0, 1e-9);
+    EXPECT_NEAR(dB(w0), 20 * std::log10(storage.db_to_linear(6.f)), 1e-6);
+    EXPECT_NEAR(dB(w0 * std::pow(2.0, 0.25)), 10 * std::log10(storage.db_to_linear(6.f)), 0.02);
+    EXPECT_NEAR(dB(w0 * std::pow(2.0, -0.25)), 10 * std::log10(storage.db_to_linear(6.f)), 0.02);
+    EXPECT_NEAR(dB(M_PI), 0.001, 0.002);
+    // A cut mirrors the boost; a band narrower than the floor is designed at the floor.
+    f.coeff_peakEQ(w0, 2.0, -12.0);
+    EXPECT_NEAR(dB(w0), -12.0, 0.01);
+    EXPECT_NEAR(dB(w0 * 2), -6.0, 0.05);
+    Biquad floor{&storage};
+    floor.coeff_peakEQ(w0, 0.0001, 6.0);
+    f.coeff_peakEQ(w0, 0.0, 6.0);
+    EXPECT_EQ(f.b0.target, floor.b0.target);
+    EXPECT_EQ(f.a2.target, floor.a2.target);
+}
+
+TEST_F(BiquadTest, PeakingCentreAtOrAboveNyquistStaysStable) {
+    // 16 kHz at a 32 kHz rate lands exactly on Nyquist, where the plain design has a pole on the
+    // unit circle; it is designed just below Nyquist like any centre above it.
+    storage.setSamplerate(32000.f);
+    for (double w : {M_PI, M_PI + 0.3}) {
+        Biquad b{&storage};
+        b.coeff_peakEQ(w, 0.5, 12.0);
+        const double a1 = b.a1.target, a2 = b.a2.target;
+        EXPECT_LT(std::fabs(a2), 1.0) << w;       // both poles inside the unit circle
+        EXPECT_LT(std::fabs(a1), 1.0 + a2) << w;  // (the stability triangle)
+        for (double c : {a1, a2, b.b0.target, b.b1.target, b.b2.target}) EXPECT_TRUE(std::isfinite(c));
+    }
+    Biquad at{&storage}, above{&storage};
+    at.coeff_peakEQ(M_PI, 0.5, 12.0);
+    above.coeff_peakEQ(M_PI + 0.3, 0.5, 12.0);
+    EXPECT_NEAR(at.a2.target, above.a2.target, 1e-3);  // the same clamped centre
+    float L[8], R[8];
+    for (int block = 0; block < 200; ++block) {
+        for (int k = 0; k < 8; ++k) L[k] = R[k] = (k & 1) ? 0.5f : -0.5f;
+        at.process_block(L, R);
+    }
+    EXPECT_TRUE(std::isfinite(L[7]));
+    EXPECT_LT(std::fabs(L[7]), 4.f);
+}
+
+TEST_F(BiquadTest, MonoBlockIsTheLeftChannelOfTheStereoBlock) {
+    f.coeff_LP(0.3, 0.707);
+    f.coeff_peakEQ(0.1, 1.0, 9.0);  // a glide under way
+    f.s1[1] = 0.25;
+    f.s2[1] = -0.125;
+    Biquad stereo = f;
+    float mono[8], L[8], R[8];
+    for (int k = 0; k < 8; ++k) mono[k] = L[k] = R[k] = std::sin(0.7f * k);
+    f.filter_mono(mono);
+    stereo.process_block(L, R);
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(mono[k], L[k]) << k;
+    EXPECT_EQ(f.s1[0], stereo.s1[0]);
+    EXPECT_EQ(f.a1.current, stereo.a1.current);
+    EXPECT_EQ(f.s1[1], 0.25);  // the right pair untouched
+    EXPECT_EQ(f.s2[1], -0.125);
+    f.s2[0] = 1e-31;
+    for (float& x : mono) x = 0.f;
+    f.s1[0] = 0;
+    f.filter_mono(mono);
+    EXPECT_EQ(f.s2[0], 0.0);
+}
+
+TEST_F(BiquadTest, StereoSampleUsesTheCurrentCoefficientsWithoutGlide) {
+    f.coeff_LP(0.3, 0.707);
+    f.coeff_HP(0.05, 0.707);
+    const double a1 = f.a1.current, b0 = f.b0.current, b1 = f.b1.current;
+    float l = 0.5f, r = -0.25f;
+    f.filter_stereo_sample(l, r);
+    EXPECT_EQ(l, static_cast<float>(b0 * 0.5));
+    EXPECT_EQ(r, static_cast<float>(b0 * -0.25));
+    EXPECT_EQ(f.s1[0], b1 * 0.5 - a1 * (b0 * 0.5));
+    EXPECT_EQ(f.a1.current, a1);
+    f.snap_coefficients();
+    EXPECT_EQ(f.a1.current, f.a1.target);
+    EXPECT_EQ(f.b2.current, f.b2.target);
+}
+
+TEST_F(BiquadTest, NoteAndHertzOmegas) {
+    storage.setSamplerate(44100.f);
+    const float note = -6.630489826f;
+    const float octaves = note * (1.f / 12.f);
+    EXPECT_EQ(
+        f.omega_from_note(note),
+        2 * M_PI * 440 * storage.note_to_pitch_ignoring_tuning(octaves * 12.f) * storage.sampleRateDoubleInv);
+    EXPECT_NEAR(f.omega_from_note(note), 2 * M_PI * 300 / 44100, 1e-6);
+    EXPECT_EQ(f.omega_from_hz(1000.f), f.omega_for_hz(1000.0));
+}
+
 TEST_F(BiquadTest, FusedBlockRoundsEachProductWithTheInputOnceWithItsSum) {
     f.coeff_LP(0.3, 0.707);
     f.coeff_HP(0.05, 0.707);  // a glide under way

@@ -29,6 +29,32 @@ TEST(BlockRamp, DirectTargetRampsAllTheWay) {
     EXPECT_FLOAT_EQ(r.current, 1.f);
 }
 
+TEST(BlockRamp, ScalesAndCrossfadesStereoBlocksAlongTheRamp) {
+    BlockRamp r;
+    r.setTarget(1.f);  // 0.125 .. 1
+    float L[8], R[8], wetL[8], wetR[8];
+    for (int k = 0; k < 8; ++k) {
+        L[k] = 2.f;
+        R[k] = -4.f;
+        wetL[k] = 10.f;
+        wetR[k] = 20.f;
+    }
+    r.crossfadeStereo(L, R, wetL, wetR);
+    for (int k = 0; k < 8; ++k) {
+        const float w = 0.125f * (k + 1);
+        EXPECT_EQ(L[k], 2.f * (1.f - w) + 10.f * w) << k;
+        EXPECT_EQ(R[k], -4.f * (1.f - w) + 20.f * w) << k;
+    }
+    EXPECT_EQ(L[7], 10.f);  // the block ends fully wet
+    r.setTarget(-1.f);      // a negative mix: twice the dry less the wet at the end
+    for (int k = 0; k < 8; ++k) L[k] = R[k] = 1.f;
+    r.crossfadeStereo(L, R, wetL, wetR);
+    EXPECT_EQ(L[7], 2.f - 10.f);
+    r.scaleStereo(wetL, wetR);
+    EXPECT_EQ(wetL[0], 10.f * 0.75f);
+    EXPECT_EQ(wetR[7], -20.f);
+}
+
 TEST(SlowLag, TakesTheFirstValueAtOnceThenGlides) {
     SlowLag lag;  // 0.0001
     lag.newValue(100.f);

@@ -93,6 +93,29 @@ TEST(QuadratureOscillator, TheKthStepIsTheSineKStepsOn) {
     EXPECT_NEAR(q.r * q.r + q.i * q.i, 1.f, 1e-6);
 }
 
+TEST(QuadratureOscillator, RenormalisesByReciprocalOrByDivision) {
+    // Each owner keeps its own rounding: a product with the reciprocal of the length, or a division.
+    const float r0 = 0.61f, i0 = -0.83f;
+    const float length = std::sqrt(r0 * r0 + i0 * i0);
+    QuadratureOscillator byReciprocal{r0, i0}, byDivision{r0, i0};
+    byReciprocal.setRateAndRenormalise(M_PI / 2 + 0.01);
+    EXPECT_EQ(byReciprocal.r, r0 * (1.f / length));
+    EXPECT_EQ(byReciprocal.i, i0 * (1.f / length));
+    EXPECT_EQ(byReciprocal.c, std::cos(static_cast<float>(M_PI / 2 + 0.01)));
+    EXPECT_EQ(byReciprocal.s, std::sin(static_cast<float>(M_PI / 2 + 0.01)));
+    byDivision.renormaliseByDivision();
+    EXPECT_EQ(byDivision.r, r0 / length);
+    EXPECT_EQ(byDivision.i, i0 / length);
+    EXPECT_EQ(byDivision.c, 1.f);  // the rotation stays
+    // A long run stays on the unit circle when renormalised now and then.
+    QuadratureOscillator q;
+    for (int block = 0; block < 20000; ++block) {
+        q.setRateAndRenormalise(0.7);
+        for (int k = 0; k < 8; ++k) q.process();
+    }
+    EXPECT_NEAR(q.r * q.r + q.i * q.i, 1.f, 1e-5);
+}
+
 TEST(DriftLFO, ALeakyWalkOfTheThreadsGenerator) {
     // 31-bit draws from the calling thread's generator, the same sequence after the same seed.
     rack::random::seed(1);

@@ -27,6 +27,22 @@ struct BlockRamp {
         instantize();
     }
 
+    /** Both channels of a block times the ramp, in place. */
+    void scaleStereo(float* left, float* right) const {
+        for (int k = 0; k < size; ++k) {
+            left[k] *= ramp[k];
+            right[k] *= ramp[k];
+        }
+    }
+    /** Fades from the dry block (ramp 0) to the wet one (ramp 1), written over the dry block. */
+    void crossfadeStereo(float* dryLeft, float* dryRight, const float* wetLeft, const float* wetRight) const {
+        for (int k = 0; k < size; ++k) {
+            const float w = ramp[k], d = 1.f - w;
+            dryLeft[k] = dryLeft[k] * d + wetLeft[k] * w;
+            dryRight[k] = dryRight[k] * d + wetRight[k] * w;
+        }
+    }
+
   private:
     // Computed as the two four-lane halves are: the first half from the old value, the second half
     // one half-block step above it, so sample k is old + (new - old) * (k + 1) / 8.

@@ -61,7 +61,9 @@ class BiquadFilter {
         store_normalised(-2 * s.c * s.n, (1 - s.alpha) * s.n, b0, b1, b2);
     }
 
-    /** Peaking section with a prescribed gain at Nyquist (reference gain 1); bandwidth in octaves. */
+    /** Peaking section with a prescribed gain at Nyquist (reference gain 1); bandwidth in octaves.
+     * A centre at or above Nyquist is designed just below it: exactly at Nyquist the plain design
+     * would put a pole on the unit circle. */
     void coeff_peakEQ(double omega, double BW, double gainDb) {
         if (BW < 0.0001) BW = 0.0001;
         double G = Adapter::dbToLinear(provider, gainDb);
@@ -74,7 +76,7 @@ class BiquadFilter {
         const double G1 = std::sqrt((wp * wp + G * G * F00 * kPi2 * dOmega * dOmega / F) /
                                     (wp * wp + F00 * kPi2 * dOmega * dOmega / F));
         double omega0 = omega;
-        if (omega > kPi) {
+        if (omega >= kPi) {
             // Centred just below Nyquist, where the section can still be designed.
             G = 0.9999 * G1;
             omega0 = kPi - 0.00001;
@@ -104,6 +106,10 @@ class BiquadFilter {
                Adapter::sampleRateInv(provider);
     }
     double omega_for_hz(double hz) const { return 2 * kPi * hz * Adapter::sampleRateInv(provider); }
+    /** Radians per sample of a note in semitones from 440 Hz, tuning ignored; the note passes
+     * through octaves in single precision first, as the effects' controls always have. */
+    double omega_from_note(float note) const { return omega_for_note(note * (1.f / 12.f)); }
+    double omega_from_hz(float hz) const { return omega_for_hz(hz); }
 
     /** Normalises by a0 and sets the targets; the first set after construction applies at once. */
     void store_coefficients(double a0, double a1_, double a2_, double b0_, double b1_, double b2_) {
@@ -142,10 +148,28 @@ class BiquadFilter {
         outR = stepDouble(inR, 1);
     }
 
+    /** One block of a single channel in place, on the left state pair: the same glide, form and
+     * guard as the left channel of process_block; the right state pair is left alone. */
+    void filter_mono(float* block) {
+        for (unsigned k = 0; k < BlockSize; ++k) {
+            for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) c->glide();
+            block[k] = step<false>(block[k], 0);
+        }
+        guardState(s1[0]);
+        guardState(s2[0]);
+    }
+
+    /** One sample pair in place with the current coefficients: no glide and no state guard. */
+    void filter_stereo_sample(float& left, float& right) {
+        left = step<false>(left, 0);
+        right = step<false>(right, 1);
+    }
+
     /** The targets become current at once. */
-    void coefficient_instantize() {
+    void snap_coefficients() {
         for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) c->current = c->target;
     }
+    void coefficient_instantize() { snap_coefficients(); }
 
     /** Coefficients and state to zero; the next coefficients apply at once. */
     void reset() {

@@ -91,6 +91,18 @@ struct QuadratureOscillator {
         r *= g;
         i *= g;
     }
+    // The same by dividing each part by the length: other bits than the reciprocal's product.
+    void renormaliseByDivision() {
+        const float length = std::sqrt(r * r + i * i);
+        r /= length;
+        i /= length;
+    }
+    // A new rotation from an angle computed in double, taken as a float; the phasor is brought back
+    // to unit length at the same time, so owners that retune once per block also stop the drift.
+    void setRateAndRenormalise(double w) {
+        setRate(static_cast<float>(w));
+        renormalise();
+    }
 };
 
 namespace Brevo::Oscillator {
