@@ -13,6 +13,7 @@
 #include "dsp/effects/DravikEffect.h"
 #include "dsp/effects/ExciterEffect.h"
 #include "dsp/effects/FlangerEffect.h"
+#include "dsp/effects/FrequencyShifterEffect.h"
 #include "dsp/effects/KESTEffect.h"
 #include "dsp/effects/PhaserEffect.h"
 #include "dsp/effects/Reverb1Effect.h"

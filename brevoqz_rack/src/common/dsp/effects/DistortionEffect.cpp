@@ -35,8 +35,7 @@ float DistortionEffect::value(int slot, bool stored) const {
 void DistortionEffect::setvars(bool initial) {
     auto peak = [&](Biquad& band, int gain, int frequency, int bandwidth) {
         const float g = fx_storage->p[gain].get_extended(value(gain, initial));
-        const float note = static_cast<float>(value(frequency, initial) * (1.f / 12.f));
-        band.coeff_peakEQ(band.omega_for_note(note), value(bandwidth, initial), g);
+        band.coeff_peakEQ(band.omega_from_note(value(frequency, initial)), value(bandwidth, initial), g);
     };
     peak(preEqBand, PreGain, PreFrequency, PreBandwidth);
     peak(postEqBand, PostGain, PostFrequency, PostBandwidth);
@@ -49,7 +48,7 @@ void DistortionEffect::setvars(bool initial) {
     // The cuts run at four times the host rate: the same note two octaves down at the host rate.
     auto cut = [&](Biquad& band, int slot) {
         band.coeff_LP_decramped(band.omega_for_note(*param_float[slot] / 12.0 - 2.0), 0.707);
-        band.coefficient_instantize();
+        band.snap_coefficients();
     };
     cut(preHighCut, PreHighCut);
     cut(postHighCut, PostHighCut);
@@ -99,7 +98,7 @@ void DistortionEffect::shapeOversampled(float* dataL, float* dataR, float driveF
         for (int s = 0; s < oversampling; ++s) {
             float xL = dataL[k] + fb * feedbackL;
             float xR = dataR[k] + fb * feedbackR;
-            if (preCut) preHighCut.process_sample_nosmooth(xL, xR, xL, xR);
+            if (preCut) preHighCut.filter_stereo_sample(xL, xR);
             float yL, yR;
             if (table) {
                 yL = storage->lookup_waveshape(static_cast<int>(type), xL);
@@ -114,7 +113,7 @@ void DistortionEffect::shapeOversampled(float* dataL, float* dataR, float driveF
             }
             yL -= loopOffset;
             yR -= loopOffset;
-            if (postCut) postHighCut.process_sample_nosmooth(yL, yR, yL, yR);
+            if (postCut) postHighCut.filter_stereo_sample(yL, yR);
             feedbackL = yL;
             feedbackR = yR;
             outL[oversampling * k + s] = yL;
@@ -136,10 +135,7 @@ void DistortionEffect::process(float* dataL, float* dataR) {
     const float fade = n <= 1280 ? 1.f : std::clamp((1599 - n) / 320.f, 0.f, 1.f);
     outputSmoother.setTargetSmoothed(fade * storage->db_to_linear(*param_float[OutputGain]));
 
-    for (int k = 0; k < block_size; ++k) {
-        dataL[k] *= driveSmoother.ramp[k];
-        dataR[k] *= driveSmoother.ramp[k];
-    }
+    driveSmoother.scaleStereo(dataL, dataR);
     alignas(16) float bufL[oversampledBlock];
     alignas(16) float bufR[oversampledBlock];
     shapeOversampled(dataL, dataR, driveFrom, driveTo, bufL, bufR);

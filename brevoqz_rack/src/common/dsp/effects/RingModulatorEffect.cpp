@@ -198,9 +198,5 @@ void RingModulatorEffect::process(float* dataL, float* dataR) {
     if (!fx_storage->p[HighCut].deactivated) high_cut_filter.process_block(wetL, wetR);
     if (!fx_storage->p[LowCut].deactivated) low_cut_filter.process_block(wetL, wetR);
 
-    for (int j = 0; j < block_size; ++j) {
-        const float m = mix_ramp.ramp[j];
-        dataL[j] = dataL[j] * (1.f - m) + wetL[j] * m;
-        dataR[j] = dataR[j] * (1.f - m) + wetR[j] * m;
-    }
+    mix_ramp.crossfadeStereo(dataL, dataR, wetL, wetR);
 }

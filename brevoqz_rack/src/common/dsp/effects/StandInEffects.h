@@ -46,6 +46,7 @@ extern const StandInLayout ensembleSlotLayout;
 extern const StandInLayout distortionSlotLayout;
 extern const StandInLayout waveShaperSlotLayout;
 extern const StandInLayout ringModulatorSlotLayout;
+extern const StandInLayout frequencyShifterSlotLayout;
 
 class StandInEffect : public Effect {
   public:
@@ -68,7 +69,6 @@ class StandInEffect : public Effect {
 
 BREVO_STAND_IN_EFFECT(RotarySpeakerEffect)
 BREVO_STAND_IN_EFFECT(ParametricEQ3BandEffect)
-BREVO_STAND_IN_EFFECT(FrequencyShifterEffect)
 BREVO_STAND_IN_EFFECT(ConditionerEffect)
 BREVO_STAND_IN_EFFECT(VocoderEffect)
 BREVO_STAND_IN_EFFECT(Reverb2Effect)

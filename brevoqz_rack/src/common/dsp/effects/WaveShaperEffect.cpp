@@ -117,11 +117,6 @@ void WaveShaperEffect::process(float* dataL, float* dataR) {
     if (!p[PostHighCut].deactivated) post_high_cut.process_block(wetL, wetR);
     if (!p[PostLowCut].deactivated) post_low_cut.process_block(wetL, wetR);
 
-    for (int j = 0; j < block_size; ++j) {
-        const float wl = wetL[j] * gain_ramp.ramp[j];
-        const float wr = wetR[j] * gain_ramp.ramp[j];
-        const float m = mix_ramp.ramp[j];
-        dataL[j] = dataL[j] * (1.f - m) + wl * m;
-        dataR[j] = dataR[j] * (1.f - m) + wr * m;
-    }
+    gain_ramp.scaleStereo(wetL, wetR);
+    mix_ramp.crossfadeStereo(dataL, dataR, wetL, wetR);
 }
