@@ -10,19 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "EffectTestSupport.h"
+#include "KestTestSupport.h"
 
 namespace {
 
 using effecttest::EffectRig;
 using effecttest::peakIndex;
 using effecttest::peakLevel;
+using kesttest::sine;
 using P = FrequencyShifterEffect::Param;
-
-std::vector<float> sine(size_t n, float hz, float level) {
-    std::vector<float> x(n);
-    for (size_t i = 0; i < n; ++i) x[i] = level * std::sin(2.f * 3.14159265f * hz * i / 48000.f);
-    return x;
-}
 
 /** Amplitude of the component at hz over x[from..]. */
 double levelAt(const std::vector<float>& x, double hz, size_t from) {

@@ -8,19 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "EffectTestSupport.h"
+#include "KestTestSupport.h"
 #include "ParameterHooks.h"
 
 namespace {
 
 using effecttest::EffectRig;
 using effecttest::peakLevel;
+using kesttest::sine;
 using P = RingModulatorEffect::Param;
-
-std::vector<float> sine(size_t n, float hz, float level) {
-    std::vector<float> x(n);
-    for (size_t i = 0; i < n; ++i) x[i] = level * std::sin(2.f * 3.14159265f * hz * i / 48000.f);
-    return x;
-}
 
 TEST(RingModulatorEffect, SlotLayoutGroupsAndOldPatches) {
     EffectRig rig(13);
