@@ -36,6 +36,11 @@
 #include "dsp/effects/SpringReverbEffect.h"
 #include "dsp/effects/TapeEffect.h"
 
+#include "dsp/effects/DistortionEffect.h"
+#include "dsp/effects/FrequencyShifterEffect.h"
+#include "dsp/effects/RingModulatorEffect.h"
+#include "dsp/effects/WaveShaperEffect.h"
+
 namespace {
 
 struct Setting {
@@ -100,6 +105,18 @@ size_t instanceBytes(int type, Effect* fx) {
             break;
         case 28:
             bytes = sizeof(TarrowEffect);
+            break;
+        case 5:
+            bytes = sizeof(DistortionEffect);
+            break;
+        case 7:
+            bytes = sizeof(FrequencyShifterEffect);
+            break;
+        case 13:
+            bytes = sizeof(RingModulatorEffect);
+            break;
+        case 25:
+            bytes = sizeof(WaveShaperEffect);
             break;
         default:
             break;
@@ -367,6 +384,9 @@ dsp* makeFaustLossFIR();
 dsp* makeFaustDegradeNoise();
 dsp* makeFaustHysteresisCubic();
 dsp* makeFaustDravikComb();
+dsp* makeFaustDriveCubicnl();
+dsp* makeFaustDriveTanh1();
+dsp* makeFaustShifterFdelay();
 #endif
 
 int main(int argc, char** argv) {
@@ -428,6 +448,32 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Tape degrade", runDegrade, 0.f);
     benchmark::RegisterBenchmark("Tape degrade variance 0.5", runDegrade, 0.5f);
 
+    // The shaping and shifting effects at their defaults and heavy. The Distortion shapes at 4x the
+    // rate, the WaveShaper and the Ring Modulator at 2x; their peers run at the same rates.
+    {
+        using D = DistortionEffect::Param;
+        using W = WaveShaperEffect::Param;
+        using R = RingModulatorEffect::Param;
+        using F = FrequencyShifterEffect::Param;
+        ours("Distortion", 5, {});
+        ours("Distortion fuzz kernel, feedback", 5,
+             {{D::Model, 7.f, true},
+              {D::Drive, 24.f, false},
+              {D::Feedback, 0.5f, false},
+              {D::PreGain, 6.f, false}});
+        ours("WaveShaper Soft", 25, {{W::Shape, 1.f, true}});
+        ours("WaveShaper OJD, drive", 25,
+             {{W::Shape, 41.f, true}, {W::Drive, 12.f, false}, {W::Bias, 0.2f, false}});
+        ours("Ring Modulator", 13, {});
+        ours("Ring Modulator 16 voices", 13, {{R::UnisonVoices, 16.f, true}});
+        ours("Frequency Shifter", 7, {{F::Left, 10.f, false}, {F::Feedback, 0.5f, false}});
+        ours("Frequency Shifter 1 s, full feedback", 7,
+             {{F::Left, 10.f, false},
+              {F::Right, 0.5f, false},
+              {F::Time, 0.f, false},
+              {F::Feedback, 1.f, false}});
+    }
+
     std::vector<Kind> kinds;
 #ifdef BREVO_BENCH_PEERS
     auto faust = [](const char* name, dsp* (*make)(), int factor = 1) {
@@ -469,6 +515,15 @@ int main(int argc, char** argv) {
     faust("Faust ef.cubicnl (4x rate)", makeFaustHysteresisCubic, 4);
     ladspa("TAP TubeWarmth (4x rate)", "tap_tubewarmth.so", "tap_tubewarmth", {}, 4);
     faust("Faust tanh feedback comb (4x rate)", makeFaustDravikComb, 4);
+    faust("Faust peak_eq, lowpass, ef.cubicnl (4x rate)", makeFaustDriveCubicnl, 4);
+    faust("Faust peak_eq, lowpass, aa.tanh1 (4x rate)", makeFaustDriveTanh1, 4);
+    faust("Faust peak_eq, lowpass, ef.cubicnl (2x rate)", makeFaustDriveCubicnl, 2);
+    faust("Faust peak_eq, lowpass, aa.tanh1 (2x rate)", makeFaustDriveTanh1, 2);
+    faust("Faust fi.pospass shifter, de.fdelay feedback", makeFaustShifterFdelay);
+    // One instance on the mid signal: half the work of a stereo shifter.
+    ladspa("swh Bode frequency shifter (mid only)", "bode_shifter_1431.so", "bodeShifter", {{0, 100.f}});
+    ladspa("swh Ringmod with LFO", "ringmod_1188.so", "ringmod_1i1o1l", {{0, 2.f}, {1, 261.6f}});
+    ladspa("swh Ringmod with LFO (2x rate)", "ringmod_1188.so", "ringmod_1i1o1l", {{0, 2.f}, {1, 261.6f}}, 2);
 
     kinds = {{"Chorus",
               {"Faust chorus (4 fdelay voices)", "swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"},
@@ -499,6 +554,26 @@ int main(int argc, char** argv) {
         {"Tape degrade", {"Faust no.noise, fi.lowpass, gain"}, {}},
         {"Tape degrade variance 0.5", {"Faust no.noise, fi.lowpass, gain"}, {}}};
     kinds.insert(kinds.end(), kestKinds.begin(), kestKinds.end());
+    const std::vector<Kind> shapingKinds = {
+        {"Distortion",
+         {"Faust peak_eq, lowpass, ef.cubicnl (4x rate)", "Faust peak_eq, lowpass, aa.tanh1 (4x rate)"},
+         {}},
+        {"Distortion fuzz kernel, feedback",
+         {"Faust peak_eq, lowpass, ef.cubicnl (4x rate)", "Faust peak_eq, lowpass, aa.tanh1 (4x rate)"},
+         {}},
+        {"WaveShaper Soft",
+         {"Faust peak_eq, lowpass, ef.cubicnl (2x rate)", "Faust peak_eq, lowpass, aa.tanh1 (2x rate)"},
+         {}},
+        {"WaveShaper OJD, drive",
+         {"Faust peak_eq, lowpass, ef.cubicnl (2x rate)", "Faust peak_eq, lowpass, aa.tanh1 (2x rate)"},
+         {}},
+        {"Ring Modulator", {"swh Ringmod with LFO (2x rate)"}, {"swh Ringmod with LFO"}},
+        {"Ring Modulator 16 voices", {"swh Ringmod with LFO (2x rate)"}, {}},
+        {"Frequency Shifter",
+         {"Faust fi.pospass shifter, de.fdelay feedback"},
+         {"swh Bode frequency shifter (mid only)"}},
+        {"Frequency Shifter 1 s, full feedback", {"Faust fi.pospass shifter, de.fdelay feedback"}, {}}};
+    kinds.insert(kinds.end(), shapingKinds.begin(), shapingKinds.end());
 
 #endif
 

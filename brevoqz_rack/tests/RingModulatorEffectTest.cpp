@@ -98,6 +98,17 @@ TEST(RingModulatorEffect, DiodeLaw) {
     // A silent input leaves the ring balanced, whatever the carrier.
     const RingModulatorEffect::Diode d(0.3f, 0.7f);
     for (float carrier : {-1.f, 0.f, 0.4f, 2.f}) EXPECT_EQ(d.ring(carrier, 0.f), 0.f);
+    // The ring's four diodes, each pair summed in full, for biases from 0 up.
+    for (float bias : {0.f, 0.3f, 0.9f}) {
+        const RingModulatorEffect::Diode e(bias, 0.7f);
+        for (float c = -2.f; c <= 2.f; c += 0.125f)
+            for (float x = -3.f; x <= 3.f; x += 0.375f) {
+                const float p = static_cast<float>(static_cast<double>(c) + 0.5 * x);
+                const float m = static_cast<float>(static_cast<double>(c) - 0.5 * x);
+                ASSERT_EQ(e.ring(c, x), e.conduct(p) + e.conduct(-p) - e.conduct(m) - e.conduct(-m))
+                    << c << x;
+            }
+    }
 }
 
 TEST(RingModulatorEffect, CarrierApproximationsFollowSineAndCosine) {

@@ -8,7 +8,6 @@
 #include "ParameterHooks.h"
 #include "PatchStorageTypes.h"
 #include "dsp/SineOscillator.h"
-#include "dsp/effects/ShaperCutFilters.h"
 
 namespace {
 constexpr int upsampled = 2 * Effect::block_size;
@@ -60,8 +59,8 @@ void RingModulatorEffect::handleStreamingMismatches(int streamingRevision, int /
 }
 
 void RingModulatorEffect::setCutCoefficients() {
-    shapercuts::lowCut(low_cut_filter, *param_float[LowCut]);
-    shapercuts::highCut(high_cut_filter, *param_float[HighCut]);
+    low_cut_design.lowCut(low_cut_filter, *param_float[LowCut]);
+    high_cut_design.highCut(high_cut_filter, *param_float[HighCut]);
 }
 
 void RingModulatorEffect::setvars(bool /*initial*/) {
@@ -70,6 +69,8 @@ void RingModulatorEffect::setvars(bool /*initial*/) {
     upsampler.reset();
     high_cut_filter.reset();
     low_cut_filter.reset();
+    high_cut_design.clear();
+    low_cut_design.clear();
     setCutCoefficients();
     mix_ramp.instantize();
 }
@@ -131,18 +132,6 @@ RingModulatorEffect::Diode::Diode(float forwardBias, float linearRegion)
       linear(forwardBias + 0.02f <= linearRegion ? linearRegion : forwardBias + 0.02f),
       denominator(2.f * linear - 2.f * bias),
       linearStart((linear - bias) * (linear - bias) / denominator) {}
-
-float RingModulatorEffect::Diode::conduct(float x) const {
-    if (x < bias) return 0.f;
-    if (x < linear) return (x - bias) * (x - bias) / denominator;
-    return linearStart + (x - linear);
-}
-
-float RingModulatorEffect::Diode::ring(float carrier, float input) const {
-    const float p = static_cast<float>(static_cast<double>(carrier) + 0.5 * input);
-    const float m = static_cast<float>(static_cast<double>(carrier) - 0.5 * input);
-    return conduct(p) + conduct(-p) - conduct(m) - conduct(-m);
-}
 
 void RingModulatorEffect::process(float* dataL, float* dataR) {
     mix_ramp.setTargetSmoothed(std::clamp(*param_float[Mix], 0.f, 1.f));

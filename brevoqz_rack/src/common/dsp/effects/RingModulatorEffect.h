@@ -4,7 +4,10 @@
 // oscillator shape, spread across the stereo field, or the engine's audio input. A low and a high
 // cut and a dry/wet mix follow at the host rate.
 
+#include <cmath>
+
 #include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/ShaperCutFilters.h"
 #include "dsp/effects/StandInEffects.h"
 #include "effects/BlockRamp.h"
 #include "filters/HalfRateFilter.h"
@@ -44,8 +47,19 @@ class RingModulatorEffect final : public StandInEffect {
     struct Diode {
         float bias, linear, denominator, linearStart;
         Diode(float forwardBias, float linearRegion);
-        float conduct(float x) const;
-        float ring(float carrier, float input) const;
+        float conduct(float x) const {
+            if (x < bias) return 0.f;
+            if (x < linear) return (x - bias) * (x - bias) / denominator;
+            return linearStart + (x - linear);
+        }
+        float ring(float carrier, float input) const {
+            const float p = static_cast<float>(static_cast<double>(carrier) + 0.5 * input);
+            const float m = static_cast<float>(static_cast<double>(carrier) - 0.5 * input);
+            // With a bias of 0 or more a diode pair never conducts both ways at once, so one of each
+            // pair is 0 and the sum is the same with half the work.
+            if (bias >= 0.f) return conduct(std::fabs(p)) - conduct(std::fabs(m));
+            return conduct(p) + conduct(-p) - conduct(m) - conduct(-m);
+        }
     };
     /** Rational approximations of sin and cos on -pi..pi. */
     static float fastSin(float x);
@@ -62,6 +76,7 @@ class RingModulatorEffect final : public StandInEffect {
     vlk::filters::HalfRate::HalfRateFilter downsampler{6, true};
     vlk::filters::HalfRate::HalfRateFilter upsampler{6, true};
     Biquad high_cut_filter, low_cut_filter;
+    shapercuts::CutDesign high_cut_design, low_cut_design;
     vlk::effects::core::BlockRamp mix_ramp;
 
     /** Per-voice phase increments (cycles per 2x-rate sample) of the Sine carrier. */

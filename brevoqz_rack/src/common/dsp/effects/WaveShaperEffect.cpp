@@ -6,10 +6,6 @@
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
 #include "WaveShaperSelectorMapper.h"
-#include "dsp/effects/ShaperCutFilters.h"
-
-using shapercuts::highCut;
-using shapercuts::lowCut;
 
 namespace {
 constexpr int upsampled = 2 * Effect::block_size;
@@ -55,10 +51,11 @@ void WaveShaperEffect::setvars(bool /*initial*/) {
     downsampler.reset();
     upsampler.reset();
     for (Biquad* f : {&pre_high_cut, &pre_low_cut, &post_high_cut, &post_low_cut}) f->reset();
-    lowCut(pre_low_cut, *param_float[PreLowCut]);
-    highCut(pre_high_cut, *param_float[PreHighCut]);
-    lowCut(post_low_cut, *param_float[PostLowCut]);
-    highCut(post_high_cut, *param_float[PostHighCut]);
+    for (auto* d : {&pre_high_design, &pre_low_design, &post_high_design, &post_low_design}) d->clear();
+    pre_low_design.lowCut(pre_low_cut, *param_float[PreLowCut]);
+    pre_high_design.highCut(pre_high_cut, *param_float[PreHighCut]);
+    post_low_design.lowCut(post_low_cut, *param_float[PostLowCut]);
+    post_high_design.highCut(post_high_cut, *param_float[PostHighCut]);
     mix_ramp.instantize();
     gain_ramp.instantize();
     for (auto [lag, v] : {std::pair{&drive_lag, driveGain(*param_float[Drive])},
@@ -79,8 +76,8 @@ void WaveShaperEffect::process(float* dataL, float* dataR) {
     std::copy(dataR, dataR + block_size, wetR);
 
     const auto& p = fx_storage->p;
-    lowCut(pre_low_cut, *param_float[PreLowCut]);
-    highCut(pre_high_cut, *param_float[PreHighCut]);
+    pre_low_design.lowCut(pre_low_cut, *param_float[PreLowCut]);
+    pre_high_design.highCut(pre_high_cut, *param_float[PreHighCut]);
     if (!p[PreHighCut].deactivated) pre_high_cut.process_block(wetL, wetR);
     if (!p[PreLowCut].deactivated) pre_low_cut.process_block(wetL, wetR);
 
@@ -112,8 +109,8 @@ void WaveShaperEffect::process(float* dataL, float* dataR) {
     }
     downsampler.process_block_D2(upL, upR, upsampled, wetL, wetR);
 
-    lowCut(post_low_cut, *param_float[PostLowCut]);
-    highCut(post_high_cut, *param_float[PostHighCut]);
+    post_low_design.lowCut(post_low_cut, *param_float[PostLowCut]);
+    post_high_design.highCut(post_high_cut, *param_float[PostHighCut]);
     if (!p[PostHighCut].deactivated) post_high_cut.process_block(wetL, wetR);
     if (!p[PostLowCut].deactivated) post_low_cut.process_block(wetL, wetR);
 

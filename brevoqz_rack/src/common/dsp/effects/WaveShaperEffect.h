@@ -3,6 +3,7 @@
 // host rate with drive and bias, a second high and low cut, an output gain and a dry/wet mix.
 
 #include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/ShaperCutFilters.h"
 #include "dsp/effects/StandInEffects.h"
 #include "effects/BlockRamp.h"
 #include "filters/HalfRateFilter.h"
@@ -35,6 +36,7 @@ class WaveShaperEffect final : public StandInEffect {
     vlk::filters::HalfRate::HalfRateFilter downsampler{6, true};
     vlk::filters::HalfRate::HalfRateFilter upsampler{6, true};
     Biquad pre_high_cut, pre_low_cut, post_high_cut, post_low_cut;
+    shapercuts::CutDesign pre_high_design, pre_low_design, post_high_design, post_low_design;
     vlk::effects::core::BlockRamp mix_ramp, gain_ramp;
     vlk::effects::core::SlowLag drive_lag{0.004f, 0.996f}, bias_lag{0.004f, 0.996f};
 };
