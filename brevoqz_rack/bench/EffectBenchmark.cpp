@@ -47,6 +47,10 @@
 #include "dsp/effects/ResonatorEffect.h"
 #include "dsp/effects/Reverb2Effect.h"
 #include "dsp/effects/RotarySpeakerEffect.h"
+#include "dsp/effects/DistortionEffect.h"
+#include "dsp/effects/FrequencyShifterEffect.h"
+#include "dsp/effects/RingModulatorEffect.h"
+#include "dsp/effects/WaveShaperEffect.h"
 
 namespace {
 
@@ -125,6 +129,18 @@ size_t instanceBytes(int type, Effect* fx) {
             break;
         case 21:
             bytes = sizeof(PluratorEffect);
+            break;
+        case 5:
+            bytes = sizeof(DistortionEffect);
+            break;
+        case 7:
+            bytes = sizeof(FrequencyShifterEffect);
+            break;
+        case 13:
+            bytes = sizeof(RingModulatorEffect);
+            break;
+        case 25:
+            bytes = sizeof(WaveShaperEffect);
             break;
         default:
             break;
@@ -480,6 +496,9 @@ dsp* makeFaustTranspose();
 dsp* makeFaustPluratorCombs();
 dsp* makeFaustResonatorBandpass();
 dsp* makeFaustResonatorLowpass();
+dsp* makeFaustDriveCubicnl();
+dsp* makeFaustDriveTanh1();
+dsp* makeFaustShifterFdelay();
 #endif
 
 int main(int argc, char** argv) {
@@ -567,6 +586,31 @@ int main(int argc, char** argv) {
 #ifdef BREVO_BENCH_FFTW
     benchmark::RegisterBenchmark("FFTW 4096 real pair", runFftwPair);
 #endif
+    // The shaping and shifting effects at their defaults and heavy. The Distortion shapes at 4x the
+    // rate, the WaveShaper and the Ring Modulator at 2x; their peers run at the same rates.
+    {
+        using D = DistortionEffect::Param;
+        using W = WaveShaperEffect::Param;
+        using R = RingModulatorEffect::Param;
+        using F = FrequencyShifterEffect::Param;
+        ours("Distortion", 5, {});
+        ours("Distortion fuzz kernel, feedback", 5,
+             {{D::Model, 7.f, true},
+              {D::Drive, 24.f, false},
+              {D::Feedback, 0.5f, false},
+              {D::PreGain, 6.f, false}});
+        ours("WaveShaper Soft", 25, {{W::Shape, 1.f, true}});
+        ours("WaveShaper OJD, drive", 25,
+             {{W::Shape, 41.f, true}, {W::Drive, 12.f, false}, {W::Bias, 0.2f, false}});
+        ours("Ring Modulator", 13, {});
+        ours("Ring Modulator 16 voices", 13, {{R::UnisonVoices, 16.f, true}});
+        ours("Frequency Shifter", 7, {{F::Left, 10.f, false}, {F::Feedback, 0.5f, false}});
+        ours("Frequency Shifter 1 s, full feedback", 7,
+             {{F::Left, 10.f, false},
+              {F::Right, 0.5f, false},
+              {F::Time, 0.f, false},
+              {F::Feedback, 1.f, false}});
+    }
 
     std::vector<Kind> kinds;
 #ifdef BREVO_BENCH_PEERS
@@ -615,6 +659,15 @@ int main(int argc, char** argv) {
     faust("Faust 3 fi.resonbp per channel (2x rate)", makeFaustResonatorBandpass, 2);
     faust("Faust 3 fi.resonlp per channel (2x rate)", makeFaustResonatorLowpass, 2);
     ladspa("TAP Rotary Speaker", "tap_rotspeak.so", "tap_rotspeak", {{0, 1.4f}, {1, 2.f}});
+    faust("Faust peak_eq, lowpass, ef.cubicnl (4x rate)", makeFaustDriveCubicnl, 4);
+    faust("Faust peak_eq, lowpass, aa.tanh1 (4x rate)", makeFaustDriveTanh1, 4);
+    faust("Faust peak_eq, lowpass, ef.cubicnl (2x rate)", makeFaustDriveCubicnl, 2);
+    faust("Faust peak_eq, lowpass, aa.tanh1 (2x rate)", makeFaustDriveTanh1, 2);
+    faust("Faust fi.pospass shifter, de.fdelay feedback", makeFaustShifterFdelay);
+    // One instance on the mid signal: half the work of a stereo shifter.
+    ladspa("swh Bode frequency shifter (mid only)", "bode_shifter_1431.so", "bodeShifter", {{0, 100.f}});
+    ladspa("swh Ringmod with LFO", "ringmod_1188.so", "ringmod_1i1o1l", {{0, 2.f}, {1, 261.6f}});
+    ladspa("swh Ringmod with LFO (2x rate)", "ringmod_1188.so", "ringmod_1i1o1l", {{0, 2.f}, {1, 261.6f}}, 2);
 
     kinds = {{"Chorus",
               {"Faust chorus (4 fdelay voices)", "swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"},
@@ -656,6 +709,26 @@ int main(int argc, char** argv) {
         {"Plurator", {"Faust 3 fi.fb_fcomb per channel (2x rate)"}, {}},
         {"Plurator noise and tone", {"Faust 3 fi.fb_fcomb per channel (2x rate)"}, {}}};
     kinds.insert(kinds.end(), nativeKinds.begin(), nativeKinds.end());
+    const std::vector<Kind> shapingKinds = {
+        {"Distortion",
+         {"Faust peak_eq, lowpass, ef.cubicnl (4x rate)", "Faust peak_eq, lowpass, aa.tanh1 (4x rate)"},
+         {}},
+        {"Distortion fuzz kernel, feedback",
+         {"Faust peak_eq, lowpass, ef.cubicnl (4x rate)", "Faust peak_eq, lowpass, aa.tanh1 (4x rate)"},
+         {}},
+        {"WaveShaper Soft",
+         {"Faust peak_eq, lowpass, ef.cubicnl (2x rate)", "Faust peak_eq, lowpass, aa.tanh1 (2x rate)"},
+         {}},
+        {"WaveShaper OJD, drive",
+         {"Faust peak_eq, lowpass, ef.cubicnl (2x rate)", "Faust peak_eq, lowpass, aa.tanh1 (2x rate)"},
+         {}},
+        {"Ring Modulator", {"swh Ringmod with LFO (2x rate)"}, {"swh Ringmod with LFO"}},
+        {"Ring Modulator 16 voices", {"swh Ringmod with LFO (2x rate)"}, {}},
+        {"Frequency Shifter",
+         {"Faust fi.pospass shifter, de.fdelay feedback"},
+         {"swh Bode frequency shifter (mid only)"}},
+        {"Frequency Shifter 1 s, full feedback", {"Faust fi.pospass shifter, de.fdelay feedback"}, {}}};
+    kinds.insert(kinds.end(), shapingKinds.begin(), shapingKinds.end());
 
 #endif
 

@@ -74,7 +74,16 @@ TEST_F(TablesTest, Waveshapes) {
     for (int type = 0; type < 43; ++type) {
         EXPECT_EQ(s.lookup_waveshape(type, 16.f), 1.f);
         EXPECT_EQ(s.lookup_waveshape(type, -16.f), -1.f);
+        // Far beyond the int range, and NaN, saturate rather than wrap.
+        EXPECT_EQ(s.lookup_waveshape(type, 1e12f), 1.f);
+        EXPECT_EQ(s.lookup_waveshape(type, -1e12f), -1.f);
+        EXPECT_EQ(s.lookup_waveshape(type, std::nanf("")), -1.f);
     }
+    // The edges of the table: the asymmetric shaper, far below -1 at its negative end, saturates
+    // just past the first entry; at the positive end it jumps to 1 from about 0.51.
+    EXPECT_LT(s.lookup_waveshape(3, (1.5f - 512.f) / 32.f), -2.f);
+    EXPECT_EQ(s.lookup_waveshape(3, (0.99f - 512.f) / 32.f), -1.f);
+    EXPECT_EQ(s.lookup_waveshape(3, (1022.f - 512.f) / 32.f), 1.f);
     EXPECT_NEAR(s.lookup_waveshape_warp(4, 2.f - 4.f * 0.25f), 1.f, 1e-3);  // LFO sine at a quarter cycle
     EXPECT_NEAR(s.lookup_waveshape_warp(4, 2.f), 0.f, 1e-5);
 }

@@ -121,9 +121,11 @@ float BrevoStorage::lookup_waveshape(int type, float x) const {
     const float* T = vlk::waveshapers::globalWaveshaperTables
                          .shapers[std::clamp(type, 0, vlk::waveshapers::n_ws_types - 1)];
     float y = 32.f * x + 512.f;
+    // Limits decided on the float, so inputs far out of range (a driven, fed-back signal) and NaN
+    // saturate alike on every target instead of converting out of the int range.
+    if (y >= 1022.f) return 1.f;
+    if (!(y >= 1.f)) return -1.f;
     int i = static_cast<int>(y);
-    if (i > 1021) return 1.f;
-    if (i <= 0) return -1.f;
     float w = y - i;
     return (1.f - w) * T[i] + w * T[i + 1];
 }

@@ -38,6 +38,10 @@ const CheckWaiver kWaivers[] = {
      "random settings reach about 42 V"},
     {"BrevoQZRack", "BrevoQZFXChorus", false, 80.f,
      "feedback up to 1 and full width on four summed channels (up to 40 V in) peak above the input"},
+    {"BrevoQZRack", "BrevoQZFXFrequencyShifter", false, 50.f,
+     "the delay holds four summed channels (up to 40 V) plus the feedback's soft-clipped return (at most one "
+     "unit, 5 V), and the shifted signal's peaks on noise exceed the line's by a few per cent (41 V "
+     "measured)"},
     {"BrevoQZRack", "BrevoQZFXPhaser", true, 0.f,
      "the phaser builds the filters of its stages when the stage count changes"},
     {"BrevoQZRack", "BrevoQZFXKest", false, 150.f,

@@ -256,20 +256,20 @@ constexpr S midSideToolSlots[] = {val(0, "Matrix", 156, 1, 0.f),    off(1, "Low 
 }  // namespace
 
 const StandInLayout rotarySpeakerSlotLayout = layoutOf(rotarySpeakerSlots);
-const StandInLayout DistortionEffect::slot_layout = layoutOf(distortionSlots);
+const StandInLayout distortionSlotLayout = layoutOf(distortionSlots);
 const StandInLayout ParametricEQ3BandEffect::slot_layout = layoutOf(parametricEQSlots);
-const StandInLayout FrequencyShifterEffect::slot_layout = layoutOf(frequencyShifterSlots);
+const StandInLayout frequencyShifterSlotLayout = layoutOf(frequencyShifterSlots);
 const StandInLayout ConditionerEffect::slot_layout = layoutOf(conditionerSlots);
 const StandInLayout VocoderEffect::slot_layout = layoutOf(vocoderSlots);
 const StandInLayout reverb2SlotLayout = layoutOf(reverb2Slots);
-const StandInLayout RingModulatorEffect::slot_layout = layoutOf(ringModulatorSlots);
+const StandInLayout ringModulatorSlotLayout = layoutOf(ringModulatorSlots);
 const StandInLayout VentoriaEffect::slot_layout = layoutOf(ventoriaSlots);
 const StandInLayout GraphicEQ11BandEffect::slot_layout = layoutOf(graphicEQSlots);
 const StandInLayout resonatorSlotLayout = layoutOf(resonatorSlots);
 const StandInLayout ensembleSlotLayout = layoutOf(ensembleSlots);
 const StandInLayout pluratorSlotLayout = layoutOf(pluratorSlots);
 const StandInLayout BramblorEffect::slot_layout = layoutOf(bramblorSlots);
-const StandInLayout WaveShaperEffect::slot_layout = layoutOf(waveShaperSlots);
+const StandInLayout waveShaperSlotLayout = layoutOf(waveShaperSlots);
 const StandInLayout MSToolEffect::slot_layout = layoutOf(midSideToolSlots);
 const StandInLayout AudioInputEffect::slot_layout = layoutOf(audioInputSlots);
 const StandInLayout dravikSlotLayout = layoutOf(dravikSlots);

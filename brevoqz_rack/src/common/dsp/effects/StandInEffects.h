@@ -42,6 +42,11 @@ struct StandInLayout {
 // The slot layout of the Ensemble (type 20), an effect of its own that sets up its slot from this
 // table as the stand-ins do.
 extern const StandInLayout ensembleSlotLayout;
+// The native effects built from these tables.
+extern const StandInLayout distortionSlotLayout;
+extern const StandInLayout waveShaperSlotLayout;
+extern const StandInLayout ringModulatorSlotLayout;
+extern const StandInLayout frequencyShifterSlotLayout;
 
 class StandInEffect : public Effect {
   public:
@@ -62,15 +67,11 @@ class StandInEffect : public Effect {
             : StandInEffect(storage, fxdata, values, slot_layout) {}   \
     };
 
-BREVO_STAND_IN_EFFECT(DistortionEffect)
 BREVO_STAND_IN_EFFECT(ParametricEQ3BandEffect)
-BREVO_STAND_IN_EFFECT(FrequencyShifterEffect)
 BREVO_STAND_IN_EFFECT(ConditionerEffect)
 BREVO_STAND_IN_EFFECT(VocoderEffect)
-BREVO_STAND_IN_EFFECT(RingModulatorEffect)
 BREVO_STAND_IN_EFFECT(VentoriaEffect)
 BREVO_STAND_IN_EFFECT(GraphicEQ11BandEffect)
-BREVO_STAND_IN_EFFECT(WaveShaperEffect)
 BREVO_STAND_IN_EFFECT(MSToolEffect)
 BREVO_STAND_IN_EFFECT(AudioInputEffect)
 

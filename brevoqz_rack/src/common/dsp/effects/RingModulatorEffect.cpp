@@ -1,0 +1,191 @@
+#include "RingModulatorEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "BrevoPatch.h"
+#include "BrevoStorage.h"
+#include "ParameterHooks.h"
+#include "PatchStorageTypes.h"
+#include "dsp/SineOscillator.h"
+
+namespace {
+constexpr int upsampled = 2 * Effect::block_size;
+constexpr double midiNoteZeroHz = 8.17579891564371;
+
+/** With the audio carrier the Sine carrier's pitch and unison settings do nothing. */
+struct CarrierDeact : public ParameterDynamicDeactivationFunction {
+    bool getValue(const Parameter* p) const override {
+        if (!p->storage) return false;
+        const auto& slots = p->storage->getPatch().fx_slots;
+        const int s = p->ctrlgroup_entry;
+        if (s < 0 || s >= static_cast<int>(std::size(slots))) return false;
+        const FxStorage& slot = slots[s];
+        const bool carrierParameter = p == &slot.p[RingModulatorEffect::Frequency] ||
+                                      p == &slot.p[RingModulatorEffect::UnisonDetune] ||
+                                      p == &slot.p[RingModulatorEffect::UnisonVoices];
+        const Parameter& shape = slot.p[RingModulatorEffect::Shape];
+        return carrierParameter && shape.value.i == shape.max_value.i;
+    }
+};
+}  // namespace
+
+RingModulatorEffect::RingModulatorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
+    : StandInEffect(storage, fxdata, values, ringModulatorSlotLayout),
+      high_cut_filter(storage),
+      low_cut_filter(storage) {}
+
+void RingModulatorEffect::init_ctrltypes() {
+    StandInEffect::init_ctrltypes();
+    static CarrierDeact carrierDeact;
+    for (int i : {Frequency, UnisonDetune, UnisonVoices})
+        fx_storage->p[i].dynamic_deactivation = &carrierDeact;
+}
+
+const char* RingModulatorEffect::group_label(int id) {
+    static const char* const labels[] = {"Carrier", "Diode", "EQ", "Output"};
+    return id >= 0 && id < 4 ? labels[id] : nullptr;
+}
+
+int RingModulatorEffect::group_label_ypos(int id) {
+    static constexpr int rows[] = {1, 11, 17, 23};
+    return id >= 0 && id < 4 ? rows[id] : 0;
+}
+
+void RingModulatorEffect::handleStreamingMismatches(int streamingRevision, int /*currentRevision*/) {
+    if (streamingRevision > 15) return;
+    fx_storage->p[LowCut].deactivated = false;
+    fx_storage->p[HighCut].deactivated = false;
+}
+
+void RingModulatorEffect::setCutCoefficients() {
+    low_cut_design.lowCut(low_cut_filter, *param_float[LowCut]);
+    high_cut_design.highCut(high_cut_filter, *param_float[HighCut]);
+}
+
+void RingModulatorEffect::setvars(bool /*initial*/) {
+    laid_out_voices = -1;
+    downsampler.reset();
+    upsampler.reset();
+    high_cut_filter.reset();
+    low_cut_filter.reset();
+    high_cut_design.clear();
+    low_cut_design.clear();
+    setCutCoefficients();
+    mix_ramp.instantize();
+}
+
+void RingModulatorEffect::layOutVoices(int n) {
+    laid_out_voices = n;
+    if (n == 1) {
+        voice_phase[0] = voice_detune[0] = 0.f;
+        voice_to_left[0] = voice_to_right[0] = 1.f;
+        return;
+    }
+    for (int k = 0; k < n; ++k) {
+        voice_phase[k] = static_cast<float>(k) / n;
+        voice_detune[k] = 2.f * k / (n - 1) - 1.f;
+        voice_to_left[k] = static_cast<float>(k) / (n - 1);
+        voice_to_right[k] = static_cast<float>(n - 1 - k) / (n - 1);
+    }
+}
+
+bool RingModulatorEffect::audioCarrier() const {
+    return *param_int[Shape] == fx_storage->p[Shape].max_value.i;
+}
+
+void RingModulatorEffect::sineIncrements(int n, float* increment) const {
+    const Parameter& detune = fx_storage->p[UnisonDetune];
+    const float F = *param_float[Frequency];
+    const float D = *param_float[UnisonDetune];
+    const double osInv = storage->sampleRateOversampledInv;
+    if (detune.absolute) {
+        // Voices spread by the hertz the detune shows, around the carrier's pitch.
+        const double hz = static_cast<double>(detune.get_extended(D)) * detune.display_info.absolute_factor *
+                          detune.display_info.scale;
+        const double centre = storage->note_to_pitch(F) * midiNoteZeroHz;
+        for (int k = 0; k < n; ++k)
+            increment[k] = static_cast<float>((centre + hz * voice_detune[k]) * osInv);
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+        increment[k] = static_cast<float>(
+            storage->note_to_pitch(F + detune.get_extended(D * voice_detune[k])) * midiNoteZeroHz * osInv);
+}
+
+float RingModulatorEffect::fastSin(float x) {
+    const float u = x * x;
+    const float num = -x * (u * (u * (479249.f * u - 52785432.f) + 1640635904.f) - 11511340032.f);
+    const float den = u * (u * (18361.f * u + 3177720.f) + 277920704.f) + 11511340032.f;
+    return num / den;
+}
+
+float RingModulatorEffect::fastCos(float x) {
+    const float u = x * x;
+    const float num = -(u * (u * (14615.f * u - 1075032.f) + 18471600.f) - 39251520.f);
+    const float den = u * (u * (127.f * u + 16632.f) + 1154160.f) + 39251520.f;
+    return num / den;
+}
+
+RingModulatorEffect::Diode::Diode(float forwardBias, float linearRegion)
+    : bias(forwardBias),
+      linear(forwardBias + 0.02f <= linearRegion ? linearRegion : forwardBias + 0.02f),
+      denominator(2.f * linear - 2.f * bias),
+      linearStart((linear - bias) * (linear - bias) / denominator) {}
+
+void RingModulatorEffect::process(float* dataL, float* dataR) {
+    mix_ramp.setTargetSmoothed(std::clamp(*param_float[Mix], 0.f, 1.f));
+
+    const bool fromAudio = audioCarrier();
+    const int n = fromAudio ? 1 : voiceCount(*param_int[UnisonVoices]);
+    if (laid_out_voices != n) layOutVoices(n);
+    float gain = 1.f;
+    float increment[max_voices];
+    if (!fromAudio) {
+        if (n > 1) gain = static_cast<float>(0.4 + 0.6 * (1.f / std::sqrt(static_cast<float>(n))));
+        sineIncrements(n, increment);
+    }
+
+    alignas(16) float inL[upsampled], inR[upsampled];
+    upsampler.process_block_U2(dataL, dataR, inL, inR, upsampled);
+
+    const Diode diode(*param_float[ForwardBias], *param_float[LinearRegion]);
+    const int shape = *param_int[Shape];
+    for (int i = 0; i < upsampled; ++i) {
+        float aL = 0.f, aR = 0.f;
+        for (int k = 0; k < n; ++k) {
+            float cL, cR;
+            if (fromAudio) {
+                cL = 2.f * storage->audioIn[0][i];
+                cR = 2.f * storage->audioIn[1][i];
+            } else {
+                const float x = static_cast<float>(2.0 * M_PI * (voice_phase[k] - 0.5));
+                cL = cR = SineOscillator::valueFromSinAndCos(fastSin(x), fastCos(x), shape);
+                float ph = voice_phase[k] + increment[k];
+                if (ph > 1.f) ph -= static_cast<float>(static_cast<int>(ph));
+                // Absolute detune can turn a voice backwards.
+                if (ph < 0.f) ph -= std::floor(ph);
+                voice_phase[k] = ph;
+            }
+            const float rL = diode.ring(cL, inL[i]);
+            const float rR = diode.ring(cR, inR[i]);
+            aL += voice_to_left[k] * rL;
+            aL += voice_to_left[k] * rR;
+            aR += voice_to_right[k] * rL;
+            aR += voice_to_right[k] * rR;
+        }
+        // The soft clip 1.5y - 0.5y^3 turns back beyond +-1, so the sum is limited there first.
+        const double yL = std::clamp(gain * aL, -1.f, 1.f);
+        const double yR = std::clamp(gain * aR, -1.f, 1.f);
+        inL[i] = static_cast<float>(1.5 * yL - 0.5 * yL * yL * yL);
+        inR[i] = static_cast<float>(1.5 * yR - 0.5 * yR * yR * yR);
+    }
+    alignas(16) float wetL[block_size], wetR[block_size];
+    downsampler.process_block_D2(inL, inR, upsampled, wetL, wetR);
+
+    setCutCoefficients();
+    if (!fx_storage->p[HighCut].deactivated) high_cut_filter.process_block(wetL, wetR);
+    if (!fx_storage->p[LowCut].deactivated) low_cut_filter.process_block(wetL, wetR);
+
+    mix_ramp.crossfadeStereo(dataL, dataR, wetL, wetR);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The Ring Modulator: the stereo input times a carrier through a model of a four-diode ring
+// modulator at twice the host rate. The carrier is a stack of up to 16 detuned voices of one Sine
+// oscillator shape, spread across the stereo field, or the engine's audio input. A low and a high
+// cut and a dry/wet mix follow at the host rate.
+
+#include <cmath>
+
+#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/ShaperCutFilters.h"
+#include "dsp/effects/StandInEffects.h"
+#include "effects/BlockRamp.h"
+#include "filters/HalfRateFilter.h"
+
+class RingModulatorEffect final : public StandInEffect {
+  public:
+    enum Param {
+        Shape,
+        Frequency,
+        UnisonDetune,
+        UnisonVoices,
+        ForwardBias,
+        LinearRegion,
+        LowCut,
+        HighCut,
+        Mix
+    };
+    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    static constexpr int max_voices = 16;
+
+    RingModulatorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
+
+    const char* get_effectname() override { return "ringmodulator"; }
+    void init() override { setvars(true); }
+    void suspend() override { init(); }
+    void init_ctrltypes() override;
+    int get_ringout_decay() override { return ringout_decay; }
+    const char* group_label(int id) override;
+    int group_label_ypos(int id) override;
+    void handleStreamingMismatches(int streamingRevision, int currentRevision) override;
+    void process(float* dataL, float* dataR) override;
+
+    void setvars(bool initial);
+    /** Phases, detune positions and stereo weights of n voices; every phase restarts. */
+    void layOutVoices(int n);
+    /** Output of the diode ring for carrier c and input x (both at the diode). */
+    struct Diode {
+        float bias, linear, denominator, linearStart;
+        Diode(float forwardBias, float linearRegion);
+        float conduct(float x) const {
+            if (x < bias) return 0.f;
+            if (x < linear) return (x - bias) * (x - bias) / denominator;
+            return linearStart + (x - linear);
+        }
+        float ring(float carrier, float input) const {
+            const float p = static_cast<float>(static_cast<double>(carrier) + 0.5 * input);
+            const float m = static_cast<float>(static_cast<double>(carrier) - 0.5 * input);
+            // With a bias of 0 or more a diode pair never conducts both ways at once, so one of each
+            // pair is 0 and the sum is the same with half the work.
+            if (bias >= 0.f) return conduct(std::fabs(p)) - conduct(std::fabs(m));
+            return conduct(p) + conduct(-p) - conduct(m) - conduct(-m);
+        }
+    };
+    /** Rational approximations of sin and cos on -pi..pi. */
+    static float fastSin(float x);
+    static float fastCos(float x);
+    /** The voice count of a Unison Voices value: 1..16. */
+    static int voiceCount(int value) { return value < 1 ? 1 : value > max_voices ? max_voices : value; }
+
+    int ringout_decay{-1};
+    float voice_phase[max_voices]{};
+    float voice_detune[max_voices]{};
+    float voice_to_left[max_voices]{};
+    float voice_to_right[max_voices]{};
+    int laid_out_voices{-1};
+    vlk::filters::HalfRate::HalfRateFilter downsampler{6, true};
+    vlk::filters::HalfRate::HalfRateFilter upsampler{6, true};
+    Biquad high_cut_filter, low_cut_filter;
+    shapercuts::CutDesign high_cut_design, low_cut_design;
+    vlk::effects::core::BlockRamp mix_ramp;
+
+    /** Per-voice phase increments (cycles per 2x-rate sample) of the Sine carrier. */
+    void sineIncrements(int n, float* increment) const;
+
+  private:
+    bool audioCarrier() const;
+    void setCutCoefficients();
+};

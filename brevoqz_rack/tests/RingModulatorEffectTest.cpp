@@ -1,0 +1,173 @@
+// The Ring Modulator through spawn_effect: its slot and carrier hook, voice layout and limits, the
+// diode law, the carrier approximations and the output's bounds.
+#include "dsp/effects/RingModulatorEffect.h"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "EffectTestSupport.h"
+#include "KestTestSupport.h"
+#include "ParameterHooks.h"
+
+namespace {
+
+using effecttest::EffectRig;
+using effecttest::peakLevel;
+using kesttest::sine;
+using P = RingModulatorEffect::Param;
+
+TEST(RingModulatorEffect, SlotLayoutGroupsAndOldPatches) {
+    EffectRig rig(13);
+    EXPECT_STREQ(rig.p(P::UnisonVoices).get_name(), "Unison Voices");
+    EXPECT_EQ(rig.p(P::UnisonVoices).value.i, 1);
+    EXPECT_FLOAT_EQ(rig.p(P::Frequency).value.f, 60.f);
+    EXPECT_FALSE(rig.p(P::LowCut).deactivated);
+    EXPECT_STREQ(rig.fx->get_effectname(), "ringmodulator");
+    EXPECT_EQ(rig.fx->get_ringout_decay(), -1);
+    const char* labels[] = {"Carrier", "Diode", "EQ", "Output"};
+    const int rows[] = {1, 11, 17, 23};
+    for (int id = 0; id < 4; ++id) {
+        EXPECT_STREQ(rig.fx->group_label(id), labels[id]);
+        EXPECT_EQ(rig.fx->group_label_ypos(id), rows[id]);
+    }
+    EXPECT_EQ(rig.fx->group_label(-1), nullptr);
+    for (int revision : {15, 16}) {
+        rig.p(P::LowCut).deactivated = rig.p(P::HighCut).deactivated = true;
+        rig.fx->handleStreamingMismatches(revision, 23);
+        EXPECT_EQ(rig.p(P::LowCut).deactivated, revision > 15);
+        EXPECT_EQ(rig.p(P::HighCut).deactivated, revision > 15);
+    }
+}
+
+// The carrier hook finds the slot it belongs to, here not the first one.
+TEST(RingModulatorEffect, AudioCarrierDeactivatesPitchAndUnison) {
+    BrevoStorage storage(brevotest::testConfig());
+    FxStorage& slot = storage.getPatch().fx_slots[3];
+    std::unique_ptr<Effect> fx{spawn_effect(13, &storage, &slot, nullptr)};
+    fx->init_ctrltypes();
+    Parameter& shape = slot.p[P::Shape];
+    for (bool audio : {false, true}) {
+        shape.value.i = audio ? shape.max_value.i : 0;
+        for (int i : {P::Frequency, P::UnisonDetune, P::UnisonVoices}) {
+            ASSERT_NE(slot.p[i].dynamic_deactivation, nullptr);
+            EXPECT_EQ(slot.p[i].dynamic_deactivation->getValue(&slot.p[i]), audio) << i;
+        }
+        EXPECT_FALSE(slot.p[P::Frequency].dynamic_deactivation->getValue(&slot.p[P::ForwardBias]));
+    }
+}
+
+// Stored voice counts outside 1..16 are held there; the outer voices of 16 sit at the two sides.
+TEST(RingModulatorEffect, VoiceCountsAreLimitedAndSpread) {
+    struct Case {
+        int stored, used;
+    };
+    for (auto c : {Case{0, 1}, Case{-4, 1}, Case{1, 1}, Case{16, 16}, Case{40, 16}, Case{1 << 30, 16}}) {
+        EffectRig rig(13);
+        rig.setInt(P::UnisonVoices, c.stored);
+        auto [l, r] = rig.run(sine(64, 300.f, 0.5f), sine(64, 300.f, 0.5f));
+        auto& fx = rig.as<RingModulatorEffect>();
+        EXPECT_EQ(fx.laid_out_voices, c.used) << c.stored;
+        for (float v : l) ASSERT_TRUE(std::isfinite(v));
+    }
+    EffectRig rig(13);
+    auto& fx = rig.as<RingModulatorEffect>();
+    fx.layOutVoices(16);
+    EXPECT_EQ(fx.voice_to_left[0], 0.f);
+    EXPECT_EQ(fx.voice_to_right[0], 1.f);
+    EXPECT_EQ(fx.voice_to_left[15], 1.f);
+    EXPECT_EQ(fx.voice_to_right[15], 0.f);
+    EXPECT_EQ(fx.voice_detune[0], -1.f);
+    EXPECT_EQ(fx.voice_detune[15], 1.f);
+    fx.layOutVoices(1);
+    EXPECT_EQ(fx.voice_to_left[0], 1.f);
+    EXPECT_EQ(fx.voice_to_right[0], 1.f);
+}
+
+TEST(RingModulatorEffect, DiodeLaw) {
+    struct Case {
+        float bias, region, x, expected;
+    };
+    for (auto c : {Case{0.3f, 0.7f, 0.2f, 0.f}, Case{0.3f, 0.7f, 0.5f, 0.05f}, Case{0.3f, 0.7f, 1.f, 0.5f},
+                   // a linear region below the bias + 0.02 starts at bias + 0.02
+                   Case{0.5f, 0.3f, 0.52f, 0.01f}, Case{0.5f, 0.3f, 1.f, 0.49f}}) {
+        const RingModulatorEffect::Diode d(c.bias, c.region);
+        EXPECT_NEAR(d.conduct(c.x), c.expected, 1e-6f) << c.bias << " " << c.region << " " << c.x;
+    }
+    // A silent input leaves the ring balanced, whatever the carrier.
+    const RingModulatorEffect::Diode d(0.3f, 0.7f);
+    for (float carrier : {-1.f, 0.f, 0.4f, 2.f}) EXPECT_EQ(d.ring(carrier, 0.f), 0.f);
+    // The ring's four diodes, each pair summed in full, for biases from 0 up.
+    for (float bias : {0.f, 0.3f, 0.9f}) {
+        const RingModulatorEffect::Diode e(bias, 0.7f);
+        for (float c = -2.f; c <= 2.f; c += 0.125f)
+            for (float x = -3.f; x <= 3.f; x += 0.375f) {
+                const float p = static_cast<float>(static_cast<double>(c) + 0.5 * x);
+                const float m = static_cast<float>(static_cast<double>(c) - 0.5 * x);
+                ASSERT_EQ(e.ring(c, x), e.conduct(p) + e.conduct(-p) - e.conduct(m) - e.conduct(-m))
+                    << c << x;
+            }
+    }
+}
+
+TEST(RingModulatorEffect, CarrierApproximationsFollowSineAndCosine) {
+    for (int i = 0; i <= 1000; ++i) {
+        const float x = -3.14159265f + 6.2831853f * i / 1000;
+        EXPECT_NEAR(RingModulatorEffect::fastSin(x), std::sin(x), 2e-4f) << x;
+        EXPECT_NEAR(RingModulatorEffect::fastCos(x), std::cos(x), 2e-4f) << x;
+    }
+}
+
+// Hot input with many voices stays within the soft clip's peak instead of folding back and growing
+// (the cuts are off: removing the clipped signal's offset may swing it further).
+TEST(RingModulatorEffect, HotInputStaysWithinTheClip) {
+    EffectRig rig(13);
+    rig.setInt(P::UnisonVoices, 16);
+    rig.set(P::ForwardBias, 0.f);
+    rig.set(P::LinearRegion, 0.f);
+    rig.p(P::LowCut).deactivated = rig.p(P::HighCut).deactivated = true;
+    auto [l, r] = rig.run(sine(4800, 150.f, 4.f), sine(4800, 190.f, -4.f));
+    EXPECT_LT(peakLevel(l, 800), 1.1f);
+    EXPECT_LT(peakLevel(r, 800), 1.1f);
+    EXPECT_GT(peakLevel(l, 800), 0.5f);
+}
+
+TEST(RingModulatorEffect, SilenceInSilenceOut) {
+    for (int shape : {0, -1}) {
+        EffectRig rig(13);
+        if (shape < 0) rig.setInt(P::Shape, rig.p(P::Shape).max_value.i);
+        rig.storage->audioIn[0][3] = 0.7f;  // an audio carrier alone does not leak through
+        auto [l, r] = rig.run(std::vector<float>(800, 0.f), std::vector<float>(800, 0.f));
+        EXPECT_LT(peakLevel(l), 1e-7f) << shape;
+        EXPECT_LT(peakLevel(r), 1e-7f) << shape;
+    }
+}
+
+// In absolute mode the voices spread by the hertz the detune shows, around the carrier frequency;
+// otherwise by semitones.
+TEST(RingModulatorEffect, DetuneSpreadsVoices) {
+    EffectRig rig(13);
+    auto& fx = rig.as<RingModulatorEffect>();
+    rig.set(P::Frequency, 69.f);
+    rig.set(P::UnisonDetune, 0.5f);
+    fx.layOutVoices(3);
+    const double osRate = rig.storage->sampleRateOversampled;
+    float inc[RingModulatorEffect::max_voices];
+    fx.sineIncrements(3, inc);
+    EXPECT_NEAR(inc[1] * osRate, 440.0, 0.05);
+    EXPECT_NEAR(inc[2] * osRate, 440.0 * std::pow(2.0, 0.5 / 12), 0.05);
+    EXPECT_NEAR(inc[0] * osRate, 440.0 * std::pow(2.0, -0.5 / 12), 0.05);
+
+    rig.p(P::UnisonDetune).absolute = true;
+    const std::string shown = rig.p(P::UnisonDetune).get_display();
+    const double hz = std::stod(shown);
+    ASSERT_NE(shown.find("Hz"), std::string::npos);
+    EXPECT_NEAR(hz, 8.0, 1e-3);
+    fx.sineIncrements(3, inc);
+    EXPECT_NEAR(inc[0] * osRate, 440.0 - hz, 0.05);
+    EXPECT_NEAR(inc[1] * osRate, 440.0, 0.05);
+    EXPECT_NEAR(inc[2] * osRate, 440.0 + hz, 0.05);
+}
+
+}  // namespace
