@@ -61,6 +61,7 @@ void Voice::ChannelOutput::Init() {
 void Voice::Init(dsputil::BufferAllocator* allocator) {
     RegisterEngine(0, &virtual_analog_engine_);
     for (int i = 1; i < kNumEngines; ++i) RegisterEngine(i, &silent_engines_[i - 1]);
+    RegisterEngine(kSpeechEngine, &speech_engine_);
     num_engines_ = kNumEngines;
     for (int i = 0; i < num_engines_; ++i) {
         const EngineSettings& s = kEngineSettings[i];
@@ -137,7 +138,15 @@ void Voice::Render(const Patch& patch, const Modulations& modulations, Frame* fr
     p.harmonics = Constrain(patch.harmonics + modulations.harmonics, 0.f, 1.f);
 
     float amplitude = 1.f;
-    if (engine_index == kSpeechEngine) amplitude = Constrain(2.f - 6.f * p.harmonics, 0.f, 1.f);
+    if (engine_index == kSpeechEngine) {
+        amplitude = Constrain(2.f - 6.f * p.harmonics, 0.f, 1.f);
+        // With a trigger patched, the FM and morph attenuverters that no CV claims set how much of
+        // the words' pitch contour plays and how fast they go.
+        const bool triggered = modulations.trigger_connected;
+        speech_engine_.set_prosody_amount(triggered && !modulations.frequency_connected ? patch.fm_amount
+                                                                                        : 0.f);
+        speech_engine_.set_speed(triggered && !modulations.morph_connected ? patch.morph_amount : 0.f);
+    }
 
     const float note_x = modulations.frequency_connected ? modulations.frequency
                          : modulations.trigger_connected ? amplitude * e_value * e_value * 48.f

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Engine.h"
+#include "SpeechEngine.h"
 #include "VirtualAnalogEngine.h"
 #include "dsputil/DspUtil.h"
 
@@ -52,6 +53,7 @@ class Voice {
                 bool bypass);
 
     VirtualAnalogEngine virtual_analog_engine_;
+    SpeechEngine speech_engine_;
     // Engine numbers whose engines are not part of the voice yet.
     SilentEngine silent_engines_[kNumEngines - 1];
 
