@@ -358,26 +358,65 @@ TEST(KorrelSpeechSynth, ADesignedVowelPeaksNearItsFormants) {
     EXPECT_GT(found, 0);
 }
 
-TEST(KorrelSpeechController, TriggeredWordsHoldTheirSilentEndFreeRunningOnesLoop) {
-    for (bool freeRunning : {false, true}) {
-        SCOPED_TRACE(freeRunning);
+TEST(KorrelSpeechController, FrameDurationFollowsFormantShiftAndSpeed) {
+    // A triggered word plays a frame per duration, then holds its silent last frame.
+    struct Case {
+        float formant, speed;
+        int duration;
+    } cases[] = {{0.5f, 0.f, 1200}, {0.4f, 0.f, 1200}, {0.6f, 0.f, 1200},
+                 {0.f, 0.f, 3394},  {1.f, 0.f, 424},   {0.5f, 1.f, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formant + 10 * c.speed);
         BankRig rig({word_banks_, word_banks_ + 5});
         LPCSpeechSynthController controller;
         controller.Init(&rig.bank);
-        std::vector<float> out(96000);
+        std::vector<float> out(12 * 10000);
         float ex[12];
         for (size_t b = 0; b < out.size() / 12; ++b)
-            controller.Render(freeRunning, b == 0, 0, NoteFrequency(60.f), 0.5f, 0.f, 0.f, 0.5f, 1.f, ex,
+            controller.Render(false, b == 0, 0, NoteFrequency(60.f), 0.5f, c.speed, 0.f, c.formant, 1.f, ex,
                               out.data() + 12 * b, 12);
-        const int wordFrames = rig.bank.word_boundary(1);
-        const size_t wordEnd = static_cast<size_t>(wordFrames) * 1200;
-        ASSERT_LT(wordEnd + 12000, out.size());
-        EXPECT_GT(rms(out, 0, wordEnd), 0.01);
-        if (freeRunning)
-            EXPECT_GT(rms(out, out.size() - 12000, out.size()), 0.001);
-        else
-            EXPECT_LT(rms(out, out.size() - 12000, out.size()), 1e-4);
+        const size_t frameSamples = 12 * ((c.duration + 11) / 12);
+        const size_t silentFrom = static_cast<size_t>(rig.bank.word_boundary(1) - 1) * frameSamples;
+        ASSERT_LT(silentFrom + 12000, out.size());
+        EXPECT_GT(rms(out, silentFrom / 2 - 600, silentFrom / 2 + 600), 0.005);
+        EXPECT_GT(rms(out, silentFrom - 24, silentFrom), 1e-4);
+        EXPECT_LT(rms(out, silentFrom + 9600, silentFrom + 12000), 1e-4);
     }
+}
+
+TEST(KorrelSpeechController, AVowelModeConsonantLastsOneFrame) {
+    // Address 0.9 picks the last consonant. Once its frame has passed, the triggered run rejoins the
+    // plain vowel.
+    std::vector<float> plain(24000), triggered(24000);
+    for (auto* out : {&plain, &triggered}) {
+        dsputil::Random::Seed(7);
+        LPCSpeechSynthController controller;
+        controller.Init(nullptr);
+        float ex[12];
+        for (size_t b = 0; b < out->size() / 12; ++b)
+            controller.Render(false, out == &triggered && b == 100, -1, NoteFrequency(60.f), 0.f, 0.f, 0.9f,
+                              0.5f, 1.f, ex, out->data() + 12 * b, 12);
+    }
+    double during = 0, after = 0;
+    for (size_t i = 1200; i < 2400; ++i)
+        during = std::max(during, double(std::fabs(plain[i] - triggered[i])));
+    for (size_t i = 12000; i < plain.size(); ++i)
+        after = std::max(after, double(std::fabs(plain[i] - triggered[i])));
+    EXPECT_GT(during, 0.05);
+    EXPECT_LT(after, 1e-5);
+}
+
+TEST(KorrelSpeechController, FreeRunningWordsGoBackToScanning) {
+    BankRig rig({word_banks_, word_banks_ + 5});
+    LPCSpeechSynthController controller;
+    controller.Init(&rig.bank);
+    std::vector<float> out(96000);
+    float ex[12];
+    for (size_t b = 0; b < out.size() / 12; ++b)
+        controller.Render(true, b == 0, 0, NoteFrequency(60.f), 0.5f, 0.f, 0.f, 0.5f, 1.f, ex,
+                          out.data() + 12 * b, 12);
+    ASSERT_LT(static_cast<size_t>(rig.bank.word_boundary(1)) * 1200 + 12000, out.size());
+    EXPECT_GT(rms(out, out.size() - 12000, out.size()), 0.001);
 }
 
 TEST(KorrelFormantSpeech, PhonemeInterpolationConsonantsAndLimits) {
