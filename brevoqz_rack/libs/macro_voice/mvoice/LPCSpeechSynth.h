@@ -16,6 +16,12 @@ struct LPCSpeechSynthWordBankData {
     const uint8_t* data;
     int size;  // bytes
 };
+// Packed words: each starts on a byte boundary and ends with a stop code.
+extern const uint8_t bank_0[];
+extern const uint8_t bank_1[];
+extern const uint8_t bank_2[];
+extern const uint8_t bank_3[];
+extern const uint8_t bank_4[];
 extern const LPCSpeechSynthWordBankData word_banks_[5];
 
 class LPCSpeechSynth {
