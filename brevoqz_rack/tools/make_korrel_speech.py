@@ -53,7 +53,7 @@ PULSE_EXTREMES = {61: 127, 245: -73}
 
 
 def monotone_cubic(xs, ys, x):
-    """Fritsch-Carlson piecewise cubic: never overshoots its knots, so the extremes stay where they are
+    """A piecewise cubic with limited slopes: never overshoots its knots, so the extremes stay where they are
     placed."""
     n = len(xs)
     d = [(ys[i + 1] - ys[i]) / (xs[i + 1] - xs[i]) for i in range(n - 1)]
@@ -430,8 +430,8 @@ def main():
         out.append("    " + ", ".join("%d" % v for v in pulse[i:i + 16]) + ",")
     out.append("};")
     sizes = []
-    for b, spec in enumerate(BANKS):
-        count, plans, frames = make_bank(*spec)
+    for b, settings in enumerate(BANKS):
+        count, plans, frames = make_bank(*settings)
         assert len(plans) <= MAX_WORDS and 2 <= count <= MAX_FRAMES
         stats = {"silent": 0, "repeat": 0, "unvoiced": 0, "voiced": 0}
         data = []
