@@ -325,7 +325,7 @@ TEST(KorrelSpeechSynth, ADesignedVowelPeaksNearItsFormants) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.f1);
         const Frame vowel =
-            designedVowel({{c.f1, 80}, {c.f2, 100}, {c.f3, 150}, {3300, 250}, {100, 900}}, 20, 80);
+            designedVowel({{c.f1, 80}, {c.f2, 100}, {c.f3, 150}, {3300, 250}, {0, 2000}}, 20, 80);
         LPCSpeechSynth synth;
         synth.Init();
         synth.PlayFrame(vowel, vowel, 0.f);
@@ -350,7 +350,7 @@ TEST(KorrelSpeechSynth, ADesignedVowelPeaksNearItsFormants) {
     }
 
     // The data's open vowel is this design: bank 0 holds its exact coefficients.
-    const Frame a = designedVowel({{720, 80}, {1220, 100}, {2600, 150}, {3300, 250}, {100, 900}}, 20, 80);
+    const Frame a = designedVowel({{720, 80}, {1220, 100}, {2600, 150}, {3300, 250}, {0, 2000}}, 20, 80);
     BankRig rig({word_banks_, word_banks_ + 5});
     ASSERT_TRUE(rig.bank.Load(0));
     int found = 0;
@@ -547,5 +547,5 @@ TEST(KorrelSpeechEngine, VoiceOutputIsPinned) {
             }
         }
     EXPECT_EQ(voice.active_engine(), 7);
-    EXPECT_EQ(h, 1169812259u) << "update the pinned hash only for an intended change of the speech engine";
+    EXPECT_EQ(h, 677561338u) << "update the pinned hash only for an intended change of the speech engine";
 }

@@ -166,7 +166,7 @@ def nearest_code(table, scale, value):
 # Phonemes. Five formants each (Hz, bandwidth Hz) at the 8 kHz rate; kind, loudness (0..1).
 
 # A fourth formant and a wide, low pole pair that gives voiced sounds the falling tilt of speech.
-FIVE_AND_UP = [(3300, 250), (100, 900)]
+FIVE_AND_UP = [(3300, 250), (0, 2000)]
 
 
 def vowel(f1, f2, f3):

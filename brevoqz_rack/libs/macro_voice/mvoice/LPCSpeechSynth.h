@@ -34,6 +34,8 @@ class LPCSpeechSynth {
         int16_t k1;
         int8_t k2, k3, k4, k5, k6, k7, k8, k9;
     };
+    // The word bank's buffer holds 1024 frames in 14336 bytes.
+    static_assert(sizeof(Frame) == 14);
 
     void Init();
     // Loads the parameters at position t (0..1) from f1 to f2.
