@@ -97,3 +97,29 @@ TEST(KorrelThreads, BlockDrawsStayWholeBesideSingleDraws) {
     EXPECT_EQ(got, expected);
     EXPECT_EQ(dsputil::Random::rng_state_.load(), s);
 }
+
+// Speech voices on several threads each decode and play their own word banks.
+TEST(KorrelThreads, SpeechVoicesOnSeparateThreadsKeepTheirOwnBanks) {
+    auto render = [](float harmonics, std::vector<mvoice::Voice::Frame>& out) {
+        alignas(16) static thread_local unsigned char buffer[16384];
+        dsputil::BufferAllocator allocator(buffer, sizeof(buffer));
+        auto voice = std::make_unique<mvoice::Voice>();
+        voice->Init(&allocator);
+        mvoice::Patch patch{50.f, harmonics, 0.5f, 0.3f, 0.f, 0.f, 0.f, 7, 0.5f, 0.5f};
+        mvoice::Modulations mods{};
+        mvoice::Voice::Frame frames[12];
+        for (int b = 0; b < 2000; ++b) {
+            patch.morph = static_cast<float>(b) / 2000.f;
+            voice->Render(patch, mods, frames, 12);
+            out.insert(out.end(), frames, frames + 12);
+        }
+    };
+    const float harmonics[4] = {0.2f, 0.6f, 0.8f, 1.f};
+    std::vector<std::vector<mvoice::Voice::Frame>> out(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back([&, t] { render(harmonics[t], out[t]); });
+    for (auto& th : threads) th.join();
+    for (const auto& o : out)
+        EXPECT_TRUE(
+            std::any_of(o.begin(), o.end(), [](const auto& f) { return f.out < -100 || f.out > 100; }));
+}

@@ -76,6 +76,7 @@ void Voice::Init(dsputil::BufferAllocator* allocator) {
     RegisterEngine(4, &additive_engine_);
     RegisterEngine(5, &wavetable_engine_);
     RegisterEngine(6, &chord_engine_);
+    RegisterEngine(kSpeechEngine, &speech_engine_);
     num_engines_ = kNumEngines;
     for (int i = 0; i < num_engines_; ++i) {
         const EngineSettings& s = kEngineSettings[i];
@@ -152,7 +153,15 @@ void Voice::Render(const Patch& patch, const Modulations& modulations, Frame* fr
     p.harmonics = Constrain(patch.harmonics + modulations.harmonics, 0.f, 1.f);
 
     float amplitude = 1.f;
-    if (engine_index == kSpeechEngine) amplitude = Constrain(2.f - 6.f * p.harmonics, 0.f, 1.f);
+    if (engine_index == kSpeechEngine) {
+        amplitude = Constrain(2.f - 6.f * p.harmonics, 0.f, 1.f);
+        // With a trigger patched, the FM and morph attenuverters that no CV claims set how much of
+        // the words' pitch contour plays and how fast they go.
+        const bool triggered = modulations.trigger_connected;
+        speech_engine_.set_prosody_amount(triggered && !modulations.frequency_connected ? patch.fm_amount
+                                                                                        : 0.f);
+        speech_engine_.set_speed(triggered && !modulations.morph_connected ? patch.morph_amount : 0.f);
+    }
 
     const float note_x = modulations.frequency_connected ? modulations.frequency
                          : modulations.trigger_connected ? amplitude * e_value * e_value * 48.f

@@ -16,6 +16,7 @@
 #include "NoiseEngine.h"
 #include "ParticleEngine.h"
 #include "SnareDrumEngine.h"
+#include "SpeechEngine.h"
 #include "StringEngine.h"
 #include "SwarmEngine.h"
 #include "VirtualAnalogEngine.h"
@@ -79,6 +80,8 @@ class Voice {
     AdditiveEngine additive_engine_;
     WavetableEngine wavetable_engine_;
     ChordEngine chord_engine_;
+    // Engine 7: speech.
+    SpeechEngine speech_engine_;
     // Engine numbers whose engines are not part of the voice yet.
     SilentEngine silent_engines_[kNumEngines - 1];
     // Engines 8 to 10: granular cloud, filtered noise, particle noise.
