@@ -1,9 +1,8 @@
 // Cost of the Korrel oscillator and its parts: every engine of the voice per voice sample (48 kHz) in
-// blocks of 12 and 1, each taken from the voice's registry (a number whose engine is not part of the
-// voice yet measures its silent stand-in), beside peers from Faust's standard library of the same
-// kind where one exists; the Lanczos resampler per output sample; the whole oscillator per host
-// sample at 1, 4 and 16 channels; and the bytes an instance and the shared tables take. The ratios
-// are printed at the end.
+// blocks of 12 and 1, each taken from the voice's registry, beside peers from Faust's standard library of the
+// same kind where one exists; the Lanczos resampler per output sample; the whole oscillator per host sample
+// at 1, 4 and 16 channels; and the bytes an instance and the shared tables take. The ratios are printed at
+// the end.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -260,20 +259,11 @@ class RatioReporter : public oscbench::CpuTimeReporter {
         std::printf(
             "\nKorrel engines, ns per voice sample, and / faust peer of their kind (goal: 1.0 or less)\n");
         std::vector<std::string> misses;
-        alignas(16) static unsigned char bytes[16384];
-        dsputil::BufferAllocator allocator(bytes, sizeof(bytes));
-        auto voice = std::make_unique<mvoice::Voice>();
-        voice->Init(&allocator);
         for (int number = 0; number < mvoice::Voice::kNumEngines; ++number)
             for (int size : {12, 1}) {
                 const auto e = seconds.find(engineName(number, size));
                 if (e == seconds.end()) continue;
                 const double ns = e->second * 1e9 / size;
-                if (dynamic_cast<mvoice::SilentEngine*>(voice->engine(number))) {
-                    std::printf("%-26s %8.2f ns  (silent stand-in: the engine is not in the voice yet)\n",
-                                e->first.c_str(), ns);
-                    continue;
-                }
                 bool paired = false;
                 for (const auto& p : kEnginePeers) {
                     if (p.engine != number) continue;

@@ -82,14 +82,4 @@ class Engine {
     bool already_enveloped_{false};
 };
 
-// Holds an engine number whose engine is not part of the voice yet: it plays silence.
-class SilentEngine final : public Engine {
-  public:
-    void Init(dsputil::BufferAllocator*) override {}
-    void Reset() override {}
-    void Render(const EngineParameters&, float* out, float* aux, unsigned int size, bool*) override {
-        for (unsigned int i = 0; i < size; ++i) out[i] = aux[i] = 0.f;
-    }
-};
-
 }  // namespace mvoice

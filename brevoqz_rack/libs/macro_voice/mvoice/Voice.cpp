@@ -59,24 +59,13 @@ void Voice::ChannelOutput::Init() {
 }
 
 void Voice::Init(dsputil::BufferAllocator* allocator) {
-    RegisterEngine(0, &virtual_analog_engine_);
-    for (int i = 1; i < kNumEngines; ++i) RegisterEngine(i, &silent_engines_[i - 1]);
-    RegisterEngine(8, &swarm_engine_);
-    RegisterEngine(9, &noise_engine_);
-    RegisterEngine(10, &particle_engine_);
-    RegisterEngine(11, &string_engine_);
-    RegisterEngine(12, &modal_engine_);
-    RegisterEngine(13, &bass_drum_engine_);
-    RegisterEngine(14, &snare_drum_engine_);
-    RegisterEngine(15, &hi_hat_engine_);
-    // Engines 1 to 6.
-    RegisterEngine(1, &waveshaping_engine_);
-    RegisterEngine(2, &fm_engine_);
-    RegisterEngine(3, &grain_engine_);
-    RegisterEngine(4, &additive_engine_);
-    RegisterEngine(5, &wavetable_engine_);
-    RegisterEngine(6, &chord_engine_);
-    RegisterEngine(kSpeechEngine, &speech_engine_);
+    Engine* const engines[kNumEngines] = {
+        &virtual_analog_engine_, &waveshaping_engine_, &fm_engine_,         &grain_engine_,
+        &additive_engine_,       &wavetable_engine_,   &chord_engine_,      &speech_engine_,
+        &swarm_engine_,          &noise_engine_,       &particle_engine_,   &string_engine_,
+        &modal_engine_,          &bass_drum_engine_,   &snare_drum_engine_, &hi_hat_engine_,
+    };
+    for (int i = 0; i < kNumEngines; ++i) RegisterEngine(i, engines[i]);
     num_engines_ = kNumEngines;
     for (int i = 0; i < num_engines_; ++i) {
         const EngineSettings& s = kEngineSettings[i];

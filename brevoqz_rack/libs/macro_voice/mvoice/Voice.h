@@ -68,29 +68,23 @@ class Voice {
     void Output(ChannelOutput& channel, float gain, float* buffer, Frame* frames, bool aux, unsigned size,
                 bool bypass);
 
+    // The engines, in engine-number order.
     VirtualAnalogEngine virtual_analog_engine_;
-    // Drums: engines 13 to 15.
-    BassDrumEngine bass_drum_engine_;
-    SnareDrumEngine snare_drum_engine_;
-    HiHatEngine hi_hat_engine_;
-    // Engines 1 to 6: shaped, FM, grain, additive, wavetable and chord oscillators.
     WaveshapingEngine waveshaping_engine_;
     FMEngine fm_engine_;
     GrainEngine grain_engine_;
     AdditiveEngine additive_engine_;
     WavetableEngine wavetable_engine_;
     ChordEngine chord_engine_;
-    // Engine 7: speech.
     SpeechEngine speech_engine_;
-    // Engine numbers whose engines are not part of the voice yet.
-    SilentEngine silent_engines_[kNumEngines - 1];
-    // Engines 8 to 10: granular cloud, filtered noise, particle noise.
     SwarmEngine swarm_engine_;
     NoiseEngine noise_engine_;
     ParticleEngine particle_engine_;
-    // Engines 11 and 12: inharmonic string, modal resonator.
     StringEngine string_engine_;
     ModalEngine modal_engine_;
+    BassDrumEngine bass_drum_engine_;
+    SnareDrumEngine snare_drum_engine_;
+    HiHatEngine hi_hat_engine_;
 
     Engine* engines_[kNumEngines];
     int num_engines_{0};
