@@ -64,18 +64,14 @@ class StandInEffect : public Effect {
 
 BREVO_STAND_IN_EFFECT(RotarySpeakerEffect)
 BREVO_STAND_IN_EFFECT(DistortionEffect)
-BREVO_STAND_IN_EFFECT(ParametricEQ3BandEffect)
 BREVO_STAND_IN_EFFECT(FrequencyShifterEffect)
-BREVO_STAND_IN_EFFECT(ConditionerEffect)
 BREVO_STAND_IN_EFFECT(VocoderEffect)
 BREVO_STAND_IN_EFFECT(Reverb2Effect)
 BREVO_STAND_IN_EFFECT(RingModulatorEffect)
 BREVO_STAND_IN_EFFECT(VentoriaEffect)
-BREVO_STAND_IN_EFFECT(GraphicEQ11BandEffect)
 BREVO_STAND_IN_EFFECT(ResonatorEffect)
 BREVO_STAND_IN_EFFECT(PluratorEffect)
 BREVO_STAND_IN_EFFECT(WaveShaperEffect)
-BREVO_STAND_IN_EFFECT(MSToolEffect)
 BREVO_STAND_IN_EFFECT(AudioInputEffect)
 
 // The granular effect: the FX module hands it each block's trigger edge; its processor takes the
@@ -115,5 +111,11 @@ extern const StandInLayout kestSlotLayout;
 extern const StandInLayout exciterSlotLayout;
 extern const StandInLayout tapeSlotLayout;
 extern const StandInLayout springReverbSlotLayout;
+
+// The equalisers' and the Conditioner's slot layouts, which their engines set up as the stand-ins do.
+extern const StandInLayout graphicEQSlotLayout;
+extern const StandInLayout parametricEQSlotLayout;
+extern const StandInLayout midSideToolSlotLayout;
+extern const StandInLayout conditionerSlotLayout;
 
 #undef BREVO_STAND_IN_EFFECT
