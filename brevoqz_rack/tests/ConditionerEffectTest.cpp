@@ -122,6 +122,47 @@ TEST(Conditioner, LimitsPeaksNearHalfRootTwo) {
     EXPECT_LT(rig.fx->vu_levels[0], 1e-3f);
 }
 
+TEST(Conditioner, LimiterMatchesAPlainWindowMaximum) {
+    // The limiter as plainly as it can be written: the window's largest squared peak by a search,
+    // the root and the reciprocal estimate every sample. The tree and the shortcuts give the same bits.
+    ConditionerRig rig;
+    C& c = rig.fx8();
+    std::vector<float> pastL(C::lookahead, 0.f), pastR(C::lookahead, 0.f);
+    float attack = 1.f, release = 1.f;
+    const float ka = 0.00361f, kr = 0.000361f;
+    const auto x = noise(8 * 3000, 6, 2.f), y = noise(8 * 3000, 7, 1.f);
+    int p = 0;
+    for (size_t b = 0; b < x.size(); b += 8) {
+        // Quiet stretches let the gain recover and the level rest.
+        const float scale = (b / 4096) % 2 ? 1.f : 0.05f;
+        float L[8], R[8], eL[8], eR[8];
+        for (int k = 0; k < 8; ++k) {
+            L[k] = x[b + k] * scale;
+            R[k] = y[b + k] * scale;
+        }
+        for (int k = 0; k < 8; ++k) {
+            float X = 0.f;
+            for (int i = 0; i < C::lookahead; ++i) {
+                const float m = std::fabs(pastR[i]) <= std::fabs(pastL[i]) ? pastL[i] : pastR[i];
+                X = std::max(X, m * m);
+            }
+            attack = ka * std::max(1.f, std::sqrt(2.f * X)) + (1.f - ka) * attack;
+            release = std::max(attack, kr * attack + (1.f - kr) * release);
+            const float gain = reciprocalRefined(release);
+            eL[k] = pastL[p] * gain;
+            eR[k] = pastR[p] * gain;
+            pastL[p] = L[k];
+            pastR[p] = R[k];
+            p = (p + 1) % C::lookahead;
+        }
+        c.limit(L, R, ka, kr);
+        for (int k = 0; k < 8; ++k) {
+            ASSERT_EQ(L[k], eL[k]) << b + k;
+            ASSERT_EQ(R[k], eR[k]) << b + k;
+        }
+    }
+}
+
 TEST(Conditioner, BalanceWidthAndSideCut) {
     // Set up before its values arrive, the side cut first glides from the design init made.
     const auto x = noise(6400, 4, 0.3f), y = noise(6400, 5, 0.3f);

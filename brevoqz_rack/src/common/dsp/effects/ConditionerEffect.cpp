@@ -9,6 +9,7 @@
 
 namespace {
 constexpr double kTwoPi440 = 2764.601535159018;
+constexpr float kBassNote = -30.f, kTrebleNote = 57.f;  // 77.78 Hz and 11839.82 Hz
 constexpr float kMeterCeiling = 8.f;
 constexpr int kMeterInL = 0, kMeterInR = 1, kMeterGain = 2, kMeterOutL = 4, kMeterOutR = 5;
 
@@ -32,6 +33,7 @@ void ConditionerEffect::init() {
     setvars();
     write_index = 0;
     attack_state = release_state = limiter_gain = 1.f;
+    gain_source = NAN;
     std::fill(std::begin(peak_tree), std::end(peak_tree), 0.f);
     std::fill(std::begin(lookahead_left), std::end(lookahead_left), 0.f);
     std::fill(std::begin(lookahead_right), std::end(lookahead_right), 0.f);
@@ -48,12 +50,15 @@ void ConditionerEffect::handleStreamingMismatches(int streamingRevision, int /*c
 
 void ConditionerEffect::setvars() {
     const double inv = storage->sampleRateDoubleInv;
-    bass_band.coeff_peakEQ(kTwoPi440 * storage->note_to_pitch_ignoring_tuning(-30.f) * inv, 2.0,
-                           *param_float[Bass]);
-    treble_band.coeff_peakEQ(kTwoPi440 * storage->note_to_pitch_ignoring_tuning(57.f) * inv, 2.0,
-                             *param_float[Treble]);
+    const auto omega = [&](float note) {
+        return kTwoPi440 * storage->note_to_pitch_ignoring_tuning(note) * inv;
+    };
+    if (bass_design.needs(bass_band, kBassNote, inv, 2.0, *param_float[Bass]))
+        bass_band.coeff_peakEQ(omega(kBassNote), 2.0, *param_float[Bass]);
+    if (treble_design.needs(treble_band, kTrebleNote, inv, 2.0, *param_float[Treble]))
+        treble_band.coeff_peakEQ(omega(kTrebleNote), 2.0, *param_float[Treble]);
     const auto note = static_cast<float>(static_cast<double>(*param_float[SideLowCut]) / 12 * 12);
-    side_low_cut.coeff_HP(kTwoPi440 * storage->note_to_pitch_ignoring_tuning(note) * inv, 0.4);
+    if (side_design.needs(side_low_cut, note, inv, 0.4)) side_low_cut.coeff_HP(omega(note), 0.4);
 }
 
 void ConditionerEffect::fallMeters() {
@@ -97,26 +102,34 @@ void ConditionerEffect::process(float* dataL, float* dataR) {
 }
 
 void ConditionerEffect::limit(float* dataL, float* dataR, float ka, float kr) {
-    // Where each level of the tree starts: leaves, then halves down to the root.
+    // Where each level of the tree starts: leaves, then halves up to the root.
     static constexpr int levelBase[8] = {0, 128, 192, 224, 240, 248, 252, 254};
     for (int k = 0; k < block_size; ++k) {
         const int p = write_index;
-        const float x = peak_tree[254];
-        attack_state = ka * std::max(1.f, std::sqrt(2.f * x)) + (1.f - ka) * attack_state;
+        // max(1, sqrt(2X)) without the root when 2X is at most 1 (or NaN, which max also drops).
+        const float twice = 2.f * peak_tree[254];
+        const float level = twice > 1.f ? std::sqrt(twice) : 1.f;
+        attack_state = ka * level + (1.f - ka) * attack_state;
         const float r = kr * attack_state + (1.f - kr) * release_state;
-        release_state = std::max(attack_state, r);
-        limiter_gain = reciprocalRefined(release_state);
+        const float released = std::max(attack_state, r);
+        // The estimate is costly where it is emulated; a level that holds keeps its gain.
+        if (released != gain_source) limiter_gain = reciprocalRefined(released);
+        gain_source = release_state = released;
 
         const float outL = lookahead_left[p] * limiter_gain;
         const float outR = lookahead_right[p] * limiter_gain;
         lookahead_left[p] = dataL[k];
         lookahead_right[p] = dataR[k];
         const float m = std::fabs(dataR[k]) <= std::fabs(dataL[k]) ? dataL[k] : dataR[k];
-        peak_tree[p] = m * m;
+        // Up the path from the new leaf, each node the max of its left and right child in that
+        // order; the running value stays in a register instead of being read back.
+        float v = m * m;
+        peak_tree[p] = v;
         for (int level = 1; level < 8; ++level) {
-            const int node = p >> level;
-            const float* children = peak_tree + levelBase[level - 1] + 2 * node;
-            peak_tree[levelBase[level] + node] = std::max(children[0], children[1]);
+            const int child = p >> (level - 1);
+            const float sibling = peak_tree[levelBase[level - 1] + (child ^ 1)];
+            v = (child & 1) ? std::max(sibling, v) : std::max(v, sibling);
+            peak_tree[levelBase[level] + (child >> 1)] = v;
         }
         write_index = (p + 1) & (lookahead - 1);
         dataL[k] = outL;
@@ -134,6 +147,7 @@ void ConditionerEffect::process_only_control() {
         release_state = std::max(attack_state, r);
     }
     limiter_gain = 1.f / release_state;
+    gain_source = NAN;
     vu_levels[kMeterGain] = limiter_gain;
 }
 

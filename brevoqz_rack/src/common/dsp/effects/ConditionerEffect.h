@@ -3,6 +3,9 @@
 // balance), a limiter with 128 samples of look-ahead and an output gain, with level meters before
 // and after the limiter and a gain-reduction meter.
 
+#include <cmath>
+
+#include "dsp/effects/BandDesignMemo.h"
 #include "dsp/effects/BrevoFXConfig.h"
 #include "dsp/effects/StandInEffects.h"
 #include "effects/BlockRamp.h"
@@ -29,6 +32,7 @@ class ConditionerEffect final : public StandInEffect {
 
     vlk::effects::core::BlockRamp left_gain, right_gain, width, output_gain;
     Biquad bass_band, treble_band, side_low_cut;
+    BandDesignMemo bass_design, treble_design, side_design;
     // Squared peaks of the look-ahead window: 128 leaves, then each level of maxima up to the root at
     // 254, so the window's largest peak costs seven comparisons per sample.
     float peak_tree[2 * lookahead]{};
@@ -38,11 +42,14 @@ class ConditionerEffect final : public StandInEffect {
     float attack_state{1.f};
     float release_state{1.f};
     float limiter_gain{1.f};
+    float gain_source{NAN};  // the level limiter_gain was last estimated from
+
+    // One block through the look-ahead limiter with attack and release rates per sample.
+    void limit(float* dataL, float* dataR, float ka, float kr);
 
   private:
     void setvars();
     void fallMeters();
-    void limit(float* dataL, float* dataR, float ka, float kr);
     static float squaredRate(float base, float x) {
         const float t = 1.f + 0.9f * x;
         return base * (t * t);

@@ -22,8 +22,11 @@ void GraphicEQ11BandEffect::setvars(bool initial) {
         output_gain.setInstant(1.f);
         return;
     }
-    for (int k = 0; k < n_bands; ++k)
-        bands[k].coeff_peakEQ(bands[k].omega_from_hz(band_centres[k]), 0.5, *param_float[k]);
+    for (int k = 0; k < n_bands; ++k) {
+        const float gain = *param_float[k];
+        if (designs[k].needs(bands[k], band_centres[k], storage->sampleRateDoubleInv, 0.5, gain))
+            bands[k].coeff_peakEQ(bands[k].omega_from_hz(band_centres[k]), 0.5, gain);
+    }
 }
 
 void GraphicEQ11BandEffect::process(float* dataL, float* dataR) {

@@ -2,6 +2,7 @@
 // Graphic EQ (effect type 16): eleven half-octave peaking bands at fixed centres from 30 Hz to 16 kHz,
 // each with its gain and its own switch, then an output gain.
 
+#include "dsp/effects/BandDesignMemo.h"
 #include "dsp/effects/BrevoFXConfig.h"
 #include "dsp/effects/StandInEffects.h"
 #include "effects/BlockRamp.h"
@@ -25,6 +26,7 @@ class GraphicEQ11BandEffect final : public StandInEffect {
 
     vlk::effects::core::BlockRamp output_gain;
     Biquad bands[n_bands];
+    BandDesignMemo designs[n_bands];
     int block_counter{0};
 
   private:

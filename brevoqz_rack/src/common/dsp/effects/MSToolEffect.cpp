@@ -55,9 +55,13 @@ double MSToolEffect::omegaOf(int slot) const {
 }
 
 void MSToolEffect::designChain(Chain& c, int lowCut, int gain, int freq, int highCut) {
-    c.low_cut.coeff_HP(omegaOf(lowCut), kCutQ);
-    c.peak.coeff_peakEQ(omegaOf(freq), kPeakOctaves, *param_float[gain]);
-    c.high_cut.coeff_LP(omegaOf(highCut), kCutQ);
+    const double t = storage->sampleRateDoubleInv;
+    if (c.low_cut_design.needs(c.low_cut, *param_float[lowCut], t, kCutQ))
+        c.low_cut.coeff_HP(omegaOf(lowCut), kCutQ);
+    if (c.peak_design.needs(c.peak, *param_float[freq], t, kPeakOctaves, *param_float[gain]))
+        c.peak.coeff_peakEQ(omegaOf(freq), kPeakOctaves, *param_float[gain]);
+    if (c.high_cut_design.needs(c.high_cut, *param_float[highCut], t, kCutQ))
+        c.high_cut.coeff_LP(omegaOf(highCut), kCutQ);
 }
 
 void MSToolEffect::setvars(bool initial) {

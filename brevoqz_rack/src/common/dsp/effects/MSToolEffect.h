@@ -3,6 +3,7 @@
 // a high cut on each of mid and side, mid and side gains and an output balance. The matrix setting
 // makes it a full mid-side processor, an encoder only or a decoder only.
 
+#include "dsp/effects/BandDesignMemo.h"
 #include "dsp/effects/BrevoFXConfig.h"
 #include "dsp/effects/StandInEffects.h"
 #include "effects/BlockRamp.h"
@@ -40,6 +41,7 @@ class MSToolEffect final : public StandInEffect {
     // One chain per signal, run in this order: low cut, peaking band, high cut.
     struct Chain {
         Biquad low_cut, peak, high_cut;
+        BandDesignMemo low_cut_design, peak_design, high_cut_design;
         explicit Chain(BrevoStorage* s) : low_cut(s), peak(s), high_cut(s) {}
     };
     Chain mid, side;

@@ -62,9 +62,12 @@ void ParametricEQ3BandEffect::setvars(bool initial) {
         mix.setInstant(1.f);
         return;
     }
-    for (int b = 0; b < n_bands; ++b)
-        bands[b].coeff_peakEQ(bands[b].omega_from_note(*param_float[3 * b + 1]), *param_float[3 * b + 2],
-                              *param_float[3 * b]);
+    for (int b = 0; b < n_bands; ++b) {
+        const float note = *param_float[3 * b + 1], bandwidth = *param_float[3 * b + 2],
+                    gain = *param_float[3 * b];
+        if (designs[b].needs(bands[b], note, storage->sampleRateDoubleInv, bandwidth, gain))
+            bands[b].coeff_peakEQ(bands[b].omega_from_note(note), bandwidth, gain);
+    }
 }
 
 void ParametricEQ3BandEffect::process(float* dataL, float* dataR) {

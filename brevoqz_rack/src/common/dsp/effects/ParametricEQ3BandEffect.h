@@ -2,6 +2,7 @@
 // EQ (effect type 6): three parametric peaking bands (gain, centre, bandwidth), each switched off
 // through its gain, then an output gain and a dry/wet mix that may go negative.
 
+#include "dsp/effects/BandDesignMemo.h"
 #include "dsp/effects/BrevoFXConfig.h"
 #include "dsp/effects/StandInEffects.h"
 #include "effects/BlockRamp.h"
@@ -27,6 +28,7 @@ class ParametricEQ3BandEffect final : public StandInEffect {
     alignas(16) float wetL[block_size]{};
     alignas(16) float wetR[block_size]{};
     Biquad bands[n_bands];
+    BandDesignMemo designs[n_bands];
     int block_counter{0};
 
   private:
