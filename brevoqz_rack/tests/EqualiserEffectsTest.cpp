@@ -1,6 +1,8 @@
 // The Graphic EQ, the EQ and the Mid-Side Tool, built through spawn_effect and set up as a module
 // would (init, control types, defaults), plus the patch's later-slot and stored-revision paths.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -354,6 +356,48 @@ TEST(MSTool, GainsAndBalanceRampPerBlock) {
     for (int n = 1; n <= 3; ++n)
         EXPECT_NEAR(l[8 * n - 1], 1.f + (to - 1.f) * (1.f - std::pow(0.75f, n)), 1e-6f) << n;
     EXPECT_NEAR(l[3], 1.f + (to - 1.f) * 0.25f * 4 / 8, 1e-6f);  // a straight line inside the block
+}
+
+// Designs use the C library's trigonometry, which rounds alike on both targets for these inputs;
+// everything else is plain float and double arithmetic. The outputs are pinned bit for bit.
+uint64_t digest(const std::vector<float>& a, const std::vector<float>& b) {
+    uint64_t h = 14695981039346656037ull;
+    for (const auto* v : {&a, &b})
+        for (float x : *v) {
+            uint32_t bits;
+            std::memcpy(&bits, &x, 4);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    return h;
+}
+
+TEST(EqualiserEffects, ComputeTheSameBitsOnEveryTarget) {
+    struct Case {
+        int type;
+        std::vector<std::pair<int, float>> values;
+        std::vector<int> switchedOn;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {16, {{0, 5.f}, {4, -7.f}, {9, 11.f}, {10, 3.f}, {11, -2.f}}, {}, 0x89cb9beeec407686ull},
+        {6, {{0, 9.f}, {2, 0.3f}, {3, -12.f}, {7, 61.f}, {9, 3.f}, {10, 0.6f}}, {}, 0x9b99a3839a08fd61ull},
+        {26,
+         {{1, -30.f}, {2, 6.f}, {4, 50.f}, {6, -9.f}, {7, 40.f}, {9, -3.f}, {11, 0.3f}},
+         {1, 2, 4, 6},
+         0xe6141c19a2abf701ull},
+        {8,
+         {{0, 7.f}, {1, -5.f}, {2, 0.7f}, {3, -0.2f}, {4, -9.f}, {5, 0.4f}, {8, -10.f}},
+         {8},
+         0x50c00210559576c2ull},
+    };
+    for (const Case& c : cases) {
+        EffectRig rig(c.type);
+        for (auto [slot, v] : c.values) rig.p(slot).value.f = v;
+        for (int slot : c.switchedOn) rig.p(slot).deactivated = false;
+        rig.refresh();
+        auto [l, r] = rig.run(noise(4096, 41), noise(4096, 42));
+        EXPECT_EQ(digest(l, r), c.expected) << c.type;
+    }
 }
 
 }  // namespace
