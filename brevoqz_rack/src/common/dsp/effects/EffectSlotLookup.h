@@ -5,6 +5,7 @@
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
 #include "Parameter.h"
+#include "ParameterHooks.h"
 #include "PatchStorageTypes.h"
 #include "dsp/effects/Effect.h"
 
@@ -19,3 +20,11 @@ inline int effectSlotIndex(const Parameter* p, FxStorage*& slot) {
     slot = &s;
     return static_cast<int>(i);
 }
+
+// Shows a parameter switched off while the parameter driving it is; subclasses name the driver.
+struct FollowsDriverDeactivation : public ParameterDynamicDeactivationFunction {
+    bool getValue(const Parameter* p) const override {
+        const Parameter* driver = getPrimaryDeactivationDriver(p);
+        return driver && driver->deactivated;
+    }
+};

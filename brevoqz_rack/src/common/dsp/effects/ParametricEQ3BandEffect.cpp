@@ -10,7 +10,7 @@ namespace {
 using P = ParametricEQ3BandEffect;
 
 // A band's frequency and bandwidth show switched off while its gain is.
-struct EQD : public ParameterDynamicDeactivationFunction {
+struct EQD : public FollowsDriverDeactivation {
     Parameter* getPrimaryDeactivationDriver(const Parameter* p) const override {
         FxStorage* slot = nullptr;
         switch (effectSlotIndex(p, slot)) {
@@ -26,10 +26,6 @@ struct EQD : public ParameterDynamicDeactivationFunction {
             default:
                 return nullptr;
         }
-    }
-    bool getValue(const Parameter* p) const override {
-        const Parameter* driver = getPrimaryDeactivationDriver(p);
-        return driver && driver->deactivated;
     }
 };
 }  // namespace
