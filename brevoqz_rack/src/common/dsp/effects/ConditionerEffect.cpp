@@ -129,7 +129,9 @@ void ConditionerEffect::limit(float* dataL, float* dataR, float ka, float kr) {
             const int child = p >> (level - 1);
             const float sibling = peak_tree[levelBase[level - 1] + (child ^ 1)];
             v = (child & 1) ? std::max(sibling, v) : std::max(v, sibling);
-            peak_tree[levelBase[level] + (child >> 1)] = v;
+            float& node = peak_tree[levelBase[level] + (child >> 1)];
+            if (node == v) break;  // unchanged here, so unchanged all the way up
+            node = v;
         }
         write_index = (p + 1) & (lookahead - 1);
         dataL[k] = outL;
