@@ -51,6 +51,10 @@
 #include "dsp/effects/FrequencyShifterEffect.h"
 #include "dsp/effects/RingModulatorEffect.h"
 #include "dsp/effects/WaveShaperEffect.h"
+#include "dsp/effects/ConditionerEffect.h"
+#include "dsp/effects/GraphicEQ11BandEffect.h"
+#include "dsp/effects/MSToolEffect.h"
+#include "dsp/effects/ParametricEQ3BandEffect.h"
 
 namespace {
 
@@ -142,6 +146,18 @@ size_t instanceBytes(int type, Effect* fx) {
         case 25:
             bytes = sizeof(WaveShaperEffect);
             break;
+        case 6:
+            bytes = sizeof(ParametricEQ3BandEffect);
+            break;
+        case 8:
+            bytes = sizeof(ConditionerEffect);
+            break;
+        case 16:
+            bytes = sizeof(GraphicEQ11BandEffect);
+            break;
+        case 26:
+            bytes = sizeof(MSToolEffect);
+            break;
         default:
             break;
     }
@@ -179,7 +195,9 @@ void perSample(benchmark::State& state) {
 void runEffect(benchmark::State& state, int type, std::vector<Setting> settings) {
     BenchRig rig(type, {});
     for (auto s : settings) {
-        if (s.integer)
+        if (s.param < 0)
+            rig.slot->p[-s.param - 1].deactivated = s.value != 0.f;  // a stage switched on or off
+        else if (s.integer)
             rig.slot->p[s.param].value.i = static_cast<int>(s.value);
         else
             rig.slot->p[s.param].value.f = s.value;
@@ -499,6 +517,10 @@ dsp* makeFaustResonatorLowpass();
 dsp* makeFaustDriveCubicnl();
 dsp* makeFaustDriveTanh1();
 dsp* makeFaustShifterFdelay();
+dsp* makeFaustGraphicEq11();
+dsp* makeFaustParametricEq3();
+dsp* makeFaustMidSideEq();
+dsp* makeFaustConditionerPeer();
 #endif
 
 int main(int argc, char** argv) {
@@ -526,6 +548,37 @@ int main(int argc, char** argv) {
     ours("Plurator", 21, {});
     ours("Plurator noise and tone", 21,
          {{PluratorEffect::ExtraNoise, 1.f, false}, {PluratorEffect::Feedback, 1.f, false}});
+    // The equalisers and the Conditioner at their defaults and with every band and stage working.
+    ours("Graphic EQ", 16, {});
+    {
+        S gains;
+        for (int k = 0; k < 11; ++k) gains.push_back({k, k % 2 ? -6.f : 6.f, false});
+        ours("Graphic EQ all bands", 16, gains);
+    }
+    ours("EQ", 6, {});
+    ours("EQ three bands", 6, {{0, 6.f, false}, {3, -6.f, false}, {6, 6.f, false}});
+    ours("Mid-Side Tool", 26, {});
+    using M = MSToolEffect;
+    ours("Mid-Side Tool all stages", 26,
+         {{M::MidLowCut, -40.f, false},
+          {M::MidGain, 6.f, false},
+          {M::MidHighCut, 63.f, false},
+          {M::SideLowCut, -28.f, false},
+          {M::SideGain, -6.f, false},
+          {M::SideHighCut, 61.f, false},
+          {-1 - M::MidLowCut, 0.f, true},
+          {-1 - M::MidGain, 0.f, true},
+          {-1 - M::MidHighCut, 0.f, true},
+          {-1 - M::SideLowCut, 0.f, true},
+          {-1 - M::SideGain, 0.f, true},
+          {-1 - M::SideHighCut, 0.f, true}});
+    ours("Conditioner", 8, {});
+    ours("Conditioner bands and side cut", 8,
+         {{ConditionerEffect::Bass, 6.f, false},
+          {ConditionerEffect::Treble, -3.f, false},
+          {ConditionerEffect::Width, 1.f, false},
+          {ConditionerEffect::SideLowCut, -20.f, false},
+          {-1 - ConditionerEffect::SideLowCut, 0.f, true}});
     // The Ensemble's seven types at the default clock and at 100 kHz with both depths full (the
     // shortest bucket-brigade voice then runs about 170 ticks a sample).
     const char* ensembleTypes[7] = {"Digital",  "BBD 128",  "BBD 256", "BBD 512",
@@ -668,6 +721,12 @@ int main(int argc, char** argv) {
     ladspa("swh Bode frequency shifter (mid only)", "bode_shifter_1431.so", "bodeShifter", {{0, 100.f}});
     ladspa("swh Ringmod with LFO", "ringmod_1188.so", "ringmod_1i1o1l", {{0, 2.f}, {1, 261.6f}});
     ladspa("swh Ringmod with LFO (2x rate)", "ringmod_1188.so", "ringmod_1i1o1l", {{0, 2.f}, {1, 261.6f}}, 2);
+    faust("Faust fi.peak_eq x 11", makeFaustGraphicEq11);
+    faust("Faust fi.peak_eq x 3", makeFaustParametricEq3);
+    faust("Faust mid/side fi.highpass, fi.peak_eq, fi.lowpass", makeFaustMidSideEq);
+    faust("Faust fi.peak_eq x 2, co.limiter_lad_stereo", makeFaustConditionerPeer);
+    ladspa("TAP Equalizer (8 bands)", "tap_eq.so", "tap_equalizer",
+           {{0, 6.f}, {1, -6.f}, {2, 6.f}, {3, -6.f}, {4, 6.f}, {5, -6.f}, {6, 6.f}, {7, -6.f}});
 
     kinds = {{"Chorus",
               {"Faust chorus (4 fdelay voices)", "swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"},
@@ -729,6 +788,15 @@ int main(int argc, char** argv) {
          {"swh Bode frequency shifter (mid only)"}},
         {"Frequency Shifter 1 s, full feedback", {"Faust fi.pospass shifter, de.fdelay feedback"}, {}}};
     kinds.insert(kinds.end(), shapingKinds.begin(), shapingKinds.end());
+    const std::vector<Kind> equaliserKinds = {
+        {"Graphic EQ all bands", {"Faust fi.peak_eq x 11"}, {"TAP Equalizer (8 bands)"}},
+        {"Graphic EQ", {"Faust fi.peak_eq x 11"}, {}},
+        {"EQ three bands", {"Faust fi.peak_eq x 3"}, {"TAP Equalizer (8 bands)"}},
+        {"EQ", {"Faust fi.peak_eq x 3"}, {}},
+        {"Mid-Side Tool all stages", {"Faust mid/side fi.highpass, fi.peak_eq, fi.lowpass"}, {}},
+        {"Conditioner bands and side cut", {"Faust fi.peak_eq x 2, co.limiter_lad_stereo"}, {}},
+        {"Conditioner", {"Faust fi.peak_eq x 2, co.limiter_lad_stereo"}, {}}};
+    kinds.insert(kinds.end(), equaliserKinds.begin(), equaliserKinds.end());
 
 #endif
 

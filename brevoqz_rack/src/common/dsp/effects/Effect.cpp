@@ -22,6 +22,10 @@
 #include "dsp/effects/StandInEffects.h"
 #include "dsp/effects/TapeEffect.h"
 #include "dsp/effects/TarrowEffect.h"
+#include "dsp/effects/ConditionerEffect.h"
+#include "dsp/effects/GraphicEQ11BandEffect.h"
+#include "dsp/effects/MSToolEffect.h"
+#include "dsp/effects/ParametricEQ3BandEffect.h"
 #include "dsp/effects/WaveShaperEffect.h"
 
 Effect::Effect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)

@@ -67,12 +67,8 @@ class StandInEffect : public Effect {
             : StandInEffect(storage, fxdata, values, slot_layout) {}   \
     };
 
-BREVO_STAND_IN_EFFECT(ParametricEQ3BandEffect)
-BREVO_STAND_IN_EFFECT(ConditionerEffect)
 BREVO_STAND_IN_EFFECT(VocoderEffect)
 BREVO_STAND_IN_EFFECT(VentoriaEffect)
-BREVO_STAND_IN_EFFECT(GraphicEQ11BandEffect)
-BREVO_STAND_IN_EFFECT(MSToolEffect)
 BREVO_STAND_IN_EFFECT(AudioInputEffect)
 
 // The pitch tracker: after each block it publishes the detected pitch (log2 of the frequency over
@@ -97,10 +93,5 @@ extern const StandInLayout exciterSlotLayout;
 extern const StandInLayout tapeSlotLayout;
 extern const StandInLayout springReverbSlotLayout;
 
-// The native effects that replaced their stand-ins and set up their slots from these tables.
-extern const StandInLayout reverb2SlotLayout;
-extern const StandInLayout rotarySpeakerSlotLayout;
-extern const StandInLayout resonatorSlotLayout;
-extern const StandInLayout pluratorSlotLayout;
 
 #undef BREVO_STAND_IN_EFFECT
