@@ -47,6 +47,14 @@ extern const StandInLayout distortionSlotLayout;
 extern const StandInLayout waveShaperSlotLayout;
 extern const StandInLayout ringModulatorSlotLayout;
 extern const StandInLayout frequencyShifterSlotLayout;
+extern const StandInLayout reverb2SlotLayout;
+extern const StandInLayout rotarySpeakerSlotLayout;
+extern const StandInLayout resonatorSlotLayout;
+extern const StandInLayout pluratorSlotLayout;
+extern const StandInLayout graphicEQSlotLayout;
+extern const StandInLayout parametricEQSlotLayout;
+extern const StandInLayout midSideToolSlotLayout;
+extern const StandInLayout conditionerSlotLayout;
 
 class StandInEffect : public Effect {
   public:
@@ -92,6 +100,5 @@ extern const StandInLayout kestSlotLayout;
 extern const StandInLayout exciterSlotLayout;
 extern const StandInLayout tapeSlotLayout;
 extern const StandInLayout springReverbSlotLayout;
-
 
 #undef BREVO_STAND_IN_EFFECT
