@@ -67,7 +67,6 @@ BREVO_STAND_IN_EFFECT(DistortionEffect)
 BREVO_STAND_IN_EFFECT(ParametricEQ3BandEffect)
 BREVO_STAND_IN_EFFECT(FrequencyShifterEffect)
 BREVO_STAND_IN_EFFECT(ConditionerEffect)
-BREVO_STAND_IN_EFFECT(VocoderEffect)
 BREVO_STAND_IN_EFFECT(Reverb2Effect)
 BREVO_STAND_IN_EFFECT(RingModulatorEffect)
 BREVO_STAND_IN_EFFECT(VentoriaEffect)
@@ -115,5 +114,8 @@ extern const StandInLayout kestSlotLayout;
 extern const StandInLayout exciterSlotLayout;
 extern const StandInLayout tapeSlotLayout;
 extern const StandInLayout springReverbSlotLayout;
+
+// The slot layouts of the Vocoder, Bramblor, Audio Input and Ventoria effects.
+extern const StandInLayout vocoderSlotLayout;
 
 #undef BREVO_STAND_IN_EFFECT
