@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "EffectTestSupport.h"
+#include "dsp/effects/AudioInputEffect.h"
 #include "dsp/effects/BBDEnsembleEffect.h"
+#include "dsp/effects/BramblorEffect.h"
 #include "dsp/effects/ChorusEffect.h"
 #include "dsp/effects/DelayEffect.h"
 #include "dsp/effects/DravikEffect.h"

@@ -1,7 +1,9 @@
 #include "Effect.h"
 
 #include "BrevoStorage.h"
+#include "dsp/effects/AudioInputEffect.h"
 #include "dsp/effects/BBDEnsembleEffect.h"
+#include "dsp/effects/BramblorEffect.h"
 #include "dsp/effects/ChorusEffect.h"
 #include "dsp/effects/DelayEffect.h"
 #include "dsp/effects/DravikEffect.h"

@@ -158,6 +158,10 @@ constexpr S audioInputSlots[] = {
     val(3, "Channel", 7, 3, 0.f), val(4, "Pan", 7, 3, 0.f), val(5, "Level", 33, 3, 0.f),
     val(6, "Channel", 7, 5, 0.f), val(7, "Pan", 7, 5, 0.f), val(8, "Level", 33, 5, -96.f),
     val(9, "Width", 5, 7, 1.f),   val(10, "Mix", 1, 7, 1.f)};
+constexpr S audioInputSendSlots[] = {val(0, "Channel", 7, 1, 0.f),  val(1, "Pan", 7, 1, 0.f),
+                                     val(2, "Level", 33, 1, -96.f), val(3, "Channel", 7, 3, 0.f),
+                                     val(4, "Pan", 7, 3, 0.f),      val(5, "Level", 33, 3, 0.f),
+                                     val(9, "Width", 5, 7, 1.f),    val(10, "Mix", 1, 7, 1.f)};
 constexpr S ensembleSlots[] = {val(0, "Anti-Alias Filter", 38, 1, 45.232643f, true),
                                val(1, "Frequency 1", 145, 3, -2.4739311f),
                                val(2, "Depth 1", 1, 3, 1.f),
@@ -274,10 +278,11 @@ const StandInLayout ResonatorEffect::slot_layout = layoutOf(resonatorSlots);
 const StandInLayout ensembleSlotLayout = layoutOf(ensembleSlots);
 const StandInLayout PluratorEffect::slot_layout = layoutOf(pluratorSlots);
 const StandInLayout FogwenEffect::slot_layout = layoutOf(fogwenSlots);
-const StandInLayout BramblorEffect::slot_layout = layoutOf(bramblorSlots);
+const StandInLayout bramblorSlotLayout = layoutOf(bramblorSlots);
 const StandInLayout WaveShaperEffect::slot_layout = layoutOf(waveShaperSlots);
 const StandInLayout MSToolEffect::slot_layout = layoutOf(midSideToolSlots);
-const StandInLayout AudioInputEffect::slot_layout = layoutOf(audioInputSlots);
+const StandInLayout audioInputSceneSlotLayout = layoutOf(audioInputSlots);
+const StandInLayout audioInputSlotLayout = layoutOf(audioInputSendSlots);
 const StandInLayout dravikSlotLayout = layoutOf(dravikSlots);
 const StandInLayout kestSlotLayout = layoutOf(kestSlots);
 const StandInLayout exciterSlotLayout = layoutOf(exciterSlots);

@@ -75,7 +75,6 @@ BREVO_STAND_IN_EFFECT(ResonatorEffect)
 BREVO_STAND_IN_EFFECT(PluratorEffect)
 BREVO_STAND_IN_EFFECT(WaveShaperEffect)
 BREVO_STAND_IN_EFFECT(MSToolEffect)
-BREVO_STAND_IN_EFFECT(AudioInputEffect)
 
 // The granular effect: the FX module hands it each block's trigger edge; its processor takes the
 // request every block and, with accumulateTriggers set, clears it once used.
@@ -93,20 +92,6 @@ class FogwenEffect final : public StandInEffect {
     bool accumulateTriggers{false};
 };
 
-// The pitch tracker: after each block it publishes the detected pitch (log2 of the frequency over
-// 8.17579891564371 Hz) and the envelope per sample and side. Nothing is detected yet: all four
-// blocks hold 0.
-class BramblorEffect final : public StandInEffect {
-  public:
-    static const StandInLayout slot_layout;
-    BramblorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-        : StandInEffect(storage, fxdata, values, slot_layout) {}
-    float pitchBlockL[block_size]{};
-    float pitchBlockR[block_size]{};
-    float envelopeBlockL[block_size]{};
-    float envelopeBlockR[block_size]{};
-};
-
 // The Kest effects' slot layouts, which their engines (kestdsp::DravikEffect and the others) set up
 // as the stand-ins do.
 extern const StandInLayout dravikSlotLayout;
@@ -117,5 +102,9 @@ extern const StandInLayout springReverbSlotLayout;
 
 // The slot layouts of the Vocoder, Bramblor, Audio Input and Ventoria effects.
 extern const StandInLayout vocoderSlotLayout;
+extern const StandInLayout bramblorSlotLayout;
+// Audio Input in a scene insert slot, and in a send or global slot (no scene source).
+extern const StandInLayout audioInputSceneSlotLayout;
+extern const StandInLayout audioInputSlotLayout;
 
 #undef BREVO_STAND_IN_EFFECT
