@@ -21,6 +21,7 @@
 #include "dsp/effects/StandInEffects.h"
 #include "dsp/effects/TapeEffect.h"
 #include "dsp/effects/TarrowEffect.h"
+#include "dsp/effects/VentoriaEffect.h"
 #include "dsp/effects/VocoderEffect.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "dsp/effects/StandInEffects.h"
 #include "dsp/effects/TapeEffect.h"
 #include "dsp/effects/TarrowEffect.h"
+#include "dsp/effects/VentoriaEffect.h"
 #include "dsp/effects/VocoderEffect.h"
 
 Effect::Effect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)

@@ -69,7 +69,6 @@ BREVO_STAND_IN_EFFECT(FrequencyShifterEffect)
 BREVO_STAND_IN_EFFECT(ConditionerEffect)
 BREVO_STAND_IN_EFFECT(Reverb2Effect)
 BREVO_STAND_IN_EFFECT(RingModulatorEffect)
-BREVO_STAND_IN_EFFECT(VentoriaEffect)
 BREVO_STAND_IN_EFFECT(GraphicEQ11BandEffect)
 BREVO_STAND_IN_EFFECT(ResonatorEffect)
 BREVO_STAND_IN_EFFECT(PluratorEffect)
@@ -106,5 +105,6 @@ extern const StandInLayout bramblorSlotLayout;
 // Audio Input in a scene insert slot, and in a send or global slot (no scene source).
 extern const StandInLayout audioInputSceneSlotLayout;
 extern const StandInLayout audioInputSlotLayout;
+extern const StandInLayout ventoriaSlotLayout;
 
 #undef BREVO_STAND_IN_EFFECT
