@@ -36,6 +36,11 @@
 #include "dsp/effects/SpringReverbEffect.h"
 #include "dsp/effects/TapeEffect.h"
 
+#include "dsp/effects/AudioInputEffect.h"
+#include "dsp/effects/BramblorEffect.h"
+#include "dsp/effects/VentoriaEffect.h"
+#include "dsp/effects/VocoderEffect.h"
+
 namespace {
 
 struct Setting {
@@ -62,6 +67,10 @@ struct BenchRig {
         fx->init();
         fx->init_ctrltypes();
         fx->init_default_values();
+        apply(settings);
+    }
+    /** Further settings, and the values refreshed. */
+    void apply(const std::vector<Setting>& settings) {
         for (auto s : settings) {
             if (s.integer)
                 slot->p[s.param].value.i = static_cast<int>(s.value);
@@ -101,6 +110,18 @@ size_t instanceBytes(int type, Effect* fx) {
         case 28:
             bytes = sizeof(TarrowEffect);
             break;
+        case 10:
+            bytes = sizeof(VocoderEffect);
+            break;
+        case 24:
+            bytes = sizeof(BramblorEffect);
+            break;
+        case 29:
+            bytes = sizeof(AudioInputEffect);
+            break;
+        case 14:
+            bytes = sizeof(VentoriaEffect) + sizeof(VentoriaNoOp);
+            break;
         default:
             break;
     }
@@ -137,17 +158,30 @@ void perSample(benchmark::State& state) {
 
 void runEffect(benchmark::State& state, int type, std::vector<Setting> settings) {
     BenchRig rig(type, {});
-    for (auto s : settings) {
-        if (s.integer)
-            rig.slot->p[s.param].value.i = static_cast<int>(s.value);
-        else
-            rig.slot->p[s.param].value.f = s.value;
-    }
-    for (auto& p : rig.slot->p) rig.values[p.id] = p.value;
+    rig.apply(settings);
     NoiseSource noise;
     float l[8], r[8];
     for (auto _ : state) {
         noise.next(l, r);
+        rig.fx->process_ringout(l, r, true);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    perSample(state);
+    state.counters["MiB"] = static_cast<double>(instanceBytes(type, rig.fx.get())) / (1024.0 * 1024.0);
+}
+
+/** An effect that also reads the engine's audio input (the FX module's sideband): noise there too. */
+void runEffectWithSideband(benchmark::State& state, int type, std::vector<Setting> settings) {
+    BenchRig rig(type, {});
+    rig.apply(settings);
+    rig.fx->init();  // the settings' bands at once
+    NoiseSource noise, sideband;
+    sideband.block = noiseBlocks / 2;
+    float l[8], r[8];
+    for (auto _ : state) {
+        noise.next(l, r);
+        sideband.next(rig.storage->audioInBaseRate[0], rig.storage->audioInBaseRate[1]);
         rig.fx->process_ringout(l, r, true);
         benchmark::DoNotOptimize(l);
         benchmark::DoNotOptimize(r);
@@ -367,6 +401,10 @@ dsp* makeFaustLossFIR();
 dsp* makeFaustDegradeNoise();
 dsp* makeFaustHysteresisCubic();
 dsp* makeFaustDravikComb();
+dsp* makeFaustVocoder4();
+dsp* makeFaustVocoder12();
+dsp* makeFaustVocoder20();
+dsp* makeFaustPitchFollower();
 #endif
 
 int main(int argc, char** argv) {
@@ -428,6 +466,16 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Tape degrade", runDegrade, 0.f);
     benchmark::RegisterBenchmark("Tape degrade variance 0.5", runDegrade, 0.5f);
 
+    // The Vocoder at three band counts with noise on its sideband, Bramblor, Audio Input, Ventoria.
+    benchmark::RegisterBenchmark("Vocoder 4 bands", runEffectWithSideband, 10,
+                                 S{{VocoderEffect::Bands, 4.f, true}});
+    benchmark::RegisterBenchmark("Vocoder 12 bands", runEffectWithSideband, 10,
+                                 S{{VocoderEffect::Bands, 12.f, true}});
+    benchmark::RegisterBenchmark("Vocoder 20 bands", runEffectWithSideband, 10, S{});
+    ours("Bramblor", 24, {});
+    benchmark::RegisterBenchmark("Audio Input", runEffectWithSideband, 29, S{});
+    ours("Ventoria", 14, {});
+
     std::vector<Kind> kinds;
 #ifdef BREVO_BENCH_PEERS
     auto faust = [](const char* name, dsp* (*make)(), int factor = 1) {
@@ -469,6 +517,11 @@ int main(int argc, char** argv) {
     faust("Faust ef.cubicnl (4x rate)", makeFaustHysteresisCubic, 4);
     ladspa("TAP TubeWarmth (4x rate)", "tap_tubewarmth.so", "tap_tubewarmth", {}, 4);
     faust("Faust tanh feedback comb (4x rate)", makeFaustDravikComb, 4);
+    faust("Faust ve.vocoder 4 bands (per side)", makeFaustVocoder4);
+    faust("Faust ve.vocoder 12 bands (per side)", makeFaustVocoder12);
+    faust("Faust ve.vocoder 20 bands (per side)", makeFaustVocoder20);
+    faust("Faust an.pitchTracker, an.amp_follower_ar, os.osc", makeFaustPitchFollower);
+    ladspa("swh Frequency tracker", "freq_tracker_1418.so", "freqTracker");
 
     kinds = {{"Chorus",
               {"Faust chorus (4 fdelay voices)", "swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"},
@@ -499,6 +552,12 @@ int main(int argc, char** argv) {
         {"Tape degrade", {"Faust no.noise, fi.lowpass, gain"}, {}},
         {"Tape degrade variance 0.5", {"Faust no.noise, fi.lowpass, gain"}, {}}};
     kinds.insert(kinds.end(), kestKinds.begin(), kestKinds.end());
+    const std::vector<Kind> voiceKinds = {
+        {"Vocoder 4 bands", {"Faust ve.vocoder 4 bands (per side)"}, {}},
+        {"Vocoder 12 bands", {"Faust ve.vocoder 12 bands (per side)"}, {}},
+        {"Vocoder 20 bands", {"Faust ve.vocoder 20 bands (per side)"}, {}},
+        {"Bramblor", {"Faust an.pitchTracker, an.amp_follower_ar, os.osc"}, {"swh Frequency tracker"}}};
+    kinds.insert(kinds.end(), voiceKinds.begin(), voiceKinds.end());
 
 #endif
 

@@ -129,13 +129,17 @@ __m128 VocoderEffect::analyse(VectorizedSVFilter& band, __m128& envelope, __m128
     e = _mm_and_ps(e, _mm_cmpge_ps(e, gate));
     envelope = _mm_add_ps(_mm_mul_ps(envelope, _mm_sub_ps(_mm_set1_ps(1.f), rate)), _mm_mul_ps(rate, e));
     // Both targets hold a decayed envelope at exactly 0 (ARM would flush a denormal one).
-    envelope = _mm_and_ps(envelope, _mm_cmpge_ps(envelope, _mm_set1_ps(FLT_MIN)));
-    return band_gain(envelope);
+    const __m128 normal = _mm_cmpge_ps(envelope, _mm_set1_ps(FLT_MIN));
+    envelope = _mm_and_ps(envelope, normal);
+    return gainOfNormal(envelope, normal);
 }
 
 __m128 VocoderEffect::band_gain(__m128 envelope) {
+    return gainOfNormal(envelope, _mm_cmpge_ps(envelope, _mm_set1_ps(FLT_MIN)));
+}
+
+__m128 VocoderEffect::gainOfNormal(__m128 envelope, __m128 normal) {
     // The estimate of 0 is infinity, whose reciprocal refined would be 0 x inf: masked to 0.
-    const __m128 normal = _mm_cmpge_ps(envelope, _mm_set1_ps(FLT_MIN));
     return _mm_and_ps(zazivi::simd::rcpRefined(zazivi::simd::rsqrtEstimate(envelope)), normal);
 }
 
@@ -161,7 +165,12 @@ void VocoderEffect::process(float* dataL, float* dataR) {
         }
     }
 
-    const __m128 rate = _mm_set1_ps(std::pow(2.f, 4.f * *param_float[EnvFollow]) * 0.001f);
+    const float follow = *param_float[EnvFollow];
+    if (follow != envelope_speed) {
+        envelope_speed = follow;
+        envelope_rate = std::pow(2.f, 4.f * follow) * 0.001f;
+    }
+    const __m128 rate = _mm_set1_ps(envelope_rate);
     const float gateLevel = storage->db_to_linear(g + *param_float[Gate]);
     const __m128 gate = _mm_set1_ps(gateLevel * gateLevel);
     const int filters = std::min(band_count / 4, max_filters);

@@ -3,6 +3,8 @@
 // 20 bands; each band's envelope sets the level of the same band of the effect's own input, the
 // carrier, and the carrier bands are summed. Bands run four at a time, one per vector lane.
 
+#include <cmath>
+
 #include <zazivi/simd.hpp>
 
 #include "dsp/effects/StandInEffects.h"
@@ -74,12 +76,15 @@ class VocoderEffect final : public StandInEffect {
     // The band frequencies of the last set-up, normalised to the sample rate.
     float carrier_frequency[4 * max_filters]{};
     float modulator_frequency[4 * max_filters]{};
+    // The envelope rate of the last "Env Follow" value, its power taken only when the value moves.
+    float envelope_speed{NAN}, envelope_rate{0.f};
 
     /** Per lane the square root of an envelope by the reciprocal of its reciprocal-square-root
      *  estimate, refined once; 0 below the smallest normal float. */
     static __m128 band_gain(__m128 envelope);
 
   private:
+    static __m128 gainOfNormal(__m128 envelope, __m128 normal);
     /** One modulator sample through a filter bank: the envelopes follow it; the band gains, one per lane. */
     __m128 analyse(VectorizedSVFilter& band, __m128& envelope, __m128 m, __m128 rate, __m128 gate);
 };
