@@ -55,6 +55,10 @@
 #include "dsp/effects/GraphicEQ11BandEffect.h"
 #include "dsp/effects/MSToolEffect.h"
 #include "dsp/effects/ParametricEQ3BandEffect.h"
+#include "dsp/effects/AudioInputEffect.h"
+#include "dsp/effects/BramblorEffect.h"
+#include "dsp/effects/VentoriaEffect.h"
+#include "dsp/effects/VocoderEffect.h"
 
 namespace {
 
@@ -82,8 +86,14 @@ struct BenchRig {
         fx->init();
         fx->init_ctrltypes();
         fx->init_default_values();
+        apply(settings);
+    }
+    /** Further settings, and the values refreshed. */
+    void apply(const std::vector<Setting>& settings) {
         for (auto s : settings) {
-            if (s.integer)
+            if (s.param < 0)
+                slot->p[-s.param - 1].deactivated = s.value != 0.f;  // a stage switched on or off
+            else if (s.integer)
                 slot->p[s.param].value.i = static_cast<int>(s.value);
             else
                 slot->p[s.param].value.f = s.value;
@@ -158,6 +168,18 @@ size_t instanceBytes(int type, Effect* fx) {
         case 26:
             bytes = sizeof(MSToolEffect);
             break;
+        case 10:
+            bytes = sizeof(VocoderEffect);
+            break;
+        case 24:
+            bytes = sizeof(BramblorEffect);
+            break;
+        case 29:
+            bytes = sizeof(AudioInputEffect);
+            break;
+        case 14:
+            bytes = sizeof(VentoriaEffect) + sizeof(VentoriaNoOp);
+            break;
         default:
             break;
     }
@@ -194,19 +216,30 @@ void perSample(benchmark::State& state) {
 
 void runEffect(benchmark::State& state, int type, std::vector<Setting> settings) {
     BenchRig rig(type, {});
-    for (auto s : settings) {
-        if (s.param < 0)
-            rig.slot->p[-s.param - 1].deactivated = s.value != 0.f;  // a stage switched on or off
-        else if (s.integer)
-            rig.slot->p[s.param].value.i = static_cast<int>(s.value);
-        else
-            rig.slot->p[s.param].value.f = s.value;
-    }
-    for (auto& p : rig.slot->p) rig.values[p.id] = p.value;
+    rig.apply(settings);
     NoiseSource noise;
     float l[8], r[8];
     for (auto _ : state) {
         noise.next(l, r);
+        rig.fx->process_ringout(l, r, true);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    perSample(state);
+    state.counters["MiB"] = static_cast<double>(instanceBytes(type, rig.fx.get())) / (1024.0 * 1024.0);
+}
+
+/** An effect that also reads the engine's audio input (the FX module's sideband): noise there too. */
+void runEffectWithSideband(benchmark::State& state, int type, std::vector<Setting> settings) {
+    BenchRig rig(type, {});
+    rig.apply(settings);
+    rig.fx->init();  // the settings' bands at once
+    NoiseSource noise, sideband;
+    sideband.block = noiseBlocks / 2;
+    float l[8], r[8];
+    for (auto _ : state) {
+        noise.next(l, r);
+        sideband.next(rig.storage->audioInBaseRate[0], rig.storage->audioInBaseRate[1]);
         rig.fx->process_ringout(l, r, true);
         benchmark::DoNotOptimize(l);
         benchmark::DoNotOptimize(r);
@@ -521,6 +554,10 @@ dsp* makeFaustGraphicEq11();
 dsp* makeFaustParametricEq3();
 dsp* makeFaustMidSideEq();
 dsp* makeFaustConditionerPeer();
+dsp* makeFaustVocoder4();
+dsp* makeFaustVocoder12();
+dsp* makeFaustVocoder20();
+dsp* makeFaustPitchFollower();
 #endif
 
 int main(int argc, char** argv) {
@@ -664,6 +701,15 @@ int main(int argc, char** argv) {
               {F::Time, 0.f, false},
               {F::Feedback, 1.f, false}});
     }
+    // The Vocoder at three band counts with noise on its sideband, Bramblor, Audio Input, Ventoria.
+    benchmark::RegisterBenchmark("Vocoder 4 bands", runEffectWithSideband, 10,
+                                 S{{VocoderEffect::Bands, 4.f, true}});
+    benchmark::RegisterBenchmark("Vocoder 12 bands", runEffectWithSideband, 10,
+                                 S{{VocoderEffect::Bands, 12.f, true}});
+    benchmark::RegisterBenchmark("Vocoder 20 bands", runEffectWithSideband, 10, S{});
+    ours("Bramblor", 24, {});
+    benchmark::RegisterBenchmark("Audio Input", runEffectWithSideband, 29, S{});
+    ours("Ventoria", 14, {});
 
     std::vector<Kind> kinds;
 #ifdef BREVO_BENCH_PEERS
@@ -727,6 +773,11 @@ int main(int argc, char** argv) {
     faust("Faust fi.peak_eq x 2, co.limiter_lad_stereo", makeFaustConditionerPeer);
     ladspa("TAP Equalizer (8 bands)", "tap_eq.so", "tap_equalizer",
            {{0, 6.f}, {1, -6.f}, {2, 6.f}, {3, -6.f}, {4, 6.f}, {5, -6.f}, {6, 6.f}, {7, -6.f}});
+    faust("Faust ve.vocoder 4 bands (per side)", makeFaustVocoder4);
+    faust("Faust ve.vocoder 12 bands (per side)", makeFaustVocoder12);
+    faust("Faust ve.vocoder 20 bands (per side)", makeFaustVocoder20);
+    faust("Faust an.pitchTracker, an.amp_follower_ar, os.osc", makeFaustPitchFollower);
+    ladspa("swh Frequency tracker", "freq_tracker_1418.so", "freqTracker");
 
     kinds = {{"Chorus",
               {"Faust chorus (4 fdelay voices)", "swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"},
@@ -797,6 +848,12 @@ int main(int argc, char** argv) {
         {"Conditioner bands and side cut", {"Faust fi.peak_eq x 2, co.limiter_lad_stereo"}, {}},
         {"Conditioner", {"Faust fi.peak_eq x 2, co.limiter_lad_stereo"}, {}}};
     kinds.insert(kinds.end(), equaliserKinds.begin(), equaliserKinds.end());
+    const std::vector<Kind> voiceKinds = {
+        {"Vocoder 4 bands", {"Faust ve.vocoder 4 bands (per side)"}, {}},
+        {"Vocoder 12 bands", {"Faust ve.vocoder 12 bands (per side)"}, {}},
+        {"Vocoder 20 bands", {"Faust ve.vocoder 20 bands (per side)"}, {}},
+        {"Bramblor", {"Faust an.pitchTracker, an.amp_follower_ar, os.osc"}, {"swh Frequency tracker"}}};
+    kinds.insert(kinds.end(), voiceKinds.begin(), voiceKinds.end());
 
 #endif
 

@@ -488,19 +488,26 @@ TEST_F(FXAudioPathTest, DravikDistortsEachChannelOnItsOwnAndFollowsTheClock) {
     EXPECT_TRUE(std::isfinite(f.output(0, 0)));
 }
 
-TEST_F(FXAudioPathTest, BramblorPublishesPitchAndEnvelopePerChannel) {
+TEST_F(FXAudioPathTest, BramblorPublishesPitchAndEnvelope) {
     ModuleFixture f(world.model(24));
+    auto& m = f.as<FX<24>>();
+    m.polyphonicMode = false;
     f.connectOutput(0);
     f.connectOutput(2);
     f.connectOutput(3);
-    f.setInputs(0, {1.f, 1.f});
-    f.run(16);
-    EXPECT_EQ(f.outputChannels(2), 2);
-    EXPECT_EQ(f.outputChannels(3), 2);
-    // Nothing detected yet: the pitch reads the reference's -5 V, the envelope 0.
-    EXPECT_EQ(f.output(2, 1), -5.f);
-    EXPECT_EQ(f.output(3, 1), 0.f);
-    EXPECT_FLOAT_EQ(f.output(0, 1), 1.f);
+    // At 10 V the sine's first sample above zero passes the -24 dB threshold on about half its cycles.
+    for (int i = 0; i < 24000; ++i) {
+        f.setInput(0, 10.f * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / 48000.0)));
+        f.run(1);
+    }
+    // 1 V per octave with 0 V at 261.63 Hz: the A above reads 0.75 V.
+    EXPECT_NEAR(f.output(2), 0.75f, 0.01f);
+    // Both outputs are the means of the two sides: the pitch's, and 10 x the envelope's.
+    auto* b = static_cast<BramblorEffect*>(m.monoEffect.get());
+    const int k = m.bufferPos;
+    EXPECT_NEAR(f.output(2), -5.f + 0.5f * (b->detected_pitch[0][k] + b->detected_pitch[1][k]), 1e-5f);
+    EXPECT_NEAR(f.output(3), 5.f * (b->envelope_level[0][k] + b->envelope_level[1][k]), 1e-5f);
+    EXPECT_GT(f.output(3), 1.f);
 }
 
 TEST_F(FXAudioPathTest, ReinitialisingWaitsForTheNextBlock) {

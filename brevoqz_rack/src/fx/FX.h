@@ -21,6 +21,7 @@
 #include "ModulationAssistant.h"
 #include "QZModule.h"
 #include "dsp/effects/Effect.h"
+#include "dsp/effects/BramblorEffect.h"
 #include "dsp/effects/FogwenEffect.h"
 #include "dsp/effects/StandInEffects.h"
 #include "filters/HalfRateFilter.h"

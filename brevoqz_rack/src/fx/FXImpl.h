@@ -429,8 +429,8 @@ void FX<N>::publishExtraOutputs(Effect* effect, int channel) {
     if constexpr (N == 24) {
         auto* b = static_cast<BramblorEffect*>(effect);
         for (int i = 0; i < blockSize; ++i) {
-            const double pitch = static_cast<double>(b->pitchBlockL[i] + b->pitchBlockR[i]);
-            const double env = static_cast<double>(b->envelopeBlockL[i] + b->envelopeBlockR[i]);
+            const double pitch = static_cast<double>(b->detected_pitch[0][i] + b->detected_pitch[1][i]);
+            const double env = static_cast<double>(b->envelope_level[0][i] + b->envelope_level[1][i]);
             extraOutputs[0][channel][i] = static_cast<float>(-5.0 + 0.5 * pitch);
             extraOutputs[1][channel][i] = static_cast<float>(10.0 * 0.5 * env);
         }

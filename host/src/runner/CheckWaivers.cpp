@@ -27,6 +27,11 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZFX*", false, 40.f,
      "monophonic processing sums every channel of an input into one effect: four channels of +-10 V "
      "enter as 40 V, and an effect at unity gives them back at that level"},
+    {"BrevoQZRack", "BrevoQZFXVocoder", false, 400.f,
+     "the wet path is 4 x the sum of the carrier's bands, each band scaled by the square root of its "
+     "modulator band's envelope, which is capped at 6; the modulator enters 24 dB above its Gain setting, so "
+     "a loud sideband opens every band at x2.449, and a carrier on a band's centre passes both of its "
+     "stages at unity: four summed channels (40 V in) can leave at up to 4 x 2.449 x 40 V, about 392 V"},
     {"BrevoQZRack", "BrevoQZFXBramblor", true, 0.f,
      "polyphonic by default: the effect of a channel is made the first time that channel is used"},
     {"BrevoQZRack", "BrevoQZFXReverb", false, 10100.f,

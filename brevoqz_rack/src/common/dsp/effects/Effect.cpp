@@ -1,7 +1,9 @@
 #include "Effect.h"
 
 #include "BrevoStorage.h"
+#include "dsp/effects/AudioInputEffect.h"
 #include "dsp/effects/BBDEnsembleEffect.h"
+#include "dsp/effects/BramblorEffect.h"
 #include "dsp/effects/ChorusEffect.h"
 #include "dsp/effects/DelayEffect.h"
 #include "dsp/effects/DistortionEffect.h"
@@ -26,6 +28,8 @@
 #include "dsp/effects/GraphicEQ11BandEffect.h"
 #include "dsp/effects/MSToolEffect.h"
 #include "dsp/effects/ParametricEQ3BandEffect.h"
+#include "dsp/effects/VentoriaEffect.h"
+#include "dsp/effects/VocoderEffect.h"
 #include "dsp/effects/WaveShaperEffect.h"
 
 Effect::Effect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)

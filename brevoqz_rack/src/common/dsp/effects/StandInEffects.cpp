@@ -158,6 +158,10 @@ constexpr S audioInputSlots[] = {
     val(3, "Channel", 7, 3, 0.f), val(4, "Pan", 7, 3, 0.f), val(5, "Level", 33, 3, 0.f),
     val(6, "Channel", 7, 5, 0.f), val(7, "Pan", 7, 5, 0.f), val(8, "Level", 33, 5, -96.f),
     val(9, "Width", 5, 7, 1.f),   val(10, "Mix", 1, 7, 1.f)};
+constexpr S audioInputSendSlots[] = {val(0, "Channel", 7, 1, 0.f),  val(1, "Pan", 7, 1, 0.f),
+                                     val(2, "Level", 33, 1, -96.f), val(3, "Channel", 7, 3, 0.f),
+                                     val(4, "Pan", 7, 3, 0.f),      val(5, "Level", 33, 3, 0.f),
+                                     val(9, "Width", 5, 7, 1.f),    val(10, "Mix", 1, 7, 1.f)};
 constexpr S ensembleSlots[] = {val(0, "Anti-Alias Filter", 38, 1, 45.232643f, true),
                                val(1, "Frequency 1", 145, 3, -2.4739311f),
                                val(2, "Depth 1", 1, 3, 1.f),
@@ -260,18 +264,19 @@ const StandInLayout distortionSlotLayout = layoutOf(distortionSlots);
 const StandInLayout frequencyShifterSlotLayout = layoutOf(frequencyShifterSlots);
 const StandInLayout parametricEQSlotLayout = layoutOf(parametricEQSlots);
 const StandInLayout conditionerSlotLayout = layoutOf(conditionerSlots);
-const StandInLayout VocoderEffect::slot_layout = layoutOf(vocoderSlots);
 const StandInLayout reverb2SlotLayout = layoutOf(reverb2Slots);
 const StandInLayout ringModulatorSlotLayout = layoutOf(ringModulatorSlots);
-const StandInLayout VentoriaEffect::slot_layout = layoutOf(ventoriaSlots);
 const StandInLayout resonatorSlotLayout = layoutOf(resonatorSlots);
 const StandInLayout graphicEQSlotLayout = layoutOf(graphicEQSlots);
 const StandInLayout ensembleSlotLayout = layoutOf(ensembleSlots);
 const StandInLayout pluratorSlotLayout = layoutOf(pluratorSlots);
-const StandInLayout BramblorEffect::slot_layout = layoutOf(bramblorSlots);
 const StandInLayout waveShaperSlotLayout = layoutOf(waveShaperSlots);
 const StandInLayout midSideToolSlotLayout = layoutOf(midSideToolSlots);
-const StandInLayout AudioInputEffect::slot_layout = layoutOf(audioInputSlots);
+const StandInLayout vocoderSlotLayout = layoutOf(vocoderSlots);
+const StandInLayout ventoriaSlotLayout = layoutOf(ventoriaSlots);
+const StandInLayout bramblorSlotLayout = layoutOf(bramblorSlots);
+const StandInLayout audioInputSceneSlotLayout = layoutOf(audioInputSlots);
+const StandInLayout audioInputSlotLayout = layoutOf(audioInputSendSlots);
 const StandInLayout dravikSlotLayout = layoutOf(dravikSlots);
 const StandInLayout kestSlotLayout = layoutOf(kestSlots);
 const StandInLayout exciterSlotLayout = layoutOf(exciterSlots);

@@ -1,8 +1,8 @@
 #pragma once
-// Stand-ins for the native effects whose engines are not in the plug-in yet. Each carries the
-// class name of its effect type and sets up that effect's slot layout (names, control types, row
-// offsets, defaults), so FX modules, presets and stored patches address the right parameters; the
-// audio passes unchanged.
+// The native effects' slot layouts (names, control types, row offsets, defaults) as tables, and
+// StandInEffect, the base that sets a slot up from its table, so FX modules, presets and stored
+// patches address the right parameters. The tables began as pass-through stand-ins of the effects;
+// every effect now has its engine and keeps its table here.
 
 #include <cmath>
 #include <cstdint>
@@ -67,32 +67,6 @@ class StandInEffect : public Effect {
     StandInLayout layout;
 };
 
-#define BREVO_STAND_IN_EFFECT(Class)                                   \
-    class Class final : public StandInEffect {                         \
-      public:                                                          \
-        static const StandInLayout slot_layout;                        \
-        Class(BrevoStorage* storage, FxStorage* fxdata, pdata* values) \
-            : StandInEffect(storage, fxdata, values, slot_layout) {}   \
-    };
-
-BREVO_STAND_IN_EFFECT(VocoderEffect)
-BREVO_STAND_IN_EFFECT(VentoriaEffect)
-BREVO_STAND_IN_EFFECT(AudioInputEffect)
-
-// The pitch tracker: after each block it publishes the detected pitch (log2 of the frequency over
-// 8.17579891564371 Hz) and the envelope per sample and side. Nothing is detected yet: all four
-// blocks hold 0.
-class BramblorEffect final : public StandInEffect {
-  public:
-    static const StandInLayout slot_layout;
-    BramblorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-        : StandInEffect(storage, fxdata, values, slot_layout) {}
-    float pitchBlockL[block_size]{};
-    float pitchBlockR[block_size]{};
-    float envelopeBlockL[block_size]{};
-    float envelopeBlockR[block_size]{};
-};
-
 // The Kest effects' slot layouts, which their engines (kestdsp::DravikEffect and the others) set up
 // as the stand-ins do.
 extern const StandInLayout dravikSlotLayout;
@@ -101,4 +75,10 @@ extern const StandInLayout exciterSlotLayout;
 extern const StandInLayout tapeSlotLayout;
 extern const StandInLayout springReverbSlotLayout;
 
-#undef BREVO_STAND_IN_EFFECT
+// The slot layouts of the Vocoder, Bramblor, Audio Input and Ventoria effects.
+extern const StandInLayout vocoderSlotLayout;
+extern const StandInLayout bramblorSlotLayout;
+// Audio Input in a scene insert slot, and in a send or global slot (no scene source).
+extern const StandInLayout audioInputSceneSlotLayout;
+extern const StandInLayout audioInputSlotLayout;
+extern const StandInLayout ventoriaSlotLayout;

@@ -1,0 +1,208 @@
+#include "VocoderEffect.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "BrevoStorage.h"
+#include "PatchStorageTypes.h"
+
+namespace {
+// Lanes 0 + 2 and 1 + 3, then the two partial sums.
+float sumLanes(__m128 v) {
+    const __m128 pairs = _mm_add_ps(v, _mm_movehl_ps(v, v));
+    return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
+}
+
+// 2 sin(pi f) of a single-precision product, in double, kept as a float.
+float svfFrequency(float product) {
+    return static_cast<float>(2.0 * std::sin(std::numbers::pi * static_cast<double>(product)));
+}
+}  // namespace
+
+VectorizedSVFilter::VectorizedSVFilter()
+    : low1(_mm_setzero_ps()),
+      band1(_mm_setzero_ps()),
+      low2(_mm_setzero_ps()),
+      band2(_mm_setzero_ps()),
+      freq1(_mm_setzero_ps()),
+      freq2(_mm_setzero_ps()),
+      damping(_mm_setzero_ps()) {}
+
+void VectorizedSVFilter::SetCoeff(const float f[4], float Q, float spread) {
+    alignas(16) float a[4], b[4];
+    for (int i = 0; i < 4; ++i) {
+        a[i] = svfFrequency(f[i] * (1.f - spread));
+        b[i] = svfFrequency(f[i] * (1.f + spread));
+    }
+    freq1 = _mm_load_ps(a);
+    freq2 = _mm_load_ps(b);
+    damping = _mm_set1_ps(1.f / Q);
+}
+
+void VectorizedSVFilter::CopyCoeff(const VectorizedSVFilter& other) {
+    freq1 = other.freq1;
+    freq2 = other.freq2;
+    damping = other.damping;
+}
+
+const char* VocoderEffect::group_label(int id) {
+    static const char* const labels[] = {"Input", "Filter Bank", "Carrier", "Modulator", "Output"};
+    return id >= 0 && id < 5 ? labels[id] : nullptr;
+}
+
+int VocoderEffect::group_label_ypos(int id) {
+    static const int rows[] = {1, 7, 13, 21, 29};
+    return id >= 0 && id < 5 ? rows[id] : 0;
+}
+
+void VocoderEffect::handleStreamingMismatches(int streamingRevision, int /*currentRevision*/) {
+    if (streamingRevision > 10) return;
+    auto& p = fx_storage->p;
+    p[Bands].value.i = 20;
+    p[MinFrequency].value.f = -15.47408f;
+    p[MaxFrequency].value.f = 49.095779f;
+    p[Range].value.f = 0.f;
+    p[Center].value.f = 0.f;
+    p[Input].value.i = 0;
+    p[Mix].value.f = 1.f;
+}
+
+void VocoderEffect::setvars(bool /*init*/) {
+    const int bands = *param_int[Bands];
+    band_count = bands - bands % 4;  // toward zero
+    if (band_count <= 0) return;
+
+    float lo = std::clamp(*param_float[MinFrequency], -36.f, 36.f);
+    float hi = std::clamp(*param_float[MaxFrequency], 0.f, 60.f);
+    if (lo >= hi) std::swap(lo, hi);
+    const int used = std::min(band_count, 4 * max_filters);
+    const float intervals = static_cast<float>(band_count - 1);
+
+    const float ratio = std::pow(2.f, ((hi - lo) / intervals) / 12.f);
+    float f = 440.f * std::pow(2.f, lo / 12.f);
+    for (int i = 0; i < used; ++i) {
+        carrier_frequency[i] = f;
+        f *= ratio;
+    }
+
+    const float range = *param_float[Range], center = *param_float[Center];
+    if (range == 0.f && center == 0.f) {
+        std::copy(carrier_frequency, carrier_frequency + used, modulator_frequency);
+    } else {
+        const double h = 0.5 * static_cast<double>(hi - lo);
+        const double k = 1.0 + 0.7 * static_cast<double>(range);
+        const double n = static_cast<double>(band_count - 1);
+        double step = 2.0 * h * k / n;
+        const double start = (static_cast<double>(lo) + h) + 0.3 * static_cast<double>(center) * h - h * k;
+        // The highest band stops at 60 semitones.
+        if (start + n * step > 60.0) step = (60.0 - start) / n;
+        const float m = static_cast<float>(std::pow(2.0, step / 12.0));
+        float g = static_cast<float>(440.0 * std::pow(2.0, start / 12.0));
+        for (int i = 0; i < used; ++i) {
+            modulator_frequency[i] = g;
+            g *= m;
+        }
+    }
+
+    const float inv = storage->sampleRateInv;
+    for (int i = 0; i < used; ++i) {
+        carrier_frequency[i] *= inv;
+        modulator_frequency[i] *= inv;
+    }
+    const float Q = (1.f + 0.5f * *param_float[Quality]) * 20.f;
+    const float spread = 0.4f / Q;
+    for (int k = 0; k < used / 4; ++k) {
+        carrier_left[k].SetCoeff(carrier_frequency + 4 * k, Q, spread);
+        carrier_right[k].CopyCoeff(carrier_left[k]);
+        modulator_left[k].SetCoeff(modulator_frequency + 4 * k, Q, spread);
+        modulator_right[k].CopyCoeff(modulator_left[k]);
+    }
+}
+
+__m128 VocoderEffect::analyse(VectorizedSVFilter& band, __m128& envelope, __m128 m, __m128 rate,
+                              __m128 gate) {
+    const __m128 out = band.step(m);
+    __m128 e = _mm_min_ps(_mm_mul_ps(out, out), _mm_set1_ps(6.f));
+    e = _mm_and_ps(e, _mm_cmpge_ps(e, gate));
+    envelope = _mm_add_ps(_mm_mul_ps(envelope, _mm_sub_ps(_mm_set1_ps(1.f), rate)), _mm_mul_ps(rate, e));
+    // Both targets hold a decayed envelope at exactly 0 (ARM would flush a denormal one).
+    const __m128 normal = _mm_cmpge_ps(envelope, _mm_set1_ps(FLT_MIN));
+    envelope = _mm_and_ps(envelope, normal);
+    return gainOfNormal(envelope, normal);
+}
+
+__m128 VocoderEffect::band_gain(__m128 envelope) {
+    return gainOfNormal(envelope, _mm_cmpge_ps(envelope, _mm_set1_ps(FLT_MIN)));
+}
+
+__m128 VocoderEffect::gainOfNormal(__m128 envelope, __m128 normal) {
+    // The estimate of 0 is infinity, whose reciprocal refined would be 0 x inf: masked to 0.
+    return _mm_and_ps(zazivi::simd::rcpRefined(zazivi::simd::rsqrtEstimate(envelope)), normal);
+}
+
+void VocoderEffect::process(float* dataL, float* dataR) {
+    block_counter = (block_counter + 1) % 64;
+    if (block_counter == 0) setvars(false);
+    input_mode = *param_int[Input];
+    mix_value = *param_float[Mix];
+
+    const float g = *param_float[Gain] + 24.f;
+    const float level = storage->db_to_linear(g);
+    gain_ramp_left.setTargetSmoothed(level);
+    gain_ramp_right.setTargetSmoothed(level);
+    const float* inL = storage->audioInBaseRate[0];
+    const float* inR = storage->audioInBaseRate[1];
+    float modL[block_size]{}, modR[block_size]{};
+    for (int j = 0; j < block_size; ++j) {
+        if (input_mode == 0) {
+            modL[j] = (inL[j] + inR[j]) * gain_ramp_left.ramp[j];
+        } else {
+            modL[j] = inL[j] * gain_ramp_left.ramp[j];
+            modR[j] = inR[j] * gain_ramp_right.ramp[j];
+        }
+    }
+
+    const float follow = *param_float[EnvFollow];
+    if (follow != envelope_speed) {
+        envelope_speed = follow;
+        envelope_rate = std::pow(2.f, 4.f * follow) * 0.001f;
+    }
+    const __m128 rate = _mm_set1_ps(envelope_rate);
+    const float gateLevel = storage->db_to_linear(g + *param_float[Gate]);
+    const __m128 gate = _mm_set1_ps(gateLevel * gateLevel);
+    const int filters = std::min(band_count / 4, max_filters);
+    const float dry = 1.f - mix_value, wet = 4.f * mix_value;
+
+    if (input_mode >= 0 && input_mode <= 2) {
+        const float* m = input_mode == 2 ? modR : modL;
+        for (int j = 0; j < block_size; ++j) {
+            const __m128 cL = _mm_set1_ps(dataL[j]), cR = _mm_set1_ps(dataR[j]);
+            const __m128 x = _mm_set1_ps(m[j]);
+            __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
+            for (int k = 0; k < filters; ++k) {
+                const __m128 q = analyse(modulator_left[k], envelope_left[k], x, rate, gate);
+                sumL = _mm_add_ps(sumL, carrier_left[k].step(_mm_mul_ps(cL, q)));
+                sumR = _mm_add_ps(sumR, carrier_right[k].step(_mm_mul_ps(cR, q)));
+            }
+            dataL[j] = dataL[j] * dry + wet * sumLanes(sumL);
+            dataR[j] = dataR[j] * dry + wet * sumLanes(sumR);
+        }
+    } else if (input_mode == 3) {
+        for (int j = 0; j < block_size; ++j) {
+            const __m128 cL = _mm_set1_ps(dataL[j]), cR = _mm_set1_ps(dataR[j]);
+            const __m128 xL = _mm_set1_ps(modL[j]), xR = _mm_set1_ps(modR[j]);
+            __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
+            for (int k = 0; k < filters; ++k) {
+                const __m128 qL = analyse(modulator_left[k], envelope_left[k], xL, rate, gate);
+                const __m128 qR = analyse(modulator_right[k], envelope_right[k], xR, rate, gate);
+                sumL = _mm_add_ps(sumL, carrier_left[k].step(_mm_mul_ps(cL, qL)));
+                sumR = _mm_add_ps(sumR, carrier_right[k].step(_mm_mul_ps(cR, qR)));
+            }
+            dataL[j] = dataL[j] * dry + wet * sumLanes(sumL);
+            dataR[j] = dataR[j] * dry + wet * sumLanes(sumR);
+        }
+    }
+}

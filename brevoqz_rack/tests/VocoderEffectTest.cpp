@@ -1,0 +1,217 @@
+// The Vocoder driven directly, its modulator written into the storage's audio-input block as the
+// FX module does: band layout, coefficient timing, band gain, modes and mix.
+#include "dsp/effects/VocoderEffect.h"
+
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "EffectTestSupport.h"
+
+namespace {
+
+using effecttest::EffectRig;
+using P = VocoderEffect::Param;
+
+struct VocoderRig : EffectRig {
+    // Set up in the module's order, init runs before the slot has values: the bands come with the
+    // first coefficient update. A re-initialisation, as from the module's menu, takes them at once.
+    VocoderRig() : EffectRig(10) { fx->init(); }
+    VocoderEffect& voc() { return as<VocoderEffect>(); }
+
+    /** Blocks of sines: carrier at fc (both sides), modulator at fmL / fmR (0: silent). */
+    std::pair<std::vector<float>, std::vector<float>> play(int blocks, float fc, float fmL, float fmR,
+                                                           float level = 0.5f) {
+        std::vector<float> l(8 * blocks), r(8 * blocks);
+        for (int b = 0; b < blocks; ++b) {
+            for (int j = 0; j < 8; ++j) {
+                const double t = (8.0 * b + j) / 48000.0;
+                auto tone = [&](float f) {
+                    return f > 0 ? level * static_cast<float>(std::sin(2 * M_PI * f * t)) : 0.f;
+                };
+                l[8 * b + j] = r[8 * b + j] = tone(fc);
+                storage->audioInBaseRate[0][j] = tone(fmL);
+                storage->audioInBaseRate[1][j] = tone(fmR);
+            }
+            fx->process(&l[8 * b], &r[8 * b]);
+        }
+        return {l, r};
+    }
+};
+
+float rms(const std::vector<float>& x, size_t from) {
+    double s = 0;
+    for (size_t i = from; i < x.size(); ++i) s += static_cast<double>(x[i]) * x[i];
+    return static_cast<float>(std::sqrt(s / static_cast<double>(x.size() - from)));
+}
+
+float lane(__m128 v, int i) {
+    return zazivi::simd::lane(v, i);
+}
+
+TEST(VocoderEffect, NameGroupsAndRingOut) {
+    VocoderRig rig;
+    EXPECT_STREQ(rig.fx->get_effectname(), "vocoder");
+    EXPECT_EQ(rig.fx->get_ringout_decay(), 500);
+    const char* labels[] = {"Input", "Filter Bank", "Carrier", "Modulator", "Output"};
+    const int rows[] = {1, 7, 13, 21, 29};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(rig.fx->group_label(i), labels[i]);
+        EXPECT_EQ(rig.fx->group_label_ypos(i), rows[i]);
+    }
+    EXPECT_EQ(rig.fx->group_label(5), nullptr);
+    EXPECT_EQ(rig.fx->group_label_ypos(-1), 0);
+    EXPECT_EQ(rig.p(P::Bands).value.i, 20);
+    EXPECT_EQ(rig.p(4).ctrltype, ctl_none);
+}
+
+TEST(VocoderEffect, BandsFromTheLimitsRoundedDownToFours) {
+    VocoderRig rig;
+    auto& v = rig.voc();
+    // The defaults: 20 bands from 180 Hz to 7.5 kHz, the modulator's the same.
+    EXPECT_EQ(v.band_count, 20);
+    EXPECT_NEAR(v.carrier_frequency[0] * 48000.f, 180.f, 0.01f);
+    EXPECT_NEAR(v.carrier_frequency[19] * 48000.f, 7500.f, 0.5f);
+    EXPECT_EQ(v.modulator_frequency[7], v.carrier_frequency[7]);
+    EXPECT_EQ(lane(v.carrier_left[0].damping, 2), 1.f / 20.f);
+    EXPECT_EQ(lane(v.carrier_left[1].freq1, 3), lane(v.carrier_right[1].freq1, 3));
+    const float f = v.carrier_frequency[5] * (1.f - 0.02f);
+    EXPECT_EQ(lane(v.carrier_left[1].freq1, 1),
+              static_cast<float>(2.0 * std::sin(std::numbers::pi * static_cast<double>(f))));
+
+    struct Case {
+        int bands, count;
+    };
+    for (Case c : {Case{7, 4}, Case{23, 20}, Case{8, 8}, Case{3, 0}, Case{-5, -4}}) {
+        rig.setInt(P::Bands, c.bands);
+        v.setvars(false);
+        EXPECT_EQ(v.band_count, c.count) << c.bands;
+    }
+    // 8 bands span the whole range: the last one sits on the upper limit.
+    rig.setInt(P::Bands, 8);
+    v.setvars(false);
+    EXPECT_NEAR(v.carrier_frequency[7] * 48000.f, 7500.f, 0.5f);
+
+    // Limits beyond each other are swapped.
+    rig.set(P::MinFrequency, 30.f);
+    rig.set(P::MaxFrequency, 6.f);
+    v.setvars(false);
+    EXPECT_NEAR(v.carrier_frequency[0] * 48000.f, 440.f * std::pow(2.f, 0.5f), 0.01f);
+    EXPECT_NEAR(v.carrier_frequency[7] * 48000.f, 440.f * std::pow(2.f, 2.5f), 0.05f);
+}
+
+TEST(VocoderEffect, RangeAndCenterSpreadTheModulatorBandsUpToSixtySemitones) {
+    VocoderRig rig;
+    auto& v = rig.voc();
+    rig.set(P::Center, 0.5f);
+    v.setvars(false);
+    // h = 32.29, start = lo + h + 0.3 x 0.5 x h - h: the bands move up by 0.15 h semitones.
+    const double h = 0.5 * (49.095779 - -15.47408);
+    EXPECT_NEAR(v.modulator_frequency[0] / v.carrier_frequency[0], std::pow(2.0, 0.15 * h / 12.0), 1e-4);
+    rig.set(P::Range, 1.f);
+    rig.set(P::Center, 1.f);
+    v.setvars(false);
+    EXPECT_NEAR(v.modulator_frequency[19] * 48000.f, 440.f * 32.f, 1.f);  // 60 semitones above 440 Hz
+    EXPECT_LT(v.modulator_frequency[0], v.carrier_frequency[0]);
+}
+
+TEST(VocoderEffect, CoefficientsFollowTheParametersEverySixtyFourBlocks) {
+    VocoderRig rig;
+    auto& v = rig.voc();
+    rig.set(P::Quality, 1.f);  // Q 30
+    rig.play(62, 0.f, 0.f, 0.f);
+    EXPECT_EQ(lane(v.modulator_left[4].damping, 0), 1.f / 20.f);
+    rig.play(1, 0.f, 0.f, 0.f);
+    EXPECT_EQ(lane(v.modulator_left[4].damping, 0), 1.f / 20.f);
+    rig.play(1, 0.f, 0.f, 0.f);  // the 64th block
+    EXPECT_EQ(lane(v.modulator_left[4].damping, 0), 1.f / 30.f);
+    EXPECT_EQ(v.block_counter, 0);
+    // init sets them at once and leaves the count.
+    rig.set(P::Quality, 0.f);
+    rig.play(3, 0.f, 0.f, 0.f);
+    rig.fx->init();
+    EXPECT_EQ(lane(v.modulator_left[4].damping, 0), 1.f / 20.f);
+    EXPECT_EQ(v.block_counter, 3);
+}
+
+TEST(VocoderEffect, BandGainIsTheEstimatedSquareRoot) {
+    const __m128 env = _mm_setr_ps(0.25f, 1e-6f, 6.f, 3e-3f);
+    const __m128 q = VocoderEffect::band_gain(env);
+    for (int i = 0; i < 4; ++i) {
+        const float e = lane(env, i);
+        // 8 bits of the square-root estimate survive the reciprocal's refinement.
+        EXPECT_NEAR(lane(q, i), std::sqrt(e), std::sqrt(e) * 4e-3f) << e;
+    }
+    const __m128 none = VocoderEffect::band_gain(_mm_setr_ps(0.f, FLT_MIN / 4, -0.f, 1e-45f));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(lane(none, i), 0.f) << i;
+}
+
+TEST(VocoderEffect, TheModulatorsBandsOpenTheCarriersBands) {
+    // A carrier at 1 kHz passes where the modulator has energy near 1 kHz, not at 200 Hz, and a
+    // silent modulator leaves nothing but the dry share.
+    struct Case {
+        float modulator;
+        float low, high;
+    };
+    for (Case c : {Case{1000.f, 0.05f, 10.f}, Case{200.f, 0.f, 0.01f}, Case{0.f, -1.f, 1e-6f}}) {
+        VocoderRig rig;
+        auto [l, r] = rig.play(600, 1000.f, c.modulator, c.modulator);
+        const float level = rms(l, 8 * 400);
+        EXPECT_GT(level, c.low) << c.modulator;
+        EXPECT_LT(level, c.high) << c.modulator;
+        EXPECT_EQ(l, r);
+    }
+    VocoderRig voiced, quiet;
+    const float on = rms(voiced.play(600, 1000.f, 1000.f, 1000.f).first, 8 * 400);
+    const float off = rms(quiet.play(600, 1000.f, 200.f, 200.f).first, 8 * 400);
+    EXPECT_GT(on, 100.f * off);
+}
+
+TEST(VocoderEffect, InputModesChooseTheModulator) {
+    struct Case {
+        int mode;
+        bool leftVoiced, rightVoiced;
+    };
+    // The modulator sounds on the left side only.
+    for (Case c : {Case{0, true, true}, Case{1, true, true}, Case{2, false, false}, Case{3, true, false}}) {
+        VocoderRig rig;
+        rig.setInt(P::Input, c.mode);
+        auto [l, r] = rig.play(400, 1000.f, 1000.f, 0.f);
+        EXPECT_EQ(rms(l, 1600) > 0.05f, c.leftVoiced) << c.mode;
+        EXPECT_EQ(rms(r, 1600) > 0.05f, c.rightVoiced) << c.mode;
+    }
+    // An unknown mode leaves the block as it is.
+    VocoderRig rig;
+    rig.setInt(P::Input, 7);
+    auto [l, r] = rig.play(4, 1000.f, 1000.f, 1000.f);
+    EXPECT_FLOAT_EQ(l[13], 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * 13 / 48000.0)));
+}
+
+TEST(VocoderEffect, MixKeepsTheDryShareAndTooFewBandsLeaveOnlyIt) {
+    VocoderRig rig;
+    rig.setInt(P::Bands, 3);
+    rig.set(P::Mix, 0.25f);
+    rig.fx->init();
+    std::vector<float> x{0.5f, -0.25f, 1.f, 0.f, 0.1f, 0.2f, -0.3f, 0.4f};
+    for (int j = 0; j < 8; ++j) rig.storage->audioInBaseRate[0][j] = x[j];
+    auto [l, r] = rig.run(x, x);
+    for (int j = 0; j < 8; ++j) EXPECT_EQ(l[j], x[j] * 0.75f) << j;
+}
+
+TEST(VocoderEffect, OldPatchesGetTheBandLayoutOfTheirTime) {
+    VocoderRig rig;
+    rig.setInt(P::Bands, 8);
+    rig.set(P::Mix, 0.3f);
+    rig.set(P::Range, 0.4f);
+    rig.fx->handleStreamingMismatches(11, 24);
+    EXPECT_EQ(rig.p(P::Bands).value.i, 8);
+    rig.fx->handleStreamingMismatches(10, 24);
+    EXPECT_EQ(rig.p(P::Bands).value.i, 20);
+    EXPECT_EQ(rig.p(P::Mix).value.f, 1.f);
+    EXPECT_EQ(rig.p(P::Range).value.f, 0.f);
+    EXPECT_EQ(rig.p(P::MinFrequency).value.f, -15.47408f);
+}
+
+}  // namespace
