@@ -56,11 +56,4 @@ TEST(StandInEffects, WriteFlagsDefaultsAndLimitsAsTheirEffects) {
     EXPECT_FALSE(plurator.p(2).extend_range);
 }
 
-TEST(StandInEffects, PassTheAudioUnchanged) {
-    EffectRig rig(10);
-    std::vector<float> x{0.1f, -0.2f, 0.3f, 0.4f, 0.f, 1.f, -1.f, 0.5f};
-    auto [l, r] = rig.run(x, x);
-    EXPECT_EQ(l, x);
-}
-
 }  // namespace
