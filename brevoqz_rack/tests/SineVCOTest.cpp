@@ -108,14 +108,14 @@ TEST_F(SineVCOTest, CharacterShapesTheTone) {
 }
 
 TEST_F(SineVCOTest, RetriggerStyleDecidesTheStartingPhase) {
-    // The oscillator's own block after each of two Reset edges: from phase 0 they match, from a
-    // random phase they do not.
+    // The oscillator's own block after each of four Reset edges: from phase 0 they match, from a
+    // random phase they do not (two random phases can fall close together, four hardly all).
     for (const bool zeroPhase : {true, false}) {
         ModuleFixture f(world.model<ot_sine>());
         auto& m = f.as<M>();
         f.setParam(M::RETRIGGER_STYLE, zeroPhase ? 1.f : 0.f);
         f.setInput(M::RETRIGGER, 0.f);
-        std::vector<float> blocks[2];
+        std::vector<float> blocks[4];
         for (auto& block : blocks) {
             f.run(8 * 37);
             f.setInput(M::RETRIGGER, 5.f);
@@ -124,10 +124,12 @@ TEST_F(SineVCOTest, RetriggerStyleDecidesTheStartingPhase) {
             f.run(7);
             f.setInput(M::RETRIGGER, 0.f);
         }
-        if (zeroPhase)
-            EXPECT_EQ(blocks[0], blocks[1]);
-        else
-            EXPECT_GT(largestDifference(blocks[0], blocks[1]), 0.01f);
+        float spread = 0.f;
+        for (const auto& block : blocks) {
+            if (zeroPhase) EXPECT_EQ(block, blocks[0]);
+            spread = std::max(spread, largestDifference(blocks[0], block));
+        }
+        if (!zeroPhase) EXPECT_GT(spread, 0.01f);
     }
 }
 
