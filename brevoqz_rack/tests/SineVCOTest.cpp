@@ -126,10 +126,14 @@ TEST_F(SineVCOTest, RetriggerStyleDecidesTheStartingPhase) {
         }
         float spread = 0.f;
         for (const auto& block : blocks) {
-            if (zeroPhase) EXPECT_EQ(block, blocks[0]);
+            if (zeroPhase) {
+                EXPECT_EQ(block, blocks[0]);
+            }
             spread = std::max(spread, largestDifference(blocks[0], block));
         }
-        if (!zeroPhase) EXPECT_GT(spread, 0.01f);
+        if (!zeroPhase) {
+            EXPECT_GT(spread, 0.01f);
+        }
     }
 }
 
