@@ -38,7 +38,8 @@ const CheckWaiver kWaivers[] = {
      "the equaliser's peak band reaches +48 dB (x251), unclipped, on four summed channels (up to 40 V in); "
      "the reverb's tail adds to the dry path on top"},
     {"BrevoQZRack", "BrevoQZFXReverb2", false, 720.f,
-     "the wet pair's side is lifted by up to 15.85 (Width +24 dB) and the four taps' gains sum to 1.125: four "
+     "the wet pair's side is lifted by up to 15.85 (Width +24 dB) and the four taps' gains sum to 1.125: "
+     "four "
      "summed channels (up to 40 V in) give up to 40 x 1.125 x 15.85 = 713 V before the diffusers' peaks; "
      "random settings reach about 42 V"},
     {"BrevoQZRack", "BrevoQZFXChorus", false, 80.f,
