@@ -6,13 +6,7 @@
 #include "Resources.h"
 
 namespace mvoice {
-namespace {
-// Limits to lo..hi, taking NaN to lo, so no control value becomes a table index out of range.
-float Constrain(float x, float lo, float hi) {
-    if (!(x >= lo)) return lo;
-    return x > hi ? hi : x;
-}
-}  // namespace
+using dsputil::Constrain;
 
 const uint8_t NaiveSpeechSynth::phonemes_[5][5][5][2] = {
     {{{74, 255}, {83, 114}, {97, 90}, {98, 90}, {100, 25}},

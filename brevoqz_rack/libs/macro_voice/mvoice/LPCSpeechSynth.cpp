@@ -8,12 +8,7 @@
 
 namespace mvoice {
 namespace {
-// Limits to lo..hi, taking NaN to lo, so no control value becomes an undefined conversion or a table
-// index out of range.
-float Constrain(float x, float lo, float hi) {
-    if (!(x >= lo)) return lo;
-    return x > hi ? hi : x;
-}
+using dsputil::Constrain;
 
 float Lerp(float a, float b, float t) {
     return a + t * (b - a);

@@ -20,11 +20,7 @@ const EngineSettings kEngineSettings[Voice::kNumEngines] = {
 };
 constexpr int kSpeechEngine = 7;
 
-// Limits to lo..hi, taking NaN to lo so that no later stage (phase loops, table reads) sees it.
-float Constrain(float x, float lo, float hi) {
-    if (!(x >= lo)) return lo;
-    return x > hi ? hi : x;
-}
+using dsputil::Constrain;
 
 // clip16(1 + trunc(y)), defined for any y.
 int16_t Clip16(float y) {
