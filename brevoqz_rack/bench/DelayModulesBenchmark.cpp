@@ -4,6 +4,8 @@
 // printed last. One EGxVCA curve redraw at its longest setting, and each module's memory.
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -196,10 +198,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("EGxVCA curve redraw (longest)", runCurveRedraw)
         ->Unit(benchmark::kMillisecond);
 
-    struct Kind {
-        std::string ours;
-        std::vector<std::string> peers, beside;
-    };
+    using brevobench::Kind;
     std::vector<Kind> kinds;
 #if BREVO_BENCH_PEERS
     auto faust = [](const char* name, dsp* (*make)()) { benchmark::RegisterBenchmark(name, runFaust, make); };
@@ -226,22 +225,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (!kinds.empty()) std::printf("\nns per host sample, ours against the cheapest peer of its kind:\n");
-    for (const auto& k : kinds) {
-        auto it = reporter.cost.find(k.ours);
-        if (it == reporter.cost.end()) continue;
-        std::string cheapest;
-        for (const auto& p : k.peers)
-            if (reporter.cost.count(p) && (cheapest.empty() || reporter.cost[p] < reporter.cost[cheapest]))
-                cheapest = p;
-        if (cheapest.empty()) continue;
-        const double ratio = it->second / reporter.cost[cheapest];
-        std::printf("  %-38s %8.2f  vs %-38s %8.2f  ratio %.2fx%s\n", k.ours.c_str(), it->second,
-                    cheapest.c_str(), reporter.cost[cheapest], ratio, ratio > 1.0 ? "  (above goal)" : "");
-        for (const auto& b : k.beside)
-            if (reporter.cost.count(b))
-                std::printf("  %-38s   beside: %-38s %8.2f\n", "", b.c_str(), reporter.cost[b]);
-    }
+    brevobench::printKindRatios(kinds, reporter.cost, "ns per host sample", 38);
     benchmark::Shutdown();
     return 0;
 }

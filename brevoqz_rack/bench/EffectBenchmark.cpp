@@ -32,6 +32,7 @@
 #include "dsp/effects/TarrowEffect.h"
 
 #include "AllocationCounter.h"
+#include "RatioReporter.h"
 
 #include <malloc.h>
 #ifdef BREVO_BENCH_FFTW
@@ -516,11 +517,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> cost;  // ns per stereo sample
 };
 
-struct Kind {
-    std::string ours;
-    std::vector<std::string> peers;   // the goal: at most the cheapest of these
-    std::vector<std::string> beside;  // reported, not part of the goal
-};
+using brevobench::Kind;
 
 }  // namespace
 
@@ -861,22 +858,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    if (!kinds.empty()) std::printf("\nns per stereo sample, ours against the cheapest peer of its kind:\n");
-    for (const auto& k : kinds) {
-        auto it = reporter.cost.find(k.ours);
-        if (it == reporter.cost.end()) continue;
-        std::string cheapest;
-        for (const auto& p : k.peers)
-            if (reporter.cost.count(p) && (cheapest.empty() || reporter.cost[p] < reporter.cost[cheapest]))
-                cheapest = p;
-        if (cheapest.empty()) continue;
-        const double ratio = it->second / reporter.cost[cheapest];
-        std::printf("  %-16s %8.2f  vs %-36s %8.2f  ratio %.2fx%s\n", k.ours.c_str(), it->second,
-                    cheapest.c_str(), reporter.cost[cheapest], ratio, ratio > 1.0 ? "  (above goal)" : "");
-        for (const auto& b : k.beside)
-            if (reporter.cost.count(b))
-                std::printf("  %-16s   beside: %-36s %8.2f\n", "", b.c_str(), reporter.cost[b]);
-    }
+    brevobench::printKindRatios(kinds, reporter.cost, "ns per stereo sample", 32);
     // The bucket-brigade types have no peer of their kind: their ratio to the digital type's peer.
     const std::string ensemblePeer = "Faust ensemble chorus (fdelayltv 11)";
     if (reporter.cost.count(ensemblePeer)) {
