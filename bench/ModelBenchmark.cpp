@@ -1,6 +1,9 @@
-// One benchmark per model the host knows, named Plugin/Model: the time of one sample at 48000 Hz
-// with every input fed (a 1 kHz sine plus a little noise, one channel) and every output patched.
-// Options before the benchmark library's own: --plugins DIR.
+// One benchmark per model the host knows and channel count, named Plugin/Model/channels:N: the time of
+// one sample at 48000 Hz with every input fed N channels (a 1 kHz sine plus a little noise) and every
+// output patched; and "(empty module)", the harness's own cost of a step with a module that does
+// nothing, against which a model's cost is judged.
+// Options before the benchmark library's own: --plugins DIR, --channels N (repeatable; default 1
+// and 4).
 #include "PluginCatalog.hpp"
 
 #include <rack/plugin/Plugin.hpp>
@@ -10,9 +13,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,22 +40,44 @@ std::vector<float> makeFeed() {
     return feed;
 }
 
-void modelBenchmark(benchmark::State& state, rack::plugin::Model* model) {
+// A module that does nothing: what stepping the harness costs by itself.
+struct EmptyModule : rack::engine::Module {
+    EmptyModule() { config(0, 1, 1, 0); }
+    void process(const ProcessArgs&) override {}
+};
+
+// Steps the harness with the module's inputs fed `channels` channels of the feed, each channel a
+// little behind the one before so that the channels differ.
+void runFed(benchmark::State& state, zazivi::RackHarness& h, rack::engine::Module& module, int channels) {
     static const std::vector<float> feed = makeFeed();
+    for (int i = 0; i < module.getNumOutputs(); ++i) h.holdOutput(module, i);
+    for (int i = 0; i < module.getNumInputs(); ++i) h.feedInput(module, i, channels);
+    auto& inputs = module.inputs;
+    size_t k = 0;
+    for (auto _ : state) {
+        for (int c = 0; c < channels; ++c) {
+            float v = feed[(k + size_t(c) * 37) % kFeedLength];
+            for (auto& in : inputs) in.voltages[c] = v;
+        }
+        k = (k + 1) % kFeedLength;
+        h.step();
+    }
+    benchmark::DoNotOptimize(module.outputs.data());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void emptyModuleBenchmark(benchmark::State& state) {
+    zazivi::RackHarness h(kRate);
+    rack::engine::Module& module = h.add(std::make_unique<EmptyModule>());
+    runFed(state, h, module, 1);
+}
+
+void modelBenchmark(benchmark::State& state, rack::plugin::Model* model, int channels) {
     rack::random::seed(1);
     try {
         zazivi::RackHarness h(kRate);
         rack::engine::Module& module = h.add(h.create(*model));
-        for (int i = 0; i < module.getNumOutputs(); ++i) h.holdOutput(module, i);
-        for (int i = 0; i < module.getNumInputs(); ++i) h.feedInput(module, i, 1);
-        auto& inputs = module.inputs;
-        size_t k = 0;
-        for (auto _ : state) {
-            float v = feed[k];
-            k = (k + 1) % kFeedLength;
-            for (auto& in : inputs) in.voltages[0] = v;
-            h.step();
-        }
+        runFed(state, h, module, channels);
         benchmark::DoNotOptimize(module.outputs.data());
         state.SetItemsProcessed(state.iterations());
     } catch (const std::exception& e) {
@@ -65,22 +92,37 @@ void modelBenchmark(benchmark::State& state, rack::plugin::Model* model) {
 int main(int argc, char** argv) {
     std::string pluginDir = ZAZIVI_DEFAULT_PLUGIN_DIR;
     std::vector<char*> rest{argv[0]};
+    std::vector<int> channelCounts;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc) {
             pluginDir = argv[++i];
-        else
+        } else if (std::strcmp(argv[i], "--channels") == 0 && i + 1 < argc) {
+            int n = std::atoi(argv[++i]);
+            if (n < 1 || n > rack::engine::PORT_MAX_CHANNELS) {
+                std::fprintf(stderr, "zazivi_bench: --channels takes 1 to %d (a port's channels)\n",
+                             rack::engine::PORT_MAX_CHANNELS);
+                return 2;
+            }
+            channelCounts.push_back(n);
+        } else {
             rest.push_back(argv[i]);
+        }
     }
+    if (channelCounts.empty()) channelCounts = {1, 4};
 
     static zazivi::runner::PluginCatalog catalog;
     std::vector<std::string> problems;
     catalog.loadFolder(pluginDir, problems);
     for (const auto& p : problems) std::fprintf(stderr, "zazivi_bench: %s\n", p.c_str());
 
+    benchmark::RegisterBenchmark("(empty module)", emptyModuleBenchmark)->Unit(benchmark::kNanosecond);
     for (auto* plugin : catalog.plugins()) {
         for (auto* model : plugin->models) {
-            std::string name = plugin->slug + "/" + model->slug;
-            benchmark::RegisterBenchmark(name.c_str(), modelBenchmark, model)->Unit(benchmark::kNanosecond);
+            for (int channels : channelCounts) {
+                std::string name = plugin->slug + "/" + model->slug + "/channels:" + std::to_string(channels);
+                benchmark::RegisterBenchmark(name.c_str(), modelBenchmark, model, channels)
+                    ->Unit(benchmark::kNanosecond);
+            }
         }
     }
     int count = int(rest.size());

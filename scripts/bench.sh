@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Release configuration and prints, for every model of every built plug-in, the time one
-# sample takes at 48000 Hz with its inputs fed, and that time as a share of the sample period.
-# Arguments go to the benchmark program, e.g. `scripts/bench.sh --benchmark_filter=Lintmoor`.
+# sample takes at 48000 Hz with its inputs fed 1 and 4 channels, beside the harness's cost of an
+# empty module, and then how fast the benchmark patch and every example patch run.
+# Arguments go to the benchmark program, e.g. `scripts/bench.sh --benchmark_filter=Lintmoor` or
+# `scripts/bench.sh --channels 2` (every input fed 2 channels; repeatable).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -21,23 +23,65 @@ csv=$(mktemp)
 trap 'rm -f "$csv"' EXIT
 "$build/bench/zazivi_bench" --plugins "$build/plugins" --benchmark_format=csv "$@" >"$csv"
 
-# 48000 Hz leaves 20833.3 ns for a sample.
+# One row per model: ns per sample at each channel count, and the cost at the most channels as a
+# multiple of the harness's own cost of a step with an empty module. 48000 Hz leaves 20833.3 ns for
+# a sample, for every module of a patch together.
 awk -F, '
   /^name,/ { started = 1; for (i = 1; i <= NF; i++) col[$i] = i; next }
   !started { next }
   {
     name = $1; gsub(/"/, "", name)
-    if (col["error_occurred"] && $col["error_occurred"] == "true") {
-      msg = $col["error_message"]; gsub(/"/, "", msg)
-      printf "%-44s %12s   %s\n", name, "-", msg
-      next
-    }
     ns = $col["real_time"]
     if ($col["time_unit"] == "us") ns *= 1000
-    printf "%-44s %9.1f ns %8.3f %%\n", name, ns, ns / 20833.333 * 100
+    if (col["error_occurred"] && $col["error_occurred"] == "true") ns = -1
+    if (name == "(empty module)") { empty = ns; next }
+    n = split(name, part, "/channels:")
+    model = part[1]; ch = (n > 1) ? part[2] + 0 : 1
+    if (!(model in seen)) { seen[model] = 1; order[++models] = model }
+    if (!(ch in chseen)) { chseen[ch] = 1; chans[++nch] = ch }
+    cost[model, ch] = ns
   }
-  BEGIN { printf "%-44s %12s %10s\n", "model", "per sample", "of 48 kHz" }
+  END {
+    for (i = 1; i <= nch; i++) for (j = i + 1; j <= nch; j++)
+      if (chans[j] < chans[i]) { t = chans[i]; chans[i] = chans[j]; chans[j] = t }
+    top = chans[nch]
+    printf "%-44s", "model (ns per sample)"
+    for (i = 1; i <= nch; i++) printf " %9s", chans[i] " ch"
+    printf " %12s %10s\n", "x empty (" top ")", "of 48 kHz"
+    printf "%-44s", "(empty module)"
+    for (i = 1; i <= nch; i++) printf " %9.1f", empty
+    printf "\n"
+    for (m = 1; m <= models; m++) {
+      model = order[m]
+      printf "%-44s", model
+      for (i = 1; i <= nch; i++) {
+        v = cost[model, chans[i]]
+        if (v < 0) printf " %9s", "-"; else printf " %9.1f", v
+      }
+      v = cost[model, top]
+      if (v < 0 || empty <= 0) printf " %12s %10s\n", "-", "-"
+      else printf " %12.1f %9.3f%%\n", v / empty, v / 20833.333 * 100
+    }
+  }
 ' "$csv"
+
+# Whole patches: the benchmark patch of typical modules and every example, each rendered for a few
+# seconds; the runner prints the audio time against the wall time.
+echo
+printf '%-44s %s\n' "patch" "speed"
+patch_root=$(mktemp -d)
+trap 'rm -f "$csv"; rm -rf "$patch_root"' EXIT
+cp examples/*.wav "$patch_root/" 2>/dev/null || true
+for patch in bench/typical-patch.json examples/core/*.json examples/*.json; do
+  [ -e "$patch" ] || continue
+  mkdir -p "$patch_root/$(dirname "$patch")"
+  copy="$patch_root/$patch"
+  cp "$patch" "$copy"
+  cp examples/*.wav "$(dirname "$copy")/" 2>/dev/null || true
+  speed=$("$build/host/zazivi" run "$copy" --seconds "${ZAZIVI_BENCH_SECONDS:-10}" --root "$patch_root/root" 2>/dev/null |
+    sed -n 's/.*: \([0-9.]*x real time\).*/\1/p')
+  printf '%-44s %s\n' "$patch" "${speed:-failed}"
+done
 
 # The BrevoQZRack DSP blocks beside their Faust peers: ns per sample at four lanes, the ratios and
 # the sizes of the records and tables (BREVOQZ_DSP_FILTER picks benchmarks by name).

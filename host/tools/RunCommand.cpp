@@ -8,6 +8,7 @@
 #include <DevaZazivi/Patch.hpp>
 #include <rack/random.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -65,6 +66,15 @@ class ProgressBar {
     bool tty_;
     int shown_ = -1;
 };
+
+// How fast the patch ran: the audio time rendered against the wall time it took, so a patch can be
+// judged against the device's budget (one sample's work must fit its period).
+void reportSpeed(double audioSeconds, std::chrono::steady_clock::duration wall) {
+    const double wallSeconds = std::chrono::duration<double>(wall).count();
+    std::printf("rendered %.2f s of audio in %.2f s", audioSeconds, wallSeconds);
+    if (wallSeconds > 0.0 && audioSeconds > 0.0) std::printf(": %.1fx real time", audioSeconds / wallSeconds);
+    std::printf("\n");
+}
 
 }  // namespace
 
@@ -150,6 +160,7 @@ int runCommand(const Args& args) {
     const bool showProgress = double(samples) / rate > kProgressAfterSeconds;
     ProgressBar progress(samples);
     const int64_t chunk = runner::RunningPatch::kServiceFrames * 16;
+    const auto started = std::chrono::steady_clock::now();
     bool ok = true;
     for (int64_t done = 0; done < samples && ok;) {
         int64_t n = std::min(chunk, samples - done);
@@ -167,6 +178,7 @@ int runCommand(const Args& args) {
         std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
         return 1;
     }
+    reportSpeed(double(samples) / rate, std::chrono::steady_clock::now() - started);
     if (!savePath.empty() && !patch.save(savePath, error)) {
         std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
         return 1;
