@@ -1,8 +1,7 @@
 // Cost of the effect modules per host sample at 48 kHz, outputs patched and noise on both inputs:
-// the loop's own cost on a pass-through effect type (monophonic, and polyphonic at 4 channels);
-// each built effect inside its module beside the same effect run alone on 8-sample blocks, so the
-// loop's overhead shows; and the memory a module holds with its effects, monophonic and with four
-// channels' effects, as counters.
+// Reverb 2's module at 1 and 4 channels (polyphonic, an effect per channel); each effect inside its
+// module beside the same effect run alone on 8-sample blocks, so the loop's overhead shows; and the
+// memory a module holds with its effects, monophonic and with four channels' effects, as counters.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -121,10 +120,9 @@ void registerBuilt(const std::string& name) {
 }
 
 const int registered = [] {
-    // Reverb 2 is still a stand-in that passes its input: what it costs is the loop.
-    benchmark::RegisterBenchmark("FX/loop/mono", [](benchmark::State& s) { runModule<11>(s, 1); });
-    benchmark::RegisterBenchmark("FX/loop/4ch", [](benchmark::State& s) { runModule<11>(s, 4); });
-    benchmark::RegisterBenchmark("FX/loop/memory", memory<11>)->Iterations(1);
+    benchmark::RegisterBenchmark("FX/Reverb2/module/mono", [](benchmark::State& s) { runModule<11>(s, 1); });
+    benchmark::RegisterBenchmark("FX/Reverb2/module/4ch", [](benchmark::State& s) { runModule<11>(s, 4); });
+    benchmark::RegisterBenchmark("FX/Reverb2/memory", memory<11>)->Iterations(1);
     registerBuilt<2>("Reverb1");
     registerBuilt<3>("Phaser");
     registerBuilt<9>("Chorus");

@@ -8,8 +8,8 @@ DEVAZAZIVI_SDK_VERSION_EXPORT(ZAZIVI_PLUGIN_SDK_VERSION)
 
 rack::plugin::Plugin* pluginInstance = nullptr;
 
-// Each module's unit sets its own global(s) while the plug-in loads; a model whose unit is not
-// built yet stays null and is not offered to the host.
+// Each module's unit sets its own global(s) while the plug-in loads; init offers them to the host in
+// a fixed order.
 rack::plugin::Model* modelVCOClassic = nullptr;
 rack::plugin::Model* modelVCOModern = nullptr;
 rack::plugin::Model* modelVCOWavetable = nullptr;

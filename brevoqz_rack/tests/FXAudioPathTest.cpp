@@ -1,7 +1,8 @@
 // The effect modules' audio path: gathering and playing out in both modes, the per-block parameter
 // writes with modulation, the stage switches, the clock, and each type's extra inputs, outputs and
-// hooks. The stand-in effects pass their input through, so what leaves is what the loop made; the
-// Kest types (Dravik, KEST, Exciter, Spring Reverb) run their own effects, whose sound the hooks steer.
+// hooks. Every type runs its own effect; the tests judge what the loop adds around it (gathering,
+// levels, channel routing), and for the Kest types (Dravik, KEST, Exciter, Spring Reverb) the sound
+// the hooks steer.
 #include <gtest/gtest.h>
 
 #include <algorithm>

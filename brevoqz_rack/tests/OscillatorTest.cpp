@@ -10,7 +10,6 @@
 #include "dsp/ModernOscillator.h"
 #include "dsp/SampleAndHoldOscillator.h"
 #include "dsp/KorrelOscillator.h"
-#include "dsp/SilentOscillator.h"
 #include "dsp/SineOscillator.h"
 #include "dsp/StringOscillator.h"
 #include "dsp/WavetableOscillator.h"
@@ -21,13 +20,6 @@ struct alignas(16) Buffer {
     unsigned char bytes[oscillator_buffer_size];
 };
 
-template <int T>
-bool builds(Oscillator* o) {
-    if constexpr (T == ot_sine)
-        return dynamic_cast<SineOscillator*>(o) != nullptr;
-    else
-        return dynamic_cast<SilentOscillator<T>*>(o) != nullptr;
-}
 template <typename T>
 bool isA(Oscillator* o) {
     return dynamic_cast<T*>(o) != nullptr;
@@ -74,7 +66,7 @@ TEST(Oscillator, SpawnBuildsTheTypeInTheBuffer) {
                 ok = isA<ModernOscillator>(x);
                 break;
             case ot_sine:
-                ok = builds<ot_sine>(x);
+                ok = isA<SineOscillator>(x);
                 break;
             case ot_string:
                 ok = isA<StringOscillator>(x);
@@ -92,7 +84,7 @@ TEST(Oscillator, SpawnBuildsTheTypeInTheBuffer) {
     for (int t = 0; t < n_osc_types; ++t) EXPECT_TRUE(types(t)) << t;
     for (int t : {12, 255, -1}) {
         o = spawn_osc(t, nullptr, &slot, nullptr, buf.bytes);
-        EXPECT_TRUE(builds<ot_sine>(o)) << t;
+        EXPECT_TRUE(isA<SineOscillator>(o)) << t;
         o->~Oscillator();
     }
     o = spawn_osc(ot_audioinput, nullptr, &slot, nullptr, buf.bytes);
@@ -110,7 +102,7 @@ TEST(Oscillator, WindowNeedsTheStoragesWindowTable) {
     auto storage = paramtest::makeStorage();
     storage->windowWavetable.n_samples = 0;
     o = spawn_osc(ot_window, storage.get(), &slot, nullptr, buf.bytes);
-    EXPECT_TRUE(builds<ot_sine>(o));
+    EXPECT_TRUE(isA<SineOscillator>(o));
     o->~Oscillator();
     storage->windowWavetable.n_samples = 256;
     o = spawn_osc(ot_window, storage.get(), &slot, nullptr, buf.bytes);

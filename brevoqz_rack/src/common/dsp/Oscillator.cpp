@@ -13,7 +13,6 @@
 #include "KorrelOscillator.h"
 #include "ModernOscillator.h"
 #include "SampleAndHoldOscillator.h"
-#include "SilentOscillator.h"
 #include "SineOscillator.h"
 #include "StringOscillator.h"
 #include "WavetableOscillator.h"
@@ -42,10 +41,6 @@ Oscillator* build(BrevoStorage* storage, OscillatorStorage* slot, pdata* values,
     static_assert(sizeof(T) <= oscillator_buffer_size, "oscillator must fit its buffer");
     static_assert(alignof(T) <= 16, "the buffer is 16-byte aligned");
     return new (buf) T(storage, slot, values);
-}
-template <int T>
-Oscillator* silent(BrevoStorage* storage, OscillatorStorage* slot, pdata* values, unsigned char* buf) {
-    return build<SilentOscillator<T>>(storage, slot, values, buf);
 }
 }  // namespace
 
