@@ -4,6 +4,8 @@
 
 #include <rack/plugin/Plugin.hpp>
 
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 
 #include <stdexcept>
@@ -36,7 +38,11 @@ NativeModule::NativeModule(const DevaZazivi::NativeModuleRecord& record)
     inputPatched_.assign(n.num_inputs, 0);
     outputPatched_.assign(n.num_outputs, 0);
     configureElements();
-    for (int i = 0; i < int(n.num_params); ++i) core_->set_param(i, params[i].getValue() * paramScale_[i]);
+    paramSent_.resize(n.num_params);
+    for (int i = 0; i < int(n.num_params); ++i) {
+        paramSent_[i] = params[i].getValue() * paramScale_[i];
+        core_->set_param(i, paramSent_[i]);
+    }
     for (const auto& route : record.bypass_routes) configBypass(route.input_id, route.output_id);
 }
 
@@ -90,8 +96,7 @@ void NativeModule::onSampleRateChange(const SampleRateChangeEvent& e) {
 
 void NativeModule::process(const ProcessArgs& args) {
     (void)args;
-    for (size_t i = 0; i < params.size(); ++i)
-        core_->set_param(int(i), params[i].getValue() * paramScale_[i]);
+    sendChangedParams();
     for (size_t i = 0; i < inputs.size(); ++i) {
         bool patched = inputs[i].isConnected();
         if (patched != bool(inputPatched_[i])) {
@@ -116,6 +121,18 @@ void NativeModule::process(const ProcessArgs& args) {
     core_->update();
     for (size_t i = 0; i < outputs.size(); ++i) outputs[i].setVoltage(core_->get_output(int(i)));
     for (size_t i = 0; i < lights.size(); ++i) lights[i].setBrightness(core_->get_led_brightness(int(i)));
+}
+
+// The core keeps what it was given, so only a parameter that moved is handed over: a call per
+// parameter per sample would cost more than many a module's own work. Compared by bits, so a NaN
+// that stays NaN is not sent again and -0 after 0 is.
+void NativeModule::sendChangedParams() {
+    for (size_t i = 0; i < params.size(); ++i) {
+        const float value = params[i].getValue() * paramScale_[i];
+        if (std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(paramSent_[i])) continue;
+        paramSent_[i] = value;
+        core_->set_param(int(i), value);
+    }
 }
 
 json_t* NativeModule::dataToJson() {

@@ -34,10 +34,12 @@ class NativeModule : public rack::engine::Module {
 
   private:
     void configureElements();
+    void sendChangedParams();
 
     const DevaZazivi::NativeModuleRecord& record_;
     std::unique_ptr<CoreProcessor> core_;
     std::vector<float> paramScale_;  // multiplies the stored value into what the core gets
+    std::vector<float> paramSent_;   // what the core last got for each parameter
     std::vector<uint8_t> inputPatched_;
     std::vector<uint8_t> outputPatched_;
     std::vector<NativeDisplay> displays_;
