@@ -3,6 +3,8 @@
 #include "filters/Saturation.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 namespace tzm {
@@ -44,6 +46,9 @@ float exp2Approx(float x) {
         1.f + f * (0.6931472f +
                    f * (0.2402265f +
                         f * (0.05550411f + f * (0.009618129f + f * (0.0013333558f + f * 0.0001540353f)))));
+    // p * 2^n: exact either way, but the library call costs more than the rest of the function, so
+    // the power is built from its bits wherever it is a normal float.
+    if (n >= -126.f && n <= 127.f) return p * std::bit_cast<float>(static_cast<uint32_t>(int(n) + 127) << 23);
     return std::ldexp(p, static_cast<int>(n));
 }
 
