@@ -282,9 +282,10 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
         for (int k = 0; k < 3; ++k)
             t[k] = std::fma(spanA, modulation(0, k), spanB * modulation(1, k)) + centre;
 
+        // The two middle lines share a delay, and the lines share their cut-off, so one clock serves both.
         lines[0].setDelay(t[0]);
         lines[1].setDelay(t[1]);
-        lines[2].setDelay(t[1]);
+        lines[2].followClockOf(lines[1]);
         lines[3].setDelay(t[2]);
         const float o1 = lines[0].process(wet_left[i]);
         const float o2 = lines[1].process(wet_left[i]);

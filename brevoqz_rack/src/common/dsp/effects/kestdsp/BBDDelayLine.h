@@ -54,6 +54,14 @@ class BBDDelayLine {
         outputBank->set_delta(2.f * tickPeriod);
     }
 
+    /** The clock of another line of the same rate and cut-off, as setDelay with its delay would make
+     * it, without working the rotations out again. */
+    void followClockOf(const BBDDelayLine& other) {
+        tickPeriod = other.tickPeriod;
+        inputBank->tickRotation = other.inputBank->tickRotation;
+        outputBank->tickRotation = other.outputBank->tickRotation;
+    }
+
     /** One engine sample through the line. */
     float process(float u) {
         kestdsp::bbd::Complex4 accumulator;
