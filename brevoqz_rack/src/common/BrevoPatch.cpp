@@ -44,6 +44,215 @@ struct Registrar {
 Skin::Connector byId(const std::string& id) {
     return Skin::Connector::connectorByID(id);
 }
+
+// The scene's pitch, portamento and its oscillators.
+void registerScenePitchAndOscillators(Registrar& reg, BrevoSceneStorage& s, char c) {
+    reg(s.octave, "octave", "Octave", fmt::format("{:c}/octave", c), ctl_octave, Skin::Scene::octave,
+        group_global, 0, false, 0x400001);
+    reg(s.pitch, "pitch", "Pitch", fmt::format("{:c}/pitch", c), ctl_pitch_semitones, Skin::Scene::pitch,
+        group_global, 0, true, 0x120000);
+    reg(s.portamento, "portamento", "Portamento", fmt::format("{:c}/portamento", c), ctl_portamento_time,
+        Skin::Scene::portatime, group_global, 0, true, 0x100000);
+
+    for (int o = 0; o < n_oscs; ++o) {
+        auto& osc = s.oscillators[o];
+        reg(osc.type, "type", "Type", fmt::format("{:c}/osc/{}/type", c, o + 1), ctl_osc_type,
+            Skin::Osc::osc_type, group_osc, o, false, 0x0);
+        reg(osc.octave, "octave", "Octave", fmt::format("{:c}/osc/{}/octave", c, o + 1), ctl_octave,
+            Skin::Osc::octave, group_osc, o, false, 0x400000);
+        reg(osc.pitch, "pitch", "Pitch", fmt::format("{:c}/osc/{}/pitch", c, o + 1), ctl_osc_pitch,
+            Skin::Osc::pitch, group_osc, o, true, 0x120000);
+        for (int i = 0; i < n_osc_params; ++i) {
+            char sn[16];
+            std::snprintf(sn, sizeof(sn), "param%i", i);
+            reg(osc.param[i], sn, "-", fmt::format("{:c}/osc/{}/param{}", c, o + 1, i + 1), ctl_none,
+                byId(fmt::format("osc.param_{}", i + 1)), group_osc, o, true,
+                i == n_osc_params - 1 ? 0x0 : 0x100000);
+        }
+        reg(osc.keytrack, "keytrack", "Keytrack", fmt::format("{:c}/osc/{}/keytrack", c, o + 1),
+            ctl_bool_keytrack, Skin::Osc::keytrack, group_osc, o, false, 0x0);
+        reg(osc.retrigger, "retrigger", "Retrigger", fmt::format("{:c}/osc/{}/retrigger", c, o + 1),
+            ctl_bool_retrigger, Skin::Osc::retrigger, group_osc, o, false, 0x0);
+    }
+}
+
+// Play mode, FM, drift, noise colour, keytrack root, volume, pan, width and sends.
+void registerSceneVoice(Registrar& reg, BrevoSceneStorage& s, char c) {
+    reg(s.polymode, "polymode", "Play Mode", fmt::format("{:c}/play_mode", c), ctl_play_mode,
+        Skin::Scene::playmode, group_global, 0, false, 0x400000);
+    reg(s.fm_switch, "fm_switch", "FM Routing", fmt::format("{:c}/osc/fm_routing", c), ctl_fm_routing,
+        Skin::Scene::fmrouting, group_global, 0, false, 0x0);
+    reg(s.fm_depth, "fm_depth", "FM Depth", fmt::format("{:c}/osc/fm_depth", c), ctl_decibel_minus48_plus24,
+        Skin::Scene::fmdepth, group_global, 0, true, 0x100000);
+    reg(s.drift, "drift", "Osc Drift", fmt::format("{:c}/osc/drift", c), ctl_osc_drift, Skin::Scene::drift,
+        group_global, 0, true, 0x0);
+    reg(s.noisecol, "noisecol", "Noise Color", fmt::format("{:c}/mixer/noise/color", c), ctl_noise_color,
+        Skin::Scene::noise_color, group_global, 0, true, 0x100000);
+    reg(s.ktrkroot, "ktrkroot", "Keytrack Root Key", fmt::format("{:c}/filter/keytrack_root", c),
+        ctl_midi_key, Skin::Scene::keytrack_root, group_global, 0, false, 0x0);
+    reg(s.volume, "volume", "Volume", fmt::format("{:c}/amp/volume", c), ctl_amplitude_deactivatable,
+        Skin::Scene::volume, group_global, 0, true, 0x100000);
+    reg(s.pan, "pan", "Pan", fmt::format("{:c}/amp/pan", c), ctl_pan, Skin::Scene::pan, group_global, 0, true,
+        0x100000);
+    reg(s.pan2, "pan2", "Width", fmt::format("{:c}/amp/width", c), ctl_percent_bipolar, Skin::Scene::width,
+        group_global, 0, true, 0x100000);
+    const Skin::Connector* sends[4] = {&Skin::Scene::send_fx_1, &Skin::Scene::send_fx_2,
+                                       &Skin::Scene::send_fx_3, &Skin::Scene::send_fx_4};
+    for (int i = 0; i < n_send_slots; ++i)
+        reg(s.send_fx[i], fmt::format("send_fx_{}", i + 1), fmt::format("Send FX {} Level", i + 1),
+            fmt::format("{:c}/send/{}/level", c, i + 1), ctl_send_level, *sends[i], group_global, 0, true,
+            0x100000);
+}
+
+// The mixer: a level, mute, solo and route per source, then the pre-filter gain.
+void registerSceneMixer(Registrar& reg, BrevoSceneStorage& s, char c) {
+    struct MixerChannel {
+        Parameter &level, &mute, &solo, &route;
+        const char *stream, *label, *path;
+        int levelType;
+        const Skin::Connector &cLevel, &cMute, &cSolo, &cRoute;
+    };
+    namespace M = Skin::Mixer;
+    const MixerChannel channels[] = {
+        {s.level_o1, s.mute_o1, s.solo_o1, s.route_o1, "o1", "Osc 1", "osc1", ctl_amplitude, M::level_o1,
+         M::mute_o1, M::solo_o1, M::route_o1},
+        {s.level_o2, s.mute_o2, s.solo_o2, s.route_o2, "o2", "Osc 2", "osc2", ctl_amplitude, M::level_o2,
+         M::mute_o2, M::solo_o2, M::route_o2},
+        {s.level_o3, s.mute_o3, s.solo_o3, s.route_o3, "o3", "Osc 3", "osc3", ctl_amplitude, M::level_o3,
+         M::mute_o3, M::solo_o3, M::route_o3},
+        {s.level_ring12, s.mute_ring12, s.solo_ring12, s.route_ring12, "ring12", "Ring Modulation 1x2",
+         "rm1x2", ctl_amplitude_ringmod, M::level_ring12, M::mute_ring12, M::solo_ring12, M::route_ring12},
+        {s.level_ring23, s.mute_ring23, s.solo_ring23, s.route_ring23, "ring23", "Ring Modulation 2x3",
+         "rm2x3", ctl_amplitude_ringmod, M::level_ring23, M::mute_ring23, M::solo_ring23, M::route_ring23},
+        {s.level_noise, s.mute_noise, s.solo_noise, s.route_noise, "noise", "Noise", "noise", ctl_amplitude,
+         M::level_noise, M::mute_noise, M::solo_noise, M::route_noise},
+    };
+    for (const auto& ch : channels) {
+        reg(ch.level, fmt::format("level_{}", ch.stream), fmt::format("{} Volume", ch.label),
+            fmt::format("{:c}/mixer/{}/volume", c, ch.path), ch.levelType, ch.cLevel, group_mix, 0, true,
+            0x100000);
+        reg(ch.mute, fmt::format("mute_{}", ch.stream), fmt::format("{} Mute", ch.label),
+            fmt::format("{:c}/mixer/{}/mute", c, ch.path), ctl_bool_mute, ch.cMute, group_mix, 0, false, 0x0);
+        reg(ch.solo, fmt::format("solo_{}", ch.stream), fmt::format("{} Solo", ch.label),
+            fmt::format("{:c}/mixer/{}/solo", c, ch.path), ctl_bool_solo, ch.cSolo, group_mix, 0, false,
+            0x80000);
+        reg(ch.route, fmt::format("route_{}", ch.stream), fmt::format("{} Route", ch.label),
+            fmt::format("{:c}/mixer/{}/route", c, ch.path), ctl_osc_route, ch.cRoute, group_mix, 0, false,
+            0x0);
+    }
+    reg(s.level_pfg, "level_pfg", "Pre-Filter Gain", fmt::format("{:c}/mixer/prefilter_gain", c), ctl_decibel,
+        M::level_prefiltergain, group_mix, 0, true, 0x100000);
+}
+
+// Pitch bend ranges, the amplifier, the filter block and its two units.
+void registerSceneAmpAndFilters(Registrar& reg, BrevoSceneStorage& s, char c) {
+    reg(s.pbrange_up, "pbrange_up", "Pitch Bend Up Range", fmt::format("{:c}/pitchbend_up", c),
+        ctl_pitchbend_range, Skin::Scene::pbrange_up, group_global, 0, true, 0x400000);
+    reg(s.pbrange_dn, "pbrange_dn", "Pitch Bend Down Range", fmt::format("{:c}/pitchbend_down", c),
+        ctl_pitchbend_range, Skin::Scene::pbrange_dn, group_global, 0, true, 0x400000);
+    s.pbrange_up.set_extend_range(false);
+    s.pbrange_dn.set_extend_range(false);
+
+    reg(s.vca_level, "vca_level", "VCA Gain", fmt::format("{:c}/amp/gain", c), ctl_decibel, Skin::Scene::gain,
+        group_global, 0, true, 0x100000);
+    reg(s.vca_velsense, "vca_velsense", "Velocity > VCA Gain", fmt::format("{:c}/amp/vel_to_gain", c),
+        ctl_decibel_attenuation, Skin::Scene::vel_sensitivity, group_global, 0, false, 0x0);
+    reg(s.feedback, "feedback", "Feedback", fmt::format("{:c}/filter/feedback", c), ctl_feedback_bipolar,
+        Skin::Filter::feedback, group_global, 0, true, 0x110001);
+    reg(s.fb_config, "fb_config", "Filter Configuration", fmt::format("{:c}/filter/config", c),
+        ctl_filter_config, Skin::Filter::config, group_global, 0, false, 0x0);
+    reg(s.f_balance, "f_balance", "Filter Balance", fmt::format("{:c}/filter/balance", c),
+        ctl_percent_bipolar, Skin::Filter::balance, group_global, 0, true, 0x100000);
+    reg(s.lowcut, "lowcut", "Highpass", fmt::format("{:c}/highpass", c), ctl_freq_highpass,
+        Skin::Filter::highpass, group_global, 0, true, 0x100000);
+    reg(s.ws_type, "ws_type", "Waveshaper Type", fmt::format("{:c}/waveshaper/type", c), ctl_waveshaper_type,
+        Skin::Filter::waveshaper_type, group_global, 0, false, 0x400000);
+    reg(s.ws_drive, "ws_drive", "Waveshaper Drive", fmt::format("{:c}/waveshaper/drive", c),
+        ctl_decibel_narrow_ext2, Skin::Filter::waveshaper_drive, group_global, 0, true, 0x100000);
+
+    for (int f = 0; f < n_filterunits_per_scene; ++f) {
+        auto& fu = s.filters[f];
+        const int n = f + 1;
+        reg(fu.type, "type", "Type", fmt::format("{:c}/filter/{}/type", c, n), ctl_filter_type,
+            byId(fmt::format("filter.type_{}", n)), group_filter, f, false, 0x0);
+        reg(fu.subtype, "subtype", "Subtype", fmt::format("{:c}/filter/{}/subtype", c, n), ctl_filter_subtype,
+            byId(fmt::format("filter.subtype_{}", n)), group_filter, f, false, 0x0);
+        reg(fu.cutoff, "cutoff", "Cutoff", fmt::format("{:c}/filter/{}/cutoff", c, n),
+            ctl_freq_audible_extendable, byId(fmt::format("filter.cutoff_{}", n)), group_filter, f, true,
+            0x100000);
+        if (f == 1)
+            reg(s.f2_cf_is_offset, "f2_cf_is_offset", "Filter 2 Offset Mode",
+                fmt::format("{:c}/filter/2/offset_mode", c), ctl_bool_relative, Skin::Filter::f2_offset_mode,
+                group_global, 0, false, 0x80000);
+        reg(fu.resonance, "resonance", "Resonance", fmt::format("{:c}/filter/{}/resonance", c, n),
+            ctl_percent, byId(fmt::format("filter.resonance_{}", n)), group_filter, f, true, 0x100001);
+        if (f == 1)
+            reg(s.f2_link_resonance, "f2_link_resonance", "Link Resonance",
+                fmt::format("{:c}/filter/2/link_resonance", c), ctl_bool_link_resonance,
+                Skin::Filter::f2_link_resonance, group_global, 0, false, 0x80000);
+        reg(fu.envmod, "envmod", "FEG Mod Amount", fmt::format("{:c}/filter/{}/feg_amount", c, n),
+            ctl_envmod_bipolar, byId(fmt::format("filter.envmod_{}", n)), group_filter, f, true, 0x100000);
+        reg(fu.keytrack, "keytrack", "Keytrack", fmt::format("{:c}/filter/{}/keytrack", c, n),
+            ctl_percent_bipolar, byId(fmt::format("filter.keytrack_{}", n)), group_filter, f, true, 0x0);
+    }
+}
+
+// The amplitude and filter envelopes.
+void registerSceneEnvelopes(Registrar& reg, BrevoSceneStorage& s, char c) {
+    for (int e = 0; e < n_egs; ++e) {
+        auto& eg = s.envelopes[e];
+        const char* part = e == 0 ? "aeg" : "feg";
+        auto env = [&](Parameter& p, const char* stream, const char* disp, int ctype, bool mod, int style) {
+            reg(p, stream, disp, fmt::format("{:c}/{}/{}", c, part, stream), ctype,
+                byId(fmt::format("{}.{}", part, stream)), group_envelope, e, mod, style);
+        };
+        env(eg.attack, "attack", "Attack", ctl_envtime, true, 0x110002);
+        env(eg.attack_shape, "attack_shape", "Attack Shape", ctl_env_attack_shape, false, 0x400000);
+        env(eg.decay, "decay", "Decay", ctl_envtime, true, 0x110002);
+        env(eg.decay_shape, "decay_shape", "Decay Shape", ctl_env_shape, false, 0x400000);
+        env(eg.sustain, "sustain", "Sustain", ctl_percent, true, 0x110002);
+        env(eg.release, "release", "Release", ctl_envtime_deformable, true, 0x110002);
+        env(eg.release_shape, "release_shape", "Release Shape", ctl_env_shape, false, 0x400000);
+        env(eg.mode, "mode", "Envelope Mode", ctl_env_mode, false, 0x400000);
+    }
+}
+
+// The voice and scene LFOs.
+void registerSceneLFOs(Registrar& reg, BrevoSceneStorage& s, char c) {
+    namespace L = Skin::LFO;
+    for (int n = 0; n < n_lfos; ++n) {
+        auto& lfo = s.lfos[n];
+        const char* kind = n < n_lfos_voice ? "vlfo" : "slfo";
+        const int num = n % n_lfos_voice + 1;
+        const int entry = 17 + n;
+        auto one = [&](Parameter& p, const char* streamFmt, const char* disp, const char* pathPart, int ctype,
+                       const Skin::Connector& conn, bool mod, int style, bool deact = true) {
+            char sn[64];
+            std::snprintf(sn, sizeof(sn), streamFmt, n);
+            reg(p, sn, disp, fmt::format("{:c}/{}/{}/{}", c, kind, num, pathPart), ctype, conn, group_lfo,
+                entry, mod, style, deact);
+        };
+        one(lfo.shape, "lfo%i_shape", "Type", "type", ctl_lfo_shape, L::shape, true, 0x0);
+        one(lfo.rate, "lfo%i_rate", "Rate", "rate", ctl_lfo_rate_deactivatable, L::rate, true, 0x100000,
+            false);
+        one(lfo.start_phase, "lfo%i_phase", "Phase / Shuffle", "phase", ctl_lfo_phase, L::phase, true, 0x0);
+        one(lfo.magnitude, "lfo%i_magnitude", "Amplitude", "amplitude", ctl_lfo_amplitude, L::amplitude, true,
+            0x100000);
+        one(lfo.deform, "lfo%i_deform", "Deform", "deform", ctl_lfo_deform, L::deform, true, 0x0);
+        one(lfo.trigmode, "lfo%i_trigmode", "Trigger Mode", "trigger_mode", ctl_lfo_trigger_mode,
+            L::trigger_mode, false, 0x400000);
+        one(lfo.unipolar, "lfo%i_unipolar", "Unipolar", "unipolar", ctl_bool_unipolar, L::unipolar, false,
+            0x0);
+        one(lfo.delay, "lfo%i_delay", "Delay", "eg/delay", ctl_envtime_deactivatable, L::delay, true,
+            0x40000);
+        one(lfo.attack, "lfo%i_attack", "Attack", "eg/attack", ctl_envtime, L::attack, true, 0x40000);
+        one(lfo.hold, "lfo%i_hold", "Hold", "eg/hold", ctl_envtime, L::hold, true, 0x40000);
+        one(lfo.decay, "lfo%i_decay", "Decay", "eg/decay", ctl_envtime, L::decay, true, 0x40000);
+        one(lfo.sustain, "lfo%i_sustain", "Sustain", "eg/sustain", ctl_percent, L::sustain, true, 0x40000);
+        one(lfo.release, "lfo%i_release", "Release", "eg/release", ctl_envtime_with_forever, L::release, true,
+            0x40000);
+    }
+}
 }  // namespace
 
 BrevoPatch::BrevoPatch(BrevoStorage* owner)
@@ -139,197 +348,12 @@ void BrevoPatch::registerScene(ParameterIDCounter& ids, int sc) {
     Registrar reg{ids, parameter_list, sc, 0};
     auto& s = scenes[sc - 1];
     const char c = static_cast<char>('a' + sc - 1);
-
-    reg(s.octave, "octave", "Octave", fmt::format("{:c}/octave", c), ctl_octave, Skin::Scene::octave,
-        group_global, 0, false, 0x400001);
-    reg(s.pitch, "pitch", "Pitch", fmt::format("{:c}/pitch", c), ctl_pitch_semitones, Skin::Scene::pitch,
-        group_global, 0, true, 0x120000);
-    reg(s.portamento, "portamento", "Portamento", fmt::format("{:c}/portamento", c), ctl_portamento_time,
-        Skin::Scene::portatime, group_global, 0, true, 0x100000);
-
-    for (int o = 0; o < n_oscs; ++o) {
-        auto& osc = s.oscillators[o];
-        reg(osc.type, "type", "Type", fmt::format("{:c}/osc/{}/type", c, o + 1), ctl_osc_type,
-            Skin::Osc::osc_type, group_osc, o, false, 0x0);
-        reg(osc.octave, "octave", "Octave", fmt::format("{:c}/osc/{}/octave", c, o + 1), ctl_octave,
-            Skin::Osc::octave, group_osc, o, false, 0x400000);
-        reg(osc.pitch, "pitch", "Pitch", fmt::format("{:c}/osc/{}/pitch", c, o + 1), ctl_osc_pitch,
-            Skin::Osc::pitch, group_osc, o, true, 0x120000);
-        for (int i = 0; i < n_osc_params; ++i) {
-            char sn[16];
-            std::snprintf(sn, sizeof(sn), "param%i", i);
-            reg(osc.param[i], sn, "-", fmt::format("{:c}/osc/{}/param{}", c, o + 1, i + 1), ctl_none,
-                byId(fmt::format("osc.param_{}", i + 1)), group_osc, o, true,
-                i == n_osc_params - 1 ? 0x0 : 0x100000);
-        }
-        reg(osc.keytrack, "keytrack", "Keytrack", fmt::format("{:c}/osc/{}/keytrack", c, o + 1),
-            ctl_bool_keytrack, Skin::Osc::keytrack, group_osc, o, false, 0x0);
-        reg(osc.retrigger, "retrigger", "Retrigger", fmt::format("{:c}/osc/{}/retrigger", c, o + 1),
-            ctl_bool_retrigger, Skin::Osc::retrigger, group_osc, o, false, 0x0);
-    }
-
-    reg(s.polymode, "polymode", "Play Mode", fmt::format("{:c}/play_mode", c), ctl_play_mode,
-        Skin::Scene::playmode, group_global, 0, false, 0x400000);
-    reg(s.fm_switch, "fm_switch", "FM Routing", fmt::format("{:c}/osc/fm_routing", c), ctl_fm_routing,
-        Skin::Scene::fmrouting, group_global, 0, false, 0x0);
-    reg(s.fm_depth, "fm_depth", "FM Depth", fmt::format("{:c}/osc/fm_depth", c), ctl_decibel_minus48_plus24,
-        Skin::Scene::fmdepth, group_global, 0, true, 0x100000);
-    reg(s.drift, "drift", "Osc Drift", fmt::format("{:c}/osc/drift", c), ctl_osc_drift, Skin::Scene::drift,
-        group_global, 0, true, 0x0);
-    reg(s.noisecol, "noisecol", "Noise Color", fmt::format("{:c}/mixer/noise/color", c), ctl_noise_color,
-        Skin::Scene::noise_color, group_global, 0, true, 0x100000);
-    reg(s.ktrkroot, "ktrkroot", "Keytrack Root Key", fmt::format("{:c}/filter/keytrack_root", c),
-        ctl_midi_key, Skin::Scene::keytrack_root, group_global, 0, false, 0x0);
-    reg(s.volume, "volume", "Volume", fmt::format("{:c}/amp/volume", c), ctl_amplitude_deactivatable,
-        Skin::Scene::volume, group_global, 0, true, 0x100000);
-    reg(s.pan, "pan", "Pan", fmt::format("{:c}/amp/pan", c), ctl_pan, Skin::Scene::pan, group_global, 0, true,
-        0x100000);
-    reg(s.pan2, "pan2", "Width", fmt::format("{:c}/amp/width", c), ctl_percent_bipolar, Skin::Scene::width,
-        group_global, 0, true, 0x100000);
-    const Skin::Connector* sends[4] = {&Skin::Scene::send_fx_1, &Skin::Scene::send_fx_2,
-                                       &Skin::Scene::send_fx_3, &Skin::Scene::send_fx_4};
-    for (int i = 0; i < n_send_slots; ++i)
-        reg(s.send_fx[i], fmt::format("send_fx_{}", i + 1), fmt::format("Send FX {} Level", i + 1),
-            fmt::format("{:c}/send/{}/level", c, i + 1), ctl_send_level, *sends[i], group_global, 0, true,
-            0x100000);
-
-    struct MixerChannel {
-        Parameter &level, &mute, &solo, &route;
-        const char *stream, *label, *path;
-        int levelType;
-        const Skin::Connector &cLevel, &cMute, &cSolo, &cRoute;
-    };
-    namespace M = Skin::Mixer;
-    const MixerChannel channels[] = {
-        {s.level_o1, s.mute_o1, s.solo_o1, s.route_o1, "o1", "Osc 1", "osc1", ctl_amplitude, M::level_o1,
-         M::mute_o1, M::solo_o1, M::route_o1},
-        {s.level_o2, s.mute_o2, s.solo_o2, s.route_o2, "o2", "Osc 2", "osc2", ctl_amplitude, M::level_o2,
-         M::mute_o2, M::solo_o2, M::route_o2},
-        {s.level_o3, s.mute_o3, s.solo_o3, s.route_o3, "o3", "Osc 3", "osc3", ctl_amplitude, M::level_o3,
-         M::mute_o3, M::solo_o3, M::route_o3},
-        {s.level_ring12, s.mute_ring12, s.solo_ring12, s.route_ring12, "ring12", "Ring Modulation 1x2",
-         "rm1x2", ctl_amplitude_ringmod, M::level_ring12, M::mute_ring12, M::solo_ring12, M::route_ring12},
-        {s.level_ring23, s.mute_ring23, s.solo_ring23, s.route_ring23, "ring23", "Ring Modulation 2x3",
-         "rm2x3", ctl_amplitude_ringmod, M::level_ring23, M::mute_ring23, M::solo_ring23, M::route_ring23},
-        {s.level_noise, s.mute_noise, s.solo_noise, s.route_noise, "noise", "Noise", "noise", ctl_amplitude,
-         M::level_noise, M::mute_noise, M::solo_noise, M::route_noise},
-    };
-    for (const auto& ch : channels) {
-        reg(ch.level, fmt::format("level_{}", ch.stream), fmt::format("{} Volume", ch.label),
-            fmt::format("{:c}/mixer/{}/volume", c, ch.path), ch.levelType, ch.cLevel, group_mix, 0, true,
-            0x100000);
-        reg(ch.mute, fmt::format("mute_{}", ch.stream), fmt::format("{} Mute", ch.label),
-            fmt::format("{:c}/mixer/{}/mute", c, ch.path), ctl_bool_mute, ch.cMute, group_mix, 0, false, 0x0);
-        reg(ch.solo, fmt::format("solo_{}", ch.stream), fmt::format("{} Solo", ch.label),
-            fmt::format("{:c}/mixer/{}/solo", c, ch.path), ctl_bool_solo, ch.cSolo, group_mix, 0, false,
-            0x80000);
-        reg(ch.route, fmt::format("route_{}", ch.stream), fmt::format("{} Route", ch.label),
-            fmt::format("{:c}/mixer/{}/route", c, ch.path), ctl_osc_route, ch.cRoute, group_mix, 0, false,
-            0x0);
-    }
-    reg(s.level_pfg, "level_pfg", "Pre-Filter Gain", fmt::format("{:c}/mixer/prefilter_gain", c), ctl_decibel,
-        M::level_prefiltergain, group_mix, 0, true, 0x100000);
-
-    reg(s.pbrange_up, "pbrange_up", "Pitch Bend Up Range", fmt::format("{:c}/pitchbend_up", c),
-        ctl_pitchbend_range, Skin::Scene::pbrange_up, group_global, 0, true, 0x400000);
-    reg(s.pbrange_dn, "pbrange_dn", "Pitch Bend Down Range", fmt::format("{:c}/pitchbend_down", c),
-        ctl_pitchbend_range, Skin::Scene::pbrange_dn, group_global, 0, true, 0x400000);
-    s.pbrange_up.set_extend_range(false);
-    s.pbrange_dn.set_extend_range(false);
-
-    reg(s.vca_level, "vca_level", "VCA Gain", fmt::format("{:c}/amp/gain", c), ctl_decibel, Skin::Scene::gain,
-        group_global, 0, true, 0x100000);
-    reg(s.vca_velsense, "vca_velsense", "Velocity > VCA Gain", fmt::format("{:c}/amp/vel_to_gain", c),
-        ctl_decibel_attenuation, Skin::Scene::vel_sensitivity, group_global, 0, false, 0x0);
-    reg(s.feedback, "feedback", "Feedback", fmt::format("{:c}/filter/feedback", c), ctl_feedback_bipolar,
-        Skin::Filter::feedback, group_global, 0, true, 0x110001);
-    reg(s.fb_config, "fb_config", "Filter Configuration", fmt::format("{:c}/filter/config", c),
-        ctl_filter_config, Skin::Filter::config, group_global, 0, false, 0x0);
-    reg(s.f_balance, "f_balance", "Filter Balance", fmt::format("{:c}/filter/balance", c),
-        ctl_percent_bipolar, Skin::Filter::balance, group_global, 0, true, 0x100000);
-    reg(s.lowcut, "lowcut", "Highpass", fmt::format("{:c}/highpass", c), ctl_freq_highpass,
-        Skin::Filter::highpass, group_global, 0, true, 0x100000);
-    reg(s.ws_type, "ws_type", "Waveshaper Type", fmt::format("{:c}/waveshaper/type", c), ctl_waveshaper_type,
-        Skin::Filter::waveshaper_type, group_global, 0, false, 0x400000);
-    reg(s.ws_drive, "ws_drive", "Waveshaper Drive", fmt::format("{:c}/waveshaper/drive", c),
-        ctl_decibel_narrow_ext2, Skin::Filter::waveshaper_drive, group_global, 0, true, 0x100000);
-
-    for (int f = 0; f < n_filterunits_per_scene; ++f) {
-        auto& fu = s.filters[f];
-        const int n = f + 1;
-        reg(fu.type, "type", "Type", fmt::format("{:c}/filter/{}/type", c, n), ctl_filter_type,
-            byId(fmt::format("filter.type_{}", n)), group_filter, f, false, 0x0);
-        reg(fu.subtype, "subtype", "Subtype", fmt::format("{:c}/filter/{}/subtype", c, n), ctl_filter_subtype,
-            byId(fmt::format("filter.subtype_{}", n)), group_filter, f, false, 0x0);
-        reg(fu.cutoff, "cutoff", "Cutoff", fmt::format("{:c}/filter/{}/cutoff", c, n),
-            ctl_freq_audible_extendable, byId(fmt::format("filter.cutoff_{}", n)), group_filter, f, true,
-            0x100000);
-        if (f == 1)
-            reg(s.f2_cf_is_offset, "f2_cf_is_offset", "Filter 2 Offset Mode",
-                fmt::format("{:c}/filter/2/offset_mode", c), ctl_bool_relative, Skin::Filter::f2_offset_mode,
-                group_global, 0, false, 0x80000);
-        reg(fu.resonance, "resonance", "Resonance", fmt::format("{:c}/filter/{}/resonance", c, n),
-            ctl_percent, byId(fmt::format("filter.resonance_{}", n)), group_filter, f, true, 0x100001);
-        if (f == 1)
-            reg(s.f2_link_resonance, "f2_link_resonance", "Link Resonance",
-                fmt::format("{:c}/filter/2/link_resonance", c), ctl_bool_link_resonance,
-                Skin::Filter::f2_link_resonance, group_global, 0, false, 0x80000);
-        reg(fu.envmod, "envmod", "FEG Mod Amount", fmt::format("{:c}/filter/{}/feg_amount", c, n),
-            ctl_envmod_bipolar, byId(fmt::format("filter.envmod_{}", n)), group_filter, f, true, 0x100000);
-        reg(fu.keytrack, "keytrack", "Keytrack", fmt::format("{:c}/filter/{}/keytrack", c, n),
-            ctl_percent_bipolar, byId(fmt::format("filter.keytrack_{}", n)), group_filter, f, true, 0x0);
-    }
-
-    for (int e = 0; e < n_egs; ++e) {
-        auto& eg = s.envelopes[e];
-        const char* part = e == 0 ? "aeg" : "feg";
-        auto env = [&](Parameter& p, const char* stream, const char* disp, int ctype, bool mod, int style) {
-            reg(p, stream, disp, fmt::format("{:c}/{}/{}", c, part, stream), ctype,
-                byId(fmt::format("{}.{}", part, stream)), group_envelope, e, mod, style);
-        };
-        env(eg.attack, "attack", "Attack", ctl_envtime, true, 0x110002);
-        env(eg.attack_shape, "attack_shape", "Attack Shape", ctl_env_attack_shape, false, 0x400000);
-        env(eg.decay, "decay", "Decay", ctl_envtime, true, 0x110002);
-        env(eg.decay_shape, "decay_shape", "Decay Shape", ctl_env_shape, false, 0x400000);
-        env(eg.sustain, "sustain", "Sustain", ctl_percent, true, 0x110002);
-        env(eg.release, "release", "Release", ctl_envtime_deformable, true, 0x110002);
-        env(eg.release_shape, "release_shape", "Release Shape", ctl_env_shape, false, 0x400000);
-        env(eg.mode, "mode", "Envelope Mode", ctl_env_mode, false, 0x400000);
-    }
-
-    namespace L = Skin::LFO;
-    for (int n = 0; n < n_lfos; ++n) {
-        auto& lfo = s.lfos[n];
-        const char* kind = n < n_lfos_voice ? "vlfo" : "slfo";
-        const int num = n % n_lfos_voice + 1;
-        const int entry = 17 + n;
-        auto one = [&](Parameter& p, const char* streamFmt, const char* disp, const char* pathPart, int ctype,
-                       const Skin::Connector& conn, bool mod, int style, bool deact = true) {
-            char sn[64];
-            std::snprintf(sn, sizeof(sn), streamFmt, n);
-            reg(p, sn, disp, fmt::format("{:c}/{}/{}/{}", c, kind, num, pathPart), ctype, conn, group_lfo,
-                entry, mod, style, deact);
-        };
-        one(lfo.shape, "lfo%i_shape", "Type", "type", ctl_lfo_shape, L::shape, true, 0x0);
-        one(lfo.rate, "lfo%i_rate", "Rate", "rate", ctl_lfo_rate_deactivatable, L::rate, true, 0x100000,
-            false);
-        one(lfo.start_phase, "lfo%i_phase", "Phase / Shuffle", "phase", ctl_lfo_phase, L::phase, true, 0x0);
-        one(lfo.magnitude, "lfo%i_magnitude", "Amplitude", "amplitude", ctl_lfo_amplitude, L::amplitude, true,
-            0x100000);
-        one(lfo.deform, "lfo%i_deform", "Deform", "deform", ctl_lfo_deform, L::deform, true, 0x0);
-        one(lfo.trigmode, "lfo%i_trigmode", "Trigger Mode", "trigger_mode", ctl_lfo_trigger_mode,
-            L::trigger_mode, false, 0x400000);
-        one(lfo.unipolar, "lfo%i_unipolar", "Unipolar", "unipolar", ctl_bool_unipolar, L::unipolar, false,
-            0x0);
-        one(lfo.delay, "lfo%i_delay", "Delay", "eg/delay", ctl_envtime_deactivatable, L::delay, true,
-            0x40000);
-        one(lfo.attack, "lfo%i_attack", "Attack", "eg/attack", ctl_envtime, L::attack, true, 0x40000);
-        one(lfo.hold, "lfo%i_hold", "Hold", "eg/hold", ctl_envtime, L::hold, true, 0x40000);
-        one(lfo.decay, "lfo%i_decay", "Decay", "eg/decay", ctl_envtime, L::decay, true, 0x40000);
-        one(lfo.sustain, "lfo%i_sustain", "Sustain", "eg/sustain", ctl_percent, L::sustain, true, 0x40000);
-        one(lfo.release, "lfo%i_release", "Release", "eg/release", ctl_envtime_with_forever, L::release, true,
-            0x40000);
-    }
+    registerScenePitchAndOscillators(reg, s, c);
+    registerSceneVoice(reg, s, c);
+    registerSceneMixer(reg, s, c);
+    registerSceneAmpAndFilters(reg, s, c);
+    registerSceneEnvelopes(reg, s, c);
+    registerSceneLFOs(reg, s, c);
 }
 
 void BrevoPatch::init_default_values() {
