@@ -168,17 +168,14 @@ constexpr int maxMappingNote = 1 << 16;
 // while the repeated scale stays a few megabytes.
 constexpr int64_t maxExtendedScaleDegrees = 1 << 16;
 
-// Out of memory while copying or extending a scale is a tuning that can't be built, reported like
-// every other one.
-Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmapped) try
-    : scale(s_in), mapping(k_in), allow_tuning_center_on_unmapped(allowUnmapped) {
-    Scale s = s_in;
-    KeyboardMapping k = k_in;
+namespace {
+
+// Records put together in code rather than read from text must still agree with their counts; the
+// tables index the tones and keys by them.
+void checkCounts(const Scale& s, const KeyboardMapping& k) {
     if (s.count < 1 || s.tones.empty())
         throw TuningError("Unable to tune to a scale with no notes. Your scale provided " +
                           std::to_string(s.count) + " notes.");
-    // Records put together in code rather than read from text must still agree with their counts;
-    // the tables index the tones and keys by them.
     if (static_cast<size_t>(s.count) > s.tones.size())
         throw TuningError("Unable to tune to a scale of " + std::to_string(s.count) +
                           " notes that holds only " + std::to_string(s.tones.size()) + " tones.");
@@ -192,44 +189,50 @@ Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmappe
             throw TuningError("Keyboard mapping " + std::string(what) + " note " + std::to_string(note) +
                               " lies outside " + std::to_string(-maxMappingNote) + " to " +
                               std::to_string(maxMappingNote) + ".");
+}
 
+// A mapping whose keys reach past the scale plays the scale repeated up to its furthest key; the
+// mapping's octave then spans as many repeats. Returns the octave's degrees.
+int64_t repeatScaleForMapping(Scale& s, const KeyboardMapping& k) {
     int64_t octaveDegrees = k.octave_degrees;
-    if (k.count > 0) {
-        int F = 1, furthest = 0;
-        for (int key : k.keys) {
-            const int periods = static_cast<int>(std::ceil(static_cast<double>(key) / s.count));
-            if (periods > F) {
-                F = periods;
-                furthest = key;
-            }
-        }
-        if (F > 1 && static_cast<int64_t>(F) * s.count > maxExtendedScaleDegrees)
-            throw TuningError("Mapping KBM note " + std::to_string(furthest) + " lies beyond " +
-                              std::to_string(maxExtendedScaleDegrees) + " degrees of the scale of size " +
-                              std::to_string(s.count) + ".");
-        if (F > 1) {
-            std::vector<Tone> extended = s.tones;
-            double period = s.tones.back().cents;
-            for (int r = 1; r < F; ++r) {
-                for (const Tone& t : s.tones) {
-                    Tone c = t;
-                    c.kind = Tone::Cents;
-                    c.cents = t.cents + r * period;
-                    c.octave_value = c.cents / 1200.0 + 1.0;
-                    extended.push_back(c);
-                }
-            }
-            s.tones = std::move(extended);
-            s.count = F * s.count;
-            octaveDegrees = octaveDegrees ? F * octaveDegrees : s.count;
+    if (k.count <= 0) return octaveDegrees;
+    int F = 1, furthest = 0;
+    for (int key : k.keys) {
+        const int periods = static_cast<int>(std::ceil(static_cast<double>(key) / s.count));
+        if (periods > F) {
+            F = periods;
+            furthest = key;
         }
     }
-    if (s.count < octaveDegrees)
-        throw TuningError("Unable to apply mapping of size " + std::to_string(octaveDegrees) +
-                          " to smaller scale of size " + std::to_string(s.count));
-    k.octave_degrees = static_cast<int>(octaveDegrees);
+    if (F > 1 && static_cast<int64_t>(F) * s.count > maxExtendedScaleDegrees)
+        throw TuningError("Mapping KBM note " + std::to_string(furthest) + " lies beyond " +
+                          std::to_string(maxExtendedScaleDegrees) + " degrees of the scale of size " +
+                          std::to_string(s.count) + ".");
+    if (F <= 1) return octaveDegrees;
+    std::vector<Tone> extended = s.tones;
+    double period = s.tones.back().cents;
+    for (int r = 1; r < F; ++r) {
+        for (const Tone& t : s.tones) {
+            Tone c = t;
+            c.kind = Tone::Cents;
+            c.cents = t.cents + r * period;
+            c.octave_value = c.cents / 1200.0 + 1.0;
+            extended.push_back(c);
+        }
+    }
+    s.tones = std::move(extended);
+    s.count = F * s.count;
+    return octaveDegrees ? F * octaveDegrees : s.count;
+}
 
-    const double period = s.tones.back().octave_value - 1.0;
+// Where the tuning constant note sits in the scale: its offset from the root in periods and the
+// scale degree it plays.
+struct TuningCentre {
+    double offset = 0;
+    int degree = 0;
+};
+
+TuningCentre tuningCentre(const Scale& s, const KeyboardMapping& k, double period) {
     int d = k.tuning_constant_note - k.middle_note;
     int reducedPosition = d;
     bool mappedToRoot = false;
@@ -258,16 +261,43 @@ Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmappe
         }
         centre = d == 0 ? -n * period : (s.tones[d - 1].octave_value - 1.0) - n * period;
     }
-    const int centreDegree = mappedToRoot ? reducedPosition : d;
-    const double B = std::log(k.tuning_pitch) / std::log(2.0) - 1.0;
+    return {centre, mappedToRoot ? reducedPosition : d};
+}
 
+}  // namespace
+
+// Out of memory while copying or extending a scale is a tuning that can't be built, reported like
+// every other one.
+Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmapped) try
+    : scale(s_in), mapping(k_in), allow_tuning_center_on_unmapped(allowUnmapped) {
+    Scale s = s_in;
+    KeyboardMapping k = k_in;
+    checkCounts(s, k);
+    const int64_t octaveDegrees = repeatScaleForMapping(s, k);
+    if (s.count < octaveDegrees)
+        throw TuningError("Unable to apply mapping of size " + std::to_string(octaveDegrees) +
+                          " to smaller scale of size " + std::to_string(s.count));
+    k.octave_degrees = static_cast<int>(octaveDegrees);
+    fillTables(s, k);
+} catch (const std::bad_alloc&) {
+    throw TuningError("Not enough memory to build the tuning of a scale of size " +
+                      std::to_string(s_in.count) + ".");
+} catch (const std::length_error&) {
+    throw TuningError("Not enough memory to build the tuning of a scale of size " +
+                      std::to_string(s_in.count) + ".");
+}
+
+void Tuning::fillTables(const Scale& s, const KeyboardMapping& k) {
+    const double period = s.tones.back().octave_value - 1.0;
+    const TuningCentre centre = tuningCentre(s, k, period);
+    const double B = std::log(k.tuning_pitch) / std::log(2.0) - 1.0;
     for (int j = 0; j < N; ++j) {
         const int i = j - 256 - k.middle_note;
         if (j == 256 + k.tuning_constant_note) {
             log_pitch_table[j] = B + 1;
             pitch_table[j] = std::pow(2.0, B + 1);
             if (k.count > 0 && k.keys[positiveMod(i, k.count)] == -1) unmappedKey(k, positiveMod(i, k.count));
-            scale_position_table[j] = positiveMod(centreDegree, s.count);
+            scale_position_table[j] = positiveMod(centre.degree, s.count);
             continue;
         }
         int t = 0, x = 0;
@@ -307,16 +337,10 @@ Tuning::Tuning(const Scale& s_in, const KeyboardMapping& k_in, bool allowUnmappe
             }
             scale_position_table[j] = (t + 1) % s.count;
         }
-        double r = std::fma(static_cast<double>(x), period, s.tones[t].octave_value) - centre;
+        double r = std::fma(static_cast<double>(x), period, s.tones[t].octave_value) - centre.offset;
         log_pitch_table[j] = B + r;
         pitch_table[j] = std::pow(2.0, B + r);
     }
-} catch (const std::bad_alloc&) {
-    throw TuningError("Not enough memory to build the tuning of a scale of size " +
-                      std::to_string(s_in.count) + ".");
-} catch (const std::length_error&) {
-    throw TuningError("Not enough memory to build the tuning of a scale of size " +
-                      std::to_string(s_in.count) + ".");
 }
 
 double Tuning::frequencyForMidiNote(int mn) const {

@@ -73,6 +73,10 @@ class Tuning {
     double log_pitch_table[N]{};
     int scale_position_table[N]{};
     bool allow_tuning_center_on_unmapped{false};
+
+  private:
+    /** The three tables from a scale already repeated to the mapping's reach. */
+    void fillTables(const Scale& s, const KeyboardMapping& k);
 };
 
 }  // namespace Tunings
