@@ -289,111 +289,11 @@ void Parameter::set_value_f01(float x, bool force_integer) {
 }
 
 void Parameter::bound_value(bool force_integer) {
-    if (temposync && valtype == valtype_float) {
-        // Snap the fraction of the power of two to plain, triplet (4/3) or dotted (3/2) lengths.
-        float n = std::trunc(value.f);
-        float r = value.f - n;
-        if (r < 0.f) {
-            r += 1.f;
-            n -= 1.f;
-        }
-        const float p = std::pow(2.f, r);
-        float frac = 0.f;
-        if (p > 1.41f)
-            frac = 0.5849625f;
-        else if (p > 1.167f)
-            frac = 0.4150375f;
-        value.f = n + frac;
-    }
-
+    if (temposync && valtype == valtype_float) snapToTempoLengths();
     if (ctrltype == ctl_vocoder_bands) value.i = value.i - (value.i % 4);
-
     if (force_integer && valtype == valtype_float) {
         float& v = value.f;
-        const int t = ctrltype;
-        if (isOneOf(t, {1,  2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  65,
-                        68, 110, 111, 112, 114, 115, 118, 121, 122, 133, 142, 143, 152, 155, 157})) {
-            v = std::floor(v * 100.f) / 100.f;
-        } else if ((t >= 26 && t <= 37) || isOneOf(t, {126, 127, 160})) {
-            v = std::floor(v);
-        } else if (isOneOf(t, {24, 116, 124, 159})) {
-            // Silence (and a negative amplitude, which has no decibel value) goes to the minimum.
-            if (!(v > 0.f))
-                v = -INFINITY;
-            else {
-                const float db = std::clamp(18.f * std::log2(v), -192.f, 96.f);
-                const float k = nearest(db);
-                v = std::min(std::pow(2.f, k / 18.f), 2.f);
-            }
-        } else if (isOneOf(t, {16, 18, 23, 137})) {
-            if (!extend_range) v = nearest(v);
-        } else if (t == ctl_osc_pitch) {
-            if (absolute) {
-                const float s = extend_range ? 120.f : 12.f;
-                v = std::floor(v * s) / s;
-            } else
-                v = nearest(v);
-        } else if (t == ctl_fm_ratio) {
-            if (absolute)
-                v = static_cast<float>(
-                    std::floor((static_cast<double>(v) - 16.0) / 16.0 * 69.0 + 69.0 + 0.5) / 4.3125);
-            else if (extend_range) {
-                if (v > 16.f) {
-                    const float m = (v - 16.f) * 31.f / 16.f + 1.f;
-                    v = (nearest(m) - 1.f) / 1.9375f + 16.f;
-                } else {
-                    const float m = (16.f - v) * 31.f / 16.f + 1.f;
-                    v = (1.f - nearest(m)) / 1.9375f + 16.f;
-                }
-            } else
-                v = nearest(v);
-        } else if (t == ctl_freq_shift || t == ctl_freq_offset) {
-            if (extend_range)
-                v = std::floor(v * 100.f) * 0.01f;
-            else
-                v = std::floor(v * 10.f + 0.5f) * 0.1f;
-        } else if (t == ctl_bandwidth) {
-            v = std::floor(v * 10.f) / 10.f;
-        } else if ((t >= 52 && t <= 55) || (t >= 59 && t <= 62) || t == ctl_delay_time) {
-            // Times are log2 seconds: bring the time to the nearest tenth of a second.
-            if (temposync)
-                v = nearest(v);
-            else
-                v = std::log2(nearest(std::pow(2.f, v) * 10.f) / 10.f);
-        } else if (isOneOf(t, {63, 64, 145})) {
-            if (temposync)
-                v = nearest(v);
-            else {
-                const float q = std::pow(2.f, v);
-                if (v < 0.f)
-                    v = std::clamp(std::log2(nearest(q * 10.f) / 10.f), min_value.f, max_value.f);
-                else
-                    v = std::log2(nearest(q));
-            }
-        } else if (t == ctl_unison_detune || t == ctl_string_detune) {
-            if (absolute) {
-                if (extend_range)
-                    v = std::floor(v * 192.f) / 192.f;
-                else
-                    v = std::floor(v * 16.f) * 0.0625f;
-            } else {
-                const float s = extend_range ? 120.f : 100.f;
-                v = std::floor(v * s) / s;
-            }
-        } else if (t == ctl_alias_threshold || t == ctl_morph) {
-            if (auto* cs = dynamic_cast<CountedSetUserData*>(user_data)) {
-                int g = cs->getCountedSetSize();
-                if (extend_range) g -= 1;
-                v = std::trunc(g * v) / std::max(g, 1) + 0.000001f;
-                v = std::clamp(v, 0.f, 1.f);
-            }
-        } else if (t == ctl_chorus_time) {
-            v = std::clamp(std::log2(nearest(std::pow(2.f, v) * 100.f) / 100.f), min_value.f, max_value.f);
-        } else if (t == ctl_alias_mask) {
-            v = std::trunc(v * 255.f) / 255.f;
-        } else {
-            v = nearest(v);
-        }
+        if (!snapAmountPitchOrLevel(v) && !snapFrequencyOrTime(v)) snapEngineStep(v);
     }
 
     switch (valtype) {
@@ -408,6 +308,130 @@ void Parameter::bound_value(bool force_integer) {
             break;
         default:
             break;
+    }
+}
+
+// A synced value: the fraction of its power of two snapped to plain, triplet (4/3) or dotted (3/2)
+// lengths.
+void Parameter::snapToTempoLengths() {
+    float n = std::trunc(value.f);
+    float r = value.f - n;
+    if (r < 0.f) {
+        r += 1.f;
+        n -= 1.f;
+    }
+    const float p = std::pow(2.f, r);
+    float frac = 0.f;
+    if (p > 1.41f)
+        frac = 0.5849625f;
+    else if (p > 1.167f)
+        frac = 0.4150375f;
+    value.f = n + frac;
+}
+
+// The steps a forced-integer edit lands on, by control type: amounts, pitches, ratios and levels.
+bool Parameter::snapAmountPitchOrLevel(float& v) const {
+    const int t = ctrltype;
+    if (isOneOf(t, {1,  2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  65,
+                    68, 110, 111, 112, 114, 115, 118, 121, 122, 133, 142, 143, 152, 155, 157})) {
+        v = std::floor(v * 100.f) / 100.f;
+    } else if ((t >= 26 && t <= 37) || isOneOf(t, {126, 127, 160})) {
+        v = std::floor(v);
+    } else if (isOneOf(t, {24, 116, 124, 159})) {
+        // Silence (and a negative amplitude, which has no decibel value) goes to the minimum.
+        if (!(v > 0.f))
+            v = -INFINITY;
+        else {
+            const float db = std::clamp(18.f * std::log2(v), -192.f, 96.f);
+            const float k = nearest(db);
+            v = std::min(std::pow(2.f, k / 18.f), 2.f);
+        }
+    } else if (isOneOf(t, {16, 18, 23, 137})) {
+        if (!extend_range) v = nearest(v);
+    } else if (t == ctl_osc_pitch) {
+        if (absolute) {
+            const float s = extend_range ? 120.f : 12.f;
+            v = std::floor(v * s) / s;
+        } else
+            v = nearest(v);
+    } else if (t == ctl_fm_ratio) {
+        if (absolute)
+            v = static_cast<float>(std::floor((static_cast<double>(v) - 16.0) / 16.0 * 69.0 + 69.0 + 0.5) /
+                                   4.3125);
+        else if (extend_range) {
+            if (v > 16.f) {
+                const float m = (v - 16.f) * 31.f / 16.f + 1.f;
+                v = (nearest(m) - 1.f) / 1.9375f + 16.f;
+            } else {
+                const float m = (16.f - v) * 31.f / 16.f + 1.f;
+                v = (1.f - nearest(m)) / 1.9375f + 16.f;
+            }
+        } else
+            v = nearest(v);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Frequency offsets, bandwidths, times and rates.
+bool Parameter::snapFrequencyOrTime(float& v) const {
+    const int t = ctrltype;
+    if (t == ctl_freq_shift || t == ctl_freq_offset) {
+        if (extend_range)
+            v = std::floor(v * 100.f) * 0.01f;
+        else
+            v = std::floor(v * 10.f + 0.5f) * 0.1f;
+    } else if (t == ctl_bandwidth) {
+        v = std::floor(v * 10.f) / 10.f;
+    } else if ((t >= 52 && t <= 55) || (t >= 59 && t <= 62) || t == ctl_delay_time) {
+        // Times are log2 seconds: bring the time to the nearest tenth of a second.
+        if (temposync)
+            v = nearest(v);
+        else
+            v = std::log2(nearest(std::pow(2.f, v) * 10.f) / 10.f);
+    } else if (isOneOf(t, {63, 64, 145})) {
+        if (temposync)
+            v = nearest(v);
+        else {
+            const float q = std::pow(2.f, v);
+            if (v < 0.f)
+                v = std::clamp(std::log2(nearest(q * 10.f) / 10.f), min_value.f, max_value.f);
+            else
+                v = std::log2(nearest(q));
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Detunes and the engines' own stepped controls; anything else goes to the nearest whole number.
+void Parameter::snapEngineStep(float& v) const {
+    const int t = ctrltype;
+    if (t == ctl_unison_detune || t == ctl_string_detune) {
+        if (absolute) {
+            if (extend_range)
+                v = std::floor(v * 192.f) / 192.f;
+            else
+                v = std::floor(v * 16.f) * 0.0625f;
+        } else {
+            const float s = extend_range ? 120.f : 100.f;
+            v = std::floor(v * s) / s;
+        }
+    } else if (t == ctl_alias_threshold || t == ctl_morph) {
+        if (auto* cs = dynamic_cast<CountedSetUserData*>(user_data)) {
+            int g = cs->getCountedSetSize();
+            if (extend_range) g -= 1;
+            v = std::trunc(g * v) / std::max(g, 1) + 0.000001f;
+            v = std::clamp(v, 0.f, 1.f);
+        }
+    } else if (t == ctl_chorus_time) {
+        v = std::clamp(std::log2(nearest(std::pow(2.f, v) * 100.f) / 100.f), min_value.f, max_value.f);
+    } else if (t == ctl_alias_mask) {
+        v = std::trunc(v * 255.f) / 255.f;
+    } else {
+        v = nearest(v);
     }
 }
 

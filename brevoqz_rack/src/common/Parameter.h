@@ -223,6 +223,10 @@ class Parameter {
     int midichan{-1};
 
   private:
+    void snapToTempoLengths();
+    bool snapAmountPitchOrLevel(float& v) const;
+    bool snapFrequencyOrTime(float& v) const;
+    void snapEngineStep(float& v) const;
     bool highPrecisionReadouts() const;
     int decimalsShown(bool hp) const { return hp ? 6 : display_info.decimals; }
     std::string displayInteger(int v, bool hp) const;
