@@ -24,18 +24,20 @@ TEST(StatusText, KeepsTheLatestTextAndCutsLongOnes) {
 TEST(StatusText, AReaderRacingTheWriterSeesOnlyWholeTexts) {
     StatusText s;
     const std::string a = "no v/oct input", b = "VCO1 not connected!!", c = "";
+    // The writer goes on until the reader has read whole texts while it wrote: on a loaded machine
+    // the writer's first 200000 texts may all pass before the reader runs at all.
     std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
     std::thread writer([&] {
-        for (int i = 0; i < 200000; ++i) s.publish(i % 3 == 0 ? a : i % 3 == 1 ? b : c);
+        for (int i = 0; i < 200000 || reads.load() < 100; ++i) s.publish(i % 3 == 0 ? a : i % 3 == 1 ? b : c);
         done = true;
     });
-    int reads = 0;
     std::string seen;
     while (!done.load()) {
         if (!s.read(seen)) continue;
-        ++reads;
+        reads.fetch_add(1);
         ASSERT_TRUE(seen == a || seen == b || seen == c) << seen;
     }
     writer.join();
-    EXPECT_GT(reads, 0);
+    EXPECT_GE(reads.load(), 100);
 }
