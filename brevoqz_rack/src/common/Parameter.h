@@ -230,6 +230,8 @@ class Parameter {
     bool highPrecisionReadouts() const;
     int decimalsShown(bool hp) const { return hp ? 6 : display_info.decimals; }
     std::string displayInteger(int v, bool hp) const;
+    std::optional<std::string> namedChoiceText(int v) const;
+    std::optional<std::string> effectChoiceText(int v) const;
     std::string displayFloat(float v, bool hp) const;
     std::string displayLinear(float v, bool hp) const;
     std::string filterSubtypeText(int v) const;

@@ -219,7 +219,8 @@ std::string Parameter::displayFloat(float v, bool hp) const {
 }
 
 std::string Parameter::displayInteger(int v, bool) const {
-    const int mx = max_value.i;
+    if (auto text = namedChoiceText(v)) return *text;
+    if (auto text = effectChoiceText(v)) return *text;
     switch (ctrltype) {
         case ctl_fm_ratio_int:
             return fmt::format("C : {:d}", v);
@@ -237,6 +238,34 @@ std::string Parameter::displayInteger(int v, bool) const {
         case ctl_env_attack_shape:
             if (v >= 0 && v < 3) return entryOrEmpty({"Convex", "Linear", "Concave"}, v);
             return fmt::format("{:d}", v);
+        case ctl_unison_voices:
+            return fmt::format("{:d} voice{:s}", v, v == 1 ? "" : "s");
+        case ctl_split_point:
+            if (auto* patch = Brevo::StorageQueries::patchOf(storage); patch && patch->scenemode.value.i == 3)
+                return fmt::format("Channel {:d}", v / 8 + 1);
+            return noteText(v);
+        case ctl_midi_key:
+            return noteText(v);
+        case ctl_osc_route:
+            return entryOrEmpty({"Filter 1", "Both", "Filter 2"}, v);
+        case ctl_sine_shape:
+        case ctl_ringmod_shape:
+            if (v < 8) return fmt::format("Wave {:d} (TX {:d})", v + 1, v + 1);
+            if (ctrltype == ctl_ringmod_shape && v == 28) return "Audio In";
+            return fmt::format("Wave {:d}", v + 1);
+        case ctl_sine_behavior:
+            return v == 0 ? "Legacy (<v1.6.2)" : "Same as FM2/3";
+        case ctl_vocoder_bands:
+            return fmt::format("{:d} bands", v);
+        default:
+            return fmt::format("{:d}", v);
+    }
+}
+
+// Choices whose names come from the engine's tables, and the other fixed lists of names.
+std::optional<std::string> Parameter::namedChoiceText(int v) const {
+    const int mx = max_value.i;
+    switch (ctrltype) {
         case ctl_env_mode:
             return entryClamped(em_names, v, mx);
         case ctl_lfo_shape:
@@ -274,25 +303,14 @@ std::string Parameter::displayInteger(int v, bool) const {
         }
         case ctl_filter_subtype:
             return filterSubtypeText(v);
-        case ctl_unison_voices:
-            return fmt::format("{:d} voice{:s}", v, v == 1 ? "" : "s");
-        case ctl_split_point:
-            if (auto* patch = Brevo::StorageQueries::patchOf(storage); patch && patch->scenemode.value.i == 3)
-                return fmt::format("Channel {:d}", v / 8 + 1);
-            return noteText(v);
-        case ctl_midi_key:
-            return noteText(v);
-        case ctl_osc_route:
-            return entryOrEmpty({"Filter 1", "Both", "Filter 2"}, v);
-        case ctl_sine_shape:
-        case ctl_ringmod_shape:
-            if (v < 8) return fmt::format("Wave {:d} (TX {:d})", v + 1, v + 1);
-            if (ctrltype == ctl_ringmod_shape && v == 28) return "Audio In";
-            return fmt::format("Wave {:d}", v + 1);
-        case ctl_sine_behavior:
-            return v == 0 ? "Legacy (<v1.6.2)" : "Same as FM2/3";
-        case ctl_vocoder_bands:
-            return fmt::format("{:d} bands", v);
+        default:
+            return std::nullopt;
+    }
+}
+
+// The effects' and later oscillators' own choices.
+std::optional<std::string> Parameter::effectChoiceText(int v) const {
+    switch (ctrltype) {
         case ctl_distortion_model:
             if (v >= 0 && v < 8) return vlk::waveshapers::wst_names[FXWaveShapers[v]];
             return "";
@@ -325,7 +343,7 @@ std::string Parameter::displayInteger(int v, bool) const {
         case ctl_midside_matrix:
             return entryOrEmpty({"L-R > M-S > L-R", "L-R > M-S", "M-S > L-R"}, v);
         default:
-            return fmt::format("{:d}", v);
+            return std::nullopt;
     }
 }
 
