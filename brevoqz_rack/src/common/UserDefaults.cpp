@@ -77,8 +77,9 @@ template class Provider<Brevo::Storage::DefaultKey, Brevo::Storage::nKeys>;
 
 namespace Brevo::Storage {
 
-std::string defaultKeyToString(DefaultKey k) {
-    static const char* const names[nKeys] = {"defaultZoom",
+namespace {
+// The key names the user defaults file uses, in key order.
+const char* const kDefaultKeyNames[nKeys] = {"defaultZoom",
                                              "defaultSkin",
                                              "defaultSkinRootType",
                                              "menuLightness",
@@ -180,8 +181,11 @@ std::string defaultKeyToString(DefaultKey k) {
                                              "openSoundControlPortIn",
                                              "openSoundControlPortOut",
                                              "openSoundControlIPAddrOut"};
+}  // namespace
+
+std::string defaultKeyToString(DefaultKey k) {
     int i = static_cast<int>(k);
-    return i >= 0 && i < nKeys ? names[i] : std::string();
+    return i >= 0 && i < nKeys ? kDefaultKeyNames[i] : std::string();
 }
 
 int getUserDefaultValue(BrevoStorage* storage, const DefaultKey& key, int valueIfMissing, bool) {
