@@ -144,8 +144,8 @@ void ModernOscillator::process_block(float pitch, float drift, bool stereo, bool
     dispatch<momt_triangle>(cached_shape, sub, pm, pitch, drift, stereo, FMdepth);
 }
 
-template <int Shape, bool Sub, bool FM>
-void ModernOscillator::process_sblk(float pitch, float drift, bool stereo, float FMdepth) {
+template <bool Sub>
+ModernOscillator::BlockSwitches ModernOscillator::setBlockTargets(float pitch, float drift, float FMdepth) {
     const Parameter& detuneParam = slotStorage->param[mo_unison_detune];
     const double a = detuneParam.get_extended(value(mo_unison_detune));
     const double absoluteHz = detuneParam.absolute ? 16.0 * a : 0.0;
@@ -168,82 +168,98 @@ void ModernOscillator::process_sblk(float pitch, float drift, bool stereo, float
     sub_sync_increment.newValue(std::min(0.5, frequency(pitch + e0 + s) * Tos * h));
 
     sync_amount.process();
-    const bool synced = sync_amount.value > 0.0001;
+    BlockSwitches on;
+    on.synced = sync_amount.value > 0.0001;
 
     saw_level.newValue(0.5 * std::clamp(value(mo_saw_mix), -2.f, 2.f));
     pulse_level.newValue(0.5 * std::clamp(value(mo_pulse_mix), -2.f, 2.f));
     third_level.newValue(0.5 * std::clamp(value(mo_tri_mix), -2.f, 2.f));
     pulse_width.newValue(2.0 * (1.f - std::clamp(value(mo_pulse_width), 0.01f, 0.99f)));
     phase_mod_depth.newValue(16.0 * FMdepth * FMdepth * FMdepth);
-    const bool subIgnoresSync = cached_flags & sub_skips_sync_flag;
+    on.subIgnoresSync = cached_flags & sub_skips_sync_flag;
     // A level at 0 that stays there for the block adds exactly nothing: its wave is not evaluated.
-    const bool pulseOn = pulse_level.value != 0.0 || pulse_level.target != 0.0;
-    const bool thirdOn = !Sub && (third_level.value != 0.0 || third_level.target != 0.0);
+    on.pulse = pulse_level.value != 0.0 || pulse_level.target != 0.0;
+    on.third = !Sub && (third_level.value != 0.0 || third_level.target != 0.0);
+    return on;
+}
 
+template <int Shape, bool FM>
+double ModernOscillator::renderVoice(int v, int k, const BlockSwitches& on) {
+    const double w = pulse_width.value;
+    const double d = voice_sync_increment[v].value;
+    const double t = voice_increment[v].value;
+    double p = slave_phase[v];
+    if constexpr (FM) p = wrapUnit(p + fmSource[k] * phase_mod_depth.value);
+    const double p1 = d > p ? p - d + 1.0 : p - d;
+    const double p2 = 2.0 * d > p ? p - 2.0 * d + 1.0 : p - 2.0 * d;
+    const double x0 = 2.0 * p - 1.0, x1 = 2.0 * p1 - 1.0, x2 = 2.0 * p2 - 1.0;
+    auto shifted = [w](double x) { return x + w > 1.0 ? x + w - 2.0 : x + w; };
+    const double dSaw = sawPoly(x0) - 2.0 * sawPoly(x1) + sawPoly(x2);
+    double sum = dSaw * saw_level.value;
+    if (on.pulse) {
+        const double dSawShifted = sawPoly(shifted(x0)) - 2.0 * sawPoly(shifted(x1)) + sawPoly(shifted(x2));
+        sum = dSaw * saw_level.value + (dSawShifted - dSaw) * pulse_level.value;
+    }
+    if (on.third)
+        sum += (thirdPoly<Shape>(x0) - 2.0 * thirdPoly<Shape>(x1) + thirdPoly<Shape>(x2)) * third_level.value;
+    const double raw = sum / (4.0 * d * d);
+    const double out = sync_blend[v] * sync_hold[v] + (1.0 - sync_blend[v]) * raw;
+
+    master_phase[v] += t;
+    slave_phase[v] += d;
+    sync_blend[v] = 0.0;
+    if (master_phase[v] > 1.0) {
+        master_phase[v] -= 1.0;
+        // The slave restarts at every second master wrap.
+        if (sync_toggle[v]) {
+            slave_phase[v] = wrapUnit(master_phase[v] * d / t);
+            sync_blend[v] = on.synced ? 0.5 : 0.0;
+            sync_hold[v] = out + (last_output[v] - out) * d;
+        }
+        sync_toggle[v] = !sync_toggle[v];
+    }
+    last_output[v] = out;
+    if (slave_phase[v] > 1.0) slave_phase[v] -= 1.0;
+    voice_increment[v].process();
+    voice_sync_increment[v].process();
+    return out;
+}
+
+template <int Shape, bool FM>
+double ModernOscillator::renderSub(int k, bool subIgnoresSync) {
+    const double i = subIgnoresSync ? sub_increment.value : sub_sync_increment.value;
+    double p = sub_slave_phase;
+    if constexpr (FM) p += fmSource[k] * phase_mod_depth.value;
+    const double x0 = 2.0 * wrapUnit(p) - 1.0;
+    const double x1 = 2.0 * wrapUnit(p - i) - 1.0;
+    const double x2 = 2.0 * wrapUnit(p - 2.0 * i) - 1.0;
+    const double sub =
+        (thirdPoly<Shape>(x0) - 2.0 * thirdPoly<Shape>(x1) + thirdPoly<Shape>(x2)) / (4.0 * i * i);
+    sub_master_phase += sub_increment.value;
+    if (sub_master_phase > 1.0) {
+        sub_master_phase = wrapUnit(sub_master_phase);
+        sub_slave_phase = sub_master_phase * i / sub_increment.value;
+    } else {
+        sub_slave_phase += i;
+    }
+    if (sub_slave_phase > 1.0) sub_slave_phase = wrapUnit(sub_slave_phase);
+    return sub;
+}
+
+template <int Shape, bool Sub, bool FM>
+void ModernOscillator::process_sblk(float pitch, float drift, bool stereo, float FMdepth) {
+    const BlockSwitches on = setBlockTargets<Sub>(pitch, drift, FMdepth);
     for (int k = 0; k < 16; ++k) {
         double left = 0, right = 0;
-        const double w = pulse_width.value;
         for (int v = 0; v < voice_count; ++v) {
-            const double d = voice_sync_increment[v].value;
-            const double t = voice_increment[v].value;
-            double p = slave_phase[v];
-            if constexpr (FM) p = wrapUnit(p + fmSource[k] * phase_mod_depth.value);
-            const double p1 = d > p ? p - d + 1.0 : p - d;
-            const double p2 = 2.0 * d > p ? p - 2.0 * d + 1.0 : p - 2.0 * d;
-            const double x0 = 2.0 * p - 1.0, x1 = 2.0 * p1 - 1.0, x2 = 2.0 * p2 - 1.0;
-            auto shifted = [w](double x) { return x + w > 1.0 ? x + w - 2.0 : x + w; };
-            const double dSaw = sawPoly(x0) - 2.0 * sawPoly(x1) + sawPoly(x2);
-            double sum = dSaw * saw_level.value;
-            if (pulseOn) {
-                const double dSawShifted =
-                    sawPoly(shifted(x0)) - 2.0 * sawPoly(shifted(x1)) + sawPoly(shifted(x2));
-                sum = dSaw * saw_level.value + (dSawShifted - dSaw) * pulse_level.value;
-            }
-            if (thirdOn)
-                sum += (thirdPoly<Shape>(x0) - 2.0 * thirdPoly<Shape>(x1) + thirdPoly<Shape>(x2)) *
-                       third_level.value;
-            const double raw = sum / (4.0 * d * d);
-            const double out = sync_blend[v] * sync_hold[v] + (1.0 - sync_blend[v]) * raw;
+            const double out = renderVoice<Shape, FM>(v, k, on);
             left += pan_left[v] * out;
             right += pan_right[v] * out;
-
-            master_phase[v] += t;
-            slave_phase[v] += d;
-            sync_blend[v] = 0.0;
-            if (master_phase[v] > 1.0) {
-                master_phase[v] -= 1.0;
-                // The slave restarts at every second master wrap.
-                if (sync_toggle[v]) {
-                    slave_phase[v] = wrapUnit(master_phase[v] * d / t);
-                    sync_blend[v] = synced ? 0.5 : 0.0;
-                    sync_hold[v] = out + (last_output[v] - out) * d;
-                }
-                sync_toggle[v] = !sync_toggle[v];
-            }
-            last_output[v] = out;
-            if (slave_phase[v] > 1.0) slave_phase[v] -= 1.0;
-            voice_increment[v].process();
-            voice_sync_increment[v].process();
         }
         if constexpr (Sub) {
-            const double i = subIgnoresSync ? sub_increment.value : sub_sync_increment.value;
-            double p = sub_slave_phase;
-            if constexpr (FM) p += fmSource[k] * phase_mod_depth.value;
-            const double x0 = 2.0 * wrapUnit(p) - 1.0;
-            const double x1 = 2.0 * wrapUnit(p - i) - 1.0;
-            const double x2 = 2.0 * wrapUnit(p - 2.0 * i) - 1.0;
-            const double sub =
-                (thirdPoly<Shape>(x0) - 2.0 * thirdPoly<Shape>(x1) + thirdPoly<Shape>(x2)) / (4.0 * i * i);
+            const double sub = renderSub<Shape, FM>(k, on.subIgnoresSync);
             left += sub * third_level.value;
             right += sub * third_level.value;
-            sub_master_phase += sub_increment.value;
-            if (sub_master_phase > 1.0) {
-                sub_master_phase = wrapUnit(sub_master_phase);
-                sub_slave_phase = sub_master_phase * i / sub_increment.value;
-            } else {
-                sub_slave_phase += i;
-            }
-            if (sub_slave_phase > 1.0) sub_slave_phase = wrapUnit(sub_slave_phase);
         }
         outputLeft[k] = static_cast<float>(left);
         outputRight[k] = static_cast<float>(right);

@@ -52,6 +52,22 @@ class ModernOscillator : public Oscillator {
     int cached_flags{-1};
 
   private:
+    /** What a block's settings switch on or off for every sample of it. */
+    struct BlockSwitches {
+        bool synced = false;
+        bool subIgnoresSync = false;
+        bool pulse = false;
+        bool third = false;
+    };
+    /** Sets the block's smoothed targets (increments, levels, width, FM depth). */
+    template <bool Sub>
+    BlockSwitches setBlockTargets(float pitch, float drift, float FMdepth);
+    /** One sample of voice v, advancing its phases and hard sync. */
+    template <int Shape, bool FM>
+    double renderVoice(int v, int k, const BlockSwitches& on);
+    /** One sample of the sub-oscillator, advancing its phases. */
+    template <int Shape, bool FM>
+    double renderSub(int k, bool subIgnoresSync);
     // Runs the instance of the block's wave, sub-oscillator mode and phase modulation.
     template <int Shape>
     void dispatch(int shape, bool sub, bool pm, float pitch, float drift, bool stereo, float FMdepth) {
