@@ -125,6 +125,27 @@ inline double fmDepthTarget(float depth) {
     return t;
 }
 
+// The first block after a zero-phase start fades the added voices in over its 16 samples.
+inline void startGains(bool fadePending, float* gain, float* gainStep, int count) {
+    for (int v = 0; v < count; ++v) {
+        const bool fading = fadePending && v > 0;
+        gain[v] = fading ? 0.f : 1.f;
+        gainStep[v] = fading ? 0.0625f : 0.f;
+    }
+}
+
+// One sample's step of every pair of phases, wrapped into -pi..pi; lanes that do not sound keep
+// their phase.
+inline void advancePhases(__m128d* phases, const __m128d* steps, const __m128d* sounding, int pairs) {
+    for (int h = 0; h < pairs; ++h) {
+        const __m128d next = _mm_add_pd(phases[h], steps[h]);
+        const __m128d wrapped = _mm_sub_pd(next, _mm_set1_pd(kTwoPi));
+        const __m128d beyondPi = _mm_cmpgt_pd(next, _mm_set1_pd(kPi));
+        const __m128d advanced = _mm_or_pd(_mm_and_pd(beyondPi, wrapped), _mm_andnot_pd(beyondPi, next));
+        phases[h] = _mm_or_pd(_mm_and_pd(sounding[h], advanced), _mm_andnot_pd(sounding[h], phases[h]));
+    }
+}
+
 }  // namespace Brevo::SineRendering
 
 template <int Shape, bool Stereo, bool FM>
@@ -138,14 +159,9 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
     fm_depth_lag.newValue(fmDepthTarget(fmdepth));
     feedback_lag.newValue(static_cast<double>(feedback_amount));
 
-    // The first block after a zero-phase start fades the added voices in over its 16 samples.
     alignas(16) float gain[max_unison];
     alignas(16) float gainStep[max_unison];
-    for (int v = 0; v < max_unison; ++v) {
-        const bool fading = unison_fade_pending && v > 0;
-        gain[v] = fading ? 0.f : 1.f;
-        gainStep[v] = fading ? 0.0625f : 0.f;
-    }
+    startGains(unison_fade_pending, gain, gainStep, max_unison);
     unison_fade_pending = false;
 
     // Deform 1 feeds back the mean of the last two values instead of the last one.
@@ -211,13 +227,7 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
             L += toLeft[v];
             R += toRight[v];
         }
-        for (int h = 0; h < laneEnd / 2; ++h) {
-            const __m128d next = _mm_add_pd(phases[h], steps[h]);
-            const __m128d wrapped = _mm_sub_pd(next, _mm_set1_pd(kTwoPi));
-            const __m128d beyondPi = _mm_cmpgt_pd(next, _mm_set1_pd(kPi));
-            const __m128d advanced = _mm_or_pd(_mm_and_pd(beyondPi, wrapped), _mm_andnot_pd(beyondPi, next));
-            phases[h] = _mm_or_pd(_mm_and_pd(sounding[h], advanced), _mm_andnot_pd(sounding[h], phases[h]));
-        }
+        advancePhases(phases, steps, sounding, laneEnd / 2);
         if constexpr (Stereo) {
             outputLeft[k] = L;
             outputRight[k] = R;
