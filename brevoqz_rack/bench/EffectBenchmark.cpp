@@ -557,11 +557,25 @@ dsp* makeFaustVocoder20();
 dsp* makeFaustPitchFollower();
 #endif
 
-int main(int argc, char** argv) {
-    using S = std::vector<Setting>;
-    auto ours = [](const char* name, int type, S settings) {
-        benchmark::RegisterBenchmark(name, runEffect, type, settings);
-    };
+namespace {
+
+using S = std::vector<Setting>;
+
+// The names of the Ensemble's and Fogwen's runs, for the ratios printed after the table.
+std::vector<std::string> ensembleNames;
+std::vector<std::string> fogwenNames;
+
+void ours(const char* name, int type, S settings) {
+    benchmark::RegisterBenchmark(name, runEffect, type, settings);
+}
+
+template <typename Run>
+void kest(const char* name, Run run, std::vector<Setting> settings, bool toggle = false) {
+    benchmark::RegisterBenchmark(name, run, settings, toggle);
+}
+
+// The template effects, the first native effects, the equalisers and the Conditioner.
+void registerTemplateAndNativeEffects() {
     ours("Chorus", 9, {});
     ours("Delay", 1, {});
     ours("Reverb 1", 2, {});
@@ -613,11 +627,15 @@ int main(int argc, char** argv) {
           {ConditionerEffect::Width, 1.f, false},
           {ConditionerEffect::SideLowCut, -20.f, false},
           {-1 - ConditionerEffect::SideLowCut, 0.f, true}});
+}
+
+// The Ensemble's types and bucket-brigade blocks, the Kest effects and the Tape's parts.
+void registerEnsembleAndKestEffects() {
+    using namespace kestdsp;
     // The Ensemble's seven types at the default clock and at 100 kHz with both depths full (the
     // shortest bucket-brigade voice then runs about 170 ticks a sample).
     const char* ensembleTypes[7] = {"Digital",  "BBD 128",  "BBD 256", "BBD 512",
                                     "BBD 1024", "BBD 2048", "BBD 4096"};
-    std::vector<std::string> ensembleNames;
     for (int type = 0; type < 7; ++type) {
         using P = BBDEnsembleEffect::Param;
         ensembleNames.push_back(std::string("Ensemble ") + ensembleTypes[type] + " clock 40");
@@ -633,10 +651,6 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BBDNonlin (four lanes)", runBBDNonlin);
 
     // The Kest effects at their defaults and heavy.
-    using namespace kestdsp;
-    auto kest = [](const char* name, auto run, std::vector<Setting> settings, bool toggle = false) {
-        benchmark::RegisterBenchmark(name, run, settings, toggle);
-    };
     kest("KEST", runKest<KESTEffect>, {});
     kest("Exciter", runKest<ExciterEffect>, {});
     kest("Dravik", runKest<DravikEffect>, {});
@@ -658,10 +672,12 @@ int main(int argc, char** argv) {
     // Without variance the corner rests; with it the corner glides, its coefficients per sample.
     benchmark::RegisterBenchmark("Tape degrade", runDegrade, 0.f);
     benchmark::RegisterBenchmark("Tape degrade variance 0.5", runDegrade, 0.5f);
+}
 
+// Fogwen, the transform pair, the shaping and shifting effects and the voice effects.
+void registerFogwenShapingAndVoiceEffects() {
     // Fogwen per mode and quality at the two common host rates, and the transform pair alone.
     const char* fogwenModes[4] = {"Granularizer", "Pitch Shifter", "Looping Delay", "Spectral Madness"};
-    std::vector<std::string> fogwenNames;
     for (float rate : {44100.f, 48000.f})
         for (int mode = 0; mode < 4; ++mode)
             for (int quality = 0; quality < 4; ++quality) {
@@ -707,16 +723,20 @@ int main(int argc, char** argv) {
     ours("Bramblor", 24, {});
     benchmark::RegisterBenchmark("Audio Input", runEffectWithSideband, 29, S{});
     ours("Ventoria", 14, {});
+}
 
-    std::vector<Kind> kinds;
 #ifdef BREVO_BENCH_PEERS
-    auto faust = [](const char* name, dsp* (*make)(), int factor = 1) {
-        benchmark::RegisterBenchmark(name, runFaust, make, factor);
-    };
-    auto ladspa = [](const char* name, const char* file, const char* label,
-                     std::vector<std::pair<int, float>> c = {}, int factor = 1) {
-        benchmark::RegisterBenchmark(name, runLadspa, std::string(file), std::string(label), c, factor);
-    };
+void faust(const char* name, dsp* (*make)(), int factor = 1) {
+    benchmark::RegisterBenchmark(name, runFaust, make, factor);
+}
+
+void ladspa(const char* name, const char* file, const char* label, std::vector<std::pair<int, float>> c = {},
+            int factor = 1) {
+    benchmark::RegisterBenchmark(name, runLadspa, std::string(file), std::string(label), c, factor);
+}
+
+// The Faust and LADSPA peers of every kind.
+void registerPeers() {
     faust("Faust chorus (4 fdelay voices)", makeFaustChorus4);
     ladspa("swh multivoiceChorus (4 voices)", "multivoice_chorus_1201.so", "multivoiceChorus", {{0, 4.f}});
     ladspa("TAP Chorus/Flanger", "tap_chorusflanger.so", "tap_chorusflanger");
@@ -775,25 +795,29 @@ int main(int argc, char** argv) {
     faust("Faust ve.vocoder 20 bands (per side)", makeFaustVocoder20);
     faust("Faust an.pitchTracker, an.amp_follower_ar, os.osc", makeFaustPitchFollower);
     ladspa("swh Frequency tracker", "freq_tracker_1418.so", "freqTracker");
+}
 
-    kinds = {{"Chorus",
-              {"Faust chorus (4 fdelay voices)", "swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"},
-              {}},
-             {"Delay",
-              {"Faust fdelay echo with fi filters", "Faust ef.echo", "swh lcrDelay", "swh fadDelay",
-               "TAP Stereo Echo"},
-              {}},
-             {"Reverb 1",
-              {"Faust re.zita_rev1_stereo", "Faust re.fdnrev0 (16 lines)", "swh GVerb"},
-              {"Faust re.jcrev", "swh Plate", "TAP Reverberator"}},
-             {"Phaser Count 4", {"Faust pf.phaser2_stereo (4)", "swh lfoPhaser", "swh autoPhaser"}, {}},
-             {"Phaser Count 16", {"Faust pf.phaser2_stereo (16)"}, {}},
-             {"Flanger Count 1",
-              {"Faust pf.flanger_stereo", "swh Flanger", "TAP Chorus/Flanger"},
-              {"Flanger Count 4"}},
-             {"Ensemble Digital clock 40",
-              {"Faust ensemble chorus (fdelayltv 11)"},
-              {"swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"}}};
+// Which peers each of our runs is judged against (main peers, then references).
+std::vector<Kind> peerKinds() {
+    std::vector<Kind> kinds = {
+        {"Chorus",
+         {"Faust chorus (4 fdelay voices)", "swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"},
+         {}},
+        {"Delay",
+         {"Faust fdelay echo with fi filters", "Faust ef.echo", "swh lcrDelay", "swh fadDelay",
+          "TAP Stereo Echo"},
+         {}},
+        {"Reverb 1",
+         {"Faust re.zita_rev1_stereo", "Faust re.fdnrev0 (16 lines)", "swh GVerb"},
+         {"Faust re.jcrev", "swh Plate", "TAP Reverberator"}},
+        {"Phaser Count 4", {"Faust pf.phaser2_stereo (4)", "swh lfoPhaser", "swh autoPhaser"}, {}},
+        {"Phaser Count 16", {"Faust pf.phaser2_stereo (16)"}, {}},
+        {"Flanger Count 1",
+         {"Faust pf.flanger_stereo", "swh Flanger", "TAP Chorus/Flanger"},
+         {"Flanger Count 4"}},
+        {"Ensemble Digital clock 40",
+         {"Faust ensemble chorus (fdelayltv 11)"},
+         {"swh multivoiceChorus (4 voices)", "TAP Chorus/Flanger"}}};
     const std::vector<Kind> kestKinds = {
         {"KEST",
          {"Faust KEST law (4x rate)", "swh Wave Shaper (4x rate)", "swh Hard Limiter (4x rate)"},
@@ -852,12 +876,12 @@ int main(int argc, char** argv) {
         {"Bramblor", {"Faust an.pitchTracker, an.amp_follower_ar, os.osc"}, {"swh Frequency tracker"}}};
     kinds.insert(kinds.end(), voiceKinds.begin(), voiceKinds.end());
 
+    return kinds;
+}
 #endif
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
+// The ratios after the table: each kind against its peers, then the references without a goal.
+void printRatios(const std::vector<Kind>& kinds, RatioReporter& reporter) {
     brevobench::printKindRatios(kinds, reporter.cost, "ns per stereo sample", 32);
     // The bucket-brigade types have no peer of their kind: their ratio to the digital type's peer.
     const std::string ensemblePeer = "Faust ensemble chorus (fdelayltv 11)";
@@ -908,6 +932,24 @@ int main(int argc, char** argv) {
         std::printf("\n4096-point real pair: KissFFT %.0f ns, FFTW %.0f ns, ratio %.2fx\n", kiss, fftw,
                     kiss / fftw);
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    registerTemplateAndNativeEffects();
+    registerEnsembleAndKestEffects();
+    registerFogwenShapingAndVoiceEffects();
+    std::vector<Kind> kinds;
+#ifdef BREVO_BENCH_PEERS
+    registerPeers();
+    kinds = peerKinds();
+#endif
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatios(kinds, reporter);
     benchmark::Shutdown();
     return 0;
 }
