@@ -37,6 +37,17 @@ LFOWidget::LFOWidget(M* module) {
     setModule(module);
     box.size = rack::math::Vec(width, height);
     addChild(new widgets::Background(box.size, "LFO x EG", "other", "EGLFO"));
+    addKnobsAndSliders();
+    addInputs(module);
+    addDisplay(module);
+    addOutputs(module);
+    Engine::addModulationSection(this, M::MOD_INPUT_0, M::NUM_PARAMS, 13.78f, 0.f);
+    addLCDDisplays();
+    resetStyleCouplingToModule();
+}
+
+// The waveform knobs and the envelope sliders with their group labels.
+void LFOWidget::addKnobsAndSliders() {
     const char* knobLabels[4] = {"RATE", "PHASE", "DEFORM", "AMP"};
     for (int c = 0; c < 4; ++c) {
         layout::LayoutItem item;
@@ -70,7 +81,10 @@ LFOWidget::LFOWidget(M* module) {
     env->text = "ENVELOPE";
     env->setup();
     addChild(env);
+}
 
+// The gate, envelope gate, clock and phase inputs; the clock's label reads BPM in tempo mode.
+void LFOWidget::addInputs(M* module) {
     const char* inputLabels[4] = {"GATE", "GATEENV", "CLOCK", "PHASE"};
     for (int c = 0; c < 4; ++c) {
         const float x = 9.48f + 13.78f * c;
@@ -88,7 +102,10 @@ LFOWidget::LFOWidget(M* module) {
         }
         addChild(l);
     }
+}
 
+// The display: the type picker, the waveform, the step editor over it and the plot's own controls.
+void LFOWidget::addDisplay(M* module) {
     auto* lcd = new widgets::LCDBackground;
     lcd->setup(rack::math::Vec(12.08506f, 25.4082f), rack::math::Vec(275.8299f, 151.75716f));
     if (!module) {
@@ -142,7 +159,10 @@ LFOWidget::LFOWidget(M* module) {
         rack::math::Vec(85.f, ly), rack::math::Vec(35.f, 14.76378f), "END", module, M::LAST_LOOP_POINT);
     addChild(endControl);
     endControl->hide();
+}
 
+// The six outputs; two trigger labels follow the shape.
+void LFOWidget::addOutputs(M* module) {
     auto* backdrop = new widgets::OutputDecoration;
     backdrop->box = rack::math::Rect(172.99606f, 269.61261f, 116.88189f, 84.f);
     backdrop->setup();
@@ -171,9 +191,6 @@ LFOWidget::LFOWidget(M* module) {
         }
         addChild(l);
     }
-    Engine::addModulationSection(this, M::MOD_INPUT_0, M::NUM_PARAMS, 13.78f, 0.f);
-    addLCDDisplays();
-    resetStyleCouplingToModule();
 }
 
 void LFOWidget::showStepEditorIfStepSeq() {

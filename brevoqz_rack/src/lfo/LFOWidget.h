@@ -40,6 +40,12 @@ struct LFOWidget : widgets::QZModuleWidget {
     void appendModuleSpecificMenu(rack::ui::Menu* menu) override;
     static void polyMenu(rack::ui::Menu* menu, M* module);
     static void smoothingMenu(rack::ui::Menu* menu, M* module);
+
+  private:
+    void addKnobsAndSliders();
+    void addInputs(M* module);
+    void addDisplay(M* module);
+    void addOutputs(M* module);
 };
 
 }  // namespace vlk::brevoqz_rack::lfo::ui
