@@ -1,6 +1,7 @@
 // Mimoran's audio side: recording, the hand-over of takes to the analysis, playback, the control
 // block (expanders, length, Add, editing, lights, snapshot) and the module state.
 #include "recorders/Mimoran.hpp"
+#include "files/HostVolumes.hpp"
 
 #include "granular/ControlReaders.hpp"
 #include "recorders/MimoranChick.hpp"
@@ -1095,7 +1096,7 @@ void Mimoran::dataFromJson(json_t* root) {
 
     // The folder comes from a patch: only a folder on a volume, never one that climbs out of it.
     const char* folderText = json_string_value(json_object_get(root, "sequenceFolder"));
-    std::string folder = shapes::volumeForm(folderText ? folderText : "");
+    std::string folder = files::volumeForm(folderText ? folderText : "");
     folderPath.set(folder.size() >= 1024 ? std::string() : folder);
     const char* nameText = json_string_value(json_object_get(root, "sequence"));
     loadedName.set(nameText ? nameText : "");

@@ -1,6 +1,7 @@
 // Mimoran's file worker: the analyses of takes, and everything that touches sequence files, run
 // on the module's background task. The audio thread and the panel only post requests to it.
 #include "recorders/Mimoran.hpp"
+#include "files/HostVolumes.hpp"
 #include "shapes/PresetFolder.hpp"
 
 #include <dirent.h>
@@ -37,6 +38,7 @@ bool sameSteps(const shapes::StepSequence& a, const shapes::StepSequence& b) {
 
 /** Removes a file, or failing that empties it (an empty file is never listed). */
 bool removeOrEmpty(const std::string& path) {
+    if (!files::staysOnVolume(path)) return false;
     if (rack::system::remove(path)) return true;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
@@ -58,7 +60,7 @@ void Mimoran::workerPass() {
 
 std::string Mimoran::sequenceFolder() {
     std::string chosen = folderPath.get();
-    if (!chosen.empty() && opensAsFolder(chosen)) return chosen;
+    if (files::staysOnVolume(chosen) && opensAsFolder(chosen)) return chosen;
     return defaultSequenceFolder();
 }
 
@@ -67,6 +69,7 @@ void Mimoran::scanSequences() {
     sequenceList.clear();
     for (const std::string& name : shapes::sortedPresetNames(shapes::fileNames(folder))) {
         const std::string path = rack::system::join(folder, name);
+        if (!files::staysOnVolume(path)) continue;
         json_error_t error;
         json_t* root = json_load_file(path.c_str(), 0, &error);
         if (json_is_object(root) && json_object_get(root, "mimoranSequence")) {
@@ -150,7 +153,7 @@ void Mimoran::saveTo(std::string path, bool fromDialog) {
     }
     const std::string text = sequenceFileText(workerSequence);
     // Written aside and renamed over the target: a failed write leaves the old file whole.
-    if (text.empty() || !shapes::writeFileReplacing(path, text)) {
+    if (text.empty() || !files::staysOnVolume(path) || !shapes::writeFileReplacing(path, text)) {
         showMessage("SAVE FAILED");
         return;
     }
@@ -175,13 +178,7 @@ void Mimoran::saveAs() {
     std::string start = folder;
     if (!folder.empty() && !shapes::ensureDirectory(folder)) {
         // No such folder and none can be made: start at its volume.
-        const bool volume = folder.size() >= 4 && std::isalpha(static_cast<unsigned char>(folder[0])) &&
-                            std::isalpha(static_cast<unsigned char>(folder[1])) &&
-                            std::isalpha(static_cast<unsigned char>(folder[2])) && folder[3] == ':';
-        if (volume && folder.size() == 4)
-            start = folder.substr(0, 4);
-        else if (volume && folder[4] == '/')
-            start = folder.substr(0, 5);
+        if (files::isVolumePath(folder)) start = folder.substr(0, folder.size() == 4 ? 4 : 5);
     }
     if (start.empty()) {
         showMessage("NO CARD OR DRIVE");
@@ -338,7 +335,7 @@ void Mimoran::serviceSequences() {
         dialogState = 0;
         const std::string dir = rack::system::getDirectory(path);
         // Only a folder on a volume is remembered; the default one is remembered as none.
-        std::string chosen = dir == defaultSequenceFolder() ? std::string() : shapes::volumeForm(dir);
+        std::string chosen = dir == defaultSequenceFolder() ? std::string() : files::volumeForm(dir);
         folderPath.set(chosen.size() >= 1024 ? std::string() : chosen);
         saveTo(path, true);
     }

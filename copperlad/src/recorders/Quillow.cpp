@@ -1,4 +1,5 @@
 #include "recorders/Quillow.hpp"
+#include "files/HostVolumes.hpp"
 
 #include "granular/ControlReaders.hpp"
 #include "recorders/TakeFile.hpp"
@@ -29,7 +30,7 @@ float finiteOr0(float v) {
 
 /** A folder from the patch: a volume path without ".." components, shorter than 1024 characters. */
 std::string patchFolder(const std::string& text) {
-    std::string form = shapes::volumeForm(text);
+    std::string form = files::volumeForm(text);
     return form.size() >= 1024 ? std::string() : form;
 }
 

@@ -1,6 +1,7 @@
 // Quillow's file worker: everything that touches files or folders runs here, on the module's
 // background task. The audio thread and the panel only post requests to it.
 #include "recorders/Quillow.hpp"
+#include "files/HostVolumes.hpp"
 #include "recorders/TakeFile.hpp"
 #include "shapes/PresetFolder.hpp"
 
@@ -19,7 +20,7 @@ bool opensAsFolder(const std::string& path) {
 
 /** The folder a path from a dialog or a loaded file sets: a volume path, else none. */
 std::string chosenFolderOf(const std::string& directory) {
-    std::string form = shapes::volumeForm(directory);
+    std::string form = files::volumeForm(directory);
     return form.size() >= 1024 ? std::string() : form;
 }
 
@@ -46,7 +47,7 @@ void Quillow::resolveDefaultFolder() {
 
 std::string Quillow::fileFolder() {
     std::string chosen = folder.get();
-    if (!chosen.empty() && opensAsFolder(chosen)) return chosen;
+    if (files::staysOnVolume(chosen) && opensAsFolder(chosen)) return chosen;
     resolveDefaultFolder();
     return defaultFolder.get();
 }
@@ -139,7 +140,7 @@ void Quillow::serviceFiles() {
                 ? savePath
                 : rack::system::join(saveFolder, shapes::nextTakeName(shapes::fileNames(saveFolder)));
         const shapes::Take& snapshot = engine.snapshotTake();
-        const bool written = shapes::writeTakeWav(path, snapshot);
+        const bool written = files::staysOnVolume(path) && shapes::writeTakeWav(path, snapshot);
         const int32_t snapshotGeneration = snapshot.generation;
         engine.snapshotReady = false;
         if (!written) {
@@ -196,7 +197,9 @@ void Quillow::loadFile(const std::string& path) {
         showMessage("BUSY");
         return;
     }
-    shapes::TakeReadResult result = shapes::readTakeWav(path, engine.incomingTake());
+    shapes::TakeReadResult result = files::staysOnVolume(path)
+                                        ? shapes::readTakeWav(path, engine.incomingTake())
+                                        : shapes::TakeReadResult{shapes::TAKE_CANT_OPEN, false};
     if (result.code != shapes::TAKE_READ_OK) {
         showMessage(readCodeText(result.code));
         return;

@@ -1,4 +1,5 @@
 #include "shapes/Grendl.hpp"
+#include "files/HostVolumes.hpp"
 
 #include "shapes/PresetFolder.hpp"
 #include "shapes/Recipes.hpp"
@@ -633,7 +634,7 @@ void Grendl::dataFromJson(json_t* root) {
     reloaded = 1;
     // A folder must lie on a volume and may not lead out of it.
     const char* folder = json_string_value(json_object_get(root, "presetFolder"));
-    presetFolder.set(folder ? shapes::volumeForm(folder) : std::string());
+    presetFolder.set(folder ? files::volumeForm(folder) : std::string());
     const char* name = json_string_value(json_object_get(root, "preset"));
     presetName.set(name ? name : "");
     std::atomic_thread_fence(std::memory_order_seq_cst);
