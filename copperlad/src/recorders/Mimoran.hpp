@@ -9,6 +9,7 @@
 #include "recorders/StepPlayer.hpp"
 #include "recorders/StepSequence.hpp"
 #include "shapes/DialogHandle.hpp"
+#include "shapes/Seqlocked.hpp"
 #include "shapes/SharedPath.hpp"
 #include "shapes/Timebase.hpp"
 
@@ -82,56 +83,6 @@ class MimoranView {
     virtual std::string sequenceTitle() = 0;
     virtual int alertCount() = 0;
 };
-
-namespace shapes {
-
-/** A record written by one thread and copied by others without locks: the sequence counter is odd
- * while it is written; a reader keeps a copy only when the counter was even and unchanged around
- * it. The words are atomics so that a copy racing a write is defined (and discarded); each word is
- * stored with release and loaded with acquire, so a reader that saw any new word also sees the
- * counter moved when it checks again. */
-template <class T>
-class Seqlocked {
-    static_assert(std::is_trivially_copyable_v<T>);
-    static constexpr size_t kWords = (sizeof(T) + 7) / 8;
-
-  public:
-    static constexpr int kTries = 1000;
-
-    void publish(const T& value) {
-        beginWrite();
-        finishWrite(value);
-    }
-    /** The two halves of a publication: between them every reader is turned away. */
-    void beginWrite() {
-        sequence_.store(sequence_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    }
-    void finishWrite(const T& value) {
-        std::array<uint64_t, kWords> words{};
-        std::memcpy(words.data(), &value, sizeof(T));
-        for (size_t i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_release);
-        sequence_.store(sequence_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    }
-
-    bool read(T& out) const {
-        std::array<uint64_t, kWords> words;
-        for (int tries = 0; tries < kTries; ++tries) {
-            const uint32_t s = sequence_.load(std::memory_order_acquire);
-            if (s & 1u) continue;
-            for (size_t i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_acquire);
-            if (sequence_.load(std::memory_order_relaxed) != s) continue;
-            std::memcpy(static_cast<void*>(&out), words.data(), sizeof(T));
-            return true;
-        }
-        return false;
-    }
-
-  private:
-    std::array<std::atomic<uint64_t>, kWords> words_{};
-    std::atomic<uint32_t> sequence_{0};
-};
-
-}  // namespace shapes
 
 namespace chick {
 inline constexpr std::array<double, 8> kEditSpans = {0.0, 0.5, 1.0, 2.0, 3.0, 5.0, 7.0, 10.0};

@@ -376,6 +376,9 @@ void Grendl::evaluate(double x, bool boundary) {
         counter.fetch_add(delta);
         std::atomic_thread_fence(std::memory_order_seq_cst);
     };
+    // Handed over before any request is raised, so the worker serves a request with the knobs
+    // of its moment.
+    knobControls.publish(currentControls());
     if (saveEdge_.button(params[SAVE_PRESET_PARAM].getValue())) fenced(saveRequests, 1);
     if (deleteEdge_.button(params[DELETE_PRESET_PARAM].getValue())) fenced(deleteRequests, 1);
     if (prevPresetEdge_.button(params[PREV_PRESET_PARAM].getValue())) fenced(presetStepRequests, -1);

@@ -36,7 +36,13 @@ bool emptyFile(const std::string& path) {
 
 }  // namespace
 
+const shapes::CombineControls& Grendl::handedControls() {
+    knobControls.read(workerControls_);
+    return workerControls_;
+}
+
 void Grendl::serviceFiles() {
+    if (!knobControls.written()) return;
     if (rescanRequest.exchange(0)) scanPresets();
 
     if (savePathState.load(std::memory_order_acquire) == 2) {
@@ -53,7 +59,7 @@ void Grendl::serviceFiles() {
     if (const int32_t steps = presetStepRequests.exchange(0); steps != 0) stepPreset(steps);
     std::atomic_thread_fence(std::memory_order_seq_cst);
 
-    const shapes::CombineControls now = currentControls();
+    const shapes::CombineControls now = handedControls();
     const bool same = now.algorithm == lastControls_.algorithm && [&] {
         for (int k = 0; k < 3; ++k)
             if (now.ops[k].wave != lastControls_.ops[k].wave ||
@@ -116,7 +122,7 @@ void Grendl::scanPresets() {
 }
 
 int Grendl::matchingPreset() {
-    const shapes::CombineControls now = currentControls();
+    const shapes::CombineControls now = handedControls();
     const std::string current = presetName.get();
     int first = -1;
     for (size_t i = 0; i < presets_.size(); ++i) {
@@ -228,7 +234,7 @@ void Grendl::saveTo(std::string path, bool fromDialog) {
         }
     }
     shapes::PresetEntry entry;
-    entry.controls = currentControls();
+    entry.controls = handedControls();
     entry.hasSeeds = true;
     for (size_t k = 0; k < 3; ++k) entry.seeds[k] = loopSeeds[k].load();
     const std::string text = shapes::presetText(entry);
