@@ -22,6 +22,10 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using recorders::Mimoran;
+using recorders::MimoranChick;
+using recorders::MimoranSnapshot;
+using recorders::Sources;
 using zazivi::testing::ModuleFixture;
 using zazivi::testing::PluginFixture;
 using zazivi::testing::RackFixture;

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace recorders {
+
 namespace {
 
 constexpr std::array<const char*, 4> kDirectionNames = {"Forward", "Ping-pong", "Random", "Reverse"};
@@ -53,8 +55,8 @@ int32_t roundedIn(double v, int32_t low, int32_t high) {
     return static_cast<int32_t>(std::lround(v));
 }
 
-int clampedLength(const shapes::StepSequence& seq) {
-    return std::clamp(seq.length, 0, shapes::kMaxSteps);
+int clampedLength(const recorders::StepSequence& seq) {
+    return std::clamp(seq.length, 0, recorders::kMaxSteps);
 }
 
 void rangeOf(int32_t editRange, double& lo, double& hi) {
@@ -152,7 +154,7 @@ namespace {
 struct EditContext {
     double lo, hi;
     int mode;
-    const shapes::StepSequence* sequence;
+    const recorders::StepSequence* sequence;
 };
 
 EditContext editContextOf(Mimoran& m, double span) {
@@ -173,7 +175,7 @@ bool mimoranEditText(rack::engine::Module* module, double knob, double span, std
     Mimoran* m = mimoranOf(module);
     if (!m) return false;
     const EditContext c = editContextOf(*m, span);
-    text = rack::string::f("%+.3f V", shapes::valueForKnob(*c.sequence, knob, c.mode, c.lo, c.hi));
+    text = rack::string::f("%+.3f V", recorders::valueForKnob(*c.sequence, knob, c.mode, c.lo, c.hi));
     return true;
 }
 
@@ -181,10 +183,10 @@ bool mimoranKnobForVolts(rack::engine::Module* module, float volts, double span,
     Mimoran* m = mimoranOf(module);
     if (!m || !std::isfinite(volts)) return false;
     const EditContext c = editContextOf(*m, span);
-    const shapes::StepSequence& seq = *c.sequence;
-    const float snapped =
-        shapes::valueForKnob(seq, shapes::knobForValue(seq, volts, c.mode, c.lo, c.hi), c.mode, c.lo, c.hi);
-    knob = shapes::knobForValue(seq, snapped, c.mode, c.lo, c.hi);
+    const recorders::StepSequence& seq = *c.sequence;
+    const float snapped = recorders::valueForKnob(
+        seq, recorders::knobForValue(seq, volts, c.mode, c.lo, c.hi), c.mode, c.lo, c.hi);
+    knob = recorders::knobForValue(seq, snapped, c.mode, c.lo, c.hi);
     return true;
 }
 
@@ -224,7 +226,7 @@ Mimoran::Mimoran() : fileThread(nullptr, [this] { workerPass(); }) {
     configOutput(TRIGGER_OUTPUT, "Trigger out");
     configOutput(MAIN_OUTPUT, "Main");
 
-    current.sequence = shapes::defaultSequence();
+    current.sequence = recorders::defaultSequence();
     player.rngState = static_cast<uint32_t>(rack::random::u32());
     for (EditCursor& c : channels) c.target = c.reference = 0.5;
     mainCursor.target = mainCursor.reference = 0.5;
@@ -319,7 +321,7 @@ void Mimoran::takeLoad() {
 void Mimoran::adoptAnalysis() {
     busy = false;
     rewindPending = true;
-    if (analysis.status == shapes::ANALYSIS_TOO_FEW) {
+    if (analysis.status == recorders::ANALYSIS_TOO_FEW) {
         postStatus(1, 0, 50);
         analysisState = 0;
         return;
@@ -344,7 +346,7 @@ void Mimoran::adoptAnalysis() {
         postStatus(2, 0, 50);
     else if (analysis.truncated)
         postStatus(3, 0, 50);
-    else if (analysis.status == shapes::ANALYSIS_NO_GRID)
+    else if (analysis.status == recorders::ANALYSIS_NO_GRID)
         postStatus(4, 0, 50);
     else if (detectLoops.load() && analysis.loopLength > 0)
         postStatus(5, analysis.loopLength, swing);
@@ -355,11 +357,11 @@ void Mimoran::adoptAnalysis() {
 }
 
 void Mimoran::adoptLoopCheck() {
-    const shapes::Analysis& a = loopCheck;
+    const recorders::Analysis& a = loopCheck;
     const int32_t L = a.loopLength;
     const int32_t n = a.gridSteps;
     if (recording && loopCheckTake == takeCounter && detectLoops.load() &&
-        a.status == shapes::ANALYSIS_GRID && L > 0) {
+        a.status == recorders::ANALYSIS_GRID && L > 0) {
         if (L == candidateLength && L <= n - candidateSteps && n - a.loopStart >= 8 && L != confirmedLength) {
             const bool first = confirmedLength == 0;
             confirmedLength = L;
@@ -380,7 +382,7 @@ void Mimoran::startRecording(float cv) {
     clockSource = inputs[TRIGGER_INPUT].isConnected() ? 0 : (detect.load() ? 2 : 1);
     detector.slewMode = slew.load();
     detector.detectMode = clockSource == 2;
-    detector.threshold = shapes::kThresholds[static_cast<size_t>(std::clamp(threshold.load(), 0, 4))];
+    detector.threshold = recorders::kThresholds[static_cast<size_t>(std::clamp(threshold.load(), 0, 4))];
     detector.start(log, cv, clockSource != 2);
     recording = true;
     stoppedByFull = false;
@@ -426,7 +428,7 @@ void Mimoran::process(const ProcessArgs& args) {
             const double ref = current.sequence.refBpm;
             current.sequence = rebuild == 1 ? current.sources.gridSequence : current.sources.rawSequence;
             current.sequence.refBpm = ref;
-            shapes::resetMatchingSet(current.sequence);
+            recorders::resetMatchingSet(current.sequence);
             sequenceReplaced(false);
         }
     }
@@ -519,7 +521,7 @@ void Mimoran::process(const ProcessArgs& args) {
         tick = ticker.process(timebase, bpm, perBar, dt);
         detector.slewMode = slew.load();
         detector.detectMode = clockSource == 2;
-        detector.threshold = shapes::kThresholds[static_cast<size_t>(std::clamp(threshold.load(), 0, 4))];
+        detector.threshold = recorders::kThresholds[static_cast<size_t>(std::clamp(threshold.load(), 0, 4))];
         recordTime += dt;
         const int before = log.count;
         const bool gateNow = clockSource == 0 ? triggerEdge : tick;
@@ -580,13 +582,13 @@ void Mimoran::process(const ProcessArgs& args) {
     if (recording || busy) {
         passThrough();
     } else {
-        shapes::PlayerInput in;
+        recorders::PlayerInput in;
         if (tickerReset && rewindPending) {
             player.rewind();
             rewindPending = false;
         }
-        in.mode = triggerConnected ? shapes::PLAY_TRIGGER
-                                   : (detect.load() ? shapes::PLAY_FREE : shapes::PLAY_CLOCK);
+        in.mode = triggerConnected ? recorders::PLAY_TRIGGER
+                                   : (detect.load() ? recorders::PLAY_FREE : recorders::PLAY_CLOCK);
         in.connected = triggerConnected;
         in.trigger = triggerHigh_;
         in.reset = resetEdge || tickerReset;
@@ -595,8 +597,8 @@ void Mimoran::process(const ProcessArgs& args) {
         in.direction = direction;
         in.playLength = activeLength;
         in.rate = 1.0;
-        if (in.mode == shapes::PLAY_FREE) {
-            const shapes::StepSequence& s = current.sequence;
+        if (in.mode == recorders::PLAY_FREE) {
+            const recorders::StepSequence& s = current.sequence;
             double ref = std::isfinite(s.refBpm) && s.refBpm > 0.0
                              ? shapeui::bpmOf(static_cast<float>(s.refBpm))
                          : std::isfinite(s.tempoBpm) && s.tempoBpm > 0.0
@@ -606,14 +608,14 @@ void Mimoran::process(const ProcessArgs& args) {
         }
         in.oneShot = oneShot.load();
         if (inputs[STEP_INPUT].isConnected()) {
-            addressedStep =
-                shapes::addressStep(finiteOr0(inputs[STEP_INPUT].getVoltage()), activeLength, addressedStep);
+            addressedStep = recorders::addressStep(finiteOr0(inputs[STEP_INPUT].getVoltage()), activeLength,
+                                                   addressedStep);
             in.addressed = addressedStep;
         } else {
             in.addressed = -1;
         }
         in.stepWaits = stepWaits.load();
-        const shapes::PlayerStep ps = player.process(current.sequence, in);
+        const recorders::PlayerStep ps = player.process(current.sequence, in);
         playStep_ = std::clamp(ps.step, 0, std::max(len - 1, 0));
         if (len == 0) {
             passThrough();
@@ -634,7 +636,7 @@ void Mimoran::process(const ProcessArgs& args) {
                     lockStep_ = -1;
                 }
             }
-            value = shapes::quantizeToScale(value, quantizeScale.load(), quantizeRoot.load());
+            value = recorders::quantizeToScale(value, quantizeScale.load(), quantizeRoot.load());
             if (ps.idle && idleOutput.load() == 2) value = 0.f;
             outputs[MAIN_OUTPUT].setVoltage(value);
             outputs[TRIGGER_OUTPUT].setVoltage(
@@ -648,7 +650,7 @@ void Mimoran::process(const ProcessArgs& args) {
         updateLength();
         if (pressEdge(params[ADD_PARAM].getValue() > 0.5f, addHeld_)) {
             if (!recording && !busy && len > 0) {
-                if (!shapes::doubleSteps(current.sequence, activeLength)) {
+                if (!recorders::doubleSteps(current.sequence, activeLength)) {
                     postStatus(7, 0, 50);
                     alerts.fetch_add(1);
                 } else {
@@ -753,9 +755,9 @@ void Mimoran::publish() {
 // --- editing ---------------------------------------------------------------------------------
 
 void Mimoran::releaseHold(EditCursor& c, int step) {
-    shapes::StepSequence& seq = current.sequence;
-    if (c.held && c.holdMode != shapes::EDIT_MATCHING && step >= 0 && step < clampedLength(seq))
-        shapes::addToSet(seq, seq.values[static_cast<size_t>(step)]);
+    recorders::StepSequence& seq = current.sequence;
+    if (c.held && c.holdMode != recorders::EDIT_MATCHING && step >= 0 && step < clampedLength(seq))
+        recorders::addToSet(seq, seq.values[static_cast<size_t>(step)]);
     c.held = false;
 }
 
@@ -771,7 +773,7 @@ void Mimoran::endHolds() {
 }
 
 bool Mimoran::jumpCursor(EditCursor& c, int step, int mode, double lo, double hi, double dt) {
-    shapes::StepSequence& seq = current.sequence;
+    recorders::StepSequence& seq = current.sequence;
     if (std::fabs(c.target - c.reference) <= 0.005) {
         if (c.held) {
             c.holdTime += dt;
@@ -783,7 +785,7 @@ bool Mimoran::jumpCursor(EditCursor& c, int step, int mode, double lo, double hi
     c.holdMode = mode;
     c.holdTime = 0.0;
     if (step < 0 || step >= clampedLength(seq)) return false;
-    const float v = shapes::valueForKnob(seq, c.target, mode, lo, hi);
+    const float v = recorders::valueForKnob(seq, c.target, mode, lo, hi);
     if (v == seq.values[static_cast<size_t>(step)]) return false;
     seq.values[static_cast<size_t>(step)] = v;
     c.held = true;
@@ -793,12 +795,12 @@ bool Mimoran::jumpCursor(EditCursor& c, int step, int mode, double lo, double hi
 }
 
 bool Mimoran::typeCursor(EditCursor& c, int step, float volts, int mode, double lo, double hi) {
-    shapes::StepSequence& seq = current.sequence;
+    recorders::StepSequence& seq = current.sequence;
     if (step < 0 || step >= clampedLength(seq) || !std::isfinite(volts)) return false;
     resyncCursor(c, step);
     const float snapped =
-        shapes::valueForKnob(seq, shapes::knobForValue(seq, volts, mode, lo, hi), mode, lo, hi);
-    shapes::setStep(seq, step, snapped, mode);
+        recorders::valueForKnob(seq, recorders::knobForValue(seq, volts, mode, lo, hi), mode, lo, hi);
+    recorders::setStep(seq, step, snapped, mode);
     sequenceVersion.fetch_add(1);
     dirty = true;
     return true;
@@ -808,7 +810,7 @@ void Mimoran::edit(double dt, bool resyncOnly) {
     double lo, hi;
     editSpan(lo, hi);
     const int mode = std::clamp(editMode.load(), 0, 2);
-    shapes::StepSequence& seq = current.sequence;
+    recorders::StepSequence& seq = current.sequence;
     const int len = clampedLength(seq);
     const bool locked = lockout_ > 0.0;
 
@@ -972,13 +974,13 @@ void Mimoran::edit(double dt, bool resyncOnly) {
     // 12-13: shifts and the step's trigger.
     if (shiftLeft || shiftRight) {
         endHolds();
-        shapes::rotate(seq, shiftLeft ? -1 : 1, shiftWithinLength.load() ? activeLength : len);
+        recorders::rotate(seq, shiftLeft ? -1 : 1, shiftWithinLength.load() ? activeLength : len);
         sequenceVersion.fetch_add(1);
         dirty = true;
     }
     if (stepTrigger) {
         endHolds();
-        shapes::toggleTrig(seq, editStep);
+        recorders::toggleTrig(seq, editStep);
         sequenceVersion.fetch_add(1);
         dirty = true;
     }
@@ -1056,8 +1058,8 @@ json_t* Mimoran::dataToJson() {
     json_object_set_new(root, "sequenceFolder", json_string(folderPath.get().c_str()));
     json_object_set_new(root, "sequence", json_string(loadedName.get().c_str()));
     if (slot->sources.valid) {
-        const shapes::EventLog& l = slot->sources.log;
-        const int n = std::clamp(l.count, 0, shapes::kMaxEvents);
+        const recorders::EventLog& l = slot->sources.log;
+        const int n = std::clamp(l.count, 0, recorders::kMaxEvents);
         json_t* times = json_array();
         json_t* values = json_array();
         for (int i = 0; i < n; ++i) {
@@ -1105,13 +1107,13 @@ void Mimoran::dataFromJson(json_t* root) {
 
     auto slot = std::make_unique<SequenceSlot>();
     parseSequence(root, slot->sequence);
-    std::vector<double> times = readArray(root, "logTimes", shapes::kMaxEvents);
-    std::vector<double> values = readArray(root, "logValues", shapes::kMaxEvents);
+    std::vector<double> times = readArray(root, "logTimes", recorders::kMaxEvents);
+    std::vector<double> values = readArray(root, "logValues", recorders::kMaxEvents);
     const size_t n = std::min(times.size(), values.size());
     bool ordered = true;
     for (size_t i = 0; i < n; ++i)
         if (times[i] < 0.0 || (i > 0 && times[i] < times[i - 1])) ordered = false;
-    shapes::EventLog& l = slot->sources.log;
+    recorders::EventLog& l = slot->sources.log;
     l.count = ordered ? static_cast<int32_t>(n) : 0;
     for (int i = 0; i < l.count; ++i) {
         l.times[static_cast<size_t>(i)] = std::min(times[static_cast<size_t>(i)], 100000.0);
@@ -1124,9 +1126,9 @@ void Mimoran::dataFromJson(json_t* root) {
         const double last = l.times[static_cast<size_t>(l.count - 1)];
         const double end = std::isfinite(endRead) ? std::min(endRead, 100000.0) : last;
         slot->sources.logEnd = std::max(last, end);
-        auto result = std::make_unique<shapes::Analysis>();
-        shapes::analyze(l, slot->sources.logEnd, *result);
-        if (result->status != shapes::ANALYSIS_TOO_FEW) {
+        auto result = std::make_unique<recorders::Analysis>();
+        recorders::analyze(l, slot->sources.logEnd, *result);
+        if (result->status != recorders::ANALYSIS_TOO_FEW) {
             slot->sources.gridSequence = result->gridSequence;
             slot->sources.rawSequence = result->rawSequence;
             slot->sources.valid = true;
@@ -1176,3 +1178,5 @@ void Mimoran::filterMenuUndoJson(json_t* moduleJ) {
         json_object_del(data, key);
     json_object_set_new(data, "keepSequence", json_true());
 }
+
+}  // namespace recorders

@@ -25,23 +25,25 @@
 #include <type_traits>
 #include <vector>
 
+namespace recorders {
+
 /** The recording behind a sequence: the take's log with its gridded and raw readings. */
 struct Sources {
-    shapes::StepSequence gridSequence;
-    shapes::StepSequence rawSequence;
-    shapes::EventLog log;
+    recorders::StepSequence gridSequence;
+    recorders::StepSequence rawSequence;
+    recorders::EventLog log;
     double logEnd = 0.0;
     bool valid = false;
 };
 
 struct SequenceSlot {
-    shapes::StepSequence sequence;
+    recorders::StepSequence sequence;
     Sources sources;
 };
 
 /** What the audio thread publishes for the screen, the menu, the quantities and the worker. */
 struct MimoranSnapshot {
-    shapes::StepSequence sequence;
+    recorders::StepSequence sequence;
     int32_t sequenceVersion = 0;
     int32_t sourcesVersion = 0;
     int32_t playStep = 0;
@@ -105,7 +107,7 @@ struct EditCursor {
 struct SequenceEntry {
     std::string stem;
     std::string fileName;
-    shapes::StepSequence sequence;
+    recorders::StepSequence sequence;
 };
 
 struct MimoranChick;
@@ -191,8 +193,8 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     // Recording (audio thread).
     bool recording = false;
     int32_t clockSource = 2;
-    shapes::EventLog log;
-    shapes::StepDetector detector;
+    recorders::EventLog log;
+    recorders::StepDetector detector;
     double recordTime = 0.0;
     bool stoppedByFull = false;
     bool busy = false;
@@ -203,13 +205,13 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
 
     // Analysis hand-over to the worker.
     std::atomic<int32_t> analysisState{0};
-    shapes::EventLog analysisLog;
+    recorders::EventLog analysisLog;
     double analysisEnd = 0.0;
-    shapes::Analysis analysis;
+    recorders::Analysis analysis;
     std::atomic<int32_t> loopCheckState{0};
-    shapes::EventLog loopCheckLog;
+    recorders::EventLog loopCheckLog;
     double loopCheckEnd = 0.0;
-    shapes::Analysis loopCheck;
+    recorders::Analysis loopCheck;
     int32_t loopCheckTake = 0;
     double nextCheckTime = 0.0;
     int32_t checkedCount = 0;
@@ -218,12 +220,12 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     int32_t confirmedLength = 0;
     int32_t loopSteps = 0;
     int32_t loopCount = 0;
-    shapes::StepSequence loopPreview;
+    recorders::StepSequence loopPreview;
 
     // Playback (audio thread).
     shapes::Timebase timebase;
-    shapes::ClockTicker ticker;
-    shapes::StepPlayer player;
+    recorders::ClockTicker ticker;
+    recorders::StepPlayer player;
     int32_t addressedStep = -1;
     int32_t activeLength = 0;
 
@@ -257,7 +259,7 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     int32_t selectLength = -1;
     int32_t seenEditMode = 1;
     int32_t lengthSeen = -1;
-    std::array<uint8_t, shapes::kMaxSteps> owner{};
+    std::array<uint8_t, recorders::kMaxSteps> owner{};
     std::atomic<float> typedVolts{kNoTypedValue};
     std::atomic<bool> restoreFlag{false};
     int32_t editCount = 0;
@@ -269,7 +271,7 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     shapes::Seqlocked<MimoranSnapshot> published;
     shapes::Seqlocked<Sources> publishedSources;
     MimoranSnapshot scratchSnapshot;  // interface thread
-    shapes::StatusLine<kMessageChars> message;
+    recorders::StatusLine<kMessageChars> message;
 
     // File worker (MimoranWorker.cpp).
     std::atomic<int32_t> dialogState{0};
@@ -287,7 +289,7 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     int32_t outcomeSeen = 0;
     MimoranSnapshot workerSnapshot;
     bool workerSnapshotTaken = false;
-    shapes::StepSequence workerSequence;
+    recorders::StepSequence workerSequence;
 
     Mimoran();
     ~Mimoran() override;
@@ -321,11 +323,11 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     void endHolds();
 
     // Sequence JSON (MimoranFiles.cpp).
-    static void sequenceToJson(json_t* object, const shapes::StepSequence& seq);
+    static void sequenceToJson(json_t* object, const recorders::StepSequence& seq);
     static std::vector<double> readArray(const json_t* object, const char* key, size_t limit);
-    static void parseSequence(const json_t* object, shapes::StepSequence& seq);
+    static void parseSequence(const json_t* object, recorders::StepSequence& seq);
     /** The file text of a sequence; empty when the dumper gives none. */
-    static std::string sequenceFileText(const shapes::StepSequence& seq);
+    static std::string sequenceFileText(const recorders::StepSequence& seq);
 
     // Worker (MimoranWorker.cpp).
     void workerPass();
@@ -337,8 +339,8 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     void saveAs();
     void deletePress();
     void stepSequence(int direction);
-    bool savedForm(shapes::StepSequence& out);
-    int matchingSequence(const shapes::StepSequence& seq);
+    bool savedForm(recorders::StepSequence& out);
+    int matchingSequence(const recorders::StepSequence& seq);
     void onDialogPath(char* path);
 
   private:
@@ -385,7 +387,7 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     int32_t playStep_ = 0;
     MimoranSnapshot publishScratch_;
     // The interface thread's last consistent copies, written into the state when a read fails.
-    shapes::StepSequence lastGoodSequence_;
+    recorders::StepSequence lastGoodSequence_;
     Sources lastGoodSources_;
 
     shapes::DialogHandle<Mimoran> dialogHandle_{this};
@@ -399,8 +401,8 @@ bool mimoranEditText(rack::engine::Module* module, double knob, double span, std
 bool mimoranKnobForVolts(rack::engine::Module* module, float volts, double span, double& knob);
 
 /** The highest "sequence N.json" of a folder listing plus one, as "Sequence %03d.json". */
-namespace shapes {
 std::string nextSequenceName(const std::vector<std::string>& names);
-}
+
+}  // namespace recorders
 
 extern rack::plugin::Model* modelMimoran;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace recorders {
+
 namespace {
 
 float mm(float v) {
@@ -44,7 +46,7 @@ void demoSequence(MimoranSnapshot& s) {
         s.sequence.values[static_cast<size_t>(i)] = values[i];
         s.sequence.durations[static_cast<size_t>(i)] = 0.125f;
     }
-    shapes::resetMatchingSet(s.sequence);
+    recorders::resetMatchingSet(s.sequence);
     s.playStep = 9;
     s.editStep = 4;
     s.activeLength = 16;
@@ -71,7 +73,7 @@ std::string valueText(float v, int editMode) {
     if (!std::isfinite(v)) v = 0.f;
     if (editMode != 0) {
         char text[24];
-        shapes::noteName(v, text, sizeof text);
+        recorders::noteName(v, text, sizeof text);
         return text;
     }
     return rack::string::f("%+.3fV", v);
@@ -97,7 +99,7 @@ void MimoranDisplay::drawScreen(NVGcontext* vg) {
         demoBuilt = true;
     }
     const MimoranSnapshot& s = snapshot;
-    const shapes::StepSequence& seq = s.sequence;
+    const recorders::StepSequence& seq = s.sequence;
     const double now = rack::system::getTime();
 
     // 2: the loop flash.
@@ -681,9 +683,9 @@ struct MimoranWidget : rack::app::ModuleWidget {
 
         group("OUT");
         std::vector<std::string> scales;
-        for (const shapes::Scale& scale : shapes::kScales) scales.push_back(scale.name);
+        for (const recorders::Scale& scale : recorders::kScales) scales.push_back(scale.name);
         menu->addChild(index("Quantize output", scales, &m->quantizeScale));
-        menu->addChild(index("Quantizer root", {shapes::kRootNames.begin(), shapes::kRootNames.end()},
+        menu->addChild(index("Quantizer root", {recorders::kRootNames.begin(), recorders::kRootNames.end()},
                              &m->quantizeRoot));
         menu->addChild(index("Idle output", {"Last value", "First value", "0 V"}, &m->idleOutput));
 
@@ -695,4 +697,7 @@ struct MimoranWidget : rack::app::ModuleWidget {
 
 }  // namespace
 
-rack::plugin::Model* modelMimoran = rack::createModel<Mimoran, MimoranWidget>("Mimoran");
+}  // namespace recorders
+
+rack::plugin::Model* modelMimoran =
+    rack::createModel<recorders::Mimoran, recorders::MimoranWidget>("Mimoran");

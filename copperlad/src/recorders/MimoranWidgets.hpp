@@ -5,6 +5,8 @@
 
 #include <rack.hpp>
 
+namespace recorders {
+
 /** The Edit knob: it follows its value at once (no smoothing, no own animation). */
 struct EditKnobWidget : rack::componentlibrary::RoundBlackKnob {
     EditKnobWidget() { smooth = false; }
@@ -42,3 +44,5 @@ class MimoranDisplay : public shapeui::Screen {
 };
 
 MimoranDisplay* createMimoranDisplay(rack::math::Vec position, MimoranView* view);
+
+}  // namespace recorders

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace recorders {
+
 namespace {
 
 bool opensAsFolder(const std::string& path) {
@@ -24,9 +26,9 @@ std::string defaultSequenceFolder() {
     return shapes::defaultFolderOn("Mimoran");
 }
 
-bool sameSteps(const shapes::StepSequence& a, const shapes::StepSequence& b) {
+bool sameSteps(const recorders::StepSequence& a, const recorders::StepSequence& b) {
     if (a.length != b.length) return false;
-    const int n = std::clamp(a.length, 0, shapes::kMaxSteps);
+    const int n = std::clamp(a.length, 0, recorders::kMaxSteps);
     for (int i = 0; i < n; ++i) {
         const size_t k = static_cast<size_t>(i);
         if (a.values[k] != b.values[k] || a.durations[k] != b.durations[k] ||
@@ -49,10 +51,10 @@ bool removeOrEmpty(const std::string& path) {
 
 void Mimoran::workerPass() {
     if (analysisState.load() == 1) {
-        shapes::analyze(analysisLog, analysisEnd, analysis);
+        recorders::analyze(analysisLog, analysisEnd, analysis);
         analysisState = 2;
     } else if (loopCheckState.load() == 1) {
-        shapes::analyze(loopCheckLog, loopCheckEnd, loopCheck);
+        recorders::analyze(loopCheckLog, loopCheckEnd, loopCheck);
         loopCheckState = 2;
     }
     serviceSequences();
@@ -100,12 +102,12 @@ bool Mimoran::workerBusy() {
     return false;
 }
 
-bool Mimoran::savedForm(shapes::StepSequence& out) {
+bool Mimoran::savedForm(recorders::StepSequence& out) {
     out = workerSnapshot.sequence;
-    const int len = std::clamp(out.length, 0, shapes::kMaxSteps);
+    const int len = std::clamp(out.length, 0, recorders::kMaxSteps);
     const int active = workerSnapshot.activeLength;
     const int cut = active >= 1 && active < len ? active : len;
-    for (int i = cut; i < shapes::kMaxSteps; ++i) {
+    for (int i = cut; i < recorders::kMaxSteps; ++i) {
         const size_t k = static_cast<size_t>(i);
         out.values[k] = 0.f;
         out.durations[k] = 0.f;
@@ -115,7 +117,7 @@ bool Mimoran::savedForm(shapes::StepSequence& out) {
     return true;
 }
 
-int Mimoran::matchingSequence(const shapes::StepSequence& seq) {
+int Mimoran::matchingSequence(const recorders::StepSequence& seq) {
     const std::string preferred = loadedName.get();
     int first = -1;
     for (size_t i = 0; i < sequenceList.size(); ++i) {
@@ -170,7 +172,7 @@ void Mimoran::quickSave() {
         showMessage("SAVE FAILED");
         return;
     }
-    saveTo(rack::system::join(folder, shapes::nextSequenceName(shapes::fileNames(folder))), false);
+    saveTo(rack::system::join(folder, recorders::nextSequenceName(shapes::fileNames(folder))), false);
 }
 
 void Mimoran::saveAs() {
@@ -184,7 +186,7 @@ void Mimoran::saveAs() {
         showMessage("NO CARD OR DRIVE");
         return;
     }
-    const std::string name = shapes::nextSequenceName(shapes::fileNames(start));
+    const std::string name = recorders::nextSequenceName(shapes::fileNames(start));
     osdialog_filters* filters = osdialog_filters_parse("Mimoran sequence:json");
     auto handle = dialogHandle_.ref();
     async_osdialog_file(OSDIALOG_SAVE, start.c_str(), name.c_str(), filters, [handle](char* path) {
@@ -346,3 +348,5 @@ void Mimoran::serviceSequences() {
     if (const int32_t steps = stepRequests.exchange(0); steps != 0) stepSequence(steps > 0 ? 1 : -1);
     refreshTitle();
 }
+
+}  // namespace recorders

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace shapes {
+namespace recorders {
 
 namespace {
 
@@ -176,7 +176,7 @@ void QuillowEngine::copyAllUndoBlocks() {
 
 // --- recording -------------------------------------------------------------------------------
 
-void QuillowEngine::beginRec(const QuillowControls& c, const Timebase::Step& step, double barPos,
+void QuillowEngine::beginRec(const QuillowControls& c, const shapes::Timebase::Step& step, double barPos,
                              double prevPos, double g) {
     int32_t waiting = SWAP_AT_CYCLE_END;
     swapState.compare_exchange_strong(waiting, SWAP_NONE);
@@ -191,7 +191,8 @@ void QuillowEngine::beginRec(const QuillowControls& c, const Timebase::Step& ste
     }
 }
 
-void QuillowEngine::cue(const QuillowControls& c, const Timebase::Step& step, double barPos, double prevPos) {
+void QuillowEngine::cue(const QuillowControls& c, const shapes::Timebase::Step& step, double barPos,
+                        double prevPos) {
     state_ = Q_CUED;
     if (step.restarted) {
         startRec(c, 0.0);
@@ -235,7 +236,8 @@ void QuillowEngine::startRec(const QuillowControls& c, double origin) {
     monitorValue_ = lastOutput_;
 }
 
-void QuillowEngine::recordSample(const Timebase::Step& step, double barPos, double g, QuillowStep& out) {
+void QuillowEngine::recordSample(const shapes::Timebase::Step& step, double barPos, double g,
+                                 QuillowStep& out) {
     Take& t = *live_.load();
     if (t.mode == TAKE_FREE) {
         auto ms =
@@ -466,7 +468,7 @@ bool QuillowEngine::wouldSmooth(const QuillowControls& c, const Take& take) cons
     return take.seconds > 0.0 && take.length >= 1 && smoothingWidth(take, c.smoothMs) > 0.5;
 }
 
-void QuillowEngine::stateStep(const QuillowControls& c, const Timebase::Step& step, double barPos,
+void QuillowEngine::stateStep(const QuillowControls& c, const shapes::Timebase::Step& step, double barPos,
                               double prevPos, double g, bool recordEdge, bool& punchEdge, bool startEdge,
                               bool stopRequest) {
     (void)startEdge;
@@ -532,7 +534,7 @@ void QuillowEngine::stateStep(const QuillowControls& c, const Timebase::Step& st
     }
 }
 
-QuillowStep QuillowEngine::process(const QuillowControls& c, const Timebase::Step& step) {
+QuillowStep QuillowEngine::process(const QuillowControls& c, const shapes::Timebase::Step& step) {
     service();
     QuillowStep out;
     const double barPos = static_cast<double>(step.cycle) + (std::isfinite(step.phase) ? step.phase : 0.0);
@@ -887,4 +889,4 @@ void QuillowEngine::renderTrace(const QuillowControls& c, float* raw, float* sho
     }
 }
 
-}  // namespace shapes
+}  // namespace recorders

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace shapes {
+namespace recorders {
 
 struct QuillowControls {
     double gesture = 0.0;  // volts
@@ -66,7 +66,7 @@ class QuillowEngine {
         return c.sync ? syncRatio(c.speed) : freeRatio(c.speed);
     }
 
-    QuillowStep process(const QuillowControls& controls, const Timebase::Step& step);
+    QuillowStep process(const QuillowControls& controls, const shapes::Timebase::Step& step);
     void renderTrace(const QuillowControls& controls, float* raw, float* shown, int n, int from, int to);
     struct Read {
         double value;
@@ -93,11 +93,11 @@ class QuillowEngine {
 
   private:
     void service();
-    void beginRec(const QuillowControls& c, const Timebase::Step& step, double barPos, double prevPos,
+    void beginRec(const QuillowControls& c, const shapes::Timebase::Step& step, double barPos, double prevPos,
                   double g);
-    void cue(const QuillowControls& c, const Timebase::Step& step, double barPos, double prevPos);
+    void cue(const QuillowControls& c, const shapes::Timebase::Step& step, double barPos, double prevPos);
     void startRec(const QuillowControls& c, double origin);
-    void recordSample(const Timebase::Step& step, double barPos, double g, QuillowStep& out);
+    void recordSample(const shapes::Timebase::Step& step, double barPos, double g, QuillowStep& out);
     void endRec(bool finished);
     void startPunch(double x);
     void copyUndoSlice(int32_t i);
@@ -108,8 +108,9 @@ class QuillowEngine {
     void writePunchSlot(Take& take);
     void endPunch();
     void swapLiveAndUndo();
-    void stateStep(const QuillowControls& c, const Timebase::Step& step, double barPos, double prevPos,
-                   double g, bool recordEdge, bool& punchEdge, bool startEdge, bool stopRequest);
+    void stateStep(const QuillowControls& c, const shapes::Timebase::Step& step, double barPos,
+                   double prevPos, double g, bool recordEdge, bool& punchEdge, bool startEdge,
+                   bool stopRequest);
     void advanceMonitor(double g);
     bool wouldSmooth(const QuillowControls& c, const Take& take) const;
 
@@ -179,4 +180,4 @@ class QuillowEngine {
     double sampleRate_ = 48000.0;
 };
 
-}  // namespace shapes
+}  // namespace recorders

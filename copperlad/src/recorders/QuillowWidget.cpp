@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace recorders {
+
 namespace {
 
 using rack::math::Vec;
@@ -150,7 +152,7 @@ void QuillowDisplay::drawScreen(NVGcontext* vg) {
     int rangeCount = 0;
     if (module && !f.empty && f.recording) {
         float a = std::clamp(f.rangeStart, 0.f, 1.f), b = std::clamp(f.rangeEnd, 0.f, 1.f);
-        if (f.reverse && f.state == shapes::Q_PUNCHING) std::swap(a, b);
+        if (f.reverse && f.state == recorders::Q_PUNCHING) std::swap(a, b);
         if (a > b) {
             ranges[rangeCount++] = {a, 1.f};
             ranges[rangeCount++] = {0.f, b};
@@ -213,13 +215,13 @@ void QuillowDisplay::drawText(NVGcontext* vg, const QuillowFrame& f, float x0, f
     std::string title;
     bool bright = true;
     if (f.pendingLoad && module) {
-        title = blink ? shapes::screenText(module->cycleEndName.get(), 18) : "";
+        title = blink ? recorders::screenText(module->cycleEndName.get(), 18) : "";
         bright = false;
     } else if (f.empty) {
         title = "EMPTY";
     } else {
         std::string name(f.name.data(), strnlen(f.name.data(), f.name.size()));
-        title = shapes::screenText(name, 18);
+        title = recorders::screenText(name, 18);
         if (title.empty()) title = "NEW TAKE";
         if (f.modified) title += "*";
     }
@@ -227,15 +229,15 @@ void QuillowDisplay::drawText(NVGcontext* vg, const QuillowFrame& f, float x0, f
 
     std::string state;
     switch (f.state) {
-        case shapes::Q_RECORDING:
+        case recorders::Q_RECORDING:
             state = "REC";
             break;
-        case shapes::Q_PUNCHING:
+        case recorders::Q_PUNCHING:
             state = "PUNCH";
             break;
-        case shapes::Q_ARMED:
-        case shapes::Q_PUNCH_ARMED:
-        case shapes::Q_CUED:
+        case recorders::Q_ARMED:
+        case recorders::Q_PUNCH_ARMED:
+        case recorders::Q_CUED:
             state = blink ? "ARMED" : "";
             break;
         default:
@@ -274,7 +276,7 @@ void QuillowDisplay::drawText(NVGcontext* vg, const QuillowFrame& f, float x0, f
     }
     char text[64];
     if (f.sync) {
-        double bars = f.empty || time < lengthShownUntil ? shapes::kLengthBars[index] : f.bars;
+        double bars = f.empty || time < lengthShownUntil ? recorders::kLengthBars[index] : f.bars;
         if (bars < 0.999999999)
             std::snprintf(text, sizeof text, "1/%d BAR", static_cast<int>(std::round(1.0 / bars)));
         else
@@ -373,8 +375,8 @@ struct QuillowWidget : rack::app::ModuleWidget {
             [m](size_t i) {
                 m->fileAtCycleEnd = i == 1;
                 if (i == 0) {
-                    int32_t waiting = shapes::SWAP_AT_CYCLE_END;
-                    m->engine.swapState.compare_exchange_strong(waiting, shapes::SWAP_NOW);
+                    int32_t waiting = recorders::SWAP_AT_CYCLE_END;
+                    m->engine.swapState.compare_exchange_strong(waiting, recorders::SWAP_NOW);
                 }
             }));
         menu->addChild(shapeui::createPulsesMenuItem(m, &m->pulsesPerCycle));
@@ -392,4 +394,7 @@ struct QuillowWidget : rack::app::ModuleWidget {
     }
 };
 
-rack::plugin::Model* modelQuillow = rack::createModel<Quillow, QuillowWidget>("Quillow");
+}  // namespace recorders
+
+rack::plugin::Model* modelQuillow =
+    rack::createModel<recorders::Quillow, recorders::QuillowWidget>("Quillow");

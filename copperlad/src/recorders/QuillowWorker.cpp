@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+namespace recorders {
+
 namespace {
 
 bool opensAsFolder(const std::string& path) {
@@ -26,11 +28,11 @@ std::string chosenFolderOf(const std::string& directory) {
 
 const char* readCodeText(int32_t code) {
     switch (code) {
-        case shapes::TAKE_CANT_OPEN:
+        case recorders::TAKE_CANT_OPEN:
             return "CANT OPEN";
-        case shapes::TAKE_NOT_A_WAV:
+        case recorders::TAKE_NOT_A_WAV:
             return "NOT A WAV";
-        case shapes::TAKE_UNSUPPORTED:
+        case recorders::TAKE_UNSUPPORTED:
             return "UNSUPPORTED";
         default:
             return "EMPTY FILE";
@@ -62,8 +64,8 @@ void Quillow::takePatchTake() {
         restoredTake_ = object;
         restoreInstallMark_ = engine.takesInstalled.load();
     }
-    shapes::Take& live = *engine.liveTake();
-    shapes::Take& incoming = engine.incomingTake();
+    recorders::Take& live = *engine.liveTake();
+    recorders::Take& incoming = engine.incomingTake();
     bool install = false;
     if (!json_is_object(object) || json_object_size(object) == 0) {
         if (live.length >= 1) {
@@ -84,7 +86,7 @@ void Quillow::takePatchTake() {
     if (install) {
         // Kept for dataToJson until the engine has installed it.
         restoreInstallMark_ = engine.takesInstalled.load();
-        engine.swapState.store(shapes::SWAP_NOW);
+        engine.swapState.store(recorders::SWAP_NOW);
         newTakeGeneration();
     } else {
         // The engine already holds this take (or none was given): nothing is waiting.
@@ -94,7 +96,7 @@ void Quillow::takePatchTake() {
 }
 
 void Quillow::serviceFiles() {
-    if (cycleEndLoad && engine.swapState.load() == shapes::SWAP_NONE) {
+    if (cycleEndLoad && engine.swapState.load() == recorders::SWAP_NONE) {
         cycleEndLoad = false;
         if (engine.takesInstalled.load() != cycleEndSwaps) newTakeGeneration();
     }
@@ -108,10 +110,10 @@ void Quillow::serviceFiles() {
     }
     if (patchTake.load()) {
         if (cycleEndLoad) {
-            int32_t waiting = shapes::SWAP_AT_CYCLE_END;
-            if (engine.swapState.compare_exchange_strong(waiting, shapes::SWAP_NONE)) cycleEndLoad = false;
+            int32_t waiting = recorders::SWAP_AT_CYCLE_END;
+            if (engine.swapState.compare_exchange_strong(waiting, recorders::SWAP_NONE)) cycleEndLoad = false;
         }
-        if (engine.swapState.load() == shapes::SWAP_NONE) takePatchTake();
+        if (engine.swapState.load() == recorders::SWAP_NONE) takePatchTake();
     }
 
     while (seenPunches != engine.punchesDone.load()) {
@@ -138,9 +140,9 @@ void Quillow::serviceFiles() {
         std::string path =
             !savePath.empty()
                 ? savePath
-                : rack::system::join(saveFolder, shapes::nextTakeName(shapes::fileNames(saveFolder)));
-        const shapes::Take& snapshot = engine.snapshotTake();
-        const bool written = files::staysOnVolume(path) && shapes::writeTakeWav(path, snapshot);
+                : rack::system::join(saveFolder, recorders::nextTakeName(shapes::fileNames(saveFolder)));
+        const recorders::Take& snapshot = engine.snapshotTake();
+        const bool written = files::staysOnVolume(path) && recorders::writeTakeWav(path, snapshot);
         const int32_t snapshotGeneration = snapshot.generation;
         engine.snapshotReady = false;
         if (!written) {
@@ -148,10 +150,10 @@ void Quillow::serviceFiles() {
         } else {
             std::string stem = rack::system::getStem(path);
             if (!savePath.empty()) folder.set(chosenFolderOf(rack::system::getDirectory(path)));
-            shapes::Take& live = *engine.liveTake();
+            recorders::Take& live = *engine.liveTake();
             // A take that changed while it was saved keeps its name and its mark.
             if (takeGeneration.load() == saveGeneration && snapshotGeneration == live.generation) {
-                live.name.set(stem.substr(0, shapes::TakeName::kLength));
+                live.name.set(stem.substr(0, recorders::TakeName::kLength));
                 live.modified = false;
             }
             rescan = true;
@@ -190,17 +192,17 @@ void Quillow::serviceFiles() {
 
 void Quillow::loadFile(const std::string& path) {
     if (cycleEndLoad) {
-        int32_t waiting = shapes::SWAP_AT_CYCLE_END;
-        if (engine.swapState.compare_exchange_strong(waiting, shapes::SWAP_NONE)) cycleEndLoad = false;
+        int32_t waiting = recorders::SWAP_AT_CYCLE_END;
+        if (engine.swapState.compare_exchange_strong(waiting, recorders::SWAP_NONE)) cycleEndLoad = false;
     }
-    if (engine.swapState.load() != shapes::SWAP_NONE) {
+    if (engine.swapState.load() != recorders::SWAP_NONE) {
         showMessage("BUSY");
         return;
     }
-    shapes::TakeReadResult result = files::staysOnVolume(path)
-                                        ? shapes::readTakeWav(path, engine.incomingTake())
-                                        : shapes::TakeReadResult{shapes::TAKE_CANT_OPEN, false};
-    if (result.code != shapes::TAKE_READ_OK) {
+    recorders::TakeReadResult result = files::staysOnVolume(path)
+                                           ? recorders::readTakeWav(path, engine.incomingTake())
+                                           : recorders::TakeReadResult{recorders::TAKE_CANT_OPEN, false};
+    if (result.code != recorders::TAKE_READ_OK) {
         showMessage(readCodeText(result.code));
         return;
     }
@@ -210,9 +212,9 @@ void Quillow::loadFile(const std::string& path) {
         cycleEndSwaps = engine.takesInstalled.load();
         cycleEndLoad = true;
         cycleEndName.set(stem.size() >= 64 ? std::string() : stem);
-        engine.swapState.store(shapes::SWAP_AT_CYCLE_END);
+        engine.swapState.store(recorders::SWAP_AT_CYCLE_END);
     } else {
-        engine.swapState.store(shapes::SWAP_NOW);
+        engine.swapState.store(recorders::SWAP_NOW);
         newTakeGeneration();
     }
     folder.set(chosenFolderOf(rack::system::getDirectory(path)));
@@ -229,7 +231,7 @@ void Quillow::stepFile(int count) {
         listedFor = chosen;
         listedFolder = fileFolder();
         fileList = listedFolder.empty() ? std::vector<std::string>{}
-                                        : shapes::sortedWavNames(shapes::fileNames(listedFolder));
+                                        : recorders::sortedWavNames(shapes::fileNames(listedFolder));
     }
     if (listedFolder.empty()) {
         showMessage("NO FOLDER");
@@ -247,7 +249,7 @@ void Quillow::stepFile(int count) {
             break;
         }
     }
-    int index = shapes::stepName(fileList, key, count);
+    int index = recorders::stepName(fileList, key, count);
     if (index >= 0) loadFile(rack::system::join(listedFolder, fileList[static_cast<size_t>(index)]));
 }
 
@@ -264,7 +266,7 @@ void Quillow::saveAs() {
         start = target.substr(0, 5);
     else
         start = target;
-    std::string name = shapes::nextTakeName(shapes::fileNames(start));
+    std::string name = recorders::nextTakeName(shapes::fileNames(start));
     fileDialog(OSDIALOG_SAVE, start, name.c_str());
 }
 
@@ -304,3 +306,5 @@ void Quillow::fileDialog(osdialog_file_action action, const std::string& startFo
     });
     osdialog_filters_free(filters);
 }
+
+}  // namespace recorders

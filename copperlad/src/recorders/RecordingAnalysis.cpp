@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-namespace shapes {
+namespace recorders {
 
 namespace {
 
@@ -437,4 +437,4 @@ void analyze(const EventLog& log, double endTime, Analysis& out) {
     out.status = grid ? ANALYSIS_GRID : ANALYSIS_NO_GRID;
 }
 
-}  // namespace shapes
+}  // namespace recorders

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace shapes {
+namespace recorders {
 
-bool ClockTicker::process(Timebase& tb, double bpm, int stepsPerBar, double dt) {
+bool ClockTicker::process(shapes::Timebase& tb, double bpm, int stepsPerBar, double dt) {
     if (std::isfinite(dt) && dt > 0.0) tb.sampleRate = std::max(1.0 / dt, 1.0);
     if (resetPending_) {
         tb.phase = 0.0;
@@ -237,4 +237,4 @@ PlayerStep StepPlayer::process(const StepSequence& seq, const PlayerInput& in) {
     return out;
 }
 
-}  // namespace shapes
+}  // namespace recorders

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace shapes {
+namespace recorders {
 
 class ClockTicker {
   public:
@@ -15,7 +15,7 @@ class ClockTicker {
         started_ = false;
     }
     /** Ticks stepsPerBar times per bar at the tempo; the first call after a reset ticks at once. */
-    bool process(Timebase& timebase, double tempoBpm, int stepsPerBar, double dt);
+    bool process(shapes::Timebase& timebase, double tempoBpm, int stepsPerBar, double dt);
 
   private:
     bool resetPending_ = false;
@@ -75,4 +75,4 @@ class StepPlayer {
     void restart();
 };
 
-}  // namespace shapes
+}  // namespace recorders

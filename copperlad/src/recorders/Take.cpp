@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace shapes {
+namespace recorders {
 
 namespace {
 std::atomic<int32_t> takeVersionCounter{0};
@@ -54,4 +54,4 @@ double effectiveBars(const Take& take) {
     return nearestLengthBars(take.seconds * take.bpm / 240.0);
 }
 
-}  // namespace shapes
+}  // namespace recorders

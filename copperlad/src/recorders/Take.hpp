@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace shapes {
+namespace recorders {
 
 inline constexpr int32_t kTakeCapacity = 180000;  // 3 minutes at 1000 samples per second
 inline constexpr std::array<double, 7> kLengthBars = {0.25, 0.5, 1, 2, 4, 8, 16};
@@ -20,7 +20,7 @@ enum TakeMode : int32_t { TAKE_SYNC = 0, TAKE_FREE = 1 };
 int32_t newTakeVersion();
 
 /** A take's name: the worker renames the playing take while the audio thread copies the name. */
-using TakeName = SharedPath<63>;
+using TakeName = shapes::SharedPath<63>;
 
 struct Take {
     std::vector<float> samples = std::vector<float>(kTakeCapacity, 0.f);
@@ -44,4 +44,4 @@ struct Take {
 double effectiveBars(const Take& take);
 double nearestLengthBars(double bars);
 
-}  // namespace shapes
+}  // namespace recorders

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace shapes {
+namespace recorders {
 
 namespace {
 
@@ -263,7 +263,7 @@ std::string takeWavBytes(const Take& take) {
 bool writeTakeWav(const std::string& path, const Take& take) {
     // Through a temporary file and a rename: a take file is never left cut short, and the file
     // it replaces stays whole when writing fails.
-    return writeFileReplacing(path, takeWavBytes(take));
+    return shapes::writeFileReplacing(path, takeWavBytes(take));
 }
 
 TakeReadResult readTakeWav(const std::string& path, Take& take) {
@@ -412,13 +412,13 @@ bool unpackSamples16(const uint8_t* bytes, size_t count, Take& take) {
 }
 
 bool endsWithWav(const std::string& name) {
-    return name.size() >= 4 && lowerCase(name.substr(name.size() - 4)) == ".wav";
+    return name.size() >= 4 && shapes::lowerCase(name.substr(name.size() - 4)) == ".wav";
 }
 
 std::vector<std::string> sortedWavNames(std::vector<std::string> names) {
     std::erase_if(names, [](const std::string& n) { return !endsWithWav(n); });
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        std::string la = lowerCase(a), lb = lowerCase(b);
+        std::string la = shapes::lowerCase(a), lb = shapes::lowerCase(b);
         if (la != lb) return la < lb;
         return a < b;
     });
@@ -439,7 +439,7 @@ int stepName(const std::vector<std::string>& names, const std::string& current, 
 std::string nextTakeName(const std::vector<std::string>& names) {
     long largest = 0;
     for (const std::string& name : names) {
-        std::string lower = lowerCase(name);
+        std::string lower = shapes::lowerCase(name);
         if (lower.size() < 13 || lower.rfind("quillow-", 0) != 0 || !endsWithWav(lower)) continue;
         std::string digits = lower.substr(8, lower.size() - 12);
         if (digits.empty() || digits.size() > 6) continue;
@@ -452,4 +452,4 @@ std::string nextTakeName(const std::vector<std::string>& names) {
     return buffer;
 }
 
-}  // namespace shapes
+}  // namespace recorders
