@@ -92,6 +92,44 @@ class QuillowEngine {
     int32_t holdSamples = 1;
 
   private:
+    /** What one sample's controls and timebase give every step of process. */
+    struct Tick {
+        double barPos = 0.0, prevPos = 0.0, g = 0.0;
+        bool loopTurnedOff = false, reset = false;
+        bool recordEdge = false, punchEdge = false, startEdge = false, stopRequest = false;
+    };
+    /** Where playback reads this sample (0..1 of the take), or that a one-shot has stopped. */
+    struct Playhead {
+        double pos = 0.0;
+        bool stopped = false;
+    };
+    /** What the punch step of one sample works with. */
+    struct PunchTick {
+        const QuillowControls& c;
+        const Take& take;
+        double pos, ratio, g;
+        bool stopped;
+        double d;  // the ramps' step per sample
+    };
+
+    Tick readTick(const QuillowControls& c, const shapes::Timebase::Step& step);
+    void updateMonitorCoefficient(const QuillowControls& c);
+    QuillowStep recordingStep(const shapes::Timebase::Step& step, const Tick& t);
+    QuillowStep passThrough(const Tick& t);
+    void followTake(const Take& take, Take& source, bool readFromUndo);
+    Playhead syncPlayhead(const QuillowControls& c, const Take& take, const Tick& t, double ratio,
+                          QuillowStep& out);
+    Playhead freePlayhead(const QuillowControls& c, const Take& take, const Tick& t, double ratio,
+                          QuillowStep& out);
+    static void turnPlayhead(const QuillowControls& c, Playhead& head);
+    double heldRead(const QuillowControls& c, const Take& source, const Playhead& head, bool reset);
+    void punchStep(const PunchTick& p, bool punchEdge, bool punchAvailable, double b);
+    void punchWrite(const PunchTick& p);
+    void punchFadeIn(const PunchTick& p);
+    void punchFadeOut(const PunchTick& p);
+    void monitorDecay(const PunchTick& p);
+    void punchIdleTail(const PunchTick& p);
+
     void service();
     void beginRec(const QuillowControls& c, const shapes::Timebase::Step& step, double barPos, double prevPos,
                   double g);
