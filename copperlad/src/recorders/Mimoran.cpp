@@ -410,62 +410,66 @@ void Mimoran::stopRecording() {
 }
 
 void Mimoran::process(const ProcessArgs& args) {
-    const double dt = args.sampleTime;
+    SampleFrame s;
+    s.dt = args.sampleTime;
+    takeHandOvers();
+    if (lockout_ > 0.0) lockout_ -= s.dt;
+    s.locked = lockout_ > 0.0;
+    readInputs(s);
+    readButtons(s);
+    s.direction = effectiveDirection();
+    readLevels(s);
+    runRecordingAndTicker(s);
+    if (s.logged && !s.triggerConnected) pulseTimer_ = 0.001;
+    handOffTake();
+    checkForLoops();
+    if (clampedLength(current.sequence) != lengthSeen) updateLength();
+    s.length = clampedLength(current.sequence);
+    if (recording || busy)
+        passThrough(s);
+    else
+        play(s);
+    if (blockCounter_ == 0) controlBlock(s);
+    blockCounter_ = (blockCounter_ + 1) % 32;
+}
 
-    // 1-4: what other threads handed over.
+bool Mimoran::pressEdge(bool locked, bool down, bool& held) {
+    const bool edge = !locked && down && !held;
+    held = locked || down;
+    return edge;
+}
+
+void Mimoran::takeHandOvers() {
     takeLoad();
     if (analysisState.load() == 2) adoptAnalysis();
     if (loopCheckState.load() == 2) adoptLoopCheck();
-    if (!recording && !busy) {
-        if (undoRequested.exchange(false) && canUndo) {
-            std::swap(current, undoSlot);
-            sequenceReplaced(true);
-        }
-        const int32_t rebuild = rebuildRequest.exchange(0);
-        if ((rebuild == 1 || rebuild == 2) && current.sources.valid) {
-            undoSlot = current;
-            canUndo = true;
-            const double ref = current.sequence.refBpm;
-            current.sequence = rebuild == 1 ? current.sources.gridSequence : current.sources.rawSequence;
-            current.sequence.refBpm = ref;
-            recorders::resetMatchingSet(current.sequence);
-            sequenceReplaced(false);
-        }
+    if (recording || busy) return;
+    if (undoRequested.exchange(false) && canUndo) {
+        std::swap(current, undoSlot);
+        sequenceReplaced(true);
     }
+    const int32_t rebuild = rebuildRequest.exchange(0);
+    if ((rebuild == 1 || rebuild == 2) && current.sources.valid) {
+        undoSlot = current;
+        canUndo = true;
+        const double ref = current.sequence.refBpm;
+        current.sequence = rebuild == 1 ? current.sources.gridSequence : current.sources.rawSequence;
+        current.sequence.refBpm = ref;
+        recorders::resetMatchingSet(current.sequence);
+        sequenceReplaced(false);
+    }
+}
 
-    // 5: the lockout after construction.
-    if (lockout_ > 0.0) lockout_ -= dt;
-    const bool locked = lockout_ > 0.0;
-    auto pressEdge = [locked](bool down, bool& held) {
-        const bool edge = !locked && down && !held;
-        held = locked || down;
-        return edge;
-    };
-
-    // 6: inputs.
+void Mimoran::readInputs(SampleFrame& s) {
     float cv = inputs[CV_INPUT].getVoltage();
-    cv = std::isfinite(cv) ? std::clamp(cv, -10.f, 10.f) : 0.f;
-    const bool triggerConnected = inputs[TRIGGER_INPUT].isConnected();
+    s.cv = std::isfinite(cv) ? std::clamp(cv, -10.f, 10.f) : 0.f;
+    s.triggerConnected = inputs[TRIGGER_INPUT].isConnected();
     const bool wasHigh = triggerHigh_;
-    const bool triggerEdge = schmitt(triggerHigh_, inputs[TRIGGER_INPUT].getVoltage()) && !wasHigh;
-    if (triggerConnected) {
-        sinceEdge_ += dt;
-        if (triggerEdge) {
-            if (haveEdge_) {
-                const double interval = sinceEdge_;
-                double mean = 0.0;
-                for (int i = 0; i < intervalCount_; ++i) mean += intervals_[static_cast<size_t>(i)];
-                if (intervalCount_ > 0) mean /= intervalCount_;
-                if (interval >= 0.001) {
-                    if (interval >= 4.0 || (intervalCount_ > 0 && interval > 2.0 * mean)) {
-                        intervalCount_ = intervalNext_ = 0;
-                    } else {
-                        intervals_[static_cast<size_t>(intervalNext_)] = interval;
-                        intervalNext_ = (intervalNext_ + 1) % 4;
-                        intervalCount_ = std::min(intervalCount_ + 1, 4);
-                    }
-                }
-            }
+    s.triggerEdge = schmitt(triggerHigh_, inputs[TRIGGER_INPUT].getVoltage()) && !wasHigh;
+    if (s.triggerConnected) {
+        sinceEdge_ += s.dt;
+        if (s.triggerEdge) {
+            if (haveEdge_) noteTriggerInterval(sinceEdge_);
             haveEdge_ = true;
             sinceEdge_ = 0.0;
         }
@@ -474,7 +478,7 @@ void Mimoran::process(const ProcessArgs& args) {
         haveEdge_ = false;
         sinceEdge_ = 0.0;
     }
-    triggerWasConnected_ = triggerConnected;
+    triggerWasConnected_ = s.triggerConnected;
     triggerBpm_ = 0.f;
     if (intervalCount_ > 0) {
         double mean = 0.0;
@@ -483,198 +487,217 @@ void Mimoran::process(const ProcessArgs& args) {
         if (mean > 0.0 && sinceEdge_ <= 2.0 * mean)
             triggerBpm_ = static_cast<float>(240.0 / (std::clamp(stepsPerBar.load(), 1, 16) * mean));
     }
+}
 
-    // 7: buttons.
-    if (pressEdge(params[DIRECTION_PARAM].getValue() > 0.5f, directionHeld_)) dir = (dir.load() + 1) % 4;
-    if (pressEdge(params[PREVIOUS_PARAM].getValue() > 0.5f, previousHeld_)) stepRequests.fetch_sub(1);
-    if (pressEdge(params[NEXT_PARAM].getValue() > 0.5f, nextHeld_)) stepRequests.fetch_add(1);
-    if (pressEdge(params[SAVE_PARAM].getValue() > 0.5f, saveHeld_)) saveRequests.fetch_add(1);
-    if (pressEdge(params[DELETE_PARAM].getValue() > 0.5f, deleteHeld_)) deleteRequests.fetch_add(1);
-    const int direction = effectiveDirection();
+void Mimoran::noteTriggerInterval(double interval) {
+    double mean = 0.0;
+    for (int i = 0; i < intervalCount_; ++i) mean += intervals_[static_cast<size_t>(i)];
+    if (intervalCount_ > 0) mean /= intervalCount_;
+    if (interval < 0.001) return;
+    // A pause, or an interval far longer than the recent ones, starts the measurement again.
+    if (interval >= 4.0 || (intervalCount_ > 0 && interval > 2.0 * mean)) {
+        intervalCount_ = intervalNext_ = 0;
+    } else {
+        intervals_[static_cast<size_t>(intervalNext_)] = interval;
+        intervalNext_ = (intervalNext_ + 1) % 4;
+        intervalCount_ = std::min(intervalCount_ + 1, 4);
+    }
+}
 
-    // 8: record and reset levels.
+void Mimoran::readButtons(const SampleFrame& s) {
+    auto pressed = [&](int param, bool& held) {
+        return pressEdge(s.locked, params[param].getValue() > 0.5f, held);
+    };
+    if (pressed(DIRECTION_PARAM, directionHeld_)) dir = (dir.load() + 1) % 4;
+    if (pressed(PREVIOUS_PARAM, previousHeld_)) stepRequests.fetch_sub(1);
+    if (pressed(NEXT_PARAM, nextHeld_)) stepRequests.fetch_add(1);
+    if (pressed(SAVE_PARAM, saveHeld_)) saveRequests.fetch_add(1);
+    if (pressed(DELETE_PARAM, deleteHeld_)) deleteRequests.fetch_add(1);
+}
+
+void Mimoran::readLevels(SampleFrame& s) {
+    // While locked out, both levels read high, so a button held from the start is no press.
     const bool gate = schmitt(recordGateHigh_, inputs[RECORD_INPUT].getVoltage());
-    const bool recordLevel = locked || gate || params[RECORD_PARAM].getValue() > 0.5f;
-    const bool recordRise = recordLevel && !recordLevel_;
-    const bool recordFall = !recordLevel && recordLevel_;
+    const bool recordLevel = s.locked || gate || params[RECORD_PARAM].getValue() > 0.5f;
+    s.recordRise = recordLevel && !recordLevel_;
+    s.recordFall = !recordLevel && recordLevel_;
     recordLevel_ = recordLevel;
     const bool resetInput = schmitt(resetInputHigh_, inputs[RESET_INPUT].getVoltage());
-    const bool resetLevel = locked || resetInput || params[RESET_PARAM].getValue() > 0.5f;
-    const bool resetEdge = resetLevel && !resetLevel_;
+    const bool resetLevel = s.locked || resetInput || params[RESET_PARAM].getValue() > 0.5f;
+    s.resetEdge = resetLevel && !resetLevel_;
     resetLevel_ = resetLevel;
+}
 
-    // 9: recording control and the ticker.
-    const double bpm = shapeui::bpmOf(params[TEMPO_PARAM].getValue());
+void Mimoran::runRecordingAndTicker(SampleFrame& s) {
+    s.bpm = shapeui::bpmOf(params[TEMPO_PARAM].getValue());
     const int perBar = std::max(stepsPerBar.load(), 1);
-    bool tick = false;
-    bool tickerReset = false;
-    bool logged = false;
-    if (!recording && !busy && recordRise) {
+    if (!recording && !busy && s.recordRise) {
         ticker.reset();
-        tick = ticker.process(timebase, bpm, perBar, dt);
-        startRecording(cv);
+        s.tick = ticker.process(timebase, s.bpm, perBar, s.dt);
+        startRecording(s.cv);
         const int before = log.count;
-        const bool gateNow = clockSource == 0 ? triggerEdge : tick;
-        detector.process(log, 0.0, cv, clockSource != 2, gateNow, tick);
-        logged = log.count > before;
+        const bool gateNow = clockSource == 0 ? s.triggerEdge : s.tick;
+        detector.process(log, 0.0, s.cv, clockSource != 2, gateNow, s.tick);
+        s.logged = log.count > before;
     } else if (recording) {
-        tick = ticker.process(timebase, bpm, perBar, dt);
+        s.tick = ticker.process(timebase, s.bpm, perBar, s.dt);
         detector.slewMode = slew.load();
         detector.detectMode = clockSource == 2;
         detector.threshold = recorders::kThresholds[static_cast<size_t>(std::clamp(threshold.load(), 0, 4))];
-        recordTime += dt;
+        recordTime += s.dt;
         const int before = log.count;
-        const bool gateNow = clockSource == 0 ? triggerEdge : tick;
-        detector.process(log, recordTime, cv, clockSource != 2, gateNow, tick);
-        logged = log.count > before;
-        const bool stop =
-            (recordButtons.load() == 0 ? recordRise : recordFall) || detector.full() || stopAtLoopPending_;
+        const bool gateNow = clockSource == 0 ? s.triggerEdge : s.tick;
+        detector.process(log, recordTime, s.cv, clockSource != 2, gateNow, s.tick);
+        s.logged = log.count > before;
+        const bool stop = (recordButtons.load() == 0 ? s.recordRise : s.recordFall) || detector.full() ||
+                          stopAtLoopPending_;
         if (detector.full()) stoppedByFull = true;
         if (stop) stopRecording();
     } else {
-        if (!busy && (resetEdge || rewindPending)) {
+        if (!busy && (s.resetEdge || rewindPending)) {
             ticker.reset();
-            tickerReset = true;
+            s.tickerReset = true;
         }
-        tick = ticker.process(timebase, bpm, perBar, dt);
+        s.tick = ticker.process(timebase, s.bpm, perBar, s.dt);
     }
-    if (logged && !triggerConnected) pulseTimer_ = 0.001;
-    if (handoffPending && analysisState.load() == 0) {
-        analysisLog = log;
-        analysisEnd = takeEnd;
-        handoffPending = false;
-        analysisState = 1;
+}
+
+void Mimoran::handOffTake() {
+    if (!handoffPending || analysisState.load() != 0) return;
+    analysisLog = log;
+    analysisEnd = takeEnd;
+    handoffPending = false;
+    analysisState = 1;
+}
+
+void Mimoran::checkForLoops() {
+    if (!(recording && detectLoops.load() && recordTime >= nextCheckTime &&
+          log.count > std::max(checkedCount, 1) && loopCheckState.load() == 0 && !detector.waiting()))
+        return;
+    loopCheckLog = log;
+    loopCheckEnd = recordTime;
+    loopCheckTake = takeCounter;
+    checkedCount = log.count;
+    nextCheckTime = recordTime + 0.25;
+    loopCheckState = 1;
+}
+
+float Mimoran::pulseOut(bool start, double dt) {
+    if (start) {
+        pulseTimer_ = 0.001;
+        return 10.f;
     }
-
-    // 10: loop checks while recording.
-    if (recording && detectLoops.load() && recordTime >= nextCheckTime &&
-        log.count > std::max(checkedCount, 1) && loopCheckState.load() == 0 && !detector.waiting()) {
-        loopCheckLog = log;
-        loopCheckEnd = recordTime;
-        loopCheckTake = takeCounter;
-        checkedCount = log.count;
-        nextCheckTime = recordTime + 0.25;
-        loopCheckState = 1;
+    if (pulseTimer_ > 0.0) {
+        pulseTimer_ -= dt;
+        return 10.f;
     }
+    return 0.f;
+}
 
-    // 11.
-    if (clampedLength(current.sequence) != lengthSeen) updateLength();
+void Mimoran::passThrough(const SampleFrame& s) {
+    outputs[MAIN_OUTPUT].setVoltage(s.cv);
+    outputs[TRIGGER_OUTPUT].setVoltage(
+        s.triggerConnected ? std::clamp(finiteOr0(inputs[TRIGGER_INPUT].getVoltage()), -10.f, 10.f)
+                           : pulseOut(false, s.dt));
+}
 
-    // 12-13: outputs.
-    const int len = clampedLength(current.sequence);
-    auto pulseOut = [&](bool start) {
-        if (start) {
-            pulseTimer_ = 0.001;
-            return 10.f;
-        }
-        if (pulseTimer_ > 0.0) {
-            pulseTimer_ -= dt;
-            return 10.f;
-        }
-        return 0.f;
-    };
-    auto passThrough = [&] {
-        outputs[MAIN_OUTPUT].setVoltage(cv);
-        outputs[TRIGGER_OUTPUT].setVoltage(
-            triggerConnected ? std::clamp(finiteOr0(inputs[TRIGGER_INPUT].getVoltage()), -10.f, 10.f)
-                             : pulseOut(false));
-    };
-    if (recording || busy) {
-        passThrough();
+recorders::PlayerInput Mimoran::playerInput(const SampleFrame& s) {
+    recorders::PlayerInput in;
+    in.mode = s.triggerConnected ? recorders::PLAY_TRIGGER
+                                 : (detect.load() ? recorders::PLAY_FREE : recorders::PLAY_CLOCK);
+    in.connected = s.triggerConnected;
+    in.trigger = triggerHigh_;
+    in.reset = s.resetEdge || s.tickerReset;
+    in.tick = s.tick;
+    in.dt = s.dt;
+    in.direction = s.direction;
+    in.playLength = activeLength;
+    in.rate = 1.0;
+    if (in.mode == recorders::PLAY_FREE) {
+        // Free play runs the durations at the sequence's own tempo scaled to the knob's.
+        const recorders::StepSequence& seq = current.sequence;
+        double ref = std::isfinite(seq.refBpm) && seq.refBpm > 0.0
+                         ? shapeui::bpmOf(static_cast<float>(seq.refBpm))
+                     : std::isfinite(seq.tempoBpm) && seq.tempoBpm > 0.0
+                         ? shapeui::bpmOf(static_cast<float>(seq.tempoBpm))
+                         : 120.0;
+        in.rate = ref / s.bpm;
+    }
+    in.oneShot = oneShot.load();
+    if (inputs[STEP_INPUT].isConnected()) {
+        addressedStep =
+            recorders::addressStep(finiteOr0(inputs[STEP_INPUT].getVoltage()), activeLength, addressedStep);
+        in.addressed = addressedStep;
     } else {
-        recorders::PlayerInput in;
-        if (tickerReset && rewindPending) {
-            player.rewind();
-            rewindPending = false;
-        }
-        in.mode = triggerConnected ? recorders::PLAY_TRIGGER
-                                   : (detect.load() ? recorders::PLAY_FREE : recorders::PLAY_CLOCK);
-        in.connected = triggerConnected;
-        in.trigger = triggerHigh_;
-        in.reset = resetEdge || tickerReset;
-        in.tick = tick;
-        in.dt = dt;
-        in.direction = direction;
-        in.playLength = activeLength;
-        in.rate = 1.0;
-        if (in.mode == recorders::PLAY_FREE) {
-            const recorders::StepSequence& s = current.sequence;
-            double ref = std::isfinite(s.refBpm) && s.refBpm > 0.0
-                             ? shapeui::bpmOf(static_cast<float>(s.refBpm))
-                         : std::isfinite(s.tempoBpm) && s.tempoBpm > 0.0
-                             ? shapeui::bpmOf(static_cast<float>(s.tempoBpm))
-                             : 120.0;
-            in.rate = ref / bpm;
-        }
-        in.oneShot = oneShot.load();
-        if (inputs[STEP_INPUT].isConnected()) {
-            addressedStep = recorders::addressStep(finiteOr0(inputs[STEP_INPUT].getVoltage()), activeLength,
-                                                   addressedStep);
-            in.addressed = addressedStep;
-        } else {
-            in.addressed = -1;
-        }
-        in.stepWaits = stepWaits.load();
-        const recorders::PlayerStep ps = player.process(current.sequence, in);
-        playStep_ = std::clamp(ps.step, 0, std::max(len - 1, 0));
-        if (len == 0) {
-            passThrough();
-        } else {
-            float value;
-            if (ps.idle) {
-                value = current.sequence.values[static_cast<size_t>(idleOutput.load() == 1 ? 0 : playStep_)];
-                lockStep_ = -1;
-            } else {
-                value = current.sequence.values[static_cast<size_t>(playStep_)];
-                if (lockSteps.load()) {
-                    if (ps.advanced || lockStep_ != playStep_) {
-                        lockStep_ = playStep_;
-                        lockValue_ = value;
-                    }
-                    value = lockValue_;
-                } else {
-                    lockStep_ = -1;
-                }
-            }
-            value = recorders::quantizeToScale(value, quantizeScale.load(), quantizeRoot.load());
-            if (ps.idle && idleOutput.load() == 2) value = 0.f;
-            outputs[MAIN_OUTPUT].setVoltage(value);
-            outputs[TRIGGER_OUTPUT].setVoltage(
-                pulseOut(ps.advanced && current.sequence.trigOff[static_cast<size_t>(playStep_)] == 0));
-        }
+        in.addressed = -1;
     }
+    in.stepWaits = stepWaits.load();
+    return in;
+}
 
-    // 14: the control block, every 32nd sample.
-    if (blockCounter_ == 0) {
-        scanChain();
-        updateLength();
-        if (pressEdge(params[ADD_PARAM].getValue() > 0.5f, addHeld_)) {
-            if (!recording && !busy && len > 0) {
-                if (!recorders::doubleSteps(current.sequence, activeLength)) {
-                    postStatus(7, 0, 50);
-                    alerts.fetch_add(1);
-                } else {
-                    endHolds();
-                    params[LENGTH_PARAM].setValue(1.f);
-                    sequenceReplaced(false);
-                }
+void Mimoran::play(const SampleFrame& s) {
+    if (s.tickerReset && rewindPending) {
+        player.rewind();
+        rewindPending = false;
+    }
+    const recorders::PlayerStep ps = player.process(current.sequence, playerInput(s));
+    playStep_ = std::clamp(ps.step, 0, std::max(s.length - 1, 0));
+    if (s.length == 0) {
+        passThrough(s);
+        return;
+    }
+    float value;
+    if (ps.idle) {
+        value = current.sequence.values[static_cast<size_t>(idleOutput.load() == 1 ? 0 : playStep_)];
+        lockStep_ = -1;
+    } else {
+        value = current.sequence.values[static_cast<size_t>(playStep_)];
+        if (lockSteps.load()) {
+            // A locked step keeps the value it had when playback reached it.
+            if (ps.advanced || lockStep_ != playStep_) {
+                lockStep_ = playStep_;
+                lockValue_ = value;
             }
-        }
-        if (recording || busy) {
-            resyncCursor(mainCursor, -1);
-            for (EditCursor& c : channels) resyncCursor(c, -1);
-            edit(0.0, true);
+            value = lockValue_;
         } else {
-            edit(32.0 * dt, false);
-        }
-        lights[RECORD_LIGHT].setBrightness(recording ? 1.f : 0.f);
-        setDirLight(direction);
-        if (dirty || ++blocksSincePublish_ >= 64) {
-            publish();
-            dirty = false;
+            lockStep_ = -1;
         }
     }
-    blockCounter_ = (blockCounter_ + 1) % 32;
+    value = recorders::quantizeToScale(value, quantizeScale.load(), quantizeRoot.load());
+    if (ps.idle && idleOutput.load() == 2) value = 0.f;
+    outputs[MAIN_OUTPUT].setVoltage(value);
+    outputs[TRIGGER_OUTPUT].setVoltage(
+        pulseOut(ps.advanced && current.sequence.trigOff[static_cast<size_t>(playStep_)] == 0, s.dt));
+}
+
+void Mimoran::controlBlock(const SampleFrame& s) {
+    scanChain();
+    updateLength();
+    if (pressEdge(s.locked, params[ADD_PARAM].getValue() > 0.5f, addHeld_)) {
+        if (!recording && !busy && s.length > 0) {
+            if (!recorders::doubleSteps(current.sequence, activeLength)) {
+                postStatus(7, 0, 50);
+                alerts.fetch_add(1);
+            } else {
+                endHolds();
+                params[LENGTH_PARAM].setValue(1.f);
+                sequenceReplaced(false);
+            }
+        }
+    }
+    if (recording || busy) {
+        resyncCursor(mainCursor, -1);
+        for (EditCursor& c : channels) resyncCursor(c, -1);
+        edit(0.0, true);
+    } else {
+        edit(32.0 * s.dt, false);
+    }
+    lights[RECORD_LIGHT].setBrightness(recording ? 1.f : 0.f);
+    setDirLight(s.direction);
+    if (dirty || ++blocksSincePublish_ >= 64) {
+        publish();
+        dirty = false;
+    }
 }
 
 void Mimoran::scanChain() {

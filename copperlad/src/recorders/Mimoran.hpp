@@ -355,7 +355,33 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     void adoptLoopCheck();
     void startRecording(float cv);
     void stopRecording();
-    void controlBlock(double sampleTime);
+    /** What one sample's inputs, buttons and clock give the steps of process. */
+    struct SampleFrame {
+        double dt = 0.0;
+        bool locked = false;
+        float cv = 0.f;
+        bool triggerConnected = false, triggerEdge = false;
+        bool recordRise = false, recordFall = false, resetEdge = false;
+        int direction = 0;
+        double bpm = 120.0;
+        bool tick = false, tickerReset = false, logged = false;
+        int length = 0;
+    };
+    /** A button's press, ignored (and taken as held) during the lockout after construction. */
+    static bool pressEdge(bool locked, bool down, bool& held);
+    void takeHandOvers();
+    void readInputs(SampleFrame& s);
+    void noteTriggerInterval(double interval);
+    void readButtons(const SampleFrame& s);
+    void readLevels(SampleFrame& s);
+    void runRecordingAndTicker(SampleFrame& s);
+    void handOffTake();
+    void checkForLoops();
+    float pulseOut(bool start, double dt);
+    void passThrough(const SampleFrame& s);
+    recorders::PlayerInput playerInput(const SampleFrame& s);
+    void play(const SampleFrame& s);
+    void controlBlock(const SampleFrame& s);
     void scanChain();
     void publish();
     void setDirLight(int direction);
