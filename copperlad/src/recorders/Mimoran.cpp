@@ -830,84 +830,96 @@ bool Mimoran::typeCursor(EditCursor& c, int step, float volts, int mode, double 
 }
 
 void Mimoran::edit(double dt, bool resyncOnly) {
-    double lo, hi;
-    editSpan(lo, hi);
-    const int mode = std::clamp(editMode.load(), 0, 2);
-    recorders::StepSequence& seq = current.sequence;
-    const int len = clampedLength(seq);
-    const bool locked = lockout_ > 0.0;
+    EditFrame f;
+    f.dt = dt;
+    editSpan(f.lo, f.hi);
+    f.mode = std::clamp(editMode.load(), 0, 2);
+    f.len = clampedLength(current.sequence);
+    f.locked = lockout_ > 0.0;
 
-    // 1: the main target.
-    const bool editCv = inputs[EDIT_INPUT].isConnected();
+    // The main target.
+    f.editCv = inputs[EDIT_INPUT].isConnected();
     mainCursor.target = params[EDIT_PARAM].getValue() + 0.1 * finiteOr0(inputs[EDIT_INPUT].getVoltage());
     if (restoreFlag.exchange(false)) mainCursor.resyncTime = 0.05;
-    const bool mainResyncTime = mainCursor.resyncTime > 0.0;
+    f.mainResyncTime = mainCursor.resyncTime > 0.0;
     mainCursor.resyncTime -= dt;
 
-    // 2: buttons.
-    auto pressEdge = [locked](bool down, bool& held) {
-        const bool edge = !locked && down && !held;
-        held = locked || down;
-        return edge;
-    };
-    const bool shiftLeft = pressEdge(params[SHIFT_LEFT_PARAM].getValue() > 0.5f, shiftLeftHeld_);
-    const bool shiftRight = pressEdge(params[SHIFT_RIGHT_PARAM].getValue() > 0.5f, shiftRightHeld_);
-    const bool stepTrigger = pressEdge(params[STEP_TRIGGER_PARAM].getValue() > 0.5f, stepTriggerHeld_);
+    f.shiftLeft = pressEdge(f.locked, params[SHIFT_LEFT_PARAM].getValue() > 0.5f, shiftLeftHeld_);
+    f.shiftRight = pressEdge(f.locked, params[SHIFT_RIGHT_PARAM].getValue() > 0.5f, shiftRightHeld_);
+    f.stepTrigger = pressEdge(f.locked, params[STEP_TRIGGER_PARAM].getValue() > 0.5f, stepTriggerHeld_);
 
-    // The channels' knobs, CV state, touched flags and ranges.
-    auto refreshChannel = [&](int i, bool& resync, double& clo, double& chi) {
-        EditCursor& ch = channels[static_cast<size_t>(i)];
-        MimoranChick* x = chain[static_cast<size_t>(i / 8)];
-        const int c = i % 8;
-        const bool connected = x->inputs[MimoranChick::EDIT_INPUT + c].isConnected();
-        ch.target = x->params[MimoranChick::EDIT_PARAM + c].getValue() +
-                    x->params[MimoranChick::AMOUNT_PARAM + c].getValue() * 0.1 *
-                        finiteOr0(x->inputs[MimoranChick::EDIT_INPUT + c].getVoltage());
-        const bool cvChanged = connected != ch.cvConnected;
-        ch.cvConnected = connected;
-        if (x->touched[static_cast<size_t>(c)].exchange(false)) ch.resyncTime = 0.05;
-        resync = ch.resyncTime > 0.0 || cvChanged || locked;
-        ch.resyncTime -= dt;
-        const double s = x->span();
-        if (s > 0.0)
-            clo = -s, chi = s;
-        else
-            clo = lo, chi = hi;
-    };
-
-    if (resyncOnly || len == 0) {
-        if (len == 0) {
-            editStep = 0;
-            selectLength = 0;
-        }
-        typedVolts = kNoTypedValue;
-        editCvWasConnected_ = editCv;
-        for (int i = 0; i < kChannels; ++i) {
-            EditCursor& ch = channels[static_cast<size_t>(i)];
-            if (i / 8 < chainCount) {
-                bool resync;
-                double clo, chi;
-                refreshChannel(i, resync, clo, chi);
-                chain[static_cast<size_t>(i / 8)]->typedVolts[static_cast<size_t>(i % 8)] = kNoTypedValue;
-            } else {
-                ch.cvConnected = false;
-            }
-            if (len == 0 && ch.boundStep >= 0) {
-                ch.boundStep = -1;
-                dirty = true;
-            }
-            resyncCursor(ch, ch.boundStep);
-        }
-        resyncCursor(mainCursor, editStep);
+    if (resyncOnly || f.len == 0) {
+        resyncAllCursors(f);
         return;
     }
+    selectEditStep(f.len);
+    if (f.mode != seenEditMode) {
+        endHolds();
+        dirty = true;
+        seenEditMode = f.mode;
+    }
+    const bool mainResync = f.editCv != editCvWasConnected_ || f.locked || f.mainResyncTime;
+    editCvWasConnected_ = f.editCv;
+    assignOwners(f.len);
+    editWithOwnKnob(f, mainResync);
+    editWithChannels(f);
+    shiftOrToggle(f);
+}
 
-    // 4: Select.
+Mimoran::ChannelRead Mimoran::refreshChannel(int i, const EditFrame& f) {
+    ChannelRead r;
+    EditCursor& ch = channels[static_cast<size_t>(i)];
+    MimoranChick* x = chain[static_cast<size_t>(i / 8)];
+    const int c = i % 8;
+    const bool connected = x->inputs[MimoranChick::EDIT_INPUT + c].isConnected();
+    ch.target = x->params[MimoranChick::EDIT_PARAM + c].getValue() +
+                x->params[MimoranChick::AMOUNT_PARAM + c].getValue() * 0.1 *
+                    finiteOr0(x->inputs[MimoranChick::EDIT_INPUT + c].getVoltage());
+    const bool cvChanged = connected != ch.cvConnected;
+    ch.cvConnected = connected;
+    if (x->touched[static_cast<size_t>(c)].exchange(false)) ch.resyncTime = 0.05;
+    r.resync = ch.resyncTime > 0.0 || cvChanged || f.locked;
+    ch.resyncTime -= f.dt;
+    // An expander with its own span edits in it, else in the module's.
+    const double s = x->span();
+    if (s > 0.0)
+        r.lo = -s, r.hi = s;
+    else
+        r.lo = f.lo, r.hi = f.hi;
+    return r;
+}
+
+void Mimoran::resyncAllCursors(const EditFrame& f) {
+    if (f.len == 0) {
+        editStep = 0;
+        selectLength = 0;
+    }
+    typedVolts = kNoTypedValue;
+    editCvWasConnected_ = f.editCv;
+    for (int i = 0; i < kChannels; ++i) {
+        EditCursor& ch = channels[static_cast<size_t>(i)];
+        if (i / 8 < chainCount) {
+            refreshChannel(i, f);
+            chain[static_cast<size_t>(i / 8)]->typedVolts[static_cast<size_t>(i % 8)] = kNoTypedValue;
+        } else {
+            ch.cvConnected = false;
+        }
+        if (f.len == 0 && ch.boundStep >= 0) {
+            ch.boundStep = -1;
+            dirty = true;
+        }
+        resyncCursor(ch, ch.boundStep);
+    }
+    resyncCursor(mainCursor, editStep);
+}
+
+void Mimoran::selectEditStep(int len) {
     float selectCv = inputs[SELECT_INPUT].getVoltage();
     const double s = std::clamp(
         params[SELECT_PARAM].getValue() + (std::isfinite(selectCv) ? 0.1 * selectCv : 0.0), 0.0, 1.0);
     const double x = (len - 1) * s;
     const int candidate = std::clamp(static_cast<int>(std::lround(x)), 0, len - 1);
+    // Hysteresis: the knob moves the edit step only once it is well past the step's centre.
     if (len != selectLength || (std::fabs(x - editStep) > 0.8 && candidate != editStep)) {
         resyncCursor(mainCursor, editStep);
         dirty = true;
@@ -915,17 +927,10 @@ void Mimoran::edit(double dt, bool resyncOnly) {
         editStep = candidate;
     }
     editStep = std::clamp(editStep, 0, len - 1);
+}
 
-    // 5-6.
-    if (mode != seenEditMode) {
-        endHolds();
-        dirty = true;
-        seenEditMode = mode;
-    }
-    const bool mainResync = editCv != editCvWasConnected_ || locked || mainResyncTime;
-    editCvWasConnected_ = editCv;
-
-    // 7: who edits which step.
+void Mimoran::assignOwners(int len) {
+    // An expander channel claims its selected step first; the edit step falls to the own knob.
     owner.fill(0);
     for (int i = 0; i < kChannels; ++i) {
         if (i / 8 >= chainCount) break;
@@ -938,21 +943,24 @@ void Mimoran::edit(double dt, bool resyncOnly) {
             owner[static_cast<size_t>(step)] = static_cast<uint8_t>(i + 1);
     }
     if (owner[static_cast<size_t>(editStep)] == 0) owner[static_cast<size_t>(editStep)] = kOwnKnob;
+}
 
-    // 8-10: the module's own knob and typed value.
+void Mimoran::editWithOwnKnob(const EditFrame& f, bool mainResync) {
     bool changed = false;
     const float typed = typedVolts.exchange(kNoTypedValue);
-    if (typed > -1.0e8f && typed < 1.0e8f) changed |= typeCursor(mainCursor, editStep, typed, mode, lo, hi);
+    if (typed > -1.0e8f && typed < 1.0e8f)
+        changed |= typeCursor(mainCursor, editStep, typed, f.mode, f.lo, f.hi);
     if (mainResync)
         resyncCursor(mainCursor, editStep);
     else
-        changed |= jumpCursor(mainCursor, editStep, mode, lo, hi, dt);
+        changed |= jumpCursor(mainCursor, editStep, f.mode, f.lo, f.hi, f.dt);
     if (changed) {
         ++editCount;
         lastEditor = -1;
     }
+}
 
-    // 11: the expander channels.
+void Mimoran::editWithChannels(const EditFrame& f) {
     for (int i = 0; i < kChannels; ++i) {
         EditCursor& ch = channels[static_cast<size_t>(i)];
         if (i / 8 >= chainCount) {
@@ -965,11 +973,9 @@ void Mimoran::edit(double dt, bool resyncOnly) {
             continue;
         }
         MimoranChick* ex = chain[static_cast<size_t>(i / 8)];
-        bool resync;
-        double clo, chi;
-        refreshChannel(i, resync, clo, chi);
+        const ChannelRead r = refreshChannel(i, f);
         int claimed = -1;
-        for (int step = 0; step < len; ++step)
+        for (int step = 0; step < f.len; ++step)
             if (owner[static_cast<size_t>(step)] == i + 1) claimed = step;
         if (claimed != ch.boundStep) {
             releaseHold(ch, ch.boundStep);
@@ -980,12 +986,12 @@ void Mimoran::edit(double dt, bool resyncOnly) {
         }
         const float chTyped = ex->typedVolts[static_cast<size_t>(i % 8)].exchange(kNoTypedValue);
         if (chTyped > -1.0e8f && chTyped < 1.0e8f && ch.boundStep >= 0 &&
-            typeCursor(ch, ch.boundStep, chTyped, mode, clo, chi)) {
+            typeCursor(ch, ch.boundStep, chTyped, f.mode, r.lo, r.hi)) {
             ++editCount;
             lastEditor = i;
         }
-        if (ch.boundStep >= 0 && !resync) {
-            if (jumpCursor(ch, ch.boundStep, mode, clo, chi, dt)) {
+        if (ch.boundStep >= 0 && !r.resync) {
+            if (jumpCursor(ch, ch.boundStep, f.mode, r.lo, r.hi, f.dt)) {
                 ++editCount;
                 lastEditor = i;
             }
@@ -993,15 +999,17 @@ void Mimoran::edit(double dt, bool resyncOnly) {
             resyncCursor(ch, ch.boundStep);
         }
     }
+}
 
-    // 12-13: shifts and the step's trigger.
-    if (shiftLeft || shiftRight) {
+void Mimoran::shiftOrToggle(const EditFrame& f) {
+    recorders::StepSequence& seq = current.sequence;
+    if (f.shiftLeft || f.shiftRight) {
         endHolds();
-        recorders::rotate(seq, shiftLeft ? -1 : 1, shiftWithinLength.load() ? activeLength : len);
+        recorders::rotate(seq, f.shiftLeft ? -1 : 1, shiftWithinLength.load() ? activeLength : f.len);
         sequenceVersion.fetch_add(1);
         dirty = true;
     }
-    if (stepTrigger) {
+    if (f.stepTrigger) {
         endHolds();
         recorders::toggleTrig(seq, editStep);
         sequenceVersion.fetch_add(1);

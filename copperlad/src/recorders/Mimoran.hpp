@@ -382,6 +382,26 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     recorders::PlayerInput playerInput(const SampleFrame& s);
     void play(const SampleFrame& s);
     void controlBlock(const SampleFrame& s);
+    /** What one control block's editing works with. */
+    struct EditFrame {
+        double dt = 0.0;
+        double lo = 0.0, hi = 0.0;
+        int mode = 0, len = 0;
+        bool locked = false, editCv = false, mainResyncTime = false;
+        bool shiftLeft = false, shiftRight = false, stepTrigger = false;
+    };
+    /** An expander channel's resync and range for this block. */
+    struct ChannelRead {
+        bool resync = false;
+        double lo = 0.0, hi = 0.0;
+    };
+    ChannelRead refreshChannel(int i, const EditFrame& f);
+    void resyncAllCursors(const EditFrame& f);
+    void selectEditStep(int len);
+    void assignOwners(int len);
+    void editWithOwnKnob(const EditFrame& f, bool mainResync);
+    void editWithChannels(const EditFrame& f);
+    void shiftOrToggle(const EditFrame& f);
     void scanChain();
     void publish();
     void setDirLight(int direction);
