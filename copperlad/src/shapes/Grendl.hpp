@@ -203,6 +203,20 @@ struct Grendl : rack::engine::Module {
     };
 
     void applyLoadRequest();
+    void raiseFileRequests();
+    void followWaveKnobs();
+    void readAlgorithmAndSpeedButtons();
+    void updateSlews();
+    /** The operators' controls with their CV, feedback or drift, before ratios and algorithm. */
+    shapes::CombineControls modulatedControls(double x);
+    /** Applies requested ratios and algorithm where the options allow; true when controls were
+     * posted from outside the audio thread. */
+    bool applyAlgorithmAndRatios(shapes::CombineControls& c, double x, bool boundary);
+    void treatOutputs(const shapes::CombineControls& c, const shapes::CombineOutput& out, int32_t range,
+                      double treated[4]) const;
+    void rampToward(const double treated[4], int32_t range);
+    void keepHistory(double x, const double treated[4], const shapes::CombineOutput& out,
+                     const shapes::CombineControls& c);
     void newSeedsForLoopWaves();
     void setDefaults();
     void publishFrame(double position);
