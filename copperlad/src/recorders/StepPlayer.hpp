@@ -73,6 +73,15 @@ class StepPlayer {
 
   private:
     void restart();
+    /** Follows the one-shot option; true when leaving it restarts playback. */
+    bool followOneShot(const PlayerInput& in);
+    /** Follows the Step input; true when its release restarts playback. */
+    bool followAddressing(const PlayerInput& in, bool addressed);
+    /** A restart as a reset makes it; true when it played the first step now (not in trigger mode). */
+    bool restartAsOnReset(const PlayerInput& in, PlayerStep& out);
+    /** Whether this sample moves playback on: a trigger, a clock tick or a step's end. */
+    bool stepEvent(const StepSequence& seq, const PlayerInput& in, bool edge);
+    void advance(const PlayerInput& in, int len, bool addressed, PlayerStep& out);
 };
 
 }  // namespace recorders
