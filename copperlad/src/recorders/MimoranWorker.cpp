@@ -4,7 +4,6 @@
 #include "files/HostVolumes.hpp"
 #include "shapes/PresetFolder.hpp"
 
-#include <dirent.h>
 #include <jansson.h>
 
 #include <algorithm>
@@ -13,14 +12,6 @@
 namespace recorders {
 
 namespace {
-
-bool opensAsFolder(const std::string& path) {
-    if (path.empty()) return false;
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return false;
-    closedir(dir);
-    return true;
-}
 
 std::string defaultSequenceFolder() {
     return shapes::defaultFolderOn("Mimoran");
@@ -38,15 +29,6 @@ bool sameSteps(const recorders::StepSequence& a, const recorders::StepSequence& 
     return true;
 }
 
-/** Removes a file, or failing that empties it (an empty file is never listed). */
-bool removeOrEmpty(const std::string& path) {
-    if (!files::staysOnVolume(path)) return false;
-    if (rack::system::remove(path)) return true;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    return std::fclose(file) == 0;
-}
-
 }  // namespace
 
 void Mimoran::workerPass() {
@@ -62,7 +44,7 @@ void Mimoran::workerPass() {
 
 std::string Mimoran::sequenceFolder() {
     std::string chosen = folderPath.get();
-    if (files::staysOnVolume(chosen) && opensAsFolder(chosen)) return chosen;
+    if (files::staysOnVolume(chosen) && shapes::opensAsFolder(chosen)) return chosen;
     return defaultSequenceFolder();
 }
 
@@ -159,7 +141,7 @@ void Mimoran::saveTo(std::string path, bool fromDialog) {
         showMessage("SAVE FAILED");
         return;
     }
-    if (!replaced.empty()) removeOrEmpty(replaced);
+    if (!replaced.empty() && files::staysOnVolume(replaced)) shapes::removeOrEmpty(replaced);
     const std::string stem = rack::system::getStem(path);
     loadedName.set(stem);
     showMessage("SAVED " + stem);
@@ -221,7 +203,8 @@ void Mimoran::deletePress() {
     const double now = rack::system::getTime();
     if (deleteArmedName == entry.stem && now < deleteDeadline) {
         deleteArmedName.clear();
-        if (!removeOrEmpty(rack::system::join(listedFolder, entry.fileName))) {
+        const std::string path = rack::system::join(listedFolder, entry.fileName);
+        if (!files::staysOnVolume(path) || !shapes::removeOrEmpty(path)) {
             showMessage("DELETE FAILED");
             return;
         }

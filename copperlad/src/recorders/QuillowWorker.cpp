@@ -5,20 +5,11 @@
 #include "recorders/TakeFile.hpp"
 #include "shapes/PresetFolder.hpp"
 
-#include <dirent.h>
-
 #include <cstdlib>
 
 namespace recorders {
 
 namespace {
-
-bool opensAsFolder(const std::string& path) {
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return false;
-    closedir(dir);
-    return true;
-}
 
 /** The folder a path from a dialog or a loaded file sets: a volume path, else none. */
 std::string chosenFolderOf(const std::string& directory) {
@@ -49,7 +40,7 @@ void Quillow::resolveDefaultFolder() {
 
 std::string Quillow::fileFolder() {
     std::string chosen = folder.get();
-    if (files::staysOnVolume(chosen) && opensAsFolder(chosen)) return chosen;
+    if (files::staysOnVolume(chosen) && shapes::opensAsFolder(chosen)) return chosen;
     resolveDefaultFolder();
     return defaultFolder.get();
 }
@@ -256,9 +247,9 @@ void Quillow::stepFile(int count) {
 void Quillow::saveAs() {
     if (savePending) return;
     std::string target = fileFolder();
-    if (!target.empty() && !opensAsFolder(target)) shapes::ensureDirectory(target);
+    if (!target.empty() && !shapes::opensAsFolder(target)) shapes::ensureDirectory(target);
     std::string start;
-    if (opensAsFolder(target))
+    if (shapes::opensAsFolder(target))
         start = target;
     else if (target.size() == 4)
         start = target;

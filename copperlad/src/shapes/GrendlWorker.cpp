@@ -7,31 +7,14 @@
 #include <DevaZazivi/FileDialogs.hpp>
 #include <rack.hpp>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-bool opensAsFolder(const std::string& folder) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;
-    closedir(dir);
-    return true;
-}
-
 bool hasMarker(const std::vector<std::string>& listing) {
     return std::find(listing.begin(), listing.end(), shapes::kFactoryMarkerName) != listing.end();
-}
-
-/** Empties a file so that it no longer lists as a preset; false when it cannot be opened. */
-bool emptyFile(const std::string& path) {
-    if (!files::staysOnVolume(path)) return false;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    return std::fclose(file) == 0;
 }
 
 }  // namespace
@@ -76,7 +59,7 @@ void Grendl::serviceFiles() {
 
 std::string Grendl::folderInUse() {
     const std::string chosen = presetFolder.get();
-    if (files::staysOnVolume(chosen) && opensAsFolder(chosen)) return chosen;
+    if (files::staysOnVolume(chosen) && shapes::opensAsFolder(chosen)) return chosen;
     return shapes::defaultPresetFolder();
 }
 
@@ -170,16 +153,7 @@ void Grendl::stepPreset(int delta) {
 
 void Grendl::quickSave() {
     const std::string folder = folderInUse();
-    bool usable = !folder.empty() && opensAsFolder(folder);
-    if (!folder.empty() && !usable) {
-        try {
-            rack::system::createDirectories(folder);
-            usable = opensAsFolder(folder);
-        } catch (...) {
-            usable = false;
-        }
-    }
-    if (!usable) {
+    if (folder.empty() || !shapes::ensureDirectory(folder)) {
         saveAs();
         return;
     }
@@ -242,8 +216,7 @@ void Grendl::saveTo(std::string path, bool fromDialog) {
         showMessage("SAVE FAILED");
         return;
     }
-    if (!replace.empty() && files::staysOnVolume(replace) && !rack::system::remove(replace))
-        emptyFile(replace);
+    if (!replace.empty() && files::staysOnVolume(replace)) shapes::removeOrEmpty(replace);
     const std::string stem = rack::system::getStem(path);
     presetName.set(stem);
     showMessage("SAVED " + stem);
@@ -265,7 +238,7 @@ void Grendl::deletePress() {
     if (armedDelete_ == entry.name && now < armedUntil_) {
         armedDelete_.clear();
         const std::string path = rack::system::join(listedFolder_, entry.file);
-        if (!files::staysOnVolume(path) || (!rack::system::remove(path) && !emptyFile(path))) {
+        if (!files::staysOnVolume(path) || !shapes::removeOrEmpty(path)) {
             showMessage("DELETE FAILED");
             return;
         }

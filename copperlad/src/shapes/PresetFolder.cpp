@@ -86,16 +86,20 @@ bool readText(const std::string& path, std::string& out) {
     return true;
 }
 
-namespace {
-
 bool opensAsFolder(const std::string& folder) {
+    if (folder.empty()) return false;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return false;
     closedir(dir);
     return true;
 }
 
-}  // namespace
+bool removeOrEmpty(const std::string& path) {
+    if (rack::system::remove(path)) return true;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    return std::fclose(file) == 0;
+}
 
 bool ensureDirectory(const std::string& folder) {
     if (opensAsFolder(folder)) return true;

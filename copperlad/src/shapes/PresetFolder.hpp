@@ -16,7 +16,11 @@ std::string lowerCase(std::string text);
 std::vector<std::string> fileNames(const std::string& folder);
 /** The whole of a small file (cut after 64 KiB); false when it cannot be opened. */
 bool readText(const std::string& path, std::string& out);
+bool opensAsFolder(const std::string& folder);
 bool ensureDirectory(const std::string& folder);
+/** Removes a file, or failing that empties it (an empty file is never listed); false when
+ * neither works. */
+bool removeOrEmpty(const std::string& path);
 /** "sdc:/Copperlad/<sub>" or "usb:/Copperlad/<sub>", whichever volume is present first and keeps
  * the folder on it; empty when neither does. */
 std::string defaultFolderOn(const std::string& sub);
