@@ -50,6 +50,7 @@ TEST(HostVolumes, LinksAreFollowedAndMustStayOnTheirVolume) {
     fs::create_directory_symlink("../usb:/other", "sdc:/across");
     fs::create_symlink(outside / "file.json", "sdc:/real/leak.json");
     fs::create_symlink("loop", "sdc:/loop");
+    fs::create_directory_symlink("/", "sdc:/system");
 
     struct Case {
         const char* path;
@@ -62,6 +63,7 @@ TEST(HostVolumes, LinksAreFollowedAndMustStayOnTheirVolume) {
         {"sdc:/not/yet/made.json", true},
         {"sdc://real", true},
         {"sdc:/alias/deep/x.json", true},  // a link that stays inside
+        {"sdc:/system/tmp", false},        // a link leading out of the host root
         {"sdc:/out", false},               // a link leading out of the volume
         {"sdc:/out/Sequence 001.json", false},
         {"sdc:/real/leak.json", false},  // a file link leading out, even to a file not yet there
