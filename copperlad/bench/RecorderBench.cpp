@@ -10,6 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+using recorders::Mimoran;
+using recorders::MimoranChick;
+using recorders::Quillow;
 using zazivi::testing::ModuleFixture;
 using zazivi::testing::PluginFixture;
 
@@ -50,7 +53,7 @@ void BM_Quillow(benchmark::State& state) {
     }
     for (auto _ : state) {
         // A recording stops at 3 minutes: start again before it would.
-        if (activity == RECORDING && f.as<Quillow>().engine.state() != shapes::Q_RECORDING)
+        if (activity == RECORDING && f.as<Quillow>().engine.state() != recorders::Q_RECORDING)
             press(f, Quillow::RECORD_PARAM);
         f.run(BLOCK);
     }
@@ -66,9 +69,9 @@ void BM_QuillowInstanceBytes(benchmark::State& state) {
     double bytes = 0.0;
     for (auto _ : state) {
         bytes = static_cast<double>(sizeof(Quillow)) +
-                4.0 * (sizeof(shapes::Take) + shapes::kTakeCapacity * 4.0) +
-                2.0 * (shapes::kTakeCapacity + 1) * 8.0 + shapes::kTakeCapacity +
-                shapes::QuillowEngine::kUndoBlocks;
+                4.0 * (sizeof(recorders::Take) + recorders::kTakeCapacity * 4.0) +
+                2.0 * (recorders::kTakeCapacity + 1) * 8.0 + recorders::kTakeCapacity +
+                recorders::QuillowEngine::kUndoBlocks;
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["bytes_per_instance"] = bytes;
@@ -77,17 +80,17 @@ void BM_QuillowInstanceBytes(benchmark::State& state) {
 
 // Mimoran's worker-side analysis of a full log: 1024 onsets of a swung 4-step pattern.
 void BM_AnalyzeFullLog(benchmark::State& state) {
-    shapes::EventLog log;
+    recorders::EventLog log;
     double t = 0.0;
-    for (int i = 0; i < shapes::kMaxEvents; ++i) {
+    for (int i = 0; i < recorders::kMaxEvents; ++i) {
         log.times[i] = t;
         log.values[i] = static_cast<float>(i % 4);
         t += i % 2 ? 0.10 : 0.15;
     }
-    log.count = shapes::kMaxEvents;
-    shapes::Analysis analysis;
+    log.count = recorders::kMaxEvents;
+    recorders::Analysis analysis;
     for (auto _ : state) {
-        shapes::analyze(log, t, analysis);
+        recorders::analyze(log, t, analysis);
         benchmark::DoNotOptimize(analysis.status);
     }
 }

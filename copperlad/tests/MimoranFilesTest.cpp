@@ -5,13 +5,15 @@
 
 #include <memory>
 
+using recorders::Mimoran;
+
 namespace {
 
-std::unique_ptr<shapes::StepSequence> parse(const char* text) {
+std::unique_ptr<recorders::StepSequence> parse(const char* text) {
     json_error_t error;
     json_t* root = json_loads(text, 0, &error);
     EXPECT_NE(root, nullptr) << error.text;
-    auto seq = std::make_unique<shapes::StepSequence>();
+    auto seq = std::make_unique<recorders::StepSequence>();
     Mimoran::parseSequence(root, *seq);
     json_decref(root);
     return seq;
@@ -69,7 +71,7 @@ TEST(MimoranSequenceJson, ReaderCutsArraysAndClampsNumbers) {
 }
 
 TEST(MimoranSequenceJson, WriterAndReaderAgreeAndFilesHoldNoTrigRow) {
-    shapes::StepSequence seq = shapes::defaultSequence();
+    recorders::StepSequence seq = recorders::defaultSequence();
     seq.values[1] = 1.234567f;
     seq.durations[2] = 0.3333333f;
     seq.trigOff[3] = 1;
@@ -78,7 +80,7 @@ TEST(MimoranSequenceJson, WriterAndReaderAgreeAndFilesHoldNoTrigRow) {
     seq.refBpm = 97.5;
     seq.swing = 0.62f;
     seq.grid = false;
-    shapes::resetMatchingSet(seq);
+    recorders::resetMatchingSet(seq);
 
     const std::string text = Mimoran::sequenceFileText(seq);
     EXPECT_EQ(text.find("trigRow"), std::string::npos);
@@ -92,15 +94,15 @@ TEST(MimoranSequenceJson, WriterAndReaderAgreeAndFilesHoldNoTrigRow) {
     EXPECT_FALSE(back->grid);
     EXPECT_FALSE(back->trigRow);
 
-    shapes::StepSequence plain = shapes::defaultSequence();
+    recorders::StepSequence plain = recorders::defaultSequence();
     EXPECT_EQ(Mimoran::sequenceFileText(plain).find("trigOff"), std::string::npos);
 }
 
 TEST(MimoranSequenceJson, NextNameIsOneAboveTheHighestNumber) {
-    EXPECT_EQ(shapes::nextSequenceName({}), "Sequence 001.json");
-    EXPECT_EQ(shapes::nextSequenceName({"Sequence 009.json", "sequence 12.JSON"}), "Sequence 013.json");
-    EXPECT_EQ(shapes::nextSequenceName({"Sequence 1000.json"}), "Sequence 1001.json");
-    EXPECT_EQ(shapes::nextSequenceName(
+    EXPECT_EQ(recorders::nextSequenceName({}), "Sequence 001.json");
+    EXPECT_EQ(recorders::nextSequenceName({"Sequence 009.json", "sequence 12.JSON"}), "Sequence 013.json");
+    EXPECT_EQ(recorders::nextSequenceName({"Sequence 1000.json"}), "Sequence 1001.json");
+    EXPECT_EQ(recorders::nextSequenceName(
                   {"Sequence 001.json", "sequence 7.json", "notes.json", "Sequence 1234567.json"}),
               "Sequence 008.json");
 }

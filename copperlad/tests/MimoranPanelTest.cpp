@@ -12,6 +12,9 @@
 
 #include <cstdlib>
 
+using recorders::Mimoran;
+using recorders::MimoranChick;
+using recorders::MimoranSnapshot;
 using zazivi::testing::PanelFixture;
 using zazivi::testing::Pixel;
 using zazivi::testing::PluginFixture;
@@ -134,7 +137,7 @@ TEST_F(MimoranPanel, UndoingAMenuChangeKeepsANewerSequence) {
 }
 
 TEST_F(MimoranPanel, BrowserPreviewShowsTheDemonstrationAndNoMenu) {
-    auto* screen = createMimoranDisplay(rack::math::Vec(0, 0), nullptr);
+    auto* screen = recorders::createMimoranDisplay(rack::math::Vec(0, 0), nullptr);
     screen->box.size = rack::mm2px(rack::math::Vec(78.f, 39.f));
     p.panel().addChild(screen);
     p.step();

@@ -22,6 +22,10 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using recorders::Mimoran;
+using recorders::MimoranChick;
+using recorders::MimoranSnapshot;
+using recorders::Sources;
 using zazivi::testing::ModuleFixture;
 using zazivi::testing::PluginFixture;
 using zazivi::testing::RackFixture;
@@ -172,7 +176,7 @@ TEST_F(MimoranTest, StateReaderChecksEveryKey) {
     EXPECT_EQ(m().folderPath.get(), "");          // a folder climbing out of its volume is refused
     EXPECT_EQ(m().loadedName.get(), "Sequence 004");
 
-    for (const char* folder : {"/etc", "../x", "Copperlad/Mimoran"}) {
+    for (const char* folder : {"/etc", "../x", "Copperlad/Mimoran", "abc:/escq", "USB:/Mine"}) {
         json_t* d = json_pack("{s:s}", "sequenceFolder", folder);
         m().dataFromJson(d);
         json_decref(d);
@@ -517,6 +521,29 @@ TEST_F(MimoranTest, DialogSaveUnderANewNameReplacesTheOldFile) {
     Dialogs::queueAnswer("usb:/late.json");
     EXPECT_EQ(Dialogs::answerPending(), 1);
     EXPECT_FALSE(fs::exists("usb:/late.json"));
+}
+
+TEST_F(MimoranTest, AFolderLinkedOutOfTheVolumeIsNeverWrittenThrough) {
+    const fs::path outside = root / "outside";
+    fs::create_directories(outside);
+    fs::create_directories("sdc:/Copperlad/Mimoran");
+    fs::create_directory_symlink(outside, "sdc:/link2");
+    json_t* d = json_pack("{s:s}", "sequenceFolder", "sdc:/link2");
+    m().dataFromJson(d);
+    json_decref(d);
+    loadValues("[1, 2]");
+    press(Mimoran::SAVE_PARAM);
+    pump();
+    EXPECT_EQ(message(), "SAVED SEQUENCE 001");
+    EXPECT_TRUE(fs::exists("sdc:/Copperlad/Mimoran/Sequence 001.json"));  // the default folder instead
+    EXPECT_TRUE(fs::is_empty(outside));
+
+    // A dialog answer through the link is refused as well.
+    m().dialogPath = "sdc:/link2/mine.json";
+    m().dialogState = 2;
+    pump();
+    EXPECT_EQ(message(), "SAVE FAILED");
+    EXPECT_FALSE(fs::exists(outside / "mine.json"));
 }
 
 TEST_F(MimoranTest, WithoutVolumesNothingIsSaved) {

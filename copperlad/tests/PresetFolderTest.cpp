@@ -36,30 +36,6 @@ TEST(PresetNames, NextNameCountsOnlyNumberedPresets) {
     EXPECT_EQ(shapes::nextPresetName({"Preset 1233.json"}), "Preset 1234.json");
 }
 
-TEST(VolumePaths, FormAndRefusals) {
-    struct Case {
-        const char* path;
-        bool volume;
-        const char* form;
-    };
-    const Case cases[] = {
-        {"sdc:", true, "sdc:/"},
-        {"usb:/x", true, "usb:/x"},
-        {"sdc:x", false, ""},
-        {"sd:/", false, ""},
-        {"1dc:/", false, ""},
-        {"USB:/Copperlad/Grendl", true, "USB:/Copperlad/Grendl"},
-        // A ".." component would lead out of the volume.
-        {"sdc:/..", true, ""},
-        {"sdc:/Copperlad/../../etc", true, ""},
-        {"sdc:/a/..b/c..", true, "sdc:/a/..b/c.."},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(shapes::isVolumePath(c.path), c.volume) << c.path;
-        EXPECT_EQ(shapes::volumeForm(c.path), c.form) << c.path;
-    }
-}
-
 // A temporary host root as the working folder, with the volumes a test asks for.
 class HostRoot : public ::testing::Test {
   protected:

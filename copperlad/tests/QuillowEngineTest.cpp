@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-using shapes::QuillowControls;
-using shapes::QuillowEngine;
-using shapes::QuillowStep;
+using recorders::QuillowControls;
+using recorders::QuillowEngine;
+using recorders::QuillowStep;
 
 namespace {
 
@@ -45,7 +45,7 @@ struct Rig {
         return s;
     }
     void reset() { in.resetButton = true; }
-    const shapes::Take& live() { return *engine.liveTake(); }
+    const recorders::Take& live() { return *engine.liveTake(); }
     double barPos() const { return static_cast<double>(timebase.cycle) + timebase.phase; }
 };
 
@@ -65,8 +65,8 @@ TEST(QuillowEngine, SpeedRatios) {
 }
 
 TEST(QuillowEngine, EffectiveBarsSnapOnALogScale) {
-    shapes::Take t;
-    t.mode = shapes::TAKE_FREE;
+    recorders::Take t;
+    t.mode = recorders::TAKE_FREE;
     t.bpm = 120.0;
     struct Case {
         double seconds, bars;
@@ -75,7 +75,7 @@ TEST(QuillowEngine, EffectiveBarsSnapOnALogScale) {
     const Case cases[] = {{1.0, 0.5}, {2.0, 1.0}, {3.0, 2.0}, {0.0, 1.0}, {1000.0, 16.0}, {0.01, 0.25}};
     for (const Case& k : cases) {
         t.seconds = k.seconds;
-        EXPECT_DOUBLE_EQ(shapes::effectiveBars(t), k.bars) << k.seconds;
+        EXPECT_DOUBLE_EQ(recorders::effectiveBars(t), k.bars) << k.seconds;
     }
 }
 
@@ -93,9 +93,9 @@ TEST(QuillowEngine, SyncRecordingStartsOnTheNextBarAndFillsItsLength) {
     Rig r;
     r.c.lengthIndex = 2;  // 1 bar = 2 s at 120 BPM
     r.run(100);
-    EXPECT_EQ(r.pressRecord().state, shapes::Q_CUED);
+    EXPECT_EQ(r.pressRecord().state, recorders::Q_CUED);
     int waited = 0;
-    while (r.step().state == shapes::Q_CUED) ++waited;
+    while (r.step().state == recorders::Q_CUED) ++waited;
     EXPECT_NEAR(r.barPos(), 1.0, 2.0 / 8000);
     EXPECT_EQ(r.live().length, 2000);
     EXPECT_DOUBLE_EQ(r.live().seconds, 2.0);
@@ -108,8 +108,8 @@ TEST(QuillowEngine, SyncRecordingStartsOnTheNextBarAndFillsItsLength) {
         r.c.gesture = r.timebase.phase;
         s = r.step();
         ++samples;
-    } while (s.state == shapes::Q_RECORDING && samples < 10000);
-    EXPECT_EQ(s.state, shapes::Q_IDLE);
+    } while (s.state == recorders::Q_RECORDING && samples < 10000);
+    EXPECT_EQ(s.state, recorders::Q_IDLE);
     EXPECT_NEAR(samples, 8000, 2);
     EXPECT_EQ(r.engine.recordingsDone.load(), 1);
     EXPECT_NEAR(r.live().samples[1000], 0.5, 0.01);
@@ -121,7 +121,7 @@ TEST(QuillowEngine, ShortTakesCueOnQuarterBarsAndAResetStartsAtOnce) {
     r.c.lengthIndex = 0;  // 1/4 bar
     r.run(1100);          // bar position 0.1375
     r.pressRecord();
-    while (r.step().state == shapes::Q_CUED) {
+    while (r.step().state == recorders::Q_CUED) {
     }
     EXPECT_NEAR(r.barPos(), 0.25, 2.0 / 8000);
 
@@ -131,7 +131,7 @@ TEST(QuillowEngine, ShortTakesCueOnQuarterBarsAndAResetStartsAtOnce) {
     s.pressRecord();
     s.run(10);
     s.reset();
-    EXPECT_EQ(s.step().state, shapes::Q_RECORDING);
+    EXPECT_EQ(s.step().state, recorders::Q_RECORDING);
 
     // 16 bars at 20 BPM would be 48 minutes: the take is limited to 3 minutes of samples.
     Rig slow;
@@ -140,7 +140,7 @@ TEST(QuillowEngine, ShortTakesCueOnQuarterBarsAndAResetStartsAtOnce) {
     slow.pressRecord();
     slow.reset();
     slow.step();
-    EXPECT_EQ(slow.live().length, shapes::kTakeCapacity);
+    EXPECT_EQ(slow.live().length, recorders::kTakeCapacity);
     EXPECT_DOUBLE_EQ(slow.live().seconds, 16 * 240.0 / 20.0);
 }
 
@@ -153,7 +153,7 @@ TEST(QuillowEngine, SyncRecordingStoppedEarlyKeepsItsLengthAndRepeatsTheLastValu
     r.run(4000);  // half a bar
     r.c.gesture = -1.0;
     r.pressRecord();
-    EXPECT_EQ(r.engine.state(), shapes::Q_IDLE);
+    EXPECT_EQ(r.engine.state(), recorders::Q_IDLE);
     EXPECT_EQ(r.live().length, 2000);
     EXPECT_FLOAT_EQ(r.live().samples[500], 2.0f);
     EXPECT_FLOAT_EQ(r.live().samples[1500], r.live().samples[999]);
@@ -166,7 +166,7 @@ TEST(QuillowEngine, FreeRecordingLengthAndBars) {
     r.c.gesture = 1.5;
     r.run(47999);
     r.pressRecord();
-    EXPECT_EQ(r.live().mode, shapes::TAKE_FREE);
+    EXPECT_EQ(r.live().mode, recorders::TAKE_FREE);
     EXPECT_EQ(r.live().length, 1000);
     EXPECT_DOUBLE_EQ(r.live().seconds, 1.0);
     EXPECT_DOUBLE_EQ(r.live().bars, 0.5);
@@ -180,9 +180,9 @@ TEST(QuillowEngine, FreeRecordingEndsAtThreeMinutesOnce) {
     int caps = 0;
     for (int i = 0; i < 181000; ++i) caps += r.step().capReached ? 1 : 0;
     EXPECT_EQ(caps, 1);
-    EXPECT_EQ(r.live().length, shapes::kTakeCapacity);
+    EXPECT_EQ(r.live().length, recorders::kTakeCapacity);
     EXPECT_DOUBLE_EQ(r.live().seconds, 180.0);
-    EXPECT_EQ(r.engine.state(), shapes::Q_IDLE);
+    EXPECT_EQ(r.engine.state(), recorders::Q_IDLE);
 }
 
 TEST(QuillowEngine, FirstMovementStartsFreeRecordingsOnly) {
@@ -190,28 +190,28 @@ TEST(QuillowEngine, FirstMovementStartsFreeRecordingsOnly) {
     r.c.sync = false;
     r.c.startOn = 1;
     r.c.gesture = 1.0;
-    EXPECT_EQ(r.pressRecord().state, shapes::Q_ARMED);
+    EXPECT_EQ(r.pressRecord().state, recorders::Q_ARMED);
     r.c.gesture = 1.04;
-    EXPECT_EQ(r.run(100).state, shapes::Q_ARMED);
+    EXPECT_EQ(r.run(100).state, recorders::Q_ARMED);
     r.c.gesture = 1.06;
-    EXPECT_EQ(r.step().state, shapes::Q_RECORDING);
+    EXPECT_EQ(r.step().state, recorders::Q_RECORDING);
 
     Rig s;
     s.c.startOn = 1;
     s.pressRecord();
     s.reset();
-    EXPECT_EQ(s.step().state, shapes::Q_RECORDING);
+    EXPECT_EQ(s.step().state, recorders::Q_RECORDING);
 }
 
 TEST(QuillowEngine, PunchOnAnEmptyTakeRecordsAndThePunchButtonEndsIt) {
     Rig r;
     r.c.sync = false;
-    EXPECT_EQ(r.pressPunch().state, shapes::Q_RECORDING);
+    EXPECT_EQ(r.pressPunch().state, recorders::Q_RECORDING);
     r.run(1000);
     r.pressRecord();  // not the button that started it
-    EXPECT_EQ(r.engine.state(), shapes::Q_RECORDING);
+    EXPECT_EQ(r.engine.state(), recorders::Q_RECORDING);
     r.pressPunch();
-    EXPECT_EQ(r.engine.state(), shapes::Q_IDLE);
+    EXPECT_EQ(r.engine.state(), recorders::Q_IDLE);
     EXPECT_GT(r.live().length, 0);
 }
 
@@ -235,11 +235,11 @@ TEST(QuillowEngine, PunchOverwritesAndUndoTwiceReturnsToTheSameTake) {
     const int32_t generation = r.live().generation;
     r.c.gesture = -2.0;
     r.pressPunch();
-    EXPECT_EQ(r.engine.state(), shapes::Q_PUNCHING);
+    EXPECT_EQ(r.engine.state(), recorders::Q_PUNCHING);
     r.run(6000);
     r.pressPunch();
     r.run(400);
-    EXPECT_EQ(r.engine.state(), shapes::Q_IDLE);
+    EXPECT_EQ(r.engine.state(), recorders::Q_IDLE);
     EXPECT_EQ(r.engine.punchesDone.load(), 1);
     EXPECT_NE(r.live().generation.load(), generation);
     int punched = 0;
@@ -249,7 +249,7 @@ TEST(QuillowEngine, PunchOverwritesAndUndoTwiceReturnsToTheSameTake) {
     r.engine.undoRequests = 1;
     r.step();
     for (int i = 0; i < r.live().length; ++i) ASSERT_FLOAT_EQ(r.live().samples[i], 1.0f) << i;
-    const shapes::Take* before = r.engine.liveTake();
+    const recorders::Take* before = r.engine.liveTake();
     r.engine.undoRequests = 2;
     r.step();
     EXPECT_EQ(r.engine.liveTake(), before);
@@ -261,18 +261,18 @@ TEST(QuillowEngine, LoadingWhileRecordingDropsTheRecordingAndUndoReturnsToTheTak
     r.c.gesture = 3.0;
     r.pressRecord();
     r.run(100);
-    shapes::Take& in = r.engine.incomingTake();
+    recorders::Take& in = r.engine.incomingTake();
     in.clearMeta();
     in.length = 10;
     in.seconds = 0.01;
-    in.mode = shapes::TAKE_FREE;
+    in.mode = recorders::TAKE_FREE;
     for (int i = 0; i < 10; ++i) in.samples[i] = -4.f;
-    r.engine.swapState = shapes::SWAP_NOW;
+    r.engine.swapState = recorders::SWAP_NOW;
     r.step();
-    EXPECT_EQ(r.engine.state(), shapes::Q_IDLE);
+    EXPECT_EQ(r.engine.state(), recorders::Q_IDLE);
     EXPECT_EQ(r.live().length, 10);
     EXPECT_EQ(r.engine.takesInstalled.load(), 1);
-    EXPECT_EQ(r.engine.swapState.load(), shapes::SWAP_NONE);
+    EXPECT_EQ(r.engine.swapState.load(), recorders::SWAP_NONE);
     r.engine.undoRequests = 1;
     r.step();
     EXPECT_EQ(r.live().length, 4000 / 4);
@@ -287,7 +287,7 @@ TEST(QuillowEngine, OnceModeWaitsForAResetThenPlaysOneCycle) {
     r.pressRecord();
     r.reset();
     int k = 0;
-    while (r.step().state == shapes::Q_RECORDING) {
+    while (r.step().state == recorders::Q_RECORDING) {
         r.c.gesture = ++k * 0.002;
     }
     // Not playing: the idle output holds the take's last value.
@@ -348,7 +348,7 @@ TEST(QuillowEngine, SnapshotCopiesTheTakeInBlocks) {
         ++samples;
     }
     EXPECT_EQ(samples, (r.live().length + 127) / 128);
-    const shapes::Take& snap = r.engine.snapshotTake();
+    const recorders::Take& snap = r.engine.snapshotTake();
     EXPECT_EQ(snap.length, r.live().length);
     EXPECT_EQ(snap.generation.load(), r.live().generation.load());
     EXPECT_FLOAT_EQ(snap.samples[snap.length - 1], 2.5f);

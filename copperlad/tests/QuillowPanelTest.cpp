@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+using recorders::Quillow;
 using zazivi::testing::PanelFixture;
 using zazivi::testing::Pixel;
 using zazivi::testing::PluginFixture;
@@ -68,9 +69,9 @@ TEST_F(QuillowPanel, MenuChangesAreUndoneWithoutLosingANewerTake) {
     EXPECT_EQ(q().engine.undoRequests.load(), 1);
 
     q().fileAtCycleEnd = true;
-    q().engine.swapState = shapes::SWAP_AT_CYCLE_END;
+    q().engine.swapState = recorders::SWAP_AT_CYCLE_END;
     rack::ui::Menu* changes = p.openSubmenu(p.openContextMenu(), "File changes");
     ASSERT_TRUE(p.clickMenuItem(changes, "Immediately"));
     EXPECT_FALSE(q().fileAtCycleEnd.load());
-    EXPECT_EQ(q().engine.swapState.load(), shapes::SWAP_NOW);
+    EXPECT_EQ(q().engine.swapState.load(), recorders::SWAP_NOW);
 }

@@ -20,6 +20,7 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using recorders::Quillow;
 using zazivi::testing::ModuleFixture;
 using zazivi::testing::PluginFixture;
 namespace Dialogs = DevaZazivi::FileDialogHost;
@@ -81,7 +82,7 @@ class QuillowTest : public ::testing::Test {
 
 TEST_F(QuillowTest, RecordsAKnobGestureAndPlaysItBack) {
     recordFree(4800, 0.8f);
-    const shapes::Take& take = *q().engine.liveTake();
+    const recorders::Take& take = *q().engine.liveTake();
     EXPECT_EQ(take.length, 100);
     EXPECT_FLOAT_EQ(take.samples[50], 3.f);  // (0.8 - 0.5) x 10 V
     f->setParam(Quillow::GESTURE_PARAM, 0.1f);
@@ -108,7 +109,7 @@ TEST_F(QuillowTest, ButtonsHeldAtStartTriggerNothing) {
     EXPECT_EQ(m.saveRequests.load(), 0);
     EXPECT_EQ(m.stepRequests.load(), 0);
     // The record button's level counts: Latch starts on the level's first sample.
-    EXPECT_NE(m.engine.state(), shapes::Q_IDLE);
+    EXPECT_NE(m.engine.state(), recorders::Q_IDLE);
     g->setParam(Quillow::SAVE_PARAM, 0.f);
     g->run(1);
     g->setParam(Quillow::SAVE_PARAM, 1.f);
@@ -370,16 +371,16 @@ TEST_F(QuillowTest, LoadErrorsAndFilesWaitingForTheCycleEnd) {
     q().loadFile("sdc:/Copperlad/Quillow/none.wav");
     EXPECT_EQ(message(), "CANT OPEN");
 
-    shapes::Take t;
+    recorders::Take t;
     t.length = 1000;
-    t.mode = shapes::TAKE_FREE;
+    t.mode = recorders::TAKE_FREE;
     t.seconds = 1.0;
-    ASSERT_TRUE(shapes::writeTakeWav("sdc:/Copperlad/Quillow/a.wav", t));
-    ASSERT_TRUE(shapes::writeTakeWav("sdc:/Copperlad/Quillow/b.wav", t));
+    ASSERT_TRUE(recorders::writeTakeWav("sdc:/Copperlad/Quillow/a.wav", t));
+    ASSERT_TRUE(recorders::writeTakeWav("sdc:/Copperlad/Quillow/b.wav", t));
     recordFree(4800);
     q().fileAtCycleEnd = true;
     q().loadFile("sdc:/Copperlad/Quillow/a.wav");
-    EXPECT_EQ(q().engine.swapState.load(), shapes::SWAP_AT_CYCLE_END);
+    EXPECT_EQ(q().engine.swapState.load(), recorders::SWAP_AT_CYCLE_END);
     EXPECT_EQ(q().cycleEndName.get(), "a");
     // A later load replaces the waiting file.
     q().stepFile(1);
@@ -409,8 +410,9 @@ TEST_F(QuillowTest, RealWorkerSavesWhileTheTakePlays) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (m.message.text().rfind("SAVED", 0) != 0 && std::chrono::steady_clock::now() < deadline) g->run(64);
     EXPECT_EQ(m.message.text(), "SAVED QUILLOW-001");
-    shapes::Take back;
-    ASSERT_EQ(shapes::readTakeWav("sdc:/Copperlad/Quillow/QUILLOW-001.wav", back).code, shapes::TAKE_READ_OK);
+    recorders::Take back;
+    ASSERT_EQ(recorders::readTakeWav("sdc:/Copperlad/Quillow/QUILLOW-001.wav", back).code,
+              recorders::TAKE_READ_OK);
     EXPECT_EQ(back.length, 100);
     EXPECT_NEAR(back.samples[50], 2.f, 1e-5);
 

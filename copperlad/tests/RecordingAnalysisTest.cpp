@@ -8,8 +8,8 @@ namespace {
 
 /** A log of onsets at the given times with the given values (the detect mode's event at 0 first
  * when the first time is 0). */
-shapes::EventLog logOf(const std::vector<double>& times, const std::vector<float>& values) {
-    shapes::EventLog log;
+recorders::EventLog logOf(const std::vector<double>& times, const std::vector<float>& values) {
+    recorders::EventLog log;
     for (size_t i = 0; i < times.size(); ++i) {
         log.times[i] = times[i];
         log.values[i] = values[i % values.size()];
@@ -27,17 +27,17 @@ std::vector<double> evenly(int count, double step) {
 }  // namespace
 
 TEST(RecordingAnalysis, OneEventIsTooFew) {
-    shapes::Analysis a;
+    recorders::Analysis a;
     analyze(logOf({0.0}, {1.f}), 1.0, a);
-    EXPECT_EQ(a.status, shapes::ANALYSIS_TOO_FEW);
+    EXPECT_EQ(a.status, recorders::ANALYSIS_TOO_FEW);
     EXPECT_EQ(a.gridSequence.length, 0);
     EXPECT_EQ(a.rawSequence.length, 0);
 }
 
 TEST(RecordingAnalysis, EvenOnsetsFitASixteenthGrid) {
-    shapes::Analysis a;
+    recorders::Analysis a;
     analyze(logOf(evenly(16, 0.125), {2.f}), 2.0, a);
-    ASSERT_EQ(a.status, shapes::ANALYSIS_GRID);
+    ASSERT_EQ(a.status, recorders::ANALYSIS_GRID);
     EXPECT_NEAR(a.fit.step, 0.125, 1e-6);
     EXPECT_NEAR(a.fit.swing, 0.5, 1e-6);
     EXPECT_NEAR(a.gridSequence.tempoBpm, 120.0, 1e-3);
@@ -50,9 +50,9 @@ TEST(RecordingAnalysis, EvenOnsetsFitASixteenthGrid) {
 TEST(RecordingAnalysis, AlternatingIntervalsAreSwung) {
     std::vector<double> times{0.0};
     for (int i = 1; i < 24; ++i) times.push_back(times.back() + (i % 2 ? 0.15 : 0.10));
-    shapes::Analysis a;
+    recorders::Analysis a;
     analyze(logOf(times, {0.f, 1.f, 2.f}), times.back() + 0.15, a);
-    ASSERT_EQ(a.status, shapes::ANALYSIS_GRID);
+    ASSERT_EQ(a.status, recorders::ANALYSIS_GRID);
     EXPECT_NEAR(a.fit.swing, 0.6, 0.01);
     EXPECT_NEAR(a.fit.step, 0.125, 0.002);
     EXPECT_NEAR(a.gridSequence.durations[0], 0.15, 0.003);
@@ -72,9 +72,9 @@ TEST(RecordingAnalysis, LongEventsSpanSeveralStepsAndLoopsAreFound) {
             values.push_back(pattern[k]);
             t += lengths[k] * 0.125;
         }
-    shapes::Analysis a;
+    recorders::Analysis a;
     analyze(logOf(times, values), t, a);
-    ASSERT_EQ(a.status, shapes::ANALYSIS_GRID);
+    ASSERT_EQ(a.status, recorders::ANALYSIS_GRID);
     EXPECT_EQ(a.gridSteps, 18);
     EXPECT_FLOAT_EQ(a.gridSequence.values[2], 3.f);
     EXPECT_FLOAT_EQ(a.gridSequence.values[4], 3.f);
@@ -82,15 +82,15 @@ TEST(RecordingAnalysis, LongEventsSpanSeveralStepsAndLoopsAreFound) {
     EXPECT_EQ(a.loopLength, 6);
     EXPECT_EQ(a.loopSequence.length, 6);
 
-    shapes::Analysis once;
+    recorders::Analysis once;
     analyze(logOf({0.0, 0.125, 0.25, 0.375}, {0.f, 1.f, 3.f, 2.f}), 0.5, once);
     EXPECT_EQ(once.loopLength, 0);
 }
 
 TEST(RecordingAnalysis, IrregularOnsetsKeepTheirMeasuredDurations) {
-    shapes::Analysis a;
+    recorders::Analysis a;
     analyze(logOf({0.0, 0.1, 0.37, 0.41, 1.3, 1.337, 2.071, 2.5, 2.9031, 3.71}, {1.f, 2.f}), 6.0, a);
-    EXPECT_EQ(a.status, shapes::ANALYSIS_NO_GRID);
+    EXPECT_EQ(a.status, recorders::ANALYSIS_NO_GRID);
     EXPECT_EQ(a.rawSequence.length, 10);
     EXPECT_EQ(a.gridSteps, 10);
     EXPECT_NEAR(a.rawSequence.durations[1], 0.27, 1e-6);

@@ -38,4 +38,38 @@ TEST(SharedPath, ARacingReaderNeverSeesAMixture) {
     writer.join();
 }
 
+TEST(SharedPath, WritersOnTwoThreadsNeverInterleave) {
+    shapes::SharedName slot;
+    const std::string a(255, 'a');
+    const std::string b(255, 'b');
+    std::atomic<int> running{2};
+    auto write = [&](const std::string& text) {
+        for (int i = 0; i < 20000; ++i) slot.set(text);
+        --running;
+    };
+    std::thread first(write, a), second(write, b);
+    while (running > 0) {
+        std::string seen = slot.get();
+        ASSERT_TRUE(seen.empty() || seen == a || seen == b) << seen;
+    }
+    first.join();
+    second.join();
+    const std::string last = slot.get();
+    EXPECT_TRUE(last == a || last == b);
+}
+
+TEST(Seqlocked, AWriterHoldingTheRecordTurnsReadersAndWritersAway) {
+    shapes::Seqlocked<int> record;
+    EXPECT_FALSE(record.written());
+    ASSERT_TRUE(record.publish(1));
+    EXPECT_TRUE(record.written());
+    ASSERT_TRUE(record.beginWrite());
+    int seen = 0;
+    EXPECT_FALSE(record.read(seen));
+    EXPECT_FALSE(record.publish(2));
+    record.finishWrite(3);
+    ASSERT_TRUE(record.read(seen));
+    EXPECT_EQ(seen, 3);
+}
+
 }  // namespace

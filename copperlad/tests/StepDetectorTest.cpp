@@ -8,7 +8,7 @@ constexpr double kRate = 48000.0;
 
 /** Feeds `seconds` of input from time `from` with value f(t), unclocked. */
 template <class F>
-double feed(shapes::StepDetector& d, shapes::EventLog& log, double from, double seconds, F f) {
+double feed(recorders::StepDetector& d, recorders::EventLog& log, double from, double seconds, F f) {
     const int n = static_cast<int>(seconds * kRate);
     for (int i = 0; i < n; ++i) {
         double t = from + i / kRate;
@@ -20,8 +20,8 @@ double feed(shapes::StepDetector& d, shapes::EventLog& log, double from, double 
 }  // namespace
 
 TEST(StepDetector, DetectedStepsStartWhereTheInputLeftTheBand) {
-    shapes::StepDetector d;
-    shapes::EventLog log;
+    recorders::StepDetector d;
+    recorders::EventLog log;
     d.start(log, 0.f, false);
     ASSERT_EQ(log.count, 1);
     double t = feed(d, log, 0.0, 0.1, [](double) { return 0.0; });
@@ -36,15 +36,15 @@ TEST(StepDetector, DetectedStepsStartWhereTheInputLeftTheBand) {
 }
 
 TEST(StepDetector, SlowRampsStepFastRampsDoNot) {
-    shapes::StepDetector d;
-    shapes::EventLog log;
+    recorders::StepDetector d;
+    recorders::EventLog log;
     d.start(log, 0.f, false);
     feed(d, log, 0.0, 1.0, [](double t) { return t; });  // 1 V per second
     EXPECT_GE(log.count, 11);
     EXPECT_LE(log.count, 14);
     for (int i = 1; i < log.count; ++i) EXPECT_GE(log.times[i], log.times[i - 1]);
 
-    shapes::EventLog fast;
+    recorders::EventLog fast;
     d.start(fast, 0.f, false);
     double t = feed(d, fast, 0.0, 0.4, [](double t) { return 20.0 * t; });
     EXPECT_EQ(fast.count, 1);
@@ -53,9 +53,9 @@ TEST(StepDetector, SlowRampsStepFastRampsDoNot) {
 }
 
 TEST(StepDetector, ClockedStepsSettleOrCloseOnTheNextTrigger) {
-    shapes::StepDetector d;
+    recorders::StepDetector d;
     d.slewMode = 2;  // 40 ms, longer than the 5 ms limit after an edge
-    shapes::EventLog log;
+    recorders::EventLog log;
     d.start(log, 0.f, true);
     EXPECT_EQ(log.count, 0);
     d.process(log, 0.0, 1.f, true, true, false);
@@ -76,10 +76,10 @@ TEST(StepDetector, ClockedStepsSettleOrCloseOnTheNextTrigger) {
 }
 
 TEST(StepDetector, AFullLogTakesNoMoreEventsButKeepsRefiningTheLast) {
-    shapes::StepDetector d;
-    shapes::EventLog log;
+    recorders::StepDetector d;
+    recorders::EventLog log;
     d.start(log, 0.f, false);
-    for (int i = 1; i < shapes::kMaxEvents; ++i) {
+    for (int i = 1; i < recorders::kMaxEvents; ++i) {
         log.times[i] = 0.0;
         log.values[i] = 0.f;
     }
@@ -87,9 +87,9 @@ TEST(StepDetector, AFullLogTakesNoMoreEventsButKeepsRefiningTheLast) {
     for (int k = 0; k < 1100 && !d.full(); ++k)
         t = feed(d, log, t, 0.003, [k](double) { return (k % 2) * 1.0; });
     EXPECT_TRUE(d.full());
-    EXPECT_EQ(log.count, shapes::kMaxEvents);
-    const float last = log.values[shapes::kMaxEvents - 1];
+    EXPECT_EQ(log.count, recorders::kMaxEvents);
+    const float last = log.values[recorders::kMaxEvents - 1];
     feed(d, log, t, 0.01, [last](double) { return last + 0.004; });
-    EXPECT_EQ(log.count, shapes::kMaxEvents);
-    EXPECT_GT(log.values[shapes::kMaxEvents - 1], last);
+    EXPECT_EQ(log.count, recorders::kMaxEvents);
+    EXPECT_GT(log.values[recorders::kMaxEvents - 1], last);
 }

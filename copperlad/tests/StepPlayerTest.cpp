@@ -6,21 +6,21 @@
 
 namespace {
 
-shapes::StepSequence steps(int n, float duration = 0.5f) {
-    shapes::StepSequence seq;
+recorders::StepSequence steps(int n, float duration = 0.5f) {
+    recorders::StepSequence seq;
     seq.length = n;
     for (int i = 0; i < n; ++i) seq.durations[i] = duration;
     return seq;
 }
 
 /** The steps played on `ticks` clock ticks (mode 1), one sample each. */
-std::vector<int> playTicks(shapes::StepPlayer& p, const shapes::StepSequence& seq, shapes::PlayerInput in,
-                           int ticks) {
+std::vector<int> playTicks(recorders::StepPlayer& p, const recorders::StepSequence& seq,
+                           recorders::PlayerInput in, int ticks) {
     std::vector<int> played;
-    in.mode = shapes::PLAY_CLOCK;
+    in.mode = recorders::PLAY_CLOCK;
     for (int i = 0; i < ticks; ++i) {
         in.tick = true;
-        shapes::PlayerStep s = p.process(seq, in);
+        recorders::PlayerStep s = p.process(seq, in);
         played.push_back(s.idle ? -1 : s.step);
     }
     return played;
@@ -29,31 +29,32 @@ std::vector<int> playTicks(shapes::StepPlayer& p, const shapes::StepSequence& se
 }  // namespace
 
 TEST(StepPlayer, DirectionsAndPlayLength) {
-    shapes::PlayerInput in;
-    shapes::StepSequence four = steps(4);
-    shapes::StepPlayer forward;
+    recorders::PlayerInput in;
+    recorders::StepSequence four = steps(4);
+    recorders::StepPlayer forward;
     in.playLength = 3;
     EXPECT_EQ(playTicks(forward, four, in, 6), (std::vector<int>{1, 2, 0, 1, 2, 0}));
 
-    shapes::StepPlayer ping;
+    recorders::StepPlayer ping;
     in.playLength = 0;
-    in.direction = shapes::DIR_PING_PONG;
+    in.direction = recorders::DIR_PING_PONG;
     EXPECT_EQ(playTicks(ping, four, in, 8), (std::vector<int>{1, 2, 3, 2, 1, 0, 1, 2}));
 
-    shapes::StepPlayer random;
-    in.direction = shapes::DIR_RANDOM;
+    recorders::StepPlayer random;
+    in.direction = recorders::DIR_RANDOM;
     int previous = 0;
     for (int s : playTicks(random, steps(8), in, 200)) {
         EXPECT_NE(s, previous);
         previous = s;
     }
-    shapes::StepPlayer two;
+    recorders::StepPlayer two;
     EXPECT_EQ(playTicks(two, steps(2), in, 4), (std::vector<int>{1, 0, 1, 0}));
 
     // Shortening the play length below the current step.
-    for (auto [direction, expected] : {std::pair{shapes::DIR_FORWARD, 0}, std::pair{shapes::DIR_REVERSE, 1},
-                                       std::pair{shapes::DIR_PING_PONG, 1}}) {
-        shapes::StepPlayer p;
+    for (auto [direction, expected] :
+         {std::pair{recorders::DIR_FORWARD, 0}, std::pair{recorders::DIR_REVERSE, 1},
+          std::pair{recorders::DIR_PING_PONG, 1}}) {
+        recorders::StepPlayer p;
         p.step = 3;
         in.direction = direction;
         in.playLength = 2;
@@ -62,12 +63,12 @@ TEST(StepPlayer, DirectionsAndPlayLength) {
 }
 
 TEST(StepPlayer, OneShotPingPongPassThenIdle) {
-    shapes::PlayerInput in;
-    in.direction = shapes::DIR_PING_PONG;
+    recorders::PlayerInput in;
+    in.direction = recorders::DIR_PING_PONG;
     in.oneShot = true;
-    shapes::StepPlayer p;
-    shapes::StepSequence four = steps(4);
-    in.mode = shapes::PLAY_CLOCK;
+    recorders::StepPlayer p;
+    recorders::StepSequence four = steps(4);
+    in.mode = recorders::PLAY_CLOCK;
     EXPECT_TRUE(p.process(four, in).idle);  // switching one-shot on stops until a reset
     in.reset = true;
     EXPECT_TRUE(p.process(four, in).advanced);
@@ -76,14 +77,14 @@ TEST(StepPlayer, OneShotPingPongPassThenIdle) {
 }
 
 TEST(StepPlayer, TriggerModeRestartsAtStepZeroAfterReset) {
-    shapes::PlayerInput in;
+    recorders::PlayerInput in;
     in.connected = true;
-    shapes::StepPlayer p;
-    shapes::StepSequence four = steps(4);
+    recorders::StepPlayer p;
+    recorders::StepSequence four = steps(4);
     auto edge = [&](bool reset) {
         in.trigger = true;
         in.reset = reset;
-        shapes::PlayerStep s = p.process(four, in);
+        recorders::PlayerStep s = p.process(four, in);
         in.trigger = in.reset = false;
         p.process(four, in);
         return s.step;
@@ -99,33 +100,33 @@ TEST(StepPlayer, TriggerModeRestartsAtStepZeroAfterReset) {
 }
 
 TEST(StepPlayer, FreeModeFollowsDurationsOneStepPerSampleAtMost) {
-    shapes::PlayerInput in;
-    in.mode = shapes::PLAY_FREE;
+    recorders::PlayerInput in;
+    in.mode = recorders::PLAY_FREE;
     in.rate = 2.0;
     in.dt = 0.001;
-    shapes::StepPlayer p;
-    shapes::StepSequence four = steps(4, 0.5f);
+    recorders::StepPlayer p;
+    recorders::StepSequence four = steps(4, 0.5f);
     int advances = 0;
     for (int i = 0; i < 3000; ++i) advances += p.process(four, in).advanced ? 1 : 0;
     EXPECT_EQ(advances, 3);
     in.dt = 5.0;
-    shapes::StepPlayer q;
+    recorders::StepPlayer q;
     EXPECT_TRUE(q.process(four, in).advanced);
     EXPECT_EQ(q.process(four, in).step, 2);
 }
 
 TEST(StepPlayer, StepCvAddressing) {
-    EXPECT_EQ(shapes::addressStep(2.5, 8, -1), 4);
-    EXPECT_EQ(shapes::addressStep(2.45, 8, 4), 4);
-    EXPECT_EQ(shapes::addressStep(2.3, 8, 4), 3);
-    EXPECT_EQ(shapes::addressStep(9.0, 8, 0), 7);
-    EXPECT_EQ(shapes::addressStep(NAN, 8, 3), 0);
-    EXPECT_EQ(shapes::addressStep(3.0, 1, 0), 0);
+    EXPECT_EQ(recorders::addressStep(2.5, 8, -1), 4);
+    EXPECT_EQ(recorders::addressStep(2.45, 8, 4), 4);
+    EXPECT_EQ(recorders::addressStep(2.3, 8, 4), 3);
+    EXPECT_EQ(recorders::addressStep(9.0, 8, 0), 7);
+    EXPECT_EQ(recorders::addressStep(NAN, 8, 3), 0);
+    EXPECT_EQ(recorders::addressStep(3.0, 1, 0), 0);
 
-    shapes::PlayerInput in;
-    in.mode = shapes::PLAY_CLOCK;
-    shapes::StepPlayer p;
-    shapes::StepSequence eight = steps(8);
+    recorders::PlayerInput in;
+    in.mode = recorders::PLAY_CLOCK;
+    recorders::StepPlayer p;
+    recorders::StepSequence eight = steps(8);
     in.addressed = 5;
     EXPECT_EQ(p.process(eight, in).step, 5);
     in.stepWaits = true;
@@ -137,7 +138,7 @@ TEST(StepPlayer, StepCvAddressing) {
 
 TEST(ClockTicker, TicksSixteenthsAndAtOnceAfterReset) {
     shapes::Timebase tb;
-    shapes::ClockTicker ticker;
+    recorders::ClockTicker ticker;
     ticker.reset();
     const double dt = 1.0 / 48000.0;
     std::vector<int> at;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-using shapes::StepSequence;
+using recorders::StepSequence;
 
 namespace {
 
@@ -16,14 +16,14 @@ StepSequence withValues(std::initializer_list<float> values) {
         seq.durations[seq.length] = 0.1f * (seq.length + 1);
         ++seq.length;
     }
-    shapes::resetMatchingSet(seq);
+    recorders::resetMatchingSet(seq);
     return seq;
 }
 
 }  // namespace
 
 TEST(StepSequence, DefaultSequence) {
-    StepSequence seq = shapes::defaultSequence();
+    StepSequence seq = recorders::defaultSequence();
     EXPECT_EQ(seq.length, 8);
     EXPECT_EQ(seq.setSize, 1);
     EXPECT_FLOAT_EQ(seq.durations[7], 0.125f);
@@ -33,73 +33,73 @@ TEST(StepSequence, DefaultSequence) {
 
 TEST(StepSequence, MatchingSetKeepsValuesApart) {
     StepSequence seq;
-    shapes::addToSet(seq, 1.000f);
-    shapes::addToSet(seq, 1.004f);
+    recorders::addToSet(seq, 1.000f);
+    recorders::addToSet(seq, 1.004f);
     EXPECT_EQ(seq.setSize, 1);
     // 1.005 as a float lies just under 0.005 V above 1.0, so the next value apart is a little higher.
-    shapes::addToSet(seq, 1.005f);
+    recorders::addToSet(seq, 1.005f);
     EXPECT_EQ(seq.setSize, 1);
-    shapes::addToSet(seq, 1.006f);
-    shapes::addToSet(seq, -3.f);
+    recorders::addToSet(seq, 1.006f);
+    recorders::addToSet(seq, -3.f);
     ASSERT_EQ(seq.setSize, 3);
     EXPECT_FLOAT_EQ(seq.set[0], -3.f);
     EXPECT_FLOAT_EQ(seq.set[2], 1.006f);
 
     StepSequence full;
-    for (int i = 0; i < shapes::kMaxSetEntries; ++i) shapes::addToSet(full, -9.f + i * 0.01f);
+    for (int i = 0; i < recorders::kMaxSetEntries; ++i) recorders::addToSet(full, -9.f + i * 0.01f);
     full.length = 1;
-    shapes::setStep(full, 0, 9.99f, shapes::EDIT_CONTINUOUS);
-    EXPECT_EQ(full.setSize, shapes::kMaxSetEntries);
+    recorders::setStep(full, 0, 9.99f, recorders::EDIT_CONTINUOUS);
+    EXPECT_EQ(full.setSize, recorders::kMaxSetEntries);
     EXPECT_FLOAT_EQ(full.values[0], 9.99f);
-    shapes::setStep(full, 1, 1.f, shapes::EDIT_CONTINUOUS);  // outside the sequence
+    recorders::setStep(full, 1, 1.f, recorders::EDIT_CONTINUOUS);  // outside the sequence
     EXPECT_FLOAT_EQ(full.values[1], 0.f);
 }
 
 TEST(StepSequence, KnobMappings) {
     StepSequence seq = withValues({0.f, 1.f, 2.f});
-    EXPECT_FLOAT_EQ(shapes::valueForKnob(seq, 0.5, shapes::EDIT_MATCHING, -5, 5), 1.f);
-    EXPECT_FLOAT_EQ(shapes::valueForKnob(StepSequence{}, 0.5, shapes::EDIT_MATCHING, -5, 5), 0.f);
-    EXPECT_NEAR(shapes::valueForKnob(seq, 0.51, shapes::EDIT_CHROMATIC, -5, 5), 1.0 / 12, 1e-6);
-    EXPECT_FLOAT_EQ(shapes::valueForKnob(seq, 2.0, shapes::EDIT_CONTINUOUS, -5, 5), 5.f);
-    EXPECT_FLOAT_EQ(shapes::valueForKnob(seq, 0.5, 7, -5, 5), 0.f);
+    EXPECT_FLOAT_EQ(recorders::valueForKnob(seq, 0.5, recorders::EDIT_MATCHING, -5, 5), 1.f);
+    EXPECT_FLOAT_EQ(recorders::valueForKnob(StepSequence{}, 0.5, recorders::EDIT_MATCHING, -5, 5), 0.f);
+    EXPECT_NEAR(recorders::valueForKnob(seq, 0.51, recorders::EDIT_CHROMATIC, -5, 5), 1.0 / 12, 1e-6);
+    EXPECT_FLOAT_EQ(recorders::valueForKnob(seq, 2.0, recorders::EDIT_CONTINUOUS, -5, 5), 5.f);
+    EXPECT_FLOAT_EQ(recorders::valueForKnob(seq, 0.5, 7, -5, 5), 0.f);
     // Halfway between two entries: the lower one.
-    EXPECT_DOUBLE_EQ(shapes::knobForValue(seq, 0.5f, shapes::EDIT_MATCHING, -5, 5), 0.0);
-    EXPECT_DOUBLE_EQ(shapes::knobForValue(seq, 1.9f, shapes::EDIT_MATCHING, -5, 5), 1.0);
-    EXPECT_DOUBLE_EQ(shapes::knobForValue(withValues({3.f}), 9.f, shapes::EDIT_MATCHING, -5, 5), 0.5);
-    EXPECT_DOUBLE_EQ(shapes::knobForValue(seq, 2.5f, shapes::EDIT_CONTINUOUS, -5, 5), 0.75);
-    EXPECT_DOUBLE_EQ(shapes::knobForValue(seq, 2.5f, shapes::EDIT_CONTINUOUS, 1, 1), 0.5);
+    EXPECT_DOUBLE_EQ(recorders::knobForValue(seq, 0.5f, recorders::EDIT_MATCHING, -5, 5), 0.0);
+    EXPECT_DOUBLE_EQ(recorders::knobForValue(seq, 1.9f, recorders::EDIT_MATCHING, -5, 5), 1.0);
+    EXPECT_DOUBLE_EQ(recorders::knobForValue(withValues({3.f}), 9.f, recorders::EDIT_MATCHING, -5, 5), 0.5);
+    EXPECT_DOUBLE_EQ(recorders::knobForValue(seq, 2.5f, recorders::EDIT_CONTINUOUS, -5, 5), 0.75);
+    EXPECT_DOUBLE_EQ(recorders::knobForValue(seq, 2.5f, recorders::EDIT_CONTINUOUS, 1, 1), 0.5);
 }
 
 TEST(StepSequence, RotateToggleAndDouble) {
     StepSequence seq = withValues({1, 2, 3, 4});
     seq.trigOff[0] = 1;
-    shapes::rotate(seq, -1, 3);
+    recorders::rotate(seq, -1, 3);
     EXPECT_EQ((std::vector<float>(seq.values.begin(), seq.values.begin() + 4)),
               (std::vector<float>{2, 3, 1, 4}));
     EXPECT_EQ(seq.trigOff[2], 1);
     EXPECT_FLOAT_EQ(seq.durations[2], 0.1f);
-    shapes::rotate(seq, 1, 0);  // all four
+    recorders::rotate(seq, 1, 0);  // all four
     EXPECT_EQ((std::vector<float>(seq.values.begin(), seq.values.begin() + 4)),
               (std::vector<float>{4, 2, 3, 1}));
 
-    shapes::toggleTrig(seq, 4);
+    recorders::toggleTrig(seq, 4);
     EXPECT_FALSE(seq.trigRow);
-    shapes::toggleTrig(seq, 1);
+    recorders::toggleTrig(seq, 1);
     EXPECT_TRUE(seq.trigRow);
     EXPECT_EQ(seq.trigOff[1], 1);
 
     StepSequence half;
     half.length = 128;
     half.values[127] = 7.f;
-    EXPECT_TRUE(shapes::doubleSteps(half, 0));
+    EXPECT_TRUE(recorders::doubleSteps(half, 0));
     EXPECT_EQ(half.length, 256);
     EXPECT_FLOAT_EQ(half.values[255], 7.f);
     StepSequence over;
     over.length = 129;
-    EXPECT_FALSE(shapes::doubleSteps(over, 200));
+    EXPECT_FALSE(recorders::doubleSteps(over, 200));
     EXPECT_EQ(over.length, 129);
     StepSequence empty;
-    EXPECT_FALSE(shapes::doubleSteps(empty, 1));
+    EXPECT_FALSE(recorders::doubleSteps(empty, 1));
 }
 
 TEST(StepSequence, NoteNames) {
@@ -110,11 +110,11 @@ TEST(StepSequence, NoteNames) {
     const Case cases[] = {{0.f, "C4 +0c"}, {1.f, "C5 +0c"}, {-0.05f, "B3 +40c"}, {0.26f, "D#4 +12c"}};
     for (const Case& c : cases) {
         char buffer[16];
-        shapes::noteName(c.volts, buffer, sizeof buffer);
+        recorders::noteName(c.volts, buffer, sizeof buffer);
         EXPECT_STREQ(buffer, c.text) << c.volts;
     }
     char small[3];
-    shapes::noteName(1.f, small, sizeof small);
+    recorders::noteName(1.f, small, sizeof small);
     EXPECT_STREQ(small, "C5");
 }
 
@@ -129,6 +129,6 @@ TEST(StepSequence, QuantizerTiesGoUp) {
         {12.f, 0, 0, 10.f}, {0.3f, 16, 0, 0.3f},        {-0.04f, 15, 1, -1.f / 12},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(shapes::quantizeToScale(c.volts, c.scale, c.root), c.expected, 1e-6)
+        EXPECT_NEAR(recorders::quantizeToScale(c.volts, c.scale, c.root), c.expected, 1e-6)
             << c.volts << " " << c.scale << " " << c.root;
 }

@@ -84,7 +84,7 @@ class TakeFiles : public ::testing::Test {
     }
 };
 
-void fillOneBar(shapes::Take& t) {
+void fillOneBar(recorders::Take& t) {
     t.length = 2000;
     t.bars = 1.0;
     t.seconds = 2.0;
@@ -97,23 +97,23 @@ void fillOneBar(shapes::Take& t) {
 }  // namespace
 
 TEST_F(TakeFiles, WrittenTakeHasTheStatedLayoutAndReadsBack) {
-    shapes::Take t;
+    recorders::Take t;
     fillOneBar(t);
-    EXPECT_EQ(shapes::takeMetaJson(t), R"({"version":1,"mode":"sync","bars":1.0,"bpm":120.0})");
+    EXPECT_EQ(recorders::takeMetaJson(t), R"({"version":1,"mode":"sync","bars":1.0,"bpm":120.0})");
     std::string path = (dir / "QUILLOW-001.wav").string();
-    ASSERT_TRUE(shapes::writeTakeWav(path, t));
+    ASSERT_TRUE(recorders::writeTakeWav(path, t));
     EXPECT_EQ(fs::file_size(path), 8102u);
-    std::string bytes = shapes::takeWavBytes(t);
+    std::string bytes = recorders::takeWavBytes(t);
     EXPECT_EQ(bytes.substr(36, 4), "qulw");
     EXPECT_EQ(bytes.substr(94, 4), "data");
     EXPECT_EQ(static_cast<uint8_t>(bytes[24]) | (static_cast<uint8_t>(bytes[25]) << 8), 1000);
 
-    shapes::Take back;
-    shapes::TakeReadResult r = shapes::readTakeWav(path, back);
-    EXPECT_EQ(r.code, shapes::TAKE_READ_OK);
+    recorders::Take back;
+    recorders::TakeReadResult r = recorders::readTakeWav(path, back);
+    EXPECT_EQ(r.code, recorders::TAKE_READ_OK);
     EXPECT_FALSE(r.truncated);
     EXPECT_EQ(back.length, 2000);
-    EXPECT_EQ(back.mode, shapes::TAKE_SYNC);
+    EXPECT_EQ(back.mode, recorders::TAKE_SYNC);
     EXPECT_DOUBLE_EQ(back.bars, 1.0);
     EXPECT_DOUBLE_EQ(back.seconds, 2.0);
     EXPECT_DOUBLE_EQ(back.bpm, 120.0);
@@ -125,27 +125,27 @@ TEST_F(TakeFiles, WrittenTakeHasTheStatedLayoutAndReadsBack) {
 }
 
 TEST_F(TakeFiles, OddMetadataGetsAPadByte) {
-    shapes::Take t;
+    recorders::Take t;
     fillOneBar(t);
-    t.mode = shapes::TAKE_FREE;
+    t.mode = recorders::TAKE_FREE;
     t.seconds = 2.5;  // {"version":1,"mode":"free","seconds":2.5,"bpm":120.0} is 53 bytes
-    std::string bytes = shapes::takeWavBytes(t);
-    ASSERT_EQ(shapes::takeMetaJson(t).size() % 2, 1u);
-    size_t m = shapes::takeMetaJson(t).size();
+    std::string bytes = recorders::takeWavBytes(t);
+    ASSERT_EQ(recorders::takeMetaJson(t).size() % 2, 1u);
+    size_t m = recorders::takeMetaJson(t).size();
     EXPECT_EQ(bytes[44 + m], '\0');
     EXPECT_EQ(bytes.substr(44 + m + 1, 4), "data");
 }
 
 TEST_F(TakeFiles, AFailedWriteLeavesTheOldFileWhole) {
     std::string path = (dir / "QUILLOW-001.wav").string();
-    shapes::Take small;
+    recorders::Take small;
     fillOneBar(small);
     small.length = 100;
-    ASSERT_TRUE(shapes::writeTakeWav(path, small));
+    ASSERT_TRUE(recorders::writeTakeWav(path, small));
     const auto before = fs::file_size(path);
 
     // A file-size limit makes the write of a longer take fail part-way.
-    shapes::Take big;
+    recorders::Take big;
     fillOneBar(big);
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
@@ -153,13 +153,13 @@ TEST_F(TakeFiles, AFailedWriteLeavesTheOldFileWhole) {
     rlimit limit = old;
     limit.rlim_cur = 4000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    bool ok = shapes::writeTakeWav(path, big);
+    bool ok = recorders::writeTakeWav(path, big);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(ok);
     EXPECT_EQ(fs::file_size(path), before);
-    shapes::Take back;
-    EXPECT_EQ(shapes::readTakeWav(path, back).code, shapes::TAKE_READ_OK);
+    recorders::Take back;
+    EXPECT_EQ(recorders::readTakeWav(path, back).code, recorders::TAKE_READ_OK);
     EXPECT_EQ(back.length, 100);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
@@ -175,9 +175,9 @@ TEST_F(TakeFiles, ImportsEveryDepthAsAFreeTake) {
         auto value = [](size_t k) { return k < 1000 ? 0.5 : -0.25; };
         std::string bytes = riff(chunk("fmt ", fmtBody(c.format, 1, 1000, c.bits, c.extensible)) +
                                  chunk("data", pcmData(c.format, c.bits, 1, 2000, value)));
-        shapes::Take t;
-        ASSERT_EQ(shapes::readTakeWav(write("in.wav", bytes), t).code, shapes::TAKE_READ_OK) << c.bits;
-        EXPECT_EQ(t.mode, shapes::TAKE_FREE);
+        recorders::Take t;
+        ASSERT_EQ(recorders::readTakeWav(write("in.wav", bytes), t).code, recorders::TAKE_READ_OK) << c.bits;
+        EXPECT_EQ(t.mode, recorders::TAKE_FREE);
         EXPECT_EQ(t.length, 2000);
         EXPECT_NEAR(t.samples[10], 5.0, 0.1) << c.format << "/" << c.bits;
         EXPECT_NEAR(t.samples[1500], -2.5, 0.1) << c.format << "/" << c.bits;
@@ -190,8 +190,8 @@ TEST_F(TakeFiles, ResamplesToOneSamplePerMillisecond) {
     std::string stereo =
         riff(chunk("fmt ", fmtBody(1, 2, 48000, 16)) +
              chunk("data", pcmData(1, 16, 2, 96000, [](size_t k) { return (k % 48) / 48.0; })));
-    shapes::Take t;
-    ASSERT_EQ(shapes::readTakeWav(write("stereo.wav", stereo), t).code, shapes::TAKE_READ_OK);
+    recorders::Take t;
+    ASSERT_EQ(recorders::readTakeWav(write("stereo.wav", stereo), t).code, recorders::TAKE_READ_OK);
     EXPECT_EQ(t.length, 2000);
     EXPECT_DOUBLE_EQ(t.seconds, 2.0);
     EXPECT_DOUBLE_EQ(t.bpm, 120.0);
@@ -200,7 +200,7 @@ TEST_F(TakeFiles, ResamplesToOneSamplePerMillisecond) {
     // 500 Hz doubles by interpolation; the last sample repeats the last frame.
     std::string slow = riff(chunk("fmt ", fmtBody(3, 1, 500, 32)) +
                             chunk("data", pcmData(3, 32, 1, 10, [](size_t k) { return k * 0.1; })));
-    ASSERT_EQ(shapes::readTakeWav(write("slow.wav", slow), t).code, shapes::TAKE_READ_OK);
+    ASSERT_EQ(recorders::readTakeWav(write("slow.wav", slow), t).code, recorders::TAKE_READ_OK);
     EXPECT_EQ(t.length, 20);
     EXPECT_NEAR(t.samples[3], 1.5, 1e-5);
     EXPECT_NEAR(t.samples[19], 9.0, 1e-5);
@@ -211,11 +211,11 @@ TEST_F(TakeFiles, LongFilesAreCutToThreeMinutes) {
     for (auto [frames, truncated] : {std::pair{1440008u, true}, std::pair{1440000u, false}}) {
         std::string bytes =
             riff(chunk("fmt ", fmtBody(1, 1, 8000, 8)) + chunk("data", pcmData(1, 8, 1, frames, silence)));
-        shapes::Take t;
-        shapes::TakeReadResult r = shapes::readTakeWav(write("long.wav", bytes), t);
-        ASSERT_EQ(r.code, shapes::TAKE_READ_OK);
+        recorders::Take t;
+        recorders::TakeReadResult r = recorders::readTakeWav(write("long.wav", bytes), t);
+        ASSERT_EQ(r.code, recorders::TAKE_READ_OK);
         EXPECT_EQ(r.truncated, truncated);
-        EXPECT_EQ(t.length, shapes::kTakeCapacity);
+        EXPECT_EQ(t.length, recorders::kTakeCapacity);
         EXPECT_DOUBLE_EQ(t.seconds, 180.0);
     }
 }
@@ -231,40 +231,40 @@ TEST_F(TakeFiles, ReaderCodesForDamagedAndForeignFiles) {
     };
     std::string cutData = riff(fmt + "data" + le(4000, 4) + data(100));  // claims 2000 frames, holds 100
     const Case cases[] = {
-        {"text", "hello, this is not a wave file", shapes::TAKE_NOT_A_WAV, 0},
-        {"short", "RIFF", shapes::TAKE_NOT_A_WAV, 0},
-        {"header only", riff(""), shapes::TAKE_EMPTY, 0},
-        {"no fmt", riff(chunk("data", data(10))), shapes::TAKE_UNSUPPORTED, 0},
-        {"no chunks", riff(chunk("LIST", "abc")), shapes::TAKE_EMPTY, 0},
-        {"empty data", riff(fmt + chunk("data", "")), shapes::TAKE_EMPTY, 0},
+        {"text", "hello, this is not a wave file", recorders::TAKE_NOT_A_WAV, 0},
+        {"short", "RIFF", recorders::TAKE_NOT_A_WAV, 0},
+        {"header only", riff(""), recorders::TAKE_EMPTY, 0},
+        {"no fmt", riff(chunk("data", data(10))), recorders::TAKE_UNSUPPORTED, 0},
+        {"no chunks", riff(chunk("LIST", "abc")), recorders::TAKE_EMPTY, 0},
+        {"empty data", riff(fmt + chunk("data", "")), recorders::TAKE_EMPTY, 0},
         {"adpcm", riff(chunk("fmt ", fmtBody(2, 1, 1000, 4)) + chunk("data", data(10))),
-         shapes::TAKE_UNSUPPORTED, 0},
+         recorders::TAKE_UNSUPPORTED, 0},
         {"12 bits", riff(chunk("fmt ", fmtBody(1, 1, 1000, 12)) + chunk("data", data(10))),
-         shapes::TAKE_UNSUPPORTED, 0},
-        {"odd chunk before", riff(chunk("junk", "abc") + fmt + chunk("data", data(30))), shapes::TAKE_READ_OK,
-         30},
-        {"cut data", cutData, shapes::TAKE_READ_OK, 100},
+         recorders::TAKE_UNSUPPORTED, 0},
+        {"odd chunk before", riff(chunk("junk", "abc") + fmt + chunk("data", data(30))),
+         recorders::TAKE_READ_OK, 30},
+        {"cut data", cutData, recorders::TAKE_READ_OK, 100},
     };
     for (const Case& c : cases) {
-        shapes::Take t;
+        recorders::Take t;
         t.length = 77;
-        shapes::TakeReadResult r = shapes::readTakeWav(write("case.wav", c.bytes), t);
+        recorders::TakeReadResult r = recorders::readTakeWav(write("case.wav", c.bytes), t);
         EXPECT_EQ(r.code, c.code) << c.what;
-        EXPECT_EQ(t.length, c.code == shapes::TAKE_READ_OK ? c.length : 77) << c.what;
+        EXPECT_EQ(t.length, c.code == recorders::TAKE_READ_OK ? c.length : 77) << c.what;
     }
-    shapes::Take t;
-    EXPECT_EQ(shapes::readTakeWav((dir / "missing.wav").string(), t).code, shapes::TAKE_CANT_OPEN);
+    recorders::Take t;
+    EXPECT_EQ(recorders::readTakeWav((dir / "missing.wav").string(), t).code, recorders::TAKE_CANT_OPEN);
 }
 
 TEST(TakeMeta, NumbersAndParsing) {
-    EXPECT_EQ(shapes::fmtDouble(2.0), "2.0");
-    EXPECT_EQ(shapes::fmtDouble(0.1), "0.1");
-    EXPECT_EQ(shapes::fmtDouble(1e20), "1e+20");
+    EXPECT_EQ(recorders::fmtDouble(2.0), "2.0");
+    EXPECT_EQ(recorders::fmtDouble(0.1), "0.1");
+    EXPECT_EQ(recorders::fmtDouble(1e20), "1e+20");
     // A locale with a decimal comma changes neither the written nor the read form.
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-        EXPECT_EQ(shapes::fmtDouble(2.5), "2.5");
+        EXPECT_EQ(recorders::fmtDouble(2.5), "2.5");
         double v = 0;
-        EXPECT_TRUE(shapes::findNumber(R"({"bpm": 97.5})", "bpm", v));
+        EXPECT_TRUE(recorders::findNumber(R"({"bpm": 97.5})", "bpm", v));
         EXPECT_DOUBLE_EQ(v, 97.5);
         std::setlocale(LC_NUMERIC, "C");
     }
@@ -275,9 +275,9 @@ TEST(TakeMeta, NumbersAndParsing) {
         double bars, seconds, bpm;
     };
     const Case cases[] = {
-        {R"({"version":1,"mode":"sync","bars":2.0,"bpm":60.0})", true, shapes::TAKE_SYNC, 2.0, 8.0, 60.0},
-        {R"({"version":1,"mode":"sync","bars":3,"bpm":120})", true, shapes::TAKE_SYNC, 1.0, 2.0, 120.0},
-        {R"({"version":2,"mode":"free","seconds":5000,"bpm":2000})", true, shapes::TAKE_FREE, 1.0, 3840.0,
+        {R"({"version":1,"mode":"sync","bars":2.0,"bpm":60.0})", true, recorders::TAKE_SYNC, 2.0, 8.0, 60.0},
+        {R"({"version":1,"mode":"sync","bars":3,"bpm":120})", true, recorders::TAKE_SYNC, 1.0, 2.0, 120.0},
+        {R"({"version":2,"mode":"free","seconds":5000,"bpm":2000})", true, recorders::TAKE_FREE, 1.0, 3840.0,
          1000.0},
         {R"({"version":0,"mode":"sync","bars":1,"bpm":120})", false, 0, 0, 0, 0},
         {R"({"version":1,"mode":sync,"bars":1,"bpm":120})", false, 0, 0, 0, 0},
@@ -286,15 +286,15 @@ TEST(TakeMeta, NumbersAndParsing) {
         {R"({"version":1,"mode":"sync","bars":1,"bpm":-4})", false, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        shapes::Take t;
+        recorders::Take t;
         t.bars = 9;
-        EXPECT_EQ(shapes::parseTakeMeta(c.text, t), c.ok) << c.text;
+        EXPECT_EQ(recorders::parseTakeMeta(c.text, t), c.ok) << c.text;
         if (!c.ok) {
             EXPECT_EQ(t.bars, 9) << c.text;
             continue;
         }
         EXPECT_EQ(t.mode, c.mode) << c.text;
-        if (c.mode == shapes::TAKE_SYNC) {
+        if (c.mode == recorders::TAKE_SYNC) {
             EXPECT_DOUBLE_EQ(t.bars, c.bars) << c.text;
         }
         EXPECT_DOUBLE_EQ(t.seconds, c.seconds) << c.text;
@@ -303,19 +303,19 @@ TEST(TakeMeta, NumbersAndParsing) {
 }
 
 TEST(TakePacking, SixteenBitPatchCopy) {
-    shapes::Take t;
+    recorders::Take t;
     t.length = 4;
     t.samples[0] = 10.f;
     t.samples[1] = -10.f;
     t.samples[2] = NAN;
     t.samples[3] = 1.f;
-    std::vector<uint8_t> bytes = shapes::packSamples16(t);
+    std::vector<uint8_t> bytes = recorders::packSamples16(t);
     ASSERT_EQ(bytes.size(), 8u);
     EXPECT_EQ(bytes[0] | (bytes[1] << 8), 32767);
     EXPECT_EQ(static_cast<int16_t>(bytes[2] | (bytes[3] << 8)), -32767);
-    shapes::Take back;
+    recorders::Take back;
     int32_t generation = back.generation;
-    ASSERT_TRUE(shapes::unpackSamples16(bytes.data(), bytes.size(), back));
+    ASSERT_TRUE(recorders::unpackSamples16(bytes.data(), bytes.size(), back));
     EXPECT_EQ(back.length, 4);
     EXPECT_NE(back.generation.load(), generation);
     EXPECT_FLOAT_EQ(back.samples[0], 10.f);
@@ -323,26 +323,26 @@ TEST(TakePacking, SixteenBitPatchCopy) {
     EXPECT_FLOAT_EQ(back.samples[2], 0.f);
     EXPECT_NEAR(back.samples[3], 1.f, 2e-4);
     uint8_t minimum[2] = {0x00, 0x80};  // -32768
-    ASSERT_TRUE(shapes::unpackSamples16(minimum, 2, back));
+    ASSERT_TRUE(recorders::unpackSamples16(minimum, 2, back));
     EXPECT_FLOAT_EQ(back.samples[0], -10.f);
-    EXPECT_TRUE(shapes::unpackSamples16(nullptr, 0, back));
+    EXPECT_TRUE(recorders::unpackSamples16(nullptr, 0, back));
     EXPECT_EQ(back.length, 0);
-    EXPECT_FALSE(shapes::unpackSamples16(bytes.data(), 3, back));
-    EXPECT_FALSE(shapes::unpackSamples16(nullptr, 2, back));
+    EXPECT_FALSE(recorders::unpackSamples16(bytes.data(), 3, back));
+    EXPECT_FALSE(recorders::unpackSamples16(nullptr, 2, back));
 }
 
 TEST(TakeNames, ListingStepsAndNextName) {
-    EXPECT_EQ(shapes::sortedWavNames({"b.wav", "take.WAV", "notes.txt", "A.wav", "a.wav", ".wav"}),
+    EXPECT_EQ(recorders::sortedWavNames({"b.wav", "take.WAV", "notes.txt", "A.wav", "a.wav", ".wav"}),
               (std::vector<std::string>{".wav", "A.wav", "a.wav", "b.wav", "take.WAV"}));
     std::vector<std::string> names = {"a.wav", "b.wav", "c.wav"};
-    EXPECT_EQ(shapes::stepName(names, "c.wav", 1), 0);
-    EXPECT_EQ(shapes::stepName(names, "a.wav", -1), 2);
-    EXPECT_EQ(shapes::stepName(names, "a.wav", 5), 2);
-    EXPECT_EQ(shapes::stepName(names, "zzz", -1), 2);
-    EXPECT_EQ(shapes::stepName(names, "zzz", 3), 0);
-    EXPECT_EQ(shapes::stepName({}, "a.wav", 1), -1);
-    EXPECT_EQ(shapes::nextTakeName({}), "QUILLOW-001.wav");
-    EXPECT_EQ(shapes::nextTakeName({"QUILLOW-7.WAV", "QUILLOW-.wav", "QUILLOW-1234567.wav", "x.wav"}),
+    EXPECT_EQ(recorders::stepName(names, "c.wav", 1), 0);
+    EXPECT_EQ(recorders::stepName(names, "a.wav", -1), 2);
+    EXPECT_EQ(recorders::stepName(names, "a.wav", 5), 2);
+    EXPECT_EQ(recorders::stepName(names, "zzz", -1), 2);
+    EXPECT_EQ(recorders::stepName(names, "zzz", 3), 0);
+    EXPECT_EQ(recorders::stepName({}, "a.wav", 1), -1);
+    EXPECT_EQ(recorders::nextTakeName({}), "QUILLOW-001.wav");
+    EXPECT_EQ(recorders::nextTakeName({"QUILLOW-7.WAV", "QUILLOW-.wav", "QUILLOW-1234567.wav", "x.wav"}),
               "QUILLOW-008.wav");
-    EXPECT_EQ(shapes::nextTakeName({"quillow-999.wav"}), "QUILLOW-1000.wav");
+    EXPECT_EQ(recorders::nextTakeName({"quillow-999.wav"}), "QUILLOW-1000.wav");
 }

@@ -6,14 +6,14 @@
 
 namespace {
 
-void setTake(shapes::Take& t, std::initializer_list<float> values) {
+void setTake(recorders::Take& t, std::initializer_list<float> values) {
     int i = 0;
     for (float v : values) t.samples[i++] = v;
     t.length = i;
     t.seconds = i * 0.001;
 }
 
-void build(shapes::TakeSmoother& s, const shapes::Take& t) {
+void build(recorders::TakeSmoother& s, const recorders::Take& t) {
     while (!s.rebuildStep(t, 64)) {
     }
 }
@@ -21,20 +21,20 @@ void build(shapes::TakeSmoother& s, const shapes::Take& t) {
 }  // namespace
 
 TEST(TakeSmoother, OneSampleReadsAsItselfEverywhere) {
-    shapes::Take t;
+    recorders::Take t;
     setTake(t, {3.5f});
-    shapes::TakeSmoother s;
+    recorders::TakeSmoother s;
     build(s, t);
     for (bool loop : {false, true})
         for (double pos : {-2.0, 0.0, 0.4, 7.0}) EXPECT_NEAR(s.at(t, pos, 3.7, loop), 3.5, 1e-12) << pos;
 }
 
 TEST(TakeSmoother, ConstantTakeReadsBackForEveryWidth) {
-    shapes::Take t;
+    recorders::Take t;
     t.length = 500;
     t.seconds = 0.5;
     for (int i = 0; i < 500; ++i) t.samples[i] = 7.25f;
-    shapes::TakeSmoother s;
+    recorders::TakeSmoother s;
     build(s, t);
     for (double w : {0.5, 1.0, 1.5, 9.3, 400.0, 2.0e7}) {
         EXPECT_NEAR(s.at(t, 123.4, w, true), 7.25, 1e-9) << w;
@@ -43,9 +43,9 @@ TEST(TakeSmoother, ConstantTakeReadsBackForEveryWidth) {
 }
 
 TEST(TakeSmoother, TriangleWeightsLoopAndHeldEnds) {
-    shapes::Take t;
+    recorders::Take t;
     setTake(t, {0, 0, 0, 0, 8, 0, 0, 0, 0, 4});
-    shapes::TakeSmoother s;
+    recorders::TakeSmoother s;
     // Before the sums are complete the read is the plain interpolation.
     s.rebuildStep(t, 3);
     EXPECT_DOUBLE_EQ(s.at(t, 4.0, 2.0, false), 8.0);

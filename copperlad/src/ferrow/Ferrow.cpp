@@ -91,6 +91,7 @@ ferrow::GrainLayout::Input FerrowDisplay::demoInput(float dt) {
 bool FerrowDisplay::readRecord(RivorModule* source, float dt) {
     const copperlad_rivor::GrainCaptureShared& r = source->captureShared;
     if (&r != lastRecord) {
+        // Another module's record: start from its present.
         lastRecord = &r;
         lastEvent = r.eventCount.load();
         fence();
@@ -103,7 +104,30 @@ bool FerrowDisplay::readRecord(RivorModule* source, float dt) {
         overviewLo[i] = copperlad_rivor::PeakLow(pair);
         overviewHi[i] = copperlad_rivor::PeakHigh(pair);
     }
-    uint32_t before = lastEvent;
+    const uint32_t before = lastEvent;
+    int n = readEvents(r);
+    const bool snapshot = readFrame(r);
+    if (!snapshot) {
+        // The events are taken again with the next frame.
+        lastEvent = before;
+        n = 0;
+    }
+    eventsTaken_ = n;
+    if (snapshot && frame.tapMode) {
+        layoutScope(source, r, dt);
+        return true;
+    }
+    scopeLayout.clear();
+    scopeValid = false;
+    uint32_t generation = r.overviewGeneration.load();
+    fence();
+    grainLayout.update(
+        {generation, overviewLo, overviewHi, snapshot ? &frame : nullptr, events, eventsTaken_, dt});
+    return false;
+}
+
+int FerrowDisplay::readEvents(const copperlad_rivor::GrainCaptureShared& r) {
+    // The ring holds 128 events; any the writer overtook during the copy are dropped.
     uint32_t j = r.eventCount.load();
     fence();
     uint32_t k = lastEvent;
@@ -119,104 +143,95 @@ bool FerrowDisplay::readRecord(RivorModule* source, float dt) {
         n -= drop;
     }
     lastEvent = k + static_cast<uint32_t>(n + drop);
-    bool snapshot = false;
-    for (int attempt = 0; attempt < 4 && !snapshot; ++attempt) {
+    return n;
+}
+
+bool FerrowDisplay::readFrame(const copperlad_rivor::GrainCaptureShared& r) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
         uint32_t s = r.snapshotSeq.load();
         fence();
-        if (s == 0) break;
+        if (s == 0) return false;
         if (s & 1) continue;
         copperlad_rivor::GrainLiveFrame copy = r.frame.Load();
         fence();
         if (r.snapshotSeq.load() == s) {
             frame = copy;
-            snapshot = true;
+            return true;
         }
     }
-    if (!snapshot) {
-        lastEvent = before;
-        n = 0;
-    }
-    eventsTaken_ = n;
-
-    if (snapshot && frame.tapMode) {
-        grainLayout.clear();
-        ferrow::ScopeLayout::Input in{};
-        int32_t L = std::max(frame.length, 1);
-        in.length = L;
-        in.tapCount = 8;
-        float farthest = 0.0f;
-        for (int i = 0; i < 8; ++i) {
-            const auto& t = frame.taps[i];
-            auto distance = [L](int32_t a, int32_t b) { return static_cast<float>(((a - b) % L + L) % L); };
-            in.taps[i] = {distance(t.position, frame.head),
-                          t.gain,
-                          i,
-                          t.sliced != 0,
-                          distance(t.sliceEnd, frame.head),
-                          static_cast<float>(t.sliceLength),
-                          t.control};
-            farthest = std::max({farthest, in.taps[i].distance, in.taps[i].sliceDistance});
-        }
-        in.frozen = frame.frozen != 0;
-        in.moving = source->revvanDisplayFlag.load(std::memory_order_relaxed) != 0;
-        in.tuning = ferrow::ZoomTuning{};
-        in.tapControl[0] = frame.tapControl[0];
-        in.tapControl[1] = frame.tapControl[1];
-        in.dt = dt;
-        uint32_t g = 0, c = 0, span = 1;
-        float rate = 0.0f;
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            g = r.scopeGeneration.load();
-            fence();
-            c = r.scopeCount.load();
-            fence();
-            span = r.scopeSpan.load();
-            rate = r.scopeRate.load();
-            fence();
-            if (r.scopeGeneration.load() == g) break;
-        }
-        in.generation = g;
-        in.span = static_cast<int32_t>(std::max<uint32_t>(span, 1));
-        in.rate = rate > 0.0f ? rate : 48000.0f;
-        int h = 8191;
-        if (scopeValid && g == scopeGeneration)
-            h = std::min(
-                8191, ferrow::ScopeLayout::entriesToRead(scopeLayout.span, farthest, in.moving || in.frozen,
-                                                         in.span, 8192, in.tuning));
-        h = c == 0 ? 0 : static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(h), c));
-        for (int e = 0; e < h; ++e) {
-            uint16_t pair =
-                r.scope[(c - 1 - static_cast<uint32_t>(e)) % 8192].load(std::memory_order_relaxed);
-            scopeLo[e] = copperlad_rivor::PeakLow(pair);
-            scopeHi[e] = copperlad_rivor::PeakHigh(pair);
-        }
-        fence();
-        uint32_t c2 = r.scopeCount.load();
-        int valid = c2 < c ? 0 : std::max(0, std::min(h, 8191 - static_cast<int>(c2 - c)));
-        bool same = false;
-        for (int attempt = 0; attempt < 4 && !same; ++attempt) {
-            fence();
-            same = r.scopeGeneration.load() == g;
-        }
-        if (!same) valid = 0;
-        scopeValid = valid > 0;
-        scopeGeneration = g;
-        uint32_t changes = source->controlsGeneration.load();
-        in.changed = changes != revvanChanges;
-        revvanChanges = changes;
-        in.lo = scopeLo;
-        in.hi = scopeHi;
-        in.count = valid;
-        scopeLayout.update(in);
-        return true;
-    }
-    scopeLayout.clear();
-    scopeValid = false;
-    uint32_t generation = r.overviewGeneration.load();
-    fence();
-    grainLayout.update(
-        {generation, overviewLo, overviewHi, snapshot ? &frame : nullptr, events, eventsTaken_, dt});
     return false;
+}
+
+ferrow::ScopeLayout::Input FerrowDisplay::tapInput(RivorModule* source, float dt, float& farthest) const {
+    ferrow::ScopeLayout::Input in{};
+    int32_t L = std::max(frame.length, 1);
+    in.length = L;
+    in.tapCount = 8;
+    farthest = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+        const auto& t = frame.taps[i];
+        auto distance = [L](int32_t a, int32_t b) { return static_cast<float>(((a - b) % L + L) % L); };
+        in.taps[i] = {
+            distance(t.position, frame.head),  t.gain,   i, t.sliced != 0, distance(t.sliceEnd, frame.head),
+            static_cast<float>(t.sliceLength), t.control};
+        farthest = std::max({farthest, in.taps[i].distance, in.taps[i].sliceDistance});
+    }
+    in.frozen = frame.frozen != 0;
+    in.moving = source->revvanDisplayFlag.load(std::memory_order_relaxed) != 0;
+    in.tuning = ferrow::ZoomTuning{};
+    in.tapControl[0] = frame.tapControl[0];
+    in.tapControl[1] = frame.tapControl[1];
+    in.dt = dt;
+    return in;
+}
+
+void FerrowDisplay::layoutScope(RivorModule* source, const copperlad_rivor::GrainCaptureShared& r, float dt) {
+    float farthest = 0.0f;
+    ferrow::ScopeLayout::Input in = tapInput(source, dt, farthest);
+    uint32_t g = 0, c = 0, span = 1;
+    float rate = 0.0f;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        g = r.scopeGeneration.load();
+        fence();
+        c = r.scopeCount.load();
+        fence();
+        span = r.scopeSpan.load();
+        rate = r.scopeRate.load();
+        fence();
+        if (r.scopeGeneration.load() == g) break;
+    }
+    in.generation = g;
+    in.span = static_cast<int32_t>(std::max<uint32_t>(span, 1));
+    in.rate = rate > 0.0f ? rate : 48000.0f;
+    // Only as many of the newest entries as the view needs, when the last ones are still valid.
+    int h = 8191;
+    if (scopeValid && g == scopeGeneration)
+        h = std::min(8191, ferrow::ScopeLayout::entriesToRead(
+                               scopeLayout.span, farthest, in.moving || in.frozen, in.span, 8192, in.tuning));
+    h = c == 0 ? 0 : static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(h), c));
+    for (int e = 0; e < h; ++e) {
+        uint16_t pair = r.scope[(c - 1 - static_cast<uint32_t>(e)) % 8192].load(std::memory_order_relaxed);
+        scopeLo[e] = copperlad_rivor::PeakLow(pair);
+        scopeHi[e] = copperlad_rivor::PeakHigh(pair);
+    }
+    fence();
+    uint32_t c2 = r.scopeCount.load();
+    int valid = c2 < c ? 0 : std::max(0, std::min(h, 8191 - static_cast<int>(c2 - c)));
+    bool same = false;
+    for (int attempt = 0; attempt < 4 && !same; ++attempt) {
+        fence();
+        same = r.scopeGeneration.load() == g;
+    }
+    if (!same) valid = 0;
+    scopeValid = valid > 0;
+    scopeGeneration = g;
+    uint32_t changes = source->controlsGeneration.load();
+    in.changed = changes != revvanChanges;
+    revvanChanges = changes;
+    in.lo = scopeLo;
+    in.hi = scopeHi;
+    in.count = valid;
+    scopeLayout.update(in);
 }
 
 void FerrowDisplay::drawLayer(const DrawArgs& args, int layer) {

@@ -57,6 +57,12 @@ struct FerrowDisplay : rack::widget::Widget {
 
   private:
     bool readRecord(RivorModule* source, float dt);
+    /** The grain events written since the last read; returns how many were taken. */
+    int readEvents(const copperlad_rivor::GrainCaptureShared& r);
+    /** A consistent copy of the live frame; false when none could be made. */
+    bool readFrame(const copperlad_rivor::GrainCaptureShared& r);
+    ferrow::ScopeLayout::Input tapInput(RivorModule* source, float dt, float& farthest) const;
+    void layoutScope(RivorModule* source, const copperlad_rivor::GrainCaptureShared& r, float dt);
     void draw(const DrawArgs& args, const char* hint);
     int eventsTaken_ = 0;
 };

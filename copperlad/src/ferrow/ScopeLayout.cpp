@@ -93,25 +93,40 @@ int ScopeLayout::entriesToRead(float view, float farthest, bool all, long entryS
 }
 
 void ScopeLayout::update(const Input& in) {
-    const float W = width, H = height;
-    bool resetting = false;
+    const bool resetting = followGeneration(in);
+    const float dt = std::max(in.dt, 0.0f);
+    const float rate = in.rate > 0.0f ? in.rate : 48000.0f;
+    for (float& t : tapTimers) t = std::max(t - dt, 0.0f);
+    const float L = static_cast<float>(std::max(in.length, 1));
+    zoom(in, L, dt, rate, resetting);
+    started = true;
+    if (in.frozen) span = L;
+
+    sliceRects.clear();
+    waveRects.clear();
+    rects.clear();
+    layoutWave(in);
+    layoutTaps(in);
+}
+
+bool ScopeLayout::followGeneration(const Input& in) {
     if (!started || generation != in.generation) {
         generation = in.generation;
         std::fill(std::begin(tapTimers), std::end(tapTimers), 0.0f);
         rangeValid = false;
         dominantSlot = in.tapControl[1] > in.tapControl[0] ? 1 : 0;
-        resetting = true;
-    } else if (in.tapControl[1 - dominantSlot] > in.tapControl[dominantSlot] + 0.1f) {
-        dominantSlot = 1 - dominantSlot;
+        return true;
     }
-    float dt = std::max(in.dt, 0.0f);
-    float rate = in.rate > 0.0f ? in.rate : 48000.0f;
-    for (float& t : tapTimers) t = std::max(t - dt, 0.0f);
+    // The dominant slot changes only when the other one is clearly stronger.
+    if (in.tapControl[1 - dominantSlot] > in.tapControl[dominantSlot] + 0.1f) dominantSlot = 1 - dominantSlot;
+    return false;
+}
 
-    const float L = static_cast<float>(std::max(in.length, 1));
+void ScopeLayout::zoom(const Input& in, float L, float dt, float rate, bool resetting) {
+    const float W = width;
     float near = L, far = 0.0f;
     bool active = false;
-    int taps = std::min(in.tapCount, 8);
+    const int taps = std::min(in.tapCount, 8);
     for (int i = 0; i < taps; ++i) {
         const Tap& t = in.taps[i];
         int index = std::clamp(t.index, 0, 7);
@@ -122,6 +137,7 @@ void ScopeLayout::update(const Input& in) {
                 active = true;
             }
         } else if (t.gain > 0.01f || tapTimers[index] > 0.0f) {
+            // A tap that falls silent keeps its place in the view a little longer.
             if (t.gain > 0.01f) tapTimers[index] = 0.05f + 0.05f * t.distance / rate;
             near = std::min(near, t.distance);
             far = std::max(far, t.distance);
@@ -129,34 +145,32 @@ void ScopeLayout::update(const Input& in) {
         }
     }
     if (resetting) span = L;
-    if (active) {
-        trackRange(std::max(near, 1.0f), std::max(far, 1.0f), in.moving && !in.changed, dt, in.tuning);
-        float shortest = std::min(0.05f * rate, L);
-        float margin = W < 250.0f ? 2.5f : 1.0f + 0.006f * W;
-        float guard = W < 250.0f ? 5.0f : 2.0f * margin;
-        float P = 0.94f * W;
-        float stretch = P > guard ? P / (P - margin) : 1.0f;
-        float tapView = std::max(
-            std::min(std::max(std::max(stretch, in.tuning.tapStretch) * rangeHi, shortest), L), 1.0f);
-        float minView = std::max(std::min(shortestViewFactor(in.tuning) * shortest, L), 1.0f);
-        float target = std::max(tapView, minView);
-        if (resetting) {
-            span = target;
-        } else {
-            float tc = in.moving ? in.tuning.zoomSecondsMoving : in.tuning.zoomSeconds;
-            float k = tc <= 0.0f ? 1.0f : 1.0f - std::exp(-dt / tc);
-            if (std::fabs(std::log(target) - std::log(span)) < 0.0001f)
-                span = target;
-            else
-                span = std::exp(std::log(span) + k * (std::log(target) - std::log(span)));
-        }
+    if (!active) return;
+    trackRange(std::max(near, 1.0f), std::max(far, 1.0f), in.moving && !in.changed, dt, in.tuning);
+    float shortest = std::min(0.05f * rate, L);
+    float margin = W < 250.0f ? 2.5f : 1.0f + 0.006f * W;
+    float guard = W < 250.0f ? 5.0f : 2.0f * margin;
+    float P = 0.94f * W;
+    float stretch = P > guard ? P / (P - margin) : 1.0f;
+    float tapView =
+        std::max(std::min(std::max(std::max(stretch, in.tuning.tapStretch) * rangeHi, shortest), L), 1.0f);
+    float minView = std::max(std::min(shortestViewFactor(in.tuning) * shortest, L), 1.0f);
+    float target = std::max(tapView, minView);
+    if (resetting) {
+        span = target;
+        return;
     }
-    started = true;
-    if (in.frozen) span = L;
+    // The view glides toward its target on a log scale.
+    float tc = in.moving ? in.tuning.zoomSecondsMoving : in.tuning.zoomSeconds;
+    float k = tc <= 0.0f ? 1.0f : 1.0f - std::exp(-dt / tc);
+    if (std::fabs(std::log(target) - std::log(span)) < 0.0001f)
+        span = target;
+    else
+        span = std::exp(std::log(span) + k * (std::log(target) - std::log(span)));
+}
 
-    sliceRects.clear();
-    waveRects.clear();
-    rects.clear();
+void ScopeLayout::layoutWave(const Input& in) {
+    const float W = width, H = height;
     const float B = 0.7f * H;
     const float minBar = 0.02f * B;
     const float cw = 0.0029375f * W;
@@ -179,7 +193,10 @@ void ScopeLayout::update(const Input& in) {
         }
         waveRects.push_back({static_cast<float>(i) * cw, top, cw, h, waveColor});
     }
+}
 
+void ScopeLayout::layoutTaps(const Input& in) {
+    const float W = width, H = height;
     const float x0 = 0.94f * W;
     const float lw = W >= 250.0f ? 0.004f * W : 1.0f;
     const Rgb c7 = scheme->colors[7], c11 = scheme->colors[11];
@@ -190,6 +207,7 @@ void ScopeLayout::update(const Input& in) {
         rects.push_back(
             {x0 - 1.5f * lw, H / 2.0f - 0.35f * H * v, 3.0f * lw, 0.7f * H * v, Blend(c7, c11, 0.1f)});
 
+    const int taps = std::min(in.tapCount, 8);
     for (int i = 0; i < taps; ++i) {
         const Tap& tap = in.taps[i];
         if (!(tap.gain > 0.01f)) continue;

@@ -79,6 +79,12 @@ class ScopeLayout {
   private:
     float xOf(float frames) const { return (1.0f - frames / std::max(span, 0.001f)) * 0.94f * width; }
     static float shortestViewFactor(const ZoomTuning& tuning);
+    /** Starts over on a new record; true when it did. */
+    bool followGeneration(const Input& in);
+    /** The view's span, following the taps in use. */
+    void zoom(const Input& in, float length, float dt, float rate, bool resetting);
+    void layoutWave(const Input& in);
+    void layoutTaps(const Input& in);
 };
 
 }  // namespace ferrow

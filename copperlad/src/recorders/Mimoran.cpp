@@ -1,6 +1,7 @@
 // Mimoran's audio side: recording, the hand-over of takes to the analysis, playback, the control
 // block (expanders, length, Add, editing, lights, snapshot) and the module state.
 #include "recorders/Mimoran.hpp"
+#include "files/HostVolumes.hpp"
 
 #include "granular/ControlReaders.hpp"
 #include "recorders/MimoranChick.hpp"
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+namespace recorders {
 
 namespace {
 
@@ -52,8 +55,8 @@ int32_t roundedIn(double v, int32_t low, int32_t high) {
     return static_cast<int32_t>(std::lround(v));
 }
 
-int clampedLength(const shapes::StepSequence& seq) {
-    return std::clamp(seq.length, 0, shapes::kMaxSteps);
+int clampedLength(const recorders::StepSequence& seq) {
+    return std::clamp(seq.length, 0, recorders::kMaxSteps);
 }
 
 void rangeOf(int32_t editRange, double& lo, double& hi) {
@@ -151,7 +154,7 @@ namespace {
 struct EditContext {
     double lo, hi;
     int mode;
-    const shapes::StepSequence* sequence;
+    const recorders::StepSequence* sequence;
 };
 
 EditContext editContextOf(Mimoran& m, double span) {
@@ -172,7 +175,7 @@ bool mimoranEditText(rack::engine::Module* module, double knob, double span, std
     Mimoran* m = mimoranOf(module);
     if (!m) return false;
     const EditContext c = editContextOf(*m, span);
-    text = rack::string::f("%+.3f V", shapes::valueForKnob(*c.sequence, knob, c.mode, c.lo, c.hi));
+    text = rack::string::f("%+.3f V", recorders::valueForKnob(*c.sequence, knob, c.mode, c.lo, c.hi));
     return true;
 }
 
@@ -180,10 +183,10 @@ bool mimoranKnobForVolts(rack::engine::Module* module, float volts, double span,
     Mimoran* m = mimoranOf(module);
     if (!m || !std::isfinite(volts)) return false;
     const EditContext c = editContextOf(*m, span);
-    const shapes::StepSequence& seq = *c.sequence;
-    const float snapped =
-        shapes::valueForKnob(seq, shapes::knobForValue(seq, volts, c.mode, c.lo, c.hi), c.mode, c.lo, c.hi);
-    knob = shapes::knobForValue(seq, snapped, c.mode, c.lo, c.hi);
+    const recorders::StepSequence& seq = *c.sequence;
+    const float snapped = recorders::valueForKnob(
+        seq, recorders::knobForValue(seq, volts, c.mode, c.lo, c.hi), c.mode, c.lo, c.hi);
+    knob = recorders::knobForValue(seq, snapped, c.mode, c.lo, c.hi);
     return true;
 }
 
@@ -223,7 +226,7 @@ Mimoran::Mimoran() : fileThread(nullptr, [this] { workerPass(); }) {
     configOutput(TRIGGER_OUTPUT, "Trigger out");
     configOutput(MAIN_OUTPUT, "Main");
 
-    current.sequence = shapes::defaultSequence();
+    current.sequence = recorders::defaultSequence();
     player.rngState = static_cast<uint32_t>(rack::random::u32());
     for (EditCursor& c : channels) c.target = c.reference = 0.5;
     mainCursor.target = mainCursor.reference = 0.5;
@@ -318,7 +321,7 @@ void Mimoran::takeLoad() {
 void Mimoran::adoptAnalysis() {
     busy = false;
     rewindPending = true;
-    if (analysis.status == shapes::ANALYSIS_TOO_FEW) {
+    if (analysis.status == recorders::ANALYSIS_TOO_FEW) {
         postStatus(1, 0, 50);
         analysisState = 0;
         return;
@@ -343,7 +346,7 @@ void Mimoran::adoptAnalysis() {
         postStatus(2, 0, 50);
     else if (analysis.truncated)
         postStatus(3, 0, 50);
-    else if (analysis.status == shapes::ANALYSIS_NO_GRID)
+    else if (analysis.status == recorders::ANALYSIS_NO_GRID)
         postStatus(4, 0, 50);
     else if (detectLoops.load() && analysis.loopLength > 0)
         postStatus(5, analysis.loopLength, swing);
@@ -354,11 +357,11 @@ void Mimoran::adoptAnalysis() {
 }
 
 void Mimoran::adoptLoopCheck() {
-    const shapes::Analysis& a = loopCheck;
+    const recorders::Analysis& a = loopCheck;
     const int32_t L = a.loopLength;
     const int32_t n = a.gridSteps;
     if (recording && loopCheckTake == takeCounter && detectLoops.load() &&
-        a.status == shapes::ANALYSIS_GRID && L > 0) {
+        a.status == recorders::ANALYSIS_GRID && L > 0) {
         if (L == candidateLength && L <= n - candidateSteps && n - a.loopStart >= 8 && L != confirmedLength) {
             const bool first = confirmedLength == 0;
             confirmedLength = L;
@@ -379,7 +382,7 @@ void Mimoran::startRecording(float cv) {
     clockSource = inputs[TRIGGER_INPUT].isConnected() ? 0 : (detect.load() ? 2 : 1);
     detector.slewMode = slew.load();
     detector.detectMode = clockSource == 2;
-    detector.threshold = shapes::kThresholds[static_cast<size_t>(std::clamp(threshold.load(), 0, 4))];
+    detector.threshold = recorders::kThresholds[static_cast<size_t>(std::clamp(threshold.load(), 0, 4))];
     detector.start(log, cv, clockSource != 2);
     recording = true;
     stoppedByFull = false;
@@ -407,62 +410,66 @@ void Mimoran::stopRecording() {
 }
 
 void Mimoran::process(const ProcessArgs& args) {
-    const double dt = args.sampleTime;
+    SampleFrame s;
+    s.dt = args.sampleTime;
+    takeHandOvers();
+    if (lockout_ > 0.0) lockout_ -= s.dt;
+    s.locked = lockout_ > 0.0;
+    readInputs(s);
+    readButtons(s);
+    s.direction = effectiveDirection();
+    readLevels(s);
+    runRecordingAndTicker(s);
+    if (s.logged && !s.triggerConnected) pulseTimer_ = 0.001;
+    handOffTake();
+    checkForLoops();
+    if (clampedLength(current.sequence) != lengthSeen) updateLength();
+    s.length = clampedLength(current.sequence);
+    if (recording || busy)
+        passThrough(s);
+    else
+        play(s);
+    if (blockCounter_ == 0) controlBlock(s);
+    blockCounter_ = (blockCounter_ + 1) % 32;
+}
 
-    // 1-4: what other threads handed over.
+bool Mimoran::pressEdge(bool locked, bool down, bool& held) {
+    const bool edge = !locked && down && !held;
+    held = locked || down;
+    return edge;
+}
+
+void Mimoran::takeHandOvers() {
     takeLoad();
     if (analysisState.load() == 2) adoptAnalysis();
     if (loopCheckState.load() == 2) adoptLoopCheck();
-    if (!recording && !busy) {
-        if (undoRequested.exchange(false) && canUndo) {
-            std::swap(current, undoSlot);
-            sequenceReplaced(true);
-        }
-        const int32_t rebuild = rebuildRequest.exchange(0);
-        if ((rebuild == 1 || rebuild == 2) && current.sources.valid) {
-            undoSlot = current;
-            canUndo = true;
-            const double ref = current.sequence.refBpm;
-            current.sequence = rebuild == 1 ? current.sources.gridSequence : current.sources.rawSequence;
-            current.sequence.refBpm = ref;
-            shapes::resetMatchingSet(current.sequence);
-            sequenceReplaced(false);
-        }
+    if (recording || busy) return;
+    if (undoRequested.exchange(false) && canUndo) {
+        std::swap(current, undoSlot);
+        sequenceReplaced(true);
     }
+    const int32_t rebuild = rebuildRequest.exchange(0);
+    if ((rebuild == 1 || rebuild == 2) && current.sources.valid) {
+        undoSlot = current;
+        canUndo = true;
+        const double ref = current.sequence.refBpm;
+        current.sequence = rebuild == 1 ? current.sources.gridSequence : current.sources.rawSequence;
+        current.sequence.refBpm = ref;
+        recorders::resetMatchingSet(current.sequence);
+        sequenceReplaced(false);
+    }
+}
 
-    // 5: the lockout after construction.
-    if (lockout_ > 0.0) lockout_ -= dt;
-    const bool locked = lockout_ > 0.0;
-    auto pressEdge = [locked](bool down, bool& held) {
-        const bool edge = !locked && down && !held;
-        held = locked || down;
-        return edge;
-    };
-
-    // 6: inputs.
+void Mimoran::readInputs(SampleFrame& s) {
     float cv = inputs[CV_INPUT].getVoltage();
-    cv = std::isfinite(cv) ? std::clamp(cv, -10.f, 10.f) : 0.f;
-    const bool triggerConnected = inputs[TRIGGER_INPUT].isConnected();
+    s.cv = std::isfinite(cv) ? std::clamp(cv, -10.f, 10.f) : 0.f;
+    s.triggerConnected = inputs[TRIGGER_INPUT].isConnected();
     const bool wasHigh = triggerHigh_;
-    const bool triggerEdge = schmitt(triggerHigh_, inputs[TRIGGER_INPUT].getVoltage()) && !wasHigh;
-    if (triggerConnected) {
-        sinceEdge_ += dt;
-        if (triggerEdge) {
-            if (haveEdge_) {
-                const double interval = sinceEdge_;
-                double mean = 0.0;
-                for (int i = 0; i < intervalCount_; ++i) mean += intervals_[static_cast<size_t>(i)];
-                if (intervalCount_ > 0) mean /= intervalCount_;
-                if (interval >= 0.001) {
-                    if (interval >= 4.0 || (intervalCount_ > 0 && interval > 2.0 * mean)) {
-                        intervalCount_ = intervalNext_ = 0;
-                    } else {
-                        intervals_[static_cast<size_t>(intervalNext_)] = interval;
-                        intervalNext_ = (intervalNext_ + 1) % 4;
-                        intervalCount_ = std::min(intervalCount_ + 1, 4);
-                    }
-                }
-            }
+    s.triggerEdge = schmitt(triggerHigh_, inputs[TRIGGER_INPUT].getVoltage()) && !wasHigh;
+    if (s.triggerConnected) {
+        sinceEdge_ += s.dt;
+        if (s.triggerEdge) {
+            if (haveEdge_) noteTriggerInterval(sinceEdge_);
             haveEdge_ = true;
             sinceEdge_ = 0.0;
         }
@@ -471,7 +478,7 @@ void Mimoran::process(const ProcessArgs& args) {
         haveEdge_ = false;
         sinceEdge_ = 0.0;
     }
-    triggerWasConnected_ = triggerConnected;
+    triggerWasConnected_ = s.triggerConnected;
     triggerBpm_ = 0.f;
     if (intervalCount_ > 0) {
         double mean = 0.0;
@@ -480,198 +487,217 @@ void Mimoran::process(const ProcessArgs& args) {
         if (mean > 0.0 && sinceEdge_ <= 2.0 * mean)
             triggerBpm_ = static_cast<float>(240.0 / (std::clamp(stepsPerBar.load(), 1, 16) * mean));
     }
+}
 
-    // 7: buttons.
-    if (pressEdge(params[DIRECTION_PARAM].getValue() > 0.5f, directionHeld_)) dir = (dir.load() + 1) % 4;
-    if (pressEdge(params[PREVIOUS_PARAM].getValue() > 0.5f, previousHeld_)) stepRequests.fetch_sub(1);
-    if (pressEdge(params[NEXT_PARAM].getValue() > 0.5f, nextHeld_)) stepRequests.fetch_add(1);
-    if (pressEdge(params[SAVE_PARAM].getValue() > 0.5f, saveHeld_)) saveRequests.fetch_add(1);
-    if (pressEdge(params[DELETE_PARAM].getValue() > 0.5f, deleteHeld_)) deleteRequests.fetch_add(1);
-    const int direction = effectiveDirection();
+void Mimoran::noteTriggerInterval(double interval) {
+    double mean = 0.0;
+    for (int i = 0; i < intervalCount_; ++i) mean += intervals_[static_cast<size_t>(i)];
+    if (intervalCount_ > 0) mean /= intervalCount_;
+    if (interval < 0.001) return;
+    // A pause, or an interval far longer than the recent ones, starts the measurement again.
+    if (interval >= 4.0 || (intervalCount_ > 0 && interval > 2.0 * mean)) {
+        intervalCount_ = intervalNext_ = 0;
+    } else {
+        intervals_[static_cast<size_t>(intervalNext_)] = interval;
+        intervalNext_ = (intervalNext_ + 1) % 4;
+        intervalCount_ = std::min(intervalCount_ + 1, 4);
+    }
+}
 
-    // 8: record and reset levels.
+void Mimoran::readButtons(const SampleFrame& s) {
+    auto pressed = [&](int param, bool& held) {
+        return pressEdge(s.locked, params[param].getValue() > 0.5f, held);
+    };
+    if (pressed(DIRECTION_PARAM, directionHeld_)) dir = (dir.load() + 1) % 4;
+    if (pressed(PREVIOUS_PARAM, previousHeld_)) stepRequests.fetch_sub(1);
+    if (pressed(NEXT_PARAM, nextHeld_)) stepRequests.fetch_add(1);
+    if (pressed(SAVE_PARAM, saveHeld_)) saveRequests.fetch_add(1);
+    if (pressed(DELETE_PARAM, deleteHeld_)) deleteRequests.fetch_add(1);
+}
+
+void Mimoran::readLevels(SampleFrame& s) {
+    // While locked out, both levels read high, so a button held from the start is no press.
     const bool gate = schmitt(recordGateHigh_, inputs[RECORD_INPUT].getVoltage());
-    const bool recordLevel = locked || gate || params[RECORD_PARAM].getValue() > 0.5f;
-    const bool recordRise = recordLevel && !recordLevel_;
-    const bool recordFall = !recordLevel && recordLevel_;
+    const bool recordLevel = s.locked || gate || params[RECORD_PARAM].getValue() > 0.5f;
+    s.recordRise = recordLevel && !recordLevel_;
+    s.recordFall = !recordLevel && recordLevel_;
     recordLevel_ = recordLevel;
     const bool resetInput = schmitt(resetInputHigh_, inputs[RESET_INPUT].getVoltage());
-    const bool resetLevel = locked || resetInput || params[RESET_PARAM].getValue() > 0.5f;
-    const bool resetEdge = resetLevel && !resetLevel_;
+    const bool resetLevel = s.locked || resetInput || params[RESET_PARAM].getValue() > 0.5f;
+    s.resetEdge = resetLevel && !resetLevel_;
     resetLevel_ = resetLevel;
+}
 
-    // 9: recording control and the ticker.
-    const double bpm = shapeui::bpmOf(params[TEMPO_PARAM].getValue());
+void Mimoran::runRecordingAndTicker(SampleFrame& s) {
+    s.bpm = shapeui::bpmOf(params[TEMPO_PARAM].getValue());
     const int perBar = std::max(stepsPerBar.load(), 1);
-    bool tick = false;
-    bool tickerReset = false;
-    bool logged = false;
-    if (!recording && !busy && recordRise) {
+    if (!recording && !busy && s.recordRise) {
         ticker.reset();
-        tick = ticker.process(timebase, bpm, perBar, dt);
-        startRecording(cv);
+        s.tick = ticker.process(timebase, s.bpm, perBar, s.dt);
+        startRecording(s.cv);
         const int before = log.count;
-        const bool gateNow = clockSource == 0 ? triggerEdge : tick;
-        detector.process(log, 0.0, cv, clockSource != 2, gateNow, tick);
-        logged = log.count > before;
+        const bool gateNow = clockSource == 0 ? s.triggerEdge : s.tick;
+        detector.process(log, 0.0, s.cv, clockSource != 2, gateNow, s.tick);
+        s.logged = log.count > before;
     } else if (recording) {
-        tick = ticker.process(timebase, bpm, perBar, dt);
+        s.tick = ticker.process(timebase, s.bpm, perBar, s.dt);
         detector.slewMode = slew.load();
         detector.detectMode = clockSource == 2;
-        detector.threshold = shapes::kThresholds[static_cast<size_t>(std::clamp(threshold.load(), 0, 4))];
-        recordTime += dt;
+        detector.threshold = recorders::kThresholds[static_cast<size_t>(std::clamp(threshold.load(), 0, 4))];
+        recordTime += s.dt;
         const int before = log.count;
-        const bool gateNow = clockSource == 0 ? triggerEdge : tick;
-        detector.process(log, recordTime, cv, clockSource != 2, gateNow, tick);
-        logged = log.count > before;
-        const bool stop =
-            (recordButtons.load() == 0 ? recordRise : recordFall) || detector.full() || stopAtLoopPending_;
+        const bool gateNow = clockSource == 0 ? s.triggerEdge : s.tick;
+        detector.process(log, recordTime, s.cv, clockSource != 2, gateNow, s.tick);
+        s.logged = log.count > before;
+        const bool stop = (recordButtons.load() == 0 ? s.recordRise : s.recordFall) || detector.full() ||
+                          stopAtLoopPending_;
         if (detector.full()) stoppedByFull = true;
         if (stop) stopRecording();
     } else {
-        if (!busy && (resetEdge || rewindPending)) {
+        if (!busy && (s.resetEdge || rewindPending)) {
             ticker.reset();
-            tickerReset = true;
+            s.tickerReset = true;
         }
-        tick = ticker.process(timebase, bpm, perBar, dt);
+        s.tick = ticker.process(timebase, s.bpm, perBar, s.dt);
     }
-    if (logged && !triggerConnected) pulseTimer_ = 0.001;
-    if (handoffPending && analysisState.load() == 0) {
-        analysisLog = log;
-        analysisEnd = takeEnd;
-        handoffPending = false;
-        analysisState = 1;
+}
+
+void Mimoran::handOffTake() {
+    if (!handoffPending || analysisState.load() != 0) return;
+    analysisLog = log;
+    analysisEnd = takeEnd;
+    handoffPending = false;
+    analysisState = 1;
+}
+
+void Mimoran::checkForLoops() {
+    if (!(recording && detectLoops.load() && recordTime >= nextCheckTime &&
+          log.count > std::max(checkedCount, 1) && loopCheckState.load() == 0 && !detector.waiting()))
+        return;
+    loopCheckLog = log;
+    loopCheckEnd = recordTime;
+    loopCheckTake = takeCounter;
+    checkedCount = log.count;
+    nextCheckTime = recordTime + 0.25;
+    loopCheckState = 1;
+}
+
+float Mimoran::pulseOut(bool start, double dt) {
+    if (start) {
+        pulseTimer_ = 0.001;
+        return 10.f;
     }
-
-    // 10: loop checks while recording.
-    if (recording && detectLoops.load() && recordTime >= nextCheckTime &&
-        log.count > std::max(checkedCount, 1) && loopCheckState.load() == 0 && !detector.waiting()) {
-        loopCheckLog = log;
-        loopCheckEnd = recordTime;
-        loopCheckTake = takeCounter;
-        checkedCount = log.count;
-        nextCheckTime = recordTime + 0.25;
-        loopCheckState = 1;
+    if (pulseTimer_ > 0.0) {
+        pulseTimer_ -= dt;
+        return 10.f;
     }
+    return 0.f;
+}
 
-    // 11.
-    if (clampedLength(current.sequence) != lengthSeen) updateLength();
+void Mimoran::passThrough(const SampleFrame& s) {
+    outputs[MAIN_OUTPUT].setVoltage(s.cv);
+    outputs[TRIGGER_OUTPUT].setVoltage(
+        s.triggerConnected ? std::clamp(finiteOr0(inputs[TRIGGER_INPUT].getVoltage()), -10.f, 10.f)
+                           : pulseOut(false, s.dt));
+}
 
-    // 12-13: outputs.
-    const int len = clampedLength(current.sequence);
-    auto pulseOut = [&](bool start) {
-        if (start) {
-            pulseTimer_ = 0.001;
-            return 10.f;
-        }
-        if (pulseTimer_ > 0.0) {
-            pulseTimer_ -= dt;
-            return 10.f;
-        }
-        return 0.f;
-    };
-    auto passThrough = [&] {
-        outputs[MAIN_OUTPUT].setVoltage(cv);
-        outputs[TRIGGER_OUTPUT].setVoltage(
-            triggerConnected ? std::clamp(finiteOr0(inputs[TRIGGER_INPUT].getVoltage()), -10.f, 10.f)
-                             : pulseOut(false));
-    };
-    if (recording || busy) {
-        passThrough();
+recorders::PlayerInput Mimoran::playerInput(const SampleFrame& s) {
+    recorders::PlayerInput in;
+    in.mode = s.triggerConnected ? recorders::PLAY_TRIGGER
+                                 : (detect.load() ? recorders::PLAY_FREE : recorders::PLAY_CLOCK);
+    in.connected = s.triggerConnected;
+    in.trigger = triggerHigh_;
+    in.reset = s.resetEdge || s.tickerReset;
+    in.tick = s.tick;
+    in.dt = s.dt;
+    in.direction = s.direction;
+    in.playLength = activeLength;
+    in.rate = 1.0;
+    if (in.mode == recorders::PLAY_FREE) {
+        // Free play runs the durations at the sequence's own tempo scaled to the knob's.
+        const recorders::StepSequence& seq = current.sequence;
+        double ref = std::isfinite(seq.refBpm) && seq.refBpm > 0.0
+                         ? shapeui::bpmOf(static_cast<float>(seq.refBpm))
+                     : std::isfinite(seq.tempoBpm) && seq.tempoBpm > 0.0
+                         ? shapeui::bpmOf(static_cast<float>(seq.tempoBpm))
+                         : 120.0;
+        in.rate = ref / s.bpm;
+    }
+    in.oneShot = oneShot.load();
+    if (inputs[STEP_INPUT].isConnected()) {
+        addressedStep =
+            recorders::addressStep(finiteOr0(inputs[STEP_INPUT].getVoltage()), activeLength, addressedStep);
+        in.addressed = addressedStep;
     } else {
-        shapes::PlayerInput in;
-        if (tickerReset && rewindPending) {
-            player.rewind();
-            rewindPending = false;
-        }
-        in.mode = triggerConnected ? shapes::PLAY_TRIGGER
-                                   : (detect.load() ? shapes::PLAY_FREE : shapes::PLAY_CLOCK);
-        in.connected = triggerConnected;
-        in.trigger = triggerHigh_;
-        in.reset = resetEdge || tickerReset;
-        in.tick = tick;
-        in.dt = dt;
-        in.direction = direction;
-        in.playLength = activeLength;
-        in.rate = 1.0;
-        if (in.mode == shapes::PLAY_FREE) {
-            const shapes::StepSequence& s = current.sequence;
-            double ref = std::isfinite(s.refBpm) && s.refBpm > 0.0
-                             ? shapeui::bpmOf(static_cast<float>(s.refBpm))
-                         : std::isfinite(s.tempoBpm) && s.tempoBpm > 0.0
-                             ? shapeui::bpmOf(static_cast<float>(s.tempoBpm))
-                             : 120.0;
-            in.rate = ref / bpm;
-        }
-        in.oneShot = oneShot.load();
-        if (inputs[STEP_INPUT].isConnected()) {
-            addressedStep =
-                shapes::addressStep(finiteOr0(inputs[STEP_INPUT].getVoltage()), activeLength, addressedStep);
-            in.addressed = addressedStep;
-        } else {
-            in.addressed = -1;
-        }
-        in.stepWaits = stepWaits.load();
-        const shapes::PlayerStep ps = player.process(current.sequence, in);
-        playStep_ = std::clamp(ps.step, 0, std::max(len - 1, 0));
-        if (len == 0) {
-            passThrough();
-        } else {
-            float value;
-            if (ps.idle) {
-                value = current.sequence.values[static_cast<size_t>(idleOutput.load() == 1 ? 0 : playStep_)];
-                lockStep_ = -1;
-            } else {
-                value = current.sequence.values[static_cast<size_t>(playStep_)];
-                if (lockSteps.load()) {
-                    if (ps.advanced || lockStep_ != playStep_) {
-                        lockStep_ = playStep_;
-                        lockValue_ = value;
-                    }
-                    value = lockValue_;
-                } else {
-                    lockStep_ = -1;
-                }
-            }
-            value = shapes::quantizeToScale(value, quantizeScale.load(), quantizeRoot.load());
-            if (ps.idle && idleOutput.load() == 2) value = 0.f;
-            outputs[MAIN_OUTPUT].setVoltage(value);
-            outputs[TRIGGER_OUTPUT].setVoltage(
-                pulseOut(ps.advanced && current.sequence.trigOff[static_cast<size_t>(playStep_)] == 0));
-        }
+        in.addressed = -1;
     }
+    in.stepWaits = stepWaits.load();
+    return in;
+}
 
-    // 14: the control block, every 32nd sample.
-    if (blockCounter_ == 0) {
-        scanChain();
-        updateLength();
-        if (pressEdge(params[ADD_PARAM].getValue() > 0.5f, addHeld_)) {
-            if (!recording && !busy && len > 0) {
-                if (!shapes::doubleSteps(current.sequence, activeLength)) {
-                    postStatus(7, 0, 50);
-                    alerts.fetch_add(1);
-                } else {
-                    endHolds();
-                    params[LENGTH_PARAM].setValue(1.f);
-                    sequenceReplaced(false);
-                }
+void Mimoran::play(const SampleFrame& s) {
+    if (s.tickerReset && rewindPending) {
+        player.rewind();
+        rewindPending = false;
+    }
+    const recorders::PlayerStep ps = player.process(current.sequence, playerInput(s));
+    playStep_ = std::clamp(ps.step, 0, std::max(s.length - 1, 0));
+    if (s.length == 0) {
+        passThrough(s);
+        return;
+    }
+    float value;
+    if (ps.idle) {
+        value = current.sequence.values[static_cast<size_t>(idleOutput.load() == 1 ? 0 : playStep_)];
+        lockStep_ = -1;
+    } else {
+        value = current.sequence.values[static_cast<size_t>(playStep_)];
+        if (lockSteps.load()) {
+            // A locked step keeps the value it had when playback reached it.
+            if (ps.advanced || lockStep_ != playStep_) {
+                lockStep_ = playStep_;
+                lockValue_ = value;
             }
-        }
-        if (recording || busy) {
-            resyncCursor(mainCursor, -1);
-            for (EditCursor& c : channels) resyncCursor(c, -1);
-            edit(0.0, true);
+            value = lockValue_;
         } else {
-            edit(32.0 * dt, false);
-        }
-        lights[RECORD_LIGHT].setBrightness(recording ? 1.f : 0.f);
-        setDirLight(direction);
-        if (dirty || ++blocksSincePublish_ >= 64) {
-            publish();
-            dirty = false;
+            lockStep_ = -1;
         }
     }
-    blockCounter_ = (blockCounter_ + 1) % 32;
+    value = recorders::quantizeToScale(value, quantizeScale.load(), quantizeRoot.load());
+    if (ps.idle && idleOutput.load() == 2) value = 0.f;
+    outputs[MAIN_OUTPUT].setVoltage(value);
+    outputs[TRIGGER_OUTPUT].setVoltage(
+        pulseOut(ps.advanced && current.sequence.trigOff[static_cast<size_t>(playStep_)] == 0, s.dt));
+}
+
+void Mimoran::controlBlock(const SampleFrame& s) {
+    scanChain();
+    updateLength();
+    if (pressEdge(s.locked, params[ADD_PARAM].getValue() > 0.5f, addHeld_)) {
+        if (!recording && !busy && s.length > 0) {
+            if (!recorders::doubleSteps(current.sequence, activeLength)) {
+                postStatus(7, 0, 50);
+                alerts.fetch_add(1);
+            } else {
+                endHolds();
+                params[LENGTH_PARAM].setValue(1.f);
+                sequenceReplaced(false);
+            }
+        }
+    }
+    if (recording || busy) {
+        resyncCursor(mainCursor, -1);
+        for (EditCursor& c : channels) resyncCursor(c, -1);
+        edit(0.0, true);
+    } else {
+        edit(32.0 * s.dt, false);
+    }
+    lights[RECORD_LIGHT].setBrightness(recording ? 1.f : 0.f);
+    setDirLight(s.direction);
+    if (dirty || ++blocksSincePublish_ >= 64) {
+        publish();
+        dirty = false;
+    }
 }
 
 void Mimoran::scanChain() {
@@ -752,9 +778,9 @@ void Mimoran::publish() {
 // --- editing ---------------------------------------------------------------------------------
 
 void Mimoran::releaseHold(EditCursor& c, int step) {
-    shapes::StepSequence& seq = current.sequence;
-    if (c.held && c.holdMode != shapes::EDIT_MATCHING && step >= 0 && step < clampedLength(seq))
-        shapes::addToSet(seq, seq.values[static_cast<size_t>(step)]);
+    recorders::StepSequence& seq = current.sequence;
+    if (c.held && c.holdMode != recorders::EDIT_MATCHING && step >= 0 && step < clampedLength(seq))
+        recorders::addToSet(seq, seq.values[static_cast<size_t>(step)]);
     c.held = false;
 }
 
@@ -770,7 +796,7 @@ void Mimoran::endHolds() {
 }
 
 bool Mimoran::jumpCursor(EditCursor& c, int step, int mode, double lo, double hi, double dt) {
-    shapes::StepSequence& seq = current.sequence;
+    recorders::StepSequence& seq = current.sequence;
     if (std::fabs(c.target - c.reference) <= 0.005) {
         if (c.held) {
             c.holdTime += dt;
@@ -782,7 +808,7 @@ bool Mimoran::jumpCursor(EditCursor& c, int step, int mode, double lo, double hi
     c.holdMode = mode;
     c.holdTime = 0.0;
     if (step < 0 || step >= clampedLength(seq)) return false;
-    const float v = shapes::valueForKnob(seq, c.target, mode, lo, hi);
+    const float v = recorders::valueForKnob(seq, c.target, mode, lo, hi);
     if (v == seq.values[static_cast<size_t>(step)]) return false;
     seq.values[static_cast<size_t>(step)] = v;
     c.held = true;
@@ -792,96 +818,108 @@ bool Mimoran::jumpCursor(EditCursor& c, int step, int mode, double lo, double hi
 }
 
 bool Mimoran::typeCursor(EditCursor& c, int step, float volts, int mode, double lo, double hi) {
-    shapes::StepSequence& seq = current.sequence;
+    recorders::StepSequence& seq = current.sequence;
     if (step < 0 || step >= clampedLength(seq) || !std::isfinite(volts)) return false;
     resyncCursor(c, step);
     const float snapped =
-        shapes::valueForKnob(seq, shapes::knobForValue(seq, volts, mode, lo, hi), mode, lo, hi);
-    shapes::setStep(seq, step, snapped, mode);
+        recorders::valueForKnob(seq, recorders::knobForValue(seq, volts, mode, lo, hi), mode, lo, hi);
+    recorders::setStep(seq, step, snapped, mode);
     sequenceVersion.fetch_add(1);
     dirty = true;
     return true;
 }
 
 void Mimoran::edit(double dt, bool resyncOnly) {
-    double lo, hi;
-    editSpan(lo, hi);
-    const int mode = std::clamp(editMode.load(), 0, 2);
-    shapes::StepSequence& seq = current.sequence;
-    const int len = clampedLength(seq);
-    const bool locked = lockout_ > 0.0;
+    EditFrame f;
+    f.dt = dt;
+    editSpan(f.lo, f.hi);
+    f.mode = std::clamp(editMode.load(), 0, 2);
+    f.len = clampedLength(current.sequence);
+    f.locked = lockout_ > 0.0;
 
-    // 1: the main target.
-    const bool editCv = inputs[EDIT_INPUT].isConnected();
+    // The main target.
+    f.editCv = inputs[EDIT_INPUT].isConnected();
     mainCursor.target = params[EDIT_PARAM].getValue() + 0.1 * finiteOr0(inputs[EDIT_INPUT].getVoltage());
     if (restoreFlag.exchange(false)) mainCursor.resyncTime = 0.05;
-    const bool mainResyncTime = mainCursor.resyncTime > 0.0;
+    f.mainResyncTime = mainCursor.resyncTime > 0.0;
     mainCursor.resyncTime -= dt;
 
-    // 2: buttons.
-    auto pressEdge = [locked](bool down, bool& held) {
-        const bool edge = !locked && down && !held;
-        held = locked || down;
-        return edge;
-    };
-    const bool shiftLeft = pressEdge(params[SHIFT_LEFT_PARAM].getValue() > 0.5f, shiftLeftHeld_);
-    const bool shiftRight = pressEdge(params[SHIFT_RIGHT_PARAM].getValue() > 0.5f, shiftRightHeld_);
-    const bool stepTrigger = pressEdge(params[STEP_TRIGGER_PARAM].getValue() > 0.5f, stepTriggerHeld_);
+    f.shiftLeft = pressEdge(f.locked, params[SHIFT_LEFT_PARAM].getValue() > 0.5f, shiftLeftHeld_);
+    f.shiftRight = pressEdge(f.locked, params[SHIFT_RIGHT_PARAM].getValue() > 0.5f, shiftRightHeld_);
+    f.stepTrigger = pressEdge(f.locked, params[STEP_TRIGGER_PARAM].getValue() > 0.5f, stepTriggerHeld_);
 
-    // The channels' knobs, CV state, touched flags and ranges.
-    auto refreshChannel = [&](int i, bool& resync, double& clo, double& chi) {
-        EditCursor& ch = channels[static_cast<size_t>(i)];
-        MimoranChick* x = chain[static_cast<size_t>(i / 8)];
-        const int c = i % 8;
-        const bool connected = x->inputs[MimoranChick::EDIT_INPUT + c].isConnected();
-        ch.target = x->params[MimoranChick::EDIT_PARAM + c].getValue() +
-                    x->params[MimoranChick::AMOUNT_PARAM + c].getValue() * 0.1 *
-                        finiteOr0(x->inputs[MimoranChick::EDIT_INPUT + c].getVoltage());
-        const bool cvChanged = connected != ch.cvConnected;
-        ch.cvConnected = connected;
-        if (x->touched[static_cast<size_t>(c)].exchange(false)) ch.resyncTime = 0.05;
-        resync = ch.resyncTime > 0.0 || cvChanged || locked;
-        ch.resyncTime -= dt;
-        const double s = x->span();
-        if (s > 0.0)
-            clo = -s, chi = s;
-        else
-            clo = lo, chi = hi;
-    };
-
-    if (resyncOnly || len == 0) {
-        if (len == 0) {
-            editStep = 0;
-            selectLength = 0;
-        }
-        typedVolts = kNoTypedValue;
-        editCvWasConnected_ = editCv;
-        for (int i = 0; i < kChannels; ++i) {
-            EditCursor& ch = channels[static_cast<size_t>(i)];
-            if (i / 8 < chainCount) {
-                bool resync;
-                double clo, chi;
-                refreshChannel(i, resync, clo, chi);
-                chain[static_cast<size_t>(i / 8)]->typedVolts[static_cast<size_t>(i % 8)] = kNoTypedValue;
-            } else {
-                ch.cvConnected = false;
-            }
-            if (len == 0 && ch.boundStep >= 0) {
-                ch.boundStep = -1;
-                dirty = true;
-            }
-            resyncCursor(ch, ch.boundStep);
-        }
-        resyncCursor(mainCursor, editStep);
+    if (resyncOnly || f.len == 0) {
+        resyncAllCursors(f);
         return;
     }
+    selectEditStep(f.len);
+    if (f.mode != seenEditMode) {
+        endHolds();
+        dirty = true;
+        seenEditMode = f.mode;
+    }
+    const bool mainResync = f.editCv != editCvWasConnected_ || f.locked || f.mainResyncTime;
+    editCvWasConnected_ = f.editCv;
+    assignOwners(f.len);
+    editWithOwnKnob(f, mainResync);
+    editWithChannels(f);
+    shiftOrToggle(f);
+}
 
-    // 4: Select.
+Mimoran::ChannelRead Mimoran::refreshChannel(int i, const EditFrame& f) {
+    ChannelRead r;
+    EditCursor& ch = channels[static_cast<size_t>(i)];
+    MimoranChick* x = chain[static_cast<size_t>(i / 8)];
+    const int c = i % 8;
+    const bool connected = x->inputs[MimoranChick::EDIT_INPUT + c].isConnected();
+    ch.target = x->params[MimoranChick::EDIT_PARAM + c].getValue() +
+                x->params[MimoranChick::AMOUNT_PARAM + c].getValue() * 0.1 *
+                    finiteOr0(x->inputs[MimoranChick::EDIT_INPUT + c].getVoltage());
+    const bool cvChanged = connected != ch.cvConnected;
+    ch.cvConnected = connected;
+    if (x->touched[static_cast<size_t>(c)].exchange(false)) ch.resyncTime = 0.05;
+    r.resync = ch.resyncTime > 0.0 || cvChanged || f.locked;
+    ch.resyncTime -= f.dt;
+    // An expander with its own span edits in it, else in the module's.
+    const double s = x->span();
+    if (s > 0.0)
+        r.lo = -s, r.hi = s;
+    else
+        r.lo = f.lo, r.hi = f.hi;
+    return r;
+}
+
+void Mimoran::resyncAllCursors(const EditFrame& f) {
+    if (f.len == 0) {
+        editStep = 0;
+        selectLength = 0;
+    }
+    typedVolts = kNoTypedValue;
+    editCvWasConnected_ = f.editCv;
+    for (int i = 0; i < kChannels; ++i) {
+        EditCursor& ch = channels[static_cast<size_t>(i)];
+        if (i / 8 < chainCount) {
+            refreshChannel(i, f);
+            chain[static_cast<size_t>(i / 8)]->typedVolts[static_cast<size_t>(i % 8)] = kNoTypedValue;
+        } else {
+            ch.cvConnected = false;
+        }
+        if (f.len == 0 && ch.boundStep >= 0) {
+            ch.boundStep = -1;
+            dirty = true;
+        }
+        resyncCursor(ch, ch.boundStep);
+    }
+    resyncCursor(mainCursor, editStep);
+}
+
+void Mimoran::selectEditStep(int len) {
     float selectCv = inputs[SELECT_INPUT].getVoltage();
     const double s = std::clamp(
         params[SELECT_PARAM].getValue() + (std::isfinite(selectCv) ? 0.1 * selectCv : 0.0), 0.0, 1.0);
     const double x = (len - 1) * s;
     const int candidate = std::clamp(static_cast<int>(std::lround(x)), 0, len - 1);
+    // Hysteresis: the knob moves the edit step only once it is well past the step's centre.
     if (len != selectLength || (std::fabs(x - editStep) > 0.8 && candidate != editStep)) {
         resyncCursor(mainCursor, editStep);
         dirty = true;
@@ -889,17 +927,10 @@ void Mimoran::edit(double dt, bool resyncOnly) {
         editStep = candidate;
     }
     editStep = std::clamp(editStep, 0, len - 1);
+}
 
-    // 5-6.
-    if (mode != seenEditMode) {
-        endHolds();
-        dirty = true;
-        seenEditMode = mode;
-    }
-    const bool mainResync = editCv != editCvWasConnected_ || locked || mainResyncTime;
-    editCvWasConnected_ = editCv;
-
-    // 7: who edits which step.
+void Mimoran::assignOwners(int len) {
+    // An expander channel claims its selected step first; the edit step falls to the own knob.
     owner.fill(0);
     for (int i = 0; i < kChannels; ++i) {
         if (i / 8 >= chainCount) break;
@@ -912,21 +943,24 @@ void Mimoran::edit(double dt, bool resyncOnly) {
             owner[static_cast<size_t>(step)] = static_cast<uint8_t>(i + 1);
     }
     if (owner[static_cast<size_t>(editStep)] == 0) owner[static_cast<size_t>(editStep)] = kOwnKnob;
+}
 
-    // 8-10: the module's own knob and typed value.
+void Mimoran::editWithOwnKnob(const EditFrame& f, bool mainResync) {
     bool changed = false;
     const float typed = typedVolts.exchange(kNoTypedValue);
-    if (typed > -1.0e8f && typed < 1.0e8f) changed |= typeCursor(mainCursor, editStep, typed, mode, lo, hi);
+    if (typed > -1.0e8f && typed < 1.0e8f)
+        changed |= typeCursor(mainCursor, editStep, typed, f.mode, f.lo, f.hi);
     if (mainResync)
         resyncCursor(mainCursor, editStep);
     else
-        changed |= jumpCursor(mainCursor, editStep, mode, lo, hi, dt);
+        changed |= jumpCursor(mainCursor, editStep, f.mode, f.lo, f.hi, f.dt);
     if (changed) {
         ++editCount;
         lastEditor = -1;
     }
+}
 
-    // 11: the expander channels.
+void Mimoran::editWithChannels(const EditFrame& f) {
     for (int i = 0; i < kChannels; ++i) {
         EditCursor& ch = channels[static_cast<size_t>(i)];
         if (i / 8 >= chainCount) {
@@ -939,11 +973,9 @@ void Mimoran::edit(double dt, bool resyncOnly) {
             continue;
         }
         MimoranChick* ex = chain[static_cast<size_t>(i / 8)];
-        bool resync;
-        double clo, chi;
-        refreshChannel(i, resync, clo, chi);
+        const ChannelRead r = refreshChannel(i, f);
         int claimed = -1;
-        for (int step = 0; step < len; ++step)
+        for (int step = 0; step < f.len; ++step)
             if (owner[static_cast<size_t>(step)] == i + 1) claimed = step;
         if (claimed != ch.boundStep) {
             releaseHold(ch, ch.boundStep);
@@ -954,12 +986,12 @@ void Mimoran::edit(double dt, bool resyncOnly) {
         }
         const float chTyped = ex->typedVolts[static_cast<size_t>(i % 8)].exchange(kNoTypedValue);
         if (chTyped > -1.0e8f && chTyped < 1.0e8f && ch.boundStep >= 0 &&
-            typeCursor(ch, ch.boundStep, chTyped, mode, clo, chi)) {
+            typeCursor(ch, ch.boundStep, chTyped, f.mode, r.lo, r.hi)) {
             ++editCount;
             lastEditor = i;
         }
-        if (ch.boundStep >= 0 && !resync) {
-            if (jumpCursor(ch, ch.boundStep, mode, clo, chi, dt)) {
+        if (ch.boundStep >= 0 && !r.resync) {
+            if (jumpCursor(ch, ch.boundStep, f.mode, r.lo, r.hi, f.dt)) {
                 ++editCount;
                 lastEditor = i;
             }
@@ -967,17 +999,19 @@ void Mimoran::edit(double dt, bool resyncOnly) {
             resyncCursor(ch, ch.boundStep);
         }
     }
+}
 
-    // 12-13: shifts and the step's trigger.
-    if (shiftLeft || shiftRight) {
+void Mimoran::shiftOrToggle(const EditFrame& f) {
+    recorders::StepSequence& seq = current.sequence;
+    if (f.shiftLeft || f.shiftRight) {
         endHolds();
-        shapes::rotate(seq, shiftLeft ? -1 : 1, shiftWithinLength.load() ? activeLength : len);
+        recorders::rotate(seq, f.shiftLeft ? -1 : 1, shiftWithinLength.load() ? activeLength : f.len);
         sequenceVersion.fetch_add(1);
         dirty = true;
     }
-    if (stepTrigger) {
+    if (f.stepTrigger) {
         endHolds();
-        shapes::toggleTrig(seq, editStep);
+        recorders::toggleTrig(seq, editStep);
         sequenceVersion.fetch_add(1);
         dirty = true;
     }
@@ -1055,8 +1089,8 @@ json_t* Mimoran::dataToJson() {
     json_object_set_new(root, "sequenceFolder", json_string(folderPath.get().c_str()));
     json_object_set_new(root, "sequence", json_string(loadedName.get().c_str()));
     if (slot->sources.valid) {
-        const shapes::EventLog& l = slot->sources.log;
-        const int n = std::clamp(l.count, 0, shapes::kMaxEvents);
+        const recorders::EventLog& l = slot->sources.log;
+        const int n = std::clamp(l.count, 0, recorders::kMaxEvents);
         json_t* times = json_array();
         json_t* values = json_array();
         for (int i = 0; i < n; ++i) {
@@ -1095,7 +1129,7 @@ void Mimoran::dataFromJson(json_t* root) {
 
     // The folder comes from a patch: only a folder on a volume, never one that climbs out of it.
     const char* folderText = json_string_value(json_object_get(root, "sequenceFolder"));
-    std::string folder = shapes::volumeForm(folderText ? folderText : "");
+    std::string folder = files::volumeForm(folderText ? folderText : "");
     folderPath.set(folder.size() >= 1024 ? std::string() : folder);
     const char* nameText = json_string_value(json_object_get(root, "sequence"));
     loadedName.set(nameText ? nameText : "");
@@ -1104,13 +1138,13 @@ void Mimoran::dataFromJson(json_t* root) {
 
     auto slot = std::make_unique<SequenceSlot>();
     parseSequence(root, slot->sequence);
-    std::vector<double> times = readArray(root, "logTimes", shapes::kMaxEvents);
-    std::vector<double> values = readArray(root, "logValues", shapes::kMaxEvents);
+    std::vector<double> times = readArray(root, "logTimes", recorders::kMaxEvents);
+    std::vector<double> values = readArray(root, "logValues", recorders::kMaxEvents);
     const size_t n = std::min(times.size(), values.size());
     bool ordered = true;
     for (size_t i = 0; i < n; ++i)
         if (times[i] < 0.0 || (i > 0 && times[i] < times[i - 1])) ordered = false;
-    shapes::EventLog& l = slot->sources.log;
+    recorders::EventLog& l = slot->sources.log;
     l.count = ordered ? static_cast<int32_t>(n) : 0;
     for (int i = 0; i < l.count; ++i) {
         l.times[static_cast<size_t>(i)] = std::min(times[static_cast<size_t>(i)], 100000.0);
@@ -1123,9 +1157,9 @@ void Mimoran::dataFromJson(json_t* root) {
         const double last = l.times[static_cast<size_t>(l.count - 1)];
         const double end = std::isfinite(endRead) ? std::min(endRead, 100000.0) : last;
         slot->sources.logEnd = std::max(last, end);
-        auto result = std::make_unique<shapes::Analysis>();
-        shapes::analyze(l, slot->sources.logEnd, *result);
-        if (result->status != shapes::ANALYSIS_TOO_FEW) {
+        auto result = std::make_unique<recorders::Analysis>();
+        recorders::analyze(l, slot->sources.logEnd, *result);
+        if (result->status != recorders::ANALYSIS_TOO_FEW) {
             slot->sources.gridSequence = result->gridSequence;
             slot->sources.rawSequence = result->rawSequence;
             slot->sources.valid = true;
@@ -1175,3 +1209,5 @@ void Mimoran::filterMenuUndoJson(json_t* moduleJ) {
         json_object_del(data, key);
     json_object_set_new(data, "keepSequence", json_true());
 }
+
+}  // namespace recorders

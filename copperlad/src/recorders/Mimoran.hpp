@@ -9,6 +9,7 @@
 #include "recorders/StepPlayer.hpp"
 #include "recorders/StepSequence.hpp"
 #include "shapes/DialogHandle.hpp"
+#include "shapes/Seqlocked.hpp"
 #include "shapes/SharedPath.hpp"
 #include "shapes/Timebase.hpp"
 
@@ -24,23 +25,25 @@
 #include <type_traits>
 #include <vector>
 
+namespace recorders {
+
 /** The recording behind a sequence: the take's log with its gridded and raw readings. */
 struct Sources {
-    shapes::StepSequence gridSequence;
-    shapes::StepSequence rawSequence;
-    shapes::EventLog log;
+    recorders::StepSequence gridSequence;
+    recorders::StepSequence rawSequence;
+    recorders::EventLog log;
     double logEnd = 0.0;
     bool valid = false;
 };
 
 struct SequenceSlot {
-    shapes::StepSequence sequence;
+    recorders::StepSequence sequence;
     Sources sources;
 };
 
 /** What the audio thread publishes for the screen, the menu, the quantities and the worker. */
 struct MimoranSnapshot {
-    shapes::StepSequence sequence;
+    recorders::StepSequence sequence;
     int32_t sequenceVersion = 0;
     int32_t sourcesVersion = 0;
     int32_t playStep = 0;
@@ -83,56 +86,6 @@ class MimoranView {
     virtual int alertCount() = 0;
 };
 
-namespace shapes {
-
-/** A record written by one thread and copied by others without locks: the sequence counter is odd
- * while it is written; a reader keeps a copy only when the counter was even and unchanged around
- * it. The words are atomics so that a copy racing a write is defined (and discarded); each word is
- * stored with release and loaded with acquire, so a reader that saw any new word also sees the
- * counter moved when it checks again. */
-template <class T>
-class Seqlocked {
-    static_assert(std::is_trivially_copyable_v<T>);
-    static constexpr size_t kWords = (sizeof(T) + 7) / 8;
-
-  public:
-    static constexpr int kTries = 1000;
-
-    void publish(const T& value) {
-        beginWrite();
-        finishWrite(value);
-    }
-    /** The two halves of a publication: between them every reader is turned away. */
-    void beginWrite() {
-        sequence_.store(sequence_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    }
-    void finishWrite(const T& value) {
-        std::array<uint64_t, kWords> words{};
-        std::memcpy(words.data(), &value, sizeof(T));
-        for (size_t i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_release);
-        sequence_.store(sequence_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    }
-
-    bool read(T& out) const {
-        std::array<uint64_t, kWords> words;
-        for (int tries = 0; tries < kTries; ++tries) {
-            const uint32_t s = sequence_.load(std::memory_order_acquire);
-            if (s & 1u) continue;
-            for (size_t i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_acquire);
-            if (sequence_.load(std::memory_order_relaxed) != s) continue;
-            std::memcpy(static_cast<void*>(&out), words.data(), sizeof(T));
-            return true;
-        }
-        return false;
-    }
-
-  private:
-    std::array<std::atomic<uint64_t>, kWords> words_{};
-    std::atomic<uint32_t> sequence_{0};
-};
-
-}  // namespace shapes
-
 namespace chick {
 inline constexpr std::array<double, 8> kEditSpans = {0.0, 0.5, 1.0, 2.0, 3.0, 5.0, 7.0, 10.0};
 /** The colour of an expander's channel (0..7) on the screens. */
@@ -154,7 +107,7 @@ struct EditCursor {
 struct SequenceEntry {
     std::string stem;
     std::string fileName;
-    shapes::StepSequence sequence;
+    recorders::StepSequence sequence;
 };
 
 struct MimoranChick;
@@ -240,8 +193,8 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     // Recording (audio thread).
     bool recording = false;
     int32_t clockSource = 2;
-    shapes::EventLog log;
-    shapes::StepDetector detector;
+    recorders::EventLog log;
+    recorders::StepDetector detector;
     double recordTime = 0.0;
     bool stoppedByFull = false;
     bool busy = false;
@@ -252,13 +205,13 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
 
     // Analysis hand-over to the worker.
     std::atomic<int32_t> analysisState{0};
-    shapes::EventLog analysisLog;
+    recorders::EventLog analysisLog;
     double analysisEnd = 0.0;
-    shapes::Analysis analysis;
+    recorders::Analysis analysis;
     std::atomic<int32_t> loopCheckState{0};
-    shapes::EventLog loopCheckLog;
+    recorders::EventLog loopCheckLog;
     double loopCheckEnd = 0.0;
-    shapes::Analysis loopCheck;
+    recorders::Analysis loopCheck;
     int32_t loopCheckTake = 0;
     double nextCheckTime = 0.0;
     int32_t checkedCount = 0;
@@ -267,12 +220,12 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     int32_t confirmedLength = 0;
     int32_t loopSteps = 0;
     int32_t loopCount = 0;
-    shapes::StepSequence loopPreview;
+    recorders::StepSequence loopPreview;
 
     // Playback (audio thread).
     shapes::Timebase timebase;
-    shapes::ClockTicker ticker;
-    shapes::StepPlayer player;
+    recorders::ClockTicker ticker;
+    recorders::StepPlayer player;
     int32_t addressedStep = -1;
     int32_t activeLength = 0;
 
@@ -306,7 +259,7 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     int32_t selectLength = -1;
     int32_t seenEditMode = 1;
     int32_t lengthSeen = -1;
-    std::array<uint8_t, shapes::kMaxSteps> owner{};
+    std::array<uint8_t, recorders::kMaxSteps> owner{};
     std::atomic<float> typedVolts{kNoTypedValue};
     std::atomic<bool> restoreFlag{false};
     int32_t editCount = 0;
@@ -318,7 +271,7 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     shapes::Seqlocked<MimoranSnapshot> published;
     shapes::Seqlocked<Sources> publishedSources;
     MimoranSnapshot scratchSnapshot;  // interface thread
-    shapes::StatusLine<kMessageChars> message;
+    recorders::StatusLine<kMessageChars> message;
 
     // File worker (MimoranWorker.cpp).
     std::atomic<int32_t> dialogState{0};
@@ -336,7 +289,7 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     int32_t outcomeSeen = 0;
     MimoranSnapshot workerSnapshot;
     bool workerSnapshotTaken = false;
-    shapes::StepSequence workerSequence;
+    recorders::StepSequence workerSequence;
 
     Mimoran();
     ~Mimoran() override;
@@ -370,11 +323,11 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     void endHolds();
 
     // Sequence JSON (MimoranFiles.cpp).
-    static void sequenceToJson(json_t* object, const shapes::StepSequence& seq);
+    static void sequenceToJson(json_t* object, const recorders::StepSequence& seq);
     static std::vector<double> readArray(const json_t* object, const char* key, size_t limit);
-    static void parseSequence(const json_t* object, shapes::StepSequence& seq);
+    static void parseSequence(const json_t* object, recorders::StepSequence& seq);
     /** The file text of a sequence; empty when the dumper gives none. */
-    static std::string sequenceFileText(const shapes::StepSequence& seq);
+    static std::string sequenceFileText(const recorders::StepSequence& seq);
 
     // Worker (MimoranWorker.cpp).
     void workerPass();
@@ -386,8 +339,8 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     void saveAs();
     void deletePress();
     void stepSequence(int direction);
-    bool savedForm(shapes::StepSequence& out);
-    int matchingSequence(const shapes::StepSequence& seq);
+    bool savedForm(recorders::StepSequence& out);
+    int matchingSequence(const recorders::StepSequence& seq);
     void onDialogPath(char* path);
 
   private:
@@ -402,7 +355,53 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     void adoptLoopCheck();
     void startRecording(float cv);
     void stopRecording();
-    void controlBlock(double sampleTime);
+    /** What one sample's inputs, buttons and clock give the steps of process. */
+    struct SampleFrame {
+        double dt = 0.0;
+        bool locked = false;
+        float cv = 0.f;
+        bool triggerConnected = false, triggerEdge = false;
+        bool recordRise = false, recordFall = false, resetEdge = false;
+        int direction = 0;
+        double bpm = 120.0;
+        bool tick = false, tickerReset = false, logged = false;
+        int length = 0;
+    };
+    /** A button's press, ignored (and taken as held) during the lockout after construction. */
+    static bool pressEdge(bool locked, bool down, bool& held);
+    void takeHandOvers();
+    void readInputs(SampleFrame& s);
+    void noteTriggerInterval(double interval);
+    void readButtons(const SampleFrame& s);
+    void readLevels(SampleFrame& s);
+    void runRecordingAndTicker(SampleFrame& s);
+    void handOffTake();
+    void checkForLoops();
+    float pulseOut(bool start, double dt);
+    void passThrough(const SampleFrame& s);
+    recorders::PlayerInput playerInput(const SampleFrame& s);
+    void play(const SampleFrame& s);
+    void controlBlock(const SampleFrame& s);
+    /** What one control block's editing works with. */
+    struct EditFrame {
+        double dt = 0.0;
+        double lo = 0.0, hi = 0.0;
+        int mode = 0, len = 0;
+        bool locked = false, editCv = false, mainResyncTime = false;
+        bool shiftLeft = false, shiftRight = false, stepTrigger = false;
+    };
+    /** An expander channel's resync and range for this block. */
+    struct ChannelRead {
+        bool resync = false;
+        double lo = 0.0, hi = 0.0;
+    };
+    ChannelRead refreshChannel(int i, const EditFrame& f);
+    void resyncAllCursors(const EditFrame& f);
+    void selectEditStep(int len);
+    void assignOwners(int len);
+    void editWithOwnKnob(const EditFrame& f, bool mainResync);
+    void editWithChannels(const EditFrame& f);
+    void shiftOrToggle(const EditFrame& f);
     void scanChain();
     void publish();
     void setDirLight(int direction);
@@ -434,7 +433,7 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     int32_t playStep_ = 0;
     MimoranSnapshot publishScratch_;
     // The interface thread's last consistent copies, written into the state when a read fails.
-    shapes::StepSequence lastGoodSequence_;
+    recorders::StepSequence lastGoodSequence_;
     Sources lastGoodSources_;
 
     shapes::DialogHandle<Mimoran> dialogHandle_{this};
@@ -448,8 +447,8 @@ bool mimoranEditText(rack::engine::Module* module, double knob, double span, std
 bool mimoranKnobForVolts(rack::engine::Module* module, float volts, double span, double& knob);
 
 /** The highest "sequence N.json" of a folder listing plus one, as "Sequence %03d.json". */
-namespace shapes {
 std::string nextSequenceName(const std::vector<std::string>& names);
-}
+
+}  // namespace recorders
 
 extern rack::plugin::Model* modelMimoran;

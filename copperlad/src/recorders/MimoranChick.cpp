@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace recorders {
+
 namespace {
 
 MimoranChick* chickOf(rack::engine::Module* module) {
@@ -291,4 +293,7 @@ struct MimoranChickWidget : rack::app::ModuleWidget {
 
 }  // namespace
 
-rack::plugin::Model* modelMimoranChick = rack::createModel<MimoranChick, MimoranChickWidget>("MimoranChick");
+}  // namespace recorders
+
+rack::plugin::Model* modelMimoranChick =
+    rack::createModel<recorders::MimoranChick, recorders::MimoranChickWidget>("MimoranChick");

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace recorders {
+
 struct MimoranChick : rack::engine::Module {
     static constexpr int kChannels = 8;
     enum ParamIds {
@@ -64,5 +66,7 @@ struct MimoranChick : rack::engine::Module {
     std::array<uint8_t, 3> buttonState_{2, 2, 2};
     int32_t lightCounter_ = 0;
 };
+
+}  // namespace recorders
 
 extern rack::plugin::Model* modelMimoranChick;

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-void Mimoran::sequenceToJson(json_t* object, const shapes::StepSequence& seq) {
-    const int n = std::clamp(seq.length, 0, shapes::kMaxSteps);
-    const int m = std::clamp(seq.setSize, 0, shapes::kMaxSetEntries);
+namespace recorders {
+
+void Mimoran::sequenceToJson(json_t* object, const recorders::StepSequence& seq) {
+    const int n = std::clamp(seq.length, 0, recorders::kMaxSteps);
+    const int m = std::clamp(seq.setSize, 0, recorders::kMaxSetEntries);
     auto reals = [](const float* values, int count) {
         json_t* array = json_array();
         for (int i = 0; i < count; ++i) json_array_append_new(array, json_real(values[i]));
@@ -49,7 +51,7 @@ std::vector<double> Mimoran::readArray(const json_t* object, const char* key, si
     return out;
 }
 
-void Mimoran::parseSequence(const json_t* object, shapes::StepSequence& seq) {
+void Mimoran::parseSequence(const json_t* object, recorders::StepSequence& seq) {
     auto number = [object](const char* key, double fallback) {
         const json_t* j = json_object_get(object, key);
         const double v = json_is_number(j) ? json_number_value(j) : NAN;
@@ -59,11 +61,11 @@ void Mimoran::parseSequence(const json_t* object, shapes::StepSequence& seq) {
     const double ref = number("refBpm", 0.0);
     const double swing = number("swing", 0.5);
     const json_t* gridJ = json_object_get(object, "grid");
-    const std::vector<double> values = readArray(object, "values", shapes::kMaxSteps);
-    const std::vector<double> durations = readArray(object, "durations", shapes::kMaxSteps);
-    const std::vector<double> set = readArray(object, "set", shapes::kMaxSetEntries);
+    const std::vector<double> values = readArray(object, "values", recorders::kMaxSteps);
+    const std::vector<double> durations = readArray(object, "durations", recorders::kMaxSteps);
+    const std::vector<double> set = readArray(object, "set", recorders::kMaxSetEntries);
 
-    shapes::StepSequence s;
+    recorders::StepSequence s;
     s.tempoBpm = tempo;
     s.refBpm = ref > 0.0 ? ref : 0.0;
     s.swing = std::clamp(static_cast<float>(swing), 0.5f, 0.75f);
@@ -81,9 +83,9 @@ void Mimoran::parseSequence(const json_t* object, shapes::StepSequence& seq) {
         }
     }
     if (set.empty()) {
-        shapes::resetMatchingSet(s);
+        recorders::resetMatchingSet(s);
     } else {
-        for (double v : set) shapes::addToSet(s, static_cast<float>(std::clamp(v, -10.0, 10.0)));
+        for (double v : set) recorders::addToSet(s, static_cast<float>(std::clamp(v, -10.0, 10.0)));
     }
     if (const json_t* off = json_object_get(object, "trigOff"); json_is_array(off)) {
         for (size_t i = 0; i < json_array_size(off); ++i) {
@@ -98,7 +100,7 @@ void Mimoran::parseSequence(const json_t* object, shapes::StepSequence& seq) {
     if (seq.refBpm > 0.0) seq.refBpm = shapeui::bpmOf(static_cast<float>(seq.refBpm));
 }
 
-std::string Mimoran::sequenceFileText(const shapes::StepSequence& seq) {
+std::string Mimoran::sequenceFileText(const recorders::StepSequence& seq) {
     json_t* root = json_object();
     json_object_set_new(root, "mimoranSequence", json_integer(1));
     sequenceToJson(root, seq);
@@ -111,13 +113,12 @@ std::string Mimoran::sequenceFileText(const shapes::StepSequence& seq) {
     return out;
 }
 
-namespace shapes {
-
 std::string nextSequenceName(const std::vector<std::string>& names) {
     long highest = 0;
     for (const std::string& name : names) {
-        const std::string lower = lowerCase(name);
-        if (lower.size() < 15 || lower.compare(0, 9, "sequence ") != 0 || !isPresetFileName(name)) continue;
+        const std::string lower = shapes::lowerCase(name);
+        if (lower.size() < 15 || lower.compare(0, 9, "sequence ") != 0 || !shapes::isPresetFileName(name))
+            continue;
         const std::string digits = lower.substr(9, lower.size() - 14);
         if (digits.empty() || digits.size() > 6 ||
             !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -127,4 +128,4 @@ std::string nextSequenceName(const std::vector<std::string>& names) {
     return rack::string::f("Sequence %03ld.json", highest + 1);
 }
 
-}  // namespace shapes
+}  // namespace recorders

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace recorders {
+
 namespace {
 
 float mm(float v) {
@@ -44,7 +46,7 @@ void demoSequence(MimoranSnapshot& s) {
         s.sequence.values[static_cast<size_t>(i)] = values[i];
         s.sequence.durations[static_cast<size_t>(i)] = 0.125f;
     }
-    shapes::resetMatchingSet(s.sequence);
+    recorders::resetMatchingSet(s.sequence);
     s.playStep = 9;
     s.editStep = 4;
     s.activeLength = 16;
@@ -71,7 +73,7 @@ std::string valueText(float v, int editMode) {
     if (!std::isfinite(v)) v = 0.f;
     if (editMode != 0) {
         char text[24];
-        shapes::noteName(v, text, sizeof text);
+        recorders::noteName(v, text, sizeof text);
         return text;
     }
     return rack::string::f("%+.3fV", v);
@@ -87,60 +89,118 @@ MimoranDisplay* createMimoranDisplay(rack::math::Vec position, MimoranView* view
     return d;
 }
 
+/** Where everything sits on the screen this frame: what is shown, its vertical range, the
+ * columns, the expander channels and runs, and the rows under the plot. */
+struct MimoranDisplay::Layout {
+    float W = 0.f, H = 0.f;
+    bool rec = false;
+    int N = 0, F = 0, n = 0, P = 0, e = 0, A = 0;  // count, first event, shown, page, edit, active
+    const float* shown = nullptr;
+    float lo = 0.f, hi = 1.f;
+    int E = 0;  // expander rows
+    std::array<int, 64> channelOf{};
+    struct Span {
+        int expander, first, last;
+    };
+    std::array<Span, 16> spans{};
+    int spanCount = 0;
+    std::array<bool, 64> spanned{};
+    float Hp = 0.f, T = 0.f, B = 0.f, B2 = 0.f;
+    bool trigRow = false;
+    float Wp = 0.f, pitch = 0.f, bar = 0.f, x0 = 0.f, base = 0.f;
+
+    float y(float v) const {
+        const float vv = std::isfinite(v) ? v : 0.f;
+        return T + (hi - std::clamp(vv, lo, hi)) * Hp / (hi - lo);
+    }
+    float xOf(int i) const { return x0 + (i + 0.5f) * pitch; }
+    void barRect(NVGcontext* vg, int i, float v) const {
+        float top = std::min(y(v), y(base)), bottom = std::max(y(v), y(base));
+        if (bottom - top < mm(0.35f)) {
+            const float c = y(v);
+            top = c - mm(0.175f), bottom = c + mm(0.175f);
+        }
+        nvgRect(vg, xOf(i) - bar / 2.f, top, bar, bottom - top);
+    }
+};
+
 void MimoranDisplay::drawScreen(NVGcontext* vg) {
-    const float W = box.size.x, H = box.size.y;
-    // 1: the copy drawn this frame.
+    takeSnapshot();
+    const double now = rack::system::getTime();
+    const float flash = loopFlash(now);
+    Layout L;
+    L.W = box.size.x;
+    L.H = box.size.y;
+    chooseShown(L);
+    chooseRange(L);
+    placeRows(L);
+    placeColumns(L);
+
+    nvgSave(vg);
+    drawPlot(vg, L);
+    nvgRestore(vg);
+
+    auto font = shapeui::loadFont();
+    if (!font) return;
+    nvgFontFaceId(vg, font->handle);
+    drawStepLabels(vg, L);
+    drawSpanBrackets(vg, L);
+    drawStatusLine(vg, L);
+    drawStepLine(vg, L, now);
+    drawFooter(vg, L, now, flash);
+    drawAlert(vg, L, now);
+}
+
+void MimoranDisplay::takeSnapshot() {
     if (view) {
         view->readSnapshot(snapshot);
     } else if (!demoBuilt) {
         demoSequence(snapshot);
         demoBuilt = true;
     }
+}
+
+float MimoranDisplay::loopFlash(double now) {
+    loopWatch.see(snapshot.loopCount, now);
+    if (snapshot.loopValueCount <= 0) return 0.f;
+    const double a = loopWatch.age(now);
+    if (a >= 0.0 && a < 1.0) return a <= 0.7 ? 1.f : static_cast<float>((1.0 - a) / 0.3);
+    return 0.f;
+}
+
+void MimoranDisplay::chooseShown(Layout& L) const {
     const MimoranSnapshot& s = snapshot;
-    const shapes::StepSequence& seq = s.sequence;
-    const double now = rack::system::getTime();
-
-    // 2: the loop flash.
-    loopWatch.see(s.loopCount, now);
-    float flash = 0.f;
-    if (s.loopValueCount > 0) {
-        const double a = loopWatch.age(now);
-        if (a >= 0.0 && a < 1.0) flash = a <= 0.7 ? 1.f : static_cast<float>((1.0 - a) / 0.3);
+    L.rec = s.recording;
+    if (L.rec) {
+        L.N = std::max(s.eventCount, 0);
+        L.F = s.eventFirst;
+        L.n = std::clamp(s.eventShown, 0, 64);
+        L.shown = s.eventValues.data();
+        return;
     }
-
-    // 3: what is shown.
-    const bool rec = s.recording;
-    int N, F = 0, n, P = 0, e = 0, A = 0;
-    const float* shown;
-    if (rec) {
-        N = std::max(s.eventCount, 0);
-        F = s.eventFirst;
-        n = std::clamp(s.eventShown, 0, 64);
-        shown = s.eventValues.data();
+    L.N = std::min(s.sequence.length, 256);
+    if (L.N <= 0) {
+        L.N = 0;
+        L.n = 0;
     } else {
-        N = std::min(seq.length, 256);
-        if (N <= 0) {
-            N = 0;
-            n = 0;
-        } else {
-            e = std::clamp(s.editStep, 0, N - 1);
-            P = N <= 64 ? 0 : (e / 64) * 64;
-            n = std::min(N - P, 64);
-        }
-        shown = seq.values.data() + P;
-        A = s.activeLength >= 1 && s.activeLength <= N ? s.activeLength : N;
+        L.e = std::clamp(s.editStep, 0, L.N - 1);
+        L.P = L.N <= 64 ? 0 : (L.e / 64) * 64;
+        L.n = std::min(L.N - L.P, 64);
     }
+    L.shown = s.sequence.values.data() + L.P;
+    L.A = s.activeLength >= 1 && s.activeLength <= L.N ? s.activeLength : L.N;
+}
 
-    // 4: the vertical range.
+void MimoranDisplay::chooseRange(Layout& L) {
     float lo, hi;
-    if (rec) {
-        neededRange(shown, n, lo, hi);
+    if (L.rec) {
+        neededRange(L.shown, L.n, lo, hi);
         scaleValid = false;
     } else if (view && view->fixedScale(lo, hi)) {
         scaleValid = false;
     } else {
         float nlo, nhi;
-        neededRange(seq.values.data(), N, nlo, nhi);
+        neededRange(snapshot.sequence.values.data(), L.N, nlo, nhi);
         const float width = nhi - nlo;
         if (!(scaleValid && scaleHigh >= nhi && scaleLow <= nlo &&
               scaleHigh - scaleLow <= 2.250225f * width)) {
@@ -152,400 +212,419 @@ void MimoranDisplay::drawScreen(NVGcontext* vg) {
         lo = scaleLow, hi = scaleHigh;
     }
     if (!(hi > lo)) hi = lo + 1.f;
+    L.lo = lo;
+    L.hi = hi;
+}
 
-    // 5: expander channels, the trigger row.
-    std::array<int, 64> channelOf;
-    channelOf.fill(-1);
-    const int E = std::clamp(s.slotRows, 0, 8);
-    float Hp = H - mm(19.5f);
-    const float T = mm(11.5f);
-    if (!rec) {
-        for (int c = 0; c < E * 8; ++c) {
+void MimoranDisplay::placeRows(Layout& L) const {
+    const MimoranSnapshot& s = snapshot;
+    L.channelOf.fill(-1);
+    L.E = std::clamp(s.slotRows, 0, 8);
+    L.Hp = L.H - mm(19.5f);
+    L.T = mm(11.5f);
+    if (!L.rec) {
+        for (int c = 0; c < L.E * 8; ++c) {
             const int step = s.slotSteps[static_cast<size_t>(c)];
-            if (step >= P && step < P + n) channelOf[static_cast<size_t>(step - P)] = c;
+            if (step >= L.P && step < L.P + L.n) L.channelOf[static_cast<size_t>(step - L.P)] = c;
         }
     }
-    struct Span {
-        int expander, first, last;
-    };
-    std::array<Span, 16> spans{};
-    int spanCount = 0;
-    std::array<bool, 64> spanned{};
-    if (!rec && E >= 2 && n > 0) {
+    // Runs of four or more steps bound to one expander get a bracket instead of their labels.
+    if (!L.rec && L.E >= 2 && L.n > 0) {
         int i = 0;
-        while (i < n) {
-            const int c = channelOf[static_cast<size_t>(i)];
+        while (i < L.n) {
+            const int c = L.channelOf[static_cast<size_t>(i)];
             int j = i + 1;
             if (c >= 0)
-                while (j < n && channelOf[static_cast<size_t>(j)] >= 0 &&
-                       channelOf[static_cast<size_t>(j)] / 8 == c / 8)
+                while (j < L.n && L.channelOf[static_cast<size_t>(j)] >= 0 &&
+                       L.channelOf[static_cast<size_t>(j)] / 8 == c / 8)
                     ++j;
-            if (c >= 0 && j - i >= 4 && spanCount < 16) {
-                spans[static_cast<size_t>(spanCount++)] = {c / 8, i, j - 1};
-                for (int k = i; k < j; ++k) spanned[static_cast<size_t>(k)] = true;
+            if (c >= 0 && j - i >= 4 && L.spanCount < 16) {
+                L.spans[static_cast<size_t>(L.spanCount++)] = {c / 8, i, j - 1};
+                for (int k = i; k < j; ++k) L.spanned[static_cast<size_t>(k)] = true;
             }
             i = j;
         }
     }
-    if (spanCount > 0) Hp -= mm(4.8f);
-    const bool trigRow = !rec && N > 0 && seq.trigRow;
-    if (trigRow) Hp -= mm(2.2f);
-    const float B = T + Hp;
-    const float B2 = trigRow ? B + mm(2.2f) : B;
-    auto y = [&](float v) {
-        const float vv = std::isfinite(v) ? v : 0.f;
-        return T + (hi - std::clamp(vv, lo, hi)) * Hp / (hi - lo);
-    };
+    if (L.spanCount > 0) L.Hp -= mm(4.8f);
+    L.trigRow = !L.rec && L.N > 0 && s.sequence.trigRow;
+    if (L.trigRow) L.Hp -= mm(2.2f);
+    L.B = L.T + L.Hp;
+    L.B2 = L.trigRow ? L.B + mm(2.2f) : L.B;
+}
 
-    // 6: columns.
-    const float Wp = W - mm(4.f);
-    const int columns = N == 0 ? 1 : std::min(N, 64);
-    const float pitch = std::min(Wp / columns, mm(7.f));
-    const float bar = 0.7f * pitch;
-    const float x0 = mm(2.f) + (Wp - columns * pitch) / 2.f;
-    auto xOf = [&](int i) { return x0 + (i + 0.5f) * pitch; };
-    const float base = lo <= 0.f && 0.f <= hi ? 0.f : (lo > 0.f ? lo : hi);
-    auto barRect = [&](int i, float v) {
-        float top = std::min(y(v), y(base)), bottom = std::max(y(v), y(base));
-        if (bottom - top < mm(0.35f)) {
-            const float c = y(v);
-            top = c - mm(0.175f), bottom = c + mm(0.175f);
-        }
-        nvgRect(vg, xOf(i) - bar / 2.f, top, bar, bottom - top);
-    };
+void MimoranDisplay::placeColumns(Layout& L) const {
+    L.Wp = L.W - mm(4.f);
+    const int columns = L.N == 0 ? 1 : std::min(L.N, 64);
+    L.pitch = std::min(L.Wp / columns, mm(7.f));
+    L.bar = 0.7f * L.pitch;
+    L.x0 = mm(2.f) + (L.Wp - columns * L.pitch) / 2.f;
+    L.base = L.lo <= 0.f && 0.f <= L.hi ? 0.f : (L.lo > 0.f ? L.lo : L.hi);
+}
 
-    // 7: the plot.
-    nvgSave(vg);
-    if (!rec && N > 0 && s.editMode == 2) {
+void MimoranDisplay::drawPlot(NVGcontext* vg, const Layout& L) const {
+    const MimoranSnapshot& s = snapshot;
+    const StepSequence& seq = s.sequence;
+    if (!L.rec && L.N > 0 && s.editMode == 2) {
         nvgBeginPath(vg);
         for (int k = 0; k < std::min(seq.setSize, 512); ++k) {
             const float v = seq.set[static_cast<size_t>(k)];
-            if (v < lo || v > hi) continue;
-            nvgMoveTo(vg, mm(2.f), y(v));
-            nvgLineTo(vg, W - mm(2.f), y(v));
+            if (v < L.lo || v > L.hi) continue;
+            nvgMoveTo(vg, mm(2.f), L.y(v));
+            nvgLineTo(vg, L.W - mm(2.f), L.y(v));
         }
         stroke(vg, nvgRGB(29, 34, 39), 0.15f);
     }
-    if (n > 0 && lo < 0.f && 0.f < hi) {
+    if (L.n > 0 && L.lo < 0.f && 0.f < L.hi) {
         nvgBeginPath(vg);
-        nvgMoveTo(vg, mm(2.f), y(0.f));
-        nvgLineTo(vg, W - mm(2.f), y(0.f));
+        nvgMoveTo(vg, mm(2.f), L.y(0.f));
+        nvgLineTo(vg, L.W - mm(2.f), L.y(0.f));
         stroke(vg, nvgRGB(58, 65, 72), 0.15f);
     }
-    if (rec) {
-        const int R = std::max(std::min(s.recLoop, N), 0);
-        const int S = R <= F ? N - R : 0;
-        for (int inside = 0; inside < 2; ++inside) {
-            nvgBeginPath(vg);
-            for (int i = 0; i < n; ++i) {
-                const int k = F + i;
-                if ((k >= S && k < S + R) == (inside == 1)) barRect(i, shown[i]);
-            }
-            fill(vg, inside ? kLightPink : kPink);
-        }
-    } else if (N > 0) {
-        for (int beyond = 0; beyond < 2; ++beyond) {
-            nvgBeginPath(vg);
-            for (int i = 0; i < n; ++i)
-                if (P + i != e && channelOf[static_cast<size_t>(i)] < 0 && (P + i >= A) == (beyond == 1))
-                    barRect(i, shown[i]);
-            fill(vg, beyond ? faded(kBlue, 0.3f) : kBlue);
-        }
-        if (e >= P && e < P + n && channelOf[static_cast<size_t>(e - P)] < 0) {
-            nvgBeginPath(vg);
-            barRect(e - P, shown[e - P]);
-            fill(vg, e >= A ? faded(kWhite, 0.45f) : kWhite);
-        }
-        for (int i = 0; i < n; ++i) {
-            const int c = channelOf[static_cast<size_t>(i)];
-            if (c < 0) continue;
-            nvgBeginPath(vg);
-            barRect(i, shown[i]);
-            fill(vg, P + i >= A ? faded(chick::color(c % 8), 0.45f) : chick::color(c % 8));
-        }
-        if (trigRow) {
-            const float r = bar > mm(8.f / 3.f) ? mm(0.8f) : 0.3f * bar;
-            for (int i = 0; i < n; ++i) {
-                const int p = P + i;
-                NVGcolor c = p == e ? kWhite : kBlue;
-                if (p >= A) c = faded(c, p == e ? 0.45f : 0.3f);
-                nvgBeginPath(vg);
-                if (seq.trigOff[static_cast<size_t>(p)] == 0) {
-                    nvgCircle(vg, xOf(i), B + mm(1.1f), r);
-                    fill(vg, c);
-                } else {
-                    nvgCircle(vg, xOf(i), B + mm(1.1f), std::max(r - mm(0.1f), 0.5f));
-                    stroke(vg, c, 0.2f);
-                }
-            }
-        }
-        // Edit and play markers.
-        const float y0 = spanCount > 0 ? B2 + mm(4.9f) : (trigRow ? B + mm(2.3f) : B + mm(0.6f));
-        const bool playShown = s.playStep >= P && s.playStep < P + n;
-        if (e >= P && e < P + n) {
-            const float cx = xOf(e - P);
-            nvgBeginPath(vg);
-            if (s.playStep == e) {
-                if (bar > mm(2.6f)) {
-                    const float piece = bar / 2.f - mm(1.3f);
-                    nvgRect(vg, cx - bar / 2.f, y0 + mm(0.7f), piece, mm(0.5f));
-                    nvgRect(vg, cx + mm(1.3f), y0 + mm(0.7f), piece, mm(0.5f));
-                }
-            } else {
-                nvgRect(vg, cx - bar / 2.f, y0 + mm(0.7f), bar, mm(0.5f));
-            }
-            fill(vg, kWhite);
-        }
-        if (playShown) {
-            const float cx = xOf(s.playStep - P);
-            nvgBeginPath(vg);
-            nvgMoveTo(vg, cx, y0);
-            nvgLineTo(vg, cx + mm(0.9f), y0 + mm(1.2f));
-            nvgLineTo(vg, cx - mm(0.9f), y0 + mm(1.2f));
-            nvgClosePath(vg);
-            fill(vg, kWhite);
-        }
-    } else {
+    if (L.rec)
+        drawEvents(vg, L);
+    else if (L.N > 0)
+        drawSteps(vg, L);
+    else
+        drawEmptyPlot(vg, L);
+}
+
+void MimoranDisplay::drawEvents(NVGcontext* vg, const Layout& L) const {
+    // The events of the loop being recorded are drawn lighter.
+    const int R = std::max(std::min(snapshot.recLoop, L.N), 0);
+    const int S = R <= L.F ? L.N - R : 0;
+    for (int inside = 0; inside < 2; ++inside) {
         nvgBeginPath(vg);
-        for (int k = 0; k < 16; ++k) {
-            const float cx = mm(2.f) + (k + 0.5f) * Wp / 16.f;
-            const float w = 0.7f * Wp / 16.f;
-            nvgRect(vg, cx - w / 2.f, B - Hp / 2.f, w, Hp / 2.f);
+        for (int i = 0; i < L.n; ++i) {
+            const int k = L.F + i;
+            if ((k >= S && k < S + R) == (inside == 1)) L.barRect(vg, i, L.shown[i]);
         }
-        stroke(vg, faded(kLight, 0.12f), 0.15f);
+        fill(vg, inside ? kLightPink : kPink);
     }
-    nvgRestore(vg);
+}
 
-    // 8: texts.
-    auto font = shapeui::loadFont();
-    if (font) {
-        nvgFontFaceId(vg, font->handle);
-        const bool colourBlind = view && view->colorBlindOn();
-        // Step labels: the edit step, channel and expander numbers.
-        if (!rec && N > 0 && (colourBlind || E >= 2)) {
-            shapeui::fontSize(vg, mm(3.3f));
-            nvgTextAlign(vg, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
-            const float h1 = mm(3.3f);
-            for (int i = 0; i < n; ++i) {
-                const int p = P + i;
-                const int c = channelOf[static_cast<size_t>(i)];
-                struct Label {
-                    std::string text;
-                    NVGcolor colour;
-                    bool underlined;
-                };
-                std::array<Label, 3> labels;
-                int k = 0;
-                if (colourBlind && p == e && c < 0) labels[static_cast<size_t>(k++)] = {"E", kWhite, false};
-                if (colourBlind && c >= 0)
-                    labels[static_cast<size_t>(k++)] = {rack::string::f("%d", c % 8 + 1), chick::color(c % 8),
-                                                        false};
-                if (c >= 0 && E >= 2 && !spanned[static_cast<size_t>(i)])
-                    labels[static_cast<size_t>(k++)] = {rack::string::f("%d", c / 8 + 1), chick::color(c % 8),
-                                                        colourBlind};
-                if (k == 0) continue;
-                const float h = k * h1;
-                const float v = shown[i];
-                float top = std::min(y(v), y(base)), bottom = std::max(y(v), y(base));
-                if (bottom - top < mm(0.35f)) top = y(v) - mm(0.175f), bottom = y(v) + mm(0.175f);
-                const bool up = v >= base;
-                float start;
-                int direction;
-                bool inside = false;
-                if (up && bottom + mm(0.4f) + h <= B)
-                    start = bottom + mm(0.4f), direction = 1;
-                else if (!up && top - mm(0.4f) - h >= T)
-                    start = top - mm(0.4f), direction = -1;
-                else if (bottom - top >= h + mm(0.4f))
-                    inside = true, start = up ? bottom - mm(0.4f) : top + mm(0.4f), direction = up ? -1 : 1;
-                else
-                    start = up ? top - mm(0.4f) : bottom + mm(0.4f), direction = up ? -1 : 1;
-                for (int j = 0; j < k; ++j) {
-                    const Label& l = labels[static_cast<size_t>(j)];
-                    NVGcolor colour = inside ? nvgRGB(12, 14, 16) : l.colour;
-                    if (p >= A) colour = faded(colour, 0.45f);
-                    const float cy = start + direction * (j + 0.5f) * h1;
-                    nvgFillColor(vg, shapeui::screenColor(colour));
-                    nvgText(vg, xOf(i), cy, l.text.c_str(), nullptr);
-                    if (l.underlined) {
-                        float bounds[4];
-                        nvgTextBounds(vg, xOf(i), cy, l.text.c_str(), nullptr, bounds);
-                        nvgBeginPath(vg);
-                        nvgMoveTo(vg, bounds[0], cy + mm(1.386f));
-                        nvgLineTo(vg, bounds[2], cy + mm(1.386f));
-                        stroke(vg, colour, 0.2f);
-                    }
-                }
-            }
-        }
-        // Brackets under runs of steps bound to one expander.
-        for (int k = 0; k < spanCount; ++k) {
-            const Span& sp = spans[static_cast<size_t>(k)];
-            shapeui::fontSize(vg, mm(4.2f));
-            nvgTextAlign(vg, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
-            const float inset = (pitch - bar) / 2.f;
-            const float left = x0 + sp.first * pitch + inset;
-            const float right = x0 + (sp.last + 1) * pitch - inset;
-            const float centre = (x0 + sp.first * pitch + x0 + (sp.last + 1) * pitch) / 2.f;
-            const std::string label = rack::string::f("%d", sp.expander + 1);
-            float bounds[4];
-            nvgTextBounds(vg, 0, 0, label.c_str(), nullptr, bounds);
-            const float g = (bounds[2] - bounds[0]) / 2.f + mm(0.6f);
-            const float alpha = P + sp.first >= A ? 0.45f : 1.f;
-            nvgBeginPath(vg);
-            nvgMoveTo(vg, left, B2 + mm(1.8f));
-            nvgLineTo(vg, left, B2 + mm(2.4f));
-            nvgLineTo(vg, centre - g, B2 + mm(2.4f));
-            nvgMoveTo(vg, centre + g, B2 + mm(2.4f));
-            nvgLineTo(vg, right, B2 + mm(2.4f));
-            nvgLineTo(vg, right, B2 + mm(1.8f));
-            stroke(vg, faded(nvgRGB(152, 161, 171), alpha), 0.2f);
-            nvgFillColor(vg, shapeui::screenColor(faded(kLight, alpha)));
-            nvgText(vg, centre, B2 + mm(2.4f), label.c_str(), nullptr);
-        }
-        // Status line.
-        std::string count =
-            rec ? rack::string::f("%d %s", N, "EVENTS")
-                : (A < N ? rack::string::f("%d/%d STEPS", A, N) : rack::string::f("%d %s", N, "STEPS"));
-        const int cs = s.clockSource;
-        const char* clockLong = cs == 0 ? "TRIGGER" : (cs == 2 ? "DETECT" : "CLOCK");
-        const char* clockShort = cs == 0 ? "TRIG" : (cs == 2 ? "DETECT" : "CLOCK");
-        const int em = s.editMode;
-        const char* editLong = em == 0 ? "CONTINUOUS" : (em == 2 ? "MATCHING" : "CHROMATIC");
-        const char* editShort = em == 0 ? "CONT" : (em == 2 ? "MATCH" : "CHROM");
-        const int d = s.direction;
-        const char* dirLong = d == 1 ? "PING-PONG" : d == 2 ? "RANDOM" : d == 3 ? "REVERSE" : "FORWARD";
-        const char* dirShort = d == 1 ? "PING" : d == 2 ? "RAND" : d == 3 ? "REV" : "FWD";
-        float bpm = 0.f;
-        long speed = 0, swing = 50;
-        if (cs == 1) bpm = s.clockBpm;
-        if (cs == 0) bpm = s.triggerBpm;
-        if (cs == 2 && !rec && N > 0) {
-            if (seq.grid) {
-                bpm = s.clockBpm;
-            } else {
-                const double ref = std::isfinite(seq.refBpm) && seq.refBpm > 0.0       ? seq.refBpm
-                                   : std::isfinite(seq.tempoBpm) && seq.tempoBpm > 0.0 ? seq.tempoBpm
-                                                                                       : 120.0;
-                speed = std::lround(s.clockBpm * 100.0 / shapeui::bpmOf(static_cast<float>(ref)));
-            }
-            swing = std::lround(seq.swing * 100.0);
-        }
-        auto tempoText = [&](bool longForm, bool withTempo) {
-            std::string t;
-            if (withTempo) {
-                if (bpm > 0.f)
-                    t = rack::string::f("%d BPM", static_cast<int>(std::lroundf(bpm)));
-                else if (speed >= 1)
-                    t = rack::string::f(longForm ? "SPEED %d%%" : "SPD %d%%", static_cast<int>(speed));
-            }
-            if (swing != 50) {
-                if (!t.empty()) t += " ";
-                t += rack::string::f(longForm ? "SWING %d%%" : "SW %d%%", static_cast<int>(swing));
-            }
-            return t;
-        };
-        const std::string longStatus =
-            rack::string::f("%s  %s  %s  %s", count.c_str(), clockLong, editLong, dirLong);
-        const std::string shortStatus =
-            rack::string::f("%s  %s  %s  %s", count.c_str(), clockShort, editShort, dirShort);
-        const std::pair<std::string, std::string> tries[5] = {
-            {longStatus, tempoText(true, true)},
-            {shortStatus, tempoText(false, true)},
-            {shortStatus, tempoText(false, false)},
-            {shortStatus, ""},
-            {rack::string::f("%s  %s  %s", count.c_str(), clockShort, editShort), ""}};
-        size_t pick = 4;
-        for (size_t i = 0; i < 5; ++i) {
-            if ((tries[i].first.size() + tries[i].second.size() + 2) * 0.54f * mm(3.3f) <= Wp) {
-                pick = i;
-                break;
-            }
-        }
-        shapeui::fontSize(vg, mm(3.3f));
-        nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
-        nvgFillColor(vg, shapeui::screenColor(nvgRGB(63, 198, 191)));
-        nvgText(vg, mm(2.f), mm(4.6f), tries[pick].first.c_str(), nullptr);
-        if (!tries[pick].second.empty()) {
-            nvgTextAlign(vg, NVG_ALIGN_RIGHT | NVG_ALIGN_BASELINE);
-            nvgFillColor(vg, shapeui::screenColor(nvgRGB(163, 147, 114)));
-            nvgText(vg, W - mm(2.f), mm(4.6f), tries[pick].second.c_str(), nullptr);
-        }
+void MimoranDisplay::drawSteps(NVGcontext* vg, const Layout& L) const {
+    const int P = L.P, e = L.e, A = L.A;
+    for (int beyond = 0; beyond < 2; ++beyond) {
+        nvgBeginPath(vg);
+        for (int i = 0; i < L.n; ++i)
+            if (P + i != e && L.channelOf[static_cast<size_t>(i)] < 0 && (P + i >= A) == (beyond == 1))
+                L.barRect(vg, i, L.shown[i]);
+        fill(vg, beyond ? faded(kBlue, 0.3f) : kBlue);
+    }
+    if (e >= P && e < P + L.n && L.channelOf[static_cast<size_t>(e - P)] < 0) {
+        nvgBeginPath(vg);
+        L.barRect(vg, e - P, L.shown[e - P]);
+        fill(vg, e >= A ? faded(kWhite, 0.45f) : kWhite);
+    }
+    for (int i = 0; i < L.n; ++i) {
+        const int c = L.channelOf[static_cast<size_t>(i)];
+        if (c < 0) continue;
+        nvgBeginPath(vg);
+        L.barRect(vg, i, L.shown[i]);
+        fill(vg, P + i >= A ? faded(chick::color(c % 8), 0.45f) : chick::color(c % 8));
+    }
+    if (L.trigRow) drawTriggerRow(vg, L);
+    drawMarkers(vg, L);
+}
 
-        // Step line.
-        editWatch.see(s.editCount, now);
-        shapeui::fontSize(vg, mm(3.9f));
-        nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
-        if (rec && n > 0) {
-            nvgFillColor(vg, shapeui::screenColor(kPink));
-            nvgText(vg, mm(2.f), mm(9.7f), valueText(shown[n - 1], s.editMode).c_str(), nullptr);
-        } else if (!rec && N > 0) {
-            int step = e;
-            NVGcolor colour = kLight;
-            if (editWatch.age(now) < 2.0 && s.lastEditor >= 0 && s.lastEditor < E * 8) {
-                const int bound = s.slotSteps[static_cast<size_t>(s.lastEditor)];
-                if (bound >= 0 && bound < N) {
-                    step = bound;
-                    colour = chick::color(s.lastEditor % 8);
-                }
-            }
-            nvgFillColor(vg, shapeui::screenColor(colour));
-            nvgText(vg, mm(2.f), mm(9.7f), rack::string::f("STEP %d", step + 1).c_str(), nullptr);
-            nvgText(vg, mm(23.06f), mm(9.7f),
-                    valueText(seq.values[static_cast<size_t>(step)], s.editMode).c_str(), nullptr);
-        }
-
-        // Footer.
-        shapeui::fontSize(vg, mm(3.3f));
-        nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
-        const float footer = H - mm(2.f);
-        if (rec) {
-            nvgFillColor(vg, shapeui::screenColor(kPink));
-            const std::string text = s.recLoop < 1 ? "REC" : rack::string::f("REC  LOOP: %d", s.recLoop);
-            nvgText(vg, mm(2.f), footer, text.c_str(), nullptr);
+void MimoranDisplay::drawTriggerRow(NVGcontext* vg, const Layout& L) const {
+    const float r = L.bar > mm(8.f / 3.f) ? mm(0.8f) : 0.3f * L.bar;
+    for (int i = 0; i < L.n; ++i) {
+        const int p = L.P + i;
+        NVGcolor c = p == L.e ? kWhite : kBlue;
+        if (p >= L.A) c = faded(c, p == L.e ? 0.45f : 0.3f);
+        nvgBeginPath(vg);
+        if (snapshot.sequence.trigOff[static_cast<size_t>(p)] == 0) {
+            nvgCircle(vg, L.xOf(i), L.B + mm(1.1f), r);
+            fill(vg, c);
         } else {
-            char messageText[Mimoran::kMessageChars + 1] = {};
-            if (view && view->readMessage(messageText, now)) {
-                nvgFillColor(vg, shapeui::screenColor(kLight));
-                nvgText(vg, mm(2.f), footer, messageText, nullptr);
-            } else {
-                if (flash < 1.f && view) {
-                    std::string title = view->sequenceTitle();
-                    const int m = static_cast<int>(std::floor(Wp * 0.142536f));
-                    if (m > 3) {
-                        if (static_cast<int>(title.size()) > m)
-                            title = title.substr(0, static_cast<size_t>(m - 3)) + "...";
-                        nvgFillColor(vg, shapeui::screenColor(faded(nvgRGB(152, 161, 171), 1.f - flash)));
-                        nvgText(vg, mm(2.f), footer, title.c_str(), nullptr);
-                    }
-                }
-                if (flash > 0.f) {
-                    nvgFillColor(vg, shapeui::screenColor(faded(kLightPink, flash)));
-                    nvgText(vg, mm(2.f), footer, rack::string::f("LOOP: %d", s.loopSteps).c_str(), nullptr);
-                }
-            }
-            if (N > 64 && n > 0) {
-                nvgTextAlign(vg, NVG_ALIGN_RIGHT | NVG_ALIGN_BASELINE);
-                nvgFillColor(vg, shapeui::screenColor(nvgRGB(163, 147, 114)));
-                nvgText(vg, W - mm(2.f), footer, rack::string::f("%d-%d", P + 1, P + n).c_str(), nullptr);
-            }
-        }
-
-        // 9: the alert flash.
-        if (view) {
-            alertWatch.see(view->alertCount(), now);
-            const double a = alertWatch.age(now);
-            if (a >= 0.0 && a < 0.6) {
-                const float k = static_cast<float>(std::fabs(std::sin(a * 10.471975803375244)) *
-                                                   (1.0 - a * 0.8333333333333334));
-                nvgBeginPath(vg);
-                nvgRect(vg, 0, 0, W, H);
-                nvgFillColor(vg, shapeui::screenColor(nvgRGBAf(1.f, 59 / 255.f, 59 / 255.f, 0.28f * k)));
-                nvgFill(vg);
-                stroke(vg, nvgRGBAf(1.f, 59 / 255.f, 59 / 255.f, k), 0.6f);
-            }
+            nvgCircle(vg, L.xOf(i), L.B + mm(1.1f), std::max(r - mm(0.1f), 0.5f));
+            stroke(vg, c, 0.2f);
         }
     }
+}
+
+void MimoranDisplay::drawMarkers(NVGcontext* vg, const Layout& L) const {
+    const int playStep = snapshot.playStep;
+    const float y0 = L.spanCount > 0 ? L.B2 + mm(4.9f) : (L.trigRow ? L.B + mm(2.3f) : L.B + mm(0.6f));
+    const float bar = L.bar;
+    if (L.e >= L.P && L.e < L.P + L.n) {
+        const float cx = L.xOf(L.e - L.P);
+        nvgBeginPath(vg);
+        if (playStep == L.e) {
+            // The edit marker leaves a gap for the play marker on the same step.
+            if (bar > mm(2.6f)) {
+                const float piece = bar / 2.f - mm(1.3f);
+                nvgRect(vg, cx - bar / 2.f, y0 + mm(0.7f), piece, mm(0.5f));
+                nvgRect(vg, cx + mm(1.3f), y0 + mm(0.7f), piece, mm(0.5f));
+            }
+        } else {
+            nvgRect(vg, cx - bar / 2.f, y0 + mm(0.7f), bar, mm(0.5f));
+        }
+        fill(vg, kWhite);
+    }
+    if (playStep >= L.P && playStep < L.P + L.n) {
+        const float cx = L.xOf(playStep - L.P);
+        nvgBeginPath(vg);
+        nvgMoveTo(vg, cx, y0);
+        nvgLineTo(vg, cx + mm(0.9f), y0 + mm(1.2f));
+        nvgLineTo(vg, cx - mm(0.9f), y0 + mm(1.2f));
+        nvgClosePath(vg);
+        fill(vg, kWhite);
+    }
+}
+
+void MimoranDisplay::drawEmptyPlot(NVGcontext* vg, const Layout& L) const {
+    nvgBeginPath(vg);
+    for (int k = 0; k < 16; ++k) {
+        const float cx = mm(2.f) + (k + 0.5f) * L.Wp / 16.f;
+        const float w = 0.7f * L.Wp / 16.f;
+        nvgRect(vg, cx - w / 2.f, L.B - L.Hp / 2.f, w, L.Hp / 2.f);
+    }
+    stroke(vg, faded(kLight, 0.12f), 0.15f);
+}
+
+void MimoranDisplay::drawStepLabels(NVGcontext* vg, const Layout& L) const {
+    const bool colourBlind = view && view->colorBlindOn();
+    if (L.rec || L.N <= 0 || !(colourBlind || L.E >= 2)) return;
+    shapeui::fontSize(vg, mm(3.3f));
+    nvgTextAlign(vg, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
+    for (int i = 0; i < L.n; ++i) {
+        const int p = L.P + i;
+        const int c = L.channelOf[static_cast<size_t>(i)];
+        std::array<StepLabel, 3> labels;
+        int k = 0;
+        if (colourBlind && p == L.e && c < 0) labels[static_cast<size_t>(k++)] = {"E", kWhite, false};
+        if (colourBlind && c >= 0)
+            labels[static_cast<size_t>(k++)] = {rack::string::f("%d", c % 8 + 1), chick::color(c % 8), false};
+        if (c >= 0 && L.E >= 2 && !L.spanned[static_cast<size_t>(i)])
+            labels[static_cast<size_t>(k++)] = {rack::string::f("%d", c / 8 + 1), chick::color(c % 8),
+                                                colourBlind};
+        if (k > 0) drawLabelStack(vg, L, i, labels.data(), k);
+    }
+}
+
+void MimoranDisplay::drawLabelStack(NVGcontext* vg, const Layout& L, int i, const StepLabel* labels,
+                                    int count) const {
+    const float h1 = mm(3.3f);
+    const float h = count * h1;
+    const float v = L.shown[i];
+    float top = std::min(L.y(v), L.y(L.base)), bottom = std::max(L.y(v), L.y(L.base));
+    if (bottom - top < mm(0.35f)) top = L.y(v) - mm(0.175f), bottom = L.y(v) + mm(0.175f);
+    // Beyond the bar's end when there is room, else inside a bar tall enough, else over its base.
+    const bool up = v >= L.base;
+    float start;
+    int direction;
+    bool inside = false;
+    if (up && bottom + mm(0.4f) + h <= L.B)
+        start = bottom + mm(0.4f), direction = 1;
+    else if (!up && top - mm(0.4f) - h >= L.T)
+        start = top - mm(0.4f), direction = -1;
+    else if (bottom - top >= h + mm(0.4f))
+        inside = true, start = up ? bottom - mm(0.4f) : top + mm(0.4f), direction = up ? -1 : 1;
+    else
+        start = up ? top - mm(0.4f) : bottom + mm(0.4f), direction = up ? -1 : 1;
+    for (int j = 0; j < count; ++j) {
+        const StepLabel& l = labels[j];
+        NVGcolor colour = inside ? nvgRGB(12, 14, 16) : l.colour;
+        if (L.P + i >= L.A) colour = faded(colour, 0.45f);
+        const float cy = start + direction * (j + 0.5f) * h1;
+        nvgFillColor(vg, shapeui::screenColor(colour));
+        nvgText(vg, L.xOf(i), cy, l.text.c_str(), nullptr);
+        if (l.underlined) {
+            float bounds[4];
+            nvgTextBounds(vg, L.xOf(i), cy, l.text.c_str(), nullptr, bounds);
+            nvgBeginPath(vg);
+            nvgMoveTo(vg, bounds[0], cy + mm(1.386f));
+            nvgLineTo(vg, bounds[2], cy + mm(1.386f));
+            stroke(vg, colour, 0.2f);
+        }
+    }
+}
+
+void MimoranDisplay::drawSpanBrackets(NVGcontext* vg, const Layout& L) const {
+    for (int k = 0; k < L.spanCount; ++k) {
+        const Layout::Span& sp = L.spans[static_cast<size_t>(k)];
+        shapeui::fontSize(vg, mm(4.2f));
+        nvgTextAlign(vg, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
+        const float inset = (L.pitch - L.bar) / 2.f;
+        const float left = L.x0 + sp.first * L.pitch + inset;
+        const float right = L.x0 + (sp.last + 1) * L.pitch - inset;
+        const float centre = (L.x0 + sp.first * L.pitch + L.x0 + (sp.last + 1) * L.pitch) / 2.f;
+        const std::string label = rack::string::f("%d", sp.expander + 1);
+        float bounds[4];
+        nvgTextBounds(vg, 0, 0, label.c_str(), nullptr, bounds);
+        const float g = (bounds[2] - bounds[0]) / 2.f + mm(0.6f);
+        const float alpha = L.P + sp.first >= L.A ? 0.45f : 1.f;
+        const float B2 = L.B2;
+        nvgBeginPath(vg);
+        nvgMoveTo(vg, left, B2 + mm(1.8f));
+        nvgLineTo(vg, left, B2 + mm(2.4f));
+        nvgLineTo(vg, centre - g, B2 + mm(2.4f));
+        nvgMoveTo(vg, centre + g, B2 + mm(2.4f));
+        nvgLineTo(vg, right, B2 + mm(2.4f));
+        nvgLineTo(vg, right, B2 + mm(1.8f));
+        stroke(vg, faded(nvgRGB(152, 161, 171), alpha), 0.2f);
+        nvgFillColor(vg, shapeui::screenColor(faded(kLight, alpha)));
+        nvgText(vg, centre, B2 + mm(2.4f), label.c_str(), nullptr);
+    }
+}
+
+void MimoranDisplay::drawStatusLine(NVGcontext* vg, const Layout& L) const {
+    const StatusTexts t = statusTexts(L);
+    const std::pair<std::string, std::string> tries[5] = {{t.longStatus, t.tempo(true, true)},
+                                                          {t.shortStatus, t.tempo(false, true)},
+                                                          {t.shortStatus, t.tempo(false, false)},
+                                                          {t.shortStatus, ""},
+                                                          {t.shortest, ""}};
+    // The longest form that fits the width.
+    size_t pick = 4;
+    for (size_t i = 0; i < 5; ++i) {
+        if ((tries[i].first.size() + tries[i].second.size() + 2) * 0.54f * mm(3.3f) <= L.Wp) {
+            pick = i;
+            break;
+        }
+    }
+    shapeui::fontSize(vg, mm(3.3f));
+    nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
+    nvgFillColor(vg, shapeui::screenColor(nvgRGB(63, 198, 191)));
+    nvgText(vg, mm(2.f), mm(4.6f), tries[pick].first.c_str(), nullptr);
+    if (!tries[pick].second.empty()) {
+        nvgTextAlign(vg, NVG_ALIGN_RIGHT | NVG_ALIGN_BASELINE);
+        nvgFillColor(vg, shapeui::screenColor(nvgRGB(163, 147, 114)));
+        nvgText(vg, L.W - mm(2.f), mm(4.6f), tries[pick].second.c_str(), nullptr);
+    }
+}
+
+std::string MimoranDisplay::StatusTexts::tempo(bool longForm, bool withTempo) const {
+    std::string t;
+    if (withTempo) {
+        if (bpm > 0.f)
+            t = rack::string::f("%d BPM", static_cast<int>(std::lroundf(bpm)));
+        else if (speed >= 1)
+            t = rack::string::f(longForm ? "SPEED %d%%" : "SPD %d%%", static_cast<int>(speed));
+    }
+    if (swing != 50) {
+        if (!t.empty()) t += " ";
+        t += rack::string::f(longForm ? "SWING %d%%" : "SW %d%%", static_cast<int>(swing));
+    }
+    return t;
+}
+
+MimoranDisplay::StatusTexts MimoranDisplay::statusTexts(const Layout& L) const {
+    const MimoranSnapshot& s = snapshot;
+    const StepSequence& seq = s.sequence;
+    const int N = L.N, A = L.A;
+    const std::string count =
+        L.rec ? rack::string::f("%d %s", N, "EVENTS")
+              : (A < N ? rack::string::f("%d/%d STEPS", A, N) : rack::string::f("%d %s", N, "STEPS"));
+    const int cs = s.clockSource;
+    const char* clockLong = cs == 0 ? "TRIGGER" : (cs == 2 ? "DETECT" : "CLOCK");
+    const char* clockShort = cs == 0 ? "TRIG" : (cs == 2 ? "DETECT" : "CLOCK");
+    const int em = s.editMode;
+    const char* editLong = em == 0 ? "CONTINUOUS" : (em == 2 ? "MATCHING" : "CHROMATIC");
+    const char* editShort = em == 0 ? "CONT" : (em == 2 ? "MATCH" : "CHROM");
+    const int d = s.direction;
+    const char* dirLong = d == 1 ? "PING-PONG" : d == 2 ? "RANDOM" : d == 3 ? "REVERSE" : "FORWARD";
+    const char* dirShort = d == 1 ? "PING" : d == 2 ? "RAND" : d == 3 ? "REV" : "FWD";
+    StatusTexts t;
+    if (cs == 1) t.bpm = s.clockBpm;
+    if (cs == 0) t.bpm = s.triggerBpm;
+    if (cs == 2 && !L.rec && N > 0) {
+        if (seq.grid) {
+            t.bpm = s.clockBpm;
+        } else {
+            const double ref = std::isfinite(seq.refBpm) && seq.refBpm > 0.0       ? seq.refBpm
+                               : std::isfinite(seq.tempoBpm) && seq.tempoBpm > 0.0 ? seq.tempoBpm
+                                                                                   : 120.0;
+            t.speed = std::lround(s.clockBpm * 100.0 / shapeui::bpmOf(static_cast<float>(ref)));
+        }
+        t.swing = std::lround(seq.swing * 100.0);
+    }
+    t.longStatus = rack::string::f("%s  %s  %s  %s", count.c_str(), clockLong, editLong, dirLong);
+    t.shortStatus = rack::string::f("%s  %s  %s  %s", count.c_str(), clockShort, editShort, dirShort);
+    t.shortest = rack::string::f("%s  %s  %s", count.c_str(), clockShort, editShort);
+    return t;
+}
+
+void MimoranDisplay::drawStepLine(NVGcontext* vg, const Layout& L, double now) {
+    const MimoranSnapshot& s = snapshot;
+    editWatch.see(s.editCount, now);
+    shapeui::fontSize(vg, mm(3.9f));
+    nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
+    if (L.rec && L.n > 0) {
+        nvgFillColor(vg, shapeui::screenColor(kPink));
+        nvgText(vg, mm(2.f), mm(9.7f), valueText(L.shown[L.n - 1], s.editMode).c_str(), nullptr);
+    } else if (!L.rec && L.N > 0) {
+        // For two seconds after an expander edits, its step and colour.
+        int step = L.e;
+        NVGcolor colour = kLight;
+        if (editWatch.age(now) < 2.0 && s.lastEditor >= 0 && s.lastEditor < L.E * 8) {
+            const int bound = s.slotSteps[static_cast<size_t>(s.lastEditor)];
+            if (bound >= 0 && bound < L.N) {
+                step = bound;
+                colour = chick::color(s.lastEditor % 8);
+            }
+        }
+        nvgFillColor(vg, shapeui::screenColor(colour));
+        nvgText(vg, mm(2.f), mm(9.7f), rack::string::f("STEP %d", step + 1).c_str(), nullptr);
+        nvgText(vg, mm(23.06f), mm(9.7f),
+                valueText(s.sequence.values[static_cast<size_t>(step)], s.editMode).c_str(), nullptr);
+    }
+}
+
+void MimoranDisplay::drawFooter(NVGcontext* vg, const Layout& L, double now, float flash) const {
+    const MimoranSnapshot& s = snapshot;
+    shapeui::fontSize(vg, mm(3.3f));
+    nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
+    const float footer = L.H - mm(2.f);
+    if (L.rec) {
+        nvgFillColor(vg, shapeui::screenColor(kPink));
+        const std::string text = s.recLoop < 1 ? "REC" : rack::string::f("REC  LOOP: %d", s.recLoop);
+        nvgText(vg, mm(2.f), footer, text.c_str(), nullptr);
+        return;
+    }
+    char messageText[Mimoran::kMessageChars + 1] = {};
+    if (view && view->readMessage(messageText, now)) {
+        nvgFillColor(vg, shapeui::screenColor(kLight));
+        nvgText(vg, mm(2.f), footer, messageText, nullptr);
+    } else {
+        // The title fades out while the loop flash shows.
+        if (flash < 1.f && view) {
+            std::string title = view->sequenceTitle();
+            const int m = static_cast<int>(std::floor(L.Wp * 0.142536f));
+            if (m > 3) {
+                if (static_cast<int>(title.size()) > m)
+                    title = title.substr(0, static_cast<size_t>(m - 3)) + "...";
+                nvgFillColor(vg, shapeui::screenColor(faded(nvgRGB(152, 161, 171), 1.f - flash)));
+                nvgText(vg, mm(2.f), footer, title.c_str(), nullptr);
+            }
+        }
+        if (flash > 0.f) {
+            nvgFillColor(vg, shapeui::screenColor(faded(kLightPink, flash)));
+            nvgText(vg, mm(2.f), footer, rack::string::f("LOOP: %d", s.loopSteps).c_str(), nullptr);
+        }
+    }
+    if (L.N > 64 && L.n > 0) {
+        nvgTextAlign(vg, NVG_ALIGN_RIGHT | NVG_ALIGN_BASELINE);
+        nvgFillColor(vg, shapeui::screenColor(nvgRGB(163, 147, 114)));
+        nvgText(vg, L.W - mm(2.f), footer, rack::string::f("%d-%d", L.P + 1, L.P + L.n).c_str(), nullptr);
+    }
+}
+
+void MimoranDisplay::drawAlert(NVGcontext* vg, const Layout& L, double now) {
+    if (!view) return;
+    alertWatch.see(view->alertCount(), now);
+    const double a = alertWatch.age(now);
+    if (!(a >= 0.0 && a < 0.6)) return;
+    // A red flash that pulses three times and fades over 0.6 s.
+    const float k =
+        static_cast<float>(std::fabs(std::sin(a * 10.471975803375244)) * (1.0 - a * 0.8333333333333334));
+    nvgBeginPath(vg);
+    nvgRect(vg, 0, 0, L.W, L.H);
+    nvgFillColor(vg, shapeui::screenColor(nvgRGBAf(1.f, 59 / 255.f, 59 / 255.f, 0.28f * k)));
+    nvgFill(vg);
+    stroke(vg, nvgRGBAf(1.f, 59 / 255.f, 59 / 255.f, k), 0.6f);
 }
 
 namespace {
@@ -681,9 +760,9 @@ struct MimoranWidget : rack::app::ModuleWidget {
 
         group("OUT");
         std::vector<std::string> scales;
-        for (const shapes::Scale& scale : shapes::kScales) scales.push_back(scale.name);
+        for (const recorders::Scale& scale : recorders::kScales) scales.push_back(scale.name);
         menu->addChild(index("Quantize output", scales, &m->quantizeScale));
-        menu->addChild(index("Quantizer root", {shapes::kRootNames.begin(), shapes::kRootNames.end()},
+        menu->addChild(index("Quantizer root", {recorders::kRootNames.begin(), recorders::kRootNames.end()},
                              &m->quantizeRoot));
         menu->addChild(index("Idle output", {"Last value", "First value", "0 V"}, &m->idleOutput));
 
@@ -695,4 +774,7 @@ struct MimoranWidget : rack::app::ModuleWidget {
 
 }  // namespace
 
-rack::plugin::Model* modelMimoran = rack::createModel<Mimoran, MimoranWidget>("Mimoran");
+}  // namespace recorders
+
+rack::plugin::Model* modelMimoran =
+    rack::createModel<recorders::Mimoran, recorders::MimoranWidget>("Mimoran");

@@ -1,31 +1,25 @@
 // Mimoran's file worker: the analyses of takes, and everything that touches sequence files, run
 // on the module's background task. The audio thread and the panel only post requests to it.
 #include "recorders/Mimoran.hpp"
+#include "files/HostVolumes.hpp"
 #include "shapes/PresetFolder.hpp"
 
-#include <dirent.h>
 #include <jansson.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
+namespace recorders {
 
-bool opensAsFolder(const std::string& path) {
-    if (path.empty()) return false;
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return false;
-    closedir(dir);
-    return true;
-}
+namespace {
 
 std::string defaultSequenceFolder() {
     return shapes::defaultFolderOn("Mimoran");
 }
 
-bool sameSteps(const shapes::StepSequence& a, const shapes::StepSequence& b) {
+bool sameSteps(const recorders::StepSequence& a, const recorders::StepSequence& b) {
     if (a.length != b.length) return false;
-    const int n = std::clamp(a.length, 0, shapes::kMaxSteps);
+    const int n = std::clamp(a.length, 0, recorders::kMaxSteps);
     for (int i = 0; i < n; ++i) {
         const size_t k = static_cast<size_t>(i);
         if (a.values[k] != b.values[k] || a.durations[k] != b.durations[k] ||
@@ -35,22 +29,14 @@ bool sameSteps(const shapes::StepSequence& a, const shapes::StepSequence& b) {
     return true;
 }
 
-/** Removes a file, or failing that empties it (an empty file is never listed). */
-bool removeOrEmpty(const std::string& path) {
-    if (rack::system::remove(path)) return true;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    return std::fclose(file) == 0;
-}
-
 }  // namespace
 
 void Mimoran::workerPass() {
     if (analysisState.load() == 1) {
-        shapes::analyze(analysisLog, analysisEnd, analysis);
+        recorders::analyze(analysisLog, analysisEnd, analysis);
         analysisState = 2;
     } else if (loopCheckState.load() == 1) {
-        shapes::analyze(loopCheckLog, loopCheckEnd, loopCheck);
+        recorders::analyze(loopCheckLog, loopCheckEnd, loopCheck);
         loopCheckState = 2;
     }
     serviceSequences();
@@ -58,7 +44,7 @@ void Mimoran::workerPass() {
 
 std::string Mimoran::sequenceFolder() {
     std::string chosen = folderPath.get();
-    if (!chosen.empty() && opensAsFolder(chosen)) return chosen;
+    if (files::staysOnVolume(chosen) && shapes::opensAsFolder(chosen)) return chosen;
     return defaultSequenceFolder();
 }
 
@@ -67,6 +53,7 @@ void Mimoran::scanSequences() {
     sequenceList.clear();
     for (const std::string& name : shapes::sortedPresetNames(shapes::fileNames(folder))) {
         const std::string path = rack::system::join(folder, name);
+        if (!files::staysOnVolume(path)) continue;
         json_error_t error;
         json_t* root = json_load_file(path.c_str(), 0, &error);
         if (json_is_object(root) && json_object_get(root, "mimoranSequence")) {
@@ -97,12 +84,12 @@ bool Mimoran::workerBusy() {
     return false;
 }
 
-bool Mimoran::savedForm(shapes::StepSequence& out) {
+bool Mimoran::savedForm(recorders::StepSequence& out) {
     out = workerSnapshot.sequence;
-    const int len = std::clamp(out.length, 0, shapes::kMaxSteps);
+    const int len = std::clamp(out.length, 0, recorders::kMaxSteps);
     const int active = workerSnapshot.activeLength;
     const int cut = active >= 1 && active < len ? active : len;
-    for (int i = cut; i < shapes::kMaxSteps; ++i) {
+    for (int i = cut; i < recorders::kMaxSteps; ++i) {
         const size_t k = static_cast<size_t>(i);
         out.values[k] = 0.f;
         out.durations[k] = 0.f;
@@ -112,7 +99,7 @@ bool Mimoran::savedForm(shapes::StepSequence& out) {
     return true;
 }
 
-int Mimoran::matchingSequence(const shapes::StepSequence& seq) {
+int Mimoran::matchingSequence(const recorders::StepSequence& seq) {
     const std::string preferred = loadedName.get();
     int first = -1;
     for (size_t i = 0; i < sequenceList.size(); ++i) {
@@ -150,11 +137,11 @@ void Mimoran::saveTo(std::string path, bool fromDialog) {
     }
     const std::string text = sequenceFileText(workerSequence);
     // Written aside and renamed over the target: a failed write leaves the old file whole.
-    if (text.empty() || !shapes::writeFileReplacing(path, text)) {
+    if (text.empty() || !files::staysOnVolume(path) || !shapes::writeFileReplacing(path, text)) {
         showMessage("SAVE FAILED");
         return;
     }
-    if (!replaced.empty()) removeOrEmpty(replaced);
+    if (!replaced.empty() && files::staysOnVolume(replaced)) shapes::removeOrEmpty(replaced);
     const std::string stem = rack::system::getStem(path);
     loadedName.set(stem);
     showMessage("SAVED " + stem);
@@ -167,7 +154,7 @@ void Mimoran::quickSave() {
         showMessage("SAVE FAILED");
         return;
     }
-    saveTo(rack::system::join(folder, shapes::nextSequenceName(shapes::fileNames(folder))), false);
+    saveTo(rack::system::join(folder, recorders::nextSequenceName(shapes::fileNames(folder))), false);
 }
 
 void Mimoran::saveAs() {
@@ -175,19 +162,13 @@ void Mimoran::saveAs() {
     std::string start = folder;
     if (!folder.empty() && !shapes::ensureDirectory(folder)) {
         // No such folder and none can be made: start at its volume.
-        const bool volume = folder.size() >= 4 && std::isalpha(static_cast<unsigned char>(folder[0])) &&
-                            std::isalpha(static_cast<unsigned char>(folder[1])) &&
-                            std::isalpha(static_cast<unsigned char>(folder[2])) && folder[3] == ':';
-        if (volume && folder.size() == 4)
-            start = folder.substr(0, 4);
-        else if (volume && folder[4] == '/')
-            start = folder.substr(0, 5);
+        if (files::isVolumePath(folder)) start = folder.substr(0, folder.size() == 4 ? 4 : 5);
     }
     if (start.empty()) {
         showMessage("NO CARD OR DRIVE");
         return;
     }
-    const std::string name = shapes::nextSequenceName(shapes::fileNames(start));
+    const std::string name = recorders::nextSequenceName(shapes::fileNames(start));
     osdialog_filters* filters = osdialog_filters_parse("Mimoran sequence:json");
     auto handle = dialogHandle_.ref();
     async_osdialog_file(OSDIALOG_SAVE, start.c_str(), name.c_str(), filters, [handle](char* path) {
@@ -222,7 +203,8 @@ void Mimoran::deletePress() {
     const double now = rack::system::getTime();
     if (deleteArmedName == entry.stem && now < deleteDeadline) {
         deleteArmedName.clear();
-        if (!removeOrEmpty(rack::system::join(listedFolder, entry.fileName))) {
+        const std::string path = rack::system::join(listedFolder, entry.fileName);
+        if (!files::staysOnVolume(path) || !shapes::removeOrEmpty(path)) {
             showMessage("DELETE FAILED");
             return;
         }
@@ -338,7 +320,7 @@ void Mimoran::serviceSequences() {
         dialogState = 0;
         const std::string dir = rack::system::getDirectory(path);
         // Only a folder on a volume is remembered; the default one is remembered as none.
-        std::string chosen = dir == defaultSequenceFolder() ? std::string() : shapes::volumeForm(dir);
+        std::string chosen = dir == defaultSequenceFolder() ? std::string() : files::volumeForm(dir);
         folderPath.set(chosen.size() >= 1024 ? std::string() : chosen);
         saveTo(path, true);
     }
@@ -349,3 +331,5 @@ void Mimoran::serviceSequences() {
     if (const int32_t steps = stepRequests.exchange(0); steps != 0) stepSequence(steps > 0 ? 1 : -1);
     refreshTitle();
 }
+
+}  // namespace recorders

@@ -1,4 +1,5 @@
 #include "recorders/Quillow.hpp"
+#include "files/HostVolumes.hpp"
 
 #include "granular/ControlReaders.hpp"
 #include "recorders/TakeFile.hpp"
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+
+namespace recorders {
 
 namespace {
 
@@ -29,7 +32,7 @@ float finiteOr0(float v) {
 
 /** A folder from the patch: a volume path without ".." components, shorter than 1024 characters. */
 std::string patchFolder(const std::string& text) {
-    std::string form = shapes::volumeForm(text);
+    std::string form = files::volumeForm(text);
     return form.size() >= 1024 ? std::string() : form;
 }
 
@@ -80,7 +83,8 @@ std::string Quillow::SpeedQuantity::getDisplayValueString() {
     Quillow* q = quillowOf(module);
     bool sync = !q || q->params[TIME_PARAM].getValue() > 0.5f;
     double v = getValue();
-    return quillowSpeedText(sync ? shapes::QuillowEngine::syncRatio(v) : shapes::QuillowEngine::freeRatio(v));
+    return quillowSpeedText(sync ? recorders::QuillowEngine::syncRatio(v)
+                                 : recorders::QuillowEngine::freeRatio(v));
 }
 
 void Quillow::SpeedQuantity::setDisplayValueString(std::string s) {
@@ -117,15 +121,15 @@ Quillow::Quillow() : fileThread(nullptr, [this] { serviceFiles(); }) {
     customQuantity(static_cast<GestureQuantity*>(nullptr), GESTURE_PARAM, 0.f, 1.f, 0.5f, "Gesture", " V");
     litButton(RECORD_PARAM, "Record")->stateText = [this] {
         int32_t s = engineState.load();
-        const char* word = s == shapes::Q_RECORDING                        ? "Recording"
-                           : (s == shapes::Q_ARMED || s == shapes::Q_CUED) ? "Armed"
-                                                                           : "Stopped";
+        const char* word = s == recorders::Q_RECORDING                           ? "Recording"
+                           : (s == recorders::Q_ARMED || s == recorders::Q_CUED) ? "Armed"
+                                                                                 : "Stopped";
         return std::string("Record: ") + word;
     };
     litButton(PUNCH_PARAM, "Punch in")->stateText = [this] {
         int32_t s = engineState.load();
         const char* word =
-            s == shapes::Q_PUNCHING ? "Punching" : (s == shapes::Q_PUNCH_ARMED ? "Armed" : "Off");
+            s == recorders::Q_PUNCHING ? "Punching" : (s == recorders::Q_PUNCH_ARMED ? "Armed" : "Off");
         return std::string("Punch: ") + word;
     };
     configSwitch(LENGTH_PARAM, 0.f, 6.f, 2.f, "Length", kLengthLabels);
@@ -186,15 +190,15 @@ void Quillow::onReset(const ResetEvent& e) {
     pulsesPerCycle = 4;
     fileAtCycleEnd = false;
     reversed = false;
-    int32_t waiting = shapes::SWAP_AT_CYCLE_END;
-    engine.swapState.compare_exchange_strong(waiting, shapes::SWAP_NOW);
+    int32_t waiting = recorders::SWAP_AT_CYCLE_END;
+    engine.swapState.compare_exchange_strong(waiting, recorders::SWAP_NOW);
 }
 
 // --- audio -----------------------------------------------------------------------------------
 
-shapes::QuillowControls Quillow::readControls(const ProcessArgs& args) {
+recorders::QuillowControls Quillow::readControls(const ProcessArgs& args) {
     (void)args;
-    shapes::QuillowControls c;
+    recorders::QuillowControls c;
     const bool cv = inputs[CV_INPUT].isConnected();
     if (cv) {
         c.gesture = std::clamp(finiteOr0(inputs[CV_INPUT].getVoltage()), -10.f, 10.f);
@@ -258,8 +262,8 @@ void Quillow::process(const ProcessArgs& args) {
     tin.resetOnPulse = true;
     const shapes::Timebase::Step tb = timebase.process(tin);
 
-    const shapes::QuillowControls c = readControls(args);
-    const shapes::QuillowStep st = engine.process(c, tb);
+    const recorders::QuillowControls c = readControls(args);
+    const recorders::QuillowStep st = engine.process(c, tb);
 
     // File stepping and saving: edges only, so a control held at start does nothing.
     const bool prevFileEdge = prevFileTrigger_.process(inputs[PREV_FILE_INPUT].getVoltage());
@@ -287,7 +291,7 @@ void Quillow::process(const ProcessArgs& args) {
 
     if (st.capReached) limitReached = true;
 
-    const bool recording = st.state == shapes::Q_RECORDING || st.state == shapes::Q_PUNCHING;
+    const bool recording = st.state == recorders::Q_RECORDING || st.state == recorders::Q_PUNCHING;
     recordingNow = recording;
     if (recording && st.state != prevState_) {
         recordStartPos_ = static_cast<float>(st.position);
@@ -302,17 +306,17 @@ void Quillow::process(const ProcessArgs& args) {
         const float blink = blinkPhase_ < 0.5f ? 1.f : 0.f;
         float record = 0.f, punch = 0.f;
         switch (st.state) {
-            case shapes::Q_RECORDING:
+            case recorders::Q_RECORDING:
                 record = 1.f;
                 break;
-            case shapes::Q_ARMED:
-            case shapes::Q_CUED:
+            case recorders::Q_ARMED:
+            case recorders::Q_CUED:
                 record = blink;
                 break;
-            case shapes::Q_PUNCH_ARMED:
+            case recorders::Q_PUNCH_ARMED:
                 punch = blink;
                 break;
-            case shapes::Q_PUNCHING:
+            case recorders::Q_PUNCHING:
                 punch = 1.f;
                 break;
             default:
@@ -336,7 +340,7 @@ void Quillow::process(const ProcessArgs& args) {
     }
 }
 
-void Quillow::publishFrame(const shapes::QuillowControls& c, const shapes::QuillowStep& st) {
+void Quillow::publishFrame(const recorders::QuillowControls& c, const recorders::QuillowStep& st) {
     const int32_t target = 1 - publishedFrame.load();
     QuillowFrame& f = frames[target];
     f.raw = traceRaw_;
@@ -344,14 +348,14 @@ void Quillow::publishFrame(const shapes::QuillowControls& c, const shapes::Quill
     f.playhead = static_cast<float>(st.position);
     f.state = st.state;
     f.recording = recordingNow.load();
-    const shapes::Take& take = *engine.liveTake();
+    const recorders::Take& take = *engine.liveTake();
     f.empty = take.length < 1;
-    f.bars = static_cast<float>(shapes::effectiveBars(take));
+    f.bars = static_cast<float>(recorders::effectiveBars(take));
     f.seconds = static_cast<float>(take.seconds);
     take.name.read(f.name.data());
     f.name[63] = 0;
     f.modified = take.modified.load();
-    if (st.state == shapes::Q_RECORDING && take.mode == shapes::TAKE_FREE) {
+    if (st.state == recorders::Q_RECORDING && take.mode == recorders::TAKE_FREE) {
         f.rangeStart = 0.f;
         f.rangeEnd = 1.f;
     } else {
@@ -365,37 +369,38 @@ void Quillow::publishFrame(const shapes::QuillowControls& c, const shapes::Quill
     f.unipolar = knobRange.load() == 1;
     f.lengthIndex = c.lengthIndex;
     f.tempo = static_cast<float>(timebase.rate * 240.0);
-    f.speedRatio = static_cast<float>(shapes::QuillowEngine::speedRatio(c));
+    f.speedRatio = static_cast<float>(recorders::QuillowEngine::speedRatio(c));
     f.smoothMs = static_cast<float>(c.smoothMs);
-    f.pendingLoad = engine.swapState.load() == shapes::SWAP_AT_CYCLE_END;
+    f.pendingLoad = engine.swapState.load() == recorders::SWAP_AT_CYCLE_END;
     publishedFrame.store(target);
 }
 
 // --- state -----------------------------------------------------------------------------------
 
-json_t* Quillow::takeToJson(const shapes::Take& take) {
+json_t* Quillow::takeToJson(const recorders::Take& take) {
     json_t* o = json_object();
-    json_object_set_new(o, "mode", json_string(take.mode == shapes::TAKE_FREE ? "free" : "sync"));
+    json_object_set_new(o, "mode", json_string(take.mode == recorders::TAKE_FREE ? "free" : "sync"));
     json_object_set_new(o, "bars", json_real(take.bars));
     json_object_set_new(o, "seconds", json_real(take.seconds));
     json_object_set_new(o, "bpm", json_real(take.bpm));
     json_object_set_new(o, "name", json_string(take.name.get().c_str()));
     json_object_set_new(o, "modified", json_boolean(take.modified.load()));
     json_object_set_new(o, "length", json_integer(take.length));
-    json_object_set_new(o, "data", json_string(rack::string::toBase64(shapes::packSamples16(take)).c_str()));
+    json_object_set_new(o, "data",
+                        json_string(rack::string::toBase64(recorders::packSamples16(take)).c_str()));
     return o;
 }
 
-bool Quillow::takeFromJson(const json_t* o, shapes::Take& take) {
+bool Quillow::takeFromJson(const json_t* o, recorders::Take& take) {
     take.clearMeta();
     const char* data = json_string_value(json_object_get(o, "data"));
     const json_t* lengthJ = json_object_get(o, "length");
     if (!data || !json_is_integer(lengthJ)) return false;
     json_int_t n = json_integer_value(lengthJ);
-    if (n < 1 || n > shapes::kTakeCapacity) return false;
+    if (n < 1 || n > recorders::kTakeCapacity) return false;
     std::vector<uint8_t> bytes = rack::string::fromBase64(data);
     if (bytes.size() != 2 * static_cast<size_t>(n) ||
-        !shapes::unpackSamples16(bytes.data(), bytes.size(), take))
+        !recorders::unpackSamples16(bytes.data(), bytes.size(), take))
         return false;
     const char* mode = json_string_value(json_object_get(o, "mode"));
     std::string modeText = mode ? mode : "";
@@ -403,26 +408,26 @@ bool Quillow::takeFromJson(const json_t* o, shapes::Take& take) {
         take.clearMeta();
         return false;
     }
-    take.mode = modeText == "free" ? shapes::TAKE_FREE : shapes::TAKE_SYNC;
+    take.mode = modeText == "free" ? recorders::TAKE_FREE : recorders::TAKE_SYNC;
     const json_t* bpmJ = json_object_get(o, "bpm");
     double bpm = json_is_number(bpmJ) ? json_number_value(bpmJ) : NAN;
     take.bpm = std::isfinite(bpm) ? std::clamp(bpm, 1.0, 1000.0) : 120.0;
-    if (take.mode == shapes::TAKE_SYNC) {
+    if (take.mode == recorders::TAKE_SYNC) {
         const json_t* barsJ = json_object_get(o, "bars");
         double bars = json_is_number(barsJ) ? json_number_value(barsJ) : NAN;
         take.bars = 1.0;
-        for (double m : shapes::kLengthBars)
+        for (double m : recorders::kLengthBars)
             if (std::isfinite(bars) && std::fabs(bars - m) <= 1e-9) take.bars = m;
         take.seconds = take.bars * 240.0 / take.bpm;
     } else {
         const json_t* secondsJ = json_object_get(o, "seconds");
         double seconds = json_is_number(secondsJ) ? json_number_value(secondsJ) : NAN;
         take.seconds = std::isfinite(seconds) && seconds > 0.0 ? seconds : take.length * 0.001;
-        take.bars = shapes::effectiveBars(take);
+        take.bars = recorders::effectiveBars(take);
     }
     const char* name = json_string_value(json_object_get(o, "name"));
     std::string nameText = name ? name : "";
-    if (nameText.size() > shapes::TakeName::kLength) nameText.resize(shapes::TakeName::kLength);
+    if (nameText.size() > recorders::TakeName::kLength) nameText.resize(recorders::TakeName::kLength);
     take.name.set(nameText);
     take.modified = json_is_true(json_object_get(o, "modified"));
     return true;
@@ -453,7 +458,7 @@ json_t* Quillow::dataToJson() {
         else
             json_decref(restored);
     } else {
-        const shapes::Take& take = *engine.liveTake();
+        const recorders::Take& take = *engine.liveTake();
         if (take.length >= 1) json_object_set_new(root, "take", takeToJson(take));
     }
     return root;
@@ -492,3 +497,5 @@ void Quillow::filterMenuUndoJson(json_t* moduleJ) {
     json_object_del(data, "take");
     json_object_set_new(data, "keepTake", json_true());
 }
+
+}  // namespace recorders

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace recorders {
+
 /** What the screen draws, published by the audio thread every 2048 samples. */
 struct QuillowFrame {
     static constexpr int kColumns = 256;
@@ -124,7 +126,7 @@ struct Quillow : rack::engine::Module, MenuUndoFilter {
     std::atomic<bool> fileAtCycleEnd{false};
     shapes::SharedFolder folder;
 
-    shapes::QuillowEngine engine;
+    recorders::QuillowEngine engine;
     shapes::Timebase timebase;
 
     // Shared with the panel and the worker.
@@ -160,7 +162,7 @@ struct Quillow : rack::engine::Module, MenuUndoFilter {
     std::atomic<int32_t> dialogState{0};
     std::string dialogPath;
     bool dialogIsSave = false;
-    shapes::StatusLine<kMessageChars> message;
+    recorders::StatusLine<kMessageChars> message;
 
     /** The take the patch gave, passed from the interface thread to the worker. */
     std::atomic<json_t*> patchTake{nullptr};
@@ -175,9 +177,9 @@ struct Quillow : rack::engine::Module, MenuUndoFilter {
     void onReset(const ResetEvent& e) override;
     void filterMenuUndoJson(json_t* moduleJ) override;
 
-    static json_t* takeToJson(const shapes::Take& take);
+    static json_t* takeToJson(const recorders::Take& take);
     /** Fills `take` from a take object; false (the take then empty) when the object is bad. */
-    static bool takeFromJson(const json_t* object, shapes::Take& take);
+    static bool takeFromJson(const json_t* object, recorders::Take& take);
 
     void serviceFiles();
     std::string fileFolder();
@@ -193,8 +195,8 @@ struct Quillow : rack::engine::Module, MenuUndoFilter {
     void stepFile(int count);
 
   private:
-    shapes::QuillowControls readControls(const ProcessArgs& args);
-    void publishFrame(const shapes::QuillowControls& c, const shapes::QuillowStep& st);
+    recorders::QuillowControls readControls(const ProcessArgs& args);
+    void publishFrame(const recorders::QuillowControls& c, const recorders::QuillowStep& st);
     void takePatchTake();
     void resolveDefaultFolder();
     /** Copy of the patch's take that dataToJson writes until the engine installed it. */
@@ -224,5 +226,7 @@ struct Quillow : rack::engine::Module, MenuUndoFilter {
 };
 
 std::string quillowSpeedText(double ratio);
+
+}  // namespace recorders
 
 extern rack::plugin::Model* modelQuillow;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace shapes {
+namespace recorders {
 
 namespace {
 
@@ -176,7 +176,7 @@ void QuillowEngine::copyAllUndoBlocks() {
 
 // --- recording -------------------------------------------------------------------------------
 
-void QuillowEngine::beginRec(const QuillowControls& c, const Timebase::Step& step, double barPos,
+void QuillowEngine::beginRec(const QuillowControls& c, const shapes::Timebase::Step& step, double barPos,
                              double prevPos, double g) {
     int32_t waiting = SWAP_AT_CYCLE_END;
     swapState.compare_exchange_strong(waiting, SWAP_NONE);
@@ -191,7 +191,8 @@ void QuillowEngine::beginRec(const QuillowControls& c, const Timebase::Step& ste
     }
 }
 
-void QuillowEngine::cue(const QuillowControls& c, const Timebase::Step& step, double barPos, double prevPos) {
+void QuillowEngine::cue(const QuillowControls& c, const shapes::Timebase::Step& step, double barPos,
+                        double prevPos) {
     state_ = Q_CUED;
     if (step.restarted) {
         startRec(c, 0.0);
@@ -235,7 +236,8 @@ void QuillowEngine::startRec(const QuillowControls& c, double origin) {
     monitorValue_ = lastOutput_;
 }
 
-void QuillowEngine::recordSample(const Timebase::Step& step, double barPos, double g, QuillowStep& out) {
+void QuillowEngine::recordSample(const shapes::Timebase::Step& step, double barPos, double g,
+                                 QuillowStep& out) {
     Take& t = *live_.load();
     if (t.mode == TAKE_FREE) {
         auto ms =
@@ -466,7 +468,7 @@ bool QuillowEngine::wouldSmooth(const QuillowControls& c, const Take& take) cons
     return take.seconds > 0.0 && take.length >= 1 && smoothingWidth(take, c.smoothMs) > 0.5;
 }
 
-void QuillowEngine::stateStep(const QuillowControls& c, const Timebase::Step& step, double barPos,
+void QuillowEngine::stateStep(const QuillowControls& c, const shapes::Timebase::Step& step, double barPos,
                               double prevPos, double g, bool recordEdge, bool& punchEdge, bool startEdge,
                               bool stopRequest) {
     (void)startEdge;
@@ -532,300 +534,337 @@ void QuillowEngine::stateStep(const QuillowControls& c, const Timebase::Step& st
     }
 }
 
-QuillowStep QuillowEngine::process(const QuillowControls& c, const Timebase::Step& step) {
+QuillowStep QuillowEngine::process(const QuillowControls& c, const shapes::Timebase::Step& step) {
     service();
-    QuillowStep out;
-    const double barPos = static_cast<double>(step.cycle) + (std::isfinite(step.phase) ? step.phase : 0.0);
-    const double g = clampVolts(c.gesture);
-
-    const bool loopTurnedOff = havePrevLoop_ && prevLoop_ && !c.loop;
-    prevLoop_ = c.loop;
-    havePrevLoop_ = true;
-    const double prevPos = prevBarPos_;
-    prevBarPos_ = barPos;
-    const bool reset = step.restarted;
-    if (reset) syncOrigin_ = 0.0;
-
-    const int32_t countdown = coefCountdown_--;
-    if (countdown <= 1 || lastSmoothMs_ < 0.0) {
-        coefCountdown_ = 32;
-        double ms = clampSmoothMs(c.smoothMs);
-        if (ms != lastSmoothMs_) {
-            monitorCoef_ =
-                ms * sampleRate_ / 1000.0 > 0.0 ? 1.0 - std::exp(-1000.0 / (ms * sampleRate_)) : 1.0;
-            lastSmoothMs_ = ms;
-        }
-    }
-
-    const bool recordEdge = c.recordGate && !prevRecordGate_;
-    bool punchEdge = c.punchGate && !prevPunchGate_;
-    prevRecordGate_ = c.recordGate;
-    prevPunchGate_ = c.punchGate;
-    const bool startEdge = startedByPunch_ ? punchEdge : recordEdge;
-    const bool startLevel = startedByPunch_ ? c.punchGate : c.recordGate;
-    const bool stopRequest = c.recordButtons == 1 ? !startLevel : startEdge;
+    Tick t = readTick(c, step);
+    updateMonitorCoefficient(c);
 
     const int32_t stateBefore = state_;
-    stateStep(c, step, barPos, prevPos, g, recordEdge, punchEdge, startEdge, stopRequest);
-    const bool punchAvailable = punchEdge && !startedByPunch_ && state_ == stateBefore;
+    stateStep(c, step, t.barPos, t.prevPos, t.g, t.recordEdge, t.punchEdge, t.startEdge, t.stopRequest);
+    const bool punchAvailable = t.punchEdge && !startedByPunch_ && state_ == stateBefore;
 
-    if (state_ == Q_RECORDING) {
-        recordSample(step, barPos, g, out);
-        atBoundary_ = true;
-        rampActive_ = false;
-        advanceMonitor(g);
-        lastOutput_ = monitorValue_;
-        out.value = clampVolts(monitorValue_);
-        out.state = state_;
-        return out;
-    }
-
+    if (state_ == Q_RECORDING) return recordingStep(step, t);
     Take& take = *live_.load();
-    if (take.length < 1) {
-        atBoundary_ = true;
-        rampActive_ = false;
-        lastOutput_ = g;
-        out.value = g;
-        out.state = state_;
-        return out;
-    }
+    if (take.length < 1) return passThrough(t);
 
-    if (&take != smoothTake_ || take.generation != smoothGeneration_ || take.length != smoothLength_) {
-        smoother_.invalidate();
-        smoothTake_ = &take;
-        smoothGeneration_ = take.generation;
-        smoothLength_ = take.length;
-    }
     const bool readFromUndo = state_ == Q_PUNCHING || punchFadingOut_;
     Take& source = readFromUndo ? *undo_ : take;
-    if (!smoother_.complete()) {
-        if (readFromUndo) copyAllUndoBlocks();
-        smoother_.rebuildStep(source, 64);
-    }
+    followTake(take, source, readFromUndo);
 
+    QuillowStep out;
     const double ratio = speedRatio(c);
-    if (reset) {
+    if (t.reset) {
         resync_ = true;
         oncePlaying_ = true;
         freePhase_ = 0.0;
         onceStart_ = 0.0;
     }
-
-    double pos = 0.0;
-    bool stopped = false;
-    if (c.sync) {
-        const double tb = effectiveBars(take);
-        const double p = (barPos - syncOrigin_) * ratio / tb;
-        if (c.loop) {
-            const double q = p + 1e-9;
-            const double cycle = std::floor(q);
-            pos = q - cycle;
-            if (pos > 0.999999) pos = 0.0;
-            if (!resync_ && prevSyncLoop_ && lastRatio_ == ratio && lastTakeBars_ == tb &&
-                cycle > lastCycle_) {
-                out.endOfCycle = true;
-                atBoundary_ = true;
-            } else {
-                atBoundary_ = false;
-            }
-            lastCycle_ = cycle;
-            resync_ = false;
-            prevSyncLoop_ = true;
-        } else {
-            if (loopTurnedOff) {
-                // The one-shot plays out the current cycle.
-                onceStart_ = std::floor(p + 1e-9);
-                oncePlaying_ = true;
-            }
-            if (oncePlaying_) {
-                const double d = p - onceStart_;
-                if (d >= kCycleEnd) {
-                    oncePlaying_ = false;
-                    out.endOfCycle = true;
-                    stopped = true;
-                } else {
-                    pos = d;
-                }
-            } else {
-                stopped = true;
-            }
-            prevSyncLoop_ = false;
-            atBoundary_ = stopped;
-        }
-        lastRatio_ = ratio;
-        lastTakeBars_ = tb;
-    } else {
-        const double inc = ratio / (std::max(take.seconds, 0.001) * sampleRate_);
-        if (c.loop) {
-            freePhase_ += inc;
-            if (freePhase_ >= kCycleEnd) {
-                out.endOfCycle = true;
-                freePhase_ = std::max(freePhase_ - std::floor(freePhase_ + 1e-9), 0.0);
-                atBoundary_ = true;
-            } else {
-                atBoundary_ = false;
-            }
-            pos = freePhase_;
-        } else {
-            if (loopTurnedOff) oncePlaying_ = true;  // the one-shot continues from the current phase
-            if (oncePlaying_) {
-                freePhase_ += inc;
-                if (freePhase_ >= kCycleEnd) {
-                    out.endOfCycle = true;
-                    oncePlaying_ = false;
-                    stopped = true;
-                } else {
-                    pos = freePhase_;
-                }
-            } else {
-                stopped = true;
-            }
-            atBoundary_ = stopped;
-        }
-        prevSyncLoop_ = false;
-        lastRatio_ = ratio;
-        lastTakeBars_ = 0.0;
-    }
-
-    if (stopped) {
-        pos = c.idleOutput == 1 ? 0.0 : 1.0;
-        if (c.reverse) pos = 1.0 - pos;
-    } else if (c.reverse) {
-        pos = 1.0 - pos;
-        if (c.loop) pos -= std::floor(pos);
-    }
-    out.position = pos;
-
+    Playhead head = c.sync ? syncPlayhead(c, take, t, ratio, out) : freePlayhead(c, take, t, ratio, out);
+    turnPlayhead(c, head);
+    out.position = head.pos;
     if (readFromUndo && undoPending_ > 0 && take.length > 0) {
         const int32_t span = c.loop ? take.length : take.length - 1;
-        auto i = static_cast<int32_t>(std::floor(std::clamp(pos, 0.0, 1.0) * span));
+        auto i = static_cast<int32_t>(std::floor(std::clamp(head.pos, 0.0, 1.0) * span));
         copyUndoSlice(i % take.length);
         copyUndoSlice((i + 1) % take.length);
     }
 
-    auto read = [&] { return stopped && c.idleOutput == 2 ? 0.0 : rawFor(c, source, pos).value; };
-    double b;
-    if (holdSamples < 2) {
-        b = read();
-    } else if (rampActive_ && !reset && --holdCountdown_ >= 1) {
-        if (rampLeft_ >= 1) {
-            --rampLeft_;
-            rampValue_ = rampLeft_ == 0 ? rampTarget_ : rampValue_ + rampStep_;
-        }
-        b = rampValue_;
-    } else {
-        holdCountdown_ = holdSamples;
-        const double t = read();
-        if (!rampActive_) {
-            rampValue_ = rampTarget_ = t;
-            rampLeft_ = 0;
-            rampActive_ = true;
-            b = t;
-        } else {
-            rampTarget_ = t;
-            rampStep_ = (t - rampValue_) / holdSamples;
-            rampLeft_ = holdSamples - 1;
-            rampValue_ += rampStep_;
-            b = rampValue_;
-        }
-    }
-
-    // Punch step: 10 ms ramps in and out.
-    const bool playing = !stopped;
-    const bool punchStop = c.recordButtons == 1 ? !c.punchGate : punchEdge;
-    const double d = 100.0 / sampleRate_;
-    auto punchWrite = [&] { punchSample(c, *live_.load(), pos, maxPunchStep(c, *live_.load(), ratio), g); };
-    auto fadeIn = [&] {
-        punchMix_ = std::min(punchMix_ + d, 1.0);
-        monitorLevel_ = std::min(monitorLevel_ + d, 1.0);
-        punchWrite();
-    };
-    auto fadeOut = [&] {
-        monitorLevel_ = std::min(monitorLevel_ + d, 1.0);
-        punchMix_ -= d;
-        if (punchMix_ <= 0.0) {
-            punchMix_ = 0.0;
-            endPunch();
-        } else {
-            punchWrite();
-        }
-    };
-    auto monitorDecay = [&] {
-        if (monitorLevel_ <= 0.0) return;
-        // Hold the live gesture until the smoothed take it falls back to is ready.
-        if (!smoother_.complete() && wouldSmooth(c, take)) return;
-        monitorLevel_ = std::max(monitorLevel_ - d, 0.0);
-    };
-    auto idleTail = [&] {
-        if (!punchFadingOut_)
-            monitorDecay();
-        else if (stopped)
-            endPunch();
-        else
-            fadeOut();
-    };
-    switch (state_) {
-        case Q_PUNCH_ARMED:
-            if (punchStop || stopped) {
-                state_ = Q_IDLE;
-                idleTail();
-            } else if (std::fabs(g - armLevel_) > 0.05) {
-                if (punchFadingOut_) {
-                    punchFadingOut_ = false;
-                    state_ = Q_PUNCHING;
-                } else {
-                    startPunch(b);
-                }
-                fadeIn();
-            } else {
-                idleTail();
-            }
-            break;
-        case Q_PUNCHING:
-            if (stopped) {
-                endPunch();
-                monitorDecay();
-            } else if (punchStop) {
-                state_ = Q_IDLE;
-                punchFadingOut_ = true;
-                fadeOut();
-            } else if (punchFadingOut_) {
-                fadeOut();
-            } else {
-                fadeIn();
-            }
-            break;
-        case Q_IDLE:
-            if (punchAvailable && playing) {
-                if (c.startOn == 1 && !punchFadingOut_) {
-                    state_ = Q_PUNCH_ARMED;
-                    armLevel_ = g;
-                    monitorDecay();
-                } else if (punchFadingOut_) {
-                    punchFadingOut_ = false;
-                    state_ = Q_PUNCHING;
-                    fadeIn();
-                } else {
-                    startPunch(b);
-                    fadeIn();
-                }
-            } else {
-                idleTail();
-            }
-            break;
-        default:
-            idleTail();
-            break;
-    }
+    double b = heldRead(c, source, head, t.reset);
+    const PunchTick punch{c, take, head.pos, ratio, t.g, head.stopped, 100.0 / sampleRate_};
+    punchStep(punch, t.punchEdge, punchAvailable, b);
 
     if (monitorLevel_ > 0.0) {
-        advanceMonitor(g);
+        advanceMonitor(t.g);
         b = b + monitorLevel_ * (monitorValue_ - b);
     }
     lastOutput_ = b;
     out.value = clampVolts(b);
     out.state = state_;
     return out;
+}
+
+QuillowEngine::Tick QuillowEngine::readTick(const QuillowControls& c, const shapes::Timebase::Step& step) {
+    Tick t;
+    t.barPos = static_cast<double>(step.cycle) + (std::isfinite(step.phase) ? step.phase : 0.0);
+    t.g = clampVolts(c.gesture);
+    t.loopTurnedOff = havePrevLoop_ && prevLoop_ && !c.loop;
+    prevLoop_ = c.loop;
+    havePrevLoop_ = true;
+    t.prevPos = prevBarPos_;
+    prevBarPos_ = t.barPos;
+    t.reset = step.restarted;
+    if (t.reset) syncOrigin_ = 0.0;
+
+    t.recordEdge = c.recordGate && !prevRecordGate_;
+    t.punchEdge = c.punchGate && !prevPunchGate_;
+    prevRecordGate_ = c.recordGate;
+    prevPunchGate_ = c.punchGate;
+    // A recording started by the punch gate is stopped by it too.
+    t.startEdge = startedByPunch_ ? t.punchEdge : t.recordEdge;
+    const bool startLevel = startedByPunch_ ? c.punchGate : c.recordGate;
+    t.stopRequest = c.recordButtons == 1 ? !startLevel : t.startEdge;
+    return t;
+}
+
+void QuillowEngine::updateMonitorCoefficient(const QuillowControls& c) {
+    const int32_t countdown = coefCountdown_--;
+    if (countdown > 1 && lastSmoothMs_ >= 0.0) return;
+    coefCountdown_ = 32;
+    double ms = clampSmoothMs(c.smoothMs);
+    if (ms != lastSmoothMs_) {
+        monitorCoef_ = ms * sampleRate_ / 1000.0 > 0.0 ? 1.0 - std::exp(-1000.0 / (ms * sampleRate_)) : 1.0;
+        lastSmoothMs_ = ms;
+    }
+}
+
+QuillowStep QuillowEngine::recordingStep(const shapes::Timebase::Step& step, const Tick& t) {
+    QuillowStep out;
+    recordSample(step, t.barPos, t.g, out);
+    atBoundary_ = true;
+    rampActive_ = false;
+    advanceMonitor(t.g);
+    lastOutput_ = monitorValue_;
+    out.value = clampVolts(monitorValue_);
+    out.state = state_;
+    return out;
+}
+
+QuillowStep QuillowEngine::passThrough(const Tick& t) {
+    QuillowStep out;
+    atBoundary_ = true;
+    rampActive_ = false;
+    lastOutput_ = t.g;
+    out.value = t.g;
+    out.state = state_;
+    return out;
+}
+
+void QuillowEngine::followTake(const Take& take, Take& source, bool readFromUndo) {
+    if (&take != smoothTake_ || take.generation != smoothGeneration_ || take.length != smoothLength_) {
+        smoother_.invalidate();
+        smoothTake_ = &take;
+        smoothGeneration_ = take.generation;
+        smoothLength_ = take.length;
+    }
+    if (!smoother_.complete()) {
+        if (readFromUndo) copyAllUndoBlocks();
+        smoother_.rebuildStep(source, 64);
+    }
+}
+
+QuillowEngine::Playhead QuillowEngine::syncPlayhead(const QuillowControls& c, const Take& take, const Tick& t,
+                                                    double ratio, QuillowStep& out) {
+    Playhead head;
+    const double tb = effectiveBars(take);
+    const double p = (t.barPos - syncOrigin_) * ratio / tb;
+    if (c.loop) {
+        const double q = p + 1e-9;
+        const double cycle = std::floor(q);
+        head.pos = q - cycle;
+        if (head.pos > 0.999999) head.pos = 0.0;
+        // A cycle ends only when nothing that sets the cycle length changed since the last one.
+        if (!resync_ && prevSyncLoop_ && lastRatio_ == ratio && lastTakeBars_ == tb && cycle > lastCycle_) {
+            out.endOfCycle = true;
+            atBoundary_ = true;
+        } else {
+            atBoundary_ = false;
+        }
+        lastCycle_ = cycle;
+        resync_ = false;
+        prevSyncLoop_ = true;
+    } else {
+        if (t.loopTurnedOff) {
+            // The one-shot plays out the current cycle.
+            onceStart_ = std::floor(p + 1e-9);
+            oncePlaying_ = true;
+        }
+        if (oncePlaying_) {
+            const double d = p - onceStart_;
+            if (d >= kCycleEnd) {
+                oncePlaying_ = false;
+                out.endOfCycle = true;
+                head.stopped = true;
+            } else {
+                head.pos = d;
+            }
+        } else {
+            head.stopped = true;
+        }
+        prevSyncLoop_ = false;
+        atBoundary_ = head.stopped;
+    }
+    lastRatio_ = ratio;
+    lastTakeBars_ = tb;
+    return head;
+}
+
+QuillowEngine::Playhead QuillowEngine::freePlayhead(const QuillowControls& c, const Take& take, const Tick& t,
+                                                    double ratio, QuillowStep& out) {
+    Playhead head;
+    const double inc = ratio / (std::max(take.seconds, 0.001) * sampleRate_);
+    if (c.loop) {
+        freePhase_ += inc;
+        if (freePhase_ >= kCycleEnd) {
+            out.endOfCycle = true;
+            freePhase_ = std::max(freePhase_ - std::floor(freePhase_ + 1e-9), 0.0);
+            atBoundary_ = true;
+        } else {
+            atBoundary_ = false;
+        }
+        head.pos = freePhase_;
+    } else {
+        if (t.loopTurnedOff) oncePlaying_ = true;  // the one-shot continues from the current phase
+        if (oncePlaying_) {
+            freePhase_ += inc;
+            if (freePhase_ >= kCycleEnd) {
+                out.endOfCycle = true;
+                oncePlaying_ = false;
+                head.stopped = true;
+            } else {
+                head.pos = freePhase_;
+            }
+        } else {
+            head.stopped = true;
+        }
+        atBoundary_ = head.stopped;
+    }
+    prevSyncLoop_ = false;
+    lastRatio_ = ratio;
+    lastTakeBars_ = 0.0;
+    return head;
+}
+
+void QuillowEngine::turnPlayhead(const QuillowControls& c, Playhead& head) {
+    if (head.stopped) {
+        // A stopped one-shot rests at its start or its end, as the idle output asks.
+        head.pos = c.idleOutput == 1 ? 0.0 : 1.0;
+        if (c.reverse) head.pos = 1.0 - head.pos;
+    } else if (c.reverse) {
+        head.pos = 1.0 - head.pos;
+        if (c.loop) head.pos -= std::floor(head.pos);
+    }
+}
+
+double QuillowEngine::heldRead(const QuillowControls& c, const Take& source, const Playhead& head,
+                               bool reset) {
+    auto read = [&] { return head.stopped && c.idleOutput == 2 ? 0.0 : rawFor(c, source, head.pos).value; };
+    if (holdSamples < 2) return read();
+    // Reads every holdSamples samples, with a straight ramp between them.
+    if (rampActive_ && !reset && --holdCountdown_ >= 1) {
+        if (rampLeft_ >= 1) {
+            --rampLeft_;
+            rampValue_ = rampLeft_ == 0 ? rampTarget_ : rampValue_ + rampStep_;
+        }
+        return rampValue_;
+    }
+    holdCountdown_ = holdSamples;
+    const double t = read();
+    if (!rampActive_) {
+        rampValue_ = rampTarget_ = t;
+        rampLeft_ = 0;
+        rampActive_ = true;
+        return t;
+    }
+    rampTarget_ = t;
+    rampStep_ = (t - rampValue_) / holdSamples;
+    rampLeft_ = holdSamples - 1;
+    rampValue_ += rampStep_;
+    return rampValue_;
+}
+
+// Punch step: 10 ms ramps in and out.
+void QuillowEngine::punchStep(const PunchTick& p, bool punchEdge, bool punchAvailable, double b) {
+    const bool punchStop = p.c.recordButtons == 1 ? !p.c.punchGate : punchEdge;
+    switch (state_) {
+        case Q_PUNCH_ARMED:
+            if (punchStop || p.stopped) {
+                state_ = Q_IDLE;
+                punchIdleTail(p);
+            } else if (std::fabs(p.g - armLevel_) > 0.05) {
+                if (punchFadingOut_) {
+                    punchFadingOut_ = false;
+                    state_ = Q_PUNCHING;
+                } else {
+                    startPunch(b);
+                }
+                punchFadeIn(p);
+            } else {
+                punchIdleTail(p);
+            }
+            break;
+        case Q_PUNCHING:
+            if (p.stopped) {
+                endPunch();
+                monitorDecay(p);
+            } else if (punchStop) {
+                state_ = Q_IDLE;
+                punchFadingOut_ = true;
+                punchFadeOut(p);
+            } else if (punchFadingOut_) {
+                punchFadeOut(p);
+            } else {
+                punchFadeIn(p);
+            }
+            break;
+        case Q_IDLE:
+            if (punchAvailable && !p.stopped) {
+                if (p.c.startOn == 1 && !punchFadingOut_) {
+                    state_ = Q_PUNCH_ARMED;
+                    armLevel_ = p.g;
+                    monitorDecay(p);
+                } else if (punchFadingOut_) {
+                    punchFadingOut_ = false;
+                    state_ = Q_PUNCHING;
+                    punchFadeIn(p);
+                } else {
+                    startPunch(b);
+                    punchFadeIn(p);
+                }
+            } else {
+                punchIdleTail(p);
+            }
+            break;
+        default:
+            punchIdleTail(p);
+            break;
+    }
+}
+
+void QuillowEngine::punchWrite(const PunchTick& p) {
+    punchSample(p.c, *live_.load(), p.pos, maxPunchStep(p.c, *live_.load(), p.ratio), p.g);
+}
+
+void QuillowEngine::punchFadeIn(const PunchTick& p) {
+    punchMix_ = std::min(punchMix_ + p.d, 1.0);
+    monitorLevel_ = std::min(monitorLevel_ + p.d, 1.0);
+    punchWrite(p);
+}
+
+void QuillowEngine::punchFadeOut(const PunchTick& p) {
+    monitorLevel_ = std::min(monitorLevel_ + p.d, 1.0);
+    punchMix_ -= p.d;
+    if (punchMix_ <= 0.0) {
+        punchMix_ = 0.0;
+        endPunch();
+    } else {
+        punchWrite(p);
+    }
+}
+
+void QuillowEngine::monitorDecay(const PunchTick& p) {
+    if (monitorLevel_ <= 0.0) return;
+    // Hold the live gesture until the smoothed take it falls back to is ready.
+    if (!smoother_.complete() && wouldSmooth(p.c, p.take)) return;
+    monitorLevel_ = std::max(monitorLevel_ - p.d, 0.0);
+}
+
+void QuillowEngine::punchIdleTail(const PunchTick& p) {
+    if (!punchFadingOut_)
+        monitorDecay(p);
+    else if (p.stopped)
+        endPunch();
+    else
+        punchFadeOut(p);
 }
 
 // --- reads -----------------------------------------------------------------------------------
@@ -887,4 +926,4 @@ void QuillowEngine::renderTrace(const QuillowControls& c, float* raw, float* sho
     }
 }
 
-}  // namespace shapes
+}  // namespace recorders

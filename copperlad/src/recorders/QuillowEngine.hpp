@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace shapes {
+namespace recorders {
 
 struct QuillowControls {
     double gesture = 0.0;  // volts
@@ -66,7 +66,7 @@ class QuillowEngine {
         return c.sync ? syncRatio(c.speed) : freeRatio(c.speed);
     }
 
-    QuillowStep process(const QuillowControls& controls, const Timebase::Step& step);
+    QuillowStep process(const QuillowControls& controls, const shapes::Timebase::Step& step);
     void renderTrace(const QuillowControls& controls, float* raw, float* shown, int n, int from, int to);
     struct Read {
         double value;
@@ -92,12 +92,50 @@ class QuillowEngine {
     int32_t holdSamples = 1;
 
   private:
+    /** What one sample's controls and timebase give every step of process. */
+    struct Tick {
+        double barPos = 0.0, prevPos = 0.0, g = 0.0;
+        bool loopTurnedOff = false, reset = false;
+        bool recordEdge = false, punchEdge = false, startEdge = false, stopRequest = false;
+    };
+    /** Where playback reads this sample (0..1 of the take), or that a one-shot has stopped. */
+    struct Playhead {
+        double pos = 0.0;
+        bool stopped = false;
+    };
+    /** What the punch step of one sample works with. */
+    struct PunchTick {
+        const QuillowControls& c;
+        const Take& take;
+        double pos, ratio, g;
+        bool stopped;
+        double d;  // the ramps' step per sample
+    };
+
+    Tick readTick(const QuillowControls& c, const shapes::Timebase::Step& step);
+    void updateMonitorCoefficient(const QuillowControls& c);
+    QuillowStep recordingStep(const shapes::Timebase::Step& step, const Tick& t);
+    QuillowStep passThrough(const Tick& t);
+    void followTake(const Take& take, Take& source, bool readFromUndo);
+    Playhead syncPlayhead(const QuillowControls& c, const Take& take, const Tick& t, double ratio,
+                          QuillowStep& out);
+    Playhead freePlayhead(const QuillowControls& c, const Take& take, const Tick& t, double ratio,
+                          QuillowStep& out);
+    static void turnPlayhead(const QuillowControls& c, Playhead& head);
+    double heldRead(const QuillowControls& c, const Take& source, const Playhead& head, bool reset);
+    void punchStep(const PunchTick& p, bool punchEdge, bool punchAvailable, double b);
+    void punchWrite(const PunchTick& p);
+    void punchFadeIn(const PunchTick& p);
+    void punchFadeOut(const PunchTick& p);
+    void monitorDecay(const PunchTick& p);
+    void punchIdleTail(const PunchTick& p);
+
     void service();
-    void beginRec(const QuillowControls& c, const Timebase::Step& step, double barPos, double prevPos,
+    void beginRec(const QuillowControls& c, const shapes::Timebase::Step& step, double barPos, double prevPos,
                   double g);
-    void cue(const QuillowControls& c, const Timebase::Step& step, double barPos, double prevPos);
+    void cue(const QuillowControls& c, const shapes::Timebase::Step& step, double barPos, double prevPos);
     void startRec(const QuillowControls& c, double origin);
-    void recordSample(const Timebase::Step& step, double barPos, double g, QuillowStep& out);
+    void recordSample(const shapes::Timebase::Step& step, double barPos, double g, QuillowStep& out);
     void endRec(bool finished);
     void startPunch(double x);
     void copyUndoSlice(int32_t i);
@@ -108,8 +146,9 @@ class QuillowEngine {
     void writePunchSlot(Take& take);
     void endPunch();
     void swapLiveAndUndo();
-    void stateStep(const QuillowControls& c, const Timebase::Step& step, double barPos, double prevPos,
-                   double g, bool recordEdge, bool& punchEdge, bool startEdge, bool stopRequest);
+    void stateStep(const QuillowControls& c, const shapes::Timebase::Step& step, double barPos,
+                   double prevPos, double g, bool recordEdge, bool& punchEdge, bool startEdge,
+                   bool stopRequest);
     void advanceMonitor(double g);
     bool wouldSmooth(const QuillowControls& c, const Take& take) const;
 
@@ -179,4 +218,4 @@ class QuillowEngine {
     double sampleRate_ = 48000.0;
 };
 
-}  // namespace shapes
+}  // namespace recorders

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace recorders {
+
 namespace {
 
 using rack::math::Vec;
@@ -87,9 +89,62 @@ struct QuillowDisplay : shapeui::Screen {
 
     void drawScreen(NVGcontext* vg) override;
     void drawText(NVGcontext* vg, const QuillowFrame& f, float x0, float width, bool blink, double time);
+
+  private:
+    /** The plot's corner and size, in pixels. */
+    struct Plot {
+        float x0, y0, w, h;
+    };
+    /** A part of the take, 0..1, being recorded. */
+    struct Range {
+        float a, b;
+    };
+    QuillowFrame currentFrame();
+    static void drawBarLines(NVGcontext* vg, const QuillowFrame& f, const Plot& plot, float bottom);
+    static void verticalSpan(const QuillowFrame& f, float& centre, float& half);
+    static int recordedRanges(const QuillowFrame& f, std::array<Range, 2>& ranges);
+    static void drawTraces(NVGcontext* vg, const QuillowFrame& f, const Plot& plot, const float* raw,
+                           const float* shown, const std::array<Range, 2>& ranges, int rangeCount);
+    /** The trace's value under the playhead at p (0..1). */
+    static float traceValueAt(const float* trace, float p);
+    static void drawPlayheadMark(NVGcontext* vg, const QuillowFrame& f, const Plot& plot, const float* trace);
 };
 
 void QuillowDisplay::drawScreen(NVGcontext* vg) {
+    const QuillowFrame f = currentFrame();
+    const double time = rack::system::getTime();
+    const float W = box.size.x, H = box.size.y;
+    const Plot plot{mm(2.f), mm(7.f), W - mm(4.f), H - mm(13.f)};
+    shapeui::drawGrid(vg, plot.x0, plot.y0, plot.w, plot.h);
+    if (!f.empty) drawBarLines(vg, f, plot, H - mm(6.f));
+
+    // The traces scaled so that the larger of the range and the take fills the screen.
+    float centre = f.unipolar ? 5.f : 0.f, half = 5.f;
+    if (!f.empty) verticalSpan(f, centre, half);
+    std::array<float, QuillowFrame::kColumns> raw, shown;
+    for (int i = 0; i < QuillowFrame::kColumns; ++i) {
+        raw[i] = (f.raw[i] - centre) / half;
+        shown[i] = (f.shown[i] - centre) / half;
+    }
+
+    if (auto font = shapeui::loadFont()) {
+        nvgFontFaceId(vg, font->handle);
+        drawText(vg, f, plot.x0, plot.w, std::fmod(time, 0.5) < 0.25, time);
+    }
+
+    std::array<Range, 2> ranges{};
+    const int rangeCount = module && !f.empty && f.recording ? recordedRanges(f, ranges) : 0;
+    for (int k = 0; k < rangeCount; ++k) {
+        nvgBeginPath(vg);
+        nvgRect(vg, plot.x0 + ranges[k].a * plot.w, plot.y0, (ranges[k].b - ranges[k].a) * plot.w, plot.h);
+        nvgFillColor(vg, onScreen(withAlpha(nvgRGB(255, 95, 149), 0.12f)));
+        nvgFill(vg);
+    }
+    drawTraces(vg, f, plot, raw.data(), shown.data(), ranges, rangeCount);
+    drawPlayheadMark(vg, f, plot, f.recording ? raw.data() : shown.data());
+}
+
+QuillowFrame QuillowDisplay::currentFrame() {
     QuillowFrame f;
     if (module) {
         f = module->frames[static_cast<size_t>(module->publishedFrame.load() & 1)];
@@ -102,109 +157,92 @@ void QuillowDisplay::drawScreen(NVGcontext* vg) {
         f = previewFrame;
     }
     if (!std::isfinite(f.playhead)) f.playhead = 0.f;
-    const double time = rack::system::getTime();
-    const float W = box.size.x, H = box.size.y;
-    const float x0 = mm(2.f), y0 = mm(7.f), w = W - mm(4.f), h = H - mm(13.f);
-    shapeui::drawGrid(vg, x0, y0, w, h);
+    return f;
+}
 
-    float centre = f.unipolar ? 5.f : 0.f, half = 5.f;
-    if (!f.empty) {
-        if (f.sync && f.bars > 1.5f && f.bars <= 16.5f) {
-            int n = static_cast<int>(std::round(f.bars));
-            for (int k = 1; k < n; ++k) {
-                float x = x0 + k * w / n;
-                nvgBeginPath(vg);
-                nvgMoveTo(vg, x, y0);
-                nvgLineTo(vg, x, H - mm(6.f));
-                nvgStrokeWidth(vg, mm(0.12f));
-                nvgStrokeColor(vg, onScreen(nvgRGB(29, 34, 39)));
-                nvgStroke(vg);
-            }
-        }
-        float low = f.unipolar ? 0.f : -5.f, high = f.unipolar ? 10.f : 5.f;
-        for (int i = 0; i < QuillowFrame::kColumns; ++i) {
-            for (float v : {f.raw[i], f.shown[i]}) {
-                if (!std::isfinite(v)) continue;
-                low = std::min(low, v);
-                high = std::max(high, v);
-            }
-        }
-        centre = (high + low) / 2.f;
-        half = (high - low) / 2.f;
+void QuillowDisplay::drawBarLines(NVGcontext* vg, const QuillowFrame& f, const Plot& plot, float bottom) {
+    if (!(f.sync && f.bars > 1.5f && f.bars <= 16.5f)) return;
+    int n = static_cast<int>(std::round(f.bars));
+    for (int k = 1; k < n; ++k) {
+        float x = plot.x0 + k * plot.w / n;
+        nvgBeginPath(vg);
+        nvgMoveTo(vg, x, plot.y0);
+        nvgLineTo(vg, x, bottom);
+        nvgStrokeWidth(vg, mm(0.12f));
+        nvgStrokeColor(vg, onScreen(nvgRGB(29, 34, 39)));
+        nvgStroke(vg);
     }
-    std::array<float, QuillowFrame::kColumns> raw, shown;
+}
+
+void QuillowDisplay::verticalSpan(const QuillowFrame& f, float& centre, float& half) {
+    float low = f.unipolar ? 0.f : -5.f, high = f.unipolar ? 10.f : 5.f;
     for (int i = 0; i < QuillowFrame::kColumns; ++i) {
-        raw[i] = (f.raw[i] - centre) / half;
-        shown[i] = (f.shown[i] - centre) / half;
-    }
-
-    if (auto font = shapeui::loadFont()) {
-        nvgFontFaceId(vg, font->handle);
-        drawText(vg, f, x0, w, std::fmod(time, 0.5) < 0.25, time);
-    }
-
-    struct Range {
-        float a, b;
-    };
-    std::array<Range, 2> ranges{};
-    int rangeCount = 0;
-    if (module && !f.empty && f.recording) {
-        float a = std::clamp(f.rangeStart, 0.f, 1.f), b = std::clamp(f.rangeEnd, 0.f, 1.f);
-        if (f.reverse && f.state == shapes::Q_PUNCHING) std::swap(a, b);
-        if (a > b) {
-            ranges[rangeCount++] = {a, 1.f};
-            ranges[rangeCount++] = {0.f, b};
-        } else {
-            ranges[rangeCount++] = {a, b};
-        }
-        for (int k = 0; k < rangeCount; ++k) {
-            nvgBeginPath(vg);
-            nvgRect(vg, x0 + ranges[k].a * w, y0, (ranges[k].b - ranges[k].a) * w, h);
-            nvgFillColor(vg, onScreen(withAlpha(nvgRGB(255, 95, 149), 0.12f)));
-            nvgFill(vg);
+        for (float v : {f.raw[i], f.shown[i]}) {
+            if (!std::isfinite(v)) continue;
+            low = std::min(low, v);
+            high = std::max(high, v);
         }
     }
+    centre = (high + low) / 2.f;
+    half = (high - low) / 2.f;
+}
 
-    if (!f.empty) {
-        drawRuns(vg, raw.data(), 0, 255, x0, y0, w, h,
-                 traceStyle(withAlpha(nvgRGB(152, 161, 171), 0.45f), 0.2f));
-        drawRuns(vg, shown.data(), 0, 255, x0, y0, w, h, traceStyle(nvgRGB(255, 255, 255), 0.45f));
-        for (int k = 0; k < rangeCount; ++k) {
-            int first = std::clamp(static_cast<int>(std::floor(ranges[k].a * 255.f)), 0, 255);
-            int last = std::clamp(static_cast<int>(std::ceil(ranges[k].b * 255.f)), 0, 255);
-            drawRuns(vg, raw.data(), first, last, x0, y0, w, h, traceStyle(nvgRGB(255, 95, 149), 0.45f));
-        }
-    } else {
-        shapeui::drawTrace(vg, shown.data(), QuillowFrame::kColumns, x0, y0, w, h,
+int QuillowDisplay::recordedRanges(const QuillowFrame& f, std::array<Range, 2>& ranges) {
+    float a = std::clamp(f.rangeStart, 0.f, 1.f), b = std::clamp(f.rangeEnd, 0.f, 1.f);
+    if (f.reverse && f.state == recorders::Q_PUNCHING) std::swap(a, b);
+    // A range across the loop's end is drawn as its two pieces.
+    if (a > b) {
+        ranges[0] = {a, 1.f};
+        ranges[1] = {0.f, b};
+        return 2;
+    }
+    ranges[0] = {a, b};
+    return 1;
+}
+
+void QuillowDisplay::drawTraces(NVGcontext* vg, const QuillowFrame& f, const Plot& plot, const float* raw,
+                                const float* shown, const std::array<Range, 2>& ranges, int rangeCount) {
+    const float x0 = plot.x0, y0 = plot.y0, w = plot.w, h = plot.h;
+    if (f.empty) {
+        shapeui::drawTrace(vg, shown, QuillowFrame::kColumns, x0, y0, w, h,
                            traceStyle(nvgRGB(255, 255, 255), 0.45f));
+        return;
     }
+    drawRuns(vg, raw, 0, 255, x0, y0, w, h, traceStyle(withAlpha(nvgRGB(152, 161, 171), 0.45f), 0.2f));
+    drawRuns(vg, shown, 0, 255, x0, y0, w, h, traceStyle(nvgRGB(255, 255, 255), 0.45f));
+    for (int k = 0; k < rangeCount; ++k) {
+        int first = std::clamp(static_cast<int>(std::floor(ranges[k].a * 255.f)), 0, 255);
+        int last = std::clamp(static_cast<int>(std::ceil(ranges[k].b * 255.f)), 0, 255);
+        drawRuns(vg, raw, first, last, x0, y0, w, h, traceStyle(nvgRGB(255, 95, 149), 0.45f));
+    }
+}
 
-    const float* trace = f.recording ? raw.data() : shown.data();
-    const float p = std::clamp(f.playhead, 0.f, 1.f);
+float QuillowDisplay::traceValueAt(const float* trace, float p) {
     const int i = std::min(static_cast<int>(std::floor(p * 255.f)), 254);
     const float frac = p * 255.f - i;
-    float value = 0.f;
     const bool here = std::isfinite(trace[i]), next = std::isfinite(trace[i + 1]);
-    if (here && next) {
-        value = trace[i] + (trace[i + 1] - trace[i]) * frac;
-    } else if (here) {
-        value = trace[i];
-    } else if (next && frac >= 0.5f) {
-        value = trace[i + 1];
-    } else {
-        bool found = false;
-        for (int k = i; k >= 0 && !found; --k)
-            if (std::isfinite(trace[k])) value = trace[k], found = true;
-        for (int k = i + 1; k < QuillowFrame::kColumns && !found; ++k)
-            if (std::isfinite(trace[k])) value = trace[k], found = true;
-    }
-    shapeui::drawPlayhead(vg, x0, y0, w, h, p, value);
-    if (f.recording) {
-        nvgBeginPath(vg);
-        nvgCircle(vg, x0 + w * p, y0 + h / 2.f - h / 2.f * std::clamp(value, -1.f, 1.f), mm(0.7f));
-        nvgFillColor(vg, onScreen(nvgRGB(255, 95, 149)));
-        nvgFill(vg);
-    }
+    if (here && next) return trace[i] + (trace[i + 1] - trace[i]) * frac;
+    if (here) return trace[i];
+    if (next && frac >= 0.5f) return trace[i + 1];
+    // In a gap: the nearest recorded value before the playhead, else after it.
+    for (int k = i; k >= 0; --k)
+        if (std::isfinite(trace[k])) return trace[k];
+    for (int k = i + 1; k < QuillowFrame::kColumns; ++k)
+        if (std::isfinite(trace[k])) return trace[k];
+    return 0.f;
+}
+
+void QuillowDisplay::drawPlayheadMark(NVGcontext* vg, const QuillowFrame& f, const Plot& plot,
+                                      const float* trace) {
+    const float p = std::clamp(f.playhead, 0.f, 1.f);
+    const float value = traceValueAt(trace, p);
+    shapeui::drawPlayhead(vg, plot.x0, plot.y0, plot.w, plot.h, p, value);
+    if (!f.recording) return;
+    nvgBeginPath(vg);
+    nvgCircle(vg, plot.x0 + plot.w * p, plot.y0 + plot.h / 2.f - plot.h / 2.f * std::clamp(value, -1.f, 1.f),
+              mm(0.7f));
+    nvgFillColor(vg, onScreen(nvgRGB(255, 95, 149)));
+    nvgFill(vg);
 }
 
 void QuillowDisplay::drawText(NVGcontext* vg, const QuillowFrame& f, float x0, float width, bool blink,
@@ -213,13 +251,13 @@ void QuillowDisplay::drawText(NVGcontext* vg, const QuillowFrame& f, float x0, f
     std::string title;
     bool bright = true;
     if (f.pendingLoad && module) {
-        title = blink ? shapes::screenText(module->cycleEndName.get(), 18) : "";
+        title = blink ? recorders::screenText(module->cycleEndName.get(), 18) : "";
         bright = false;
     } else if (f.empty) {
         title = "EMPTY";
     } else {
         std::string name(f.name.data(), strnlen(f.name.data(), f.name.size()));
-        title = shapes::screenText(name, 18);
+        title = recorders::screenText(name, 18);
         if (title.empty()) title = "NEW TAKE";
         if (f.modified) title += "*";
     }
@@ -227,15 +265,15 @@ void QuillowDisplay::drawText(NVGcontext* vg, const QuillowFrame& f, float x0, f
 
     std::string state;
     switch (f.state) {
-        case shapes::Q_RECORDING:
+        case recorders::Q_RECORDING:
             state = "REC";
             break;
-        case shapes::Q_PUNCHING:
+        case recorders::Q_PUNCHING:
             state = "PUNCH";
             break;
-        case shapes::Q_ARMED:
-        case shapes::Q_PUNCH_ARMED:
-        case shapes::Q_CUED:
+        case recorders::Q_ARMED:
+        case recorders::Q_PUNCH_ARMED:
+        case recorders::Q_CUED:
             state = blink ? "ARMED" : "";
             break;
         default:
@@ -274,7 +312,7 @@ void QuillowDisplay::drawText(NVGcontext* vg, const QuillowFrame& f, float x0, f
     }
     char text[64];
     if (f.sync) {
-        double bars = f.empty || time < lengthShownUntil ? shapes::kLengthBars[index] : f.bars;
+        double bars = f.empty || time < lengthShownUntil ? recorders::kLengthBars[index] : f.bars;
         if (bars < 0.999999999)
             std::snprintf(text, sizeof text, "1/%d BAR", static_cast<int>(std::round(1.0 / bars)));
         else
@@ -373,8 +411,8 @@ struct QuillowWidget : rack::app::ModuleWidget {
             [m](size_t i) {
                 m->fileAtCycleEnd = i == 1;
                 if (i == 0) {
-                    int32_t waiting = shapes::SWAP_AT_CYCLE_END;
-                    m->engine.swapState.compare_exchange_strong(waiting, shapes::SWAP_NOW);
+                    int32_t waiting = recorders::SWAP_AT_CYCLE_END;
+                    m->engine.swapState.compare_exchange_strong(waiting, recorders::SWAP_NOW);
                 }
             }));
         menu->addChild(shapeui::createPulsesMenuItem(m, &m->pulsesPerCycle));
@@ -392,4 +430,7 @@ struct QuillowWidget : rack::app::ModuleWidget {
     }
 };
 
-rack::plugin::Model* modelQuillow = rack::createModel<Quillow, QuillowWidget>("Quillow");
+}  // namespace recorders
+
+rack::plugin::Model* modelQuillow =
+    rack::createModel<recorders::Quillow, recorders::QuillowWidget>("Quillow");

@@ -1,35 +1,29 @@
 // Quillow's file worker: everything that touches files or folders runs here, on the module's
 // background task. The audio thread and the panel only post requests to it.
 #include "recorders/Quillow.hpp"
+#include "files/HostVolumes.hpp"
 #include "recorders/TakeFile.hpp"
 #include "shapes/PresetFolder.hpp"
 
-#include <dirent.h>
-
 #include <cstdlib>
+
+namespace recorders {
 
 namespace {
 
-bool opensAsFolder(const std::string& path) {
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return false;
-    closedir(dir);
-    return true;
-}
-
 /** The folder a path from a dialog or a loaded file sets: a volume path, else none. */
 std::string chosenFolderOf(const std::string& directory) {
-    std::string form = shapes::volumeForm(directory);
+    std::string form = files::volumeForm(directory);
     return form.size() >= 1024 ? std::string() : form;
 }
 
 const char* readCodeText(int32_t code) {
     switch (code) {
-        case shapes::TAKE_CANT_OPEN:
+        case recorders::TAKE_CANT_OPEN:
             return "CANT OPEN";
-        case shapes::TAKE_NOT_A_WAV:
+        case recorders::TAKE_NOT_A_WAV:
             return "NOT A WAV";
-        case shapes::TAKE_UNSUPPORTED:
+        case recorders::TAKE_UNSUPPORTED:
             return "UNSUPPORTED";
         default:
             return "EMPTY FILE";
@@ -46,7 +40,7 @@ void Quillow::resolveDefaultFolder() {
 
 std::string Quillow::fileFolder() {
     std::string chosen = folder.get();
-    if (!chosen.empty() && opensAsFolder(chosen)) return chosen;
+    if (files::staysOnVolume(chosen) && shapes::opensAsFolder(chosen)) return chosen;
     resolveDefaultFolder();
     return defaultFolder.get();
 }
@@ -61,8 +55,8 @@ void Quillow::takePatchTake() {
         restoredTake_ = object;
         restoreInstallMark_ = engine.takesInstalled.load();
     }
-    shapes::Take& live = *engine.liveTake();
-    shapes::Take& incoming = engine.incomingTake();
+    recorders::Take& live = *engine.liveTake();
+    recorders::Take& incoming = engine.incomingTake();
     bool install = false;
     if (!json_is_object(object) || json_object_size(object) == 0) {
         if (live.length >= 1) {
@@ -83,7 +77,7 @@ void Quillow::takePatchTake() {
     if (install) {
         // Kept for dataToJson until the engine has installed it.
         restoreInstallMark_ = engine.takesInstalled.load();
-        engine.swapState.store(shapes::SWAP_NOW);
+        engine.swapState.store(recorders::SWAP_NOW);
         newTakeGeneration();
     } else {
         // The engine already holds this take (or none was given): nothing is waiting.
@@ -93,7 +87,7 @@ void Quillow::takePatchTake() {
 }
 
 void Quillow::serviceFiles() {
-    if (cycleEndLoad && engine.swapState.load() == shapes::SWAP_NONE) {
+    if (cycleEndLoad && engine.swapState.load() == recorders::SWAP_NONE) {
         cycleEndLoad = false;
         if (engine.takesInstalled.load() != cycleEndSwaps) newTakeGeneration();
     }
@@ -107,10 +101,10 @@ void Quillow::serviceFiles() {
     }
     if (patchTake.load()) {
         if (cycleEndLoad) {
-            int32_t waiting = shapes::SWAP_AT_CYCLE_END;
-            if (engine.swapState.compare_exchange_strong(waiting, shapes::SWAP_NONE)) cycleEndLoad = false;
+            int32_t waiting = recorders::SWAP_AT_CYCLE_END;
+            if (engine.swapState.compare_exchange_strong(waiting, recorders::SWAP_NONE)) cycleEndLoad = false;
         }
-        if (engine.swapState.load() == shapes::SWAP_NONE) takePatchTake();
+        if (engine.swapState.load() == recorders::SWAP_NONE) takePatchTake();
     }
 
     while (seenPunches != engine.punchesDone.load()) {
@@ -137,9 +131,9 @@ void Quillow::serviceFiles() {
         std::string path =
             !savePath.empty()
                 ? savePath
-                : rack::system::join(saveFolder, shapes::nextTakeName(shapes::fileNames(saveFolder)));
-        const shapes::Take& snapshot = engine.snapshotTake();
-        const bool written = shapes::writeTakeWav(path, snapshot);
+                : rack::system::join(saveFolder, recorders::nextTakeName(shapes::fileNames(saveFolder)));
+        const recorders::Take& snapshot = engine.snapshotTake();
+        const bool written = files::staysOnVolume(path) && recorders::writeTakeWav(path, snapshot);
         const int32_t snapshotGeneration = snapshot.generation;
         engine.snapshotReady = false;
         if (!written) {
@@ -147,10 +141,10 @@ void Quillow::serviceFiles() {
         } else {
             std::string stem = rack::system::getStem(path);
             if (!savePath.empty()) folder.set(chosenFolderOf(rack::system::getDirectory(path)));
-            shapes::Take& live = *engine.liveTake();
+            recorders::Take& live = *engine.liveTake();
             // A take that changed while it was saved keeps its name and its mark.
             if (takeGeneration.load() == saveGeneration && snapshotGeneration == live.generation) {
-                live.name.set(stem.substr(0, shapes::TakeName::kLength));
+                live.name.set(stem.substr(0, recorders::TakeName::kLength));
                 live.modified = false;
             }
             rescan = true;
@@ -189,15 +183,17 @@ void Quillow::serviceFiles() {
 
 void Quillow::loadFile(const std::string& path) {
     if (cycleEndLoad) {
-        int32_t waiting = shapes::SWAP_AT_CYCLE_END;
-        if (engine.swapState.compare_exchange_strong(waiting, shapes::SWAP_NONE)) cycleEndLoad = false;
+        int32_t waiting = recorders::SWAP_AT_CYCLE_END;
+        if (engine.swapState.compare_exchange_strong(waiting, recorders::SWAP_NONE)) cycleEndLoad = false;
     }
-    if (engine.swapState.load() != shapes::SWAP_NONE) {
+    if (engine.swapState.load() != recorders::SWAP_NONE) {
         showMessage("BUSY");
         return;
     }
-    shapes::TakeReadResult result = shapes::readTakeWav(path, engine.incomingTake());
-    if (result.code != shapes::TAKE_READ_OK) {
+    recorders::TakeReadResult result = files::staysOnVolume(path)
+                                           ? recorders::readTakeWav(path, engine.incomingTake())
+                                           : recorders::TakeReadResult{recorders::TAKE_CANT_OPEN, false};
+    if (result.code != recorders::TAKE_READ_OK) {
         showMessage(readCodeText(result.code));
         return;
     }
@@ -207,9 +203,9 @@ void Quillow::loadFile(const std::string& path) {
         cycleEndSwaps = engine.takesInstalled.load();
         cycleEndLoad = true;
         cycleEndName.set(stem.size() >= 64 ? std::string() : stem);
-        engine.swapState.store(shapes::SWAP_AT_CYCLE_END);
+        engine.swapState.store(recorders::SWAP_AT_CYCLE_END);
     } else {
-        engine.swapState.store(shapes::SWAP_NOW);
+        engine.swapState.store(recorders::SWAP_NOW);
         newTakeGeneration();
     }
     folder.set(chosenFolderOf(rack::system::getDirectory(path)));
@@ -226,7 +222,7 @@ void Quillow::stepFile(int count) {
         listedFor = chosen;
         listedFolder = fileFolder();
         fileList = listedFolder.empty() ? std::vector<std::string>{}
-                                        : shapes::sortedWavNames(shapes::fileNames(listedFolder));
+                                        : recorders::sortedWavNames(shapes::fileNames(listedFolder));
     }
     if (listedFolder.empty()) {
         showMessage("NO FOLDER");
@@ -244,16 +240,16 @@ void Quillow::stepFile(int count) {
             break;
         }
     }
-    int index = shapes::stepName(fileList, key, count);
+    int index = recorders::stepName(fileList, key, count);
     if (index >= 0) loadFile(rack::system::join(listedFolder, fileList[static_cast<size_t>(index)]));
 }
 
 void Quillow::saveAs() {
     if (savePending) return;
     std::string target = fileFolder();
-    if (!target.empty() && !opensAsFolder(target)) shapes::ensureDirectory(target);
+    if (!target.empty() && !shapes::opensAsFolder(target)) shapes::ensureDirectory(target);
     std::string start;
-    if (opensAsFolder(target))
+    if (shapes::opensAsFolder(target))
         start = target;
     else if (target.size() == 4)
         start = target;
@@ -261,7 +257,7 @@ void Quillow::saveAs() {
         start = target.substr(0, 5);
     else
         start = target;
-    std::string name = shapes::nextTakeName(shapes::fileNames(start));
+    std::string name = recorders::nextTakeName(shapes::fileNames(start));
     fileDialog(OSDIALOG_SAVE, start, name.c_str());
 }
 
@@ -301,3 +297,5 @@ void Quillow::fileDialog(osdialog_file_action action, const std::string& startFo
     });
     osdialog_filters_free(filters);
 }
+
+}  // namespace recorders

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-namespace shapes {
+namespace recorders {
 
 namespace {
 
@@ -182,16 +182,14 @@ GridPoint gridPoint(double t, double pair, double swing, double origin) {
     return {2 * base + 2, (d - 1.0) * pair};
 }
 
-GridFit fitGrid(const EventLog& log, double endTime) {
-    (void)endTime;
-    GridFit fit;
-    const int32_t n = std::min(log.count, kMaxEvents);
-    if (n < 2) return fit;
-    // The detect mode's event at time 0 is where recording began, not an onset.
-    const int32_t first = n > 2 && !(log.times[0] > 0.0) ? 1 : 0;
-    const Times times{log.times.data() + first, n - first};
-    const int32_t b = times.count;
+namespace {
 
+using Candidates = std::array<double, kMaxCandidates>;
+
+/** Step lengths worth trying: the shortest gaps between onsets and their halves, thirds and
+ * quarters, and half of the shortest gaps across two onsets, each once. */
+int gatherCandidates(const Times& times, Candidates& candidates) {
+    const int32_t b = times.count;
     std::array<double, kListSize> singles{}, doubles{};
     int singleCount = 0, doubleCount = 0;
     for (int32_t i = 1; i < b; ++i) {
@@ -202,7 +200,6 @@ GridFit fitGrid(const EventLog& log, double endTime) {
             if (d + p >= 0.002) keepSmallest(doubles, doubleCount, d + p);
         }
     }
-    std::array<double, kMaxCandidates> candidates{};
     int candidateCount = 0;
     auto addCandidate = [&](double c) {
         if (candidateCount >= kMaxCandidates || !(c >= 0.001) || !std::isfinite(c)) return;
@@ -213,84 +210,102 @@ GridFit fitGrid(const EventLog& log, double endTime) {
     for (int i = 0; i < singleCount; ++i)
         for (int div = 1; div <= 4; ++div) addCandidate(singles[i] / div);
     for (int i = 0; i < doubleCount; ++i) addCandidate(doubles[i] / 2.0);
+    return candidateCount;
+}
 
-    std::array<Trial, kMaxCandidates> results{};
-    int resultCount = 0;
-    const int32_t anchors = std::min<int32_t>(b, 3);
-    for (int ci = 0; ci < candidateCount; ++ci) {
-        const double P = 2.0 * candidates[ci];
-        std::array<Trial, 3> anchorTrials{};
-        Trial straight;
-        bool haveStraight = false;
-        for (int32_t a = 0; a < anchors; ++a) {
-            Trial trial;
-            trial.origin = times.t[a];
-            trial.period = P;
-            refine(times, trial, false);
-            score(times, trial);
-            anchorTrials[a] = trial;
-            if (!haveStraight || better(trial, straight)) {
-                straight = trial;
-                haveStraight = true;
-            }
+/** The two best swung grids of a coarse scan around each anchor. */
+struct SwingScan {
+    Trial best, second;
+    int count = 0;
+
+    void offer(const Trial& trial) {
+        if (count == 0 || better(trial, best)) {
+            if (count > 0) second = best;
+            best = trial;
+            count = std::min(count + 1, 2);
+        } else if (count == 1 || better(trial, second)) {
+            second = trial;
+            count = 2;
         }
-        Trial scanBest, scanSecond;
-        int scanCount = 0;
-        for (int32_t a = 0; a < anchors; ++a) {
-            const double anchor = times.t[a];
-            const double* lo = std::lower_bound(times.t, times.t + b, anchor - 16.0 * P);
-            const double* hi = std::upper_bound(times.t, times.t + b, anchor + 16.0 * P);
-            for (double period : {P, anchorTrials[a].period}) {
-                for (int j = 1; j <= 50; ++j) {
-                    const double K = 0.5 + 0.005 * j;
-                    for (double origin : {anchor, anchor - K * period}) {
-                        Trial trial;
-                        trial.origin = origin;
-                        trial.period = period;
-                        trial.swing = K;
-                        for (const double* t = lo; t < hi; ++t) {
-                            GridPoint g = gridPoint(*t, period, K, origin);
-                            if (std::fabs(g.deviation) <= 0.05 * period) {
-                                ++trial.matched;
-                                trial.error += g.deviation * g.deviation;
-                            }
-                        }
-                        if (scanCount == 0 || better(trial, scanBest)) {
-                            if (scanCount > 0) scanSecond = scanBest;
-                            scanBest = trial;
-                            scanCount = std::min(scanCount + 1, 2);
-                        } else if (scanCount == 1 || better(trial, scanSecond)) {
-                            scanSecond = trial;
-                            scanCount = 2;
+    }
+};
+
+void scanSwings(const Times& times, double P, const std::array<Trial, 3>& anchorTrials, int32_t anchors,
+                SwingScan& scan) {
+    const int32_t b = times.count;
+    for (int32_t a = 0; a < anchors; ++a) {
+        const double anchor = times.t[a];
+        const double* lo = std::lower_bound(times.t, times.t + b, anchor - 16.0 * P);
+        const double* hi = std::upper_bound(times.t, times.t + b, anchor + 16.0 * P);
+        for (double period : {P, anchorTrials[a].period}) {
+            for (int j = 1; j <= 50; ++j) {
+                const double K = 0.5 + 0.005 * j;
+                for (double origin : {anchor, anchor - K * period}) {
+                    Trial trial;
+                    trial.origin = origin;
+                    trial.period = period;
+                    trial.swing = K;
+                    for (const double* t = lo; t < hi; ++t) {
+                        GridPoint g = gridPoint(*t, period, K, origin);
+                        if (std::fabs(g.deviation) <= 0.05 * period) {
+                            ++trial.matched;
+                            trial.error += g.deviation * g.deviation;
                         }
                     }
+                    scan.offer(trial);
                 }
             }
         }
-        Trial swung;
-        bool haveSwung = false;
-        for (int k = 0; k < scanCount; ++k) {
-            Trial trial = k == 0 ? scanBest : scanSecond;
-            refine(times, trial, true);
-            score(times, trial);
-            if (!haveSwung || better(trial, swung)) {
-                swung = trial;
-                haveSwung = true;
-            }
-        }
-        Trial chosen = straight;
-        if (haveSwung && swung.offBeats > 3) {
-            const double swungRms = std::sqrt(swung.error / std::max(swung.matched, 1));
-            const double straightRms = std::sqrt(straight.error / std::max(straight.matched, 1));
-            const bool moreMatches = swung.matched >= straight.matched + 0.05 * b && swung.swing > 0.5;
-            const bool tighter =
-                swung.matched >= straight.matched && swung.swing >= 0.52 && swungRms < 0.5 * straightRms;
-            if (moreMatches || tighter) chosen = swung;
-        }
-        if (chosen.matched >= 0.9 * b && resultCount < kMaxCandidates) results[resultCount++] = chosen;
     }
-    if (resultCount == 0) return fit;
+}
 
+/** The grid of one candidate step: the best straight grid from the first anchors, replaced by the
+ * best swung one when that matches clearly more onsets or fits them much tighter. */
+Trial fitCandidate(const Times& times, double candidate) {
+    const int32_t b = times.count;
+    const int32_t anchors = std::min<int32_t>(b, 3);
+    const double P = 2.0 * candidate;
+    std::array<Trial, 3> anchorTrials{};
+    Trial straight;
+    bool haveStraight = false;
+    for (int32_t a = 0; a < anchors; ++a) {
+        Trial trial;
+        trial.origin = times.t[a];
+        trial.period = P;
+        refine(times, trial, false);
+        score(times, trial);
+        anchorTrials[a] = trial;
+        if (!haveStraight || better(trial, straight)) {
+            straight = trial;
+            haveStraight = true;
+        }
+    }
+    SwingScan scan;
+    scanSwings(times, P, anchorTrials, anchors, scan);
+    Trial swung;
+    bool haveSwung = false;
+    for (int k = 0; k < scan.count; ++k) {
+        Trial trial = k == 0 ? scan.best : scan.second;
+        refine(times, trial, true);
+        score(times, trial);
+        if (!haveSwung || better(trial, swung)) {
+            swung = trial;
+            haveSwung = true;
+        }
+    }
+    if (haveSwung && swung.offBeats > 3) {
+        const double swungRms = std::sqrt(swung.error / std::max(swung.matched, 1));
+        const double straightRms = std::sqrt(straight.error / std::max(straight.matched, 1));
+        const bool moreMatches = swung.matched >= straight.matched + 0.05 * b && swung.swing > 0.5;
+        const bool tighter =
+            swung.matched >= straight.matched && swung.swing >= 0.52 && swungRms < 0.5 * straightRms;
+        if (moreMatches || tighter) return swung;
+    }
+    return straight;
+}
+
+/** The longest period among the results, the better fit among near-equal ones. */
+Trial longestResult(const std::array<Trial, kMaxCandidates>& results, int resultCount) {
     Trial best = results[0];
     for (int i = 1; i < resultCount; ++i) {
         const Trial& r = results[i];
@@ -299,9 +314,13 @@ GridFit fitGrid(const EventLog& log, double endTime) {
         else if (r.period >= 0.99 * best.period && better(r, best))
             best = r;
     }
+    return best;
+}
 
-    // A grid two or three times finer replaces it when onsets need it.
-    Trial finer;
+/** A grid two or three times finer replaces the chosen one when onsets need it. */
+bool finerGrid(const Times& times, const std::array<Trial, kMaxCandidates>& results, int resultCount,
+               const Trial& best, Trial& finer) {
+    const int32_t b = times.count;
     bool haveFiner = false;
     const double D = best.period;
     for (int i = 0; i < resultCount; ++i) {
@@ -327,7 +346,34 @@ GridFit fitGrid(const EventLog& log, double endTime) {
             haveFiner = true;
         }
     }
-    if (haveFiner) best = finer;
+    return haveFiner;
+}
+
+}  // namespace
+
+GridFit fitGrid(const EventLog& log, double endTime) {
+    (void)endTime;
+    GridFit fit;
+    const int32_t n = std::min(log.count, kMaxEvents);
+    if (n < 2) return fit;
+    // The detect mode's event at time 0 is where recording began, not an onset.
+    const int32_t first = n > 2 && !(log.times[0] > 0.0) ? 1 : 0;
+    const Times times{log.times.data() + first, n - first};
+    const int32_t b = times.count;
+
+    Candidates candidates{};
+    const int candidateCount = gatherCandidates(times, candidates);
+    std::array<Trial, kMaxCandidates> results{};
+    int resultCount = 0;
+    for (int ci = 0; ci < candidateCount; ++ci) {
+        const Trial chosen = fitCandidate(times, candidates[ci]);
+        if (chosen.matched >= 0.9 * b && resultCount < kMaxCandidates) results[resultCount++] = chosen;
+    }
+    if (resultCount == 0) return fit;
+
+    Trial best = longestResult(results, resultCount);
+    Trial finer;
+    if (finerGrid(times, results, resultCount, best, finer)) best = finer;
 
     fit.found = true;
     fit.swing = best.swing;
@@ -437,4 +483,4 @@ void analyze(const EventLog& log, double endTime, Analysis& out) {
     out.status = grid ? ANALYSIS_GRID : ANALYSIS_NO_GRID;
 }
 
-}  // namespace shapes
+}  // namespace recorders

@@ -5,7 +5,7 @@
 #include "recorders/StepDetector.hpp"
 #include "recorders/StepSequence.hpp"
 
-namespace shapes {
+namespace recorders {
 
 struct GridFit {
     bool found = false;
@@ -38,4 +38,4 @@ struct GridPoint {
 };
 GridPoint gridPoint(double t, double pair, double swing, double origin);
 
-}  // namespace shapes
+}  // namespace recorders

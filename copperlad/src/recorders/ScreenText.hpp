@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-namespace shapes {
+namespace recorders {
 
 /** The screen form of a UTF-8 text: continuation bytes dropped, every other byte one character,
  * '?' outside 32..126, letters upper case, at most `maxChars` characters. */
@@ -48,8 +48,8 @@ class StatusLine {
     bool showing(double now) const { return now < until_.load(); }
 
   private:
-    SharedPath<N> text_;
+    shapes::SharedPath<N> text_;
     std::atomic<double> until_{-INFINITY};
 };
 
-}  // namespace shapes
+}  // namespace recorders

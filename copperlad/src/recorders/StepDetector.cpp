@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace shapes {
+namespace recorders {
 
 namespace {
 
@@ -128,4 +128,4 @@ void StepDetector::process(EventLog& log, double t, float value, bool clocked, b
     }
 }
 
-}  // namespace shapes
+}  // namespace recorders

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace shapes {
+namespace recorders {
 
 inline constexpr int32_t kMaxEvents = 1024;
 
@@ -53,4 +53,4 @@ class StepDetector {
     int32_t lastIndex_ = 0;
 };
 
-}  // namespace shapes
+}  // namespace recorders

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace shapes {
+namespace recorders {
 
-bool ClockTicker::process(Timebase& tb, double bpm, int stepsPerBar, double dt) {
+bool ClockTicker::process(shapes::Timebase& tb, double bpm, int stepsPerBar, double dt) {
     if (std::isfinite(dt) && dt > 0.0) tb.sampleRate = std::max(1.0 / dt, 1.0);
     if (resetPending_) {
         tb.phase = 0.0;
@@ -109,7 +109,39 @@ PlayerStep StepPlayer::process(const StepSequence& seq, const PlayerInput& in) {
     const bool edge = in.trigger && !prevTrigger;
     prevTrigger = in.trigger;
     if (in.mode != PLAY_TRIGGER) armed = false;
+    bool restartNow = followOneShot(in);
+    const bool addressed = in.addressed >= 0;
+    const bool addressingBegan = addressed && !addressedBefore;
+    restartNow = followAddressing(in, addressed) || restartNow;
 
+    if (n == 0) {
+        out.step = 0;
+        out.idle = in.oneShot && finished;
+        return out;
+    }
+    // A restart in trigger mode waits for the next trigger; otherwise it plays the first step now.
+    if (restartNow && !addressed && restartAsOnReset(in, out)) return out;
+    if (addressed && !in.stepWaits) {
+        const int target = std::min(len - 1, in.addressed);
+        out.advanced = addressingBegan || target != step;
+        step = target;
+        elapsed = 0.0;
+        out.step = step;
+        return out;
+    }
+    if (in.reset && !addressed && restartAsOnReset(in, out)) return out;
+
+    if (stepEvent(seq, in, edge))
+        advance(in, len, addressed, out);
+    else if (in.oneShot && finished && !addressed) {
+        out.idle = true;
+        if (in.mode == PLAY_FREE) elapsed = 0.0;
+    }
+    out.step = step;
+    return out;
+}
+
+bool StepPlayer::followOneShot(const PlayerInput& in) {
     bool restartNow = false;
     if (in.oneShot && !oneShotMode) {
         armed = false;
@@ -122,9 +154,11 @@ PlayerStep StepPlayer::process(const StepSequence& seq, const PlayerInput& in) {
         restartNow = true;
     }
     oneShotMode = in.oneShot;
+    return restartNow;
+}
 
-    const bool addressed = in.addressed >= 0;
-    const bool addressingBegan = addressed && !addressedBefore;
+bool StepPlayer::followAddressing(const PlayerInput& in, bool addressed) {
+    bool restartNow = false;
     if (!addressed && addressedBefore) {
         if (in.oneShot)
             finished = true;
@@ -132,109 +166,80 @@ PlayerStep StepPlayer::process(const StepSequence& seq, const PlayerInput& in) {
             restartNow = true;
     }
     addressedBefore = addressed;
-
-    if (n == 0) {
-        out.step = 0;
-        out.idle = in.oneShot && finished;
-        return out;
-    }
-    auto restartAsOnReset = [&] {
-        if (in.mode == PLAY_TRIGGER) {
-            armed = true;
-        } else {
-            restart();
-            out.advanced = true;
-        }
-    };
-    if (restartNow && !addressed) {
-        restartAsOnReset();
-        if (in.mode != PLAY_TRIGGER) {
-            out.step = step;
-            return out;
-        }
-    }
-
-    if (addressed && !in.stepWaits) {
-        const int target = std::min(len - 1, in.addressed);
-        out.advanced = addressingBegan || target != step;
-        step = target;
-        elapsed = 0.0;
-        out.step = step;
-        return out;
-    }
-
-    if (in.reset && !addressed) {
-        restartAsOnReset();
-        if (in.mode != PLAY_TRIGGER) {
-            out.step = step;
-            return out;
-        }
-    }
-
-    bool event = false;
-    if (in.mode == PLAY_TRIGGER) {
-        event = edge && in.connected;
-        timing = false;
-    } else if (in.mode == PLAY_CLOCK) {
-        event = in.tick;
-        timing = false;
-    } else {
-        if (!timing) {
-            elapsed = 0.0;
-            timing = true;
-        }
-        const bool dtOk = std::isfinite(in.dt) && in.dt > 0.0;
-        if (dtOk) elapsed += in.dt;
-        const double rate = std::isfinite(in.rate) && in.rate > 0.0 ? in.rate : 1.0;
-        const double duration = seq.durations[std::clamp(step, 0, kMaxSteps - 1)];
-        const double D = std::isfinite(duration) ? std::max(duration * rate, in.dt) : in.dt;
-        if (elapsed >= D - 1e-12) {
-            elapsed = std::min(std::max(0.0, elapsed - D), dtOk ? in.dt : 0.0);
-            event = true;
-        }
-    }
-
-    if (event) {
-        const int before = step;
-        bool advanced = true;
-        if (in.mode == PLAY_TRIGGER && armed) {
-            armed = false;
-            finished = false;
-            step = 0;
-            pingDir = 1;
-            passCount = 1;
-            if (step != before) elapsed = 0.0;
-        } else if (in.oneShot && finished) {
-            if (addressed) {
-                step = std::min(len - 1, in.addressed);
-            } else {
-                advanced = false;
-                out.idle = true;
-                elapsed = 0.0;
-            }
-        } else if (in.oneShot && !addressed) {
-            const int pass = in.direction == DIR_PING_PONG && len > 1 ? 2 * len - 1 : len;
-            if (passCount >= pass) {
-                finished = true;
-                advanced = false;
-                out.idle = true;
-            } else {
-                ++passCount;
-                step = next(len, in);
-            }
-        } else {
-            step = addressed ? std::min(len - 1, in.addressed) : next(len, in);
-        }
-        if (advanced) {
-            if (in.mode != PLAY_FREE) elapsed = 0.0;
-            out.advanced = true;
-        }
-    } else if (in.oneShot && finished && !addressed) {
-        out.idle = true;
-        if (in.mode == PLAY_FREE) elapsed = 0.0;
-    }
-    out.step = step;
-    return out;
+    return restartNow;
 }
 
-}  // namespace shapes
+bool StepPlayer::restartAsOnReset(const PlayerInput& in, PlayerStep& out) {
+    if (in.mode == PLAY_TRIGGER) {
+        armed = true;
+        return false;
+    }
+    restart();
+    out.advanced = true;
+    out.step = step;
+    return true;
+}
+
+bool StepPlayer::stepEvent(const StepSequence& seq, const PlayerInput& in, bool edge) {
+    if (in.mode == PLAY_TRIGGER) {
+        timing = false;
+        return edge && in.connected;
+    }
+    if (in.mode == PLAY_CLOCK) {
+        timing = false;
+        return in.tick;
+    }
+    // Free play: each step lasts its own duration at the rate, never less than a sample.
+    if (!timing) {
+        elapsed = 0.0;
+        timing = true;
+    }
+    const bool dtOk = std::isfinite(in.dt) && in.dt > 0.0;
+    if (dtOk) elapsed += in.dt;
+    const double rate = std::isfinite(in.rate) && in.rate > 0.0 ? in.rate : 1.0;
+    const double duration = seq.durations[std::clamp(step, 0, kMaxSteps - 1)];
+    const double D = std::isfinite(duration) ? std::max(duration * rate, in.dt) : in.dt;
+    if (elapsed < D - 1e-12) return false;
+    elapsed = std::min(std::max(0.0, elapsed - D), dtOk ? in.dt : 0.0);
+    return true;
+}
+
+void StepPlayer::advance(const PlayerInput& in, int len, bool addressed, PlayerStep& out) {
+    const int before = step;
+    bool advanced = true;
+    if (in.mode == PLAY_TRIGGER && armed) {
+        armed = false;
+        finished = false;
+        step = 0;
+        pingDir = 1;
+        passCount = 1;
+        if (step != before) elapsed = 0.0;
+    } else if (in.oneShot && finished) {
+        if (addressed) {
+            step = std::min(len - 1, in.addressed);
+        } else {
+            advanced = false;
+            out.idle = true;
+            elapsed = 0.0;
+        }
+    } else if (in.oneShot && !addressed) {
+        // A one-shot pass: the length, or there and back again for ping-pong.
+        const int pass = in.direction == DIR_PING_PONG && len > 1 ? 2 * len - 1 : len;
+        if (passCount >= pass) {
+            finished = true;
+            advanced = false;
+            out.idle = true;
+        } else {
+            ++passCount;
+            step = next(len, in);
+        }
+    } else {
+        step = addressed ? std::min(len - 1, in.addressed) : next(len, in);
+    }
+    if (advanced) {
+        if (in.mode != PLAY_FREE) elapsed = 0.0;
+        out.advanced = true;
+    }
+}
+
+}  // namespace recorders

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace shapes {
+namespace recorders {
 
 class ClockTicker {
   public:
@@ -15,7 +15,7 @@ class ClockTicker {
         started_ = false;
     }
     /** Ticks stepsPerBar times per bar at the tempo; the first call after a reset ticks at once. */
-    bool process(Timebase& timebase, double tempoBpm, int stepsPerBar, double dt);
+    bool process(shapes::Timebase& timebase, double tempoBpm, int stepsPerBar, double dt);
 
   private:
     bool resetPending_ = false;
@@ -73,6 +73,15 @@ class StepPlayer {
 
   private:
     void restart();
+    /** Follows the one-shot option; true when leaving it restarts playback. */
+    bool followOneShot(const PlayerInput& in);
+    /** Follows the Step input; true when its release restarts playback. */
+    bool followAddressing(const PlayerInput& in, bool addressed);
+    /** A restart as a reset makes it; true when it played the first step now (not in trigger mode). */
+    bool restartAsOnReset(const PlayerInput& in, PlayerStep& out);
+    /** Whether this sample moves playback on: a trigger, a clock tick or a step's end. */
+    bool stepEvent(const StepSequence& seq, const PlayerInput& in, bool edge);
+    void advance(const PlayerInput& in, int len, bool addressed, PlayerStep& out);
 };
 
-}  // namespace shapes
+}  // namespace recorders

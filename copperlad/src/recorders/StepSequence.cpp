@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace shapes {
+namespace recorders {
 
 const std::array<Scale, 16> kScales = {{
     {"Off", 0x000},
@@ -195,4 +195,4 @@ float quantizeToScale(float v, int scale, int root) {
     return clampVolts(static_cast<float>(best / 12.0));
 }
 
-}  // namespace shapes
+}  // namespace recorders

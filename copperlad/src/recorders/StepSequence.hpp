@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace shapes {
+namespace recorders {
 
 inline constexpr int32_t kMaxSteps = 256;
 inline constexpr int32_t kMaxSetEntries = 512;
@@ -45,4 +45,4 @@ bool doubleSteps(StepSequence& seq, int count);
 void noteName(float volts, char* buffer, unsigned size);
 float quantizeToScale(float volts, int scale, int root);
 
-}  // namespace shapes
+}  // namespace recorders

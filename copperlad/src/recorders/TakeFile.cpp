@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace shapes {
+namespace recorders {
 
 namespace {
 
@@ -263,30 +263,36 @@ std::string takeWavBytes(const Take& take) {
 bool writeTakeWav(const std::string& path, const Take& take) {
     // Through a temporary file and a rename: a take file is never left cut short, and the file
     // it replaces stays whole when writing fails.
-    return writeFileReplacing(path, takeWavBytes(take));
+    return shapes::writeFileReplacing(path, takeWavBytes(take));
 }
 
-TakeReadResult readTakeWav(const std::string& path, Take& take) {
-    TakeReadResult result;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return {TAKE_CANT_OPEN, false};
-    FileCloser closer{file};
+namespace {
 
-    if (fseeko(file, 0, SEEK_END) != 0) return {TAKE_NOT_A_WAV, false};
-    const off_t end = ftello(file);
-    if (end < 12) return {TAKE_NOT_A_WAV, false};
-    const uint64_t size = static_cast<uint64_t>(end);
-    uint8_t header[12];
-    if (!seekTo(file, 0) || std::fread(header, 1, 12, file) != 12 || std::memcmp(header, "RIFF", 4) != 0 ||
-        std::memcmp(header + 8, "WAVE", 4) != 0)
-        return {TAKE_NOT_A_WAV, false};
-    if (size < 20) return {TAKE_EMPTY, false};
-
+/** What the chunks of a wave file say about its samples. */
+struct WavLayout {
     bool haveFmt = false, haveData = false;
     int format = 0, channels = 0, bits = 0;
     uint32_t rate = 0;
     uint64_t dataOffset = 0, dataSize = 0;
     std::string meta;
+};
+
+/** The file's size once its RIFF/WAVE header is checked; TAKE_READ_OK or why not. */
+int32_t checkHeader(FILE* file, uint64_t& size) {
+    if (fseeko(file, 0, SEEK_END) != 0) return TAKE_NOT_A_WAV;
+    const off_t end = ftello(file);
+    if (end < 12) return TAKE_NOT_A_WAV;
+    size = static_cast<uint64_t>(end);
+    uint8_t header[12];
+    if (!seekTo(file, 0) || std::fread(header, 1, 12, file) != 12 || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
+        return TAKE_NOT_A_WAV;
+    return size < 20 ? TAKE_EMPTY : TAKE_READ_OK;
+}
+
+/** Walks the chunks; a chunk declared longer than the file ends the walk, cut to what is there. */
+WavLayout readChunks(FILE* file, uint64_t size) {
+    WavLayout w;
     uint64_t at = 12;
     while (at + 8 <= size) {
         uint8_t chunk[8];
@@ -299,78 +305,105 @@ TakeReadResult readTakeWav(const std::string& path, Take& take) {
             uint8_t fmt[26];
             size_t want = static_cast<size_t>(std::min<uint64_t>(cut, 26));
             if (!seekTo(file, start) || std::fread(fmt, 1, want, file) != want) break;
-            haveFmt = true;
-            format = get16(fmt);
-            channels = get16(fmt + 2);
-            rate = get32(fmt + 4);
-            bits = get16(fmt + 14);
-            if (format == 0xFFFE && cut >= 26) format = get16(fmt + 24);
+            w.haveFmt = true;
+            w.format = get16(fmt);
+            w.channels = get16(fmt + 2);
+            w.rate = get32(fmt + 4);
+            w.bits = get16(fmt + 14);
+            if (w.format == 0xFFFE && cut >= 26) w.format = get16(fmt + 24);
         } else if (std::memcmp(chunk, "qulw", 4) == 0 && cut <= 4096) {
             std::string text(static_cast<size_t>(cut), '\0');
             if (!seekTo(file, start) || std::fread(text.data(), 1, text.size(), file) != text.size())
                 text.clear();
-            meta = text;
-        } else if (std::memcmp(chunk, "data", 4) == 0 && !haveData) {
-            haveData = true;
-            dataOffset = start;
-            dataSize = cut;
+            w.meta = text;
+        } else if (std::memcmp(chunk, "data", 4) == 0 && !w.haveData) {
+            w.haveData = true;
+            w.dataOffset = start;
+            w.dataSize = cut;
         }
         if (declared > left) break;
         at = start + declared + (declared & 1u);
     }
+    return w;
+}
 
-    if (!haveFmt) return {haveData ? TAKE_UNSUPPORTED : TAKE_EMPTY, false};
-    if ((format == 1 || format == 3) && !(haveData && dataSize > 0)) return {TAKE_EMPTY, false};
-    const bool pcmOk = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-    const bool floatOk = format == 3 && (bits == 32 || bits == 64);
-    if (!pcmOk && !floatOk) return {TAKE_UNSUPPORTED, false};
-    if (channels < 1 || channels > 64 || rate == 0) return {TAKE_UNSUPPORTED, false};
-    const uint64_t frameBytes = static_cast<uint64_t>(channels) * bits / 8;
-    const uint64_t frames = dataSize / frameBytes;
-    if (frames == 0) return {TAKE_EMPTY, false};
+/** The number of frames of a layout this reader takes; TAKE_READ_OK or why not. */
+int32_t checkLayout(const WavLayout& w, uint64_t& frames) {
+    if (!w.haveFmt) return w.haveData ? TAKE_UNSUPPORTED : TAKE_EMPTY;
+    if ((w.format == 1 || w.format == 3) && !(w.haveData && w.dataSize > 0)) return TAKE_EMPTY;
+    const bool pcmOk = w.format == 1 && (w.bits == 8 || w.bits == 16 || w.bits == 24 || w.bits == 32);
+    const bool floatOk = w.format == 3 && (w.bits == 32 || w.bits == 64);
+    if (!pcmOk && !floatOk) return TAKE_UNSUPPORTED;
+    if (w.channels < 1 || w.channels > 64 || w.rate == 0) return TAKE_UNSUPPORTED;
+    const uint64_t frameBytes = static_cast<uint64_t>(w.channels) * w.bits / 8;
+    frames = w.dataSize / frameBytes;
+    return frames == 0 ? TAKE_EMPTY : TAKE_READ_OK;
+}
+
+/** A file this module wrote: one sample per millisecond as it was, up to the capacity. */
+int32_t readOwnTake(FrameSource& source, uint64_t frames, Take& take, TakeReadResult& result) {
+    const auto n = static_cast<int32_t>(std::min<uint64_t>(frames, kTakeCapacity));
+    result.truncated = frames > static_cast<uint64_t>(kTakeCapacity);
+    for (int32_t i = 0; i < n; ++i)
+        take.samples[i] = static_cast<float>(clampTakeVolts(std::clamp(source.at(i), -1.0, 1.0) * 10.0));
+    return n;
+}
+
+/** Any other file, imported as a free take at 1000 samples per second: interpolated from a lower
+ * rate, averaged from a higher one. */
+int32_t importTake(FrameSource& source, uint64_t frames, uint32_t rate, Take& take, TakeReadResult& result) {
+    const double perMs = rate * 0.001;
+    double lengthMs = std::floor(static_cast<double>(frames) / perMs);
+    if (lengthMs < 1.0) lengthMs = 1.0;
+    result.truncated = lengthMs > kTakeCapacity;
+    const auto n = static_cast<int32_t>(std::min<double>(lengthMs, kTakeCapacity));
+    const uint64_t F = frames;
+    for (int32_t i = 0; i < n; ++i) {
+        double v;
+        if (rate == 1000) {
+            v = source.at(static_cast<uint64_t>(i));
+        } else if (rate < 1000) {
+            double q = static_cast<double>(i) * rate / 1000.0;
+            uint64_t f0 = std::min<uint64_t>(static_cast<uint64_t>(std::floor(q)), F - 1);
+            uint64_t f1 = std::min<uint64_t>(f0 + 1, F - 1);
+            double u = q - std::floor(q);
+            double a = source.at(f0), b = source.at(f1);
+            v = a + (b - a) * u;
+        } else {
+            uint64_t a = static_cast<uint64_t>(std::floor(static_cast<double>(i) * rate / 1000.0));
+            uint64_t b = static_cast<uint64_t>(std::floor(static_cast<double>(i + 1) * rate / 1000.0));
+            b = std::min(std::max(b, a + 1), F);
+            a = std::min(a, b - 1);
+            double sum = 0.0;
+            for (uint64_t k = a; k < b; ++k) sum += source.at(k);
+            v = sum / static_cast<double>(b - a);
+        }
+        take.samples[i] = static_cast<float>(clampTakeVolts(v * 10.0));
+    }
+    take.mode = TAKE_FREE;
+    take.seconds = result.truncated ? 180.0 : static_cast<double>(F) / rate;
+    take.bpm = 120.0;
+    return n;
+}
+
+}  // namespace
+
+TakeReadResult readTakeWav(const std::string& path, Take& take) {
+    TakeReadResult result;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return {TAKE_CANT_OPEN, false};
+    FileCloser closer{file};
+
+    uint64_t size = 0;
+    if (const int32_t code = checkHeader(file, size); code != TAKE_READ_OK) return {code, false};
+    const WavLayout w = readChunks(file, size);
+    uint64_t frames = 0;
+    if (const int32_t code = checkLayout(w, frames); code != TAKE_READ_OK) return {code, false};
 
     take.clearMeta();
-    FrameSource source(file, dataOffset, frames, format, bits, channels);
-    int32_t n;
-    if (parseTakeMeta(meta, take)) {
-        n = static_cast<int32_t>(std::min<uint64_t>(frames, kTakeCapacity));
-        result.truncated = frames > static_cast<uint64_t>(kTakeCapacity);
-        for (int32_t i = 0; i < n; ++i)
-            take.samples[i] = static_cast<float>(clampTakeVolts(std::clamp(source.at(i), -1.0, 1.0) * 10.0));
-    } else {
-        // Imported as a free take at 1000 samples per second.
-        const double perMs = rate * 0.001;
-        double lengthMs = std::floor(static_cast<double>(frames) / perMs);
-        if (lengthMs < 1.0) lengthMs = 1.0;
-        result.truncated = lengthMs > kTakeCapacity;
-        n = static_cast<int32_t>(std::min<double>(lengthMs, kTakeCapacity));
-        const uint64_t F = frames;
-        for (int32_t i = 0; i < n; ++i) {
-            double v;
-            if (rate == 1000) {
-                v = source.at(static_cast<uint64_t>(i));
-            } else if (rate < 1000) {
-                double q = static_cast<double>(i) * rate / 1000.0;
-                uint64_t f0 = std::min<uint64_t>(static_cast<uint64_t>(std::floor(q)), F - 1);
-                uint64_t f1 = std::min<uint64_t>(f0 + 1, F - 1);
-                double u = q - std::floor(q);
-                double a = source.at(f0), b = source.at(f1);
-                v = a + (b - a) * u;
-            } else {
-                uint64_t a = static_cast<uint64_t>(std::floor(static_cast<double>(i) * rate / 1000.0));
-                uint64_t b = static_cast<uint64_t>(std::floor(static_cast<double>(i + 1) * rate / 1000.0));
-                b = std::min(std::max(b, a + 1), F);
-                a = std::min(a, b - 1);
-                double sum = 0.0;
-                for (uint64_t k = a; k < b; ++k) sum += source.at(k);
-                v = sum / static_cast<double>(b - a);
-            }
-            take.samples[i] = static_cast<float>(clampTakeVolts(v * 10.0));
-        }
-        take.mode = TAKE_FREE;
-        take.seconds = result.truncated ? 180.0 : static_cast<double>(F) / rate;
-        take.bpm = 120.0;
-    }
+    FrameSource source(file, w.dataOffset, frames, w.format, w.bits, w.channels);
+    const int32_t n = parseTakeMeta(w.meta, take) ? readOwnTake(source, frames, take, result)
+                                                  : importTake(source, frames, w.rate, take, result);
     take.length = n;
     take.modified = false;
     take.name.set(stemOf(path));
@@ -412,13 +445,13 @@ bool unpackSamples16(const uint8_t* bytes, size_t count, Take& take) {
 }
 
 bool endsWithWav(const std::string& name) {
-    return name.size() >= 4 && lowerCase(name.substr(name.size() - 4)) == ".wav";
+    return name.size() >= 4 && shapes::lowerCase(name.substr(name.size() - 4)) == ".wav";
 }
 
 std::vector<std::string> sortedWavNames(std::vector<std::string> names) {
     std::erase_if(names, [](const std::string& n) { return !endsWithWav(n); });
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        std::string la = lowerCase(a), lb = lowerCase(b);
+        std::string la = shapes::lowerCase(a), lb = shapes::lowerCase(b);
         if (la != lb) return la < lb;
         return a < b;
     });
@@ -439,7 +472,7 @@ int stepName(const std::vector<std::string>& names, const std::string& current, 
 std::string nextTakeName(const std::vector<std::string>& names) {
     long largest = 0;
     for (const std::string& name : names) {
-        std::string lower = lowerCase(name);
+        std::string lower = shapes::lowerCase(name);
         if (lower.size() < 13 || lower.rfind("quillow-", 0) != 0 || !endsWithWav(lower)) continue;
         std::string digits = lower.substr(8, lower.size() - 12);
         if (digits.empty() || digits.size() > 6) continue;
@@ -452,4 +485,4 @@ std::string nextTakeName(const std::vector<std::string>& names) {
     return buffer;
 }
 
-}  // namespace shapes
+}  // namespace recorders

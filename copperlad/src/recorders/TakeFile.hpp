@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace shapes {
+namespace recorders {
 
 enum TakeReadCode : int32_t {
     TAKE_READ_OK = 0,
@@ -45,4 +45,4 @@ std::vector<std::string> sortedWavNames(std::vector<std::string> names);
 int stepName(const std::vector<std::string>& names, const std::string& current, int direction);
 std::string nextTakeName(const std::vector<std::string>& names);
 
-}  // namespace shapes
+}  // namespace recorders

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace shapes {
+namespace recorders {
 
 double clampSmoothMs(double ms) {
     if (!std::isfinite(ms) || ms < 0.0) return 0.0;
@@ -107,4 +107,4 @@ double TakeSmoother::at(const Take& take, double pos, double width, bool loop) c
     return y0 + u * (blended(f + 1) - y0);
 }
 
-}  // namespace shapes
+}  // namespace recorders

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace shapes {
+namespace recorders {
 
 class TakeSmoother {
   public:
@@ -40,4 +40,4 @@ class TakeSmoother {
 double smoothingWidth(const Take& take, double smoothMs);
 double clampSmoothMs(double ms);
 
-}  // namespace shapes
+}  // namespace recorders

@@ -1,4 +1,5 @@
 #include "shapes/Grendl.hpp"
+#include "files/HostVolumes.hpp"
 
 #include "shapes/PresetFolder.hpp"
 #include "shapes/Recipes.hpp"
@@ -370,18 +371,43 @@ void Grendl::applyLoadRequest() {
 }
 
 void Grendl::evaluate(double x, bool boundary) {
+    raiseFileRequests();
+    applyLoadRequest();
+    followWaveKnobs();
+    readAlgorithmAndSpeedButtons();
+    updateSlews();
+    shapes::CombineControls c = modulatedControls(x);
+    const bool posted = applyAlgorithmAndRatios(c, x, boundary);
+    shownControls_ = c;
+    if (posted) {
+        engine.realign();
+        glideSamples_ = static_cast<int32_t>(sampleRate_ * 0.01f);
+    }
+    const shapes::CombineOutput out = engine.process(c, x, false);
+    const int32_t range = settings.range.load(std::memory_order_relaxed);
+    double treated[4];
+    treatOutputs(c, out, range, treated);
+    rampToward(treated, range);
+    keepHistory(x, treated, out, c);
+}
+
+void Grendl::raiseFileRequests() {
     auto fenced = [](std::atomic<int32_t>& counter, int32_t delta) {
         std::atomic_thread_fence(std::memory_order_seq_cst);
         counter.fetch_add(delta);
         std::atomic_thread_fence(std::memory_order_seq_cst);
     };
+    // Handed over before any request is raised, so the worker serves a request with the knobs
+    // of its moment.
+    knobControls.publish(currentControls());
     if (saveEdge_.button(params[SAVE_PRESET_PARAM].getValue())) fenced(saveRequests, 1);
     if (deleteEdge_.button(params[DELETE_PRESET_PARAM].getValue())) fenced(deleteRequests, 1);
     if (prevPresetEdge_.button(params[PREV_PRESET_PARAM].getValue())) fenced(presetStepRequests, -1);
     if (nextPresetEdge_.button(params[NEXT_PRESET_PARAM].getValue())) fenced(presetStepRequests, 1);
+}
 
-    applyLoadRequest();
-
+void Grendl::followWaveKnobs() {
+    // A turned wave knob sets the wave; otherwise the knob shows the wave a preset or menu set.
     for (int k = 0; k < 3; ++k) {
         auto& wave = waves[static_cast<size_t>(k)];
         const int32_t knob = std::clamp(nearestInt(params[8 * k + WAVE_PARAM].getValue()), 0, 11);
@@ -394,7 +420,9 @@ void Grendl::evaluate(double x, bool boundary) {
         }
         lastWaveParam_[k] = wave.load();
     }
+}
 
+void Grendl::readAlgorithmAndSpeedButtons() {
     if (prevAlgoEdge_.button(params[PREV_ALGORITHM_PARAM].getValue()))
         algorithm = (algorithm.load() + 10) % 11;
     if (nextAlgoEdge_.button(params[NEXT_ALGORITHM_PARAM].getValue()))
@@ -408,15 +436,18 @@ void Grendl::evaluate(double x, bool boundary) {
     const bool doubleGate = doubleGate_.gate(inputs[DOUBLE_SPEED_INPUT].getVoltage());
     if (doublePress || doubleGate) cycleSpeed.faster();
     if (x1Button_.button(params[SPEED_X1_PARAM].getValue())) cycleSpeed.speed = 0;
+}
 
+void Grendl::updateSlews() {
     const float slewMs = settings.slewMs.load(std::memory_order_relaxed);
-    if (slewMs != lastSlewMs_) {
-        const double l = static_cast<double>(sampleRate_) * slewMs;
-        const double coefficient = slewMs > 0.f && l > 0.0 ? 1.0 - std::exp(-1000.0 / l) : 1.0;
-        for (Slew& s : slews_) s.coefficient = coefficient;
-        lastSlewMs_ = slewMs;
-    }
+    if (slewMs == lastSlewMs_) return;
+    const double l = static_cast<double>(sampleRate_) * slewMs;
+    const double coefficient = slewMs > 0.f && l > 0.0 ? 1.0 - std::exp(-1000.0 / l) : 1.0;
+    for (Slew& s : slews_) s.coefficient = coefficient;
+    lastSlewMs_ = slewMs;
+}
 
+shapes::CombineControls Grendl::modulatedControls(double x) {
     shapes::CombineControls c;
     for (int k = 0; k < 3; ++k) {
         shapes::OperatorControls& op = c.ops[k];
@@ -455,7 +486,10 @@ void Grendl::evaluate(double x, bool boundary) {
                 modulated(p + SHAPE_PARAM, p + SHAPE_CV_PARAM, in + SHAPE_INPUT, 0.2, 1.0, 2), 0.0, 1.0);
         }
     }
+    return c;
+}
 
+bool Grendl::applyAlgorithmAndRatios(shapes::CombineControls& c, double x, bool boundary) {
     const float algoCv = finiteOr0(inputs[ALGORITHM_INPUT].getVoltage());
     requestedAlgorithm =
         (((algorithm.load() + nearestInt(1.1 * std::clamp(algoCv, -100.f, 100.f))) % 11) + 11) % 11;
@@ -471,6 +505,7 @@ void Grendl::evaluate(double x, bool boundary) {
         if (posted || wasReloaded || !atEnd) {
             appliedRatio[k] = requestedRatio[k];
         } else if (boundary) {
+            // At a cycle end a new ratio applies only where it keeps the operator's phase whole.
             const double whole = std::floor(std::isfinite(x) ? x : 0.0);
             const double shift =
                 (shapes::ratioValue(appliedRatio[k]) - shapes::ratioValue(requestedRatio[k])) * whole;
@@ -483,17 +518,13 @@ void Grendl::evaluate(double x, bool boundary) {
     }
     for (int k = 0; k < 3; ++k) c.ops[k].ratio = appliedRatio[k];
     c.algorithm = static_cast<shapes::Algorithm>(appliedAlgorithm);
-    shownControls_ = c;
-    if (posted) {
-        engine.realign();
-        glideSamples_ = static_cast<int32_t>(sampleRate_ * 0.01f);
-    }
+    return posted;
+}
 
-    const shapes::CombineOutput out = engine.process(c, x, false);
+void Grendl::treatOutputs(const shapes::CombineControls& c, const shapes::CombineOutput& out, int32_t range,
+                          double treated[4]) const {
     const auto treatment = static_cast<shapes::Treat>(settings.treat.load(std::memory_order_relaxed));
-    const int32_t range = settings.range.load(std::memory_order_relaxed);
     const bool unipolar = range == shapes::RANGE_UNIPOLAR_10 || range == shapes::RANGE_UNIPOLAR_5;
-    double treated[4];
     treated[0] = shapes::treat(out.value, treatment, engine.peak);
     for (int k = 0; k < 3; ++k) {
         double v = out.raw[k];
@@ -501,6 +532,9 @@ void Grendl::evaluate(double x, bool boundary) {
         treated[k + 1] =
             shapes::treat(v, treatment == shapes::TREAT_FIT ? shapes::TREAT_CLIP : treatment, 1.0);
     }
+}
+
+void Grendl::rampToward(const double treated[4], int32_t range) {
     for (int i = 0; i < 4; ++i) {
         const double target = rangeValue(std::isfinite(treated[i]) ? treated[i] : 0.0, range);
         Ramp& r = ramps_[i];
@@ -516,7 +550,10 @@ void Grendl::evaluate(double x, bool boundary) {
     }
     firstControl_ = false;
     glideSamples_ = std::max(glideSamples_ - 8, 0);
+}
 
+void Grendl::keepHistory(double x, const double treated[4], const shapes::CombineOutput& out,
+                         const shapes::CombineControls& c) {
     const double frac = std::isfinite(x) ? x - std::floor(x) : 0.0;
     const int index = std::clamp(nearestInt(frac * 255.0), 0, 255);
     history_[0][index] = static_cast<float>(treated[0]);
@@ -633,7 +670,7 @@ void Grendl::dataFromJson(json_t* root) {
     reloaded = 1;
     // A folder must lie on a volume and may not lead out of it.
     const char* folder = json_string_value(json_object_get(root, "presetFolder"));
-    presetFolder.set(folder ? shapes::volumeForm(folder) : std::string());
+    presetFolder.set(folder ? files::volumeForm(folder) : std::string());
     const char* name = json_string_value(json_object_get(root, "preset"));
     presetName.set(name ? name : "");
     std::atomic_thread_fence(std::memory_order_seq_cst);

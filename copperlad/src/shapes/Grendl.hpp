@@ -7,6 +7,7 @@
 #include "shapes/DialogHandle.hpp"
 #include "shapes/FrameExchange.hpp"
 #include "shapes/GrendlPresets.hpp"
+#include "shapes/Seqlocked.hpp"
 #include "shapes/Settings.hpp"
 #include "shapes/SharedPath.hpp"
 #include "shapes/Timebase.hpp"
@@ -139,6 +140,10 @@ struct Grendl : rack::engine::Module {
     shapes::CombineControls loadControls;
     bool loadHasSeeds = false;
     uint32_t loadSeeds[3] = {};
+    // The knobs as the audio thread last read them, handed to the worker: the host writes the
+    // parameters (restoring a patch, for one) from its own thread without a hand-off, so the
+    // worker never reads them itself, and does nothing until the first hand-off.
+    shapes::Seqlocked<shapes::CombineControls> knobControls;
     // The save dialog's answer, handed to the worker.
     std::atomic<int32_t> savePathState{0};
     std::string savePath;
@@ -170,7 +175,8 @@ struct Grendl : rack::engine::Module {
     bool copyFrame(GrendlFrame& out) const;
     /** The status text while it is shown, else empty. */
     std::string status() const;
-    /** The controls as the parameters and options give them now (rounded ratios, no CV). */
+    /** The controls as the parameters and options give them now (rounded ratios, no CV); read on
+     * the audio thread only. */
     shapes::CombineControls currentControls();
 
     // File worker (one pass per run of the background task).
@@ -197,6 +203,20 @@ struct Grendl : rack::engine::Module {
     };
 
     void applyLoadRequest();
+    void raiseFileRequests();
+    void followWaveKnobs();
+    void readAlgorithmAndSpeedButtons();
+    void updateSlews();
+    /** The operators' controls with their CV, feedback or drift, before ratios and algorithm. */
+    shapes::CombineControls modulatedControls(double x);
+    /** Applies requested ratios and algorithm where the options allow; true when controls were
+     * posted from outside the audio thread. */
+    bool applyAlgorithmAndRatios(shapes::CombineControls& c, double x, bool boundary);
+    void treatOutputs(const shapes::CombineControls& c, const shapes::CombineOutput& out, int32_t range,
+                      double treated[4]) const;
+    void rampToward(const double treated[4], int32_t range);
+    void keepHistory(double x, const double treated[4], const shapes::CombineOutput& out,
+                     const shapes::CombineControls& c);
     void newSeedsForLoopWaves();
     void setDefaults();
     void publishFrame(double position);
@@ -221,7 +241,11 @@ struct Grendl : rack::engine::Module {
     shapes::PressEdge saveEdge_, deleteEdge_, prevPresetEdge_, nextPresetEdge_, prevAlgoEdge_, nextAlgoEdge_;
     shapes::PressEdge halfButton_, doubleButton_, x1Button_, halfGate_, doubleGate_;
 
+    /** The knobs of the latest hand-off; the previous ones when no copy could be made. */
+    const shapes::CombineControls& handedControls();
+
     // Worker-only state.
+    shapes::CombineControls workerControls_;
     std::vector<shapes::PresetEntry> presets_;
     std::string listedFolder_;
     shapes::CombineControls lastControls_;

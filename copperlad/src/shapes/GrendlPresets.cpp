@@ -1,4 +1,5 @@
 #include "shapes/GrendlPresets.hpp"
+#include "files/HostVolumes.hpp"
 
 #include "shapes/PresetFolder.hpp"
 
@@ -207,7 +208,7 @@ FactoryMarker parseFactoryMarker(const std::string& text) {
 }
 
 bool isBareVolumeRoot(const std::string& folder) {
-    return isVolumePath(folder) && folder.size() <= 5;
+    return files::isVolumePath(folder) && folder.size() <= 5;
 }
 
 bool writeFactoryPresets(const std::string& folder, const FactoryMarker* old) {
@@ -231,7 +232,7 @@ bool writeFactoryPresets(const std::string& folder, const FactoryMarker* old) {
             // An upgrade rewrites only files still present and unedited since they were written: a
             // file the user deleted stays deleted, one the user changed keeps the changes.
             std::string current;
-            const bool exists = readText(path, current) && !current.empty();
+            const bool exists = files::staysOnVolume(path) && readText(path, current) && !current.empty();
             write = exists && known && fnv1a(current) == carried;
         }
         uint32_t hash = carried;

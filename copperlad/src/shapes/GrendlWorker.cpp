@@ -1,12 +1,11 @@
 // Grendl's file worker: preset listing, loading, saving, deleting and the factory set, one pass per
 // run of the module's background task.
 #include "shapes/Grendl.hpp"
+#include "files/HostVolumes.hpp"
 #include "shapes/PresetFolder.hpp"
 
 #include <DevaZazivi/FileDialogs.hpp>
 #include <rack.hpp>
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,33 +13,25 @@
 
 namespace {
 
-bool opensAsFolder(const std::string& folder) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;
-    closedir(dir);
-    return true;
-}
-
 bool hasMarker(const std::vector<std::string>& listing) {
     return std::find(listing.begin(), listing.end(), shapes::kFactoryMarkerName) != listing.end();
 }
 
-/** Empties a file so that it no longer lists as a preset; false when it cannot be opened. */
-bool emptyFile(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    return std::fclose(file) == 0;
-}
-
 }  // namespace
 
+const shapes::CombineControls& Grendl::handedControls() {
+    knobControls.read(workerControls_);
+    return workerControls_;
+}
+
 void Grendl::serviceFiles() {
+    if (!knobControls.written()) return;
     if (rescanRequest.exchange(0)) scanPresets();
 
     if (savePathState.load(std::memory_order_acquire) == 2) {
         const std::string path = savePath;
         savePathState.store(0, std::memory_order_release);
-        presetFolder.set(shapes::volumeForm(rack::system::getDirectory(path)));
+        presetFolder.set(files::volumeForm(rack::system::getDirectory(path)));
         saveTo(path, true);
     }
     std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -51,7 +42,7 @@ void Grendl::serviceFiles() {
     if (const int32_t steps = presetStepRequests.exchange(0); steps != 0) stepPreset(steps);
     std::atomic_thread_fence(std::memory_order_seq_cst);
 
-    const shapes::CombineControls now = currentControls();
+    const shapes::CombineControls now = handedControls();
     const bool same = now.algorithm == lastControls_.algorithm && [&] {
         for (int k = 0; k < 3; ++k)
             if (now.ops[k].wave != lastControls_.ops[k].wave ||
@@ -68,7 +59,7 @@ void Grendl::serviceFiles() {
 
 std::string Grendl::folderInUse() {
     const std::string chosen = presetFolder.get();
-    if (!chosen.empty() && opensAsFolder(chosen)) return chosen;
+    if (files::staysOnVolume(chosen) && shapes::opensAsFolder(chosen)) return chosen;
     return shapes::defaultPresetFolder();
 }
 
@@ -101,7 +92,8 @@ void Grendl::scanPresets() {
         for (int i = 0; i < shapes::kGrendlPresetCount; ++i) presets_.push_back(shapes::factoryEntry(i));
     for (const std::string& name : shapes::sortedPresetNames(listing)) {
         std::string text;
-        if (!shapes::readText(rack::system::join(folder, name), text)) continue;
+        const std::string path = rack::system::join(folder, name);
+        if (!files::staysOnVolume(path) || !shapes::readText(path, text)) continue;
         shapes::PresetEntry entry;
         if (!shapes::parsePresetText(text, entry)) continue;
         entry.name = rack::system::getStem(name);
@@ -113,7 +105,7 @@ void Grendl::scanPresets() {
 }
 
 int Grendl::matchingPreset() {
-    const shapes::CombineControls now = currentControls();
+    const shapes::CombineControls now = handedControls();
     const std::string current = presetName.get();
     int first = -1;
     for (size_t i = 0; i < presets_.size(); ++i) {
@@ -161,16 +153,7 @@ void Grendl::stepPreset(int delta) {
 
 void Grendl::quickSave() {
     const std::string folder = folderInUse();
-    bool usable = !folder.empty() && opensAsFolder(folder);
-    if (!folder.empty() && !usable) {
-        try {
-            rack::system::createDirectories(folder);
-            usable = opensAsFolder(folder);
-        } catch (...) {
-            usable = false;
-        }
-    }
-    if (!usable) {
+    if (folder.empty() || !shapes::ensureDirectory(folder)) {
         saveAs();
         return;
     }
@@ -180,7 +163,7 @@ void Grendl::quickSave() {
 void Grendl::saveAs() {
     const std::string folder = folderInUse();
     std::string start = folder;
-    if (!folder.empty() && !shapes::ensureDirectory(folder) && shapes::isVolumePath(folder))
+    if (!folder.empty() && !shapes::ensureDirectory(folder) && files::isVolumePath(folder))
         start = folder.substr(0, folder.size() == 4 ? 4 : 5);
     presetDialog(start, shapes::nextPresetName(shapes::fileNames(start)));
 }
@@ -210,7 +193,7 @@ void Grendl::saveTo(std::string path, bool fromDialog) {
     if (shapes::lowerCase(rack::system::getExtension(path)) != ".json") path += ".json";
     scanPresets();
     std::string replace;
-    if (shapes::volumeForm(rack::system::getDirectory(path)) == shapes::volumeForm(listedFolder_)) {
+    if (files::volumeForm(rack::system::getDirectory(path)) == files::volumeForm(listedFolder_)) {
         const int k = matchingPreset();
         if (k >= 0) {
             const shapes::PresetEntry& match = presets_[static_cast<size_t>(k)];
@@ -225,15 +208,15 @@ void Grendl::saveTo(std::string path, bool fromDialog) {
         }
     }
     shapes::PresetEntry entry;
-    entry.controls = currentControls();
+    entry.controls = handedControls();
     entry.hasSeeds = true;
     for (size_t k = 0; k < 3; ++k) entry.seeds[k] = loopSeeds[k].load();
     const std::string text = shapes::presetText(entry);
-    if (text.empty() || !shapes::writeFileReplacing(path, text)) {
+    if (text.empty() || !files::staysOnVolume(path) || !shapes::writeFileReplacing(path, text)) {
         showMessage("SAVE FAILED");
         return;
     }
-    if (!replace.empty() && !rack::system::remove(replace)) emptyFile(replace);
+    if (!replace.empty() && files::staysOnVolume(replace)) shapes::removeOrEmpty(replace);
     const std::string stem = rack::system::getStem(path);
     presetName.set(stem);
     showMessage("SAVED " + stem);
@@ -255,7 +238,7 @@ void Grendl::deletePress() {
     if (armedDelete_ == entry.name && now < armedUntil_) {
         armedDelete_.clear();
         const std::string path = rack::system::join(listedFolder_, entry.file);
-        if (!rack::system::remove(path) && !emptyFile(path)) {
+        if (!files::staysOnVolume(path) || !shapes::removeOrEmpty(path)) {
             showMessage("DELETE FAILED");
             return;
         }

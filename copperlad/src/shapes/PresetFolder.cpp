@@ -4,6 +4,8 @@
 
 #include "shapes/PresetFolder.hpp"
 
+#include "files/HostVolumes.hpp"
+
 #include <rack.hpp>
 
 #include <dirent.h>
@@ -45,30 +47,9 @@ std::string nextPresetName(const std::vector<std::string>& listing) {
     return rack::string::f("Preset %03ld.json", largest + 1);
 }
 
-bool isVolumePath(const std::string& path) {
-    if (path.size() < 4) return false;
-    for (int i = 0; i < 3; ++i) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
-    }
-    return path[3] == ':' && (path.size() == 4 || path[4] == '/');
-}
-
 std::string lowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-std::string volumeForm(const std::string& path) {
-    if (!isVolumePath(path)) return {};
-    size_t start = 5;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (path.compare(start, end - start, "..") == 0) return {};
-        start = end + 1;
-    }
-    return path.size() == 4 ? path + "/" : path;
 }
 
 std::vector<std::string> fileNames(const std::string& folder) {
@@ -105,16 +86,20 @@ bool readText(const std::string& path, std::string& out) {
     return true;
 }
 
-namespace {
-
 bool opensAsFolder(const std::string& folder) {
+    if (folder.empty()) return false;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return false;
     closedir(dir);
     return true;
 }
 
-}  // namespace
+bool removeOrEmpty(const std::string& path) {
+    if (rack::system::remove(path)) return true;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    return std::fclose(file) == 0;
+}
 
 bool ensureDirectory(const std::string& folder) {
     if (opensAsFolder(folder)) return true;
@@ -127,8 +112,10 @@ bool ensureDirectory(const std::string& folder) {
 }
 
 std::string defaultFolderOn(const std::string& sub) {
-    for (const char* root : {"sdc:/", "usb:/"})
-        if (opensAsFolder(root)) return std::string(root) + "Copperlad/" + sub;
+    for (const char* root : {"sdc:/", "usb:/"}) {
+        const std::string folder = std::string(root) + "Copperlad/" + sub;
+        if (opensAsFolder(root) && files::staysOnVolume(folder)) return folder;
+    }
     return {};
 }
 

@@ -103,143 +103,165 @@ void DecimatedFrequencyTracker::endAnalysis() {
 }
 
 void DecimatedFrequencyTracker::processChunk() {
-    const int n = windowSize;
-    const int w = halfWindow_;
-    const std::vector<float>& r = correlation_;
+    // The analysis runs in budgeted units over several calls: the mean, the centred copy, the
+    // correlation lag by lag, the best lag, then the first clear peak.
     int units = budget;
     while (units > 0) {
         switch (state_) {
             case 0:
                 return;
             case 1:
-                while (units > 0 && cursor_ < n) {
-                    for (int k = 0; k < 4 && cursor_ < n; ++k) mean_ += snapshot_[cursor_++];
-                    --units;
-                }
-                if (cursor_ >= n) {
-                    mean_ /= static_cast<float>(n);
-                    cursor_ = 0;
-                    state_ = 2;
-                }
+                sumStep(units);
                 break;
             case 2:
-                while (units > 0 && cursor_ < n) {
-                    for (int k = 0; k < 4 && cursor_ < n; ++k, ++cursor_)
-                        centred_[cursor_] = snapshot_[cursor_] - mean_;
-                    --units;
-                }
-                if (cursor_ >= n) {
-                    cursor_ = 0;
-                    cross_.fill(0.f);
-                    energyA_.fill(0.f);
-                    energyB_.fill(0.f);
-                    state_ = 3;
-                    lag_ = 1;
-                }
+                centreStep(units);
                 break;
-            case 3: {
-                const int lag = lag_;
-                while (units > 0 && cursor_ < blockEnd_) {
-                    for (int k = 0; k < 4; ++k) {
-                        const int i = cursor_ + k;
-                        const float a = centred_[i] * window_[i];
-                        const float b = centred_[i + lag] * window_[i];
-                        cross_[k] += a * b;
-                        energyA_[k] += a * a;
-                        energyB_[k] += b * b;
-                    }
-                    cursor_ += 4;
-                    --units;
-                }
-                if (cursor_ >= blockEnd_) {
-                    float cross = (cross_[0] + cross_[1]) + (cross_[2] + cross_[3]);
-                    float ea = (energyA_[0] + energyA_[1]) + (energyA_[2] + energyA_[3]);
-                    float eb = (energyB_[0] + energyB_[1]) + (energyB_[2] + energyB_[3]);
-                    for (int i = blockEnd_; i < w; ++i) {
-                        const float a = centred_[i] * window_[i];
-                        const float b = centred_[i + lag] * window_[i];
-                        cross += a * b;
-                        ea += a * a;
-                        eb += b * b;
-                    }
-                    // The 1e-12 keeps silence (zero energy) from dividing by zero.
-                    correlation_[lag] = std::clamp(cross / (std::sqrt(ea * eb) + 1e-12f), -1.f, 1.f);
-                    ++lag_;
-                    cursor_ = 0;
-                    cross_.fill(0.f);
-                    energyA_.fill(0.f);
-                    energyB_.fill(0.f);
-                    --units;
-                    if (lag_ >= w) {
-                        bestValue_ = -2.f;
-                        bestLag_ = 1;
-                        cursor_ = 1;
-                        state_ = 4;
-                    }
-                }
+            case 3:
+                correlateStep(units);
                 break;
-            }
             case 4:
-                while (units > 0 && cursor_ < w) {
-                    for (int k = 0; k < 4 && cursor_ < w; ++k, ++cursor_)
-                        if (r[cursor_] > bestValue_) {
-                            bestValue_ = r[cursor_];
-                            bestLag_ = cursor_;
-                        }
-                    --units;
-                }
-                if (cursor_ >= w) {
-                    clarity = bestValue_;
-                    if (bestValue_ < minClarity) {
-                        frequency = -1.f;
-                        endAnalysis();
-                        return;
-                    }
-                    if (bestValue_ < minClarity + 0.1f) {
-                        endAnalysis();  // too unsure to change what is shown
-                        return;
-                    }
-                    threshold_ =
-                        std::min(std::max(minClarity + 0.1f, 0.55f + 0.1f * (bestValue_ - 0.8f)), 0.88f);
-                    peakLag_ = 0;
-                    cursor_ = 2;
-                    dipLag_ = threshold_ > r[1] ? 1 : 0;
-                    state_ = 5;
-                }
+                if (!bestLagStep(units)) return;
                 break;
-            case 5: {
-                const int maxScan = units * 4;
-                int scanned = 0;
-                while (cursor_ <= w - 2 && scanned < maxScan) {
-                    const int i = cursor_;
-                    if (dipLag_ == 0) {
-                        if (r[i] < threshold_) dipLag_ = i;
-                    } else if (r[i - 1] < r[i] && r[i] >= r[i + 1] && r[i] >= threshold_) {
-                        peakLag_ = i;
-                        resolve(i);
-                        return;
-                    }
-                    ++cursor_;
-                    ++scanned;
-                }
-                units -= scanned / 4 + 1;
-                if (cursor_ > w - 2) {
-                    const int b = std::max(bestLag_, 2);
-                    if (dipLag_ > 0 && dipLag_ < b && b < w - 1 && r[b] > r[b - 1] && r[b] >= r[b + 1]) {
-                        resolve(b);
-                    } else {
-                        frequency = -1.f;
-                        endAnalysis();
-                    }
-                    return;
-                }
+            case 5:
+                if (!peakStep(units)) return;
                 break;
-            }
             default:
                 endAnalysis();
                 return;
         }
     }
+}
+
+void DecimatedFrequencyTracker::sumStep(int& units) {
+    const int n = windowSize;
+    while (units > 0 && cursor_ < n) {
+        for (int k = 0; k < 4 && cursor_ < n; ++k) mean_ += snapshot_[cursor_++];
+        --units;
+    }
+    if (cursor_ >= n) {
+        mean_ /= static_cast<float>(n);
+        cursor_ = 0;
+        state_ = 2;
+    }
+}
+
+void DecimatedFrequencyTracker::centreStep(int& units) {
+    const int n = windowSize;
+    while (units > 0 && cursor_ < n) {
+        for (int k = 0; k < 4 && cursor_ < n; ++k, ++cursor_) centred_[cursor_] = snapshot_[cursor_] - mean_;
+        --units;
+    }
+    if (cursor_ >= n) {
+        cursor_ = 0;
+        cross_.fill(0.f);
+        energyA_.fill(0.f);
+        energyB_.fill(0.f);
+        state_ = 3;
+        lag_ = 1;
+    }
+}
+
+void DecimatedFrequencyTracker::correlateStep(int& units) {
+    const int w = halfWindow_;
+    const int lag = lag_;
+    while (units > 0 && cursor_ < blockEnd_) {
+        for (int k = 0; k < 4; ++k) {
+            const int i = cursor_ + k;
+            const float a = centred_[i] * window_[i];
+            const float b = centred_[i + lag] * window_[i];
+            cross_[k] += a * b;
+            energyA_[k] += a * a;
+            energyB_[k] += b * b;
+        }
+        cursor_ += 4;
+        --units;
+    }
+    if (cursor_ < blockEnd_) return;
+    float cross = (cross_[0] + cross_[1]) + (cross_[2] + cross_[3]);
+    float ea = (energyA_[0] + energyA_[1]) + (energyA_[2] + energyA_[3]);
+    float eb = (energyB_[0] + energyB_[1]) + (energyB_[2] + energyB_[3]);
+    for (int i = blockEnd_; i < w; ++i) {
+        const float a = centred_[i] * window_[i];
+        const float b = centred_[i + lag] * window_[i];
+        cross += a * b;
+        ea += a * a;
+        eb += b * b;
+    }
+    // The 1e-12 keeps silence (zero energy) from dividing by zero.
+    correlation_[lag] = std::clamp(cross / (std::sqrt(ea * eb) + 1e-12f), -1.f, 1.f);
+    ++lag_;
+    cursor_ = 0;
+    cross_.fill(0.f);
+    energyA_.fill(0.f);
+    energyB_.fill(0.f);
+    --units;
+    if (lag_ >= w) {
+        bestValue_ = -2.f;
+        bestLag_ = 1;
+        cursor_ = 1;
+        state_ = 4;
+    }
+}
+
+bool DecimatedFrequencyTracker::bestLagStep(int& units) {
+    const int w = halfWindow_;
+    const std::vector<float>& r = correlation_;
+    while (units > 0 && cursor_ < w) {
+        for (int k = 0; k < 4 && cursor_ < w; ++k, ++cursor_)
+            if (r[cursor_] > bestValue_) {
+                bestValue_ = r[cursor_];
+                bestLag_ = cursor_;
+            }
+        --units;
+    }
+    if (cursor_ < w) return true;
+    clarity = bestValue_;
+    if (bestValue_ < minClarity) {
+        frequency = -1.f;
+        endAnalysis();
+        return false;
+    }
+    if (bestValue_ < minClarity + 0.1f) {
+        endAnalysis();  // too unsure to change what is shown
+        return false;
+    }
+    threshold_ = std::min(std::max(minClarity + 0.1f, 0.55f + 0.1f * (bestValue_ - 0.8f)), 0.88f);
+    peakLag_ = 0;
+    cursor_ = 2;
+    dipLag_ = threshold_ > r[1] ? 1 : 0;
+    state_ = 5;
+    return true;
+}
+
+bool DecimatedFrequencyTracker::peakStep(int& units) {
+    const int w = halfWindow_;
+    const std::vector<float>& r = correlation_;
+    // The first peak above the threshold after the correlation has dipped below it.
+    const int maxScan = units * 4;
+    int scanned = 0;
+    while (cursor_ <= w - 2 && scanned < maxScan) {
+        const int i = cursor_;
+        if (dipLag_ == 0) {
+            if (r[i] < threshold_) dipLag_ = i;
+        } else if (r[i - 1] < r[i] && r[i] >= r[i + 1] && r[i] >= threshold_) {
+            peakLag_ = i;
+            resolve(i);
+            return false;
+        }
+        ++cursor_;
+        ++scanned;
+    }
+    units -= scanned / 4 + 1;
+    if (cursor_ <= w - 2) return true;
+    // None: the best lag, when it is a peak after the dip.
+    const int b = std::max(bestLag_, 2);
+    if (dipLag_ > 0 && dipLag_ < b && b < w - 1 && r[b] > r[b - 1] && r[b] >= r[b + 1]) {
+        resolve(b);
+    } else {
+        frequency = -1.f;
+        endAnalysis();
+    }
+    return false;
 }
 
 bool DecimatedFrequencyTracker::validDivision(int d, int c) const {

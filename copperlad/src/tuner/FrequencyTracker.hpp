@@ -37,6 +37,14 @@ class DecimatedFrequencyTracker {
     const std::vector<float>& correlation() const { return correlation_; }
 
   private:
+    // The steps of the analysis; each spends units and moves state_ on when its part is done.
+    void sumStep(int& units);
+    void centreStep(int& units);
+    void correlateStep(int& units);
+    /** False when the analysis ended here. */
+    bool bestLagStep(int& units);
+    /** False when the analysis ended here. */
+    bool peakStep(int& units);
     void endAnalysis();
     void resolve(int c);
     float parabolicPeak(int c) const;
