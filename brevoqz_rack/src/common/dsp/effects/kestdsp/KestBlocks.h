@@ -191,7 +191,9 @@ class DelayLine final : public DelayLineBase<T> {
         writePos.assign(channels, 0);
         readPos.assign(channels, 0);
         size = totalSize;
-        channelData.resize(channels);
+        // Assigned rather than resized: GCC 12 cannot bound the old length that a resize moves and
+        // warns of an oversized copy.
+        channelData.assign(channels, nullptr);
         for (int c = 0; c < channels; ++c) channelData[c] = buffer.data() + static_cast<size_t>(c) * stride;
     }
     void reset() override {
