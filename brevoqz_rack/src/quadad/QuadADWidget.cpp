@@ -183,6 +183,16 @@ QuadADWidget::QuadADWidget(M* module) {
     setModule(module);
     box.size = rack::math::Vec(width, height);
     addChild(new widgets::Background(box.size, "QUAD AD", "other", "FourOuts"));
+    addDisplay(module);
+    for (int i = 0; i < 4; ++i) addChannel(module, i);
+    Engine::addModulationSection(this, M::MOD_INPUT_0, M::NUM_PARAMS, 14.f, 0.f);
+    addOutputs(module);
+    addLCDDisplays();
+    resetStyleCouplingToModule();
+}
+
+// The display: its grid and the four envelopes' curves.
+void QuadADWidget::addDisplay(M* module) {
     layout::LayoutItem lcd;
     lcd.type = layout::LayoutItem::LCD_BACKGROUND;
     lcd.yMM = 31.61811f;
@@ -212,60 +222,60 @@ QuadADWidget::QuadADWidget(M* module) {
             const rack::math::Vec size(w / 4 - 2.952756f - 4.429134f, h - 29.52756f - 2.952756f - 4.429134f);
             addChild(new ADARCurveDraw(pos, size, module, i));
         }
-    } else {
-        std::printf("NO LCD\n");
     }
+}
 
-    for (int i = 0; i < 4; ++i) {
-        const float xc = 9.48f + 14.f * i;
-        layout::LayoutItem attack, decay, trig;
-        attack.type = decay.type = layout::LayoutItem::KNOB9;
-        attack.label = "ATTACK";
-        attack.id = M::ATTACK_0 + i;
-        attack.xMM = decay.xMM = trig.xMM = xc;
-        attack.yMM = 39.f;
-        decay.label = "DECAY";
-        decay.id = M::DECAY_0 + i;
-        decay.yMM = 55.f;
-        trig.type = layout::LayoutItem::INPUT_PORT;
-        trig.label = "TRIG";
-        trig.id = M::TRIGGER_0 + i;
-        trig.yMM = 71.f;
-        trig.hasDynamicLabel = true;
-        trig.dynamicLabelFunction = [i](modules::QZModule* m) { return triggerCaption(i, m); };
-        Engine::layoutItem(this, attack, "QUAD AD");
-        Engine::layoutItem(this, decay, "QUAD AD");
-        Engine::layoutItem(this, trig, "QUAD AD");
+// One envelope's knobs, trigger input and link, and its switches on the display.
+void QuadADWidget::addChannel(M* module, int i) {
+    const float xc = 9.48f + 14.f * i;
+    layout::LayoutItem attack, decay, trig;
+    attack.type = decay.type = layout::LayoutItem::KNOB9;
+    attack.label = "ATTACK";
+    attack.id = M::ATTACK_0 + i;
+    attack.xMM = decay.xMM = trig.xMM = xc;
+    attack.yMM = 39.f;
+    decay.label = "DECAY";
+    decay.id = M::DECAY_0 + i;
+    decay.yMM = 55.f;
+    trig.type = layout::LayoutItem::INPUT_PORT;
+    trig.label = "TRIG";
+    trig.id = M::TRIGGER_0 + i;
+    trig.yMM = 71.f;
+    trig.hasDynamicLabel = true;
+    trig.dynamicLabelFunction = [i](modules::QZModule* m) { return triggerCaption(i, m); };
+    Engine::layoutItem(this, attack, "QUAD AD");
+    Engine::layoutItem(this, decay, "QUAD AD");
+    Engine::layoutItem(this, trig, "QUAD AD");
 
-        addChild(rack::createParamCentered<ThreeStateTriggerSwitch>(rack::math::Vec((xc + 7.f) * k, 71.f * k),
-                                                                    module, M::LINK_0 + i));
-        const float X = 12.0850601f + 38.9574699f * i;
-        auto* adar = widgets::PlotAreaToggleClick::create(
-            rack::math::Vec(X, 25.4082f), rack::math::Vec(38.95747f, 11.81102f), module, M::ADAR_0 + i);
-        adar->align = 2;
-        addChild(adar);
-        auto* as = rack::createParam<widgets::CurveSwitch>(rack::math::Vec(X + 2.952756f, 81.938979f), module,
-                                                           M::A_SHAPE_0 + i);
-        as->box.size = rack::math::Vec(7.38189f, 7.38189f);
-        as->lineType = 0;
-        attackCurveSwitches[i] = as;
-        addChild(as);
-        auto* ds = rack::createParam<widgets::CurveSwitch>(
-            rack::math::Vec(X + 38.9574699f - 10.3346462f, 81.938979f), module, M::D_SHAPE_0 + i);
-        ds->box.size = rack::math::Vec(7.38189f, 7.38189f);
-        ds->lineType = 3;
-        decayCurveSwitches[i] = ds;
-        addChild(ds);
-        auto* mode =
-            widgets::PlotAreaToggleClick::create(rack::math::Vec(X + 10.3346462f + 1.47637796f, 78.24803f),
-                                                 rack::math::Vec(15.33542f, 13.2874f), module, M::MODE_0 + i);
-        mode->align = 2;
-        mode->getDisplay = [](rack::engine::ParamQuantity* q) { return q->getValue() < 0.5f ? "DI" : "AN"; };
-        addChild(mode);
-    }
+    addChild(rack::createParamCentered<ThreeStateTriggerSwitch>(rack::math::Vec((xc + 7.f) * k, 71.f * k),
+                                                                module, M::LINK_0 + i));
+    const float X = 12.0850601f + 38.9574699f * i;
+    auto* adar = widgets::PlotAreaToggleClick::create(
+        rack::math::Vec(X, 25.4082f), rack::math::Vec(38.95747f, 11.81102f), module, M::ADAR_0 + i);
+    adar->align = 2;
+    addChild(adar);
+    auto* as = rack::createParam<widgets::CurveSwitch>(rack::math::Vec(X + 2.952756f, 81.938979f), module,
+                                                       M::A_SHAPE_0 + i);
+    as->box.size = rack::math::Vec(7.38189f, 7.38189f);
+    as->lineType = 0;
+    attackCurveSwitches[i] = as;
+    addChild(as);
+    auto* ds = rack::createParam<widgets::CurveSwitch>(
+        rack::math::Vec(X + 38.9574699f - 10.3346462f, 81.938979f), module, M::D_SHAPE_0 + i);
+    ds->box.size = rack::math::Vec(7.38189f, 7.38189f);
+    ds->lineType = 3;
+    decayCurveSwitches[i] = ds;
+    addChild(ds);
+    auto* mode =
+        widgets::PlotAreaToggleClick::create(rack::math::Vec(X + 10.3346462f + 1.47637796f, 78.24803f),
+                                             rack::math::Vec(15.33542f, 13.2874f), module, M::MODE_0 + i);
+    mode->align = 2;
+    mode->getDisplay = [](rack::engine::ParamQuantity* q) { return q->getValue() < 0.5f ? "DI" : "AN"; };
+    addChild(mode);
+}
 
-    Engine::addModulationSection(this, M::MOD_INPUT_0, M::NUM_PARAMS, 14.f, 0.f);
-
+// The four outputs with their sum switches and labels.
+void QuadADWidget::addOutputs(M* module) {
     auto* backdrop = new widgets::OutputDecoration;
     backdrop->box.pos = rack::math::Vec(9.980314f, 311.3734f);
     backdrop->box.size = rack::math::Vec(160.0394f, 42.f);
@@ -288,8 +298,6 @@ QuadADWidget::QuadADWidget(M* module) {
             rack::math::Vec((xc - 7.f) * k, 104.203f * k), rack::math::Vec(41.33858f, 18.76378f),
             "ENV" + std::to_string(i + 1), 7.2f, QZStyle::OUTPUT_LABEL_TEXT));
     }
-    addLCDDisplays();
-    resetStyleCouplingToModule();
 }
 
 void QuadADWidget::step() {

@@ -70,6 +70,11 @@ struct QuadADWidget : widgets::QZModuleWidget {
     explicit QuadADWidget(M* module);
     void step() override;
     void appendModuleSpecificMenu(rack::ui::Menu* menu) override;
+
+  private:
+    void addDisplay(M* module);
+    void addChannel(M* module, int i);
+    void addOutputs(M* module);
 };
 
 }  // namespace vlk::brevoqz_rack::quadad::ui
