@@ -179,6 +179,24 @@ zazivi_output_test(zazivi_info_shows_a_display_text_on_one_line
   ARGS info BrevoQZRack/BrevoQZLFO --plugins ${ZAZIVI_PLUGIN_DIR}
   EXPECT "reads \"[^\"\n]* / [^\"\n]*\"" REJECT "\n[^ A-Z]")
 
+# Panels of every plug-in a user runs: pictures after the panel settled, and the panel check.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
+  zazivi_test(host_panel_tests
+    SOURCES tests/panels/PanelCatalog.cpp tests/panels/PanelSettleTest.cpp
+    LIBS zazivi_runner zazivi_runner_hooks)
+  target_include_directories(host_panel_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/ui)
+  set_tests_properties(host_panel_tests PROPERTIES LABELS threads)
+  # Built once every deliverable has declared its plug-in.
+  function(zazivi_panel_tests_need_plugins)
+    get_property(targets GLOBAL PROPERTY ZAZIVI_PLUGIN_TARGETS)
+    list(FILTER targets EXCLUDE REGEX "^zazivi_testplugin$")
+    if(targets)
+      add_dependencies(host_panel_tests ${targets})
+    endif()
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zazivi_panel_tests_need_plugins)
+endif()
+
 # Golden-output tests of the plug-ins: digests of a module's test patch and of a demo patch, run on
 # the plug-ins as the build lays them out.
 add_library(zazivi_golden STATIC src/testing/GoldenOutput.cpp)
