@@ -182,7 +182,7 @@ zazivi_output_test(zazivi_info_shows_a_display_text_on_one_line
 # Panels of every plug-in a user runs: pictures after the panel settled, and the panel check.
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
   zazivi_test(host_panel_tests
-    SOURCES tests/panels/PanelCatalog.cpp tests/panels/PanelSettleTest.cpp
+    SOURCES tests/panels/PanelCatalog.cpp tests/panels/PanelSettleTest.cpp tests/panels/PanelCheckTest.cpp
     LIBS zazivi_runner zazivi_runner_hooks)
   target_include_directories(host_panel_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/ui)
   set_tests_properties(host_panel_tests PROPERTIES LABELS threads)

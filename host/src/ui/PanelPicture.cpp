@@ -171,12 +171,13 @@ int PanelSession::settle(int maxFrames, int samplesPerFrame) {
     return frames;
 }
 
-std::unique_ptr<Canvas> PanelSession::render(float zoom) {
+std::unique_ptr<Canvas> PanelSession::render(float zoom, DrawingLog* log) {
     ContextScope scope(&context());
     rack::app::ModuleWidget* mw = panel();
     rack::math::Vec size = mw->box.size;
     auto canvas = std::make_unique<Canvas>(static_cast<int>(std::ceil(size.x * zoom)),
                                            static_cast<int>(std::ceil(size.y * zoom)));
+    canvas->setDrawingLog(log);
     NVGcontext* vg = canvas->vg();
     window_.vg = vg;
     nvgBeginFrame(vg, size.x * zoom, size.y * zoom, 1.f);
@@ -189,6 +190,7 @@ std::unique_ptr<Canvas> PanelSession::render(float zoom) {
     mw->drawLayer(args, 1);
     nvgEndFrame(vg);
     window_.vg = nullptr;
+    canvas->setDrawingLog(nullptr);
     return canvas;
 }
 

@@ -74,8 +74,8 @@ class PanelSession {
     int settle(int maxFrames, int samplesPerFrame = 0);
 
     /** Draws the panel, every layer (shadows, panel, lights) at `zoom` into a new picture of the
-     * panel's size times zoom. */
-    std::unique_ptr<Canvas> render(float zoom = 1.f);
+     * panel's size times zoom; with a `log`, what was drawn where is logged into it. */
+    std::unique_ptr<Canvas> render(float zoom = 1.f, DrawingLog* log = nullptr);
     /** Draws one widget alone (its panel and light layers) at `zoom`, in its own frame, on a
      * transparent picture of its size times zoom. */
     std::unique_ptr<Canvas> renderWidget(rack::widget::Widget* widget, float zoom = 1.f);
