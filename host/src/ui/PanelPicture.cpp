@@ -153,6 +153,7 @@ void PanelSession::stepUI(int frames) {
     ContextScope scope(&context());
     for (int i = 0; i < frames; i++) {
         zazivi::tasks::waitUntilIdle();
+        jobsBeforeLastFrame_ = zazivi::tasks::jobsFinished();
         window_.advanceFrame(kFrameSeconds);
         zazivi::clock::advance(kFrameSeconds);
         scene_->step();
@@ -162,9 +163,9 @@ void PanelSession::stepUI(int frames) {
 int PanelSession::settle(int maxFrames, int samplesPerFrame) {
     int frames = 0;
     for (; frames < maxFrames; ++frames) {
-        const uint64_t before = zazivi::tasks::jobsFinished();
         zazivi::tasks::waitUntilIdle();
-        if (zazivi::tasks::jobsFinished() == before) break;
+        // Nothing finished since the last frame began: no widget has a result left to collect.
+        if (zazivi::tasks::jobsFinished() == jobsBeforeLastFrame_) break;
         if (samplesPerFrame > 0) runSamples(samplesPerFrame);
         stepUI(1);
     }

@@ -4,6 +4,7 @@
 // PNG or asked for its context menu.
 //
 // The `zazivi panel` and `zazivi menu` verbs and the panel test fixture are built on this.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -94,6 +95,7 @@ class PanelSession {
     std::unique_ptr<RackHarness> harness_;  // its context holds the window, events and scene above
     rack::engine::Module* module_ = nullptr;
     rack::app::ModuleWidget* panel_ = nullptr;
+    uint64_t jobsBeforeLastFrame_ = 0;  // background jobs finished when the last frame began
 
     void layOutPanels();
 };
