@@ -38,6 +38,18 @@ const char* kHelp =
     "                   PATH cancels it); dialogs left without an answer are cancelled\n"
     "  --displays DIR   write the graphic displays of native modules as PNG files into DIR at the end\n";
 
+// The length the patch was written for, when its top level has a "seconds" key.
+bool patchSeconds(const runner::PatchDocument& document, double& seconds, std::string& error) {
+    json_t* given = json_object_get(document.root.get(), "seconds");
+    if (!given) return true;
+    if (!json_is_number(given) || !(json_number_value(given) >= 0.0 && json_number_value(given) <= 86400.0)) {
+        error = "\"seconds\" must be a number from 0 to 86400";
+        return false;
+    }
+    seconds = json_number_value(given);
+    return true;
+}
+
 // Audio runs longer than this show a progress bar.
 constexpr double kProgressAfterSeconds = 5.0;
 
@@ -66,18 +78,6 @@ class ProgressBar {
     bool tty_;
     int shown_ = -1;
 };
-
-// The length the patch was written for, when its top level has a "seconds" key.
-bool patchSeconds(const runner::PatchDocument& document, double& seconds, std::string& error) {
-    json_t* given = json_object_get(document.root.get(), "seconds");
-    if (!given) return true;
-    if (!json_is_number(given) || !(json_number_value(given) >= 0.0 && json_number_value(given) <= 86400.0)) {
-        error = "\"seconds\" must be a number from 0 to 86400";
-        return false;
-    }
-    seconds = json_number_value(given);
-    return true;
-}
 
 }  // namespace
 
