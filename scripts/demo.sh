@@ -24,18 +24,23 @@ for input in examples/*_input.wav; do
   if [ -e "$input" ]; then cp "$input" out/; fi
 done
 stamp=$(mktemp)
-trap 'rm -f "$stamp"' EXIT
+messages=$(mktemp)
+trap 'rm -f "$stamp" "$messages"' EXIT
 # The core patches first: their recordings feed the examples that play audio in.
 for patch in examples/core/*.json examples/*.json; do
   [ -e "$patch" ] || continue
   copy="out/${patch#examples/}"
   cp "$patch" "$copy"
   touch "$stamp"
-  "$zazivi" run "$copy" --root "$root" --save "${copy%.json}.saved.json"
+  # What the run says on standard output (such as its speed) joins the patch's line.
+  said=$("$zazivi" run "$copy" --root "$root" --save "${copy%.json}.saved.json" 2>"$messages" |
+    tr '\n' ' ' | sed 's/ *$//')
   seconds=$(sed -n 's/^ *"seconds": *\([0-9.]*\),*$/\1/p' "$patch" | head -n 1)
   wrote=$(find "$(dirname "$copy")" -maxdepth 1 -type f -newer "$stamp" ! -name "$(basename "$copy")" |
-    sort | tr '\n' ' ')
-  printf '%-36s %5s s  wrote %s\n' "$patch" "${seconds:-10}" "$wrote"
+    sort | tr '\n' ' ' | sed 's/ *$//')
+  printf '%-36s %5s s  wrote %s%s\n' "$patch" "${seconds:-10}" "$wrote" "${said:+ ($said)}"
+  # Its warnings follow the line; its progress bar does not.
+  grep -v '^\[[# ]*\] *[0-9]*%$' "$messages" >&2 || true
 done
 
 # Every VCO and effect panel's picture, with its module running.
