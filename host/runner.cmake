@@ -21,6 +21,7 @@ add_library(zazivi_runner STATIC
   src/runner/ModuleChecker.cpp
   src/runner/ModuleEntryUpdate.cpp
   src/runner/DisplayBuffer.cpp
+  src/runner/FileError.cpp
   src/runner/NativeModule.cpp
   src/runner/NativeModuleWidget.cpp
   src/runner/PatchDocument.cpp
@@ -120,8 +121,11 @@ zazivi_refusal_test(zazivi_run_refuses_unknown_model "modules.0. .Core/NoSuchMod
   run ${ZAZIVI_TOOL_PATCHES}/unknown-model.json)
 zazivi_refusal_test(zazivi_run_refuses_cable_to_missing_port "cables.0.: module 1 .Core/Clock. has no output 9"
   run ${ZAZIVI_TOOL_PATCHES}/missing-port.json)
-zazivi_refusal_test(zazivi_run_refuses_missing_wav "modules.0. .Core/AudioIn.: cannot read .*no-such-file.wav"
+zazivi_refusal_test(zazivi_run_refuses_missing_wav
+  "modules.0. .Core/AudioIn.: cannot read .*no-such-file.wav.: there is no such file"
   run ${ZAZIVI_TOOL_PATCHES}/missing-wav.json)
+zazivi_refusal_test(zazivi_run_refuses_a_length_that_is_no_number "bad-seconds.json: .seconds. must be a number"
+  run ${ZAZIVI_TOOL_PATCHES}/bad-seconds.json)
 zazivi_refusal_test(zazivi_run_refuses_a_core_path_outside_the_volume
   "modules.0. .Core/AudioOut.: .path. .sdc:/../../outside.wav. leads outside the volume sdc:/"
   run ${ZAZIVI_TOOL_PATCHES}/path-outside.json)
@@ -145,6 +149,53 @@ zazivi_refusal_test(zazivi_list_names_failing_plugins_and_lists_the_rest
 zazivi_refusal_test(zazivi_run_refuses_a_model_that_cannot_be_constructed
   "modules.1. .ModelThrows/Throws.: the module could not be created: the wavetable is missing"
   run ${ZAZIVI_TOOL_PATCHES}/throwing-model.json --plugins ${ZAZIVI_FAULTY_PLUGIN_DIR})
+
+# Information lines go to the log file in the host root, warnings to the terminal; --verbose shows
+# everything. A patch without an AudioOut runs but says that it writes nothing.
+function(zazivi_output_test name)
+  cmake_parse_arguments(O "" "EXPECT;REJECT;LOG;LOGGED" "ARGS" ${ARGN})
+  set(root ${CMAKE_BINARY_DIR}/zazivi-root-${name})
+  string(JOIN "|" command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi> ${O_ARGS} --root ${root})
+  set(defines "-DCOMMAND=${command}")
+  foreach(key EXPECT REJECT LOGGED)
+    if(DEFINED O_${key})
+      list(APPEND defines "-D${key}=${O_${key}}")
+    endif()
+  endforeach()
+  if(O_LOGGED)
+    list(APPEND defines "-DLOG=${root}/log.txt")
+  endif()
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${defines} -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/ExpectOutput.cmake)
+endfunction()
+zazivi_output_test(zazivi_logs_information_to_the_root_not_the_terminal
+  ARGS list --plugins ${ZAZIVI_PLUGIN_DIR} REJECT "\\[info" LOGGED "\\[info .*\\] .*initializing")
+zazivi_output_test(zazivi_verbose_shows_the_information_lines
+  ARGS list --verbose --plugins ${ZAZIVI_PLUGIN_DIR} EXPECT "\\[info .*\\] .*initializing")
+zazivi_output_test(zazivi_run_warns_that_a_patch_without_audio_out_writes_nothing
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --seconds 0.01
+  EXPECT "no Core AudioOut module: the run writes no recording")
+# A display text of several lines shows on its parameter's one line.
+zazivi_output_test(zazivi_info_shows_a_display_text_on_one_line
+  ARGS info BrevoQZRack/BrevoQZLFO --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "reads \"[^\"\n]* / [^\"\n]*\"" REJECT "\n[^ A-Z]")
+
+# Panels of every plug-in a user runs: pictures after the panel settled, and the panel check.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
+  zazivi_test(host_panel_tests
+    SOURCES tests/panels/PanelCatalog.cpp tests/panels/PanelSettleTest.cpp tests/panels/PanelCheckTest.cpp
+    LIBS zazivi_runner zazivi_runner_hooks)
+  target_include_directories(host_panel_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/ui)
+  set_tests_properties(host_panel_tests PROPERTIES LABELS threads)
+  # Built once every deliverable has declared its plug-in.
+  function(zazivi_panel_tests_need_plugins)
+    get_property(targets GLOBAL PROPERTY ZAZIVI_PLUGIN_TARGETS)
+    list(FILTER targets EXCLUDE REGEX "^zazivi_testplugin$")
+    if(targets)
+      add_dependencies(host_panel_tests ${targets})
+    endif()
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zazivi_panel_tests_need_plugins)
+endif()
 
 # Golden-output tests of the plug-ins: digests of a module's test patch and of a demo patch, run on
 # the plug-ins as the build lays them out.

@@ -23,6 +23,17 @@ std::string orDash(const std::string& s) {
     return s.empty() ? "-" : s;
 }
 
+// A display text may span lines ("0.00\n62.50 ms @ 0v"); a table row shows its lines joined.
+std::string oneLine(std::string text) {
+    for (size_t at = text.find_first_of("\r\n"); at != std::string::npos;
+         at = text.find_first_of("\r\n", at)) {
+        size_t end = text.find_first_not_of("\r\n", at);
+        text.replace(at, (end == std::string::npos ? text.size() : end) - at, " / ");
+        at += 3;
+    }
+    return text;
+}
+
 void printModule(rack::engine::Module& m) {
     std::printf("Parameters: %d\n", m.getNumParams());
     for (int i = 0; i < m.getNumParams(); ++i) {
@@ -32,11 +43,11 @@ void printModule(rack::engine::Module& m) {
             continue;
         }
         q->setValue(q->getDefaultValue());
-        std::string shown = q->getDisplayValueString();
+        std::string shown = oneLine(q->getDisplayValueString());
         if (!q->getUnit().empty()) shown += q->getUnit();
-        std::printf("  %3d  %-28s  range %g .. %g  default %g  reads \"%s\"\n", i, orDash(q->name).c_str(),
-                    double(q->getMinValue()), double(q->getMaxValue()), double(q->getDefaultValue()),
-                    shown.c_str());
+        std::printf("  %3d  %-28s  range %g .. %g  default %g  reads \"%s\"\n", i,
+                    orDash(oneLine(q->name)).c_str(), double(q->getMinValue()), double(q->getMaxValue()),
+                    double(q->getDefaultValue()), shown.c_str());
     }
     std::printf("Inputs: %d\n", m.getNumInputs());
     for (int i = 0; i < m.getNumInputs(); ++i)

@@ -12,6 +12,9 @@ namespace {
 const char* kPanelHelp =
     "usage: zazivi panel Plugin/Model --out FILE.png [options]\n"
     "Builds the module and its panel, steps the interface, draws every layer and writes a PNG.\n"
+    "Before each frame the module runs a frame's worth of samples and its background tasks finish\n"
+    "what they were asked; after the last frame the panel steps on while they still have work, so\n"
+    "the picture shows the panel a moment after it opened.\n"
     "  --out FILE.png   where the picture goes (required)\n"
     "  --state S.json   module state to restore first (a module object of a patch, or its data)\n"
     "  --steps N        interface frames to step before drawing (default 1)\n"

@@ -26,7 +26,8 @@ const char* kHelp =
     "starts at a step at time 0, else at its default; --save writes the values as they end.\n"
     "A Core module's \"path\" names a file in the patch's folder, or on a volume (\"sdc:/...\",\n"
     "\"usb:/...\"); paths that lead elsewhere are refused.\n"
-    "  --seconds S      how long to run (default 10)\n"
+    "A top-level \"seconds\" key gives the length the patch was written for.\n"
+    "  --seconds S      how long to run (default: the patch's \"seconds\", else 10)\n"
     "  --samples N      how many samples to run, in place of --seconds\n"
     "  --rate HZ        sample rate (default 48000)\n"
     "  --seed N         seed of the host's random generator (default 1)\n"
@@ -37,6 +38,18 @@ const char* kHelp =
     "  --answer PATH    answer the next file dialog a module opens with PATH (repeatable; an empty\n"
     "                   PATH cancels it); dialogs left without an answer are cancelled\n"
     "  --displays DIR   write the graphic displays of native modules as PNG files into DIR at the end\n";
+
+// The length the patch was written for, when its top level has a "seconds" key.
+bool patchSeconds(const runner::PatchDocument& document, double& seconds, std::string& error) {
+    json_t* given = json_object_get(document.root.get(), "seconds");
+    if (!given) return true;
+    if (!json_is_number(given) || !(json_number_value(given) >= 0.0 && json_number_value(given) <= 86400.0)) {
+        error = "\"seconds\" must be a number from 0 to 86400";
+        return false;
+    }
+    seconds = json_number_value(given);
+    return true;
+}
 
 // Audio runs longer than this show a progress bar.
 constexpr double kProgressAfterSeconds = 5.0;
@@ -138,6 +151,13 @@ int runCommand(const Args& args) {
     if (!runner::readPatchFile(patchPath, document, error)) {
         std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
         return 1;
+    }
+    if (!line.has("seconds") && !line.has("samples")) {
+        if (!patchSeconds(document, seconds, error)) {
+            std::fprintf(stderr, "zazivi run: %s: %s\n", patchPath.c_str(), error.c_str());
+            return 1;
+        }
+        samples = int64_t(std::llround(seconds * rate));
     }
 
     ToolHost host;

@@ -1,6 +1,7 @@
 #include "ToolHost.hpp"
 
 #include <rack/asset.hpp>
+#include <rack/logger.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,10 @@ bool ToolHost::start(const CommandLine& options, std::string& error) {
     std::string plugins = absolutePath(options.value("plugins").value_or(ZAZIVI_DEFAULT_PLUGIN_DIR));
     std::string root = absolutePath(options.value("root").value_or(runner::HostVolumes::defaultRoot()));
     if (!volumes_.mount(root, error)) return false;
+    // Information lines go to the root's log; the terminal shows warnings and errors (see main).
+    std::string logError;
+    if (!rack::logger::openFile((std::filesystem::path(root) / kLogFileName).string(), &logError))
+        std::fprintf(stderr, "zazivi: %s\n", logError.c_str());
     catalog_.loadFolder(plugins, problems_);
     return true;
 }

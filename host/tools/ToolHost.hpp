@@ -13,8 +13,13 @@ namespace zazivi::tools {
 // Options every verb that loads plug-ins takes.
 inline const char* kHostOptionsHelp =
     "  --plugins DIR   the plug-in folder (default: the build's own)\n"
-    "  --root DIR      the host root holding the volumes sdc:/ and usb:/, where the command works\n"
-    "                  (default: $XDG_DATA_HOME/zazivi, else ~/.local/share/zazivi)\n";
+    "  --root DIR      the host root holding the volumes sdc:/ and usb:/ and the log file log.txt,\n"
+    "                  where the command works (default: $XDG_DATA_HOME/zazivi, else\n"
+    "                  ~/.local/share/zazivi)\n"
+    "  --verbose       show the information lines of the log on the terminal too\n";
+
+// The log of the last command, in the host root.
+inline const char* kLogFileName = "log.txt";
 
 class ToolHost {
   public:

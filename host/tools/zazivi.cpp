@@ -1,6 +1,9 @@
 // `zazivi`: the headless host. Loads the built plug-ins, runs patches, describes and checks models.
 #include "Commands.hpp"
 
+#include <rack/logger.hpp>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -18,7 +21,8 @@ const char* kUsage =
     "  panel    a PNG picture of a model's panel\n"
     "  menu     the tree of a panel's context menu\n"
 #endif
-    "Every verb takes --help.\n";
+    "Every verb takes --help. Information lines go to log.txt in the host root; --verbose shows\n"
+    "them on the terminal too.\n";
 
 struct Verb {
     const char* name;
@@ -46,6 +50,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     zazivi::tools::Args args(argv + 2, argv + argc);
+    // Any verb may be verbose; the verbs themselves never see the option.
+    const auto verbose = std::remove(args.begin(), args.end(), std::string("--verbose"));
+    rack::logger::setTerminalLevel(verbose != args.end() ? rack::logger::DEBUG_LEVEL
+                                                         : rack::logger::WARN_LEVEL);
+    args.erase(verbose, args.end());
     for (const auto& v : kVerbs) {
         if (verb != v.name) continue;
         // Whatever escapes a verb (a module throwing while it runs, a full disk) ends the command

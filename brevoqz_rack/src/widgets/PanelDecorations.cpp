@@ -90,11 +90,18 @@ void Label::step() {
 
 void Label::drawText(NVGcontext* vg) {
     nvgFontFaceId(vg, style()->fontIdBold(vg));
-    nvgFontSize(vg, fontSizePt * 96.f / 72.f);
+    const float fontSize = fontSizePt * 96.f / 72.f;
+    nvgFontSize(vg, fontSize);
     nvgFillColor(vg, style()->getColor(colorRole));
     nvgTextAlign(vg, NVG_ALIGN_CENTER | NVG_ALIGN_BASELINE);
     nvgTextLetterSpacing(vg, letterSpacing);
     const std::string& shown = hasDynamicText ? lastDynamicText : text;
+    // A caption wider than its box would run into its neighbours' captions: it is set smaller, so
+    // that it keeps a small margin on either side of the box it is centred in.
+    constexpr float margin = 1.f;
+    const float width = nvgTextBounds(vg, 0.f, 0.f, shown.c_str(), nullptr, nullptr);
+    const float room = box.size.x - 2.f * margin;
+    if (width > room && room > 0.f) nvgFontSize(vg, fontSize * room / width);
     nvgText(vg, box.size.x / 2, box.size.y - baselineDrop, shown.c_str(), nullptr);
 }
 

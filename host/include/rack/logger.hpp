@@ -10,10 +10,16 @@ enum Level { DEBUG_LEVEL, INFO_LEVEL, WARN_LEVEL, FATAL_LEVEL };
 void log(Level level, const char* filename, int line, const char* func, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 
-/** Where lines go: standard error by default. A test may capture them. */
+/** Where lines go: standard error by default. A test may capture them (a sink takes every line). */
 using Sink = std::function<void(Level, const std::string& line)>;
 void setSink(Sink sink);
 void resetSink();
+
+/** Lines below this level stay off standard error (they still reach the log file). Default: none. */
+void setTerminalLevel(Level level);
+/** Every line also goes to this file, emptied first, as a desktop rack keeps its log. An empty path
+ * closes it. False, with the reason in `error`, when it cannot be opened. */
+bool openFile(const std::string& path, std::string* error = nullptr);
 
 }  // namespace rack::logger
 

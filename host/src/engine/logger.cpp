@@ -1,6 +1,9 @@
 #include "rack/logger.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "rack/string.hpp"
@@ -22,14 +25,21 @@ const char* levelName(Level level) {
     }
 }
 
-std::mutex& sinkMutex() {
-    static std::mutex m;
-    return m;
-}
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
 
-Sink& currentSink() {
-    static Sink sink;
-    return sink;
+// Where the lines go; every field is guarded by the one mutex, so lines never interleave.
+struct Destinations {
+    std::mutex mutex;
+    Sink sink;
+    Level terminalLevel = DEBUG_LEVEL;
+    std::unique_ptr<std::FILE, FileCloser> file;
+};
+
+Destinations& destinations() {
+    static Destinations d;
+    return d;
 }
 }  // namespace
 
@@ -41,21 +51,48 @@ void log(Level level, const char* filename, int line, const char* func, const ch
     std::string text =
         string::f("[%s %s:%d %s] %s", levelName(level), system::getFilename(filename ? filename : "").c_str(),
                   line, func ? func : "", message.c_str());
-    std::lock_guard<std::mutex> lock(sinkMutex());
-    if (currentSink()) {
-        currentSink()(level, text);
-    } else {
-        std::fprintf(stderr, "%s\n", text.c_str());
+    Destinations& d = destinations();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (d.sink) {
+        d.sink(level, text);
+        return;
     }
+    if (d.file) {
+        std::fprintf(d.file.get(), "%s\n", text.c_str());
+        std::fflush(d.file.get());
+    }
+    if (level >= d.terminalLevel) std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 void setSink(Sink sink) {
-    std::lock_guard<std::mutex> lock(sinkMutex());
-    currentSink() = std::move(sink);
+    Destinations& d = destinations();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.sink = std::move(sink);
 }
 
 void resetSink() {
     setSink(nullptr);
+}
+
+void setTerminalLevel(Level level) {
+    Destinations& d = destinations();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.terminalLevel = level;
+}
+
+bool openFile(const std::string& path, std::string* error) {
+    std::unique_ptr<std::FILE, FileCloser> file;
+    if (!path.empty()) {
+        file.reset(std::fopen(path.c_str(), "w"));
+        if (!file) {
+            if (error) *error = "cannot write the log file \"" + path + "\": " + std::strerror(errno);
+            return false;
+        }
+    }
+    Destinations& d = destinations();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.file = std::move(file);
+    return true;
 }
 
 }  // namespace rack::logger

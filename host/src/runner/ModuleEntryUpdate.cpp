@@ -1,5 +1,6 @@
 #include "ModuleEntryUpdate.hpp"
 
+#include <charconv>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -14,12 +15,26 @@ int64_t paramId(json_t* param, size_t index) {
     return json_is_integer(id) ? json_integer_value(id) : int64_t(index);
 }
 
+// A parameter the entry did not list, written as a patch lists its parameters: "id" first.
+json_t* idFirst(json_t* param) {
+    json_t* id = json_object_get(param, "id");
+    if (!json_is_object(param) || !id) return json_incref(param);
+    json_t* ordered = json_object();
+    json_object_set(ordered, "id", id);
+    const char* key;
+    json_t* value;
+    json_object_foreach(param, key, value) {
+        if (value != id) json_object_set(ordered, key, value);
+    }
+    return ordered;
+}
+
 void updateParams(json_t* entry, json_t* params) {
     if (!json_is_array(params)) return;
     json_t* listed = json_object_get(entry, "params");
     if (!json_is_array(listed)) {
-        json_object_set(entry, "params", params);
-        return;
+        listed = json_array();
+        json_object_set_new(entry, "params", listed);
     }
     std::map<int64_t, json_t*> now;
     size_t i;
@@ -39,7 +54,7 @@ void updateParams(json_t* entry, json_t* params) {
         json_object_set(param, "value", value);
     }
     for (auto& [id, state] : now) {
-        if (!seen.count(id)) json_array_append(listed, state);
+        if (!seen.count(id)) json_array_append_new(listed, idFirst(state));
     }
 }
 
@@ -49,8 +64,33 @@ bool sameInteger(json_t* a, json_t* b) {
 
 }  // namespace
 
+double shortestFloatSpelling(double value) {
+    const float f = float(value);
+    if (double(f) != value) return value;
+    char text[32];
+    auto written = std::to_chars(text, text + sizeof text, f);
+    double shortest = value;
+    std::from_chars(text, written.ptr, shortest);
+    return shortest;
+}
+
+static void spellFloatsShortest(json_t* json) {
+    if (json_is_real(json)) {
+        json_real_set(json, shortestFloatSpelling(json_real_value(json)));
+    } else if (json_is_array(json)) {
+        size_t i;
+        json_t* item;
+        json_array_foreach(json, i, item) spellFloatsShortest(item);
+    } else if (json_is_object(json)) {
+        const char* key;
+        json_t* item;
+        json_object_foreach(json, key, item) spellFloatsShortest(item);
+    }
+}
+
 void updateModuleEntry(json_t* entry, json_t* state) {
     if (!json_is_object(entry) || !json_is_object(state)) return;
+    spellFloatsShortest(state);
     updateParams(entry, json_object_get(state, "params"));
     json_t* data = json_object_get(state, "data");
     if (data && !json_equal(data, json_object_get(entry, "data"))) json_object_set(entry, "data", data);

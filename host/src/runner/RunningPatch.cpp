@@ -1,6 +1,7 @@
 #include "RunningPatch.hpp"
 
 #include "DisplayBuffer.hpp"
+#include "FileError.hpp"
 #include "ModuleEntryUpdate.hpp"
 #include "NativeModule.hpp"
 #include "core/AudioOut.hpp"
@@ -10,6 +11,7 @@
 #include <rack/logger.hpp>
 #include <rack/plugin/Plugin.hpp>
 
+#include <cerrno>
 #include <cmath>
 #include <algorithm>
 #include <exception>
@@ -129,6 +131,7 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
         }
     }
     engine.updateExpanders();
+    if (recordings.empty()) WARN("the patch has no Core AudioOut module: the run writes no recording");
 
     for (const auto& cable : document.cables) {
         if (!harness_.connect(*byId.at(cable.outputModuleId), cable.outputId, *byId.at(cable.inputModuleId),
@@ -244,8 +247,11 @@ bool RunningPatch::save(const std::string& path, std::string& error) {
                 "that name beside itself",
                 describe(*modules[i]).c_str(), saveFolder.c_str(), json_string_value(pathJ));
     }
+    // Nine digits carry every float; reals respelled as their float's shortest decimal print as such.
+    errno = 0;
     if (json_dump_file(root.get(), path.c_str(), JSON_INDENT(2) | JSON_REAL_PRECISION(9)) != 0) {
-        error = "cannot write \"" + path + "\"";
+        const int why = errno;
+        error = "cannot write \"" + path + "\": " + plainFileError(path, true, why);
         return false;
     }
     return true;

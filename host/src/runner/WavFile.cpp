@@ -2,13 +2,33 @@
 
 #include <sndfile.h>
 
+#include "FileError.hpp"
+
+#include <cerrno>
+
 namespace zazivi::runner {
+
+namespace {
+
+// Why a file could not be opened, in plain words: the system's reason when the system refused it
+// (`systemError` is errno right after the failure), else what the sound file library found.
+std::string openFailure(const std::string& path, bool writing, int systemError) {
+    if (sf_error(nullptr) != SF_ERR_SYSTEM) {
+        std::string reason = sf_strerror(nullptr);
+        while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+        return "not a WAV file (" + reason + ")";
+    }
+    return plainFileError(path, writing, systemError);
+}
+
+}  // namespace
 
 bool readWav(const std::string& path, WavData& out, std::string& error) {
     SF_INFO info{};
+    errno = 0;
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
-        error = "cannot read \"" + path + "\": " + sf_strerror(nullptr);
+        error = "cannot read \"" + path + "\": " + openFailure(path, false, errno);
         return false;
     }
     if (info.channels < 1 || info.frames < 0) {
@@ -44,9 +64,10 @@ bool WavWriter::open(const std::string& path, int channels, int sampleRate, std:
                 std::to_string(sampleRate) + " Hz";
         return false;
     }
+    errno = 0;
     file_ = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file_) {
-        error = "cannot write \"" + path + "\": " + sf_strerror(nullptr);
+        error = "cannot write \"" + path + "\": " + openFailure(path, true, errno);
         return false;
     }
     channels_ = channels;

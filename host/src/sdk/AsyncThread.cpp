@@ -1,4 +1,5 @@
 #include <DevaZazivi/AsyncThread.hpp>
+#include <zazivi/BackgroundTasks.hpp>
 #include <zazivi/testing/Tasks.hpp>
 
 #include <algorithm>
@@ -18,6 +19,10 @@ constexpr auto kPollInterval = std::chrono::milliseconds(1);
 std::atomic<bool> gThreadless{false};
 std::mutex gTasksMutex;
 std::vector<AsyncThread::Worker*> gTasks;
+// Tasks with a thread of their own, which the interface side may wait for (guarded by gTasksMutex).
+std::vector<AsyncThread::Worker*> gThreadedTasks;
+// Requested jobs finished, over every task.
+std::atomic<uint64_t> gJobsFinished{0};
 }  // namespace
 
 // The thread is made with the task and lives until the task is destroyed; the audio side only flips
@@ -31,6 +36,10 @@ struct AsyncThread::Worker {
             std::lock_guard lock(gTasksMutex);
             gTasks.push_back(this);
         } else {
+            {
+                std::lock_guard lock(gTasksMutex);
+                gThreadedTasks.push_back(this);
+            }
             thread = std::thread([this] { loop(); });
         }
     }
@@ -38,10 +47,8 @@ struct AsyncThread::Worker {
     ~Worker() {
         quit.store(true);
         if (thread.joinable()) thread.join();
-        if (threadless) {
-            std::lock_guard lock(gTasksMutex);
-            std::erase(gTasks, this);
-        }
+        std::lock_guard lock(gTasksMutex);
+        std::erase(threadless ? gTasks : gThreadedTasks, this);
     }
 
     void loop() {
@@ -51,11 +58,16 @@ struct AsyncThread::Worker {
         }
     }
 
+    // `busy` is raised before the request is taken, so a request seen taken while `busy` is low
+    // has finished.
+    bool idle() const { return !pendingOnce.load() && !busy.load(); }
+
     bool runPending() {
         busy.store(true);
         bool once = pendingOnce.exchange(false);
         bool ran = (once || running.load()) && callback;
         if (ran) callback();
+        if (ran && once) gJobsFinished.fetch_add(1);
         busy.store(false);
         return ran;
     }
@@ -131,3 +143,25 @@ int runTasks() {
 }
 
 }  // namespace zazivi::testing
+
+namespace zazivi::tasks {
+
+bool waitUntilIdle(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        {
+            std::lock_guard lock(DevaZazivi::gTasksMutex);
+            if (std::all_of(DevaZazivi::gThreadedTasks.begin(), DevaZazivi::gThreadedTasks.end(),
+                            [](const DevaZazivi::AsyncThread::Worker* task) { return task->idle(); }))
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+uint64_t jobsFinished() {
+    return DevaZazivi::gJobsFinished.load();
+}
+
+}  // namespace zazivi::tasks

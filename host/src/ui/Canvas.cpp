@@ -47,6 +47,10 @@ Rgba8 Canvas::pixel(int x, int y) const {
     return p;
 }
 
+void Canvas::setDrawingLog(DrawingLog* log) {
+    vg_->drawingLog = log;
+}
+
 bool Canvas::writePng(const std::string& path) {
     cairo_surface_flush(surface_);
     return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;

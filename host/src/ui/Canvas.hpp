@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zazivi::ui {
 
@@ -13,6 +14,22 @@ namespace zazivi::ui {
 struct Rgba8 {
     uint8_t r = 0, g = 0, b = 0, a = 0;
     bool operator==(const Rgba8&) const = default;
+};
+
+/** What a picture's drawing put where, in device pixels, for checks of a panel's layout. */
+struct DrawingLog {
+    /** A run of text: its ink box, cut to the scissor it was drawn under. */
+    struct Text {
+        std::string text;
+        float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
+    };
+    /** An image painted: its own size and how many device pixels each of its pixels covers. */
+    struct Image {
+        int width = 0, height = 0;
+        float devicePixelsPerPixel = 1.f;
+    };
+    std::vector<Text> texts;
+    std::vector<Image> images;
 };
 
 class Canvas {
@@ -33,6 +50,8 @@ class Canvas {
     /** Pixel at (x, y); transparent black outside the picture. */
     Rgba8 pixel(int x, int y) const;
     bool writePng(const std::string& path);
+    /** Logs what is drawn from now on into `log` (null stops logging; the log must outlive it). */
+    void setDrawingLog(DrawingLog* log);
 
   private:
     int width_;

@@ -1,9 +1,11 @@
 #include "PanelPicture.hpp"
 
+#include "zazivi/BackgroundTasks.hpp"
 #include "zazivi/HostClock.hpp"
 
 #include <DevaZazivi/create_vcv_module.hpp>
 
+#include <cmath>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -19,6 +21,9 @@ namespace zazivi::ui {
 
 namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
+// A panel whose tasks keep finishing jobs (a display that asks again each frame) is drawn after a
+// second at most.
+constexpr int kSettleFrames = 60;
 }  // namespace
 
 PanelSession::PanelSession(rack::plugin::Model* model, float sampleRate) : model_(model) {
@@ -147,18 +152,33 @@ void PanelSession::runSamples(int samples) {
 void PanelSession::stepUI(int frames) {
     ContextScope scope(&context());
     for (int i = 0; i < frames; i++) {
+        zazivi::tasks::waitUntilIdle();
+        jobsBeforeLastFrame_ = zazivi::tasks::jobsFinished();
         window_.advanceFrame(kFrameSeconds);
         zazivi::clock::advance(kFrameSeconds);
         scene_->step();
     }
 }
 
-std::unique_ptr<Canvas> PanelSession::render(float zoom) {
+int PanelSession::settle(int maxFrames, int samplesPerFrame) {
+    int frames = 0;
+    for (; frames < maxFrames; ++frames) {
+        zazivi::tasks::waitUntilIdle();
+        // Nothing finished since the last frame began: no widget has a result left to collect.
+        if (zazivi::tasks::jobsFinished() == jobsBeforeLastFrame_) break;
+        if (samplesPerFrame > 0) runSamples(samplesPerFrame);
+        stepUI(1);
+    }
+    return frames;
+}
+
+std::unique_ptr<Canvas> PanelSession::render(float zoom, DrawingLog* log) {
     ContextScope scope(&context());
     rack::app::ModuleWidget* mw = panel();
     rack::math::Vec size = mw->box.size;
     auto canvas = std::make_unique<Canvas>(static_cast<int>(std::ceil(size.x * zoom)),
                                            static_cast<int>(std::ceil(size.y * zoom)));
+    canvas->setDrawingLog(log);
     NVGcontext* vg = canvas->vg();
     window_.vg = vg;
     nvgBeginFrame(vg, size.x * zoom, size.y * zoom, 1.f);
@@ -171,6 +191,7 @@ std::unique_ptr<Canvas> PanelSession::render(float zoom) {
     mw->drawLayer(args, 1);
     nvgEndFrame(vg);
     window_.vg = nullptr;
+    canvas->setDrawingLog(nullptr);
     return canvas;
 }
 
@@ -282,10 +303,8 @@ std::string menuTree(rack::ui::Menu* menu, int maxDepth) {
     return out.str();
 }
 
-namespace {
-
-std::unique_ptr<PanelSession> prepare(rack::plugin::Model* model, const PanelPictureOptions& options,
-                                      std::string* error) {
+std::unique_ptr<PanelSession> openPanel(rack::plugin::Model* model, const PanelPictureOptions& options,
+                                        std::string* error) {
     std::unique_ptr<PanelSession> session;
     try {
         session = std::make_unique<PanelSession>(model, options.sampleRate);
@@ -295,15 +314,19 @@ std::unique_ptr<PanelSession> prepare(rack::plugin::Model* model, const PanelPic
     }
     if (!options.statePath.empty() && !session->loadStateFile(options.statePath, error)) return nullptr;
     if (options.samples > 0) session->runSamples(options.samples);
-    session->stepUI(std::max(options.steps, 1));
+    const int samplesPerFrame =
+        std::max(1, static_cast<int>(std::lround(options.sampleRate * kFrameSeconds)));
+    for (int i = 0; i < std::max(options.steps, 1); ++i) {
+        session->runSamples(samplesPerFrame);
+        session->stepUI(1);
+    }
+    session->settle(kSettleFrames, samplesPerFrame);
     return session;
 }
 
-}  // namespace
-
 bool writePanelPicture(rack::plugin::Model* model, const std::string& outPath,
                        const PanelPictureOptions& options, std::string* error) {
-    auto session = prepare(model, options, error);
+    auto session = openPanel(model, options, error);
     if (!session) return false;
     float zoom = options.zoom > 0.f ? options.zoom : 1.f;
     auto canvas = session->render(zoom);
@@ -316,7 +339,7 @@ bool writePanelPicture(rack::plugin::Model* model, const std::string& outPath,
 
 std::string panelMenuTree(rack::plugin::Model* model, const PanelPictureOptions& options,
                           std::string* error) {
-    auto session = prepare(model, options, error);
+    auto session = openPanel(model, options, error);
     if (!session) return "";
     rack::ui::Menu* menu = session->openContextMenu();
     std::string tree = session->harness().inContext([&] { return menuTree(menu); });

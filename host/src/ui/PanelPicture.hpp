@@ -4,6 +4,7 @@
 // PNG or asked for its context menu.
 //
 // The `zazivi panel` and `zazivi menu` verbs and the panel test fixture are built on this.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -64,12 +65,18 @@ class PanelSession {
     bool loadStateFile(const std::string& path, std::string* error = nullptr);
     /** Runs the module for this many samples. */
     void runSamples(int samples);
-    /** Steps the interface this many frames of 1/60 s. */
+    /** Steps the interface this many frames of 1/60 s. Before each frame the module's background
+     * tasks finish the jobs asked of them, so a frame sees what the frames before it requested. */
     void stepUI(int frames = 1);
+    /** Steps further frames, at most `maxFrames`, while the background tasks still finish jobs, as
+     * the panel would look a moment later; with `samplesPerFrame`, the module runs that many
+     * samples before each frame, as the host's engine runs beside its interface. Returns the
+     * frames stepped. */
+    int settle(int maxFrames, int samplesPerFrame = 0);
 
     /** Draws the panel, every layer (shadows, panel, lights) at `zoom` into a new picture of the
-     * panel's size times zoom. */
-    std::unique_ptr<Canvas> render(float zoom = 1.f);
+     * panel's size times zoom; with a `log`, what was drawn where is logged into it. */
+    std::unique_ptr<Canvas> render(float zoom = 1.f, DrawingLog* log = nullptr);
     /** Draws one widget alone (its panel and light layers) at `zoom`, in its own frame, on a
      * transparent picture of its size times zoom. */
     std::unique_ptr<Canvas> renderWidget(rack::widget::Widget* widget, float zoom = 1.f);
@@ -88,6 +95,7 @@ class PanelSession {
     std::unique_ptr<RackHarness> harness_;  // its context holds the window, events and scene above
     rack::engine::Module* module_ = nullptr;
     rack::app::ModuleWidget* panel_ = nullptr;
+    uint64_t jobsBeforeLastFrame_ = 0;  // background jobs finished when the last frame began
 
     void layOutPanels();
 };
@@ -104,13 +112,20 @@ std::string menuTree(rack::ui::Menu* menu, int maxDepth = 4);
 struct PanelPictureOptions {
     /** A JSON file with the module's state (see PanelSession::loadState); empty for none. */
     std::string statePath;
-    /** Interface frames to step before drawing (at least 1, so every widget has seen its values). */
+    /** Interface frames to step before drawing (at least 1, so every widget has seen its values).
+     * The module runs a frame's worth of samples (the sample rate / 60) before each frame, and
+     * once they are stepped the panel settles: frames go on while background tasks finish jobs. */
     int steps = 1;
     /** Samples the module runs before the interface steps. */
     int samples = 0;
     float zoom = 1.f;
     float sampleRate = 48000.f;
 };
+
+/** Builds the module and panel of `model`, restores the state, runs and steps them as a picture
+ * needs (see PanelPictureOptions). Null, with a message in `error`, on failure. */
+std::unique_ptr<PanelSession> openPanel(rack::plugin::Model* model, const PanelPictureOptions& options,
+                                        std::string* error = nullptr);
 
 /** Builds the module and panel of `model`, restores the state, runs and steps them, and writes
  * the panel's picture as a PNG to `outPath`. False, with a message in `error`, on failure. */

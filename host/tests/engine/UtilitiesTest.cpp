@@ -73,6 +73,28 @@ TEST(Logger, LinesCarryLevelFileLineAndFunction) {
     EXPECT_NE(lines[0].find("hello 5"), std::string::npos);
 }
 
+TEST(Logger, InformationGoesToTheLogFileAndWarningsToTheTerminalToo) {
+    const std::string file = ::testing::TempDir() + "zazivi-logger-test.txt";
+    ASSERT_TRUE(rack::logger::openFile(file));
+    rack::logger::setTerminalLevel(rack::logger::WARN_LEVEL);
+    ::testing::internal::CaptureStderr();
+    INFO("quiet %d", 1);
+    WARN("loud %d", 2);
+    const std::string terminal = ::testing::internal::GetCapturedStderr();
+    rack::logger::setTerminalLevel(rack::logger::DEBUG_LEVEL);
+    ASSERT_TRUE(rack::logger::openFile(""));
+    EXPECT_EQ(terminal.find("quiet 1"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("loud 2"), std::string::npos) << terminal;
+    const std::vector<uint8_t> bytes = rack::system::readFile(file);
+    const std::string logged(bytes.begin(), bytes.end());
+    EXPECT_NE(logged.find("quiet 1"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("loud 2"), std::string::npos) << logged;
+    std::string error;
+    EXPECT_FALSE(rack::logger::openFile(::testing::TempDir() + "no-such-folder/log.txt", &error));
+    EXPECT_NE(error.find("no-such-folder/log.txt"), std::string::npos) << error;
+    rack::system::remove(file);
+}
+
 TEST(Asset, PluginFilesLiveInThePluginFolder) {
     rack::plugin::Plugin p;
     p.path = "/plugins/X";

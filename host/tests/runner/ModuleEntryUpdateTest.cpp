@@ -37,7 +37,17 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"id": 1, "params": [{"value": 0.1, "id": 0, "x": true}, {"id": 2, "steps": [[0, 1]]}],
                       "pos": [0, 0]})",
             R"({"params": [{"value": 0.100000001, "id": 0}, {"value": 0.5, "id": 1}, {"value": 1.0, "id": 2}]})",
-            R"({"id":1,"params":[{"value":0.1,"id":0,"x":true},{"id":2,"value":1.0},{"value":0.5,"id":1}],"pos":[0,0]})"},
+            R"({"id":1,"params":[{"value":0.1,"id":0,"x":true},{"id":2,"value":1.0},{"id":1,"value":0.5}],"pos":[0,0]})"},
+        // Floats the module changed are spelled as short as reads back to the same float, in params
+        // and data; data that reads as the patch's keeps the patch's spelling.
+        EntryCase{
+            R"({"params": [{"value": 0.3, "id": 0}], "data": {"a": [0.5]}})",
+            R"({"params": [{"value": 0.10000000149011612, "id": 0}, {"value": 0.004999999888241291, "id": 1}],
+                      "data": {"a": [0.33333334326744080]}})",
+            R"({"params":[{"value":0.1,"id":0},{"id":1,"value":0.005}],"data":{"a":[0.33333334]}})"},
+        EntryCase{R"({"data": {"b": 0.1, "a": 1e-05}})",
+                  R"({"data": {"a": 9.99999974737875163e-06, "b": 0.10000000149011612}})",
+                  R"({"data":{"b":0.1,"a":1e-5}})"},
         // Parameters listed without ids are matched by place.
         EntryCase{R"({"params": [{"value": 3}, {"value": 4}]})",
                   R"({"params": [{"value": 3.0, "id": 0}, {"value": 5.0, "id": 1}]})",

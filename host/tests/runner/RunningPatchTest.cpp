@@ -6,6 +6,7 @@
 #include "WavFile.hpp"
 
 #include <gtest/gtest.h>
+#include <rack/logger.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace zazivi::runner {
 namespace {
@@ -152,6 +154,55 @@ TEST_F(RunningPatchTest, SavesTheWholePatchAndBuildsItAgain) {
     EXPECT_TRUE(json_equal(a.get(), b.get()));
     JsonRef gainData(again.engine().getModule(5)->dataToJson());
     EXPECT_STREQ(json_string_value(json_object_get(gainData.get(), "label")), "loud");
+}
+
+TEST_F(RunningPatchTest, SavesAChangedValueInItsShortestSpelling) {
+    writeFile("patch.json", R"({"modules": [
+        {"id": 5, "plugin": "ZaziviTest", "model": "Gain", "params": [{"id": 0, "steps": [[0, 0.1]]}]}]})");
+    std::string error;
+    RunningPatch patch(48000.f);
+    ASSERT_TRUE(build(patch, "patch.json", error)) << error;
+    ASSERT_TRUE(patch.run(10, error)) << error;
+    ASSERT_TRUE(patch.save(path("saved.json"), error)) << error;
+    std::ifstream in(path("saved.json"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"value\": 0.1\n"), std::string::npos) << text;
+}
+
+TEST_F(RunningPatchTest, WarnsThatAPatchWithoutAudioOutWritesNothing) {
+    writeFile("silent.json", R"({"modules": [{"id": 1, "plugin": "Core", "model": "Clock", "data": {}}]})");
+    writeFile("heard.json", R"({"modules": [{"id": 1, "plugin": "Core", "model": "Clock", "data": {}},
+        {"id": 2, "plugin": "Core", "model": "AudioOut", "data": {"path": "o.wav"}}]})");
+    for (const char* name : {"silent.json", "heard.json"}) {
+        std::vector<std::string> warnings;
+        rack::logger::setSink([&](rack::logger::Level level, const std::string& line) {
+            if (level >= rack::logger::WARN_LEVEL) warnings.push_back(line);
+        });
+        RunningPatch patch(48000.f);
+        std::string error;
+        EXPECT_TRUE(build(patch, name, error)) << error;
+        rack::logger::resetSink();
+        const bool silent = std::string(name) == "silent.json";
+        ASSERT_EQ(warnings.size(), silent ? 1u : 0u) << name;
+        if (silent) {
+            EXPECT_NE(warnings[0].find("no Core AudioOut module: the run writes no recording"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST_F(RunningPatchTest, SaysWhyARecordingOrASaveCannotBeWritten) {
+    WavWriter writer;
+    std::string error;
+    EXPECT_FALSE(writer.open(path("gone/o.wav"), 1, 48000, error));
+    EXPECT_EQ(error,
+              "cannot write \"" + path("gone/o.wav") + "\": there is no folder \"" + path("gone") + "\"");
+    writeFile("patch.json", R"({"modules": [{"id": 1, "plugin": "Core", "model": "Clock", "data": {}}]})");
+    RunningPatch patch(48000.f);
+    ASSERT_TRUE(build(patch, "patch.json", error)) << error;
+    EXPECT_FALSE(patch.save(path("gone/saved.json"), error));
+    EXPECT_EQ(error, "cannot write \"" + path("gone/saved.json") + "\": there is no folder \"" +
+                         path("gone") + "\"");
 }
 
 // A patch saved into another folder still names the files its Core modules read and write, where
@@ -463,6 +514,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{
             R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioIn", "data": {"path": "missing.wav"}}]})",
             "modules[0] (Core/AudioIn): cannot read"},
+        // A file the system cannot give and a file that is no sound say which, in plain words.
+        Refusal{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioIn", "data": {"path": "missing.wav"}}]})",
+            "missing.wav\": there is no such file"},
+        Refusal{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioIn", "data": {"path": "bad.json"}}]})",
+            "bad.json\": not a WAV file ("},
         Refusal{
             R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioOut", "data": {"path": "no/such/folder/o.wav"}}]})",
             "does not exist"},

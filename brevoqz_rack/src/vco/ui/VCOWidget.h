@@ -275,10 +275,12 @@ struct VCOWidget : widgets::QZModuleWidget {
         right->stereoCompanionId = M::OUTPUT_L;
         addOutput(left);
         addOutput(right);
-        // The Reset caption (the second of the row's four) follows the module: the wavetable types
-        // read their table's flags.
+        // The Reset caption (the second of the jack row's four) follows the module: the wavetable
+        // types read their table's flags. Knob captions above the jack row may be empty too.
         for (auto* label : descendantsOfLabels()) {
-            if (label->text != "" || label->box.pos.x < 16.f * k || label->box.pos.x > 17.f * k) continue;
+            if (label->text != "" || label->box.pos.x < 16.f * k || label->box.pos.x > 17.f * k ||
+                label->box.pos.y < 100.f * k)
+                continue;
             label->module = module;
             label->hasDynamicText = true;
             label->dynamicText = resetCaption<N>;

@@ -87,10 +87,15 @@ class PanelFixture {
     rack::Context& context();
 
     /** Steps the interface (frames of 1/60 s). While a fixture lives, rack::system::getTime reads a
-     * manual clock that starts at 0 and moves 1/60 s with each frame. After each frame the file
-     * dialogs opened meanwhile are answered from DevaZazivi::FileDialogHost's queue, as the runner
-     * does. */
+     * manual clock that starts at 0 and moves 1/60 s with each frame. Before each frame the
+     * module's background tasks finish the jobs asked of them (a widget that requested a job in one
+     * frame collects it in the next); after each frame the file dialogs opened meanwhile are
+     * answered from DevaZazivi::FileDialogHost's queue, as the runner does. */
     void step(int frames = 1);
+    /** Steps on while the background tasks still finish jobs, at most `maxFrames` frames: the panel
+     * as a user sees it a moment after opening it. With `samplesPerFrame` the module runs that
+     * many samples before each frame. Returns the frames stepped. */
+    int settle(int maxFrames = 60, int samplesPerFrame = 0);
     /** Runs the module for this many samples (engine steps). */
     void run(int samples);
     /** The engine the module runs on (port events, rate changes, neighbours). */

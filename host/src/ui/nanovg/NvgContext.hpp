@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "../Canvas.hpp"
 #include "NvgPath.hpp"
 
 namespace zazivi::ui {
@@ -65,6 +66,8 @@ struct NVGcontext {
     zazivi::ui::NvgPath path;
     std::map<int, cairo_surface_t*> images;
     int nextImage = 1;
+    /** Where the texts and images drawn are logged; null when nobody asked. */
+    zazivi::ui::DrawingLog* drawingLog = nullptr;
 };
 
 namespace zazivi::ui {

@@ -249,6 +249,7 @@ void NVGcontext::setSource(const NVGpaint& paint, const float* deviceToUser) {
                               paint.extent[1] / std::max(ih, 1), 0, 0};
             nvgTransformMultiply(scale, xf);
             std::memcpy(xf, scale, sizeof(xf));
+            if (drawingLog) drawingLog->images.push_back({iw, ih, zazivi::ui::averageScale(xf)});
             break;
         }
         default:

@@ -1,5 +1,6 @@
 // Text of the drawing API over Cairo glyphs from FreeType faces. Hinting is off so that text
 // measures and renders the same on every target.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -24,6 +25,7 @@ struct TextRun {
     float x = 0.f;      // start x after horizontal alignment
     float baseline = 0.f;
     float ascender = 0.f, descender = 0.f, lineHeight = 0.f;  // in pixels
+    std::string text;                                         // as laid out
 
     ~TextRun() {
         if (scaled) cairo_scaled_font_destroy(scaled);
@@ -85,6 +87,7 @@ bool layout(NVGcontext* ctx, float x, float y, const char* str, const char* end,
     }
     str = text.data();
     end = str + text.size();
+    run.text = text;
 
     cairo_glyph_t* glyphs = nullptr;
     int numGlyphs = 0;
@@ -133,6 +136,48 @@ bool layout(NVGcontext* ctx, float x, float y, const char* str, const char* end,
     return true;
 }
 
+/** Logs the ink box of a run that shows: in device pixels, cut to the scissor. */
+void logText(NVGcontext* ctx, const TextRun& run) {
+    const auto& s = ctx->state();
+    if (applyAlphaTint(s, s.fill.innerColor).a <= 0.f) return;
+    cairo_text_extents_t ink{};
+    cairo_scaled_font_glyph_extents(run.scaled, run.glyphs.data(), static_cast<int>(run.glyphs.size()), &ink);
+    if (ink.width <= 0.0 || ink.height <= 0.0) return;
+    const float left = run.glyphs[0].x + static_cast<float>(ink.x_bearing);
+    const float top = run.glyphs[0].y + static_cast<float>(ink.y_bearing);
+    const float corners[4][2] = {
+        {left, top},
+        {left + static_cast<float>(ink.width), top},
+        {left, top + static_cast<float>(ink.height)},
+        {left + static_cast<float>(ink.width), top + static_cast<float>(ink.height)}};
+    zazivi::ui::DrawingLog::Text text;
+    text.text = std::string(run.text);
+    text.x0 = text.y0 = INFINITY;
+    text.x1 = text.y1 = -INFINITY;
+    for (const auto& c : corners) {
+        float x, y;
+        nvgTransformPoint(&x, &y, s.xform, c[0], c[1]);
+        text.x0 = std::min(text.x0, x);
+        text.y0 = std::min(text.y0, y);
+        text.x1 = std::max(text.x1, x);
+        text.y1 = std::max(text.y1, y);
+    }
+    if (s.scissorExtent[0] >= 0.f) {
+        cairo_save(ctx->cr);
+        cairo_identity_matrix(ctx->cr);
+        ctx->applyScissor();
+        double cx0, cy0, cx1, cy1;
+        cairo_clip_extents(ctx->cr, &cx0, &cy0, &cx1, &cy1);
+        cairo_restore(ctx->cr);
+        text.x0 = std::max(text.x0, static_cast<float>(cx0));
+        text.y0 = std::max(text.y0, static_cast<float>(cy0));
+        text.x1 = std::min(text.x1, static_cast<float>(cx1));
+        text.y1 = std::min(text.y1, static_cast<float>(cy1));
+        if (text.x1 <= text.x0 || text.y1 <= text.y0) return;
+    }
+    ctx->drawingLog->texts.push_back(std::move(text));
+}
+
 void render(NVGcontext* ctx, TextRun& run) {
     if (run.glyphs.empty()) return;
     const auto& s = ctx->state();
@@ -155,6 +200,7 @@ void render(NVGcontext* ctx, TextRun& run) {
     ctx->setSource(s.fill, deviceToLocal);
     cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
     cairo_restore(cr);
+    if (ctx->drawingLog) logText(ctx, run);
 }
 
 /** Decodes one UTF-8 character; returns its byte length (at least 1). */

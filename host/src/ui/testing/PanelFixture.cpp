@@ -108,6 +108,12 @@ void PanelFixture::step(int frames) {
     }
 }
 
+int PanelFixture::settle(int maxFrames, int samplesPerFrame) {
+    int frames = session_->settle(maxFrames, samplesPerFrame);
+    DevaZazivi::FileDialogHost::answerPending();
+    return frames;
+}
+
 void PanelFixture::run(int samples) {
     session_->runSamples(samples);
 }

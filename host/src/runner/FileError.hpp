@@ -1,0 +1,11 @@
+#pragma once
+// Why the system refused a file, in plain words for a message that already names the file.
+#include <string>
+
+namespace zazivi::runner {
+
+// `systemError` is errno right after the failure; `writing` tells whether the file was to be
+// written (a missing folder) or read (a missing file).
+std::string plainFileError(const std::string& path, bool writing, int systemError);
+
+}  // namespace zazivi::runner

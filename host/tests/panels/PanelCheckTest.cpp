@@ -1,0 +1,149 @@
+// Every model's panel at zoom 1 and 2: no two texts overlap, no text leaves the panel, the panel's
+// art shows and is not drawn larger than its pixels.
+#include "PanelCatalog.hpp"
+
+#include "PanelPicture.hpp"
+
+#include <rack/plugin/Plugin.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace zazivi::panels {
+namespace {
+
+// Two texts side by side must stay this far apart (panel pixels), or they read as one: "LO CUTFREQ".
+// Lines stacked above each other may touch.
+constexpr float kMinimumGap = 1.f;
+// A text may reach this far past the panel's edge (panel pixels): ink edges are soft.
+constexpr float kEdgeTolerance = 0.5f;
+// Text taller than this (panel pixels) is a big numeral or watermark drawn behind the controls on
+// purpose, not a label.
+constexpr float kLabelHeight = 20.f;
+// A panel whose picture is transparent over more than this share shows no art.
+constexpr double kMostlyTransparent = 0.25;
+// Art that fills at least this share of the panel is the panel's art (not a knob or a jack).
+constexpr double kPanelArtShare = 0.5;
+
+struct TextBox {
+    std::string text;
+    float x0, y0, x1, y1;  // panel pixels
+};
+
+std::vector<TextBox> textBoxes(const ui::DrawingLog& log, float zoom) {
+    std::vector<TextBox> boxes;
+    for (const auto& t : log.texts)
+        boxes.push_back({t.text, t.x0 / zoom, t.y0 / zoom, t.x1 / zoom, t.y1 / zoom});
+    return boxes;
+}
+
+std::string describe(const TextBox& b) {
+    std::ostringstream out;
+    out << "\"" << b.text << "\" at (" << std::lround(b.x0) << ", " << std::lround(b.y0) << ")-("
+        << std::lround(b.x1) << ", " << std::lround(b.y1) << ")";
+    return out.str();
+}
+
+// The same text drawn twice at nearly one place is one label drawn with a shadow or an outline.
+bool sameLabel(const TextBox& a, const TextBox& b) {
+    return a.text == b.text && std::abs(a.x0 - b.x0) <= 2.f && std::abs(a.y0 - b.y0) <= 2.f;
+}
+
+// Pairs of texts a panel's own design puts on top of each other, with the reason.
+struct OverlapWaiver {
+    const char* model;
+    const char* first;
+    const char* second;
+    const char* reason;
+};
+const OverlapWaiver kOverlapWaivers[] = {
+    {"BrevoQZRack/BrevoQZEGxVCA", "Fast", "Digital",
+     "the display's time-range toggle ends its right-aligned text where the curve toggle centres its own"},
+    {"BrevoQZRack/BrevoQZMixerSlider", "COL", "GAIN",
+     "the last two faders stand 7 mm apart, closer than their captions at the panels' caption size are wide"},
+};
+
+bool waived(const std::string& model, const TextBox& a, const TextBox& b) {
+    for (const auto& w : kOverlapWaivers) {
+        if (model == w.model &&
+            ((a.text == w.first && b.text == w.second) || (a.text == w.second && b.text == w.first)))
+            return true;
+    }
+    return false;
+}
+
+void checkTexts(const std::string& model, const std::vector<TextBox>& boxes, rack::math::Vec size,
+                std::vector<std::string>& findings) {
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const TextBox& a = boxes[i];
+        if (a.x0 < -kEdgeTolerance || a.y0 < -kEdgeTolerance || a.x1 > size.x + kEdgeTolerance ||
+            a.y1 > size.y + kEdgeTolerance)
+            findings.push_back(describe(a) + " leaves the panel");
+        if (a.y1 - a.y0 > kLabelHeight) continue;
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const TextBox& b = boxes[j];
+            if (b.y1 - b.y0 > kLabelHeight || sameLabel(a, b) || waived(model, a, b)) continue;
+            const float across = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+            const float down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+            if (across > -kMinimumGap && down > 0.f)
+                findings.push_back(describe(a) + " runs into " + describe(b));
+        }
+    }
+}
+
+void checkArt(const ui::Canvas& canvas, const ui::DrawingLog& log, std::vector<std::string>& findings) {
+    long transparent = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            if (canvas.pixel(x, y).a < 128) ++transparent;
+    const double area = double(canvas.width()) * canvas.height();
+    if (transparent > kMostlyTransparent * area) findings.push_back("the panel's art does not show");
+    for (const auto& image : log.images) {
+        const double drawn =
+            double(image.width) * image.height * image.devicePixelsPerPixel * image.devicePixelsPerPixel;
+        if (drawn >= kPanelArtShare * area && image.devicePixelsPerPixel > 1.05f) {
+            std::ostringstream out;
+            out << "the panel's art (" << image.width << " x " << image.height << " pixels) is drawn at "
+                << image.devicePixelsPerPixel << " device pixels per pixel";
+            findings.push_back(out.str());
+        }
+    }
+}
+
+std::vector<std::string> checkPanel(rack::plugin::Model* model, float zoom) {
+    std::vector<std::string> findings;
+    std::string error;
+    auto session = ui::openPanel(model, ui::PanelPictureOptions{}, &error);
+    if (!session) {
+        if (error.find("has no panel") != std::string::npos) return {};
+        return {"cannot open the panel: " + error};
+    }
+    ui::DrawingLog log;
+    auto canvas = session->render(zoom, &log);
+    checkTexts(model->plugin->slug + "/" + model->slug, textBoxes(log, zoom), session->panel()->box.size,
+               findings);
+    checkArt(*canvas, log, findings);
+    return findings;
+}
+
+TEST(PanelCheck, EveryPanelAtZoomOneAndTwo) {
+    const std::vector<rack::plugin::Model*> models = allModels();
+    ASSERT_GT(models.size(), 20u) << "the plug-ins are not built";
+    std::ostringstream report;
+    int failing = 0;
+    for (rack::plugin::Model* model : models) {
+        for (float zoom : {1.f, 2.f}) {
+            const std::vector<std::string> findings = checkPanel(model, zoom);
+            if (findings.empty()) continue;
+            ++failing;
+            report << model->plugin->slug << "/" << model->slug << " at zoom " << zoom << ":\n";
+            for (const auto& f : findings) report << "  " << f << "\n";
+        }
+    }
+    EXPECT_EQ(failing, 0) << report.str();
+}
+
+}  // namespace
+}  // namespace zazivi::panels
