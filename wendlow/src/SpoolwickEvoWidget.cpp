@@ -122,6 +122,21 @@ SpoolwickEvoWidget::SpoolwickEvoWidget(SpoolwickEvo* module) {
     setModule(module);
     setPanel(createPanel(asset::plugin(pluginInstance, "res/SpoolwickEvo.svg")));
 
+    addScrewsAndNumerals();
+    addTransportAndModel(module);
+    addKeyboard(module);
+    addJacks(module);
+    addPhraseControls(module);
+    addLabels();
+    if (module) {
+        auto* display = createBox<EvoLengthDisplay>(math::Vec(10.596f, 37.f), math::Vec(12.f, 11.f));
+        display->length = &module->length;
+        addChild(display);
+    }
+}
+
+// The screws and the four phrase pools' numerals.
+void SpoolwickEvoWidget::addScrewsAndNumerals() {
     const float width = box.size.x;
     addChild(createWidget<ThemedScrew>(math::Vec(15, 0)));
     addChild(createWidget<ThemedScrew>(math::Vec(width - 30, 0)));
@@ -136,7 +151,10 @@ SpoolwickEvoWidget::SpoolwickEvoWidget(SpoolwickEvo* module) {
         numeral->color = nvgRGB(160, 160, 160);
         addChild(numeral);
     }
+}
 
+// Run, length, the mutation engine's button and lights, rise and fall.
+void SpoolwickEvoWidget::addTransportAndModel(SpoolwickEvo* module) {
     addParam(
         createParamCentered<VCVButton>(mm2px(math::Vec(16.596f, 15.5f)), module, SpoolwickEvo::RUN_PARAM));
     addSvgLight(createLightCentered<MediumLight<GreenLight>>(mm2px(math::Vec(16.596f, 15.5f)), module,
@@ -164,7 +182,10 @@ SpoolwickEvoWidget::SpoolwickEvoWidget(SpoolwickEvo* module) {
                                                       SpoolwickEvo::RISE_PARAM));
     addParam(createParamCentered<RoundSmallBlackKnob>(mm2px(math::Vec(21.096f, 92.f)), module,
                                                       SpoolwickEvo::FALL_PARAM));
+}
 
+// The two keyboards of note buttons with their lights.
+void SpoolwickEvoWidget::addKeyboard(SpoolwickEvo* module) {
     for (int side = 0; side < 2; ++side) {
         const int firstParam = side == 0 ? SpoolwickEvo::NOTE_LEFT_PARAM : SpoolwickEvo::NOTE_RIGHT_PARAM;
         const int firstLight = side == 0 ? SpoolwickEvo::NOTE_LEFT_LIGHT : SpoolwickEvo::NOTE_RIGHT_LIGHT;
@@ -176,7 +197,9 @@ SpoolwickEvoWidget::SpoolwickEvoWidget(SpoolwickEvo* module) {
                         "res/ComponentLibrary/MediumLight.svg");
         }
     }
+}
 
+void SpoolwickEvoWidget::addJacks(SpoolwickEvo* module) {
     addOutput(createOutputCentered<PJ301MPort>(mm2px(math::Vec(12.096f, 103.f)), module,
                                                SpoolwickEvo::PITCH_OUTPUT));
     addOutput(createOutputCentered<PJ301MPort>(mm2px(math::Vec(21.096f, 103.f)), module,
@@ -185,7 +208,10 @@ SpoolwickEvoWidget::SpoolwickEvoWidget(SpoolwickEvo* module) {
         createInputCentered<PJ301MPort>(mm2px(math::Vec(12.096f, 114.f)), module, SpoolwickEvo::CLOCK_INPUT));
     addInput(
         createInputCentered<PJ301MPort>(mm2px(math::Vec(21.096f, 114.f)), module, SpoolwickEvo::LINK_INPUT));
+}
 
+// Each phrase pool's active button, entropy knob and recall and drift lights.
+void SpoolwickEvoWidget::addPhraseControls(SpoolwickEvo* module) {
     for (int i = 0; i < SpoolwickEvo::kPhrases; ++i) {
         const PhraseCell c = phraseCell(i);
         addParam(createParamCentered<VCVButton>(mm2px(math::Vec(c.x0 + 7.f, c.y0)), module,
@@ -202,7 +228,9 @@ SpoolwickEvoWidget::SpoolwickEvoWidget(SpoolwickEvo* module) {
                                                                SpoolwickEvo::DRIFT_LIGHT + i),
                     "res/ComponentLibrary/MediumLight.svg");
     }
+}
 
+void SpoolwickEvoWidget::addLabels() {
     const math::Vec small(8.f, 5.f);
     addChild(createLabel("Run", math::Vec(10.596f, 19.5f), math::Vec(12.f, 5.f), 9.f));
     addChild(createLabel("Model", math::Vec(4.096f, 52.5f), math::Vec(26.f, 5.f), 11.f, true));
@@ -221,12 +249,6 @@ SpoolwickEvoWidget::SpoolwickEvoWidget(SpoolwickEvo* module) {
         addChild(createLabel("Entropy", math::Vec(c.x0 + 16.f, c.y0 + 6.f), math::Vec(12.f, 5.f), 8.f));
         addChild(createLabel("Recall", math::Vec(c.x0 + 1.f, c.y1 + 2.5f), math::Vec(12.f, 5.f), 8.f));
         addChild(createLabel("Drift", math::Vec(c.x0 + 16.f, c.y1 + 2.5f), math::Vec(12.f, 5.f), 8.f));
-    }
-
-    if (module) {
-        auto* display = createBox<EvoLengthDisplay>(math::Vec(10.596f, 37.f), math::Vec(12.f, 11.f));
-        display->length = &module->length;
-        addChild(display);
     }
 }
 

@@ -36,4 +36,12 @@ struct EvoPoolNumeral : rack::widget::TransparentWidget {
 struct SpoolwickEvoWidget : rack::app::ModuleWidget {
     explicit SpoolwickEvoWidget(SpoolwickEvo* module);
     ~SpoolwickEvoWidget() override;
+
+  private:
+    void addScrewsAndNumerals();
+    void addTransportAndModel(SpoolwickEvo* module);
+    void addKeyboard(SpoolwickEvo* module);
+    void addJacks(SpoolwickEvo* module);
+    void addPhraseControls(SpoolwickEvo* module);
+    void addLabels();
 };
