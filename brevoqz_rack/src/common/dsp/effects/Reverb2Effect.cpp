@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
@@ -23,6 +24,16 @@ void Reverb2Effect::init() {
     std::copy(std::begin(tapGains), std::end(tapGains), tap_gain_left);
     std::copy(std::begin(tapGains), std::end(tapGains), tap_gain_right);
     calc_size(1.f);
+    clear_signal();
+}
+
+void Reverb2Effect::clear_signal() {
+    for (Allpass& a : input_allpasses) std::fill(std::begin(a.ring), std::end(a.ring), 0.f);
+    for (Allpass& a : block_allpasses) std::fill(std::begin(a.ring), std::end(a.ring), 0.f);
+    for (DelayLine& line : block_delays) std::fill(std::begin(line.ring), std::end(line.ring), 0.f);
+    std::fill(std::begin(predelay_buffer), std::end(predelay_buffer), 0.f);
+    std::fill(std::begin(damping_state), std::end(damping_state), 0.f);
+    loop_feedback = 0.f;
 }
 
 const char* Reverb2Effect::group_label(int id) {

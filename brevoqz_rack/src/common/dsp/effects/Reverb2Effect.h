@@ -82,6 +82,8 @@ class Reverb2Effect final : public StandInEffect {
 
   private:
     float value(Param p) const { return *param_float[p]; }
+    /** Silence in every line, filter and the loop, so a non-finite sample that got in is gone. */
+    void clear_signal();
     /** Seconds of pre-delay, tempo-synced when the parameter says so. */
     float predelay_seconds() const;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <utility>
 
@@ -68,6 +69,16 @@ void VocoderEffect::handleStreamingMismatches(int streamingRevision, int /*curre
     p[Center].value.f = 0.f;
     p[Input].value.i = 0;
     p[Mix].value.f = 1.f;
+}
+
+void VocoderEffect::init() {
+    setvars(true);
+    // The bands start from silence: a non-finite sample that got into a band is gone.
+    for (auto* bank : {carrier_left, carrier_right, modulator_left, modulator_right})
+        for (int k = 0; k < max_filters; ++k)
+            bank[k].low1 = bank[k].band1 = bank[k].low2 = bank[k].band2 = _mm_setzero_ps();
+    std::fill(std::begin(envelope_left), std::end(envelope_left), _mm_setzero_ps());
+    std::fill(std::begin(envelope_right), std::end(envelope_right), _mm_setzero_ps());
 }
 
 void VocoderEffect::setvars(bool /*init*/) {

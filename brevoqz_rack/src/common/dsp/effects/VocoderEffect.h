@@ -55,7 +55,7 @@ class VocoderEffect final : public StandInEffect {
 
     const char* get_effectname() override { return "vocoder"; }
     int get_ringout_decay() override { return 500; }
-    void init() override { setvars(true); }
+    void init() override;
     void suspend() override { init(); }
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;
