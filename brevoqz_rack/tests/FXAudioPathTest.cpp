@@ -529,6 +529,28 @@ TEST_F(FXAudioPathTest, ReinitialisingWaitsForTheNextBlock) {
     }
 }
 
+TEST_F(FXAudioPathTest, ModulationIsHeldToWhatFourInputsAtTenVoltsGive) {
+    // Four inputs of +-10 V at full depth move a slot by at most four ranges; a module upstream may
+    // send more, or NaN, which moves it no further, or not at all.
+    ModuleFixture f(world.model(11));
+    auto& m = f.as<FX<11>>();
+    const int slot = 1;
+    ASSERT_EQ(m.fxStorage->p[slot].valtype, valtype_float);
+    m.params[slot].setValue(0.5f);
+    for (int k = 0; k < 4; ++k) m.params[FX<11>::depthParamId(slot, k)].setValue(1.f);
+    const Parameter& e = m.fxStorage->p[slot];
+    const float base = e.min_value.f + 0.5f * m.paramRange[slot];
+    struct Case {
+        float volts, expected;
+    };
+    for (Case c : {Case{10.f, base + 4.f * m.paramRange[slot]}, Case{1e30f, base + 4.f * m.paramRange[slot]},
+                   Case{-1e30f, base - 4.f * m.paramRange[slot]}, Case{INFINITY, base}, Case{NAN, base}}) {
+        for (int k = 0; k < 4; ++k) f.setInput(5 + k, c.volts);
+        f.run(8);
+        EXPECT_FLOAT_EQ(cell(m, slot).f, c.expected) << c.volts;
+    }
+}
+
 TEST_F(FXAudioPathTest, EveryEffectIsFiniteAgainOneBlockAfterANonFiniteOrHugeInput) {
     // One sample of NaN, infinity or 1e30 V on both audio inputs: the block that takes or gives a
     // non-finite sample restarts the effect and leaves silent, so nothing non-finite leaves the

@@ -352,7 +352,7 @@ void FX<N>::modulateFloatSlots(const float* amounts, int stride) {
         const Parameter& e = fxStorage->p[p];
         if (e.valtype != valtype_float) continue;
         float& cell = cells[e.id].f;
-        cell = std::fma(amounts[p * stride], paramRange[p], cell);
+        cell = std::fma(heldModulation(amounts[p * stride]), paramRange[p], cell);
     }
 }
 
