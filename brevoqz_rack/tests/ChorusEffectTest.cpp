@@ -116,4 +116,23 @@ TEST(ChorusEffect, InitSlowsTheDelayGlides) {
     EXPECT_FLOAT_EQ(rig.as<Chorus>().delay_time[3].coef_complement, 0.999f);
 }
 
+// Width modulated far past its knob acts as the knob's end; past it the side only grew louder.
+TEST(ChorusEffect, WidthPastItsKnobActsAsTheKnobsEnd) {
+    std::vector<float> l(8 * 400), r(8 * 400);
+    for (size_t i = 0; i < l.size(); ++i) {
+        l[i] = ((i * 7919) % 2001) / 2000.f - 0.5f;
+        r[i] = ((i * 104729) % 2003) / 2002.f - 0.5f;
+    }
+    auto run = [&](float v) {
+        ChorusRig rig;
+        rig.set(Chorus::Width, v);
+        return rig.run(l, r).first;
+    };
+    for (float past : {-400.f, 400.f}) {
+        const auto y = run(past);
+        for (float v : y) ASSERT_TRUE(std::isfinite(v)) << past;
+        EXPECT_EQ(y, run(past < 0 ? -24.f : 24.f)) << past;
+    }
+}
+
 }  // namespace

@@ -148,4 +148,39 @@ TEST(DistortionEffect, ConstructorSetsTheLoopState) {
     fx->~DistortionEffect();
 }
 
+// Shapers with more than unity gain under full feedback: Digital below 0 dB of drive returns the loop
+// at 1 / drive, Full Wave rectifies it into a running sum. What the loop carries back is held, so
+// both stay bounded (the held loop, +-16, over the drive of 1/16) and finite.
+TEST(DistortionEffect, LoopsAboveUnityGainStayBounded) {
+    struct Case {
+        int model;
+        float drive;
+    };
+    for (Case c : {Case{4, -24.f}, Case{6, 0.f}}) {
+        EffectRig rig(5);
+        rig.setInt(P::Model, c.model);
+        rig.set(P::Drive, c.drive);
+        rig.set(P::Feedback, 1.f);
+        rig.p(P::PreHighCut).deactivated = rig.p(P::PostHighCut).deactivated = true;
+        auto [l, r] = rig.run(sine(48000, 220.f, 0.5f), sine(48000, 220.f, 0.5f));
+        for (float v : l) ASSERT_TRUE(std::isfinite(v)) << c.model;
+        EXPECT_LT(peakLevel(l), 300.f) << c.model;
+    }
+}
+
+// Modulation can carry a gain far past its knob, where it acts as the knob's end.
+TEST(DistortionEffect, GainsPastTheirKnobsActAsTheKnobsEnds) {
+    const auto x = sine(4800, 220.f, 0.3f);
+    for (P slot : {P::PreGain, P::Drive, P::PostGain, P::OutputGain}) {
+        auto run = [&](float v) {
+            EffectRig rig(5);
+            rig.set(slot, v);
+            return rig.run(x, x).first;
+        };
+        EffectRig probe(5);
+        EXPECT_EQ(run(1e6f), run(probe.p(slot).max_value.f)) << slot;
+        EXPECT_EQ(run(-1e6f), run(probe.p(slot).min_value.f)) << slot;
+    }
+}
+
 }  // namespace

@@ -131,4 +131,38 @@ TEST(DravikEffect, WidthScalesOnlyTheSideSignal) {
     }
 }
 
+// Width and Gain modulated far past their knobs act as the knobs' ends, as Drive does.
+TEST(DravikEffect, WidthAndGainPastTheirKnobsActAsTheKnobsEnds) {
+    const auto l = kesttest::noise(8 * 200, 16), r = kesttest::noise(8 * 200, 17);
+    for (P slot : {P::Width, P::Gain}) {
+        auto run = [&](float v) {
+            Rig rig;
+            rig.set(slot, v);
+            return rig.run(l, r).first;
+        };
+        Rig probe;
+        EXPECT_EQ(run(1e6f), run(probe.p(slot).max_value.f)) << slot;
+        EXPECT_EQ(run(-1e6f), run(probe.p(slot).min_value.f)) << slot;
+    }
+}
+
+// An infinite tempo (a tempo voltage of 1e30 V upstream) must not leave the modulator's phase
+// non-finite: its sine read would index outside the table, and the next tempo would not bring it back.
+TEST(DravikEffect, AnInfiniteTempoLeavesTheModulatorPhaseInItsTable) {
+    Rig rig;
+    rig.p(P::Rate).temposync = true;
+    rig.set(P::Depth, 1.f);
+    for (float ratio : {INFINITY, NAN}) {
+        rig.storage->tempoSyncRatio = ratio;
+        const auto y = rig.run(kesttest::noise(8 * 20, 18), {});
+        EXPECT_GE(rig.fx->modulator.phase, 0.f) << ratio;
+        EXPECT_LT(rig.fx->modulator.phase, 1.f) << ratio;
+        for (float v : y.first) ASSERT_TRUE(std::isfinite(v)) << ratio;
+    }
+    rig.setTempo(120.f);
+    const float before = rig.fx->modulator.phase;
+    rig.silence(8 * 4);
+    EXPECT_NE(rig.fx->modulator.phase, before);  // running again
+}
+
 }  // namespace

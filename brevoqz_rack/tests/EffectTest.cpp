@@ -1,7 +1,9 @@
 #include "dsp/effects/Effect.h"
 
+#include <cmath>
 #include <cstring>
 #include <typeinfo>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,25 @@ TEST(EffectRingout, ZeroDecayStillProcessesBlocksWithInput) {
     float l[8]{}, r[8]{};
     EXPECT_TRUE(fx.process_ringout(l, r, true));
     EXPECT_FALSE(fx.process_ringout(l, r, false));
+}
+
+// What the FX modules rely on to recover from a non-finite input: init leaves nothing of it behind
+// in any of the twenty module effects, which play finite blocks again from sound input.
+TEST(EffectInit, LeavesNothingOfANonFiniteInputBehind) {
+    const int types[] = {2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 15, 17, 18, 19, 20, 21, 22, 24, 27, 28};
+    std::vector<float> tone(8 * 200);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * static_cast<float>(std::sin(0.05 * i));
+    for (int type : types) {
+        EffectRig rig(type);
+        rig.run(tone, tone);
+        for (int k = 0; k < 8; ++k) rig.storage->audioInBaseRate[0][k] = NAN;
+        rig.run(std::vector<float>(8, NAN), std::vector<float>(8, INFINITY));
+        for (int k = 0; k < 8; ++k) rig.storage->audioInBaseRate[0][k] = 0.f;
+        rig.fx->init();
+        auto [l, r] = rig.run(tone, tone);
+        for (size_t i = 0; i < l.size(); ++i)
+            ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << "type " << type << " sample " << i;
+    }
 }
 
 TEST(EffectTypeNames, LongAndShortNamesDifferWhereTheyShould) {

@@ -529,3 +529,67 @@ TEST_F(FXAudioPathTest, ReinitialisingWaitsForTheNextBlock) {
         EXPECT_EQ(m.outputL[0][i], 0.f) << i;
     }
 }
+
+TEST_F(FXAudioPathTest, ModulationIsHeldToWhatFourInputsAtTenVoltsGive) {
+    // Four inputs of +-10 V at full depth move a slot by at most four ranges; a module upstream may
+    // send more, or NaN, which moves it no further, or not at all.
+    ModuleFixture f(world.model(11));
+    auto& m = f.as<FX<11>>();
+    const int slot = 1;
+    ASSERT_EQ(m.fxStorage->p[slot].valtype, valtype_float);
+    m.params[slot].setValue(0.5f);
+    for (int k = 0; k < 4; ++k) m.params[FX<11>::depthParamId(slot, k)].setValue(1.f);
+    const Parameter& e = m.fxStorage->p[slot];
+    const float base = e.min_value.f + 0.5f * m.paramRange[slot];
+    struct Case {
+        float volts, expected;
+    };
+    for (Case c : {Case{10.f, base + 4.f * m.paramRange[slot]}, Case{1e30f, base + 4.f * m.paramRange[slot]},
+                   Case{-1e30f, base - 4.f * m.paramRange[slot]}, Case{INFINITY, base}, Case{NAN, base}}) {
+        for (int k = 0; k < 4; ++k) f.setInput(5 + k, c.volts);
+        f.run(8);
+        EXPECT_FLOAT_EQ(cell(m, slot).f, c.expected) << c.volts;
+    }
+}
+
+TEST_F(FXAudioPathTest, EveryEffectIsFiniteAgainOneBlockAfterANonFiniteOrHugeInput) {
+    // One sample of NaN, infinity or 1e30 V on both audio inputs: the block that takes or gives a
+    // non-finite sample restarts the effect and leaves silent, so nothing non-finite leaves the
+    // module, and after a non-finite sample the effect plays on as one that never saw it (the same
+    // level within 2x).
+    auto rms = [](const std::vector<float>& v, size_t from) {
+        double e = 0.0;
+        for (size_t k = from; k < v.size(); ++k) e += static_cast<double>(v[k]) * v[k];
+        return std::sqrt(e / static_cast<double>(v.size() - from));
+    };
+    const int types[] = {2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 15, 17, 18, 19, 20, 21, 22, 24, 27, 28};
+    for (int type : types) {
+        for (float bad : {NAN, INFINITY, 1e30f}) {
+            ModuleFixture f(world.model(type)), reference(world.model(type));
+            for (ModuleFixture* m : {&f, &reference}) {
+                m->connectOutput(0);
+                m->connectOutput(1);
+                playSine(*m, 2.f, 300.f, 1200);
+            }
+            f.setInput(0, bad);
+            f.setInput(1, -bad);
+            reference.setInput(0, 0.f);
+            reference.setInput(1, 0.f);
+            f.run(1);
+            reference.run(1);
+            f.setInput(1, 0.f);
+            reference.setInput(1, 0.f);
+            const std::vector<float> after = playSine(f, 2.f, 300.f, 9600);
+            const std::vector<float> expected = playSine(reference, 2.f, 300.f, 9600);
+            for (size_t k = 0; k < after.size(); ++k)
+                ASSERT_TRUE(std::isfinite(after[k]))
+                    << "type " << type << " after " << bad << " sample " << k;
+            // A huge finite sample is the effect's to ring out at its own gain; only its finiteness
+            // is the module's business.
+            if (std::isfinite(bad)) continue;
+            const double level = rms(after, 4800), expectedLevel = rms(expected, 4800);
+            EXPECT_GE(level, 0.5 * expectedLevel) << "type " << type << " after " << bad;
+            EXPECT_LT(level, 2.0 * expectedLevel + 1e-3) << "type " << type << " after " << bad;
+        }
+    }
+}

@@ -139,4 +139,43 @@ TEST(FlangerEffect, OutputStaysWithinOneUnderFullFeedback) {
     EXPECT_LE(peakLevel(r), 1.f);
 }
 
+// An infinite tempo (a tempo voltage of 1e30 V upstream) must not leave a phase non-finite: the
+// comb read distance would come from NaN, and the next tempo would not bring it back.
+TEST(FlangerEffect, AnInfiniteTempoLeavesEveryPhaseAndReadInItsRange) {
+    for (int mode : {0, 3}) {  // free combs and the arpeggio
+        FlangerRig rig;
+        rig.setInt(FlangerEffect::Mode, mode);
+        rig.p(FlangerEffect::Rate).temposync = true;
+        rig.set(FlangerEffect::Depth, 1.f);
+        for (float ratio : {INFINITY, NAN}) {
+            rig.storage->tempoSyncRatio = ratio;
+            std::vector<float> x(8 * 16, 0.5f);
+            auto [l, r] = rig.run(x, x);
+            for (float v : l) ASSERT_TRUE(std::isfinite(v)) << mode << " " << ratio;
+            auto& f = rig.flanger();
+            for (float p : f.lfo_phase) ASSERT_TRUE(p >= 0.f && p <= 1.f) << mode << " " << ratio;
+            for (float a : f.arp_phase) ASSERT_TRUE(a >= 0.f && a < 4.f) << mode << " " << ratio;
+        }
+    }
+}
+
+// Width modulated far past its knob acts as the knob's end; past it the side only grew louder.
+TEST(FlangerEffect, WidthPastItsKnobActsAsTheKnobsEnd) {
+    std::vector<float> l(8 * 400), r(8 * 400);
+    for (size_t i = 0; i < l.size(); ++i) {
+        l[i] = ((i * 7919) % 2001) / 2000.f - 0.5f;
+        r[i] = ((i * 104729) % 2003) / 2002.f - 0.5f;
+    }
+    auto run = [&](float v) {
+        FlangerRig rig;
+        rig.set(FlangerEffect::Width, v);
+        return rig.run(l, r).first;
+    };
+    for (float past : {-400.f, 400.f}) {
+        const auto y = run(past);
+        for (float v : y) ASSERT_TRUE(std::isfinite(v)) << past;
+        EXPECT_EQ(y, run(past < 0 ? -24.f : 24.f)) << past;
+    }
+}
+
 }  // namespace

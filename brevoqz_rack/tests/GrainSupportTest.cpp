@@ -107,6 +107,17 @@ struct Recording {
 };
 }  // namespace
 
+// A read at the table's last index would take the pair (last, last + 1), one past the table; reads
+// there and beyond give the last entry, reads at or below 0 and NaN the first.
+TEST(GrainSupportTest, InterpolateStaysInsideItsTable) {
+    EXPECT_EQ(interpolate(lut_grain_size, 256.f), lut_grain_size[256]);
+    EXPECT_EQ(interpolate(lut_grain_size, 1e30f), lut_grain_size[256]);
+    EXPECT_EQ(interpolate(lut_grain_size, INFINITY), lut_grain_size[256]);
+    EXPECT_EQ(interpolate(lut_grain_size, -3.f), lut_grain_size[0]);
+    EXPECT_EQ(interpolate(lut_grain_size, NAN), lut_grain_size[0]);
+    EXPECT_FLOAT_EQ(interpolate(lut_grain_size, 63.5f), 0.5f * (lut_grain_size[63] + lut_grain_size[64]));
+}
+
 TEST(GrainAudioBufferTest, SizesSilenceAndMirroredHead) {
     Recording<RESOLUTION_16_BIT> a;
     Recording<RESOLUTION_8_BIT_MU_LAW> b;

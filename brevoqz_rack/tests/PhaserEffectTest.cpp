@@ -185,4 +185,44 @@ TEST(PhaserEffect, ToneAtOneHighPassesTheWetSignalAndDeactivatedBypasses) {
     EXPECT_NEAR(l2.back(), 0.5f, 0.05f);  // allpasses pass DC
 }
 
+// Sharpness and Width modulated past their knobs: below -1.25 the stages' quality would turn negative
+// and the chain grow without bound; a wider side would only be louder. Both act as the knob's end.
+TEST(PhaserEffect, SharpnessAndWidthPastTheirKnobsStayBounded) {
+    struct Case {
+        PhaserEffect::Param param;
+        float past, end;
+    };
+    std::vector<float> noise(8 * 2000);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = ((i * 7919) % 2001) / 1000.f - 1.f;
+    for (Case c : {Case{PhaserEffect::Sharpness, -3.f, -1.f}, Case{PhaserEffect::Width, 200.f, 24.f}}) {
+        auto run = [&](float v) {
+            PhaserRig rig;
+            rig.set(PhaserEffect::Feedback, 1.f);
+            rig.set(PhaserEffect::Mix, 1.f);
+            rig.set(c.param, v);
+            return rig.run(noise, noise).first;
+        };
+        const auto past = run(c.past);
+        for (float x : past) ASSERT_TRUE(std::isfinite(x)) << c.param;
+        EXPECT_EQ(past, run(c.end)) << c.param;
+    }
+}
+
+// An infinite tempo (a tempo voltage of 1e30 V upstream) restarts the LFO's phase instead of leaving
+// it NaN, so the sweep runs again once the tempo is sound.
+TEST(PhaserEffect, AnInfiniteTempoRestartsTheLFOPhase) {
+    PhaserRig rig;
+    rig.p(PhaserEffect::Rate).temposync = true;
+    rig.p(PhaserEffect::Rate).deactivated = false;
+    rig.set(PhaserEffect::Depth, 1.f);
+    rig.storage->tempoSyncRatio = INFINITY;
+    rig.blocks(16);
+    EXPECT_EQ(rig.phaser().lfo_left.phase, 0.f);
+    EXPECT_EQ(rig.phaser().lfo_right.phase, 0.f);
+    rig.setTempo(120.f);
+    rig.blocks(16);
+    EXPECT_GT(rig.phaser().lfo_left.phase, 0.f);
+    EXPECT_LT(rig.phaser().lfo_left.phase, 1.f);
+}
+
 }  // namespace

@@ -126,4 +126,18 @@ TEST(ResonatorEffect, MixBlendsAndExtrapolatesToMinusOne) {
     for (size_t i = 2400; i < x.size(); ++i) ASSERT_NEAR(y[i], 2 * x[i] - w[i], 1e-4f) << i;
 }
 
+// Modulation can carry the output gain far past its knob; there it acts as the knob's end.
+TEST(ResonatorEffect, GainPastItsKnobActsAsTheKnobsEnd) {
+    auto x = tone(4800, 440.f);
+    auto run = [&](float gain) {
+        EffectRig rig(17);
+        rig.set(P::Gain, gain);
+        return rig.run(x, x).first;
+    };
+    const EffectRig probe(17);
+    const Parameter& g = probe.slot->p[P::Gain];
+    EXPECT_EQ(run(1e6f), run(g.max_value.f));
+    EXPECT_EQ(run(-1e6f), run(g.min_value.f));
+}
+
 }  // namespace

@@ -139,4 +139,27 @@ TEST(Reverb1Effect, ParamAtNamesUnknownNumbersAndGroupsEndAtFour) {
     EXPECT_EQ(r.group_label_ypos(4), 0);
 }
 
+// Size, Peak Gain, Mix and Width modulated far past their knobs act as the knobs' ends: a negative
+// Size gave the lines a gain above one and the tank ran away.
+TEST(Reverb1Effect, SettingsPastTheirKnobsActAsTheKnobsEnds) {
+    struct Case {
+        Reverb1Effect::Param param;
+        float past, end;
+    };
+    std::vector<float> noise(8 * 1500);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = ((i * 7919) % 2001) / 2000.f - 0.5f;
+    for (Case c : {Case{Reverb1Effect::Size, -3.f, 0.f}, Case{Reverb1Effect::Size, 5.f, 1.f},
+                   Case{Reverb1Effect::PeakGain, 400.f, 48.f}, Case{Reverb1Effect::Mix, 5.f, 1.f},
+                   Case{Reverb1Effect::Width, -400.f, -24.f}}) {
+        auto run = [&](float v) {
+            Reverb1Rig rig;
+            rig.set(c.param, v);
+            return rig.run(noise, noise).first;
+        };
+        const auto past = run(c.past);
+        for (float x : past) ASSERT_TRUE(std::isfinite(x)) << c.param << " " << c.past;
+        EXPECT_EQ(past, run(c.end)) << c.param << " " << c.past;
+    }
+}
+
 }  // namespace

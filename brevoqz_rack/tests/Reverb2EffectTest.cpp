@@ -121,4 +121,25 @@ TEST(Reverb2Effect, WidthAndMix) {
     for (size_t i = 0; i < l.size(); ++i) ASSERT_NEAR(l[i], r[i], 1e-6f) << i;
 }
 
+// Diffusion and Buildup modulated past their knobs act as the knobs' ends: a coefficient of one or
+// more would keep the allpasses from decaying, and the tank ran away.
+TEST(Reverb2Effect, DiffusionAndBuildupPastTheirKnobsActAsTheKnobsEnds) {
+    const auto x = kesttest::noise(8 * 1500, 21);
+    for (P slot : {P::Diffusion, P::Buildup}) {
+        auto run = [&](float v) {
+            EffectRig rig(11);
+            rig.set(P::Mix, 1.f);
+            rig.set(slot, v);
+            return rig.run(x, x).first;
+        };
+        EffectRig probe(11);
+        for (float past : {-4.f, 5.f}) {
+            const auto y = run(past);
+            for (float v : y) ASSERT_TRUE(std::isfinite(v)) << slot << " " << past;
+            const Parameter& p = probe.p(slot);
+            EXPECT_EQ(y, run(past < 0 ? p.min_value.f : p.max_value.f)) << slot << " " << past;
+        }
+    }
+}
+
 }  // namespace

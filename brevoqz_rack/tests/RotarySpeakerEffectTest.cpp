@@ -149,4 +149,28 @@ TEST(RotarySpeakerEffect, AnOverflowingHornRateStopsTheHornInsteadOfBreakingIt) 
     EXPECT_NEAR(fx.horn.r * fx.horn.r + fx.horn.i * fx.horn.i, 1.f, 1e-5f);
     for (float v : r2) ASSERT_TRUE(std::isfinite(v));
 }
+namespace {
+
+// Width modulated far past its knob acts as the knob's end; past it the side only grew louder
+// (millions of volts at the module's output).
+TEST(RotarySpeakerEffect, WidthPastItsKnobActsAsTheKnobsEnd) {
+    std::vector<float> l(8 * 400), r(8 * 400);
+    for (size_t i = 0; i < l.size(); ++i) {
+        l[i] = ((i * 7919) % 2001) / 2000.f - 0.5f;
+        r[i] = ((i * 104729) % 2003) / 2002.f - 0.5f;
+    }
+    auto run = [&](float v) {
+        EffectRig rig(4);
+        rig.set(P::Width, v);
+        return rig.run(l, r).first;
+    };
+    for (float past : {-400.f, 400.f}) {
+        const auto y = run(past);
+        for (float v : y) ASSERT_TRUE(std::isfinite(v)) << past;
+        EXPECT_EQ(y, run(past < 0 ? -24.f : 24.f)) << past;
+    }
+}
+
+}  // namespace
+
 }  // namespace

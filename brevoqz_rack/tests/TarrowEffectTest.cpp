@@ -135,4 +135,26 @@ TEST(TarrowEffect, EveryCurveStaysBoundedOnLoudInput) {
     }
 }
 
+// The output gain modulated far past its knob acts as the knob's end, with or without its extension.
+TEST(TarrowEffect, OutputGainPastItsKnobActsAsTheKnobsEnd) {
+    std::vector<float> l(8 * 400), r(8 * 400);
+    for (size_t i = 0; i < l.size(); ++i) {
+        l[i] = ((i * 7919) % 2001) / 2000.f - 0.5f;
+        r[i] = ((i * 104729) % 2003) / 2002.f - 0.5f;
+    }
+    for (bool extended : {false, true}) {
+        auto run = [&](float v) {
+            EffectRig rig(28);
+            rig.p(TarrowEffect::OutputGain).set_extend_range(extended);
+            rig.set(TarrowEffect::OutputGain, v);
+            return rig.run(l, r).first;
+        };
+        for (float past : {-400.f, 400.f}) {
+            const auto y = run(past);
+            for (float v : y) ASSERT_TRUE(std::isfinite(v)) << past;
+            EXPECT_EQ(y, run(past < 0 ? -24.f : 24.f)) << extended << " " << past;
+        }
+    }
+}
+
 }  // namespace

@@ -214,4 +214,25 @@ TEST(VocoderEffect, OldPatchesGetTheBandLayoutOfTheirTime) {
     EXPECT_EQ(rig.p(P::MinFrequency).value.f, -15.47408f);
 }
 
+// Q, Range, Center and Mix modulated far past their knobs act as the knobs' ends: a Q below its
+// range would undamp the bands (a quality of -30 ran them to 1e37), a band shifted past its range
+// would sit where the filters are not stable, and a larger mix would only be louder.
+TEST(VocoderEffect, SettingsPastTheirKnobsActAsTheKnobsEnds) {
+    for (P slot : {P::Quality, P::Range, P::Center, P::Mix}) {
+        auto run = [&](float v) {
+            VocoderRig rig;
+            rig.set(slot, v);
+            rig.fx->init();
+            return rig.play(200, 300.f, 1000.f, 1000.f).first;
+        };
+        VocoderRig probe;
+        for (float past : {-5.f, 5.f}) {
+            const float end = past < 0 ? probe.p(slot).min_value.f : probe.p(slot).max_value.f;
+            const auto y = run(past);
+            for (float v : y) ASSERT_TRUE(std::isfinite(v)) << slot << " " << past;
+            EXPECT_EQ(y, run(end)) << slot << " " << past;
+        }
+    }
+}
+
 }  // namespace

@@ -206,7 +206,8 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
     void handOverSideband();
     void upsampleSideband();
     void publishExtraOutputs(Effect* effect, int channel);
-    void checkSpringOutput(int channels, bool polyphonic);
+    bool blockWasSound(int channel) const;
+    void clearNonFiniteEffects(int channels, bool polyphonic);
     void reinitialiseEffects();
     void clearBlocks();
 };

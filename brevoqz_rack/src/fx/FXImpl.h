@@ -352,7 +352,7 @@ void FX<N>::modulateFloatSlots(const float* amounts, int stride) {
         const Parameter& e = fxStorage->p[p];
         if (e.valtype != valtype_float) continue;
         float& cell = cells[e.id].f;
-        cell = std::fma(amounts[p * stride], paramRange[p], cell);
+        cell = std::fma(heldModulation(amounts[p * stride]), paramRange[p], cell);
     }
 }
 
@@ -449,26 +449,39 @@ inline bool blockFinite(const float* l, const float* r, int n) {
 }  // namespace detail
 
 template <int N>
-void FX<N>::checkSpringOutput(int channels, bool polyphonic) {
-    // A spring that has blown up is restarted at once, on the block that shows it.
-    if constexpr (N == 27) {
-        if (!polyphonic) {
-            if (detail::blockFinite(outputL[0], outputR[0], blockSize)) return;
-            reinitialiseEffects();
-            return;
-        }
-        for (int c = 0; c < channels; ++c) {
-            if (detail::blockFinite(outputL[c], outputR[c], blockSize)) continue;
-            polyEffects[c]->init();
-            std::fill(std::begin(outputL[c]), std::end(outputL[c]), 0.f);
-            std::fill(std::begin(outputR[c]), std::end(outputR[c]), 0.f);
-            std::fill(std::begin(inputL[c]), std::end(inputL[c]), 0.f);
-            std::fill(std::begin(inputR[c]), std::end(inputR[c]), 0.f);
-        }
-    } else {
-        (void)channels;
-        (void)polyphonic;
+bool FX<N>::blockWasSound(int channel) const {
+    // The input counts as well as the output: a shaper or a table read can turn a non-finite sample
+    // into a finite one that hides the NaN left in a filter or a line before it.
+    return detail::blockFinite(inputL[channel], inputR[channel], blockSize) &&
+           detail::blockFinite(sidebandL[0], sidebandR[0], blockSize) &&
+           detail::blockFinite(outputL[channel], outputR[channel], blockSize);
+}
+
+template <int N>
+void FX<N>::clearNonFiniteEffects(int channels, bool polyphonic) {
+    // An effect whose block took or gave a non-finite sample is restarted at once, on the block that
+    // shows it, and the block leaves silent: what follows is finite again from the next block on.
+    if (!polyphonic) {
+        if (blockWasSound(0)) return;
+        reinitialiseEffects();
+        for (int k = 0; k < extraOutputCount; ++k)
+            std::fill(std::begin(extraOutputs[k][0]), std::end(extraOutputs[k][0]), 0.f);
+        return;
     }
+    bool cleared = false;
+    for (int c = 0; c < channels; ++c) {
+        if (blockWasSound(c)) continue;
+        polyEffects[c]->init();
+        std::fill(std::begin(outputL[c]), std::end(outputL[c]), 0.f);
+        std::fill(std::begin(outputR[c]), std::end(outputR[c]), 0.f);
+        std::fill(std::begin(inputL[c]), std::end(inputL[c]), 0.f);
+        std::fill(std::begin(inputR[c]), std::end(inputR[c]), 0.f);
+        for (int k = 0; k < extraOutputCount; ++k)
+            std::fill(std::begin(extraOutputs[k][c]), std::end(extraOutputs[k][c]), 0.f);
+        cleared = true;
+    }
+    // The sideband's up-sampler feeds every channel: a non-finite sideband lives on in it.
+    if (cleared) halfband.reset();
 }
 
 template <int N>
@@ -512,7 +525,7 @@ void FX<N>::monophonicBlock() {
     modulateFloatSlots(monoModulation.modAmounts, 1);
     monoEffect->process_ringout(outputL[0], outputR[0], true);
     publishExtraOutputs(monoEffect.get(), 0);
-    checkSpringOutput(1, false);
+    clearNonFiniteEffects(1, false);
     bufferPos = 0;
 }
 
@@ -583,7 +596,7 @@ void FX<N>::polyphonicBlock(int channels) {
         polyEffects[c]->process_ringout(outputL[c], outputR[c], true);
         publishExtraOutputs(polyEffects[c].get(), c);
     }
-    checkSpringOutput(channels, true);
+    clearNonFiniteEffects(channels, true);
     bufferPos = 0;
 }
 

@@ -2,6 +2,7 @@
 // What the twenty effect modules differ in besides their traits: the counts of parameters, ports and
 // modulated engine parameters per effect type, the clocked types, the engine-value conversions a
 // preset goes through, and the edge latch of the trigger inputs.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -59,6 +60,14 @@ inline int32_t saturatingTruncate(float v) {
     if (!(v >= -2147483648.f)) return std::numeric_limits<int32_t>::min();
     if (v >= 2147483648.f) return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(v);
+}
+
+/** A parameter's modulation in units of its range, held to what four inputs at +-10 V at full depth
+ * give (+-4); a non-finite amount modulates nothing. An effect never sees a parameter that no
+ * voltage a module can send would reach. */
+inline float heldModulation(float amount) {
+    if (!std::isfinite(amount)) return 0.f;
+    return std::clamp(amount, -4.f, 4.f);
 }
 
 /** The 0..1 position of engine value v for parameter p, unclamped: the mapping of the parameter's

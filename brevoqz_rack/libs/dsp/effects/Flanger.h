@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "effects/BlockRamp.h"
@@ -91,6 +92,9 @@ class Flanger : public core::EffectTemplateBase<Config> {
         std::fill(held_random, held_random + 8, 0.f);
         arp_phase[0] = 0.f;
         arp_phase[1] = 0.5f;
+        // The lines and the loop start from silence: nothing a non-finite input left survives.
+        for (auto& l : delay_lines) std::fill(std::begin(l.samples), std::end(l.samples), 0.f);
+        std::fill(std::begin(feedback_lowpass), std::end(feedback_lowpass), 0.f);
         for (int i = 0; i < tableSize; ++i)
             sine_table[i] = static_cast<float>(std::sin(2.0 * 3.141592653589793 * i / tableSize));
         started = false;
@@ -137,7 +141,10 @@ class Flanger : public core::EffectTemplateBase<Config> {
             damping_smooth.advance();
         }
 
-        width_ramp.setTargetSmoothed(Config::dbToLinear(this, fp(Width)) / 3.f);
+        // Held to the knob's range: modulated past it, the side would only grow louder.
+        const float width = fp(Width);
+        width_ramp.setTargetSmoothed(
+            Config::dbToLinear(this, std::isnan(width) ? -24.f : std::clamp(width, -24.f, 24.f)) / 3.f);
         for (int j = 0; j < 8; ++j) {
             const float m = dataL[j] + dataR[j];
             const float d = (dataL[j] - dataR[j]) / 2.f * width_ramp.ramp[j];
@@ -216,6 +223,7 @@ class Flanger : public core::EffectTemplateBase<Config> {
         for (float& a : arp_phase) {
             a += inc;
             if (a >= 4.f) a = std::fmod(a, 4.f);
+            if (!std::isfinite(a)) a = 0.f;  // an infinite rate or tempo starts the steps again
         }
         const float depth = std::clamp(fp(Depth), 0.f, 2.f);
         const int wave = Config::intParam(this, Waveform);
@@ -232,6 +240,7 @@ class Flanger : public core::EffectTemplateBase<Config> {
                 float p = lfo_phase[k] + inc;
                 const bool wrapped = p > 1.f;  // a phase of exactly 1 stays for this block
                 if (wrapped) p = std::fmod(p, 1.f);
+                if (!std::isfinite(p)) p = 0.f;  // rather than NaN for good
                 lfo_phase[k] = p;
                 const float x = arp ? arp_phase[c] - std::floor(arp_phase[c]) : p;
                 lfo_smooth[k].newValue(shape(wave, x, k, wrapped, inc));
@@ -320,7 +329,8 @@ class Flanger : public core::EffectTemplateBase<Config> {
                 float d = static_cast<float>(
                     1.0 + (1.0 + static_cast<double>(lfo_smooth[k].value) * depth_smooth.value) *
                               delay_smooth[k].value);
-                if (line.clamp_reads) d = std::clamp(d, 0.f, 32766.f);
+                // NaN reads as the shortest delay: as a read distance it would leave the line.
+                if (line.clamp_reads || std::isnan(d)) d = d >= 0.f ? std::min(d, 32766.f) : 0.f;
                 d = std::min(d, 32766.f);
                 const int m = static_cast<int>(d);
                 const float f = d - static_cast<float>(m);

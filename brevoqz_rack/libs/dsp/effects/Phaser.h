@@ -100,7 +100,7 @@ class Phaser : public core::EffectTemplateBase<Config> {
             case Mix:
                 return percent("Mix", 0.5f);
             case Width:
-                return linearFloat("Width", -24.f, 24.f, 0.f, "dB");
+                return linearFloat("Width", minWidth, maxWidth, 0.f, "dB");
             case Count: {
                 auto m = linearFloat("Count", 1.f, 16.f, 4.f, "stages");
                 m.valueKind = ParamMetaData::INT;
@@ -199,6 +199,7 @@ class Phaser : public core::EffectTemplateBase<Config> {
     static constexpr double pi = 3.141592653589793;
     // The legacy layout (Count 1) runs all four of its stage pairs, as its name says.
     static constexpr int legacyStages = 4;
+    static constexpr float minWidth = -24.f, maxWidth = 24.f;  // dB
 
     float fp(int i) const { return Config::floatParam(this, i); }
 
@@ -218,7 +219,12 @@ class Phaser : public core::EffectTemplateBase<Config> {
     // Uniform over [-1, 1) from the C library's generator (0 .. 2^31 - 1).
     static float drawRandom() { return -1.f + static_cast<float>(std::rand()) * (1.f / 1073741824.f); }
 
-    static float wrap(float x) { return x > 1.f ? std::fmod(x, 1.f) : x; }
+    // A phase above 1 takes its remainder; one that is not finite (an infinite rate or tempo)
+    // starts again from 0 rather than staying NaN for good.
+    static float wrap(float x) {
+        if (!std::isfinite(x)) return 0.f;
+        return x > 1.f ? std::fmod(x, 1.f) : x;
+    }
 
     struct Read {
         float phase;
@@ -267,7 +273,9 @@ class Phaser : public core::EffectTemplateBase<Config> {
         const double w =
             twoPi440 * Config::noteToPitchIgnoringTuning(this, note) * Config::sampleRateInv(this);
         if (w >= 0.0 && w <= pi) {
-            const double q = 1.0 + 0.8 * sharpness;
+            // Held to its knob's range: below -1.25 the quality turns negative and the stage's poles
+            // leave the unit circle, so a modulated Sharpness would make the chain grow without bound.
+            const double q = 1.0 + 0.8 * std::clamp(sharpness, -1.f, 1.f);
             const double alpha = std::sin(w) / (2.0 * q);
             const double n = 1.0 / (1.0 + alpha);
             const double b0 = (1.0 - alpha) * n, b1 = -2.0 * std::cos(w) * n;
@@ -355,7 +363,10 @@ class Phaser : public core::EffectTemplateBase<Config> {
         tone_lowpass.coeff_LP(toneOmega(lpNote), 0.707);
         tone_highpass.coeff_HP(toneOmega(hpNote), 0.707);
 
-        width_ramp.setTargetSmoothed(Config::dbToLinear(this, fp(Width)));
+        // Held to the knob's range: modulated past it, the side would only grow louder.
+        const float width = fp(Width);
+        width_ramp.setTargetSmoothed(
+            Config::dbToLinear(this, std::isnan(width) ? minWidth : std::clamp(width, minWidth, maxWidth)));
     }
 };
 

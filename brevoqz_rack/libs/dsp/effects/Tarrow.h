@@ -132,7 +132,7 @@ class Tarrow : public core::EffectTemplateBase<Config> {
     void processBlock(float* dataL, float* dataR) {
         float gin[8], gout[8], mix[8];
         smooth(InGain, Config::dbToLinear(this, extended(InputGain) - 24.f), gin);
-        smooth(OutGain, Config::dbToLinear(this, extended(OutputGain) + 20.f), gout);
+        smooth(OutGain, Config::dbToLinear(this, heldOutputGain() + 20.f), gout);
         smooth(MixSmooth, fp(Mix), mix);
 
         float aL[8], aR[8], bL[8], bR[8];
@@ -339,6 +339,14 @@ class Tarrow : public core::EffectTemplateBase<Config> {
     float extended(int i) const {
         const float v = fp(i);
         return Config::paramExtended(this, i) ? Config::paramExtendedValue(this, i, v) : v;
+    }
+    // The output gain held to its knob's range (-24..24 dB) before extension: modulated past it,
+    // nothing would change but level.
+    float heldOutputGain() const {
+        const float v = fp(OutputGain);
+        const float held = std::isnan(v) ? -24.f : std::clamp(v, -24.f, 24.f);
+        return Config::paramExtended(this, OutputGain) ? Config::paramExtendedValue(this, OutputGain, held)
+                                                       : held;
     }
 
     /** The 20 Hz control smoother over one block toward a constant target. */

@@ -1,6 +1,7 @@
 #include "DistortionEffect.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
@@ -12,6 +13,10 @@ constexpr int oversampling = 4;
 constexpr int oversampledBlock = Effect::block_size * oversampling;
 // Keeps the loop off exact zero, where some shapers have a kink that would trap it.
 constexpr float loopOffset = 1e-8f;
+// What the loop carries back is held to the widest input a table shaper tells apart (+-16): a shaper
+// with more than unity gain (Digital below 0 dB of drive, Full Wave) under enough feedback would
+// otherwise grow without bound.
+constexpr float loopLimit = 16.f;
 }  // namespace
 
 DistortionEffect::DistortionEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
@@ -32,17 +37,24 @@ float DistortionEffect::value(int slot, bool stored) const {
     return stored ? fx_storage->p[slot].value.f : *param_float[slot];
 }
 
+float DistortionEffect::gain(int slot, float v) const {
+    // Modulation can carry a gain far past its knob, where nothing is left to hear but level; NaN
+    // takes the lowest gain.
+    const Parameter& p = fx_storage->p[slot];
+    const float held = std::isnan(v) ? p.min_value.f : std::clamp(v, p.min_value.f, p.max_value.f);
+    return p.get_extended(held);
+}
+
 void DistortionEffect::setvars(bool initial) {
-    auto peak = [&](Biquad& band, int gain, int frequency, int bandwidth) {
-        const float g = fx_storage->p[gain].get_extended(value(gain, initial));
+    auto peak = [&](Biquad& band, int gainSlot, int frequency, int bandwidth) {
+        const float g = gain(gainSlot, value(gainSlot, initial));
         band.coeff_peakEQ(band.omega_from_note(value(frequency, initial)), value(bandwidth, initial), g);
     };
     peak(preEqBand, PreGain, PreFrequency, PreBandwidth);
     peak(postEqBand, PostGain, PostFrequency, PostBandwidth);
     if (initial) {
-        driveSmoother.setTargetSmoothed(
-            storage->db_to_linear(fx_storage->p[Drive].get_extended(*param_float[Drive])));
-        outputSmoother.setTargetSmoothed(storage->db_to_linear(*param_float[OutputGain]));
+        driveSmoother.setTargetSmoothed(storage->db_to_linear(gain(Drive, *param_float[Drive])));
+        outputSmoother.setTargetSmoothed(storage->db_to_linear(gain(OutputGain, *param_float[OutputGain])));
         return;
     }
     // The cuts run at four times the host rate: the same note two octaves down at the host rate.
@@ -60,6 +72,8 @@ void DistortionEffect::init() {
     blockCounter = 0;
     feedbackL = feedbackR = 0.f;
     for (auto& r : shaperState.registers) r = _mm_setzero_ps();
+    firstDecimator.reset();
+    secondDecimator.reset();
 }
 
 const char* DistortionEffect::group_label(int id) {
@@ -114,8 +128,8 @@ void DistortionEffect::shapeOversampled(float* dataL, float* dataR, float driveF
             yL -= loopOffset;
             yR -= loopOffset;
             if (postCut) postHighCut.filter_stereo_sample(yL, yR);
-            feedbackL = yL;
-            feedbackR = yR;
+            feedbackL = std::clamp(yL, -loopLimit, loopLimit);
+            feedbackR = std::clamp(yR, -loopLimit, loopLimit);
             outL[oversampling * k + s] = yL;
             outR[oversampling * k + s] = yR;
         }
@@ -128,12 +142,13 @@ void DistortionEffect::process(float* dataL, float* dataR) {
     preEqBand.process_block(dataL, dataR);
 
     const float driveFrom = driveSmoother.target;
-    const float driveTo = storage->db_to_linear(fx_storage->p[Drive].get_extended(*param_float[Drive]));
+    const float driveTo = storage->db_to_linear(gain(Drive, *param_float[Drive]));
     driveSmoother.setTargetSmoothed(driveTo);
     // Fades the tail out over the last 320 blocks of the ring-out time.
     const int n = ringout_counter;
     const float fade = n <= 1280 ? 1.f : std::clamp((1599 - n) / 320.f, 0.f, 1.f);
-    outputSmoother.setTargetSmoothed(fade * storage->db_to_linear(*param_float[OutputGain]));
+    outputSmoother.setTargetSmoothed(fade *
+                                     storage->db_to_linear(gain(OutputGain, *param_float[OutputGain])));
 
     driveSmoother.scaleStereo(dataL, dataR);
     alignas(16) float bufL[oversampledBlock];

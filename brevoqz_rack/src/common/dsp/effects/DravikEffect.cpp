@@ -10,8 +10,14 @@
 namespace kestdsp {
 
 namespace {
+// NaN reads as 0.
 float clamp01(float x) {
-    return std::clamp(x, 0.f, 1.f);
+    return x > 0.f ? std::min(x, 1.f) : 0.f;
+}
+// A phase's remainder in [0, 1); one that is not finite (an infinite tempo) starts again from 0
+// rather than staying NaN, which would index outside the sine table.
+float wrapPhase(float x) {
+    return std::isfinite(x) ? x - std::floor(x) : 0.f;
 }
 float fractionOf(float x) {
     return x - std::floor(x);
@@ -94,10 +100,16 @@ int DravikEffect::group_label_ypos(int id) {
     return id >= 0 && id < 4 ? rows[id] : 0;
 }
 
+float DravikEffect::knobRange(int slot) const {
+    const Parameter& p = fx_storage->p[slot];
+    const float v = *param_float[slot];
+    return std::isnan(v) ? p.min_value.f : std::clamp(v, p.min_value.f, p.max_value.f);
+}
+
 void DravikEffect::update_parameters() {
-    // Drive is taken over its knob's whole range, in the cell and in the loudness term alike.
-    const Parameter& dp = fx_storage->p[Drive];
-    const float drive = std::clamp(*param_float[Drive], dp.min_value.f, dp.max_value.f);
+    // Drive is taken over its knob's whole range, in the cell and in the loudness term alike; so are
+    // the width and the output gain, which modulated past their knobs would only add level.
+    const float drive = knobRange(Drive);
     const float bias = clamp01(*param_float[Bias]);
     input_weight.setTargetValue(20.f * clamp01(*param_float[Squash]));
     drive_weight.setTargetValue(storage->db_to_linear(drive));
@@ -116,8 +128,8 @@ void DravikEffect::update_parameters() {
     update_modulator();
 
     gain_ramp.setTargetSmoothed((0.9f + 6.f * std::pow(bias, 7.5f)) * (1.f + std::exp(-0.11898f * drive)));
-    width_ramp.setTargetSmoothed(storage->db_to_linear(*param_float[Width]));
-    output_ramp.setTargetSmoothed(storage->db_to_linear(*param_float[Gain]));
+    width_ramp.setTargetSmoothed(storage->db_to_linear(knobRange(Width)));
+    output_ramp.setTargetSmoothed(storage->db_to_linear(knobRange(Gain)));
 }
 
 void DravikEffect::update_modulator() {
@@ -146,7 +158,7 @@ void DravikEffect::update_modulator() {
             smoothing = 0.98f * fractionOf(steps);
         }
     } else {
-        m.phase = std::fmod(m.phase + std::max(increment, 0.f), 1.f);
+        m.phase = wrapPhase(std::fmod(m.phase + std::max(increment, 0.f), 1.f));
         if (m.phase - increment <= 0.f) m.held_random = DravikModulator::draw();
         smoothing = increment > 0.f ? increment : 0.98f * m.phase;
     }
@@ -159,8 +171,8 @@ void DravikEffect::update_modulator() {
             const float x = DravikModulator::table_size * phi;
             const int k = static_cast<int>(x);
             const float f = x - static_cast<float>(k);
-            v = m.table[k % DravikModulator::table_size] * (1.f - f) +
-                m.table[(k + 1) % DravikModulator::table_size] * f;
+            constexpr int mask = DravikModulator::table_size - 1;
+            v = m.table[k & mask] * (1.f - f) + m.table[(k + 1) & mask] * f;
             break;
         }
         case 1:

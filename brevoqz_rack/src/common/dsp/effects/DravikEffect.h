@@ -86,6 +86,8 @@ class DravikEffect final : public StandInEffect {
     DravikModulator modulator;
 
   private:
+    /** The slot's value held to its knob's range; NaN reads as the lowest value. */
+    float knobRange(int slot) const;
     void update_parameters();
     void update_modulator();
     float cell(float x, float h);

@@ -34,6 +34,8 @@ void ExciterEffect::init() {
     highpass.s1[0] = highpass.s1[1] = highpass.s2[0] = highpass.s2[1] = 0.0;
     highpass.snap_next = false;
     detector.reset(storage->sampleRate);
+    upsampler->reset();
+    downsampler->reset();
     gain_ramp.setInstant(1.f);
     mix_ramp.setInstant(0.f);
 }

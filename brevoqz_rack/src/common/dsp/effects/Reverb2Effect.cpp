@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
@@ -23,6 +24,16 @@ void Reverb2Effect::init() {
     std::copy(std::begin(tapGains), std::end(tapGains), tap_gain_left);
     std::copy(std::begin(tapGains), std::end(tapGains), tap_gain_right);
     calc_size(1.f);
+    clear_signal();
+}
+
+void Reverb2Effect::clear_signal() {
+    for (Allpass& a : input_allpasses) std::fill(std::begin(a.ring), std::end(a.ring), 0.f);
+    for (Allpass& a : block_allpasses) std::fill(std::begin(a.ring), std::end(a.ring), 0.f);
+    for (DelayLine& line : block_delays) std::fill(std::begin(line.ring), std::end(line.ring), 0.f);
+    std::fill(std::begin(predelay_buffer), std::end(predelay_buffer), 0.f);
+    std::fill(std::begin(damping_state), std::end(damping_state), 0.f);
+    loop_feedback = 0.f;
 }
 
 const char* Reverb2Effect::group_label(int id) {
@@ -57,6 +68,12 @@ float Reverb2Effect::predelay_seconds() const {
     return p;
 }
 
+float Reverb2Effect::knob(Param p) const {
+    const Parameter& slot = fx_storage->p[p];
+    const float v = value(p);
+    return std::isnan(v) ? slot.min_value.f : std::clamp(v, slot.min_value.f, slot.max_value.f);
+}
+
 void Reverb2Effect::process(float* dataL, float* dataR) {
     using brevo::nativefx::truncClamped;
     using brevo::nativefx::truncToInt;
@@ -76,8 +93,8 @@ void Reverb2Effect::process(float* dataL, float* dataR) {
     // One pass through the four lines (550.8 ms at scale 1) loses 60 dB in the decay time.
     const float loopSeconds = static_cast<float>(static_cast<double>(roomScale) * 0.5508);
     loop_gain_glide.newValue(std::pow(0.001f, loopSeconds / (4.f * decaySeconds)));
-    diffusion_glide.newValue(0.7f * value(Diffusion));
-    buildup_glide.newValue(0.7f * value(Buildup));
+    diffusion_glide.newValue(0.7f * knob(Diffusion));
+    buildup_glide.newValue(0.7f * knob(Buildup));
     hf_damping_glide.newValue(static_cast<float>(0.8 * static_cast<double>(value(HFDamping))));
     lf_damping_glide.newValue(static_cast<float>(0.2 * static_cast<double>(value(LFDamping))));
     modulation_glide.newValue(value(Modulation) * sr * 0.001f * 5.f);

@@ -81,7 +81,11 @@ void RotarySpeakerEffect::handleStreamingMismatches(int streamingRevision, int /
 
 void RotarySpeakerEffect::setvars(bool init) {
     drive_smoother.newValue(value(Drive));
-    width_ramp.setTargetSmoothed(storage->db_to_linear(value(Width)));
+    // Width is held to its knob's range: modulated past it, the side would only grow louder.
+    const Parameter& w = fx_storage->p[Width];
+    const float width =
+        std::isnan(value(Width)) ? w.min_value.f : std::clamp(value(Width), w.min_value.f, w.max_value.f);
+    width_ramp.setTargetSmoothed(storage->db_to_linear(width));
     mix_ramp.setTargetSmoothed(value(Mix));
     if (!init) return;
     drive_smoother.instantize();

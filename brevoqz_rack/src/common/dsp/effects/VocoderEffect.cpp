@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <utility>
 
@@ -70,6 +71,22 @@ void VocoderEffect::handleStreamingMismatches(int streamingRevision, int /*curre
     p[Mix].value.f = 1.f;
 }
 
+void VocoderEffect::init() {
+    setvars(true);
+    // The bands start from silence: a non-finite sample that got into a band is gone.
+    for (auto* bank : {carrier_left, carrier_right, modulator_left, modulator_right})
+        for (int k = 0; k < max_filters; ++k)
+            bank[k].low1 = bank[k].band1 = bank[k].low2 = bank[k].band2 = _mm_setzero_ps();
+    std::fill(std::begin(envelope_left), std::end(envelope_left), _mm_setzero_ps());
+    std::fill(std::begin(envelope_right), std::end(envelope_right), _mm_setzero_ps());
+}
+
+float VocoderEffect::knob(int slot) const {
+    const Parameter& p = fx_storage->p[slot];
+    const float v = *param_float[slot];
+    return std::isnan(v) ? p.min_value.f : std::clamp(v, p.min_value.f, p.max_value.f);
+}
+
 void VocoderEffect::setvars(bool /*init*/) {
     const int bands = *param_int[Bands];
     band_count = bands - bands % 4;  // toward zero
@@ -88,7 +105,7 @@ void VocoderEffect::setvars(bool /*init*/) {
         f *= ratio;
     }
 
-    const float range = *param_float[Range], center = *param_float[Center];
+    const float range = knob(Range), center = knob(Center);
     if (range == 0.f && center == 0.f) {
         std::copy(carrier_frequency, carrier_frequency + used, modulator_frequency);
     } else {
@@ -112,7 +129,7 @@ void VocoderEffect::setvars(bool /*init*/) {
         carrier_frequency[i] *= inv;
         modulator_frequency[i] *= inv;
     }
-    const float Q = (1.f + 0.5f * *param_float[Quality]) * 20.f;
+    const float Q = (1.f + 0.5f * knob(Quality)) * 20.f;
     const float spread = 0.4f / Q;
     for (int k = 0; k < used / 4; ++k) {
         carrier_left[k].SetCoeff(carrier_frequency + 4 * k, Q, spread);
@@ -147,7 +164,7 @@ void VocoderEffect::process(float* dataL, float* dataR) {
     block_counter = (block_counter + 1) % 64;
     if (block_counter == 0) setvars(false);
     input_mode = *param_int[Input];
-    mix_value = *param_float[Mix];
+    mix_value = knob(Mix);
 
     const float g = *param_float[Gain] + 24.f;
     const float level = storage->db_to_linear(g);

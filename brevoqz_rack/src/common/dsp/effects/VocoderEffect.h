@@ -55,7 +55,7 @@ class VocoderEffect final : public StandInEffect {
 
     const char* get_effectname() override { return "vocoder"; }
     int get_ringout_decay() override { return 500; }
-    void init() override { setvars(true); }
+    void init() override;
     void suspend() override { init(); }
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;
@@ -84,6 +84,10 @@ class VocoderEffect final : public StandInEffect {
     static __m128 band_gain(__m128 envelope);
 
   private:
+    /** The slot's value held to its knob's range, NaN as its lowest: Q, Range, Center and Mix,
+     *  modulated past their knobs, would undamp the bands, move them where the filters are not
+     *  stable, or only add level. */
+    float knob(int slot) const;
     static __m128 gainOfNormal(__m128 envelope, __m128 normal);
     /** One modulator sample through a filter bank: the envelopes follow it; the band gains, one per lane. */
     __m128 analyse(VectorizedSVFilter& band, __m128& envelope, __m128 m, __m128 rate, __m128 gate);

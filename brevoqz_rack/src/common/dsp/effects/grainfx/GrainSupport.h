@@ -4,6 +4,7 @@
 // stages use, the semitone ratio, a soft saturator and a fast inverse square root.
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "dsputil/DspUtil.h"
@@ -37,8 +38,13 @@ extern const std::array<float, 17> lut_xfade_out;
 // Symmetric, zero at 0, one at 2048 and power complementary over half its length.
 extern const std::array<float, 4096> lut_sine_window_4096;
 
-// Linear table read at x (callers keep x within the table less one entry).
-inline float interpolate(const float* table, float x) {
+// Linear table read at x, held inside the table: at or below 0 (and NaN) the first entry, at or
+// beyond the last index the last entry, which a read of the pair (i, i + 1) would overrun.
+template <std::size_t N>
+inline float interpolate(const std::array<float, N>& table, float x) {
+    static_assert(N >= 2);
+    if (!(x > 0.f)) return table[0];
+    if (x >= static_cast<float>(N - 1)) return table[N - 1];
     const int i = static_cast<int>(x);
     const float t = x - static_cast<float>(i);
     return table[i] + t * (table[i + 1] - table[i]);

@@ -211,7 +211,7 @@ void GranularProcessor::Process(const ShortFrame* input, ShortFrame* output, int
     reverb_.Process(out_, n);
 
     auto fade = [](const std::array<float, 17>& table, float x) {
-        return x >= 16.f ? table[16] : interpolate(table.data(), std::max(x, 0.f));
+        return x >= 16.f ? table[16] : interpolate(table, std::max(x, 0.f));
     };
     for (int i = 0; i < n; ++i) {
         dry_wet_ += (p.dry_wet - dry_wet_) / static_cast<float>(n);

@@ -113,13 +113,13 @@ class GranularSamplePlayer {
         const int32_t b = buffers[0].size();
         const float ratio = SemitonesToRatio(parameters.pitch);
         const float inverse_ratio = SemitonesToRatio(-parameters.pitch);
-        float size = interpolate(lut_grain_size.data(), parameters.size * 256.f);
+        float size = interpolate(lut_grain_size, parameters.size * 256.f);
         const float limit = inverse_ratio * static_cast<float>(b) * 0.25f;
         if (ratio > 1.f && size > limit) size = limit;
         const float pan = 0.5f + parameters.stereo_spread * (RandomFloat() - 0.5f);
         if (num_channels_ == 1) {
-            g.gain_l = interpolate(lut_sin.data(), pan * 256.f);
-            g.gain_r = interpolate(lut_sin.data(), pan * 256.f + 256.f);
+            g.gain_l = interpolate(lut_sin, pan * 256.f);
+            g.gain_r = interpolate(lut_sin, pan * 256.f + 256.f);
         } else if (pan < 0.5f) {
             g.gain_l = 1.f;
             g.gain_r = 2.f * pan;
@@ -159,7 +159,7 @@ class GranularSamplePlayer {
             if (g.envelope_smoothness != 0.f) {
                 if constexpr (kHigh) {
                     const float window =
-                        tri >= 1.f ? lut_window[4096] : interpolate(lut_window.data(), tri * 4096.f);
+                        tri >= 1.f ? lut_window[4096] : interpolate(lut_window, tri * 4096.f);
                     envelope = tri + g.envelope_smoothness * (window - tri);
                 } else {
                     envelope = tri;
