@@ -4,6 +4,8 @@
 
 #include <rack/engine/ParamQuantity.hpp>
 
+#include <jansson.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -259,9 +261,14 @@ void ModuleSweep::warmUp() {
 
 void ModuleSweep::sweepModes(std::vector<std::string>& failures) {
     defaultParams();
+    // The menu's choices stay made; the grid starts from the state before them.
+    json_t* before = harness_.inContext([&] { return harness_.engine().moduleToJson(&module_); });
     sweepStepped(failures);
     sweepChannels(failures);
     sweepMenu(failures);
+    harness_.loadState(module_, before);
+    json_decref(before);
+    warmUp();  // what the restored state needs is made before the grid counts
 }
 
 void ModuleSweep::sweepGrid(std::vector<std::string>& failures) {
