@@ -42,7 +42,7 @@ target_link_libraries(zazivi_runner PUBLIC zazivi_host PkgConfig::SNDFILE PkgCon
   Threads::Threads)
 # With the panel side, the module checks also walk the panel's context menu.
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
-  target_sources(zazivi_runner PRIVATE src/runner/ContextMenuModes.cpp)
+  target_sources(zazivi_runner PRIVATE src/runner/ContextMenuModes.cpp src/runner/ThreadedCheck.cpp)
   target_include_directories(zazivi_runner PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/ui)
   target_compile_definitions(zazivi_runner PRIVATE ZAZIVI_WITH_PANELS)
 endif()

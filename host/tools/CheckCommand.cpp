@@ -2,6 +2,9 @@
 #include "ToolHost.hpp"
 
 #include "ModuleChecker.hpp"
+#ifdef ZAZIVI_WITH_PANELS
+#include "ThreadedCheck.hpp"
+#endif
 
 #include <rack/plugin/Model.hpp>
 #include <rack/plugin/Plugin.hpp>
@@ -22,13 +25,17 @@ const char* kHelp =
     "  --seconds S     length of each default run (default 1)\n"
     "  --seed N        seed of the noise, the randomized parameters and the grid (default 1)\n"
     "  --watchdog S    longest a process call may take (default 2)\n"
-    "  --verbose       name every parameter's value in the grid's failures\n";
+    "  --verbose       name every parameter's value in the grid's failures\n"
+    "  --threaded      instead: run process on a thread of its own while the panel is stepped,\n"
+    "                  drawn, its menus opened and its knobs turned, for --seconds (meant for\n"
+    "                  ThreadSanitizer builds, which report what the two sides share unguarded)\n";
 }
 
 int checkCommand(const Args& args) {
     CommandLine line;
     std::string error;
-    if (!line.parse(args, {"plugins", "root", "seconds", "seed", "watchdog"}, {"help", "verbose"}, error) ||
+    if (!line.parse(args, {"plugins", "root", "seconds", "seed", "watchdog"}, {"help", "verbose", "threaded"},
+                    error) ||
         line.positional().size() > 1) {
         std::fprintf(stderr, "zazivi check: %s\n%s%s",
                      error.empty() ? "name at most one Plugin[/Model]" : error.c_str(), kHelp,
@@ -68,11 +75,22 @@ int checkCommand(const Args& args) {
         return 1;
     }
 
+#ifndef ZAZIVI_WITH_PANELS
+    if (line.has("threaded")) {
+        std::fprintf(stderr, "zazivi check: --threaded needs the panel side of the host\n");
+        return 2;
+    }
+#endif
     runner::ModuleChecker checker(options);
     int passed = 0;
     int failedCount = 0;
     for (auto* model : models) {
+#ifdef ZAZIVI_WITH_PANELS
+        runner::CheckResult result =
+            line.has("threaded") ? runner::ThreadedChecker(options).check(*model) : checker.check(*model);
+#else
         runner::CheckResult result = checker.check(*model);
+#endif
         if (result.passed()) {
             ++passed;
             std::printf("ok    %s (%d cases)\n", result.name.c_str(), result.cases);

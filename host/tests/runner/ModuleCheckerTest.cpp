@@ -1,4 +1,5 @@
 #include "ModuleChecker.hpp"
+#include "ThreadedCheck.hpp"
 
 #include "AllocationCounter.hpp"
 #include "CheckWaivers.hpp"
@@ -169,6 +170,40 @@ struct MenuVoicesWidget : rack::app::ModuleWidget {
     }
 };
 
+// A level shown on the panel: handed over through an atomic, or (the fault) a plain float.
+struct ShownLevel : Module {
+    std::atomic<float> level{0.f};
+    float plainLevel = 0.f;
+    ShownLevel() {
+        config(1, 1, 1, 1);
+        configParam(0, 0.f, 1.f, 0.5f, "Level");
+    }
+    void process(const ProcessArgs&) override {
+        const float v = inputs[0].getVoltage() * params[0].getValue();
+        level.store(v, std::memory_order_relaxed);
+        plainLevel = v;
+        lights[0].setBrightness(std::fabs(v) * 0.1f);
+        outputs[0].setVoltage(v);
+    }
+};
+
+template <bool kRacing>
+struct ShownLevelWidget : rack::app::ModuleWidget {
+    explicit ShownLevelWidget(ShownLevel* m) {
+        setModule(m);
+        box.size = rack::math::Vec(60.f, 380.f);
+        addParam(rack::createParamCentered<rack::RoundBlackKnob>(rack::math::Vec(30, 60), m, 0));
+        addChild(
+            rack::createLightCentered<rack::MediumLight<rack::RedLight>>(rack::math::Vec(30, 100), m, 0));
+    }
+    void step() override {
+        if (auto* m = dynamic_cast<ShownLevel*>(module))
+            shown = kRacing ? m->plainLevel : m->level.load(std::memory_order_relaxed);
+        rack::app::ModuleWidget::step();
+    }
+    float shown = 0.f;
+};
+
 template <typename M, typename W>
 struct PanelModel : testing::TestModel<M> {
     using testing::TestModel<M>::TestModel;
@@ -291,6 +326,30 @@ TEST_F(ModuleCheckerTest, AProcessCallThatDoesNotReturnEndsTheCheckNamingTheCase
         "of \\+1e\\+30 V on every input \\(64 samples allowed to recover; parameters at grid point 8 of "
         "seed 1\\)");
 }
+
+TEST_F(ModuleCheckerTest, TheThreadedCheckRunsProcessBesideThePanel) {
+    PanelModel<ShownLevel, ShownLevelWidget<false>> model(plugin, "ShownLevel");
+    CheckResult r = ThreadedChecker(CheckOptions{0.2, 1}).check(model);
+    EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
+    EXPECT_GE(r.cases, 1);
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_NE(r.notes[0].find(" samples processed while the panel made "), std::string::npos);
+    EXPECT_GT(std::stoll(r.notes[0]), 0) << r.notes[0];
+}
+
+#if defined(__SANITIZE_THREAD__)
+// Only ThreadSanitizer sees the fault: a panel reading a plain float process writes.
+TEST_F(ModuleCheckerTest, TheThreadedCheckLetsThreadSanitizerSeeAPanelReadingAPlainField) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PanelModel<ShownLevel, ShownLevelWidget<true>> model(plugin, "RacingLevel");
+    EXPECT_EXIT(
+        {
+            ThreadedChecker(CheckOptions{0.2, 1}).check(model);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(66), "ThreadSanitizer: data race");
+}
+#endif
 
 TEST(CheckWaivers, APatternEndingInAStarNamesModelsByPrefix) {
     EXPECT_TRUE(waiverNamesModel("BrevoQZFX*", "BrevoQZFXChorus"));
