@@ -73,17 +73,18 @@ ModuleSweep::ModuleSweep(RackHarness& harness, rack::engine::Module& module, Swe
       options_(std::move(options)),
       watchdog_(watchdog),
       menu_(menu),
-      state_(uint32_t(options_.seed * 2246822519u) | 1u),
+      signalState_(uint32_t(options_.seed * 2246822519u) | 1u),
+      gridState_(uint32_t(options_.seed * 3266489917u) | 1u),
       stepLevels_(size_t(module.getNumInputs()) * rack::engine::PORT_MAX_CHANNELS, 0.f) {
     for (int o = 0; o < module_.getNumOutputs(); ++o) harness_.holdOutput(module_, o);
     patchInputs(1);
 }
 
-uint32_t ModuleSweep::random() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
+uint32_t ModuleSweep::next(uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
 }
 
 void ModuleSweep::patchInputs(int channels) {
@@ -106,7 +107,7 @@ void ModuleSweep::gridPoint(int point) {
     for (int id = 0; id < module_.getNumParams(); ++id) {
         auto* q = module_.getParamQuantity(id);
         if (!q) continue;
-        const float u = point == 0 ? 0.f : point == 1 ? 1.f : uniform();
+        const float u = point == 0 ? 0.f : point == 1 ? 1.f : gridUniform();
         setParam(id, q->minValue + u * (q->maxValue - q->minValue));
     }
 }

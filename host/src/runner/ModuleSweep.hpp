@@ -86,8 +86,10 @@ class ModuleSweep {
     void sweepMenu(std::vector<std::string>& failures);
     /** Runs the settle-and-count case after a change; false when it failed. */
     bool settledCase(const std::string& what, std::vector<std::string>& failures);
-    uint32_t random();
-    float uniform() { return float(random() >> 8) * (1.f / 16777216.f); }
+    static uint32_t next(uint32_t& state);
+    uint32_t random() { return next(signalState_); }
+    // Grid positions draw from a sequence of their own, so they depend on the seed alone.
+    float gridUniform() { return float(next(gridState_) >> 8) * (1.f / 16777216.f); }
 
     RackHarness& harness_;
     rack::engine::Module& module_;
@@ -96,7 +98,8 @@ class ModuleSweep {
     ModeMenu* menu_;
     int channels_ = 1;
     int cases_ = 0;
-    uint32_t state_;
+    uint32_t signalState_;
+    uint32_t gridState_;
     std::vector<float> stepLevels_;  // the held level of each input's steps
 };
 
