@@ -20,7 +20,9 @@ namespace {
 // them (only the audio thread's allocations are counted: a worker may allocate).
 constexpr int64_t kSettleFrames = 256;
 constexpr int64_t kCountedFrames = 256;
-constexpr int kGridPoints = 8;  // the two ends of every range, then seeded random positions
+constexpr int kGridPoints = 16;  // the two ends of every range, then seeded random positions
+// Grid points whose outputs left the bound are named up to this many; the rest are counted.
+constexpr int kNamedGridFailures = 4;
 constexpr int64_t kGridFrames = 256;
 constexpr int64_t kStepHold = 48;  // samples each +-10 V step holds its level
 // A bad value lasts a few samples; outputs are judged again after one block of 64 samples of sane
@@ -280,6 +282,7 @@ void ModuleSweep::sweepGrid(std::vector<std::string>& failures) {
     const FeedCase feeds[] = {
         {Feed::Steps, "+-10 V steps"}, {Feed::Noise, "audio-rate noise"}, {Feed::Ramps, "slow ramps"}};
     bool allocationReported = false;
+    int boundFailures = 0;
     for (int point = 0; point < kGridPoints; ++point) {
         gridPoint(point);
         const int channels = point % 2 == 0 ? 1 : 4;
@@ -297,7 +300,7 @@ void ModuleSweep::sweepGrid(std::vector<std::string>& failures) {
             Outcome o = run(what, r);
             allocations += o.allocations;
             if (o.violated) {
-                failures.push_back(describe(o, what));
+                if (boundFailures++ < kNamedGridFailures) failures.push_back(describe(o, what));
                 break;
             }
         }
@@ -307,6 +310,10 @@ void ModuleSweep::sweepGrid(std::vector<std::string>& failures) {
             allocationReported = true;
         }
     }
+    if (boundFailures > kNamedGridFailures)
+        failures.push_back("outputs also left the bound at " +
+                           std::to_string(boundFailures - kNamedGridFailures) + " more of the " +
+                           std::to_string(kGridPoints) + " grid points");
     patchInputs(1);
 }
 

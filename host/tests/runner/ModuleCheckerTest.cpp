@@ -323,7 +323,7 @@ TEST_F(ModuleCheckerTest, AProcessCallThatDoesNotReturnEndsTheCheckNamingTheCase
     EXPECT_EXIT(
         ModuleChecker(options).check(model), ::testing::ExitedWithCode(1),
         "Test/HangsOnHugeInput: process did not return within 0.3 s of noise after 16 samples "
-        "of \\+1e\\+30 V on every input \\(64 samples allowed to recover; parameters at grid point 8 of "
+        "of \\+1e\\+30 V on every input \\(64 samples allowed to recover; parameters at grid point 16 of "
         "seed 1\\)");
 }
 
