@@ -316,7 +316,8 @@ TEST_F(ModuleCheckerTest, TheMenuSweepLeavesOutDialogs) {
 }
 
 TEST_F(ModuleCheckerTest, AProcessCallThatDoesNotReturnEndsTheCheckNamingTheCase) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked, not re-executed: an emulator cannot run the test program again from inside itself.
+    GTEST_FLAG_SET(death_test_style, "fast");
     testing::TestModel<HangsOnHugeInput> model(plugin, "HangsOnHugeInput");
     CheckOptions options{0.05, 1};
     options.watchdogSeconds = 0.3;
