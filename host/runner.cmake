@@ -19,6 +19,8 @@ add_library(zazivi_runner STATIC
   src/runner/CheckWaivers.cpp
   src/runner/HostVolumes.cpp
   src/runner/ModuleChecker.cpp
+  src/runner/ModuleSweep.cpp
+  src/runner/ProcessWatchdog.cpp
   src/runner/ModuleEntryUpdate.cpp
   src/runner/DisplayBuffer.cpp
   src/runner/FileError.cpp
@@ -39,6 +41,12 @@ add_library(zazivi_runner STATIC
 target_include_directories(zazivi_runner PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src/runner)
 target_link_libraries(zazivi_runner PUBLIC zazivi_host PkgConfig::SNDFILE PkgConfig::CAIRO ${CMAKE_DL_LIBS}
   Threads::Threads)
+# With the panel side, the module checks also walk the panel's context menu.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
+  target_sources(zazivi_runner PRIVATE src/runner/ContextMenuModes.cpp src/runner/ThreadedCheck.cpp)
+  target_include_directories(zazivi_runner PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/ui)
+  target_compile_definitions(zazivi_runner PRIVATE ZAZIVI_WITH_PANELS)
+endif()
 
 add_library(zazivi_runner_hooks OBJECT tools/AllocationHooks.cpp)
 target_link_libraries(zazivi_runner_hooks PRIVATE zazivi_runner)

@@ -2,6 +2,9 @@
 #include "ToolHost.hpp"
 
 #include "ModuleChecker.hpp"
+#ifdef ZAZIVI_WITH_PANELS
+#include "ThreadedCheck.hpp"
+#endif
 
 #include <rack/plugin/Model.hpp>
 #include <rack/plugin/Plugin.hpp>
@@ -13,16 +16,26 @@ namespace zazivi::tools {
 namespace {
 const char* kHelp =
     "usage: zazivi check [Plugin[/Model]] [options]\n"
-    "Runs the module checks on every model (or on those named), a line per model; the exit status\n"
-    "is non-zero when a check fails or a plug-in does not load.\n"
-    "  --seconds S     length of each checked run (default 1)\n"
-    "  --seed N        seed of the noise and of the randomized parameters (default 1)\n";
+    "Runs the module checks on every model (or on those named), a line per model with the number of\n"
+    "cases run; the exit status is non-zero when a check fails or a plug-in does not load. After the\n"
+    "default runs, one sweep steps each model through its modes (switches, stepped parameters, the\n"
+    "context menu, channel counts) counting allocations in process, drives a grid of parameter\n"
+    "positions against steps, noise and ramps, and feeds huge and non-finite inputs; a process call\n"
+    "that does not return within the watchdog's limit ends the run with the model and case named.\n"
+    "  --seconds S     length of each default run (default 1)\n"
+    "  --seed N        seed of the noise, the randomized parameters and the grid (default 1)\n"
+    "  --watchdog S    longest a process call may take (default 2)\n"
+    "  --verbose       name every parameter's value in the grid's failures\n"
+    "  --threaded      instead: run process on a thread of its own while the panel is stepped,\n"
+    "                  drawn, its menus opened and its knobs turned, for --seconds (meant for\n"
+    "                  ThreadSanitizer builds, which report what the two sides share unguarded)\n";
 }
 
 int checkCommand(const Args& args) {
     CommandLine line;
     std::string error;
-    if (!line.parse(args, {"plugins", "root", "seconds", "seed"}, {"help"}, error) ||
+    if (!line.parse(args, {"plugins", "root", "seconds", "seed", "watchdog"}, {"help", "verbose", "threaded"},
+                    error) ||
         line.positional().size() > 1) {
         std::fprintf(stderr, "zazivi check: %s\n%s%s",
                      error.empty() ? "name at most one Plugin[/Model]" : error.c_str(), kHelp,
@@ -36,12 +49,16 @@ int checkCommand(const Args& args) {
     runner::CheckOptions options;
     int64_t seed = int64_t(options.seed);
     if (!line.number("seconds", options.seconds, error) || !line.integer("seed", seed, error) ||
-        !(options.seconds > 0.0 && options.seconds <= 3600.0)) {
-        std::fprintf(stderr, "zazivi check: %s\n",
-                     error.empty() ? "--seconds must be above 0" : error.c_str());
+        !line.number("watchdog", options.watchdogSeconds, error) ||
+        !(options.seconds > 0.0 && options.seconds <= 3600.0) ||
+        !(options.watchdogSeconds >= 0.1 && options.watchdogSeconds <= 3600.0)) {
+        std::fprintf(
+            stderr, "zazivi check: %s\n",
+            error.empty() ? "--seconds must be above 0 and --watchdog from 0.1 to 3600" : error.c_str());
         return 2;
     }
     options.seed = uint64_t(seed);
+    options.verbose = line.has("verbose");
 
     ToolHost host;
     if (!host.start(line, error)) {
@@ -58,17 +75,28 @@ int checkCommand(const Args& args) {
         return 1;
     }
 
+#ifndef ZAZIVI_WITH_PANELS
+    if (line.has("threaded")) {
+        std::fprintf(stderr, "zazivi check: --threaded needs the panel side of the host\n");
+        return 2;
+    }
+#endif
     runner::ModuleChecker checker(options);
     int passed = 0;
     int failedCount = 0;
     for (auto* model : models) {
+#ifdef ZAZIVI_WITH_PANELS
+        runner::CheckResult result =
+            line.has("threaded") ? runner::ThreadedChecker(options).check(*model) : checker.check(*model);
+#else
         runner::CheckResult result = checker.check(*model);
+#endif
         if (result.passed()) {
             ++passed;
-            std::printf("ok    %s\n", result.name.c_str());
+            std::printf("ok    %s (%d cases)\n", result.name.c_str(), result.cases);
         } else {
             ++failedCount;
-            std::printf("FAIL  %s\n", result.name.c_str());
+            std::printf("FAIL  %s (%d cases)\n", result.name.c_str(), result.cases);
             for (const auto& f : result.failures) std::printf("        %s\n", f.c_str());
         }
         for (const auto& n : result.notes) std::printf("        note: %s\n", n.c_str());

@@ -1,5 +1,7 @@
 #include "rack/context.hpp"
 
+#include <atomic>
+
 #include "rack/engine/Engine.hpp"
 #include "rack/history.hpp"
 
@@ -13,15 +15,18 @@ Context& hostContext() {
     static Context context{&engine, &history, nullptr, nullptr, nullptr};
     return context;
 }
-Context* current = nullptr;
+// Set by the thread that drives the host and read by process on the audio thread (APP), which
+// only ever sees the context in force when it started.
+std::atomic<Context*> current{nullptr};
 }  // namespace
 
 Context* contextGet() {
-    return current ? current : &hostContext();
+    Context* c = current.load(std::memory_order_relaxed);
+    return c ? c : &hostContext();
 }
 
 void contextSet(Context* context) {
-    current = context;
+    current.store(context, std::memory_order_relaxed);
 }
 
 }  // namespace rack

@@ -2,6 +2,12 @@
 
 #include "AllocationCounter.hpp"
 #include "CheckWaivers.hpp"
+#include "ModuleSweep.hpp"
+#include "ProcessWatchdog.hpp"
+#ifdef ZAZIVI_WITH_PANELS
+#include "ContextMenuModes.hpp"
+#include "PanelPicture.hpp"
+#endif
 
 #include <rack/plugin/Plugin.hpp>
 #include <rack/random.hpp>
@@ -104,7 +110,7 @@ std::string volts(float v) {
 // Runs `frames` samples; returns the first output outside the bound. Nothing in this loop
 // allocates, so whatever the counter sees comes from the module.
 Violation run(CheckedModule& h, int64_t frames, const Scenario& scenario, float bound, Noise& noise,
-              bool countAllocations) {
+              bool countAllocations, ProcessWatchdog& watchdog) {
     Violation v;
     auto& module = h.module();
     const int numInputs = module.getNumInputs();
@@ -120,6 +126,7 @@ Violation run(CheckedModule& h, int64_t frames, const Scenario& scenario, float 
         if (countAllocations) AllocationCounter::begin();
         h.step();
         if (countAllocations) AllocationCounter::end();
+        watchdog.tick();
         if (v.found) continue;
         for (int o = 0; o < numOutputs && !v.found; ++o) {
             const auto& out = module.outputs[o];
@@ -232,6 +239,11 @@ bool guarded(std::vector<std::string>& failures, const std::string& what, F&& f)
 
 }  // namespace
 
+ModuleChecker::ModuleChecker(CheckOptions options)
+    : options_(options), watchdog_(std::make_unique<ProcessWatchdog>(options.watchdogSeconds)) {}
+
+ModuleChecker::~ModuleChecker() = default;
+
 CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
     CheckResult result;
     const std::string pluginSlug = model.plugin ? model.plugin->slug : "";
@@ -269,7 +281,10 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
             if (scenario.randomize)
                 h.harness().inContext([&] { h.harness().engine().randomizeModule(&h.module()); });
             h.patchInputs(scenario.channels);
-            Violation v = run(h, frames, scenario, bound, noise, counting && !first);
+            watchdog_->arm(result.name, scenario.label);
+            Violation v = run(h, frames, scenario, bound, noise, counting && !first, *watchdog_);
+            watchdog_->disarm();
+            ++result.cases;
             if (v.found) failures.push_back(describe(h, v, scenario.label, kRunRate));
             first = false;
         }
@@ -283,15 +298,20 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         const float infinite = INFINITY;
         h.harness().inContext([&] { h.harness().engine().resetModule(&h.module()); });
         h.patchInputs(noise1.channels);
-        if (Violation v = run(h, shortRun, noise1, infinite, noise, false); v.found)
+        watchdog_->arm(result.name, "after onReset");
+        if (Violation v = run(h, shortRun, noise1, infinite, noise, false, *watchdog_); v.found)
             failures.push_back(describe(h, v, "after onReset", kRunRate));
+        ++result.cases;
         for (float rate : {96000.f, 44100.f}) {
             h.harness().setSampleRate(rate);
             char when[64];
             std::snprintf(when, sizeof when, "after changing the rate to %.0f Hz", double(rate));
-            if (Violation v = run(h, shortRun, noise1, infinite, noise, false); v.found)
+            watchdog_->arm(result.name, when);
+            if (Violation v = run(h, shortRun, noise1, infinite, noise, false, *watchdog_); v.found)
                 failures.push_back(describe(h, v, when, rate));
+            ++result.cases;
         }
+        watchdog_->disarm();
 
         // Saved, restored into a fresh module, saved again: the same JSON.
         json_t* first_ = h.harness().inContext([&] { return savedState(h.module()); });
@@ -309,7 +329,46 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         json_decref(first_);
         json_decref(second);
     });
+    guarded(failures, "sweeping", [&] { sweep(model, bound, result); });
     return result;
+}
+
+void ModuleChecker::sweep(rack::plugin::Model& model, float bound, CheckResult& result) const {
+    SweepOptions options;
+    options.model = result.name;
+    options.bound = bound;
+    options.countAllocations = AllocationCounter::installed();
+    options.seed = options_.seed;
+    options.verbose = options_.verbose;
+    auto sweepOn = [&](RackHarness& harness, rack::engine::Module& module, ModeMenu* menu) {
+        ModuleSweep sweep(harness, module, options, *watchdog_, menu);
+        // A fresh module makes what its first blocks need before the sweep judges it.
+        sweep.warmUp();
+        sweep.sweepModes(result.failures);
+        sweep.sweepGrid(result.failures);
+        sweep.sweepNonFinite(result.failures);
+        result.cases += sweep.cases();
+    };
+#ifdef ZAZIVI_WITH_PANELS
+    // Where the model has a panel, its context menu offers modes too.
+    std::unique_ptr<ui::PanelSession> session;
+    try {
+        session = std::make_unique<ui::PanelSession>(&model, kRunRate);
+    } catch (const std::exception& e) {
+        // A model without a panel has no menu to sweep; say so only when making the panel failed.
+        const std::string why = e.what();
+        if (why.find("has no panel") == std::string::npos)
+            result.notes.push_back("the context menu was not swept: " + why);
+    }
+    if (session) {
+        session->stepUI(1);  // lays the panel out, as before a right click
+        ContextMenuModes menu(*session);
+        sweepOn(session->harness(), *session->module(), &menu);
+        return;
+    }
+#endif
+    CheckedModule h(model, kRunRate);
+    sweepOn(h.harness(), h.module(), nullptr);
 }
 
 }  // namespace zazivi::runner

@@ -7,11 +7,16 @@
 //  - no heap allocation by process after the first second (counted on the audio thread when the
 //    program has the allocation hooks);
 //  - state saved, restored into a fresh module and saved again gives the same JSON;
-//  - after onReset and after sample-rate changes while running, every output stays finite.
+//  - after onReset and after sample-rate changes while running, every output stays finite;
+//  - then one sweep over a fresh module (see ModuleSweep): every mode it offers with no allocation
+//    once a change has settled, a grid of parameter positions against steps, noise and ramps with
+//    bounded outputs, and recovery from huge and non-finite inputs;
+//  - no process call takes longer than the watchdog's limit (the program ends, naming the case).
 // Exceptions come only from CheckWaivers.
 #include <rack/plugin/Model.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,23 +24,33 @@ namespace zazivi::runner {
 
 struct CheckOptions {
     double seconds = 1.0;  // length of each run
-    uint64_t seed = 1;     // noise and randomized parameters
+    uint64_t seed = 1;     // noise, randomized parameters and the sweep's grid
+    // A process call that takes longer ends the program; generous, for emulators.
+    double watchdogSeconds = 2.0;
+    bool verbose = false;  // failures of the grid list every parameter's value
 };
 
 struct CheckResult {
     std::string name;                   // "Plugin/Model"
     std::vector<std::string> failures;  // empty when the model passed
     std::vector<std::string> notes;     // waivers applied, checks that could not run
+    int cases = 0;                      // runs made: default scenarios and sweep cases
     bool passed() const { return failures.empty(); }
 };
 
+class ProcessWatchdog;
+
 class ModuleChecker {
   public:
-    explicit ModuleChecker(CheckOptions options) : options_(options) {}
+    explicit ModuleChecker(CheckOptions options);
+    ~ModuleChecker();
     CheckResult check(rack::plugin::Model& model) const;
 
   private:
+    void sweep(rack::plugin::Model& model, float bound, CheckResult& result) const;
+
     CheckOptions options_;
+    std::unique_ptr<ProcessWatchdog> watchdog_;
 };
 
 }  // namespace zazivi::runner

@@ -1,4 +1,5 @@
 #include "ModuleChecker.hpp"
+#include "ThreadedCheck.hpp"
 
 #include "AllocationCounter.hpp"
 #include "CheckWaivers.hpp"
@@ -6,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <rack.hpp>
+
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -93,6 +97,124 @@ struct Throwing : Follower {
     Throwing() { throw std::runtime_error("no memory for the delay line"); }
 };
 
+// Faults only the sweep finds: each passes the default runs.
+
+// Its loop walks the input down to below 1 V a volt at a time: forever at 1e30 V.
+struct HangsOnHugeInput : Follower {
+    void process(const ProcessArgs&) override {
+        float v = std::fabs(inputs[0].getVoltage());
+        while (v > 1.f) v -= 1.f;
+        outputs[0].setVoltage(v);
+    }
+};
+
+// A filter whose state takes in whatever arrives and is never cleared: one NaN and it stays NaN.
+struct LatchesNaN : Follower {
+    float state = 0.f;
+    void process(const ProcessArgs&) override {
+        state += 0.01f * (inputs[0].getVoltage() - state);
+        outputs[0].setVoltage(state);
+    }
+};
+
+// A stage count whose filters are made in process when it changes.
+struct AllocatesOnModeChange : Module {
+    AllocatesOnModeChange() {
+        config(1, 1, 1, 0);
+        configSwitch(0, 1.f, 4.f, 1.f, "Stages", {"1", "2", "3", "4"});
+    }
+    void process(const ProcessArgs&) override {
+        const size_t stages = size_t(params[0].getValue());
+        if (filters.size() != stages) filters.assign(stages, 0.f);
+        outputs[0].setVoltage(inputs[0].getVoltage() * 0.5f);
+    }
+    std::vector<float> filters{0.f};
+};
+
+// Feedback that runs away at the far end of its range, from bounded input.
+struct RunsAwayAtFullFeedback : Module {
+    float state = 0.f;
+    RunsAwayAtFullFeedback() {
+        config(1, 1, 1, 0);
+        configParam(0, 0.f, 1.2f, 0.f, "Feedback");
+    }
+    void process(const ProcessArgs&) override {
+        state = std::clamp(inputs[0].getVoltage() * 0.1f + state * params[0].getValue(), -1e6f, 1e6f);
+        outputs[0].setVoltage(state);
+    }
+};
+
+// Voices chosen in the context menu; the voices are made in process when the choice arrives.
+struct MenuVoices : Module {
+    std::atomic<int> voiceCount{1};
+    std::vector<float> voices{0.f};
+    MenuVoices() { config(0, 1, 1, 0); }
+    void process(const ProcessArgs&) override {
+        const size_t n = size_t(voiceCount.load(std::memory_order_relaxed));
+        if (voices.size() != n) voices.assign(n, 0.f);
+        outputs[0].setVoltage(inputs[0].getVoltage());
+    }
+};
+
+struct MenuVoicesWidget : rack::app::ModuleWidget {
+    explicit MenuVoicesWidget(MenuVoices* m) {
+        setModule(m);
+        box.size = rack::math::Vec(60.f, 380.f);
+    }
+    void appendContextMenu(rack::ui::Menu* menu) override {
+        auto* m = dynamic_cast<MenuVoices*>(module);
+        menu->addChild(rack::createIndexSubmenuItem(
+            "Voices", {"1", "8"}, [=] { return m->voiceCount.load() == 8 ? 1 : 0; },
+            [=](int i) { m->voiceCount.store(i == 1 ? 8 : 1); }));
+        menu->addChild(rack::createMenuItem("Load voices...", "", [] {}));
+    }
+};
+
+// A level shown on the panel: handed over through an atomic, or (the fault) a plain float.
+struct ShownLevel : Module {
+    std::atomic<float> level{0.f};
+    float plainLevel = 0.f;
+    ShownLevel() {
+        config(1, 1, 1, 1);
+        configParam(0, 0.f, 1.f, 0.5f, "Level");
+    }
+    void process(const ProcessArgs&) override {
+        const float v = inputs[0].getVoltage() * params[0].getValue();
+        level.store(v, std::memory_order_relaxed);
+        plainLevel = v;
+        lights[0].setBrightness(std::fabs(v) * 0.1f);
+        outputs[0].setVoltage(v);
+    }
+};
+
+template <bool kRacing>
+struct ShownLevelWidget : rack::app::ModuleWidget {
+    explicit ShownLevelWidget(ShownLevel* m) {
+        setModule(m);
+        box.size = rack::math::Vec(60.f, 380.f);
+        addParam(rack::createParamCentered<rack::RoundBlackKnob>(rack::math::Vec(30, 60), m, 0));
+        addChild(
+            rack::createLightCentered<rack::MediumLight<rack::RedLight>>(rack::math::Vec(30, 100), m, 0));
+    }
+    void step() override {
+        if (auto* m = dynamic_cast<ShownLevel*>(module))
+            shown = kRacing ? m->plainLevel : m->level.load(std::memory_order_relaxed);
+        rack::app::ModuleWidget::step();
+    }
+    float shown = 0.f;
+};
+
+template <typename M, typename W>
+struct PanelModel : testing::TestModel<M> {
+    using testing::TestModel<M>::TestModel;
+    rack::app::ModuleWidget* createModuleWidget(rack::engine::Module* m) override {
+        auto* w = new W(dynamic_cast<M*>(m));
+        w->model = this;
+        return w;
+    }
+    void destroyModuleWidget(rack::app::ModuleWidget* w) override { delete w; }
+};
+
 class ModuleCheckerTest : public ::testing::Test {
   protected:
     ModuleCheckerTest() { plugin.slug = "Test"; }
@@ -155,6 +277,80 @@ TEST_F(ModuleCheckerTest, AWaivedStateMemberIsComparedByShapeOnly) {
     r = check(plain);  // the pattern is a prefix of the slug, not of this one
     EXPECT_TRUE(mentions(r, "differs at .data.count"));
 }
+
+TEST_F(ModuleCheckerTest, TheSweepNamesTheModeTheGridPointAndTheBadInput) {
+    testing::TestModel<AllocatesOnModeChange> modes(plugin, "AllocatesOnModeChange");
+    testing::TestModel<RunsAwayAtFullFeedback> runaway(plugin, "RunsAwayAtFullFeedback");
+    testing::TestModel<LatchesNaN> latches(plugin, "LatchesNaN");
+    PanelModel<MenuVoices, MenuVoicesWidget> menu(plugin, "MenuVoices");
+    struct Case {
+        rack::plugin::Model* model;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {&modes,
+         "process allocated on the heap 1 times in the 512 samples after \"Stages\" (parameter 0) was set "
+         "to 2 (2)"},
+        {&runaway, "grid point 1 of seed 1"},
+        {&latches, "went non-finite at sample 80 of noise after 16 samples of NaN on every input"},
+        {&latches, "64 samples allowed to recover"},
+        {&menu,
+         "process allocated on the heap 1 times in the 512 samples after the menu choice \"Voices > 8\""},
+    };
+    for (const auto& c : cases) {
+        CheckResult r = check(*c.model);
+        EXPECT_TRUE(mentions(r, c.failure)) << c.model->slug << ": " << c.failure << "\n"
+                                            << (r.failures.empty() ? "passed" : r.failures[0]);
+        EXPECT_GT(r.cases, 20) << c.model->slug;
+    }
+    // Huge values alone pass the latching filter: it is finite, if loud, while the input is sane.
+    EXPECT_FALSE(mentions(check(latches), "1e+30"));
+}
+
+TEST_F(ModuleCheckerTest, TheMenuSweepLeavesOutDialogs) {
+    PanelModel<MenuVoices, MenuVoicesWidget> menu(plugin, "MenuVoices");
+    CheckResult r = check(menu);
+    EXPECT_FALSE(mentions(r, "Load voices"));
+    EXPECT_TRUE(mentions(r, "Voices > 8"));
+    EXPECT_FALSE(mentions(r, "Voices > 1\""));  // the default changes nothing
+}
+
+TEST_F(ModuleCheckerTest, AProcessCallThatDoesNotReturnEndsTheCheckNamingTheCase) {
+    // Forked, not re-executed: an emulator cannot run the test program again from inside itself.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    testing::TestModel<HangsOnHugeInput> model(plugin, "HangsOnHugeInput");
+    CheckOptions options{0.05, 1};
+    options.watchdogSeconds = 0.3;
+    EXPECT_EXIT(
+        ModuleChecker(options).check(model), ::testing::ExitedWithCode(1),
+        "Test/HangsOnHugeInput: process did not return within 0.3 s of noise after 16 samples "
+        "of \\+1e\\+30 V on every input \\(64 samples allowed to recover; parameters at grid point 16 of "
+        "seed 1\\)");
+}
+
+TEST_F(ModuleCheckerTest, TheThreadedCheckRunsProcessBesideThePanel) {
+    PanelModel<ShownLevel, ShownLevelWidget<false>> model(plugin, "ShownLevel");
+    CheckResult r = ThreadedChecker(CheckOptions{0.2, 1}).check(model);
+    EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
+    EXPECT_GE(r.cases, 1);
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_NE(r.notes[0].find(" samples processed while the panel made "), std::string::npos);
+    EXPECT_GT(std::stoll(r.notes[0]), 0) << r.notes[0];
+}
+
+#if defined(__SANITIZE_THREAD__)
+// Only ThreadSanitizer sees the fault: a panel reading a plain float process writes.
+TEST_F(ModuleCheckerTest, TheThreadedCheckLetsThreadSanitizerSeeAPanelReadingAPlainField) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    PanelModel<ShownLevel, ShownLevelWidget<true>> model(plugin, "RacingLevel");
+    EXPECT_EXIT(
+        {
+            ThreadedChecker(CheckOptions{0.2, 1}).check(model);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(66), "ThreadSanitizer: data race");
+}
+#endif
 
 TEST(CheckWaivers, APatternEndingInAStarNamesModelsByPrefix) {
     EXPECT_TRUE(waiverNamesModel("BrevoQZFX*", "BrevoQZFXChorus"));

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -6,17 +7,23 @@ namespace rack::engine {
 
 struct Module;
 
+/** Written by process, read by the panel that draws it: relaxed atomic accesses, as for Param. */
 struct Light {
     float value = 0.f;
 
-    void setBrightness(float brightness) { value = brightness; }
-    float getBrightness() const { return value; }
+    void setBrightness(float brightness) {
+        std::atomic_ref<float>(value).store(brightness, std::memory_order_relaxed);
+    }
+    float getBrightness() const {
+        return std::atomic_ref<float>(const_cast<float&>(value)).load(std::memory_order_relaxed);
+    }
     /** Moves toward the brightness with time constant 1/lambda; rising is immediate. */
     void setBrightnessSmooth(float brightness, float deltaTime, float lambda = 30.f) {
-        if (brightness < value) {
-            value += (brightness - value) * lambda * deltaTime;
+        const float now = getBrightness();
+        if (brightness < now) {
+            setBrightness(now + (brightness - now) * lambda * deltaTime);
         } else {
-            value = brightness;
+            setBrightness(brightness);
         }
     }
     void setSmoothBrightness(float brightness, float deltaTime) {

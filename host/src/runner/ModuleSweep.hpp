@@ -1,0 +1,106 @@
+#pragma once
+// One sweep over a module that has passed its default runs, in three parts:
+//  - modes: every value of every stepped parameter and switch, every context-menu choice (when the
+//    module has a panel) and 1, 2, 4 and 16 channels on every input; after each change has settled,
+//    process must not allocate, and outputs stay finite and bounded;
+//  - grid: parameters at the ends of their ranges and at seeded random positions inside them,
+//    against +-10 V steps, audio-rate noise and slow ramps on every input: outputs finite and
+//    bounded;
+//  - huge and non-finite inputs (+-1e30 V, NaN, +-inf) followed by noise: outputs are not judged
+//    while the input is bad, and must be finite again a short settle after it is sane.
+// Every step ticks the watchdog, so a module that hangs fails with the case named.
+#include "ProcessWatchdog.hpp"
+
+#include <rack/engine/Module.hpp>
+#include <zazivi/RackHarness.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zazivi::runner {
+
+/** The processing choices of a module's context menu. */
+class ModeMenu {
+  public:
+    virtual ~ModeMenu() = default;
+    /** A label per choice, such as "Polyphony > 4 voices". */
+    virtual std::vector<std::string> choices() = 0;
+    /** Makes a choice as a click would; false when it is no longer offered. */
+    virtual bool choose(size_t index) = 0;
+};
+
+struct SweepOptions {
+    std::string model;  // "Plugin/Model", for the watchdog's report
+    float bound = 12.f;
+    bool countAllocations = false;
+    uint64_t seed = 1;
+    bool verbose = false;  // failures list every parameter's value
+};
+
+class ModuleSweep {
+  public:
+    ModuleSweep(RackHarness& harness, rack::engine::Module& module, SweepOptions options,
+                ProcessWatchdog& watchdog, ModeMenu* menu = nullptr);
+    /** Runs noise through the module unjudged, for what its first blocks make. */
+    void warmUp();
+    void sweepModes(std::vector<std::string>& failures);
+    void sweepGrid(std::vector<std::string>& failures);
+    void sweepNonFinite(std::vector<std::string>& failures);
+    /** Cases run so far: one per mode, grid point and feed, bad value. */
+    int cases() const { return cases_; }
+
+    enum class Feed { Noise, Steps, Ramps, Bad };
+    enum class Judge { Bound, Finite };
+    struct Outcome {
+        bool violated = false;
+        int output = 0;
+        int channel = 0;
+        float value = 0.f;
+        int64_t frame = 0;
+        uint64_t allocations = 0;
+    };
+
+  private:
+    struct Run {
+        Feed feed = Feed::Noise;
+        int64_t frames = 0;
+        int64_t judgeFrom = 0;   // frames before this are not judged
+        int64_t countFrom = -1;  // allocations counted from this frame on (-1: none)
+        int64_t badFrames = 0;   // Feed::Bad: frames of the bad value before noise
+        float badValue = 0.f;
+        Judge judge = Judge::Bound;
+    };
+
+    Outcome run(const std::string& what, const Run& r);
+    float feedVoltage(const Run& r, int64_t frame, int input, int channel);
+    void patchInputs(int channels);
+    void setParam(int id, float value);
+    void defaultParams();
+    void gridPoint(int point);
+    /** "grid point 3 of seed 1", with every parameter's value when verbose. */
+    std::string pointText(int point) const;
+    std::string describe(const Outcome& o, const std::string& what) const;
+    void sweepStepped(std::vector<std::string>& failures);
+    void sweepChannels(std::vector<std::string>& failures);
+    void sweepMenu(std::vector<std::string>& failures);
+    /** Runs the settle-and-count case after a change; false when it failed. */
+    bool settledCase(const std::string& what, std::vector<std::string>& failures);
+    static uint32_t next(uint32_t& state);
+    uint32_t random() { return next(signalState_); }
+    // Grid positions draw from a sequence of their own, so they depend on the seed alone.
+    float gridUniform() { return float(next(gridState_) >> 8) * (1.f / 16777216.f); }
+
+    RackHarness& harness_;
+    rack::engine::Module& module_;
+    SweepOptions options_;
+    ProcessWatchdog& watchdog_;
+    ModeMenu* menu_;
+    int channels_ = 1;
+    int cases_ = 0;
+    uint32_t signalState_;
+    uint32_t gridState_;
+    std::vector<float> stepLevels_;  // the held level of each input's steps
+};
+
+}  // namespace zazivi::runner
