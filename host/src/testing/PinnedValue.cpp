@@ -48,6 +48,12 @@ bool recordingGolden() {
     return r && std::strcmp(r, "1") == 0;
 }
 
+std::string sourcePath(const std::string& relative) {
+    const char* root = std::getenv("ZAZIVI_SOURCE_DIR");
+    return (std::filesystem::path(root && *root ? root : ZAZIVI_DEFAULT_SOURCE_DIR) / relative)
+        .lexically_normal();
+}
+
 std::string matchPinnedIn(const std::string& file, const std::string& name, uint64_t value) {
     if (!validName(name)) return "pinned value name '" + name + "' is empty or holds white space";
     const std::string got = std::to_string(value);

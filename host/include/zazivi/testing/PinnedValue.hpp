@@ -20,11 +20,15 @@ bool recordingGolden();
  * when they agree, otherwise why not. */
 std::string matchPinnedIn(const std::string& file, const std::string& name, uint64_t value);
 
+/** A path relative to the source tree made whole: under ZAZIVI_SOURCE_DIR when the environment has
+ * it (every test CTest runs does), otherwise under the tree the testing library was built from. */
+std::string sourcePath(const std::string& relative);
+
 #ifdef ZAZIVI_PINNED_FILE
 /** The same against the test program's own file, e.g.
  * EXPECT_TRUE(matchesPinned("string/exciter-2", hash)). */
 inline ::testing::AssertionResult matchesPinned(const std::string& name, uint64_t value) {
-    const std::string problem = matchPinnedIn(ZAZIVI_PINNED_FILE, name, value);
+    const std::string problem = matchPinnedIn(sourcePath(ZAZIVI_PINNED_FILE), name, value);
     if (problem.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << problem;
 }
