@@ -46,11 +46,18 @@ endfunction()
 
 # zazivi_test(<name> SOURCES <files...> [LIBS <libs...>])
 # A GoogleTest executable with the host's module fixture, registered with CTest (under qemu-arm
-# when cross-compiling: CMake runs it through CMAKE_CROSSCOMPILING_EMULATOR).
+# when cross-compiling: CMake runs it through CMAKE_CROSSCOMPILING_EMULATOR). The values its tests
+# pin (zazivi/testing/PinnedValue.hpp) live in tests/golden/pinned/<name>.txt beside the caller,
+# named relative to the source tree so the object is the same in every checkout (and cached alike).
 function(zazivi_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} zazivi_testing GTest::gtest_main)
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(folder STREQUAL "")
+    set(folder ".")
+  endif()
+  target_compile_definitions(${name} PRIVATE ZAZIVI_PINNED_FILE="${folder}/tests/golden/pinned/${name}.txt")
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -133,7 +135,8 @@ TEST(AliasOscillator, TablesFollowTheirFormulasAndMatchOnEveryTarget) {
         const float v = SineOscillator::valueFromSinAndCos(0.f, 1.f, r + 1);
         EXPECT_EQ(shaped[r][0], static_cast<uint8_t>((double(v) + 1.0) * 0.5 * 255.0)) << r;
     }
-    EXPECT_EQ(fnv(14695981039346656037ull, shaped.data(), sizeof(shaped)), 6888097616474186954ull);
+    EXPECT_TRUE(zazivi::testing::matchesPinned("alias/shaped-sine-tables",
+                                               fnv(14695981039346656037ull, shaped.data(), sizeof(shaped))));
 }
 
 TEST(AliasOscillator, DefaultSineAndTheBytePath) {
@@ -467,7 +470,7 @@ TEST(AliasOscillator, EveryVariantRendersTheSameNumbersOnEveryTarget) {
                 digest = fnv(digest, rig.right.data(), rig.right.size() * sizeof(float));
             }
     }
-    EXPECT_EQ(digest, 10774667288956028904ull);
+    EXPECT_TRUE(zazivi::testing::matchesPinned("alias/every-variant", digest));
 }
 
 TEST(AliasOscillator, InitSeedsPhasesFromTheStorageUnlessRetriggered) {

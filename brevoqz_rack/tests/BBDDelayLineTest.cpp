@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 namespace {
 
 using kestdsp::bbd::Complex4;
@@ -179,7 +181,7 @@ TEST(BBDDelayLine, SweptLineComputesTheSameBitsOnEveryTarget) {
         y.push_back(line->process(x));
     }
     for (float v : y) ASSERT_TRUE(std::isfinite(v));
-    EXPECT_EQ(digest(y), 0x76adba6f225ccbc5ull);
+    EXPECT_TRUE(zazivi::testing::matchesPinned("bbd/delay-line", digest(y)));
 }
 
 }  // namespace

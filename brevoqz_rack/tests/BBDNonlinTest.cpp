@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 #include "basic_blocks/NonlinLUT.h"
 
 namespace {
@@ -152,7 +154,7 @@ TEST(BBDNonlin, ComputesTheSameBitsOnEveryTarget) {
             h = (h ^ bits) * 1099511628211ull;
         }
     }
-    EXPECT_EQ(h, 0xc1363a22856804c5ull);
+    EXPECT_TRUE(zazivi::testing::matchesPinned("bbd/nonlinearity", h));
 }
 
 }  // namespace

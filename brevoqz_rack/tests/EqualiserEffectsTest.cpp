@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 #include "EffectTestSupport.h"
 #include "dsp/effects/GraphicEQ11BandEffect.h"
 #include "dsp/effects/MSToolEffect.h"
@@ -376,19 +378,19 @@ TEST(EqualiserEffects, ComputeTheSameBitsOnEveryTarget) {
         int type;
         std::vector<std::pair<int, float>> values;
         std::vector<int> switchedOn;
-        uint64_t expected;
+        const char* pinned;
     };
     const Case cases[] = {
-        {16, {{0, 5.f}, {4, -7.f}, {9, 11.f}, {10, 3.f}, {11, -2.f}}, {}, 0x89cb9beeec407686ull},
-        {6, {{0, 9.f}, {2, 0.3f}, {3, -12.f}, {7, 61.f}, {9, 3.f}, {10, 0.6f}}, {}, 0x9b99a3839a08fd61ull},
+        {16, {{0, 5.f}, {4, -7.f}, {9, 11.f}, {10, 3.f}, {11, -2.f}}, {}, "graphic-eq"},
+        {6, {{0, 9.f}, {2, 0.3f}, {3, -12.f}, {7, 61.f}, {9, 3.f}, {10, 0.6f}}, {}, "parametric-eq"},
         {26,
          {{1, -30.f}, {2, 6.f}, {4, 50.f}, {6, -9.f}, {7, 40.f}, {9, -3.f}, {11, 0.3f}},
          {1, 2, 4, 6},
-         0xe6141c19a2abf701ull},
+         "mid-side-tool"},
         {8,
          {{0, 7.f}, {1, -5.f}, {2, 0.7f}, {3, -0.2f}, {4, -9.f}, {5, 0.4f}, {8, -10.f}},
          {8},
-         0x50c00210559576c2ull},
+         "conditioner"},
     };
     for (const Case& c : cases) {
         EffectRig rig(c.type);
@@ -396,7 +398,7 @@ TEST(EqualiserEffects, ComputeTheSameBitsOnEveryTarget) {
         for (int slot : c.switchedOn) rig.p(slot).deactivated = false;
         rig.refresh();
         auto [l, r] = rig.run(noise(4096, 41), noise(4096, 42));
-        EXPECT_EQ(digest(l, r), c.expected) << c.type;
+        EXPECT_TRUE(zazivi::testing::matchesPinned(c.pinned, digest(l, r)));
     }
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dsputil/BufferAllocator.h"
@@ -234,12 +237,8 @@ TEST(DrumEngines, StayBoundedOverControlsNotesAndBlockSizes) {
 // Exact outputs, the same on both targets: strikes at several settings, held blocks, a retrigger
 // while ringing, the unpatched variant and every block size, from the shared random sequence.
 TEST(DrumEngines, OutputsArePinned) {
-    struct Case {
-        int number;
-        uint32_t hash;
-    } cases[] = {{13, 642785663u}, {14, 4260791554u}, {15, 181752685u}};
-    for (const auto& c : cases) {
-        DrumRig rig(c.number);
+    for (int number : {13, 14, 15}) {
+        DrumRig rig(number);
         for (unsigned size : {12u, 1u, 4u, 24u}) {
             rig.strike({TRIGGER_LOW, 40.f, 0.3f, 0.6f, 0.2f, 0.9f}, 30, size);
             rig.strike({TRIGGER_LOW, 52.f, 0.8f, 0.3f, 0.7f, 0.4f}, 10, size);
@@ -247,8 +246,7 @@ TEST(DrumEngines, OutputsArePinned) {
             for (int b = 0; b < 20; ++b) rig.render({TRIGGER_UNPATCHED, 57.f, 0.6f, 0.7f, 0.8f, 0.6f}, size);
         }
         const uint32_t h = hashFloats(rig.aux, hashFloats(rig.out));
-        EXPECT_EQ(h, c.hash) << c.number
-                             << ": update the pinned hash only for an intended change of the engine";
+        EXPECT_TRUE(zazivi::testing::matchesPinned("korrel/drum/engine-" + std::to_string(number), h));
     }
 }
 

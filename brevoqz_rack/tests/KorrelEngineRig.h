@@ -3,11 +3,14 @@
 // else, with the voice's 16 KB scratch buffer, and a digest that pins its exact outputs.
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "dsputil/BufferAllocator.h"
@@ -100,13 +103,13 @@ inline double power(const std::vector<float>& x, double f) {
 struct PinnedCase {
     const char* name;
     uint32_t (*run)(bool trigger_patched, unsigned char fill);
-    uint32_t unpatched, patched;
 };
 inline void expectPinned(const PinnedCase& c) {
     const uint32_t unpatched = c.run(false, 0);
     const uint32_t patched = c.run(true, 0);
-    EXPECT_EQ(unpatched, c.unpatched) << c.name;
-    EXPECT_EQ(patched, c.patched) << c.name;
+    const std::string name = std::string("korrel/") + c.name;
+    EXPECT_TRUE(zazivi::testing::matchesPinned(name + "/unpatched", unpatched));
+    EXPECT_TRUE(zazivi::testing::matchesPinned(name + "/patched", patched));
     EXPECT_EQ(c.run(false, 0xff), unpatched) << c.name;
     EXPECT_EQ(c.run(true, 0x7f), patched) << c.name;
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "KorrelEngineRig.h"
 #include "dsputil/BufferAllocator.h"
@@ -27,9 +30,9 @@ float energy(const float* x, unsigned n) {
 // Exact outputs, the same on every target.
 TEST(KorrelNoiseEngines, OutputsArePinnedAndIndependentOfPriorMemory) {
     const PinnedCase cases[] = {
-        {"swarm", pinnedRun<SwarmEngine>, 520907698u, 2914568456u},
-        {"noise", pinnedRun<NoiseEngine>, 2061270628u, 1582434469u},
-        {"particle", pinnedRun<ParticleEngine>, 144387952u, 790068519u},
+        {"swarm", pinnedRun<SwarmEngine>},
+        {"noise", pinnedRun<NoiseEngine>},
+        {"particle", pinnedRun<ParticleEngine>},
     };
     for (const auto& c : cases) expectPinned(c);
 }
@@ -151,18 +154,13 @@ TEST(ParticleEngine, TriggerFiresEveryParticleAndTheDiffuserSaturates) {
 
 // Through the voice (limiters, gains, registry): each engine's frames, pinned.
 TEST(KorrelNoiseEngines, VoicePlaysEachEngineAtItsNumber) {
-    struct Case {
-        int engine;
-        uint32_t frames;
-    };
-    for (const auto& c : {Case{8, 1647281674u}, Case{9, 2956884322u}, Case{10, 2137134017u},
-                          Case{11, 762839908u}, Case{12, 676525106u}}) {
+    for (int engine : {8, 9, 10, 11, 12}) {
         alignas(16) unsigned char buffer[16384];
         dsputil::BufferAllocator allocator{buffer, sizeof(buffer)};
         Voice voice;
         voice.Init(&allocator);
         dsputil::Random::Seed(77);
-        Patch patch{48.f, 0.3f, 0.6f, 0.4f, 0.f, 0.f, 0.f, c.engine, 0.5f, 0.5f};
+        Patch patch{48.f, 0.3f, 0.6f, 0.4f, 0.f, 0.f, 0.f, engine, 0.5f, 0.5f};
         Modulations mods{};
         Voice::Frame frames[12];
         uint32_t h = 2166136261u;
@@ -176,8 +174,8 @@ TEST(KorrelNoiseEngines, VoicePlaysEachEngineAtItsNumber) {
                     h *= 16777619u;
                 }
         }
-        EXPECT_EQ(voice.active_engine(), c.engine);
-        EXPECT_GT(peak, 3000) << c.engine;
-        EXPECT_EQ(h, c.frames) << c.engine;
+        EXPECT_EQ(voice.active_engine(), engine);
+        EXPECT_GT(peak, 3000) << engine;
+        EXPECT_TRUE(zazivi::testing::matchesPinned("korrel/voice/engine-" + std::to_string(engine), h));
     }
 }

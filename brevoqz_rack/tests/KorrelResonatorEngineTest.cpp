@@ -49,8 +49,8 @@ std::vector<float> pluck(StringEngine& e, float* out, float* aux, float note, in
 
 TEST(KorrelResonatorEngines, OutputsArePinnedAndIndependentOfPriorMemory) {
     const PinnedCase cases[] = {
-        {"string", pinnedRun<StringEngine>, 3851270065u, 2982010815u},
-        {"modal", pinnedRun<ModalEngine>, 4260250089u, 2515538657u},
+        {"string", pinnedRun<StringEngine>},
+        {"modal", pinnedRun<ModalEngine>},
     };
     for (const auto& c : cases) expectPinned(c);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -547,5 +549,5 @@ TEST(KorrelSpeechEngine, VoiceOutputIsPinned) {
             }
         }
     EXPECT_EQ(voice.active_engine(), 7);
-    EXPECT_EQ(h, 677561338u) << "update the pinned hash only for an intended change of the speech engine";
+    EXPECT_TRUE(zazivi::testing::matchesPinned("korrel/speech/voice", h));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -268,7 +270,7 @@ TEST(WaveshapingEngine, PlaysAtTheNoteAndIsPinnedOnEveryTarget) {
     engine.Init(&s.allocator);
     const Pinned p = renderSweep(engine);
     EXPECT_LT(p.peak, 1.5f);
-    EXPECT_EQ(p.digest, 866535978u) << "update the pinned digest only for an intended change of the engine";
+    EXPECT_TRUE(zazivi::testing::matchesPinned("korrel/waveshaping/sweep", p.digest));
 }
 
 TEST(FMEngine, PlaysTheCarrierAtTheNoteAndTheSubAnOctaveDown) {
@@ -333,7 +335,7 @@ TEST(FMEngine, StartsFromClearedDecimatorsAndIsPinnedOnEveryTarget) {
     b.Init(&s.allocator);
     const Pinned p = renderSweep(b);
     EXPECT_LT(p.peak, 1.2f);
-    EXPECT_EQ(p.digest, 1296212693u) << "update the pinned digest only for an intended change of the engine";
+    EXPECT_TRUE(zazivi::testing::matchesPinned("korrel/fm/sweep", p.digest));
 }
 
 TEST(GrainEngine, CentredHarmonicsDoubleOneGrainletThroughTheHighPass) {
@@ -373,7 +375,7 @@ TEST(GrainEngine, IsPinnedOnEveryTarget) {
     const Pinned p = renderSweep(engine);
     EXPECT_LT(p.peak, 2.f);
     EXPECT_GT(p.peak, 0.3f);
-    EXPECT_EQ(p.digest, 3309442898u) << "update the pinned digest only for an intended change of the engine";
+    EXPECT_TRUE(zazivi::testing::matchesPinned("korrel/grain/sweep", p.digest));
 }
 
 TEST(AdditiveEngine, FirstBlockNormalisesEachSetToItsTargets) {
@@ -441,7 +443,7 @@ TEST(AdditiveEngine, IsPinnedOnEveryTarget) {
     const Pinned p = renderSweep(engine);
     EXPECT_LT(p.peak, 2.f);
     EXPECT_GT(p.peak, 0.3f);
-    EXPECT_EQ(p.digest, 4064810851u) << "update the pinned digest only for an intended change of the engine";
+    EXPECT_TRUE(zazivi::testing::matchesPinned("korrel/additive/sweep", p.digest));
 }
 
 TEST(WavetableEngine, PlaysEachCornerWaveAtFullLevel) {
@@ -493,7 +495,7 @@ TEST(WavetableEngine, IsPinnedOnEveryTarget) {
     const Pinned p = renderSweep(engine);
     // Controls jumping every block at a low note differentiate into clicks well above full level.
     EXPECT_LT(p.peak, 64.f);
-    EXPECT_EQ(p.digest, 1032013275u) << "update the pinned digest only for an intended change of the engine";
+    EXPECT_TRUE(zazivi::testing::matchesPinned("korrel/wavetable/sweep", p.digest));
 }
 
 TEST(ChordEngine, InversionsGiveEveryVoiceOneNoteAndMarkTheRoot) {
@@ -564,7 +566,7 @@ TEST(ChordEngine, IsPinnedOnEveryTarget) {
     const Pinned p = renderSweep(engine);
     EXPECT_LT(p.peak, 4.f);
     EXPECT_GT(p.peak, 0.3f);
-    EXPECT_EQ(p.digest, 3838540828u) << "update the pinned digest only for an intended change of the engine";
+    EXPECT_TRUE(zazivi::testing::matchesPinned("korrel/chord/sweep", p.digest));
 }
 
 TEST(MacroVoice, PlaysEnginesOneToSixAndRebuildsTheSharedBufferOnSelection) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -390,7 +392,7 @@ TEST(MacroVoice, EngineZeroIsPinnedAndTheEngineSettingPicksAnEngine) {
             all.insert(all.end(), rig.frames, rig.frames + size);
         }
     }
-    EXPECT_EQ(hashFrames(all), 25555292u) << "update the pinned hash only for an intended change of engine 0";
+    EXPECT_TRUE(zazivi::testing::matchesPinned("macro-voice/engine-0", hashFrames(all)));
 
     rig.patch.engine = 12;
     rig.render(12);

@@ -1,12 +1,14 @@
 // The Distortion, WaveShaper, Ring Modulator and Frequency Shifter give the same bits on x86-64 and
-// on armv7-a: a digest of each one's output for fixed noise, taken alike on both targets. A change
-// meant to alter the sound updates the digests; any other difference is a fault.
+// on armv7-a: a digest of each one's output for fixed noise, pinned alike for both targets. A change
+// meant to alter the sound records them anew; any other difference is a fault.
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <zazivi/testing/PinnedValue.hpp>
 
 #include "EffectTestSupport.h"
 #include "KestTestSupport.h"
@@ -30,15 +32,15 @@ TEST(NativeEffectsDigest, SameBitsOnEveryTarget) {
     struct Case {
         int type;
         std::vector<std::pair<int, float>> settings;
-        uint64_t expected;
+        const char* pinned;
     };
     const std::vector<Case> cases = {
-        {5, {{4, 12.f}, {5, 0.3f}}, 0xf5448dca2d0b8b53ull},   // Soft table, drive, feedback
-        {5, {{11, 5.f}, {4, 18.f}}, 0xe796bbfbd9e95fcfull},   // OJD kernel
-        {25, {{2, 41.f}, {4, 12.f}}, 0x35ae23fb3303bf6eull},  // OJD, drive
-        {25, {{2, 10.f}}, 0xa5c558faa1a55165ull},             // full-wave rectifier
-        {13, {{3, 5.f}}, 0x6218dbdb007e30c0ull},              // five voices
-        {7, {{0, 3.f}, {3, 0.7f}}, 0xebab3f09e25d722cull}};   // 30 Hz shift, feedback
+        {5, {{4, 12.f}, {5, 0.3f}}, "distortion/soft-table"},            // Soft table, drive, feedback
+        {5, {{11, 5.f}, {4, 18.f}}, "distortion/kernel"},                // OJD kernel
+        {25, {{2, 41.f}, {4, 12.f}}, "waveshaper/kernel-drive"},         // OJD, drive
+        {25, {{2, 10.f}}, "waveshaper/full-wave-rectifier"},             // full-wave rectifier
+        {13, {{3, 5.f}}, "ring-modulator/five-voices"},                  // five voices
+        {7, {{0, 3.f}, {3, 0.7f}}, "frequency-shifter/30hz-feedback"}};  // 30 Hz shift, feedback
     for (const auto& c : cases) {
         EffectRig rig(c.type);
         rig.fx->suspend();
@@ -49,7 +51,7 @@ TEST(NativeEffectsDigest, SameBitsOnEveryTarget) {
                 rig.set(i, v);
         }
         auto [l, r] = rig.run(kesttest::noise(4096, 3), kesttest::noise(4096, 4));
-        EXPECT_EQ(digest(l, r), c.expected) << c.type;
+        EXPECT_TRUE(zazivi::testing::matchesPinned(c.pinned, digest(l, r)));
     }
 }
 

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "AllocationCounter.hpp"
 #include "OscillatorTestSupport.h"
 #include <rack/random.hpp>
 
 // Every classic oscillator, rendered from a fixed start, gives the same bits on every target: the
-// fingerprints below were taken on one and are checked on all.
+// fingerprints were taken on one and are checked on all.
 namespace {
 uint64_t fingerprint(const std::vector<float>& a, const std::vector<float>& b) {
     uint64_t h = 1469598103934665603ull;
@@ -59,17 +62,15 @@ uint64_t render(int type) {
 TEST(OscillatorRendering, SameBitsOnEveryTarget) {
     struct Case {
         int type;
-        uint64_t expected;
+        const char* name;
     } cases[] = {
-        {ot_classic, 0x525cd989dbd640e5ull}, {ot_wavetable, 0x48827b132524543cull},
-        {ot_shnoise, 0xbee000932f355a61ull}, {ot_audioinput, 0xee67e8b92ec9b743ull},
-        {ot_FM3, 0x89f425302f4fb6c3ull},     {ot_FM2, 0xeba4f0bd4c7365e3ull},
-        {ot_window, 0x2162b3d07254cbdfull},  {ot_modern, 0x2b2aad4d9d6baed9ull},
+        {ot_classic, "classic"}, {ot_wavetable, "wavetable"},
+        {ot_shnoise, "shnoise"}, {ot_audioinput, "audioinput"},
+        {ot_FM3, "fm3"},         {ot_FM2, "fm2"},
+        {ot_window, "window"},   {ot_modern, "modern"},
     };
-    for (const auto& c : cases) {
-        const uint64_t h = render(c.type);
-        EXPECT_EQ(h, c.expected) << osc_type_names[c.type] << ": 0x" << std::hex << h;
-    }
+    for (const auto& c : cases)
+        EXPECT_TRUE(zazivi::testing::matchesPinned(std::string("oscillator/") + c.name, render(c.type)));
 }
 
 // A VCO channel starts (init) and renders (process_block) on the audio thread: neither allocates.

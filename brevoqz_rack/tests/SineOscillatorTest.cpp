@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <rack/random.hpp>
@@ -550,67 +552,14 @@ struct GoldenPath {
     float feedback;
     int deform, character;
     bool cuts, absoluteDetune;
-    uint32_t left[8], right[8];
 };
 
-// Samples 40..47 of the third block, the same bits on every target.
+// Samples 40..47 of the third block, pinned as bits: the same on every target.
 const GoldenPath kGolden[] = {
-    {"current stereo FM",
-     27,
-     1,
-     3,
-     false,
-     true,
-     true,
-     -0.3f,
-     1,
-     0,
-     true,
-     true,
-     {0x3e9b5570, 0x3e963f70, 0x3e946684, 0x3e95f11a, 0x3e9a3441, 0x3e9ff6ba, 0x3ea5db0e, 0x3eaac1c1},
-     {0x3e08a262, 0x3d893744, 0x3c99ec3c, 0xbbd9c134, 0xbc01838d, 0x3c5b71cc, 0x3d5a23b3, 0x3dd97286}},
-    {"current mono",
-     5,
-     1,
-     4,
-     true,
-     false,
-     false,
-     0.4f,
-     0,
-     2,
-     false,
-     false,
-     {0x3fbcc018, 0x3fba9ff0, 0x3fb50644, 0x3fb21d6c, 0x3fad2bdd, 0x3fa9cc26, 0x3fa542de, 0x3fa19fd5},
-     {}},
-    {"legacy stereo",
-     22,
-     0,
-     3,
-     false,
-     true,
-     false,
-     0.f,
-     0,
-     2,
-     true,
-     false,
-     {0xbe8aef28, 0xbe92fa85, 0xbe9b2ac0, 0xbea37e19, 0xbeabf2d2, 0xbeb4872b, 0xbebd3959, 0xbec60796},
-     {0xbf2f5fa2, 0xbf2dfaf3, 0xbf2c87d3, 0xbf2b069e, 0xbf2977a0, 0xbf27db18, 0xbf263144, 0xbf247a59}},
-    {"legacy mono FM",
-     19,
-     0,
-     2,
-     true,
-     false,
-     true,
-     0.f,
-     0,
-     0,
-     false,
-     true,
-     {0xbefcc1ec, 0xbf433777, 0xbf71f6ac, 0xbf87a768, 0xbf917f50, 0xbf98dcab, 0xbf9cee40, 0xbf9a0970},
-     {}},
+    {"current-stereo-fm", 27, 1, 3, false, true, true, -0.3f, 1, 0, true, true},
+    {"current-mono", 5, 1, 4, true, false, false, 0.4f, 0, 2, false, false},
+    {"legacy-stereo", 22, 0, 3, false, true, false, 0.f, 0, 2, true, false},
+    {"legacy-mono-fm", 19, 0, 2, true, false, true, 0.f, 0, 0, false, true},
 };
 
 uint32_t bitsOf(float x) {
@@ -643,23 +592,14 @@ TEST_F(SineTest, GoldenBlocksPerPath) {
         rack::random::seed(2026);
         r.osc().init(57.3f, false, true);
         r.render(3, 57.3f, g.stereo, 1.f, g.fm, 0.2f);
-        std::string actual;
-        bool same = true;
-        for (int k = 0; k < 8; ++k) {
-            same = same && bitsOf(r.left[40 + k]) == g.left[k];
-            if (g.stereo) same = same && bitsOf(r.right[40 + k]) == g.right[k];
-        }
-        for (const auto* side : {&r.left, &r.right}) {
-            if (side->empty()) continue;
-            actual += "{";
-            for (int k = 0; k < 8; ++k) {
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "0x%08x, ", bitsOf((*side)[40 + k]));
-                actual += buf;
+        const std::string path = std::string("sine/") + g.name;
+        for (size_t k = 40; k < 48; ++k) {
+            const std::string sample = std::to_string(k);
+            EXPECT_TRUE(zazivi::testing::matchesPinned(path + "/left-" + sample, bitsOf(r.left[k])));
+            if (g.stereo) {
+                EXPECT_TRUE(zazivi::testing::matchesPinned(path + "/right-" + sample, bitsOf(r.right[k])));
             }
-            actual += "}, ";
         }
-        EXPECT_TRUE(same) << g.name << ": " << actual;
         for (float x : r.left) ASSERT_TRUE(std::isfinite(x)) << g.name;
     }
 }

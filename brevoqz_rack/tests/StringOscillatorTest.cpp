@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -456,5 +458,5 @@ TEST(StringOscillatorRendering, EveryRendererGivesThePinnedNumbersOnEveryTarget)
                 mix(rig.left);
                 mix(rig.right);
             }
-    EXPECT_EQ(h, 0xb83f4338e57afde3ull);
+    EXPECT_TRUE(zazivi::testing::matchesPinned("string/every-renderer", h));
 }

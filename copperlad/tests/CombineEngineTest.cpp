@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -206,7 +208,7 @@ TEST(CombineEngine, ValuesAreTheSameBitsOnEveryTarget) {
                     add(e.peak);
                 }
             }
-    EXPECT_EQ(h, 16916438070508993467ull);
+    EXPECT_TRUE(zazivi::testing::matchesPinned("combine/every-algorithm", h));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/PinnedValue.hpp>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -190,5 +192,5 @@ TEST(Recipes, ValuesAreTheSameBitsOnEveryTarget) {
             h = digestOf(r.gain, h);
             for (int i = 0; i < 256; ++i) h = digestOf(r.raw(i / 256.0), h);
         }
-    EXPECT_EQ(h, 17424567880480825553ull);
+    EXPECT_TRUE(zazivi::testing::matchesPinned("recipes/every-recipe", h));
 }

@@ -6,6 +6,7 @@
 
 #include <rack/random.hpp>
 #include <zazivi/testing/ModuleFixture.hpp>
+#include <zazivi/testing/PinnedValue.hpp>
 
 #include <gtest/gtest.h>
 
@@ -58,11 +59,6 @@ std::map<std::string, std::vector<std::string>> parseDigest(const std::string& t
     return streams;
 }
 
-bool recording() {
-    const char* r = std::getenv("ZAZIVI_RECORD_GOLDEN");
-    return r && std::strcmp(r, "1") == 0;
-}
-
 }  // namespace
 
 void OutputDigest::watch(const rack::engine::Module& module, const std::string& label) {
@@ -105,7 +101,7 @@ std::string OutputDigest::text() const {
 }
 
 std::string OutputDigest::matchFile(const std::string& path) const {
-    if (recording()) {
+    if (recordingGolden()) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path) << text();
         return "";
