@@ -81,7 +81,6 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     modules::ModulationAssistant<VCO<N>, 8, 0, 4, MOD_INPUT> modAssist;
     int32_t wavetableCount = 0;
     int32_t oscType = N;
-    float modulationDisplay[8]{};
     int32_t blockPosition = 9;
     int32_t lastResetConnected = 0;
     int32_t lastLPGDeactivated = 0;
@@ -136,7 +135,7 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     void moduleSpecificSampleRateChange() override { forceRespawn = true; }
     bool isBipolar(int paramId) override;
     float modulationDisplayValue(int paramId) override {
-        return paramId >= 0 && paramId < 8 ? modulationDisplay[paramId] : 0.f;
+        return paramId >= 0 && paramId < 8 ? modAssist.shownValue(paramId) : 0.f;
     }
     Parameter* brevoDisplayParameterForParamId(int paramId) override {
         return paramId >= 1 && paramId <= 7 ? &oscStorageDisplay->param[paramId - 1] : nullptr;

@@ -327,7 +327,6 @@ void VCO<N>::computeBlock(int count) {
 
     for (int i = 0; i < n_osc_params; ++i)
         oscStorageDisplay->param[i].set_value_f01(modAssist.baseValues[i + 1], false);
-    for (int p = 0; p < 8; ++p) modulationDisplay[p] = modAssist.displayValues[p];
 
     const auto& reset = inputs[RETRIGGER];
     const int resetChannels = reset.getChannels();
