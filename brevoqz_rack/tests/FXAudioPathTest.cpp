@@ -88,6 +88,7 @@ TEST_F(FXAudioPathTest, PolyphonicPathRunsOneEffectPerChannelAndRestartsOnAChann
     f.setInputs(1, {0.5f, 1.f, 1.5f});
     f.run(8);
     EXPECT_EQ(m.lastChannelCount, 3);
+    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<11>(f));
     for (int c = 0; c < 3; ++c) EXPECT_NE(m.polyEffects[static_cast<size_t>(c)], nullptr) << c;
     EXPECT_EQ(m.polyEffects[3], nullptr);
     EXPECT_EQ(f.outputChannels(0), 3);
@@ -365,6 +366,7 @@ TEST_F(FXAudioPathTest, FogwenFreezesFromItsGateAndHandsOneBlockTriggers) {
     f.setInputs(0, {0.f, 0.f});
     f.setInput(10, 0.f);
     f.run(8);
+    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<22>(f));
     f.setInput(10, 1.f);
     f.run(8);
     for (int c = 0; c < 2; ++c)
@@ -380,6 +382,7 @@ TEST_F(FXAudioPathTest, TheKnockButtonKnocksEveryChannelOfItsBlock) {
     m.polyphonicMode = true;
     f.setInputs(0, {0.f, 0.f, 0.f, 0.f});
     f.run(8);
+    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<27>(f));
     m.params[60].setValue(1.f);
     f.run(8);
     // The last channel's effect ran with the knock, as did the first.
@@ -426,6 +429,8 @@ TEST_F(FXAudioPathTest, TheSpringReverbNeverLetsANonFiniteSampleOut) {
     auto& m = f.as<FX<27>>();
     m.polyphonicMode = true;
     f.setInputs(0, {1.f, 1.f});
+    f.run(8);
+    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<27>(f));
     f.run(4800);
     f.setInputs(0, {NAN, 0.f});
     f.run(8);
@@ -465,6 +470,7 @@ TEST_F(FXAudioPathTest, DravikDistortsEachChannelOnItsOwnAndFollowsTheClock) {
     m.polyphonicMode = true;
     f.setInputs(0, {0.f, 0.f});
     f.run(8);
+    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<15>(f));
     float silent = 0.f, driven = 0.f;
     for (int k = 0; k < 4800; ++k) {
         f.setInputs(0, {2.f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * k / 48000.0)), 0.f});
