@@ -19,6 +19,7 @@
 
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
+#include "ChannelMailbox.h"
 #include "ClockProcessor.h"
 #include "FxUserPreset.h"
 #include "ModulationAssistant.h"
@@ -28,7 +29,6 @@
 #include "dsp/effects/FogwenEffect.h"
 #include "dsp/effects/StandInEffects.h"
 #include "filters/HalfRateFilter.h"
-#include "fx/ChannelEffectMailbox.h"
 #include "fx/FXTypes.h"
 #include "rackhelpers/ModuleConnector.h"
 
@@ -159,7 +159,7 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
     // Set by the menu's "Re-Initialize Effect"; the audio thread re-initialises at its next block.
     std::atomic<bool> reinitRequested{false};
     TempoSyncSwitch tempoSyncActive{this};
-    ChannelEffectMailbox<Effect, maxChannels> builtEffects;
+    modules::ChannelMailbox<Effect, maxChannels> builtEffects;
     // Audio thread: a channel in use still waits for its effect.
     bool awaitingEffects = false;
     // Background task's own record of the channels whose effect it has made.

@@ -127,10 +127,18 @@ VCO<N>::VCO() {
 
     modAssist.initialize(this);
     snapCalculatedNames();
+
+    if constexpr (N == ot_korrel) {
+        voiceMemory[0] = std::make_unique<KorrelOscillator::Memory>();
+        voiceMemoryMade[0] = true;
+        voiceMemoryBuilder =
+            std::make_unique<DevaZazivi::AsyncThread>(nullptr, [this] { makeWantedVoiceMemory(); });
+    }
 }
 
 template <int N>
 VCO<N>::~VCO() {
+    voiceMemoryBuilder.reset();  // waits for memory being made
     for (auto& o : oscillators) {
         if (o) o->~Oscillator();
         o = nullptr;
@@ -145,6 +153,56 @@ Oscillator* VCO<N>::spawnOscillator(OscillatorStorage* slot, unsigned char* buff
         if (auto* k = dynamic_cast<KorrelOscillator*>(o)) k->useFullLpgBlocks = true;
     }
     return o;
+}
+
+template <int N>
+Oscillator* VCO<N>::spawnChannelOscillator(int c) {
+    if constexpr (N == ot_korrel) {
+        if (!voiceMemory[c]) return nullptr;
+        auto* k = new (oscillatorBuffers[c])
+            KorrelOscillator(storage, oscStorage, oscillatorValues, *voiceMemory[c]);
+        k->useFullLpgBlocks = true;
+        return k;
+    }
+    return spawnOscillator(oscStorage, oscillatorBuffers[c]);
+}
+
+template <int N>
+void VCO<N>::makeWantedVoiceMemory() {
+    const int wanted = std::min(builtVoiceMemory.wantedChannels(), maxChannels);
+    for (int c = 0; c < wanted; ++c) {
+        if (voiceMemoryMade[c]) continue;
+        builtVoiceMemory.deliver(c, new KorrelOscillator::Memory());
+        voiceMemoryMade[c] = true;
+    }
+}
+
+template <int N>
+void VCO<N>::askForVoiceMemory(int count) {
+    awaitingVoiceMemory = false;
+    for (int c = 0; c < count; ++c)
+        if (!voiceMemory[c]) awaitingVoiceMemory = true;
+    if (!awaitingVoiceMemory) return;
+    builtVoiceMemory.want(count);
+    voiceMemoryBuilder->run_once();
+}
+
+template <int N>
+void VCO<N>::installVoiceMemory() {
+    // Where a block begins: channels whose memory arrived are set up as at a channel change.
+    bool installed = false;
+    awaitingVoiceMemory = false;
+    for (int c = 0; c < lastNChannels; ++c) {
+        if (voiceMemory[c]) continue;
+        KorrelOscillator::Memory* memory = builtVoiceMemory.take(c);
+        if (!memory) {
+            awaitingVoiceMemory = true;
+            continue;
+        }
+        voiceMemory[c].reset(memory);
+        installed = true;
+    }
+    if (installed) lastNChannels = -1;
 }
 
 template <int N>
@@ -224,6 +282,8 @@ void VCO<N>::process(const ProcessArgs&) {
         }
     }
     if constexpr (N == ot_korrel) {
+        if (awaitingVoiceMemory && blockPosition >= blockSize) installVoiceMemory();
+        // Their memory is borrowed: destroying them frees nothing.
         if (forceRespawn) {
             for (auto& o : oscillators) {
                 if (o) o->~Oscillator();
@@ -281,10 +341,11 @@ void VCO<N>::spawnOrInitChannels(int count) {
             }
             oscillators[c]->init(pitch, false, true);
         } else {
-            oscillators[c] = spawnOscillator(oscStorage, oscillatorBuffers[c]);
-            oscillators[c]->init(pitch, false, true);
+            oscillators[c] = spawnChannelOscillator(c);
+            if (oscillators[c]) oscillators[c]->init(pitch, false, true);
         }
     }
+    if constexpr (N == ot_korrel) askForVoiceMemory(count);
     forceRespawn = false;
     blockPosition = 9;
 }
@@ -383,6 +444,11 @@ void VCO<N>::computeBlock(int count) {
         copySlotValues();
 
         Oscillator* osc = oscillators[c];
+        if (!osc) {
+            std::fill(std::begin(blockL[c]), std::end(blockL[c]), 0.f);
+            std::fill(std::begin(blockR[c]), std::end(blockR[c]), 0.f);
+            continue;
+        }
         if (retrigger) {
             bool reinit = true;
             if constexpr (N == ot_korrel) reinit = oscStorage->param[5].deactivated || resetChannels == 0;

@@ -1,25 +1,26 @@
 #pragma once
-// Per-channel effects made by the module's background task and handed to the audio thread.
+// What a channel needs after a mode change (an effect, an oscillator's memory), made by the
+// module's background task and handed to the audio thread, which installs it where a block begins.
 //
 // The hand-off: one slot per channel, one producer (the task) and one consumer (the audio thread).
 // The task stores into a slot only while it is empty and the audio thread only ever empties it, so
 // neither overwrites what the other may still read; the release store and the acquire exchange
-// order the effect's construction before the audio thread's first use of it. Which channels the
+// order the piece's construction before the audio thread's first use of it. Which channels the
 // audio thread wants travels the other way as one count it alone raises.
 #include <array>
 #include <atomic>
 #include <cstdint>
 
-namespace vlk::brevoqz_rack::fx {
+namespace vlk::brevoqz_rack::modules {
 
 template <class Piece, int Slots>
-class ChannelEffectMailbox {
+class ChannelMailbox {
   public:
-    ChannelEffectMailbox() = default;
-    ChannelEffectMailbox(const ChannelEffectMailbox&) = delete;
-    ChannelEffectMailbox& operator=(const ChannelEffectMailbox&) = delete;
+    ChannelMailbox() = default;
+    ChannelMailbox(const ChannelMailbox&) = delete;
+    ChannelMailbox& operator=(const ChannelMailbox&) = delete;
     /** Whatever was delivered and never taken goes with the mailbox. */
-    ~ChannelEffectMailbox() {
+    ~ChannelMailbox() {
         for (auto& s : slots) delete s.exchange(nullptr);
     }
 
@@ -44,4 +45,4 @@ class ChannelEffectMailbox {
     std::atomic<int32_t> wanted{0};
 };
 
-}  // namespace vlk::brevoqz_rack::fx
+}  // namespace vlk::brevoqz_rack::modules
