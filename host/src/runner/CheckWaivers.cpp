@@ -32,8 +32,6 @@ const CheckWaiver kWaivers[] = {
      "modulator band's envelope, which is capped at 6; the modulator enters 24 dB above its Gain setting, so "
      "a loud sideband opens every band at x2.449, and a carrier on a band's centre passes both of its "
      "stages at unity: four summed channels (40 V in) can leave at up to 4 x 2.449 x 40 V, about 392 V"},
-    {"BrevoQZRack", "BrevoQZFXBramblor", true, 0.f,
-     "polyphonic by default: the effect of a channel is made the first time that channel is used"},
     {"BrevoQZRack", "BrevoQZFXReverb", false, 10100.f,
      "the equaliser's peak band reaches +48 dB (x251), unclipped, on four summed channels (up to 40 V in); "
      "the reverb's tail adds to the dry path on top"},
@@ -48,8 +46,6 @@ const CheckWaiver kWaivers[] = {
      "the delay holds four summed channels (up to 40 V) plus the feedback's soft-clipped return (at most one "
      "unit, 5 V), and the shifted signal's peaks on noise exceed the line's by a few per cent (41 V "
      "measured)"},
-    {"BrevoQZRack", "BrevoQZFXPhaser", true, 0.f,
-     "the phaser builds the filters of its stages when the stage count changes"},
     {"BrevoQZRack", "BrevoQZFXKest", false, 150.f,
      "the makeup gain, 4 x 10^(((T/12)(1/r - 1) - 1)/20) on the quarter level of the two up-sampling "
      "stages, is 2.14 at the lowest threshold (-96 dB) and the highest ratio (20): the polarity that is "
@@ -65,10 +61,6 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZOSCFM3", false, 20.f,
      "engine units x 5 V, unclipped: with noise on its inputs the output reaches about 14 V (2.8 units); "
      "retrigger steps pass the DC blocker whole and the half-band filter overshoots on them"},
-    {"BrevoQZRack", "BrevoQZOSCKorrel", true, 0.f,
-     "the Korrel oscillator allocates its voice, work buffer, resampler and FM converter when it is built, "
-     "and the VCO builds a channel's oscillator in process when the channel count, the engine settings or "
-     "a reset ask for it; steady blocks allocate nothing"},
     {"BrevoQZRack", "BrevoQZOSCSHNoise", false, 20.f,
      "engine units x 5 V, unclipped: with random settings the output reaches about 12.5 V; held steps "
      "pass the DC blocker whole and the half-band filter overshoots on each"},
