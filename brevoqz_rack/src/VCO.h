@@ -115,7 +115,10 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     Oscillator* oscillators[maxChannels]{};
     alignas(16) unsigned char oscillatorBuffers[maxChannels][oscillator_buffer_size];
     OscillatorStorage* oscStorage = nullptr;
+    // The panel's own slot (plot, knob texts): only the interface thread writes it, through
+    // refreshDisplaySlot, and loads of wavetables under the wavetable lock.
     OscillatorStorage* oscStorageDisplay = nullptr;
+    float shownPositions[n_osc_params];  // interface thread: knob positions last copied there
     alignas(16) float blockL[maxChannels][oscBlockSize];
     alignas(16) float blockR[maxChannels][oscBlockSize];
     DCBlocker dcBlockers[2 * maxChannels];
@@ -180,6 +183,8 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     }
     /** The background job: loads pendingLoadRequest into both oscillator slots. */
     void loadWavetable();
+    /** Interface thread: the display slot follows the knobs and switches. */
+    void refreshDisplaySlot();
     /** Korrel's background job: makes the voice memory of every wanted channel that has none. */
     void makeWantedVoiceMemory();
 

@@ -16,9 +16,10 @@ using zazivi::testing::ModuleFixture;
 namespace {
 
 /** Runs `blocks` blocks on a thread of its own with moving inputs, while this thread reads every
- * parameter's modulation display value; returns how many reads were made. */
-template <class Module>
-long readWhileProcessing(ModuleFixture& f, int modInput, int params, int blocks) {
+ * parameter's modulation display value, then does what else the panel does (`panelStep`); returns
+ * how many reads were made. */
+template <class Module, class PanelStep>
+long readWhileProcessing(ModuleFixture& f, int modInput, int params, int blocks, PanelStep panelStep) {
     auto& m = f.as<Module>();
     std::atomic<bool> done{false};
     std::thread audio([&] {
@@ -34,6 +35,7 @@ long readWhileProcessing(ModuleFixture& f, int modInput, int params, int blocks)
     float sum = 0.f;
     while (!done.load()) {
         for (int p = 0; p < params; ++p) sum += m.modulationDisplayValue(p);
+        sum += panelStep(m);
         ++reads;
     }
     audio.join();
@@ -51,15 +53,25 @@ TEST(ModulationDisplayThreadTest, AnFXModulesPanelReadsItsModulationWhileAudioRu
     f.connectOutput(0);
     for (bool poly : {false, true}) {
         m.polyphonicMode = poly;
-        EXPECT_GT(readWhileProcessing<fx::FX<9>>(f, fx::FX<9>::MOD_INPUT, 12, 400), 0);
+        EXPECT_GT(readWhileProcessing<fx::FX<9>>(f, fx::FX<9>::MOD_INPUT, 12, 400, [](auto&) { return 0.f; }),
+                  0);
     }
 }
 
-TEST(ModulationDisplayThreadTest, AKorrelPanelReadsItsModulationWhileAudioRuns) {
+// The VCO panel also brings its own oscillator slot up to the knobs and reads it for its texts
+// and plot; the audio thread never touches that slot.
+TEST(ModulationDisplayThreadTest, AKorrelPanelReadsItsModulationAndSlotWhileAudioRuns) {
     vcotest::VCOWorld world;
     ModuleFixture f(world.model<ot_korrel>());
     auto& m = f.as<vco::VCO<ot_korrel>>();
     m.params[vco::VCO<ot_korrel>::depthParamId(2, 0)].setValue(0.5f);
     f.connectOutput(0);
-    EXPECT_GT(readWhileProcessing<vco::VCO<ot_korrel>>(f, vco::VCO<ot_korrel>::MOD_INPUT, 8, 400), 0);
+    auto panelStep = [](vco::VCO<ot_korrel>& vco) {
+        vco.refreshDisplaySlot();
+        float shown = 0.f;
+        for (int p = 1; p <= 7; ++p) shown += vco.brevoDisplayParameterForParamId(p)->get_value_f01();
+        return shown;
+    };
+    EXPECT_GT(readWhileProcessing<vco::VCO<ot_korrel>>(f, vco::VCO<ot_korrel>::MOD_INPUT, 8, 400, panelStep),
+              0);
 }

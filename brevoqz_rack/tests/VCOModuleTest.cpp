@@ -132,6 +132,8 @@ TEST_F(VCOModuleTest, PerBlockSwitchesReachTheEngineParameters) {
         f.setParam(43, 1.f);
         f.run(8);
         EXPECT_EQ(m.oscStorage->param[2].deform_type, 0xC02);
+        EXPECT_EQ(m.oscStorageDisplay->param[2].deform_type, 0) << "the panel's slot is the panel's";
+        m.refreshDisplaySlot();
         EXPECT_EQ(m.oscStorageDisplay->param[2].deform_type, 0xC02);
         f.setParam(42, 0.f);
         f.run(8);
@@ -143,6 +145,8 @@ TEST_F(VCOModuleTest, PerBlockSwitchesReachTheEngineParameters) {
         f.setParam(41, 1.f);
         f.run(8);
         EXPECT_FALSE(m.oscStorage->param[2].deactivated);
+        m.refreshDisplaySlot();
+        EXPECT_FALSE(m.oscStorageDisplay->param[2].deactivated);
         EXPECT_TRUE(m.oscStorageDisplay->param[3].deactivated);
     }
     {
@@ -153,6 +157,7 @@ TEST_F(VCOModuleTest, PerBlockSwitchesReachTheEngineParameters) {
         f.run(8);
         EXPECT_FALSE(m.oscStorage->param[1].absolute);
         EXPECT_TRUE(m.oscStorage->param[3].absolute);
+        m.refreshDisplaySlot();
         EXPECT_EQ(m.oscStorageDisplay->param[6].deform_type, 1);
     }
     {
@@ -187,6 +192,7 @@ TEST_F(VCOModuleTest, StringOversamplingRespawnsOnceKorrelGateFollowsTheResetCab
         f.run(16);
         EXPECT_EQ(f.param(41), 1.f);
         EXPECT_FALSE(m.oscStorage->param[5].deactivated);
+        m.refreshDisplaySlot();
         EXPECT_TRUE(m.oscStorageDisplay->param[5].deactivated);
         f.setParam(41, 0.f);  // off by hand while the cable stays
         f.run(16);
@@ -220,6 +226,7 @@ TEST_F(VCOModuleTest, AliasHarmonicsAndMemoryWavesSkipped) {
         EXPECT_FLOAT_EQ(m.params[1].getValue(), position(c.lands)) << c.wave;
     }
     EXPECT_EQ(m.oscStorage->extra_config_data[0], 1.f);
+    m.refreshDisplaySlot();
     EXPECT_EQ(m.oscStorageDisplay->extra_config_data[1], 1.f);
 
     vco::applyAdditivePreset(&m, vco::AdditivePreset::Triangle);

@@ -1,6 +1,7 @@
 #pragma once
 // The VCO module's construction, audio path, wavetable loading and saved state (included by VCO.h).
 #include <exception>
+#include <limits>
 #include <vector>
 
 namespace vlk::brevoqz_rack::vco {
@@ -16,6 +17,7 @@ template <int N>
 VCO<N>::VCO() {
     std::fill(std::begin(lastUnisonVoices), std::end(lastUnisonVoices), -1);
     std::fill(std::begin(reTriggers), std::end(reTriggers), static_cast<uint8_t>(UNSET));
+    std::fill(std::begin(shownPositions), std::end(shownPositions), std::numeric_limits<float>::quiet_NaN());
     CreateLockGuard lock;
     vlk::plugininfra::cpufeatures::FPUStateGuard fpuGuard;
 
@@ -326,7 +328,6 @@ void VCO<N>::spawnOrInitChannels(int count) {
     for (int i = 0; i < n_osc_params; ++i) {
         const float v = params[1 + i].getValue();
         oscStorage->param[i].set_value_f01(v, false);
-        oscStorageDisplay->param[i].set_value_f01(v, false);
     }
     copySlotValues();
     const bool resetPatched = inputs[RETRIGGER].getChannels() > 0;
@@ -379,15 +380,12 @@ void VCO<N>::computeBlock(int count) {
         }
         std::fill(std::begin(audioInputBlock), std::end(audioInputBlock), 0.f);
     }
-    VCOConfig<N>::processVCOSpecificParameters(this);
+    VCOConfig<N>::processVCOSpecificParameters(this, oscStorage);
     if constexpr (N == ot_korrel) {
         const int32_t lpgOff = oscStorage->param[5].deactivated ? 1 : 0;
         if (lpgOff != lastLPGDeactivated) reinitAll = true;
         lastLPGDeactivated = lpgOff;
     }
-
-    for (int i = 0; i < n_osc_params; ++i)
-        oscStorageDisplay->param[i].set_value_f01(modAssist.baseValues[i + 1], false);
 
     const auto& reset = inputs[RETRIGGER];
     const int resetChannels = reset.getChannels();
@@ -430,13 +428,8 @@ void VCO<N>::computeBlock(int count) {
         oscStorage->retrigger.value.b = params[RETRIGGER_STYLE].getValue() > 0.5f;
         if constexpr (Traits::capsUnison) {
             const bool ext = params[EXTEND_UNISON].getValue() > 0.5f;
-            if (oscStorage->param[5].extend_range != ext) {
-                oscStorage->param[5].set_extend_range(ext);
-                oscStorageDisplay->param[5].set_extend_range(ext);
-            }
-            const bool abs = params[ABSOLUTE_UNISON].getValue() > 0.5f;
-            oscStorage->param[5].absolute = abs;
-            oscStorageDisplay->param[5].absolute = abs;
+            if (oscStorage->param[5].extend_range != ext) oscStorage->param[5].set_extend_range(ext);
+            oscStorage->param[5].absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
         }
         const float volts = c < 4 ? inputs[PITCH_CV].getVoltage(c) : 0.f;
         const float pitch =
@@ -476,6 +469,24 @@ void VCO<N>::computeBlock(int count) {
             }
         }
     }
+}
+
+template <int N>
+void VCO<N>::refreshDisplaySlot() {
+    // Only knobs that moved are copied, so a value the panel set on the slot itself stays.
+    for (int i = 0; i < n_osc_params; ++i) {
+        const float v = params[1 + i].getValue();
+        if (v == shownPositions[i]) continue;
+        shownPositions[i] = v;
+        oscStorageDisplay->param[i].set_value_f01(v, false);
+    }
+    if constexpr (Traits::capsUnison) {
+        Parameter& voices = oscStorageDisplay->param[5];
+        const bool ext = params[EXTEND_UNISON].getValue() > 0.5f;
+        if (voices.extend_range != ext) voices.set_extend_range(ext);
+        voices.absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
+    }
+    VCOConfig<N>::processVCOSpecificParameters(this, oscStorageDisplay);
 }
 
 // ---- wavetable loading (background task)
