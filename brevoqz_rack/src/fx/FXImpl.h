@@ -537,23 +537,24 @@ void FX<N>::makeWantedEffects() {
 
 template <int N>
 void FX<N>::preparePolyphonic(int channels) {
-    // A channel count change restarts every channel's effect; a channel used for the first time
-    // asks the background task for its effect.
+    // A channel count change restarts every channel's effect. When a channel is used for the first
+    // time the background task is asked for its effect and the restart waits for it, so the
+    // channels that play meanwhile restart once, together with the new ones.
     lastChannelCount = channels;
     awaitingEffects = false;
     for (int c = 0; c < channels; ++c)
         if (!polyEffects[c]) awaitingEffects = true;
-    if (awaitingEffects) {
-        builtEffects.want(channels);
-        effectBuilder->run_once();
+    if (!awaitingEffects) {
+        reinitialiseEffects();
+        return;
     }
-    reinitialiseEffects();
+    builtEffects.want(channels);
+    effectBuilder->run_once();
 }
 
 template <int N>
 void FX<N>::installBuiltEffects() {
-    // Where a block begins: the delivered effects join, and every channel restarts with them as
-    // it would have at the channel change.
+    // Where a block begins: the delivered effects join, and every channel restarts with them.
     bool installed = false;
     awaitingEffects = false;
     for (int c = 0; c < lastChannelCount; ++c) {
