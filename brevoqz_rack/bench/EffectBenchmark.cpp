@@ -114,8 +114,7 @@ size_t instanceBytes(int type, Effect* fx) {
             break;
         case 3: {
             auto* ph = static_cast<PhaserEffect*>(fx);
-            bytes = sizeof(PhaserEffect) +
-                    static_cast<size_t>(ph->allocated_filters) * sizeof(*ph->stage_filters[0]);
+            bytes = sizeof(PhaserEffect) + std::size(ph->stage_filters) * sizeof(*ph->stage_filters[0]);
             break;
         }
         case 9:

@@ -85,7 +85,7 @@ class DelayLineByFreqExpanded : public modules::QZModule,
     void moduleSpecificSampleRateChange() override;
     bool isBipolar(int paramId) override { return paramId >= VOCT_CENTER && paramId <= FINE_RIGHT; }
     float modulationDisplayValue(int paramId) override {
-        return paramId >= 0 && paramId < numModulated ? modAssist.displayValues[paramId] : 0.f;
+        return paramId >= 0 && paramId < numModulated ? modAssist.shownValue(paramId) : 0.f;
     }
     rackhelpers::module_connector::PairList getPrimaryInputs() override {
         return std::vector<rackhelpers::module_connector::NamedStereoPair>{{"Input", {INPUT_L, INPUT_R}}};

@@ -134,7 +134,7 @@ class EGxVCA : public modules::QZModule, public rackhelpers::module_connector::N
     void moduleSpecificSampleRateChange() override;
     bool isBipolar(int paramId) override { return paramId == LEVEL || paramId == PAN; }
     float modulationDisplayValue(int paramId) override {
-        return paramId >= 0 && paramId < numModulated ? modAssist.modAmounts[paramId][0] : 0.f;
+        return paramId >= 0 && paramId < numModulated ? modAssist.shownAmount(paramId, 0) : 0.f;
     }
     json_t* makeModuleSpecificJson() override;
     void readModuleSpecificJson(json_t* modJ) override;

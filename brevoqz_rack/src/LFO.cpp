@@ -171,7 +171,7 @@ void LFO::moduleSpecificSampleRateChange() {
 
 float LFO::modulationDisplayValue(int paramId) {
     if (paramId < 0 || paramId >= nModulated) return 0.f;
-    return modAssist.modAmounts[paramId][0] * modAssist.inverseRanges[paramId];
+    return modAssist.shownAmount(paramId, 0) * modAssist.inverseRanges[paramId];
 }
 
 Parameter* LFO::brevoDisplayParameterForParamId(int paramId) {

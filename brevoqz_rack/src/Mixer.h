@@ -69,7 +69,7 @@ class Mixer : public modules::QZModule, public rackhelpers::module_connector::Ne
     void moduleSpecificSampleRateChange() override;
     bool isBipolar(int paramId) override { return paramId == NOISE_COLOR; }
     float modulationDisplayValue(int paramId) override {
-        return paramId >= 0 && paramId < nModulated ? modAssistant.displayValues[paramId] : 0.f;
+        return paramId >= 0 && paramId < nModulated ? modAssistant.shownValue(paramId) : 0.f;
     }
     json_t* makeModuleSpecificJson() override;
     void readModuleSpecificJson(json_t* modJ) override;

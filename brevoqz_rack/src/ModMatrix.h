@@ -31,7 +31,7 @@ class ModMatrix : public modules::QZModule {
     std::string getName() override { return "ModMatrix"; }
     bool isBipolar(int paramId) override { return paramId >= TARGET_0 && paramId < FIRST_DEPTH; }
     float modulationDisplayValue(int paramId) override {
-        return paramId >= 0 && paramId < nTargets ? modAssist.displayValues[paramId] : 0.f;
+        return paramId >= 0 && paramId < nTargets ? modAssist.shownValue(paramId) : 0.f;
     }
     void process(const ProcessArgs& args) override;
 

@@ -3,12 +3,14 @@
 //   value(p, c) = knob(p) + sum over connected inputs m of depth(p, m) * 0.1 * voltage(m, c),
 //   depth(p, m) = range(p) * depth parameter (p, m)  (so 10 V at depth 1 moves the whole range).
 // Routing and depths are refreshed per block (setupMatrix), values per block or per sample
-// (updateValues). Nothing is clamped. Audio thread only, no allocation; the panel reads
-// displayValues (single aligned floats) without a lock and may see the previous block's value.
+// (updateValues). Nothing is clamped. Audio thread only, no allocation. The panel reads only what
+// each update publishes with relaxed atomic stores (shownValue, shownAmount): one word each, never
+// torn, at most one update old.
 //
 // What Module must offer: params, paramQuantities (min and max of parameters 0..nParams-1),
 // inputs, modulationChannelCount() and depthParamId(p, m).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <zazivi/simd.hpp>
@@ -32,12 +34,20 @@ class ModulationAssistant {
     alignas(16) float modAmounts[nParams][maxChannels];
     __m128 quadValues[nParams][groups];
     __m128 quadDepths[nParams][nModInputs];
-    alignas(16) float displayValues[nParams];
     bool inputConnected[nModInputs];
     bool paramActive[nParams];
     bool inputBroadcast[nModInputs];
     int32_t channelCount = 1;
     bool anyInputConnected = false;
+
+    // Written by the audio thread only (publish); the panel reads them through the two below.
+    std::atomic<float> displayValues[nParams]{};
+    std::atomic<float> displayAmounts[nParams][maxChannels]{};
+
+    /** Panel side: channel 0's modulation of parameter p as a fraction of its range. */
+    float shownValue(int p) const { return displayValues[p].load(std::memory_order_relaxed); }
+    /** Panel side: channel c's modulation of parameter p in the parameter's own units. */
+    float shownAmount(int p, int c) const { return displayAmounts[p][c].load(std::memory_order_relaxed); }
 
     void initialize(Module* m) {
         for (int p = 0; p < nParams; ++p) {
@@ -98,7 +108,7 @@ class ModulationAssistant {
             modAmounts[p][0] = mod;
             values[p][0] = base + mod;
             quadValues[p][0] = _mm_set1_ps(base + mod);
-            displayValues[p] = inverseRanges[p] * mod;
+            publish(p, 1);
         }
     }
 
@@ -141,8 +151,14 @@ class ModulationAssistant {
                     quadValues[p][k] = value;
                 }
             }
-            displayValues[p] = inverseRanges[p] * modAmounts[p][0];
+            publish(p, 4 * g);
         }
+    }
+
+    void publish(int p, int lanes) {
+        displayValues[p].store(inverseRanges[p] * modAmounts[p][0], std::memory_order_relaxed);
+        for (int c = 0; c < lanes; ++c)
+            displayAmounts[p][c].store(modAmounts[p][c], std::memory_order_relaxed);
     }
 };
 

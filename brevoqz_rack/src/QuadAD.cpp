@@ -90,7 +90,7 @@ QuadAD::~QuadAD() {
 
 float QuadAD::modulationDisplayValue(int paramId) {
     if (paramId < 0 || paramId >= 8) return 0.f;
-    return modAssist.displayValues[paramId];
+    return modAssist.shownValue(paramId);
 }
 
 Parameter* QuadAD::brevoDisplayParameterForParamId(int paramId) {

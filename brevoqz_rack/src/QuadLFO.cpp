@@ -276,7 +276,7 @@ bool QuadLFO::isBipolar(int paramId) {
 
 float QuadLFO::modulationDisplayValue(int paramId) {
     if (paramId < 0 || paramId >= 8) return 0.f;
-    return modAssist.modAmounts[paramId][0];
+    return modAssist.shownAmount(paramId, 0);
 }
 
 json_t* QuadLFO::makeModuleSpecificJson() {

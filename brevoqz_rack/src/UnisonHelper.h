@@ -77,7 +77,7 @@ class UnisonHelper : public modules::QZModule, public rackhelpers::module_connec
     std::string getName() override { return "UnisonHelper"; }
     void moduleSpecificSampleRateChange() override;
     float modulationDisplayValue(int paramId) override {
-        return paramId >= 0 && paramId < 4 ? modAssistant.displayValues[paramId] : 0.f;
+        return paramId >= 0 && paramId < 4 ? modAssistant.shownValue(paramId) : 0.f;
     }
     rackhelpers::module_connector::PairList getPrimaryOutputs() override {
         return std::vector<rackhelpers::module_connector::NamedStereoPair>{{"Output", {OUTPUT_L, OUTPUT_R}}};

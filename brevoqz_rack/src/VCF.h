@@ -79,7 +79,7 @@ class VCF : public modules::QZModule, public rackhelpers::module_connector::Neig
     void moduleSpecificSampleRateChange() override;
     bool isBipolar(int p) override { return p == FREQUENCY || p == PREFILTER_GAIN || p == GAIN; }
     float modulationDisplayValue(int p) override {
-        return p >= 0 && p < nModulated ? modAssist.displayValues[p] : 0.f;
+        return p >= 0 && p < nModulated ? modAssist.shownValue(p) : 0.f;
     }
     json_t* makeModuleSpecificJson() override;
     void readModuleSpecificJson(json_t* modJ) override;

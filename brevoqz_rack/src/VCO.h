@@ -2,7 +2,9 @@
 // The VCO module: one engine oscillator type N played polyphonically. Per channel one oscillator
 // built in the module's own buffer, rendered 16 samples at a time at twice the host rate and halved
 // by that channel's half-band filter; once per 8 samples the modulation matrix and the knob values
-// go into the engine. The Wavetable and Window types also load wavetables on a background task.
+// go into the engine. The Wavetable and Window types also load wavetables on a background task;
+// the Korrel type's voices borrow memory that a background task makes the first time a channel is
+// wanted (channel 0's comes with the module), and a channel waiting for it is silent.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -19,6 +21,7 @@
 
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
+#include "ChannelMailbox.h"
 #include "ModulationAssistant.h"
 #include "ParamQuantities.h"
 #include "QZModule.h"
@@ -81,7 +84,6 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     modules::ModulationAssistant<VCO<N>, 8, 0, 4, MOD_INPUT> modAssist;
     int32_t wavetableCount = 0;
     int32_t oscType = N;
-    float modulationDisplay[8]{};
     int32_t blockPosition = 9;
     int32_t lastResetConnected = 0;
     int32_t lastLPGDeactivated = 0;
@@ -113,7 +115,10 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     Oscillator* oscillators[maxChannels]{};
     alignas(16) unsigned char oscillatorBuffers[maxChannels][oscillator_buffer_size];
     OscillatorStorage* oscStorage = nullptr;
+    // The panel's own slot (plot, knob texts): only the interface thread writes it, through
+    // refreshDisplaySlot, and loads of wavetables under the wavetable lock.
     OscillatorStorage* oscStorageDisplay = nullptr;
+    float shownPositions[n_osc_params];  // interface thread: knob positions last copied there
     alignas(16) float blockL[maxChannels][oscBlockSize];
     alignas(16) float blockR[maxChannels][oscBlockSize];
     DCBlocker dcBlockers[2 * maxChannels];
@@ -127,6 +132,13 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     // The oscillators read their values by engine parameter id, while the patch's scene array is
     // counted from the scene's first id: the oscillators get this copy, addressed by id.
     pdata oscillatorValues[n_value_block]{};
+    // Korrel: each channel's voice memory, the hand-off from the task that makes it, whether a
+    // channel in use still waits for it (audio thread), and the task's own record of what it made.
+    std::array<std::unique_ptr<KorrelOscillator::Memory>, maxChannels> voiceMemory;
+    modules::ChannelMailbox<KorrelOscillator::Memory, maxChannels> builtVoiceMemory;
+    bool awaitingVoiceMemory = false;
+    std::array<bool, maxChannels> voiceMemoryMade{};
+    std::unique_ptr<DevaZazivi::AsyncThread> voiceMemoryBuilder;
 
     VCO();
     ~VCO() override;
@@ -136,7 +148,7 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     void moduleSpecificSampleRateChange() override { forceRespawn = true; }
     bool isBipolar(int paramId) override;
     float modulationDisplayValue(int paramId) override {
-        return paramId >= 0 && paramId < 8 ? modulationDisplay[paramId] : 0.f;
+        return paramId >= 0 && paramId < 8 ? modAssist.shownValue(paramId) : 0.f;
     }
     Parameter* brevoDisplayParameterForParamId(int paramId) override {
         return paramId >= 1 && paramId <= 7 ? &oscStorageDisplay->param[paramId - 1] : nullptr;
@@ -171,6 +183,10 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     }
     /** The background job: loads pendingLoadRequest into both oscillator slots. */
     void loadWavetable();
+    /** Interface thread: the display slot follows the knobs and switches. */
+    void refreshDisplaySlot();
+    /** Korrel's background job: makes the voice memory of every wanted channel that has none. */
+    void makeWantedVoiceMemory();
 
   private:
     void spawnOrInitChannels(int count);
@@ -178,6 +194,10 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     bool drainRequests();
     bool runTrigger(int c, float v);
     Oscillator* spawnOscillator(OscillatorStorage* slot, unsigned char* buffer);
+    /** Channel c's oscillator in its buffer; nullptr while a Korrel channel waits for memory. */
+    Oscillator* spawnChannelOscillator(int c);
+    void askForVoiceMemory(int count);
+    void installVoiceMemory();
     void writeWavetableJson(json_t* result);
     void readWavetableJson(json_t* wt);
     void readPlainJson(json_t* modJ);

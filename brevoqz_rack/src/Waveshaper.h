@@ -72,7 +72,7 @@ class Waveshaper : public modules::QZModule, public rackhelpers::module_connecto
     void moduleSpecificSampleRateChange() override { resetWaveshaperStates(); }
     bool isBipolar(int p) override { return p == DRIVE || p == BIAS || p == OUT_GAIN; }
     float modulationDisplayValue(int p) override {
-        return p >= 0 && p < nModulated ? modAssist.displayValues[p] : 0.f;
+        return p >= 0 && p < nModulated ? modAssist.shownValue(p) : 0.f;
     }
     json_t* makeModuleSpecificJson() override;
     void readModuleSpecificJson(json_t* modJ) override;

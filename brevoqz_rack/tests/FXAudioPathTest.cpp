@@ -9,6 +9,9 @@
 #include <cmath>
 #include <vector>
 
+#include <zazivi/testing/Tasks.hpp>
+
+#include "AllocationCounter.hpp"
 #include "FXTestSupport.h"
 
 using namespace vlk::brevoqz_rack;
@@ -89,6 +92,7 @@ TEST_F(FXAudioPathTest, PolyphonicPathRunsOneEffectPerChannelAndRestartsOnAChann
     f.setInputs(1, {0.5f, 1.f, 1.5f});
     f.run(8);
     EXPECT_EQ(m.lastChannelCount, 3);
+    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<11>(f));
     for (int c = 0; c < 3; ++c) EXPECT_NE(m.polyEffects[static_cast<size_t>(c)], nullptr) << c;
     EXPECT_EQ(m.polyEffects[3], nullptr);
     EXPECT_EQ(f.outputChannels(0), 3);
@@ -111,6 +115,65 @@ TEST_F(FXAudioPathTest, PolyphonicPathRunsOneEffectPerChannelAndRestartsOnAChann
     f.run(1);
     EXPECT_EQ(m.lastChannelCount, 1);
     EXPECT_EQ(f.outputChannels(0), 1);
+}
+
+namespace {
+/** A polyphonic module grown from one channel to four beside one that had four from the start: the
+ * change allocates nothing in process, the new channels are silent until the background task's
+ * effects arrive, and from then on both sound alike. The test runs the task itself. */
+template <int N>
+void checkChannelGrowth(fxtest::FXWorld& world) {
+    SCOPED_TRACE(N);
+    namespace counter = zazivi::runner::AllocationCounter;
+    ASSERT_TRUE(counter::installed());
+    zazivi::testing::ThreadlessTasks tasks;
+    ModuleFixture grown(world.model(N)), fresh(world.model(N));
+    for (ModuleFixture* f : {&grown, &fresh}) {
+        f->as<FX<N>>().polyphonicMode = true;
+        f->connectOutput(0);
+        f->connectOutput(1);
+    }
+    grown.setInputs(0, {0.5f});
+    grown.run(64);
+    const std::vector<float> four{0.5f, -0.25f, 0.125f, 1.f};
+    counter::reset();
+    {
+        counter::Scope counting;
+        grown.setInputs(0, four);
+        grown.run(64);
+    }
+    EXPECT_EQ(counter::count(), 0u) << "a channel change allocates nothing in process";
+    for (int c = 1; c < 4; ++c) EXPECT_EQ(grown.output(0, c), 0.f) << "silent until its effect arrives";
+    EXPECT_TRUE(grown.as<FX<N>>().awaitingEffects);
+
+    fresh.setInputs(0, four);
+    fresh.run(8);
+    EXPECT_EQ(zazivi::testing::runTasks(), 2);
+    counter::reset();
+    for (int k = 0; k < 4800; ++k) {
+        std::vector<float> in(4);
+        for (int c = 0; c < 4; ++c)
+            in[static_cast<size_t>(c)] = 5.f * static_cast<float>(std::sin(0.01 * (c + 1) * k));
+        for (ModuleFixture* f : {&grown, &fresh}) {
+            f->setInputs(0, in);
+            counter::Scope counting;
+            f->run(1);
+        }
+        for (int c = 0; c < 4; ++c) {
+            ASSERT_EQ(grown.output(0, c), fresh.output(0, c)) << k << " " << c;
+            ASSERT_EQ(grown.output(1, c), fresh.output(1, c)) << k << " " << c;
+        }
+    }
+    EXPECT_EQ(counter::count(), 0u) << "installing allocates nothing";
+    EXPECT_FALSE(grown.as<FX<N>>().awaitingEffects);
+    EXPECT_NE(grown.output(0, 3), 0.f);
+}
+}  // namespace
+
+TEST_F(FXAudioPathTest, NewChannelsGetTheirEffectsFromTheBackgroundTask) {
+    checkChannelGrowth<2>(world);   // Reverb 1: 2 MiB of lines per channel
+    checkChannelGrowth<24>(world);  // Bramblor: polyphonic from the start
+    checkChannelGrowth<9>(world);
 }
 
 TEST_F(FXAudioPathTest, FloatSlotsTakeModulationForOneBlockOthersOnlyTheKnob) {
@@ -366,6 +429,7 @@ TEST_F(FXAudioPathTest, FogwenFreezesFromItsGateAndHandsOneBlockTriggers) {
     f.setInputs(0, {0.f, 0.f});
     f.setInput(10, 0.f);
     f.run(8);
+    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<22>(f));
     f.setInput(10, 1.f);
     f.run(8);
     for (int c = 0; c < 2; ++c)
@@ -381,6 +445,7 @@ TEST_F(FXAudioPathTest, TheKnockButtonKnocksEveryChannelOfItsBlock) {
     m.polyphonicMode = true;
     f.setInputs(0, {0.f, 0.f, 0.f, 0.f});
     f.run(8);
+    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<27>(f));
     m.params[60].setValue(1.f);
     f.run(8);
     // The last channel's effect ran with the knock, as did the first.
@@ -427,6 +492,8 @@ TEST_F(FXAudioPathTest, TheSpringReverbNeverLetsANonFiniteSampleOut) {
     auto& m = f.as<FX<27>>();
     m.polyphonicMode = true;
     f.setInputs(0, {1.f, 1.f});
+    f.run(8);
+    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<27>(f));
     f.run(4800);
     f.setInputs(0, {NAN, 0.f});
     f.run(8);
@@ -466,6 +533,7 @@ TEST_F(FXAudioPathTest, DravikDistortsEachChannelOnItsOwnAndFollowsTheClock) {
     m.polyphonicMode = true;
     f.setInputs(0, {0.f, 0.f});
     f.run(8);
+    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<15>(f));
     float silent = 0.f, driven = 0.f;
     for (int k = 0; k < 4800; ++k) {
         f.setInputs(0, {2.f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * k / 48000.0)), 0.f});

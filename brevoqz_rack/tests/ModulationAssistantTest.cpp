@@ -40,7 +40,7 @@ TEST_F(ModulationAssistantTest, WithoutInputsEveryChannelTakesTheKnob) {
             EXPECT_EQ(a.values[0][c], 0.5f);
             EXPECT_EQ(a.modAmounts[0][c], 0.f);
         }
-        EXPECT_EQ(a.displayValues[0], 0.f);
+        EXPECT_EQ(a.shownValue(0), 0.f);
         EXPECT_FALSE(a.paramActive[0]);
     }
 }
@@ -65,7 +65,7 @@ TEST_F(ModulationAssistantTest, DepthTimesRangeTimesATenthOfTheVoltageNothingCla
             block();
             for (int ch = 0; ch < n; ++ch)
                 EXPECT_NEAR(a.values[c.param][ch], c.value, 1e-5f) << c.param << " " << n;
-            EXPECT_NEAR(a.displayValues[c.param], c.display, 1e-6f);
+            EXPECT_NEAR(a.shownValue(c.param), c.display, 1e-6f);
             EXPECT_EQ(a.baseValues[c.param], c.knob);
         }
     }
@@ -115,7 +115,7 @@ TEST_F(ModulationAssistantTest, PolyphonicInputsDriveTheirOwnChannelsAndMissingL
     EXPECT_FLOAT_EQ(a.values[0][1], 0.3f);
     EXPECT_EQ(a.values[0][2], 0.5f);
     EXPECT_EQ(a.values[0][3], 0.5f);
-    EXPECT_FLOAT_EQ(a.displayValues[0], 0.1f);
+    EXPECT_FLOAT_EQ(a.shownValue(0), 0.1f);
 }
 
 TEST_F(ModulationAssistantTest, RoutingWaitsForTheBlockKnobsForTheNextUpdate) {

@@ -72,7 +72,8 @@ TEST_F(OSCPlotTest, ThreeDPathSitsOnTheFrameOfTheMorphPosition) {
     const int n = m.oscStorageDisplay->wavetable.n_tables;
     ASSERT_GT(n, 1);
     Parameter& morph = m.oscStorageDisplay->param[0];
-    std::fill(&m.modAssist.modAmounts[0][0], &m.modAssist.modAmounts[0][0] + 8 * 16, 0.f);
+    for (auto& row : m.modAssist.displayAmounts)
+        for (auto& amount : row) amount = 0.f;
     struct Case {
         float morph;
         bool extended;
@@ -104,7 +105,8 @@ TEST_F(OSCPlotTest, ThreeDPathSitsOnTheFrameOfTheMorphPosition) {
 TEST_F(OSCPlotTest, RebuildsOnlyOnChangeAndFollowsTheDisplayChannel) {
     PanelFixture f(world.model<ot_classic>());
     auto& m = f.as<vco::VCO<ot_classic>>();
-    std::fill(&m.modAssist.modAmounts[0][0], &m.modAssist.modAmounts[0][0] + 8 * 16, 0.f);
+    for (auto& row : m.modAssist.displayAmounts)
+        for (auto& amount : row) amount = 0.f;
     vco::ui::OSCPlotWidget<ot_classic> fresh;
     fresh.box = f.find<vco::ui::OSCPlotWidget<ot_classic>>()->box;
     fresh.setup(&m);
@@ -129,8 +131,8 @@ TEST_F(OSCPlotTest, RebuildsOnlyOnChangeAndFollowsTheDisplayChannel) {
     m.displayFollowsModulation = true;
     f.setInput(0, 0.f, 3);
     m.displayPolyChannel = 2;
-    m.modAssist.modAmounts[2][0] = 0.1f;
-    m.modAssist.modAmounts[2][2] = 0.3f;
+    m.modAssist.displayAmounts[2][0] = 0.1f;
+    m.modAssist.displayAmounts[2][2] = 0.3f;
     f.step();
     const uint64_t settled = plot.rebuildCount;
     f.step(3);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.hpp"
 #include "EffectTestSupport.h"
 
 namespace {
@@ -71,22 +72,24 @@ TEST(PhaserEffect, MixGlidesFromFullyWetAfterInitialize) {
     EXPECT_FLOAT_EQ(rig.phaser().mix_ramp.ramp[7], 0.78125f);
 }
 
-TEST(PhaserEffect, StageFiltersGrowWithCountAndNeverShrink) {
+TEST(PhaserEffect, EveryStageExistsFromTheStartAndCountChangesAllocateNothing) {
+    namespace counter = zazivi::runner::AllocationCounter;
+    ASSERT_TRUE(counter::installed());
     PhaserRig rig;
-    EXPECT_EQ(rig.phaser().allocated_filters, 8);
-    rig.setInt(PhaserEffect::Count, 16);
-    rig.blocks(1);
-    EXPECT_EQ(rig.phaser().allocated_filters, 32);
-    EXPECT_EQ(rig.phaser().stage_count, 16);
-    rig.setInt(PhaserEffect::Count, 4);
-    rig.blocks(8);
-    EXPECT_EQ(rig.phaser().allocated_filters, 32);
-    EXPECT_EQ(rig.phaser().stage_count, 4);
-    // Beyond the slot's range the count stops at 16 instead of running past the filter table.
-    rig.setInt(PhaserEffect::Count, 40);
-    rig.blocks(8);
-    EXPECT_EQ(rig.phaser().stage_count, 16);
-    EXPECT_EQ(rig.phaser().allocated_filters, 32);
+    for (const auto* f : rig.phaser().stage_filters) EXPECT_NE(f, nullptr);
+    struct Case {
+        int count, stages;
+    } cases[] = {{16, 16}, {4, 4}, {1, 4}, {9, 9}, {40, 16}};  // beyond the slot's range: 16
+    for (const Case& c : cases) {
+        rig.setInt(PhaserEffect::Count, c.count);
+        counter::reset();
+        {
+            counter::Scope counting;
+            rig.blocks(8);
+        }
+        EXPECT_EQ(counter::count(), 0u) << c.count;
+        EXPECT_EQ(rig.phaser().stage_count, c.stages) << c.count;
+    }
 }
 
 TEST(PhaserEffect, StillStagesSitAt440HzAndCenterMovesThemByTwoOctaves) {

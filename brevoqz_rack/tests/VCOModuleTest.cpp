@@ -2,9 +2,14 @@
 // audio path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <zazivi/testing/PanelFixture.hpp>
+#include <zazivi/testing/Tasks.hpp>
+
+#include "AllocationCounter.hpp"
 
 #include "VCOTestSupport.h"
 
@@ -127,6 +132,8 @@ TEST_F(VCOModuleTest, PerBlockSwitchesReachTheEngineParameters) {
         f.setParam(43, 1.f);
         f.run(8);
         EXPECT_EQ(m.oscStorage->param[2].deform_type, 0xC02);
+        EXPECT_EQ(m.oscStorageDisplay->param[2].deform_type, 0) << "the panel's slot is the panel's";
+        m.refreshDisplaySlot();
         EXPECT_EQ(m.oscStorageDisplay->param[2].deform_type, 0xC02);
         f.setParam(42, 0.f);
         f.run(8);
@@ -138,6 +145,8 @@ TEST_F(VCOModuleTest, PerBlockSwitchesReachTheEngineParameters) {
         f.setParam(41, 1.f);
         f.run(8);
         EXPECT_FALSE(m.oscStorage->param[2].deactivated);
+        m.refreshDisplaySlot();
+        EXPECT_FALSE(m.oscStorageDisplay->param[2].deactivated);
         EXPECT_TRUE(m.oscStorageDisplay->param[3].deactivated);
     }
     {
@@ -148,6 +157,7 @@ TEST_F(VCOModuleTest, PerBlockSwitchesReachTheEngineParameters) {
         f.run(8);
         EXPECT_FALSE(m.oscStorage->param[1].absolute);
         EXPECT_TRUE(m.oscStorage->param[3].absolute);
+        m.refreshDisplaySlot();
         EXPECT_EQ(m.oscStorageDisplay->param[6].deform_type, 1);
     }
     {
@@ -182,6 +192,7 @@ TEST_F(VCOModuleTest, StringOversamplingRespawnsOnceKorrelGateFollowsTheResetCab
         f.run(16);
         EXPECT_EQ(f.param(41), 1.f);
         EXPECT_FALSE(m.oscStorage->param[5].deactivated);
+        m.refreshDisplaySlot();
         EXPECT_TRUE(m.oscStorageDisplay->param[5].deactivated);
         f.setParam(41, 0.f);  // off by hand while the cable stays
         f.run(16);
@@ -215,6 +226,7 @@ TEST_F(VCOModuleTest, AliasHarmonicsAndMemoryWavesSkipped) {
         EXPECT_FLOAT_EQ(m.params[1].getValue(), position(c.lands)) << c.wave;
     }
     EXPECT_EQ(m.oscStorage->extra_config_data[0], 1.f);
+    m.refreshDisplaySlot();
     EXPECT_EQ(m.oscStorageDisplay->extra_config_data[1], 1.f);
 
     vco::applyAdditivePreset(&m, vco::AdditivePreset::Triangle);
@@ -315,4 +327,86 @@ TEST_F(VCOModuleTest, MenusOfModernFm3AndKorrelAct) {
     items[3]->doAction();
     EXPECT_EQ(f.param(42), 1.f);
     EXPECT_EQ(vco::VCOConfig<ot_modern>::multiCaption(&m), "SUBSINE");
+}
+
+namespace {
+namespace counter = zazivi::runner::AllocationCounter;
+
+/** Channels 1 -> 4 -> 2 -> 4, a rate change and every engine choice: process allocates nothing. */
+template <int N>
+void checkModeChangesAllocateNothing(vcotest::VCOWorld& world) {
+    SCOPED_TRACE(osc_type_names[N]);
+    zazivi::testing::ThreadlessTasks tasks;
+    ModuleFixture f(world.model<N>());
+    f.setInput(0, 0.f);
+    f.run(64);
+    counter::reset();
+    auto counted = [&](int samples) {
+        counter::Scope counting;
+        f.run(samples);
+    };
+    for (int channels : {4, 2, 4}) {
+        f.setInput(0, 0.1f, channels);
+        counted(64);
+        zazivi::testing::runTasks();
+        counted(64);
+    }
+    f.setSampleRate(96000.f);
+    counted(64);
+    for (int k = 0; k <= 16; ++k) {
+        f.setParam(1, k / 16.f);
+        counted(16);
+    }
+    EXPECT_EQ(counter::count(), 0u);
+}
+}  // namespace
+
+TEST_F(VCOModuleTest, ChannelRateAndEngineChangesAllocateNothingInProcess) {
+    ASSERT_TRUE(counter::installed());
+    checkModeChangesAllocateNothing<ot_classic>(world);
+    checkModeChangesAllocateNothing<ot_sine>(world);
+    checkModeChangesAllocateNothing<ot_wavetable>(world);
+    checkModeChangesAllocateNothing<ot_shnoise>(world);
+    checkModeChangesAllocateNothing<ot_FM3>(world);
+    checkModeChangesAllocateNothing<ot_FM2>(world);
+    checkModeChangesAllocateNothing<ot_window>(world);
+    checkModeChangesAllocateNothing<ot_modern>(world);
+    checkModeChangesAllocateNothing<ot_string>(world);
+    checkModeChangesAllocateNothing<ot_korrel>(world);
+    checkModeChangesAllocateNothing<ot_alias>(world);
+}
+
+// A Korrel channel used for the first time is silent until the background task has made its
+// voice's memory; from then on the module sounds as one that had that channel from the start.
+TEST_F(VCOModuleTest, NewKorrelChannelsSoundOnceTheirMemoryArrives) {
+    zazivi::testing::ThreadlessTasks tasks;
+    ModuleFixture grown(world.model<ot_korrel>()), fresh(world.model<ot_korrel>());
+    for (ModuleFixture* f : {&grown, &fresh}) {
+        f->setParam(VCO<ot_korrel>::RETRIGGER_STYLE, 1.f);  // no random start phase
+        f->connectOutput(0);
+        f->connectOutput(1);
+    }
+    const std::vector<float> four{0.f, 0.25f, -0.5f, 1.f};
+    grown.setInputs(0, {0.f});
+    grown.run(64);
+    grown.setInputs(0, four);
+    grown.run(64);
+    for (int c = 1; c < 4; ++c) EXPECT_EQ(grown.output(0, c), 0.f) << c;
+    fresh.setInputs(0, four);
+    fresh.run(1);
+    EXPECT_EQ(zazivi::testing::runTasks(), 2);
+    // Both take their memory where their next block begins (their blocks began at frames 64 and 0).
+    grown.run(static_cast<int>((8 - grown.frame() % 8) % 8));
+    fresh.run(7);
+    float loudest = 0.f;
+    for (int k = 0; k < 4800; ++k) {
+        grown.run(1);
+        fresh.run(1);
+        // Channel 0's decimation filter and DC blocker carry the grown module's history.
+        for (int c = 1; c < 4; ++c) {
+            ASSERT_EQ(grown.output(0, c), fresh.output(0, c)) << k << " " << c;
+            loudest = std::max(loudest, std::fabs(grown.output(0, c)));
+        }
+    }
+    EXPECT_GT(loudest, 0.1f);
 }

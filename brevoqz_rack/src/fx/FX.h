@@ -3,7 +3,9 @@
 // parameters (0..11) with four modulation depths each (12..59), the type's own switches from 60,
 // the stereo inputs, sidebands, clock and four modulation inputs, and the type's presets with undo.
 // Audio runs in blocks of 8 samples: one effect on the summed channels (monophonic) or one per
-// channel (polyphonic). What differs per type lives in FXConfig<N>.
+// channel (polyphonic). A channel's effect is made by the module's background task the first time
+// the channel is wanted and installed where a block begins; until then that channel is silent.
+// What differs per type lives in FXConfig<N>.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -11,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include <DevaZazivi/AsyncThread.hpp>
 #include <jansson.h>
 #include <rack.hpp>
 
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
+#include "ChannelMailbox.h"
 #include "ClockProcessor.h"
 #include "FxUserPreset.h"
 #include "ModulationAssistant.h"
@@ -34,7 +38,8 @@ template <int N>
 struct FXConfig;
 
 /** The monophonic path's modulation: one channel, the channel-0 voltage of each input times its
- * depth, no threshold. Audio thread; the panel reads modAmounts without a lock. */
+ * depth, no threshold. Audio thread; the panel reads only shownAmount, published with a relaxed
+ * store per update. */
 template <class Module, int nParams>
 struct SingleChannelModulationAssistant {
     float ranges[nParams]{};
@@ -43,6 +48,9 @@ struct SingleChannelModulationAssistant {
     float values[n_fx_params]{};
     float baseValues[n_fx_params]{};
     float modAmounts[n_fx_params]{};
+    std::atomic<float> shownAmounts[n_fx_params]{};
+
+    float shownAmount(int p) const { return shownAmounts[p].load(std::memory_order_relaxed); }
 
     void initialize(Module* m) {
         for (int p = 0; p < nParams; ++p) {
@@ -68,6 +76,7 @@ struct SingleChannelModulationAssistant {
             const float base = m->params[p].getValue();
             baseValues[p] = base;
             modAmounts[p] = mod;
+            shownAmounts[p].store(mod, std::memory_order_relaxed);
             values[p] = base + mod;
         }
     }
@@ -150,6 +159,13 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
     // Set by the menu's "Re-Initialize Effect"; the audio thread re-initialises at its next block.
     std::atomic<bool> reinitRequested{false};
     TempoSyncSwitch tempoSyncActive{this};
+    modules::ChannelMailbox<Effect, maxChannels> builtEffects;
+    // Audio thread: a channel in use still waits for its effect.
+    bool awaitingEffects = false;
+    // Background task's own record of the channels whose effect it has made.
+    std::array<bool, maxChannels> effectMade{};
+    // Declared last so that it stops before anything its job touches goes.
+    std::unique_ptr<DevaZazivi::AsyncThread> effectBuilder;
 
     FX();
     ~FX() override;
@@ -202,6 +218,10 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
     void monophonicBlock();
     void polyphonicBlock(int channels);
     void preparePolyphonic(int channels);
+    void installBuiltEffects();
+    void silenceChannel(int channel);
+    /** Background task: makes the effect of every wanted channel that has none yet. */
+    void makeWantedEffects();
     void gatherSideband();
     void handOverSideband();
     void upsampleSideband();

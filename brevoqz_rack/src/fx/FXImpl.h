@@ -63,10 +63,19 @@ FX<N>::FX() {
     configBypass(INPUT_L, OUTPUT_L);
     configBypass(INPUT_R, OUTPUT_R);
     snapCalculatedNames();
+
+    // A module polyphonic from the start has its first channel's effect before audio runs.
+    if (polyphonicMode.load()) {
+        polyEffects[0].reset(makeEffect());
+        polyEffects[0]->init();
+        effectMade[0] = true;
+    }
+    effectBuilder = std::make_unique<DevaZazivi::AsyncThread>(nullptr, [this] { makeWantedEffects(); });
 }
 
 template <int N>
 FX<N>::~FX() {
+    effectBuilder.reset();  // waits for an effect being made
     for (int c = maxChannels - 1; c >= 0; --c) polyEffects[c].reset();
     monoEffect.reset();
 }
@@ -273,7 +282,7 @@ bool FX<N>::isBipolar(int paramId) {
 template <int N>
 float FX<N>::modulationDisplayValue(int paramId) {
     if (paramId < 0 || paramId >= nPar) return 0.f;
-    return polyphonicMode.load() ? modAssist.modAmounts[paramId][0] : monoModulation.modAmounts[paramId];
+    return polyphonicMode.load() ? modAssist.shownAmount(paramId, 0) : monoModulation.shownAmount(paramId);
 }
 
 template <int N>
@@ -530,16 +539,57 @@ void FX<N>::monophonicBlock() {
 }
 
 template <int N>
-void FX<N>::preparePolyphonic(int channels) {
-    // Runs on the audio thread when the channel count changes: the first time a channel is used
-    // its effect is made here.
-    lastChannelCount = channels;
-    for (int c = 0; c < channels; ++c) {
-        if (polyEffects[c]) continue;
-        polyEffects[c].reset(makeEffect());
-        polyEffects[c]->init();
+void FX<N>::makeWantedEffects() {
+    const int wanted = std::min(builtEffects.wantedChannels(), maxChannels);
+    for (int c = 0; c < wanted; ++c) {
+        if (effectMade[c]) continue;
+        builtEffects.deliver(c, makeEffect());
+        effectMade[c] = true;
     }
-    reinitialiseEffects();
+}
+
+template <int N>
+void FX<N>::preparePolyphonic(int channels) {
+    // A channel count change restarts every channel's effect. When a channel is used for the first
+    // time the background task is asked for its effect and the restart waits for it, so the
+    // channels that play meanwhile restart once, together with the new ones.
+    lastChannelCount = channels;
+    awaitingEffects = false;
+    for (int c = 0; c < channels; ++c)
+        if (!polyEffects[c]) awaitingEffects = true;
+    if (!awaitingEffects) {
+        reinitialiseEffects();
+        return;
+    }
+    builtEffects.want(channels);
+    effectBuilder->run_once();
+}
+
+template <int N>
+void FX<N>::installBuiltEffects() {
+    // Where a block begins: the delivered effects join, and every channel restarts with them.
+    bool installed = false;
+    awaitingEffects = false;
+    for (int c = 0; c < lastChannelCount; ++c) {
+        if (polyEffects[c]) continue;
+        Effect* e = builtEffects.take(c);
+        if (!e) {
+            awaitingEffects = true;
+            continue;
+        }
+        polyEffects[c].reset(e);
+        e->init();
+        installed = true;
+    }
+    if (installed) reinitialiseEffects();
+}
+
+template <int N>
+void FX<N>::silenceChannel(int channel) {
+    std::fill(std::begin(outputL[channel]), std::end(outputL[channel]), 0.f);
+    std::fill(std::begin(outputR[channel]), std::end(outputR[channel]), 0.f);
+    for (int k = 0; k < extraOutputCount; ++k)
+        std::fill(std::begin(extraOutputs[k][channel]), std::end(extraOutputs[k][channel]), 0.f);
 }
 
 template <int N>
@@ -548,6 +598,7 @@ void FX<N>::processPolyphonic() {
     auto& inR = inputs[INPUT_R];
     const int n = std::max({inL.getChannels(), inR.getChannels(), 1});
     if (n != lastChannelCount) preparePolyphonic(n);
+    if (awaitingEffects && bufferPos == 0) installBuiltEffects();
     const int shown = std::min(n, 4);
     for (int o = 0; o < NUM_OUTPUTS; ++o)
         if (outputs[o].isConnected()) outputs[o].setChannels(shown);
@@ -587,6 +638,10 @@ void FX<N>::polyphonicBlock(int channels) {
     writeBaseValues(modAssist.baseValues);
     Config::adjustParamsBasedOnState(this);
     for (int c = 0; c < channels; ++c) {
+        if (!polyEffects[c]) {
+            silenceChannel(c);
+            continue;
+        }
         Config::processExtraInputs(this, c);
         std::copy(std::begin(inputL[c]), std::end(inputL[c]), outputL[c]);
         std::copy(std::begin(inputR[c]), std::end(inputR[c]), outputR[c]);

@@ -156,7 +156,7 @@ void LFOWaveform::setupTP() {
     for (int i = 0; i < LFO::nModulated; ++i) {
         const Parameter& p = LFO::storageParam(S, module->paramToStorageIndex[i]);
         if (p.valtype != valtype_float) continue;
-        tp[p.scene_index].f += module->modAssist.modAmounts[i][0] * (p.max_value.f - p.min_value.f);
+        tp[p.scene_index].f += module->modAssist.shownAmount(i, 0) * (p.max_value.f - p.min_value.f);
     }
 }
 

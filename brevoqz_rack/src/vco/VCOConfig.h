@@ -76,11 +76,9 @@ void configUnused(M* m, int from, bool numbered) {
         m->configParam(id, 0.f, 1.f, 0.f, numbered ? "Unused Param " + std::to_string(id - 40) : "Unused");
 }
 
-/** p[index] `deactivated` := !on in both storages. */
-template <class M>
-void deactivateUnless(M* m, int index, bool on) {
-    m->oscStorage->param[index].deactivated = !on;
-    m->oscStorageDisplay->param[index].deactivated = !on;
+/** p[index] `deactivated` := !on in slot s. */
+inline void deactivateUnless(OscillatorStorage* s, int index, bool on) {
+    s->param[index].deactivated = !on;
 }
 
 /** The module's own parameter value as a switch. */
@@ -118,7 +116,7 @@ struct VCOConfig<ot_classic> {
     static void configureVCOSpecificParameters(VCO<ot_classic>* m) {
         config_detail::configUnused(m, 41, true);
     }
-    static void processVCOSpecificParameters(VCO<ot_classic>*) {}
+    static void processVCOSpecificParameters(VCO<ot_classic>*, OscillatorStorage*) {}
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace config_detail;
         return {knob(0, "PITCH", 0, 0),
@@ -145,13 +143,11 @@ struct VCOConfig<ot_sine> {
         m->configOnOff(43, 0, "Enable Vintage Feedback");
         m->configParam(44, 0.f, 1.f, 0.f, "Unused");
     }
-    static void processVCOSpecificParameters(VCO<ot_sine>* m) {
+    static void processVCOSpecificParameters(VCO<ot_sine>* m, OscillatorStorage* s) {
         using namespace config_detail;
-        deactivateUnless(m, 3, on(m, 41));
-        deactivateUnless(m, 4, on(m, 42));
-        const int form = on(m, 43) ? 1 : 0;
-        m->oscStorage->param[1].deform_type = form;
-        m->oscStorageDisplay->param[1].deform_type = form;
+        deactivateUnless(s, 3, on(m, 41));
+        deactivateUnless(s, 4, on(m, 42));
+        s->param[1].deform_type = on(m, 43) ? 1 : 0;
     }
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace config_detail;
@@ -174,7 +170,7 @@ struct VCOConfig<ot_wavetable> {
     static void configureVCOSpecificParameters(VCO<ot_wavetable>* m) {
         config_detail::configUnused(m, 41, true);
     }
-    static void processVCOSpecificParameters(VCO<ot_wavetable>*) {}
+    static void processVCOSpecificParameters(VCO<ot_wavetable>*, OscillatorStorage*) {}
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace config_detail;
         return {knob(0, "PITCH", 0, 0),
@@ -197,10 +193,10 @@ struct VCOConfig<ot_shnoise> {
         m->configOnOff(42, 0, "Enable High Cut");
         config_detail::configUnused(m, 43, false);
     }
-    static void processVCOSpecificParameters(VCO<ot_shnoise>* m) {
+    static void processVCOSpecificParameters(VCO<ot_shnoise>* m, OscillatorStorage* s) {
         using namespace config_detail;
-        deactivateUnless(m, 2, on(m, 41));
-        deactivateUnless(m, 3, on(m, 42));
+        deactivateUnless(s, 2, on(m, 41));
+        deactivateUnless(s, 3, on(m, 42));
     }
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace config_detail;
@@ -227,14 +223,12 @@ struct VCOConfig<ot_FM3> {
         m->configOnOff(43, 0, "Extend Feedback");
         m->configOnOff(44, 0, "Enable Vintage Feedback");
     }
-    static void processVCOSpecificParameters(VCO<ot_FM3>* m) {
+    static void processVCOSpecificParameters(VCO<ot_FM3>* m, OscillatorStorage* s) {
         using namespace config_detail;
-        for (OscillatorStorage* s : {m->oscStorage, m->oscStorageDisplay}) {
-            s->param[1].absolute = on(m, 41);
-            s->param[3].absolute = on(m, 42);
-            if (s->param[6].extend_range != on(m, 43)) s->param[6].set_extend_range(on(m, 43));
-            s->param[6].deform_type = on(m, 44) ? 1 : 0;
-        }
+        s->param[1].absolute = on(m, 41);
+        s->param[3].absolute = on(m, 42);
+        if (s->param[6].extend_range != on(m, 43)) s->param[6].set_extend_range(on(m, 43));
+        s->param[6].deform_type = on(m, 44) ? 1 : 0;
     }
     static void addMenuItems(VCO<ot_FM3>* m, rack::ui::Menu* menu) {
         menu->addChild(new rack::ui::MenuSeparator);
@@ -273,12 +267,10 @@ struct VCOConfig<ot_FM2> {
         m->configOnOff(42, 0, "Enable Vintage Feedback");
         config_detail::configUnused(m, 43, false);
     }
-    static void processVCOSpecificParameters(VCO<ot_FM2>* m) {
+    static void processVCOSpecificParameters(VCO<ot_FM2>* m, OscillatorStorage* s) {
         using namespace config_detail;
-        for (OscillatorStorage* s : {m->oscStorage, m->oscStorageDisplay}) {
-            if (s->param[6].extend_range != on(m, 41)) s->param[6].set_extend_range(on(m, 41));
-            s->param[6].deform_type = on(m, 42) ? 1 : 0;
-        }
+        if (s->param[6].extend_range != on(m, 41)) s->param[6].set_extend_range(on(m, 41));
+        s->param[6].deform_type = on(m, 42) ? 1 : 0;
     }
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace config_detail;
@@ -308,10 +300,10 @@ struct VCOConfig<ot_window> {
         m->configOnOff(42, 0, "Enable High Cut");
         config_detail::configUnused(m, 43, false);
     }
-    static void processVCOSpecificParameters(VCO<ot_window>* m) {
+    static void processVCOSpecificParameters(VCO<ot_window>* m, OscillatorStorage* s) {
         using namespace config_detail;
-        deactivateUnless(m, 3, on(m, 41));
-        deactivateUnless(m, 4, on(m, 42));
+        deactivateUnless(s, 3, on(m, 41));
+        deactivateUnless(s, 4, on(m, 42));
     }
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace config_detail;
@@ -337,13 +329,12 @@ struct VCOConfig<ot_modern> {
         m->configParam(43, 0.f, 1.f, 0.f, "SubSync");
         m->configParam(44, 0.f, 1.f, 0.f, "Unused");
     }
-    static void processVCOSpecificParameters(VCO<ot_modern>* m) {
+    static void processVCOSpecificParameters(VCO<ot_modern>* m, OscillatorStorage* s) {
         using namespace config_detail;
         int form = roundedParam(m->params[41].getValue());
         if (on(m, 42)) form += 0x400;
         if (on(m, 43)) form += 0x800;
-        m->oscStorage->param[2].deform_type = form;
-        m->oscStorageDisplay->param[2].deform_type = form;
+        s->param[2].deform_type = form;
     }
     static void addMenuItems(VCO<ot_modern>* m, rack::ui::Menu* menu) {
         menu->addChild(new rack::ui::MenuSeparator);
@@ -400,15 +391,13 @@ struct VCOConfig<ot_string> {
             for (int i = 0; i < n_osc_params; ++i)
                 s->param[i].set_value_f01(m->params[1 + i].getValue(), false);
     }
-    static void processVCOSpecificParameters(VCO<ot_string>* m) {
+    static void processVCOSpecificParameters(VCO<ot_string>* m, OscillatorStorage* s) {
         const bool on = config_detail::on(m, 41);
         const int want = on ? 4 : 2;
-        for (OscillatorStorage* s : {m->oscStorage, m->oscStorageDisplay}) {
-            int& d = s->param[1].deform_type;
-            if ((d & 6) != want) {
-                d = (d & ~6) | want;
-                m->forceRespawn = true;
-            }
+        int& d = s->param[1].deform_type;
+        if ((d & 6) != want) {
+            d = (d & ~6) | want;
+            if (s == m->oscStorage) m->forceRespawn = true;
         }
     }
     static std::vector<layout::LayoutItem> getLayout() {
@@ -452,8 +441,13 @@ struct VCOConfig<ot_korrel> {
         m->lastResetConnected = m->inputs[1].getChannels() > 0 ? 1 : 0;
         m->lastLPGDeactivated = m->oscStorage->param[5].deactivated ? 1 : 0;
     }
-    static void processVCOSpecificParameters(VCO<ot_korrel>* m) {
+    static void processVCOSpecificParameters(VCO<ot_korrel>* m, OscillatorStorage* s) {
         using namespace config_detail;
+        // The plot's voice runs free: its gate stays off whatever the switch says.
+        if (s != m->oscStorage) {
+            s->param[5].deactivated = true;
+            return;
+        }
         const bool connected = m->inputs[1].getChannels() > 0;
         const bool gate = on(m, 41);
         if (!m->lastResetConnected && !gate && connected)
@@ -462,7 +456,6 @@ struct VCOConfig<ot_korrel> {
             m->params[41].setValue(0.f);
         m->lastResetConnected = connected ? 1 : 0;
         m->oscStorage->param[5].deactivated = !on(m, 41);
-        m->oscStorageDisplay->param[5].deactivated = true;
         const bool randomEngine = on(m, 42);
         if (m->paramQuantities[1]->randomizeEnabled != randomEngine)
             m->paramQuantities[1]->randomizeEnabled = randomEngine;
@@ -528,14 +521,12 @@ struct VCOConfig<ot_alias> {
             m->params[49 + n].setValue(v);
         }
     }
-    static void processVCOSpecificParameters(VCO<ot_alias>* m) {
-        for (int n = 1; n <= 16; ++n) {
-            const float h = std::clamp(m->params[49 + n].getValue(), -1.f, 1.f);
-            m->oscStorage->extra_config_data[n - 1] = h;
-            m->oscStorageDisplay->extra_config_data[n - 1] = h;
-        }
+    static void processVCOSpecificParameters(VCO<ot_alias>* m, OscillatorStorage* s) {
+        for (int n = 1; n <= 16; ++n)
+            s->extra_config_data[n - 1] = std::clamp(m->params[49 + n].getValue(), -1.f, 1.f);
+        if (s != m->oscStorage) return;
         rack::engine::ParamQuantity* q = m->paramQuantities[1];
-        const Parameter& shape = m->oscStorageDisplay->param[0];
+        const Parameter& shape = m->oscStorage->param[0];
         if (shape.valtype != valtype_int) return;
         const double lo = shape.min_value.i, range = static_cast<double>(shape.max_value.i) - lo;
         if (range <= 0) return;

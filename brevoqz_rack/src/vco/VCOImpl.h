@@ -1,6 +1,7 @@
 #pragma once
 // The VCO module's construction, audio path, wavetable loading and saved state (included by VCO.h).
 #include <exception>
+#include <limits>
 #include <vector>
 
 namespace vlk::brevoqz_rack::vco {
@@ -16,6 +17,7 @@ template <int N>
 VCO<N>::VCO() {
     std::fill(std::begin(lastUnisonVoices), std::end(lastUnisonVoices), -1);
     std::fill(std::begin(reTriggers), std::end(reTriggers), static_cast<uint8_t>(UNSET));
+    std::fill(std::begin(shownPositions), std::end(shownPositions), std::numeric_limits<float>::quiet_NaN());
     CreateLockGuard lock;
     vlk::plugininfra::cpufeatures::FPUStateGuard fpuGuard;
 
@@ -127,10 +129,18 @@ VCO<N>::VCO() {
 
     modAssist.initialize(this);
     snapCalculatedNames();
+
+    if constexpr (N == ot_korrel) {
+        voiceMemory[0] = std::make_unique<KorrelOscillator::Memory>();
+        voiceMemoryMade[0] = true;
+        voiceMemoryBuilder =
+            std::make_unique<DevaZazivi::AsyncThread>(nullptr, [this] { makeWantedVoiceMemory(); });
+    }
 }
 
 template <int N>
 VCO<N>::~VCO() {
+    voiceMemoryBuilder.reset();  // waits for memory being made
     for (auto& o : oscillators) {
         if (o) o->~Oscillator();
         o = nullptr;
@@ -145,6 +155,56 @@ Oscillator* VCO<N>::spawnOscillator(OscillatorStorage* slot, unsigned char* buff
         if (auto* k = dynamic_cast<KorrelOscillator*>(o)) k->useFullLpgBlocks = true;
     }
     return o;
+}
+
+template <int N>
+Oscillator* VCO<N>::spawnChannelOscillator(int c) {
+    if constexpr (N == ot_korrel) {
+        if (!voiceMemory[c]) return nullptr;
+        auto* k = new (oscillatorBuffers[c])
+            KorrelOscillator(storage, oscStorage, oscillatorValues, *voiceMemory[c]);
+        k->useFullLpgBlocks = true;
+        return k;
+    }
+    return spawnOscillator(oscStorage, oscillatorBuffers[c]);
+}
+
+template <int N>
+void VCO<N>::makeWantedVoiceMemory() {
+    const int wanted = std::min(builtVoiceMemory.wantedChannels(), maxChannels);
+    for (int c = 0; c < wanted; ++c) {
+        if (voiceMemoryMade[c]) continue;
+        builtVoiceMemory.deliver(c, new KorrelOscillator::Memory());
+        voiceMemoryMade[c] = true;
+    }
+}
+
+template <int N>
+void VCO<N>::askForVoiceMemory(int count) {
+    awaitingVoiceMemory = false;
+    for (int c = 0; c < count; ++c)
+        if (!voiceMemory[c]) awaitingVoiceMemory = true;
+    if (!awaitingVoiceMemory) return;
+    builtVoiceMemory.want(count);
+    voiceMemoryBuilder->run_once();
+}
+
+template <int N>
+void VCO<N>::installVoiceMemory() {
+    // Where a block begins: channels whose memory arrived are set up as at a channel change.
+    bool installed = false;
+    awaitingVoiceMemory = false;
+    for (int c = 0; c < lastNChannels; ++c) {
+        if (voiceMemory[c]) continue;
+        KorrelOscillator::Memory* memory = builtVoiceMemory.take(c);
+        if (!memory) {
+            awaitingVoiceMemory = true;
+            continue;
+        }
+        voiceMemory[c].reset(memory);
+        installed = true;
+    }
+    if (installed) lastNChannels = -1;
 }
 
 template <int N>
@@ -224,6 +284,8 @@ void VCO<N>::process(const ProcessArgs&) {
         }
     }
     if constexpr (N == ot_korrel) {
+        if (awaitingVoiceMemory && blockPosition >= blockSize) installVoiceMemory();
+        // Their memory is borrowed: destroying them frees nothing.
         if (forceRespawn) {
             for (auto& o : oscillators) {
                 if (o) o->~Oscillator();
@@ -266,7 +328,6 @@ void VCO<N>::spawnOrInitChannels(int count) {
     for (int i = 0; i < n_osc_params; ++i) {
         const float v = params[1 + i].getValue();
         oscStorage->param[i].set_value_f01(v, false);
-        oscStorageDisplay->param[i].set_value_f01(v, false);
     }
     copySlotValues();
     const bool resetPatched = inputs[RETRIGGER].getChannels() > 0;
@@ -281,10 +342,11 @@ void VCO<N>::spawnOrInitChannels(int count) {
             }
             oscillators[c]->init(pitch, false, true);
         } else {
-            oscillators[c] = spawnOscillator(oscStorage, oscillatorBuffers[c]);
-            oscillators[c]->init(pitch, false, true);
+            oscillators[c] = spawnChannelOscillator(c);
+            if (oscillators[c]) oscillators[c]->init(pitch, false, true);
         }
     }
+    if constexpr (N == ot_korrel) askForVoiceMemory(count);
     forceRespawn = false;
     blockPosition = 9;
 }
@@ -318,16 +380,12 @@ void VCO<N>::computeBlock(int count) {
         }
         std::fill(std::begin(audioInputBlock), std::end(audioInputBlock), 0.f);
     }
-    VCOConfig<N>::processVCOSpecificParameters(this);
+    VCOConfig<N>::processVCOSpecificParameters(this, oscStorage);
     if constexpr (N == ot_korrel) {
         const int32_t lpgOff = oscStorage->param[5].deactivated ? 1 : 0;
         if (lpgOff != lastLPGDeactivated) reinitAll = true;
         lastLPGDeactivated = lpgOff;
     }
-
-    for (int i = 0; i < n_osc_params; ++i)
-        oscStorageDisplay->param[i].set_value_f01(modAssist.baseValues[i + 1], false);
-    for (int p = 0; p < 8; ++p) modulationDisplay[p] = modAssist.displayValues[p];
 
     const auto& reset = inputs[RETRIGGER];
     const int resetChannels = reset.getChannels();
@@ -370,13 +428,8 @@ void VCO<N>::computeBlock(int count) {
         oscStorage->retrigger.value.b = params[RETRIGGER_STYLE].getValue() > 0.5f;
         if constexpr (Traits::capsUnison) {
             const bool ext = params[EXTEND_UNISON].getValue() > 0.5f;
-            if (oscStorage->param[5].extend_range != ext) {
-                oscStorage->param[5].set_extend_range(ext);
-                oscStorageDisplay->param[5].set_extend_range(ext);
-            }
-            const bool abs = params[ABSOLUTE_UNISON].getValue() > 0.5f;
-            oscStorage->param[5].absolute = abs;
-            oscStorageDisplay->param[5].absolute = abs;
+            if (oscStorage->param[5].extend_range != ext) oscStorage->param[5].set_extend_range(ext);
+            oscStorage->param[5].absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
         }
         const float volts = c < 4 ? inputs[PITCH_CV].getVoltage(c) : 0.f;
         const float pitch =
@@ -384,6 +437,11 @@ void VCO<N>::computeBlock(int count) {
         copySlotValues();
 
         Oscillator* osc = oscillators[c];
+        if (!osc) {
+            std::fill(std::begin(blockL[c]), std::end(blockL[c]), 0.f);
+            std::fill(std::begin(blockR[c]), std::end(blockR[c]), 0.f);
+            continue;
+        }
         if (retrigger) {
             bool reinit = true;
             if constexpr (N == ot_korrel) reinit = oscStorage->param[5].deactivated || resetChannels == 0;
@@ -411,6 +469,24 @@ void VCO<N>::computeBlock(int count) {
             }
         }
     }
+}
+
+template <int N>
+void VCO<N>::refreshDisplaySlot() {
+    // Only knobs that moved are copied, so a value the panel set on the slot itself stays.
+    for (int i = 0; i < n_osc_params; ++i) {
+        const float v = params[1 + i].getValue();
+        if (v == shownPositions[i]) continue;
+        shownPositions[i] = v;
+        oscStorageDisplay->param[i].set_value_f01(v, false);
+    }
+    if constexpr (Traits::capsUnison) {
+        Parameter& voices = oscStorageDisplay->param[5];
+        const bool ext = params[EXTEND_UNISON].getValue() > 0.5f;
+        if (voices.extend_range != ext) voices.set_extend_range(ext);
+        voices.absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
+    }
+    VCOConfig<N>::processVCOSpecificParameters(this, oscStorageDisplay);
 }
 
 // ---- wavetable loading (background task)

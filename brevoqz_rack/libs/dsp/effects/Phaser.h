@@ -71,10 +71,11 @@ class Phaser : public core::EffectTemplateBase<Config> {
     Phaser(typename Base::GlobalStorage* storage, typename Base::EffectStorage* slot,
            typename Base::ValueStorage* values)
         : Base(storage, slot, values), tone_lowpass(storage), tone_highpass(storage) {
-        for (int k = 0; k < 8; ++k) stage_filters[k] = new StageFilter(storage);
+        // Every stage a Count can ask for is made here, so a Count change never allocates.
+        for (auto& f : stage_filters) f = new StageFilter(storage);
     }
     ~Phaser() override {
-        for (int k = 0; k < allocated_filters; ++k) delete stage_filters[k];
+        for (StageFilter* f : stage_filters) delete f;
     }
 
     core::ParamMetaData paramAt(int index) const {
@@ -124,7 +125,7 @@ class Phaser : public core::EffectTemplateBase<Config> {
     void initialize() {
         update_counter = 0;
         last_left = last_right = 0.f;
-        for (int k = 0; k < allocated_filters; ++k) stage_filters[k]->f = Biquad(this->core_storage);
+        for (StageFilter* f : stage_filters) f->f = Biquad(this->core_storage);
         std::fill(wet_left, wet_left + 8, 0.f);
         std::fill(wet_right, wet_right + 8, 0.f);
         tone_lowpass = Biquad(this->core_storage);
@@ -182,7 +183,6 @@ class Phaser : public core::EffectTemplateBase<Config> {
     core::StepRamp feedback_smooth{1.f / 64.f};  // one step per sample across the 64-sample update
     core::StepRamp tone_smooth{0.125f};
     int32_t stage_count{4};
-    int32_t allocated_filters{8};  // never shrinks
     float last_left;
     float last_right;
     StageFilter* stage_filters[2 * maxStages]{};  // stage k: 2k left, 2k + 1 right
@@ -295,8 +295,6 @@ class Phaser : public core::EffectTemplateBase<Config> {
         const int n = std::clamp(Config::intParam(this, Count), 1, maxStages);
         const int running = n == 1 ? legacyStages : n;
         stage_count = running;
-        while (allocated_filters < 2 * running)
-            stage_filters[allocated_filters++] = new StageFilter(this->core_storage);
 
         float r = Config::envelopeRateLinear(this, -fp(Rate));
         if (Config::paramTemposynced(this, Rate)) r *= Config::tempoRatio(this);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "BrevoPatch.h"
@@ -150,25 +151,46 @@ bool EngineDisplayFormatter::formatAltValue(const Parameter* p, float value, cha
     return true;
 }
 
-KorrelOscillator::KorrelOscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values)
-    : Oscillator(storage, slot, values),
-      voice(std::make_unique<mvoice::Voice>()),
-      patch(std::make_unique<mvoice::Patch>()),
-      modulations(std::make_unique<mvoice::Modulations>()),
-      allocator(std::make_unique<dsputil::BufferAllocator>()),
-      workBuffer(std::make_unique<unsigned char[]>(kWorkBufferSize)),
-      resampler(std::make_unique<Resampler>(kVoiceRate, static_cast<float>(oscillatorRate()))),
-      character(storage) {
-    allocator->Init(workBuffer.get(), kWorkBufferSize);
-    *patch = {};
-    *modulations = {};
+KorrelOscillator::Memory::Memory() {
     int error = 0;
     fmConverter = src_new(SRC_LINEAR, 1, &error);
     if (error != 0 && fmConverter) fmConverter = src_delete(fmConverter);
 }
 
-KorrelOscillator::~KorrelOscillator() {
+KorrelOscillator::Memory::~Memory() {
     if (fmConverter) src_delete(fmConverter);
+}
+
+KorrelOscillator::KorrelOscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values)
+    : Oscillator(storage, slot, values), ownMemory(std::make_unique<Memory>()), character(storage) {
+    takeMemory(*ownMemory);
+}
+
+KorrelOscillator::KorrelOscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values,
+                                   Memory& memory)
+    : Oscillator(storage, slot, values), character(storage) {
+    takeMemory(memory);
+}
+
+KorrelOscillator::~KorrelOscillator() = default;
+
+void KorrelOscillator::takeMemory(Memory& memory) {
+    // Remade in place: a voice that played before starts as a new one would.
+    std::destroy_at(&memory.voice);
+    std::construct_at(&memory.voice);
+    memory.patch = {};
+    memory.modulations = {};
+    std::fill(std::begin(memory.workBuffer), std::end(memory.workBuffer), static_cast<unsigned char>(0));
+    memory.allocator.Init(memory.workBuffer, kWorkBufferSize);
+    std::destroy_at(&memory.resampler);
+    std::construct_at(&memory.resampler, kVoiceRate, static_cast<float>(oscillatorRate()));
+    if (memory.fmConverter) src_reset(memory.fmConverter);
+    voice = &memory.voice;
+    patch = &memory.patch;
+    modulations = &memory.modulations;
+    allocator = &memory.allocator;
+    resampler = &memory.resampler;
+    fmConverter = memory.fmConverter;
 }
 
 double KorrelOscillator::oscillatorRate() const {
@@ -318,7 +340,7 @@ void KorrelOscillator::convertFm() {
 
 void KorrelOscillator::init(float pitch, bool display, bool randomInitialDrift) {
     if (!canRender()) return renderSilence();
-    voice->Init(allocator.get());
+    voice->Init(allocator);
     const BrevoPatch* brevoPatch = Brevo::StorageQueries::patchOf(engineStorage);
     character.init(brevoPatch ? brevoPatch->character.value.i : 1);
     *patch = {};

@@ -29,7 +29,29 @@ class KorrelOscillator : public Oscillator {
     static constexpr int kWorkBufferSize = 16384;
     static constexpr int kFmRingSize = 32;
 
+    using Resampler = vlk::basic_blocks::dsp::LanczosResampler<8>;
+
+    /** Everything a voice needs beyond the oscillator object: made where allocating is allowed,
+     * lent to one oscillator at a time, and set back to its freshly made state by each. */
+    struct Memory {
+        Memory();
+        ~Memory();
+        Memory(const Memory&) = delete;
+        Memory& operator=(const Memory&) = delete;
+
+        mvoice::Voice voice;
+        mvoice::Patch patch{};
+        mvoice::Modulations modulations{};
+        dsputil::BufferAllocator allocator;
+        unsigned char workBuffer[kWorkBufferSize]{};
+        Resampler resampler{48000.f, 96000.f};
+        SRC_STATE* fmConverter{nullptr};
+    };
+
+    /** Makes its own memory (allocates). */
     KorrelOscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values);
+    /** Borrows `memory` for its lifetime and allocates nothing. */
+    KorrelOscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values, Memory& memory);
     ~KorrelOscillator() override;
     KorrelOscillator(const KorrelOscillator&) = delete;
     KorrelOscillator& operator=(const KorrelOscillator&) = delete;
@@ -57,7 +79,6 @@ class KorrelOscillator : public Oscillator {
     int fmWriteIndex() const { return fmWrite; }
     bool hasFmConverter() const { return fmConverter != nullptr; }
 
-    using Resampler = vlk::basic_blocks::dsp::LanczosResampler<8>;
     const Resampler& lanczos() const { return *resampler; }
 
   private:
@@ -71,15 +92,18 @@ class KorrelOscillator : public Oscillator {
     void renderVoice(size_t n, int blockSize, bool fm, float fmAmount);
     void convertFm();
 
-    std::unique_ptr<mvoice::Voice> voice;
-    std::unique_ptr<mvoice::Patch> patch;
-    std::unique_ptr<mvoice::Modulations> modulations;
-    std::unique_ptr<dsputil::BufferAllocator> allocator;
-    std::unique_ptr<unsigned char[]> workBuffer;
+    // Resets the lent memory to its freshly made state at the current oscillator rate.
+    void takeMemory(Memory& memory);
+
+    std::unique_ptr<Memory> ownMemory;
+    mvoice::Voice* voice{nullptr};
+    mvoice::Patch* patch{nullptr};
+    mvoice::Modulations* modulations{nullptr};
+    dsputil::BufferAllocator* allocator{nullptr};
     SRC_STATE* fmConverter{nullptr};
     float fmRing[kFmRingSize]{};
     int fmWrite{0}, fmRead{0};
-    std::unique_ptr<Resampler> resampler;
+    Resampler* resampler{nullptr};
     Lag harmonics, timbre, morph, lpgResponse, lpgDecay, auxMix;
     Brevo::Oscillator::DriftLFO<> driftSource;
     Brevo::Oscillator::CharacterFilter<float> character;

@@ -96,7 +96,7 @@ struct OSCPlotWidget : rack::widget::TransparentWidget, style::StyleParticipant 
         const Parameter& p = displayOscStorage->param[i];
         pdata v = p.value;
         if (p.valtype == valtype_float && module->displayFollowsModulation.load())
-            v.f = std::fma(module->modAssist.modAmounts[i + 1][c], p.max_value.f - p.min_value.f, p.value.f);
+            v.f = std::fma(module->modAssist.shownAmount(i + 1, c), p.max_value.f - p.min_value.f, p.value.f);
         return v;
     }
 

@@ -123,6 +123,7 @@ struct VCOWidget : widgets::QZModuleWidget {
         if constexpr (VCOTraits<N>::usesWavetables) {
             if (M* m = vco()) rescanIfRequested(m);
         }
+        if (M* m = vco()) m->refreshDisplaySlot();
         widgets::QZModuleWidget::step();
     }
 
