@@ -2,10 +2,14 @@
 #include "plugin.hpp"
 
 #include <zazivi/testing/ModuleFixture.hpp>
+#include <zazivi/testing/PanelFixture.hpp>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <string>
 #include <memory>
 #include <thread>
 
@@ -52,4 +56,41 @@ TEST_F(MottlyTest, RequestsAreTakenExactlyOnceAcrossThreads) {
     EXPECT_EQ(m().pitchLock.scale, 1 + 1999 % 7);
     EXPECT_GE(taken, 1);
     EXPECT_LE(taken, raised.load() + 1);
+}
+
+// The menu's Gain line shows the automatic gain the audio thread settles, read from what process
+// publishes while it runs; once audio stops it matches the engine's own figure.
+TEST(MottlyMenuHandOff, GainShownWhileTheAudioThreadRuns) {
+    PluginFixture plugin{&init, "Copperlad", COPPERLAD_SOURCE_DIR};
+    zazivi::testing::PanelFixture f{plugin.model("Mottly")};
+    Mottly& m = f.as<Mottly>();
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> samples{0};
+    std::thread audio([&] {
+        rack::engine::Module::ProcessArgs args;
+        args.sampleRate = 48000.f;
+        args.sampleTime = 1.f / 48000.f;
+        rack::engine::Input& left = m.inputs[RivorModule::LEFT_INPUT];
+        left.channels = 1;
+        for (int64_t frame = 0; !stop.load(); ++frame) {
+            args.frame = frame;
+            left.voltages[0] = 0.5f * std::sin(0.05f * static_cast<float>(frame % 1257));
+            static_cast<rack::engine::Module&>(m).process(args);
+            samples.store(frame + 1);
+        }
+    });
+    rack::ui::MenuItem* gain = f.menuItem(f.openContextMenu(), "Gain");
+    ASSERT_NE(gain, nullptr);
+    bool raised = false;
+    while (!raised && samples.load() < 2000000) {
+        f.step();
+        raised = gain->rightText != "-120.0 dB";
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_TRUE(raised) << "the automatic gain rises above silence's";
+    char engine[32];
+    std::snprintf(engine, sizeof(engine), "%.1f dB", m.host.gain_db());
+    f.step();
+    EXPECT_EQ(gain->rightText, engine);
 }

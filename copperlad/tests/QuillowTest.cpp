@@ -6,12 +6,14 @@
 
 #include <DevaZazivi/FileDialogs.hpp>
 #include <zazivi/testing/ModuleFixture.hpp>
+#include <zazivi/testing/PanelFixture.hpp>
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -425,4 +427,29 @@ TEST_F(QuillowTest, RealWorkerSavesWhileTheTakePlays) {
     while (h->as<Quillow>().engine.liveTake()->length != 100 && std::chrono::steady_clock::now() < deadline)
         h->run(64);
     EXPECT_EQ(h->as<Quillow>().engine.liveTake()->length, 100);
+}
+
+// The screen copies the frames the audio thread publishes every 2048 samples while it keeps
+// publishing: each copy is whole and none is overwritten while the panel reads it.
+TEST(QuillowScreenHandOff, FramesDrawnWhileTheAudioThreadPublishes) {
+    PluginFixture plugin{&init, "Copperlad", COPPERLAD_SOURCE_DIR};
+    zazivi::testing::PanelFixture p{plugin.model("Quillow")};
+    Quillow& q = p.as<Quillow>();
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> samples{0};
+    std::thread audio([&] {
+        rack::engine::Module::ProcessArgs args;
+        args.sampleRate = 48000.f;
+        args.sampleTime = 1.f / 48000.f;
+        for (int64_t frame = 0; !stop.load(); ++frame) {
+            args.frame = frame;
+            static_cast<rack::engine::Module&>(q).process(args);
+            samples.store(frame + 1);
+        }
+    });
+    // Draw across several publications.
+    for (int draws = 0; draws < 3 || samples.load() < 8 * 2048; ++draws) p.draw();
+    stop.store(true);
+    audio.join();
+    EXPECT_GE(samples.load(), 8 * 2048);
 }

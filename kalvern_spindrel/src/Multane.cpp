@@ -89,27 +89,27 @@ Kalvern_Spindrel_Multane::Played Kalvern_Spindrel_Multane::played(const Channel&
 }
 
 float Kalvern_Spindrel_Multane::readLengthCV() {
-    return laneVoltage(LENGTH_CV_INPUT, activeChannel->id) / kSpindrelCVVolts * kSpindrelStepRange;
+    return shownActiveCV[0].load(std::memory_order_relaxed) / kSpindrelCVVolts * kSpindrelStepRange;
 }
 
 float Kalvern_Spindrel_Multane::readHitsCV() {
-    return laneVoltage(HITS_CV_INPUT, activeChannel->id) / kSpindrelCVVolts;
+    return shownActiveCV[1].load(std::memory_order_relaxed) / kSpindrelCVVolts;
 }
 
 float Kalvern_Spindrel_Multane::readShiftCV() {
-    return laneVoltage(SHIFT_CV_INPUT, activeChannel->id) / kSpindrelCVVolts * kSpindrelStepRange;
+    return shownActiveCV[2].load(std::memory_order_relaxed) / kSpindrelCVVolts * kSpindrelStepRange;
 }
 
 float Kalvern_Spindrel_Multane::readVariationCV() {
-    return laneVoltage(VARIATION_CV_INPUT, activeChannel->id) / kSpindrelCVVolts;
+    return shownActiveCV[3].load(std::memory_order_relaxed) / kSpindrelCVVolts;
 }
 
 unsigned Kalvern_Spindrel_Multane::readLength() {
-    return spindrelLength(activeChannel->length + readLengthCV());
+    return spindrelLength(params[LENGTH_PARAM].getValue() + readLengthCV());
 }
 
 unsigned Kalvern_Spindrel_Multane::readHits(unsigned length) {
-    return spindrelHitCount(activeChannel->hits + readHitsCV(), length);
+    return spindrelHitCount(params[HITS_PARAM].getValue() + readHitsCV(), length);
 }
 
 void Kalvern_Spindrel_Multane::syncParamsToActiveChannel() {
@@ -139,7 +139,6 @@ void Kalvern_Spindrel_Multane::applyRestores() {
 
 void Kalvern_Spindrel_Multane::process(const ProcessArgs& args) {
     const int n = inputs[CLOCK_INPUT].getChannels();
-    displayChannelCount = static_cast<uint8_t>(n);
     setOutputChannels(outputs[BEAT_OUTPUT], n);
     setOutputChannels(outputs[EOC_OUTPUT], n);
     if (n == 0) {
@@ -150,7 +149,7 @@ void Kalvern_Spindrel_Multane::process(const ProcessArgs& args) {
     }
 
     const unsigned a = clampRounded(params[CHANNEL_PARAM].getValue(), 0, kChannels - 1);
-    activeChannelId = static_cast<uint8_t>(a);
+    activeChannelId.store(static_cast<uint8_t>(a), std::memory_order_relaxed);
     activeChannel = &channels[a];
     if (a != lastSyncedChannelId) {
         syncParamsToActiveChannel();
@@ -197,6 +196,25 @@ void Kalvern_Spindrel_Multane::process(const ProcessArgs& args) {
         }
     }
     for (int c = 0; c < n && c < kChannels; ++c) channels[c].process(args);
+    publishDisplay(n);
+}
+
+void Kalvern_Spindrel_Multane::publishDisplay(int channelCount) {
+    shownChannelCount.store(static_cast<uint8_t>(channelCount), std::memory_order_relaxed);
+    for (Channel& channel : channels) {
+        const Played p = played(channel);
+        ShownChannel& out = shownChannels[channel.id];
+        out.length.store(p.length, std::memory_order_relaxed);
+        out.hits.store(p.hits, std::memory_order_relaxed);
+        out.shift.store(p.shift, std::memory_order_relaxed);
+        out.variation.store(p.variation, std::memory_order_relaxed);
+        out.position.store(channel.position < p.length ? channel.position : 0, std::memory_order_relaxed);
+        out.invert.store(channel.playedInvert, std::memory_order_relaxed);
+    }
+    const int a = activeChannel->id;
+    const int cvInputs[4] = {LENGTH_CV_INPUT, HITS_CV_INPUT, SHIFT_CV_INPUT, VARIATION_CV_INPUT};
+    for (int i = 0; i < 4; ++i)
+        shownActiveCV[i].store(laneVoltage(cvInputs[i], a), std::memory_order_relaxed);
 }
 
 void Kalvern_Spindrel_Multane::processRandomButton(float sampleTime) {
@@ -317,19 +335,17 @@ void Kalvern_Spindrel_Multane::dataFromJson(json_t* root) {
 
 Kalvern_Spindrel_Multane::DisplayData Kalvern_Spindrel_Multane::getDisplayData() const {
     DisplayData d;
-    d.activeChannel = activeChannelId;
-    d.channelCount = displayChannelCount;
+    d.activeChannel = activeChannelId.load(std::memory_order_relaxed);
+    d.channelCount = shownChannelCount.load(std::memory_order_relaxed);
     for (int c = 0; c < kChannels; ++c) {
-        const Channel& channel = channels[c];
-        const Played p = played(channel);
+        const ShownChannel& shown = shownChannels[c];
         DisplayChannel& out = d.channels[c];
-        out.length = p.length;
-        out.hits = p.hits;
-        out.shift = p.shift;
-        out.variation = p.variation;
-        out.invert = channel.playedInvert;
-        const uint32_t position = channel.position;
-        out.position = position < p.length ? position : 0;
+        out.length = shown.length.load(std::memory_order_relaxed);
+        out.hits = shown.hits.load(std::memory_order_relaxed);
+        out.shift = shown.shift.load(std::memory_order_relaxed);
+        out.variation = shown.variation.load(std::memory_order_relaxed);
+        out.invert = shown.invert.load(std::memory_order_relaxed);
+        out.position = shown.position.load(std::memory_order_relaxed);
     }
     return d;
 }

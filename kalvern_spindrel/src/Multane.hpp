@@ -111,11 +111,11 @@ struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, Spin
     // What the panel shows without a module.
     static const DisplayData examples;
 
-    uint8_t activeChannelId = 0;
+    // Written by process, read by the panel and by saving.
+    std::atomic<uint8_t> activeChannelId{0};
     // 4 after construction and reset, so that the first sample loads the knobs from the active
     // channel.
     uint8_t lastSyncedChannelId = kChannels;
-    uint8_t displayChannelCount = 0;
     std::array<Channel, kChannels> channels;
     Channel* activeChannel = &channels[0];
 
@@ -135,6 +135,22 @@ struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, Spin
     SpindrelRandomizeMask randomizationMask{kDefaultRandomizationMask};
     // Per input id: a mono cable reaches only channel 0 (menu "Mono Input Behavior").
     std::array<std::atomic<bool>, NUM_INPUTS> firstChannelOnly{};
+
+    // What the panel shows, published by process on every sample: the engine writes ports and the
+    // channels with plain stores, so the display and the knobs' readouts read only these words
+    // (one at a time; a display frame may mix two neighbouring samples).
+    struct ShownChannel {
+        std::atomic<uint32_t> length{0};
+        std::atomic<uint32_t> hits{0};
+        std::atomic<uint32_t> shift{0};
+        std::atomic<uint32_t> variation{0};
+        std::atomic<uint32_t> position{0};
+        std::atomic<bool> invert{false};
+    };
+    std::array<ShownChannel, kChannels> shownChannels;
+    std::atomic<uint8_t> shownChannelCount{0};
+    // The active channel's Length, Hits, Shift and Variation CV voltages.
+    std::array<std::atomic<float>, 4> shownActiveCV{};
 
     Kalvern_Spindrel_Multane();
 
@@ -179,6 +195,7 @@ struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, Spin
 
   private:
     void processRandomButton(float sampleTime);
+    void publishDisplay(int channelCount);
     void applyRestores();
 };
 

@@ -25,15 +25,15 @@ Kalvern_Spindrel_Ulvane::Kalvern_Spindrel_Ulvane() {
 }
 
 float Kalvern_Spindrel_Ulvane::readLengthCV() {
-    return cv(LENGTH_CV_INPUT) / kSpindrelCVVolts * param(LENGTH_CV_PARAM) * kSpindrelStepRange;
+    return knobCVVolts(0) / kSpindrelCVVolts * param(LENGTH_CV_PARAM) * kSpindrelStepRange;
 }
 
 float Kalvern_Spindrel_Ulvane::readHitsCV() {
-    return cv(HITS_CV_INPUT) / kSpindrelCVVolts * param(HITS_CV_PARAM);
+    return knobCVVolts(1) / kSpindrelCVVolts * param(HITS_CV_PARAM);
 }
 
 float Kalvern_Spindrel_Ulvane::readShiftCV() {
-    return cv(SHIFT_CV_INPUT) / kSpindrelCVVolts * param(SHIFT_CV_PARAM) * kSpindrelStepRange;
+    return knobCVVolts(2) / kSpindrelCVVolts * param(SHIFT_CV_PARAM) * kSpindrelStepRange;
 }
 
 unsigned Kalvern_Spindrel_Ulvane::readLength() {
@@ -44,7 +44,14 @@ unsigned Kalvern_Spindrel_Ulvane::readHits(unsigned length) {
     return spindrelHitCount(param(HITS_PARAM) + readHitsCV(), length);
 }
 
+void Kalvern_Spindrel_Ulvane::publishKnobCV() {
+    knobCV[0].store(cv(LENGTH_CV_INPUT), std::memory_order_relaxed);
+    knobCV[1].store(cv(HITS_CV_INPUT), std::memory_order_relaxed);
+    knobCV[2].store(cv(SHIFT_CV_INPUT), std::memory_order_relaxed);
+}
+
 void Kalvern_Spindrel_Ulvane::process(const ProcessArgs& args) {
+    publishKnobCV();
     if (spindrelTrigger(syncTrigger, cv(SYNC_INPUT))) position.store(0, std::memory_order_relaxed);
     if (spindrelTrigger(syncButtonTrigger, param(SYNC_PARAM) > 0.5f ? 1.f : 0.f))
         position.store(0, std::memory_order_relaxed);

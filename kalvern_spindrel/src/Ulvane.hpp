@@ -4,6 +4,7 @@
 // inverted. The module, then its panel with the circular rhythm display.
 #include <rack.hpp>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -80,6 +81,9 @@ struct Kalvern_Spindrel_Ulvane : rack::engine::Module, SpindrelKnobInputs {
     // As played on the last sample, for the display.
     std::atomic<bool> playedReverse{false};
     std::atomic<bool> playedInvert{false};
+    // The Length, Hits and Shift CV inputs as read on the last sample. The engine writes ports with
+    // plain stores, so the knobs' readouts and the display read these instead of the ports.
+    std::array<std::atomic<float>, 3> knobCV{};
     SpindrelWidgetData widgetData;
 
     Kalvern_Spindrel_Ulvane();
@@ -106,6 +110,8 @@ struct Kalvern_Spindrel_Ulvane : rack::engine::Module, SpindrelKnobInputs {
     void clockStep(bool reverse, bool invert);
     float param(int id) const { return params[id].getValue(); }
     float cv(int id) const { return inputs[id].getVoltage(0); }
+    void publishKnobCV();
+    float knobCVVolts(int index) const { return knobCV[index].load(std::memory_order_relaxed); }
 };
 
 // Draws the rhythm as a ring of beads with the current step, the shift and the direction.

@@ -155,6 +155,28 @@ TEST_F(UlvaneHandOff, RandomizeFilterChosenWhileTheAudioThreadRuns) {
     EXPECT_EQ(ulvane().params[U::INVERT_PARAM].getValue(), 1.f) << "sixteen draws turned Invert on";
 }
 
+// The display and the knobs' readouts follow a CV the audio thread reads, without touching the
+// ports the audio thread writes.
+TEST_F(UlvaneHandOff, DisplayAndReadoutsFollowTheCvWhileTheAudioThreadRuns) {
+    ulvane().params[U::LENGTH_PARAM].setValue(1.f);
+    ulvane().params[U::LENGTH_CV_PARAM].setValue(1.f);
+    rack::engine::ParamQuantity* length = ulvane().paramQuantities[U::LENGTH_PARAM];
+    std::atomic<float> lengthCv{5.f};
+    AudioThread audio(ulvane(), [&lengthCv](rack::engine::Module& m, int64_t frame) {
+        feedClock(m, U::CLOCK_INPUT, frame);
+        m.inputs[U::LENGTH_CV_INPUT].channels = 1;
+        m.inputs[U::LENGTH_CV_INPUT].voltages[0] = lengthCv.load();
+    });
+    auto shows = [&](unsigned steps) {
+        return ulvane().getDisplayData().length == steps &&
+               length->getDisplayValueString() == std::to_string(steps);
+    };
+    EXPECT_TRUE(audio.waitFor([&] { return shows(32); }, 1000000)) << "+5 V adds the whole range";
+    lengthCv.store(0.f);
+    EXPECT_TRUE(audio.waitFor([&] { return shows(1); }, 1000000)) << "no CV leaves the knob's 1 step";
+    audio.stop();
+}
+
 class MultaneHandOff : public ::testing::Test {
   protected:
     zazivi::testing::PluginFixture plugin = makeKalvernSpindrelPlugin();
@@ -188,6 +210,27 @@ TEST_F(MultaneHandOff, MonoInputOptionChosenWhileTheAudioThreadRuns) {
     audio.stop();
     EXPECT_TRUE(multane().isFirstChannelOnly(M::LENGTH_CV_INPUT));
     EXPECT_EQ(multane().channels[0].position, 0u) << "channel 0 still reads the CV";
+}
+
+TEST_F(MultaneHandOff, DisplayAndReadoutsFollowTheCvWhileTheAudioThreadRuns) {
+    rack::engine::ParamQuantity* hits = multane().paramQuantities[M::HITS_PARAM];
+    std::atomic<float> lengthCv{0.f};
+    AudioThread audio(multane(), [&lengthCv](rack::engine::Module& m, int64_t frame) {
+        feedClock(m, M::CLOCK_INPUT, frame, 2);
+        m.inputs[M::LENGTH_CV_INPUT].channels = 1;
+        m.inputs[M::LENGTH_CV_INPUT].voltages[0] = lengthCv.load();
+    });
+    // Every channel starts at 32 steps with half of them hits; a mono -5 V takes all to 1 step.
+    auto shows = [&](unsigned steps) {
+        const M::DisplayData d = multane().getDisplayData();
+        return d.channelCount == 2 && d.channels[0].length == steps && d.channels[1].length == steps &&
+               d.channels[1].position < steps &&
+               hits->getDisplayValueString().ends_with("/ " + std::to_string(steps));
+    };
+    EXPECT_TRUE(audio.waitFor([&] { return shows(32); }, 1000000));
+    lengthCv.store(-5.f);
+    EXPECT_TRUE(audio.waitFor([&] { return shows(1); }, 1000000));
+    audio.stop();
 }
 
 TEST(MultaneUndoHandOff, UndoAndRedoHoldAgainstARunningAudioThread) {

@@ -165,10 +165,14 @@ TEST_F(UlvaneTest, MaskedRandomizeTouchesOnlySelectedParameters) {
 TEST_F(UlvaneTest, CvAndLengthChanges) {
     f.setParam(U::LENGTH_PARAM, 1.f);
     f.setParam(U::LENGTH_CV_PARAM, 1.f);
+    // The display shows the CV the module read on its last sample.
     f.setInput(U::LENGTH_CV_INPUT, 5.f);
+    f.run(1);
     EXPECT_EQ(ulvane().getDisplayData().length, 32u);
     f.setInput(U::LENGTH_CV_INPUT, -5.f);
     f.setParam(U::LENGTH_PARAM, 32.f);
+    EXPECT_EQ(ulvane().getDisplayData().length, 32u) << "the new CV is not read yet";
+    f.run(1);
     EXPECT_EQ(ulvane().getDisplayData().length, 1u);
     f.disconnectInput(U::LENGTH_CV_INPUT);
 
@@ -291,6 +295,7 @@ TEST_F(UlvaneTest, QuantitiesShowAndTakePlayedValues) {
     // With a CV present, typing sets the knob so that the module plays the typed value.
     f.setParam(U::LENGTH_CV_PARAM, 1.f);
     f.setInput(U::LENGTH_CV_INPUT, 1.f);  // +6.2 steps
+    f.run(1);
     length->setDisplayValueString("20");
     EXPECT_EQ(ulvane().readLength(), 20u);
     EXPECT_EQ(length->getDisplayValueString(), "20");

@@ -91,6 +91,8 @@ copperlad_rivor::HostFrameOut RivorModule::processEngine(const ProcessArgs& args
                          std::memory_order_relaxed);
     }
     copperlad_rivor::HostFrameOut frame = host.Process({left, right, gates.freeze, gates.clock}, this);
+    shownGain.store(host.gain(), std::memory_order_relaxed);
+    shownBufferSilent.store(host.buffer_silent(), std::memory_order_relaxed);
     if (outputs[RIGHT_OUTPUT].isConnected()) {
         outputs[LEFT_OUTPUT].setVoltage(frame.left * 5.0f);
     } else {
@@ -170,7 +172,9 @@ struct GainItem : rack::ui::MenuItem {
         bool automatic = module->autoGain.load(std::memory_order_relaxed);
         disabled = automatic;
         if (automatic) {
-            std::snprintf(text, sizeof(text), "%.1f dB", module->host.gain_db());
+            std::snprintf(
+                text, sizeof(text), "%.1f dB",
+                copperlad_rivor::EngineHost::GainDb(module->shownGain.load(std::memory_order_relaxed)));
         } else {
             std::snprintf(text, sizeof(text), "%.1f dB \xE2\x96\xB8",
                           module->manualGainDb.load(std::memory_order_relaxed));
@@ -248,6 +252,6 @@ void appendRivorMenu(rack::ui::Menu* menu, RivorModule* module) {
 rack::ui::MenuItem* createClearBufferItem(RivorModule* module) {
     auto* item =
         rack::createMenuItem("Clear buffer", "", [module] { RivorModule::raise(module->clearRequested); });
-    item->disabled = module->host.buffer_silent();
+    item->disabled = module->shownBufferSilent.load(std::memory_order_relaxed);
     return item;
 }

@@ -70,6 +70,10 @@ class RivorModule : public rack::engine::Module, public copperlad_rivor::Control
     std::atomic<uint8_t> revvanDisplayFlag{0};
     std::atomic<uint32_t> controlsGeneration{0};
     std::atomic<float> inputLevel{0.0f};
+    // What the menu shows of the engine, published by process: the input stage's linear gain and
+    // whether the recording buffer still holds only silence.
+    std::atomic<float> shownGain{0.0f};
+    std::atomic<bool> shownBufferSilent{true};
     unsigned lightCounter = 0;
     unsigned lightDivider = 32;
     unsigned pairingCounter = 0;

@@ -341,8 +341,7 @@ void Quillow::process(const ProcessArgs& args) {
 }
 
 void Quillow::publishFrame(const recorders::QuillowControls& c, const recorders::QuillowStep& st) {
-    const int32_t target = 1 - publishedFrame.load();
-    QuillowFrame& f = frames[target];
+    QuillowFrame& f = nextFrame_;
     f.raw = traceRaw_;
     f.shown = traceShown_;
     f.playhead = static_cast<float>(st.position);
@@ -372,7 +371,8 @@ void Quillow::publishFrame(const recorders::QuillowControls& c, const recorders:
     f.speedRatio = static_cast<float>(recorders::QuillowEngine::speedRatio(c));
     f.smoothMs = static_cast<float>(c.smoothMs);
     f.pendingLoad = engine.swapState.load() == recorders::SWAP_AT_CYCLE_END;
-    publishedFrame.store(target);
+    // A frame dropped because a reader held the lock is replaced by the next one 2048 samples later.
+    frame.publish(f);
 }
 
 // --- state -----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "recorders/QuillowEngine.hpp"
 #include "recorders/ScreenText.hpp"
 #include "shapes/DialogHandle.hpp"
+#include "shapes/Seqlocked.hpp"
 #include "shapes/SharedPath.hpp"
 #include "shapes/Timebase.hpp"
 
@@ -130,8 +131,7 @@ struct Quillow : rack::engine::Module, MenuUndoFilter {
     shapes::Timebase timebase;
 
     // Shared with the panel and the worker.
-    std::array<QuillowFrame, 2> frames{};
-    std::atomic<int32_t> publishedFrame{0};
+    shapes::Seqlocked<QuillowFrame> frame;
     std::atomic<float> livePlayhead{0.f};
     std::atomic<int32_t> engineState{0};
     std::atomic<bool> recordingNow{false};
@@ -210,6 +210,8 @@ struct Quillow : rack::engine::Module, MenuUndoFilter {
     int32_t traceColumn_ = 0;
     int32_t prevState_ = 0;
     float recordStartPos_ = 0.f;
+    // The frame being filled before it is published; a member so the audio thread's stack stays small.
+    QuillowFrame nextFrame_{};
     std::array<float, QuillowFrame::kColumns> traceRaw_{};
     std::array<float, QuillowFrame::kColumns> traceShown_{};
 

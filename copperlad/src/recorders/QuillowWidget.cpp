@@ -83,6 +83,7 @@ void drawRuns(NVGcontext* vg, const float* values, int first, int last, float x0
 struct QuillowDisplay : shapeui::Screen {
     Quillow* module = nullptr;
     QuillowFrame previewFrame;
+    QuillowFrame lastFrame;
     bool previewBuilt = false;
     int lastLengthIndex = -1;
     double lengthShownUntil = 0.0;
@@ -147,7 +148,10 @@ void QuillowDisplay::drawScreen(NVGcontext* vg) {
 QuillowFrame QuillowDisplay::currentFrame() {
     QuillowFrame f;
     if (module) {
-        f = module->frames[static_cast<size_t>(module->publishedFrame.load() & 1)];
+        // Until the first frame arrives, and when a copy finds the frame being written, the last
+        // frame stays on screen.
+        if (module->frame.written()) module->frame.read(lastFrame);
+        f = lastFrame;
         f.playhead = module->livePlayhead.load();
     } else {
         if (!previewBuilt) {

@@ -59,8 +59,7 @@ bool EngineHost::Init(rivor::Processor::ModeLock lock, bool reverb, float host_r
     return true;
 }
 
-float EngineHost::gain_db() const {
-    float gain = gain_control_.gain();
+float EngineHost::GainDb(float gain) {
     return gain < 0.000001f ? -120.0f : 20.0f * std::log10(gain);
 }
 

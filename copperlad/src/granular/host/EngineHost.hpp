@@ -73,7 +73,9 @@ class EngineHost {
     }
     void SetHostRate(float rate);
     void set_tape_hiss(bool on) { tape_hiss_ = on; }
-    float gain_db() const;
+    float gain_db() const { return GainDb(gain()); }
+    float gain() const { return gain_control_.gain(); }
+    static float GainDb(float gain);
     void Reconfigure(bool restart_gain, bool take_quality);
     void ResetStreams();
     HostFrameOut Process(const HostFrameIn& in, ControlSource* source);
