@@ -16,7 +16,8 @@ const char* kHelp =
     "Runs the module checks on every model (or on those named), a line per model; the exit status\n"
     "is non-zero when a check fails or a plug-in does not load.\n"
     "  --seconds S     length of each checked run (default 1)\n"
-    "  --seed N        seed of the noise and of the randomized parameters (default 1)\n";
+    "  --seed N        seed of the noise, the randomized parameters and the modules' own generators\n"
+    "                  (default 1)\n";
 }
 
 int checkCommand(const Args& args) {
