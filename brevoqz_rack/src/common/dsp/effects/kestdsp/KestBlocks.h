@@ -184,15 +184,17 @@ class DelayLine final : public DelayLineBase<T> {
     float getDelay() const override { return delay; }
 
     void prepare(const ProcessSpec& setup) override {
-        const int channels = static_cast<int>(setup.numChannels);
+        const size_t channels = setup.numChannels;
         stride = 2 * totalSize + spare;
-        buffer.assign(static_cast<size_t>(channels) * stride, detail::splat<T>(0.f));
+        buffer.assign(channels * stride, detail::splat<T>(0.f));
         state.assign(channels, detail::splat<T>(0.f));
         writePos.assign(channels, 0);
         readPos.assign(channels, 0);
         size = totalSize;
-        channelData.resize(channels);
-        for (int c = 0; c < channels; ++c) channelData[c] = buffer.data() + static_cast<size_t>(c) * stride;
+        // Assigned, not resized: GCC 12 reports the move of the old pointers a resize inlines as
+        // an overflow that cannot happen.
+        channelData.assign(channels, nullptr);
+        for (size_t c = 0; c < channels; ++c) channelData[c] = buffer.data() + c * stride;
     }
     void reset() override {
         for (auto& p : writePos) p = 0;
