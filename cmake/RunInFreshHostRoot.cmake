@@ -1,0 +1,26 @@
+# Runs a zazivi command in a host root of its own, so tests running at the same time (or the same
+# test in two CTest runs) never share volumes or files; the root is removed afterwards. Exits with
+# the command's status.
+#   cmake -DROOTS=DIR -P RunInFreshHostRoot.cmake -- COMMAND ARGS...   (--root is appended)
+set(command "")
+set(seen_separator FALSE)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  if(seen_separator)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
+    set(seen_separator TRUE)
+  endif()
+endforeach()
+if(NOT command)
+  message(FATAL_ERROR "usage: cmake -DROOTS=DIR -P RunInFreshHostRoot.cmake -- COMMAND ARGS...")
+endif()
+
+string(RANDOM LENGTH 12 tag)
+set(root "${ROOTS}/root-${tag}")
+file(MAKE_DIRECTORY "${root}")
+execute_process(COMMAND ${command} --root "${root}" RESULT_VARIABLE status)
+file(REMOVE_RECURSE "${root}")
+if(NOT status STREQUAL "0")
+  message(FATAL_ERROR "exit status ${status}")
+endif()
