@@ -2,7 +2,7 @@
 # discovery works): the models of a plug-in are known only once it is built. A CTest include file,
 # written at configure time per plug-in, sets the variables below and includes this script, which
 # lists the plug-in's models with `zazivi list` (under the emulator when cross-compiling), keeps the
-# list until zazivi or the plug-in is rebuilt, and adds
+# listing until zazivi or a plug-in is rebuilt, and adds
 #   zazivi_check_<Plugin>_<Model>            label "checks"
 #   zazivi_threaded_check_<Plugin>_<Model>   label "threads" (when ZZ_THREADED_SECONDS is set)
 # Before the plug-in is built, one entry per plug-in stands in for its models.
@@ -11,29 +11,39 @@
 # ZZ_SECONDS, ZZ_THREADED_SECONDS (may be empty), ZZ_WORK (a folder of the build tree), ZZ_CMAKE,
 # ZZ_FRESH_ROOT (the script that runs a command in a host root of its own).
 
-set(zz_list "${ZZ_WORK}/${ZZ_SLUG}.models")
+# The listing of a plug-in folder serves every plug-in in it; it is made again when zazivi or a
+# plug-in of the folder is newer.
+string(MD5 zz_folder_key "${ZZ_FOLDER}")
+set(zz_list "${ZZ_WORK}/models-${zz_folder_key}.txt")
 set(zz_plugin "${ZZ_FOLDER}/${ZZ_SLUG}/plugin.so")
 set(zz_models "")
 if(EXISTS "${ZZ_ZAZIVI}" AND EXISTS "${zz_plugin}")
-  if(NOT EXISTS "${zz_list}" OR "${zz_plugin}" IS_NEWER_THAN "${zz_list}"
-     OR "${ZZ_ZAZIVI}" IS_NEWER_THAN "${zz_list}")
+  set(zz_stale FALSE)
+  if(NOT EXISTS "${zz_list}" OR "${ZZ_ZAZIVI}" IS_NEWER_THAN "${zz_list}")
+    set(zz_stale TRUE)
+  endif()
+  file(GLOB zz_libraries "${ZZ_FOLDER}/*/plugin.so")
+  foreach(zz_library IN LISTS zz_libraries)
+    if("${zz_library}" IS_NEWER_THAN "${zz_list}")
+      set(zz_stale TRUE)
+    endif()
+  endforeach()
+  if(zz_stale)
     execute_process(
       COMMAND ${ZZ_EMULATOR} "${ZZ_ZAZIVI}" list --plugins "${ZZ_FOLDER}" --root "${ZZ_WORK}/list-root"
-      OUTPUT_VARIABLE zz_out ERROR_QUIET)
-    string(REGEX MATCHALL "(^|\n)${ZZ_SLUG}/[^\n]+" zz_lines "${zz_out}")
-    foreach(zz_line IN LISTS zz_lines)
-      string(REGEX REPLACE "^\n?${ZZ_SLUG}/" "" zz_model "${zz_line}")
-      list(APPEND zz_models "${zz_model}")
-    endforeach()
+      OUTPUT_VARIABLE zz_listing ERROR_QUIET)
     # Written aside and renamed, so a CTest starting beside this one reads a whole list or none.
-    if(zz_models)
-      string(RANDOM LENGTH 8 zz_tag)
-      file(WRITE "${zz_list}.${zz_tag}" "${zz_models}")
-      file(RENAME "${zz_list}.${zz_tag}" "${zz_list}")
-    endif()
+    string(RANDOM LENGTH 8 zz_tag)
+    file(WRITE "${zz_list}.${zz_tag}" "${zz_listing}")
+    file(RENAME "${zz_list}.${zz_tag}" "${zz_list}")
   else()
-    file(READ "${zz_list}" zz_models)
+    file(READ "${zz_list}" zz_listing)
   endif()
+  string(REGEX MATCHALL "(^|\n)${ZZ_SLUG}/[^\n]+" zz_lines "${zz_listing}")
+  foreach(zz_line IN LISTS zz_lines)
+    string(REGEX REPLACE "^\n?${ZZ_SLUG}/" "" zz_model "${zz_line}")
+    list(APPEND zz_models "${zz_model}")
+  endforeach()
 endif()
 
 # One entry: the check in a fresh host root of its own, removed afterwards.
