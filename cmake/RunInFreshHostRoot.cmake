@@ -1,20 +1,12 @@
 # Runs a zazivi command in a host root of its own, so tests running at the same time (or the same
 # test in two CTest runs) never share volumes or files; the root is removed afterwards. Exits with
-# the command's status.
-#   cmake -DROOTS=DIR -P RunInFreshHostRoot.cmake -- COMMAND ARGS...   (--root is appended)
-set(command "")
-set(seen_separator FALSE)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-  if(seen_separator)
-    list(APPEND command "${CMAKE_ARGV${i}}")
-  elseif("${CMAKE_ARGV${i}}" STREQUAL "--")
-    set(seen_separator TRUE)
-  endif()
-endforeach()
-if(NOT command)
-  message(FATAL_ERROR "usage: cmake -DROOTS=DIR -P RunInFreshHostRoot.cmake -- COMMAND ARGS...")
+# the command's status. The command comes in one variable, its words joined by "|", because cmake
+# would take words such as the emulator's -L as its own options.
+#   cmake -DROOTS=DIR -DCOMMAND="exe|args..." -P RunInFreshHostRoot.cmake   (--root is appended)
+if(NOT COMMAND)
+  message(FATAL_ERROR "usage: cmake -DROOTS=DIR -DCOMMAND=\"exe|args...\" -P RunInFreshHostRoot.cmake")
 endif()
+string(REPLACE "|" ";" command "${COMMAND}")
 
 string(RANDOM LENGTH 12 tag)
 set(root "${ROOTS}/root-${tag}")

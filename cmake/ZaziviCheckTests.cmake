@@ -48,8 +48,9 @@ endif()
 
 # One entry: the check in a fresh host root of its own, removed afterwards.
 macro(zz_add_check name selection label)
-  add_test(${name} "${ZZ_CMAKE}" "-DROOTS=${ZZ_WORK}/roots" -P "${ZZ_FRESH_ROOT}" --
-    ${ZZ_EMULATOR} "${ZZ_ZAZIVI}" check "${selection}" --plugins "${ZZ_FOLDER}" ${ARGN})
+  set(zz_command ${ZZ_EMULATOR} "${ZZ_ZAZIVI}" check "${selection}" --plugins "${ZZ_FOLDER}" ${ARGN})
+  list(JOIN zz_command "|" zz_command)
+  add_test(${name} "${ZZ_CMAKE}" "-DROOTS=${ZZ_WORK}/roots" "-DCOMMAND=${zz_command}" -P "${ZZ_FRESH_ROOT}")
   set_tests_properties(${name} PROPERTIES LABELS "${label}")
 endmacro()
 
