@@ -44,6 +44,12 @@ function(zazivi_plugin target)
   set_property(GLOBAL APPEND PROPERTY ZAZIVI_PLUGIN_TARGETS "${target}")
 endfunction()
 
+# Test programs that pin the bits of rendered output (digests, golden recordings), besides every
+# "*_golden_tests": labelled "golden", so the optimised build that ships runs them too.
+set(ZAZIVI_PINNED_OUTPUT_TESTS
+  brevoqz_oscillator_tests brevoqz_korrel_tests brevoqz_effect_tests brevoqz_ensemble_tests
+  brevoqz_grainfx_tests brevoqz_vco_tests copperlad_engine_tests copperlad_shapes_tests)
+
 # zazivi_test(<name> SOURCES <files...> [LIBS <libs...>])
 # A GoogleTest executable with the host's module fixture, registered with CTest (under qemu-arm
 # when cross-compiling: CMake runs it through CMAKE_CROSSCOMPILING_EMULATOR). The values its tests
@@ -62,4 +68,9 @@ function(zazivi_test name)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT
       "ZAZIVI_PLUGIN_DIR=${ZAZIVI_PLUGIN_DIR};ZAZIVI_TEST_PLUGIN_DIR=${ZAZIVI_TEST_PLUGIN_DIR};ZAZIVI_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(name MATCHES "_golden_tests$" OR name IN_LIST ZAZIVI_PINNED_OUTPUT_TESTS)
+    # Added at the end of the folder, so labels the folder sets afterwards keep it.
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER CALL set_property TEST [[${name}]] APPEND PROPERTY LABELS golden)")
+  endif()
 endfunction()

@@ -73,22 +73,45 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
 endif()
 install(TARGETS zazivi RUNTIME DESTINATION bin)
 
-# A check per plug-in that the build lays out; deferred to the end of the configuration, when every
+# The module checks: a CTest entry per model of every plug-in the build lays out, found when CTest
+# starts (cmake/ZaziviCheckTests.cmake); deferred to the end of the configuration, when every
 # deliverable has declared its plug-in. Under an emulator each run is shortened to keep the test
-# time reasonable.
+# time reasonable. The threaded checks (process on one thread, the panel drawn and knobs turned on
+# another) join with ZAZIVI_THREADED_CHECKS, labelled "threads".
 if(CMAKE_CROSSCOMPILING)
   set(ZAZIVI_CHECK_SECONDS 0.25 CACHE STRING "Length of each run of the module checks in CTest")
 else()
   set(ZAZIVI_CHECK_SECONDS 1 CACHE STRING "Length of each run of the module checks in CTest")
 endif()
+option(ZAZIVI_THREADED_CHECKS "Add a threaded module check per model, labelled threads" OFF)
+set(ZAZIVI_THREADED_CHECK_SECONDS 0.25 CACHE STRING "Length of each run of the threaded module checks")
 function(zazivi_add_check_tests)
   get_property(slugs GLOBAL PROPERTY ZAZIVI_PLUGINS)
   get_property(folders GLOBAL PROPERTY ZAZIVI_PLUGIN_FOLDERS)
+  get_property(targets GLOBAL PROPERTY ZAZIVI_PLUGIN_TARGETS)
+  set(work ${CMAKE_BINARY_DIR}/zazivi-checks)
+  set(threaded_seconds "")
+  if(ZAZIVI_THREADED_CHECKS)
+    set(threaded_seconds ${ZAZIVI_THREADED_CHECK_SECONDS})
+  endif()
   foreach(slug folder IN ZIP_LISTS slugs folders)
-    add_test(NAME zazivi_check_${slug}
-      COMMAND zazivi check ${slug} --seconds ${ZAZIVI_CHECK_SECONDS} --plugins ${folder}
-        --root ${CMAKE_BINARY_DIR}/zazivi-root)
+    set(include_file ${work}/${slug}-tests.cmake)
+    file(GENERATE OUTPUT ${include_file} CONTENT
+"set(ZZ_SLUG \"${slug}\")
+set(ZZ_FOLDER \"${folder}\")
+set(ZZ_ZAZIVI \"$<TARGET_FILE:zazivi>\")
+set(ZZ_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+set(ZZ_SECONDS ${ZAZIVI_CHECK_SECONDS})
+set(ZZ_THREADED_SECONDS \"${threaded_seconds}\")
+set(ZZ_WORK \"${work}\")
+set(ZZ_CMAKE \"${CMAKE_COMMAND}\")
+set(ZZ_FRESH_ROOT \"${PROJECT_SOURCE_DIR}/cmake/RunInFreshHostRoot.cmake\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/ZaziviCheckTests.cmake\")
+")
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
   endforeach()
+  # What the checks run, for builds that make only the programs of some tests.
+  add_custom_target(zazivi_check_programs DEPENDS zazivi ${targets})
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zazivi_add_check_tests)
 
@@ -114,10 +137,11 @@ set(ZAZIVI_FAULTY_PLUGIN_DIR ${CMAKE_BINARY_DIR}/faulty-plugins)
 target_compile_definitions(host_runner_tests PRIVATE ZAZIVI_FAULTY_PLUGIN_DIR="${ZAZIVI_FAULTY_PLUGIN_DIR}")
 
 # The command refuses what it cannot run with a clear message and exit status 1, never a crash.
-set(ZAZIVI_TOOL_ROOT ${CMAKE_BINARY_DIR}/zazivi-root)
+# Each test has a host root of its own under ZAZIVI_TOOL_ROOTS.
+set(ZAZIVI_TOOL_ROOTS ${CMAKE_BINARY_DIR}/zazivi-roots)
 set(ZAZIVI_TOOL_PATCHES ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/patches)
 function(zazivi_refusal_test name expect)
-  string(JOIN "|" command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi> ${ARGN} --root ${ZAZIVI_TOOL_ROOT})
+  string(JOIN "|" command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi> ${ARGN} --root ${ZAZIVI_TOOL_ROOTS}/${name})
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${command}" "-DEXPECT=${expect}"
     ${ZAZIVI_REFUSAL_EXTRA} -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/ExpectRefusal.cmake)
 endfunction()
@@ -209,3 +233,11 @@ endif()
 # the plug-ins as the build lays them out.
 add_library(zazivi_golden STATIC src/testing/GoldenOutput.cpp)
 target_link_libraries(zazivi_golden PUBLIC zazivi_testing zazivi_runner)
+
+# Two runs of every example patch with one seed write the same WAV bytes, on every target; short
+# runs keep it cheap under the emulator.
+string(JOIN "|" zazivi_command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi>)
+add_test(NAME zazivi_seeded_runs_repeat
+  COMMAND ${CMAKE_COMMAND} "-DZAZIVI=${zazivi_command}" -DPLUGINS=${ZAZIVI_PLUGIN_DIR}
+    -DEXAMPLES=${PROJECT_SOURCE_DIR}/examples -DWORK=${CMAKE_BINARY_DIR}/zazivi-seeded -DSEED=7
+    -DSECONDS=0.25 -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/SeededRunsRepeat.cmake)

@@ -11,7 +11,7 @@ ensure_packages native
 
 build=build/release
 jobs=$(nproc)
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZAZIVI_BENCHMARKS=ON >/dev/null
 log=$(mktemp)
 if ! cmake --build "$build" -j "$jobs" >"$log" 2>&1; then
   cat "$log"

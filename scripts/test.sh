@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs the tests for three targets:
-#   native  every test on x86-64 with AddressSanitizer and UndefinedBehaviorSanitizer;
-#   arm     every test cross-built for armv7-a hard-float NEON, run under qemu-arm;
+#   native  every test on x86-64 with AddressSanitizer and UndefinedBehaviorSanitizer (Debug), then
+#           the Release build users run (demos, benchmarks): it builds the benchmarks and their
+#           Faust peers and runs the tests labelled "golden" (pinned digests and recordings);
+#   arm     every test cross-built for armv7-a hard-float NEON with the Release optimiser (assertions
+#           kept), run under qemu-arm;
 #   tsan    the tests labelled "threads" (programs that start threads) under ThreadSanitizer.
 # Prints how long each stage took and ends with one line "N passed, M failed" over all runs; exits
 # non-zero on any failure. `scripts/test.sh native` (or arm, tsan, or several) runs those only.
@@ -47,27 +50,36 @@ run_ctest() {   # build folder, extra ctest arguments...
   [ "$fails" -eq 0 ] || status=1
 }
 
-configure() {   # folder, extra cmake arguments...
-  local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
+configure() {   # folder, build type, extra cmake arguments...
+  local dir=$1 type=$2; shift 2
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
 }
 
-build() {   # folder, extra cmake arguments...
+build() {   # folder, build type, extra cmake arguments...
   local dir=$1; shift
   configure "$dir" "$@" && cmake --build "$dir" -j "$jobs"
 }
 
 # The ThreadSanitizer build makes only the programs of the labelled tests: each is a zazivi_test,
-# whose test has the name of its target.
+# whose test has the name of its target, or a threaded module check, which runs zazivi and the
+# plug-ins (the target zazivi_check_programs).
 build_threads() {   # folder
   local dir=$1
-  configure "$dir" -DZAZIVI_SANITIZE_THREAD=ON || return 1
-  local -a names
+  configure "$dir" Debug -DZAZIVI_SANITIZE_THREAD=ON || return 1
+  local -a names targets=()
   mapfile -t names < <(ctest --test-dir "$dir" -L threads -N | sed -n 's/^ *Test *#[0-9]*: *//p')
   if [ ${#names[@]} -eq 0 ]; then
     echo "no test is labelled threads"; return 1
   fi
-  cmake --build "$dir" -j "$jobs" --target "${names[@]}"
+  local checks=0 name
+  for name in "${names[@]}"; do
+    case "$name" in
+      zazivi_threaded_check_*) checks=1 ;;
+      *) targets+=("$name") ;;
+    esac
+  done
+  [ $checks -eq 0 ] || targets+=(zazivi_check_programs)
+  cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
 }
 
 fail_stage() {   # message
@@ -78,17 +90,24 @@ for t in "${targets[@]}"; do
   case "$t" in
     native)
       stage "packages (native)" ensure_packages native || exit 1
-      if stage "build native" build build/native -DZAZIVI_SANITIZE=ON; then
+      if stage "build native" build build/native Debug -DZAZIVI_SANITIZE=ON; then
         ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
           UBSAN_OPTIONS=print_stacktrace=1 stage "tests native" run_ctest build/native
       else
         fail_stage "native build failed"
       fi
+      if stage "build native release" build build/release Release -DZAZIVI_BENCHMARKS=ON; then
+        stage "tests native release" run_ctest build/release -L golden
+      else
+        fail_stage "native release build failed"
+      fi
       ;;
     arm)
       # The cross build still needs the build tools and generators of the native list.
       stage "packages (arm)" eval 'ensure_packages native && ensure_packages arm' || exit 1
-      if stage "build arm" build build/arm -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armv7a.cmake; then
+      # The optimiser of the device's Release plug-ins, with assertions kept (no NDEBUG).
+      if stage "build arm" build build/arm Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-armv7a.cmake \
+          -DCMAKE_C_FLAGS_RELEASE=-O3 -DCMAKE_CXX_FLAGS_RELEASE=-O3; then
         stage "tests arm" run_ctest build/arm
       else
         fail_stage "arm build failed"

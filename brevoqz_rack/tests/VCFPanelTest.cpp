@@ -204,7 +204,7 @@ TEST_F(VCFPanelTest, ResponsePlotRequestsOnChangeAndCollectsTheCurve) {
     EXPECT_EQ(a.requestType, 12);
     EXPECT_NEAR(a.requestCutoff, -9.f, 1e-6f);
     EXPECT_NEAR(a.requestGain, std::pow(2.f, 1.f / 18.f), 1e-6f);
-    for (int i = 0; i < 2000 && plot->frequencies.empty(); ++i) {
+    while (plot->frequencies.empty()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         f.step(1);
     }

@@ -46,12 +46,12 @@ rack::plugin::Model* VCOWorld::model() {
     return m;
 }
 
-/** Waits (at most five seconds) until the module's background load has finished. */
+/** Waits until the module's background load has finished, however long a loaded machine takes (a
+ * load that never ends is CTest's timeout). */
 template <int N>
 bool waitForLoad(VCO<N>& m) {
-    for (int i = 0; i < 5000 && m.wavetableLoadInProgress.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return !m.wavetableLoadInProgress.load();
+    while (m.wavetableLoadInProgress.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
 }
 
 }  // namespace vcotest

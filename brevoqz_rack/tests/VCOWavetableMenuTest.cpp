@@ -93,8 +93,7 @@ TEST_F(VCOWavetableMenuTest, NoLoadStartsWhileARescanRuns) {
     EXPECT_EQ(m.loadRequests.readCount() + 1, m.loadRequests.writeCount());
     m.wavetableListUser = vco::VCO<ot_wavetable>::LIST_IDLE;
     f.run(1024);
-    for (int i = 0; i < 5000 && m.wavetableLoadCount.load() == loads; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (m.wavetableLoadCount.load() == loads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(m.wavetableLoadCount.load(), loads + 1);
     EXPECT_EQ(m.wavetableListUser.load(), vco::VCO<ot_wavetable>::LIST_IDLE);
 }

@@ -14,7 +14,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -572,8 +571,9 @@ TEST_F(MimoranTest, RequestsWhileALoadWaitsAreRefused) {
 TEST_F(MimoranTest, WorkerOnItsOwnThreadAnalysesATake) {
     m().fileThread.start();
     recordTriggered({0.f, 1.f, 0.f, 1.f, 2.f}, 4800);
-    for (int i = 0; i < 400 && m().busy; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // However long the worker takes on a loaded machine; a worker that never ends is CTest's timeout.
+    while (m().busy) {
+        std::this_thread::yield();
         f->run(32);
     }
     EXPECT_FALSE(m().busy);

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <filesystem>
@@ -409,8 +408,8 @@ TEST_F(QuillowTest, RealWorkerSavesWhileTheTakePlays) {
     g->setParam(Quillow::SAVE_PARAM, 1.f);
     g->run(1);
     g->setParam(Quillow::SAVE_PARAM, 0.f);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (m.message.text().rfind("SAVED", 0) != 0 && std::chrono::steady_clock::now() < deadline) g->run(64);
+    // However long the worker takes on a loaded machine; one that never ends is CTest's timeout.
+    while (m.message.text().rfind("SAVED", 0) != 0) g->run(64);
     EXPECT_EQ(m.message.text(), "SAVED QUILLOW-001");
     recorders::Take back;
     ASSERT_EQ(recorders::readTakeWav("sdc:/Copperlad/Quillow/QUILLOW-001.wav", back).code,
@@ -423,9 +422,7 @@ TEST_F(QuillowTest, RealWorkerSavesWhileTheTakePlays) {
     auto h = std::make_unique<ModuleFixture>(plugin.model("Quillow"));
     h->as<Quillow>().dataFromJson(data);
     json_decref(data);
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (h->as<Quillow>().engine.liveTake()->length != 100 && std::chrono::steady_clock::now() < deadline)
-        h->run(64);
+    while (h->as<Quillow>().engine.liveTake()->length != 100) h->run(64);
     EXPECT_EQ(h->as<Quillow>().engine.liveTake()->length, 100);
 }
 

@@ -3,6 +3,8 @@
 
 #include "PanelPicture.hpp"
 
+#include <rack/random.hpp>
+
 #include <cstdio>
 
 namespace zazivi::tools {
@@ -20,7 +22,9 @@ const char* kPanelHelp =
     "  --steps N        interface frames to step before drawing (default 1)\n"
     "  --samples N      samples the module runs before the interface steps (default 0)\n"
     "  --zoom Z         scale of the picture (default 1)\n"
-    "  --rate HZ        sample rate (default 48000)\n";
+    "  --rate HZ        sample rate (default 48000)\n"
+    "  --seed N         seed of the host's random generator, from which modules seed their own: the\n"
+    "                   picture repeats exactly (default: seeded from the clock, as on the device)\n";
 
 const char* kMenuHelp =
     "usage: zazivi menu Plugin/Model [options]\n"
@@ -28,7 +32,8 @@ const char* kMenuHelp =
     "  --state S.json   module state to restore first\n"
     "  --steps N        interface frames to step first (default 1)\n"
     "  --samples N      samples the module runs first (default 0)\n"
-    "  --rate HZ        sample rate (default 48000)\n";
+    "  --rate HZ        sample rate (default 48000)\n"
+    "  --seed N         seed of the host's random generator (default: seeded from the clock)\n";
 
 // Reads the options both verbs share; false (with a message) for a bad value.
 bool readPictureOptions(const CommandLine& line, ui::PanelPictureOptions& options, std::string& error) {
@@ -70,7 +75,7 @@ int prepare(const char* verb, const char* help, const Args& args, std::string* o
             ToolHost& host, ui::PanelPictureOptions& options, rack::plugin::Model*& model) {
     const bool wantsOut = out != nullptr;
     std::string error;
-    std::set<std::string> valued{"plugins", "root", "state", "steps", "samples", "rate"};
+    std::set<std::string> valued{"plugins", "root", "state", "steps", "samples", "rate", "seed"};
     if (wantsOut) {
         valued.insert("out");
         valued.insert("zoom");
@@ -95,11 +100,17 @@ int prepare(const char* verb, const char* help, const Args& args, std::string* o
         std::fprintf(stderr, "zazivi %s: %s\n", verb, error.c_str());
         return 2;
     }
+    int64_t seed = 0;
+    if (!line.integer("seed", seed, error)) {
+        std::fprintf(stderr, "zazivi %s: %s\n", verb, error.c_str());
+        return 2;
+    }
     if (wantsOut) *out = absolutePath(*line.value("out"));
     if (!host.start(line, error)) {
         std::fprintf(stderr, "zazivi: %s\n", error.c_str());
         return 1;
     }
+    if (line.has("seed")) rack::random::seed(uint64_t(seed));
     std::vector<rack::plugin::Model*> models;
     if (!host.catalog().select(line.positional()[0], models, error)) {
         host.reportProblems();

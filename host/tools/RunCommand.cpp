@@ -30,7 +30,8 @@ const char* kHelp =
     "  --seconds S      how long to run (default: the patch's \"seconds\", else 10)\n"
     "  --samples N      how many samples to run, in place of --seconds\n"
     "  --rate HZ        sample rate (default 48000)\n"
-    "  --seed N         seed of the host's random generator (default 1)\n"
+    "  --seed N         seed of the host's random generator, from which modules seed their own: the\n"
+    "                   run repeats exactly (default: seeded from the clock, as on the device)\n"
     "  --volume V       the volume the patch counts as loaded from: sdc or usb (default sdc)\n"
     "  --save OUT.json  write the patch back afterwards: the document as loaded with each module's\n"
     "                   params, data, bypass and neighbours as the run left them; every other key\n"
@@ -167,7 +168,7 @@ int runCommand(const Args& args) {
     }
     host.reportProblems();
     DevaZazivi::Patch::set_volume(volume.substr(0, 3) == "usb" ? "usb:/" : "sdc:/");
-    rack::random::seed(uint64_t(seed));
+    if (line.has("seed")) rack::random::seed(uint64_t(seed));
     DevaZazivi::FileDialogHost::clearAnswers();
     for (const auto& answer : line.values("answer")) DevaZazivi::FileDialogHost::queueAnswer(answer.c_str());
 

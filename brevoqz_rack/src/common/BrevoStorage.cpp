@@ -1,6 +1,5 @@
 #include "BrevoStorage.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include "BrevoPatch.h"
 #include "MSEGModulationHelper.h"
 #include "XmlFile.h"
+#include <rack/random.hpp>
 
 namespace fs = ghc::filesystem;
 
@@ -30,10 +30,10 @@ const std::shared_ptr<float>& ScenesOutputData::getSceneData(int scene, int chan
 
 namespace {
 
-// The low 32 bits of the clock's tick count; the generator reduces it to a valid state.
-uint32_t clockSeed() {
-    auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
-    return static_cast<uint32_t>(static_cast<uint64_t>(ticks) & 0xFFFFFFFFu);
+// A draw from the host's generator; the generator reduces it to a valid state. The host seeds its
+// generator from the clock, as the device does, unless a run asks for a fixed seed to repeat exactly.
+uint32_t hostSeed() {
+    return rack::random::u32();
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
     // Members start from their initialisers; the random source is seeded once.
     okCancelProvider = [](const std::string&, const std::string&, OkCancel def,
                           std::function<void(OkCancel)> callback) { callback(def); };
-    rng.seed(config.randomSeed ? *config.randomSeed : clockSeed());
+    rng.seed(config.randomSeed ? *config.randomSeed : hostSeed());
     for (auto& bank : midiProgramPatches)
         for (auto& program : bank) program = -1;
 

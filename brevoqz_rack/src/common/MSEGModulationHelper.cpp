@@ -1,10 +1,8 @@
 #include "MSEGModulationHelper.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <exception>
-#include <random>
+#include <rack/random.hpp>
 
 namespace Brevo::MSEG {
 
@@ -74,15 +72,10 @@ double wrapInto(double t, float period) {
 
 }  // namespace
 
+// Seeded from the host's generator: it differs from run to run as on the device, and repeats when
+// the host's run is seeded.
 EvaluatorState::EvaluatorState() {
-    // The device may be unavailable on a host; a clock seed is just as good for a random walk, and
-    // no exception may leave the engine.
-    try {
-        std::random_device device("default");
-        seed(device());
-    } catch (const std::exception&) {
-        seed(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    }
+    seed(rack::random::u32());
 }
 
 EvaluatorState::EvaluatorState(uint32_t s) {

@@ -70,6 +70,9 @@ bool WavWriter::open(const std::string& path, int channels, int sampleRate, std:
         error = "cannot write \"" + path + "\": " + openFailure(path, true, errno);
         return false;
     }
+    // The peak chunk carries the time of writing: without it, two runs that compute the same
+    // samples write the same bytes.
+    sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     channels_ = channels;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include <rack.hpp>
+#include <unistd.h>
 
 TEST(Random, SeededDrawsRepeatAndFloatsUseTheTop32Bits) {
     rack::random::seed(1234);
@@ -49,7 +50,8 @@ TEST(System, FileNamePartsAndFolders) {
     EXPECT_EQ(rack::system::getExtension("a/b/c.wav"), ".wav");
     EXPECT_EQ(rack::system::getExtension("a/b/c"), "");
 
-    std::string dir = ::testing::TempDir() + "zazivi-system-test/x/y";
+    const std::string top = ::testing::TempDir() + "zazivi-system-test-" + std::to_string(::getpid());
+    std::string dir = top + "/x/y";
     EXPECT_TRUE(rack::system::createDirectories(dir));
     EXPECT_TRUE(rack::system::isDirectory(dir));
     std::string file = rack::system::join(dir, "f.bin");
@@ -58,7 +60,7 @@ TEST(System, FileNamePartsAndFolders) {
     EXPECT_EQ(rack::system::readFile(file), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_TRUE(rack::system::remove(file));
     EXPECT_FALSE(rack::system::exists(file));
-    EXPECT_GT(rack::system::removeRecursively(::testing::TempDir() + "zazivi-system-test"), 0);
+    EXPECT_GT(rack::system::removeRecursively(top), 0);
     EXPECT_FALSE(rack::system::readFile(file).size());
 }
 

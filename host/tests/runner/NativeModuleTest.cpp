@@ -12,6 +12,7 @@
 #include <zazivi/RackHarness.hpp>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace zazivi::runner {
 namespace {
@@ -121,7 +122,7 @@ TEST(NativeModule, DisplayDrawsIntoABufferSavedAsPng) {
     ASSERT_TRUE(m.core().draw_graphic_display(1));
     m.core().hide_graphic_display(1);
 
-    std::string path = ::testing::TempDir() + "native-display.png";
+    std::string path = ::testing::TempDir() + "native-display-" + std::to_string(::getpid()) + ".png";
     std::string error;
     ASSERT_TRUE(buffer.savePng(path, error)) << error;
     cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <unistd.h>
 
 namespace zazivi::runner {
 namespace {
@@ -128,7 +129,7 @@ TEST(PatchDocument, FileErrorsNameTheFileAndLine) {
     EXPECT_FALSE(readPatchFile("/nonexistent/patch.json", doc, error));
     EXPECT_NE(error.find("/nonexistent/patch.json: no such file"), std::string::npos) << error;
 
-    std::string path = ::testing::TempDir() + "broken-patch.json";
+    std::string path = ::testing::TempDir() + "broken-patch-" + std::to_string(::getpid()) + ".json";
     FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_TRUE(f);
     std::fputs("{\"modules\": [\n  {\"id\": 1,,}\n]}", f);

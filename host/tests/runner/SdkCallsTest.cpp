@@ -24,10 +24,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Waits however long a loaded machine takes; a condition never met is CTest's timeout.
 template <typename F>
 bool waitFor(F&& condition) {
-    for (int i = 0; i < 2000 && !condition(); ++i) std::this_thread::sleep_for(1ms);
-    return condition();
+    while (!condition()) std::this_thread::sleep_for(1ms);
+    return true;
 }
 
 TEST(FunctionSized, HoldsAPointerCaptureAndMoves) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
 #include "PanelPicture.hpp"
 #include "TestPanel.hpp"
@@ -12,8 +13,8 @@
 using zazivi::ui::PanelPictureOptions;
 
 TEST(PanelPicture, WritesThePanelAtTheZoomWithItsState) {
-    std::string out = ::testing::TempDir() + "panel_picture_test.png";
-    std::string state = ::testing::TempDir() + "panel_picture_state.json";
+    std::string out = ::testing::TempDir() + "panel_picture_test-" + std::to_string(::getpid()) + ".png";
+    std::string state = ::testing::TempDir() + "panel_picture_state-" + std::to_string(::getpid()) + ".json";
     {
         std::ofstream f(state);
         f << R"({"params": [{"id": 0, "value": 1.0}, {"id": 1, "value": 1.0}]})";

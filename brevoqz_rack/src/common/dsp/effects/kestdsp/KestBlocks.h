@@ -184,9 +184,9 @@ class DelayLine final : public DelayLineBase<T> {
     float getDelay() const override { return delay; }
 
     void prepare(const ProcessSpec& setup) override {
-        const int channels = static_cast<int>(setup.numChannels);
+        const size_t channels = setup.numChannels;
         stride = 2 * totalSize + spare;
-        buffer.assign(static_cast<size_t>(channels) * stride, detail::splat<T>(0.f));
+        buffer.assign(channels * stride, detail::splat<T>(0.f));
         state.assign(channels, detail::splat<T>(0.f));
         writePos.assign(channels, 0);
         readPos.assign(channels, 0);

@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
+#include <rack/random.hpp>
 
 namespace kestdsp {
 
 namespace {
-uint32_t deviceSeed() {
-    std::random_device device("default");
-    return static_cast<uint32_t>(device());
-}
 
 constexpr double kPi = 3.141592653589793;
 
@@ -24,7 +20,8 @@ float saturate(float w) {
 }
 }  // namespace
 
-SpringReverbProc::SpringReverbProc() : SpringReverbProc(deviceSeed()) {}
+// Seeded from the host's generator: two instances differ, and a seeded run of the host repeats.
+SpringReverbProc::SpringReverbProc() : SpringReverbProc(rack::random::u32()) {}
 
 SpringReverbProc::SpringReverbProc(uint32_t seed) : rng(seed) {}
 

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
+#include <rack/random.hpp>
 
 namespace kestdsp {
 
 uint32_t randomDeviceSeed() {
-    std::random_device device("default");
-    return static_cast<uint32_t>(device());
+    return rack::random::u32();
 }
 
 void SmoothedLowpass::prepare(float fs, int rampSteps) {

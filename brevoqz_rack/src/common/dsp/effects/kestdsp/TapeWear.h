@@ -20,7 +20,8 @@ struct UniformSource {
     float lo, hi;
 };
 
-/** One value of the platform's random device, the start of a source that does not repeat. */
+/** One draw from the host's generator: a source that differs from run to run as on the device, and
+ * repeats when the host's run is seeded. */
 uint32_t randomDeviceSeed();
 
 /** A first-order low-pass whose corner glides multiplicatively. */
