@@ -177,14 +177,7 @@ bool TzmFilter::finite() const {
 
 Channel::Results Channel::process(float x, float g, const H1Coeffs& h, float k, int mask, float mix,
                                   float gain, float hpGain, bool track) {
-    const int started = mask & ~lastMask_;
-    for (int o = 0; o < NUM_OUTPUTS; ++o)
-        if (started & (1 << o)) {
-            down2_[o].clear();
-            down1_[o].clear();
-            dcLevel_[o] = 0.f;
-        }
-    lastMask_ = mask;
+    clearStarted(mask);
 
     float a, b;
     up1_.process(copperlad::kOuterKernel, 0.9999017f, x, a, b);
@@ -199,48 +192,55 @@ Channel::Results Channel::process(float x, float g, const H1Coeffs& h, float k, 
                                      std::fabs(r[2].lowpass) + std::fabs(r[3].lowpass));
         envelope += envelopeCoef_ * (level - envelope);
     }
+    return downsample(r, mask, mix, gain, hpGain);
+}
 
+void Channel::clearStarted(int mask) {
+    // An output that starts is down-sampled from silence; the others keep their history.
+    const int started = mask & ~lastMask_;
+    lastMask_ = mask;
+    if (!started) return;
+    const auto lane = [started](int o) { return (started & (1 << o)) ? -1 : 0; };
+    const __m128 lanes =
+        _mm_castsi128_ps(_mm_setr_epi32(lane(LOWPASS), lane(BANDPASS), lane(HIGHPASS), lane(MIX)));
+    down2_.clear(lanes);
+    down1_.clear(lanes);
+    dcLevel_ = _mm_andnot_ps(lanes, dcLevel_);
+}
+
+Channel::Results Channel::downsample(const std::array<Outputs3, 4>& r, int mask, float mix, float gain,
+                                     float hpGain) {
+    // Every lane runs, patched or not: an output that is not patched is cleared when it starts.
+    __m128 s[4];
+    for (int i = 0; i < 4; ++i)
+        s[i] = _mm_setr_ps(r[i].lowpass, r[i].bandpass, r[i].highpass,
+                           (1.f - mix) * r[i].lowpass + mix * hpGain * r[i].highpass);
+    const __m128 c0 = down2_.process(copperlad::kInnerKernel, s[0], s[1]);
+    const __m128 c1 = down2_.process(copperlad::kInnerKernel, s[2], s[3]);
+    const __m128 v = down1_.process(copperlad::kOuterKernel, c0, c1);
+    const __m128 w = _mm_sub_ps(v, dcLevel_);
+    dcLevel_ = _mm_add_ps(dcLevel_, _mm_mul_ps(_mm_set1_ps(dcCoef_), w));
+
+    alignas(16) std::array<float, NUM_OUTPUTS> ws;
+    _mm_store_ps(ws.data(), w);
     Results out{};
-    for (int o = 0; o < NUM_OUTPUTS; ++o) {
-        if (!(mask & (1 << o))) continue;
-        std::array<float, 4> s;
-        for (int i = 0; i < 4; ++i) {
-            switch (o) {
-                case LOWPASS:
-                    s[i] = r[i].lowpass;
-                    break;
-                case BANDPASS:
-                    s[i] = r[i].bandpass;
-                    break;
-                case HIGHPASS:
-                    s[i] = r[i].highpass;
-                    break;
-                default:
-                    s[i] = (1.f - mix) * r[i].lowpass + mix * hpGain * r[i].highpass;
-                    break;
-            }
-        }
-        const float c0 = down2_[o].process(copperlad::kInnerKernel, s[0], s[1]);
-        const float c1 = down2_[o].process(copperlad::kInnerKernel, s[2], s[3]);
-        const float v = down1_[o].process(copperlad::kOuterKernel, c0, c1);
-        const float w = v - dcLevel_[o];
-        dcLevel_[o] += dcCoef_ * w;
-        out[o] = copperlad::softLimit(w * (o == HIGHPASS ? gain * hpGain : gain));
-    }
+    for (int o = 0; o < NUM_OUTPUTS; ++o)
+        if (mask & (1 << o)) out[o] = copperlad::softLimit(ws[o] * (o == HIGHPASS ? gain * hpGain : gain));
     return out;
 }
 
 void Channel::clearResampling() {
     up1_.clear();
     up2_.clear();
-    for (auto& d : down2_) d.clear();
-    for (auto& d : down1_) d.clear();
+    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    down2_.clear(all);
+    down1_.clear(all);
 }
 
 void Channel::reset() {
     filter.reset();
     clearResampling();
-    dcLevel_.fill(0.f);
+    dcLevel_ = _mm_setzero_ps();
     envelope = 0.f;
 }
 

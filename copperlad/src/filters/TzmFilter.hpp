@@ -81,12 +81,15 @@ class Channel {
 
   private:
     void clearResampling();
+    void clearStarted(int mask);
+    Results downsample(const std::array<Outputs3, 4>& r, int mask, float mix, float gain, float hpGain);
 
     copperlad::HalfbandUp<24> up1_;
     copperlad::HalfbandUp<8> up2_;
-    std::array<copperlad::HalfbandDown<8>, NUM_OUTPUTS> down2_;
-    std::array<copperlad::HalfbandDown<24>, NUM_OUTPUTS> down1_;
-    std::array<float, NUM_OUTPUTS> dcLevel_{};
+    // The four outputs are down-sampled together, one per lane (lowpass, bandpass, highpass, mix).
+    copperlad::HalfbandDown4<8> down2_;
+    copperlad::HalfbandDown4<24> down1_;
+    __m128 dcLevel_ = _mm_setzero_ps();
     float dcCoef_ = 0.001f;
     int lastMask_ = 0;
     float envelopeCoef_ = 0.00042f;
