@@ -177,16 +177,23 @@ bool TzmFilter::finite() const {
 
 Channel::Results Channel::process(float x, float g, const H1Coeffs& h, float k, int mask, float mix,
                                   float gain, float hpGain, bool track) {
-    clearStarted(mask);
-
-    float a, b;
-    up1_.process(copperlad::kOuterKernel, 0.9999017f, x, a, b);
     std::array<float, 4> xs;
-    up2_.process(copperlad::kInnerKernel, 1.f, a, xs[0], xs[1]);
-    up2_.process(copperlad::kInnerKernel, 1.f, b, xs[2], xs[3]);
-
+    upsample(x, mask, xs);
     std::array<Outputs3, 4> r;
     for (int i = 0; i < 4; ++i) r[i] = filter.process(xs[i], g, h, k);
+    return finish(r, mask, mix, gain, hpGain, track);
+}
+
+void Channel::upsample(float x, int mask, std::array<float, 4>& xs) {
+    clearStarted(mask);
+    float a, b;
+    up1_.process(copperlad::kOuterKernel, 0.9999017f, x, a, b);
+    up2_.process(copperlad::kInnerKernel, 1.f, a, xs[0], xs[1]);
+    up2_.process(copperlad::kInnerKernel, 1.f, b, xs[2], xs[3]);
+}
+
+Channel::Results Channel::finish(const std::array<Outputs3, 4>& r, int mask, float mix, float gain,
+                                 float hpGain, bool track) {
     if (track) {
         const float level = 0.25f * (std::fabs(r[0].lowpass) + std::fabs(r[1].lowpass) +
                                      std::fabs(r[2].lowpass) + std::fabs(r[3].lowpass));

@@ -76,6 +76,11 @@ class Channel {
 
     Results process(float x, float g, const H1Coeffs& h, float k, int mask, float mix, float gain,
                     float hpGain, bool track);
+    /** The steps of process for callers that run the filters themselves: the four samples at the
+     * 4x rate for the host sample x, then the host-rate outputs of the filter's four results. */
+    void upsample(float x, int mask, std::array<float, 4>& xs);
+    Results finish(const std::array<Outputs3, 4>& r, int mask, float mix, float gain, float hpGain,
+                   bool track);
     void reset();
     void setSampleRate(float fs);
 
