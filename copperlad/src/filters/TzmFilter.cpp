@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <limits>
 
 namespace tzm {
 
@@ -215,13 +216,25 @@ void Channel::clearStarted(int mask) {
     dcLevel_ = _mm_andnot_ps(lanes, dcLevel_);
 }
 
+/** The mix output at the 4x rate, (1 - mix) lowpass + mix hpGain highpass. The smoothed mix knob
+ * settles on a denormal when it is turned to 0, and every product with a denormal is slow: there
+ * the sum is the lowpass itself whenever the highpass term is below half its last bit, and so it is
+ * taken as such. */
+float Channel::mixOf(const Outputs3& r, float mix, float hpGain) {
+    // mix < 2^-126 makes 1 - mix exactly 1, and with |hpGain| <= 1 and |highpass| <= 16 the term
+    // is below 2^-122, under half the last bit of any lowpass of at least 2^-97.
+    if (mix < std::numeric_limits<float>::min() && hpGain <= 1.f && std::fabs(r.highpass) <= 16.f &&
+        std::fabs(r.lowpass) >= 0x1p-97f)
+        return r.lowpass;
+    return (1.f - mix) * r.lowpass + mix * hpGain * r.highpass;
+}
+
 Channel::Results Channel::downsample(const std::array<Outputs3, 4>& r, int mask, float mix, float gain,
                                      float hpGain) {
     // Every lane runs, patched or not: an output that is not patched is cleared when it starts.
     __m128 s[4];
     for (int i = 0; i < 4; ++i)
-        s[i] = _mm_setr_ps(r[i].lowpass, r[i].bandpass, r[i].highpass,
-                           (1.f - mix) * r[i].lowpass + mix * hpGain * r[i].highpass);
+        s[i] = _mm_setr_ps(r[i].lowpass, r[i].bandpass, r[i].highpass, mixOf(r[i], mix, hpGain));
     const __m128 c0 = down2_.process(copperlad::kInnerKernel, s[0], s[1]);
     const __m128 c1 = down2_.process(copperlad::kInnerKernel, s[2], s[3]);
     const __m128 v = down1_.process(copperlad::kOuterKernel, c0, c1);

@@ -87,6 +87,7 @@ class Channel {
   private:
     void clearResampling();
     void clearStarted(int mask);
+    static float mixOf(const Outputs3& r, float mix, float hpGain);
     Results downsample(const std::array<Outputs3, 4>& r, int mask, float mix, float gain, float hpGain);
 
     copperlad::HalfbandUp<24> up1_;
