@@ -44,18 +44,19 @@ struct DurrakFilter {
     void updateStates(float b, float l, float u);
 };
 
-/** A ring of N floats pushed newest-first. */
+/** A ring of N floats pushed newest-first, kept twice over so the newest N are contiguous. */
 template <int N>
 struct DecimRing {
-    std::array<float, N> ring{};
+    std::array<float, 2 * N> ring{};
     int32_t pos = 0;
     void push(float v) {
         pos = pos == 0 ? N - 1 : pos - 1;
         ring[pos] = v;
+        ring[pos + N] = v;
     }
     float evaluate(const std::array<float, N>& taps) const {
         float sum = 0.f;
-        for (int k = 0; k < N; ++k) sum += taps[k] * ring[(pos + k) % N];
+        for (int k = 0; k < N; ++k) sum += taps[k] * ring[pos + k];
         return sum;
     }
     void clear() {
