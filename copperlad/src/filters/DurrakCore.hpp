@@ -91,6 +91,17 @@ template <bool New>
 float processSide(Side& side, int oversample, float in, float g, float res, float drive, float outGain,
                   float finalGain, const TapMix& mix);
 
+/** The steps of processSide for callers that run the filters themselves: the 2 or 4 interpolated
+ * samples (their count returned), then the host-rate output of the filter's results for them. */
+int interpolateSide(Side& side, int oversample, float in, float drive, std::array<float, 4>& xs);
+template <bool New>
+float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, float outGain,
+                 float finalGain, const TapMix& mix);
+extern template float finishSide<true>(Side&, int, const std::array<Outputs3, 4>&, float, float,
+                                       const TapMix&);
+extern template float finishSide<false>(Side&, int, const std::array<Outputs3, 4>&, float, float,
+                                        const TapMix&);
+
 extern template float processSide<true>(Side&, int, float, float, float, float, float, float, const TapMix&);
 extern template float processSide<false>(Side&, int, float, float, float, float, float, float, const TapMix&);
 
