@@ -148,8 +148,24 @@ void KQ31Filter::modulate() {
     const int32_t mode = filterMode.load(std::memory_order_relaxed);
     const uint8_t limit = limitResonanceOption.load(std::memory_order_relaxed);
     const int32_t q = quality.load(std::memory_order_relaxed);
-    const bool current = !classic(mode);
 
+    modulateDrive(mode);
+    const float rLp = std::clamp(params[LP_RESONANCE_PARAM].getValue(), 0.f, 1.f);
+    const float rHp = std::clamp(params[HP_RESONANCE_PARAM].getValue(), 0.f, 1.f);
+
+    seenLimit_ = limit;
+    seenMode_ = mode;
+    seenQuality_ = q;
+    applyOversampling(q == 1 ? 4 : (q == 2 ? 8 : 2));
+
+    for (int i = 0; i < activeVoices_; ++i) {
+        VoiceBlock& v = voices_[i];
+        prepareVoice(v, mode, limit);
+        setVoiceTargets(v, i, mode, rLp, rHp);
+    }
+}
+
+void KQ31Filter::modulateDrive(int32_t mode) {
     float drive = params[DRIVE_PARAM].getValue();
     if (inputs[DRIVE_CV_INPUT].isConnected())
         drive += params[DRIVE_CV_PARAM].getValue() * inputs[DRIVE_CV_INPUT].getVoltage(0) * 1.4f;
@@ -163,13 +179,10 @@ void KQ31Filter::modulate() {
         levelTarget_ = 0.25f / root + 0.75f;
         clipLevelTarget_ = 1.f;
     }
-    const float rLp = std::clamp(params[LP_RESONANCE_PARAM].getValue(), 0.f, 1.f);
-    const float rHp = std::clamp(params[HP_RESONANCE_PARAM].getValue(), 0.f, 1.f);
+}
 
-    seenLimit_ = limit;
-    seenMode_ = mode;
-    seenQuality_ = q;
-    oversampling_ = q == 1 ? 4 : (q == 2 ? 8 : 2);
+void KQ31Filter::applyOversampling(int32_t oversampling) {
+    oversampling_ = oversampling;
     for (int i = 0; i < activeVoices_; ++i)
         if (voices_[i].left.voicing.oversampling != oversampling_) {
             // Every core carries the voicing of voice 0's left core.
@@ -179,75 +192,77 @@ void KQ31Filter::modulate() {
             voices_[i].right.voicing = voicing;
             setCoreOversampling(voices_[i]);
         }
+}
 
+void KQ31Filter::prepareVoice(VoiceBlock& v, int32_t mode, uint8_t limit) {
+    const bool current = !classic(mode);
+    bool classicFinite = true;
+    for (const kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp})
+        classicFinite = classicFinite && finiteState(s->s1) && finiteState(s->s2);
+    if (!classicFinite)
+        for (kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp}) s->clear();
+    if (!v.left.stateFinite() || !v.right.stateFinite()) {
+        v.left.clear();
+        v.right.clear();
+    }
+    if (!classic(v.lastMode)) {
+        v.left.flushDenormals();
+        v.right.flushDenormals();
+    }
+    if (classic(v.lastMode) != classic(mode)) {
+        v.clearState();
+        v.snapPending = true;
+    }
+    v.lastMode = mode;
+
+    if (current) {
+        v.ranCurrent = true;
+        const bool korg = mode == KORG35;
+        const bool limited = limit != 0;
+        if (v.coreRate != sampleRate_ || v.coreKorg != korg || v.coreLimit != limited) {
+            for (kq31::SoftCore* core : {&v.left, &v.right}) {
+                core->sampleRate = sampleRate_;
+                core->korg35 = korg;
+                core->limitResonance = limited;
+                core->dither = !limited;
+                core->updateCoefs();
+            }
+            v.coreRate = sampleRate_;
+            v.coreKorg = korg;
+            v.coreLimit = limited;
+        }
+    }
+}
+
+void KQ31Filter::setVoiceTargets(VoiceBlock& v, int i, int32_t mode, float rLp, float rHp) {
+    const bool current = !classic(mode);
     const float top = 0.498f * sampleRate_;
     const float total = params[TOTAL_PARAM].getValue();
-    for (int i = 0; i < activeVoices_; ++i) {
-        VoiceBlock& v = voices_[i];
+    float octaves = total;
+    if (inputs[TOTAL_CV_INPUT].isConnected())
+        octaves += params[TOTAL_CV_PARAM].getValue() * cv(TOTAL_CV_INPUT, i);
+    float lpOct = octaves + params[LP_CUTOFF_PARAM].getValue();
+    if (inputs[LP_CV_INPUT].isConnected()) lpOct += params[LP_CV_PARAM].getValue() * cv(LP_CV_INPUT, i);
+    float hpOct = octaves + params[HP_CUTOFF_PARAM].getValue();
+    if (inputs[HP_CV_INPUT].isConnected()) hpOct += params[HP_CV_PARAM].getValue() * cv(HP_CV_INPUT, i);
+    float fLp = std::exp2(lpOct), fHp = std::exp2(hpOct);
+    fLp = std::isnan(fLp) ? 1.f : std::clamp(fLp, 1.f, top);
+    fHp = std::isnan(fHp) ? 1.f : std::clamp(fHp, 1.f, top);
 
-        bool classicFinite = true;
-        for (const kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp})
-            classicFinite = classicFinite && finiteState(s->s1) && finiteState(s->s2);
-        if (!classicFinite)
-            for (kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp}) s->clear();
-        if (!v.left.stateFinite() || !v.right.stateFinite()) {
-            v.left.clear();
-            v.right.clear();
-        }
-        if (!classic(v.lastMode)) {
-            v.left.flushDenormals();
-            v.right.flushDenormals();
-        }
-        if (classic(v.lastMode) != classic(mode)) {
-            v.clearState();
-            v.snapPending = true;
-        }
-        v.lastMode = mode;
-
-        if (current) {
-            v.ranCurrent = true;
-            const bool korg = mode == KORG35;
-            const bool limited = limit != 0;
-            if (v.coreRate != sampleRate_ || v.coreKorg != korg || v.coreLimit != limited) {
-                for (kq31::SoftCore* core : {&v.left, &v.right}) {
-                    core->sampleRate = sampleRate_;
-                    core->korg35 = korg;
-                    core->limitResonance = limited;
-                    core->dither = !limited;
-                    core->updateCoefs();
-                }
-                v.coreRate = sampleRate_;
-                v.coreKorg = korg;
-                v.coreLimit = limited;
-            }
-        }
-
-        float octaves = total;
-        if (inputs[TOTAL_CV_INPUT].isConnected())
-            octaves += params[TOTAL_CV_PARAM].getValue() * cv(TOTAL_CV_INPUT, i);
-        float lpOct = octaves + params[LP_CUTOFF_PARAM].getValue();
-        if (inputs[LP_CV_INPUT].isConnected()) lpOct += params[LP_CV_PARAM].getValue() * cv(LP_CV_INPUT, i);
-        float hpOct = octaves + params[HP_CUTOFF_PARAM].getValue();
-        if (inputs[HP_CV_INPUT].isConnected()) hpOct += params[HP_CV_PARAM].getValue() * cv(HP_CV_INPUT, i);
-        float fLp = std::exp2(lpOct), fHp = std::exp2(hpOct);
-        fLp = std::isnan(fLp) ? 1.f : std::clamp(fLp, 1.f, top);
-        fHp = std::isnan(fHp) ? 1.f : std::clamp(fHp, 1.f, top);
-
-        if (!current) {
-            const float pi = static_cast<float>(M_PI);
-            v.target = {std::tan(pi * fLp / sampleRate_), std::tan(pi * fHp / sampleRate_), rLp, rHp};
-            const int32_t law = mode == KORG35_CLASSIC ? 1 : 0;
-            for (kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp}) s->law = law;
-        } else {
-            kq31::Coefs c = v.left.mapCoefs(fLp, fHp, rLp, rHp);
-            v.target = {c.gLp, c.gHp, c.kLp, c.kHp};
-        }
-
-        if (v.snapPending || (current && v.firstTick))
-            for (int s = 0; s < 4; ++s) v.smooth[s].value = v.target[s];
-        v.snapPending = false;
-        v.firstTick = false;
+    if (!current) {
+        const float pi = static_cast<float>(M_PI);
+        v.target = {std::tan(pi * fLp / sampleRate_), std::tan(pi * fHp / sampleRate_), rLp, rHp};
+        const int32_t law = mode == KORG35_CLASSIC ? 1 : 0;
+        for (kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp}) s->law = law;
+    } else {
+        kq31::Coefs c = v.left.mapCoefs(fLp, fHp, rLp, rHp);
+        v.target = {c.gLp, c.gHp, c.kLp, c.kHp};
     }
+
+    if (v.snapPending || (current && v.firstTick))
+        for (int s = 0; s < 4; ++s) v.smooth[s].value = v.target[s];
+    v.snapPending = false;
+    v.firstTick = false;
 }
 
 void KQ31Filter::onSampleRateChange(const SampleRateChangeEvent& e) {
