@@ -84,6 +84,9 @@ class KQ31Filter : public rack::engine::Module {
   private:
     static bool classic(int32_t mode) { return mode == OTA_CLASSIC || mode == KORG35_CLASSIC; }
     void bringIntoUse(VoiceBlock& v);
+    void processClassic(int n, bool rightPatched);
+    /** The current revisions' cores of every voice and side, k the drive. */
+    void processCurrent(int n, bool rightPatched, float k, int32_t q);
     void modulateDrive(int32_t mode);
     void applyOversampling(int32_t oversampling);
     /** Clears states gone non-finite or left by a change of family, and sets up the current cores. */
