@@ -34,6 +34,12 @@ V absOf(V a) {
 V neg(V a) {
     return _mm_xor_ps(a, set(-0.f));
 }
+bool all(V mask) {
+    return _mm_movemask_ps(mask) == 0xF;
+}
+bool none(V mask) {
+    return _mm_movemask_ps(mask) == 0;
+}
 /** std::clamp lane by lane, a NaN passing through as it does there. */
 V clampOf(V v, V lo, V hi) {
     return select(lt(v, lo), lo, select(lt(hi, v), hi, v));
@@ -55,8 +61,11 @@ V tanhApprox(V t) {
 }
 
 V tanhRatio(V t) {
+    // Each branch is computed only where a lane takes it.
     const V a = absOf(t);
-    return select(_mm_cmple_ps(a, set(3.f)), tanhPoly(mul(t, t)), divExact(set(1.f), a));
+    const V inside = _mm_cmple_ps(a, set(3.f));
+    if (all(inside)) return tanhPoly(mul(t, t));
+    return select(inside, tanhPoly(mul(t, t)), divExact(set(1.f), a));
 }
 
 struct Amplifier {
@@ -98,16 +107,22 @@ struct Diode {
 
 Diode diodePair(V u) {
     const V a = select(lt(u, set(-1.3587811f)), set(-30.f), mul(set(22.078611f), u));
-    const V a2 = mul(a, a);
-    const V sinh = mul(a, add(set(1.f), mul(a2, add(set(1.f / 6.f), divExact(a2, set(120.f))))));
-    const V cosh = add(set(1.f), mul(a2, add(set(0.5f), divExact(a2, set(24.f)))));
-    // Beyond the clamp at -30 both exponentials stay normal floats.
-    const V ep = exp2Approx(mul(a, set(1.4426950f)));
-    const V em = exp2Approx(mul(neg(a), set(1.4426950f)));
     const V small = lt(absOf(a), set(0.5f));
-    V current = select(small, mul(set(1.3608e-4f), sinh), mul(set(6.804e-5f), sub(ep, em)));
-    V conductance = select(small, add(set(1.f), mul(set(0.0030044573f), cosh)),
-                           add(set(1.f), mul(set(0.0015022287f), add(ep, em))));
+    V current = _mm_setzero_ps(), conductance = _mm_setzero_ps();
+    if (!all(small)) {
+        // Beyond the clamp at -30 both exponentials stay normal floats.
+        const V ep = exp2Approx(mul(a, set(1.4426950f)));
+        const V em = exp2Approx(mul(neg(a), set(1.4426950f)));
+        current = mul(set(6.804e-5f), sub(ep, em));
+        conductance = add(set(1.f), mul(set(0.0015022287f), add(ep, em)));
+    }
+    if (!none(small)) {
+        const V a2 = mul(a, a);
+        const V sinh = mul(a, add(set(1.f), mul(a2, add(set(1.f / 6.f), divExact(a2, set(120.f))))));
+        const V cosh = add(set(1.f), mul(a2, add(set(0.5f), divExact(a2, set(24.f)))));
+        current = select(small, mul(set(1.3608e-4f), sinh), current);
+        conductance = select(small, add(set(1.f), mul(set(0.0030044573f), cosh)), conductance);
+    }
     const V big = gt(u, set(1.3587811f));
     current = select(big, set(7.271068e8f), current);
     conductance = select(big, set(1.6053509e10f), conductance);
@@ -121,6 +136,8 @@ V Q(V x) {
 V railSaturate(V w, float railPositive, float railNegative) {
     const V top = set(railPositive - 0.3f);
     const V bottom = set(0.3f - railNegative);
+    const V high = gt(w, top), low = lt(w, bottom);
+    if (none(_mm_or_ps(high, low))) return w;
     const V knee = set(0.90000004f);
     const V eTop = sub(w, top);
     const V upper =
@@ -128,7 +145,7 @@ V railSaturate(V w, float railPositive, float railNegative) {
     const V eBottom = sub(bottom, w);
     const V lower = select(gt(eBottom, knee), set(-railNegative),
                            sub(bottom, mul(set(0.3f), Q(divExact(eBottom, set(0.3f))))));
-    return select(gt(w, top), upper, select(lt(w, bottom), lower, w));
+    return select(high, upper, select(low, lower, w));
 }
 
 V gather(const std::array<TzmFilter*, 4>& f, float TzmFilter::*field) {
@@ -230,10 +247,11 @@ void step(const Constants& c, State& s, const Params& p, V x, Outputs3 (&out)[4]
 
     V step0, step1;
     const V y0 = newtonStep(c, p, evaluate(c, s, p, hp, y), y, step0);
-    const V y1 = newtonStep(c, p, evaluate(c, s, p, hp, y0), y0, step1);
     // A small first step ends the iteration; the second is taken only where it was not.
     const V settled = _mm_and_ps(gt(step0, set(-0.5f)), lt(step0, set(0.5f)));
-    y = clampOf(select(settled, y0, y1), set(-c.railNegative), set(c.railPositive));
+    y = y0;
+    if (!all(settled)) y = select(settled, y0, newtonStep(c, p, evaluate(c, s, p, hp, y0), y0, step1));
+    y = clampOf(y, set(-c.railNegative), set(c.railPositive));
     const Nodes n = evaluate(c, s, p, hp, y);
 
     s.s1 = railSaturate(sub(mul(set(2.f), n.m), s.s1), c.railPositive, c.railNegative);
