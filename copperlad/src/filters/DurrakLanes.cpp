@@ -41,6 +41,9 @@ V neg(V a) {
     return _mm_xor_ps(a, set(-0.f));
 }
 
+bool all(V mask) {
+    return _mm_movemask_ps(mask) == 0xF;
+}
 constexpr float kInvNegativeRail = 1.0752689f;  // 1 / 0.93
 
 /** (t t + 27) / (9 t t + 27), the secant gain of T. */
@@ -53,12 +56,14 @@ V T(V x) {
 }
 
 V secantGain(V x) {
+    // Each branch is computed only where a lane takes it.
     const V zero = _mm_setzero_ps();
     const V inner = rationalGain(select(ge(x, zero), x, mul(set(kInvNegativeRail), x)));
+    const V isInner = _mm_and_ps(le(x, set(3.f)), ge(x, set(-2.79f)));
+    if (all(isInner)) return inner;
     const V outerTop = add(set(1.f), mul(set(0.05f), sub(x, set(3.f))));
     const V outerBottom = add(set(-0.93f), mul(set(0.05f), add(x, set(2.79f))));
     const V outer = divExact(select(gt(x, set(3.f)), outerTop, outerBottom), x);
-    const V isInner = _mm_and_ps(le(x, set(3.f)), ge(x, set(-2.79f)));
     return select(isInner, inner, outer);
 }
 
@@ -74,9 +79,11 @@ V saturate(V x) {
 
 V limitState(V s) {
     const V a = absOf(s);
+    const V within = le(a, set(3.4f));
+    if (all(within)) return s;
     const V e = mul(sub(a, set(3.4f)), set(1.666667f));
     const V y = add(set(3.4f), divExact(mul(set(0.5999999f), e), add(e, set(1.f))));
-    return select(le(a, set(3.4f)), s, select(lt(s, _mm_setzero_ps()), neg(y), y));
+    return select(within, s, select(lt(s, _mm_setzero_ps()), neg(y), y));
 }
 
 V guarded(V p) {

@@ -47,6 +47,13 @@ V signOf(V x, V y) {
     return select(lt(x, _mm_setzero_ps()), neg(y), y);
 }
 
+bool all(V mask) {
+    return _mm_movemask_ps(mask) == 0xF;
+}
+bool none(V mask) {
+    return _mm_movemask_ps(mask) == 0;
+}
+
 struct Powers {
     V a, a2, a3, a4, p;
 };
@@ -65,14 +72,17 @@ Powers powers(V x) {
 
 /** The magnitude of copperlad::sigmoid. */
 V sigmoidOfPowers(const Powers& w) {
+    // Each branch is computed only where a lane takes it.
+    const V above = gt(w.a, set(1.f));
+    const V inner =
+        divExact(mul(w.a, add(add(set(1.f), mul(set(0.5915743f), w.a2)), mul(set(1.142351f), w.a4))), w.p);
+    if (none(above)) return inner;
     const V outer =
         sub(set(1.f),
             divExact(add(sub(add(sub(set(1.f), w.a), mul(set(0.9249077f), w.a2)), mul(set(0.1258952f), w.a3)),
                          mul(set(0.01502828f), w.a4)),
                      w.p));
-    const V inner =
-        divExact(mul(w.a, add(add(set(1.f), mul(set(0.5915743f), w.a2)), mul(set(1.142351f), w.a4))), w.p);
-    return select(gt(w.a, set(1.f)), outer, inner);
+    return select(above, outer, inner);
 }
 
 V sigmoid(V x) {
@@ -91,10 +101,12 @@ V sigmoidSlope(V x) {
 
 V softLimit(V v) {
     const V a = absOf(v);
+    const V within = le(a, set(8.f));
+    if (all(within)) return v;
     const V t = mul(sub(a, set(8.f)), set(0.2702703f));
     const V r = divExact(mul(t, add(mul(t, t), set(27.f))), add(mul(mul(set(9.f), t), t), set(27.f)));
     const V y = select(le(a, set(19.099998f)), add(set(8.f), mul(set(3.6999998f), r)), set(11.7f));
-    return select(le(a, set(8.f)), v, signOf(v, y));
+    return select(within, v, signOf(v, y));
 }
 
 }  // namespace
@@ -167,9 +179,10 @@ void SoftCore::stageFour(const std::array<SoftCore*, 4>& cores, const std::array
             clampOf(_mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]), set(-16.f), set(16.f));
         const V y1 = highpassFour(sh, hp, x, gHp, kHp);
         V y = korg ? lowpassKorgFour(sh, lp, y1, gLp, kLp) : lowpassOtaFour(sh, lp, y1, gLp, kLp);
-        if (clip)
-            y = select(gt(absOf(y), sh.clipThreshold), mul(softLimit(mul(y, sh.clipScale)), sh.clipScaleInv),
-                       y);
+        if (clip) {
+            const V over = gt(absOf(y), sh.clipThreshold);
+            if (!none(over)) y = select(over, mul(softLimit(mul(y, sh.clipScale)), sh.clipScaleInv), y);
+        }
         alignas(16) float ys[4];
         _mm_store_ps(ys, y);
         for (int i = 0; i < 4; ++i) out[i][t] = ys[i];
