@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -197,6 +199,52 @@ TEST(ClassicStage, SilenceCarriesTheOffset) {
         energy += std::fabs(kq31::processClassicSide(hp, lp, 0.f, 0.3f, 0.3f, 0.5f, 0.5f, drive));
     }
     EXPECT_GT(energy, 0.f);
+}
+
+// Four cores' stages in lanes against one at a time, in both families, limited and free, with the
+// soft limit inside, driven past the sigmoid's knee and the clip threshold.
+TEST(SoftCoreLanes, FourLanesMatchOneStageBitForBit) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(0.f, 1.f);
+    for (uint8_t korg : {0, 1})
+        for (uint8_t limited : {0, 1}) {
+            std::array<kq31::SoftCore, 4> lanes, single;
+            std::array<kq31::SoftCore*, 4> cores;
+            for (int i = 0; i < 4; ++i)
+                for (kq31::SoftCore* c : {&lanes[i], &single[i]}) {
+                    c->korg35 = korg;
+                    c->limitResonance = limited;
+                    c->voicing.oversampling = 4;
+                    c->updateCoefs();
+                    c->clipInside = 1;
+                    c->clipScale = 19.90536f;
+                    c->clipScaleInv = 1.f / c->clipScale;
+                    c->clipThreshold = 8.f / c->clipScale;
+                    cores[i] = &lanes[i];
+                }
+            ASSERT_TRUE(kq31::SoftCore::canRunFour(cores));
+            for (int n = 0; n < 3000; ++n) {
+                std::array<kq31::SoftCore::LaneStage, 4> in;
+                for (int i = 0; i < 4; ++i) {
+                    const float level = i == 0 ? 0.01f : (i == 3 ? 20.f : 1.f);
+                    for (float& x : in[i].x) x = level * (2.f * u(rng) - 1.f);
+                    in[i].gHp = 0.01f + 0.5f * u(rng);
+                    in[i].gLp = 0.01f + 0.9f * u(rng);
+                    in[i].kHp = 4.f * u(rng);
+                    in[i].kLp = 4.f * u(rng);
+                }
+                std::array<std::array<float, 8>, 4> out;
+                kq31::SoftCore::stageFour(cores, in, 8, out);
+                for (int i = 0; i < 4; ++i)
+                    for (int t = 0; t < 8; ++t) {
+                        const float y =
+                            single[i].stage(in[i].x[t], in[i].gHp, in[i].kHp, in[i].gLp, in[i].kLp);
+                        ASSERT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(out[i][t]))
+                            << "lane " << i << " step " << n << " korg " << int(korg) << " limited "
+                            << int(limited);
+                    }
+            }
+        }
 }
 
 }  // namespace

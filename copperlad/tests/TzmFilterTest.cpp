@@ -1,8 +1,11 @@
 #include "filters/TzmFilter.hpp"
+#include "filters/TzmLanes.hpp"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -74,6 +77,43 @@ TEST(TzmChannel, DcAtTheInputDecays) {
     float lp = 0.f;
     for (int i = 0; i < 48000; ++i) lp = ch.process(1.f, 0.05f, kRest, 0.f, 1, 0.f, 1.f, 1.f, false)[0];
     EXPECT_LT(std::fabs(lp), 1e-3f);
+}
+
+// Four filters in lanes against one at a time, each lane with its own controls, driven hard enough
+// to reach the rails, the diode's exponential range and the second Newton step.
+TEST(TzmLanes, FourLanesMatchOneFilterBitForBit) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(0.f, 1.f);
+    for (const tzm::Constants* c : {&tzm::kBritishNew, &tzm::kBritish, &tzm::kGermanNew}) {
+        std::array<tzm::TzmFilter, 4> lanes, single;
+        std::array<tzm::TzmFilter*, 4> filters;
+        for (int i = 0; i < 4; ++i) {
+            lanes[i].constants = single[i].constants = c;
+            filters[i] = &lanes[i];
+        }
+        for (int n = 0; n < 4000; ++n) {
+            std::array<tzm::LaneInput, 4> in;
+            for (int i = 0; i < 4; ++i) {
+                const float level = i == 0 ? 0.01f : (i == 3 ? 40.f : 4.f);
+                for (float& x : in[i].x) x = level * (2.f * u(rng) - 1.f);
+                in[i].g = 0.005f + 0.6f * u(rng);
+                in[i].k = 1.5f * u(rng) - 0.3f;
+                in[i].h = {0.2f + 0.7f * u(rng), -0.9f * u(rng), -0.99f + 0.5f * u(rng)};
+            }
+            std::array<std::array<tzm::Outputs3, 4>, 4> out;
+            tzm::processLanes(filters, in, out);
+            for (int i = 0; i < 4; ++i)
+                for (int t = 0; t < 4; ++t) {
+                    const tzm::Outputs3 r = single[i].process(in[i].x[t], in[i].g, in[i].h, in[i].k);
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.lowpass), std::bit_cast<uint32_t>(out[i][t].lowpass));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.bandpass),
+                              std::bit_cast<uint32_t>(out[i][t].bandpass));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.highpass),
+                              std::bit_cast<uint32_t>(out[i][t].highpass))
+                        << "lane " << i << " step " << n;
+                }
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "filters/Durrak.hpp"
 
+#include "filters/DurrakLanes.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -131,6 +133,68 @@ void Durrak::onReset(const ResetEvent& e) {
     controlCounter_ = controlInterval_;
 }
 
+namespace {
+
+/** The filters of one sample, every channel's left and right, run four at a time. */
+class Lanes {
+  public:
+    void add(durrak::Side& side, int oversample, float in, float drive, float g, float res) {
+        Job& job = jobs_[count_++];
+        job.filter = &side;
+        job.in.g = g;
+        job.in.res = res;
+        steps_ = durrak::interpolateSide(side, oversample, in, drive, job.in.x);
+    }
+
+    template <bool New>
+    void run() {
+        for (int first = 0; first < count_; first += 4) {
+            if (count_ - first >= 2)
+                runFour<New>(first);
+            else
+                runOne<New>(jobs_[first]);
+        }
+    }
+
+    const std::array<durrak::Outputs3, 4>& results(int j) const { return jobs_[j].out; }
+
+  private:
+    struct Job {
+        durrak::DurrakFilter* filter;
+        durrak::LaneInput in;
+        std::array<durrak::Outputs3, 4> out;
+    };
+
+    template <bool New>
+    void runOne(Job& job) const {
+        for (int t = 0; t < steps_; ++t)
+            job.out[t] = New ? job.filter->processNew(job.in.x[t], job.in.g, job.in.res)
+                             : job.filter->processG(job.in.x[t], job.in.g, job.in.res);
+    }
+
+    /** Up to four jobs; missing lanes run a copy of the first filter and are dropped. */
+    template <bool New>
+    void runFour(int first) {
+        durrak::DurrakFilter spare = *jobs_[first].filter;
+        std::array<durrak::DurrakFilter*, 4> filters;
+        std::array<durrak::LaneInput, 4> in;
+        std::array<std::array<durrak::Outputs3, 4>, 4> out;
+        for (int i = 0; i < 4; ++i) {
+            const bool real = first + i < count_;
+            filters[i] = real ? jobs_[first + i].filter : &spare;
+            in[i] = jobs_[real ? first + i : first].in;
+        }
+        durrak::processLanes<New>(filters, in, steps_, out);
+        for (int i = 0; i < 4 && first + i < count_; ++i) jobs_[first + i].out = out[i];
+    }
+
+    std::array<Job, 2 * Durrak::kMaxChannels> jobs_;
+    int count_ = 0;
+    int steps_ = 2;
+};
+
+}  // namespace
+
 void Durrak::process(const ProcessArgs& args) {
     (void)args;
     if (controlRequested.exchange(false, std::memory_order_acquire)) controlCounter_ = controlInterval_;
@@ -160,27 +224,45 @@ void Durrak::process(const ProcessArgs& args) {
     mix_.instant = vintageDrift.load(std::memory_order_relaxed);
 
     const bool rightPatched = inputs[AUDIO_R_INPUT].getChannels() > 0;
-    auto run = fresh ? &durrak::processSide<true> : &durrak::processSide<false>;
+    if (fresh)
+        processSides<true>(n, rightPatched);
+    else
+        processSides<false>(n, rightPatched);
+}
+
+template <bool New>
+void Durrak::processSides(int n, bool rightPatched) {
+    using C = durrak::Channel;
+    Lanes lanes;
     for (int c = 0; c < n; ++c) {
-        durrak::Channel& ch = channels_[c];
-        for (int k = 0; k < durrak::Channel::NUM_CONTROLS; ++k)
-            ch.value[k] += ch.coef[k] * (ch.target[k] - ch.value[k]);
-        using C = durrak::Channel;
+        C& ch = channels_[c];
+        for (int k = 0; k < C::NUM_CONTROLS; ++k) ch.value[k] += ch.coef[k] * (ch.target[k] - ch.value[k]);
         const float res = std::max(ch.value[C::RES], -0.31f);
-        const float left =
-            run(ch.left, activeOversample_, cv(AUDIO_L_INPUT, c) + denormalOffset_, ch.value[C::G], res,
-                ch.value[C::DRIVE], ch.value[C::OUT_GAIN], ch.value[C::FINAL_GAIN], mix_);
-        const float right = rightPatched
-                                ? run(ch.right, activeOversample_, cv(AUDIO_R_INPUT, c) + denormalOffset_,
-                                      ch.value[C::G] * ch.rightRatio, res, ch.value[C::DRIVE],
-                                      ch.value[C::OUT_GAIN], ch.value[C::FINAL_GAIN], mix_)
-                                : left;
+        lanes.add(ch.left, activeOversample_, cv(AUDIO_L_INPUT, c) + denormalOffset_, ch.value[C::DRIVE],
+                  ch.value[C::G], res);
+        if (rightPatched)
+            lanes.add(ch.right, activeOversample_, cv(AUDIO_R_INPUT, c) + denormalOffset_, ch.value[C::DRIVE],
+                      ch.value[C::G] * ch.rightRatio, res);
+    }
+    lanes.run<New>();
+
+    for (int c = 0, j = 0; c < n; ++c) {
+        C& ch = channels_[c];
+        const float left = durrak::finishSide<New>(ch.left, activeOversample_, lanes.results(j++),
+                                                   ch.value[C::OUT_GAIN], ch.value[C::FINAL_GAIN], mix_);
+        const float right =
+            rightPatched ? durrak::finishSide<New>(ch.right, activeOversample_, lanes.results(j++),
+                                                   ch.value[C::OUT_GAIN], ch.value[C::FINAL_GAIN], mix_)
+                         : left;
         if (c < engine::PORT_MAX_CHANNELS) {
             outputs[AUDIO_L_OUTPUT].setVoltage(left, c);
             outputs[AUDIO_R_OUTPUT].setVoltage(right, c);
         }
     }
 }
+
+template void Durrak::processSides<true>(int, bool);
+template void Durrak::processSides<false>(int, bool);
 
 void Durrak::stepDrift(uint32_t& state, float& value) {
     uint32_t x = state;

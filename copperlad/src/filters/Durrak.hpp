@@ -66,6 +66,9 @@ class Durrak : public rack::engine::Module {
 
     template <bool New>
     void modulateImpl();
+    /** Every channel's sides for one sample, their outputs written. */
+    template <bool New>
+    void processSides(int n, bool rightPatched);
 
     /** Makes the next sample run a control update. */
     void requestControlUpdate() { controlRequested.store(true, std::memory_order_release); }

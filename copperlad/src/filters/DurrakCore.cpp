@@ -125,13 +125,30 @@ void Side::clearState() {
 template <bool New>
 float processSide(Side& side, int oversample, float in, float g, float res, float drive, float outGain,
                   float finalGain, const TapMix& mix) {
+    std::array<float, 4> xs;
+    const int n = interpolateSide(side, oversample, in, drive, xs);
+    std::array<Outputs3, 4> o;
+    for (int i = 0; i < n; ++i) o[i] = New ? side.processNew(xs[i], g, res) : side.processG(xs[i], g, res);
+    return finishSide<New>(side, oversample, o, outGain, finalGain, mix);
+}
+
+int interpolateSide(Side& side, int oversample, float in, float drive, std::array<float, 4>& xs) {
     const float x = in * drive;
     const bool four = oversample == 4;
     const int n = four ? 4 : 2;
     const float step = (x - side.lastIn) * (four ? 0.25f : 0.5f);
+    for (int i = 1; i <= n; ++i) xs[i - 1] = side.lastIn + static_cast<float>(i) * step;
+    side.lastIn = x;
+    return n;
+}
+
+template <bool New>
+float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, float outGain,
+                 float finalGain, const TapMix& mix) {
+    const bool four = oversample == 4;
+    const int n = four ? 4 : 2;
     for (int i = 1; i <= n; ++i) {
-        const float xi = side.lastIn + static_cast<float>(i) * step;
-        const Outputs3 o = New ? side.processNew(xi, g, res) : side.processG(xi, g, res);
+        const Outputs3& o = outputs[i - 1];
         if (!four) {
             side.lp13.push(o.low);
             side.bp13.push(o.band);
@@ -150,7 +167,6 @@ float processSide(Side& side, int oversample, float in, float g, float res, floa
     const float lp = side.lp13.evaluate(kDecim13Taps);
     const float bp = side.bp13.evaluate(kDecim13Taps);
     const float hp = side.hp13.evaluate(kDecim13Taps);
-    side.lastIn = x;
 
     auto value = [&](int32_t tap) {
         switch (tap) {
@@ -215,6 +231,8 @@ float processSide(Side& side, int oversample, float in, float g, float res, floa
     }
 }
 
+template float finishSide<true>(Side&, int, const std::array<Outputs3, 4>&, float, float, const TapMix&);
+template float finishSide<false>(Side&, int, const std::array<Outputs3, 4>&, float, float, const TapMix&);
 template float processSide<true>(Side&, int, float, float, float, float, float, float, const TapMix&);
 template float processSide<false>(Side&, int, float, float, float, float, float, float, const TapMix&);
 

@@ -44,18 +44,19 @@ struct DurrakFilter {
     void updateStates(float b, float l, float u);
 };
 
-/** A ring of N floats pushed newest-first. */
+/** A ring of N floats pushed newest-first, kept twice over so the newest N are contiguous. */
 template <int N>
 struct DecimRing {
-    std::array<float, N> ring{};
+    std::array<float, 2 * N> ring{};
     int32_t pos = 0;
     void push(float v) {
         pos = pos == 0 ? N - 1 : pos - 1;
         ring[pos] = v;
+        ring[pos + N] = v;
     }
     float evaluate(const std::array<float, N>& taps) const {
         float sum = 0.f;
-        for (int k = 0; k < N; ++k) sum += taps[k] * ring[(pos + k) % N];
+        for (int k = 0; k < N; ++k) sum += taps[k] * ring[pos + k];
         return sum;
     }
     void clear() {
@@ -89,6 +90,17 @@ struct TapMix {
 template <bool New>
 float processSide(Side& side, int oversample, float in, float g, float res, float drive, float outGain,
                   float finalGain, const TapMix& mix);
+
+/** The steps of processSide for callers that run the filters themselves: the 2 or 4 interpolated
+ * samples (their count returned), then the host-rate output of the filter's results for them. */
+int interpolateSide(Side& side, int oversample, float in, float drive, std::array<float, 4>& xs);
+template <bool New>
+float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, float outGain,
+                 float finalGain, const TapMix& mix);
+extern template float finishSide<true>(Side&, int, const std::array<Outputs3, 4>&, float, float,
+                                       const TapMix&);
+extern template float finishSide<false>(Side&, int, const std::array<Outputs3, 4>&, float, float,
+                                        const TapMix&);
 
 extern template float processSide<true>(Side&, int, float, float, float, float, float, float, const TapMix&);
 extern template float processSide<false>(Side&, int, float, float, float, float, float, float, const TapMix&);

@@ -1,6 +1,8 @@
 #pragma once
 // Polyphase halfband stages for 2x up- and down-sampling: only the nonzero even taps are
 // multiplied, the centre tap is a delayed, scaled sample.
+#include <zazivi/simd.hpp>
+
 #include <array>
 #include <cstring>
 
@@ -79,6 +81,51 @@ class HalfbandDown {
   private:
     HalfbandRing<M> ringB_;
     HalfbandRing<M / 2> ringA_;
+};
+
+/** Four independent signals down-sampled at once, one per lane: every lane takes the same
+ * operations in the same order as HalfbandDown, so it gives the same bits. */
+template <int M>
+class HalfbandDown4 {
+  public:
+    __m128 process(const HalfbandKernel<M>& k, __m128 a, __m128 b) {
+        ringB_.push(b);
+        ringA_.push(a);
+        return _mm_add_ps(sum(k), _mm_mul_ps(_mm_set1_ps(k.centre), ringA_.back(M / 2 - 1)));
+    }
+    /** Clears the lanes whose mask lanes are all ones, as a fresh HalfbandDown would start. */
+    void clear(__m128 lanes) {
+        ringA_.clear(lanes);
+        ringB_.clear(lanes);
+    }
+
+  private:
+    template <int N>
+    class Ring {
+      public:
+        void push(__m128 x) {
+            pos_ = pos_ == 0 ? N - 1 : pos_ - 1;
+            data_[pos_] = x;
+            data_[pos_ + N] = x;
+        }
+        __m128 back(int j) const { return data_[pos_ + j]; }
+        void clear(__m128 lanes) {
+            for (__m128& v : data_) v = _mm_andnot_ps(lanes, v);
+        }
+
+      private:
+        __m128 data_[2 * N]{};
+        int pos_ = 0;
+    };
+
+    __m128 sum(const HalfbandKernel<M>& k) const {
+        __m128 s = _mm_setzero_ps();
+        for (int j = 0; j < M; ++j) s = _mm_add_ps(s, _mm_mul_ps(_mm_set1_ps(k.even[j]), ringB_.back(j)));
+        return s;
+    }
+
+    Ring<M> ringB_;
+    Ring<M / 2> ringA_;
 };
 
 }  // namespace copperlad

@@ -106,32 +106,117 @@ void KQ31Filter::process(const ProcessArgs& args) {
     drive_.revision = mode == KORG35_CLASSIC ? 1 : 0;
 
     const bool rightPatched = inputs[AUDIO_R_INPUT].getChannels() > 0;
-    const int written = std::min(n, engine::PORT_MAX_CHANNELS);
     float k = gD_.value * gD_.value;
     if (k < 1.001f) k = 1.f;
+    if (current)
+        processCurrent(n, rightPatched, k, q);
+    else
+        processClassic(n, rightPatched);
+}
+
+void KQ31Filter::processClassic(int n, bool rightPatched) {
+    const int written = std::min(n, engine::PORT_MAX_CHANNELS);
     for (int i = 0; i < n; ++i) {
         VoiceBlock& v = voices_[i];
         for (int s = 0; s < 4; ++s) v.smooth[s].step(v.target[s]);
         const float gLp = v.smooth[0].value, gHp = v.smooth[1].value;
         const float xl = cv(AUDIO_L_INPUT, i);
         const float xr = rightPatched ? cv(AUDIO_R_INPUT, i) : 0.f;
-        float yl, yr;
-        if (!current) {
-            const float rLp = v.smooth[2].value, rHp = v.smooth[3].value;
-            const float kLp = 1.025f * rLp * (2.f - rLp);
-            const float kHp = 1.025f * rHp * (2.f - rHp);
-            yl = processSide(v.leftHp, v.leftLp, xl, gHp, gLp, kHp, kLp);
-            yr = rightPatched ? processSide(v.rightHp, v.rightLp, xr, gHp, gLp, kHp, kLp) : yl;
-        } else {
-            const float kLp = v.smooth[2].value, kHp = v.smooth[3].value;
-            auto run = [&](kq31::SoftCore& core, float x) {
-                core.setDrive(k);
-                float y = core.process(x * kVoltsToCore, gHp, kHp, gLp, kLp) * kCoreToVolts;
-                return q == 0 ? copperlad::softLimit(y) : std::clamp(y, -11.7f, 11.7f);
-            };
-            yl = run(v.left, xl);
-            yr = rightPatched ? run(v.right, xr) : yl;
+        const float rLp = v.smooth[2].value, rHp = v.smooth[3].value;
+        const float kLp = 1.025f * rLp * (2.f - rLp);
+        const float kHp = 1.025f * rHp * (2.f - rHp);
+        const float yl = processSide(v.leftHp, v.leftLp, xl, gHp, gLp, kHp, kLp);
+        const float yr = rightPatched ? processSide(v.rightHp, v.rightLp, xr, gHp, gLp, kHp, kLp) : yl;
+        if (i < written) {
+            outputs[AUDIO_L_OUTPUT].setVoltage(yl, i);
+            outputs[AUDIO_R_OUTPUT].setVoltage(yr, i);
         }
+    }
+}
+
+namespace {
+
+/** The cores of one sample, every voice's left and right, their stages run four at a time. */
+class CoreLanes {
+  public:
+    void add(kq31::SoftCore& core, float x, float gHp, float kHp, float gLp, float kLp) {
+        Job& job = jobs_[count_++];
+        job.core = &core;
+        job.in.gHp = gHp;
+        job.in.kHp = kHp;
+        job.in.gLp = gLp;
+        job.in.kLp = kLp;
+        job.n = core.upsample(x, job.in.x);
+    }
+
+    void run() {
+        for (int first = 0; first < count_; first += 4) {
+            const int last = std::min(count_, first + 4);
+            std::array<kq31::SoftCore*, 4> cores;
+            for (int i = 0; i < 4; ++i) cores[i] = jobs_[first + i < last ? first + i : first].core;
+            if (last - first >= 2 && kq31::SoftCore::canRunFour(cores))
+                runFour(first, last, cores);
+            else
+                for (int j = first; j < last; ++j) runOne(jobs_[j]);
+        }
+    }
+
+    float finish(int j) { return jobs_[j].core->downsample(jobs_[j].out); }
+
+  private:
+    struct Job {
+        kq31::SoftCore* core;
+        kq31::SoftCore::LaneStage in;
+        std::array<float, 8> out;
+        int n;
+    };
+
+    static void runOne(Job& job) {
+        for (int t = 0; t < job.n; ++t)
+            job.out[t] = job.core->stage(job.in.x[t], job.in.gHp, job.in.kHp, job.in.gLp, job.in.kLp);
+    }
+
+    /** Missing lanes run a copy of the first core and are dropped. */
+    void runFour(int first, int last, std::array<kq31::SoftCore*, 4> cores) {
+        kq31::SoftCore spare = *jobs_[first].core;
+        std::array<kq31::SoftCore::LaneStage, 4> in;
+        std::array<std::array<float, 8>, 4> out;
+        for (int i = 0; i < 4; ++i) {
+            const bool real = first + i < last;
+            if (!real) cores[i] = &spare;
+            in[i] = jobs_[real ? first + i : first].in;
+        }
+        kq31::SoftCore::stageFour(cores, in, jobs_[first].n, out);
+        for (int i = 0; i < last - first; ++i) jobs_[first + i].out = out[i];
+    }
+
+    std::array<Job, 2 * KQ31Filter::kMaxVoices> jobs_;
+    int count_ = 0;
+};
+
+}  // namespace
+
+void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
+    CoreLanes lanes;
+    for (int i = 0; i < n; ++i) {
+        VoiceBlock& v = voices_[i];
+        for (int s = 0; s < 4; ++s) v.smooth[s].step(v.target[s]);
+        const float gLp = v.smooth[0].value, gHp = v.smooth[1].value;
+        const float kLp = v.smooth[2].value, kHp = v.smooth[3].value;
+        v.left.setDrive(k);
+        lanes.add(v.left, cv(AUDIO_L_INPUT, i) * kVoltsToCore, gHp, kHp, gLp, kLp);
+        if (rightPatched) {
+            v.right.setDrive(k);
+            lanes.add(v.right, cv(AUDIO_R_INPUT, i) * kVoltsToCore, gHp, kHp, gLp, kLp);
+        }
+    }
+    lanes.run();
+
+    const int written = std::min(n, engine::PORT_MAX_CHANNELS);
+    auto limit = [q](float y) { return q == 0 ? copperlad::softLimit(y) : std::clamp(y, -11.7f, 11.7f); };
+    for (int i = 0, j = 0; i < n; ++i) {
+        const float yl = limit(lanes.finish(j++) * kCoreToVolts);
+        const float yr = rightPatched ? limit(lanes.finish(j++) * kCoreToVolts) : yl;
         if (i < written) {
             outputs[AUDIO_L_OUTPUT].setVoltage(yl, i);
             outputs[AUDIO_R_OUTPUT].setVoltage(yr, i);
@@ -148,8 +233,24 @@ void KQ31Filter::modulate() {
     const int32_t mode = filterMode.load(std::memory_order_relaxed);
     const uint8_t limit = limitResonanceOption.load(std::memory_order_relaxed);
     const int32_t q = quality.load(std::memory_order_relaxed);
-    const bool current = !classic(mode);
 
+    modulateDrive(mode);
+    const float rLp = std::clamp(params[LP_RESONANCE_PARAM].getValue(), 0.f, 1.f);
+    const float rHp = std::clamp(params[HP_RESONANCE_PARAM].getValue(), 0.f, 1.f);
+
+    seenLimit_ = limit;
+    seenMode_ = mode;
+    seenQuality_ = q;
+    applyOversampling(q == 1 ? 4 : (q == 2 ? 8 : 2));
+
+    for (int i = 0; i < activeVoices_; ++i) {
+        VoiceBlock& v = voices_[i];
+        prepareVoice(v, mode, limit);
+        setVoiceTargets(v, i, mode, rLp, rHp);
+    }
+}
+
+void KQ31Filter::modulateDrive(int32_t mode) {
     float drive = params[DRIVE_PARAM].getValue();
     if (inputs[DRIVE_CV_INPUT].isConnected())
         drive += params[DRIVE_CV_PARAM].getValue() * inputs[DRIVE_CV_INPUT].getVoltage(0) * 1.4f;
@@ -163,13 +264,10 @@ void KQ31Filter::modulate() {
         levelTarget_ = 0.25f / root + 0.75f;
         clipLevelTarget_ = 1.f;
     }
-    const float rLp = std::clamp(params[LP_RESONANCE_PARAM].getValue(), 0.f, 1.f);
-    const float rHp = std::clamp(params[HP_RESONANCE_PARAM].getValue(), 0.f, 1.f);
+}
 
-    seenLimit_ = limit;
-    seenMode_ = mode;
-    seenQuality_ = q;
-    oversampling_ = q == 1 ? 4 : (q == 2 ? 8 : 2);
+void KQ31Filter::applyOversampling(int32_t oversampling) {
+    oversampling_ = oversampling;
     for (int i = 0; i < activeVoices_; ++i)
         if (voices_[i].left.voicing.oversampling != oversampling_) {
             // Every core carries the voicing of voice 0's left core.
@@ -179,75 +277,77 @@ void KQ31Filter::modulate() {
             voices_[i].right.voicing = voicing;
             setCoreOversampling(voices_[i]);
         }
+}
 
+void KQ31Filter::prepareVoice(VoiceBlock& v, int32_t mode, uint8_t limit) {
+    const bool current = !classic(mode);
+    bool classicFinite = true;
+    for (const kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp})
+        classicFinite = classicFinite && finiteState(s->s1) && finiteState(s->s2);
+    if (!classicFinite)
+        for (kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp}) s->clear();
+    if (!v.left.stateFinite() || !v.right.stateFinite()) {
+        v.left.clear();
+        v.right.clear();
+    }
+    if (!classic(v.lastMode)) {
+        v.left.flushDenormals();
+        v.right.flushDenormals();
+    }
+    if (classic(v.lastMode) != classic(mode)) {
+        v.clearState();
+        v.snapPending = true;
+    }
+    v.lastMode = mode;
+
+    if (current) {
+        v.ranCurrent = true;
+        const bool korg = mode == KORG35;
+        const bool limited = limit != 0;
+        if (v.coreRate != sampleRate_ || v.coreKorg != korg || v.coreLimit != limited) {
+            for (kq31::SoftCore* core : {&v.left, &v.right}) {
+                core->sampleRate = sampleRate_;
+                core->korg35 = korg;
+                core->limitResonance = limited;
+                core->dither = !limited;
+                core->updateCoefs();
+            }
+            v.coreRate = sampleRate_;
+            v.coreKorg = korg;
+            v.coreLimit = limited;
+        }
+    }
+}
+
+void KQ31Filter::setVoiceTargets(VoiceBlock& v, int i, int32_t mode, float rLp, float rHp) {
+    const bool current = !classic(mode);
     const float top = 0.498f * sampleRate_;
     const float total = params[TOTAL_PARAM].getValue();
-    for (int i = 0; i < activeVoices_; ++i) {
-        VoiceBlock& v = voices_[i];
+    float octaves = total;
+    if (inputs[TOTAL_CV_INPUT].isConnected())
+        octaves += params[TOTAL_CV_PARAM].getValue() * cv(TOTAL_CV_INPUT, i);
+    float lpOct = octaves + params[LP_CUTOFF_PARAM].getValue();
+    if (inputs[LP_CV_INPUT].isConnected()) lpOct += params[LP_CV_PARAM].getValue() * cv(LP_CV_INPUT, i);
+    float hpOct = octaves + params[HP_CUTOFF_PARAM].getValue();
+    if (inputs[HP_CV_INPUT].isConnected()) hpOct += params[HP_CV_PARAM].getValue() * cv(HP_CV_INPUT, i);
+    float fLp = std::exp2(lpOct), fHp = std::exp2(hpOct);
+    fLp = std::isnan(fLp) ? 1.f : std::clamp(fLp, 1.f, top);
+    fHp = std::isnan(fHp) ? 1.f : std::clamp(fHp, 1.f, top);
 
-        bool classicFinite = true;
-        for (const kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp})
-            classicFinite = classicFinite && finiteState(s->s1) && finiteState(s->s2);
-        if (!classicFinite)
-            for (kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp}) s->clear();
-        if (!v.left.stateFinite() || !v.right.stateFinite()) {
-            v.left.clear();
-            v.right.clear();
-        }
-        if (!classic(v.lastMode)) {
-            v.left.flushDenormals();
-            v.right.flushDenormals();
-        }
-        if (classic(v.lastMode) != classic(mode)) {
-            v.clearState();
-            v.snapPending = true;
-        }
-        v.lastMode = mode;
-
-        if (current) {
-            v.ranCurrent = true;
-            const bool korg = mode == KORG35;
-            const bool limited = limit != 0;
-            if (v.coreRate != sampleRate_ || v.coreKorg != korg || v.coreLimit != limited) {
-                for (kq31::SoftCore* core : {&v.left, &v.right}) {
-                    core->sampleRate = sampleRate_;
-                    core->korg35 = korg;
-                    core->limitResonance = limited;
-                    core->dither = !limited;
-                    core->updateCoefs();
-                }
-                v.coreRate = sampleRate_;
-                v.coreKorg = korg;
-                v.coreLimit = limited;
-            }
-        }
-
-        float octaves = total;
-        if (inputs[TOTAL_CV_INPUT].isConnected())
-            octaves += params[TOTAL_CV_PARAM].getValue() * cv(TOTAL_CV_INPUT, i);
-        float lpOct = octaves + params[LP_CUTOFF_PARAM].getValue();
-        if (inputs[LP_CV_INPUT].isConnected()) lpOct += params[LP_CV_PARAM].getValue() * cv(LP_CV_INPUT, i);
-        float hpOct = octaves + params[HP_CUTOFF_PARAM].getValue();
-        if (inputs[HP_CV_INPUT].isConnected()) hpOct += params[HP_CV_PARAM].getValue() * cv(HP_CV_INPUT, i);
-        float fLp = std::exp2(lpOct), fHp = std::exp2(hpOct);
-        fLp = std::isnan(fLp) ? 1.f : std::clamp(fLp, 1.f, top);
-        fHp = std::isnan(fHp) ? 1.f : std::clamp(fHp, 1.f, top);
-
-        if (!current) {
-            const float pi = static_cast<float>(M_PI);
-            v.target = {std::tan(pi * fLp / sampleRate_), std::tan(pi * fHp / sampleRate_), rLp, rHp};
-            const int32_t law = mode == KORG35_CLASSIC ? 1 : 0;
-            for (kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp}) s->law = law;
-        } else {
-            kq31::Coefs c = v.left.mapCoefs(fLp, fHp, rLp, rHp);
-            v.target = {c.gLp, c.gHp, c.kLp, c.kHp};
-        }
-
-        if (v.snapPending || (current && v.firstTick))
-            for (int s = 0; s < 4; ++s) v.smooth[s].value = v.target[s];
-        v.snapPending = false;
-        v.firstTick = false;
+    if (!current) {
+        const float pi = static_cast<float>(M_PI);
+        v.target = {std::tan(pi * fLp / sampleRate_), std::tan(pi * fHp / sampleRate_), rLp, rHp};
+        const int32_t law = mode == KORG35_CLASSIC ? 1 : 0;
+        for (kq31::KQ31Filter* s : {&v.leftLp, &v.leftHp, &v.rightLp, &v.rightHp}) s->law = law;
+    } else {
+        kq31::Coefs c = v.left.mapCoefs(fLp, fHp, rLp, rHp);
+        v.target = {c.gLp, c.gHp, c.kLp, c.kHp};
     }
+
+    if (v.snapPending || (current && v.firstTick))
+        for (int s = 0; s < 4; ++s) v.smooth[s].value = v.target[s];
+    v.snapPending = false;
+    v.firstTick = false;
 }
 
 void KQ31Filter::onSampleRateChange(const SampleRateChangeEvent& e) {

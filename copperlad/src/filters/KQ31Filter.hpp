@@ -84,6 +84,15 @@ class KQ31Filter : public rack::engine::Module {
   private:
     static bool classic(int32_t mode) { return mode == OTA_CLASSIC || mode == KORG35_CLASSIC; }
     void bringIntoUse(VoiceBlock& v);
+    void processClassic(int n, bool rightPatched);
+    /** The current revisions' cores of every voice and side, k the drive. */
+    void processCurrent(int n, bool rightPatched, float k, int32_t q);
+    void modulateDrive(int32_t mode);
+    void applyOversampling(int32_t oversampling);
+    /** Clears states gone non-finite or left by a change of family, and sets up the current cores. */
+    void prepareVoice(VoiceBlock& v, int32_t mode, uint8_t limit);
+    /** The smoothers' targets of voice i from the knobs and CVs; a snap where one is pending. */
+    void setVoiceTargets(VoiceBlock& v, int i, int32_t mode, float rLp, float rHp);
     void setCoreOversampling(VoiceBlock& v);
     float cv(int input, int voice) const;
 

@@ -237,34 +237,56 @@ float SoftCore::stage(float x, float gHp, float kHp, float gLp, float kLp) {
 }
 
 float SoftCore::process(float x, float gHp, float kHp, float gLp, float kLp) {
+    std::array<float, 8> xs;
+    const int n = upsample(x, xs);
+    std::array<float, 8> ys;
+    for (int i = 0; i < n; ++i) ys[i] = stage(xs[i], gHp, kHp, gLp, kLp);
+    return downsample(ys);
+}
+
+int SoftCore::upsample(float x, std::array<float, 8>& xs) {
     x = driveClipper(x);
     if (dither) {
         // A tiny Nyquist-rate square wave that lets the unlimited filter start from silence.
         ditherSign_ = -ditherSign_;
         x += ditherSign_ * 0.00001f;
     }
+    const int n = activeOversampling_;
+    if (n == 1) {
+        xs[0] = x;
+        return 1;
+    }
+    // Inner 2x stages nested inside the outer one: none at 2x, one at 4x, two at 8x. Each stage
+    // doubles the samples of the one before, in time order.
+    outerUp_.process(copperlad::kOuterKernel, kOuterUpCentre, x, xs[0], xs[1]);
+    const int innerStages = n == 8 ? 2 : (n == 4 ? 1 : 0);
+    int count = 2;
+    for (int level = 0; level < innerStages; ++level) {
+        std::array<float, 8> next;
+        for (int i = 0; i < count; ++i)
+            innerUp_[level].process(copperlad::kInnerKernel, kInnerUpCentre, xs[i], next[2 * i],
+                                    next[2 * i + 1]);
+        count *= 2;
+        xs = next;
+    }
+    return count;
+}
 
+float SoftCore::downsample(const std::array<float, 8>& ys) {
     float y;
     const int n = activeOversampling_;
     if (n == 1) {
-        y = stage(x, gHp, kHp, gLp, kLp);
+        y = ys[0];
     } else {
-        // Inner 2x stages nested inside the outer one: none at 2x, one at 4x, two at 8x.
         const int innerStages = n == 8 ? 2 : (n == 4 ? 1 : 0);
-        auto inner = [&](auto& self, float v, int level) -> float {
-            // innerStages is at most 2, the number of inner stages held; the second test says so.
-            if (level >= innerStages || level >= 2) return stage(v, gHp, kHp, gLp, kLp);
-            float u1, u2;
-            innerUp_[level].process(copperlad::kInnerKernel, kInnerUpCentre, v, u1, u2);
-            float y1 = self(self, u1, level + 1);
-            float y2 = self(self, u2, level + 1);
-            return innerDown_[level].process(copperlad::kInnerKernel, y1, y2);
-        };
-        float u1, u2;
-        outerUp_.process(copperlad::kOuterKernel, kOuterUpCentre, x, u1, u2);
-        float y1 = inner(inner, u1, 0);
-        float y2 = inner(inner, u2, 0);
-        y = outerDown_.process(copperlad::kOuterKernel, y1, y2);
+        std::array<float, 8> v = ys;
+        int count = n;
+        for (int level = innerStages - 1; level >= 0; --level) {
+            count /= 2;
+            for (int i = 0; i < count; ++i)
+                v[i] = innerDown_[level].process(copperlad::kInnerKernel, v[2 * i], v[2 * i + 1]);
+        }
+        y = outerDown_.process(copperlad::kOuterKernel, v[0], v[1]);
     }
 
     const float d = y - dcX1_ + dcR_ * dcY1_;

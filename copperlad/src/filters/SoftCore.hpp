@@ -4,6 +4,7 @@
 // Signals are in core units (volts / 19.90536).
 #include "filters/Halfband.hpp"
 
+#include <array>
 #include <cstdint>
 
 namespace kq31 {
@@ -75,6 +76,22 @@ class SoftCore {
     float process(float x, float gHp, float kHp, float gLp, float kLp);
     float stage(float x, float gHp, float kHp, float gLp, float kLp);
 
+    // The steps of process for callers that run the stages of several cores together: the input at
+    // the oversampled rate (its count returned), then the output from the stages' results.
+    int upsample(float x, std::array<float, 8>& xs);
+    float downsample(const std::array<float, 8>& ys);
+
+    /** A core's samples at the oversampled rate and its coefficients for them. */
+    struct LaneStage {
+        std::array<float, 8> x;
+        float gHp, kHp, gLp, kLp;
+    };
+    /** Whether four cores can run their stages together: the same family, clip and oversampling. */
+    static bool canRunFour(const std::array<SoftCore*, 4>& cores);
+    /** n stages of four cores, one per lane, each as `stage` computes it: out[core][sample]. */
+    static void stageFour(const std::array<SoftCore*, 4>& cores, const std::array<LaneStage, 4>& in, int n,
+                          std::array<std::array<float, 8>, 4>& out);
+
     /** Filter, DC blocker, shelf and oversampling state, `lastInput`, `ditherSign`. */
     void clear();
     void clearOversampling();
@@ -96,6 +113,16 @@ class SoftCore {
     struct Linearised {
         float d, m, c0;
     };
+
+    struct LaneShape;
+    struct LaneSection;
+    struct LaneLinearised {
+        __m128 d, m, c0;
+    };
+    static LaneLinearised lineariseFour(const LaneShape& sh, const LaneSection& s, __m128 g);
+    static __m128 highpassFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k);
+    static __m128 lowpassOtaFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k);
+    static __m128 lowpassKorgFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k);
 
     Linearised linearise(const Section& s, float g) const;
     float highpass(float x, float g, float k);

@@ -1,5 +1,7 @@
 #include "filters/Tazmel.hpp"
 
+#include "filters/TzmLanes.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +57,67 @@ float networkConductance(float r1, float sum, float prod, float xc, float* im = 
     if (m) *m = mm;
     return re * mm;
 }
+
+/** The filters of one sample, every voice's left and right, run four at a time where they share a
+ * voicing (a voice that has just started may still hold the last one until the next control update). */
+class Lanes {
+  public:
+    void add(tzm::Channel& channel, float x, float g, float k, const tzm::H1Coeffs& h, int mask) {
+        Job& job = jobs_[count_++];
+        job.filter = &channel.filter;
+        job.in.g = g;
+        job.in.k = k;
+        job.in.h = h;
+        channel.upsample(x, mask, job.in.x);
+    }
+
+    void run() {
+        for (int first = 0; first < count_; first += 4) {
+            if (count_ - first >= 2 && sameVoicing(first))
+                runFour(first);
+            else
+                for (int j = first; j < std::min(count_, first + 4); ++j) runOne(jobs_[j]);
+        }
+    }
+
+    const std::array<tzm::Outputs3, 4>& results(int j) const { return jobs_[j].out; }
+
+  private:
+    struct Job {
+        tzm::TzmFilter* filter;
+        tzm::LaneInput in;
+        std::array<tzm::Outputs3, 4> out;
+    };
+
+    bool sameVoicing(int first) const {
+        for (int j = first + 1; j < std::min(count_, first + 4); ++j)
+            if (jobs_[j].filter->constants != jobs_[first].filter->constants) return false;
+        return true;
+    }
+
+    static void runOne(Job& job) {
+        for (int t = 0; t < 4; ++t)
+            job.out[t] = job.filter->process(job.in.x[t], job.in.g, job.in.h, job.in.k);
+    }
+
+    /** Up to four jobs; missing lanes run a copy of the first filter and are dropped. */
+    void runFour(int first) {
+        tzm::TzmFilter spare = *jobs_[first].filter;
+        std::array<tzm::TzmFilter*, 4> filters;
+        std::array<tzm::LaneInput, 4> in;
+        std::array<std::array<tzm::Outputs3, 4>, 4> out;
+        for (int i = 0; i < 4; ++i) {
+            const bool real = first + i < count_;
+            filters[i] = real ? jobs_[first + i].filter : &spare;
+            in[i] = jobs_[real ? first + i : first].in;
+        }
+        tzm::processLanes(filters, in, out);
+        for (int i = 0; i < 4 && first + i < count_; ++i) jobs_[first + i].out = out[i];
+    }
+
+    std::array<Job, 2 * Tazmel::kMaxVoices> jobs_;
+    int count_ = 0;
+};
 
 }  // namespace
 
@@ -172,18 +235,25 @@ void Tazmel::process(const ProcessArgs& args) {
     const bool rightPatched = inputs[AUDIO_R_INPUT].getChannels() > 0;
     if (!rightPatched) leftMask |= rightMask;
 
+    Lanes lanes;
     for (int i = 0; i < n; ++i) {
         Voice& v = voices_[i];
         for (int c = 0; c < NUM_CONTROLS; ++c) v.value[c] += v.coef[c] * (v.target[c] - v.value[c]);
         const tzm::H1Coeffs h{v.value[B0], v.value[B1], v.value[A1]};
         const float drive = v.value[DRIVE], g = v.value[G], k = v.value[K];
-        const tzm::Channel::Results l =
-            v.left.process(drive * cv(AUDIO_L_INPUT, i) + offset, g, h, k, leftMask, mixValue_,
-                           traits.outputGain, traits.hpGain, traits.track);
-        const tzm::Channel::Results r =
-            rightPatched ? v.right.process(drive * cv(AUDIO_R_INPUT, i) + offset, g, h, k, rightMask,
-                                           mixValue_, traits.outputGain, traits.hpGain, false)
-                         : l;
+        lanes.add(v.left, drive * cv(AUDIO_L_INPUT, i) + offset, g, k, h, leftMask);
+        if (rightPatched) lanes.add(v.right, drive * cv(AUDIO_R_INPUT, i) + offset, g, k, h, rightMask);
+    }
+    lanes.run();
+
+    for (int i = 0, j = 0; i < n; ++i) {
+        Voice& v = voices_[i];
+        const tzm::Channel::Results l = v.left.finish(lanes.results(j++), leftMask, mixValue_,
+                                                      traits.outputGain, traits.hpGain, traits.track);
+        const tzm::Channel::Results r = rightPatched
+                                            ? v.right.finish(lanes.results(j++), rightMask, mixValue_,
+                                                             traits.outputGain, traits.hpGain, false)
+                                            : l;
         if (i < engine::PORT_MAX_CHANNELS) {
             outputs[LOWPASS_L_OUTPUT].setVoltage(l[tzm::Channel::LOWPASS], i);
             outputs[BANDPASS_L_OUTPUT].setVoltage(l[tzm::Channel::BANDPASS], i);

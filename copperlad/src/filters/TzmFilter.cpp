@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <limits>
 
 namespace tzm {
 
@@ -177,70 +178,89 @@ bool TzmFilter::finite() const {
 
 Channel::Results Channel::process(float x, float g, const H1Coeffs& h, float k, int mask, float mix,
                                   float gain, float hpGain, bool track) {
-    const int started = mask & ~lastMask_;
-    for (int o = 0; o < NUM_OUTPUTS; ++o)
-        if (started & (1 << o)) {
-            down2_[o].clear();
-            down1_[o].clear();
-            dcLevel_[o] = 0.f;
-        }
-    lastMask_ = mask;
-
-    float a, b;
-    up1_.process(copperlad::kOuterKernel, 0.9999017f, x, a, b);
     std::array<float, 4> xs;
-    up2_.process(copperlad::kInnerKernel, 1.f, a, xs[0], xs[1]);
-    up2_.process(copperlad::kInnerKernel, 1.f, b, xs[2], xs[3]);
-
+    upsample(x, mask, xs);
     std::array<Outputs3, 4> r;
     for (int i = 0; i < 4; ++i) r[i] = filter.process(xs[i], g, h, k);
+    return finish(r, mask, mix, gain, hpGain, track);
+}
+
+void Channel::upsample(float x, int mask, std::array<float, 4>& xs) {
+    clearStarted(mask);
+    float a, b;
+    up1_.process(copperlad::kOuterKernel, 0.9999017f, x, a, b);
+    up2_.process(copperlad::kInnerKernel, 1.f, a, xs[0], xs[1]);
+    up2_.process(copperlad::kInnerKernel, 1.f, b, xs[2], xs[3]);
+}
+
+Channel::Results Channel::finish(const std::array<Outputs3, 4>& r, int mask, float mix, float gain,
+                                 float hpGain, bool track) {
     if (track) {
         const float level = 0.25f * (std::fabs(r[0].lowpass) + std::fabs(r[1].lowpass) +
                                      std::fabs(r[2].lowpass) + std::fabs(r[3].lowpass));
         envelope += envelopeCoef_ * (level - envelope);
     }
+    return downsample(r, mask, mix, gain, hpGain);
+}
 
+void Channel::clearStarted(int mask) {
+    // An output that starts is down-sampled from silence; the others keep their history.
+    const int started = mask & ~lastMask_;
+    lastMask_ = mask;
+    if (!started) return;
+    const auto lane = [started](int o) { return (started & (1 << o)) ? -1 : 0; };
+    const __m128 lanes =
+        _mm_castsi128_ps(_mm_setr_epi32(lane(LOWPASS), lane(BANDPASS), lane(HIGHPASS), lane(MIX)));
+    down2_.clear(lanes);
+    down1_.clear(lanes);
+    dcLevel_ = _mm_andnot_ps(lanes, dcLevel_);
+}
+
+/** The mix output at the 4x rate, (1 - mix) lowpass + mix hpGain highpass. The smoothed mix knob
+ * settles on a denormal when it is turned to 0, and every product with a denormal is slow: there
+ * the sum is the lowpass itself whenever the highpass term is below half its last bit, and so it is
+ * taken as such. */
+float Channel::mixOf(const Outputs3& r, float mix, float hpGain) {
+    // mix < 2^-126 makes 1 - mix exactly 1, and with |hpGain| <= 1 and |highpass| <= 16 the term
+    // is below 2^-122, under half the last bit of any lowpass of at least 2^-97.
+    if (mix < std::numeric_limits<float>::min() && hpGain <= 1.f && std::fabs(r.highpass) <= 16.f &&
+        std::fabs(r.lowpass) >= 0x1p-97f)
+        return r.lowpass;
+    return (1.f - mix) * r.lowpass + mix * hpGain * r.highpass;
+}
+
+Channel::Results Channel::downsample(const std::array<Outputs3, 4>& r, int mask, float mix, float gain,
+                                     float hpGain) {
+    // Every lane runs, patched or not: an output that is not patched is cleared when it starts.
+    __m128 s[4];
+    for (int i = 0; i < 4; ++i)
+        s[i] = _mm_setr_ps(r[i].lowpass, r[i].bandpass, r[i].highpass, mixOf(r[i], mix, hpGain));
+    const __m128 c0 = down2_.process(copperlad::kInnerKernel, s[0], s[1]);
+    const __m128 c1 = down2_.process(copperlad::kInnerKernel, s[2], s[3]);
+    const __m128 v = down1_.process(copperlad::kOuterKernel, c0, c1);
+    const __m128 w = _mm_sub_ps(v, dcLevel_);
+    dcLevel_ = _mm_add_ps(dcLevel_, _mm_mul_ps(_mm_set1_ps(dcCoef_), w));
+
+    alignas(16) std::array<float, NUM_OUTPUTS> ws;
+    _mm_store_ps(ws.data(), w);
     Results out{};
-    for (int o = 0; o < NUM_OUTPUTS; ++o) {
-        if (!(mask & (1 << o))) continue;
-        std::array<float, 4> s;
-        for (int i = 0; i < 4; ++i) {
-            switch (o) {
-                case LOWPASS:
-                    s[i] = r[i].lowpass;
-                    break;
-                case BANDPASS:
-                    s[i] = r[i].bandpass;
-                    break;
-                case HIGHPASS:
-                    s[i] = r[i].highpass;
-                    break;
-                default:
-                    s[i] = (1.f - mix) * r[i].lowpass + mix * hpGain * r[i].highpass;
-                    break;
-            }
-        }
-        const float c0 = down2_[o].process(copperlad::kInnerKernel, s[0], s[1]);
-        const float c1 = down2_[o].process(copperlad::kInnerKernel, s[2], s[3]);
-        const float v = down1_[o].process(copperlad::kOuterKernel, c0, c1);
-        const float w = v - dcLevel_[o];
-        dcLevel_[o] += dcCoef_ * w;
-        out[o] = copperlad::softLimit(w * (o == HIGHPASS ? gain * hpGain : gain));
-    }
+    for (int o = 0; o < NUM_OUTPUTS; ++o)
+        if (mask & (1 << o)) out[o] = copperlad::softLimit(ws[o] * (o == HIGHPASS ? gain * hpGain : gain));
     return out;
 }
 
 void Channel::clearResampling() {
     up1_.clear();
     up2_.clear();
-    for (auto& d : down2_) d.clear();
-    for (auto& d : down1_) d.clear();
+    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    down2_.clear(all);
+    down1_.clear(all);
 }
 
 void Channel::reset() {
     filter.reset();
     clearResampling();
-    dcLevel_.fill(0.f);
+    dcLevel_ = _mm_setzero_ps();
     envelope = 0.f;
 }
 

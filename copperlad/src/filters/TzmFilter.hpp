@@ -76,17 +76,26 @@ class Channel {
 
     Results process(float x, float g, const H1Coeffs& h, float k, int mask, float mix, float gain,
                     float hpGain, bool track);
+    /** The steps of process for callers that run the filters themselves: the four samples at the
+     * 4x rate for the host sample x, then the host-rate outputs of the filter's four results. */
+    void upsample(float x, int mask, std::array<float, 4>& xs);
+    Results finish(const std::array<Outputs3, 4>& r, int mask, float mix, float gain, float hpGain,
+                   bool track);
     void reset();
     void setSampleRate(float fs);
 
   private:
     void clearResampling();
+    void clearStarted(int mask);
+    static float mixOf(const Outputs3& r, float mix, float hpGain);
+    Results downsample(const std::array<Outputs3, 4>& r, int mask, float mix, float gain, float hpGain);
 
     copperlad::HalfbandUp<24> up1_;
     copperlad::HalfbandUp<8> up2_;
-    std::array<copperlad::HalfbandDown<8>, NUM_OUTPUTS> down2_;
-    std::array<copperlad::HalfbandDown<24>, NUM_OUTPUTS> down1_;
-    std::array<float, NUM_OUTPUTS> dcLevel_{};
+    // The four outputs are down-sampled together, one per lane (lowpass, bandpass, highpass, mix).
+    copperlad::HalfbandDown4<8> down2_;
+    copperlad::HalfbandDown4<24> down1_;
+    __m128 dcLevel_ = _mm_setzero_ps();
     float dcCoef_ = 0.001f;
     int lastMask_ = 0;
     float envelopeCoef_ = 0.00042f;

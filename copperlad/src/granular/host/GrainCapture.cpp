@@ -29,6 +29,11 @@ void FramePeaks(const Line& line, int32_t index, float* lo, float* hi) {
     *hi = std::max(f.l, f.r);
 }
 
+// The overview bin of a line position: 256 bins, the newest frames in bin 0.
+int32_t Bin(int32_t position, int32_t length) {
+    return static_cast<int32_t>(256LL * (length - 1 - position) / length);
+}
+
 int32_t Wrap(int64_t x, int32_t length) {
     int64_t r = x % length;
     return static_cast<int32_t>(r < 0 ? r + length : r);
@@ -89,54 +94,84 @@ void GrainCapture::Capture(const Line& line, const rivor::DelayGranularPlayer& p
     const int32_t h = line.write_position();
     const int32_t span = (L + static_cast<int32_t>(GrainCaptureShared::kScope) - 1) /
                          static_cast<int32_t>(GrainCaptureShared::kScope);
-    auto bin = [L](int32_t position) { return static_cast<int32_t>(256LL * (L - 1 - position) / L); };
 
     int32_t d = 0;
+    const bool reset = Resync(h, L, player, is_mono, d);
+    ResyncScope(reset, span, taps);
+    CaptureLive(line, d, taps != nullptr);
+    lastHead_ = h;
+    SweepOverview(line, h);
+
+    if (taps) {
+        scopeTotal_ += d;
+        fence();
+        s.scopeCount.store(scopeCount_, std::memory_order_relaxed);
+        BackfillScope(line);
+        PublishTaps(line, h, *taps);
+        return;
+    }
+    PublishGrains(line, player, h);
+}
+
+bool GrainCapture::Resync(int32_t h, int32_t L, const rivor::DelayGranularPlayer& player, bool is_mono,
+                          int32_t& d) {
+    GrainCaptureShared& s = *shared;
+    d = 0;
     bool reset = !primed;
     if (primed) {
         d = Wrap(static_cast<int64_t>(lastHead_) - h, L);
         reset = d > kContinuity || mono_ != is_mono || length_ != L;
     }
-    if (reset) {
-        for (auto& o : s.overview) o.store(0, std::memory_order_relaxed);
-        s.overviewGeneration.fetch_add(1);
-        lastHead_ = h;
-        mono_ = is_mono;
-        length_ = L;
-        primed = true;
-        liveBin_ = -1;
-        sweepIndex_ = 0;
-        sweepBase_ = bin(h);
-        sweepPos_ = -1;
-        // Grains already running at a reset produce no start events.
-        for (int g = 0; g < 32; ++g) serials_[g] = static_cast<uint32_t>(player.grains()[g].serial);
-        d = 0;
-    }
-    if (taps && (reset || !scopePrimed_ || scopeSpan_ != span || scopeRate_ != taps->rate)) {
-        for (auto& e : s.scope) e.store(0, std::memory_order_relaxed);
-        scopeSpan_ = span;
-        scopeRate_ = taps->rate;
-        scopeCount_ = GrainCaptureShared::kScope;
-        s.scopeSpan.store(static_cast<uint32_t>(span), std::memory_order_relaxed);
-        s.scopeRate.store(taps->rate, std::memory_order_relaxed);
-        s.scopeCount.store(scopeCount_, std::memory_order_relaxed);
-        s.scopeGeneration.fetch_add(1);
-        scopeFill_ = 0;
-        backfillIndex_ = 0;
-        backfillPos_ = -1;
-        scopeTotal_ = 0;
-        scopeHead_ = lastHead_;
-        scopePrimed_ = true;
-    } else if (!taps) {
-        scopePrimed_ = false;
-    }
+    if (!reset) return false;
+    for (auto& o : s.overview) o.store(0, std::memory_order_relaxed);
+    s.overviewGeneration.fetch_add(1);
+    lastHead_ = h;
+    mono_ = is_mono;
+    length_ = L;
+    primed = true;
+    liveBin_ = -1;
+    sweepIndex_ = 0;
+    sweepBase_ = Bin(h, L);
+    sweepPos_ = -1;
+    // Grains already running at a reset produce no start events.
+    for (int g = 0; g < 32; ++g) serials_[g] = static_cast<uint32_t>(player.grains()[g].serial);
+    d = 0;
+    return true;
+}
 
+void GrainCapture::ResyncScope(bool reset, int32_t span, const TapSource* taps) {
+    GrainCaptureShared& s = *shared;
+    if (!taps) {
+        scopePrimed_ = false;
+        return;
+    }
+    if (!reset && scopePrimed_ && scopeSpan_ == span && scopeRate_ == taps->rate) return;
+    for (auto& e : s.scope) e.store(0, std::memory_order_relaxed);
+    scopeSpan_ = span;
+    scopeRate_ = taps->rate;
+    scopeCount_ = GrainCaptureShared::kScope;
+    s.scopeSpan.store(static_cast<uint32_t>(span), std::memory_order_relaxed);
+    s.scopeRate.store(taps->rate, std::memory_order_relaxed);
+    s.scopeCount.store(scopeCount_, std::memory_order_relaxed);
+    s.scopeGeneration.fetch_add(1);
+    scopeFill_ = 0;
+    backfillIndex_ = 0;
+    backfillPos_ = -1;
+    scopeTotal_ = 0;
+    scopeHead_ = lastHead_;
+    scopePrimed_ = true;
+}
+
+template <typename Line>
+void GrainCapture::CaptureLive(const Line& line, int32_t d, bool scoped) {
     // Live frames written since the previous capture, oldest first.
+    GrainCaptureShared& s = *shared;
+    const int32_t L = Line::kLength;
     for (int32_t j = 0; j < d; ++j) {
         int32_t w = Wrap(static_cast<int64_t>(lastHead_) - j, L);
         float lo, hi;
         FramePeaks(line, w, &lo, &hi);
-        int32_t b = bin(w);
+        int32_t b = Bin(w, L);
         if (b == liveBin_) {
             liveMin_ = std::min(liveMin_, lo);
             liveMax_ = std::max(liveMax_, hi);
@@ -146,29 +181,35 @@ void GrainCapture::Capture(const Line& line, const rivor::DelayGranularPlayer& p
             liveMax_ = hi;
         }
         s.overview[b].store(PeakPair(liveMin_, liveMax_), std::memory_order_relaxed);
-        if (taps) {
-            if (scopeFill_ == 0) {
-                scopeMin_ = lo;
-                scopeMax_ = hi;
-            } else {
-                scopeMin_ = std::min(scopeMin_, lo);
-                scopeMax_ = std::max(scopeMax_, hi);
-            }
-            if (++scopeFill_ >= scopeSpan_) {
-                s.scope[scopeCount_ % GrainCaptureShared::kScope].store(PeakPair(scopeMin_, scopeMax_),
-                                                                        std::memory_order_relaxed);
-                ++scopeCount_;
-                scopeFill_ = 0;
-            }
-        }
+        if (scoped) AddScopeFrame(lo, hi);
     }
-    lastHead_ = h;
+}
 
+void GrainCapture::AddScopeFrame(float lo, float hi) {
+    if (scopeFill_ == 0) {
+        scopeMin_ = lo;
+        scopeMax_ = hi;
+    } else {
+        scopeMin_ = std::min(scopeMin_, lo);
+        scopeMax_ = std::max(scopeMax_, hi);
+    }
+    if (++scopeFill_ >= scopeSpan_) {
+        shared->scope[scopeCount_ % GrainCaptureShared::kScope].store(PeakPair(scopeMin_, scopeMax_),
+                                                                      std::memory_order_relaxed);
+        ++scopeCount_;
+        scopeFill_ = 0;
+    }
+}
+
+template <typename Line>
+void GrainCapture::SweepOverview(const Line& line, int32_t h) {
     // Rebuild the overview once after a reset, a few bins per block, newest first.
+    GrainCaptureShared& s = *shared;
+    const int32_t L = Line::kLength;
     int32_t budget = kBudget;
     while (sweepIndex_ <= 255 && budget > 0) {
         int32_t b = ((sweepBase_ - 1 - sweepIndex_) % 256 + 256) % 256;
-        if (!line.frozen() && b == bin(h)) {
+        if (!line.frozen() && b == Bin(h, L)) {
             ++sweepIndex_;
             sweepPos_ = -1;
             continue;
@@ -192,89 +233,99 @@ void GrainCapture::Capture(const Line& line, const rivor::DelayGranularPlayer& p
         ++sweepIndex_;
         sweepPos_ = -1;
     }
+}
 
-    GrainLiveFrame f{};
-    if (taps) {
-        scopeTotal_ += d;
-        fence();
-        s.scopeCount.store(scopeCount_, std::memory_order_relaxed);
-        // Backfill the scope from the newest history backwards, outside the reader's window.
-        int32_t backfill = kBudget;
-        while (backfillIndex_ < static_cast<int32_t>(GrainCaptureShared::kScope)) {
-            int32_t k = backfillIndex_;
-            if (scopeCount_ - static_cast<uint32_t>(8191 - k) >= GrainCaptureShared::kScope ||
-                scopeTotal_ + static_cast<int64_t>(k + 1) * scopeSpan_ > L - 1) {
-                backfillIndex_ = static_cast<int32_t>(GrainCaptureShared::kScope);
-                break;
-            }
-            if (backfill <= 0) break;
-            int32_t p = backfillPos_ < 0 ? 0 : backfillPos_;
-            for (; p < scopeSpan_ && backfill > 0; ++p, --backfill) {
-                float lo, hi;
-                FramePeaks(
-                    line,
-                    Wrap(static_cast<int64_t>(scopeHead_) + static_cast<int64_t>(k) * scopeSpan_ + 1 + p, L),
-                    &lo, &hi);
-                if (p == 0) {
-                    backfillMin_ = lo;
-                    backfillMax_ = hi;
-                } else {
-                    backfillMin_ = std::min(backfillMin_, lo);
-                    backfillMax_ = std::max(backfillMax_, hi);
-                }
-            }
-            if (p < scopeSpan_) {
-                backfillPos_ = p;
-                break;
-            }
-            s.scope[(8191 - k) % GrainCaptureShared::kScope].store(PeakPair(backfillMin_, backfillMax_),
-                                                                   std::memory_order_relaxed);
-            backfillPos_ = -1;
-            ++backfillIndex_;
+template <typename Line>
+void GrainCapture::BackfillScope(const Line& line) {
+    // Backfill the scope from the newest history backwards, outside the reader's window.
+    GrainCaptureShared& s = *shared;
+    const int32_t L = Line::kLength;
+    int32_t backfill = kBudget;
+    while (backfillIndex_ < static_cast<int32_t>(GrainCaptureShared::kScope)) {
+        int32_t k = backfillIndex_;
+        if (scopeCount_ - static_cast<uint32_t>(8191 - k) >= GrainCaptureShared::kScope ||
+            scopeTotal_ + static_cast<int64_t>(k + 1) * scopeSpan_ > L - 1) {
+            backfillIndex_ = static_cast<int32_t>(GrainCaptureShared::kScope);
+            break;
         }
-
-        const auto& output = *static_cast<const rivor::DelayController::Output*>(taps->output);
-        const rivor::DelayController& c = *taps->controller;
-        s.snapshotSeq.fetch_add(1);  // odd: inside the block
-        fence();
-        f.length = L;
-        f.frozen = line.frozen();
-        f.tapMode = 1;
-        f.head = h;
-        f.tapControl[0] = c.ratio_weight[0];
-        f.tapControl[1] = c.ratio_weight[1];
-        bool sliced = c.previous_freeze != 0;
-        for (int i = 0; i < 8; ++i) {
-            GrainLiveFrame::Tap& t = f.taps[i];
-            int32_t a = output.taps[i].delay;
-            if (a >= 1) {
-                t.position = Wrap(static_cast<int64_t>(h) + a / 1024 + L - 1, L);
-                t.gain = output.taps[i].gain;
-                t.control = c.tap_gain[i];
+        if (backfill <= 0) break;
+        int32_t p = backfillPos_ < 0 ? 0 : backfillPos_;
+        for (; p < scopeSpan_ && backfill > 0; ++p, --backfill) {
+            float lo, hi;
+            FramePeaks(
+                line,
+                Wrap(static_cast<int64_t>(scopeHead_) + static_cast<int64_t>(k) * scopeSpan_ + 1 + p, L), &lo,
+                &hi);
+            if (p == 0) {
+                backfillMin_ = lo;
+                backfillMax_ = hi;
             } else {
-                t.position = h;
-                t.gain = 0.0f;
-                t.control = 0.0f;
-            }
-            t.sliced = sliced;
-            if (sliced) {
-                const rivor::DelayController::Slice& r = c.slices[(i % 2 == 0) ? i / 2 : 4 + i / 2];
-                t.sliceLength = r.length / taps->step;
-                int64_t far = (static_cast<int64_t>(r.start) + r.length) * 1024 / taps->step;
-                t.sliceEnd = Wrap(static_cast<int64_t>(h) + far / 1024 + L - 1, L);
-            } else {
-                t.sliceLength = t.sliceEnd = 0;
+                backfillMin_ = std::min(backfillMin_, lo);
+                backfillMax_ = std::max(backfillMax_, hi);
             }
         }
-        for (int g = 0; g < 32; ++g) f.grains[g] = {serials_[g], h, 0.0f, 1, 0.0f};
-        s.frame.Store(f);
-        fence();
-        s.snapshotSeq.fetch_add(1);  // even: consistent
-        return;
+        if (p < scopeSpan_) {
+            backfillPos_ = p;
+            break;
+        }
+        s.scope[(8191 - k) % GrainCaptureShared::kScope].store(PeakPair(backfillMin_, backfillMax_),
+                                                               std::memory_order_relaxed);
+        backfillPos_ = -1;
+        ++backfillIndex_;
     }
+}
 
+template <typename Line>
+void GrainCapture::PublishTaps(const Line& line, int32_t h, const TapSource& taps) {
+    GrainCaptureShared& s = *shared;
+    const int32_t L = Line::kLength;
+    const auto& output = *static_cast<const rivor::DelayController::Output*>(taps.output);
+    const rivor::DelayController& c = *taps.controller;
+    s.snapshotSeq.fetch_add(1);  // odd: inside the block
+    fence();
+    GrainLiveFrame f{};
+    f.length = L;
+    f.frozen = line.frozen();
+    f.tapMode = 1;
+    f.head = h;
+    f.tapControl[0] = c.ratio_weight[0];
+    f.tapControl[1] = c.ratio_weight[1];
+    bool sliced = c.previous_freeze != 0;
+    for (int i = 0; i < 8; ++i) {
+        GrainLiveFrame::Tap& t = f.taps[i];
+        int32_t a = output.taps[i].delay;
+        if (a >= 1) {
+            t.position = Wrap(static_cast<int64_t>(h) + a / 1024 + L - 1, L);
+            t.gain = output.taps[i].gain;
+            t.control = c.tap_gain[i];
+        } else {
+            t.position = h;
+            t.gain = 0.0f;
+            t.control = 0.0f;
+        }
+        t.sliced = sliced;
+        if (sliced) {
+            const rivor::DelayController::Slice& r = c.slices[(i % 2 == 0) ? i / 2 : 4 + i / 2];
+            t.sliceLength = r.length / taps.step;
+            int64_t far = (static_cast<int64_t>(r.start) + r.length) * 1024 / taps.step;
+            t.sliceEnd = Wrap(static_cast<int64_t>(h) + far / 1024 + L - 1, L);
+        } else {
+            t.sliceLength = t.sliceEnd = 0;
+        }
+    }
+    for (int g = 0; g < 32; ++g) f.grains[g] = {serials_[g], h, 0.0f, 1, 0.0f};
+    s.frame.Store(f);
+    fence();
+    s.snapshotSeq.fetch_add(1);  // even: consistent
+}
+
+template <typename Line>
+void GrainCapture::PublishGrains(const Line& line, const rivor::DelayGranularPlayer& player, int32_t h) {
+    GrainCaptureShared& s = *shared;
+    const int32_t L = Line::kLength;
     s.snapshotSeq.fetch_add(1);
     fence();
+    GrainLiveFrame f{};
     f.frozen = line.frozen();
     f.head = h;
     f.tapMode = 0;

@@ -128,6 +128,22 @@ class GrainCapture {
                  const TapSource* taps);
 
   private:
+    /** Starts over after a jump of the head, a change of line or the first capture (true then);
+     * d is the number of frames written since the last capture. */
+    bool Resync(int32_t h, int32_t L, const rivor::DelayGranularPlayer& player, bool is_mono, int32_t& d);
+    void ResyncScope(bool reset, int32_t span, const TapSource* taps);
+    template <typename Line>
+    void CaptureLive(const Line& line, int32_t d, bool scoped);
+    void AddScopeFrame(float lo, float hi);
+    template <typename Line>
+    void SweepOverview(const Line& line, int32_t h);
+    template <typename Line>
+    void BackfillScope(const Line& line);
+    template <typename Line>
+    void PublishTaps(const Line& line, int32_t h, const TapSource& taps);
+    template <typename Line>
+    void PublishGrains(const Line& line, const rivor::DelayGranularPlayer& player, int32_t h);
+
     bool mono_ = false;
     int32_t length_ = 0;
     int32_t lastHead_ = 0;

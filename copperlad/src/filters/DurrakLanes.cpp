@@ -1,0 +1,214 @@
+#include "filters/DurrakLanes.hpp"
+
+#include <zazivi/simd.hpp>
+
+namespace durrak {
+
+namespace {
+
+using V = __m128;
+using zazivi::simd::divExact;
+using zazivi::simd::select;
+
+V set(float x) {
+    return _mm_set1_ps(x);
+}
+V add(V a, V b) {
+    return _mm_add_ps(a, b);
+}
+V sub(V a, V b) {
+    return _mm_sub_ps(a, b);
+}
+V mul(V a, V b) {
+    return _mm_mul_ps(a, b);
+}
+V gt(V a, V b) {
+    return _mm_cmpgt_ps(a, b);
+}
+V ge(V a, V b) {
+    return _mm_cmpge_ps(a, b);
+}
+V lt(V a, V b) {
+    return _mm_cmplt_ps(a, b);
+}
+V le(V a, V b) {
+    return _mm_cmple_ps(a, b);
+}
+V absOf(V a) {
+    return zazivi::simd::abs(a);
+}
+V neg(V a) {
+    return _mm_xor_ps(a, set(-0.f));
+}
+
+bool all(V mask) {
+    return _mm_movemask_ps(mask) == 0xF;
+}
+constexpr float kInvNegativeRail = 1.0752689f;  // 1 / 0.93
+
+/** (t t + 27) / (9 t t + 27), the secant gain of T. */
+V rationalGain(V t) {
+    return divExact(add(mul(t, t), set(27.f)), add(mul(mul(set(9.f), t), t), set(27.f)));
+}
+
+V T(V x) {
+    return divExact(mul(x, add(mul(x, x), set(27.f))), add(mul(mul(set(9.f), x), x), set(27.f)));
+}
+
+V secantGain(V x) {
+    // Each branch is computed only where a lane takes it.
+    const V zero = _mm_setzero_ps();
+    const V inner = rationalGain(select(ge(x, zero), x, mul(set(kInvNegativeRail), x)));
+    const V isInner = _mm_and_ps(le(x, set(3.f)), ge(x, set(-2.79f)));
+    if (all(isInner)) return inner;
+    const V outerTop = add(set(1.f), mul(set(0.05f), sub(x, set(3.f))));
+    const V outerBottom = add(set(-0.93f), mul(set(0.05f), add(x, set(2.79f))));
+    const V outer = divExact(select(gt(x, set(3.f)), outerTop, outerBottom), x);
+    return select(isInner, inner, outer);
+}
+
+V saturate(V x) {
+    const V zero = _mm_setzero_ps();
+    const V positive = ge(x, zero);
+    const V t = T(select(positive, x, mul(set(kInvNegativeRail), x)));
+    const V inner = select(positive, t, mul(set(0.93f), t));
+    const V top = add(set(1.f), mul(set(0.05f), sub(x, set(3.f))));
+    const V bottom = add(set(-0.93f), mul(set(0.05f), add(x, set(2.79f))));
+    return select(gt(x, set(3.f)), top, select(ge(x, set(-2.79f)), inner, bottom));
+}
+
+V limitState(V s) {
+    const V a = absOf(s);
+    const V within = le(a, set(3.4f));
+    if (all(within)) return s;
+    const V e = mul(sub(a, set(3.4f)), set(1.666667f));
+    const V y = add(set(3.4f), divExact(mul(set(0.5999999f), e), add(e, set(1.f))));
+    return select(within, s, select(lt(s, _mm_setzero_ps()), neg(y), y));
+}
+
+V guarded(V p) {
+    return select(lt(p, set(-0.95f)), set(0.05f), add(set(1.f), p));
+}
+
+struct State {
+    V limit, band, low, gainBand, gainLow, bias, leak;
+};
+
+constexpr float DurrakFilter::*kFields[] = {
+    &DurrakFilter::limit,   &DurrakFilter::band, &DurrakFilter::low, &DurrakFilter::gainBand,
+    &DurrakFilter::gainLow, &DurrakFilter::bias, &DurrakFilter::leak};
+static_assert(sizeof(State) == sizeof(kFields) / sizeof(kFields[0]) * sizeof(V));
+
+State load(const std::array<DurrakFilter*, 4>& f) {
+    State s;
+    V* v = &s.limit;
+    for (auto field : kFields) *v++ = _mm_setr_ps(f[0]->*field, f[1]->*field, f[2]->*field, f[3]->*field);
+    return s;
+}
+
+void store(const std::array<DurrakFilter*, 4>& f, const State& s) {
+    const V* v = &s.limit;
+    alignas(16) float x[4];
+    for (auto field : kFields) {
+        _mm_store_ps(x, *v++);
+        for (int i = 0; i < 4; ++i) f[i]->*field = x[i];
+    }
+}
+
+void updateStates(State& s, V b, V l, V u) {
+    V nb = sub(mul(set(2.f), b), s.band);
+    V nl = sub(mul(set(2.f), l), s.low);
+    const V au = absOf(u);
+    const V f =
+        select(le(au, set(8.f)), sub(set(1.f), mul(mul(s.leak, set(0.125f)), au)), sub(set(1.f), s.leak));
+    const V leaking = gt(s.leak, _mm_setzero_ps());
+    nb = select(leaking, mul(nb, f), nb);
+    nl = select(leaking, mul(nl, f), nl);
+    s.band = limitState(nb);
+    s.low = limitState(nl);
+}
+
+struct Step {
+    V low, band, high;
+};
+
+Step stepNew(State& s, V xi, V g, V res) {
+    const V z1 = s.band, z2 = s.low;
+    const V g1 = mul(g, s.gainBand), g2 = mul(g, s.gainLow);
+    const V u = add(mul(set(1.2f), xi), s.bias);
+    const V a0 = add(z2, u);
+    const V sz1 = secantGain(z1);
+
+    const V r1 = add(res, mul(set(8.f), s.limit));
+    const V h = add(a0, mul(r1, z1));
+    const V a = mul(g1, secantGain(h));
+    const V k = add(r1, mul(g2, sz1));
+    const V y1 = divExact(sub(z1, mul(a, a0)), guarded(mul(k, a)));
+
+    const V ay = absOf(y1);
+    s.limit = select(gt(ay, set(0.5f)), sub(set(1.f), divExact(set(0.5f), ay)), _mm_setzero_ps());
+    const V r2 = add(res, mul(set(8.f), s.limit));
+
+    const V kc = add(r2, mul(g2, sz1));
+    const V h2 = add(a0, mul(kc, y1));
+    const V s2 = secantGain(h2);
+    const V a2 = mul(g1, s2);
+    const V sy = secantGain(y1);
+    const V k2 = add(r2, mul(g2, sy));
+    const V b = divExact(sub(z1, mul(a2, a0)), guarded(mul(k2, a2)));
+    const V l = add(z2, mul(mul(g2, sy), b));
+    const V q = add(add(l, u), mul(r2, b));
+
+    updateStates(s, b, l, u);
+    return {l, b, mul(neg(s2), q)};
+}
+
+Step stepClassic(State& s, V xi, V g, V res) {
+    const V z1 = s.band, z2 = s.low;
+    const V g1 = mul(g, s.gainBand), g2 = mul(g, s.gainLow);
+    const V u = add(mul(set(1.2f), xi), s.bias);
+    const V a0 = add(z2, u);
+
+    const V h = add(a0, mul(res, z1));
+    const V a = mul(g1, secantGain(h));
+    const V k = add(res, mul(g2, secantGain(z1)));
+    const V y1 = divExact(sub(z1, mul(a, a0)), guarded(mul(k, a)));
+
+    const V h2 = add(a0, mul(k, y1));
+    const V a2 = mul(g1, secantGain(h2));
+    const V sy = secantGain(y1);
+    const V k2 = add(res, mul(g2, sy));
+    const V b = divExact(sub(z1, mul(a2, a0)), guarded(mul(k2, a2)));
+    const V l = add(z2, mul(mul(g2, sy), b));
+    const V q = add(add(l, u), mul(res, b));
+
+    updateStates(s, b, l, u);
+    return {l, b, neg(saturate(q))};
+}
+
+}  // namespace
+
+template <bool New>
+void processLanes(const std::array<DurrakFilter*, 4>& filters, const std::array<LaneInput, 4>& in, int n,
+                  std::array<std::array<Outputs3, 4>, 4>& out) {
+    State s = load(filters);
+    const V g = _mm_setr_ps(in[0].g, in[1].g, in[2].g, in[3].g);
+    const V res = _mm_setr_ps(in[0].res, in[1].res, in[2].res, in[3].res);
+    for (int t = 0; t < n; ++t) {
+        const V x = _mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]);
+        const Step r = New ? stepNew(s, x, g, res) : stepClassic(s, x, g, res);
+        alignas(16) float l[4], b[4], h[4];
+        _mm_store_ps(l, r.low);
+        _mm_store_ps(b, r.band);
+        _mm_store_ps(h, r.high);
+        for (int i = 0; i < 4; ++i) out[i][t] = {l[i], b[i], h[i]};
+    }
+    store(filters, s);
+}
+
+template void processLanes<true>(const std::array<DurrakFilter*, 4>&, const std::array<LaneInput, 4>&, int,
+                                 std::array<std::array<Outputs3, 4>, 4>&);
+template void processLanes<false>(const std::array<DurrakFilter*, 4>&, const std::array<LaneInput, 4>&, int,
+                                  std::array<std::array<Outputs3, 4>, 4>&);
+
+}  // namespace durrak

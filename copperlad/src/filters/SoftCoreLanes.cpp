@@ -1,0 +1,268 @@
+#include "filters/SoftCore.hpp"
+
+#include <zazivi/simd.hpp>
+
+#include <algorithm>
+
+namespace kq31 {
+
+namespace {
+
+using V = __m128;
+using zazivi::simd::divExact;
+using zazivi::simd::select;
+
+V set(float x) {
+    return _mm_set1_ps(x);
+}
+V add(V a, V b) {
+    return _mm_add_ps(a, b);
+}
+V sub(V a, V b) {
+    return _mm_sub_ps(a, b);
+}
+V mul(V a, V b) {
+    return _mm_mul_ps(a, b);
+}
+V gt(V a, V b) {
+    return _mm_cmpgt_ps(a, b);
+}
+V lt(V a, V b) {
+    return _mm_cmplt_ps(a, b);
+}
+V le(V a, V b) {
+    return _mm_cmple_ps(a, b);
+}
+V absOf(V a) {
+    return zazivi::simd::abs(a);
+}
+V neg(V a) {
+    return _mm_xor_ps(a, set(-0.f));
+}
+/** std::clamp lane by lane, a NaN passing through as it does there. */
+V clampOf(V v, V lo, V hi) {
+    return select(lt(v, lo), lo, select(lt(hi, v), hi, v));
+}
+V signOf(V x, V y) {
+    return select(lt(x, _mm_setzero_ps()), neg(y), y);
+}
+
+bool all(V mask) {
+    return _mm_movemask_ps(mask) == 0xF;
+}
+bool none(V mask) {
+    return _mm_movemask_ps(mask) == 0;
+}
+
+struct Powers {
+    V a, a2, a3, a4, p;
+};
+
+Powers powers(V x) {
+    Powers w;
+    w.a = absOf(x);
+    w.a2 = mul(w.a, w.a);
+    w.a3 = mul(w.a2, w.a);
+    w.a4 = mul(w.a2, w.a2);
+    w.p = add(add(add(add(set(1.f), mul(set(0.9249077f), w.a2)), mul(set(0.4656791f), w.a3)),
+                  mul(set(0.01502828f), w.a4)),
+              mul(mul(set(1.142351f), w.a4), w.a));
+    return w;
+}
+
+/** The magnitude of copperlad::sigmoid. */
+V sigmoidOfPowers(const Powers& w) {
+    // Each branch is computed only where a lane takes it.
+    const V above = gt(w.a, set(1.f));
+    const V inner =
+        divExact(mul(w.a, add(add(set(1.f), mul(set(0.5915743f), w.a2)), mul(set(1.142351f), w.a4))), w.p);
+    if (none(above)) return inner;
+    const V outer =
+        sub(set(1.f),
+            divExact(add(sub(add(sub(set(1.f), w.a), mul(set(0.9249077f), w.a2)), mul(set(0.1258952f), w.a3)),
+                         mul(set(0.01502828f), w.a4)),
+                     w.p));
+    return select(above, outer, inner);
+}
+
+V sigmoid(V x) {
+    return signOf(x, sigmoidOfPowers(powers(x)));
+}
+
+V sigmoidSlope(V x) {
+    const Powers w = powers(x);
+    const V dn = add(add(set(1.f), mul(set(1.7747229f), w.a2)), mul(set(5.7117553f), w.a4));
+    const V dp =
+        add(add(add(mul(set(1.8498154f), w.a), mul(set(1.3970373f), w.a2)), mul(set(0.06011312f), w.a3)),
+            mul(set(5.7117553f), w.a4));
+    // sigmoid(|x|) is the magnitude itself.
+    return divExact(sub(dn, mul(dp, sigmoidOfPowers(w))), w.p);
+}
+
+V softLimit(V v) {
+    const V a = absOf(v);
+    const V within = le(a, set(8.f));
+    if (all(within)) return v;
+    const V t = mul(sub(a, set(8.f)), set(0.2702703f));
+    const V r = divExact(mul(t, add(mul(t, t), set(27.f))), add(mul(mul(set(9.f), t), t), set(27.f)));
+    const V y = select(le(a, set(19.099998f)), add(set(8.f), mul(set(3.6999998f), r)), set(11.7f));
+    return select(within, v, signOf(v, y));
+}
+
+}  // namespace
+
+/** The per-core values one stage reads, one per lane. */
+struct SoftCore::LaneShape {
+    V satGain, asym, quartic, outLevel, outLevelInv, bandMix, korgBias, korgGain, korgGainInv,
+        korgBiasSigmoid, korgSlopeInv, korgThreshold, korgSpan, korgSpanInv, clipScale, clipScaleInv,
+        clipThreshold;
+};
+
+struct SoftCore::LaneSection {
+    V s1, s2, v;
+};
+
+namespace {
+
+template <class T>
+V gather(const std::array<SoftCore*, 4>& c, T&& field) {
+    return _mm_setr_ps(field(*c[0]), field(*c[1]), field(*c[2]), field(*c[3]));
+}
+
+}  // namespace
+
+bool SoftCore::canRunFour(const std::array<SoftCore*, 4>& cores) {
+    for (const SoftCore* c : cores)
+        if (c->korg35 != cores[0]->korg35 || c->clipInside != cores[0]->clipInside ||
+            c->activeOversampling_ != cores[0]->activeOversampling_)
+            return false;
+    return true;
+}
+
+void SoftCore::stageFour(const std::array<SoftCore*, 4>& cores, const std::array<LaneStage, 4>& in, int n,
+                         std::array<std::array<float, 8>, 4>& out) {
+    LaneShape sh;
+    sh.satGain = gather(cores, [](const SoftCore& c) { return c.satGain_; });
+    sh.asym = gather(cores, [](const SoftCore& c) { return c.asym_; });
+    sh.quartic = gather(cores, [](const SoftCore& c) { return c.quartic_; });
+    sh.outLevel = gather(cores, [](const SoftCore& c) { return c.outLevel_; });
+    sh.outLevelInv = gather(cores, [](const SoftCore& c) { return c.outLevelInv_; });
+    sh.bandMix = gather(cores, [](const SoftCore& c) { return c.voicing.bandMix; });
+    sh.korgBias = gather(cores, [](const SoftCore& c) { return c.korgBias_; });
+    sh.korgGain = gather(cores, [](const SoftCore& c) { return c.korgGain_; });
+    sh.korgGainInv = gather(cores, [](const SoftCore& c) { return c.korgGainInv_; });
+    sh.korgBiasSigmoid = gather(cores, [](const SoftCore& c) { return c.korgBiasSigmoid_; });
+    sh.korgSlopeInv = gather(cores, [](const SoftCore& c) { return c.korgSlopeInv_; });
+    sh.korgThreshold = gather(cores, [](const SoftCore& c) { return c.korgThreshold_; });
+    sh.korgSpan = gather(cores, [](const SoftCore& c) { return c.korgSpan_; });
+    sh.korgSpanInv = gather(cores, [](const SoftCore& c) { return c.korgSpanInv_; });
+    sh.clipScale = gather(cores, [](const SoftCore& c) { return c.clipScale; });
+    sh.clipScaleInv = gather(cores, [](const SoftCore& c) { return c.clipScaleInv; });
+    sh.clipThreshold = gather(cores, [](const SoftCore& c) { return c.clipThreshold; });
+
+    LaneSection hp{gather(cores, [](const SoftCore& c) { return c.hp_.s1; }),
+                   gather(cores, [](const SoftCore& c) { return c.hp_.s2; }),
+                   gather(cores, [](const SoftCore& c) { return c.hp_.v; })};
+    LaneSection lp{gather(cores, [](const SoftCore& c) { return c.lp_.s1; }),
+                   gather(cores, [](const SoftCore& c) { return c.lp_.s2; }),
+                   gather(cores, [](const SoftCore& c) { return c.lp_.v; })};
+    const V gHp = _mm_setr_ps(in[0].gHp, in[1].gHp, in[2].gHp, in[3].gHp);
+    const V gLp = _mm_setr_ps(in[0].gLp, in[1].gLp, in[2].gLp, in[3].gLp);
+    const V kHp = _mm_setr_ps(std::min(in[0].kHp, 3.5f), std::min(in[1].kHp, 3.5f), std::min(in[2].kHp, 3.5f),
+                              std::min(in[3].kHp, 3.5f));
+    const V kLp = _mm_setr_ps(std::min(in[0].kLp, 3.5f), std::min(in[1].kLp, 3.5f), std::min(in[2].kLp, 3.5f),
+                              std::min(in[3].kLp, 3.5f));
+    const bool korg = cores[0]->korg35, clip = cores[0]->clipInside;
+
+    for (int t = 0; t < n; ++t) {
+        const V x =
+            clampOf(_mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]), set(-16.f), set(16.f));
+        const V y1 = highpassFour(sh, hp, x, gHp, kHp);
+        V y = korg ? lowpassKorgFour(sh, lp, y1, gLp, kLp) : lowpassOtaFour(sh, lp, y1, gLp, kLp);
+        if (clip) {
+            const V over = gt(absOf(y), sh.clipThreshold);
+            if (!none(over)) y = select(over, mul(softLimit(mul(y, sh.clipScale)), sh.clipScaleInv), y);
+        }
+        alignas(16) float ys[4];
+        _mm_store_ps(ys, y);
+        for (int i = 0; i < 4; ++i) out[i][t] = ys[i];
+    }
+
+    alignas(16) float v[6][4];
+    _mm_store_ps(v[0], hp.s1);
+    _mm_store_ps(v[1], hp.s2);
+    _mm_store_ps(v[2], hp.v);
+    _mm_store_ps(v[3], lp.s1);
+    _mm_store_ps(v[4], lp.s2);
+    _mm_store_ps(v[5], lp.v);
+    for (int i = 0; i < 4; ++i) {
+        cores[i]->hp_ = {v[0][i], v[1][i], v[2][i]};
+        cores[i]->lp_ = {v[3][i], v[4][i], v[5][i]};
+    }
+}
+
+SoftCore::LaneLinearised SoftCore::lineariseFour(const LaneShape& sh, const LaneSection& s, V g) {
+    const V u = sh.satGain;
+    const V v = s.v;
+    const V b = mul(add(s.s2, mul(g, v)), u);
+    const V ab = absOf(b);
+    const V den = add(add(add(set(1.f), mul(b, b)), mul(mul(sh.asym, ab), b)),
+                      mul(mul(mul(mul(sh.quartic, b), b), b), b));
+    const V d = divExact(set(1.f), den);
+    const V shape =
+        add(mul(set(2.f), add(b, mul(sh.asym, ab))), mul(mul(mul(mul(set(4.f), sh.quartic), b), b), b));
+    V m = mul(d, sub(set(1.f), mul(mul(mul(mul(d, u), g), v), shape)));
+    m = clampOf(m, set(-2.f), set(1.f));
+    return {d, m, sub(mul(v, d), mul(m, v))};
+}
+
+V SoftCore::highpassFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
+    const LaneLinearised l = lineariseFour(sh, s, g);
+    const V gk = mul(g, k);
+    const V onePlusG = add(set(1.f), g);
+    const V bp = divExact(add(add(s.s1, mul(g, sub(x, s.s2))), mul(gk, l.c0)),
+                          sub(mul(onePlusG, onePlusG), mul(gk, l.m)));
+    const V lp = add(s.s2, mul(g, bp));
+    s.s1 = sub(mul(set(2.f), bp), s.s1);
+    s.s2 = sub(mul(set(2.f), lp), s.s2);
+    s.v = bp;
+    const V y =
+        add(add(sub(sub(x, mul(set(2.f), bp)), lp), mul(sh.bandMix, bp)), mul(k, add(l.c0, mul(l.m, bp))));
+    return clampOf(y, set(-16.f), set(16.f));
+}
+
+V SoftCore::lowpassOtaFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
+    const LaneLinearised l = lineariseFour(sh, s, g);
+    const V gk = mul(g, k);
+    const V onePlusG = add(set(1.f), g);
+    const V bp = divExact(add(add(s.s1, mul(g, sub(x, s.s2))), mul(gk, l.c0)),
+                          sub(mul(onePlusG, onePlusG), mul(gk, l.m)));
+    const V lp = add(s.s2, mul(g, bp));
+    s.s1 = sub(mul(set(2.f), bp), s.s1);
+    s.s2 = sub(mul(set(2.f), lp), s.s2);
+    s.v = bp;
+    return mul(sh.outLevel, sigmoid(mul(lp, sh.outLevelInv)));
+}
+
+V SoftCore::lowpassKorgFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
+    const LaneLinearised l = lineariseFour(sh, s, g);
+    const V km = mul(k, l.m);
+    const V g2 = add(g, set(2.f));
+    const V z =
+        add(sh.korgBias, mul(add(sub(sub(x, s.s2), mul(g2, s.v)), mul(mul(k, s.v), l.d)), sh.korgGainInv));
+    const V t = sigmoid(z);
+    const V q = clampOf(mul(sigmoidSlope(z), sh.korgSlopeInv), _mm_setzero_ps(), set(1.f));
+    const V h = mul(mul(sub(g2, km), g), q);
+    const V drive = mul(mul(mul(sub(t, sh.korgBiasSigmoid), sh.korgSlopeInv), sh.korgGain), g);
+    const V bp = divExact(add(add(s.s1, drive), mul(s.v, h)), add(h, set(1.f)));
+    const V lp = add(s.s2, mul(g, bp));
+    s.s1 = sub(mul(set(2.f), bp), s.s1);
+    s.s2 = sub(mul(set(2.f), lp), s.s2);
+    s.v = bp;
+    const V a = absOf(lp);
+    const V y =
+        add(sh.korgThreshold, mul(sh.korgSpan, sigmoid(mul(sub(a, sh.korgThreshold), sh.korgSpanInv))));
+    return select(le(a, sh.korgThreshold), lp, signOf(lp, y));
+}
+
+}  // namespace kq31

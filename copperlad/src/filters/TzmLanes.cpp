@@ -1,0 +1,294 @@
+#include "filters/TzmLanes.hpp"
+
+#include <zazivi/simd.hpp>
+
+namespace tzm {
+
+namespace {
+
+using V = __m128;
+using zazivi::simd::divExact;
+using zazivi::simd::select;
+
+V set(float x) {
+    return _mm_set1_ps(x);
+}
+V add(V a, V b) {
+    return _mm_add_ps(a, b);
+}
+V sub(V a, V b) {
+    return _mm_sub_ps(a, b);
+}
+V mul(V a, V b) {
+    return _mm_mul_ps(a, b);
+}
+V gt(V a, V b) {
+    return _mm_cmpgt_ps(a, b);
+}
+V lt(V a, V b) {
+    return _mm_cmplt_ps(a, b);
+}
+V absOf(V a) {
+    return zazivi::simd::abs(a);
+}
+V neg(V a) {
+    return _mm_xor_ps(a, set(-0.f));
+}
+bool all(V mask) {
+    return _mm_movemask_ps(mask) == 0xF;
+}
+bool none(V mask) {
+    return _mm_movemask_ps(mask) == 0;
+}
+/** std::clamp lane by lane, a NaN passing through as it does there. */
+V clampOf(V v, V lo, V hi) {
+    return select(lt(v, lo), lo, select(lt(hi, v), hi, v));
+}
+
+V tanhPoly(V w) {
+    V p = mul(w, set(5.0602503e-6f));
+    p = mul(w, add(set(-0.00016927836f), p));
+    p = mul(w, add(set(0.0023326103f), p));
+    p = mul(w, add(set(-0.017556319f), p));
+    p = mul(w, add(set(0.083306044f), p));
+    p = mul(w, add(set(-0.29040682f), p));
+    return add(set(1.f), p);
+}
+
+V tanhApprox(V t) {
+    const V inner = mul(t, tanhPoly(mul(t, t)));
+    return select(gt(t, set(3.f)), set(1.f), select(lt(t, set(-3.f)), set(-1.f), inner));
+}
+
+V tanhRatio(V t) {
+    // Each branch is computed only where a lane takes it.
+    const V a = absOf(t);
+    const V inside = _mm_cmple_ps(a, set(3.f));
+    if (all(inside)) return tanhPoly(mul(t, t));
+    return select(inside, tanhPoly(mul(t, t)), divExact(set(1.f), a));
+}
+
+struct Amplifier {
+    V value, slope;
+};
+
+Amplifier amplifier(const Constants& c, V z) {
+    const V positive = gt(z, _mm_setzero_ps());
+    const V arg = select(positive, mul(set(c.slopePositive), z), mul(set(c.slopeNegative), z));
+    const V rail = neg(select(positive, set(c.railNegative), set(c.railPositive)));
+    const V th = mul(arg, tanhPoly(mul(arg, arg)));
+    const V onRail = gt(absOf(arg), set(3.f));
+    const V sign = select(gt(arg, _mm_setzero_ps()), set(1.f), set(-1.f));
+    return {select(onRail, mul(rail, sign), mul(rail, th)),
+            select(onRail, _mm_setzero_ps(), mul(set(c.amplifierGain), sub(mul(th, th), set(1.f))))};
+}
+
+/** 2^x for |x| well inside the exponent range, as the scalar form computes it there. */
+V exp2Approx(V x) {
+    const __m128i t = _mm_cvttps_epi32(x);
+    const V tf = _mm_cvtepi32_ps(t);
+    const V above = gt(tf, x);
+    const V n = select(above, sub(tf, set(1.f)), tf);
+    const __m128i ni = _mm_add_epi32(t, _mm_castps_si128(above));  // above is -1 where true
+    const V f = sub(x, n);
+    V p = mul(f, set(0.0001540353f));
+    p = mul(f, add(set(0.0013333558f), p));
+    p = mul(f, add(set(0.009618129f), p));
+    p = mul(f, add(set(0.05550411f), p));
+    p = mul(f, add(set(0.2402265f), p));
+    p = mul(f, add(set(0.6931472f), p));
+    p = add(set(1.f), p);
+    return mul(p, _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(ni, _mm_set1_epi32(127)), 23)));
+}
+
+struct Diode {
+    V current, conductance;
+};
+
+Diode diodePair(V u) {
+    const V a = select(lt(u, set(-1.3587811f)), set(-30.f), mul(set(22.078611f), u));
+    const V small = lt(absOf(a), set(0.5f));
+    V current = _mm_setzero_ps(), conductance = _mm_setzero_ps();
+    if (!all(small)) {
+        // Beyond the clamp at -30 both exponentials stay normal floats.
+        const V ep = exp2Approx(mul(a, set(1.4426950f)));
+        const V em = exp2Approx(mul(neg(a), set(1.4426950f)));
+        current = mul(set(6.804e-5f), sub(ep, em));
+        conductance = add(set(1.f), mul(set(0.0015022287f), add(ep, em)));
+    }
+    if (!none(small)) {
+        const V a2 = mul(a, a);
+        const V sinh = mul(a, add(set(1.f), mul(a2, add(set(1.f / 6.f), divExact(a2, set(120.f))))));
+        const V cosh = add(set(1.f), mul(a2, add(set(0.5f), divExact(a2, set(24.f)))));
+        current = select(small, mul(set(1.3608e-4f), sinh), current);
+        conductance = select(small, add(set(1.f), mul(set(0.0030044573f), cosh)), conductance);
+    }
+    const V big = gt(u, set(1.3587811f));
+    current = select(big, set(7.271068e8f), current);
+    conductance = select(big, set(1.6053509e10f), conductance);
+    return {current, conductance};
+}
+
+V Q(V x) {
+    return divExact(mul(x, add(mul(x, x), set(27.f))), add(mul(mul(set(9.f), x), x), set(27.f)));
+}
+
+V railSaturate(V w, float railPositive, float railNegative) {
+    const V top = set(railPositive - 0.3f);
+    const V bottom = set(0.3f - railNegative);
+    const V high = gt(w, top), low = lt(w, bottom);
+    if (none(_mm_or_ps(high, low))) return w;
+    const V knee = set(0.90000004f);
+    const V eTop = sub(w, top);
+    const V upper =
+        select(gt(eTop, knee), set(railPositive), add(top, mul(set(0.3f), Q(divExact(eTop, set(0.3f))))));
+    const V eBottom = sub(bottom, w);
+    const V lower = select(gt(eBottom, knee), set(-railNegative),
+                           sub(bottom, mul(set(0.3f), Q(divExact(eBottom, set(0.3f))))));
+    return select(high, upper, select(low, lower, w));
+}
+
+V gather(const std::array<TzmFilter*, 4>& f, float TzmFilter::*field) {
+    return _mm_setr_ps(f[0]->*field, f[1]->*field, f[2]->*field, f[3]->*field);
+}
+
+void scatter(const std::array<TzmFilter*, 4>& f, float TzmFilter::*field, V v) {
+    alignas(16) float x[4];
+    _mm_store_ps(x, v);
+    for (int i = 0; i < 4; ++i) f[i]->*field = x[i];
+}
+
+/** The state of four filters, one per lane. */
+struct State {
+    V dcCoef, s1, s2, couplingState, dcLevel, highpass, bandpass, diodeVoltage, sum, ratioHigh, ratioBand,
+        diodeCurrent;
+};
+
+constexpr float TzmFilter::*kFields[] = {
+    &TzmFilter::dcCoef,  &TzmFilter::s1,        &TzmFilter::s2,        &TzmFilter::couplingState,
+    &TzmFilter::dcLevel, &TzmFilter::highpass,  &TzmFilter::bandpass,  &TzmFilter::diodeVoltage,
+    &TzmFilter::sum,     &TzmFilter::ratioHigh, &TzmFilter::ratioBand, &TzmFilter::diodeCurrent};
+static_assert(sizeof(State) == sizeof(kFields) / sizeof(kFields[0]) * sizeof(V));
+
+State load(const std::array<TzmFilter*, 4>& f) {
+    State s;
+    V* v = &s.dcCoef;
+    for (auto field : kFields) *v++ = gather(f, field);
+    return s;
+}
+
+void store(const std::array<TzmFilter*, 4>& f, const State& s) {
+    const V* v = &s.dcCoef;
+    for (auto field : kFields) scatter(f, field, *v++);
+}
+
+struct Params {
+    V g, k, b0, b1, a1;
+};
+
+/** The nodes of the circuit for a guess y of the highpass node. */
+struct Nodes {
+    V m, u, l, z, ratioHigh, ratioBand;
+    Diode d;
+};
+
+Nodes evaluate(const Constants& c, const State& s, const Params& p, V hp, V y) {
+    Nodes n;
+    const V S = set(c.scale);
+    n.ratioHigh = tanhRatio(mul(S, y));
+    n.m = add(s.s1, mul(mul(p.g, y), n.ratioHigh));
+    n.u = add(s.couplingState, mul(p.b0, n.m));
+    n.ratioBand = tanhRatio(mul(S, n.m));
+    n.l = add(s.s2, mul(mul(p.g, n.m), n.ratioBand));
+    n.d = diodePair(n.u);
+    const V inner =
+        add(add(add(add(add(y, hp), n.u), mul(mul(p.k, n.m), n.ratioBand)), mul(set(c.lowpassWeight), n.l)),
+            n.d.current);
+    n.z = mul(set(c.nodeScale), inner);
+    return n;
+}
+
+/** One damped Newton step on y; `step` is what it moved before the clamp. */
+V newtonStep(const Constants& c, const Params& p, const Nodes& n, V y, V& step) {
+    const Amplifier a = amplifier(c, n.z);
+    const V e = sub(y, a.value);
+    const V S = set(c.scale);
+    const V ty = tanhApprox(mul(S, y)), tm = tanhApprox(mul(S, n.m));
+    const V one = set(1.f);
+    const V inner =
+        add(mul(sub(one, mul(tm, tm)), add(p.k, mul(set(c.lowpassWeight), p.g))), mul(p.b0, n.d.conductance));
+    const V J = mul(mul(set(c.nodeScale), a.slope), add(one, mul(mul(p.g, sub(one, mul(ty, ty))), inner)));
+    const V dn = select(gt(J, set(0.75f)), set(0.25f), sub(one, J));
+    step = divExact(e, dn);
+    return sub(y, clampOf(step, set(-2.f), set(2.f)));
+}
+
+V predict(const Constants& c, const State& s, const Params& p, V hp, Amplifier& a0) {
+    const V P1 = set(c.lowpassWeight), P9 = set(c.nodeScale), one = set(1.f);
+    const V G =
+        select(gt(absOf(s.diodeVoltage), set(0.2f)), add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
+    a0 = amplifier(c, s.sum);
+    const V rB = s.ratioBand, rH = s.ratioHigh;
+    const V B = add(add(add(hp, mul(mul(p.k, rB), s.s1)), mul(P1, add(s.s2, mul(mul(rB, p.g), s.s1)))),
+                    mul(G, add(s.couplingState, mul(p.b0, s.s1))));
+    const V Jp =
+        mul(mul(P9, a0.slope),
+            add(one, mul(mul(p.g, rH), add(add(mul(p.k, rB), mul(mul(P1, p.g), rB)), mul(p.b0, G)))));
+    const V dp = select(gt(Jp, set(0.95f)), set(0.05f), sub(one, Jp));
+    return divExact(add(a0.value, mul(a0.slope, sub(mul(P9, B), s.sum))), dp);
+}
+
+/** One step at the 4x rate of four filters, each lane as TzmFilter::process computes it. */
+void step(const Constants& c, State& s, const Params& p, V x, Outputs3 (&out)[4]) {
+    const V hp = sub(x, s.dcLevel);
+    s.dcLevel = add(s.dcLevel, mul(s.dcCoef, hp));
+    Amplifier a0;
+    V y = predict(c, s, p, hp, a0);
+
+    V step0, step1;
+    const V y0 = newtonStep(c, p, evaluate(c, s, p, hp, y), y, step0);
+    // A small first step ends the iteration; the second is taken only where it was not.
+    const V settled = _mm_and_ps(gt(step0, set(-0.5f)), lt(step0, set(0.5f)));
+    y = y0;
+    if (!all(settled)) y = select(settled, y0, newtonStep(c, p, evaluate(c, s, p, hp, y0), y0, step1));
+    y = clampOf(y, set(-c.railNegative), set(c.railPositive));
+    const Nodes n = evaluate(c, s, p, hp, y);
+
+    s.s1 = railSaturate(sub(mul(set(2.f), n.m), s.s1), c.railPositive, c.railNegative);
+    s.s2 = railSaturate(sub(mul(set(2.f), n.l), s.s2), c.railPositive, c.railNegative);
+    s.couplingState = sub(mul(p.b1, n.m), mul(p.a1, n.u));
+    s.highpass = y;
+    s.bandpass = n.m;
+    s.diodeVoltage = n.u;
+    s.sum = n.z;
+    s.ratioHigh = n.ratioHigh;
+    s.ratioBand = n.ratioBand;
+    s.diodeCurrent = n.d.current;
+
+    alignas(16) float l[4], m[4], h[4];
+    _mm_store_ps(l, n.l);
+    _mm_store_ps(m, n.m);
+    _mm_store_ps(h, y);
+    for (int i = 0; i < 4; ++i) out[i] = {l[i], m[i], h[i]};
+}
+
+}  // namespace
+
+void processLanes(const std::array<TzmFilter*, 4>& filters, const std::array<LaneInput, 4>& in,
+                  std::array<std::array<Outputs3, 4>, 4>& out) {
+    const Constants& c = *filters[0]->constants;
+    State s = load(filters);
+    const Params p{_mm_setr_ps(in[0].g, in[1].g, in[2].g, in[3].g),
+                   _mm_setr_ps(in[0].k, in[1].k, in[2].k, in[3].k),
+                   _mm_setr_ps(in[0].h.b0, in[1].h.b0, in[2].h.b0, in[3].h.b0),
+                   _mm_setr_ps(in[0].h.b1, in[1].h.b1, in[2].h.b1, in[3].h.b1),
+                   _mm_setr_ps(in[0].h.a1, in[1].h.a1, in[2].h.a1, in[3].h.a1)};
+    for (int t = 0; t < 4; ++t) {
+        Outputs3 r[4];
+        step(c, s, p, _mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]), r);
+        for (int i = 0; i < 4; ++i) out[i][t] = r[i];
+    }
+    store(filters, s);
+}
+
+}  // namespace tzm
