@@ -123,7 +123,20 @@ void DigitalRingMod::processUnit(int u) {
         for (int s = 0; s < 2; ++s)
             for (int i = 0; i < 2 * blockSize; ++i) z[s][i] = combine(k, a[s][i], b[s][i]);
         down[u][c]->process_block_D2(z[0], z[1], 2 * blockSize, blockOut[u][c][0], blockOut[u][c][1]);
+        clearIfUndefined(u, c);
     }
+}
+
+void DigitalRingMod::clearIfUndefined(int u, int c) {
+    // Two huge inputs can multiply past the float range; the half-band filters would then hold
+    // no number for good. The channel starts again from silence instead.
+    auto& out = blockOut[u][c];
+    const auto finite = [](const float(&side)[blockSize]) {
+        return std::all_of(std::begin(side), std::end(side), [](float x) { return std::isfinite(x); });
+    };
+    if (finite(out[0]) && finite(out[1])) return;
+    resetNewChannels(u, c, c + 1);
+    std::memset(out, 0, sizeof(out));
 }
 
 void DigitalRingMod::blockStep() {

@@ -45,6 +45,8 @@ class DigitalRingMod : public modules::QZModule,
 
     /** The combining function k (anything outside 0..12 multiplies) on one pair of samples. */
     static float combine(uint8_t k, float a, float b);
+    /** Resets channel c of unit u when its block came out as no number. */
+    void clearIfUndefined(int u, int c);
 
   private:
     void blockStep();

@@ -216,6 +216,9 @@ void EGxVCA::readModuleSpecificJson(json_t* modJ) {
 }
 
 std::array<float, 4> EGxVCA::panMatrix(float p, bool stereo, bool truePanning) {
+    // A pan modulated past either edge stays at that edge: the sine series the laws take is a sine
+    // only within the quarter circle, and beyond it grows as the fifth power of the angle.
+    p = std::fmin(std::fmax(p, -1.f), 1.f);  // fmax takes a pan of no number as the left edge
     const float x = p * 0.5f + 0.5f;
     float s, c;
     if (!stereo) {
@@ -278,9 +281,12 @@ void EGxVCA::blockStart() {
     const bool stereo = inputs[INPUT_R].getChannels() > 0;
     const bool truePanning = params[PAN_LAW].getValue() > 0.5f;
     for (int c = 0; c < n; ++c) {
-        const float l = std::max(modAssist.values[LEVEL][c], 0.f);
+        // Level and curve mix stay within their knobs' ranges however far they are modulated: the
+        // amplifier's gain tops out at 2 cubed, and the mix never reaches past either curve.
+        // fmax takes a value of no number as the knob's lowest.
+        const float l = std::fmin(std::fmax(modAssist.values[LEVEL][c], 0.f), 2.f);
         level[c].target(l * l * l);
-        linExp[c].target(modAssist.values[LIN_EXP][c]);
+        linExp[c].target(std::fmin(std::fmax(modAssist.values[LIN_EXP][c], 0.f), 1.f));
         const auto m = panMatrix(modAssist.values[PAN][c], stereo, truePanning);
         for (int k = 0; k < 4; ++k) pan[c][k].target(m[k]);
     }

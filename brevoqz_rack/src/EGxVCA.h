@@ -6,6 +6,7 @@
 // the four times to note values; four modulation inputs reach the first seven parameters.
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,10 +96,14 @@ class EGxVCA : public modules::QZModule, public rackhelpers::module_connector::N
         void setMinMax(float min, float max) override;
     };
 
-    /** A value that ramps to its block target over the 8 samples of a block. */
+    /** A value that ramps to its block target over the 8 samples of a block. One that was no
+     * number (a target modulated to none) starts again from its next target. */
     struct Smoother {
         float current, step;
-        void target(float t) { step = (t - current) / 8.f; }
+        void target(float t) {
+            if (!std::isfinite(current)) current = t;
+            step = (t - current) / 8.f;
+        }
         void advance() { current += step; }
     };
     enum PanCoefficient { LEFT_TO_LEFT, RIGHT_TO_RIGHT, RIGHT_TO_LEFT, LEFT_TO_RIGHT };

@@ -22,6 +22,8 @@ int roundedWithin(float value, int lo, int hi) {
 const __m128 kInputScale = _mm_set1_ps(0.2f);
 const __m128 kOutputScale = _mm_set1_ps(5.f);
 const __m128 kOne = _mm_set1_ps(1.f);
+// The gain knobs' top, 8 once cubed.
+constexpr float kMaxGain = 2.f;
 const __m128 kBlockInv = _mm_set1_ps(1.f / VCF::blockSize);
 
 float laneOf(__m128 v, int lane) {
@@ -144,12 +146,28 @@ void VCF::restackSIMD() {
     resetFilterRegisters();
 }
 
+// The gains and the mix stay within their knobs' ranges however far they are modulated (each gain
+// tops out at 2 cubed); fmax (and max_ps, which returns its second operand) takes a value of no
+// number as the knob's lowest.
 void VCF::controlTargets(int c, float& pre, float& post, float& m) const {
-    const float g = std::max(0.f, modAssist.values[PREFILTER_GAIN][c]);
-    const float o = std::max(0.f, modAssist.values[GAIN][c]);
+    const float g = std::fmin(std::fmax(modAssist.values[PREFILTER_GAIN][c], 0.f), kMaxGain);
+    const float o = std::fmin(std::fmax(modAssist.values[GAIN][c], 0.f), kMaxGain);
     pre = g * g * g;
     post = o * o * o;
-    m = modAssist.values[MIX][c];
+    m = std::fmin(std::fmax(modAssist.values[MIX][c], 0.f), 1.f);
+}
+
+void VCF::clearUndefinedQuads() {
+    for (int q = 0; q < maxQuads; ++q) {
+        const float* y = lastFiltered[q];
+        if (std::isfinite(y[0]) && std::isfinite(y[1]) && std::isfinite(y[2]) && std::isfinite(y[3]))
+            continue;
+        auto& s = quads[q];
+        for (auto& r : s.R) r = _mm_setzero_ps();
+        for (int l = 0; l < 4; ++l)
+            std::fill(std::begin(delayLines[4 * q + l]), std::end(delayLines[4 * q + l]), 0.f);
+        std::fill(std::begin(lastFiltered[q]), std::end(lastFiltered[q]), 0.f);
+    }
 }
 
 void VCF::resetFilterRegisters() {
@@ -191,8 +209,11 @@ void VCF::makeCoefficients(int type, int subtype) {
                 // The ramp starts from where the lane's coefficients stand now.
                 for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) mk.C[k] = C[k][lane];
                 const float cutoff = 12.f * (modAssist.values[FREQUENCY][c] + 5.f) - 69.f;
-                mk.MakeCoeffs(cutoff, modAssist.values[RESONANCE][c],
-                              static_cast<vlk::filters::FilterType>(type), subtype, storage, false);
+                // Resonance stays within its knob's range however far it is modulated: past 1
+                // several models' feedback exceeds unity and the filter grows without bound.
+                const float resonance = std::fmin(std::fmax(modAssist.values[RESONANCE][c], 0.f), 1.f);
+                mk.MakeCoeffs(cutoff, resonance, static_cast<vlk::filters::FilterType>(type), subtype,
+                              storage, false);
                 made[c] = true;
             }
             for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
@@ -210,6 +231,7 @@ void VCF::makeCoefficients(int type, int subtype) {
 }
 
 void VCF::blockUpdate(int chL, int chR) {
+    clearUndefinedQuads();
     modAssist.setupMatrix(this);
     modAssist.updateValues(this);
 
@@ -239,12 +261,15 @@ void VCF::blockUpdate(int chL, int chR) {
 
     makeCoefficients(type, subtype);
 
+    const __m128 maxGain = _mm_set1_ps(kMaxGain);
     for (int g = 0; g < maxChannels; g += 4) {
-        const __m128 pre = _mm_max_ps(_mm_load_ps(&modAssist.values[PREFILTER_GAIN][g]), _mm_setzero_ps());
-        const __m128 post = _mm_max_ps(_mm_load_ps(&modAssist.values[GAIN][g]), _mm_setzero_ps());
-        const __m128 targets[3] = {_mm_mul_ps(_mm_mul_ps(pre, pre), pre),
-                                   _mm_mul_ps(_mm_mul_ps(post, post), post),
-                                   _mm_load_ps(&modAssist.values[MIX][g])};
+        const __m128 pre = _mm_min_ps(
+            _mm_max_ps(_mm_load_ps(&modAssist.values[PREFILTER_GAIN][g]), _mm_setzero_ps()), maxGain);
+        const __m128 post =
+            _mm_min_ps(_mm_max_ps(_mm_load_ps(&modAssist.values[GAIN][g]), _mm_setzero_ps()), maxGain);
+        const __m128 targets[3] = {
+            _mm_mul_ps(_mm_mul_ps(pre, pre), pre), _mm_mul_ps(_mm_mul_ps(post, post), post),
+            _mm_min_ps(_mm_max_ps(_mm_load_ps(&modAssist.values[MIX][g]), _mm_setzero_ps()), kOne)};
         Smoothed* controls[3] = {&preGain, &postGain, &mix};
         for (int k = 0; k < 3; ++k)
             _mm_store_ps(
@@ -255,7 +280,9 @@ void VCF::blockUpdate(int chL, int chR) {
 }
 
 __m128 VCF::runQuad(int q, __m128 x, __m128 pre, __m128 post, __m128 wet) {
-    const __m128 y = _mm_mul_ps(filterUnit(&quads[q], _mm_mul_ps(x, pre)), post);
+    const __m128 filtered = filterUnit(&quads[q], _mm_mul_ps(x, pre));
+    _mm_store_ps(lastFiltered[q], filtered);
+    const __m128 y = _mm_mul_ps(filtered, post);
     const __m128 dry = _mm_mul_ps(_mm_sub_ps(kOne, wet), x);
     return _mm_mul_ps(kOutputScale, _mm_add_ps(_mm_mul_ps(wet, y), dry));
 }

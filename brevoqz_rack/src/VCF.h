@@ -135,6 +135,8 @@ class VCF : public modules::QZModule, public rackhelpers::module_connector::Neig
     Maker makers[maxChannels];
     // Lane l of quad q owns line 4q + l; zero when made, only rewound afterwards.
     alignas(16) float delayLines[maxVoices][laneLength]{};
+    // Each quad's latest filter output, before gain and mix.
+    alignas(16) float lastFiltered[maxQuads][4]{};
 
   private:
     /** Every coefficient maker at the engine's rate and the block size. */
@@ -144,6 +146,9 @@ class VCF : public modules::QZModule, public rackhelpers::module_connector::Neig
     /** The three smoothed controls' targets from the assistant's current values. */
     void controlTargets(int c, float& pre, float& post, float& m) const;
     __m128 runQuad(int q, __m128 x, __m128 pre, __m128 post, __m128 wet);
+    /** Clears the registers and comb lines of every quad whose filter last gave no number: a
+     * non-finite input would otherwise circulate in them for good. */
+    void clearUndefinedQuads();
 };
 
 }  // namespace vlk::brevoqz_rack::vcf

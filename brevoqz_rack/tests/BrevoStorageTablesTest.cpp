@@ -98,6 +98,24 @@ TEST_F(TablesTest, EnvelopeRates) {
     EXPECT_NE(s.envelope_rate_linear(-100.f), extrapolated);
 }
 
+TEST_F(TablesTest, EnvelopeRatesNeverRunBackwards) {
+    // Above the table the end segment would fall through zero: the slowest rate holds instead.
+    // Below it, and for an infinitely short time, the rate is at least the fastest entry.
+    const float slowest = s.envelopeRateTable[511];
+    struct Case {
+        float x, atLeast, atMost;
+    };
+    for (auto c :
+         {Case{100.f, slowest, slowest}, Case{1e30f, slowest, slowest}, Case{INFINITY, slowest, slowest},
+          Case{std::nanf(""), slowest, slowest}, Case{-1e30f, s.envelopeRateTable[0], INFINITY},
+          Case{-INFINITY, s.envelopeRateTable[0], INFINITY}}) {
+        const float r = s.envelope_rate_linear_nowrap(c.x);
+        EXPECT_GE(r, c.atLeast) << c.x;
+        EXPECT_LE(r, c.atMost) << c.x;
+        EXPECT_TRUE(std::isfinite(r)) << c.x;
+    }
+}
+
 TEST_F(TablesTest, CentsAndCurves) {
     EXPECT_EQ(s.centsTable[0], 1.f);
     EXPECT_FLOAT_EQ(s.centsTable[1000], static_cast<float>(std::pow(2.0, 1.0 / 12.0)));

@@ -114,3 +114,20 @@ TEST_F(RingModTest, PanelDisplaysTheAlgorithmAndOpensItsMenu) {
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(delaytest::hasEntry(p.menuTexts(menu), "CXOR 2 Algorithm"));
 }
+
+TEST_F(RingModTest, InputsWhoseProductPassesTheFloatRangeLeaveNoNumberBehind) {
+    // The product of two 1e30 V inputs is infinite; the half-band filters are cleared rather than
+    // holding what that makes of them.
+    for (float huge : {1e30f, -1e30f, INFINITY}) {
+        f.setInput(0, huge);
+        f.setInput(2, huge);
+        f.run(64);
+        f.setInput(0, 1.f);
+        f.setInput(2, 1.f);
+        f.run(2 * M::blockSize);
+        for (int k = 0; k < 480; ++k) {
+            f.run(1);
+            ASSERT_TRUE(std::isfinite(f.output(0))) << huge << " at " << k;
+        }
+    }
+}

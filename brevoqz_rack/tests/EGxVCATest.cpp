@@ -222,3 +222,28 @@ TEST_F(EGxVCATest, PanelCaptionsSwitchesAndMenus) {
     EXPECT_NEAR(top, 2.f, 0.5f);  // the attack reaches full scale
     EXPECT_FLOAT_EQ(points.back().x, curves[0]->box.size.x);
 }
+
+TEST_F(EGxVCATest, ModulationPastTheKnobsKeepsTheGainOfLevelTwo) {
+    // Level, pan and curve mix driven far past their knobs: the gain stays that of level 2 at the
+    // pan's edge (8 x 1.0045 on one side), and a modulation of no number is forgotten within a block.
+    f.setParam(M::SUSTAIN, 1.f);
+    f.setParam(M::LEVEL, 2.f);
+    for (int p : {M::LEVEL, M::PAN, M::LIN_EXP}) f.setParam(m.depthParamId(p, 0), 1.f);
+    f.setInput(M::INPUT_L, 1.f);
+    f.setInput(M::INPUT_R, 1.f);
+    gateOn();
+    f.run(4000);
+    for (float volts : {10.f, -10.f, 1e30f, NAN, 10.f}) {
+        f.setInput(M::MOD_INPUT, volts);
+        f.run(4000);
+        for (int o : {M::OUTPUT_L, M::OUTPUT_R}) {
+            EXPECT_TRUE(std::isfinite(f.output(o))) << volts << " output " << o;
+            EXPECT_LE(std::fabs(f.output(o)), 2.f * 8.f * 1.0045f) << volts << " output " << o;
+        }
+    }
+    f.setInput(M::MOD_INPUT, NAN);
+    f.run(16);
+    f.setInput(M::MOD_INPUT, 0.f);
+    f.run(16);
+    EXPECT_NEAR(f.output(M::OUTPUT_L), 8.f * 1.0045f, 0.05f);
+}

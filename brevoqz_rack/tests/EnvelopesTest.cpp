@@ -188,4 +188,41 @@ TEST_F(EnvelopeTest, ADARAnalogEnds) {
     EXPECT_GT(peak, 0.99f);
 }
 
+TEST_F(EnvelopeTest, ModulationFarPastTheRangesKeepsEveryEnvelopeWithinItsTravel) {
+    // Times of no number, far past either end (normalised 0..1), and sustains past their levels.
+    const float nan = std::nanf("");
+    struct Case {
+        float time, sustain;
+    };
+    const Case cases[] = {{nan, 0.5f}, {1e30f, 0.5f}, {-1e30f, 0.5f}, {5.f, 0.5f},           {-5.f, 0.5f},
+                          {0.2f, nan}, {0.2f, -2.f},  {0.2f, 3.f},    {-INFINITY, -INFINITY}};
+    auto check = [](const auto& env, const char* kind, const Case& c, int shapeCode, bool digital, int i) {
+        ASSERT_TRUE(std::isfinite(env.level) && env.level >= 0.f && env.level <= 1.02f)
+            << kind << " time " << c.time << " sustain " << c.sustain << " shape " << shapeCode << " digital "
+            << digital << " sample " << i << ": " << env.level;
+    };
+    for (const Case& c : cases) {
+        for (int shapeCode : {0, 1, 2}) {
+            for (bool digital : {true, false}) {
+                ADSR adsr(&storage);
+                DAHD dahd(&storage);
+                ADAR adar(&storage);
+                adsr.startAttack(0.f, shapeCode, digital);
+                dahd.startAttack(0.f, shapeCode, digital, c.time);
+                adar.startAttack(0.f, shapeCode, digital, false);
+                const float exponent = TenSecondRange::exponent(c.time);
+                for (int i = 0; i < 4000; ++i) {
+                    const bool gate = i < 2000;
+                    adsr.process(c.time, c.time, c.sustain, c.time, shapeCode, shapeCode, shapeCode, gate);
+                    dahd.process(c.time, c.time, c.time, c.time, shapeCode, shapeCode, shapeCode, false);
+                    adar.processScaledAD(exponent, exponent, shapeCode, shapeCode, gate);
+                    check(adsr, "ADSR", c, shapeCode, digital, i);
+                    check(dahd, "DAHD", c, shapeCode, digital, i);
+                    check(adar, "ADAR", c, shapeCode, digital, i);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -23,6 +23,11 @@ struct LFOTest : ::testing::Test {
     void gate(float v) { f.setInput(LFO::GATE_FULL, v); }
 };
 
+// The depth knob of modulation input m on parameter p.
+constexpr int FIRST_DEPTH_OF(int p, int m) {
+    return LFO::FIRST_DEPTH + 4 * p + m;
+}
+
 }  // namespace
 
 TEST_F(LFOTest, ParametersAreBoundToTheEngine) {
@@ -212,4 +217,47 @@ TEST(LFOPanel, SwitchesToTheStepEditorAndBuildsItsMenus) {
     EXPECT_FLOAT_EQ(m.params[LFO::STEP_0 + 4].getValue(), 1.f);
     EXPECT_FLOAT_EQ(m.params[LFO::STEP_0 + 12].getValue(), -1.f);
     delete menu;
+}
+
+TEST_F(LFOTest, AStartPhaseOfAnySizeOrNoneStartsTheCycle) {
+    f.setParam(FIRST_DEPTH_OF(LFO::PHASE, 0), 1.f);
+    for (float v : {1e30f, -1e30f, -3e7f, INFINITY, -INFINITY, NAN}) {
+        f.setInput(LFO::MOD_INPUT_0, v);
+        gate(0.f);
+        f.run(16);
+        gate(10.f);  // an attack takes the start phase
+        f.run(64);
+        for (int o : {LFO::OUTPUT_MIX, LFO::OUTPUT_WAVE, LFO::OUTPUT_ENV})
+            EXPECT_TRUE(std::isfinite(f.output(o))) << v << " output " << o;
+    }
+}
+
+TEST_F(LFOTest, AnEnvelopeModulatedPastItsRangeStaysWithinTheLevelItReaches) {
+    f.run(1);
+    f.setParam(LFO::TYPE_SWITCH, 6.f);
+    f.setParam(LFO::DEFORM_TYPE, 1.f);  // the power curve
+    f.setParam(LFO::DEFORM, 1.f);
+    f.setParam(LFO::E_HOLD, 0.f);
+    f.setParam(LFO::E_DECAY, 0.f);
+    f.setParam(LFO::E_SUSTAIN, 0.f);
+    f.setParam(FIRST_DEPTH_OF(LFO::E_SUSTAIN, 0), 1.f);
+    f.setParam(FIRST_DEPTH_OF(LFO::E_SUSTAIN, 1), 1.f);
+    f.setParam(FIRST_DEPTH_OF(LFO::DEFORM, 2), 1.f);
+    f.setInput(LFO::MOD_INPUT_0 + 2, 10.f);
+    // Sustain at -2 and at +2 (two full-depth inputs), deform far past its range.
+    for (float sustainVolts : {-10.f, 10.f}) {
+        f.setInput(LFO::MOD_INPUT_0, sustainVolts);
+        f.setInput(LFO::MOD_INPUT_0 + 1, sustainVolts);
+        gate(0.f);
+        f.run(64);
+        gate(10.f);
+        float peak = 0.f;
+        for (int k = 0; k < 4800; ++k) {
+            f.run(1);
+            ASSERT_TRUE(std::isfinite(f.output(LFO::OUTPUT_MIX))) << sustainVolts << " at " << k;
+            peak = std::max(peak, std::fabs(f.output(LFO::OUTPUT_MIX)));
+        }
+        EXPECT_EQ(m.lfoStorage->shape.value.i, lt_envelope);
+        EXPECT_LE(peak, 10.f * 1.001f) << sustainVolts;  // a level of 2 at 5 V per unit
+    }
 }

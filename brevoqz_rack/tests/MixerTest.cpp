@@ -200,3 +200,13 @@ TEST_F(MixerTest, TheModulationFollowsANewChannelCountOneBlockLate) {
     EXPECT_FLOAT_EQ(f.output(0, 1), 5.f * 0.75f * 0.75f * 0.75f);
     EXPECT_FLOAT_EQ(f.output(0, 2), 5.f);
 }
+
+TEST_F(MixerTest, LevelsAndGainModulatedPastFullStayAtFull) {
+    f.setParam(Mixer::GAIN, 1.f);
+    f.setParam(Mixer::depthParamId(Mixer::LEVEL_0, 0), 1.f);
+    f.setParam(Mixer::depthParamId(Mixer::GAIN, 0), 1.f);
+    f.setInput(Mixer::INPUT_0, 10.f);
+    f.setInput(Mixer::FIRST_MOD_INPUT, 10.f);  // level and gain each at 2 before they are held
+    f.run(64);
+    EXPECT_FLOAT_EQ(f.output(Mixer::OUTPUT_L), 10.f);
+}

@@ -240,3 +240,25 @@ TEST_F(QuadADTest, ANewTriggerInAChainSilencesTheOthersAndStartsFromTheHighest) 
     f.run(8);                     // the envelope plays its blocks one block late
     EXPECT_GT(f.output(0), 5.f);  // envelope 1 starts where envelope 2 was
 }
+
+TEST_F(QuadADTest, TimesModulatedFarPastTheirRangesKeepTheEnvelopesWithinTheirTravel) {
+    // Every curve, with attack and decay both driven past either end by full-depth +-10 V.
+    for (int shape : {0, 1, 2}) {
+        for (float volts : {10.f, -10.f}) {
+            f.setParam(QuadAD::A_SHAPE_0, static_cast<float>(shape));
+            f.setParam(QuadAD::D_SHAPE_0, static_cast<float>(shape));
+            for (int p : {QuadAD::ATTACK_0, QuadAD::DECAY_0})
+                for (int k = 0; k < 4; ++k) f.setParam(QuadAD::depthParamId(p, k), volts > 0 ? 1.f : -1.f);
+            for (int k = 0; k < 4; ++k) f.setInput(QuadAD::MOD_INPUT_0 + k, std::fabs(volts));
+            for (int n = 0; n < 20; ++n) {
+                pulse(QuadAD::TRIGGER_0);
+                for (int i = 0; i < 200; ++i) {
+                    f.run(1);
+                    const float v = f.output(QuadAD::OUTPUT_0);
+                    ASSERT_TRUE(std::isfinite(v) && v >= 0.f && v <= 10.2f)
+                        << shape << " " << volts << ": " << v;
+                }
+            }
+        }
+    }
+}

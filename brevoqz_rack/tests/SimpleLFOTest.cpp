@@ -99,6 +99,39 @@ TEST_F(SimpleLFOTest, ShapesAtQuarterCycle) {
     }
 }
 
+TEST_F(SimpleLFOTest, PhasesFarOutsideTheCycleComeBackInOneBlock) {
+    struct Case {
+        float rate;
+        float offset;
+    };
+    // A rate modulated far up (many cycles per block), offsets of many cycles and of no number.
+    for (auto c : {Case{60.f, 0.f}, Case{0.f, 1e9f}, Case{0.f, -1e9f}, Case{0.f, NAN}, Case{0.f, INFINITY}}) {
+        LFO lfo(&storage, 5);
+        for (int b = 0; b < 4; ++b) {
+            lfo.shiftPhaseOffset(c.offset + static_cast<float>(b));
+            lfo.process_block(c.rate, 0.f, LFO::RAMP_UP, false);
+            EXPECT_GE(lfo.cyclePhase, 0.f) << c.rate << " " << c.offset;
+            EXPECT_LE(lfo.cyclePhase, 1.f) << c.rate << " " << c.offset;
+            EXPECT_LE(std::fabs(lfo.blockEndValue), 1.f);
+        }
+    }
+}
+
+TEST_F(SimpleLFOTest, NoiseStaysBoundedForAnyDeform) {
+    for (int shape : {LFO::SMOOTH_NOISE, LFO::SH_NOISE}) {
+        for (float deform : {-8.f, 8.f, NAN}) {
+            LFO lfo(&storage, 11);
+            for (int b = 0; b < 2000; ++b) lfo.process_block(std::log2(200.f), deform, shape, false);
+            // The filter's level compensation keeps unit noise within a few units.
+            for (int b = 0; b < 2000; ++b) {
+                lfo.process_block(std::log2(200.f), 0.f, shape, false);
+                ASSERT_TRUE(std::isfinite(lfo.blockEndValue)) << shape << " " << deform;
+                EXPECT_LT(std::fabs(lfo.blockEndValue), 8.f) << shape << " " << deform;
+            }
+        }
+    }
+}
+
 TEST(PanLaws, TruncatedSeries) {
     float s, c;
     vlk::basic_blocks::dsp::pan_laws::sinCos(s, c, 0.f);

@@ -250,3 +250,35 @@ TEST_F(VCFModuleTest, DisplayChannelIsSavedAsGiven) {
     json_decref(j);
     EXPECT_EQ(m.displayPolyChannel.load(), 4);
 }
+
+TEST_F(VCFModuleTest, ModulationPastTheKnobsStaysWithinTheGainsAndNoNumberIsForgotten) {
+    // The Oxbow 24 dB (whose feedback passes unity once resonance is past 1), the comb (which holds
+    // what enters it in its line) and the plain low-pass; every control driven by full-depth +-10 V.
+    for (float type : {12.f, 8.f, 1.f}) {
+        ModuleFixture g{world.model("BrevoQZVCF")};
+        VCF& v = g.as<VCF>();
+        g.setParam(VCF::VCF_TYPE, type);
+        g.setParam(VCF::VCF_SUBTYPE, 0.f);
+        for (int p = VCF::FREQUENCY; p <= VCF::GAIN; ++p) g.setParam(v.depthParamId(p, 0), 1.f);
+        float peak = 0.f;
+        for (int k = 0; k < 9600; ++k) {
+            g.setInput(VCF::INPUT_L, (k / 7) % 2 ? 10.f : -10.f);
+            g.setInput(VCF::MOD_INPUT, (k / 480) % 2 ? 10.f : -10.f);
+            g.run(1);
+            ASSERT_TRUE(std::isfinite(g.output(VCF::OUTPUT_L))) << type << " at " << k;
+            peak = std::max(peak, std::fabs(g.output(VCF::OUTPUT_L)));
+        }
+        // 2 units through both gains at their top (8 each), at 5 V a unit, with the resonant peaks.
+        EXPECT_LT(peak, 4.f * 640.f) << type;
+        // A sample of no number, then a sane input: the output is a number again within two blocks.
+        g.setInput(VCF::MOD_INPUT, 0.f);
+        g.setInput(VCF::INPUT_L, NAN);
+        g.run(1);
+        g.setInput(VCF::INPUT_L, 1.f);
+        g.run(2 * VCF::blockSize);
+        for (int k = 0; k < 4800; ++k) {
+            g.run(1);
+            ASSERT_TRUE(std::isfinite(g.output(VCF::OUTPUT_L))) << type << " after no number, at " << k;
+        }
+    }
+}

@@ -2,6 +2,7 @@
 // envelope-rate lookups the audio thread calls.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "BrevoStorage.h"
 #include "waveshapers/WaveshaperTables.h"
@@ -148,9 +149,17 @@ float BrevoStorage::envelope_rate_linear(float x) const {
 
 float BrevoStorage::envelope_rate_linear_nowrap(float x) const {
     float y = 16.f * x + 256.f;
-    int i = std::clamp(static_cast<int>(y), 0, 510);
+    // The segment is chosen before the position becomes an integer: a float beyond int's range, or
+    // no number at all, has none.
+    const int i = y >= 510.f ? 510 : (y > 0.f ? static_cast<int>(y) : 0);
     float w = y - i;
-    return (1.f - w) * envelopeRateTable[i] + w * envelopeRateTable[i + 1];
+    const float rate = (1.f - w) * envelopeRateTable[i] + w * envelopeRateTable[i + 1];
+    if (rate > 0.f) return rate;
+    // Past the longest time the end segment falls through zero: a stage or cycle modulated that far,
+    // or to no number, keeps the table's slowest rate rather than running backwards. Past the
+    // shortest it is over at once, also where the extrapolation itself has no value (an infinitely
+    // short time).
+    return y < 0.f ? std::numeric_limits<float>::max() : envelopeRateTable[511];
 }
 
 bool BrevoStorage::resetToCurrentScaleAndMapping() {

@@ -30,6 +30,35 @@ float shiftedFold(float v, float d) {
     return static_cast<float>(b / (1.0 + 0.5 * std::fabs(d)) - 0.06 * d);
 }
 
+// The place of a start phase within its cycle: its remainder below 1 (a start phase that reads as a
+// whole number of cycles, or none at all, starts the cycle). Computed in one step, so a phase
+// modulated to any size costs the same.
+// Beyond this a float holds whole numbers only: a phase there has no place within its cycle.
+constexpr float kWholeCyclesInFloat = 16777216.f;
+// The most cycles the count holds.
+constexpr double kCycleCountLimit = 2147483647.0;
+
+float wrapToCycle(float p) {
+    if (p >= 0.f && p < 1.f) return p;
+    if (!std::isfinite(p)) return 0.f;
+    const float r = p - std::floor(p);
+    return r < 1.f ? r : 0.f;
+}
+
+// A restart level taken from an output that was not a number restarts from zero.
+float finiteOrZero(float v) {
+    return std::isfinite(v) ? v : 0.f;
+}
+
+// The envelope's power curve, drawn over levels from 0 to 1. A level past that range (a sustain,
+// restart or stage rate modulated beyond its own) bends as its mirror below zero and continues in a
+// straight line above one, so the curve never lifts a level by more than the level itself.
+double curvedLevel(float level, double k) {
+    const double x = std::clamp(static_cast<double>(level), -1.0, 1.0);
+    const double bent = x < 0.0 ? -std::pow(-x, k) : std::pow(x, k);
+    return level < -1.f || level > 1.f ? bent + (level - x) : bent;
+}
+
 // Deform variants of Sine, Triangle and Sawtooth; any other variant leaves the value unchanged.
 bool deformed(float v, float d, int type, float& out) {
     switch (type) {
@@ -161,8 +190,7 @@ void LFOModulationSource::initPhaseFromStartPhase() {
     phaseInitialised = 1;
     if (lfoStorage->shape.value.i == lt_tri && lfoStorage->rate.deactivated && !lfoStorage->unipolar.value.b)
         phase += 0.25f;
-    while (phase < 0.f) phase += 1.f;
-    while (phase >= 1.f) phase -= 1.f;
+    phase = wrapToCycle(phase);
     cycleCount = 0;
     splitMsegPhase();
 }
@@ -176,7 +204,7 @@ void LFOModulationSource::attackFrom(float level) {
     if (!isDisplaySource) msegState = Brevo::MSEG::EvaluatorState(msegSeedState());
     if (!phaseInitialised) initPhaseFromStartPhase();
 
-    restartLevel = level;
+    restartLevel = finiteOrZero(level);
     envelopeLevel = 0.f;
     envelopeStage = lfoeg_delay;
     stageProgress = 0.f;
@@ -201,9 +229,7 @@ void LFOModulationSource::attackFrom(float level) {
     } else {
         float p0 = 0.f;
         if (shape != lt_stepseq) {
-            p0 = value(idxStartPhase);
-            while (p0 < 0.f) p0 += 1.f;
-            while (p0 >= 1.f) p0 -= 1.f;
+            p0 = wrapToCycle(value(idxStartPhase));
         }
         switch (lfoStorage->trigmode.value.i) {
             case lm_freerun: {
@@ -213,6 +239,8 @@ void LFOModulationSource::attackFrom(float level) {
                     msegStorage->totalDuration > 1.f)
                     p0 *= msegStorage->totalDuration;
                 double p = p0 + f * storage->songPosition * storage->tempoSyncRatioInv * 0.5;
+                // A rate modulated out of any sane size counts no cycles: the phase starts them.
+                if (!(std::fabs(p) < kCycleCountLimit)) p = p0;
                 double whole = std::floor(p);
                 phase = static_cast<float>(p - whole);
                 cycleCount = static_cast<int>(whole);
@@ -243,7 +271,7 @@ void LFOModulationSource::attackFrom(float level) {
 void LFOModulationSource::retriggerEnvelopeFrom(float level) {
     envelopeStage = lfoeg_delay;
     stageProgress = 0.f;
-    restartLevel = level;
+    restartLevel = finiteOrZero(level);
     if (value(idxDelay) == lfoStorage->delay.min_value.f) {
         envelopeStage = lfoeg_attack;
         if (value(idxAttack) == lfoStorage->attack.min_value.f) {
@@ -365,7 +393,13 @@ void LFOModulationSource::process_block() {
     }
 
     bool newCycle = false;
-    if (phase >= 1.f && phase < 2.f) {
+    // A rate modulated to any size or to no number at all: the cycle starts over rather than
+    // stepping a count no integer holds.
+    if (!(std::fabs(phase) < kWholeCyclesInFloat)) {
+        phase = wrapToCycle(phase);
+        cycleCount += 1;
+        newCycle = true;
+    } else if (phase >= 1.f && phase < 2.f) {
         phase -= 1.f;
         cycleCount += 1;
         newCycle = true;
@@ -427,8 +461,7 @@ void LFOModulationSource::process_block() {
                 q = d * c * c + (1.f - d) * c;
             else if (lfoStorage->deform.deform_type == 1)
                 q = static_cast<float>(
-                    d > 0 ? std::pow(static_cast<double>(c), 1.0 + 9.0 * d)
-                          : std::pow(static_cast<double>(c), 1.0 / (1.0 + 4.0 * std::fabs(d))));
+                    curvedLevel(c, d > 0 ? 1.0 + 9.0 * d : 1.0 / (1.0 + 4.0 * std::fabs(d))));
             const float unscaled = E / (1.f - c);
             outputs[1] = q + (1.f - q) * unscaled * W1;
             outputs[0] = q + A * (1.f - q) * unscaled * W;
@@ -438,6 +471,8 @@ void LFOModulationSource::process_block() {
         if (retriggerFromCurrent == 1 && lfoStorage->deform.deform_type != 2) {
             for (int i = 0; i < 2; ++i) {
                 const double f = smoothingFactor;
+                // A smoother that was fed no number starts again from the present output.
+                if (!std::isfinite(smoothedOutputs[i])) smoothedOutputs[i] = outputs[i];
                 outputs[i] = static_cast<float>(f * smoothedOutputs[i] + (1.0 - f) * outputs[i]);
                 smoothedOutputs[i] = outputs[i];
             }
@@ -618,8 +653,8 @@ void LFOModulationSource::evaluateShape(bool newCycle, float increment) {
             if (T == 0) {
                 waveValue = (1.f - d) + d * L;
             } else if (T == 1) {
-                double v = d > 0 ? std::pow(static_cast<double>(L), 1.0 + 9.0 * d)
-                                 : std::pow(static_cast<double>(L), 1.0 / (1.0 + 4.0 * std::fabs(d)));
+                const double k = d > 0 ? 1.0 + 9.0 * d : 1.0 / (1.0 + 4.0 * std::fabs(d));
+                double v = curvedLevel(L, k);
                 waveValue = static_cast<float>(L != 0.f ? v / L : v);
             } else if (T == 2) {
                 double v;

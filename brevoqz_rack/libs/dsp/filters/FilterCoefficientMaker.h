@@ -89,7 +89,16 @@ class FilterCoefficientMaker {
     }
 
     void FromDirect(const float (&N)[n_cm_coeffs]) {
-        if (firstRun) {
+        // A set of no number (a cutoff or resonance modulated to none) leaves the filter where it
+        // stands; a ramp or target that came to hold one starts again from the next good set.
+        const auto finite = [](const float* v) {
+            return std::all_of(v, v + n_cm_coeffs, [](float x) { return std::isfinite(x); });
+        };
+        if (!finite(N)) {
+            std::fill(std::begin(dC), std::end(dC), 0.f);
+            return;
+        }
+        if (firstRun || !finite(C) || !finite(targetC)) {
             std::fill(std::begin(dC), std::end(dC), 0.f);
             std::copy(std::begin(N), std::end(N), C);
             std::copy(std::begin(N), std::end(N), targetC);

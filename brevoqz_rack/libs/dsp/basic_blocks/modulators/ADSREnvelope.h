@@ -1,6 +1,7 @@
 #pragma once
 // Attack, decay, sustain, release; digital (phase and shapes) or analog (a one-pole capacitor).
 #include <algorithm>
+#include <cmath>
 
 #include "StagedEnvelopeCore.h"
 
@@ -24,6 +25,9 @@ class ADSREnvelope : public StagedEnvelopeCore<Provider, BlockSize> {
     /** Times normalised for the range; sustain a level. Once per sample. */
     void process(float attack, float decay, float sustain, float release, int attackShape, int decayShape,
                  int releaseShape, bool gate) {
+        // A sustain is a level within the envelope's travel, however far it is modulated; fmax takes
+        // one of no number as 0, so no stage ever holds one.
+        sustain = std::fmin(std::fmax(sustain, 0.f), 1.f);
         this->step([&] {
             const float a = Range::exponent(attack), d = Range::exponent(decay), r = Range::exponent(release);
             return this->digitalMode
@@ -37,7 +41,9 @@ class ADSREnvelope : public StagedEnvelopeCore<Provider, BlockSize> {
                        int releaseShape, bool gate) {
         if (!gate && this->stageCode <= s_hold) {
             // From the level actually emitted: no jump.
-            this->releaseFrom = inverseShape(releaseShape, this->level);
+            // A level that was no number (a sustain modulated to none) releases from silence.
+            const float from = inverseShape(releaseShape, this->level);
+            this->releaseFrom = std::isfinite(from) ? from : 0.f;
             this->stageCode = s_release;
             this->stagePhase = 0;
         }
@@ -94,7 +100,7 @@ class ADSREnvelope : public StagedEnvelopeCore<Provider, BlockSize> {
         }
         float v = this->capValue;
         if (this->discharging) {
-            const float S = std::clamp(sustain, 0.f, 1.f);
+            const float S = sustain;
             const float dD = gate ? S - v : std::fmin(0.f, S - v);
             v += cA * std::fmax(0.f, -v) + cD * dD + cR * std::fmin(0.f, g - v);
         } else {

@@ -1,5 +1,7 @@
 #pragma once
 // Delay, attack, hold, decay: a started cycle runs to its end whatever the gate does.
+#include <cmath>
+
 #include "StagedEnvelopeCore.h"
 
 namespace vlk::basic_blocks::modulators {
@@ -36,7 +38,9 @@ class DAHDEnvelope : public StagedEnvelopeCore<Provider, BlockSize> {
             case s_delay:
                 this->stagePhase += this->inc(x0);
                 if (this->stagePhase > 1) {
-                    this->stagePhase -= 1;  // the excess carries into the attack
+                    // The excess carries into the attack, at most a whole attack (a delay far
+                    // shorter than a block).
+                    this->stagePhase = std::fmin(this->stagePhase - 1, 1.f);
                     this->stageCode = s_attack;
                     return shape(attackShape, this->stagePhase);
                 }

@@ -60,16 +60,17 @@ class SimpleLFO {
         cyclePhase += inc;
         int n = 0;
         bool forwardWrap = false;
+        if (!std::isfinite(cyclePhase)) cyclePhase = 0;
         if (cyclePhase > 1) {
             if (shape == SMOOTH_NOISE || shape == SH_NOISE) correlatedNoiseStep(deform);
-            cyclePhase -= 1;
+            cyclePhase = withinCycle(cyclePhase);
             forwardWrap = true;
             // Where in the block the cycle started: the step of the stepped shapes lands there.
             n = std::clamp(static_cast<int>(std::lrint(forwardInc / std::max(cyclePhase, 0.00001f))), 0,
                            BlockSize - 1);
         } else if (cyclePhase < 0) {
             if (shape == SMOOTH_NOISE || shape == SH_NOISE) correlatedNoiseStep(deform);
-            cyclePhase += 1;
+            cyclePhase = withinCycle(cyclePhase);
         }
         const float v = shapeValue(shape, deform, forwardWrap) * outputScale;
         const bool stepped = shape == PULSE || shape == SH_NOISE || shape == RANDOM_TRIGGER;
@@ -117,8 +118,20 @@ class SimpleLFO {
         for (int i = 0; i < 4; ++i) correlatedNoiseStep(0.f);
     }
 
-    /** Positive correlation low-passes the noise, negative alternates it; m keeps the level. */
-    void correlatedNoiseStep(float correlation) {
+    /** A phase past either end of the cycle, brought into it in one step however far it went (a rate
+     * or offset modulated far past its range moves it by many cycles in a block): the same as adding
+     * or taking one cycle for a phase less than one cycle out. */
+    static float withinCycle(float p) {
+        if (p > 1 && p <= 2) return p - 1;
+        if (p < 0 && p >= -1) return p + 1;
+        return p - std::floor(p);
+    }
+
+    /** Positive correlation low-passes the noise, negative alternates it; m keeps the level. The
+     * filter is stable for a correlation within [-1, 1] only: a deform modulated beyond it, or to no
+     * number, would let the noise grow without bound or stay undefined. */
+    void correlatedNoiseStep(float deform) {
+        const float correlation = std::isfinite(deform) ? std::clamp(deform, -1.f, 1.f) : 0.f;
         const float r = randomSource();
         const float wf = static_cast<float>(0.8 * static_cast<double>(correlation));
         const float a = 0.8f * std::fabs(wf);

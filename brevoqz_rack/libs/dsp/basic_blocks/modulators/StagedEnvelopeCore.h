@@ -32,17 +32,21 @@ enum EnvelopeStage : uint8_t {
     s_complete = 9,
 };
 
-/** 0: square root (fast start), 2: cube; anything else linear. */
+/** 0: square root (fast start), 2: cube; anything else linear. A level below zero (a sustain
+ * modulated past its range) takes the mirror of the shape above zero, where the roots have no value. */
 inline float shape(int code, float v) {
-    if (code == 0) return std::sqrt(v);
+    if (code == 0) return v < 0.f ? -std::sqrt(-v) : std::sqrt(v);
     if (code == 2) return v * v * v;
     return v;
 }
 
 /** The level a shaped stage starts or ends at, taken back through its shape. */
 inline float inverseShape(int code, float v) {
-    if (code == 0) return v * v;
-    if (code == 2) return static_cast<float>(std::pow(static_cast<double>(v), 1.0 / 3.0));
+    if (code == 0) return v < 0.f ? -(v * v) : v * v;
+    if (code == 2) {
+        const double x = v;
+        return static_cast<float>(v < 0.f ? -std::pow(-x, 1.0 / 3.0) : std::pow(x, 1.0 / 3.0));
+    }
     return v;
 }
 
