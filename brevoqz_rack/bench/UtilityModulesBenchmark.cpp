@@ -16,6 +16,7 @@
 #include "FaustPeers.h"
 #include "RatioReporter.h"
 #include "VCF.h"
+#include "dsputil/Random.h"
 #include "Waveshaper.h"
 #include "filters/FilterTypeNames.h"
 
@@ -32,7 +33,7 @@ const std::vector<float>& testSignal() {
         std::vector<float> v(4096);
         uint32_t x = 12345;
         for (size_t i = 0; i < v.size(); ++i) {
-            x = x * 1664525u + 1013904223u;
+            x = dsputil::Random::Step(x);
             v[i] = 5.f * std::sin(0.031f * static_cast<float>(i)) +
                    (static_cast<float>(x >> 8) / 16777216.f - 0.5f);
         }

@@ -75,7 +75,7 @@ void Delay::readModuleSpecificJson(json_t* modJ) {
 float Delay::lineReadLength(float samples) {
     // The twelve sinc taps reach 6 samples either side of the length; read before the write, every
     // tap must fall on a sample written 1 to lineLength samples ago.
-    return delay::clampOrLow(samples, sincReach, lineLength - sincReach);
+    return delay::clampNanLow(samples, sincReach, lineLength - sincReach);
 }
 
 float Delay::clip(uint8_t mode, float x) {

@@ -28,7 +28,7 @@ DelayLineByFreq::DelayLineByFreq() {
 float DelayLineByFreq::delayForNote(float note, float correction) const {
     const double f = noteZeroHz * storage->note_to_pitch_ignoring_tuning(note);
     const auto d = static_cast<float>(static_cast<double>(storage->sampleRate) / f - correction);
-    return clampOrLow(d, 12.f, static_cast<float>(tunedLineLength));
+    return clampNanLow(d, 12.f, static_cast<float>(tunedLineLength));
 }
 
 void DelayLineByFreq::process(const ProcessArgs&) {

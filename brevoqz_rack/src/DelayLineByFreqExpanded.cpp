@@ -142,8 +142,8 @@ void DelayLineByFreqExpanded::process(const ProcessArgs&) {
         const double pR =
             storage->note_to_pitch_inv_ignoring_tuning(static_cast<float>(note + 0.01 * v[FINE_RIGHT][c])) /
             noteZeroHz;
-        const float dL = clampOrLow(static_cast<float>(sr * pL - correction), 12.f, maxDelay);
-        const float dR = clampOrLow(static_cast<float>(sr * pR - correction), 12.f, maxDelay);
+        const float dL = clampNanLow(static_cast<float>(sr * pL - correction), 12.f, maxDelay);
+        const float dR = clampNanLow(static_cast<float>(sr * pR - correction), 12.f, maxDelay);
         const float g = feedbackGain(v[FEEDBACK_LEVEL][c], compact);
 
         const float rL = lineL[c]->read(dL);

@@ -11,7 +11,7 @@
 #include <rack.hpp>
 
 #include "BrevoStorage.h"
-#include "MinimalStandardRandom.h"
+#include "basic_blocks/dsp/MinimalStandardRandom.h"
 #include "ModulationAssistant.h"
 #include "QZModule.h"
 #include "basic_blocks/SSESincDelayLine.h"

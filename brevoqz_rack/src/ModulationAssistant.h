@@ -17,6 +17,20 @@
 
 namespace vlk::brevoqz_rack::modules {
 
+/** A modulation input's voltage times 0.1, the product formed in double as the stored numbers expect. */
+inline float scaledModulationVoltage(float voltage) {
+    return static_cast<float>(static_cast<double>(voltage) * 0.1);
+}
+
+/** One channel's modulation of one parameter: each input's depth times its scaled voltage, summed in
+ *  input order. */
+template <int nModInputs>
+float modulationSum(const float (&depths)[nModInputs], const float (&scaled)[nModInputs]) {
+    float mod = 0.f;
+    for (int i = 0; i < nModInputs; ++i) mod = mod + depths[i] * scaled[i];
+    return mod;
+}
+
 template <class Module, int nParams, int firstParam, int nModInputs, int firstModInput>
 class ModulationAssistant {
     static_assert(nModInputs == 4, "the depth sums and the four-lane vectors assume four inputs");
@@ -87,22 +101,15 @@ class ModulationAssistant {
     }
 
   private:
-    /** The input's voltage times 0.1, the product formed in double as the stored numbers expect. */
-    static float scaledInDouble(float voltage) {
-        return static_cast<float>(static_cast<double>(voltage) * 0.1);
-    }
-
     void updateOneChannel(Module* m) {
         float v[nModInputs];
         for (int i = 0; i < nModInputs; ++i) {
             const float connected = inputConnected[i] ? 1.f : 0.f;
-            v[i] = scaledInDouble(connected * m->inputs[firstModInput + i].getVoltage(0));
+            v[i] = scaledModulationVoltage(connected * m->inputs[firstModInput + i].getVoltage(0));
         }
         for (int p = 0; p < nParams; ++p) {
             float mod = 0.f;
-            if (paramActive[p]) {
-                for (int i = 0; i < nModInputs; ++i) mod = mod + depths[p][i] * v[i];
-            }
+            if (paramActive[p]) mod = modulationSum(depths[p], v);
             const float base = m->params[firstParam + p].getValue();
             baseValues[p] = base;
             modAmounts[p][0] = mod;
@@ -120,7 +127,7 @@ class ModulationAssistant {
             if (!inputConnected[i]) {
                 in[i] = _mm_setzero_ps();
             } else if (inputBroadcast[i]) {
-                in[i] = _mm_set1_ps(scaledInDouble(port.getVoltage(0)));
+                in[i] = _mm_set1_ps(scaledModulationVoltage(port.getVoltage(0)));
             } else {
                 // Lanes at or above the input's own channel count read 0 V, not whatever the port
                 // still holds there from an earlier, wider cable.

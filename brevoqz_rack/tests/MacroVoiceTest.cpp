@@ -367,7 +367,8 @@ TEST(VirtualAnalogEngine, StaysBoundedOverTheControlRangeAndHighNotes) {
     float peak = 0.f;
     for (float note : {0.f, 48.f, 96.f, 120.f})
         for (float t : {0.f, 0.3f, 0.7f, 1.f})
-            for (float m : {0.f, 0.4f, 0.66f, 1.f})
+            // A NaN morph is held at the low end of each shape control instead of reaching the output.
+            for (float m : {0.f, 0.4f, 0.66f, 1.f, std::numeric_limits<float>::quiet_NaN()})
                 for (float h : {0.f, 0.3f, 1.f}) {
                     EngineParameters p{TRIGGER_UNPATCHED, note, t, m, h, 0.8f};
                     for (int b = 0; b < 20; ++b) {

@@ -1,4 +1,4 @@
-#include "MinimalStandardRandom.h"
+#include "basic_blocks/dsp/MinimalStandardRandom.h"
 
 #include <gtest/gtest.h>
 

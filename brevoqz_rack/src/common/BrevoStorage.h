@@ -21,7 +21,7 @@
 #include "Filesystem.h"
 #include "FormulaModulationHelper.h"
 #include "FxUserPreset.h"
-#include "MinimalStandardRandom.h"
+#include "basic_blocks/dsp/MinimalStandardRandom.h"
 #include "Tunings.h"
 #include "UserDefaults.h"
 #include "Wavetable.h"

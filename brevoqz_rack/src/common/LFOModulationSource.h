@@ -7,7 +7,7 @@
 
 #include "FormulaModulationHelper.h"
 #include "MSEGModulationHelper.h"
-#include "MinimalStandardRandom.h"
+#include "basic_blocks/dsp/MinimalStandardRandom.h"
 #include "ModulationSource.h"
 #include "Parameter.h"
 #include "PatchStorageTypes.h"

@@ -2,7 +2,7 @@
 // Evaluation of MSEG shapes: the timing cache, the value at a time, and the two default shapes.
 #include <cstdint>
 #include "MSEGStorage.h"
-#include "MinimalStandardRandom.h"
+#include "basic_blocks/dsp/MinimalStandardRandom.h"
 
 namespace Brevo::MSEG {
 

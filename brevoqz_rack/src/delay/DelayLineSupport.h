@@ -8,6 +8,7 @@
 
 #include "BrevoStorage.h"
 #include "filters/BiquadFilter.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 namespace vlk::brevoqz_rack::delay {
 
@@ -41,10 +42,6 @@ inline float finiteOrZero(float x) {
     return std::isfinite(x) ? x : 0.f;
 }
 
-/** x held to [lo, hi]; a NaN becomes lo. */
-inline float clampOrLow(float x, float lo, float hi) {
-    if (x > hi) return hi;
-    return x >= lo ? x : lo;
-}
+using basic_blocks::dsp::clampNanLow;
 
 }  // namespace vlk::brevoqz_rack::delay

@@ -68,11 +68,10 @@ struct SingleChannelModulationAssistant {
         for (int i = 0; i < 4; ++i) {
             const auto& port = m->inputs[Module::MOD_INPUT + i];
             const float connected = port.getChannels() > 0 ? 1.f : 0.f;
-            v[i] = static_cast<float>(static_cast<double>(connected * port.getVoltage(0)) * 0.1);
+            v[i] = modules::scaledModulationVoltage(connected * port.getVoltage(0));
         }
         for (int p = 0; p < nParams; ++p) {
-            float mod = 0.f;
-            for (int i = 0; i < 4; ++i) mod = mod + depths[p][i] * v[i];
+            const float mod = modules::modulationSum(depths[p], v);
             const float base = m->params[p].getValue();
             baseValues[p] = base;
             modAmounts[p] = mod;

@@ -6,6 +6,7 @@
 
 #include "QuadWaveshaperKernels.h"
 #include "WaveshaperSteps.h"
+#include "basic_blocks/dsp/MinimalStandardRandom.h"
 
 namespace vlk::waveshapers {
 
@@ -13,21 +14,16 @@ using namespace steps;
 
 namespace {
 
-/** The minimal-standard Lehmer generator (48271, 2^31 - 1) and a uniform draw over [a, b). */
+/** The minimal-standard generator (multiplier 48271) and a fused uniform draw over [a, b). */
 class FuzzNoise {
   public:
     FuzzNoise(float a, float b) : a(a), b(b) {}
 
-    float draw() {
-        state = static_cast<uint32_t>((static_cast<uint64_t>(state) * 48271u) % 2147483647u);
-        float u = static_cast<float>(state - 1) * 4.656613e-10f;
-        if (u >= 1.f) u = 0.99999994f;
-        return std::fma(u, b - a, a);
-    }
+    float draw() { return std::fma(generator.nextUnit(), b - a, a); }
 
   private:
     static constexpr uint32_t kSeed = 2112;
-    uint32_t state{kSeed};
+    StorageRandom generator{kSeed};
     float a, b;
 };
 

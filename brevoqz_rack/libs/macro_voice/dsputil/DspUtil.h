@@ -28,13 +28,6 @@ inline float PitchRatioFromSemitones(float semitones) {
 // tan(pi f) three ways, from cheap to close; each engine names the one it was tuned with.
 enum class TanApproximation { Fast, Accurate, Precise };
 
-// Limits to lo..hi, taking NaN to lo, so that no control value a port can carry becomes an
-// undefined conversion, a runaway phase or a table index out of range.
-inline float Constrain(float x, float lo, float hi) {
-    if (!(x >= lo)) return lo;
-    return x > hi ? hi : x;
-}
-
 class StateVariableFilter {
   public:
     // Cutoff 0.01, Q 100: what every engine's filters hold until their first setting.

@@ -4,9 +4,10 @@
 
 #include "BandLimited.h"
 #include "Resources.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 namespace mvoice {
-using dsputil::Constrain;
+using vlk::basic_blocks::dsp::clampNanLow;
 
 const uint8_t NaiveSpeechSynth::phonemes_[5][5][5][2] = {
     {{{74, 255}, {83, 114}, {97, 90}, {98, 90}, {100, 25}},
@@ -71,7 +72,7 @@ void NaiveSpeechSynth::Render(bool click, float frequency, float vowel, float fo
     // A click drops the pitch and the first formant by an octave.
     const bool clicking = click_samples_ != 0;
     if (clicking) frequency *= 0.5f;
-    frequency = Constrain(frequency, 0.000001f, 0.25f);
+    frequency = clampNanLow(frequency, 0.000001f, 0.25f);
 
     // A band-limited saw, differentiated into a pulse train and softened by a one-pole low-pass.
     dsputil::BlockRamp frequency_ramp(frequency_, frequency, size);
@@ -93,8 +94,8 @@ void NaiveSpeechSynth::Render(bool click, float frequency, float vowel, float fo
     }
     for (unsigned int i = 0; i < size; ++i) excitation[i] = 4.f * pulse_coloration_.Process(excitation[i]).bp;
 
-    vowel = Constrain(vowel, 0.f, 1.f) * 3.999f;
-    formant_shift = Constrain(formant_shift, 0.f, 1.f) * 3.999f;
+    vowel = clampNanLow(vowel, 0.f, 1.f) * 3.999f;
+    formant_shift = clampNanLow(formant_shift, 0.f, 1.f) * 3.999f;
     const int v = static_cast<int>(vowel);
     const float v_fraction = vowel - static_cast<float>(v);
     const int r = static_cast<int>(formant_shift);
@@ -135,8 +136,8 @@ void SAMSpeechSynth::Init() {
 
 void SAMSpeechSynth::InterpolatePhonemeData(float phoneme, float formant_shift, uint32_t* increments,
                                             float* amplitudes) {
-    phoneme = Constrain(phoneme, 0.f, static_cast<float>(kNumVowels + kNumConsonants - 1));
-    formant_shift = Constrain(formant_shift, 0.f, 1.f);
+    phoneme = clampNanLow(phoneme, 0.f, static_cast<float>(kNumVowels + kNumConsonants - 1));
+    formant_shift = clampNanLow(formant_shift, 0.f, 1.f);
     const int p = static_cast<int>(phoneme);
     const float x = phoneme - static_cast<float>(p);
     // At a whole position the next record plays no part (the last one has none).
@@ -154,9 +155,9 @@ void SAMSpeechSynth::InterpolatePhonemeData(float phoneme, float formant_shift, 
 
 void SAMSpeechSynth::Render(bool consonant, float frequency, float vowel, float formant_shift,
                             float* excitation, float* output, unsigned int size) {
-    frequency = Constrain(frequency, 0.f, 0.0625f);
-    vowel = Constrain(vowel, 0.f, 1.f);
-    formant_shift = Constrain(formant_shift, 0.f, 1.f);
+    frequency = clampNanLow(frequency, 0.f, 0.0625f);
+    vowel = clampNanLow(vowel, 0.f, 1.f);
+    formant_shift = clampNanLow(formant_shift, 0.f, 1.f);
 
     // The consonant depends on the controls at the moment of the trigger.
     if (consonant) {

@@ -5,10 +5,11 @@
 #include "BandLimited.h"
 #include "dsputil/DspUtil.h"
 #include "dsputil/Random.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 namespace mvoice {
 namespace {
-using dsputil::Constrain;
+using vlk::basic_blocks::dsp::clampNanLow;
 
 float Lerp(float a, float b, float t) {
     return a + t * (b - a);
@@ -135,7 +136,7 @@ void LPCSpeechSynth::PlayFrame(const Frame& f1, const Frame& f2, float t) {
 void LPCSpeechSynth::Render(float prosody_amount, float pitch_shift, float* excitation, float* output,
                             unsigned int size) {
     // Prosody 0 flattens the pitch to 100 Hz at 8 kHz.
-    const float f = Constrain((0.0125f + (frequency_ - 0.0125f) * prosody_amount) * pitch_shift, 0.f, 0.5f);
+    const float f = clampNanLow((0.0125f + (frequency_ - 0.0125f) * prosody_amount) * pitch_shift, 0.f, 0.5f);
     for (unsigned int i = 0; i < size; ++i) {
         float this_sample = next_sample_;
         phase_ += f;
@@ -170,7 +171,7 @@ void LPCSpeechSynth::Render(float prosody_amount, float pitch_shift, float* exci
         float u[10];
         u[9] = x - k_[9] * s_[9];
         for (int j = 8; j >= 0; --j) u[j] = u[j + 1] - k_[j] * s_[j];
-        const float y = Constrain(u[0], -2.f, 2.f);
+        const float y = clampNanLow(u[0], -2.f, 2.f);
         for (int j = 8; j >= 1; --j) s_[j + 1] = s_[j] + k_[j] * u[j];
         s_[1] = s_[0] + k_[0] * y;
         s_[0] = y;
@@ -288,9 +289,9 @@ const LPCSpeechSynth::Frame& LPCSpeechSynthController::FrameAt(const LPCSpeechSy
 void LPCSpeechSynthController::Render(bool free_running, bool trigger, int bank, float frequency,
                                       float prosody_amount, float speed, float address, float formant_shift,
                                       float gain, float* excitation, float* output, unsigned int size) {
-    address = Constrain(address, 0.f, 1.f);
-    formant_shift = Constrain(formant_shift, 0.f, 1.f);
-    frequency = Constrain(frequency, 0.f, 0.5f);
+    address = clampNanLow(address, 0.f, 1.f);
+    formant_shift = clampNanLow(formant_shift, 0.f, 1.f);
+    frequency = clampNanLow(frequency, 0.f, 0.5f);
 
     const float clock_ratio = dsputil::PitchRatioFromSemitones((formant_shift - 0.5f) * 36.f);
     // Shifting the formants far also stretches or shortens the frames; speed shortens them.
@@ -299,7 +300,7 @@ void LPCSpeechSynthController::Render(bool free_running, bool trigger, int bank,
         rate_offset = -45.f * (formant_shift - 0.4f);
     else if (formant_shift > 0.6f)
         rate_offset = -45.f * (formant_shift - 0.6f);
-    rate_offset = Constrain(rate_offset - 24.f * speed, -96.f, 96.f);
+    rate_offset = clampNanLow(rate_offset - 24.f * speed, -96.f, 96.f);
     const int duration = static_cast<int>(static_cast<float>(kBaseFrameDuration) *
                                           dsputil::PitchRatioFromSemitones(rate_offset));
 

@@ -7,15 +7,13 @@
 #include "Resources.h"
 #include "Voice.h"
 #include "dsputil/Random.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 namespace mvoice {
 namespace {
 using dsputil::StateVariableFilter;
 using dsputil::TanApproximation;
-
-float clampf(float x, float lo, float hi) {
-    return std::min(std::max(x, lo), hi);
-}
+using vlk::basic_blocks::dsp::clampNanLow;
 }  // namespace
 
 void ClockedNoise::Init() {
@@ -30,7 +28,7 @@ void ClockedNoise::Render(float frequency, float* out, unsigned size) {
     for (unsigned i = 0; i < size; ++i) {
         const float fi = f.Next();
         const float raw = 2.f * dsputil::Random::GetFloat() - 1.f;
-        const float smoothness = clampf((fi - 0.25f) * 4.f, 0.f, 1.f);
+        const float smoothness = clampNanLow((fi - 0.25f) * 4.f, 0.f, 1.f);
         float this_sample;
         phase_ += fi;
         if (phase_ >= 1.f) {
@@ -63,7 +61,7 @@ void NoiseEngine::Render(const EngineParameters& parameters, float* out, float* 
     const float clock = (parameters.trigger & TRIGGER_UNPATCHED)
                             ? NoteFrequency(128.f * parameters.timbre)
                             : NoteFrequency(152.f * parameters.timbre - 24.f);
-    const float clock_1 = clampf(clock * f1 / f0, 0.f, 1.f);
+    const float clock_1 = clampNanLow(clock * f1 / f0, 0.f, 1.f);
     const float q = 0.5f * dsputil::PitchRatioFromSemitones(120.f * parameters.morph);
 
     if (parameters.trigger & TRIGGER_RISING_EDGE) {
@@ -73,7 +71,7 @@ void NoiseEngine::Render(const EngineParameters& parameters, float* out, float* 
     // aux holds the first source until the filters overwrite it, sample by sample.
     float* noise_0 = aux;
     float* noise_1 = temp_buffer_;
-    clocked_noise_[0].Render(clampf(clock, 0.f, 1.f), noise_0, size);
+    clocked_noise_[0].Render(clampNanLow(clock, 0.f, 1.f), noise_0, size);
     clocked_noise_[1].Render(clock_1, noise_1, size);
 
     dsputil::BlockRamp f0_ramp(f0_, f0, size);

@@ -6,15 +6,13 @@
 #include "BandLimited.h"
 #include "Resources.h"
 #include "Voice.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 namespace mvoice {
 namespace {
+using vlk::basic_blocks::dsp::clampNanLow;
 // Detune points of the Harmonics control, in semitones: unison, fifth, octave, twelfth, two octaves.
 const float intervals[5] = {0.f, 7.f, 12.f, 19.f, 24.f};
-
-float clampf(float x, float lo, float hi) {
-    return std::min(std::max(x, lo), hi);
-}
 
 float DetuneFromHarmonics(float harmonics) {
     const float y = 2.f * harmonics - 1.f;
@@ -29,7 +27,7 @@ float DetuneFromHarmonics(float harmonics) {
 // The pulse width an oscillator can render cleanly at frequency f.
 float PulseWidthTarget(float pw, float f) {
     if (f >= 0.25f) return 0.5f;
-    return clampf(pw, 2.f * f, 1.f - 2.f * f);
+    return clampNanLow(pw, 2.f * f, 1.f - 2.f * f);
 }
 }  // namespace
 
@@ -221,20 +219,20 @@ void VirtualAnalogEngine::Render(const EngineParameters& parameters, float* out,
     const float detuned_sync = NoteFrequency(note + detune + sync_amount);
 
     // Auxiliary: the difference of two synced oscillators a detune apart.
-    const float shape = clampf(1.5f * morph, 0.f, 1.f);
-    const float pw = clampf(0.5f + 1.46f * (morph - 0.66f), 0.5f, 0.995f);
+    const float shape = clampNanLow(1.5f * morph, 0.f, 1.f);
+    const float pw = clampNanLow(0.5f + 1.46f * (morph - 0.66f), 0.5f, 0.995f);
     primary_.Render(primary, primary_sync, pw, shape, out, size);
     auxiliary_.Render(detuned, detuned_sync, pw, shape, aux, size);
     for (unsigned i = 0; i < size; ++i) aux[i] = (aux[i] - out[i]) * 0.5f;
 
     // Main: a synced square beside the plateau saw.
-    const float square_pw = clampf(1.3f * timbre - 0.15f, 0.005f, 0.5f);
+    const float square_pw = clampNanLow(1.3f * timbre - 0.15f, 0.005f, 0.5f);
     const float square_sync = timbre < 0.5f ? 0.f : 4.f * 48.f * ((timbre - 0.5f) * (timbre - 0.5f));
     const float square_gain = std::min(8.f * timbre, 1.f);
     const float saw_pw =
-        clampf(1.1f * (morph < 0.5f ? morph + 0.5f : 1.f - 2.f * (morph - 0.5f)), 0.005f, 1.f);
-    const float saw_shape = clampf(10.f - 21.f * morph, 0.f, 1.f);
-    const float saw_gain = clampf(8.f * (1.f - morph), 0.02f, 1.f);
+        clampNanLow(1.1f * (morph < 0.5f ? morph + 0.5f : 1.f - 2.f * (morph - 0.5f)), 0.005f, 1.f);
+    const float saw_shape = clampNanLow(10.f - 21.f * morph, 0.f, 1.f);
+    const float saw_gain = clampNanLow(8.f * (1.f - morph), 0.02f, 1.f);
 
     float* square = temp_buffer_;
     sync_.Render(primary, NoteFrequency(note + square_sync), square_pw, 1.f, square, size);

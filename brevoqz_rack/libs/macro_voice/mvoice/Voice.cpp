@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Resources.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 namespace mvoice {
 namespace {
@@ -20,7 +21,7 @@ const EngineSettings kEngineSettings[Voice::kNumEngines] = {
 };
 constexpr int kSpeechEngine = 7;
 
-using dsputil::Constrain;
+using vlk::basic_blocks::dsp::clampNanLow;
 
 // clip16(1 + trunc(y)), defined for any y.
 int16_t Clip16(float y) {
@@ -135,11 +136,11 @@ void Voice::Render(const Patch& patch, const Modulations& modulations, Frame* fr
     if (!(level >= 0.f)) level = 0.f;
     p.accent = modulations.level_connected ? level : 0.8f;
 
-    p.harmonics = Constrain(patch.harmonics + modulations.harmonics, 0.f, 1.f);
+    p.harmonics = clampNanLow(patch.harmonics + modulations.harmonics, 0.f, 1.f);
 
     float amplitude = 1.f;
     if (engine_index == kSpeechEngine) {
-        amplitude = Constrain(2.f - 6.f * p.harmonics, 0.f, 1.f);
+        amplitude = clampNanLow(2.f - 6.f * p.harmonics, 0.f, 1.f);
         // With a trigger patched, the FM and morph attenuverters that no CV claims set how much of
         // the words' pitch contour plays and how fast they go.
         const bool triggered = modulations.trigger_connected;
@@ -153,15 +154,15 @@ void Voice::Render(const Patch& patch, const Modulations& modulations, Frame* fr
                                                          : 1.f;
     p.note = patch.note + note_modulation + EffectiveAmount(patch.fm_amount) * note_x;
     // Kept NaN-free: the gate's attack and every engine read tables at this note.
-    p.note = Constrain(p.note, -119.f, 120.f);
+    p.note = clampNanLow(p.note, -119.f, 120.f);
     const float timbre_x = modulations.timbre_connected    ? modulations.timbre
                            : modulations.trigger_connected ? e_value
                                                            : 0.f;
-    p.timbre = Constrain(patch.timbre + EffectiveAmount(patch.timbre_amount) * timbre_x, 0.f, 1.f);
+    p.timbre = clampNanLow(patch.timbre + EffectiveAmount(patch.timbre_amount) * timbre_x, 0.f, 1.f);
     const float morph_x = modulations.morph_connected     ? modulations.morph
                           : modulations.trigger_connected ? amplitude * e_value
                                                           : 0.f;
-    p.morph = Constrain(patch.morph + EffectiveAmount(patch.morph_amount) * morph_x, 0.f, 1.f);
+    p.morph = clampNanLow(patch.morph + EffectiveAmount(patch.morph_amount) * morph_x, 0.f, 1.f);
 
     bool already_enveloped = e->already_enveloped();
     e->Render(p, out_buffer_, aux_buffer_, size, &already_enveloped);

@@ -11,6 +11,7 @@
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
 #include "StorageQueries.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 EngineDynamicName etDynamicName;
 EngineDynamicBipolar etDynamicBipolar;
@@ -32,13 +33,9 @@ constexpr double kMaxPreRollVoiceSamples = 4096.0 - 32.0;
 // FM input in the voice's note units per engine unit.
 constexpr float kFmScale = 137.f;
 
-// Limits to lo..hi, taking NaN to lo.
-float clampValue(float x, float lo, float hi) {
-    if (!(x >= lo)) return lo;
-    return x > hi ? hi : x;
-}
+using vlk::basic_blocks::dsp::clampNanLow;
 float bipolarToUnit(float x) {
-    return clampValue((x + 1.f) * 0.5f, 0.f, 1.f);
+    return clampNanLow((x + 1.f) * 0.5f, 0.f, 1.f);
 }
 
 OscillatorStorage* oscillatorOf(const Parameter* p) {
@@ -145,7 +142,7 @@ bool EngineDisplayFormatter::formatAltValue(const Parameter* p, float value, cha
     const EngineOf e = engineOf(p);
     if (e.status != EngineLookup::Found || e.engine != kChordsEngine) return false;
     // The voice's harmonics (value + 1) / 2 picks one of eleven chords, each an eleventh of the range.
-    const float x = clampValue(std::floor((value + 1.f) * 0.5f * 11.f), 0.f, 10.f);
+    const float x = clampNanLow(std::floor((value + 1.f) * 0.5f * 11.f), 0.f, 10.f);
     if (txt && txtlen > 0)
         std::snprintf(txt, static_cast<size_t>(txtlen), "%s", chordNames[static_cast<int>(x)]);
     return true;
@@ -249,7 +246,7 @@ float KorrelOscillator::tuningAwarePitch(float pitch) const {
     const BrevoStorage* s = engineStorage;
     if (s && !s->tuningIsStandard && s->tuningApplicationMode == 0) {
         // Far beyond the table either way; keeps the key index an ordinary integer.
-        const float clamped = clampValue(pitch, -1024.f, 1024.f);
+        const float clamped = clampNanLow(pitch, -1024.f, 1024.f);
         const float k = std::floor(clamped);
         const float f = clamped - k;
         const int i = static_cast<int>(k) + 256;
@@ -281,8 +278,8 @@ void KorrelOscillator::setLagTargets() {
     harmonics.newValue(bipolarToUnit(value(kr_harmonics)));
     timbre.newValue(bipolarToUnit(value(kr_timbre)));
     morph.newValue(bipolarToUnit(value(kr_morph)));
-    lpgResponse.newValue(clampValue(value(kr_lpg_response), 0.f, 1.f));
-    lpgDecay.newValue(clampValue(value(kr_lpg_decay), 0.f, 1.f));
+    lpgResponse.newValue(clampNanLow(value(kr_lpg_response), 0.f, 1.f));
+    lpgDecay.newValue(clampNanLow(value(kr_lpg_decay), 0.f, 1.f));
     auxMix.newValue(bipolarToUnit(value(kr_aux_mix)));
 }
 
@@ -391,7 +388,7 @@ void KorrelOscillator::process_block(float pitch, float drift, bool stereo, bool
     if (fm) {
         convertFm();
         // 18 log2(depth), so depth 1 gives 0.6668 and depth 0 (log2 = -inf) gives 0.
-        const float c = clampValue(18.f * std::log2(FMdepth), -143.5f, 71.7f);
+        const float c = clampNanLow(18.f * std::log2(FMdepth), -143.5f, 71.7f);
         fmAmount = (c + 143.5f) * 0.00464684f;
     }
     renderVoice(Resampler::OUTPUT_SZ, blockSize, fm, fmAmount);

@@ -1,13 +1,10 @@
 #include "OscillatorCutFilters.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 namespace {
 constexpr double kButterworthQ = 0.707;
-
-// v held to lo..hi; a NaN goes to lo (every ordered test fails for it), so a NaN value cannot turn
-// the filter's state into NaN for good.
-float limited(float v, float lo, float hi) {
-    return v > lo ? (v < hi ? v : hi) : lo;
-}
+// A NaN cut value goes to the low limit, so it cannot turn the filter's state into NaN for good.
+using vlk::basic_blocks::dsp::clampNanLow;
 }  // namespace
 
 void OscillatorCutFilters::run(Filter& f, float* left, float* right) const {
@@ -32,10 +29,11 @@ void OscillatorCutFilters::apply(const Parameter& low, float lowValue, const Par
                                  float* left, float* right) {
     const bool lowOn = !low.deactivated, highOn = !high.deactivated;
     if (lowOn)
-        low_cut.coeff_HP(omega(low_cut, limited(lowValue, low.min_value.f, low.max_value.f)), kButterworthQ);
+        low_cut.coeff_HP(omega(low_cut, clampNanLow(lowValue, low.min_value.f, low.max_value.f)),
+                         kButterworthQ);
     if (highOn)
-        high_cut.coeff_LP_decramped(omega(high_cut, limited(highValue, high.min_value.f, high.max_value.f)),
-                                    kButterworthQ);
+        high_cut.coeff_LP_decramped(
+            omega(high_cut, clampNanLow(highValue, high.min_value.f, high.max_value.f)), kButterworthQ);
     for (int half = 0; half < 16; half += 8) {
         if (lowOn) run(low_cut, left + half, right + half);
         if (highOn) run(high_cut, left + half, right + half);

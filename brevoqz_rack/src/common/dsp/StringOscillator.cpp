@@ -11,6 +11,7 @@
 
 #include "BrevoPatch.h"
 #include "ControlTypes.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 static_assert(sizeof(StringOscillator) <= oscillator_buffer_size, "the String oscillator fits its buffer");
 
@@ -37,9 +38,7 @@ constexpr float kRetunePositive[5] = {0.02752047f, 0.09026062f, 0.31f, 0.615f, 0
 constexpr float kRetuneNegative[5] = {-0.0591202f, -0.122405f, -0.225738f, -0.406056f, -0.7590243f};
 
 // Controls can carry NaN from modulation: every clamp here sends NaN to the low end.
-float clampOr(float v, float lo, float hi) {
-    return v > hi ? hi : (v >= lo ? v : lo);
-}
+using vlk::basic_blocks::dsp::clampNanLow;
 
 // The loop input: within +-1, and NaN (from a bad audio input sample) kept out of the filters.
 float clampLoop(float v) {
@@ -66,7 +65,7 @@ float feedbackFromDecay(const Parameter& p, float decay) {
     const auto law = [](float x) {
         return static_cast<double>(x) < 0.2 ? 0.85f + 0.5f * x : 0.9375f + 0.0625f * x;
     };
-    const float x = clampOr(decay, 0.f, 1.f);
+    const float x = clampNanLow(decay, 0.f, 1.f);
     if (!p.extend_range) return law(x);
     const float y = 2.f * x - 1.f;
     const float g = law(std::fabs(y));
@@ -289,7 +288,7 @@ void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
     delayLength1Lag.snap();
     delayLength2Lag.newValue(static_cast<float>(length2Limited));
     delayLength2Lag.snap();
-    const double balance = clampOr(paramValues[balanceId].f, -1.f, 1.f);
+    const double balance = clampNanLow(paramValues[balanceId].f, -1.f, 1.f);
     mixLag.newValue(static_cast<float>(0.5 + 0.5 * balance));
     mixLag.snap();
 
@@ -321,7 +320,7 @@ void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
 }
 
 void StringOscillator::prefill(int steps, int mode, double step1, double step2) {
-    const float x = clampOr(paramValues[exciterLevelId].f, 0.f, 1.f);
+    const float x = clampNanLow(paramValues[exciterLevelId].f, 0.f, 1.f);
     const float amplitude = mode <= burst_sweep ? 1.f : ((x * x) * x) * x;
     // Burst and constant exciters of one waveform fill the same way; the audio input fills silence.
     const int wave = mode <= burst_sweep ? mode : (mode <= constant_sweep ? mode - constant_noise : -1);
@@ -406,7 +405,7 @@ void StringOscillator::guardLoopFilterStates() {
 }
 
 void StringOscillator::configureLpAndHpFromTone(float pitch) {
-    const float t = clampOr(paramValues[stiffnessId].f, -1.f, 1.f);
+    const float t = clampNanLow(paramValues[stiffnessId].f, -1.f, 1.f);
     toneLag.newValue(t);
     const float v = toneLag.value;
     const bool fixed = slotStorage->param[str_stiffness].deform_type & flag_tone_fixed;
@@ -431,7 +430,7 @@ void StringOscillator::configureLpAndHpFromTone(float pitch) {
 }
 
 float StringOscillator::pitchAdjustmentForStiffness() const {
-    const float x = clampOr(paramValues[stiffnessId].f, -1.f, 1.f);
+    const float x = clampNanLow(paramValues[stiffnessId].f, -1.f, 1.f);
     const float* table = x >= 0.f ? kRetunePositive : kRetuneNegative;
     const float y = 4.f * std::fabs(x);
     const int i = std::min(static_cast<int>(y), 3);
@@ -488,7 +487,7 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
     double length1 = rate * kNoteZeroPeriod * engineStorage->note_to_pitch_inv(note1);
     if (!(length1 >= 7.0)) length1 = 7.0;
 
-    const float level = clampOr(paramValues[exciterLevelId].f, 0.f, 1.f);
+    const float level = clampNanLow(paramValues[exciterLevelId].f, 0.f, 1.f);
     if constexpr (constant)
         exciterLevelLag.newValue(((level * level) * level) * level);
     else
@@ -501,8 +500,8 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
     const double longest = (levelFlags & flag_oversample_2x) ? kLongest2x : kLongest1x;
     delayLength1Lag.newValue(static_cast<float>(std::min(length1, longest)));
     delayLength2Lag.newValue(static_cast<float>(std::min(two.length, longest)));
-    mixLag.newValue(
-        static_cast<float>(0.5 + 0.5 * static_cast<double>(clampOr(paramValues[balanceId].f, -1.f, 1.f))));
+    mixLag.newValue(static_cast<float>(
+        0.5 + 0.5 * static_cast<double>(clampNanLow(paramValues[balanceId].f, -1.f, 1.f))));
     feedback1Lag.newValue(feedbackFromDecay(p[str_decay_one], paramValues[decay1Id].f));
     feedback2Lag.newValue(feedbackFromDecay(p[str_decay_two], paramValues[decay2Id].f));
     fmDepthLag.newValue(fmdepth * 0.0625f);
@@ -533,7 +532,7 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
         float length[2] = {length1Lag.value, length2Lag.value};
         if constexpr (FM) {
             // A block of 16 FM values drives 32 internal samples in pairs.
-            const float e = clampOr(fmSource[i / factor] * fmDepth.value * 3.f, -6.f, 4.f);
+            const float e = clampNanLow(fmSource[i / factor] * fmDepth.value * 3.f, -6.f, 4.f);
             const float m = padeExp(std::isnan(e) ? 0.f : e);
             length[0] *= m;
             length[1] *= m;

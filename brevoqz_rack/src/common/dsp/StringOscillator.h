@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "BrevoStorage.h"
-#include "MinimalStandardRandom.h"
+#include "basic_blocks/dsp/MinimalStandardRandom.h"
 #include "Oscillator.h"
 #include "OscillatorUtilities.h"
 #include "PatchStorageTypes.h"

@@ -9,6 +9,8 @@
 
 #include <zazivi/simd.hpp>
 
+#include "basic_blocks/dsp/MinimalStandardRandom.h"
+
 namespace vlk::basic_blocks::modulators {
 
 template <typename Provider, int BlockSize>
@@ -20,8 +22,7 @@ class SimpleLFO {
     SimpleLFO& operator=(const SimpleLFO&) = delete;
 
     SimpleLFO(Provider* s, unsigned long seed) : storage(s) {
-        generatorState = static_cast<uint32_t>(seed % kModulus);
-        if (generatorState == 0) generatorState = 1;
+        generator.seed(static_cast<uint32_t>(seed % LfoRandom::modulus));
         randomSource = [this] { return defaultDraw(); };
         startRandomSequence();
     }
@@ -47,7 +48,7 @@ class SimpleLFO {
         std::fill(std::begin(blockOutput), std::end(blockOutput), 0.f);
         randomLow = -1.f;
         randomHigh = 1.f;
-        generatorState = kDisplaySeed;
+        generator.seed(kDisplaySeed);
         randomSource = [this] { return defaultDraw(); };
         startRandomSequence();
         outputScale = 1;
@@ -85,7 +86,7 @@ class SimpleLFO {
     }
 
     Provider* storage;
-    uint32_t generatorState;
+    LfoRandom generator;
     float randomLow{-1.f}, randomHigh{1.f};
     std::function<float()> randomSource;
     float noiseState[2]{};
@@ -99,18 +100,10 @@ class SimpleLFO {
     int32_t pulseBlocksLeft{0};
 
   private:
-    static constexpr uint32_t kModulus = 2147483647u;
     static constexpr uint32_t kDisplaySeed = 9200909u;
 
-    /** x' = 16807 x mod (2^31 - 1) by Schrage's method; uniform over [low, high). */
-    float defaultDraw() {
-        const int32_t x = static_cast<int32_t>(generatorState);
-        int32_t t = 16807 * (x % 127773) - 2836 * (x / 127773);
-        if (t < 0) t += static_cast<int32_t>(kModulus);
-        generatorState = static_cast<uint32_t>(t);
-        const float u = std::min(static_cast<float>(generatorState - 1) * 4.656613e-10f, 0.99999994f);
-        return std::fma(u, randomHigh - randomLow, randomLow);
-    }
+    /** One step of the generator, uniform over [low, high) by a fused multiply-add. */
+    float defaultDraw() { return std::fma(generator.nextUnit(), randomHigh - randomLow, randomLow); }
 
     void startRandomSequence() {
         noiseState[0] = randomSource();

@@ -10,6 +10,7 @@
 #include "ControlTypes.h"
 #include "Parameter.h"
 #include "ParameterHooks.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 namespace {
 
@@ -85,13 +86,10 @@ struct SpreadDeactivator : public ParameterDynamicDeactivationFunction {
 DynTexDynamicNameBip dynTexHook;
 SpreadDeactivator spreadHook;
 
-// NaN takes the lower limit: values that reach here may come from ports.
-float limit(float v, float lo, float hi) {
-    return v > lo ? (v < hi ? v : hi) : lo;
-}
+using vlk::basic_blocks::dsp::clampNanLow;
 
 int16_t toShort(float x) {
-    return static_cast<int16_t>(static_cast<int>(limit(x, -1.f, 1.f) * 32767.f));
+    return static_cast<int16_t>(static_cast<int>(clampNanLow(x, -1.f, 1.f) * 32767.f));
 }
 
 }  // namespace
@@ -161,15 +159,15 @@ int FogwenEffect::group_label_ypos(int id) {
 
 void FogwenEffect::WriteParameters() {
     grainfx::Parameters& p = *processor_->mutable_parameters();
-    p.position = limit(*param_float[Position], 0.f, 1.f);
-    p.size = limit(*param_float[Size], 0.f, 1.f);
-    p.pitch = limit(*param_float[Pitch], -48.f, 48.f);
-    p.density = limit((*param_float[Density] + 1.f) * 0.5f, 0.f, 1.f);
-    p.texture = limit((*param_float[Texture] + 1.f) * 0.5f, 0.f, 1.f);
+    p.position = clampNanLow(*param_float[Position], 0.f, 1.f);
+    p.size = clampNanLow(*param_float[Size], 0.f, 1.f);
+    p.pitch = clampNanLow(*param_float[Pitch], -48.f, 48.f);
+    p.density = clampNanLow((*param_float[Density] + 1.f) * 0.5f, 0.f, 1.f);
+    p.texture = clampNanLow((*param_float[Texture] + 1.f) * 0.5f, 0.f, 1.f);
     p.dry_wet = 1.f;
-    p.stereo_spread = limit(*param_float[Spread], 0.f, 1.f);
-    p.feedback = limit(*param_float[Feedback], 0.f, 1.f);
-    p.reverb = limit(*param_float[Reverb], 0.f, 1.f);
+    p.stereo_spread = clampNanLow(*param_float[Spread], 0.f, 1.f);
+    p.feedback = clampNanLow(*param_float[Feedback], 0.f, 1.f);
+    p.reverb = clampNanLow(*param_float[Reverb], 0.f, 1.f);
     p.freeze = p.gate = *param_float[Freeze] > 0.5f;
     p.trigger = pendingTrigger;
     if (accumulateTriggers) pendingTrigger = false;
@@ -268,7 +266,7 @@ void FogwenEffect::process(float* dataL, float* dataR) {
 
     float wetL[8], wetR[8];
     ReadWetBlock(wetL, wetR);
-    mix_.setTargetSmoothed(limit(*param_float[Mix], 0.f, 1.f));
+    mix_.setTargetSmoothed(clampNanLow(*param_float[Mix], 0.f, 1.f));
     for (int i = 0; i < 8; ++i) {
         const float m = mix_.ramp[i];
         dataL[i] = dataL[i] * (1.f - m) + wetL[i] * m;

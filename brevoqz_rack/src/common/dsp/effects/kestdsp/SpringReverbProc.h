@@ -8,7 +8,7 @@
 
 #include <zazivi/simd.hpp>
 
-#include "MinimalStandardRandom.h"
+#include "basic_blocks/dsp/MinimalStandardRandom.h"
 #include "dsp/effects/kestdsp/KestBlocks.h"
 
 namespace kestdsp {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "MinimalStandardRandom.h"
+#include "basic_blocks/dsp/MinimalStandardRandom.h"
 #include "dsp/effects/kestdsp/KestBlocks.h"
 #include "effects/BlockRamp.h"
 
