@@ -194,7 +194,7 @@ class DelayLine final : public DelayLineBase<T> {
         // Assigned rather than resized: GCC 12 cannot bound the old length that a resize moves and
         // warns of an oversized copy.
         channelData.assign(channels, nullptr);
-        for (int c = 0; c < channels; ++c) channelData[c] = buffer.data() + static_cast<size_t>(c) * stride;
+        for (size_t c = 0; c < channels; ++c) channelData[c] = buffer.data() + c * stride;
     }
     void reset() override {
         for (auto& p : writePos) p = 0;
