@@ -2,7 +2,9 @@
 // diode law, the carrier approximations and the output's bounds.
 #include "dsp/effects/RingModulatorEffect.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,11 +113,26 @@ TEST(RingModulatorEffect, DiodeLaw) {
     }
 }
 
+// The four-lane form serves the voices, so it has to give the scalar bits on every target.
 TEST(RingModulatorEffect, CarrierApproximationsFollowSineAndCosine) {
     for (int i = 0; i <= 1000; ++i) {
         const float x = -3.14159265f + 6.2831853f * i / 1000;
         EXPECT_NEAR(RingModulatorEffect::fastSin(x), std::sin(x), 2e-4f) << x;
         EXPECT_NEAR(RingModulatorEffect::fastCos(x), std::cos(x), 2e-4f) << x;
+        const float lanes[4] = {x, -x, 0.f, x * 1e-6f};
+        __m128 s, c;
+        RingModulatorEffect::fastSinCos(_mm_setr_ps(lanes[0], lanes[1], lanes[2], lanes[3]), s, c);
+        alignas(16) float sv[4], cv[4];
+        _mm_store_ps(sv, s);
+        _mm_store_ps(cv, c);
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(sv[k]),
+                      std::bit_cast<uint32_t>(RingModulatorEffect::fastSin(lanes[k])))
+                << lanes[k];
+            ASSERT_EQ(std::bit_cast<uint32_t>(cv[k]),
+                      std::bit_cast<uint32_t>(RingModulatorEffect::fastCos(lanes[k])))
+                << lanes[k];
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A delay line of COMB_SIZE samples (a power of two) with zero-order, linear and 12-tap windowed-sinc
 // reads; the sinc taps come from the storage's table.
+#include <cstddef>
 #include <cstring>
 
 #include <zazivi/simd.hpp>
@@ -16,9 +17,20 @@ struct SSESincDelayLine {
 
     explicit SSESincDelayLine(const float* sinctable) : sinctable(sinctable) { clear(); }
 
+    /**
+     * Zeroes the ring. Only write() fills it, from position 0 on after a clear, so until the head
+     * wraps everything from wp on is still zero: a line cleared often (a string retriggered many
+     * times a second) zeroes only what it wrote since.
+     */
     void clear() {
-        std::memset(buffer, 0, sizeof(buffer));
+        if (wrapped) {
+            std::memset(buffer, 0, sizeof(buffer));
+        } else {
+            std::memset(buffer, 0, sizeof(float) * static_cast<size_t>(wp));
+            std::memset(buffer + COMB_SIZE, 0, sizeof(float) * static_cast<size_t>(wp < guard ? wp : guard));
+        }
         wp = 0;
+        wrapped = false;
     }
 
     /** Stores v at the write position, then advances it: wp is always the next position written. */
@@ -26,6 +38,7 @@ struct SSESincDelayLine {
         buffer[wp] = v;
         if (wp < guard) buffer[wp + COMB_SIZE] = v;
         wp = (wp + 1) & (COMB_SIZE - 1);
+        wrapped = wrapped || wp == 0;
     }
 
     /** The sample k + 1 writes back, k the delay truncated. */
@@ -64,6 +77,7 @@ struct SSESincDelayLine {
     alignas(16) float buffer[COMB_SIZE + guard];
     int wp{0};
     const float* sinctable;
+    bool wrapped{true};  // the head has passed the ring's end since the last clear (or none was made)
 
   private:
     /**

@@ -10,7 +10,8 @@
 #include "dsp/SineOscillator.h"
 
 namespace {
-constexpr int upsampled = 2 * Effect::block_size;
+constexpr int upsampled = RingModulatorEffect::oversampled_block;
+static_assert(upsampled % 4 == 0);
 constexpr double midiNoteZeroHz = 8.17579891564371;
 
 /** With the audio carrier the Sine carrier's pitch and unison settings do nothing. */
@@ -127,6 +128,51 @@ float RingModulatorEffect::fastCos(float x) {
     return num / den;
 }
 
+void RingModulatorEffect::fastSinCos(__m128 x, __m128& s, __m128& c) {
+    using zazivi::simd::divExact;
+    const auto k = [](float v) { return _mm_set1_ps(v); };
+    const auto negate = [](__m128 v) { return _mm_xor_ps(v, _mm_set1_ps(-0.f)); };
+    const __m128 u = _mm_mul_ps(x, x);
+    // The scalar forms' operations in their order, so each lane rounds as they do.
+    __m128 sinNum = _mm_sub_ps(_mm_mul_ps(k(479249.f), u), k(52785432.f));
+    sinNum = _mm_add_ps(_mm_mul_ps(u, sinNum), k(1640635904.f));
+    sinNum = _mm_mul_ps(negate(x), _mm_sub_ps(_mm_mul_ps(u, sinNum), k(11511340032.f)));
+    __m128 sinDen = _mm_add_ps(_mm_mul_ps(k(18361.f), u), k(3177720.f));
+    sinDen = _mm_add_ps(_mm_mul_ps(u, sinDen), k(277920704.f));
+    sinDen = _mm_add_ps(_mm_mul_ps(u, sinDen), k(11511340032.f));
+    __m128 cosNum = _mm_sub_ps(_mm_mul_ps(k(14615.f), u), k(1075032.f));
+    cosNum = _mm_add_ps(_mm_mul_ps(u, cosNum), k(18471600.f));
+    cosNum = negate(_mm_sub_ps(_mm_mul_ps(u, cosNum), k(39251520.f)));
+    __m128 cosDen = _mm_add_ps(_mm_mul_ps(k(127.f), u), k(16632.f));
+    cosDen = _mm_add_ps(_mm_mul_ps(u, cosDen), k(1154160.f));
+    cosDen = _mm_add_ps(_mm_mul_ps(u, cosDen), k(39251520.f));
+    s = divExact(sinNum, sinDen);
+    c = divExact(cosNum, cosDen);
+}
+
+void RingModulatorEffect::sineCarriers(int n, const float* increment, int shape, float* carrier) {
+    alignas(16) float x[upsampled], s[upsampled], c[upsampled];
+    for (int k = 0; k < n; ++k) {
+        for (int i = 0; i < upsampled; ++i) {
+            x[i] = static_cast<float>(2.0 * M_PI * (voice_phase[k] - 0.5));
+            float ph = voice_phase[k] + increment[k];
+            if (ph > 1.f) ph -= static_cast<float>(static_cast<int>(ph));
+            // Absolute detune can turn a voice backwards.
+            if (ph < 0.f) ph -= std::floor(ph);
+            voice_phase[k] = ph;
+        }
+        // The two divisions dominate a voice, so four samples share them.
+        for (int i = 0; i < upsampled; i += 4) {
+            __m128 sv, cv;
+            fastSinCos(_mm_load_ps(x + i), sv, cv);
+            _mm_store_ps(s + i, sv);
+            _mm_store_ps(c + i, cv);
+        }
+        for (int i = 0; i < upsampled; ++i)
+            carrier[k * upsampled + i] = SineOscillator::valueFromSinAndCos(s[i], c[i], shape);
+    }
+}
+
 RingModulatorEffect::Diode::Diode(float forwardBias, float linearRegion)
     : bias(forwardBias),
       linear(forwardBias + 0.02f <= linearRegion ? linearRegion : forwardBias + 0.02f),
@@ -151,6 +197,8 @@ void RingModulatorEffect::process(float* dataL, float* dataR) {
 
     const Diode diode(*param_float[ForwardBias], *param_float[LinearRegion]);
     const int shape = *param_int[Shape];
+    alignas(16) float carrier[max_voices * upsampled];
+    if (!fromAudio) sineCarriers(n, increment, shape, carrier);
     for (int i = 0; i < upsampled; ++i) {
         float aL = 0.f, aR = 0.f;
         for (int k = 0; k < n; ++k) {
@@ -159,13 +207,7 @@ void RingModulatorEffect::process(float* dataL, float* dataR) {
                 cL = 2.f * storage->audioIn[0][i];
                 cR = 2.f * storage->audioIn[1][i];
             } else {
-                const float x = static_cast<float>(2.0 * M_PI * (voice_phase[k] - 0.5));
-                cL = cR = SineOscillator::valueFromSinAndCos(fastSin(x), fastCos(x), shape);
-                float ph = voice_phase[k] + increment[k];
-                if (ph > 1.f) ph -= static_cast<float>(static_cast<int>(ph));
-                // Absolute detune can turn a voice backwards.
-                if (ph < 0.f) ph -= std::floor(ph);
-                voice_phase[k] = ph;
+                cL = cR = carrier[k * upsampled + i];
             }
             const float rL = diode.ring(cL, inL[i]);
             const float rR = diode.ring(cR, inR[i]);

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <zazivi/simd.hpp>
+
 #include "dsp/effects/BrevoFXConfig.h"
 #include "dsp/effects/ShaperCutFilters.h"
 #include "dsp/effects/StandInEffects.h"
@@ -27,6 +29,7 @@ class RingModulatorEffect final : public StandInEffect {
     };
     using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
     static constexpr int max_voices = 16;
+    static constexpr int oversampled_block = 2 * block_size;
 
     RingModulatorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
 
@@ -64,6 +67,11 @@ class RingModulatorEffect final : public StandInEffect {
     /** Rational approximations of sin and cos on -pi..pi. */
     static float fastSin(float x);
     static float fastCos(float x);
+    /** fastSin and fastCos of four lanes at once, bit for bit the scalar results. */
+    static void fastSinCos(__m128 x, __m128& s, __m128& c);
+    /** The Sine carriers of n voices over one oversampled block, voice by voice (carrier[k *
+     * oversampled_block + i]); each voice's phase moves on by the block. */
+    void sineCarriers(int n, const float* increment, int shape, float* carrier);
     /** The voice count of a Unison Voices value: 1..16. */
     static int voiceCount(int value) { return value < 1 ? 1 : value > max_voices ? max_voices : value; }
 
