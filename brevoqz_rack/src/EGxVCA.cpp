@@ -80,8 +80,8 @@ int modeOf(rack::engine::Module* module) {
 }
 void setBounds(rack::engine::ParamQuantity* q, float min, float max) {
     if (auto* t = dynamic_cast<modules::CTEnvTimeParamQuantity*>(q)) {
-        t->minLog2Time = min;
-        t->maxLog2Time = max;
+        t->minLog2Time.store(min, std::memory_order_relaxed);
+        t->maxLog2Time.store(max, std::memory_order_relaxed);
     }
 }
 }  // namespace
