@@ -186,6 +186,7 @@ EGxVCA::EGxVCA() {
     modAssist.initialize(this);
     modAssist.setupMatrix(this);
     modAssist.updateValues(this);
+    shownModulation.publish(modAssist);
     configBypass(INPUT_L, OUTPUT_L);
     configBypass(INPUT_R, OUTPUT_R);
     snapCalculatedNames();
@@ -262,6 +263,7 @@ void EGxVCA::blockStart() {
     }
     modAssist.setupMatrix(this);
     modAssist.updateValues(this);
+    shownModulation.publish(modAssist);
     blockPos = 0;
     for (int o = 0; o < NUM_OUTPUTS; ++o) outputs[o].setChannels(std::min(n, 4));
 
