@@ -83,8 +83,7 @@ class ClockProcessor {
 
   private:
     void writeRatio(M* m, float ratio, float ratioInv) {
-        m->storage->tempoSyncRatio = ratio;
-        m->storage->tempoSyncRatioInv = ratioInv;
+        m->storage->setTempoSyncRatios(ratio, ratioInv);
         appliedRatio = ratio;
         appliedRatioInv = ratioInv;
     }

@@ -80,8 +80,8 @@ int modeOf(rack::engine::Module* module) {
 }
 void setBounds(rack::engine::ParamQuantity* q, float min, float max) {
     if (auto* t = dynamic_cast<modules::CTEnvTimeParamQuantity*>(q)) {
-        t->minLog2Time = min;
-        t->maxLog2Time = max;
+        t->minLog2Time.store(min, std::memory_order_relaxed);
+        t->maxLog2Time.store(max, std::memory_order_relaxed);
     }
 }
 }  // namespace
@@ -186,6 +186,7 @@ EGxVCA::EGxVCA() {
     modAssist.initialize(this);
     modAssist.setupMatrix(this);
     modAssist.updateValues(this);
+    shownModulation.publish(modAssist);
     configBypass(INPUT_L, OUTPUT_L);
     configBypass(INPUT_R, OUTPUT_R);
     snapCalculatedNames();
@@ -265,6 +266,7 @@ void EGxVCA::blockStart() {
     }
     modAssist.setupMatrix(this);
     modAssist.updateValues(this);
+    shownModulation.publish(modAssist);
     blockPos = 0;
     for (int o = 0; o < NUM_OUTPUTS; ++o) outputs[o].setChannels(std::min(n, 4));
 

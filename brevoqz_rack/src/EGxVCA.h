@@ -16,6 +16,7 @@
 #include "BrevoStorage.h"
 #include "ClockProcessor.h"
 #include "ModulationAssistant.h"
+#include "ShownModulation.h"
 #include "ParamQuantities.h"
 #include "QZModule.h"
 #include "basic_blocks/modulators/ADSREnvelope.h"
@@ -109,6 +110,8 @@ class EGxVCA : public modules::QZModule, public rackhelpers::module_connector::N
     enum PanCoefficient { LEFT_TO_LEFT, RIGHT_TO_RIGHT, RIGHT_TO_LEFT, LEFT_TO_RIGHT };
 
     modules::ModulationAssistant<EGxVCA, numModulated, 0, 4, MOD_INPUT> modAssist;
+
+    modules::ShownModulation<numModulated> shownModulation;
     std::atomic<float> envelopeSnapshot[maxChannels]{};
     std::array<std::unique_ptr<ADSR<TenSeconds>>, maxChannels> adsrFast;
     std::array<std::unique_ptr<ADSR<TwoMinutes>>, maxChannels> adsrSlow;

@@ -208,10 +208,10 @@ void LFO::readModuleSpecificJson(json_t* modJ) {
 void LFO::activateTempoSync() {
     const int w = nearestInt(paramQuantities[WHICH_TEMPOSYNC]->getValue());
     for (LFOStorage* s : {lfoStorage, displayLfoStorage}) {
-        s->rate.temposync = (w & 1) != 0;
+        s->rate.setTempoSynced((w & 1) != 0);
         for (int p = E_DELAY; p < nEngineParams; ++p) {
             Parameter& e = storageParam(s, moduleToStorage[p]);
-            if (e.can_temposync()) e.temposync = (w & 2) != 0;
+            if (e.can_temposync()) e.setTempoSynced((w & 2) != 0);
         }
     }
 }
@@ -220,7 +220,7 @@ void LFO::deactivateTempoSync() {
     for (LFOStorage* s : {lfoStorage, displayLfoStorage}) {
         for (int p = 0; p < nEngineParams; ++p) {
             Parameter& e = storageParam(s, moduleToStorage[p]);
-            if (e.can_temposync()) e.temposync = false;
+            if (e.can_temposync()) e.setTempoSynced(false);
         }
     }
 }

@@ -124,7 +124,7 @@ class LFO : public modules::QZModule {
     /** The engine parameter at an index of an LFOStorage (rate, shape, start phase, ...). */
     static Parameter& storageParam(LFOStorage* s, uint32_t index);
     /** The engine shape (0 to 9) the storage holds. */
-    static int engineShape(const LFOStorage* s) { return s->shape.value.i; }
+    static int engineShape(const LFOStorage* s) { return s->shape.loadValue().i; }
 
     std::array<std::unique_ptr<LFOModulationSource>, maxChannels> engineLfo;
     std::unique_ptr<StepSequencerStorage> stepStorage;

@@ -110,6 +110,7 @@ void Mixer::startBlock() {
     }
     channelCount = std::min(count, rack::engine::PORT_MAX_CHANNELS);
     laneGroups = (channelCount - 1) / 4 + 1;
+    shownChannelCount.store(channelCount, std::memory_order_relaxed);
 
     // Only the value found out of range is replaced; a choice the menu makes meanwhile stays.
     int32_t shown = vuChannel.load();
@@ -124,11 +125,11 @@ float Mixer::colouredNoise(float* state, float a, float g, float compensation) {
 }
 
 void Mixer::updateMeter(int side, float voltageOfChannel) {
-    float level = std::min(vuLevel[side] * vuDecay, 10.f);
+    float level = std::min(vuLevel[side].load(std::memory_order_relaxed) * vuDecay, 10.f);
     const int32_t c = vuChannel.load(std::memory_order_relaxed);
     // Signed: only positive excursions raise the meter.
     level = std::max(level, c >= 0 && c < 4 ? voltageOfChannel : 0.f);
-    vuLevel[side] = level;
+    vuLevel[side].store(level, std::memory_order_relaxed);
 }
 
 void Mixer::process(const ProcessArgs& args) {

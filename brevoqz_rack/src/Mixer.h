@@ -58,8 +58,10 @@ class Mixer : public modules::QZModule, public rackhelpers::module_connector::Ne
     bool connectionSeen[3]{};
     float noiseState[maxPoly][4]{};  // left stage 1, left stage 2, right stage 1, right stage 2
     modules::ModulationAssistant<Mixer, nModulated, 0, 4, FIRST_MOD_INPUT> modAssistant;
-    // Written by the audio thread, read by the meter; a stale value only affects the display.
-    float vuLevel[2]{};
+    // Written by the audio thread, read by the meter and the meter menu; a stale value only affects
+    // the display.
+    std::atomic<float> vuLevel[2]{};
+    std::atomic<int32_t> shownChannelCount{1};
     float vuDecay = 1.f;
     std::atomic<int32_t> vuChannel{0};
 

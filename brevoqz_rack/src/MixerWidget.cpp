@@ -25,8 +25,8 @@ void VUWidget::drawLayer(const DrawArgs& args, int layer) {
     if (layer == 0 || !module) return;
     NVGcontext* vg = args.vg;
     const float w = box.size.x, h = box.size.y;
-    const float fL = rack::math::clamp(module->vuLevel[0] / 6.f, 0.f, 1.f);
-    const float fR = rack::math::clamp(module->vuLevel[1] / 6.f, 0.f, 1.f);
+    const float fL = rack::math::clamp(module->vuLevel[0].load(std::memory_order_relaxed) / 6.f, 0.f, 1.f);
+    const float fR = rack::math::clamp(module->vuLevel[1].load(std::memory_order_relaxed) / 6.f, 0.f, 1.f);
     const NVGcolor bar = style()->getColor(QZStyle::DISPLAY_CURVE);
     nvgBeginPath(vg);
     nvgRect(vg, 0, 1, fL * w, h / 2 - 2);
@@ -140,7 +140,7 @@ MixerWidget<knobs>::MixerWidget(Mixer* module) {
 template <bool knobs>
 void MixerWidget<knobs>::appendModuleSpecificMenu(rack::ui::Menu* menu) {
     auto* m = dynamic_cast<Mixer*>(module);
-    if (!m || m->channelCount <= 1) return;
+    if (!m || m->shownChannelCount.load(std::memory_order_relaxed) <= 1) return;
     menu->addChild(new rack::ui::MenuSeparator);
     menu->addChild(rack::createSubmenuItem("Meter Channel", "",
                                            [this, m](rack::ui::Menu* sub) { meterChannelMenu(sub, m); }));
@@ -148,9 +148,10 @@ void MixerWidget<knobs>::appendModuleSpecificMenu(rack::ui::Menu* menu) {
 
 template <bool knobs>
 void MixerWidget<knobs>::meterChannelMenu(rack::ui::Menu* menu, Mixer* m) {
-    if (!m || m->channelCount < 1) return;
+    const int32_t channels = m ? m->shownChannelCount.load(std::memory_order_relaxed) : 0;
+    if (channels < 1) return;
     const int32_t current = m->vuChannel.load();
-    for (int j = 0; j < m->channelCount; ++j)
+    for (int j = 0; j < channels; ++j)
         menu->addChild(rack::createMenuItem("Channel " + std::to_string(j + 1), j == current ? "\u2714" : "",
                                             [m, j] { m->vuChannel = j; }));
 }

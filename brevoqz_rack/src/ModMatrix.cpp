@@ -31,7 +31,10 @@ void ModMatrix::startBlock() {
     nChanGroups = ((nChan - 1) >> 2) + 1;
     blockPos = 0;
     // An unpatched output keeps 0 channels; channels a narrower count drops are zeroed by the port.
-    for (int t = 0; t < nTargets; ++t) outputs[MODULATED_TARGET_0 + t].setChannels(nChan);
+    for (int t = 0; t < nTargets; ++t) {
+        outputs[MODULATED_TARGET_0 + t].setChannels(nChan);
+        targetPatched[t].store(outputs[MODULATED_TARGET_0 + t].getChannels() > 0, std::memory_order_relaxed);
+    }
 }
 
 void ModMatrix::process(const ProcessArgs& args) {

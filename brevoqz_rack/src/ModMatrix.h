@@ -2,6 +2,7 @@
 // ModMatrix: eight control voltages, each a base knob plus four modulators scaled by their own
 // depth knobs, polyphonic over the modulators' channels. All arithmetic is the modulation
 // assistant's; routing and depths are refreshed every 8 samples, values every sample.
+#include <atomic>
 #include <string>
 
 #include <rack.hpp>
@@ -24,6 +25,8 @@ class ModMatrix : public modules::QZModule {
     modules::ModulationAssistant<ModMatrix, nTargets, 0, nModulators, MODULATOR_0> modAssist;
     int32_t blockPos = blockSize;
     int32_t nChan = 1;
+    // Whether each target output is patched, as the audio thread last saw it; read by the panel.
+    std::atomic<bool> targetPatched[nTargets]{};
     int32_t nChanGroups = 1;
 
     ModMatrix();

@@ -40,8 +40,7 @@ void MatrixDisplay::step() {
             update(inputConnected[m], module->inputs[ModMatrix::MODULATOR_0 + m].getChannels() > 0);
             if (m == 0)
                 for (int t = 0; t < ModMatrix::nTargets; ++t)
-                    update(outputConnected[t],
-                           module->outputs[ModMatrix::MODULATED_TARGET_0 + t].getChannels() > 0);
+                    update(outputConnected[t], module->targetPatched[t].load(std::memory_order_relaxed));
             for (int t = 0; t < ModMatrix::nTargets; ++t)
                 update(depths[m][t], module->params[ModMatrix::depthParamId(t, m)].getValue());
         }

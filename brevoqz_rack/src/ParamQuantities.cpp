@@ -39,7 +39,7 @@ std::string BrevoParameterParamQuantity::getDisplayValueStringForValue(float val
     Parameter* p = m ? m->brevoDisplayParameterForParamId(paramId) : nullptr;
     if (!p) return ParamQuantity::getDisplayValueString();
     // A tempo-synced parameter shows where it is, whatever value was asked for.
-    const float shown = p->temposync ? p->get_value_f01() : value;
+    const float shown = p->isTempoSynced() ? p->get_value_f01() : value;
     char main[256], alt[256];
     p->get_display(main, true, shown);
     p->get_display_alt(alt, true, shown);
@@ -47,8 +47,8 @@ std::string BrevoParameterParamQuantity::getDisplayValueStringForValue(float val
         if (std::string(alt) == " ") return main;
         return std::string(main) + " (" + alt + ")";
     }
-    if (!p->temposync || !m->storage) return main;
-    return std::string(main) + " @ " + fmt::format("{:.1f}bpm", m->storage->tempoSyncRatio * 120.f);
+    if (!p->isTempoSynced() || !m->storage) return main;
+    return std::string(main) + " @ " + fmt::format("{:.1f}bpm", m->storage->shownTempoSyncRatio() * 120.f);
 }
 
 void BrevoParameterParamQuantity::setDisplayValueString(std::string s) {
@@ -232,15 +232,19 @@ std::string CTEnvTimeParamQuantity::getDisplayValueString() {
     const float v = getValue();
     std::string minText;
     if (v < 0.0001f && getMinString(minText)) return minText;
-    const float x = minLog2Time + (maxLog2Time - minLog2Time) * v;
+    const float lo = minLog2Time.load(std::memory_order_relaxed),
+                hi = maxLog2Time.load(std::memory_order_relaxed);
+    const float x = lo + (hi - lo) * v;
     if (isTempoSync()) return temposync_support::temposyncLabel(x, false);
     return fmt::format("{:.4f} s", std::pow(2.f, x));
 }
 
 void CTEnvTimeParamQuantity::setDisplayValueString(std::string s) {
     float t = leadingNumber(s);
-    t = std::clamp(t, std::pow(2.f, minLog2Time), std::pow(2.f, maxLog2Time));
-    setValue((std::log2(t) - minLog2Time) / (maxLog2Time - minLog2Time));
+    const float lo = minLog2Time.load(std::memory_order_relaxed),
+                hi = maxLog2Time.load(std::memory_order_relaxed);
+    t = std::clamp(t, std::pow(2.f, lo), std::pow(2.f, hi));
+    setValue((std::log2(t) - lo) / (hi - lo));
 }
 
 // ---- mode forwarding

@@ -2,6 +2,7 @@
 // The parameter quantities modules install in place of the host's plain one: engine-bound values
 // and modulation depths, note, decibel and envelope-time quantities, mode-swapping forwarders and
 // from-to depth names. Interface side only (tooltips, typed entry, labels, randomise, reset).
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,8 +73,9 @@ struct DecibelParamQuantity : rack::engine::ParamQuantity {
 /** An envelope time: 0..1 spans 2^minLog2Time .. 2^maxLog2Time seconds, or a note value when the
  * subclass says the time is tempo-synced. */
 struct CTEnvTimeParamQuantity : rack::engine::ParamQuantity, CalculatedName {
-    float minLog2Time = -8.f;
-    float maxLog2Time = 3.321928f;  // log2(10)
+    // The audio thread moves the bounds when the module's time range changes; the texts read them.
+    std::atomic<float> minLog2Time{-8.f};
+    std::atomic<float> maxLog2Time{3.321928f};  // log2(10)
 
     /** The text for values below 0.0001, when a subclass has one. */
     virtual bool getMinString(std::string& text) {

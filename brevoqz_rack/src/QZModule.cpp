@@ -202,8 +202,8 @@ void QZModule::applySampleRate(float sr) {
     tempoPhaseIncrement = std::pow(2.f, tempoCV) * storage->sampleRateInv;
     tempoBPM = 60.f / ((1.f / tempoPhaseIncrement) / sr);
     tempoBPM = std::max(std::min(tempoBPM, 1024.f), 1.f);
-    storage->tempoSyncRatio = tempoBPM / 120.f;
-    storage->tempoSyncRatioInv = 1.f / storage->tempoSyncRatio;
+    const float ratio = tempoBPM / 120.f;
+    storage->setTempoSyncRatios(ratio, 1.f / ratio);
     moduleSpecificSampleRateChange();
 }
 

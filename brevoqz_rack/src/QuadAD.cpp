@@ -80,6 +80,7 @@ QuadAD::QuadAD() {
     modAssist.initialize(this);
     modAssist.setupMatrix(this);
     modAssist.updateValues(this);
+    shownModulation.publish(modAssist);
     snapCalculatedNames();
 }
 
@@ -187,6 +188,7 @@ void QuadAD::controlBlock() {
     }
     modAssist.setupMatrix(this);
     modAssist.updateValues(this);
+    shownModulation.publish(modAssist);
 }
 
 void QuadAD::startAttack(int e, int c) {

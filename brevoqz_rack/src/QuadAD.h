@@ -13,6 +13,7 @@
 
 #include "BrevoStorage.h"
 #include "ModulationAssistant.h"
+#include "ShownModulation.h"
 #include "QZModule.h"
 #include "ThreeStateTrigger.h"
 #include "basic_blocks/modulators/ADAREnvelope.h"
@@ -66,6 +67,8 @@ class QuadAD : public modules::QZModule {
     static int depthParamId(int p, int m) { return FIRST_DEPTH + 4 * p + m; }
 
     modules::ModulationAssistant<QuadAD, 8, 0, 4, MOD_INPUT_0> modAssist;
+
+    modules::ShownModulation<8> shownModulation;
     std::array<std::array<std::unique_ptr<Envelope>, maxChannels>, nADs> envelopes;
     std::atomic<bool> attackFromZero{false};
 

@@ -92,16 +92,16 @@ std::string QuadLFO::RateQuantity::getDisplayValueString() {
                 return fmt::format("x{}", static_cast<int>(ratioRates[q - 13]));
             }
         case SPREAD: {
-            const float* base = m->modAssist.baseValues;
+            auto base = [m](int p) { return m->params[p].getValue(); };
             switch (paramId) {
                 case 0:
-                    return sync ? frequencyText(v, true) : frequencyText(base[0], false);
+                    return sync ? frequencyText(v, true) : frequencyText(base(0), false);
                 case 1:
-                    return fmt::format("{:.1f}{}", 360.f * base[1], "\u00b0");
+                    return fmt::format("{:.1f}{}", 360.f * base(1), "\u00b0");
                 case 2:
-                    return fmt::format("{:.2f}", 2.f * base[2] - 1.f);
+                    return fmt::format("{:.2f}", 2.f * base(2) - 1.f);
                 case 3:
-                    return fmt::format("{:.2f}", base[3]);
+                    return fmt::format("{:.2f}", base(3));
                 default:
                     return "ERROR";
             }
@@ -253,6 +253,7 @@ QuadLFO::QuadLFO() {
                  {"Independent", "Rate Ratio", "Quadrature", "Phase Offset", "Entangled"});
     modAssist.initialize(this);
     modAssist.updateValues(this);
+    shownModulation.publish(modAssist);
     for (int k = 0; k < nLFOs; ++k) {
         configOutput(OUTPUT_0 + k, "LFO " + std::to_string(k + 1));
         for (auto& lfo : lfos[k]) lfo = std::make_unique<LFO>(storage, storage->rand_int_dist(storage->rng));
@@ -483,6 +484,7 @@ void QuadLFO::process(const ProcessArgs&) {
         }
         modAssist.setupMatrix(this);
         modAssist.updateValues(this);
+        shownModulation.publish(modAssist);
 
         switch (mode) {
             case INDEPENDENT:

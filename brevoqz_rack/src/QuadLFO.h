@@ -19,6 +19,7 @@
 #include "CalculatedName.h"
 #include "ClockProcessor.h"
 #include "ModulationAssistant.h"
+#include "ShownModulation.h"
 #include "ParamQuantities.h"
 #include "QZModule.h"
 #include "ThreeStateTrigger.h"
@@ -100,6 +101,8 @@ class QuadLFO : public modules::QZModule {
     static int depthParamId(int p, int m) { return FIRST_DEPTH + 4 * p + m; }
 
     modules::ModulationAssistant<QuadLFO, 8, 0, 4, MOD_INPUT_0> modAssist;
+
+    modules::ShownModulation<8> shownModulation;
     std::array<std::array<std::unique_ptr<LFO>, maxChannels>, nLFOs> lfos;
     modules::ClockProcessor<QuadLFO> clockProc;
     int maxChan = -1;

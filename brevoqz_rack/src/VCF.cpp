@@ -230,10 +230,18 @@ void VCF::makeCoefficients(int type, int subtype) {
     }
 }
 
+// The display follows a stored channel only while that channel is in play.
+void VCF::publishShown(int channelsInPlay) {
+    int ch = displayPolyChannel.load(std::memory_order_relaxed);
+    if (ch < 0 || ch >= channelsInPlay) ch = 0;
+    shownModulation.publish(modAssist, ch);
+}
+
 void VCF::blockUpdate(int chL, int chR) {
     clearUndefinedQuads();
     modAssist.setupMatrix(this);
     modAssist.updateValues(this);
+    publishShown(std::max({1, chL, chR}));
 
     const int type = currentType();
     const int subtypeValue = roundedWithin(params[VCF_SUBTYPE].getValue(), -1, 255);

@@ -15,6 +15,7 @@
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
 #include "ModulationAssistant.h"
+#include "ShownModulation.h"
 #include "ParamQuantities.h"
 #include "QZModule.h"
 #include "filters/FilterCoefficientMaker.h"
@@ -110,6 +111,8 @@ class VCF : public modules::QZModule, public rackhelpers::module_connector::Neig
     int currentType() { return clampedType(params[VCF_TYPE].getValue()); }
 
     modules::ModulationAssistant<VCF, nModulated, 0, 4, MOD_INPUT> modAssist{};
+    // The channel the display follows (displayPolyChannel, or 0 when it is not in play).
+    modules::ShownModulation<nModulated> shownModulation;
     std::array<int, numTypes> lastSubtypeForType{};
     // The channel the panel's response curve follows. Saved as given; users of it bring it into
     // range.
@@ -142,6 +145,7 @@ class VCF : public modules::QZModule, public rackhelpers::module_connector::Neig
     /** Every coefficient maker at the engine's rate and the block size. */
     void tuneMakers();
     void blockUpdate(int chL, int chR);
+    void publishShown(int channelsInPlay);
     void makeCoefficients(int type, int subtype);
     /** The three smoothed controls' targets from the assistant's current values. */
     void controlTargets(int c, float& pre, float& post, float& m) const;

@@ -278,21 +278,16 @@ void FilterPlotWidget::step() {
         collectResult();
         if (a.requestVersion != a.processedVersion && !a.busy.load()) a.launch();
 
-        const auto& assist = module->modAssist;
+        const auto& shown = module->shownModulation;
         float cutoff, resonance, gain;
         if (style::QZStyle::getShowModulationAnimationOnDisplay()) {
-            const int n = std::max(
-                {1, module->inputs[VCF::INPUT_L].getChannels(), module->inputs[VCF::INPUT_R].getChannels()});
-            int ch = module->displayPolyChannel.load();
-            // A stored channel may lie anywhere; only channels in play are read.
-            if (ch < 0 || ch >= n) ch = 0;
-            cutoff = assist.values[VCF::FREQUENCY][ch];
-            resonance = assist.values[VCF::RESONANCE][ch];
-            gain = assist.values[VCF::PREFILTER_GAIN][ch];
+            cutoff = shown.value(VCF::FREQUENCY);
+            resonance = shown.value(VCF::RESONANCE);
+            gain = shown.value(VCF::PREFILTER_GAIN);
         } else {
-            cutoff = assist.baseValues[VCF::FREQUENCY];
-            resonance = assist.baseValues[VCF::RESONANCE];
-            gain = assist.baseValues[VCF::PREFILTER_GAIN];
+            cutoff = module->params[VCF::FREQUENCY].getValue();
+            resonance = module->params[VCF::RESONANCE].getValue();
+            gain = module->params[VCF::PREFILTER_GAIN].getValue();
         }
         const int type = module->currentType();
         const int subtype = std::max(0, subtypeOf(module->params[VCF::VCF_SUBTYPE].getValue()));

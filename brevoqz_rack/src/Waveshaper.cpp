@@ -123,9 +123,17 @@ void Waveshaper::updateCutFilters(std::array<std::unique_ptr<Biquad>, maxChannel
     active = true;
 }
 
+// The display follows a stored channel only while that channel is in play.
+void Waveshaper::publishShown(int channelsInPlay) {
+    int ch = displayPolyChannel.load(std::memory_order_relaxed);
+    if (ch < 0 || ch >= channelsInPlay) ch = 0;
+    shownModulation.publish(modAssist, ch);
+}
+
 void Waveshaper::controlBlock(int chL, int chR) {
     modAssist.setupMatrix(this);
     modAssist.updateValues(this);
+    publishShown(std::max({1, chL, chR}));
 
     if (!dcBlockSettingKnown) {
         doDCBlock = false;

@@ -16,6 +16,7 @@
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
 #include "ModulationAssistant.h"
+#include "ShownModulation.h"
 #include "ParamQuantities.h"
 #include "QZModule.h"
 #include "filters/BiquadFilter.h"
@@ -98,6 +99,8 @@ class Waveshaper : public modules::QZModule, public rackhelpers::module_connecto
     int currentType() { return clampedType(params[WSHP_TYPE].getValue()); }
 
     modules::ModulationAssistant<Waveshaper, nModulated, 0, 4, MOD_INPUT> modAssist{};
+    // The channel the display follows (displayPolyChannel, or 0 when it is not in play).
+    modules::ShownModulation<nModulated> shownModulation;
     std::array<std::unique_ptr<Biquad>, maxChannels> highCutFilters;
     std::array<std::unique_ptr<Biquad>, maxChannels> lowCutFilters;
     bool lowCutActive = false;
@@ -124,6 +127,7 @@ class Waveshaper : public modules::QZModule, public rackhelpers::module_connecto
 
   private:
     void controlBlock(int chL, int chR);
+    void publishShown(int channelsInPlay);
     void updateCutFilters(std::array<std::unique_ptr<Biquad>, maxChannels>& filters, bool& active,
                           int enableParam, int cutoffParam, bool highPass, int n);
     void resetWaveshaperStates();

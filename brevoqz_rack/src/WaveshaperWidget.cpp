@@ -139,18 +139,12 @@ void WaveshaperPlotWidget::buildTestSignal() {
 WaveshaperPlotWidget::Shown WaveshaperPlotWidget::current() {
     Shown s;
     s.type = module->currentType();
-    const int n = std::max({1, module->inputs[Waveshaper::INPUT_L].getChannels(),
-                            module->inputs[Waveshaper::INPUT_R].getChannels()});
-    int ch = module->displayPolyChannel.load();
-    // A stored channel may lie anywhere; only channels in play are read.
-    if (ch < 0 || ch >= n) ch = 0;
-    const auto& assist = module->modAssist;
     if (style::QZStyle::getShowModulationAnimationOnDisplay()) {
-        s.drive = assist.values[Waveshaper::DRIVE][ch];
-        s.bias = assist.values[Waveshaper::BIAS][ch];
+        s.drive = module->shownModulation.value(Waveshaper::DRIVE);
+        s.bias = module->shownModulation.value(Waveshaper::BIAS);
     } else {
-        s.drive = assist.baseValues[Waveshaper::DRIVE];
-        s.bias = assist.baseValues[Waveshaper::BIAS];
+        s.drive = module->params[Waveshaper::DRIVE].getValue();
+        s.bias = module->params[Waveshaper::BIAS].getValue();
     }
     return s;
 }

@@ -276,6 +276,18 @@ class BrevoStorage {
 
     float tempoSyncRatio{1.f};
     float tempoSyncRatioInv{0.f};
+    // The clock's ratios are set on the audio thread and read by the panel's value texts: both
+    // sides go through these one-word relaxed accesses (the audio code itself reads them plainly).
+    void setTempoSyncRatios(float ratio, float ratioInv) {
+        std::atomic_ref<float>(tempoSyncRatio).store(ratio, std::memory_order_relaxed);
+        std::atomic_ref<float>(tempoSyncRatioInv).store(ratioInv, std::memory_order_relaxed);
+    }
+    float shownTempoSyncRatio() const {
+        return std::atomic_ref<float>(const_cast<float&>(tempoSyncRatio)).load(std::memory_order_relaxed);
+    }
+    float shownTempoSyncRatioInv() const {
+        return std::atomic_ref<float>(const_cast<float&>(tempoSyncRatioInv)).load(std::memory_order_relaxed);
+    }
     double songPosition{0.0};
 
     int midiCustomControllers[8]{41, 42, 43, 44, 45, 46, 47, 48};

@@ -223,13 +223,14 @@ void Parameter::set_user_data(ParamUserData* ud) {
 
 float Parameter::get_value_f01() const {
     if (ctrltype == ctl_none) return 0.f;
+    const pdata shown = loadValue();
     switch (valtype) {
         case valtype_int:
-            return integerPosition(value.i, min_value.i, max_value.i);
+            return integerPosition(shown.i, min_value.i, max_value.i);
         case valtype_bool:
-            return value.b ? 1.f : 0.f;
+            return shown.b ? 1.f : 0.f;
         case valtype_float:
-            return (value.f - min_value.f) / (max_value.f - min_value.f);
+            return (shown.f - min_value.f) / (max_value.f - min_value.f);
         default:
             return 0.f;
     }
@@ -264,19 +265,20 @@ float Parameter::value_to_normalized(float v) const {
 }
 
 void Parameter::set_value_f01(float x, bool force_integer) {
+    pdata next = value;
     switch (valtype) {
         case valtype_float:
-            value.f = min_value.f + (max_value.f - min_value.f) * x;
+            next.f = min_value.f + (max_value.f - min_value.f) * x;
             break;
         case valtype_bool:
-            value.b = (x > 0.5f);
+            next.b = (x > 0.5f);
             break;
         case valtype_int: {
             // Inverse of the 0.005 + 0.99 x margins of get_value_f01.
             const double t = (static_cast<double>(x) - 0.005) * 1.0101010101010102 *
                                  static_cast<double>(int64_t{max_value.i} - min_value.i) +
                              0.5;
-            value.i = static_cast<int>(std::clamp<int64_t>(
+            next.i = static_cast<int>(std::clamp<int64_t>(
                 min_value.i + std::clamp<int64_t>(Brevo::ParameterNumbers::truncSaturated(t),
                                                   -(int64_t{1} << 40), int64_t{1} << 40),
                 INT_MIN, INT_MAX));
@@ -285,26 +287,33 @@ void Parameter::set_value_f01(float x, bool force_integer) {
         default:
             break;
     }
-    bound_value(force_integer);
+    bound(next, force_integer);
+    storeValue(next);
 }
 
 void Parameter::bound_value(bool force_integer) {
-    if (temposync && valtype == valtype_float) snapToTempoLengths();
-    if (ctrltype == ctl_vocoder_bands) value.i = value.i - (value.i % 4);
+    pdata v = value;
+    bound(v, force_integer);
+    storeValue(v);
+}
+
+void Parameter::bound(pdata& cell, bool force_integer) const {
+    if (isTempoSynced() && valtype == valtype_float) cell.f = snapToTempoLengths(cell.f);
+    if (ctrltype == ctl_vocoder_bands) cell.i = cell.i - (cell.i % 4);
     if (force_integer && valtype == valtype_float) {
-        float& v = value.f;
+        float& v = cell.f;
         if (!snapAmountPitchOrLevel(v) && !snapFrequencyOrTime(v)) snapEngineStep(v);
     }
 
     switch (valtype) {
         case valtype_int:
-            if (value.i < min_value.i) value.i = min_value.i;
-            if (value.i >= max_value.i) value.i = max_value.i;
+            if (cell.i < min_value.i) cell.i = min_value.i;
+            if (cell.i >= max_value.i) cell.i = max_value.i;
             break;
         case valtype_float:
             // A value that is not a number (a NaN position, a NaN typed into a module) would reach the audio
             // code; it goes to the minimum like a time that rounds to nothing.
-            value.f = std::isnan(value.f) ? min_value.f : std::clamp(value.f, min_value.f, max_value.f);
+            cell.f = std::isnan(cell.f) ? min_value.f : std::clamp(cell.f, min_value.f, max_value.f);
             break;
         default:
             break;
@@ -313,9 +322,9 @@ void Parameter::bound_value(bool force_integer) {
 
 // A synced value: the fraction of its power of two snapped to plain, triplet (4/3) or dotted (3/2)
 // lengths.
-void Parameter::snapToTempoLengths() {
-    float n = std::trunc(value.f);
-    float r = value.f - n;
+float Parameter::snapToTempoLengths(float v) {
+    float n = std::trunc(v);
+    float r = v - n;
     if (r < 0.f) {
         r += 1.f;
         n -= 1.f;
@@ -326,7 +335,7 @@ void Parameter::snapToTempoLengths() {
         frac = 0.5849625f;
     else if (p > 1.167f)
         frac = 0.4150375f;
-    value.f = n + frac;
+    return n + frac;
 }
 
 // The steps a forced-integer edit lands on, by control type: amounts, pitches, ratios and levels.
@@ -386,12 +395,12 @@ bool Parameter::snapFrequencyOrTime(float& v) const {
         v = std::floor(v * 10.f) / 10.f;
     } else if ((t >= 52 && t <= 55) || (t >= 59 && t <= 62) || t == ctl_delay_time) {
         // Times are log2 seconds: bring the time to the nearest tenth of a second.
-        if (temposync)
+        if (isTempoSynced())
             v = nearest(v);
         else
             v = std::log2(nearest(std::pow(2.f, v) * 10.f) / 10.f);
     } else if (isOneOf(t, {63, 64, 145})) {
-        if (temposync)
+        if (isTempoSynced())
             v = nearest(v);
         else {
             const float q = std::pow(2.f, v);

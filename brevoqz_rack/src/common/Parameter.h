@@ -138,6 +138,12 @@ class Parameter {
     float value_to_normalized(float v) const;
     void set_value_f01(float x, bool force_integer = false);
     void bound_value(bool force_integer = false);
+    // The value as one word: the audio thread sets values while the panel shows them, so the
+    // setters store and the display texts load through these (relaxed; never a torn word).
+    pdata loadValue() const {
+        return std::atomic_ref<pdata>(const_cast<pdata&>(value)).load(std::memory_order_relaxed);
+    }
+    void storeValue(pdata v) { std::atomic_ref<pdata>(value).store(v, std::memory_order_relaxed); }
     float get_extended(float x) const;
     void set_extend_range(bool on);
     void clear_flags();
@@ -202,6 +208,12 @@ class Parameter {
     float edit_rate{0.f};
     bool per_scene{false};
     bool temposync{false};
+    // The sync flag changes on the audio thread (a clock patched or lost) while the panel's texts
+    // read it: the flag's readers and the clock's writers go through these.
+    bool isTempoSynced() const {
+        return std::atomic_ref<bool>(const_cast<bool&>(temposync)).load(std::memory_order_relaxed);
+    }
+    void setTempoSynced(bool on) { std::atomic_ref<bool>(temposync).store(on, std::memory_order_relaxed); }
     bool absolute{false};
     bool deactivated{false};
     bool extend_range{false};
@@ -223,7 +235,8 @@ class Parameter {
     int midichan{-1};
 
   private:
-    void snapToTempoLengths();
+    static float snapToTempoLengths(float v);
+    void bound(pdata& cell, bool force_integer) const;
     bool snapAmountPitchOrLevel(float& v) const;
     bool snapFrequencyOrTime(float& v) const;
     void snapEngineStep(float& v) const;

@@ -80,6 +80,7 @@ std::string Parameter::noteText(int key) const {
 
 std::string Parameter::get_display(bool external, float ef) const {
     if (ctrltype == ctl_none) return "-";
+    const pdata shown = loadValue();
 
     const bool hp = highPrecisionReadouts();
 
@@ -102,25 +103,25 @@ std::string Parameter::get_display(bool external, float ef) const {
                     break;
             }
         } else {
-            v = valtype == valtype_int    ? static_cast<float>(value.i)
-                : valtype == valtype_bool ? (value.b ? 1.f : 0.f)
-                                          : value.f;
+            v = valtype == valtype_int    ? static_cast<float>(shown.i)
+                : valtype == valtype_bool ? (shown.b ? 1.f : 0.f)
+                                          : shown.f;
         }
         const MD::FeatureState fs{hp, can_extend_range() && extend_range, false,
-                                  can_temposync() && temposync};
+                                  can_temposync() && isTempoSynced()};
         if (auto txt = metadata->valueToString(v, fs)) return *txt;
     }
 
     switch (valtype) {
         case valtype_int: {
-            const int v = external ? integerAtPosition(min_value.i, max_value.i, ef) : value.i;
+            const int v = external ? integerAtPosition(min_value.i, max_value.i, ef) : shown.i;
             if (display_kind == display_external) return displayFloat(static_cast<float>(v), hp);
             return displayInteger(v, hp);
         }
         case valtype_bool:
-            return (external ? ef > 0.5f : value.b) ? "On" : "Off";
+            return (external ? ef > 0.5f : shown.b) ? "On" : "Off";
         case valtype_float: {
-            const float v = external ? min_value.f + ef * (max_value.f - min_value.f) : value.f;
+            const float v = external ? min_value.f + ef * (max_value.f - min_value.f) : shown.f;
             return displayFloat(v, hp);
         }
         default:
@@ -157,7 +158,7 @@ std::string Parameter::displayFloat(float v, bool hp) const {
         case display_linear:
             return displayLinear(v, hp);
         case display_exponential: {
-            if (can_temposync() && temposync) return tempoSyncNotationValue(v * display_info.rate_sign);
+            if (can_temposync() && isTempoSynced()) return tempoSyncNotationValue(v * display_info.rate_sign);
             if (can_extend_range() && extend_range) v = get_extended(v);
             std::string unit = display_info.unit;
             getSemitonesOrKeys(unit);
@@ -402,7 +403,7 @@ std::string Parameter::filterSubtypeText(int v) const {
 
 void Parameter::get_display_alt(char* txt, bool, float) const {
     txt[0] = 0;
-    const float v = value.f;
+    const float v = loadValue().f;
     auto note = [&](int key) { std::snprintf(txt, 256, "~%s", noteText(key).c_str()); };
     switch (ctrltype) {
         case ctl_percent_bipolar_dynamic:
@@ -446,7 +447,7 @@ void Parameter::get_display_alt(char* txt, bool, float) const {
         case ctl_lfo_rate:
         case ctl_lfo_rate_deactivatable: {
             float p = 1.f / (std::pow(2.f, v * display_info.exponent_scale) * display_info.base);
-            if (temposync) p *= Brevo::StorageQueries::tempoSyncRatioInv(storage);
+            if (isTempoSynced()) p *= Brevo::StorageQueries::tempoSyncRatioInv(storage);
             const char* unit = "s";
             if (p < 1.f) {
                 p *= 1000.f;

@@ -38,12 +38,12 @@ void Parameter::get_display_of_modulation_depth(char* txt, float m, bool bp, Mod
     const bool hp = highPrecisionReadouts();
     const int d = decimalsShown(hp);
     const int dt = hp ? 6 : 2;
-    float v = value.f;
+    float v = loadValue().f;
     const float mn = min_value.f, mx = max_value.f;
 
     if (metadata && metadata->supportsStringValue) {
         const vlk::basic_blocks::params::ParamMetaData::FeatureState fs{
-            hp, can_extend_range() && extend_range, false, isTimeType(ctrltype) && temposync};
+            hp, can_extend_range() && extend_range, false, isTimeType(ctrltype) && isTempoSynced()};
         if (auto md = metadata->modulationNaturalToString(v, m, bp, fs)) {
             if (mode == DepthOnly)
                 copyOut(txt, md->depthText);
@@ -123,7 +123,7 @@ void Parameter::get_display_of_modulation_depth(char* txt, float m, bool bp, Mod
             return;
         }
         case display_exponential: {
-            if (temposync) {
+            if (isTempoSynced()) {
                 tempoSynced(true);
                 return;
             }
@@ -294,7 +294,7 @@ void Parameter::get_display_of_modulation_depth(char* txt, float m, bool bp, Mod
         return;
     }
 
-    if (temposync) {
+    if (isTempoSynced()) {
         tempoSynced(false);
         return;
     }

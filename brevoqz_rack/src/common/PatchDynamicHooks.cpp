@@ -32,12 +32,12 @@ LFOStorage* lfoOf(const Parameter* p) {
 bool OscAudioInDeact::getValue(const Parameter* p) const {
     auto* sc = sceneOf(p);
     if (!sc || p->ctrlgroup_entry < 0 || p->ctrlgroup_entry >= n_oscs) return false;
-    return sc->oscillators[p->ctrlgroup_entry].type.value.i == ot_audioinput;
+    return sc->oscillators[p->ctrlgroup_entry].type.loadValue().i == ot_audioinput;
 }
 
 bool LfoRatePhaseDeact::getValue(const Parameter* p) const {
     auto* lfo = lfoOf(p);
-    if (lfo && lfo->shape.value.i == lfoShapeEnvelope) return true;
+    if (lfo && lfo->shape.loadValue().i == lfoShapeEnvelope) return true;
     return p && p->can_deactivate() && p->deactivated;
 }
 
@@ -56,6 +56,6 @@ const char* LfoPhaseName::getName(const Parameter* p) const {
     // name of its own LFO.
     if (!p || !p->storage) return "Phase/Shuffle";
     auto* lfo = lfoOf(p);
-    if (lfo && lfo->shape.value.i == lfoShapeStepSequencer && !lfo->rate.deactivated) return "Shuffle";
+    if (lfo && lfo->shape.loadValue().i == lfoShapeStepSequencer && !lfo->rate.deactivated) return "Shuffle";
     return "Phase";
 }

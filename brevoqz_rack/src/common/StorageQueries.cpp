@@ -28,7 +28,7 @@ bool tuningIsNonStandard(const BrevoStorage* s) {
 }
 
 float tempoSyncRatioInv(const BrevoStorage* s) {
-    return s ? s->tempoSyncRatioInv : 0.f;
+    return s ? s->shownTempoSyncRatioInv() : 0.f;
 }
 
 BrevoPatch* patchOf(const BrevoStorage* s) {

@@ -150,7 +150,7 @@ void LFOWaveform::setupTP() {
     LFOStorage* S = module->displayLfoStorage;
     for (uint32_t i = 0; i < 13; ++i) {
         const Parameter& p = LFO::storageParam(S, i);
-        if (p.scene_index >= 0 && p.scene_index < nScenePdata) tp[p.scene_index] = p.value;
+        if (p.scene_index >= 0 && p.scene_index < nScenePdata) tp[p.scene_index] = p.loadValue();
     }
     tp[S->trigmode.scene_index].i = 1;  // the preview always starts at the start phase
     for (int i = 0; i < LFO::nModulated; ++i) {

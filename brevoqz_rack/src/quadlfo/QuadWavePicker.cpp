@@ -133,30 +133,30 @@ void QuadWavePicker::drawLight(NVGcontext* vg) {
     const double cycles = shape == QuadLFO::LFO::SMOOTH_NOISE || shape == QuadLFO::LFO::SH_NOISE ? 4.0 : 1.0;
     const float rate = static_cast<float>(
         std::log2((1.0 / (count * static_cast<double>(module->storage->sampleRateInv))) * 0.125 * cycles));
-    const auto& v = module->modAssist.values;
-    float deform = v[4 + index][0];
+    auto v = [this](int p) { return module->shownModulation.value(p); };
+    float deform = v(4 + index);
     QuadLFO::LFO& lfo = *displayLFO;
     lfo.attackForDisplay(0);
     lfo.appliedOffset = 0;
     lfo.outputScale = 1;
     const int mode = modeOf(module);
     if (index == 0 && mode == QuadLFO::SPREAD) {
-        lfo.shiftPhaseOffset(v[1][0]);
-        deform = 2 * v[2][0] - 1;
-        lfo.outputScale = 2 * v[3][0] - 1;
+        lfo.shiftPhaseOffset(v(1));
+        deform = 2 * v(2) - 1;
+        lfo.outputScale = 2 * v(3) - 1;
     } else if (index >= 1 && mode == QuadLFO::QUADRATURE) {
         lfo.shiftPhaseOffset(0.25f * static_cast<float>(index));
-        lfo.outputScale = v[index][0];
+        lfo.outputScale = v(index);
     } else if (index >= 1 && mode == QuadLFO::PHASE_OFFSET) {
-        lfo.shiftPhaseOffset(v[index][0]);
+        lfo.shiftPhaseOffset(v(index));
     } else if (index >= 1 && mode == QuadLFO::SPREAD) {
-        double a = static_cast<double>(v[5][0]) * 0.25 * index;
+        double a = static_cast<double>(v(5)) * 0.25 * index;
         if (a > 1) a -= 1;
         if (a < 0) a += 1;
-        lfo.shiftPhaseOffset(static_cast<float>(v[1][0] + a));
+        lfo.shiftPhaseOffset(static_cast<float>(v(1) + a));
         const float fi = static_cast<float>(index);
-        deform = std::clamp(fi * v[6][0] / 3 + (2 * v[2][0] - 1), -1.f, 1.f);
-        lfo.outputScale = std::clamp(fi * v[7][0] / 3 + (2 * v[3][0] - 1), -1.f, 1.f);
+        deform = std::clamp(fi * v(6) / 3 + (2 * v(2) - 1), -1.f, 1.f);
+        lfo.outputScale = std::clamp(fi * v(7) / 3 + (2 * v(3) - 1), -1.f, 1.f);
     }
     auto advance = [&] { lfo.process_block(rate, deform, shape, false); };
     const float x0 = 4.429134f, top = 11.515748f;

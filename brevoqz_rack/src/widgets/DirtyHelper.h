@@ -1,6 +1,6 @@
 #pragma once
 // One watched value of a display: a parameter's knob value, or its modulated value on channel 0 as
-// the module's modulation assistant last computed it. Asked once a frame whether it changed.
+// the module last published it. Asked once a frame whether it changed.
 #include <cstdint>
 
 namespace vlk::brevoqz_rack::widgets {
@@ -14,7 +14,7 @@ struct DirtyHelper {
 
     float value() const {
         if (!module) return 0.f;
-        if (useModulatedValue) return module->modAssist.values[param][0];
+        if (useModulatedValue) return module->shownModulation.value(param);
         auto* q = module->paramQuantities[param];
         return q ? q->getValue() : 0.f;
     }

@@ -56,10 +56,10 @@ struct EngineOf {
 };
 EngineOf engineOf(const Parameter* p) {
     OscillatorStorage* osc = oscillatorOf(p);
-    if (!osc || osc->type.value.i != ot_korrel) return {EngineLookup::NotKorrel, osc, -1, -1};
+    if (!osc || osc->type.loadValue().i != ot_korrel) return {EngineLookup::NotKorrel, osc, -1, -1};
     const long slot = p - &osc->param[0];
     if (osc->param[0].ctrltype != ctl_korrel_engine) return {EngineLookup::NoSelector, osc, -1, slot};
-    const int e = osc->param[0].value.i;
+    const int e = osc->param[0].loadValue().i;
     if (e < 0 || e >= kEngines) return {EngineLookup::OutOfRange, osc, e, slot};
     return {EngineLookup::Found, osc, e, slot};
 }

@@ -62,7 +62,7 @@ struct DynTexDynamicNameBip : public ParameterDynamicNameFunction, public Parame
               : index == FogwenEffect::Density ? 1
               : index == FogwenEffect::Texture ? 2
                                                : -1;
-        mode = slot->p[FogwenEffect::Mode].value.i;
+        mode = slot->p[FogwenEffect::Mode].loadValue().i;
         return row >= 0 && mode >= 0 && mode < 4;
     }
     const char* getName(const Parameter* p) const override {
