@@ -7,11 +7,13 @@
 #include <DevaZazivi/FileDialogs.hpp>
 #include <DevaZazivi/Patch.hpp>
 #include <rack/random.hpp>
+#include <zazivi/testing/Tasks.hpp>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 namespace zazivi::tools {
@@ -172,7 +174,12 @@ int runCommand(const Args& args) {
     DevaZazivi::FileDialogHost::clearAnswers();
     for (const auto& answer : line.values("answer")) DevaZazivi::FileDialogHost::queueAnswer(answer.c_str());
 
+    // A seeded run repeats exactly: the modules' background tasks run at fixed points of the run
+    // instead of on threads of their own.
+    std::optional<zazivi::testing::ThreadlessTasks> threadless;
+    if (line.has("seed")) threadless.emplace();
     runner::RunningPatch patch{float(rate)};
+    patch.stepTasksInline(line.has("seed"));
     if (!patch.build(document, host.catalog(), error)) {
         std::fprintf(stderr, "zazivi run: %s: %s\n", patchPath.c_str(), error.c_str());
         return 1;

@@ -1,5 +1,7 @@
 #include "RunningPatch.hpp"
 
+#include <zazivi/testing/Tasks.hpp>
+
 #include "DisplayBuffer.hpp"
 #include "FileError.hpp"
 #include "ModuleEntryUpdate.hpp"
@@ -178,6 +180,7 @@ bool RunningPatch::run(int64_t frames, std::string& error) {
             if (clock_.seconds() >= nextStepSeconds_) takeParamSteps();
             harness_.step();
             clock_.advance(harness_.sampleRate());
+            if (tasksInline_ && harness_.frame() % kTaskFrames == 0) zazivi::testing::runTasks();
         }
         done += n;
         if (harness_.frame() % kServiceFrames == 0 && !service(error)) return false;

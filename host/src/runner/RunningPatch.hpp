@@ -29,6 +29,12 @@ class RunningPatch {
 
     bool build(const PatchDocument& document, const PluginCatalog& catalog, std::string& error);
 
+    // A run that must repeat exactly steps the modules' background tasks itself, every
+    // kTaskFrames, instead of leaving them to threads whose timing varies from run to run. Tasks
+    // made while a zazivi::testing::ThreadlessTasks lives (before build) have no thread.
+    static constexpr int kTaskFrames = 48;
+    void stepTasksInline(bool on) { tasksInline_ = on; }
+
     // Processes `frames` samples, servicing the host side every kServiceFrames. Parameters with
     // steps take each step's value before the sample at the step's time is processed.
     bool run(int64_t frames, std::string& error);
@@ -68,6 +74,7 @@ class RunningPatch {
     std::vector<ScheduledParam> scheduled_;
     RunClock clock_;  // the run's time, as the Core modules count it
     double nextStepSeconds_ = std::numeric_limits<double>::infinity();  // the earliest step not yet taken
+    bool tasksInline_ = false;
 };
 
 }  // namespace zazivi::runner
