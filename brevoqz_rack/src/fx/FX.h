@@ -27,7 +27,7 @@
 #include "dsp/effects/Effect.h"
 #include "dsp/effects/BramblorEffect.h"
 #include "dsp/effects/FogwenEffect.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "filters/HalfRateFilter.h"
 #include "fx/FXTypes.h"
 #include "rackhelpers/ModuleConnector.h"
