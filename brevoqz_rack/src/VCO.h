@@ -20,6 +20,7 @@
 #include <rack.hpp>
 
 #include "BrevoPatch.h"
+#include "BrevoQZ.h"
 #include "BrevoStorage.h"
 #include "ChannelMailbox.h"
 #include "ModulationAssistant.h"
@@ -38,14 +39,53 @@ template <int N>
 struct VCOConfig;
 
 /** What sets one oscillator type's module apart; the rest is VCOConfig<N>. */
+struct VCOTypeRecord {
+    osc_type type;
+    const char* slug;
+    rack::plugin::Model** model;  // the registry's global the model is made into
+    bool usesWavetables;          // loads wavetables on a background task
+    bool capsUnison;              // the unison knob stops at 9 voices
+    bool takesAudioInput;
+    bool borrowsVoiceMemory;  // voices live in memory a background task makes; destroying frees nothing
+    bool hasLowPassGate;      // slot 5 is a gate: a running gate keeps its voice on retrigger
+    int ownParams;
+};
+
+// One row per VCO module, in the order the plug-in registers them.
+// type, slug, model, usesWavetables, capsUnison, takesAudioInput, borrowsVoiceMemory, hasLowPassGate,
+// ownParams
+// clang-format off
+inline constexpr std::array<VCOTypeRecord, 11> vcoTypeTable{{
+    {ot_classic, "BrevoQZOSCClassic", &modelVCOClassic, false, true, false, false, false, 51},
+    {ot_modern, "BrevoQZOSCModern", &modelVCOModern, false, true, false, false, false, 51},
+    {ot_wavetable, "BrevoQZOSCWavetable", &modelVCOWavetable, true, true, false, false, false, 51},
+    {ot_window, "BrevoQZOSCWindow", &modelVCOWindow, true, true, false, false, false, 51},
+    {ot_FM2, "BrevoQZOSCFM2", &modelVCOFM2, false, false, false, false, false, 51},
+    {ot_FM3, "BrevoQZOSCFM3", &modelVCOFM3, false, false, false, false, false, 51},
+    {ot_shnoise, "BrevoQZOSCSHNoise", &modelVCOSHNoise, false, true, false, false, false, 51},
+    {ot_alias, "BrevoQZOSCAlias", &modelVCOAlias, false, true, true, false, false, 67},
+    {ot_sine, "BrevoQZOSCSine", &modelVCOSine, false, true, false, false, false, 51},
+    {ot_korrel, "BrevoQZOSCKorrel", &modelVCOKorrel, false, false, false, true, true, 51},
+    {ot_string, "BrevoQZOSCString", &modelVCOString, false, false, true, false, false, 51},
+}};
+// clang-format on
+
+constexpr VCOTypeRecord vcoRecordOf(int type) {
+    for (const VCOTypeRecord& r : vcoTypeTable)
+        if (r.type == type) return r;
+    return {static_cast<osc_type>(type), "", nullptr, false, false, false, false, false, 51};
+}
+
 template <int N>
 struct VCOTraits {
-    static constexpr bool usesWavetables = N == ot_wavetable || N == ot_window;
-    static constexpr bool capsUnison = N == ot_classic || N == ot_sine || N == ot_wavetable ||
-                                       N == ot_shnoise || N == ot_window || N == ot_modern || N == ot_alias;
-    static constexpr bool takesAudioInput = N == ot_string || N == ot_alias;
+    static constexpr VCOTypeRecord record = vcoRecordOf(N);
+    static constexpr bool usesWavetables = record.usesWavetables;
+    static constexpr bool capsUnison = record.capsUnison;
+    static constexpr bool takesAudioInput = record.takesAudioInput;
+    static constexpr bool borrowsVoiceMemory = record.borrowsVoiceMemory;
+    static constexpr bool hasLowPassGate = record.hasLowPassGate;
     static constexpr int requestSlots = usesWavetables ? 32 : 1;
-    static constexpr int ownParams = N == ot_alias ? 67 : 51;
+    static constexpr int ownParams = record.ownParams;
 };
 
 template <int N>

@@ -28,7 +28,7 @@
 #include "dsp/effects/RingModulatorEffect.h"
 #include "dsp/effects/RotarySpeakerEffect.h"
 #include "dsp/effects/SpringReverbEffect.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/TapeEffect.h"
 #include "dsp/effects/TarrowEffect.h"
 #include "dsp/effects/ConditionerEffect.h"

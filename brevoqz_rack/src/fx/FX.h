@@ -27,7 +27,7 @@
 #include "dsp/effects/Effect.h"
 #include "dsp/effects/BramblorEffect.h"
 #include "dsp/effects/FogwenEffect.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "filters/HalfRateFilter.h"
 #include "fx/FXTypes.h"
 #include "rackhelpers/ModuleConnector.h"
@@ -86,16 +86,16 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
   public:
     using Config = FXConfig<N>;
     using Preset = Brevo::Storage::FxUserPreset::Preset;
-    static constexpr FXCounts counts = countsOf(N);
-    static constexpr int nPar = counts.nPar;
-    static constexpr bool clocked = isClockedType(N);
+    static constexpr FXTypeRecord record = recordOf(N);
+    static constexpr int nPar = record.nPar;
+    static constexpr bool clocked = record.clocked;
     static constexpr int blockSize = 8;
     static constexpr int maxChannels = 16;
-    static constexpr int extraOutputCount = counts.outputs - 2;
+    static constexpr int extraOutputCount = record.outputs - 2;
     // Fogwen: one trigger latch per channel; Spring Reverb: the KNOCK button's, then one per channel.
-    static constexpr int latchCount = N == 22 ? 16 : N == 27 ? 17 : 1;
+    static constexpr int latchCount = record.latchCount;
 
-    enum ParamIds { FIRST_DEPTH = 12, FIRST_OWN = 60, NUM_PARAMS = counts.ownParams };
+    enum ParamIds { FIRST_DEPTH = 12, FIRST_OWN = 60, NUM_PARAMS = record.ownParams };
     enum InputIds {
         INPUT_L = 0,
         INPUT_R = 1,
@@ -104,9 +104,9 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
         CLOCK_CV = 4,
         MOD_INPUT = 5,
         FIRST_EXTRA_INPUT = 9,
-        NUM_INPUTS = counts.inputs
+        NUM_INPUTS = record.inputs
     };
-    enum OutputIds { OUTPUT_L = 0, OUTPUT_R = 1, FIRST_EXTRA_OUTPUT = 2, NUM_OUTPUTS = counts.outputs };
+    enum OutputIds { OUTPUT_L = 0, OUTPUT_R = 1, FIRST_EXTRA_OUTPUT = 2, NUM_OUTPUTS = record.outputs };
 
     /** The clock processor's switch of tempo sync: every slot that can follow the tempo does. */
     struct TempoSyncSwitch {

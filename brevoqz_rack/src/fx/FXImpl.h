@@ -33,7 +33,7 @@ FX<N>::FX() {
     }
     // The Ensemble's effect also types its Reconstruction Filter (slot 11), which takes no
     // modulation here; either end of its slots is what the effect is expected to use.
-    const bool expectedEnd = last == nPar - 1 || (N == 20 && last == 11);
+    const bool expectedEnd = last == nPar - 1 || (N == fxt_ensemble && last == 11);
     if (!expectedEnd)
         std::printf("WARNING: %s last non-param is %d not %d\n", fx_type_names[N], last + 1, nPar);
 
@@ -299,7 +299,7 @@ Parameter* FX<N>::brevoDisplayParameterForModulatorParamId(int paramId) {
 template <int N>
 rackhelpers::module_connector::PairList FX<N>::getPrimaryInputs() {
     std::vector<rackhelpers::module_connector::NamedStereoPair> pairs{{"Input", {INPUT_L, INPUT_R}}};
-    if (N == 10 || N == 13) pairs.push_back({"SideBand", {SIDEBAND_L, SIDEBAND_R}});
+    if (record.hasSideband) pairs.push_back({"SideBand", {SIDEBAND_L, SIDEBAND_R}});
     return pairs;
 }
 
@@ -320,14 +320,14 @@ void FX<N>::setTempoSync(bool on) {
 template <int N>
 float FX<N>::gatherGain(float volts) const {
     // The Exciter drives its input 2/3 as hot; its output clip gives the headroom back.
-    if constexpr (N == 19)
+    if constexpr (N == fxt_exciter)
         return static_cast<float>(static_cast<double>(volts) * 0.2 * static_cast<double>(0.666666f));
     return static_cast<float>(static_cast<double>(volts) * 0.2);
 }
 
 template <int N>
 float FX<N>::outputShape(float sample) const {
-    if constexpr (N == 19) {
+    if constexpr (N == fxt_exciter) {
         const float x = std::clamp(sample * 1.5000015f, -1.5f, 1.5f);
         const double xd = x;
         return static_cast<float>(xd - (4.0 / 27.0) * xd * xd * xd);
@@ -403,14 +403,14 @@ void FX<N>::process(const ProcessArgs& args) {
 
 template <int N>
 void FX<N>::gatherSideband() {
-    if constexpr (N == 10 || N == 13) {
+    if constexpr (record.hasSideband) {
         const auto& l = inputs[SIDEBAND_L];
         const auto& r = inputs[SIDEBAND_R];
         const float sl = l.getChannels() > 0 ? gatherGain(l.getVoltageSum()) : 0.f;
         const float sr = r.getChannels() > 0 ? gatherGain(r.getVoltageSum()) : sl;
         sidebandL[0][bufferPos] = sl;
         sidebandR[0][bufferPos] = sr;
-        if constexpr (N == 13) {
+        if constexpr (N == fxt_ringmod) {
             const bool now = l.getChannels() > 0 || r.getChannels() > 0;
             if (!sidebandConnected.load() && now) halfband.reset();
             sidebandConnected = now;
@@ -420,7 +420,7 @@ void FX<N>::gatherSideband() {
 
 template <int N>
 void FX<N>::handOverSideband() {
-    if constexpr (N == 10 || N == 13) {
+    if constexpr (record.hasSideband) {
         std::copy(std::begin(sidebandL[0]), std::end(sidebandL[0]), storage->audioInBaseRate[0]);
         std::copy(std::begin(sidebandR[0]), std::end(sidebandR[0]), storage->audioInBaseRate[1]);
     }
@@ -428,14 +428,14 @@ void FX<N>::handOverSideband() {
 
 template <int N>
 void FX<N>::upsampleSideband() {
-    if constexpr (N == 13)
+    if constexpr (N == fxt_ringmod)
         halfband.process_block_U2(sidebandL[0], sidebandR[0], storage->audioIn[0], storage->audioIn[1],
                                   2 * blockSize);
 }
 
 template <int N>
 void FX<N>::publishExtraOutputs(Effect* effect, int channel) {
-    if constexpr (N == 24) {
+    if constexpr (N == fxt_bramblor) {
         auto* b = static_cast<BramblorEffect*>(effect);
         for (int i = 0; i < blockSize; ++i) {
             const double pitch = static_cast<double>(b->detected_pitch[0][i] + b->detected_pitch[1][i]);

@@ -1,42 +1,68 @@
 #pragma once
-// What the twenty effect modules differ in besides their traits: the counts of parameters, ports and
-// modulated engine parameters per effect type, the clocked types, the engine-value conversions a
-// preset goes through, and the edge latch of the trigger inputs.
+// What the twenty effect modules differ in besides their FXConfig hooks: one record per effect type
+// (slug, counts of parameters, ports and modulated engine parameters, clocked or not), the
+// engine-value conversions a preset goes through, and the edge latch of the trigger inputs.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include <rack.hpp>
+
+#include "BrevoQZ.h"
 #include "ControlTypes.h"
 #include "Parameter.h"
+#include "dsp/effects/EffectChoiceNames.h"
 
 namespace vlk::brevoqz_rack::fx {
 
-struct FXCounts {
-    int type;
-    int ownParams;  // 0..11 engine slots, 12..59 depths, then the type's own; "Show Mod" follow
+/** Everything the FX module of one effect type is told apart by, besides its FXConfig hooks. */
+struct FXTypeRecord {
+    fx_type type;
+    const char* slug;
+    rack::plugin::Model** model;  // the registry's global the model is made into
+    // 0..11 engine slots, 12..59 depths, then the type's own; "Show Mod" follow.
+    int ownParams;
     int inputs;
     int outputs;
-    int nPar;  // engine parameters 0..nPar-1 take modulation and are written every block
+    int nPar;          // engine parameters 0..nPar-1 take modulation and are written every block
+    bool clocked;      // the clock input sets the engine's tempo
+    bool hasSideband;  // the sideband pair feeds the effect's second input
+    int latchCount;    // trigger latches: one per channel for a per-channel trigger, plus a button's
 };
 
-inline constexpr std::array<FXCounts, 20> fxCountTable{{
-    {2, 62, 9, 2, 11},  {3, 61, 9, 2, 12},   {4, 61, 9, 2, 8},   {5, 62, 9, 2, 12},  {7, 61, 9, 2, 5},
-    {9, 62, 9, 2, 8},   {10, 60, 9, 2, 12},  {11, 60, 9, 2, 10}, {12, 60, 9, 2, 11}, {13, 62, 9, 2, 9},
-    {15, 60, 9, 2, 12}, {17, 63, 9, 2, 12},  {18, 61, 10, 2, 4}, {19, 60, 9, 2, 5},  {20, 60, 9, 2, 11},
-    {21, 61, 9, 2, 12}, {22, 62, 11, 2, 12}, {24, 62, 9, 4, 8},  {27, 61, 10, 2, 8}, {28, 60, 9, 2, 11},
+// One row per FX module, in the order the plug-in registers them.
+// type, slug, model, ownParams, inputs, outputs, nPar, clocked, hasSideband, latchCount
+// clang-format off
+inline constexpr std::array<FXTypeRecord, 20> fxTypeTable{{
+    {fxt_reverb, "BrevoQZFXReverb", &modelFXReverb, 62, 9, 2, 11, false, false, 1},
+    {fxt_phaser, "BrevoQZFXPhaser", &modelFXPhaser, 61, 9, 2, 12, true, false, 1},
+    {fxt_rotaryspeaker, "BrevoQZFXRotarySpeaker", &modelFXRotarySpeaker, 61, 9, 2, 8, true, false, 1},
+    {fxt_distortion, "BrevoQZFXDistortion", &modelFXDistortion, 62, 9, 2, 12, false, false, 1},
+    {fxt_freqshift, "BrevoQZFXFrequencyShifter", &modelFXFrequencyShifter, 61, 9, 2, 5, true, false, 1},
+    {fxt_chorus4, "BrevoQZFXChorus", &modelFXChorus, 62, 9, 2, 8, true, false, 1},
+    {fxt_vocoder, "BrevoQZFXVocoder", &modelFXVocoder, 60, 9, 2, 12, false, true, 1},
+    {fxt_reverb2, "BrevoQZFXReverb2", &modelFXReverb2, 60, 9, 2, 10, false, false, 1},
+    {fxt_flanger, "BrevoQZFXFlanger", &modelFXFlanger, 60, 9, 2, 11, true, false, 1},
+    {fxt_ringmod, "BrevoQZFXRingMod", &modelFXRingMod, 62, 9, 2, 9, false, true, 1},
+    {fxt_dravik, "BrevoQZFXDravik", &modelFXDravik, 60, 9, 2, 12, true, false, 1},
+    {fxt_resonator, "BrevoQZFXResonator", &modelFXResonator, 63, 9, 2, 12, false, false, 1},
+    {fxt_kest, "BrevoQZFXKest", &modelFXKest, 61, 10, 2, 4, false, false, 1},
+    {fxt_exciter, "BrevoQZFXExciter", &modelFXExciter, 60, 9, 2, 5, false, false, 1},
+    {fxt_ensemble, "BrevoQZFXEnsemble", &modelFXEnsemble, 60, 9, 2, 11, false, false, 1},
+    {fxt_plurator, "BrevoQZFXPlurator", &modelFXPlurator, 61, 9, 2, 12, false, false, 1},
+    {fxt_fogwen, "BrevoQZFXFogwen", &modelFXFogwen, 62, 11, 2, 12, false, false, 16},
+    {fxt_spring_reverb, "BrevoQZFXSpringReverb", &modelFXSpringReverb, 61, 10, 2, 8, false, false, 17},
+    {fxt_bramblor, "BrevoQZFXBramblor", &modelFXBramblor, 62, 9, 4, 8, false, false, 1},
+    {fxt_tarrow, "BrevoQZFXTarrow", &modelFXTarrow, 60, 9, 2, 11, false, false, 1},
 }};
+// clang-format on
 
-constexpr FXCounts countsOf(int type) {
-    for (const FXCounts& c : fxCountTable)
-        if (c.type == type) return c;
-    return {type, 60, 9, 2, 12};
-}
-
-/** The types whose clock input sets the engine's tempo. */
-constexpr bool isClockedType(int type) {
-    return type == 3 || type == 4 || type == 7 || type == 9 || type == 12 || type == 15;
+constexpr FXTypeRecord recordOf(int type) {
+    for (const FXTypeRecord& r : fxTypeTable)
+        if (r.type == type) return r;
+    return {static_cast<fx_type>(type), "", nullptr, 60, 9, 2, 12, false, false, 1};
 }
 
 /** A switch parameter of the module that turns an engine slot's stage on (its `deactivated` flag is

@@ -130,7 +130,7 @@ VCO<N>::VCO() {
     modAssist.initialize(this);
     snapCalculatedNames();
 
-    if constexpr (N == ot_korrel) {
+    if constexpr (Traits::borrowsVoiceMemory) {
         voiceMemory[0] = std::make_unique<KorrelOscillator::Memory>();
         voiceMemoryMade[0] = true;
         voiceMemoryBuilder =
@@ -151,7 +151,7 @@ VCO<N>::~VCO() {
 template <int N>
 Oscillator* VCO<N>::spawnOscillator(OscillatorStorage* slot, unsigned char* buffer) {
     Oscillator* o = spawn_osc(oscType, storage, slot, oscillatorValues, buffer);
-    if constexpr (N == ot_korrel) {
+    if constexpr (Traits::hasLowPassGate) {
         if (auto* k = dynamic_cast<KorrelOscillator*>(o)) k->useFullLpgBlocks = true;
     }
     return o;
@@ -159,7 +159,7 @@ Oscillator* VCO<N>::spawnOscillator(OscillatorStorage* slot, unsigned char* buff
 
 template <int N>
 Oscillator* VCO<N>::spawnChannelOscillator(int c) {
-    if constexpr (N == ot_korrel) {
+    if constexpr (Traits::borrowsVoiceMemory) {
         if (!voiceMemory[c]) return nullptr;
         auto* k = new (oscillatorBuffers[c])
             KorrelOscillator(storage, oscStorage, oscillatorValues, *voiceMemory[c]);
@@ -283,7 +283,7 @@ void VCO<N>::process(const ProcessArgs&) {
             if (drainRequests()) return;
         }
     }
-    if constexpr (N == ot_korrel) {
+    if constexpr (Traits::borrowsVoiceMemory) {
         if (awaitingVoiceMemory && blockPosition >= blockSize) installVoiceMemory();
         // Their memory is borrowed: destroying them frees nothing.
         if (forceRespawn) {
@@ -336,7 +336,7 @@ void VCO<N>::spawnOrInitChannels(int count) {
         const float pitch =
             (params[PITCH].getValue() + 5.f) * 12.f + (params[OCTAVE_SHIFT].getValue() + volts) * 12.f;
         if (oscillators[c]) {
-            if constexpr (N == ot_korrel) {
+            if constexpr (Traits::hasLowPassGate) {
                 // A running gate keeps its voice.
                 if (!oscStorage->param[5].deactivated && resetPatched) continue;
             }
@@ -346,7 +346,7 @@ void VCO<N>::spawnOrInitChannels(int count) {
             if (oscillators[c]) oscillators[c]->init(pitch, false, true);
         }
     }
-    if constexpr (N == ot_korrel) askForVoiceMemory(count);
+    if constexpr (Traits::borrowsVoiceMemory) askForVoiceMemory(count);
     forceRespawn = false;
     blockPosition = 9;
 }
@@ -381,7 +381,7 @@ void VCO<N>::computeBlock(int count) {
         std::fill(std::begin(audioInputBlock), std::end(audioInputBlock), 0.f);
     }
     VCOConfig<N>::processVCOSpecificParameters(this, oscStorage);
-    if constexpr (N == ot_korrel) {
+    if constexpr (Traits::hasLowPassGate) {
         const int32_t lpgOff = oscStorage->param[5].deactivated ? 1 : 0;
         if (lpgOff != lastLPGDeactivated) reinitAll = true;
         lastLPGDeactivated = lpgOff;
@@ -444,7 +444,8 @@ void VCO<N>::computeBlock(int count) {
         }
         if (retrigger) {
             bool reinit = true;
-            if constexpr (N == ot_korrel) reinit = oscStorage->param[5].deactivated || resetChannels == 0;
+            if constexpr (Traits::hasLowPassGate)
+                reinit = oscStorage->param[5].deactivated || resetChannels == 0;
             if (reinit) osc->init(pitch, false, true);
         }
         osc->setGate(gate);

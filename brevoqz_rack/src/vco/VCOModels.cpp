@@ -1,4 +1,6 @@
-// The VCO models of the plug-in's entry. String joins with its oscillator.
+// The VCO models of the plug-in's entry, one per row of the oscillator type table.
+#include <utility>
+
 #include "BrevoQZ.h"
 #include "VCO.h"
 #include "vco/ui/VCOWidget.h"
@@ -6,24 +8,19 @@
 namespace {
 using namespace vlk::brevoqz_rack;
 
-template <int N>
-rack::plugin::Model* makeVCOModel(const char* slug) {
-    return rack::createModel<vco::VCO<N>, widgets::WithFaceplate<vco::ui::VCOWidget<N>>>(slug);
+template <std::size_t I>
+void registerVCOModel() {
+    constexpr vco::VCOTypeRecord r = vco::vcoTypeTable[I];
+    *r.model =
+        rack::createModel<vco::VCO<r.type>, widgets::WithFaceplate<vco::ui::VCOWidget<r.type>>>(r.slug);
+}
+
+template <std::size_t... I>
+void registerEachVCOModel(std::index_sequence<I...>) {
+    (registerVCOModel<I>(), ...);
 }
 
 struct RegisterVCOModels {
-    RegisterVCOModels() {
-        modelVCOClassic = makeVCOModel<ot_classic>("BrevoQZOSCClassic");
-        modelVCOModern = makeVCOModel<ot_modern>("BrevoQZOSCModern");
-        modelVCOWavetable = makeVCOModel<ot_wavetable>("BrevoQZOSCWavetable");
-        modelVCOWindow = makeVCOModel<ot_window>("BrevoQZOSCWindow");
-        modelVCOFM2 = makeVCOModel<ot_FM2>("BrevoQZOSCFM2");
-        modelVCOFM3 = makeVCOModel<ot_FM3>("BrevoQZOSCFM3");
-        modelVCOSHNoise = makeVCOModel<ot_shnoise>("BrevoQZOSCSHNoise");
-        modelVCOAlias = makeVCOModel<ot_alias>("BrevoQZOSCAlias");
-        modelVCOSine = makeVCOModel<ot_sine>("BrevoQZOSCSine");
-        modelVCOKorrel = makeVCOModel<ot_korrel>("BrevoQZOSCKorrel");
-        modelVCOString = makeVCOModel<ot_string>("BrevoQZOSCString");
-    }
+    RegisterVCOModels() { registerEachVCOModel(std::make_index_sequence<vco::vcoTypeTable.size()>{}); }
 } registerVCOModels;
 }  // namespace

@@ -6,8 +6,8 @@
 #include "PatchStorageTypes.h"
 
 AudioInputEffect::AudioInputEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values,
-                    scene_source(fxdata->fxslot) >= 0 ? audioInputSceneSlotLayout : audioInputSlotLayout),
+    : SlotTableEffect(storage, fxdata, values,
+                      scene_source(fxdata->fxslot) >= 0 ? audioInputSceneSlotLayout : audioInputSlotLayout),
       source_scene(scene_source(fxdata->fxslot)) {}
 
 int AudioInputEffect::scene_source(int fxslot) {

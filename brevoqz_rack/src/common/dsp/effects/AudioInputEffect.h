@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
-class AudioInputEffect final : public StandInEffect {
+class AudioInputEffect final : public SlotTableEffect {
   public:
     enum Param {
         AudioChannel,

@@ -33,7 +33,7 @@ float calculateFilterParamFrequency(const float* values, BrevoStorage* storage) 
 }
 
 BBDEnsembleEffect::BBDEnsembleEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, ensembleSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, ensembleSlotLayout),
       sinc_delay_left(storage->sincTable12Narrow),
       sinc_delay_right(storage->sincTable12Narrow),
       feedback_highpass{Biquad(storage), Biquad(storage)},

@@ -9,7 +9,7 @@
 
 #include "basic_blocks/SSESincDelayLine.h"
 #include "dsp/effects/BrevoFXConfig.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/ValueRamp.h"
 #include "dsp/effects/kestdsp/BBDDelayLine.h"
 #include "dsp/effects/kestdsp/BBDNonlin.h"
@@ -31,7 +31,7 @@ struct EnsembleLFO {
  * "Clock Rate" six cells further on: a slot's value cells are consecutive. */
 float calculateFilterParamFrequency(const float* values, BrevoStorage* storage);
 
-class BBDEnsembleEffect final : public StandInEffect {
+class BBDEnsembleEffect final : public SlotTableEffect {
   public:
     enum Param {
         AntiAliasFilter,

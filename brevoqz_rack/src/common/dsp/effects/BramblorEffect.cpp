@@ -8,7 +8,7 @@
 #include "PatchStorageTypes.h"
 
 BramblorEffect::BramblorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, bramblorSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, bramblorSlotLayout),
       high_cut_filter(storage),
       low_cut_filter(storage) {}
 

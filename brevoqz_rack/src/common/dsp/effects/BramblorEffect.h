@@ -6,10 +6,10 @@
 
 #include "dsp/OscillatorUtilities.h"
 #include "dsp/effects/BrevoFXConfig.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
-class BramblorEffect final : public StandInEffect {
+class BramblorEffect final : public SlotTableEffect {
   public:
     enum Param { Threshold, Speed, LowCut, HighCut, Pitch, RingModulation, Width, Mix };
     using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;

@@ -21,7 +21,7 @@ float blockPeak(const float* x) {
 }  // namespace
 
 ConditionerEffect::ConditionerEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, conditionerSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, conditionerSlotLayout),
       bass_band(storage),
       treble_band(storage),
       side_low_cut(storage) {

@@ -7,10 +7,10 @@
 
 #include "dsp/effects/BandDesignMemo.h"
 #include "dsp/effects/BrevoFXConfig.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
-class ConditionerEffect final : public StandInEffect {
+class ConditionerEffect final : public SlotTableEffect {
   public:
     enum Param { Bass, Treble, Width, Balance, Threshold, Attack, Release, Gain, SideLowCut };
     static constexpr int lookahead = 128;

@@ -20,7 +20,7 @@ constexpr float loopLimit = 16.f;
 }  // namespace
 
 DistortionEffect::DistortionEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, distortionSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, distortionSlotLayout),
       preEqBand(storage),
       postEqBand(storage),
       preHighCut(storage),

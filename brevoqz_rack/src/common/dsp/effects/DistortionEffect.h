@@ -4,12 +4,12 @@
 // half-band decimators back to the host rate, a smoothed output gain and a peaking post-equaliser.
 
 #include "dsp/effects/BrevoFXConfig.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 #include "filters/HalfRateFilter.h"
 #include "waveshapers/QuadWaveshaper.h"
 
-class DistortionEffect final : public StandInEffect {
+class DistortionEffect final : public SlotTableEffect {
   public:
     enum Param {
         PreGain,

@@ -51,7 +51,7 @@ void DravikModulator::take(float v, float d) {
 }
 
 DravikEffect::DravikEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, dravikSlotLayout) {
+    : SlotTableEffect(storage, fxdata, values, dravikSlotLayout) {
     for (auto* set : {&upsamplers, &downsamplers})
         for (auto& f : *set) f = std::make_unique<HalfRate>(3, false);
     modulator.sample_rate = storage->sampleRate;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "dsp/effects/BrevoFXConfig.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/kestdsp/KestBlocks.h"
 #include "effects/BlockRamp.h"
 #include "filters/HalfRateFilter.h"
@@ -41,7 +41,7 @@ struct DravikModulator {
     float factor() const { return 1.f + 0.5f * previous_value * previous_depth; }
 };
 
-class DravikEffect final : public StandInEffect {
+class DravikEffect final : public SlotTableEffect {
   public:
     enum Param {
         Drive,

@@ -1,5 +1,8 @@
 #include "Effect.h"
 
+#include <array>
+#include <utility>
+
 #include "BrevoStorage.h"
 #include "dsp/effects/AudioInputEffect.h"
 #include "dsp/effects/BBDEnsembleEffect.h"
@@ -21,7 +24,7 @@
 #include "dsp/effects/RingModulatorEffect.h"
 #include "dsp/effects/RotarySpeakerEffect.h"
 #include "dsp/effects/SpringReverbEffect.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/TapeEffect.h"
 #include "dsp/effects/TarrowEffect.h"
 #include "dsp/effects/ConditionerEffect.h"
@@ -73,69 +76,45 @@ template <typename T>
 Effect* make(BrevoStorage* storage, FxStorage* fxdata, pdata* values) {
     return new T(storage, fxdata, values);
 }
+
+using EffectFactory = Effect* (*)(BrevoStorage*, FxStorage*, pdata*);
+
+// The effect each stored type number makes; Off (and any unknown number) makes none.
+constexpr std::array<std::pair<fx_type, EffectFactory>, n_fx_types - 1> effectFactories{{
+    {fxt_delay, make<DelayEffect>},
+    {fxt_reverb, make<Reverb1Effect>},
+    {fxt_phaser, make<PhaserEffect>},
+    {fxt_rotaryspeaker, make<RotarySpeakerEffect>},
+    {fxt_distortion, make<DistortionEffect>},
+    {fxt_eq, make<ParametricEQ3BandEffect>},
+    {fxt_freqshift, make<FrequencyShifterEffect>},
+    {fxt_conditioner, make<ConditionerEffect>},
+    {fxt_chorus4, make<ChorusEffect<4>>},
+    {fxt_vocoder, make<VocoderEffect>},
+    {fxt_reverb2, make<Reverb2Effect>},
+    {fxt_flanger, make<FlangerEffect>},
+    {fxt_ringmod, make<RingModulatorEffect>},
+    {fxt_ventoria, make<VentoriaEffect>},
+    {fxt_dravik, make<kestdsp::DravikEffect>},
+    {fxt_geq11, make<GraphicEQ11BandEffect>},
+    {fxt_resonator, make<ResonatorEffect>},
+    {fxt_kest, make<kestdsp::KESTEffect>},
+    {fxt_exciter, make<kestdsp::ExciterEffect>},
+    {fxt_ensemble, make<BBDEnsembleEffect>},
+    {fxt_plurator, make<PluratorEffect>},
+    {fxt_fogwen, make<FogwenEffect>},
+    {fxt_tape, make<kestdsp::TapeEffect>},
+    {fxt_bramblor, make<BramblorEffect>},
+    {fxt_waveshaper, make<WaveShaperEffect>},
+    {fxt_mstool, make<MSToolEffect>},
+    {fxt_spring_reverb, make<kestdsp::SpringReverbEffect>},
+    {fxt_tarrow, make<TarrowEffect>},
+    {fxt_audio_input, make<AudioInputEffect>},
+}};
 }  // namespace
 
 Effect* spawn_effect(int id, BrevoStorage* storage, FxStorage* fxdata, pdata* values) {
-    switch (id) {
-        case 1:
-            return make<DelayEffect>(storage, fxdata, values);
-        case 2:
-            return make<Reverb1Effect>(storage, fxdata, values);
-        case 3:
-            return make<PhaserEffect>(storage, fxdata, values);
-        case 4:
-            return make<RotarySpeakerEffect>(storage, fxdata, values);
-        case 5:
-            return make<DistortionEffect>(storage, fxdata, values);
-        case 6:
-            return make<ParametricEQ3BandEffect>(storage, fxdata, values);
-        case 7:
-            return make<FrequencyShifterEffect>(storage, fxdata, values);
-        case 8:
-            return make<ConditionerEffect>(storage, fxdata, values);
-        case 9:
-            return make<ChorusEffect<4>>(storage, fxdata, values);
-        case 10:
-            return make<VocoderEffect>(storage, fxdata, values);
-        case 11:
-            return make<Reverb2Effect>(storage, fxdata, values);
-        case 12:
-            return make<FlangerEffect>(storage, fxdata, values);
-        case 13:
-            return make<RingModulatorEffect>(storage, fxdata, values);
-        case 14:
-            return make<VentoriaEffect>(storage, fxdata, values);
-        case 15:
-            return make<kestdsp::DravikEffect>(storage, fxdata, values);
-        case 16:
-            return make<GraphicEQ11BandEffect>(storage, fxdata, values);
-        case 17:
-            return make<ResonatorEffect>(storage, fxdata, values);
-        case 18:
-            return make<kestdsp::KESTEffect>(storage, fxdata, values);
-        case 19:
-            return make<kestdsp::ExciterEffect>(storage, fxdata, values);
-        case 20:
-            return make<BBDEnsembleEffect>(storage, fxdata, values);
-        case 21:
-            return make<PluratorEffect>(storage, fxdata, values);
-        case 22:
-            return make<FogwenEffect>(storage, fxdata, values);
-        case 23:
-            return make<kestdsp::TapeEffect>(storage, fxdata, values);
-        case 24:
-            return make<BramblorEffect>(storage, fxdata, values);
-        case 25:
-            return make<WaveShaperEffect>(storage, fxdata, values);
-        case 26:
-            return make<MSToolEffect>(storage, fxdata, values);
-        case 27:
-            return make<kestdsp::SpringReverbEffect>(storage, fxdata, values);
-        case 28:
-            return make<TarrowEffect>(storage, fxdata, values);
-        case 29:
-            return make<AudioInputEffect>(storage, fxdata, values);
-        default:
-            return nullptr;
-    }
+    for (const auto& [type, factory] : effectFactories)
+        if (type == id) return factory(storage, fxdata, values);
+    return nullptr;
 }

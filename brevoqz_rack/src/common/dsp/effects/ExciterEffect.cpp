@@ -9,13 +9,13 @@
 namespace kestdsp {
 
 ExciterEffect::ExciterEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, exciterSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, exciterSlotLayout),
       upsampler(std::make_unique<HalfRate>(3, false)),
       downsampler(std::make_unique<HalfRate>(3, false)),
       highpass(storage) {}
 
 void ExciterEffect::init_ctrltypes() {
-    StandInEffect::init_ctrltypes();
+    SlotTableEffect::init_ctrltypes();
     // Limits that keep 2^(value x k) between 5 and 20 whatever the type's exponent k.
     for (int i : {Attack, Release}) {
         Parameter& p = fx_storage->p[i];

@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "dsp/effects/BrevoFXConfig.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/kestdsp/KestBlocks.h"
 #include "effects/BlockRamp.h"
 #include "filters/HalfRateFilter.h"
 
 namespace kestdsp {
 
-class ExciterEffect final : public StandInEffect {
+class ExciterEffect final : public SlotTableEffect {
   public:
     enum Param { Drive, Tone, Attack, Release, Mix };
     using HalfRate = vlk::filters::HalfRate::HalfRateFilter;

@@ -22,7 +22,7 @@ int truncateInto(float x, int lo, int hi) {
 }  // namespace
 
 FrequencyShifterEffect::FrequencyShifterEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, frequencyShifterSlotLayout) {
+    : SlotTableEffect(storage, fxdata, values, frequencyShifterSlotLayout) {
     std::memset(delayBuffer, 0, sizeof delayBuffer);
 }
 

@@ -5,11 +5,11 @@
 // Left and right may shift by different amounts; a smoothed dry/wet mix gives the output.
 
 #include "dsp/OscillatorUtilities.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 #include "filters/HalfRateFilter.h"
 
-class FrequencyShifterEffect final : public StandInEffect {
+class FrequencyShifterEffect final : public SlotTableEffect {
   public:
     enum Param { Left, Right, Time, Feedback, Mix };
     static constexpr int delay_size = 1 << 18;

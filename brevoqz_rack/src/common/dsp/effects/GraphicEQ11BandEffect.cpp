@@ -4,12 +4,12 @@
 #include "PatchStorageTypes.h"
 
 GraphicEQ11BandEffect::GraphicEQ11BandEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, graphicEQSlotLayout), bands{Biquad(storage), Biquad(storage),
-                                                                         Biquad(storage), Biquad(storage),
-                                                                         Biquad(storage), Biquad(storage),
-                                                                         Biquad(storage), Biquad(storage),
-                                                                         Biquad(storage), Biquad(storage),
-                                                                         Biquad(storage)} {}
+    : SlotTableEffect(storage, fxdata, values, graphicEQSlotLayout), bands{Biquad(storage), Biquad(storage),
+                                                                           Biquad(storage), Biquad(storage),
+                                                                           Biquad(storage), Biquad(storage),
+                                                                           Biquad(storage), Biquad(storage),
+                                                                           Biquad(storage), Biquad(storage),
+                                                                           Biquad(storage)} {}
 
 void GraphicEQ11BandEffect::init() {
     setvars(true);

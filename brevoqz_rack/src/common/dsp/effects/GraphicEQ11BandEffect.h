@@ -4,10 +4,10 @@
 
 #include "dsp/effects/BandDesignMemo.h"
 #include "dsp/effects/BrevoFXConfig.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
-class GraphicEQ11BandEffect final : public StandInEffect {
+class GraphicEQ11BandEffect final : public SlotTableEffect {
   public:
     static constexpr int n_bands = 11;
     static constexpr int gain_slot = 11;

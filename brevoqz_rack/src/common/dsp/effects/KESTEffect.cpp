@@ -8,7 +8,7 @@
 namespace kestdsp {
 
 KESTEffect::KESTEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, kestSlotLayout) {
+    : SlotTableEffect(storage, fxdata, values, kestSlotLayout) {
     for (auto* set : {&upsamplers, &downsamplers})
         for (auto& f : *set) f = std::make_unique<HalfRate>(3, false);
 }

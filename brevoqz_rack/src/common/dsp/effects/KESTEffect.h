@@ -5,14 +5,14 @@
 
 #include <memory>
 
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/kestdsp/KestBlocks.h"
 #include "effects/BlockRamp.h"
 #include "filters/HalfRateFilter.h"
 
 namespace kestdsp {
 
-class KESTEffect final : public StandInEffect {
+class KESTEffect final : public SlotTableEffect {
   public:
     enum Param { Threshold, Ratio, Flip, Mix };
     using HalfRate = vlk::filters::HalfRate::HalfRateFilter;

@@ -30,10 +30,10 @@ constexpr double kPeakOctaves = 1.0;
 }  // namespace
 
 MSToolEffect::MSToolEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, midSideToolSlotLayout), mid(storage), side(storage) {}
+    : SlotTableEffect(storage, fxdata, values, midSideToolSlotLayout), mid(storage), side(storage) {}
 
 void MSToolEffect::init_ctrltypes() {
-    StandInEffect::init_ctrltypes();
+    SlotTableEffect::init_ctrltypes();
     static EQD eqGroupDeact;
     fx_storage->p[MidFreq].dynamic_deactivation = &eqGroupDeact;
     fx_storage->p[SideFreq].dynamic_deactivation = &eqGroupDeact;

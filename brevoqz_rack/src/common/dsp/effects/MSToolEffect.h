@@ -5,10 +5,10 @@
 
 #include "dsp/effects/BandDesignMemo.h"
 #include "dsp/effects/BrevoFXConfig.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
-class MSToolEffect final : public StandInEffect {
+class MSToolEffect final : public SlotTableEffect {
   public:
     enum Param {
         Matrix,

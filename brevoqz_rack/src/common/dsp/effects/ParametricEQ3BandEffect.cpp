@@ -31,11 +31,11 @@ struct EQD : public FollowsDriverDeactivation {
 }  // namespace
 
 ParametricEQ3BandEffect::ParametricEQ3BandEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, parametricEQSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, parametricEQSlotLayout),
       bands{Biquad(storage), Biquad(storage), Biquad(storage)} {}
 
 void ParametricEQ3BandEffect::init_ctrltypes() {
-    StandInEffect::init_ctrltypes();
+    SlotTableEffect::init_ctrltypes();
     static EQD eqGroupDeact;
     for (int i : {Freq1, BW1, Freq2, BW2, Freq3, BW3}) fx_storage->p[i].dynamic_deactivation = &eqGroupDeact;
 }

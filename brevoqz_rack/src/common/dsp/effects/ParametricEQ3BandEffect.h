@@ -4,10 +4,10 @@
 
 #include "dsp/effects/BandDesignMemo.h"
 #include "dsp/effects/BrevoFXConfig.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
-class ParametricEQ3BandEffect final : public StandInEffect {
+class ParametricEQ3BandEffect final : public SlotTableEffect {
   public:
     enum Param { Gain1, Freq1, BW1, Gain2, Freq2, BW2, Gain3, Freq3, BW3, OutputGain, Mix };
     static constexpr int n_bands = 3;

@@ -52,7 +52,7 @@ float panSumTerm(float product) {
 }  // namespace
 
 PluratorEffect::PluratorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, pluratorSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, pluratorSlotLayout),
       toneLowpass(storage),
       toneHighpass(storage) {
     std::memset(static_cast<void*>(combUnits), 0, sizeof(combUnits));
@@ -93,7 +93,7 @@ void PluratorEffect::sampleRateReset() {
 }
 
 void PluratorEffect::init_ctrltypes() {
-    StandInEffect::init_ctrltypes();
+    SlotTableEffect::init_ctrltypes();
     auto& p = fx_storage->p;
     for (int i : {Center, Pitch2, Pitch3}) p[i].dynamic_name = const_cast<PluratorNames*>(&pluratorNames);
     for (int i : {Pitch2, Pitch3}) p[i].dynamic_bipolar = const_cast<PluratorNames*>(&pluratorNames);

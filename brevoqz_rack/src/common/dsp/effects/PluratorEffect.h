@@ -7,13 +7,13 @@
 
 #include "BrevoStorage.h"
 #include "dsp/effects/BrevoFXConfig.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 #include "filters/FilterCoefficientMaker.h"
 #include "filters/HalfRateFilter.h"
 #include "filters/QuadFilterUnitState.h"
 
-class PluratorEffect final : public StandInEffect {
+class PluratorEffect final : public SlotTableEffect {
   public:
     enum Param { ExtraNoise, Center, Pitch2, Pitch3, Feedback, Tone, Comb1, Comb2, Comb3, Pan2, Pan3, Mix };
     enum Lag {

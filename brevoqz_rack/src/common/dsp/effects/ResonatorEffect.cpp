@@ -25,7 +25,7 @@ constexpr ModeRow modeRows[4] = {{vlk::filters::fut_lp12, 0.75f, 1.f},
 }  // namespace
 
 ResonatorEffect::ResonatorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, resonatorSlotLayout) {
+    : SlotTableEffect(storage, fxdata, values, resonatorSlotLayout) {
     std::memset(static_cast<void*>(filter_states), 0, sizeof(filter_states));
     for (Maker& m : band_coefficients) {
         m.sampleRate = 48000.f;

@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "BrevoStorage.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 #include "filters/FilterCoefficientMaker.h"
 #include "filters/HalfRateFilter.h"
 #include "filters/QuadFilterUnitState.h"
 
-class ResonatorEffect final : public StandInEffect {
+class ResonatorEffect final : public SlotTableEffect {
   public:
     enum Param { Freq1, Res1, Gain1, Freq2, Res2, Gain2, Freq3, Res3, Gain3, Mode, Gain, Mix };
     enum FilterMode { Lowpass, Bandpass, BandpassNotch, Highpass };

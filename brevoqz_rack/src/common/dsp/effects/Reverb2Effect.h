@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "dsp/OscillatorUtilities.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/ValueRamp.h"
 #include "effects/BlockRamp.h"
 
-class Reverb2Effect final : public StandInEffect {
+class Reverb2Effect final : public SlotTableEffect {
   public:
     enum Param {
         PreDelay,
@@ -50,7 +50,7 @@ class Reverb2Effect final : public StandInEffect {
     };
 
     Reverb2Effect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-        : StandInEffect(storage, fxdata, values, reverb2SlotLayout) {}
+        : SlotTableEffect(storage, fxdata, values, reverb2SlotLayout) {}
 
     const char* get_effectname() override { return "reverb2"; }
     void init() override;

@@ -32,12 +32,12 @@ struct CarrierDeact : public ParameterDynamicDeactivationFunction {
 }  // namespace
 
 RingModulatorEffect::RingModulatorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, ringModulatorSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, ringModulatorSlotLayout),
       high_cut_filter(storage),
       low_cut_filter(storage) {}
 
 void RingModulatorEffect::init_ctrltypes() {
-    StandInEffect::init_ctrltypes();
+    SlotTableEffect::init_ctrltypes();
     static CarrierDeact carrierDeact;
     for (int i : {Frequency, UnisonDetune, UnisonVoices})
         fx_storage->p[i].dynamic_deactivation = &carrierDeact;

@@ -10,11 +10,11 @@
 
 #include "dsp/effects/BrevoFXConfig.h"
 #include "dsp/effects/ShaperCutFilters.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 #include "filters/HalfRateFilter.h"
 
-class RingModulatorEffect final : public StandInEffect {
+class RingModulatorEffect final : public SlotTableEffect {
   public:
     enum Param {
         Shape,

@@ -34,7 +34,7 @@ const RotarySpeakerEffect::DriveModel& RotarySpeakerEffect::drive_model(int mode
 }
 
 RotarySpeakerEffect::RotarySpeakerEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, rotarySpeakerSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, rotarySpeakerSlotLayout),
       crossover_filter(storage),
       low_band_filter(storage) {
     shaper_state.reset();

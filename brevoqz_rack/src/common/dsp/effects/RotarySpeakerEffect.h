@@ -7,12 +7,12 @@
 
 #include "dsp/OscillatorUtilities.h"
 #include "dsp/effects/BrevoFXConfig.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/ValueRamp.h"
 #include "effects/BlockRamp.h"
 #include "waveshapers/QuadWaveshaper.h"
 
-class RotarySpeakerEffect final : public StandInEffect {
+class RotarySpeakerEffect final : public SlotTableEffect {
   public:
     enum Param { HornRate, Doppler, Tremolo, RotorRate, Drive, Model, Width, Mix };
     using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;

@@ -13,10 +13,10 @@ float clamp01(float x) {
 }  // namespace
 
 SpringReverbEffect::SpringReverbEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, springReverbSlotLayout) {}
+    : SlotTableEffect(storage, fxdata, values, springReverbSlotLayout) {}
 
 SpringReverbEffect::SpringReverbEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values, uint32_t seed)
-    : StandInEffect(storage, fxdata, values, springReverbSlotLayout), proc(seed) {}
+    : SlotTableEffect(storage, fxdata, values, springReverbSlotLayout), proc(seed) {}
 
 void SpringReverbEffect::init() {
     proc.prepare(storage->sampleRate, block_size);

@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/kestdsp/SpringReverbProc.h"
 #include "effects/BlockRamp.h"
 
 namespace kestdsp {
 
-class SpringReverbEffect final : public StandInEffect {
+class SpringReverbEffect final : public SlotTableEffect {
   public:
     enum Param { Size, Decay, Reflections, HFDamping, Spin, Chaos, Knock, Mix };
 

@@ -40,16 +40,16 @@ struct TapeEffectDeact : public ParameterDynamicDeactivationFunction {
 }  // namespace
 
 TapeEffect::TapeEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, tapeSlotLayout), loss(storage, 48) {}
+    : SlotTableEffect(storage, fxdata, values, tapeSlotLayout), loss(storage, 48) {}
 
 TapeEffect::TapeEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values, uint32_t seed)
-    : StandInEffect(storage, fxdata, values, tapeSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, tapeSlotLayout),
       loss(storage, 48),
       degrade(seed),
       chew(seed + 1) {}
 
 void TapeEffect::init_ctrltypes() {
-    StandInEffect::init_ctrltypes();
+    SlotTableEffect::init_ctrltypes();
     static TapeEffectDeact tapeGroupDeact;
     for (int i : {Saturation, Bias, Tone, Gap, Spacing, Thickness, Amount, Variance})
         fx_storage->p[i].dynamic_deactivation = &tapeGroupDeact;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/kestdsp/HysteresisProcessor.h"
 #include "dsp/effects/kestdsp/LossFilter.h"
 #include "dsp/effects/kestdsp/TapeWear.h"
@@ -14,7 +14,7 @@
 
 namespace kestdsp {
 
-class TapeEffect final : public StandInEffect {
+class TapeEffect final : public SlotTableEffect {
   public:
     enum Param {
         Drive,

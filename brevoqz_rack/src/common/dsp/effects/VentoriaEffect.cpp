@@ -99,7 +99,7 @@ std::vector<int> VentoriaEffect::VXFxSelectorMapper::totalIndexOrdering() const 
 }
 
 VentoriaEffect::VentoriaEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, ventoriaSlotLayout) {
+    : SlotTableEffect(storage, fxdata, values, ventoriaSlotLayout) {
     registry();
     ordering();
 }
@@ -128,7 +128,7 @@ void VentoriaEffect::setSelectorType(bool withMapper) {
 }
 
 void VentoriaEffect::init_ctrltypes() {
-    StandInEffect::init_ctrltypes();
+    SlotTableEffect::init_ctrltypes();
     setSelectorType(false);
     fx_storage->p[0].deactivated = false;
     for (int i = 0; i < sub_params; ++i)
@@ -184,7 +184,7 @@ void VentoriaEffect::setupSubFX(int index, bool keepValues) {
 }
 
 void VentoriaEffect::init_default_values() {
-    StandInEffect::init_default_values();  // slots 0 to 10 at 0
+    SlotTableEffect::init_default_values();  // slots 0 to 10 at 0
 }
 
 void VentoriaEffect::updateAfterReload() {

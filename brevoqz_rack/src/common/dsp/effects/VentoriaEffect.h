@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ParameterHooks.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 
 /** What a hosted sub-effect provides. */
 class VentorBaseClass {
@@ -74,7 +74,7 @@ class VentoriaNoOp final : public VentorBaseClass {
     void getParameterDisplay(long, char*, float, bool) override {}
 };
 
-class VentoriaEffect final : public StandInEffect {
+class VentoriaEffect final : public SlotTableEffect {
   public:
     static constexpr int sub_params = n_params - 1;
 

@@ -7,7 +7,7 @@
 
 #include <zazivi/simd.hpp>
 
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
 /** Four band-passes side by side, one per lane: two state-variable stages in series. */
@@ -33,7 +33,7 @@ struct VectorizedSVFilter {
     }
 };
 
-class VocoderEffect final : public StandInEffect {
+class VocoderEffect final : public SlotTableEffect {
   public:
     enum Param {
         Gain = 0,
@@ -51,7 +51,7 @@ class VocoderEffect final : public StandInEffect {
     static constexpr int max_filters = 5;  // 20 bands
 
     VocoderEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-        : StandInEffect(storage, fxdata, values, vocoderSlotLayout) {}
+        : SlotTableEffect(storage, fxdata, values, vocoderSlotLayout) {}
 
     const char* get_effectname() override { return "vocoder"; }
     int get_ringout_decay() override { return 500; }

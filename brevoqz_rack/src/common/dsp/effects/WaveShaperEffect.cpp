@@ -15,7 +15,7 @@ constexpr float outputScale = 1.f / 3.f;
 }  // namespace
 
 WaveShaperEffect::WaveShaperEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : StandInEffect(storage, fxdata, values, waveShaperSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, waveShaperSlotLayout),
       pre_high_cut(storage),
       pre_low_cut(storage),
       post_high_cut(storage),
@@ -24,7 +24,7 @@ WaveShaperEffect::WaveShaperEffect(BrevoStorage* storage, FxStorage* fxdata, pda
 }
 
 void WaveShaperEffect::init_ctrltypes() {
-    StandInEffect::init_ctrltypes();
+    SlotTableEffect::init_ctrltypes();
     static WaveShaperSelectorMapper mapper;
     fx_storage->p[Shape].set_user_data(&mapper);
 }

@@ -4,12 +4,12 @@
 
 #include "dsp/effects/BrevoFXConfig.h"
 #include "dsp/effects/ShaperCutFilters.h"
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 #include "filters/HalfRateFilter.h"
 #include "waveshapers/QuadWaveshaper.h"
 
-class WaveShaperEffect final : public StandInEffect {
+class WaveShaperEffect final : public SlotTableEffect {
   public:
     enum Param { PreLowCut, PreHighCut, Shape, Bias, Drive, PostLowCut, PostHighCut, Gain, Mix };
     using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;

@@ -1,4 +1,4 @@
-#include "StandInEffects.h"
+#include "SlotTableEffect.h"
 
 #include <cmath>
 
@@ -14,7 +14,7 @@ void storeValue(Parameter& p, float v) {
         p.value.b = v > 0.5f;
 }
 
-using S = StandInSlot;
+using S = SlotSpec;
 
 // init_ctrltypes stores a value it also makes the default; init_default_values writes the same.
 constexpr S val(int i, const char* n, int type, int row, float v, bool setsDefault = false) {
@@ -34,15 +34,15 @@ constexpr S active(int i, const char* n, int type, int row, float v, bool setsDe
 }
 
 template <size_t N>
-constexpr StandInLayout layoutOf(const S (&slots)[N]) {
+constexpr SlotLayout layoutOf(const S (&slots)[N]) {
     return {slots, static_cast<int>(N)};
 }
 }  // namespace
 
-void StandInEffect::init_ctrltypes() {
+void SlotTableEffect::init_ctrltypes() {
     Effect::init_ctrltypes();
     for (int k = 0; k < layout.count; ++k) {
-        const StandInSlot& s = layout.slots[k];
+        const SlotSpec& s = layout.slots[k];
         Parameter& p = fx_storage->p[s.index];
         if (s.name) p.set_name(s.name);
         p.set_type(s.ctrltype);
@@ -62,27 +62,27 @@ void StandInEffect::init_ctrltypes() {
         fx_storage->p[layout.slots[k].index].row_offset = layout.slots[k].row_offset;
 }
 
-void StandInEffect::init_default_values() {
+void SlotTableEffect::init_default_values() {
     for (int k = 0; k < layout.count; ++k) {
-        const StandInSlot& s = layout.slots[k];
+        const SlotSpec& s = layout.slots[k];
         Parameter& p = fx_storage->p[s.index];
         switch (s.stored) {
-            case StandInSlot::Value:
+            case SlotSpec::Value:
                 storeValue(p, s.value);
                 break;
-            case StandInSlot::Minimum:
+            case SlotSpec::Minimum:
                 p.value = p.min_value;
                 break;
-            case StandInSlot::Maximum:
+            case SlotSpec::Maximum:
                 p.value = p.max_value;
                 break;
-            case StandInSlot::TypeDefault:
+            case SlotSpec::TypeDefault:
                 p.value = p.default_value;
                 break;
-            case StandInSlot::Keep:
+            case SlotSpec::Keep:
                 break;
         }
-        if (s.deactivated != StandInSlot::Leave) p.deactivated = s.deactivated == StandInSlot::Raise;
+        if (s.deactivated != SlotSpec::Leave) p.deactivated = s.deactivated == SlotSpec::Raise;
         if (s.deform_type >= 0) p.deform_type = s.deform_type;
         if (s.extend_off) p.set_extend_range(false);
     }
@@ -259,26 +259,26 @@ constexpr S midSideToolSlots[] = {val(0, "Matrix", 156, 1, 0.f),    off(1, "Low 
                                   val(10, "Side Gain", 34, 7, 0.f), val(11, "Balance", 7, 7, 0.f)};
 }  // namespace
 
-const StandInLayout rotarySpeakerSlotLayout = layoutOf(rotarySpeakerSlots);
-const StandInLayout distortionSlotLayout = layoutOf(distortionSlots);
-const StandInLayout frequencyShifterSlotLayout = layoutOf(frequencyShifterSlots);
-const StandInLayout parametricEQSlotLayout = layoutOf(parametricEQSlots);
-const StandInLayout conditionerSlotLayout = layoutOf(conditionerSlots);
-const StandInLayout reverb2SlotLayout = layoutOf(reverb2Slots);
-const StandInLayout ringModulatorSlotLayout = layoutOf(ringModulatorSlots);
-const StandInLayout resonatorSlotLayout = layoutOf(resonatorSlots);
-const StandInLayout graphicEQSlotLayout = layoutOf(graphicEQSlots);
-const StandInLayout ensembleSlotLayout = layoutOf(ensembleSlots);
-const StandInLayout pluratorSlotLayout = layoutOf(pluratorSlots);
-const StandInLayout waveShaperSlotLayout = layoutOf(waveShaperSlots);
-const StandInLayout midSideToolSlotLayout = layoutOf(midSideToolSlots);
-const StandInLayout vocoderSlotLayout = layoutOf(vocoderSlots);
-const StandInLayout ventoriaSlotLayout = layoutOf(ventoriaSlots);
-const StandInLayout bramblorSlotLayout = layoutOf(bramblorSlots);
-const StandInLayout audioInputSceneSlotLayout = layoutOf(audioInputSlots);
-const StandInLayout audioInputSlotLayout = layoutOf(audioInputSendSlots);
-const StandInLayout dravikSlotLayout = layoutOf(dravikSlots);
-const StandInLayout kestSlotLayout = layoutOf(kestSlots);
-const StandInLayout exciterSlotLayout = layoutOf(exciterSlots);
-const StandInLayout tapeSlotLayout = layoutOf(tapeSlots);
-const StandInLayout springReverbSlotLayout = layoutOf(springReverbSlots);
+const SlotLayout rotarySpeakerSlotLayout = layoutOf(rotarySpeakerSlots);
+const SlotLayout distortionSlotLayout = layoutOf(distortionSlots);
+const SlotLayout frequencyShifterSlotLayout = layoutOf(frequencyShifterSlots);
+const SlotLayout parametricEQSlotLayout = layoutOf(parametricEQSlots);
+const SlotLayout conditionerSlotLayout = layoutOf(conditionerSlots);
+const SlotLayout reverb2SlotLayout = layoutOf(reverb2Slots);
+const SlotLayout ringModulatorSlotLayout = layoutOf(ringModulatorSlots);
+const SlotLayout resonatorSlotLayout = layoutOf(resonatorSlots);
+const SlotLayout graphicEQSlotLayout = layoutOf(graphicEQSlots);
+const SlotLayout ensembleSlotLayout = layoutOf(ensembleSlots);
+const SlotLayout pluratorSlotLayout = layoutOf(pluratorSlots);
+const SlotLayout waveShaperSlotLayout = layoutOf(waveShaperSlots);
+const SlotLayout midSideToolSlotLayout = layoutOf(midSideToolSlots);
+const SlotLayout vocoderSlotLayout = layoutOf(vocoderSlots);
+const SlotLayout ventoriaSlotLayout = layoutOf(ventoriaSlots);
+const SlotLayout bramblorSlotLayout = layoutOf(bramblorSlots);
+const SlotLayout audioInputSceneSlotLayout = layoutOf(audioInputSlots);
+const SlotLayout audioInputSlotLayout = layoutOf(audioInputSendSlots);
+const SlotLayout dravikSlotLayout = layoutOf(dravikSlots);
+const SlotLayout kestSlotLayout = layoutOf(kestSlots);
+const SlotLayout exciterSlotLayout = layoutOf(exciterSlots);
+const SlotLayout tapeSlotLayout = layoutOf(tapeSlots);
+const SlotLayout springReverbSlotLayout = layoutOf(springReverbSlots);

@@ -1,4 +1,4 @@
-#include "dsp/effects/StandInEffects.h"
+#include "dsp/effects/SlotTableEffect.h"
 
 #include <cmath>
 
@@ -10,7 +10,7 @@ namespace {
 
 using effecttest::EffectRig;
 
-TEST(StandInEffects, SetUpTheirSlotLayouts) {
+TEST(SlotTableEffects, SetUpTheirSlotLayouts) {
     struct Case {
         int type, slot;
         const char* name;
@@ -36,7 +36,7 @@ TEST(StandInEffects, SetUpTheirSlotLayouts) {
     }
 }
 
-TEST(StandInEffects, WriteFlagsDefaultsAndLimitsAsTheirEffects) {
+TEST(SlotTableEffects, WriteFlagsDefaultsAndLimitsAsTheirEffects) {
     EffectRig tape(23);
     EXPECT_FLOAT_EQ(tape.p(5).default_value.f, 10.f);  // stored at 1 while its default is 10
     EXPECT_FLOAT_EQ(tape.p(5).min_value.f, 1.f);

@@ -1,8 +1,7 @@
 #pragma once
 // The native effects' slot layouts (names, control types, row offsets, defaults) as tables, and
-// StandInEffect, the base that sets a slot up from its table, so FX modules, presets and stored
-// patches address the right parameters. The tables began as pass-through stand-ins of the effects;
-// every effect now has its engine and keeps its table here.
+// SlotTableEffect, the base that sets a slot up from its table, so FX modules, presets and stored
+// patches address the right parameters.
 
 #include <cmath>
 #include <cstdint>
@@ -11,7 +10,7 @@
 
 // One slot as the effect sets it up: name, control type and row in init_ctrltypes (with any
 // parameter default or limits it writes there), and what init_default_values stores.
-struct StandInSlot {
+struct SlotSpec {
     enum Stored : uint8_t {
         Value,        // the value below (rounded for integer types)
         Minimum,      // the parameter's minimum
@@ -34,51 +33,51 @@ struct StandInSlot {
     bool extend_off{false};            // init_default_values switches the extended range off
 };
 
-struct StandInLayout {
-    const StandInSlot* slots;
+struct SlotLayout {
+    const SlotSpec* slots;
     int count;
 };
 
-// The slot layout of the Ensemble (type 20), an effect of its own that sets up its slot from this
-// table as the stand-ins do.
-extern const StandInLayout ensembleSlotLayout;
+// The slot layout of the Ensemble, an effect of its own that sets up its slots from this
+// table as the others do.
+extern const SlotLayout ensembleSlotLayout;
 // The native effects built from these tables.
-extern const StandInLayout distortionSlotLayout;
-extern const StandInLayout waveShaperSlotLayout;
-extern const StandInLayout ringModulatorSlotLayout;
-extern const StandInLayout frequencyShifterSlotLayout;
-extern const StandInLayout reverb2SlotLayout;
-extern const StandInLayout rotarySpeakerSlotLayout;
-extern const StandInLayout resonatorSlotLayout;
-extern const StandInLayout pluratorSlotLayout;
-extern const StandInLayout graphicEQSlotLayout;
-extern const StandInLayout parametricEQSlotLayout;
-extern const StandInLayout midSideToolSlotLayout;
-extern const StandInLayout conditionerSlotLayout;
+extern const SlotLayout distortionSlotLayout;
+extern const SlotLayout waveShaperSlotLayout;
+extern const SlotLayout ringModulatorSlotLayout;
+extern const SlotLayout frequencyShifterSlotLayout;
+extern const SlotLayout reverb2SlotLayout;
+extern const SlotLayout rotarySpeakerSlotLayout;
+extern const SlotLayout resonatorSlotLayout;
+extern const SlotLayout pluratorSlotLayout;
+extern const SlotLayout graphicEQSlotLayout;
+extern const SlotLayout parametricEQSlotLayout;
+extern const SlotLayout midSideToolSlotLayout;
+extern const SlotLayout conditionerSlotLayout;
 
-class StandInEffect : public Effect {
+class SlotTableEffect : public Effect {
   public:
-    StandInEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values, StandInLayout layout)
+    SlotTableEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values, SlotLayout layout)
         : Effect(storage, fxdata, values), layout(layout) {}
     void init_ctrltypes() override;
     void init_default_values() override;
 
   private:
-    StandInLayout layout;
+    SlotLayout layout;
 };
 
 // The Kest effects' slot layouts, which their engines (kestdsp::DravikEffect and the others) set up
-// as the stand-ins do.
-extern const StandInLayout dravikSlotLayout;
-extern const StandInLayout kestSlotLayout;
-extern const StandInLayout exciterSlotLayout;
-extern const StandInLayout tapeSlotLayout;
-extern const StandInLayout springReverbSlotLayout;
+// from them.
+extern const SlotLayout dravikSlotLayout;
+extern const SlotLayout kestSlotLayout;
+extern const SlotLayout exciterSlotLayout;
+extern const SlotLayout tapeSlotLayout;
+extern const SlotLayout springReverbSlotLayout;
 
 // The slot layouts of the Vocoder, Bramblor, Audio Input and Ventoria effects.
-extern const StandInLayout vocoderSlotLayout;
-extern const StandInLayout bramblorSlotLayout;
+extern const SlotLayout vocoderSlotLayout;
+extern const SlotLayout bramblorSlotLayout;
 // Audio Input in a scene insert slot, and in a send or global slot (no scene source).
-extern const StandInLayout audioInputSceneSlotLayout;
-extern const StandInLayout audioInputSlotLayout;
-extern const StandInLayout ventoriaSlotLayout;
+extern const SlotLayout audioInputSceneSlotLayout;
+extern const SlotLayout audioInputSlotLayout;
+extern const SlotLayout ventoriaSlotLayout;
