@@ -65,7 +65,7 @@ build() {   # folder, build type, extra cmake arguments...
 # plug-ins (the target zazivi_check_programs).
 build_threads() {   # folder
   local dir=$1
-  configure "$dir" Debug -DZAZIVI_SANITIZE_THREAD=ON || return 1
+  configure "$dir" Debug -DZAZIVI_SANITIZE_THREAD=ON -DZAZIVI_THREADED_CHECKS=ON || return 1
   local -a names targets=()
   mapfile -t names < <(ctest --test-dir "$dir" -L threads -N | sed -n 's/^ *Test *#[0-9]*: *//p')
   if [ ${#names[@]} -eq 0 ]; then
