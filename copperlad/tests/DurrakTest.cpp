@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 using zazivi::testing::ModuleFixture;
 using zazivi::testing::PanelFixture;
@@ -120,6 +121,32 @@ TEST_F(DurrakTest, OversamplingChangeResetsAndStaysBounded) {
         f->run(1);
         ASSERT_LE(std::fabs(f->output(Durrak::AUDIO_L_OUTPUT)), 10.f);
     }
+}
+
+// A bad value on every input, four channels each, leaves both voicings finite once one block of
+// sane input has passed: no interpolator, decimator, DC blocker or drifted bias keeps it.
+TEST_F(DurrakTest, NonFiniteOnEveryInputClearsWithinOneBlock) {
+    for (bool fresh : {true, false})
+        for (float bad : {NAN, INFINITY, -INFINITY}) {
+            SCOPED_TRACE(testing::Message() << "new voicing " << fresh << ", " << bad);
+            f = std::make_unique<ModuleFixture>(plugin.model("Durrak"));
+            m().newVoicing = fresh;
+            std::minstd_rand noise(1);
+            std::uniform_real_distribution<float> volts(-10.f, 10.f);
+            auto feed = [&](float v) {
+                for (int in = 0; in < Durrak::NUM_INPUTS; ++in) f->setInput(in, v, 4);
+            };
+            feed(bad);
+            f->run(16);
+            for (int i = 0; i < 256; ++i) {
+                feed(volts(noise));
+                f->run(1);
+                if (i < 64) continue;
+                for (int out : {Durrak::AUDIO_L_OUTPUT, Durrak::AUDIO_R_OUTPUT})
+                    for (int c = 0; c < 4; ++c)
+                        ASSERT_TRUE(std::isfinite(f->output(out, c))) << "sample " << i;
+            }
+        }
 }
 
 TEST_F(DurrakTest, PanelAndMenu) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 using zazivi::testing::ModuleFixture;
 using zazivi::testing::PanelFixture;
@@ -138,6 +139,34 @@ TEST_F(KQ31FilterTest, NonFiniteInputRecovers) {
     f->setInput(KQ31Filter::AUDIO_L_INPUT, 0.f);
     f->run(4800);
     EXPECT_TRUE(std::isfinite(f->output(KQ31Filter::AUDIO_L_OUTPUT)));
+}
+
+// A bad value on every input, four channels each, leaves every revision finite once one block of
+// sane input has passed: no lane, ring or smoother keeps it.
+TEST_F(KQ31FilterTest, NonFiniteOnEveryInputClearsWithinOneBlock) {
+    const int32_t modes[] = {KQ31Filter::OTA, KQ31Filter::KORG35, KQ31Filter::OTA_CLASSIC,
+                             KQ31Filter::KORG35_CLASSIC};
+    for (int32_t mode : modes)
+        for (float bad : {NAN, INFINITY, -INFINITY}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << bad);
+            f = std::make_unique<ModuleFixture>(plugin.model("KQ31Filter"));
+            m().filterMode = mode;
+            std::minstd_rand noise(1);
+            std::uniform_real_distribution<float> volts(-10.f, 10.f);
+            auto feed = [&](float v) {
+                for (int in = 0; in < KQ31Filter::NUM_INPUTS; ++in) f->setInput(in, v, 4);
+            };
+            feed(bad);
+            f->run(16);
+            for (int i = 0; i < 256; ++i) {
+                feed(volts(noise));
+                f->run(1);
+                if (i < 64) continue;
+                for (int out : {KQ31Filter::AUDIO_L_OUTPUT, KQ31Filter::AUDIO_R_OUTPUT})
+                    for (int c = 0; c < 4; ++c)
+                        ASSERT_TRUE(std::isfinite(f->output(out, c))) << "sample " << i;
+            }
+        }
 }
 
 TEST_F(KQ31FilterTest, PanelAndMenu) {

@@ -135,6 +135,14 @@ void Durrak::onReset(const ResetEvent& e) {
 
 namespace {
 
+/** A side a bad input left non-finite restarts from rest, so the next sane sample is finite. */
+void recoverSide(durrak::Side& side, float y) {
+    if (std::isfinite(y) && std::isfinite(side.lastIn) && std::isfinite(side.band) &&
+        std::isfinite(side.low) && std::isfinite(side.dcState))
+        return;
+    side.clearState();
+}
+
 /** The filters of one sample, every channel's left and right, run four at a time. */
 class Lanes {
   public:
@@ -254,6 +262,8 @@ void Durrak::processSides(int n, bool rightPatched) {
             rightPatched ? durrak::finishSide<New>(ch.right, activeOversample_, lanes.results(j++),
                                                    ch.value[C::OUT_GAIN], ch.value[C::FINAL_GAIN], mix_)
                          : left;
+        recoverSide(ch.left, left);
+        if (rightPatched) recoverSide(ch.right, right);
         if (c < engine::PORT_MAX_CHANNELS) {
             outputs[AUDIO_L_OUTPUT].setVoltage(left, c);
             outputs[AUDIO_R_OUTPUT].setVoltage(right, c);
@@ -354,7 +364,8 @@ void Durrak::modulateImpl() {
         }
 
         if (vintage) {
-            const float b = (x - 9.550747f) * 0.0075f;
+            // A non-finite cutoff CV must not leave the bias non-finite until the next control block.
+            const float b = std::isfinite(x) ? (x - 9.550747f) * 0.0075f : 0.f;
             ch.left.gainBand = 1.06f;
             ch.left.gainLow = 0.955f;
             ch.left.bias = b;

@@ -16,6 +16,15 @@ bool finiteState(float v) {
     return std::isfinite(v);
 }
 
+/** A classic side a bad input left non-finite restarts from rest, so the next sane sample is finite. */
+void recoverClassicSide(kq31::KQ31Filter& first, kq31::KQ31Filter& second, float y) {
+    if (std::isfinite(y) && finiteState(first.s1) && finiteState(first.s2) && finiteState(second.s1) &&
+        finiteState(second.s2))
+        return;
+    first.clear();
+    second.clear();
+}
+
 }  // namespace
 
 void KQ31Filter::VoiceBlock::clearState() {
@@ -126,7 +135,12 @@ void KQ31Filter::processClassic(int n, bool rightPatched) {
         const float kLp = 1.025f * rLp * (2.f - rLp);
         const float kHp = 1.025f * rHp * (2.f - rHp);
         const float yl = processSide(v.leftHp, v.leftLp, xl, gHp, gLp, kHp, kLp);
-        const float yr = rightPatched ? processSide(v.rightHp, v.rightLp, xr, gHp, gLp, kHp, kLp) : yl;
+        recoverClassicSide(v.leftHp, v.leftLp, yl);
+        float yr = yl;
+        if (rightPatched) {
+            yr = processSide(v.rightHp, v.rightLp, xr, gHp, gLp, kHp, kLp);
+            recoverClassicSide(v.rightHp, v.rightLp, yr);
+        }
         if (i < written) {
             outputs[AUDIO_L_OUTPUT].setVoltage(yl, i);
             outputs[AUDIO_R_OUTPUT].setVoltage(yr, i);
@@ -161,7 +175,14 @@ class CoreLanes {
         }
     }
 
-    float finish(int j) { return jobs_[j].core->downsample(jobs_[j].out); }
+    /** Core j's output; a core a bad input left non-finite (oversampling rings included) restarts
+     * from rest, so the next sane sample is finite. */
+    float finish(int j) {
+        kq31::SoftCore& core = *jobs_[j].core;
+        const float y = core.downsample(jobs_[j].out);
+        if (!std::isfinite(y) || !core.stateFinite()) core.clear();
+        return y;
+    }
 
   private:
     struct Job {

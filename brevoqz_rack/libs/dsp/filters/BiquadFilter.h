@@ -148,6 +148,23 @@ class BiquadFilter {
         outR = stepDouble(inR, 1);
     }
 
+    /** process_sample_stereo once the glide has settled: the same bits without the glide. */
+    void process_sample_stereo_settled(double inL, double inR, double& outL, double& outR) {
+        outL = stepDouble(inL, 0);
+        outR = stepDouble(inR, 1);
+    }
+
+    /** Whether one more glide would leave every coefficient as it is, which then holds for every
+     * later glide while the targets stay. */
+    bool glide_settled() const {
+        for (const SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) {
+            SmoothedCoefficient next = *c;
+            next.glide();
+            if (next.current != c->current) return false;
+        }
+        return true;
+    }
+
     /** One block of a single channel in place, on the left state pair: the same glide, form and
      * guard as the left channel of process_block; the right state pair is left alone. */
     void filter_mono(float* block) {

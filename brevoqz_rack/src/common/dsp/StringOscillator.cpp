@@ -328,6 +328,7 @@ void StringOscillator::prefill(int steps, int mode, double step1, double step2) 
     const double steps12[2] = {step1, step2};
     const double scaled = static_cast<double>(amplitude) * kExciterScale;
     int dustIndex = 16;
+    bool settled = false;
 
     for (int n = 0; n < steps; ++n) {
         float e[2] = {0.f, 0.f};
@@ -379,8 +380,15 @@ void StringOscillator::prefill(int steps, int mode, double step1, double step2) 
                 break;
         }
         double low[2], high[2];
-        lp.process_sample_stereo(e[0], e[1], low[0], low[1]);
-        hp.process_sample_stereo(e[0], e[1], high[0], high[1]);
+        if (settled) {
+            lp.process_sample_stereo_settled(e[0], e[1], low[0], low[1]);
+            hp.process_sample_stereo_settled(e[0], e[1], high[0], high[1]);
+        } else {
+            lp.process_sample_stereo(e[0], e[1], low[0], low[1]);
+            hp.process_sample_stereo(e[0], e[1], high[0], high[1]);
+            // Long fills at low pitches spend most of their steps with the glides at rest.
+            if (n % 64 == 63) settled = lp.glide_settled() && hp.glide_settled();
+        }
         for (int t = 0; t < 2; ++t)
             delayLine[t]->write(withinSwing(static_cast<float>(lowPass ? low[t] : high[t])));
 
