@@ -88,9 +88,12 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZQuadAD", false, 40.f,
      "envelopes of 0 to 10 V each, unclipped; a Sum adds the previous output, so a chain of Sums carries "
      "up to all four envelopes: 40 V (with all four Sums on the ring is opened before output 1)"},
-    {"BrevoQZRack", "BrevoQZQuadLFO", false, 30.f,
-     "the Quadrature and Entangled amplitudes are the knob plus its modulation, unclipped: with four "
-     "modulation inputs of 10 V at full depth a unit wave reaches 5, plus the unipolar offset of 1, x 5 V"},
+    {"BrevoQZRack", "BrevoQZQuadLFO", false, 80.f,
+     "the Quadrature and Entangled amplitudes are the knob plus its modulation, unclipped: a knob of 0..1 "
+     "with four modulation inputs of 10 V at full depth spans -4..5, and Entangled takes LFO 1's amplitude "
+     "as twice that less 1 (up to 9); its deform, modulated the same way, bends the wave twice with a "
+     "factor of up to 1.5, which lifts a unit wave to 5/3: 9 x 5/3 = 15 units plus the unipolar offset of "
+     "1, x 5 V = 80 V"},
     {"BrevoQZRack", "BrevoQZVCF", false, 640.f,
      "engine units x 5 V, unclipped gains: Pre-Filter Gain and Gain at their maximum 2 act as 2 cubed (x8) "
      "each, so +-10 V (2 units) through the pass-through path reaches 2 x 8 x 8 = 128 units, 640 V"},
