@@ -9,6 +9,11 @@ namespace {
 
 // Keep entries sorted by plug-in and model, with the reason from the model's own design.
 const CheckWaiver kWaivers[] = {
+    {"BrevoQZRack", "BrevoQZDelay", false, 40.f,
+     "an unclipped dry path: inputs x 0.2 with every channel summed, so four channels of +-10 V are 8 units; "
+     "the clippers hold the wet read within 2 units and the mix within 0..1 blends the two, so the output "
+     "reaches 8 units x 5 V = 40 V at Mix 0. The \"No Clipper (Potentially Unbounded)\" choice leaves the "
+     "loop open by its name: feedback and crossfeed at 1 double a correlated pair on every pass"},
     {"BrevoQZRack", "BrevoQZDelayLineByFreqExpanded", false, 23.6f,
      "the lines hold what enters them at up to +-20 V (the widest limiter setting), and the 12-tap sinc read "
      "of such a signal can overshoot by the largest absolute tap sum of the table, 1.179: 23.6 V"},
