@@ -161,7 +161,10 @@ void Delay::process(const ProcessArgs&) {
     const float rL = clip(clipMode, lineL->read(lineReadLength(dL)));
     const float rR = clip(clipMode, lineR->read(lineReadLength(dR)));
 
-    const float fb = values[FEEDBACK], cf = values[CROSSFEED];
+    // Feedback, crossfeed and mix stay within their knobs' range however far they are modulated (a
+    // value of no number reads as 0): beyond it the loop would gain on every pass.
+    const auto unitRange = [](float v) { return std::fmin(std::fmax(v, 0.f), 1.f); };
+    const float fb = unitRange(values[FEEDBACK]), cf = unitRange(values[CROSSFEED]);
     auto wL = static_cast<float>(static_cast<double>(fb * rL) + inL + static_cast<double>(cf * rR));
     auto wR = static_cast<float>(static_cast<double>(fb * rR) + inR + static_cast<double>(cf * rL));
     hiCut->process_block(&wL, &wR);
@@ -169,7 +172,7 @@ void Delay::process(const ProcessArgs&) {
     lineL->write(finiteOrZero(wL));
     lineR->write(finiteOrZero(wR));
 
-    const float mix = values[MIX];
+    const float mix = unitRange(values[MIX]);
     outputs[OUTPUT_L].setVoltage(static_cast<float>(5 * (static_cast<double>(mix * rL) + (1 - mix) * inL)));
     outputs[OUTPUT_R].setVoltage(static_cast<float>(5 * (static_cast<double>(mix * rR) + (1 - mix) * inR)));
     ++blockPos;

@@ -213,6 +213,15 @@ void UnisonHelper::blockWork(int C) {
     for (int c = 0; c < C; ++c) driftLFOs[c].nextFrom(storage->rng.nextUnit());
 }
 
+// A non-finite sample (from a returned voice or a cutoff) would stay in the filters' memories for good;
+// clearing them lets the channel recover once its inputs are finite again.
+void UnisonHelper::clearFilters(int c) {
+    auto& ch = characterFilters[c];
+    ch.previousIn[0] = ch.previousIn[1] = ch.previousOut[0] = ch.previousOut[1] = 0.f;
+    highCutFilters[c]->reset();
+    lowCutFilters[c]->reset();
+}
+
 float UnisonHelper::voicePitch(int c, int v) const {
     double D = modAssistant.values[DETUNE][c];
     if (params[DETUNE_EXTEND].getValue() <= 0.5f) D = D / 12;
@@ -269,6 +278,10 @@ void UnisonHelper::process(const ProcessArgs& args) {
         characterFilters[c].process_block_stereo(&l, &r, 1);
         if (highCutActive) highCutFilters[c]->process_block(&l, &r);
         if (lowCutActive) lowCutFilters[c]->process_block(&l, &r);
+        if (!std::isfinite(l) || !std::isfinite(r)) {
+            clearFilters(c);
+            l = r = 0.f;
+        }
         outputs[OUTPUT_L].setVoltage(mute ? 0.f : l, c);
         outputs[OUTPUT_R].setVoltage(mute ? 0.f : r, c);
     }

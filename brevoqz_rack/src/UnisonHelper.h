@@ -94,6 +94,7 @@ class UnisonHelper : public modules::QZModule, public rackhelpers::module_connec
   private:
     void layOut(int C, int N);
     void blockWork(int C);
+    void clearFilters(int c);
     void scanPatch();
     float voicePitch(int c, int v) const;
 

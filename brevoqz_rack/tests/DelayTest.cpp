@@ -113,6 +113,20 @@ TEST_F(DelayTest, DryPathSumsPolyphonicInputsAndFeedsAnUnpatchedRight) {
     EXPECT_NEAR(f.output(M::OUTPUT_R), 4.f, 1e-5f);
 }
 
+TEST_F(DelayTest, ModulationHoldsFeedbackAndMixWithinTheirKnobs) {
+    f.setParam(M::MIX, 1.f);
+    f.setParam(M::FEEDBACK, 1.f);
+    f.setParam(M::CLIP_MODE, static_cast<float>(M::NO_CLIP));
+    for (int p : {M::MIX, M::FEEDBACK}) f.setParam(M::FIRST_DEPTH + 4 * p, 1.f);
+    f.setInput(M::MOD_INPUT, 10.f);  // would take both to 2
+    f.setInput(M::INPUT_L, 1.f);
+    f.run(16);
+    EXPECT_EQ(f.output(M::OUTPUT_L), 0.f);  // all wet, and the echo has not arrived yet
+    f.setInput(M::INPUT_L, 0.f);
+    f.run(10 * 750);  // ten passes of a loop at unity: no growth
+    EXPECT_LE(std::fabs(f.output(M::OUTPUT_L)), 1.01f);
+}
+
 TEST_F(DelayTest, LoCutAboveNyquistSilencesTheLines) {
     f.setParam(M::LOCUT, 70.f);
     f.setInput(M::INPUT_L, 5.f);

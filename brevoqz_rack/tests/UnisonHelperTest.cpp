@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "UnisonHelper.h"
 #include "UtilityTestSupport.h"
@@ -180,4 +181,29 @@ TEST_F(UnisonHelperTest, DriftMovesAllVoicesOfAChannelTogether) {
     EXPECT_LT(std::fabs(a), 0.5f);
     EXPECT_EQ(f.output(PITCH_1, 1), a);
     EXPECT_EQ(f.output(PITCH_1, 2), a);
+}
+
+// A non-finite voice or cutoff must not stay in the filters: the sum is finite again within a block.
+TEST_F(UnisonHelperTest, RecoversFromNonFiniteVoicesAndCutoffs) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float bad : {std::nanf(""), inf, -inf}) {
+        for (int port : {AUDIO_1, MOD_1}) {
+            ModuleFixture g{plugin.model("BrevoQZUnisonHelper")};
+            g.setInput(VOCT, 0.f);
+            g.setParam(UnisonHelper::VOICE_COUNT, 1.f);
+            g.setParam(UnisonHelper::CHARACTER, 0.f);
+            g.setParam(UnisonHelper::LOW_CUT_ENABLED, 1.f);
+            g.setParam(UnisonHelper::HIGH_CUT_ENABLED, 1.f);
+            g.setParam(UnisonHelper::depthParamId(UnisonHelper::LOW_CUT, 0), 1.f);
+            g.setInput(AUDIO_1, 1.f);
+            g.setInput(MOD_1, 0.f);
+            g.run(64);
+            g.setInput(port, bad);
+            g.run(40);
+            g.setInput(port, port == AUDIO_1 ? 1.f : 0.f);
+            g.run(64);
+            EXPECT_TRUE(std::isfinite(g.output(LEFT)) && std::isfinite(g.output(RIGHT)))
+                << bad << " on input " << port;
+        }
+    }
 }

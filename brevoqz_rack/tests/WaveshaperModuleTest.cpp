@@ -105,7 +105,8 @@ TEST_F(WaveshaperModuleTest, PassThroughBiasGainAndMutedGain) {
         float bias, gain, depthOnGain, input, expected;
     };
     for (const Case& c : {Case{0.f, 1.f, 0.f, 1.7f, 1.7f}, Case{1.f, 1.f, 0.f, 0.f, 5.f},
-                          Case{0.f, 2.f, 0.f, 0.5f, 4.f}, Case{0.f, 1.f, -1.f, 3.f, 0.f}}) {
+                          Case{0.f, 2.f, 0.f, 0.5f, 4.f}, Case{0.f, 1.f, -1.f, 3.f, 0.f},
+                          Case{0.f, 2.f, 1.f, 0.5f, 4.f}}) {  // modulated past the top: held at 2
         SCOPED_TRACE(c.expected);
         ModuleFixture g(world.model("BrevoQZWaveshaper"));
         passThrough(g);

@@ -9,6 +9,11 @@ namespace {
 
 // Keep entries sorted by plug-in and model, with the reason from the model's own design.
 const CheckWaiver kWaivers[] = {
+    {"BrevoQZRack", "BrevoQZDelay", false, 40.f,
+     "an unclipped dry path: inputs x 0.2 with every channel summed, so four channels of +-10 V are 8 units; "
+     "the clippers hold the wet read within 2 units and the mix within 0..1 blends the two, so the output "
+     "reaches 8 units x 5 V = 40 V at Mix 0. The \"No Clipper (Potentially Unbounded)\" choice leaves the "
+     "loop open by its name: feedback and crossfeed at 1 double a correlated pair on every pass"},
     {"BrevoQZRack", "BrevoQZDelayLineByFreqExpanded", false, 23.6f,
      "the lines hold what enters them at up to +-20 V (the widest limiter setting), and the 12-tap sinc read "
      "of such a signal can overshoot by the largest absolute tap sum of the table, 1.179: 23.6 V"},
@@ -88,9 +93,12 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZQuadAD", false, 40.f,
      "envelopes of 0 to 10 V each, unclipped; a Sum adds the previous output, so a chain of Sums carries "
      "up to all four envelopes: 40 V (with all four Sums on the ring is opened before output 1)"},
-    {"BrevoQZRack", "BrevoQZQuadLFO", false, 30.f,
-     "the Quadrature and Entangled amplitudes are the knob plus its modulation, unclipped: with four "
-     "modulation inputs of 10 V at full depth a unit wave reaches 5, plus the unipolar offset of 1, x 5 V"},
+    {"BrevoQZRack", "BrevoQZQuadLFO", false, 80.f,
+     "the Quadrature and Entangled amplitudes are the knob plus its modulation, unclipped: a knob of 0..1 "
+     "with four modulation inputs of 10 V at full depth spans -4..5, and Entangled takes LFO 1's amplitude "
+     "as twice that less 1 (up to 9); its deform, modulated the same way, bends the wave twice with a "
+     "factor of up to 1.5, which lifts a unit wave to 5/3: 9 x 5/3 = 15 units plus the unipolar offset of "
+     "1, x 5 V = 80 V"},
     {"BrevoQZRack", "BrevoQZVCF", false, 640.f,
      "engine units x 5 V, unclipped gains: Pre-Filter Gain and Gain at their maximum 2 act as 2 cubed (x8) "
      "each, so +-10 V (2 units) through the pass-through path reaches 2 x 8 x 8 = 128 units, 640 V"},
