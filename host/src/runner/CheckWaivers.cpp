@@ -50,10 +50,11 @@ const CheckWaiver kWaivers[] = {
      "the four voices' pans put 1.197 on each side and 1.239 into their difference, so the mid reaches 24 "
      "units and the side 0.5 x 1.239 x 20.04 x 15.85 (Width +24 dB) = 197 units: 221 units, 1105 V, "
      "before the two cut filters' small overshoot, unclipped"},
-    {"BrevoQZRack", "BrevoQZFXFrequencyShifter", false, 50.f,
-     "the delay holds four summed channels (up to 40 V) plus the feedback's soft-clipped return (at most one "
-     "unit, 5 V), and the shifted signal's peaks on noise exceed the line's by a few per cent (41 V "
-     "measured)"},
+    {"BrevoQZRack", "BrevoQZFXFrequencyShifter", false, 260.f,
+     "the delay holds four summed channels (8 units) plus the feedback's soft-clipped return (at most 1 "
+     "unit), and the 12-tap sinc read overshoots by up to 1.179 (10.6 units); the shift's quadrature pair "
+     "is recombined at 2 x (re cos + im sin), at most 2 x sqrt(2) x 10.6 = 30 units (150 V), and the "
+     "half-band filters on the pair ring up to about 1.7 on full-band input: 255 V, unclipped"},
     {"BrevoQZRack", "BrevoQZFXKest", false, 150.f,
      "the makeup gain, 4 x 10^(((T/12)(1/r - 1) - 1)/20) on the quarter level of the two up-sampling "
      "stages, is 2.14 at the lowest threshold (-96 dB) and the highest ratio (20): the polarity that is "
