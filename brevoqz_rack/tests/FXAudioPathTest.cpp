@@ -174,6 +174,8 @@ TEST_F(FXAudioPathTest, NewChannelsGetTheirEffectsFromTheBackgroundTask) {
     checkChannelGrowth<2>(world);   // Reverb 1: 2 MiB of lines per channel
     checkChannelGrowth<24>(world);  // Bramblor: polyphonic from the start
     checkChannelGrowth<9>(world);
+    checkChannelGrowth<15>(world);  // Dravik: its combs are sized when it is first initialised
+    checkChannelGrowth<27>(world);  // Spring Reverb: likewise its delay lines
 }
 
 TEST_F(FXAudioPathTest, FloatSlotsTakeModulationForOneBlockOthersOnlyTheKnob) {

@@ -543,7 +543,11 @@ void FX<N>::makeWantedEffects() {
     const int wanted = std::min(builtEffects.wantedChannels(), maxChannels);
     for (int c = 0; c < wanted; ++c) {
         if (effectMade[c]) continue;
-        builtEffects.deliver(c, makeEffect());
+        // Initialised here first, so the buffers it sizes are allocated off the audio thread; the
+        // audio thread's later init only clears them.
+        Effect* e = makeEffect();
+        e->init();
+        builtEffects.deliver(c, e);
         effectMade[c] = true;
     }
 }

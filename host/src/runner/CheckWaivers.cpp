@@ -37,6 +37,10 @@ const CheckWaiver kWaivers[] = {
      "modulator band's envelope, which is capped at 6; the modulator enters 24 dB above its Gain setting, so "
      "a loud sideband opens every band at x2.449, and a carrier on a band's centre passes both of its "
      "stages at unity: four summed channels (40 V in) can leave at up to 4 x 2.449 x 40 V, about 392 V"},
+    {"BrevoQZRack", "BrevoQZFXPhaser", false, 2600.f,
+     "the loop's input is held to +-32 units, and the wet pair's side is lifted by up to 15.85 (Width "
+     "+24 dB) at full mix: wet channels at opposite extremes leave at 32 x 15.85 = 507 units, 2536 V, "
+     "unclipped; random settings stay near the input's 40 V"},
     {"BrevoQZRack", "BrevoQZFXReverb", false, 10100.f,
      "the equaliser's peak band reaches +48 dB (x251), unclipped, on four summed channels (up to 40 V in); "
      "the reverb's tail adds to the dry path on top"},
@@ -45,12 +49,17 @@ const CheckWaiver kWaivers[] = {
      "four "
      "summed channels (up to 40 V in) give up to 40 x 1.125 x 15.85 = 713 V before the diffusers' peaks; "
      "random settings reach about 42 V"},
-    {"BrevoQZRack", "BrevoQZFXChorus", false, 80.f,
-     "feedback up to 1 and full width on four summed channels (up to 40 V in) peak above the input"},
-    {"BrevoQZRack", "BrevoQZFXFrequencyShifter", false, 50.f,
-     "the delay holds four summed channels (up to 40 V) plus the feedback's soft-clipped return (at most one "
-     "unit, 5 V), and the shifted signal's peaks on noise exceed the line's by a few per cent (41 V "
-     "measured)"},
+    {"BrevoQZRack", "BrevoQZFXChorus", false, 1250.f,
+     "the line holds both inputs' four summed channels (8 + 8 units) plus the feedback's clipped return "
+     "(1 unit), and the 12-tap sinc read overshoots by up to 1.179: each voice reads up to 20.04 units; "
+     "the four voices' pans put 1.197 on each side and 1.239 into their difference, so the mid reaches 24 "
+     "units and the side 0.5 x 1.239 x 20.04 x 15.85 (Width +24 dB) = 197 units: 221 units, 1105 V, "
+     "before the two cut filters' small overshoot, unclipped"},
+    {"BrevoQZRack", "BrevoQZFXFrequencyShifter", false, 260.f,
+     "the delay holds four summed channels (8 units) plus the feedback's soft-clipped return (at most 1 "
+     "unit), and the 12-tap sinc read overshoots by up to 1.179 (10.6 units); the shift's quadrature pair "
+     "is recombined at 2 x (re cos + im sin), at most 2 x sqrt(2) x 10.6 = 30 units (150 V), and the "
+     "half-band filters on the pair ring up to about 1.7 on full-band input: 255 V, unclipped"},
     {"BrevoQZRack", "BrevoQZFXKest", false, 150.f,
      "the makeup gain, 4 x 10^(((T/12)(1/r - 1) - 1)/20) on the quarter level of the two up-sampling "
      "stages, is 2.14 at the lowest threshold (-96 dB) and the highest ratio (20): the polarity that is "
