@@ -85,6 +85,11 @@ else()
 endif()
 option(ZAZIVI_THREADED_CHECKS "Add a threaded module check per model, labelled threads" OFF)
 set(ZAZIVI_THREADED_CHECK_SECONDS 0.25 CACHE STRING "Length of each run of the threaded module checks")
+# Models whose output level at in-range knobs is a known fault still to mend (louder than their gains
+# should allow, or not yet bounded by an honest worst case): their checks judge finiteness and
+# recovery but not the level. The list only shrinks.
+set(ZAZIVI_CHECK_LEVEL_OPEN
+  )
 # Models whose panel still reads a field the audio thread writes unguarded: their threaded check
 # would report it. Each is a known fault still to mend, not a design; the list only shrinks.
 set(ZAZIVI_THREADED_CHECK_OPEN_RACES
@@ -130,6 +135,7 @@ set(ZZ_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
 set(ZZ_SECONDS ${ZAZIVI_CHECK_SECONDS})
 set(ZZ_THREADED_SECONDS \"${threaded_seconds}\")
 set(ZZ_THREADED_SKIP \"${ZAZIVI_THREADED_CHECK_OPEN_RACES}\")
+set(ZZ_LEVEL_OPEN \"${ZAZIVI_CHECK_LEVEL_OPEN}\")
 set(ZZ_WORK \"${work}\")
 set(ZZ_CMAKE \"${CMAKE_COMMAND}\")
 set(ZZ_FRESH_ROOT \"${PROJECT_SOURCE_DIR}/cmake/RunInFreshHostRoot.cmake\")

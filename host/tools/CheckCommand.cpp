@@ -27,6 +27,8 @@ const char* kHelp =
     "                  own generators (default 1)\n"
     "  --watchdog S    longest a process call may take (default 2)\n"
     "  --verbose       name every parameter's value in the grid's failures\n"
+    "  --finite-only   judge only that outputs stay finite and recover, not their level (for a\n"
+    "                  model whose level is a known fault still to mend)\n"
     "  --threaded      instead: run process on a thread of its own while the panel is stepped,\n"
     "                  drawn, its menus opened and its knobs turned, for --seconds (meant for\n"
     "                  ThreadSanitizer builds, which report what the two sides share unguarded)\n";
@@ -35,8 +37,8 @@ const char* kHelp =
 int checkCommand(const Args& args) {
     CommandLine line;
     std::string error;
-    if (!line.parse(args, {"plugins", "root", "seconds", "seed", "watchdog"}, {"help", "verbose", "threaded"},
-                    error) ||
+    if (!line.parse(args, {"plugins", "root", "seconds", "seed", "watchdog"},
+                    {"help", "verbose", "threaded", "finite-only"}, error) ||
         line.positional().size() > 1) {
         std::fprintf(stderr, "zazivi check: %s\n%s%s",
                      error.empty() ? "name at most one Plugin[/Model]" : error.c_str(), kHelp,
@@ -60,6 +62,7 @@ int checkCommand(const Args& args) {
     }
     options.seed = uint64_t(seed);
     options.verbose = line.has("verbose");
+    options.judgeLevel = !line.has("finite-only");
 
     ToolHost host;
     if (!host.start(line, error)) {

@@ -259,6 +259,10 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         if (w.outputBound > bound) bound = w.outputBound;
         result.notes.push_back(std::string("waived: ") + w.reason);
     }
+    if (!options_.judgeLevel) {
+        bound = INFINITY;
+        result.notes.push_back("output level not judged: a known fault still to mend");
+    }
 
     for (float rate : kCheckRates) {
         char what[64];

@@ -28,6 +28,9 @@ struct CheckOptions {
     // A process call that takes longer ends the program; generous, for emulators.
     double watchdogSeconds = 2.0;
     bool verbose = false;  // failures of the grid list every parameter's value
+    // False for a model whose level is a known fault still to mend: its outputs must stay finite
+    // and recover, but their level is not judged.
+    bool judgeLevel = true;
 };
 
 struct CheckResult {
