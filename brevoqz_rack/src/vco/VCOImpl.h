@@ -393,9 +393,11 @@ void VCO<N>::computeBlock(int count) {
     if (resetChannels == 1) monoFired = runTrigger(0, reset.getVoltage(0));
 
     const int character = static_cast<int>(std::round(params[CHARACTER].getValue()));
-    Parameter& globalCharacter = storage->getPatch().character;
-    if (character != globalCharacter.value.i) reinitAll = true;
-    globalCharacter.value.i = character;
+    BrevoPatch& patch = storage->getPatch();
+    if (character != patch.characterValue()) {
+        reinitAll = true;
+        patch.setCharacterValue(character);
+    }
 
     const float drift = std::clamp(params[DRIFT].getValue(), 0.f, 1.f);
     const bool leftOn = outputs[OUTPUT_L].getChannels() > 0, rightOn = outputs[OUTPUT_R].getChannels() > 0;

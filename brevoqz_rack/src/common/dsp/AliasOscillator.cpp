@@ -292,7 +292,7 @@ void AliasOscillator::init(float, bool is_display, bool random_drift_start) {
     // A saved or broken state may hold more voices than the arrays do.
     n = std::min(n, max_unison);
     voiceCount = n;
-    if (engineStorage) characterFilter.init(engineStorage->getPatch().character.value.i);
+    if (engineStorage) characterFilter.init(engineStorage->getPatch().characterValue());
     if (n < 1) return;  // silent until a later init finds voices
 
     const float g = n == 1 ? 1.f : static_cast<float>(1.0 / std::sqrt(static_cast<double>(n)));

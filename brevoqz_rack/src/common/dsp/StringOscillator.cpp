@@ -316,7 +316,7 @@ void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
     configureLpAndHpFromTone(pitch);
     prefill(steps, exciterMode(), 1.0 / length1, 1.0 / length2Limited);
 
-    characterFilter.init(engineStorage->getPatch().character.value.i);
+    characterFilter.init(engineStorage->getPatch().characterValue());
 }
 
 void StringOscillator::prefill(int steps, int mode, double step1, double step2) {
