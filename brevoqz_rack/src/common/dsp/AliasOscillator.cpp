@@ -407,8 +407,8 @@ void AliasOscillator::rebuildAdditiveTable() {
 
 void AliasOscillator::refreshAudioInputTable() {
     for (int j = 0; j < 16; ++j) {
-        const auto left = static_cast<uint8_t>(lowWord(engineStorage->audioIn[0][j] * 4294967295.0) >> 24);
-        const auto right = static_cast<uint8_t>(lowWord(engineStorage->audioIn[1][j] * 4294967295.0) >> 24);
+        const auto left = static_cast<uint8_t>(lowWord(engineStorage->audioInAt(0, j) * 4294967295.0) >> 24);
+        const auto right = static_cast<uint8_t>(lowWord(engineStorage->audioInAt(1, j) * 4294967295.0) >> 24);
         dynamicTable[4 * j] = left;
         dynamicTable[4 * j + 1] = right;
         dynamicTable[4 * j + 2] = left;

@@ -571,7 +571,7 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
                 x[t] = clampLoop(s[t]);
             } else if constexpr (audioIn) {
                 s[t] = r[t];
-                x[t] = clampLoop(std::fma(L, engineStorage->audioIn[t][i / factor], r[t]));
+                x[t] = clampLoop(std::fma(L, engineStorage->audioInAt(t, i / factor), r[t]));
             } else if constexpr (mode == constant_noise) {
                 s[t] = std::fma(L, noiseValue(), r[t]);
                 x[t] = clampLoop(s[t]);
