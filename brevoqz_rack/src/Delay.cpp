@@ -138,6 +138,7 @@ void Delay::process(const ProcessArgs&) {
         if (anyModulation)  // with nothing patched every product is 0
             for (int j = 0; j < 4; ++j) mod += depth[p][j] * m[j];
         modValues[p] = mod;
+        shownMod[p].store(mod, std::memory_order_relaxed);
         baseValues[p] = params[p].getValue();
         values[p] = baseValues[p] + mod;
     }

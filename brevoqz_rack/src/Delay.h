@@ -3,6 +3,7 @@
 // cross-feedback through a high-cut and a low-cut filter, a sine LFO on both times, a clipper on
 // what leaves the lines, and dry/wet. A clock (quarter-note pulses or a tempo voltage) turns the
 // two times into note values. Mono: polyphonic inputs are summed.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,8 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
     alignas(16) float values[numModulated]{};
     alignas(16) float baseValues[numModulated]{};
     alignas(16) float modValues[numModulated]{};
+    // The modulation each knob shows, copied by the audio thread for the panel's rings.
+    std::array<std::atomic<float>, numModulated> shownMod{};
     modules::ClockProcessor<Delay> clockProc;
     std::unique_ptr<Line> lineL, lineR;
     std::unique_ptr<Filter> hiCut, loCut;
@@ -80,7 +83,9 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
     std::string getName() override { return "Delay"; }
     void moduleSpecificSampleRateChange() override;
     float modulationDisplayValue(int paramId) override {
-        return paramId >= 0 && paramId < numModulated ? modValues[paramId] * spanInv[paramId] : 0.f;
+        return paramId >= 0 && paramId < numModulated
+                   ? shownMod[paramId].load(std::memory_order_relaxed) * spanInv[paramId]
+                   : 0.f;
     }
     json_t* makeModuleSpecificJson() override;
     void readModuleSpecificJson(json_t* modJ) override;

@@ -306,6 +306,20 @@ void LFO::readGates(int n) {
     }
 }
 
+int LFO::loadKnobs(LFOStorage* s) {
+    for (int p = 0; p < nEngineParams; ++p)
+        storageParam(s, moduleToStorage[p]).set_value_f01(params[p].getValue());
+    int m = lt_num_deforms[std::clamp(engineShape(s), 0, n_lfo_types - 1)];
+    if (m != 0) m -= 1;
+    const int d = std::clamp(nearestInt(params[DEFORM_TYPE].getValue()), 0, m);
+    s->deform.deform_type = d;
+    return d;
+}
+
+void LFO::refreshDisplayStorage() {
+    loadKnobs(displayLfoStorage);
+}
+
 void LFO::processBlock(int n) {
     modAssist.setupMatrix(this);
     modAssist.updateValues(this);
@@ -313,25 +327,16 @@ void LFO::processBlock(int n) {
     std::copy(&currentBlockOut[0][0], &currentBlockOut[0][0] + 3 * maxChannels, &previousBlockOut[0][0]);
 
     uint8_t ruleA = TRIG_END_STAGE, ruleB = TRIG_END_ENVELOPE;
-    if (engineShape(displayLfoStorage) == lt_stepseq) {
+    if (engineShape(lfoStorage) == lt_stepseq) {
         ruleA = static_cast<uint8_t>(nearestInt(params[TRIGGER_A_TYPE].getValue()));
         ruleB = static_cast<uint8_t>(nearestInt(params[TRIGGER_B_TYPE].getValue()));
         if (ruleA == TRIG_DEFAULT) ruleA = TRIG_STEP_A;
         if (ruleB == TRIG_DEFAULT) ruleB = TRIG_STEP_B;
     }
-    for (LFOStorage* s : {displayLfoStorage, lfoStorage}) {
-        for (int p = 0; p < nEngineParams; ++p)
-            storageParam(s, moduleToStorage[p]).set_value_f01(params[p].getValue());
-        int d = nearestInt(params[DEFORM_TYPE].getValue());
-        int m = lt_num_deforms[std::clamp(engineShape(s), 0, n_lfo_types - 1)];
-        if (m != 0) m -= 1;
-        if (d < 0 || d > m) {
-            d = std::clamp(d, 0, m);
-            params[DEFORM_TYPE].setValue(static_cast<float>(d));
-        }
-        s->deform.deform_type = d;
-    }
-    if (engineShape(displayLfoStorage) == lt_stepseq) {
+    const int deform = loadKnobs(lfoStorage);
+    if (deform != nearestInt(params[DEFORM_TYPE].getValue()))
+        params[DEFORM_TYPE].setValue(static_cast<float>(deform));
+    if (engineShape(lfoStorage) == lt_stepseq) {
         for (int i = 0; i < 16; ++i) stepStorage->steps[i] = params[STEP_0 + i].getValue();
         uint64_t mask = 0;
         for (int i = 0; i < 16; ++i) {

@@ -118,6 +118,9 @@ class LFO : public modules::QZModule {
     /** The engine parameters follow "Which Temposync": bit 0 the rate, bit 1 the envelope times. */
     void activateTempoSync();
     void deactivateTempoSync();
+    /** Interface thread: the preview's storage takes the knobs as the audio thread's storage does.
+     *  The audio thread never touches it, so the preview engine reads it without a lock. */
+    void refreshDisplayStorage();
 
     int modulationChannelCount() const { return std::max(1, lastChannels); }
     static int depthParamId(int p, int m) { return FIRST_DEPTH + 4 * p + m; }
@@ -165,6 +168,8 @@ class LFO : public modules::QZModule {
     void rotate(int offset);
     int channelCount();
     void readGates(int n);
+    /** Copies the knobs into a storage, the deform type held within what its shape offers (returned). */
+    int loadKnobs(LFOStorage* s);
     void processBlock(int n);
     void writeOutputs(int n);
 };

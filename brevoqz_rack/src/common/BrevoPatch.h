@@ -44,6 +44,15 @@ class BrevoPatch {
     void copy_globaldata(pdata* out);
     void update_controls(bool init, void* init_slot = nullptr, bool from_streaming = false);
 
+    // The character is set by the audio thread each block and read by every oscillator set up on
+    // this storage, including a panel's preview oscillators, so it is only ever touched atomically.
+    int characterValue() const {
+        return std::atomic_ref<int>(const_cast<int&>(character.value.i)).load(std::memory_order_relaxed);
+    }
+    void setCharacterValue(int v) {
+        std::atomic_ref<int>(character.value.i).store(v, std::memory_order_relaxed);
+    }
+
     BrevoSceneStorage scenes[n_scenes];
     FxStorage fx_slots[n_fx_slots];
     int scene_first_id[n_scenes]{};

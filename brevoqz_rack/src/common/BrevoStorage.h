@@ -233,6 +233,16 @@ class BrevoStorage {
     uint32_t random_state() const { return rng.state(); }
 
     float audioIn[2][16]{};
+    // The input of the current block is written by the audio thread and read by every oscillator
+    // set up on this storage, a panel's preview among them: both sides use one-word relaxed accesses.
+    void publishAudioIn(int channel, const float* block) {
+        for (int i = 0; i < 16; ++i)
+            std::atomic_ref<float>(audioIn[channel][i]).store(block[i], std::memory_order_relaxed);
+    }
+    float audioInAt(int channel, int i) const {
+        return std::atomic_ref<float>(const_cast<float&>(audioIn[channel][i]))
+            .load(std::memory_order_relaxed);
+    }
     // The same input at the base rate: one block of 8 samples, left and right.
     float audioInBaseRate[2][8]{};
     // The other scene's output at the oscillator rate, two channels of one block.

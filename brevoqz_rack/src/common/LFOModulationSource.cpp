@@ -234,7 +234,7 @@ void LFOModulationSource::attackFrom(float level) {
         switch (lfoStorage->trigmode.value.i) {
             case lm_freerun: {
                 double f = std::pow(2.0, static_cast<double>(value(idxRate)));
-                if (lfoStorage->rate.temposync) f *= storage->tempoSyncRatio;
+                if (lfoStorage->rate.isTempoSynced()) f *= storage->shownTempoSyncRatio();
                 if (shape == lt_mseg && msegStorage && msegStorage->editMode == 0 &&
                     msegStorage->totalDuration > 1.f)
                     p0 *= msegStorage->totalDuration;
@@ -314,7 +314,7 @@ void LFOModulationSource::fillFormulaInputs() {
     formulaState.amp = value(idxMagnitude);
     formulaState.phase = value(idxStartPhase);
     formulaState.deform = value(idxDeform);
-    formulaState.tempo = storage->tempoSyncRatio * 120.f;
+    formulaState.tempo = storage->shownTempoSyncRatio() * 120.f;
     formulaState.songpos = static_cast<float>(storage->songPosition);
 }
 
@@ -326,10 +326,10 @@ void LFOModulationSource::process_block() {
 
     float increment = 0.f;
     if (!lfoStorage->rate.deactivated) {
-        if (lfoStorage->rate.temposync)
+        if (lfoStorage->rate.isTempoSynced())
             increment = static_cast<float>(std::pow(2.0, static_cast<double>(value(idxRate))) * 16.0 *
                                            storage->sampleRateOversampledInv) *
-                        storage->tempoSyncRatio;
+                        storage->shownTempoSyncRatio();
         else
             increment = storage->envelope_rate_linear_nowrap(-value(idxRate));
     }
@@ -343,7 +343,7 @@ void LFOModulationSource::process_block() {
         const int stageIndex[] = {idxDelay, idxAttack, idxHold, idxDecay, idxRelease};
         const int k = stageParameter[envelopeStage];
         float rate = storage->envelope_rate_linear_nowrap(value(stageIndex[k]));
-        if (stageRecords[k]->temposync) rate *= storage->tempoSyncRatio;
+        if (stageRecords[k]->isTempoSynced()) rate *= storage->shownTempoSyncRatio();
         stageProgress += rate;
         const float e = stageProgress;
         const float S = value(idxSustain);

@@ -147,6 +147,7 @@ void LFOWaveform::onStyleChanged() {
 }
 
 void LFOWaveform::setupTP() {
+    module->refreshDisplayStorage();
     LFOStorage* S = module->displayLfoStorage;
     for (uint32_t i = 0; i < 13; ++i) {
         const Parameter& p = LFO::storageParam(S, i);
@@ -191,7 +192,7 @@ LFOWaveform::Traces LFOWaveform::computeTraces() {
                 y = S->decay.value.f, z = S->release.value.f;
     const bool u = S->unipolar.value.b;
     float f = static_cast<float>(std::pow(2.0, static_cast<double>(r)));
-    if (S->rate.temposync) f *= module->storage->tempoSyncRatio;
+    if (S->rate.isTempoSynced()) f *= module->storage->shownTempoSyncRatio();
 
     auto src = std::make_unique<LFOModulationSource>();
     src->assign(module->storage, S, tp, nullptr, module->stepStorage.get(), module->msegStorage.get(),

@@ -371,13 +371,12 @@ void VCO<N>::computeBlock(int count) {
     halfbandFilters.adoptPending();
 
     if constexpr (Traits::takesAudioInput) {
-        if (inputs[AUDIO_INPUT].getChannels() > 0) {
-            audioInputFilter.process_block_U2(audioInputBlock, audioInputBlock, storage->audioIn[0],
-                                              storage->audioIn[1], oscBlockSize);
-        } else {
-            std::fill(std::begin(storage->audioIn[0]), std::end(storage->audioIn[0]), 0.f);
-            std::fill(std::begin(storage->audioIn[1]), std::end(storage->audioIn[1]), 0.f);
-        }
+        alignas(16) float filtered[2][oscBlockSize]{};
+        if (inputs[AUDIO_INPUT].getChannels() > 0)
+            audioInputFilter.process_block_U2(audioInputBlock, audioInputBlock, filtered[0], filtered[1],
+                                              oscBlockSize);
+        storage->publishAudioIn(0, filtered[0]);
+        storage->publishAudioIn(1, filtered[1]);
         std::fill(std::begin(audioInputBlock), std::end(audioInputBlock), 0.f);
     }
     VCOConfig<N>::processVCOSpecificParameters(this, oscStorage);
@@ -393,9 +392,11 @@ void VCO<N>::computeBlock(int count) {
     if (resetChannels == 1) monoFired = runTrigger(0, reset.getVoltage(0));
 
     const int character = static_cast<int>(std::round(params[CHARACTER].getValue()));
-    Parameter& globalCharacter = storage->getPatch().character;
-    if (character != globalCharacter.value.i) reinitAll = true;
-    globalCharacter.value.i = character;
+    BrevoPatch& patch = storage->getPatch();
+    if (character != patch.characterValue()) {
+        reinitAll = true;
+        patch.setCharacterValue(character);
+    }
 
     const float drift = std::clamp(params[DRIFT].getValue(), 0.f, 1.f);
     const bool leftOn = outputs[OUTPUT_L].getChannels() > 0, rightOn = outputs[OUTPUT_R].getChannels() > 0;

@@ -292,7 +292,7 @@ void AliasOscillator::init(float, bool is_display, bool random_drift_start) {
     // A saved or broken state may hold more voices than the arrays do.
     n = std::min(n, max_unison);
     voiceCount = n;
-    if (engineStorage) characterFilter.init(engineStorage->getPatch().character.value.i);
+    if (engineStorage) characterFilter.init(engineStorage->getPatch().characterValue());
     if (n < 1) return;  // silent until a later init finds voices
 
     const float g = n == 1 ? 1.f : static_cast<float>(1.0 / std::sqrt(static_cast<double>(n)));
@@ -407,8 +407,8 @@ void AliasOscillator::rebuildAdditiveTable() {
 
 void AliasOscillator::refreshAudioInputTable() {
     for (int j = 0; j < 16; ++j) {
-        const auto left = static_cast<uint8_t>(lowWord(engineStorage->audioIn[0][j] * 4294967295.0) >> 24);
-        const auto right = static_cast<uint8_t>(lowWord(engineStorage->audioIn[1][j] * 4294967295.0) >> 24);
+        const auto left = static_cast<uint8_t>(lowWord(engineStorage->audioInAt(0, j) * 4294967295.0) >> 24);
+        const auto right = static_cast<uint8_t>(lowWord(engineStorage->audioInAt(1, j) * 4294967295.0) >> 24);
         dynamicTable[4 * j] = left;
         dynamicTable[4 * j + 1] = right;
         dynamicTable[4 * j + 2] = left;

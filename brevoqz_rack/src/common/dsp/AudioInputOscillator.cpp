@@ -76,8 +76,11 @@ void AudioInputOscillator::process_block(float, float, bool stereo, bool, float)
     const float G = s.db_to_linear(value(audioin_gain));
     const float c = std::clamp(value(audioin_channel), -1.f, 1.f);
     const float gL = (1.f - c) * G, gR = (1.f + c) * G;
-    const float* inL = s.audioIn[0];
-    const float* inR = s.audioIn[1];
+    float inL[16], inR[16];
+    for (int k = 0; k < 16; ++k) {
+        inL[k] = s.audioInAt(0, k);
+        inR[k] = s.audioInAt(1, k);
+    }
 
     if (!useOther) {
         for (int k = 0; k < 16; ++k) {

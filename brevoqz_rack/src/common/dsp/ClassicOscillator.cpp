@@ -67,7 +67,7 @@ float ClassicOscillator::detuneAmount() const {
 void ClassicOscillator::init(float pitch0, bool is_display, bool random_drift_start) {
     if (!canRender()) return renderSilence();
     const BrevoPatch* patch = Brevo::StorageQueries::patchOf(engineStorage);
-    character.init(patch ? patch->character.value.i : 1);
+    character.init(patch ? patch->characterValue() : 1);
 
     integrator_out = character_out = integrator_out_right = character_out_right = 0.f;
     read_pos = 0;

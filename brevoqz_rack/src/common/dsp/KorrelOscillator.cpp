@@ -339,7 +339,7 @@ void KorrelOscillator::init(float pitch, bool display, bool randomInitialDrift) 
     if (!canRender()) return renderSilence();
     voice->Init(allocator);
     const BrevoPatch* brevoPatch = Brevo::StorageQueries::patchOf(engineStorage);
-    character.init(brevoPatch ? brevoPatch->character.value.i : 1);
+    character.init(brevoPatch ? brevoPatch->characterValue() : 1);
     *patch = {};
     *modulations = {};
     driftSource.start(randomInitialDrift);

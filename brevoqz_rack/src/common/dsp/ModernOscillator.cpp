@@ -125,7 +125,7 @@ void ModernOscillator::init(float pitch, bool is_display, bool random_drift_star
     }
     sub_master_phase = sub_slave_phase = 0.0;
     const BrevoPatch* patch = engineStorage->hasPatch() ? &engineStorage->getPatch() : nullptr;
-    character_filter.init(patch ? patch->character.value.i : 1);
+    character_filter.init(patch ? patch->characterValue() : 1);
 }
 
 void ModernOscillator::process_block(float pitch, float drift, bool stereo, bool FM, float FMdepth) {

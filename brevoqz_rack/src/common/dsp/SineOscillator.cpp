@@ -149,7 +149,7 @@ void SineOscillator::init(float /*pitch*/, bool is_display, bool nonzero_drift) 
 
     cut.start(p[sine_lowcut], p[sine_highcut]);
 
-    character_filter.init(engineStorage->getPatch().character.value.i);
+    character_filter.init(engineStorage->getPatch().characterValue());
 }
 
 void SineOscillator::applyFilter() {

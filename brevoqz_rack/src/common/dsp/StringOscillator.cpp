@@ -316,7 +316,7 @@ void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
     configureLpAndHpFromTone(pitch);
     prefill(steps, exciterMode(), 1.0 / length1, 1.0 / length2Limited);
 
-    characterFilter.init(engineStorage->getPatch().character.value.i);
+    characterFilter.init(engineStorage->getPatch().characterValue());
 }
 
 void StringOscillator::prefill(int steps, int mode, double step1, double step2) {
@@ -579,7 +579,7 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
                 x[t] = clampLoop(s[t]);
             } else if constexpr (audioIn) {
                 s[t] = r[t];
-                x[t] = clampLoop(std::fma(L, engineStorage->audioIn[t][i / factor], r[t]));
+                x[t] = clampLoop(std::fma(L, engineStorage->audioInAt(t, i / factor), r[t]));
             } else if constexpr (mode == constant_noise) {
                 s[t] = std::fma(L, noiseValue(), r[t]);
                 x[t] = clampLoop(s[t]);

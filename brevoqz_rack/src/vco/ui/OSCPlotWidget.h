@@ -286,7 +286,7 @@ struct OSCPlotWidget : rack::widget::TransparentWidget, style::StyleParticipant 
             lastExtendRangeMask = extended;
             changed = true;
         }
-        const int32_t character = storage->getPatch().character.value.i;
+        const int32_t character = storage->getPatch().characterValue();
         if (character != lastCharacter) {
             lastCharacter = character;
             changed = true;
