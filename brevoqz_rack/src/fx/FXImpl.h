@@ -311,7 +311,7 @@ rackhelpers::module_connector::PairList FX<N>::getPrimaryOutputs() {
 template <int N>
 void FX<N>::setTempoSync(bool on) {
     for (Parameter& p : fxStorage->p)
-        if (p.can_temposync()) p.temposync = on;
+        if (p.can_temposync()) p.setTempoSynced(on);
 }
 
 // ---------------------------------------------------------------------------------------------
