@@ -95,7 +95,7 @@ std::string BrevoParameterModulationQuantity::getLabel() {
 std::string BrevoParameterModulationQuantity::getDisplayValueString() {
     Parameter* p = boundParameter();
     if (!p) return ParamQuantity::getDisplayValueString();
-    const float depth = (p->max_value.f - p->min_value.f) * getValue();
+    const float depth = (p->loadMax().f - p->loadMin().f) * getValue();
     char infoText[256], summary[256];
     ModulationDisplayInfoWindowStrings info;
     p->get_display_of_modulation_depth(infoText, depth, true, Parameter::RangeAndInfo, &info);

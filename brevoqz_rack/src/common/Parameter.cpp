@@ -226,11 +226,11 @@ float Parameter::get_value_f01() const {
     const pdata shown = loadValue();
     switch (valtype) {
         case valtype_int:
-            return integerPosition(shown.i, min_value.i, max_value.i);
+            return integerPosition(shown.i, loadMin().i, loadMax().i);
         case valtype_bool:
             return shown.b ? 1.f : 0.f;
         case valtype_float:
-            return (shown.f - min_value.f) / (max_value.f - min_value.f);
+            return (shown.f - loadMin().f) / (loadMax().f - loadMin().f);
         default:
             return 0.f;
     }
@@ -240,11 +240,11 @@ float Parameter::get_default_value_f01() const {
     if (ctrltype == ctl_none) return 0.f;
     switch (valtype) {
         case valtype_int:
-            return integerPosition(default_value.i, min_value.i, max_value.i);
+            return integerPosition(default_value.i, loadMin().i, loadMax().i);
         case valtype_bool:
             return default_value.b ? 1.f : 0.f;
         case valtype_float:
-            return (default_value.f - min_value.f) / (max_value.f - min_value.f);
+            return (default_value.f - loadMin().f) / (loadMax().f - loadMin().f);
         default:
             return 0.f;
     }
@@ -253,12 +253,12 @@ float Parameter::get_default_value_f01() const {
 float Parameter::value_to_normalized(float v) const {
     switch (valtype) {
         case valtype_int:
-            return (v - static_cast<float>(min_value.i)) /
-                   (static_cast<float>(max_value.i) - static_cast<float>(min_value.i));
+            return (v - static_cast<float>(loadMin().i)) /
+                   (static_cast<float>(loadMax().i) - static_cast<float>(loadMin().i));
         case valtype_bool:
             return v > 0.5f ? 1.f : 0.f;
         case valtype_float:
-            return (v - min_value.f) / (max_value.f - min_value.f);
+            return (v - loadMin().f) / (loadMax().f - loadMin().f);
         default:
             return 0.f;
     }
@@ -268,7 +268,7 @@ void Parameter::set_value_f01(float x, bool force_integer) {
     pdata next = value;
     switch (valtype) {
         case valtype_float:
-            next.f = min_value.f + (max_value.f - min_value.f) * x;
+            next.f = loadMin().f + (loadMax().f - loadMin().f) * x;
             break;
         case valtype_bool:
             next.b = (x > 0.5f);
@@ -276,10 +276,10 @@ void Parameter::set_value_f01(float x, bool force_integer) {
         case valtype_int: {
             // Inverse of the 0.005 + 0.99 x margins of get_value_f01.
             const double t = (static_cast<double>(x) - 0.005) * 1.0101010101010102 *
-                                 static_cast<double>(int64_t{max_value.i} - min_value.i) +
+                                 static_cast<double>(int64_t{loadMax().i} - loadMin().i) +
                              0.5;
             next.i = static_cast<int>(std::clamp<int64_t>(
-                min_value.i + std::clamp<int64_t>(Brevo::ParameterNumbers::truncSaturated(t),
+                loadMin().i + std::clamp<int64_t>(Brevo::ParameterNumbers::truncSaturated(t),
                                                   -(int64_t{1} << 40), int64_t{1} << 40),
                 INT_MIN, INT_MAX));
             break;
@@ -493,8 +493,8 @@ void Parameter::set_extend_range(bool on) {
             break;
         case ctl_pitch_semitones_wide_extendable:
             if (on) {
-                min_value.f = -117.3763f;
-                max_value.f = 70.f;
+                storeMin(-117.3763f);
+                storeMax(70.f);
                 default_value.f = 3.f;
                 display_kind = display_exponential;
                 std::snprintf(display_info.unit, sizeof(display_info.unit), "Hz");
@@ -505,8 +505,8 @@ void Parameter::set_extend_range(bool on) {
                 display_info.note_entry = true;
                 display_info.flags = ParameterDisplayInfo::typedModulationDepth;
             } else {
-                min_value.f = -60.f;
-                max_value.f = 60.f;
+                storeMin(-60.f);
+                storeMax(60.f);
                 default_value.f = 0.f;
                 if (value.f < -60.f) value.f = -60.f;
                 display_kind = display_linear;
@@ -522,30 +522,30 @@ void Parameter::set_extend_range(bool on) {
             default_value.i = on ? 200 : 2;
             break;
         case ctl_freq_middle_c:
-            min_value.f = on ? -117.3763f : -60.f;
+            storeMin(on ? -117.3763f : -60.f);
             break;
         case ctl_resonator_freq_low:
             if (on) {
-                min_value.f = -34.4936f;
-                max_value.f = 49.09578f;
+                storeMin(-34.4936f);
+                storeMax(49.09578f);
             } else
-                max_value.f = -6.6305f;
+                storeMax(-6.6305f);
             break;
         case ctl_resonator_freq_mid:
             if (on) {
-                min_value.f = -34.4936f;
-                max_value.f = 49.09578f;
+                storeMin(-34.4936f);
+                storeMax(49.09578f);
             } else {
-                min_value.f = -6.6305f;
-                max_value.f = 21.23265f;
+                storeMin(-6.6305f);
+                storeMax(21.23265f);
             }
             break;
         case ctl_resonator_freq_high:
             if (on) {
-                min_value.f = -34.4936f;
-                max_value.f = 49.09578f;
+                storeMin(-34.4936f);
+                storeMax(49.09578f);
             } else
-                min_value.f = 21.23265f;
+                storeMin(21.23265f);
             break;
         default:
             break;

@@ -84,6 +84,26 @@ struct ParameterDisplayInfo {
     float absolute_factor{1.f};
 };
 
+/** A flag the audio thread may flip while the panel reads it: every read and write of the one byte
+ * is a relaxed atomic access, so it can stand where a plain bool stood. */
+class RelaxedFlag {
+  public:
+    RelaxedFlag() = default;
+    RelaxedFlag(bool on) : v(on) {}  // NOLINT(google-explicit-constructor): replaces a plain bool
+    RelaxedFlag(const RelaxedFlag& o) : v(o) {}
+    RelaxedFlag& operator=(const RelaxedFlag& o) { return *this = static_cast<bool>(o); }
+    RelaxedFlag& operator=(bool on) {
+        std::atomic_ref<bool>(v).store(on, std::memory_order_relaxed);
+        return *this;
+    }
+    operator bool() const {  // NOLINT(google-explicit-constructor)
+        return std::atomic_ref<bool>(const_cast<bool&>(v)).load(std::memory_order_relaxed);
+    }
+
+  private:
+    bool v{false};
+};
+
 struct ModulationDisplayInfoWindowStrings {
     std::string baseText, upperValueText, lowerValueText, upperChangeText, lowerChangeText;
 };
@@ -144,6 +164,24 @@ class Parameter {
         return std::atomic_ref<pdata>(const_cast<pdata&>(value)).load(std::memory_order_relaxed);
     }
     void storeValue(pdata v) { std::atomic_ref<pdata>(value).store(v, std::memory_order_relaxed); }
+    // The range bounds change with the range switch on the audio thread; the panel's texts load them.
+    pdata loadMin() const {
+        return std::atomic_ref<pdata>(const_cast<pdata&>(min_value)).load(std::memory_order_relaxed);
+    }
+    pdata loadMax() const {
+        return std::atomic_ref<pdata>(const_cast<pdata&>(max_value)).load(std::memory_order_relaxed);
+    }
+    void storeMin(float f) {
+        std::atomic_ref<pdata>(min_value).store(floatCell(f), std::memory_order_relaxed);
+    }
+    void storeMax(float f) {
+        std::atomic_ref<pdata>(max_value).store(floatCell(f), std::memory_order_relaxed);
+    }
+    static pdata floatCell(float f) {
+        pdata cell{};
+        cell.f = f;
+        return cell;
+    }
     float get_extended(float x) const;
     void set_extend_range(bool on);
     void clear_flags();
@@ -216,7 +254,8 @@ class Parameter {
     void setTempoSynced(bool on) { std::atomic_ref<bool>(temposync).store(on, std::memory_order_relaxed); }
     bool absolute{false};
     bool deactivated{false};
-    bool extend_range{false};
+    // Flipped by the effects' range switches on the audio thread while the panel's texts read it.
+    RelaxedFlag extend_range{false};
     bool porta_const_rate{false};
     bool porta_gliss{false};
     bool porta_retrigger{false};

@@ -114,14 +114,15 @@ std::string Parameter::get_display(bool external, float ef) const {
 
     switch (valtype) {
         case valtype_int: {
-            const int v = external ? integerAtPosition(min_value.i, max_value.i, ef) : shown.i;
+            const int v = external ? integerAtPosition(loadMin().i, loadMax().i, ef) : shown.i;
             if (display_kind == display_external) return displayFloat(static_cast<float>(v), hp);
             return displayInteger(v, hp);
         }
         case valtype_bool:
             return (external ? ef > 0.5f : shown.b) ? "On" : "Off";
         case valtype_float: {
-            const float v = external ? min_value.f + ef * (max_value.f - min_value.f) : shown.f;
+            const float lo = loadMin().f;
+            const float v = external ? lo + ef * (loadMax().f - lo) : shown.f;
             return displayFloat(v, hp);
         }
         default:
@@ -143,9 +144,9 @@ std::string Parameter::displayLinear(float v, bool hp) const {
         v *= display_info.absolute_factor;
         unit = display_info.absolute_unit;
     }
-    if (v >= max_value.f && (display_info.flags & ParameterDisplayInfo::useMaxLabel))
+    if (v >= loadMax().f && (display_info.flags & ParameterDisplayInfo::useMaxLabel))
         return display_info.max_label;
-    if (v <= min_value.f && (display_info.flags & ParameterDisplayInfo::useMinLabel))
+    if (v <= loadMin().f && (display_info.flags & ParameterDisplayInfo::useMinLabel))
         return display_info.min_label;
     if (v == default_value.f && (display_info.flags & ParameterDisplayInfo::useDefaultLabel))
         return display_info.default_label;
@@ -169,12 +170,12 @@ std::string Parameter::displayFloat(float v, bool hp) const {
                 unit = "ms";
                 dec = hp ? 2 : 1;
             }
-            if (v >= max_value.f) {
+            if (v >= loadMax().f) {
                 if (display_info.flags & ParameterDisplayInfo::useMaxLabel) return display_info.max_label;
                 if (display_info.flags & ParameterDisplayInfo::displayMaxValue)
                     shown = display_info.max_display_value;
             }
-            if (v <= min_value.f) {
+            if (v <= loadMin().f) {
                 if (display_info.flags & ParameterDisplayInfo::useMinLabel) return display_info.min_label;
                 if (display_info.flags & ParameterDisplayInfo::displayMinValue)
                     shown = display_info.min_display_value;
@@ -265,7 +266,7 @@ std::string Parameter::displayInteger(int v, bool) const {
 
 // Choices whose names come from the engine's tables, and the other fixed lists of names.
 std::optional<std::string> Parameter::namedChoiceText(int v) const {
-    const int mx = max_value.i;
+    const int mx = loadMax().i;
     switch (ctrltype) {
         case ctl_env_mode:
             return entryClamped(em_names, v, mx);

@@ -39,7 +39,7 @@ void Parameter::get_display_of_modulation_depth(char* txt, float m, bool bp, Mod
     const int d = decimalsShown(hp);
     const int dt = hp ? 6 : 2;
     float v = loadValue().f;
-    const float mn = min_value.f, mx = max_value.f;
+    const float mn = loadMin().f, mx = loadMax().f;
 
     if (metadata && metadata->supportsStringValue) {
         const vlk::basic_blocks::params::ParamMetaData::FeatureState fs{

@@ -73,7 +73,7 @@ float Parameter::calculate_modulation_value_from_string(const std::string& s, st
     const auto leading = leadingNumber(s);
     double x = leading.value_or(0.0);
     const float v = value.f;
-    const float mn = min_value.f, mx = max_value.f;
+    const float mn = loadMin().f, mx = loadMax().f;
 
     std::string unit = absolute ? display_info.absolute_unit : display_info.unit;
     getSemitonesOrKeys(unit);

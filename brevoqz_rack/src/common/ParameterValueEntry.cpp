@@ -131,7 +131,7 @@ bool Parameter::set_value_from_string_onto(const std::string& s, pdata& onto, st
 }
 
 bool Parameter::enterInteger(const std::string& s, pdata& onto, std::string& errMsg) const {
-    const long long mn = min_value.i, mx = max_value.i;
+    const long long mn = loadMin().i, mx = loadMax().i;
     long long n = mn - 1;
     long long divisor = 1, offset = 0;
     {
@@ -228,11 +228,11 @@ bool Parameter::enterInteger(const std::string& s, pdata& onto, std::string& err
 
 bool Parameter::enterFloat(const std::string& s, pdata& onto, std::string& errMsg) const {
     if (display_info.max_label[0] && equalsIgnoreCase(s, display_info.max_label)) {
-        onto.f = max_value.f;
+        onto.f = loadMax().f;
         return true;
     }
     if (display_info.min_label[0] && equalsIgnoreCase(s, display_info.min_label)) {
-        onto.f = min_value.f;
+        onto.f = loadMin().f;
         return true;
     }
 
@@ -254,7 +254,7 @@ bool Parameter::enterFloat(const std::string& s, pdata& onto, std::string& errMs
             if (auto* ef = dynamic_cast<ParameterExternalFormatter*>(user_data)) {
                 float r;
                 if (ef->stringToValue(this, s.c_str(), r)) {
-                    onto.f = std::clamp(r, min_value.f, max_value.f);
+                    onto.f = std::clamp(r, loadMin().f, loadMax().f);
                     return true;
                 }
             }
@@ -286,7 +286,7 @@ bool Parameter::enterLinear(const std::string& s, double x, pdata& onto, std::st
     if (can_be_absolute() && absolute) factor *= display_info.absolute_factor;
 
     auto v = static_cast<float>(x / display_info.scale / factor);
-    float lowBound = min_value.f;
+    float lowBound = loadMin().f;
     if ((display_info.flags & ParameterDisplayInfo::unipolarUnlessBipolar) && !is_bipolar()) {
         // A bipolar value shown as 0 .. 100 %.
         v = 2.f * v - 1.f;
@@ -296,13 +296,13 @@ bool Parameter::enterLinear(const std::string& s, double x, pdata& onto, std::st
         errMsg = invalidInput;
         return false;
     }
-    if (v >= min_value.f && v <= max_value.f) {
+    if (v >= loadMin().f && v <= loadMax().f) {
         onto.f = v;
         return true;
     }
 
-    const bool above = v > max_value.f;
-    const float bound = above ? max_value.f : lowBound;
+    const bool above = v > loadMax().f;
+    const float bound = above ? loadMax().f : lowBound;
     std::string unit = absolute ? display_info.absolute_unit : display_info.unit;
     getSemitonesOrKeys(unit);
     set_error_message(errMsg, fmt::format("{:g}", bound * factor * display_info.scale), unit,
@@ -332,7 +332,7 @@ bool Parameter::enterExponential(const std::string& s, double x, pdata& onto, st
 
     if (x == 0.0) {
         if (display_info.min_display_value == 0.f) {
-            onto.f = min_value.f;
+            onto.f = loadMin().f;
             return true;
         }
         errMsg = invalidInput;
@@ -344,12 +344,12 @@ bool Parameter::enterExponential(const std::string& s, double x, pdata& onto, st
     }
 
     const float v = std::log2(static_cast<float>(x / display_info.base)) / display_info.exponent_scale;
-    if (v >= min_value.f && v <= max_value.f) {
+    if (v >= loadMin().f && v <= loadMax().f) {
         onto.f = v;
         return true;
     }
-    const bool above = v > max_value.f;
-    const float bound = above ? max_value.f : min_value.f;
+    const bool above = v > loadMax().f;
+    const float bound = above ? loadMax().f : loadMin().f;
     const double shown = static_cast<double>(display_info.base) *
                          std::pow(2.0, static_cast<double>(bound) * display_info.exponent_scale);
     set_error_message(errMsg, fmt::format("{:g}", shown),
@@ -363,12 +363,12 @@ bool Parameter::enterDecibel(double x, pdata& onto, std::string& errMsg) const {
         return false;
     }
     const float a = x == -INFINITY ? 0.f : std::min(std::pow(2.f, static_cast<float>(x) / 18.f), 2.f);
-    if (a >= min_value.f && a <= max_value.f) {
+    if (a >= loadMin().f && a <= loadMax().f) {
         onto.f = a;
         return true;
     }
-    const bool above = a > max_value.f;
-    const float bound = above ? max_value.f : min_value.f;
+    const bool above = a > loadMax().f;
+    const float bound = above ? loadMax().f : loadMin().f;
     set_error_message(errMsg, fmt::format("{:g}", std::clamp(18.f * std::log2(bound), -192.f, 96.f)), "dB",
                       above ? TooLarge : TooSmall);
     return false;
@@ -380,7 +380,7 @@ bool Parameter::enterPlainFloat(const std::string& s, double x, pdata& onto, std
             errMsg = invalidInput;
             return false;
         }
-        if (v >= min_value.f && v <= max_value.f) {
+        if (v >= loadMin().f && v <= loadMax().f) {
             onto.f = v;
             return true;
         }
@@ -399,13 +399,13 @@ bool Parameter::enterPlainFloat(const std::string& s, double x, pdata& onto, std
                 const double f = get_freq_from_note_name(s, x);
                 const float n = 69.f + 12.f * std::log2(static_cast<float>(f / 440.0));
                 const float v = 16.f + 16.f * (n - 69.f) / 69.f;
-                const bool above = v > max_value.f;
-                const float bound = above ? max_value.f : min_value.f;
+                const bool above = v > loadMax().f;
+                const float bound = above ? loadMax().f : loadMin().f;
                 if (std::isnan(v)) {
                     errMsg = invalidInput;
                     return false;
                 }
-                if (v >= min_value.f && v <= max_value.f) {
+                if (v >= loadMin().f && v <= loadMax().f) {
                     onto.f = v;
                     return true;
                 }
@@ -432,18 +432,18 @@ bool Parameter::enterPlainFloat(const std::string& s, double x, pdata& onto, std
                 r = static_cast<float>(leadingNumber(rest).value_or(0.0));
 
             if (!extend_range) {
-                const bool above = r > max_value.f;
-                return writeOrRange(r, fmt::format("C : {:.0f}", above ? max_value.f : min_value.f), above);
+                const bool above = r > loadMax().f;
+                return writeOrRange(r, fmt::format("C : {:.0f}", above ? loadMax().f : loadMin().f), above);
             }
             float v;
             if (r >= 1.f)
                 v = static_cast<float>((static_cast<double>(r) - 1.0) * 16.0 / 31.0 + 16.0);
             else
                 v = 16.f + (1.f - 1.f / r) * 0.516129f;
-            const bool above = v > max_value.f;
+            const bool above = v > loadMax().f;
             return writeOrRange(
                 v,
-                above ? fmt::format("C : {:.0f}", max_value.f) : fmt::format("C : 1 / {:.0f}", max_value.f),
+                above ? fmt::format("C : {:.0f}", loadMax().f) : fmt::format("C : 1 / {:.0f}", loadMax().f),
                 above);
         }
         case ctl_compressor_ratio: {
@@ -452,8 +452,8 @@ bool Parameter::enterPlainFloat(const std::string& s, double x, pdata& onto, std
                 return false;
             }
             const auto v = static_cast<float>(x);
-            const bool above = v > max_value.f;
-            return writeOrRange(v, fmt::format("1 : {:g}", above ? max_value.f : min_value.f), above);
+            const bool above = v > loadMax().f;
+            return writeOrRange(v, fmt::format("1 : {:g}", above ? loadMax().f : loadMin().f), above);
         }
         default:
             return false;

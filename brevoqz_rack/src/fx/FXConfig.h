@@ -363,10 +363,12 @@ struct FXConfig<13> : FXConfigDefaults {
     static void adjustParamsBasedOnState(M* m) {
         Parameter& shape = m->fxStorage->p[0];
         if (m->inputs[M::SIDEBAND_L].getChannels() > 0 || m->inputs[M::SIDEBAND_R].getChannels() > 0) {
-            shape.value.i = shape.max_value.i;
+            pdata external{};
+            external.i = shape.max_value.i;
+            shape.storeValue(external);
             m->paramQuantities[0]->setValue(1.f);
-        } else if (shape.value.i == shape.max_value.i) {
-            shape.value.i = 0;
+        } else if (shape.loadValue().i == shape.max_value.i) {
+            shape.storeValue(pdata{0});
             m->paramQuantities[0]->setValue(0.f);
         }
     }

@@ -311,7 +311,7 @@ rackhelpers::module_connector::PairList FX<N>::getPrimaryOutputs() {
 template <int N>
 void FX<N>::setTempoSync(bool on) {
     for (Parameter& p : fxStorage->p)
-        if (p.can_temposync()) p.temposync = on;
+        if (p.can_temposync()) p.setTempoSynced(on);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -663,13 +663,13 @@ inline bool FXConfig<13>::carrierIsExternal(modules::QZModule* module) {
     auto* m = dynamic_cast<FX<13>*>(module);
     if (!m) return false;
     const Parameter& shape = m->fxStorage->p[0];
-    return shape.value.i == shape.max_value.i;
+    return shape.loadValue().i == shape.max_value.i;
 }
 
 inline std::string FXConfig<22>::modeLabel(modules::QZModule* module, int slot) {
     auto* m = dynamic_cast<FX<22>*>(module);
     if (!m) return "ERROR";
-    const int mode = m->fxStorage->p[0].value.i;
+    const int mode = m->fxStorage->p[0].loadValue().i;
     switch (slot) {
         case 3:
             return mode == 3 ? "WARP" : "SIZE";

@@ -101,8 +101,10 @@ inline float heldModulation(float amount) {
 inline float presetPosition(const Parameter& p, float v) {
     if (p.ctrltype == ctl_none) return 0.f;
     switch (p.valtype) {
-        case valtype_float:
-            return (v - p.min_value.f) / (p.max_value.f - p.min_value.f);
+        case valtype_float: {
+            const float lo = p.loadMin().f;
+            return (v - lo) / (p.loadMax().f - lo);
+        }
         case valtype_int: {
             const int64_t k = saturatingTruncate(v);
             const float num = static_cast<float>(k - static_cast<int64_t>(p.min_value.i));
