@@ -85,30 +85,30 @@ else()
 endif()
 option(ZAZIVI_THREADED_CHECKS "Add a threaded module check per model, labelled threads" OFF)
 set(ZAZIVI_THREADED_CHECK_SECONDS 0.25 CACHE STRING "Length of each run of the threaded module checks")
-# Models whose output level at in-range knobs is a known fault still to mend (louder than their gains
-# should allow, or not yet bounded by an honest worst case): their checks judge finiteness and
-# recovery but not the level. The list only shrinks.
-set(ZAZIVI_CHECK_LEVEL_OPEN
-  BrevoQZRack/BrevoQZFXDistortion
-  BrevoQZRack/BrevoQZFXDravik
-  BrevoQZRack/BrevoQZFXEnsemble
-  BrevoQZRack/BrevoQZFXResonator
-  BrevoQZRack/BrevoQZFXReverb2
-  BrevoQZRack/BrevoQZFXRotarySpeaker
-  BrevoQZRack/BrevoQZFXTarrow
-  BrevoQZRack/BrevoQZLFO
-  BrevoQZRack/BrevoQZOSCModern
-  BrevoQZRack/BrevoQZOSCSHNoise
-  BrevoQZRack/BrevoQZOSCSine
-  BrevoQZRack/BrevoQZOSCString
-  BrevoQZRack/BrevoQZOSCWavetable
-  BrevoQZRack/BrevoQZOSCWindow
-  BrevoQZRack/BrevoQZVCF
-)
-# Models whose panel still reads a field the audio thread writes unguarded: their threaded check
-# would report it. Each is a known fault still to mend, not a design; the list only shrinks.
-set(ZAZIVI_THREADED_CHECK_OPEN_RACES)
 function(zazivi_add_check_tests)
+  # Models whose output level at in-range knobs is a known fault still to mend (louder than their gains
+  # should allow, or not yet bounded by an honest worst case): their checks judge finiteness and
+  # recovery but not the level. The list only shrinks.
+  set(ZAZIVI_CHECK_LEVEL_OPEN
+    BrevoQZRack/BrevoQZFXDistortion
+    BrevoQZRack/BrevoQZFXDravik
+    BrevoQZRack/BrevoQZFXEnsemble
+    BrevoQZRack/BrevoQZFXResonator
+    BrevoQZRack/BrevoQZFXReverb2
+    BrevoQZRack/BrevoQZFXRotarySpeaker
+    BrevoQZRack/BrevoQZFXTarrow
+    BrevoQZRack/BrevoQZLFO
+    BrevoQZRack/BrevoQZOSCModern
+    BrevoQZRack/BrevoQZOSCSHNoise
+    BrevoQZRack/BrevoQZOSCSine
+    BrevoQZRack/BrevoQZOSCString
+    BrevoQZRack/BrevoQZOSCWavetable
+    BrevoQZRack/BrevoQZOSCWindow
+    BrevoQZRack/BrevoQZVCF
+  )
+  # Models whose panel still reads a field the audio thread writes unguarded: their threaded check
+  # would report it. Each is a known fault still to mend, not a design; the list only shrinks.
+  set(ZAZIVI_THREADED_CHECK_OPEN_RACES)
   get_property(slugs GLOBAL PROPERTY ZAZIVI_PLUGINS)
   get_property(folders GLOBAL PROPERTY ZAZIVI_PLUGIN_FOLDERS)
   get_property(targets GLOBAL PROPERTY ZAZIVI_PLUGIN_TARGETS)
