@@ -92,6 +92,84 @@ void reportSpeed(double audioSeconds, std::chrono::steady_clock::duration wall) 
     std::printf("\n");
 }
 
+// The run's length, rate, seed and volume as the command line gives them; 0 when they are sound,
+// otherwise the exit status, with the reason printed.
+struct RunSettings {
+    double seconds = 10.0;
+    double rate = 48000.0;
+    int64_t samples = -1;
+    int64_t seed = 1;
+    std::string volume = "sdc";
+};
+
+int readRunSettings(CommandLine& line, RunSettings& r) {
+    std::string error;
+    if (!line.number("seconds", r.seconds, error) || !line.number("rate", r.rate, error) ||
+        !line.integer("samples", r.samples, error) || !line.integer("seed", r.seed, error)) {
+        std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
+        return 2;
+    }
+    if (line.has("seconds") && line.has("samples")) {
+        std::fprintf(stderr, "zazivi run: give --seconds or --samples, not both\n");
+        return 2;
+    }
+    if (!(r.rate >= 1000.0 && r.rate <= 768000.0)) {
+        std::fprintf(stderr, "zazivi run: --rate must be from 1000 to 768000 Hz\n");
+        return 2;
+    }
+    if (!line.has("samples")) {
+        if (!(r.seconds >= 0.0 && r.seconds <= 86400.0)) {
+            std::fprintf(stderr, "zazivi run: --seconds must be from 0 to 86400\n");
+            return 2;
+        }
+        r.samples = int64_t(std::llround(r.seconds * r.rate));
+    } else if (r.samples < 0) {
+        std::fprintf(stderr, "zazivi run: --samples cannot be negative\n");
+        return 2;
+    }
+    r.volume = line.value("volume").value_or("sdc");
+    if (r.volume != "sdc" && r.volume != "usb" && r.volume != "sdc:/" && r.volume != "usb:/") {
+        std::fprintf(stderr, "zazivi run: --volume is sdc or usb\n");
+        return 2;
+    }
+    return 0;
+}
+
+// Runs the patch for `samples`, with a progress bar on long runs, and ends it (recordings flushed).
+bool playPatch(runner::RunningPatch& patch, int64_t samples, double rate, std::string& error) {
+    const bool showProgress = double(samples) / rate > kProgressAfterSeconds;
+    ProgressBar progress(samples);
+    const int64_t chunk = runner::RunningPatch::kServiceFrames * 16;
+    const auto started = std::chrono::steady_clock::now();
+    bool ok = true;
+    for (int64_t done = 0; done < samples && ok;) {
+        int64_t n = std::min(chunk, samples - done);
+        ok = patch.run(n, error);
+        done += n;
+        if (showProgress) progress.update(done);
+    }
+    if (showProgress) progress.end();
+    std::string finishError;
+    if (!patch.service(finishError) || !patch.finish(finishError)) {
+        if (ok) error = finishError;
+        return false;
+    }
+    if (ok) reportSpeed(double(samples) / rate, std::chrono::steady_clock::now() - started);
+    return ok;
+}
+
+// The saved patch and the native modules' displays, where the command line asks for them.
+bool writeResults(runner::RunningPatch& patch, const std::string& savePath, const std::string& displayFolder,
+                  std::string& error) {
+    if (!savePath.empty() && !patch.save(savePath, error)) return false;
+    if (displayFolder.empty()) return true;
+    std::error_code ec;
+    std::filesystem::create_directories(displayFolder, ec);
+    // Pixels per millimetre of the hardware's displays.
+    constexpr float kDisplayPixelsPerMm = 6.f;
+    return patch.saveDisplays(displayFolder, kDisplayPixelsPerMm, error);
+}
+
 }  // namespace
 
 int runCommand(const Args& args) {
@@ -112,38 +190,8 @@ int runCommand(const Args& args) {
         std::fprintf(stderr, "zazivi run: name one patch file\n%s", kHelp);
         return 2;
     }
-    double seconds = 10.0;
-    double rate = 48000.0;
-    int64_t samples = -1;
-    int64_t seed = 1;
-    if (!line.number("seconds", seconds, error) || !line.number("rate", rate, error) ||
-        !line.integer("samples", samples, error) || !line.integer("seed", seed, error)) {
-        std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
-        return 2;
-    }
-    if (line.has("seconds") && line.has("samples")) {
-        std::fprintf(stderr, "zazivi run: give --seconds or --samples, not both\n");
-        return 2;
-    }
-    if (!(rate >= 1000.0 && rate <= 768000.0)) {
-        std::fprintf(stderr, "zazivi run: --rate must be from 1000 to 768000 Hz\n");
-        return 2;
-    }
-    if (!line.has("samples")) {
-        if (!(seconds >= 0.0 && seconds <= 86400.0)) {
-            std::fprintf(stderr, "zazivi run: --seconds must be from 0 to 86400\n");
-            return 2;
-        }
-        samples = int64_t(std::llround(seconds * rate));
-    } else if (samples < 0) {
-        std::fprintf(stderr, "zazivi run: --samples cannot be negative\n");
-        return 2;
-    }
-    std::string volume = line.value("volume").value_or("sdc");
-    if (volume != "sdc" && volume != "usb" && volume != "sdc:/" && volume != "usb:/") {
-        std::fprintf(stderr, "zazivi run: --volume is sdc or usb\n");
-        return 2;
-    }
+    RunSettings r;
+    if (int status = readRunSettings(line, r)) return status;
 
     // Paths from the command line are taken from where the command was given.
     const std::string patchPath = absolutePath(line.positional()[0]);
@@ -156,11 +204,11 @@ int runCommand(const Args& args) {
         return 1;
     }
     if (!line.has("seconds") && !line.has("samples")) {
-        if (!patchSeconds(document, seconds, error)) {
+        if (!patchSeconds(document, r.seconds, error)) {
             std::fprintf(stderr, "zazivi run: %s: %s\n", patchPath.c_str(), error.c_str());
             return 1;
         }
-        samples = int64_t(std::llround(seconds * rate));
+        r.samples = int64_t(std::llround(r.seconds * r.rate));
     }
 
     ToolHost host;
@@ -169,8 +217,8 @@ int runCommand(const Args& args) {
         return 1;
     }
     host.reportProblems();
-    DevaZazivi::Patch::set_volume(volume.substr(0, 3) == "usb" ? "usb:/" : "sdc:/");
-    if (line.has("seed")) rack::random::seed(uint64_t(seed));
+    DevaZazivi::Patch::set_volume(r.volume.substr(0, 3) == "usb" ? "usb:/" : "sdc:/");
+    if (line.has("seed")) rack::random::seed(uint64_t(r.seed));
     DevaZazivi::FileDialogHost::clearAnswers();
     for (const auto& answer : line.values("answer")) DevaZazivi::FileDialogHost::queueAnswer(answer.c_str());
 
@@ -178,48 +226,15 @@ int runCommand(const Args& args) {
     // instead of on threads of their own.
     std::optional<zazivi::testing::ThreadlessTasks> threadless;
     if (line.has("seed")) threadless.emplace();
-    runner::RunningPatch patch{float(rate)};
+    runner::RunningPatch patch{float(r.rate)};
     patch.stepTasksInline(line.has("seed"));
     if (!patch.build(document, host.catalog(), error)) {
         std::fprintf(stderr, "zazivi run: %s: %s\n", patchPath.c_str(), error.c_str());
         return 1;
     }
-
-    const bool showProgress = double(samples) / rate > kProgressAfterSeconds;
-    ProgressBar progress(samples);
-    const int64_t chunk = runner::RunningPatch::kServiceFrames * 16;
-    const auto started = std::chrono::steady_clock::now();
-    bool ok = true;
-    for (int64_t done = 0; done < samples && ok;) {
-        int64_t n = std::min(chunk, samples - done);
-        ok = patch.run(n, error);
-        done += n;
-        if (showProgress) progress.update(done);
-    }
-    if (showProgress) progress.end();
-    std::string finishError;
-    if (!patch.service(finishError) || !patch.finish(finishError)) {
-        if (ok) error = finishError;
-        ok = false;
-    }
-    if (!ok) {
+    if (!playPatch(patch, r.samples, r.rate, error) || !writeResults(patch, savePath, displayFolder, error)) {
         std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
         return 1;
-    }
-    reportSpeed(double(samples) / rate, std::chrono::steady_clock::now() - started);
-    if (!savePath.empty() && !patch.save(savePath, error)) {
-        std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
-        return 1;
-    }
-    if (!displayFolder.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(displayFolder, ec);
-        // Pixels per millimetre of the hardware's displays.
-        constexpr float kDisplayPixelsPerMm = 6.f;
-        if (!patch.saveDisplays(displayFolder, kDisplayPixelsPerMm, error)) {
-            std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
-            return 1;
-        }
     }
     return 0;
 }

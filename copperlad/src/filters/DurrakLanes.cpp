@@ -1,49 +1,13 @@
 #include "filters/DurrakLanes.hpp"
 
-#include <zazivi/simd.hpp>
+#include "filters/LaneOps.hpp"
 
 namespace durrak {
 
 namespace {
 
-using V = __m128;
-using zazivi::simd::divExact;
-using zazivi::simd::select;
+using namespace lanes;
 
-V set(float x) {
-    return _mm_set1_ps(x);
-}
-V add(V a, V b) {
-    return _mm_add_ps(a, b);
-}
-V sub(V a, V b) {
-    return _mm_sub_ps(a, b);
-}
-V mul(V a, V b) {
-    return _mm_mul_ps(a, b);
-}
-V gt(V a, V b) {
-    return _mm_cmpgt_ps(a, b);
-}
-V ge(V a, V b) {
-    return _mm_cmpge_ps(a, b);
-}
-V lt(V a, V b) {
-    return _mm_cmplt_ps(a, b);
-}
-V le(V a, V b) {
-    return _mm_cmple_ps(a, b);
-}
-V absOf(V a) {
-    return zazivi::simd::abs(a);
-}
-V neg(V a) {
-    return _mm_xor_ps(a, set(-0.f));
-}
-
-bool all(V mask) {
-    return _mm_movemask_ps(mask) == 0xF;
-}
 constexpr float kInvNegativeRail = 1.0752689f;  // 1 / 0.93
 
 /** (t t + 27) / (9 t t + 27), the secant gain of T. */

@@ -1,6 +1,6 @@
 #include "filters/SoftCore.hpp"
 
-#include <zazivi/simd.hpp>
+#include "filters/LaneOps.hpp"
 
 #include <algorithm>
 
@@ -8,51 +8,7 @@ namespace kq31 {
 
 namespace {
 
-using V = __m128;
-using zazivi::simd::divExact;
-using zazivi::simd::select;
-
-V set(float x) {
-    return _mm_set1_ps(x);
-}
-V add(V a, V b) {
-    return _mm_add_ps(a, b);
-}
-V sub(V a, V b) {
-    return _mm_sub_ps(a, b);
-}
-V mul(V a, V b) {
-    return _mm_mul_ps(a, b);
-}
-V gt(V a, V b) {
-    return _mm_cmpgt_ps(a, b);
-}
-V lt(V a, V b) {
-    return _mm_cmplt_ps(a, b);
-}
-V le(V a, V b) {
-    return _mm_cmple_ps(a, b);
-}
-V absOf(V a) {
-    return zazivi::simd::abs(a);
-}
-V neg(V a) {
-    return _mm_xor_ps(a, set(-0.f));
-}
-/** std::clamp lane by lane, a NaN passing through as it does there. */
-V clampOf(V v, V lo, V hi) {
-    return select(lt(v, lo), lo, select(lt(hi, v), hi, v));
-}
-V signOf(V x, V y) {
-    return select(lt(x, _mm_setzero_ps()), neg(y), y);
-}
-
-bool all(V mask) {
-    return _mm_movemask_ps(mask) == 0xF;
-}
-bool none(V mask) {
-    return _mm_movemask_ps(mask) == 0;
-}
+using namespace lanes;
 
 struct Powers {
     V a, a2, a3, a4, p;

@@ -1,49 +1,12 @@
 #include "filters/TzmLanes.hpp"
 
-#include <zazivi/simd.hpp>
+#include "filters/LaneOps.hpp"
 
 namespace tzm {
 
 namespace {
 
-using V = __m128;
-using zazivi::simd::divExact;
-using zazivi::simd::select;
-
-V set(float x) {
-    return _mm_set1_ps(x);
-}
-V add(V a, V b) {
-    return _mm_add_ps(a, b);
-}
-V sub(V a, V b) {
-    return _mm_sub_ps(a, b);
-}
-V mul(V a, V b) {
-    return _mm_mul_ps(a, b);
-}
-V gt(V a, V b) {
-    return _mm_cmpgt_ps(a, b);
-}
-V lt(V a, V b) {
-    return _mm_cmplt_ps(a, b);
-}
-V absOf(V a) {
-    return zazivi::simd::abs(a);
-}
-V neg(V a) {
-    return _mm_xor_ps(a, set(-0.f));
-}
-bool all(V mask) {
-    return _mm_movemask_ps(mask) == 0xF;
-}
-bool none(V mask) {
-    return _mm_movemask_ps(mask) == 0;
-}
-/** std::clamp lane by lane, a NaN passing through as it does there. */
-V clampOf(V v, V lo, V hi) {
-    return select(lt(v, lo), lo, select(lt(hi, v), hi, v));
-}
+using namespace lanes;
 
 V tanhPoly(V w) {
     V p = mul(w, set(5.0602503e-6f));

@@ -1,6 +1,7 @@
 #include "ModuleChecker.hpp"
 
 #include "AllocationCounter.hpp"
+#include "CheckNoise.hpp"
 #include "CheckWaivers.hpp"
 #include "ModuleSweep.hpp"
 #include "ProcessWatchdog.hpp"
@@ -50,21 +51,6 @@ const Scenario kScenarios[] = {
     {"with randomized parameters", Feed::Noise, 0.f, 1, true},
 };
 
-// Uniform noise in [-10, 10] V, the same on every target for a seed.
-class Noise {
-  public:
-    explicit Noise(uint64_t seed) : state_(uint32_t(seed * 2654435761u) | 1u) {}
-    float next() {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return float(state_) * (20.f / 4294967296.f) - 10.f;
-    }
-
-  private:
-    uint32_t state_;
-};
-
 struct Violation {
     bool found = false;
     int output = 0;
@@ -109,7 +95,7 @@ std::string volts(float v) {
 
 // Runs `frames` samples; returns the first output outside the bound. Nothing in this loop
 // allocates, so whatever the counter sees comes from the module.
-Violation run(CheckedModule& h, int64_t frames, const Scenario& scenario, float bound, Noise& noise,
+Violation run(CheckedModule& h, int64_t frames, const Scenario& scenario, float bound, CheckNoise& noise,
               bool countAllocations, ProcessWatchdog& watchdog) {
     Violation v;
     auto& module = h.module();
@@ -120,7 +106,7 @@ Violation run(CheckedModule& h, int64_t frames, const Scenario& scenario, float 
             for (int i = 0; i < numInputs; ++i) {
                 auto& in = module.inputs[i];
                 for (int c = 0; c < scenario.channels; ++c)
-                    in.voltages[c] = scenario.feed == Feed::Noise ? noise.next() : scenario.voltage;
+                    in.voltages[c] = scenario.feed == Feed::Noise ? noise.volts() : scenario.voltage;
             }
         }
         if (countAllocations) AllocationCounter::begin();
@@ -271,7 +257,7 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
     }
 
     rack::random::seed(options_.seed);
-    Noise noise(options_.seed);
+    CheckNoise noise(options_.seed);
     const int64_t frames = std::max<int64_t>(1, int64_t(std::llround(options_.seconds * double(kRunRate))));
     const bool counting = AllocationCounter::installed();
     if (!counting) result.notes.push_back("allocations not counted (this program has no allocation hooks)");

@@ -1,5 +1,6 @@
 #include "ThreadedCheck.hpp"
 
+#include "CheckNoise.hpp"
 #include "PanelPicture.hpp"
 #include "ProcessWatchdog.hpp"
 
@@ -37,20 +38,6 @@ std::vector<rack::app::ParamWidget*> paramWidgets(rack::widget::Widget& root) {
     return found;
 }
 
-class Xorshift {
-  public:
-    explicit Xorshift(uint64_t seed) : state_(uint32_t(seed * 2654435761u) | 1u) {}
-    float uniform() {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return float(state_ >> 8) * (1.f / 16777216.f);
-    }
-
-  private:
-    uint32_t state_;
-};
-
 // The audio side: process with inputs that move (a slow sine under noise), until told to stop.
 class AudioSide {
   public:
@@ -73,7 +60,7 @@ class AudioSide {
                 const float slow = 5.f * std::sin(float(frames_ % 48000) * (2.f * float(M_PI) / 48000.f));
                 for (int i = 0; i < module_.getNumInputs(); ++i)
                     for (int c = 0; c < kInputChannels; ++c)
-                        module_.inputs[size_t(i)].voltages[c] = slow + 4.f * (noise_.uniform() - 0.5f);
+                        module_.inputs[size_t(i)].voltages[c] = slow + 4.f * (noise_.unit() - 0.5f);
                 harness_.step();
                 watchdog_.tick();
                 ++frames_;
@@ -88,7 +75,7 @@ class AudioSide {
     RackHarness& harness_;
     rack::engine::Module& module_;
     ProcessWatchdog& watchdog_;
-    Xorshift noise_;
+    CheckNoise noise_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     int64_t frames_ = 0;  // read after join
@@ -115,7 +102,7 @@ class PanelSide {
         session_.harness().inContext([&] {
             for (auto* widget : paramWidgets(*session_.panel())) {
                 if (auto* q = widget->getParamQuantity())
-                    q->setValue(q->getMinValue() + random_.uniform() * (q->getMaxValue() - q->getMinValue()));
+                    q->setValue(q->getMinValue() + random_.unit() * (q->getMaxValue() - q->getMinValue()));
             }
         });
     }
@@ -137,7 +124,7 @@ class PanelSide {
     }
 
     ui::PanelSession& session_;
-    Xorshift random_;
+    CheckNoise random_;
 };
 
 }  // namespace
