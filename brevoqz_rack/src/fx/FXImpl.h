@@ -543,10 +543,10 @@ void FX<N>::makeWantedEffects() {
     const int wanted = std::min(builtEffects.wantedChannels(), maxChannels);
     for (int c = 0; c < wanted; ++c) {
         if (effectMade[c]) continue;
-        // Initialised here first, so the buffers it sizes are allocated off the audio thread; the
-        // audio thread's later init only clears them.
+        // Its buffers are sized here, off the audio thread; the audio thread's init, which reads the
+        // parameters the audio side writes, then only clears them.
         Effect* e = makeEffect();
-        e->init();
+        e->prepareBuffers();
         builtEffects.deliver(c, e);
         effectMade[c] = true;
     }

@@ -58,6 +58,11 @@ DravikEffect::DravikEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* valu
     modulator.sample_rate_inv = storage->sampleRateInv;
 }
 
+void DravikEffect::prepareBuffers() {
+    const ProcessSpec setup{4.0 * storage->sampleRateDouble, block_size, 1};
+    for (Comb* c : {&comb_left, &comb_right}) c->prepare(setup);
+}
+
 void DravikEffect::init() {
     for (Smoother* s : {&input_weight, &drive_weight, &state_weight, &asymmetry_weight, &gate_bias,
                         &delay_left, &delay_right})

@@ -25,6 +25,9 @@ class alignas(16) Effect {
 
     virtual const char* get_effectname() { return nullptr; }
     virtual void init() {}
+    // Sizes the buffers init() fills for the current rate, reading no parameter, so that a new
+    // effect made away from the audio thread arrives with its memory: init() then only clears it.
+    virtual void prepareBuffers() {}
     virtual void init_ctrltypes();
     virtual void init_default_values() {}
     virtual void updateAfterReload() {}

@@ -18,6 +18,10 @@ SpringReverbEffect::SpringReverbEffect(BrevoStorage* storage, FxStorage* fxdata,
 SpringReverbEffect::SpringReverbEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values, uint32_t seed)
     : SlotTableEffect(storage, fxdata, values, springReverbSlotLayout), proc(seed) {}
 
+void SpringReverbEffect::prepareBuffers() {
+    proc.prepare(storage->sampleRate, block_size);
+}
+
 void SpringReverbEffect::init() {
     proc.prepare(storage->sampleRate, block_size);
     mix_ramp.setInstant(1.f);

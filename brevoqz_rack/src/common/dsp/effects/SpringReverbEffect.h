@@ -20,6 +20,7 @@ class SpringReverbEffect final : public SlotTableEffect {
 
     const char* get_effectname() override { return "Spring Reverb"; }
     void init() override;
+    void prepareBuffers() override;
     void suspend() override { init(); }
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;
