@@ -344,11 +344,10 @@ void ModuleChecker::sweep(rack::plugin::Model& model, float bound, CheckResult& 
     std::unique_ptr<ui::PanelSession> session;
     try {
         session = std::make_unique<ui::PanelSession>(&model, kRunRate);
+    } catch (const ui::NoPanelError&) {
+        // A model without a panel has no menu to sweep.
     } catch (const std::exception& e) {
-        // A model without a panel has no menu to sweep; say so only when making the panel failed.
-        const std::string why = e.what();
-        if (why.find("has no panel") == std::string::npos)
-            result.notes.push_back("the context menu was not swept: " + why);
+        result.notes.push_back(std::string("the context menu was not swept: ") + e.what());
     }
     if (session) {
         session->stepUI(1);  // lays the panel out, as before a right click

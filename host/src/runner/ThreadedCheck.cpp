@@ -135,12 +135,11 @@ CheckResult ThreadedChecker::check(rack::plugin::Model& model) const {
     std::unique_ptr<ui::PanelSession> session;
     try {
         session = std::make_unique<ui::PanelSession>(&model, kRunRate);
+    } catch (const ui::NoPanelError&) {
+        result.notes.push_back("no panel: nothing runs beside process");
+        return result;
     } catch (const std::exception& e) {
-        const std::string why = e.what();
-        if (why.find("has no panel") == std::string::npos)
-            result.failures.push_back("making the module and its panel threw: " + why);
-        else
-            result.notes.push_back("no panel: nothing runs beside process");
+        result.failures.push_back(std::string("making the module and its panel threw: ") + e.what());
         return result;
     }
     session->stepUI(1);

@@ -48,7 +48,8 @@ PanelSession::PanelSession(rack::plugin::Model* model, float sampleRate) : model
         record.reset();
         harness_.reset();
         delete scene_;
-        throw std::runtime_error(noPanel ? model->slug + " has no panel" : "cannot create " + model->slug);
+        if (noPanel) throw NoPanelError(model->slug + " has no panel");
+        throw std::runtime_error("cannot create " + model->slug);
     }
     panel_ = record->panel;
     module_ = &harness_->add(std::move(record), 0);
@@ -76,7 +77,7 @@ PanelSession::~PanelSession() {
 rack::engine::Module& PanelSession::addModule(rack::plugin::Model* model, int slot, bool withPanel) {
     if (!model) throw std::runtime_error("no model");
     auto record = harness_->create(*model, withPanel);
-    if (withPanel && !record->panel) throw std::runtime_error(model->slug + " has no panel");
+    if (withPanel && !record->panel) throw NoPanelError(model->slug + " has no panel");
     rack::app::ModuleWidget* mw = record->panel;
     rack::engine::Module& added = harness_->add(std::move(record));
     if (!harness_->place(added, slot)) {

@@ -6,6 +6,7 @@
 // The `zazivi panel` and `zazivi menu` verbs and the panel test fixture are built on this.
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <jansson.h>
@@ -28,13 +29,19 @@ struct VCVModuleRecord;
 
 namespace zazivi::ui {
 
+/** Thrown for a model that makes its module but no panel (a module meant to run without one). */
+struct NoPanelError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 /** One module and its panel on a rack of their own. While a session lives, the host context
  * (APP) is the session's; it is put back when the session ends. The panel sits at the rack's
  * origin at zoom 1, so panel coordinates and scene coordinates are the same. */
 class PanelSession {
   public:
-    /** Creates the module and its panel. Throws std::runtime_error when the model cannot make them
-     * (the module's constructor failed); nothing is left behind then. */
+    /** Creates the module and its panel. Throws NoPanelError when the model has no panel, and
+     * std::runtime_error when it cannot make them (the module's constructor failed); nothing is
+     * left behind then. */
     explicit PanelSession(rack::plugin::Model* model, float sampleRate = 48000.f);
     ~PanelSession();
     PanelSession(const PanelSession&) = delete;
