@@ -39,7 +39,7 @@ bool isFrequencyControl(int ctrltype) {
 Parameter* octaveParameter(modules::BrevoParameterModulationQuantity* q) {
     auto* m = dynamic_cast<modules::QZModule*>(q->module);
     Parameter* p = m ? m->brevoDisplayParameterForModulatorParamId(q->paramId) : nullptr;
-    if (!p || !isFrequencyControl(p->ctrltype) || !(p->max_value.f - p->min_value.f > 120.f)) return nullptr;
+    if (!p || !isFrequencyControl(p->ctrltype) || !(p->loadMax().f - p->loadMin().f > 120.f)) return nullptr;
     return p;
 }
 
@@ -145,7 +145,7 @@ void ModRingKnob::appendContextMenu(rack::ui::Menu* menu) {
     menu->addChild(rack::createMenuItem("Modulate at 1Oct/V", "", [bq] {
         Parameter* p = octaveParameter(bq);
         if (!p) return;
-        const float depth = 120.f / (p->max_value.f - p->min_value.f);
+        const float depth = 120.f / (p->loadMax().f - p->loadMin().f);
         auto* change = new rack::history::ParamChange;
         change->name = "change " + bq->getLabel();
         change->moduleId = bq->module->id;
