@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "Delay.h"
-#include "DelayLineByFreq.h"
-#include "DelayLineByFreqExpanded.h"
-#include "DigitalRingMod.h"
-#include "EGxVCA.h"
-#include "EGxVCAWidget.h"
+#include "delay/Delay.h"
+#include "delay/DelayLineByFreq.h"
+#include "delay/DelayLineByFreqExpanded.h"
+#include "digitalringmod/DigitalRingMod.h"
+#include "egxvca/EGxVCA.h"
+#include "egxvca/EGxVCAWidget.h"
 
 #if BREVO_BENCH_PEERS
 #include <faust/dsp/dsp.h>

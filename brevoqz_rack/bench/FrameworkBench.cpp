@@ -6,9 +6,9 @@
 #include <malloc.h>
 
 #include "BrevoStorage.h"
-#include "ClockProcessor.h"
-#include "ModulationAssistant.h"
-#include "QZModule.h"
+#include "framework/ClockProcessor.h"
+#include "framework/ModulationAssistant.h"
+#include "framework/QZModule.h"
 #include "basic_blocks/NonlinLUT.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "LFO.h"
-#include "QuadAD.h"
-#include "QuadLFO.h"
+#include "lfo/LFO.h"
+#include "quadad/QuadAD.h"
+#include "quadlfo/QuadLFO.h"
 #include "lfo/LFOWidget.h"
 #include "quadad/QuadADWidget.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "BrevoQZ.h"
-#include "Mixer.h"
-#include "ModMatrix.h"
-#include "UnisonHelper.h"
-#include "UnisonHelperCVExpander.h"
+#include "mixer/Mixer.h"
+#include "modmatrix/ModMatrix.h"
+#include "unisonhelper/UnisonHelper.h"
+#include "unisonhelper/UnisonHelperCVExpander.h"
 
 using namespace vlk::brevoqz_rack;
 

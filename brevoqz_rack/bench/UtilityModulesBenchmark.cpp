@@ -15,9 +15,9 @@
 #include "AllocationCounter.h"
 #include "FaustPeers.h"
 #include "RatioReporter.h"
-#include "VCF.h"
+#include "vcf/VCF.h"
 #include "dsputil/Random.h"
-#include "Waveshaper.h"
+#include "waveshaper/Waveshaper.h"
 #include "filters/FilterTypeNames.h"
 
 using namespace vlk::brevoqz_rack;

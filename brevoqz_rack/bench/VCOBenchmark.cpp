@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "VCO.h"
+#include "vco/VCO.h"
 #include "filters/HalfRateFilter.h"
 
 #if BREVO_FAUST_PEERS

@@ -2,7 +2,7 @@
 
 #include <DevaZazivi/sdk.hpp>
 
-#include "QZStyle.h"
+#include "framework/QZStyle.h"
 
 DEVAZAZIVI_SDK_VERSION_EXPORT(ZAZIVI_PLUGIN_SDK_VERSION)
 

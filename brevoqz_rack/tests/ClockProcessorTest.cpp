@@ -1,9 +1,9 @@
 // The clock input turned into the engine's tempo, and the tempo-sync rounding.
 #include <gtest/gtest.h>
 
-#include "ClockProcessor.h"
+#include "framework/ClockProcessor.h"
 #include "FrameworkTestSupport.h"
-#include "TempoSyncSupport.h"
+#include "framework/TempoSyncSupport.h"
 
 using qztest::TestQZModule;
 using Clock = vlk::brevoqz_rack::modules::ClockProcessor<TestQZModule>;

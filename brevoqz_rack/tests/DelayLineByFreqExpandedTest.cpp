@@ -7,8 +7,8 @@
 
 #include <zazivi/testing/PanelFixture.hpp>
 
-#include "DelayLineByFreqExpanded.h"
-#include "DelayLineByFreqExpandedWidget.h"
+#include "delay/DelayLineByFreqExpanded.h"
+#include "delay/DelayLineByFreqExpandedWidget.h"
 #include "DelayModulesTestSupport.h"
 #include "widgets/Buttons.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "DelayLineByFreq.h"
+#include "delay/DelayLineByFreq.h"
 #include "DelayModulesTestSupport.h"
 
 using vlk::brevoqz_rack::delay::DelayLineByFreq;

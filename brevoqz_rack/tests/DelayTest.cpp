@@ -7,9 +7,9 @@
 
 #include <zazivi/testing/PanelFixture.hpp>
 
-#include "Delay.h"
+#include "delay/Delay.h"
 #include "DelayModulesTestSupport.h"
-#include "DelayWidget.h"
+#include "delay/DelayWidget.h"
 
 using vlk::brevoqz_rack::delay::Delay;
 using zazivi::testing::ModuleFixture;

@@ -8,7 +8,7 @@
 #include <zazivi/testing/PanelFixture.hpp>
 
 #include "DelayModulesTestSupport.h"
-#include "DigitalRingMod.h"
+#include "digitalringmod/DigitalRingMod.h"
 #include "widgets/DisplayControls.h"
 
 using vlk::brevoqz_rack::digitalrm::DigitalRingMod;

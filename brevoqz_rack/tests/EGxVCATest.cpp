@@ -7,8 +7,8 @@
 #include <zazivi/testing/PanelFixture.hpp>
 
 #include "DelayModulesTestSupport.h"
-#include "EGxVCA.h"
-#include "EGxVCAWidget.h"
+#include "egxvca/EGxVCA.h"
+#include "egxvca/EGxVCAWidget.h"
 #include "widgets/PanelDecorations.h"
 
 using vlk::brevoqz_rack::egxvca::EGxVCA;

@@ -6,8 +6,8 @@
 
 #include <rack.hpp>
 
-#include "ClockProcessor.h"
-#include "QZModule.h"
+#include "framework/ClockProcessor.h"
+#include "framework/QZModule.h"
 
 namespace qztest {
 

@@ -4,7 +4,7 @@
 #include <rack.hpp>
 
 #include "FrameworkTestSupport.h"
-#include "QZModuleWidget.h"
+#include "framework/QZModuleWidget.h"
 #include "widgets/Buttons.h"
 #include "widgets/DepthEditors.h"
 #include "widgets/Knobs.h"

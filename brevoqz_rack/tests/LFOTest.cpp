@@ -6,7 +6,7 @@
 
 #include <zazivi/testing/PanelFixture.hpp>
 
-#include "LFO.h"
+#include "lfo/LFO.h"
 #include "ModulatorTestSupport.h"
 #include "lfo/LFOWidget.h"
 

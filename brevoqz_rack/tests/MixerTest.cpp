@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Mixer.h"
+#include "mixer/Mixer.h"
 #include "UtilityTestSupport.h"
 
 using vlk::brevoqz_rack::mixer::Mixer;

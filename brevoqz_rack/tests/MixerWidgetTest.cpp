@@ -4,7 +4,7 @@
 
 #include <zazivi/testing/PanelFixture.hpp>
 
-#include "MixerWidget.h"
+#include "mixer/MixerWidget.h"
 #include "GalleryPanel.h"
 #include "UtilityTestSupport.h"
 #include "widgets/DepthEditors.h"

@@ -1,7 +1,7 @@
 // ModMatrix: base knobs plus four modulators scaled by their depths, per channel, unclamped.
 #include <gtest/gtest.h>
 
-#include "ModMatrix.h"
+#include "modmatrix/ModMatrix.h"
 #include "UtilityTestSupport.h"
 
 using vlk::brevoqz_rack::modmatrix::ModMatrix;

@@ -4,7 +4,7 @@
 
 #include <zazivi/testing/PanelFixture.hpp>
 
-#include "ModMatrixWidget.h"
+#include "modmatrix/ModMatrixWidget.h"
 #include "GalleryPanel.h"
 #include "UtilityTestSupport.h"
 #include "widgets/Buttons.h"

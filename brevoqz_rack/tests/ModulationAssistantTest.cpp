@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FrameworkTestSupport.h"
-#include "ModulationAssistant.h"
+#include "framework/ModulationAssistant.h"
 
 using qztest::TestQZModule;
 using Assistant = vlk::brevoqz_rack::modules::ModulationAssistant<TestQZModule, TestQZModule::NP, 0, 4, 0>;

@@ -8,10 +8,10 @@
 
 #include <zazivi/testing/PanelFixture.hpp>
 
-#include "LFO.h"
+#include "lfo/LFO.h"
 #include "ModulatorTestSupport.h"
-#include "QuadAD.h"
-#include "QuadLFO.h"
+#include "quadad/QuadAD.h"
+#include "quadlfo/QuadLFO.h"
 #include "lfo/LFOWidget.h"
 #include "quadad/QuadADWidget.h"
 #include "quadlfo/QuadLFOWidget.h"

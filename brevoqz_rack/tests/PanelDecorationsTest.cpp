@@ -4,7 +4,7 @@
 #include <zazivi/testing/PanelFixture.hpp>
 
 #include "GalleryPanel.h"
-#include "QZStyle.h"
+#include "framework/QZStyle.h"
 
 using namespace vlk::brevoqz_rack::widgets;
 using qztest::GalleryPanel;

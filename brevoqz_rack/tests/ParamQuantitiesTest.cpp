@@ -3,7 +3,7 @@
 
 #include "BrevoPatch.h"
 #include "FrameworkTestSupport.h"
-#include "ParamQuantities.h"
+#include "framework/ParamQuantities.h"
 
 using namespace vlk::brevoqz_rack::modules;
 using qztest::TestQZModule;

@@ -3,7 +3,7 @@
 
 #include <zazivi/testing/PanelFixture.hpp>
 
-#include "CalculatedName.h"
+#include "framework/CalculatedName.h"
 #include "GalleryPanel.h"
 
 using namespace vlk::brevoqz_rack::widgets;

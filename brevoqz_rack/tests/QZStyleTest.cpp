@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "FrameworkTestSupport.h"
-#include "QZStyle.h"
+#include "framework/QZStyle.h"
 
 namespace st = vlk::brevoqz_rack::style;
 using st::QZStyle;

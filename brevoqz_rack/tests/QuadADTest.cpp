@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ModulatorTestSupport.h"
-#include "QuadAD.h"
+#include "quadad/QuadAD.h"
 
 using vlk::brevoqz_rack::quadad::QuadAD;
 using zazivi::testing::ModuleFixture;

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "ModulatorTestSupport.h"
-#include "QuadLFO.h"
-#include "TempoSyncSupport.h"
+#include "quadlfo/QuadLFO.h"
+#include "framework/TempoSyncSupport.h"
 
 using vlk::brevoqz_rack::quadlfo::QuadLFO;
 using vlk::brevoqz_rack::temposync_support::abbreviateBrevoTemposyncLabel;

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "StatusText.h"
+#include "framework/StatusText.h"
 
 using vlk::brevoqz_rack::modules::StatusText;
 

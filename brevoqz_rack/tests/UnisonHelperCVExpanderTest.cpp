@@ -4,8 +4,8 @@
 
 #include <zazivi/testing/RackFixture.hpp>
 
-#include "UnisonHelper.h"
-#include "UnisonHelperCVExpander.h"
+#include "unisonhelper/UnisonHelper.h"
+#include "unisonhelper/UnisonHelperCVExpander.h"
 #include "UtilityTestSupport.h"
 
 using vlk::brevoqz_rack::unisonhelper::UnisonHelper;

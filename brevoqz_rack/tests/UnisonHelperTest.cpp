@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "UnisonHelper.h"
+#include "unisonhelper/UnisonHelper.h"
 #include "UtilityTestSupport.h"
 
 using vlk::brevoqz_rack::unisonhelper::UnisonHelper;

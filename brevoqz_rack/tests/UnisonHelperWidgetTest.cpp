@@ -5,8 +5,8 @@
 #include <zazivi/testing/PanelFixture.hpp>
 
 #include "GalleryPanel.h"
-#include "UnisonHelperCVExpanderWidget.h"
-#include "UnisonHelperWidget.h"
+#include "unisonhelper/UnisonHelperCVExpanderWidget.h"
+#include "unisonhelper/UnisonHelperWidget.h"
 #include "UtilityTestSupport.h"
 #include "widgets/Knobs.h"
 

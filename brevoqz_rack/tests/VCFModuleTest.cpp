@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "UtilityModulesTestSupport.h"
-#include "VCF.h"
+#include "vcf/VCF.h"
 
 using vlk::brevoqz_rack::vcf::VCF;
 using zazivi::testing::ModuleFixture;

@@ -8,7 +8,7 @@
 #include <zazivi/testing/PanelFixture.hpp>
 
 #include "UtilityModulesTestSupport.h"
-#include "VCFWidget.h"
+#include "vcf/VCFWidget.h"
 
 using namespace vlk::brevoqz_rack;
 using vcf::VCF;

@@ -10,7 +10,7 @@
 #include <zazivi/testing/ModuleFixture.hpp>
 
 #include "FrameworkTestSupport.h"
-#include "VCO.h"
+#include "vco/VCO.h"
 
 namespace vcotest {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "UtilityModulesTestSupport.h"
-#include "Waveshaper.h"
+#include "waveshaper/Waveshaper.h"
 
 using vlk::brevoqz_rack::waveshaper::Waveshaper;
 using zazivi::testing::ModuleFixture;

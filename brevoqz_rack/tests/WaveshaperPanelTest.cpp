@@ -7,7 +7,7 @@
 #include <zazivi/testing/PanelFixture.hpp>
 
 #include "UtilityModulesTestSupport.h"
-#include "WaveshaperWidget.h"
+#include "waveshaper/WaveshaperWidget.h"
 
 using namespace vlk::brevoqz_rack;
 using waveshaper::Waveshaper;

@@ -1,4 +1,4 @@
-#include "Delay.h"
+#include "delay/Delay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "BrevoQZ.h"
-#include "DelayWidget.h"
-#include "ParamQuantities.h"
-#include "TempoSyncSupport.h"
+#include "delay/DelayWidget.h"
+#include "framework/ParamQuantities.h"
+#include "framework/TempoSyncSupport.h"
 #include "delay/DelayLineSupport.h"
 
 namespace vlk::brevoqz_rack::delay {

@@ -12,8 +12,8 @@
 #include <rack.hpp>
 
 #include "BrevoStorage.h"
-#include "ClockProcessor.h"
-#include "QZModule.h"
+#include "framework/ClockProcessor.h"
+#include "framework/QZModule.h"
 #include "basic_blocks/SSESincDelayLine.h"
 #include "delay/DelayLineSupport.h"
 #include "rackhelpers/ModuleConnector.h"

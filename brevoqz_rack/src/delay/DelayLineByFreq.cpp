@@ -1,9 +1,9 @@
-#include "DelayLineByFreq.h"
+#include "delay/DelayLineByFreq.h"
 
 #include <algorithm>
 
 #include "BrevoQZ.h"
-#include "DelayLineByFreqWidget.h"
+#include "delay/DelayLineByFreqWidget.h"
 
 namespace vlk::brevoqz_rack::delay {
 

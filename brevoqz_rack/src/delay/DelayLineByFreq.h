@@ -8,7 +8,7 @@
 
 #include <rack.hpp>
 
-#include "QZModule.h"
+#include "framework/QZModule.h"
 #include "basic_blocks/SSESincDelayLine.h"
 #include "delay/DelayLineSupport.h"
 #include "rackhelpers/ModuleConnector.h"

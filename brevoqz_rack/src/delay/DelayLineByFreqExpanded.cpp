@@ -1,4 +1,4 @@
-#include "DelayLineByFreqExpanded.h"
+#include "delay/DelayLineByFreqExpanded.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "BrevoQZ.h"
-#include "DelayLineByFreqExpandedWidget.h"
+#include "delay/DelayLineByFreqExpandedWidget.h"
 
 namespace vlk::brevoqz_rack::delay {
 

@@ -12,8 +12,8 @@
 
 #include "BrevoStorage.h"
 #include "basic_blocks/dsp/MinimalStandardRandom.h"
-#include "ModulationAssistant.h"
-#include "QZModule.h"
+#include "framework/ModulationAssistant.h"
+#include "framework/QZModule.h"
 #include "basic_blocks/SSESincDelayLine.h"
 #include "delay/DelayLineSupport.h"
 #include "rackhelpers/ModuleConnector.h"

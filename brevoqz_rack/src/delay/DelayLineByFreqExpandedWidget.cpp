@@ -1,10 +1,10 @@
-#include "DelayLineByFreqExpandedWidget.h"
+#include "delay/DelayLineByFreqExpandedWidget.h"
 
 #include <algorithm>
 #include <functional>
 #include <string>
 
-#include "DelayLineByFreqExpanded.h"
+#include "delay/DelayLineByFreqExpanded.h"
 #include "layout/LayoutEngine.h"
 #include "widgets/DisplayControls.h"
 #include "widgets/PanelDecorations.h"

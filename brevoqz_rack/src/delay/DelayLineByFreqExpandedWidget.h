@@ -5,7 +5,7 @@
 
 #include <rack.hpp>
 
-#include "QZModuleWidget.h"
+#include "framework/QZModuleWidget.h"
 #include "widgets/Knobs.h"
 
 namespace vlk::brevoqz_rack::delay {

@@ -1,6 +1,6 @@
-#include "DelayLineByFreqWidget.h"
+#include "delay/DelayLineByFreqWidget.h"
 
-#include "DelayLineByFreq.h"
+#include "delay/DelayLineByFreq.h"
 #include "widgets/Knobs.h"
 #include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"

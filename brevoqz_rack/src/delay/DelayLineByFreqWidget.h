@@ -3,7 +3,7 @@
 // the V/Oct jack, the stereo inputs and the outputs on their plate.
 #include <rack.hpp>
 
-#include "QZModuleWidget.h"
+#include "framework/QZModuleWidget.h"
 
 namespace vlk::brevoqz_rack::delay {
 class DelayLineByFreq;

@@ -1,6 +1,6 @@
-#include "DelayWidget.h"
+#include "delay/DelayWidget.h"
 
-#include "Delay.h"
+#include "delay/Delay.h"
 #include "widgets/PanelHelpers.h"
 #include "layout/LayoutEngine.h"
 #include "widgets/Buttons.h"

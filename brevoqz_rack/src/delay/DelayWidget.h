@@ -6,7 +6,7 @@
 
 #include <rack.hpp>
 
-#include "QZModuleWidget.h"
+#include "framework/QZModuleWidget.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/Knobs.h"
 

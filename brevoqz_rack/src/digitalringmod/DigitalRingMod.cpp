@@ -1,11 +1,11 @@
-#include "DigitalRingMod.h"
+#include "digitalringmod/DigitalRingMod.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "BrevoQZ.h"
-#include "DigitalRingModWidget.h"
+#include "digitalringmod/DigitalRingModWidget.h"
 #include "delay/DelayLineSupport.h"
 
 namespace vlk::brevoqz_rack::digitalrm {

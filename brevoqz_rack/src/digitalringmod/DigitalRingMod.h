@@ -10,7 +10,7 @@
 
 #include <rack.hpp>
 
-#include "QZModule.h"
+#include "framework/QZModule.h"
 #include "filters/HalfRateFilter.h"
 #include "rackhelpers/ModuleConnector.h"
 

@@ -1,6 +1,6 @@
-#include "DigitalRingModWidget.h"
+#include "digitalringmod/DigitalRingModWidget.h"
 
-#include "DigitalRingMod.h"
+#include "digitalringmod/DigitalRingMod.h"
 #include "widgets/Buttons.h"
 #include "widgets/DisplayControls.h"
 #include "widgets/PanelDecorations.h"

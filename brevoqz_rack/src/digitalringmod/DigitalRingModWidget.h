@@ -4,7 +4,7 @@
 // between the second unit's A jacks.
 #include <rack.hpp>
 
-#include "QZModuleWidget.h"
+#include "framework/QZModuleWidget.h"
 
 namespace vlk::brevoqz_rack::digitalrm {
 class DigitalRingMod;

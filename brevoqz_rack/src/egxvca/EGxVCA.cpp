@@ -1,11 +1,11 @@
-#include "EGxVCA.h"
+#include "egxvca/EGxVCA.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "BrevoQZ.h"
-#include "EGxVCAWidget.h"
-#include "TempoSyncSupport.h"
+#include "egxvca/EGxVCAWidget.h"
+#include "framework/TempoSyncSupport.h"
 #include "basic_blocks/dsp/PanLaws.h"
 
 namespace vlk::brevoqz_rack::egxvca {

@@ -14,11 +14,11 @@
 #include <rack.hpp>
 
 #include "BrevoStorage.h"
-#include "ClockProcessor.h"
-#include "ModulationAssistant.h"
-#include "ShownModulation.h"
-#include "ParamQuantities.h"
-#include "QZModule.h"
+#include "framework/ClockProcessor.h"
+#include "framework/ModulationAssistant.h"
+#include "framework/ShownModulation.h"
+#include "framework/ParamQuantities.h"
+#include "framework/QZModule.h"
 #include "basic_blocks/modulators/ADSREnvelope.h"
 #include "basic_blocks/modulators/DAHDEnvelope.h"
 #include "rackhelpers/ModuleConnector.h"

@@ -1,8 +1,8 @@
-#include "EGxVCAWidget.h"
+#include "egxvca/EGxVCAWidget.h"
 
 #include <cmath>
 
-#include "EGxVCA.h"
+#include "egxvca/EGxVCA.h"
 #include "layout/LayoutEngine.h"
 #include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"

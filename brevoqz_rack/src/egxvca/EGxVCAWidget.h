@@ -9,7 +9,7 @@
 
 #include <rack.hpp>
 
-#include "QZModuleWidget.h"
+#include "framework/QZModuleWidget.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/DirtyHelper.h"
 #include "widgets/DisplayControls.h"

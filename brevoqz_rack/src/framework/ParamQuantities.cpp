@@ -1,4 +1,4 @@
-#include "ParamQuantities.h"
+#include "framework/ParamQuantities.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "Parameter.h"
-#include "QZModule.h"
-#include "TempoSyncSupport.h"
+#include "framework/QZModule.h"
+#include "framework/TempoSyncSupport.h"
 
 namespace vlk::brevoqz_rack::modules {
 

@@ -11,7 +11,7 @@
 
 #include <rack.hpp>
 
-#include "CalculatedName.h"
+#include "framework/CalculatedName.h"
 
 class Parameter;
 

@@ -1,4 +1,4 @@
-#include "QZModule.h"
+#include "framework/QZModule.h"
 
 #include <cmath>
 #include <filesystem>
@@ -6,9 +6,9 @@
 
 #include <DevaZazivi/Patch.hpp>
 
-#include "BrevoBuildInfo.h"
+#include "framework/BrevoBuildInfo.h"
 #include "BrevoPatch.h"
-#include "CalculatedName.h"
+#include "framework/CalculatedName.h"
 
 namespace vlk::brevoqz_rack::modules {
 

@@ -14,7 +14,7 @@
 #include "BrevoQZ.h"
 #include "BrevoStorage.h"
 #include "Parameter.h"
-#include "QZStyle.h"
+#include "framework/QZStyle.h"
 
 namespace vlk::brevoqz_rack::modules {
 

@@ -1,8 +1,8 @@
-#include "QZModuleWidget.h"
+#include "framework/QZModuleWidget.h"
 
 #include <cmath>
 
-#include "CalculatedName.h"
+#include "framework/CalculatedName.h"
 #include "widgets/Buttons.h"
 #include "widgets/DisplayControls.h"
 #include "widgets/PanelDecorations.h"

@@ -11,8 +11,8 @@
 #include <rack.hpp>
 
 #include "BrevoQZ.h"
-#include "QZModule.h"
-#include "QZStyle.h"
+#include "framework/QZModule.h"
+#include "framework/QZStyle.h"
 
 namespace vlk::brevoqz_rack::widgets {
 

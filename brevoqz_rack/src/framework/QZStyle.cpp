@@ -1,4 +1,4 @@
-#include "QZStyle.h"
+#include "framework/QZStyle.h"
 
 #include <cstdio>
 

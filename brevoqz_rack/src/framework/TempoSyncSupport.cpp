@@ -1,4 +1,4 @@
-#include "TempoSyncSupport.h"
+#include "framework/TempoSyncSupport.h"
 
 #include <cmath>
 #include <string>

@@ -9,7 +9,7 @@
 
 #include <tinyxml.h>
 
-#include "ParamQuantities.h"
+#include "framework/ParamQuantities.h"
 
 namespace vlk::brevoqz_rack::fx {
 

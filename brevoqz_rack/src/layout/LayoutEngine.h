@@ -14,8 +14,8 @@
 
 #include <rack.hpp>
 
-#include "QZModule.h"
-#include "QZModuleWidget.h"
+#include "framework/QZModule.h"
+#include "framework/QZModuleWidget.h"
 #include "layout/LayoutCallbacks.h"
 #include "layout/LayoutItem.h"
 #include "widgets/Buttons.h"

@@ -1,4 +1,4 @@
-#include "LFO.h"
+#include "lfo/LFO.h"
 
 #include <algorithm>
 #include <cmath>

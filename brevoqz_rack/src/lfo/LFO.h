@@ -15,15 +15,15 @@
 #include <rack.hpp>
 
 #include "BrevoStorage.h"
-#include "ClockProcessor.h"
+#include "framework/ClockProcessor.h"
 #include "FormulaModulatorStorage.h"
 #include "LFOModulationSource.h"
 #include "MSEGStorage.h"
-#include "ModulationAssistant.h"
-#include "ParamQuantities.h"
+#include "framework/ModulationAssistant.h"
+#include "framework/ParamQuantities.h"
 #include "PatchStorageTypes.h"
-#include "QZModule.h"
-#include "ThreeStateTrigger.h"
+#include "framework/QZModule.h"
+#include "framework/ThreeStateTrigger.h"
 
 namespace vlk::brevoqz_rack::lfo {
 

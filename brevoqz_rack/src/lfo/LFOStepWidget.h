@@ -5,7 +5,7 @@
 
 #include <rack.hpp>
 
-#include "LFO.h"
+#include "lfo/LFO.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/DisplayControls.h"
 

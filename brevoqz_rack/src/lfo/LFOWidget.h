@@ -8,8 +8,8 @@
 
 #include <rack.hpp>
 
-#include "LFO.h"
-#include "QZModuleWidget.h"
+#include "lfo/LFO.h"
+#include "framework/QZModuleWidget.h"
 #include "lfo/LFOStepWidget.h"
 #include "lfo/LFOWaveform.h"
 #include "widgets/DisplayControls.h"

@@ -1,9 +1,9 @@
-#include "Mixer.h"
+#include "mixer/Mixer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ParamQuantities.h"
+#include "framework/ParamQuantities.h"
 
 namespace vlk::brevoqz_rack::mixer {
 

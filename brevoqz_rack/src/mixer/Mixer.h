@@ -8,8 +8,8 @@
 
 #include <rack.hpp>
 
-#include "ModulationAssistant.h"
-#include "QZModule.h"
+#include "framework/ModulationAssistant.h"
+#include "framework/QZModule.h"
 #include "rackhelpers/ModuleConnector.h"
 
 namespace vlk::brevoqz_rack::mixer {

@@ -1,4 +1,4 @@
-#include "MixerWidget.h"
+#include "mixer/MixerWidget.h"
 
 #include <string>
 

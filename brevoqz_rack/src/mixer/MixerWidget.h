@@ -5,9 +5,9 @@
 
 #include <rack.hpp>
 
-#include "Mixer.h"
-#include "QZModuleWidget.h"
-#include "QZStyle.h"
+#include "mixer/Mixer.h"
+#include "framework/QZModuleWidget.h"
+#include "framework/QZStyle.h"
 #include "widgets/Knobs.h"
 
 namespace vlk::brevoqz_rack::mixer::ui {

@@ -1,4 +1,4 @@
-#include "ModMatrix.h"
+#include "modmatrix/ModMatrix.h"
 
 #include <algorithm>
 

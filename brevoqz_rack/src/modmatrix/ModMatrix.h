@@ -7,8 +7,8 @@
 
 #include <rack.hpp>
 
-#include "ModulationAssistant.h"
-#include "QZModule.h"
+#include "framework/ModulationAssistant.h"
+#include "framework/QZModule.h"
 
 namespace vlk::brevoqz_rack::modmatrix {
 

@@ -1,4 +1,4 @@
-#include "ModMatrixWidget.h"
+#include "modmatrix/ModMatrixWidget.h"
 
 #include <string>
 

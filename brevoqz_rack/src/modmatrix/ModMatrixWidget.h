@@ -5,9 +5,9 @@
 
 #include <rack.hpp>
 
-#include "ModMatrix.h"
-#include "QZModuleWidget.h"
-#include "QZStyle.h"
+#include "modmatrix/ModMatrix.h"
+#include "framework/QZModuleWidget.h"
+#include "framework/QZStyle.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/Knobs.h"
 

@@ -1,4 +1,4 @@
-#include "QuadAD.h"
+#include "quadad/QuadAD.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,10 +12,10 @@
 #include <rack.hpp>
 
 #include "BrevoStorage.h"
-#include "ModulationAssistant.h"
-#include "ShownModulation.h"
-#include "QZModule.h"
-#include "ThreeStateTrigger.h"
+#include "framework/ModulationAssistant.h"
+#include "framework/ShownModulation.h"
+#include "framework/QZModule.h"
+#include "framework/ThreeStateTrigger.h"
 #include "basic_blocks/modulators/ADAREnvelope.h"
 
 namespace vlk::brevoqz_rack::quadad {

@@ -8,8 +8,8 @@
 
 #include <rack.hpp>
 
-#include "QZModuleWidget.h"
-#include "QuadAD.h"
+#include "framework/QZModuleWidget.h"
+#include "quadad/QuadAD.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/DirtyHelper.h"
 #include "widgets/Knobs.h"

@@ -1,4 +1,4 @@
-#include "QuadLFO.h"
+#include "quadlfo/QuadLFO.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 
 #include <fmt/core.h>
 
-#include "TempoSyncSupport.h"
+#include "framework/TempoSyncSupport.h"
 
 namespace vlk::brevoqz_rack::quadlfo {
 

@@ -16,13 +16,13 @@
 #include <rack.hpp>
 
 #include "BrevoStorage.h"
-#include "CalculatedName.h"
-#include "ClockProcessor.h"
-#include "ModulationAssistant.h"
-#include "ShownModulation.h"
-#include "ParamQuantities.h"
-#include "QZModule.h"
-#include "ThreeStateTrigger.h"
+#include "framework/CalculatedName.h"
+#include "framework/ClockProcessor.h"
+#include "framework/ModulationAssistant.h"
+#include "framework/ShownModulation.h"
+#include "framework/ParamQuantities.h"
+#include "framework/QZModule.h"
+#include "framework/ThreeStateTrigger.h"
 #include "basic_blocks/modulators/SimpleLFO.h"
 
 namespace vlk::brevoqz_rack::quadlfo {

@@ -7,8 +7,8 @@
 
 #include <rack.hpp>
 
-#include "QZModuleWidget.h"
-#include "QuadLFO.h"
+#include "framework/QZModuleWidget.h"
+#include "quadlfo/QuadLFO.h"
 #include "quadlfo/QuadWavePicker.h"
 #include "widgets/Knobs.h"
 

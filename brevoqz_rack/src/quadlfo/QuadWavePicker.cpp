@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "TempoSyncSupport.h"
+#include "framework/TempoSyncSupport.h"
 
 namespace vlk::brevoqz_rack::quadlfo::ui {
 

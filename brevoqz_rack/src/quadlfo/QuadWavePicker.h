@@ -8,7 +8,7 @@
 
 #include <rack.hpp>
 
-#include "QuadLFO.h"
+#include "quadlfo/QuadLFO.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/DirtyHelper.h"
 

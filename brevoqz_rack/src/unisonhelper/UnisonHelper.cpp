@@ -1,4 +1,4 @@
-#include "UnisonHelper.h"
+#include "unisonhelper/UnisonHelper.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "ParamQuantities.h"
+#include "framework/ParamQuantities.h"
 
 namespace vlk::brevoqz_rack::unisonhelper {
 

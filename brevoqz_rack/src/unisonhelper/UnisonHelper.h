@@ -12,9 +12,9 @@
 #include <rack.hpp>
 
 #include "BrevoStorage.h"
-#include "ModulationAssistant.h"
-#include "QZModule.h"
-#include "StatusText.h"
+#include "framework/ModulationAssistant.h"
+#include "framework/QZModule.h"
+#include "framework/StatusText.h"
 #include "dsp/OscillatorUtilities.h"
 #include "filters/BiquadFilter.h"
 #include "rackhelpers/ModuleConnector.h"

@@ -1,4 +1,4 @@
-#include "UnisonHelperCVExpander.h"
+#include "unisonhelper/UnisonHelperCVExpander.h"
 
 #include <charconv>
 

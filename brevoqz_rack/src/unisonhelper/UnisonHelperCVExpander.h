@@ -8,9 +8,9 @@
 
 #include <rack.hpp>
 
-#include "QZModule.h"
-#include "StatusText.h"
-#include "UnisonHelper.h"
+#include "framework/QZModule.h"
+#include "framework/StatusText.h"
+#include "unisonhelper/UnisonHelper.h"
 
 namespace vlk::brevoqz_rack::unisonhelper {
 

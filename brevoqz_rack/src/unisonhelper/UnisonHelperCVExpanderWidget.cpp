@@ -1,4 +1,4 @@
-#include "UnisonHelperCVExpanderWidget.h"
+#include "unisonhelper/UnisonHelperCVExpanderWidget.h"
 
 #include <string>
 #include <utility>

@@ -4,9 +4,9 @@
 
 #include <rack.hpp>
 
-#include "QZModuleWidget.h"
-#include "UnisonHelperCVExpander.h"
-#include "UnisonHelperWidget.h"
+#include "framework/QZModuleWidget.h"
+#include "unisonhelper/UnisonHelperCVExpander.h"
+#include "unisonhelper/UnisonHelperWidget.h"
 #include "widgets/DisplayControls.h"
 
 namespace vlk::brevoqz_rack::unisonhelper::ui {

@@ -1,4 +1,4 @@
-#include "UnisonHelperWidget.h"
+#include "unisonhelper/UnisonHelperWidget.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 
 #include <rack.hpp>
 
-#include "QZModuleWidget.h"
-#include "UnisonHelper.h"
+#include "framework/QZModuleWidget.h"
+#include "unisonhelper/UnisonHelper.h"
 #include "widgets/DisplayControls.h"
 #include "widgets/Knobs.h"
 

@@ -1,11 +1,11 @@
-#include "VCF.h"
+#include "vcf/VCF.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "BrevoQZ.h"
-#include "StereoLanes.h"
-#include "VCFWidget.h"
+#include "framework/StereoLanes.h"
+#include "vcf/VCFWidget.h"
 #include "filters/FilterTypeNames.h"
 
 namespace vlk::brevoqz_rack::vcf {

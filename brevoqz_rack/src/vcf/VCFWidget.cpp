@@ -1,4 +1,4 @@
-#include "VCFWidget.h"
+#include "vcf/VCFWidget.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,8 +15,8 @@
 #include <rack.hpp>
 
 #include "FilterSelectorMapper.h"
-#include "QZModuleWidget.h"
-#include "VCF.h"
+#include "framework/QZModuleWidget.h"
+#include "vcf/VCF.h"
 #include "layout/LayoutEngine.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/Buttons.h"

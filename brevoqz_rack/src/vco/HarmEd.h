@@ -9,8 +9,8 @@
 
 #include <rack.hpp>
 
-#include "QZStyle.h"
-#include "VCO.h"
+#include "framework/QZStyle.h"
+#include "vco/VCO.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/NBarWidget.h"
 #include "widgets/PanelDecorations.h"

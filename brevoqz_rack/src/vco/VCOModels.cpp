@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "BrevoQZ.h"
-#include "VCO.h"
+#include "vco/VCO.h"
 #include "vco/ui/VCOWidget.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "Waveshaper.h"
+#include "waveshaper/Waveshaper.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "BrevoQZ.h"
-#include "StereoLanes.h"
-#include "WaveshaperWidget.h"
+#include "framework/StereoLanes.h"
+#include "waveshaper/WaveshaperWidget.h"
 
 namespace vlk::brevoqz_rack::waveshaper {
 

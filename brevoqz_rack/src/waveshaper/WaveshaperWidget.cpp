@@ -1,4 +1,4 @@
-#include "WaveshaperWidget.h"
+#include "waveshaper/WaveshaperWidget.h"
 
 #include <algorithm>
 #include <cmath>

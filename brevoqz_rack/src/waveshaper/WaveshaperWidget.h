@@ -9,9 +9,9 @@
 
 #include <rack.hpp>
 
-#include "QZModuleWidget.h"
+#include "framework/QZModuleWidget.h"
 #include "WaveShaperSelectorMapper.h"
-#include "Waveshaper.h"
+#include "waveshaper/Waveshaper.h"
 #include "layout/LayoutEngine.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/Knobs.h"

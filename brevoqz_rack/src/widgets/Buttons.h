@@ -4,7 +4,7 @@
 // parts are drawn on layer 1 and glow with the host's halo brightness.
 #include <rack.hpp>
 
-#include "QZStyle.h"
+#include "framework/QZStyle.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 
 namespace vlk::brevoqz_rack::widgets {

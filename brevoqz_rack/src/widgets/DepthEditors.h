@@ -7,9 +7,9 @@
 
 #include <rack.hpp>
 
-#include "ParamQuantities.h"
-#include "QZModule.h"
-#include "QZStyle.h"
+#include "framework/ParamQuantities.h"
+#include "framework/QZModule.h"
+#include "framework/QZStyle.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/Knobs.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "BrevoQZ.h"
-#include "ParamQuantities.h"
-#include "QZModule.h"
+#include "framework/ParamQuantities.h"
+#include "framework/QZModule.h"
 
 namespace vlk::brevoqz_rack::widgets {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "BrevoQZ.h"
-#include "QZModule.h"
+#include "framework/QZModule.h"
 #include "widgets/PanelDecorations.h"
 
 namespace vlk::brevoqz_rack::widgets {

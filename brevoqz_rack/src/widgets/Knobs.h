@@ -9,7 +9,7 @@
 
 #include <rack.hpp>
 
-#include "QZStyle.h"
+#include "framework/QZStyle.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 
 namespace vlk::brevoqz_rack::modules {

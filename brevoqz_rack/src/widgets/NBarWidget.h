@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 #include <rack.hpp>
 
-#include "QZModule.h"
-#include "QZStyle.h"
+#include "framework/QZModule.h"
+#include "framework/QZStyle.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 
 namespace vlk::brevoqz_rack::widgets {

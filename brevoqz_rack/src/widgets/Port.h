@@ -2,7 +2,7 @@
 // The skinned jack of every input and output, with the port connection menus.
 #include <rack.hpp>
 
-#include "QZStyle.h"
+#include "framework/QZStyle.h"
 #include "rackhelpers/ModuleConnector.h"
 
 namespace vlk::brevoqz_rack::widgets {

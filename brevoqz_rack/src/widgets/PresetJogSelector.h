@@ -8,7 +8,7 @@
 #include <rack.hpp>
 
 #include "GroupedTypeMapper.h"
-#include "QZStyle.h"
+#include "framework/QZStyle.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/DisplayControls.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "BrevoQZ.h"
-#include "ParamQuantities.h"
+#include "framework/ParamQuantities.h"
 
 namespace vlk::brevoqz_rack::widgets {
 

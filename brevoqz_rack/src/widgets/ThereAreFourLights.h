@@ -4,7 +4,7 @@
 // works as on a slider, and the context menu lists the positions by their engine names.
 #include <rack.hpp>
 
-#include "QZStyle.h"
+#include "framework/QZStyle.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 
 namespace vlk::brevoqz_rack::widgets {

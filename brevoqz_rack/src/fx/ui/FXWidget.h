@@ -8,7 +8,7 @@
 
 #include <rack.hpp>
 
-#include "QZModuleWidget.h"
+#include "framework/QZModuleWidget.h"
 #include "fx/FX.h"
 #include "layout/LayoutEngine.h"
 #include "widgets/PanelDecorations.h"

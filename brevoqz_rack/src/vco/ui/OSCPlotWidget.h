@@ -15,8 +15,8 @@
 
 #include <rack.hpp>
 
-#include "QZStyle.h"
-#include "VCO.h"
+#include "framework/QZStyle.h"
+#include "vco/VCO.h"
 #include "filters/HalfRateFilter.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/PanelDecorations.h"

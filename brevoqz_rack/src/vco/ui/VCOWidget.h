@@ -9,8 +9,8 @@
 #include <rack.hpp>
 
 #include "ParameterChoiceNames.h"
-#include "QZModuleWidget.h"
-#include "VCO.h"
+#include "framework/QZModuleWidget.h"
+#include "vco/VCO.h"
 #include "layout/LayoutCallbacks.h"
 #include "layout/LayoutEngine.h"
 #include "vco/HarmEd.h"

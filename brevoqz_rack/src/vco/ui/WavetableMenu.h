@@ -9,7 +9,7 @@
 #include <DevaZazivi/FileDialogs.hpp>
 #include <rack.hpp>
 
-#include "VCO.h"
+#include "vco/VCO.h"
 #include "widgets/PresetJogSelector.h"
 
 namespace vlk::brevoqz_rack::vco::ui {
