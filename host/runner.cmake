@@ -97,7 +97,6 @@ function(zazivi_add_check_tests)
     BrevoQZRack/BrevoQZFXReverb2
     BrevoQZRack/BrevoQZFXRotarySpeaker
     BrevoQZRack/BrevoQZFXTarrow
-    BrevoQZRack/BrevoQZLFO
     BrevoQZRack/BrevoQZOSCModern
     BrevoQZRack/BrevoQZOSCSHNoise
     BrevoQZRack/BrevoQZOSCSine

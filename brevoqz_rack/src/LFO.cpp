@@ -22,6 +22,18 @@ constexpr Parameter LFOStorage::*storageMembers[13] = {
 // Module param 0..11 -> engine parameter of an LFOStorage.
 constexpr uint32_t moduleToStorage[LFO::nEngineParams] = {0, 2, 4, 3, 7, 9, 8, 10, 11, 12, 1, 6};
 constexpr int triggerModeIndex = 5;
+
+// The engine limits the amplitude it puts on the wave x envelope output to this; the raw wave and
+// envelope outputs, scaled here, are held to the same so that all three agree.
+constexpr float kAmplitudeLimit = 3.f;
+
+// Modulation may carry rate, phase, amplitude and the stage times past their knobs' ranges, where
+// they only run faster, later or louder (the engine limits the amplitude). A sustain past 0..1 would
+// lift the envelope past its full level, and a deform past -1..1 would stretch the folds and step
+// transitions beyond the shapes they draw, so these two stay within their ranges.
+bool heldToRange(int moduleParam) {
+    return moduleParam == LFO::E_SUSTAIN || moduleParam == LFO::DEFORM;
+}
 }  // namespace
 
 Parameter& LFO::storageParam(LFOStorage* s, uint32_t index) {
@@ -359,7 +371,8 @@ void LFO::processBlock(int n) {
 
     for (int c = 0; c < n; ++c) {
         LFOModulationSource& L = *engineLfo[c];
-        const float a = aScale ? modAssist.values[AMPLITUDE][c] : 1.f;
+        const float a =
+            aScale ? std::clamp(modAssist.values[AMPLITUDE][c], -kAmplitudeLimit, kAmplitudeLimit) : 1.f;
         const bool attack = attackPending[c], retrigger = envRetriggerPending[c];
         attackPending[c] = envRetriggerPending[c] = false;
         if (gateWasHigh[c] && !gateHigh[c]) L.release();
@@ -372,7 +385,9 @@ void LFO::processBlock(int n) {
         for (int k = 0; k < nModulated; ++k) {
             Parameter& e = storageParam(lfoStorage, moduleToStorage[k]);
             if (e.valtype != valtype_float) continue;
-            scene[e.scene_index].f += modAssist.modAmounts[k][c] * (e.max_value.f - e.min_value.f);
+            float& v = scene[e.scene_index].f;
+            v += modAssist.modAmounts[k][c] * (e.max_value.f - e.min_value.f);
+            if (heldToRange(k)) v = std::clamp(v, e.min_value.f, e.max_value.f);
         }
         L.smoothingFactor = onepoleFactor.load();
         if (attack) {

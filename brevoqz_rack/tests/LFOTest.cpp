@@ -258,6 +258,30 @@ TEST_F(LFOTest, AnEnvelopeModulatedPastItsRangeStaysWithinTheLevelItReaches) {
             peak = std::max(peak, std::fabs(f.output(LFO::OUTPUT_MIX)));
         }
         EXPECT_EQ(m.lfoStorage->shape.value.i, lt_envelope);
-        EXPECT_LE(peak, 10.f * 1.001f) << sustainVolts;  // a level of 2 at 5 V per unit
+        // The sustain is held to its range, so the level never passes full: 1 unit at 5 V.
+        EXPECT_LE(peak, 5.f * 1.001f) << sustainVolts;
+    }
+}
+
+// Four full-depth inputs carry the amplitude to 5; the engine limits the wave x envelope output's
+// amplitude to 3, and the raw wave and the envelope outputs take the same limit.
+TEST_F(LFOTest, AnAmplitudeModulatedPastTheEngineLimitScalesEveryOutputAtThatLimit) {
+    f.setParam(LFO::ENVELOPE_WITHOUT_GATE, 1.f);
+    for (int k = 0; k < 4; ++k) {
+        f.setParam(FIRST_DEPTH_OF(LFO::AMPLITUDE, k), 1.f);
+        f.setInput(LFO::MOD_INPUT_0 + k, 10.f);
+    }
+    gate(0.f);
+    f.run(64);
+    gate(10.f);
+    float peak[3] = {};
+    for (int k = 0; k < 48000; ++k) {
+        f.run(1);
+        for (int o = 0; o < 3; ++o) peak[o] = std::max(peak[o], std::fabs(f.output(LFO::OUTPUT_MIX + o)));
+    }
+    // A bipolar unit wave and a full envelope at 5 V a unit, times 3.
+    for (int o = 0; o < 3; ++o) {
+        EXPECT_LE(peak[o], 15.f * 1.001f) << "output " << o;
+        EXPECT_GE(peak[o], 15.f * 0.99f) << "output " << o;
     }
 }

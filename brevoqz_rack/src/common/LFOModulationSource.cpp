@@ -454,7 +454,10 @@ void LFOModulationSource::process_block() {
     if (shape == lt_envelope) {
         const float W1 = outputs[1];
         const float c = restartLevel;
-        if (retriggerRising && c != 0.f && c != 1.f) {
+        // The shape's value is its curve divided by the level, to be scaled by the level again: a
+        // restart from full level (c = 1) leaves no rising envelope to scale it, so it too takes the
+        // restart's own shaping (where the outputs hold at the shaped restart level).
+        if (retriggerRising && c != 0.f) {
             const float d = value(idxDeform);
             float q = c;
             if (lfoStorage->deform.deform_type == 0)
@@ -462,7 +465,7 @@ void LFOModulationSource::process_block() {
             else if (lfoStorage->deform.deform_type == 1)
                 q = static_cast<float>(
                     curvedLevel(c, d > 0 ? 1.0 + 9.0 * d : 1.0 / (1.0 + 4.0 * std::fabs(d))));
-            const float unscaled = E / (1.f - c);
+            const float unscaled = c == 1.f ? 0.f : E / (1.f - c);
             outputs[1] = q + (1.f - q) * unscaled * W1;
             outputs[0] = q + A * (1.f - q) * unscaled * W;
         } else {
@@ -486,7 +489,10 @@ float LFOModulationSource::correlatedNoise(float k) {
     // The filter is only stable for a correlation within [-1, 1]; the Envelope shape's noise passes
     // 1 - |deform|, which a deform beyond its range would push past -1 (down to a = 0, an infinite
     // gain).
-    k = std::clamp(k, -1.f, 1.f);
+    // A correlation of no number draws uncorrelated values, and a state that took no number starts
+    // the filter again, so one bad deform does not silence the noise for good.
+    k = std::isnan(k) ? 0.f : std::clamp(k, -1.f, 1.f);
+    if (!std::isfinite(noiseState1) || !std::isfinite(noiseState2)) noiseState1 = noiseState2 = 0.f;
     const float x = 0.8f * std::fabs(k);
     const float s = 2.f * x - x * x;
     const float c = k > 0 ? s : -s;
