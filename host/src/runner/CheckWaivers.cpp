@@ -115,9 +115,14 @@ const CheckWaiver kWaivers[] = {
      "as twice that less 1 (up to 9); its deform, modulated the same way, bends the wave twice with a "
      "factor of up to 1.5, which lifts a unit wave to 5/3: 9 x 5/3 = 15 units plus the unipolar offset of "
      "1, x 5 V = 80 V"},
-    {"BrevoQZRack", "BrevoQZVCF", false, 640.f,
-     "engine units x 5 V, unclipped gains: Pre-Filter Gain and Gain at their maximum 2 act as 2 cubed (x8) "
-     "each, so +-10 V (2 units) through the pass-through path reaches 2 x 8 x 8 = 128 units, 640 V"},
+    {"BrevoQZRack", "BrevoQZVCF", false, 174100.f,
+     "engine units x 5 V, unclipped: each channel's +-10 V (2 units) meets Pre-Filter Gain at up to 2 cubed "
+     "(16 units in), and Gain multiplies the filter's output by up to 8 more. The warp filters saturate only "
+     "what their sections feed back, never what they pass on: a section gives at most its zeros' summed "
+     "gain times its input plus its feedback coefficients' sum (at most 3) times the saturator's 1. The "
+     "notch and all-pass sections' zeros sum to 4, so four in a row take 16 units to 4^4 x 16 + 3 x (4^3 + "
+     "4^2 + 4 + 1) = 4351 units: x 8 x 5 V = 174 040 V, on a signal that alternates every sample; random "
+     "settings reach about 1.8 kV, and the other models, measured at full resonance, below 6.2 kV"},
     {"BrevoQZRack", "BrevoQZWaveshaper", false, 250.f,
      "engine units x 5 V, unclipped: the pass-through waveshape gives 0.2 x 10 V plus a bias of 1 (3 units), "
      "Gain at 2 multiplies by 8 (24 units, 120 V), and the DC blocker passes a full swing whole on top of "
