@@ -441,8 +441,12 @@ void LFO::loadModulatedValues(int c) {
     for (int k = 0; k < nModulated; ++k) {
         Parameter& e = storageParam(lfoStorage, moduleToStorage[k]);
         if (e.valtype != valtype_float) continue;
+        // A modulation of no number leaves the knob's value: the envelope would keep such a sustain
+        // as its level until the next gate.
+        const float amount = modAssist.modAmounts[k][c];
+        if (std::isnan(amount)) continue;
         float& v = scene[e.scene_index].f;
-        v += modAssist.modAmounts[k][c] * (e.max_value.f - e.min_value.f);
+        v += amount * (e.max_value.f - e.min_value.f);
         if (heldToRange(k)) v = std::clamp(v, e.min_value.f, e.max_value.f);
     }
 }

@@ -285,3 +285,24 @@ TEST_F(LFOTest, AnAmplitudeModulatedPastTheEngineLimitScalesEveryOutputAtThatLim
         EXPECT_GE(peak[o], 15.f * 0.99f) << "output " << o;
     }
 }
+
+// A modulation input of no number while the envelope decays: the envelope settles at the knob's
+// sustain rather than at no number for good, and every output is a number again once the input is.
+TEST_F(LFOTest, AModulationOfNoNumberLeavesTheKnobsValues) {
+    for (int p : {LFO::E_SUSTAIN, LFO::DEFORM, LFO::AMPLITUDE}) f.setParam(FIRST_DEPTH_OF(p, 0), 0.5f);
+    f.setParam(LFO::E_ATTACK, 0.f);
+    f.setParam(LFO::E_HOLD, 0.f);
+    f.setParam(LFO::E_DECAY, 0.f);
+    for (float shape : {0.f, 5.f, 6.f}) {
+        f.setParam(LFO::TYPE_SWITCH, shape);
+        gate(0.f);
+        f.run(64);
+        f.setInput(LFO::MOD_INPUT_0, NAN);
+        gate(10.f);  // the envelope runs to its sustain while the modulation is no number
+        f.run(4800);
+        f.setInput(LFO::MOD_INPUT_0, 0.f);
+        f.run(2 * LFO::blockSize);
+        for (int o : {LFO::OUTPUT_MIX, LFO::OUTPUT_WAVE, LFO::OUTPUT_ENV})
+            EXPECT_TRUE(std::isfinite(f.output(o))) << "shape " << shape << " output " << o;
+    }
+}
