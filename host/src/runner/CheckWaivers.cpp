@@ -87,12 +87,12 @@ const CheckWaiver kWaivers[] = {
      "engine units x 5 V, unclipped: with random settings (unison voices summed) the output reaches "
      "about 12.5 V, with the half-band filter's overshoot on the table's edges"},
     {"BrevoQZRack", "BrevoQZLFO", false, 128.f,
-     "unipolar outputs are 10 V a unit; the amplitude knob (0..1) plus four full-depth inputs reaches 5, "
-     "which the engine limits to 3 on every output, and the envelope stays within 0..1: unit waves give "
-     "30 V and the step sequencer's cubic transitions, overshooting their steps by up to 1.5, 45 V. The "
-     "Noise shape's correlated draws peak at 1/sqrt(0.04) = 5 times a uniform draw at full correlation, "
-     "and its cubic through four of them at 1.5 times that: (0.5 + 0.5 x 7.5) x 3 x 10 V = 127.5 V; "
-     "random settings reach about 26 V"},
+     "unipolar outputs are 10 V a unit; the amplitude knob (0..1) plus four full-depth inputs spans -4..5, "
+     "limited to +-3 on every output, and the envelope stays within 0..1 (its sustain held to its range): "
+     "unit waves give 30 V, and the step sequencer's cubic transitions, overshooting their steps by up to "
+     "1.5, 45 V. The Noise shape's correlated draws peak at 1/sqrt(0.04) = 5 times a uniform draw at full "
+     "correlation, and its cubic through four of them at 1.5 times that: (0.5 + 0.5 x 7.5) x 3 x 10 V = "
+     "127.5 V; random settings reach about 26 V"},
     {"BrevoQZRack", "BrevoQZMixer", false, 95.f,
      "an unclipped mixer (inputs x 0.2, sum x 5): three inputs of +-10 V at full level give 6 units, the "
      "coloured noise up to 5, the two ring modulators up to 4 each; 19 units at full gain are 95 V"},
