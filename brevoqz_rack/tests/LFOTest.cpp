@@ -232,7 +232,7 @@ TEST_F(LFOTest, AStartPhaseOfAnySizeOrNoneStartsTheCycle) {
     }
 }
 
-TEST_F(LFOTest, AnEnvelopeModulatedPastItsRangeStaysWithinTheLevelItReaches) {
+TEST_F(LFOTest, AnEnvelopeModulatedPastItsRangeStaysWithinFullLevel) {
     f.run(1);
     f.setParam(LFO::TYPE_SWITCH, 6.f);
     f.setParam(LFO::DEFORM_TYPE, 1.f);  // the power curve
