@@ -97,14 +97,12 @@ function(zazivi_add_check_tests)
     BrevoQZRack/BrevoQZFXReverb2
     BrevoQZRack/BrevoQZFXRotarySpeaker
     BrevoQZRack/BrevoQZFXTarrow
-    BrevoQZRack/BrevoQZLFO
     BrevoQZRack/BrevoQZOSCModern
     BrevoQZRack/BrevoQZOSCSHNoise
     BrevoQZRack/BrevoQZOSCSine
     BrevoQZRack/BrevoQZOSCString
     BrevoQZRack/BrevoQZOSCWavetable
     BrevoQZRack/BrevoQZOSCWindow
-    BrevoQZRack/BrevoQZVCF
   )
   # Models whose panel still reads a field the audio thread writes unguarded: their threaded check
   # would report it. Each is a known fault still to mend, not a design; the list only shrinks.

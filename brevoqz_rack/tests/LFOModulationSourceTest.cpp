@@ -308,6 +308,51 @@ TEST_F(LFOTest, ReleaseRampsDown) {
     EXPECT_EQ(src.envelopeLevel, 0.f);
 }
 
+// The Envelope shape's value is its curve divided by the level, which the level scales back. A
+// retrigger from a full restart level leaves no rising envelope to scale it: the outputs hold at the
+// shaped restart level while the attack starts from zero (the curve over a level near zero is huge).
+TEST_F(LFOTest, AnEnvelopeRetriggeredFromFullLevelHoldsItsOutputsAtThatLevel) {
+    struct Case {
+        int type;
+        float deform;
+    };
+    setShape(lt_envelope);
+    set(lfo.attack, 2.f);  // a slow attack: the first blocks' levels are tiny
+    for (const Case& c : {Case{0, -1.f}, Case{1, -1.f}, Case{2, -0.7f}}) {
+        lfo.deform.deform_type = c.type;
+        set(lfo.deform, c.deform);
+        bind();
+        src.retriggerFromCurrent = 1;
+        src.smoothingFactor = 0.f;
+        src.attackFrom(1.f);
+        for (int i = 0; i < 50; ++i) {
+            src.process_block();
+            ASSERT_EQ(src.envelopeStage, LFOModulationSource::lfoeg_attack);
+            EXPECT_NEAR(src.outputs[0], 1.f, 1e-6f) << "type " << c.type << " block " << i;
+            EXPECT_NEAR(src.outputs[1], 1.f, 1e-6f) << "type " << c.type << " block " << i;
+        }
+    }
+}
+
+// A deform of no number reaches the noise filter's correlation; once the deform is a number again,
+// the noise is drawn afresh instead of staying undefined for good.
+TEST_F(LFOTest, NoiseRecoversFromADeformOfNoNumber) {
+    set(lfo.rate, 8.f);  // a new cycle, and a new draw, on every block
+    for (int shape : {lt_noise, lt_snh, lt_envelope}) {
+        setShape(shape);
+        lfo.deform.deform_type = 2;  // the Envelope shape's noise; the others ignore it
+        set(lfo.deform, -0.5f);
+        bind();
+        src.attack();
+        set(lfo.deform, NAN);
+        for (int i = 0; i < 8; ++i) src.process_block();
+        set(lfo.deform, -0.5f);
+        for (int i = 0; i < 8; ++i) src.process_block();
+        EXPECT_TRUE(std::isfinite(src.outputs[0])) << "shape " << shape;
+        EXPECT_TRUE(std::isfinite(src.outputs[1])) << "shape " << shape;
+    }
+}
+
 // Every shape, trigger mode and deform type through attack, blocks, release and a retrigger: the
 // audio thread's operations allocate nothing, and no output becomes a NaN or an infinity (the
 // Envelope shape's noise with a deform past its range used to divide by a zero gain).

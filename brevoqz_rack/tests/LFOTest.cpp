@@ -232,7 +232,7 @@ TEST_F(LFOTest, AStartPhaseOfAnySizeOrNoneStartsTheCycle) {
     }
 }
 
-TEST_F(LFOTest, AnEnvelopeModulatedPastItsRangeStaysWithinTheLevelItReaches) {
+TEST_F(LFOTest, AnEnvelopeModulatedPastItsRangeStaysWithinFullLevel) {
     f.run(1);
     f.setParam(LFO::TYPE_SWITCH, 6.f);
     f.setParam(LFO::DEFORM_TYPE, 1.f);  // the power curve
@@ -258,6 +258,51 @@ TEST_F(LFOTest, AnEnvelopeModulatedPastItsRangeStaysWithinTheLevelItReaches) {
             peak = std::max(peak, std::fabs(f.output(LFO::OUTPUT_MIX)));
         }
         EXPECT_EQ(m.lfoStorage->shape.value.i, lt_envelope);
-        EXPECT_LE(peak, 10.f * 1.001f) << sustainVolts;  // a level of 2 at 5 V per unit
+        // The sustain is held to its range, so the level never passes full: 1 unit at 5 V.
+        EXPECT_LE(peak, 5.f * 1.001f) << sustainVolts;
+    }
+}
+
+// Four full-depth inputs carry the amplitude to 5; the engine limits the wave x envelope output's
+// amplitude to 3, and the raw wave and the envelope outputs take the same limit.
+TEST_F(LFOTest, AnAmplitudeModulatedPastTheEngineLimitScalesEveryOutputAtThatLimit) {
+    f.setParam(LFO::ENVELOPE_WITHOUT_GATE, 1.f);
+    for (int k = 0; k < 4; ++k) {
+        f.setParam(FIRST_DEPTH_OF(LFO::AMPLITUDE, k), 1.f);
+        f.setInput(LFO::MOD_INPUT_0 + k, 10.f);
+    }
+    gate(0.f);
+    f.run(64);
+    gate(10.f);
+    float peak[3] = {};
+    for (int k = 0; k < 48000; ++k) {
+        f.run(1);
+        for (int o = 0; o < 3; ++o) peak[o] = std::max(peak[o], std::fabs(f.output(LFO::OUTPUT_MIX + o)));
+    }
+    // A bipolar unit wave and a full envelope at 5 V a unit, times 3.
+    for (int o = 0; o < 3; ++o) {
+        EXPECT_LE(peak[o], 15.f * 1.001f) << "output " << o;
+        EXPECT_GE(peak[o], 15.f * 0.99f) << "output " << o;
+    }
+}
+
+// A modulation input of no number while the envelope decays: the envelope settles at the knob's
+// sustain rather than at no number for good, and every output is a number again once the input is.
+TEST_F(LFOTest, AModulationOfNoNumberLeavesTheKnobsValues) {
+    for (int p : {LFO::E_SUSTAIN, LFO::DEFORM, LFO::AMPLITUDE}) f.setParam(FIRST_DEPTH_OF(p, 0), 0.5f);
+    f.setParam(LFO::E_ATTACK, 0.f);
+    f.setParam(LFO::E_HOLD, 0.f);
+    f.setParam(LFO::E_DECAY, 0.f);
+    for (float shape : {0.f, 5.f, 6.f}) {
+        f.setParam(LFO::TYPE_SWITCH, shape);
+        gate(0.f);
+        f.run(64);
+        f.setInput(LFO::MOD_INPUT_0, NAN);
+        gate(10.f);  // the envelope runs to its sustain while the modulation is no number
+        f.run(4800);
+        f.setInput(LFO::MOD_INPUT_0, 0.f);
+        f.run(2 * LFO::blockSize);
+        for (int o : {LFO::OUTPUT_MIX, LFO::OUTPUT_WAVE, LFO::OUTPUT_ENV})
+            EXPECT_TRUE(std::isfinite(f.output(o))) << "shape " << shape << " output " << o;
     }
 }

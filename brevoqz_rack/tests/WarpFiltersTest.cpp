@@ -59,6 +59,23 @@ TEST(CutoffWarp, LargeInputIsNotClippedOnTheOutputPath) {
     EXPECT_FLOAT_EQ(f.step(100.f), 100.f * f.maker.C[2]);
 }
 
+// Only the feedback is saturated, so a section passes its input on through its zeros, whose gains
+// sum to 4 for the notch and the all-pass near a low cutoff, plus at most 3 from the saturated
+// feedback; a signal alternating every sample meets all of it. Four sections in a row stay within
+// 4^4 x + 3 (4^3 + 4^2 + 4 + 1) and come close to it: bounded, however loud.
+TEST(CutoffWarp, FourSectionsLiftAnAlternatingSignalByUpToFourEach) {
+    const float in = 16.f, bound = 256.f * in + 3.f * 85.f;
+    for (int type : {fut_cutoffwarp_n, fut_cutoffwarp_ap}) {
+        for (int subtype : {3, 7, 11}) {
+            Filter f(type, subtype, -100.f, 1.f);
+            float peak = 0.f;
+            for (int i = 0; i < 4800; ++i) peak = std::max(peak, std::fabs(f.step(i % 2 ? in : -in)));
+            EXPECT_LE(peak, bound * 1.0001f) << type << " " << subtype;
+            EXPECT_GE(peak, 0.9f * 256.f * in) << type << " " << subtype;
+        }
+    }
+}
+
 TEST(WarpSaturators, LimitsAndJoints) {
     const __m128 big = _mm_setr_ps(-50.f, 50.f, 5.f, -1.5f);
     const __m128 t = warp::saturate<warp::sat_tanh>(big);

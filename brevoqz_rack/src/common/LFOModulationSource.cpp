@@ -324,101 +324,11 @@ void LFOModulationSource::process_block() {
         initPhaseFromStartPhase();
     triggerA = triggerB = 0;
 
-    float increment = 0.f;
-    if (!lfoStorage->rate.deactivated) {
-        if (lfoStorage->rate.isTempoSynced())
-            increment = static_cast<float>(std::pow(2.0, static_cast<double>(value(idxRate))) * 16.0 *
-                                           storage->sampleRateOversampledInv) *
-                        storage->shownTempoSyncRatio();
-        else
-            increment = storage->envelope_rate_linear_nowrap(-value(idxRate));
-    }
+    const float increment = phaseIncrement();
     phase += rateMultiplier * increment;
     if (increment == 0.f && shape == lt_stepseq && phase == 0.f) phase = 0.001f;
-
-    if (envelopeStage != lfoeg_msegrelease && envelopeStage != lfoeg_stuck) {
-        static constexpr int stageParameter[] = {0, 0, 1, 2, 3, 4};
-        const Parameter* stageRecords[] = {&lfoStorage->delay, &lfoStorage->attack, &lfoStorage->hold,
-                                           &lfoStorage->decay, &lfoStorage->release};
-        const int stageIndex[] = {idxDelay, idxAttack, idxHold, idxDecay, idxRelease};
-        const int k = stageParameter[envelopeStage];
-        float rate = storage->envelope_rate_linear_nowrap(value(stageIndex[k]));
-        if (stageRecords[k]->isTempoSynced()) rate *= storage->shownTempoSyncRatio();
-        stageProgress += rate;
-        const float e = stageProgress;
-        const float S = value(idxSustain);
-        if (e <= 1.f) {
-            switch (envelopeStage) {
-                case lfoeg_delay:
-                    envelopeLevel = 0.f;
-                    break;
-                case lfoeg_attack:
-                    envelopeLevel = e;
-                    break;
-                case lfoeg_hold:
-                    envelopeLevel = 1.f;
-                    break;
-                case lfoeg_decay:
-                    envelopeLevel = (1.f - e) + S * e;
-                    break;
-                case lfoeg_release:
-                    envelopeLevel = (1.f - e) * releaseStartLevel;
-                    break;
-            }
-        } else {
-            stageProgress = 0.f;
-            switch (envelopeStage) {
-                case lfoeg_delay:
-                    envelopeStage = lfoeg_attack;
-                    envelopeLevel = 0.f;
-                    break;
-                case lfoeg_attack:
-                    envelopeStage = lfoeg_hold;
-                    envelopeLevel = 1.f;
-                    break;
-                case lfoeg_hold:
-                    envelopeStage = lfoeg_decay;
-                    envelopeLevel = 1.f;
-                    break;
-                case lfoeg_decay:
-                    envelopeStage = lfoeg_stuck;
-                    envelopeLevel = S;
-                    break;
-                case lfoeg_release:
-                    envelopeStage = lfoeg_stuck;
-                    envelopeLevel = 0.f;
-                    break;
-            }
-        }
-    }
-
-    bool newCycle = false;
-    // A rate modulated to any size or to no number at all: the cycle starts over rather than
-    // stepping a count no integer holds.
-    if (!(std::fabs(phase) < kWholeCyclesInFloat)) {
-        phase = wrapToCycle(phase);
-        cycleCount += 1;
-        newCycle = true;
-    } else if (phase >= 1.f && phase < 2.f) {
-        phase -= 1.f;
-        cycleCount += 1;
-        newCycle = true;
-    } else if (phase >= 2.f) {
-        float whole;
-        phase = std::modf(phase, &whole);
-        cycleCount = static_cast<int>(static_cast<float>(cycleCount) + whole);
-        newCycle = true;
-    } else if (phase < 0.f) {
-        const int n = static_cast<int>(phase);
-        const float q = static_cast<float>(1 - n) + phase;
-        if (q >= 0.f && q < 1.f) {
-            phase = q;
-            cycleCount += n - 1;
-        } else {
-            phase = 0.f;
-        }
-        newCycle = true;
-    }
+    if (envelopeStage != lfoeg_msegrelease && envelopeStage != lfoeg_stuck) advanceEnvelope();
+    const bool newCycle = wrapPhase();
 
     float E = lfoStorage->delay.deactivated ? 1.f : envelopeLevel;
     evaluateShape(newCycle, increment);
@@ -429,16 +339,133 @@ void LFOModulationSource::process_block() {
     const float A = std::clamp(lfoStorage->magnitude.get_extended(value(idxMagnitude)), -3.f, 3.f);
 
     if (shape == lt_formula) {
+        // The formula wrote its own outputs while it was evaluated.
         triggerA = formulaState.retrigger_FEG;
         triggerB = formulaState.retrigger_AEG;
-        if (!formulaState.useEnvelope) E = 1.f;
         return;
     }
+    writeOutputs(E, W, A);
+    if (shape == lt_envelope) writeEnvelopeShapeOutputs(E, W, A);
+}
 
-    const bool retriggerRising =
-        retriggerFromCurrent == 1 && (envelopeStage == lfoeg_delay || envelopeStage == lfoeg_attack);
+// The phase step of one block: none while the rate is off, else from the tempo or the rate table.
+float LFOModulationSource::phaseIncrement() const {
+    if (lfoStorage->rate.deactivated) return 0.f;
+    if (lfoStorage->rate.isTempoSynced())
+        return static_cast<float>(std::pow(2.0, static_cast<double>(value(idxRate))) * 16.0 *
+                                  storage->sampleRateOversampledInv) *
+               storage->shownTempoSyncRatio();
+    return storage->envelope_rate_linear_nowrap(-value(idxRate));
+}
+
+// One block of the current stage: its progress by the stage time's rate, then the level within it
+// or, once the stage is through, the next stage.
+void LFOModulationSource::advanceEnvelope() {
+    static constexpr int stageParameter[] = {0, 0, 1, 2, 3, 4};
+    const Parameter* stageRecords[] = {&lfoStorage->delay, &lfoStorage->attack, &lfoStorage->hold,
+                                       &lfoStorage->decay, &lfoStorage->release};
+    const int stageIndex[] = {idxDelay, idxAttack, idxHold, idxDecay, idxRelease};
+    const int k = stageParameter[envelopeStage];
+    float rate = storage->envelope_rate_linear_nowrap(value(stageIndex[k]));
+    if (stageRecords[k]->isTempoSynced()) rate *= storage->shownTempoSyncRatio();
+    stageProgress += rate;
+    const float e = stageProgress;
+    const float S = value(idxSustain);
+    if (e <= 1.f)
+        levelWithinStage(e, S);
+    else
+        enterNextStage(S);
+}
+
+void LFOModulationSource::levelWithinStage(float e, float S) {
+    switch (envelopeStage) {
+        case lfoeg_delay:
+            envelopeLevel = 0.f;
+            break;
+        case lfoeg_attack:
+            envelopeLevel = e;
+            break;
+        case lfoeg_hold:
+            envelopeLevel = 1.f;
+            break;
+        case lfoeg_decay:
+            envelopeLevel = (1.f - e) + S * e;
+            break;
+        case lfoeg_release:
+            envelopeLevel = (1.f - e) * releaseStartLevel;
+            break;
+    }
+}
+
+void LFOModulationSource::enterNextStage(float S) {
+    stageProgress = 0.f;
+    switch (envelopeStage) {
+        case lfoeg_delay:
+            envelopeStage = lfoeg_attack;
+            envelopeLevel = 0.f;
+            break;
+        case lfoeg_attack:
+            envelopeStage = lfoeg_hold;
+            envelopeLevel = 1.f;
+            break;
+        case lfoeg_hold:
+            envelopeStage = lfoeg_decay;
+            envelopeLevel = 1.f;
+            break;
+        case lfoeg_decay:
+            envelopeStage = lfoeg_stuck;
+            envelopeLevel = S;
+            break;
+        case lfoeg_release:
+            envelopeStage = lfoeg_stuck;
+            envelopeLevel = 0.f;
+            break;
+    }
+}
+
+// Brings the phase back into its cycle, counting the cycles it passed; true when a cycle began.
+bool LFOModulationSource::wrapPhase() {
+    // A rate modulated to any size or to no number at all: the cycle starts over rather than
+    // stepping a count no integer holds.
+    if (!(std::fabs(phase) < kWholeCyclesInFloat)) {
+        phase = wrapToCycle(phase);
+        cycleCount += 1;
+        return true;
+    }
+    if (phase >= 1.f && phase < 2.f) {
+        phase -= 1.f;
+        cycleCount += 1;
+        return true;
+    }
+    if (phase >= 2.f) {
+        float whole;
+        phase = std::modf(phase, &whole);
+        cycleCount = static_cast<int>(static_cast<float>(cycleCount) + whole);
+        return true;
+    }
+    if (phase < 0.f) {
+        const int n = static_cast<int>(phase);
+        const float q = static_cast<float>(1 - n) + phase;
+        if (q >= 0.f && q < 1.f) {
+            phase = q;
+            cycleCount += n - 1;
+        } else {
+            phase = 0.f;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool LFOModulationSource::retriggerRising() const {
+    return retriggerFromCurrent == 1 && (envelopeStage == lfoeg_delay || envelopeStage == lfoeg_attack);
+}
+
+// The wave x envelope x amplitude, the wave and the envelope; a retrigger from the current level
+// rises from that level rather than from zero.
+void LFOModulationSource::writeOutputs(float E, float W, float A) {
     float O = 0.f;
-    if (retriggerRising) {
+    if (retriggerRising()) {
         O = restartLevel;
         E *= (1.f - restartLevel);
     }
@@ -450,32 +477,39 @@ void LFOModulationSource::process_block() {
         outputs[1] = W;
         outputs[2] = E + O;
     }
+}
 
-    if (shape == lt_envelope) {
-        const float W1 = outputs[1];
-        const float c = restartLevel;
-        if (retriggerRising && c != 0.f && c != 1.f) {
-            const float d = value(idxDeform);
-            float q = c;
-            if (lfoStorage->deform.deform_type == 0)
-                q = d * c * c + (1.f - d) * c;
-            else if (lfoStorage->deform.deform_type == 1)
-                q = static_cast<float>(
-                    curvedLevel(c, d > 0 ? 1.0 + 9.0 * d : 1.0 / (1.0 + 4.0 * std::fabs(d))));
-            const float unscaled = E / (1.f - c);
-            outputs[1] = q + (1.f - q) * unscaled * W1;
-            outputs[0] = q + A * (1.f - q) * unscaled * W;
-        } else {
-            outputs[1] = O + E * W1;
-        }
-        if (retriggerFromCurrent == 1 && lfoStorage->deform.deform_type != 2) {
-            for (int i = 0; i < 2; ++i) {
-                const double f = smoothingFactor;
-                // A smoother that was fed no number starts again from the present output.
-                if (!std::isfinite(smoothedOutputs[i])) smoothedOutputs[i] = outputs[i];
-                outputs[i] = static_cast<float>(f * smoothedOutputs[i] + (1.0 - f) * outputs[i]);
-                smoothedOutputs[i] = outputs[i];
-            }
+// The Envelope shape's wave is the envelope itself: outputs 0 and 1 follow its curve, rising from a
+// restart level shaped like the curve, and are smoothed unless the curve is stepped.
+void LFOModulationSource::writeEnvelopeShapeOutputs(float E, float W, float A) {
+    const bool rising = retriggerRising();
+    const float O = rising ? restartLevel : 0.f;
+    if (rising) E *= (1.f - restartLevel);
+    const float W1 = outputs[1];
+    const float c = restartLevel;
+    // The shape's value is its curve divided by the level, to be scaled by the level again: a
+    // restart from full level (c = 1) leaves no rising envelope to scale it, so it too takes the
+    // restart's own shaping (where the outputs hold at the shaped restart level).
+    if (rising && c != 0.f) {
+        const float d = value(idxDeform);
+        float q = c;
+        if (lfoStorage->deform.deform_type == 0)
+            q = d * c * c + (1.f - d) * c;
+        else if (lfoStorage->deform.deform_type == 1)
+            q = static_cast<float>(curvedLevel(c, d > 0 ? 1.0 + 9.0 * d : 1.0 / (1.0 + 4.0 * std::fabs(d))));
+        const float unscaled = c == 1.f ? 0.f : E / (1.f - c);
+        outputs[1] = q + (1.f - q) * unscaled * W1;
+        outputs[0] = q + A * (1.f - q) * unscaled * W;
+    } else {
+        outputs[1] = O + E * W1;
+    }
+    if (retriggerFromCurrent == 1 && lfoStorage->deform.deform_type != 2) {
+        for (int i = 0; i < 2; ++i) {
+            const double f = smoothingFactor;
+            // A smoother that was fed no number starts again from the present output.
+            if (!std::isfinite(smoothedOutputs[i])) smoothedOutputs[i] = outputs[i];
+            outputs[i] = static_cast<float>(f * smoothedOutputs[i] + (1.0 - f) * outputs[i]);
+            smoothedOutputs[i] = outputs[i];
         }
     }
 }
@@ -486,7 +520,10 @@ float LFOModulationSource::correlatedNoise(float k) {
     // The filter is only stable for a correlation within [-1, 1]; the Envelope shape's noise passes
     // 1 - |deform|, which a deform beyond its range would push past -1 (down to a = 0, an infinite
     // gain).
-    k = std::clamp(k, -1.f, 1.f);
+    // A correlation of no number draws uncorrelated values, and a state that took no number starts
+    // the filter again, so one bad deform does not silence the noise for good.
+    k = std::isnan(k) ? 0.f : std::clamp(k, -1.f, 1.f);
+    if (!std::isfinite(noiseState1) || !std::isfinite(noiseState2)) noiseState1 = noiseState2 = 0.f;
     const float x = 0.8f * std::fabs(k);
     const float s = 2.f * x - x * x;
     const float c = k > 0 ? s : -s;
@@ -648,58 +685,12 @@ void LFOModulationSource::evaluateShape(bool newCycle, float increment) {
                 waveValue = correlatedNoise(std::clamp(d, -1.f, 1.f));
             }
             break;
-        case lt_envelope: {
-            const float L = envelopeLevel;
-            if (T == 0) {
-                waveValue = (1.f - d) + d * L;
-            } else if (T == 1) {
-                const double k = d > 0 ? 1.0 + 9.0 * d : 1.0 / (1.0 + 4.0 * std::fabs(d));
-                double v = curvedLevel(L, k);
-                waveValue = static_cast<float>(L != 0.f ? v / L : v);
-            } else if (T == 2) {
-                double v;
-                if (d >= 0) {
-                    const double q = 24.0 * d;
-                    v = q > 1.0 ? roundHalfAway(L * q) / q : L;
-                } else {
-                    v = L + 0.2 * static_cast<double>(correlatedNoise(1.f - std::fabs(d)));
-                }
-                waveValue = static_cast<float>(L != 0.f ? v / L : v);
-            }
+        case lt_envelope:
+            evaluateEnvelopeShape(d, T);
             break;
-        }
-        case lt_stepseq: {
-            if (!stepSequencer) break;
-            float f = p;
-            if (increment != 0.f) {
-                if (newCycle) {
-                    raiseStepTriggers(stepPosition);
-                    advanceStep();
-                }
-            } else {
-                const float x = 16.f * p;
-                int step = static_cast<int>(x) & 15;
-                f = x - static_cast<int>(x);
-                const int ls = stepSequencer->loop_start, le = stepSequencer->loop_end;
-                const int hi = std::max(ls, le);
-                for (int guard = 0; step > hi && step >= 0 && guard < 16; ++guard)
-                    step -= std::abs(le - ls) + 1;
-                step &= 15;
-                if (step != lastStep) {
-                    lastStep = step;
-                    raiseStepTriggers(step);
-                }
-                if (p != lastStepPhase) {
-                    lastStepPhase = p;
-                    history[0] = stepSequencer->steps[(step + 1) & 15];
-                    history[1] = stepSequencer->steps[step];
-                    history[2] = stepSequencer->steps[(step - 1) & 15];
-                    history[3] = stepSequencer->steps[(step - 2) & 15];
-                }
-            }
-            waveValue = stepSequencerValue(f, d, T);
+        case lt_stepseq:
+            if (stepSequencer) evaluateStepSequencer(p, d, T, newCycle, increment);
             break;
-        }
         case lt_mseg:
             if (!msegStorage) break;
             msegState.released = envelopeStage == lfoeg_release || envelopeStage == lfoeg_msegrelease;
@@ -707,22 +698,84 @@ void LFOModulationSource::evaluateShape(bool newCycle, float increment) {
             triggerA = msegState.retrigger_FEG;
             triggerB = msegState.retrigger_AEG;
             break;
-        case lt_formula: {
-            formulaState.released = envelopeStage == lfoeg_release || envelopeStage == lfoeg_msegrelease;
-            fillFormulaInputs();
-            float buffer[8] = {};
-            Brevo::Formula::valueAt(cycleCount, p, storage, formulaStorage, &formulaState, buffer, false);
-            const int n = std::min(formulaState.outputCount, 8);
-            if (n >= 1) {
-                const float A =
-                    std::clamp(lfoStorage->magnitude.get_extended(value(idxMagnitude)), -3.f, 3.f);
-                float E = lfoStorage->delay.deactivated || !formulaState.useEnvelope ? 1.f : envelopeLevel;
-                for (int i = 0; i < n; ++i)
-                    outputs[i] = (lfoStorage->unipolar.value.b ? 0.5f + 0.5f * buffer[i] : buffer[i]) * A * E;
-            }
+        case lt_formula:
+            evaluateFormula(p);
             break;
-        }
         default:
             break;
     }
+}
+
+// The Envelope shape's curve over the level, divided by the level (the outputs scale it back).
+void LFOModulationSource::evaluateEnvelopeShape(float d, int T) {
+    const float L = envelopeLevel;
+    if (T == 0) {
+        waveValue = (1.f - d) + d * L;
+    } else if (T == 1) {
+        const double k = d > 0 ? 1.0 + 9.0 * d : 1.0 / (1.0 + 4.0 * std::fabs(d));
+        double v = curvedLevel(L, k);
+        waveValue = static_cast<float>(L != 0.f ? v / L : v);
+    } else if (T == 2) {
+        double v;
+        if (d >= 0) {
+            const double q = 24.0 * d;
+            v = q > 1.0 ? roundHalfAway(L * q) / q : L;
+        } else {
+            v = L + 0.2 * static_cast<double>(correlatedNoise(1.f - std::fabs(d)));
+        }
+        waveValue = static_cast<float>(L != 0.f ? v / L : v);
+    }
+}
+
+// A running sequence steps on each new cycle; a frozen one (rate 0) takes its step from the phase.
+void LFOModulationSource::evaluateStepSequencer(float p, float d, int T, bool newCycle, float increment) {
+    float f = p;
+    if (increment != 0.f) {
+        if (newCycle) {
+            raiseStepTriggers(stepPosition);
+            advanceStep();
+        }
+    } else {
+        f = frozenStepFraction(p);
+    }
+    waveValue = stepSequencerValue(f, d, T);
+}
+
+// The step under a frozen phase, folded into the loop, with its neighbours in the history; returns
+// the fraction through that step.
+float LFOModulationSource::frozenStepFraction(float p) {
+    const float x = 16.f * p;
+    int step = static_cast<int>(x) & 15;
+    const float f = x - static_cast<int>(x);
+    const int ls = stepSequencer->loop_start, le = stepSequencer->loop_end;
+    const int hi = std::max(ls, le);
+    for (int guard = 0; step > hi && step >= 0 && guard < 16; ++guard) step -= std::abs(le - ls) + 1;
+    step &= 15;
+    if (step != lastStep) {
+        lastStep = step;
+        raiseStepTriggers(step);
+    }
+    if (p != lastStepPhase) {
+        lastStepPhase = p;
+        history[0] = stepSequencer->steps[(step + 1) & 15];
+        history[1] = stepSequencer->steps[step];
+        history[2] = stepSequencer->steps[(step - 1) & 15];
+        history[3] = stepSequencer->steps[(step - 2) & 15];
+    }
+    return f;
+}
+
+// The formula writes up to eight outputs itself, scaled by the amplitude and (unless it declines)
+// the envelope.
+void LFOModulationSource::evaluateFormula(float p) {
+    formulaState.released = envelopeStage == lfoeg_release || envelopeStage == lfoeg_msegrelease;
+    fillFormulaInputs();
+    float buffer[8] = {};
+    Brevo::Formula::valueAt(cycleCount, p, storage, formulaStorage, &formulaState, buffer, false);
+    const int n = std::min(formulaState.outputCount, 8);
+    if (n < 1) return;
+    const float A = std::clamp(lfoStorage->magnitude.get_extended(value(idxMagnitude)), -3.f, 3.f);
+    const float E = lfoStorage->delay.deactivated || !formulaState.useEnvelope ? 1.f : envelopeLevel;
+    for (int i = 0; i < n; ++i)
+        outputs[i] = (lfoStorage->unipolar.value.b ? 0.5f + 0.5f * buffer[i] : buffer[i]) * A * E;
 }

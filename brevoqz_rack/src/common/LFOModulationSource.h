@@ -122,6 +122,18 @@ class LFOModulationSource : public ModulationSource {
     void advanceStep();
     void fillFormulaInputs();
     void startShape(bool firstAttack, int startStep);
+    float phaseIncrement() const;
+    void advanceEnvelope();
+    void levelWithinStage(float e, float S);
+    void enterNextStage(float S);
+    bool wrapPhase();
+    bool retriggerRising() const;
+    void writeOutputs(float E, float W, float A);
+    void writeEnvelopeShapeOutputs(float E, float W, float A);
     void evaluateShape(bool newCycle, float increment);
+    void evaluateEnvelopeShape(float d, int T);
+    void evaluateStepSequencer(float p, float d, int T, bool newCycle, float increment);
+    float frozenStepFraction(float p);
+    void evaluateFormula(float p);
     float stepSequencerValue(float f, float d, int type) const;
 };

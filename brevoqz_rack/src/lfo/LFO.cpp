@@ -22,6 +22,18 @@ constexpr Parameter LFOStorage::*storageMembers[13] = {
 // Module param 0..11 -> engine parameter of an LFOStorage.
 constexpr uint32_t moduleToStorage[LFO::nEngineParams] = {0, 2, 4, 3, 7, 9, 8, 10, 11, 12, 1, 6};
 constexpr int triggerModeIndex = 5;
+
+// The engine limits the amplitude it puts on the wave x envelope output to this; the raw wave and
+// envelope outputs, scaled here, are held to the same so that all three agree.
+constexpr float kAmplitudeLimit = 3.f;
+
+// Modulation may carry rate, phase, amplitude and the stage times past their knobs' ranges, where
+// they only run faster, later or louder (the engine limits the amplitude). A sustain past 0..1 would
+// lift the envelope past its full level, and a deform past -1..1 would stretch the folds and step
+// transitions beyond the shapes they draw, so these two stay within their ranges.
+bool heldToRange(int moduleParam) {
+    return moduleParam == LFO::E_SUSTAIN || moduleParam == LFO::DEFORM;
+}
 }  // namespace
 
 Parameter& LFO::storageParam(LFOStorage* s, uint32_t index) {
@@ -51,6 +63,19 @@ double LFO::shapePosition(int s) const {
 }
 
 void LFO::setupBrevo() {
+    createEngine();
+    configEngineParams();
+    configDepthParams();
+    configPlainParams();
+    bindEngineLfos();
+    configPorts();
+    modAssist.initialize(this);
+    snapCalculatedNames();
+}
+
+// The storage, one engine LFO per channel and the step, MSEG and formula records they read; both
+// LFO storages key-triggered with their delay in use.
+void LFO::createEngine() {
     setupBrevoCommon(false, false);
     for (auto& l : engineLfo) l = std::make_unique<LFOModulationSource>();
     stepStorage = std::make_unique<StepSequencerStorage>();
@@ -71,7 +96,11 @@ void LFO::setupBrevo() {
     }
     engineShapeMin = lfoStorage->shape.min_value.i;
     engineShapeMax = lfoStorage->shape.max_value.i;
+}
 
+// Params 0-11 take their engine parameter's name and default; the shape stops at the step
+// sequencer.
+void LFO::configEngineParams() {
     for (int p = 0; p < nEngineParams; ++p) {
         Parameter& e = storageParam(lfoStorage, moduleToStorage[p]);
         const float maxValue = p == SHAPE ? static_cast<float>(shapePosition(7)) : 1.f;
@@ -90,6 +119,9 @@ void LFO::setupBrevo() {
             };
         }
     }
+}
+
+void LFO::configDepthParams() {
     for (int p = 0; p < nModulated; ++p) {
         for (int m = 0; m < 4; ++m) {
             auto* q = configParamNoRand<modules::BrevoParameterModulationQuantity>(
@@ -97,6 +129,9 @@ void LFO::setupBrevo() {
             q->sourceLabel = "Mod " + std::to_string(m + 1);
         }
     }
+}
+
+void LFO::configPlainParams() {
     configParamNoRand(UNUSED_DEPRECATED, 0.f, 1.f, 0.f, "Unused/Deprecated");
     configParamNoRand(DEFORM_TYPE, 0.f, 4.f, 0.f, "Deform Type");
     configParamNoRand(WHICH_TEMPOSYNC, 0.f, 3.f, 1.f, "Which Temposync");
@@ -128,7 +163,11 @@ void LFO::setupBrevo() {
     configButton(ROTATE_RIGHT, "Rotate Steps Right");
     configSwitch(RANDOMIZE_SHAPE, 0.f, 1.f, 1.f, "Randomize changes curve shape outside Step?", {"Off", "On"})
         ->randomizeEnabled = false;
+}
 
+// Every engine LFO bound to the module's storages, and the range of engine ids the scene copy takes.
+void LFO::bindEngineLfos() {
+    BrevoPatch& patch = storage->getPatch();
     for (int c = 0; c < maxChannels; ++c) {
         engineLfo[c]->assign(storage, lfoStorage, patch.value_block, nullptr, stepStorage.get(),
                              msegStorage.get(), formulaStorage.get(), false);
@@ -146,7 +185,9 @@ void LFO::setupBrevo() {
     }
     firstEngineParamId = lo;
     lastEngineParamId = hi + 1;
+}
 
+void LFO::configPorts() {
     configInput(GATE_FULL, "Gate for Full LFO (env + wave)");
     configInput(GATE_ENV, "Gate for Envelope Only");
     configInput(CLOCK, "Clock");
@@ -158,9 +199,6 @@ void LFO::setupBrevo() {
     configOutput(OUTPUT_EOC, "Trigger on End of Wave Cycle");
     configOutput(OUTPUT_TRIG_A, "Trigger on end of Envelope Stage or Step Trigger A");
     configOutput(OUTPUT_TRIG_B, "Trigger on end of Envelope or Step Trigger B");
-
-    modAssist.initialize(this);
-    snapCalculatedNames();
 }
 
 void LFO::moduleSpecificSampleRateChange() {
@@ -326,106 +364,141 @@ void LFO::processBlock(int n) {
     const bool phaseConnected = inputs[PHASE_INPUT].isConnected();
     std::copy(&currentBlockOut[0][0], &currentBlockOut[0][0] + 3 * maxChannels, &previousBlockOut[0][0]);
 
-    uint8_t ruleA = TRIG_END_STAGE, ruleB = TRIG_END_ENVELOPE;
-    if (engineShape(lfoStorage) == lt_stepseq) {
-        ruleA = static_cast<uint8_t>(nearestInt(params[TRIGGER_A_TYPE].getValue()));
-        ruleB = static_cast<uint8_t>(nearestInt(params[TRIGGER_B_TYPE].getValue()));
-        if (ruleA == TRIG_DEFAULT) ruleA = TRIG_STEP_A;
-        if (ruleB == TRIG_DEFAULT) ruleB = TRIG_STEP_B;
-    }
+    BlockSettings b;
+    blockTriggerRules(b);
     const int deform = loadKnobs(lfoStorage);
     if (deform != nearestInt(params[DEFORM_TYPE].getValue()))
         params[DEFORM_TYPE].setValue(static_cast<float>(deform));
-    if (engineShape(lfoStorage) == lt_stepseq) {
-        for (int i = 0; i < 16; ++i) stepStorage->steps[i] = params[STEP_0 + i].getValue();
-        uint64_t mask = 0;
-        for (int i = 0; i < 16; ++i) {
-            const int s = nearestInt(params[STEP_TRIGGER_0 + i].getValue());
-            if (s & 1) mask |= uint64_t(1) << (16 + i);
-            if (s & 2) mask |= uint64_t(1) << (32 + i);
-        }
-        stepStorage->trigmask = mask;
-        stepStorage->loop_start = nearestInt(params[FIRST_LOOP_POINT].getValue());
-        stepStorage->loop_end = nearestInt(params[LAST_LOOP_POINT].getValue()) - 1;
-    }
+    if (engineShape(lfoStorage) == lt_stepseq) loadStepPattern();
     lfoStorage->rate.deactivated = phaseConnected;
-    const bool aScale = params[SCALE_RAW_OUTPUTS].getValue() > 0.5f;
-    const float envFactor = inputs[GATE_FULL].isConnected() || inputs[GATE_ENV].isConnected() ||
-                                    params[ENVELOPE_WITHOUT_GATE].getValue() > 0.5f
-                                ? 1.f
-                                : 0.f;
-    const bool fromZero = retriggerFromZero.load();
-    pdata* scene = storage->getPatch().value_block;
+    b.phaseConnected = phaseConnected;
+    b.aScale = params[SCALE_RAW_OUTPUTS].getValue() > 0.5f;
+    b.envFactor = inputs[GATE_FULL].isConnected() || inputs[GATE_ENV].isConnected() ||
+                          params[ENVELOPE_WITHOUT_GATE].getValue() > 0.5f
+                      ? 1.f
+                      : 0.f;
+    b.fromZero = retriggerFromZero.load();
+    for (int c = 0; c < n; ++c) processChannel(c, b);
+}
 
-    for (int c = 0; c < n; ++c) {
-        LFOModulationSource& L = *engineLfo[c];
-        const float a = aScale ? modAssist.values[AMPLITUDE][c] : 1.f;
-        const bool attack = attackPending[c], retrigger = envRetriggerPending[c];
-        attackPending[c] = envRetriggerPending[c] = false;
-        if (gateWasHigh[c] && !gateHigh[c]) L.release();
-        gateWasHigh[c] = gateHigh[c];
-        if (phaseConnected)
-            lfoStorage->start_phase.set_value_f01(
-                static_cast<float>(static_cast<double>(inputs[PHASE_INPUT].getVoltage(c)) * 0.1));
-        lfoStorage->trigmode.value.i = params[RANDOM_PHASE].getValue() > 0.5f ? 2 : 1;
-        copyScenedataSubset(0, firstEngineParamId, lastEngineParamId);
-        for (int k = 0; k < nModulated; ++k) {
-            Parameter& e = storageParam(lfoStorage, moduleToStorage[k]);
-            if (e.valtype != valtype_float) continue;
-            scene[e.scene_index].f += modAssist.modAmounts[k][c] * (e.max_value.f - e.min_value.f);
-        }
-        L.smoothingFactor = onepoleFactor.load();
-        if (attack) {
-            L.retriggerFromCurrent = !fromZero;
-            L.attackFrom(fromZero ? 0.f : L.get_output(2));
-            lastCycle[c] = -1;
-            lastEnvStage[c] = -1;
-            L.process_block();
-            // The attack's first block becomes the interpolation start, so the attack is not
-            // ramped in from the block before it.
-            previousBlockOut[0][c] = L.get_output(0);
-            previousBlockOut[1][c] = L.get_output(1) * a;
-            previousBlockOut[2][c] = L.get_output(2) * a;
-            L.process_block();
-        } else {
-            L.process_block();
-        }
-        if (retrigger) {
-            L.retriggerFromCurrent = !fromZero;
-            L.retriggerEnvelopeFrom(fromZero ? 0.f : L.get_output(2));
-        }
-        if (L.cycleCount != lastCycle[c]) {
-            lastCycle[c] = L.cycleCount;
-            cycleTriggerCount[c] = triggerPulseSamples;
-        }
-        bool stageChanged = false, envelopeEnded = false;
-        if (L.envelopeStage != lastEnvStage[c]) {
-            lastEnvStage[c] = L.envelopeStage;
-            stageChanged = true;
-            envelopeEnded = L.envelopeStage == LFOModulationSource::lfoeg_stuck && !gateHigh[c];
-        }
-        const bool stepA = L.triggerA != 0, stepB = L.triggerB != 0;
-        L.triggerA = L.triggerB = 0;
-        auto fired = [&](uint8_t rule) {
-            switch (rule) {
-                case TRIG_END_ENVELOPE:
-                    return envelopeEnded;
-                case TRIG_END_STAGE:
-                    return stageChanged;
-                case TRIG_STEP_A:
-                    return stepA;
-                case TRIG_STEP_B:
-                    return stepB;
-                default:
-                    return false;
-            }
-        };
-        if (triggerACount[c] == 0 && fired(ruleA)) triggerACount[c] = triggerPulseSamples;
-        if (triggerBCount[c] == 0 && fired(ruleB)) triggerBCount[c] = triggerPulseSamples;
-        currentBlockOut[0][c] = L.get_output(0);
-        currentBlockOut[1][c] = L.get_output(1) * a;
-        currentBlockOut[2][c] = L.get_output(2) * a * envFactor;
+// Which events fire the A and B outputs: the step triggers while the shape is the step sequencer,
+// else the end of a stage and the end of the envelope.
+void LFO::blockTriggerRules(BlockSettings& b) {
+    b.ruleA = TRIG_END_STAGE;
+    b.ruleB = TRIG_END_ENVELOPE;
+    if (engineShape(lfoStorage) != lt_stepseq) return;
+    b.ruleA = static_cast<uint8_t>(nearestInt(params[TRIGGER_A_TYPE].getValue()));
+    b.ruleB = static_cast<uint8_t>(nearestInt(params[TRIGGER_B_TYPE].getValue()));
+    if (b.ruleA == TRIG_DEFAULT) b.ruleA = TRIG_STEP_A;
+    if (b.ruleB == TRIG_DEFAULT) b.ruleB = TRIG_STEP_B;
+}
+
+// The step values, their triggers and the loop points from the panel's params.
+void LFO::loadStepPattern() {
+    for (int i = 0; i < 16; ++i) stepStorage->steps[i] = params[STEP_0 + i].getValue();
+    uint64_t mask = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int s = nearestInt(params[STEP_TRIGGER_0 + i].getValue());
+        if (s & 1) mask |= uint64_t(1) << (16 + i);
+        if (s & 2) mask |= uint64_t(1) << (32 + i);
     }
+    stepStorage->trigmask = mask;
+    stepStorage->loop_start = nearestInt(params[FIRST_LOOP_POINT].getValue());
+    stepStorage->loop_end = nearestInt(params[LAST_LOOP_POINT].getValue()) - 1;
+}
+
+// One channel's block: its gates, its modulated engine values, the engine run, its triggers and
+// its block outputs.
+void LFO::processChannel(int c, const BlockSettings& b) {
+    LFOModulationSource& L = *engineLfo[c];
+    const float a =
+        b.aScale ? std::clamp(modAssist.values[AMPLITUDE][c], -kAmplitudeLimit, kAmplitudeLimit) : 1.f;
+    const bool attack = attackPending[c], retrigger = envRetriggerPending[c];
+    attackPending[c] = envRetriggerPending[c] = false;
+    if (gateWasHigh[c] && !gateHigh[c]) L.release();
+    gateWasHigh[c] = gateHigh[c];
+    if (b.phaseConnected)
+        lfoStorage->start_phase.set_value_f01(
+            static_cast<float>(static_cast<double>(inputs[PHASE_INPUT].getVoltage(c)) * 0.1));
+    lfoStorage->trigmode.value.i = params[RANDOM_PHASE].getValue() > 0.5f ? 2 : 1;
+    loadModulatedValues(c);
+    L.smoothingFactor = onepoleFactor.load();
+    runEngine(c, attack, a, b.fromZero);
+    if (retrigger) {
+        L.retriggerFromCurrent = !b.fromZero;
+        L.retriggerEnvelopeFrom(b.fromZero ? 0.f : L.get_output(2));
+    }
+    fireTriggers(c, b);
+    currentBlockOut[0][c] = L.get_output(0);
+    currentBlockOut[1][c] = L.get_output(1) * a;
+    currentBlockOut[2][c] = L.get_output(2) * a * b.envFactor;
+}
+
+// The scene's engine values for this channel: the knobs plus the channel's modulation.
+void LFO::loadModulatedValues(int c) {
+    pdata* scene = storage->getPatch().value_block;
+    copyScenedataSubset(0, firstEngineParamId, lastEngineParamId);
+    for (int k = 0; k < nModulated; ++k) {
+        Parameter& e = storageParam(lfoStorage, moduleToStorage[k]);
+        if (e.valtype != valtype_float) continue;
+        // A modulation of no number leaves the knob's value: the envelope would keep such a sustain
+        // as its level until the next gate.
+        const float amount = modAssist.modAmounts[k][c];
+        if (std::isnan(amount)) continue;
+        float& v = scene[e.scene_index].f;
+        v += amount * (e.max_value.f - e.min_value.f);
+        if (heldToRange(k)) v = std::clamp(v, e.min_value.f, e.max_value.f);
+    }
+}
+
+// One engine block, or after an attack two: the attack's first block becomes the interpolation
+// start, so the attack is not ramped in from the block before it.
+void LFO::runEngine(int c, bool attack, float a, bool fromZero) {
+    LFOModulationSource& L = *engineLfo[c];
+    if (attack) {
+        L.retriggerFromCurrent = !fromZero;
+        L.attackFrom(fromZero ? 0.f : L.get_output(2));
+        lastCycle[c] = -1;
+        lastEnvStage[c] = -1;
+        L.process_block();
+        previousBlockOut[0][c] = L.get_output(0);
+        previousBlockOut[1][c] = L.get_output(1) * a;
+        previousBlockOut[2][c] = L.get_output(2) * a;
+    }
+    L.process_block();
+}
+
+// Starts the pulses of the cycle, A and B outputs for what the engine's block did.
+void LFO::fireTriggers(int c, const BlockSettings& b) {
+    LFOModulationSource& L = *engineLfo[c];
+    if (L.cycleCount != lastCycle[c]) {
+        lastCycle[c] = L.cycleCount;
+        cycleTriggerCount[c] = triggerPulseSamples;
+    }
+    bool stageChanged = false, envelopeEnded = false;
+    if (L.envelopeStage != lastEnvStage[c]) {
+        lastEnvStage[c] = L.envelopeStage;
+        stageChanged = true;
+        envelopeEnded = L.envelopeStage == LFOModulationSource::lfoeg_stuck && !gateHigh[c];
+    }
+    const bool stepA = L.triggerA != 0, stepB = L.triggerB != 0;
+    L.triggerA = L.triggerB = 0;
+    auto fired = [&](uint8_t rule) {
+        switch (rule) {
+            case TRIG_END_ENVELOPE:
+                return envelopeEnded;
+            case TRIG_END_STAGE:
+                return stageChanged;
+            case TRIG_STEP_A:
+                return stepA;
+            case TRIG_STEP_B:
+                return stepB;
+            default:
+                return false;
+        }
+    };
+    if (triggerACount[c] == 0 && fired(b.ruleA)) triggerACount[c] = triggerPulseSamples;
+    if (triggerBCount[c] == 0 && fired(b.ruleB)) triggerBCount[c] = triggerPulseSamples;
 }
 
 void LFO::writeOutputs(int n) {

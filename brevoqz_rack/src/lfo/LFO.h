@@ -170,7 +170,25 @@ class LFO : public modules::QZModule {
     void readGates(int n);
     /** Copies the knobs into a storage, the deform type held within what its shape offers (returned). */
     int loadKnobs(LFOStorage* s);
+    /** What every channel of one block shares. */
+    struct BlockSettings {
+        uint8_t ruleA = TRIG_END_STAGE, ruleB = TRIG_END_ENVELOPE;
+        bool phaseConnected = false, aScale = false, fromZero = false;
+        float envFactor = 0.f;
+    };
+    void createEngine();
+    void configEngineParams();
+    void configDepthParams();
+    void configPlainParams();
+    void bindEngineLfos();
+    void configPorts();
     void processBlock(int n);
+    void blockTriggerRules(BlockSettings& b);
+    void loadStepPattern();
+    void processChannel(int c, const BlockSettings& b);
+    void loadModulatedValues(int c);
+    void runEngine(int c, bool attack, float a, bool fromZero);
+    void fireTriggers(int c, const BlockSettings& b);
     void writeOutputs(int n);
 };
 

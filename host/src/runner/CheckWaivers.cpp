@@ -86,6 +86,13 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZOSCWavetable", false, 20.f,
      "engine units x 5 V, unclipped: with random settings (unison voices summed) the output reaches "
      "about 12.5 V, with the half-band filter's overshoot on the table's edges"},
+    {"BrevoQZRack", "BrevoQZLFO", false, 128.f,
+     "unipolar outputs are 10 V a unit; the amplitude knob (0..1) plus four full-depth inputs spans -4..5, "
+     "limited to +-3 on every output, and the envelope stays within 0..1 (its sustain held to its range): "
+     "unit waves give 30 V, and the step sequencer's cubic transitions, overshooting their steps by up to "
+     "1.5, 45 V. The Noise shape's correlated draws peak at 1/sqrt(0.04) = 5 times a uniform draw at full "
+     "correlation, and its cubic through four of them at 1.5 times that: (0.5 + 0.5 x 7.5) x 3 x 10 V = "
+     "127.5 V; random settings reach about 26 V"},
     {"BrevoQZRack", "BrevoQZMixer", false, 95.f,
      "an unclipped mixer (inputs x 0.2, sum x 5): three inputs of +-10 V at full level give 6 units, the "
      "coloured noise up to 5, the two ring modulators up to 4 each; 19 units at full gain are 95 V"},
@@ -108,9 +115,14 @@ const CheckWaiver kWaivers[] = {
      "as twice that less 1 (up to 9); its deform, modulated the same way, bends the wave twice with a "
      "factor of up to 1.5, which lifts a unit wave to 5/3: 9 x 5/3 = 15 units plus the unipolar offset of "
      "1, x 5 V = 80 V"},
-    {"BrevoQZRack", "BrevoQZVCF", false, 640.f,
-     "engine units x 5 V, unclipped gains: Pre-Filter Gain and Gain at their maximum 2 act as 2 cubed (x8) "
-     "each, so +-10 V (2 units) through the pass-through path reaches 2 x 8 x 8 = 128 units, 640 V"},
+    {"BrevoQZRack", "BrevoQZVCF", false, 174100.f,
+     "engine units x 5 V, unclipped: each channel's +-10 V (2 units) meets Pre-Filter Gain at up to 2 cubed "
+     "(16 units in), and Gain multiplies the filter's output by up to 8 more. The warp filters saturate only "
+     "what their sections feed back, never what they pass on: a section gives at most its zeros' summed "
+     "gain times its input plus its feedback coefficients' sum (at most 3) times the saturator's 1. The "
+     "notch and all-pass sections' zeros sum to 4, so four in a row take 16 units to 4^4 x 16 + 3 x (4^3 + "
+     "4^2 + 4 + 1) = 4351 units: x 8 x 5 V = 174 040 V, on a signal that alternates every sample; random "
+     "settings reach about 1.8 kV, and the other models, measured at full resonance, below 6.2 kV"},
     {"BrevoQZRack", "BrevoQZWaveshaper", false, 250.f,
      "engine units x 5 V, unclipped: the pass-through waveshape gives 0.2 x 10 V plus a bias of 1 (3 units), "
      "Gain at 2 multiplies by 8 (24 units, 120 V), and the DC blocker passes a full swing whole on top of "
