@@ -6,6 +6,7 @@
 #include "ThreadedCheck.hpp"
 #endif
 
+#include <rack/logger.hpp>
 #include <rack/plugin/Model.hpp>
 #include <rack/plugin/Plugin.hpp>
 
@@ -61,7 +62,8 @@ int checkCommand(const Args& args) {
         return 2;
     }
     options.seed = uint64_t(seed);
-    options.verbose = line.has("verbose");
+    // The runner takes --verbose for every verb and lowers the terminal level for it.
+    options.verbose = rack::logger::terminalLevel() <= rack::logger::DEBUG_LEVEL;
     options.judgeLevel = !line.has("finite-only");
 
     ToolHost host;

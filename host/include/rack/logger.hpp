@@ -17,6 +17,7 @@ void resetSink();
 
 /** Lines below this level stay off standard error (they still reach the log file). Default: none. */
 void setTerminalLevel(Level level);
+Level terminalLevel();
 /** Every line also goes to this file, emptied first, as a desktop rack keeps its log. An empty path
  * closes it. False, with the reason in `error`, when it cannot be opened. */
 bool openFile(const std::string& path, std::string* error = nullptr);

@@ -80,6 +80,12 @@ void setTerminalLevel(Level level) {
     d.terminalLevel = level;
 }
 
+Level terminalLevel() {
+    Destinations& d = destinations();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    return d.terminalLevel;
+}
+
 bool openFile(const std::string& path, std::string* error) {
     std::unique_ptr<std::FILE, FileCloser> file;
     if (!path.empty()) {
