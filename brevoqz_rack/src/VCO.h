@@ -233,7 +233,6 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     void bindSlots();
     void loadFirstWavetable();
     Oscillator* spawnSetupOscillator(OscillatorStorage* slot, unsigned char* buffer, bool forDisplay);
-    void seedSlots();
     void configSlotKnobs();
     void configModulationDepths();
     void configModuleSwitches();

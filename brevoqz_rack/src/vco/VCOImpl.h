@@ -39,7 +39,7 @@ VCO<N>::VCO() {
         Oscillator* o;
         ~DestroyInPlace() { o->~Oscillator(); }
     } destroyA{a}, destroyB{b};
-    seedSlots();
+    for (OscillatorStorage* s : {oscStorage, oscStorageDisplay}) VCOConfig<N>::seedSlot(s);
     for (int i = 0; i < n_osc_params; ++i) paramNames[i] = oscStorage->param[i].get_name();
 
     configSlotKnobs();
@@ -102,21 +102,6 @@ Oscillator* VCO<N>::spawnSetupOscillator(OscillatorStorage* slot, unsigned char*
     o->init_extra_config();
     o->init(72.f, forDisplay, true);
     return o;
-}
-
-// Where a type's defaults differ from what its oscillator set up.
-template <int N>
-void VCO<N>::seedSlots() {
-    for (OscillatorStorage* s : {oscStorage, oscStorageDisplay}) {
-        if constexpr (N == ot_sine) s->param[1].set_extend_range(true);
-        if constexpr (N == ot_window) s->param[0].set_extend_range(true);
-        if constexpr (N == ot_modern) s->param[0].set_value_f01(1.f, false);
-        if constexpr (N == ot_string) s->param[6].deform_type = 256;
-        if constexpr (N == ot_korrel) {
-            s->param[5].set_value_f01(0.5f, false);
-            s->param[6].set_value_f01(0.5f, false);
-        }
-    }
 }
 
 // Pitch, octave and the seven slot knobs, which start where the slot's values are.
