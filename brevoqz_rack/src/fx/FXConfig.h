@@ -2,6 +2,7 @@
 // What each effect type adds to the FX module: its own switches and the stages they turn on, extra
 // inputs and outputs with their per-block work, menu items and the panel's item list. A hook a
 // type does not declare is FXConfigDefaults', which does nothing. Included by FX.h only.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -104,6 +105,23 @@ struct FXConfigDefaults {
     static void adjustParamsBasedOnState(M*) {}
     template <class M>
     static void addFXSpecificMenuItems(M*, rack::ui::Menu*) {}
+
+    /** A slot past the modulated ones that the effect may still type last (-1: none), besides the
+     * last modulated slot. */
+    static constexpr int unmodulatedLastSlot = -1;
+    /** How hot the inputs drive the effect, as a factor on the usual fifth per volt. */
+    static constexpr double inputDrive = 1.0;
+    /** The effect's output before it leaves the module. */
+    static float shapeOutput(float sample) { return sample; }
+    /** The sideband also feeds the engine's audio input at the oversampled rate; a newly patched
+     * sideband starts that upsampler from rest. */
+    static constexpr bool upsamplesSideband = false;
+    static constexpr bool startsPolyphonic = false;
+    /** The panel's four-light selector of slot 1's shape. */
+    static constexpr bool hasShapeSelector = false;
+    /** The effect's own outputs of a block of one channel. */
+    template <class M>
+    static void publishExtraOutputs(M*, Effect*, int) {}
 };
 
 /** The low- and high-cut switches of Reverb 1, Chorus and Ring Modulator, on by default. */
@@ -115,6 +133,7 @@ void configCutSwitches(M* m) {
 
 template <>
 struct FXConfig<2> : FXConfigDefaults {
+    static constexpr bool hasShapeSelector = true;
     static constexpr std::array<StageSwitch, 2> stageSwitches{
         {{60, 5, StageSwitch::ACTIVATE, true}, {61, 8, StageSwitch::ACTIVATE, true}}};
     template <class M>
@@ -351,6 +370,7 @@ struct FXConfig<12> : FXConfigDefaults {
 
 template <>
 struct FXConfig<13> : FXConfigDefaults {
+    static constexpr bool upsamplesSideband = true;
     static constexpr std::array<StageSwitch, 2> stageSwitches{
         {{60, 6, StageSwitch::ACTIVATE, true}, {61, 7, StageSwitch::ACTIVATE, true}}};
     template <class M>
@@ -492,6 +512,13 @@ struct FXConfig<18> : FXConfigDefaults {
 
 template <>
 struct FXConfig<19> : FXConfigDefaults {
+    // The Exciter drives its input 2/3 as hot; its output clip gives the headroom back.
+    static constexpr double inputDrive = static_cast<double>(0.666666f);
+    static float shapeOutput(float sample) {
+        const float x = std::clamp(sample * 1.5000015f, -1.5f, 1.5f);
+        const double xd = x;
+        return static_cast<float>(xd - (4.0 / 27.0) * xd * xd * xd);
+    }
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;
         return {knob16("DRIVE", 0, C23, FEATURE),
@@ -506,6 +533,8 @@ struct FXConfig<19> : FXConfigDefaults {
 
 template <>
 struct FXConfig<20> : FXConfigDefaults {
+    // The effect also types its Reconstruction Filter (slot 11), which takes no modulation here.
+    static constexpr int unmodulatedLastSlot = 11;
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;
         return {knob12("LFO RATE 1", 1, C12, MEDIUM),
@@ -650,10 +679,21 @@ template <>
 struct FXConfig<24> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 2> stageSwitches{
         {{60, 2, StageSwitch::ACTIVATE, true}, {61, 3, StageSwitch::ACTIVATE, true}}};
+    static constexpr bool startsPolyphonic = true;
     template <class M>
     static void configSpecificParams(M* m) {
         configCutSwitches(m);
-        m->polyphonicMode = true;
+    }
+    /** The detected pitch as V/Oct around 0 V and the followed envelope at 10 V full scale. */
+    template <class M>
+    static void publishExtraOutputs(M* m, Effect* effect, int channel) {
+        auto* b = static_cast<BramblorEffect*>(effect);
+        for (int i = 0; i < M::blockSize; ++i) {
+            const double pitch = static_cast<double>(b->detected_pitch[0][i] + b->detected_pitch[1][i]);
+            const double env = static_cast<double>(b->envelope_level[0][i] + b->envelope_level[1][i]);
+            m->extraOutputs[0][channel][i] = static_cast<float>(-5.0 + 0.5 * pitch);
+            m->extraOutputs[1][channel][i] = static_cast<float>(10.0 * 0.5 * env);
+        }
     }
     template <class M>
     static void configExtraOutputs(M* m) {
