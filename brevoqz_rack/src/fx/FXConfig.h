@@ -132,7 +132,7 @@ void configCutSwitches(M* m) {
 }
 
 template <>
-struct FXConfig<2> : FXConfigDefaults {
+struct FXConfig<fxt_reverb> : FXConfigDefaults {
     static constexpr bool hasShapeSelector = true;
     static constexpr std::array<StageSwitch, 2> stageSwitches{
         {{60, 5, StageSwitch::ACTIVATE, true}, {61, 8, StageSwitch::ACTIVATE, true}}};
@@ -162,7 +162,7 @@ struct FXConfig<2> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<3> : FXConfigDefaults {
+struct FXConfig<fxt_phaser> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 1> stageSwitches{{{60, 11, StageSwitch::ACTIVATE, true}}};
     template <class M>
     static void configSpecificParams(M* m) {
@@ -191,7 +191,7 @@ struct FXConfig<3> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<4> : FXConfigDefaults {
+struct FXConfig<fxt_rotaryspeaker> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 1> stageSwitches{{{60, 4, StageSwitch::ACTIVATE, true}}};
     template <class M>
     static void configSpecificParams(M* m) {
@@ -217,7 +217,7 @@ struct FXConfig<4> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<5> : FXConfigDefaults {
+struct FXConfig<fxt_distortion> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 2> stageSwitches{
         {{60, 3, StageSwitch::ACTIVATE, true}, {61, 9, StageSwitch::ACTIVATE, true}}};
     template <class M>
@@ -247,7 +247,7 @@ struct FXConfig<5> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<7> : FXConfigDefaults {
+struct FXConfig<fxt_freqshift> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 1> stageSwitches{{{60, 0, StageSwitch::EXTEND, false}}};
     template <class M>
     static void configSpecificParams(M* m) {
@@ -271,7 +271,7 @@ struct FXConfig<7> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<9> : FXConfigDefaults {
+struct FXConfig<fxt_chorus4> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 2> stageSwitches{
         {{60, 4, StageSwitch::ACTIVATE, true}, {61, 5, StageSwitch::ACTIVATE, true}}};
     template <class M>
@@ -301,7 +301,7 @@ struct FXConfig<9> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<10> : FXConfigDefaults {
+struct FXConfig<fxt_vocoder> : FXConfigDefaults {
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;
         return {knob9("GAIN", 0, C1, TOP),
@@ -326,7 +326,7 @@ struct FXConfig<10> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<11> : FXConfigDefaults {
+struct FXConfig<fxt_reverb2> : FXConfigDefaults {
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;
         return {knob14("SIZE", 1, C12, LARGE),
@@ -346,7 +346,7 @@ struct FXConfig<11> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<12> : FXConfigDefaults {
+struct FXConfig<fxt_flanger> : FXConfigDefaults {
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;
         return {knob12("RATE", 2, C12, MEDIUM),
@@ -369,7 +369,7 @@ struct FXConfig<12> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<13> : FXConfigDefaults {
+struct FXConfig<fxt_ringmod> : FXConfigDefaults {
     static constexpr bool upsamplesSideband = true;
     static constexpr std::array<StageSwitch, 2> stageSwitches{
         {{60, 6, StageSwitch::ACTIVATE, true}, {61, 7, StageSwitch::ACTIVATE, true}}};
@@ -422,7 +422,7 @@ struct FXConfig<13> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<15> : FXConfigDefaults {
+struct FXConfig<fxt_dravik> : FXConfigDefaults {
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;
         return {knob9("DRIVE", 0, C1, TOP),
@@ -446,7 +446,7 @@ struct FXConfig<15> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<17> : FXConfigDefaults {
+struct FXConfig<fxt_resonator> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 3> stageSwitches{{{60, 0, StageSwitch::EXTEND, true},
                                                                {61, 3, StageSwitch::EXTEND, true},
                                                                {62, 6, StageSwitch::EXTEND, true}}};
@@ -481,7 +481,7 @@ struct FXConfig<17> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<18> : FXConfigDefaults {
+struct FXConfig<fxt_kest> : FXConfigDefaults {
     template <class M>
     static void configSpecificParams(M* m) {
         m->configOnOff(60, 0.f, "Flip It Good");
@@ -511,7 +511,7 @@ struct FXConfig<18> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<19> : FXConfigDefaults {
+struct FXConfig<fxt_exciter> : FXConfigDefaults {
     // The Exciter drives its input 2/3 as hot; its output clip gives the headroom back.
     static constexpr double inputDrive = static_cast<double>(0.666666f);
     static float shapeOutput(float sample) {
@@ -532,7 +532,7 @@ struct FXConfig<19> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<20> : FXConfigDefaults {
+struct FXConfig<fxt_ensemble> : FXConfigDefaults {
     // The effect also types its Reconstruction Filter (slot 11), which takes no modulation here.
     static constexpr int unmodulatedLastSlot = 11;
     static std::vector<layout::LayoutItem> getLayout() {
@@ -557,7 +557,7 @@ struct FXConfig<20> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<21> : FXConfigDefaults {
+struct FXConfig<fxt_plurator> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 1> stageSwitches{{{60, 5, StageSwitch::ACTIVATE, true}}};
     template <class M>
     static void configSpecificParams(M* m) {
@@ -587,7 +587,7 @@ struct FXConfig<21> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<22> : FXConfigDefaults {
+struct FXConfig<fxt_fogwen> : FXConfigDefaults {
     template <class M>
     static void configSpecificParams(M* m) {
         m->template configSwitch<rack::engine::SwitchQuantity>(60, 0.f, 1.f, 0.f, "Manual Freeze",
@@ -676,7 +676,7 @@ struct FXConfig<22> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<24> : FXConfigDefaults {
+struct FXConfig<fxt_bramblor> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 2> stageSwitches{
         {{60, 2, StageSwitch::ACTIVATE, true}, {61, 3, StageSwitch::ACTIVATE, true}}};
     static constexpr bool startsPolyphonic = true;
@@ -723,7 +723,7 @@ struct FXConfig<24> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<27> : FXConfigDefaults {
+struct FXConfig<fxt_spring_reverb> : FXConfigDefaults {
     template <class M>
     static void configSpecificParams(M* m) {
         m->configOnOff(60, 0.f, "Interrupting Cow");
@@ -764,7 +764,7 @@ struct FXConfig<27> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<28> : FXConfigDefaults {
+struct FXConfig<fxt_tarrow> : FXConfigDefaults {
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;
         return {knob12("SATURATION", 5, C12, MEDIUM),

@@ -639,14 +639,14 @@ void FX<N>::polyphonicBlock(int channels) {
     bufferPos = 0;
 }
 
-inline bool FXConfig<13>::carrierIsExternal(modules::QZModule* module) {
+inline bool FXConfig<fxt_ringmod>::carrierIsExternal(modules::QZModule* module) {
     auto* m = dynamic_cast<FX<13>*>(module);
     if (!m) return false;
     const Parameter& shape = m->fxStorage->p[0];
     return shape.loadValue().i == shape.max_value.i;
 }
 
-inline std::string FXConfig<22>::modeLabel(modules::QZModule* module, int slot) {
+inline std::string FXConfig<fxt_fogwen>::modeLabel(modules::QZModule* module, int slot) {
     auto* m = dynamic_cast<FX<22>*>(module);
     if (!m) return "ERROR";
     const int mode = m->fxStorage->p[0].loadValue().i;
