@@ -40,7 +40,7 @@ void checkConstruction(fxtest::FXWorld& world) {
     EXPECT_EQ(m.inputInfos[4]->name, "Clock/Tempo CV");
     EXPECT_EQ(m.inputInfos[8]->name, "Modulation Signal 4");
     EXPECT_EQ(m.outputInfos[0]->name, "Left (or Mono merged)");
-    EXPECT_EQ(m.polyphonicMode.load(), N == 24);
+    EXPECT_EQ(m.polyphonicMode.load(), fx::FXConfig<N>::startsPolyphonic);
 
     // Depths: named after their input and the parameter they move, not randomised, at 0.
     for (int id : {12, 13, 15, 16, 59}) {
@@ -86,7 +86,7 @@ void checkConstruction(fxtest::FXWorld& world) {
     // Port pairs: the sideband pair only where the audio path reads it.
     auto in = m.getPrimaryInputs();
     ASSERT_TRUE(in.has_value());
-    ASSERT_EQ(in->size(), N == 10 || N == 13 ? 2u : 1u);
+    ASSERT_EQ(in->size(), c.hasSideband ? 2u : 1u);
     EXPECT_EQ((*in)[0].first, "Input");
     if (in->size() == 2) {
         EXPECT_EQ((*in)[1].first, "SideBand");

@@ -67,14 +67,14 @@ TEST_F(FXPanelTest, EveryTypeLaysOutItsItemsAndTheBottomSection) {
     checkPanel<21>(world, 18);
     checkPanel<28>(world, 15);
     // Types whose own items bind further inputs or outputs.
-    EXPECT_EQ(fx::FXConfig<7>::getLayout().size(), 9u);
-    EXPECT_EQ(fx::FXConfig<10>::getLayout().size(), 18u);
-    EXPECT_EQ(fx::FXConfig<13>::getLayout().size(), 18u);
-    EXPECT_EQ(fx::FXConfig<17>::getLayout().size(), 19u);
-    EXPECT_EQ(fx::FXConfig<18>::getLayout().size(), 7u);
-    EXPECT_EQ(fx::FXConfig<22>::getLayout().size(), 18u);
-    EXPECT_EQ(fx::FXConfig<24>::getLayout().size(), 17u);
-    EXPECT_EQ(fx::FXConfig<27>::getLayout().size(), 12u);
+    EXPECT_EQ(fx::FXConfig<fxt_freqshift>::getLayout().size(), 9u);
+    EXPECT_EQ(fx::FXConfig<fxt_vocoder>::getLayout().size(), 18u);
+    EXPECT_EQ(fx::FXConfig<fxt_ringmod>::getLayout().size(), 18u);
+    EXPECT_EQ(fx::FXConfig<fxt_resonator>::getLayout().size(), 19u);
+    EXPECT_EQ(fx::FXConfig<fxt_kest>::getLayout().size(), 7u);
+    EXPECT_EQ(fx::FXConfig<fxt_fogwen>::getLayout().size(), 18u);
+    EXPECT_EQ(fx::FXConfig<fxt_bramblor>::getLayout().size(), 17u);
+    EXPECT_EQ(fx::FXConfig<fxt_spring_reverb>::getLayout().size(), 12u);
     for (int type : {7, 10, 13, 17, 18, 22, 24, 27}) {
         PanelFixture f(world.model(type));
         EXPECT_NE(f.param(60), nullptr) << type;
@@ -130,11 +130,11 @@ TEST_F(FXPanelTest, FogwensMenuItemAndCaptionsFollowItsEngine) {
     for (const Case& c : {Case{0, "SIZE", "DENSITY", "TEXTURE"}, Case{1, "SIZE", "DIFF", "FILTER"},
                           Case{3, "WARP", "SMEAR", "TEXTURE"}, Case{7, "SIZE", "ERROR", "ERROR"}}) {
         m.fxStorage->p[0].value.i = c.mode;
-        EXPECT_EQ(fx::FXConfig<22>::modeLabel(&m, 3), c.size) << c.mode;
-        EXPECT_EQ(fx::FXConfig<22>::modeLabel(&m, 5), c.density) << c.mode;
-        EXPECT_EQ(fx::FXConfig<22>::modeLabel(&m, 6), c.texture) << c.mode;
+        EXPECT_EQ(fx::FXConfig<fxt_fogwen>::modeLabel(&m, 3), c.size) << c.mode;
+        EXPECT_EQ(fx::FXConfig<fxt_fogwen>::modeLabel(&m, 5), c.density) << c.mode;
+        EXPECT_EQ(fx::FXConfig<fxt_fogwen>::modeLabel(&m, 6), c.texture) << c.mode;
     }
-    EXPECT_EQ(fx::FXConfig<22>::modeLabel(nullptr, 3), "ERROR");
+    EXPECT_EQ(fx::FXConfig<fxt_fogwen>::modeLabel(nullptr, 3), "ERROR");
 }
 
 TEST_F(FXPanelTest, TheClockCaptionFollowsTheStyleAndTheSelectorMarksChanges) {

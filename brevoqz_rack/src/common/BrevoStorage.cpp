@@ -63,6 +63,39 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
     sincTable12Wide = &sincTable->sincWide[0][0];
     sincTable8I16 = &sincTable->sincShortI16[0][0];
 
+    clearPatchTables();
+    init_tables();
+    resetMidiControllers();
+    for (auto& channel : audioIn) std::fill(std::begin(channel), std::end(channel), 0.f);
+
+    locateUserFolders(workingDataPath);
+    extraContentPaths = config.extraContentPaths;
+    extraUserWavetablePaths = config.extraUserWavetablePaths;
+    if (config.createUserDirectories && userDataPathIsDirectory) createUserDirectory();
+
+    readConfigurationSnapshot();
+    load_midi_controllers();
+
+    patchDB = std::make_unique<Brevo::PatchStorage::PatchDB>(this);
+    if (buildLists) {
+        refresh_wtlist();
+        refresh_patchlist();
+    }
+
+    loadWindowWavetable();
+    resetTuning();
+    Brevo::Formula::setupStorage(this);
+    initMSEGShapes();
+    readUserDefaultSettings();
+    scanPresets();
+
+    // The delay-line pool starts with 8 lines, so most String voices start without allocating.
+    growDelayLinePool();
+    growDelayLinePool();
+}
+
+// The patch's scenes start with no flags and no wavetables, and no oscillator carries extra data.
+void BrevoStorage::clearPatchTables() {
     for (auto& scene : patch->scenes) {
         std::fill(std::begin(scene.scene_flags), std::end(scene.scene_flags), uint8_t(0));
         for (auto& osc : scene.oscillators) {
@@ -74,30 +107,46 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
             std::fill(std::begin(osc.extra_config_data), std::end(osc.extra_config_data), 0.f);
         }
     }
+}
 
-    init_tables();
-
+void BrevoStorage::resetMidiControllers() {
     for (int i = 0; i < 8; ++i) {
         midiCustomControllers[i] = 41 + i;
         midiCustomControllerChannels[i] = -1;
     }
-    for (auto& channel : audioIn) std::fill(std::begin(channel), std::end(channel), 0.f);
+}
 
+// The data folder (the environment may override it), the user folder (the user defaults may name
+// another) and the folders inside the user folder.
+void BrevoStorage::locateUserFolders(const std::string& workingDataPath) {
+    std::string dataFolder = workingDataPath;
     // Environment overrides of the data folder ("BREVO_DATA_HOME" wins when both are set).
-    if (const char* e = std::getenv("PIPELINE_OVERRIDE_DATA_HOME")) workingDataPath = e;
-    if (const char* e = std::getenv("BREVO_DATA_HOME")) workingDataPath = e;
-    // Texts from outside (the environment, the user defaults file) may not be UTF-8; such a text is
-    // reported and leaves the path as it was, since nothing may throw out of construction.
-    auto pathFrom = [this](const std::string& text, fs::path& target) {
-        try {
-            target = fs::path(text);
-        } catch (const fs::filesystem_error& e) {
-            reportError(e.what(), "Path Error");
-        }
-    };
-    if (!workingDataPath.empty()) pathFrom(workingDataPath, dataPath);
+    if (const char* e = std::getenv("PIPELINE_OVERRIDE_DATA_HOME")) dataFolder = e;
+    if (const char* e = std::getenv("BREVO_DATA_HOME")) dataFolder = e;
+    if (!dataFolder.empty()) assignPath(dataFolder, dataPath);
 
-    // The user data folder is not known yet here, so this check only clears the flag.
+    checkUserDataPath();
+    userDefaultsFolder = userDataPath;
+    openUserDefaults();
+
+    std::string userPathDefault =
+        Brevo::Storage::getUserDefaultValue(this, Brevo::Storage::userDataPath, std::string("UNSPEC"));
+    if (userPathDefault != "UNSPEC") assignPath(userPathDefault, userDataPath);
+    nameUserSubfolders();
+}
+
+// Texts from outside (the environment, the user defaults file) may not be UTF-8; such a text is
+// reported and leaves the path as it was, since nothing may throw out of construction.
+void BrevoStorage::assignPath(const std::string& text, fs::path& target) {
+    try {
+        target = fs::path(text);
+    } catch (const fs::filesystem_error& e) {
+        reportError(e.what(), "Path Error");
+    }
+}
+
+// The user data folder is not known yet here, so this check only clears the flag.
+void BrevoStorage::checkUserDataPath() {
     userDataPathIsDirectory = false;
     try {
         if (fs::is_directory(userDataPath))
@@ -109,8 +158,9 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
         userDataPathIsDirectory = false;
         reportError(e.what(), "Path Error");
     }
-    userDefaultsFolder = userDataPath;
+}
 
+void BrevoStorage::openUserDefaults() {
     userDefaultsProvider = std::make_unique<Brevo::Storage::UserDefaultsProvider>(
         userDataPath, "BrevoQZ", Brevo::Storage::defaultKeyToString,
         [this](const std::string& message, const std::string& title) {
@@ -118,11 +168,9 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
         });
     userDefaultsProvider->initMaps();
     userDefaultsProvider->readDefaultsFile(false);
+}
 
-    std::string userPathDefault =
-        Brevo::Storage::getUserDefaultValue(this, Brevo::Storage::userDataPath, std::string("UNSPEC"));
-    if (userPathDefault != "UNSPEC") pathFrom(userPathDefault, userDataPath);
-
+void BrevoStorage::nameUserSubfolders() {
     userPatchesPath = userDataPath / fs::path("Patches");
     userMidiProgramsPath = userPatchesPath / fs::path(midiProgramsFolderName);
     userWavetablesPath = userDataPath / fs::path("Wavetables");
@@ -131,49 +179,41 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
     userMidiMappingsPath = userDataPath / fs::path("MIDI Mappings");
     userModulatorPresetsPath = userDataPath / fs::path("Modulator Presets");
     userSkinsPath = userDataPath / fs::path("Skins");
+}
 
-    extraContentPaths = config.extraContentPaths;
-    extraUserWavetablePaths = config.extraUserWavetablePaths;
-
-    if (config.createUserDirectories && userDataPathIsDirectory) createUserDirectory();
-
+// The data folder's configuration file, or an empty MIDI section when there is none.
+void BrevoStorage::readConfigurationSnapshot() {
     const fs::path configurationFile = dataPath / fs::path("configuration.xml");
     std::string snapshotText = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?><midictrl/>";
     if (!dataPath.empty() && fs::exists(configurationFile))
         snapshotText = Brevo::Storage::readWholeFile(configurationFile).value_or(std::string());
     Brevo::Storage::parseXmlText(snapshotDocument, snapshotText);
+}
 
-    load_midi_controllers();
-
-    patchDB = std::make_unique<Brevo::PatchStorage::PatchDB>(this);
-
-    if (buildLists) {
-        refresh_wtlist();
-        refresh_patchlist();
-    }
-
+void BrevoStorage::loadWindowWavetable() {
     const fs::path windowFile = dataPath / fs::path("windows.wt");
-    if (!dataPath.empty() && fs::exists(windowFile)) {
-        if (!load_wt_wt(windowFile.string(), &windowWavetable)) {
-            windowWavetable.n_samples = 0;
-            std::string message = std::string("Unable to load 'windows.wt' from file. ") +
-                                  "This is a fatal internal software error which should never occur!";
-            reportError(message, "Resource Loading Error");
-            std::cout << __FILE__ << ":" << 471 << "|"
-                      << "BrevoStorage"
-                      << "| " << message << std::endl;
-        }
-    }
+    if (dataPath.empty() || !fs::exists(windowFile)) return;
+    if (load_wt_wt(windowFile.string(), &windowWavetable)) return;
+    windowWavetable.n_samples = 0;
+    std::string message = std::string("Unable to load 'windows.wt' from file. ") +
+                          "This is a fatal internal software error which should never occur!";
+    reportError(message, "Resource Loading Error");
+    std::cout << __FILE__ << ":" << 471 << "|"
+              << "BrevoStorage"
+              << "| " << message << std::endl;
+}
 
+void BrevoStorage::resetTuning() {
     currentScale = Tunings::evenTemperament12NoteScale();
     currentMapping = Tunings::KeyboardMapping();
     savedScale = currentScale;
     savedMapping = currentMapping;
     currentTuning = Tunings::Tuning(currentScale, currentMapping, false);
     tuningIsStandard = true;
+}
 
-    Brevo::Formula::setupStorage(this);
-
+// Each scene's first six shapes are the voice envelopes' default, the other six the scene's.
+void BrevoStorage::initMSEGShapes() {
     for (auto& scene : patch->mseg_shapes) {
         for (int i = 0; i < 12; ++i) {
             if (i < 6)
@@ -183,7 +223,9 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
             Brevo::MSEG::rebuildCache(&scene[i]);
         }
     }
+}
 
+void BrevoStorage::readUserDefaultSettings() {
     monoPedalMode =
         static_cast<uint8_t>(Brevo::Storage::getUserDefaultValue(this, Brevo::Storage::monoPedalMode, 0));
     for (auto& scene : patch->scenes) scene.drift.set_extend_range(true);
@@ -197,7 +239,9 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
         Brevo::Storage::getUserDefaultValue(this, Brevo::Storage::initialPatchCategory, initialPatchCategory);
     initialPatchCategoryType = Brevo::Storage::getUserDefaultValue(
         this, Brevo::Storage::initialPatchCategoryType, initialPatchCategoryType);
+}
 
+void BrevoStorage::scanPresets() {
     fxUserPresets = std::make_unique<Brevo::Storage::FxUserPreset>();
     try {
         fxUserPresets->doPresetRescan(this, false);
@@ -206,10 +250,6 @@ BrevoStorage::BrevoStorage(const BrevoStorageConfig& config) {
     }
     modulatorPresets = std::make_unique<Brevo::Storage::ModulatorPreset>();
     modulatorPresets->forcePresetRescan();
-
-    // The delay-line pool starts with 8 lines, so most String voices start without allocating.
-    growDelayLinePool();
-    growDelayLinePool();
 }
 
 BrevoStorage::~BrevoStorage() = default;

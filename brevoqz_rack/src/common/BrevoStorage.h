@@ -352,6 +352,21 @@ class BrevoStorage {
     Brevo::Storage::ScenesOutputData scenesOutputData;
 
   private:
+    // The constructor's steps, in the order it takes them.
+    void clearPatchTables();
+    void resetMidiControllers();
+    void locateUserFolders(const std::string& workingDataPath);
+    void checkUserDataPath();
+    void openUserDefaults();
+    void nameUserSubfolders();
+    void readConfigurationSnapshot();
+    void loadWindowWavetable();
+    void resetTuning();
+    void initMSEGShapes();
+    void readUserDefaultSettings();
+    void scanPresets();
+    void assignPath(const std::string& text, ghc::filesystem::path& target);
+
     void growDelayLinePool();
     bool loadWavetablePath(const std::string& filename, Wavetable* wt, OscillatorStorage* osc);
     bool buildWavetableLocked(Wavetable* wt, void* data, wt_header& header, bool appendSilence);

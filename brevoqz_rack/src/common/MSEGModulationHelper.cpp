@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <rack/random.hpp>
 
 namespace Brevo::MSEG {
@@ -169,6 +170,255 @@ int timeToSegment(MSEGStorage* ms, double t, bool loopWhole, float& timeAlongSeg
     return i;
 }
 
+namespace {
+
+using Segment = MSEGStorage::segment;
+
+// Where on the shape a time falls: the segment, how far into it, and whether it lies in the release
+// tail after a sustain loop. `value` is set when the time needs no segment evaluated at all.
+struct Location {
+    int idx{-1};
+    float timeAlong{0.f};
+    bool inTail{false};
+    std::optional<float> value;
+};
+
+// What one segment's shape is drawn from at one time: its end points and control value (moved when
+// the release tail starts from the output caught at the release), the position 0..1 along it and the
+// deform in both its plain and its bend form.
+struct ShapePoint {
+    const Segment& seg;
+    float v, cp, w;
+    float x, d, b;
+    float timeAlong;
+};
+
+// The first evaluation after the gate falls remembers where the output was, so the tail starts there.
+void latchRelease(EvaluatorState* es, double t) {
+    if (es->has_triggered || !es->released) return;
+    es->releaseStartPhase = t;
+    es->releaseStartValue = es->lastOutput;
+    es->has_triggered = true;
+}
+
+// Once released from a sustain loop, time runs on from the loop's end, counted from the release.
+Location locateInTail(const MSEGStorage* ms, const EvaluatorState* es, double t) {
+    const int n = ms->n_activeSegments;
+    Location at;
+    if (ms->loopEnd < 0 || ms->loopEnd >= n) {
+        at.value = es->releaseStartValue;
+        return at;
+    }
+    at.inTail = true;
+    if (t == es->releaseStartPhase) {
+        at.idx = ms->loopEnd + 1;
+        // Fault mended: with the loop ending on the last segment the tail used to read the inactive
+        // record after it (or past the array); nothing follows the loop, so the shape ends.
+        if (at.idx >= n) at.value = ms->segments[n - 1].nv1;
+        return at;
+    }
+    double u = (t - es->releaseStartPhase) + ms->segmentEnd[ms->loopEnd];
+    at.idx = findSegment(ms, u, false);
+    if (at.idx < 0) {
+        at.value = ms->segments[n - 1].nv1;
+        return at;
+    }
+    at.timeAlong = static_cast<float>(u - ms->segmentStart[at.idx]);
+    return at;
+}
+
+Location locate(MSEGStorage* ms, const EvaluatorState* es, double t, bool forceOneShot) {
+    if (es->has_triggered && ms->loopMode == 3) return locateInTail(ms, es, t);
+    Location at;
+    at.idx = timeToSegment(ms, t, forceOneShot || ms->loopMode == 1 || ms->editMode == 1, at.timeAlong);
+    if (at.idx < 0 || at.idx >= ms->n_activeSegments) at.value = 0.f;
+    return at;
+}
+
+// Entering a segment (or coming back to its start) raises its envelope retriggers; true when it did.
+bool noteEntry(EvaluatorState* es, const Segment& seg, int idx, float timeAlong) {
+    if (!(es->timeAlongSegment > timeAlong || idx != es->lastSegmentEvaluated)) return false;
+    es->lastSegmentEvaluated = idx;
+    es->retrigger_FEG = seg.retriggerFEG;
+    es->retrigger_AEG = seg.retriggerAEG;
+    return true;
+}
+
+float segmentDeform(const Segment& seg, float deform) {
+    float d = seg.useDeform ? std::clamp(deform, -1.f, 1.f) : 0.f;
+    return seg.invertDeform ? -d : d;
+}
+
+ShapePoint shapePoint(const MSEGStorage* ms, const EvaluatorState* es, const Location& at, float d) {
+    const Segment& seg = ms->segments[at.idx];
+    ShapePoint p{seg,
+                 seg.v0,
+                 seg.cpv,
+                 seg.nv1,
+                 at.timeAlong / seg.duration,
+                 d,
+                 -0.5f * std::clamp(d, -3.f, 3.f),
+                 at.timeAlong};
+    if (at.inTail && at.idx == ms->loopEnd + 1) {
+        // The segment after the loop starts from the released output, its control point moved along
+        // in the same proportion between the ends.
+        p.v = es->releaseStartValue;
+        float ratio = seg.nv1 != seg.v0 ? (seg.cpv - seg.v0) / (seg.nv1 - seg.v0) : 0.5f;
+        p.cp = p.v + (seg.nv1 - p.v) * ratio;
+    }
+    return p;
+}
+
+double curvedRamp(const ShapePoint& p) {
+    float y = 2.f * static_cast<float>(warp(p.x, p.seg.cpv)) - 1.f;
+    float y2 = bend(bend(y, p.b), p.b);
+    return p.v + (p.w - p.v) * (y2 + 1.f) * 0.5f;
+}
+
+double sCurve(const ShapePoint& p) {
+    double xx = p.x;
+    if (std::fabs(p.d) > 0.0001f) xx = (std::exp(10.0 * p.d * xx) - 1.0) / (std::exp(10.0 * p.d) - 1.0);
+    double x2 = xx <= 0.5 ? 0.5 * warp(2.0 * xx, p.seg.cpv) : 1.0 - 0.5 * warp(2.0 - 2.0 * xx, p.seg.cpv);
+    return p.v + (p.w - p.v) * x2;
+}
+
+double quadBezier(const ShapePoint& p) {
+    const Segment& seg = p.seg;
+    double tc = static_cast<double>(seg.duration) * seg.cpduration;
+    if (std::fabs(tc - seg.duration * 0.5) < 0.00001) tc += 0.0001;
+    double B = 4.0 * tc - seg.duration;
+    double A = seg.duration - B;
+    double disc = B * B + 4.0 * A * p.timeAlong;
+    if (A == 0.0 || disc < 0.0) return p.v + (p.w - p.v) * p.x;
+    double s = (std::sqrt(disc) - B) / (2.0 * A);
+    s = powerDeform(s, p.d);
+    double P = 2.0 * p.cp - (p.v + p.w) * 0.5;
+    return (1 - s) * (1 - s) * p.v + 2 * (1 - s) * s * P + s * s * p.w;
+}
+
+// One of the repeating waves over m cycles, from +1 at the segment's start.
+float periodicWave(uint8_t type, int m, float x, float d) {
+    switch (type) {
+        case MSEGStorage::SINE:
+            return std::cos(static_cast<float>((2 * m + 1) * M_PI) * x);
+        case MSEGStorage::SAWTOOTH:
+            return static_cast<float>(1.0 - 2.0 * frac((m + 1.0) * x));
+        case MSEGStorage::TRIANGLE: {
+            double f = frac((m + 0.5) * x);
+            return static_cast<float>(f < 0.5 ? 1.0 - 4.0 * f : 4.0 * (f - 0.5) - 1.0);
+        }
+        default:  // square, its duty cycle set by the deform
+            return ((d + 1.f) * 0.5f <= frac((m + 1.0) * x)) ? -1.f : 1.f;
+    }
+}
+
+double periodic(const ShapePoint& p) {
+    float y = periodicWave(p.seg.type, cycleCountFloat(p.seg.cpv), p.x, p.d);
+    float y2 = bend(bend(y, p.b), p.b);
+    return p.w + (static_cast<double>(p.v) - p.w) * (y2 + 1.0) * 0.5;
+}
+
+double stairs(const ShapePoint& p) {
+    const int m = cycleCountDouble(p.seg.cpv);
+    float q = static_cast<float>(static_cast<int>((m + 2) * p.timeAlong / p.seg.duration)) /
+              static_cast<float>(m + 1);
+    double qq = powerDeform(q, p.d);
+    return (1 - qq) * p.v + qq * p.w;
+}
+
+double smoothStairs(const ShapePoint& p) {
+    const double m2 = cycleCountDouble(p.seg.cpv) + 2;
+    double xp = p.d < 0 ? std::pow(static_cast<double>(p.x), 1.0 + 0.7 * p.d)
+                        : std::pow(static_cast<double>(p.x), 1.0 + 3.0 * p.d);
+    double f = std::floor(m2 * xp) / m2;
+    double y = 2.0 * (xp - f) * m2 - 1.0;
+    double s = f + (1.0 + y * y * y) / (2.0 * m2);
+    return p.v + s * (p.w - p.v);
+}
+
+// Steps the random walk on to x: each step drifts toward the end value and spreads by the control
+// value, reflected where it would leave -1..1.
+void walkTo(EvaluatorState* es, const ShapePoint& p) {
+    const float oneMinus = 1.f - p.seg.cpduration;
+    const float dt = std::max(0.2f * oneMinus * oneMinus, 0.0001f);
+    const float spread = 0.1f * p.cp;
+    while (es->msegwalk_time < p.x) {
+        float h = std::min(dt, 1.f - es->msegwalk_time);
+        float drift = (p.w - es->msegwalk_value) / (1.f - es->msegwalk_time) * h;
+        float r = es->uniform();
+        float z = es->msegwalk_value + drift;
+        float up = z + spread > 1.f ? 1.f - z : spread;
+        float down = z - spread < -1.f ? z + 1.f : spread;
+        float step = std::clamp(drift + r * (r > 0 ? up : down), -1.f, 1.f);
+        es->msegwalk_value += step;
+        es->msegwalk_time += h;
+    }
+}
+
+double brownian(const ShapePoint& p, EvaluatorState* es, bool entered) {
+    if (entered) {
+        es->msegwalk_value = p.v;
+        es->msegwalk_output = p.v;
+        es->msegwalk_time = 0.f;
+    }
+    if (p.x >= 1.f) return p.w;
+    if (p.x <= 0.f) return p.v;
+    if (es->msegwalk_time >= p.x) return es->msegwalk_output;
+    walkTo(es, p);
+    float value = es->msegwalk_value;
+    if (p.cp < 0) {
+        // A negative control value quantises the walk into steps.
+        int g = static_cast<int>(std::floor(-24.f * p.cp) + 1.f);
+        value = std::floor(g * value) / g;
+    }
+    es->msegwalk_output = std::clamp(value, -1.f, 1.f);
+    return es->msegwalk_output;
+}
+
+double bump(const ShapePoint& p) {
+    double dn = -static_cast<double>(p.d);
+    double g = (1.0 - dn) * 0.5;
+    double k = 20.0 + 500.0 * g * g * g;
+    double height = std::exp(-k * (p.x - 0.5) * (p.x - 0.5));
+    return (p.v + (static_cast<double>(p.w) - p.v) * p.x) +
+           height * (p.seg.cpv - (static_cast<double>(p.v) + p.w) * 0.5);
+}
+
+double shapeValue(const ShapePoint& p, EvaluatorState* es, bool entered) {
+    switch (p.seg.type) {
+        case MSEGStorage::CURVED_RAMP:
+            return curvedRamp(p);
+        case MSEGStorage::SCURVE:
+            return sCurve(p);
+        case MSEGStorage::QUAD_BEZIER:
+            return quadBezier(p);
+        case MSEGStorage::SINE:
+        case MSEGStorage::SQUARE:
+        case MSEGStorage::TRIANGLE:
+        case MSEGStorage::SAWTOOTH:
+            return periodic(p);
+        case MSEGStorage::STAIRS:
+            return stairs(p);
+        case MSEGStorage::SMOOTH_STAIRS:
+            return smoothStairs(p);
+        case MSEGStorage::BROWNIAN:
+            return brownian(p, es, entered);
+        case MSEGStorage::HOLD:
+            return p.v;
+        case MSEGStorage::BUMP:
+            return bump(p);
+        default:
+            return p.seg.v0;
+    }
+}
+
+// A ramp or S-curve between equal ends is flat: its value is the end value, unclamped.
+bool isFlat(const ShapePoint& p) {
+    return (p.seg.type == MSEGStorage::CURVED_RAMP || p.seg.type == MSEGStorage::SCURVE) && p.v == p.w;
+}
+
+}  // namespace
+
 float valueAt(int cycle, float phase, float deform, MSEGStorage* ms, EvaluatorState* es, bool forceOneShot) {
     const int n = ms->n_activeSegments;
     if (n <= 0) return deform;
@@ -179,202 +429,26 @@ float valueAt(int cycle, float phase, float deform, MSEGStorage* ms, EvaluatorSt
     if (t >= ms->totalDuration && (forceOneShot || ms->loopMode == 1) && ms->editMode != 1)
         return ms->segments[n - 1].nv1;
 
-    if (!es->has_triggered && es->released) {
-        es->releaseStartPhase = t;
-        es->releaseStartValue = es->lastOutput;
-        es->has_triggered = true;
-    }
+    latchRelease(es, t);
+    const Location at = locate(ms, es, t, forceOneShot);
+    if (at.value) return *at.value;
 
-    int idx = -1;
-    float timeAlong = 0.f;
-    bool inTail = false;
-    if (es->has_triggered && ms->loopMode == 3) {
-        if (ms->loopEnd < 0 || ms->loopEnd >= n) return es->releaseStartValue;
-        inTail = true;
-        if (t == es->releaseStartPhase) {
-            idx = ms->loopEnd + 1;
-            // Fault mended: with the loop ending on the last segment the tail used to read the inactive
-            // record after it (or past the array); nothing follows the loop, so the shape ends.
-            if (idx >= n) return ms->segments[n - 1].nv1;
-            timeAlong = 0.f;
-        } else {
-            double u = (t - es->releaseStartPhase) + ms->segmentEnd[ms->loopEnd];
-            idx = findSegment(ms, u, false);
-            if (idx < 0) return ms->segments[n - 1].nv1;
-            timeAlong = static_cast<float>(u - ms->segmentStart[idx]);
-        }
-    } else {
-        idx = timeToSegment(ms, t, forceOneShot || ms->loopMode == 1 || ms->editMode == 1, timeAlong);
-        if (idx < 0 || idx >= n) return 0.f;
-    }
-
-    const auto& seg = ms->segments[idx];
-    bool segmentEntered = false;
-    if (es->timeAlongSegment > timeAlong || idx != es->lastSegmentEvaluated) {
-        es->lastSegmentEvaluated = idx;
-        es->retrigger_FEG = seg.retriggerFEG;
-        es->retrigger_AEG = seg.retriggerAEG;
-        segmentEntered = true;
-    }
-
-    float d = seg.useDeform ? std::clamp(deform, -1.f, 1.f) : 0.f;
-    if (seg.invertDeform) d = -d;
-
+    const Segment& seg = ms->segments[at.idx];
+    const bool entered = noteEntry(es, seg, at.idx, at.timeAlong);
+    const float d = segmentDeform(seg, deform);
     if (seg.duration <= 0.f) return (seg.v0 + seg.nv1) * 0.5f;
 
-    float v = seg.v0;
-    float cp = seg.cpv;
-    if (inTail && idx == ms->loopEnd + 1) {
-        v = es->releaseStartValue;
-        float ratio = seg.nv1 != seg.v0 ? (seg.cpv - seg.v0) / (seg.nv1 - seg.v0) : 0.5f;
-        cp = v + (seg.nv1 - v) * ratio;
+    const ShapePoint p = shapePoint(ms, es, at, d);
+    if (isFlat(p)) {
+        // Fault mended: a flat segment used not to count as the last output, so a release from a
+        // sustain on it started from an older value (the attack's peak) and jumped.
+        es->timeAlongSegment = at.timeAlong;
+        es->lastOutput = std::clamp(p.v, -1.f, 1.f);
+        return p.v;
     }
-    const float w = seg.nv1;
-    const float x = timeAlong / seg.duration;
-    const float b = -0.5f * std::clamp(d, -3.f, 3.f);
-    double res = 0.0;
-
-    switch (seg.type) {
-        case MSEGStorage::CURVED_RAMP: {
-            if (v == w) {
-                // Fault mended: this flat segment used not to count as the last output, so a release
-                // from a sustain on it started from an older value (the attack's peak) and jumped.
-                es->timeAlongSegment = timeAlong;
-                es->lastOutput = std::clamp(v, -1.f, 1.f);
-                return v;
-            }
-            float y = 2.f * static_cast<float>(warp(x, seg.cpv)) - 1.f;
-            float y2 = bend(bend(y, b), b);
-            res = v + (w - v) * (y2 + 1.f) * 0.5f;
-            break;
-        }
-        case MSEGStorage::SCURVE: {
-            if (v == w) {
-                es->timeAlongSegment = timeAlong;
-                es->lastOutput = std::clamp(v, -1.f, 1.f);
-                return v;
-            }
-            double xx = x;
-            if (std::fabs(d) > 0.0001f) xx = (std::exp(10.0 * d * xx) - 1.0) / (std::exp(10.0 * d) - 1.0);
-            double x2 = xx <= 0.5 ? 0.5 * warp(2.0 * xx, seg.cpv) : 1.0 - 0.5 * warp(2.0 - 2.0 * xx, seg.cpv);
-            res = v + (w - v) * x2;
-            break;
-        }
-        case MSEGStorage::QUAD_BEZIER: {
-            double tc = static_cast<double>(seg.duration) * seg.cpduration;
-            if (std::fabs(tc - seg.duration * 0.5) < 0.00001) tc += 0.0001;
-            double B = 4.0 * tc - seg.duration;
-            double A = seg.duration - B;
-            double disc = B * B + 4.0 * A * timeAlong;
-            if (A == 0.0 || disc < 0.0) {
-                res = v + (w - v) * x;
-            } else {
-                double s = (std::sqrt(disc) - B) / (2.0 * A);
-                s = powerDeform(s, d);
-                double P = 2.0 * cp - (v + w) * 0.5;
-                res = (1 - s) * (1 - s) * v + 2 * (1 - s) * s * P + s * s * w;
-            }
-            break;
-        }
-        case MSEGStorage::SINE:
-        case MSEGStorage::SQUARE:
-        case MSEGStorage::TRIANGLE:
-        case MSEGStorage::SAWTOOTH: {
-            const int m = cycleCountFloat(seg.cpv);
-            float y = 0.f;
-            if (seg.type == MSEGStorage::SINE) {
-                y = std::cos(static_cast<float>((2 * m + 1) * M_PI) * x);
-            } else if (seg.type == MSEGStorage::SAWTOOTH) {
-                y = static_cast<float>(1.0 - 2.0 * frac((m + 1.0) * x));
-            } else if (seg.type == MSEGStorage::TRIANGLE) {
-                double f = frac((m + 0.5) * x);
-                y = static_cast<float>(f < 0.5 ? 1.0 - 4.0 * f : 4.0 * (f - 0.5) - 1.0);
-            } else {
-                y = ((d + 1.f) * 0.5f <= frac((m + 1.0) * x)) ? -1.f : 1.f;
-            }
-            float y2 = bend(bend(y, b), b);
-            res = w + (static_cast<double>(v) - w) * (y2 + 1.0) * 0.5;
-            break;
-        }
-        case MSEGStorage::STAIRS: {
-            const int m = cycleCountDouble(seg.cpv);
-            float q = static_cast<float>(static_cast<int>((m + 2) * timeAlong / seg.duration)) /
-                      static_cast<float>(m + 1);
-            double qq = powerDeform(q, d);
-            res = (1 - qq) * v + qq * w;
-            break;
-        }
-        case MSEGStorage::SMOOTH_STAIRS: {
-            const double m2 = cycleCountDouble(seg.cpv) + 2;
-            double xp = d < 0 ? std::pow(static_cast<double>(x), 1.0 + 0.7 * d)
-                              : std::pow(static_cast<double>(x), 1.0 + 3.0 * d);
-            double f = std::floor(m2 * xp) / m2;
-            double y = 2.0 * (xp - f) * m2 - 1.0;
-            double s = f + (1.0 + y * y * y) / (2.0 * m2);
-            res = v + s * (w - v);
-            break;
-        }
-        case MSEGStorage::BROWNIAN: {
-            if (segmentEntered) {
-                es->msegwalk_value = v;
-                es->msegwalk_output = v;
-                es->msegwalk_time = 0.f;
-            }
-            if (x >= 1.f) {
-                res = w;
-                break;
-            }
-            if (x <= 0.f) {
-                res = v;
-                break;
-            }
-            if (es->msegwalk_time >= x) {
-                res = es->msegwalk_output;
-                break;
-            }
-            const float oneMinus = 1.f - seg.cpduration;
-            const float dt = std::max(0.2f * oneMinus * oneMinus, 0.0001f);
-            const float spread = 0.1f * cp;
-            while (es->msegwalk_time < x) {
-                float h = std::min(dt, 1.f - es->msegwalk_time);
-                float drift = (w - es->msegwalk_value) / (1.f - es->msegwalk_time) * h;
-                float r = es->uniform();
-                float z = es->msegwalk_value + drift;
-                float up = z + spread > 1.f ? 1.f - z : spread;
-                float down = z - spread < -1.f ? z + 1.f : spread;
-                float step = std::clamp(drift + r * (r > 0 ? up : down), -1.f, 1.f);
-                es->msegwalk_value += step;
-                es->msegwalk_time += h;
-            }
-            float value = es->msegwalk_value;
-            if (cp < 0) {
-                int g = static_cast<int>(std::floor(-24.f * cp) + 1.f);
-                value = std::floor(g * value) / g;
-            }
-            es->msegwalk_output = std::clamp(value, -1.f, 1.f);
-            res = es->msegwalk_output;
-            break;
-        }
-        case MSEGStorage::HOLD:
-            res = v;
-            break;
-        case MSEGStorage::BUMP: {
-            double dn = -static_cast<double>(d);
-            double g = (1.0 - dn) * 0.5;
-            double k = 20.0 + 500.0 * g * g * g;
-            double bump = std::exp(-k * (x - 0.5) * (x - 0.5));
-            res = (v + (static_cast<double>(w) - v) * x) +
-                  bump * (seg.cpv - (static_cast<double>(v) + w) * 0.5);
-            break;
-        }
-        default:
-            res = seg.v0;
-            break;
-    }
-
-    float out = std::clamp(static_cast<float>(res), -1.f, 1.f);
+    float out = std::clamp(static_cast<float>(shapeValue(p, es, entered)), -1.f, 1.f);
     es->lastOutput = out;
-    es->timeAlongSegment = timeAlong;
+    es->timeAlongSegment = at.timeAlong;
     return out;
 }
 

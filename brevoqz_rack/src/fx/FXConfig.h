@@ -2,6 +2,7 @@
 // What each effect type adds to the FX module: its own switches and the stages they turn on, extra
 // inputs and outputs with their per-block work, menu items and the panel's item list. A hook a
 // type does not declare is FXConfigDefaults', which does nothing. Included by FX.h only.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -104,6 +105,23 @@ struct FXConfigDefaults {
     static void adjustParamsBasedOnState(M*) {}
     template <class M>
     static void addFXSpecificMenuItems(M*, rack::ui::Menu*) {}
+
+    /** A slot past the modulated ones that the effect may still type last (-1: none), besides the
+     * last modulated slot. */
+    static constexpr int unmodulatedLastSlot = -1;
+    /** How hot the inputs drive the effect, as a factor on the usual fifth per volt. */
+    static constexpr double inputDrive = 1.0;
+    /** The effect's output before it leaves the module. */
+    static float shapeOutput(float sample) { return sample; }
+    /** The sideband also feeds the engine's audio input at the oversampled rate; a newly patched
+     * sideband starts that upsampler from rest. */
+    static constexpr bool upsamplesSideband = false;
+    static constexpr bool startsPolyphonic = false;
+    /** The panel's four-light selector of slot 1's shape. */
+    static constexpr bool hasShapeSelector = false;
+    /** The effect's own outputs of a block of one channel. */
+    template <class M>
+    static void publishExtraOutputs(M*, Effect*, int) {}
 };
 
 /** The low- and high-cut switches of Reverb 1, Chorus and Ring Modulator, on by default. */
@@ -114,7 +132,8 @@ void configCutSwitches(M* m) {
 }
 
 template <>
-struct FXConfig<2> : FXConfigDefaults {
+struct FXConfig<fxt_reverb> : FXConfigDefaults {
+    static constexpr bool hasShapeSelector = true;
     static constexpr std::array<StageSwitch, 2> stageSwitches{
         {{60, 5, StageSwitch::ACTIVATE, true}, {61, 8, StageSwitch::ACTIVATE, true}}};
     template <class M>
@@ -143,7 +162,7 @@ struct FXConfig<2> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<3> : FXConfigDefaults {
+struct FXConfig<fxt_phaser> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 1> stageSwitches{{{60, 11, StageSwitch::ACTIVATE, true}}};
     template <class M>
     static void configSpecificParams(M* m) {
@@ -172,7 +191,7 @@ struct FXConfig<3> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<4> : FXConfigDefaults {
+struct FXConfig<fxt_rotaryspeaker> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 1> stageSwitches{{{60, 4, StageSwitch::ACTIVATE, true}}};
     template <class M>
     static void configSpecificParams(M* m) {
@@ -198,7 +217,7 @@ struct FXConfig<4> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<5> : FXConfigDefaults {
+struct FXConfig<fxt_distortion> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 2> stageSwitches{
         {{60, 3, StageSwitch::ACTIVATE, true}, {61, 9, StageSwitch::ACTIVATE, true}}};
     template <class M>
@@ -228,7 +247,7 @@ struct FXConfig<5> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<7> : FXConfigDefaults {
+struct FXConfig<fxt_freqshift> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 1> stageSwitches{{{60, 0, StageSwitch::EXTEND, false}}};
     template <class M>
     static void configSpecificParams(M* m) {
@@ -252,7 +271,7 @@ struct FXConfig<7> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<9> : FXConfigDefaults {
+struct FXConfig<fxt_chorus4> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 2> stageSwitches{
         {{60, 4, StageSwitch::ACTIVATE, true}, {61, 5, StageSwitch::ACTIVATE, true}}};
     template <class M>
@@ -282,7 +301,7 @@ struct FXConfig<9> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<10> : FXConfigDefaults {
+struct FXConfig<fxt_vocoder> : FXConfigDefaults {
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;
         return {knob9("GAIN", 0, C1, TOP),
@@ -307,7 +326,7 @@ struct FXConfig<10> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<11> : FXConfigDefaults {
+struct FXConfig<fxt_reverb2> : FXConfigDefaults {
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;
         return {knob14("SIZE", 1, C12, LARGE),
@@ -327,7 +346,7 @@ struct FXConfig<11> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<12> : FXConfigDefaults {
+struct FXConfig<fxt_flanger> : FXConfigDefaults {
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;
         return {knob12("RATE", 2, C12, MEDIUM),
@@ -350,7 +369,8 @@ struct FXConfig<12> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<13> : FXConfigDefaults {
+struct FXConfig<fxt_ringmod> : FXConfigDefaults {
+    static constexpr bool upsamplesSideband = true;
     static constexpr std::array<StageSwitch, 2> stageSwitches{
         {{60, 6, StageSwitch::ACTIVATE, true}, {61, 7, StageSwitch::ACTIVATE, true}}};
     template <class M>
@@ -402,7 +422,7 @@ struct FXConfig<13> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<15> : FXConfigDefaults {
+struct FXConfig<fxt_dravik> : FXConfigDefaults {
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;
         return {knob9("DRIVE", 0, C1, TOP),
@@ -426,7 +446,7 @@ struct FXConfig<15> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<17> : FXConfigDefaults {
+struct FXConfig<fxt_resonator> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 3> stageSwitches{{{60, 0, StageSwitch::EXTEND, true},
                                                                {61, 3, StageSwitch::EXTEND, true},
                                                                {62, 6, StageSwitch::EXTEND, true}}};
@@ -461,7 +481,7 @@ struct FXConfig<17> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<18> : FXConfigDefaults {
+struct FXConfig<fxt_kest> : FXConfigDefaults {
     template <class M>
     static void configSpecificParams(M* m) {
         m->configOnOff(60, 0.f, "Flip It Good");
@@ -491,7 +511,14 @@ struct FXConfig<18> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<19> : FXConfigDefaults {
+struct FXConfig<fxt_exciter> : FXConfigDefaults {
+    // The Exciter drives its input 2/3 as hot; its output clip gives the headroom back.
+    static constexpr double inputDrive = static_cast<double>(0.666666f);
+    static float shapeOutput(float sample) {
+        const float x = std::clamp(sample * 1.5000015f, -1.5f, 1.5f);
+        const double xd = x;
+        return static_cast<float>(xd - (4.0 / 27.0) * xd * xd * xd);
+    }
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;
         return {knob16("DRIVE", 0, C23, FEATURE),
@@ -505,7 +532,9 @@ struct FXConfig<19> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<20> : FXConfigDefaults {
+struct FXConfig<fxt_ensemble> : FXConfigDefaults {
+    // The effect also types its Reconstruction Filter (slot 11), which takes no modulation here.
+    static constexpr int unmodulatedLastSlot = 11;
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;
         return {knob12("LFO RATE 1", 1, C12, MEDIUM),
@@ -528,7 +557,7 @@ struct FXConfig<20> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<21> : FXConfigDefaults {
+struct FXConfig<fxt_plurator> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 1> stageSwitches{{{60, 5, StageSwitch::ACTIVATE, true}}};
     template <class M>
     static void configSpecificParams(M* m) {
@@ -558,7 +587,7 @@ struct FXConfig<21> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<22> : FXConfigDefaults {
+struct FXConfig<fxt_fogwen> : FXConfigDefaults {
     template <class M>
     static void configSpecificParams(M* m) {
         m->template configSwitch<rack::engine::SwitchQuantity>(60, 0.f, 1.f, 0.f, "Manual Freeze",
@@ -647,13 +676,24 @@ struct FXConfig<22> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<24> : FXConfigDefaults {
+struct FXConfig<fxt_bramblor> : FXConfigDefaults {
     static constexpr std::array<StageSwitch, 2> stageSwitches{
         {{60, 2, StageSwitch::ACTIVATE, true}, {61, 3, StageSwitch::ACTIVATE, true}}};
+    static constexpr bool startsPolyphonic = true;
     template <class M>
     static void configSpecificParams(M* m) {
         configCutSwitches(m);
-        m->polyphonicMode = true;
+    }
+    /** The detected pitch as V/Oct around 0 V and the followed envelope at 10 V full scale. */
+    template <class M>
+    static void publishExtraOutputs(M* m, Effect* effect, int channel) {
+        auto* b = static_cast<BramblorEffect*>(effect);
+        for (int i = 0; i < M::blockSize; ++i) {
+            const double pitch = static_cast<double>(b->detected_pitch[0][i] + b->detected_pitch[1][i]);
+            const double env = static_cast<double>(b->envelope_level[0][i] + b->envelope_level[1][i]);
+            m->extraOutputs[0][channel][i] = static_cast<float>(-5.0 + 0.5 * pitch);
+            m->extraOutputs[1][channel][i] = static_cast<float>(10.0 * 0.5 * env);
+        }
     }
     template <class M>
     static void configExtraOutputs(M* m) {
@@ -683,7 +723,7 @@ struct FXConfig<24> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<27> : FXConfigDefaults {
+struct FXConfig<fxt_spring_reverb> : FXConfigDefaults {
     template <class M>
     static void configSpecificParams(M* m) {
         m->configOnOff(60, 0.f, "Interrupting Cow");
@@ -724,7 +764,7 @@ struct FXConfig<27> : FXConfigDefaults {
 };
 
 template <>
-struct FXConfig<28> : FXConfigDefaults {
+struct FXConfig<fxt_tarrow> : FXConfigDefaults {
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;
         return {knob12("SATURATION", 5, C12, MEDIUM),

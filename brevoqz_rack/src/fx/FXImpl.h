@@ -31,9 +31,7 @@ FX<N>::FX() {
         params[p].setValue(d);
         if (e.ctrltype != ctl_none) last = p;
     }
-    // The Ensemble's effect also types its Reconstruction Filter (slot 11), which takes no
-    // modulation here; either end of its slots is what the effect is expected to use.
-    const bool expectedEnd = last == nPar - 1 || (N == fxt_ensemble && last == 11);
+    const bool expectedEnd = last == nPar - 1 || last == Config::unmodulatedLastSlot;
     if (!expectedEnd)
         std::printf("WARNING: %s last non-param is %d not %d\n", fx_type_names[N], last + 1, nPar);
 
@@ -42,6 +40,7 @@ FX<N>::FX() {
         auto* q = configParamNoRand<modules::BrevoParameterModulationQuantity>(id, -1.f, 1.f, 0.f, mod);
         q->sourceLabel = mod;
     }
+    if constexpr (Config::startsPolyphonic) polyphonicMode = true;
     Config::configSpecificParams(this);
 
     configInput(INPUT_L, "Left");
@@ -319,20 +318,12 @@ void FX<N>::setTempoSync(bool on) {
 
 template <int N>
 float FX<N>::gatherGain(float volts) const {
-    // The Exciter drives its input 2/3 as hot; its output clip gives the headroom back.
-    if constexpr (N == fxt_exciter)
-        return static_cast<float>(static_cast<double>(volts) * 0.2 * static_cast<double>(0.666666f));
-    return static_cast<float>(static_cast<double>(volts) * 0.2);
+    return static_cast<float>(static_cast<double>(volts) * 0.2 * Config::inputDrive);
 }
 
 template <int N>
 float FX<N>::outputShape(float sample) const {
-    if constexpr (N == fxt_exciter) {
-        const float x = std::clamp(sample * 1.5000015f, -1.5f, 1.5f);
-        const double xd = x;
-        return static_cast<float>(xd - (4.0 / 27.0) * xd * xd * xd);
-    }
-    return sample;
+    return Config::shapeOutput(sample);
 }
 
 template <int N>
@@ -410,7 +401,7 @@ void FX<N>::gatherSideband() {
         const float sr = r.getChannels() > 0 ? gatherGain(r.getVoltageSum()) : sl;
         sidebandL[0][bufferPos] = sl;
         sidebandR[0][bufferPos] = sr;
-        if constexpr (N == fxt_ringmod) {
+        if constexpr (Config::upsamplesSideband) {
             const bool now = l.getChannels() > 0 || r.getChannels() > 0;
             if (!sidebandConnected.load() && now) halfband.reset();
             sidebandConnected = now;
@@ -428,25 +419,14 @@ void FX<N>::handOverSideband() {
 
 template <int N>
 void FX<N>::upsampleSideband() {
-    if constexpr (N == fxt_ringmod)
+    if constexpr (Config::upsamplesSideband)
         halfband.process_block_U2(sidebandL[0], sidebandR[0], storage->audioIn[0], storage->audioIn[1],
                                   2 * blockSize);
 }
 
 template <int N>
 void FX<N>::publishExtraOutputs(Effect* effect, int channel) {
-    if constexpr (N == fxt_bramblor) {
-        auto* b = static_cast<BramblorEffect*>(effect);
-        for (int i = 0; i < blockSize; ++i) {
-            const double pitch = static_cast<double>(b->detected_pitch[0][i] + b->detected_pitch[1][i]);
-            const double env = static_cast<double>(b->envelope_level[0][i] + b->envelope_level[1][i]);
-            extraOutputs[0][channel][i] = static_cast<float>(-5.0 + 0.5 * pitch);
-            extraOutputs[1][channel][i] = static_cast<float>(10.0 * 0.5 * env);
-        }
-    } else {
-        (void)effect;
-        (void)channel;
-    }
+    Config::publishExtraOutputs(this, effect, channel);
 }
 
 namespace detail {
@@ -659,14 +639,14 @@ void FX<N>::polyphonicBlock(int channels) {
     bufferPos = 0;
 }
 
-inline bool FXConfig<13>::carrierIsExternal(modules::QZModule* module) {
+inline bool FXConfig<fxt_ringmod>::carrierIsExternal(modules::QZModule* module) {
     auto* m = dynamic_cast<FX<13>*>(module);
     if (!m) return false;
     const Parameter& shape = m->fxStorage->p[0];
     return shape.loadValue().i == shape.max_value.i;
 }
 
-inline std::string FXConfig<22>::modeLabel(modules::QZModule* module, int slot) {
+inline std::string FXConfig<fxt_fogwen>::modeLabel(modules::QZModule* module, int slot) {
     auto* m = dynamic_cast<FX<22>*>(module);
     if (!m) return "ERROR";
     const int mode = m->fxStorage->p[0].loadValue().i;

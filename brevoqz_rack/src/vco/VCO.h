@@ -229,8 +229,26 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     void makeWantedVoiceMemory();
 
   private:
+    // The constructor's steps.
+    void bindSlots();
+    void loadFirstWavetable();
+    Oscillator* spawnSetupOscillator(OscillatorStorage* slot, unsigned char* buffer, bool forDisplay);
+    void configSlotKnobs();
+    void configModulationDepths();
+    void configModuleSwitches();
+    void configPorts();
+    void startVoiceMemory();
+
     void spawnOrInitChannels(int count);
     void computeBlock(int count);
+    // The block's steps.
+    bool wavetableLoaded();
+    void publishAudioInput();
+    bool lowPassGateSwitched();
+    bool characterChanged();
+    bool channelGate(int c, int resetChannels);
+    bool loadChannelValues(int c);
+    float channelPitch(int c);
     bool drainRequests();
     bool runTrigger(int c, float v);
     Oscillator* spawnOscillator(OscillatorStorage* slot, unsigned char* buffer);

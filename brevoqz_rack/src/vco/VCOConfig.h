@@ -1,7 +1,8 @@
 #pragma once
 // What each oscillator type adds to the VCO module: its four switches (ids 41 to 44) and extra
 // parameters, how those reach the engine's oscillator parameters once per block, its context-menu
-// items and its knob grid. Included by VCO.h after the module class.
+// items, its knob grid and what its panel and starting values differ in. A hook a type does not
+// declare is VCOConfigDefaults'. Included by VCO.h after the module class.
 #include <cmath>
 #include <functional>
 #include <cstdlib>
@@ -110,9 +111,35 @@ inline std::string shortExciterText(const std::string& upper) {
 }
 }  // namespace config_detail
 
+/** Where the display's value item starts (from the plot's left edge) and which parameter it shows. */
+struct VCOValueItem {
+    bool present = false;
+    float offset = 0.f;
+    int param = 0;
+};
+
+/** The hooks every type has; a type's VCOConfig overrides those where it differs. */
+struct VCOConfigDefaults {
+    /** The display's UNI control, for a unison voice count on the last slot knob. */
+    static constexpr bool showsUnison = true;
+    /** The display's "2X" oversampling switch (on the first of the type's switches). */
+    static constexpr bool showsOversamplingSwitch = false;
+    static constexpr VCOValueItem valueItem{};
+    /** The plot's EDIT button opens the type's own editor (createCustomEditorAt). */
+    static constexpr bool hasCustomEditor = false;
+    /** Whether the plot shows the EDIT button for the display slot as it is. */
+    static bool showsEditButton(const OscillatorStorage*) { return false; }
+    /** Whether the value item's menu offers value v. */
+    static bool offersValue(int) { return true; }
+    /** Where the type's starting values differ from what its oscillator sets up; once per slot. */
+    static void seedSlot(OscillatorStorage*) {}
+    template <class M>
+    static void addMenuItems(M*, rack::ui::Menu*) {}
+};
+
 // ---- Classic
 template <>
-struct VCOConfig<ot_classic> {
+struct VCOConfig<ot_classic> : VCOConfigDefaults {
     static void configureVCOSpecificParameters(VCO<ot_classic>* m) {
         config_detail::configUnused(m, 41, true);
     }
@@ -133,10 +160,12 @@ struct VCOConfig<ot_classic> {
 
 // ---- Sine
 template <>
-struct VCOConfig<ot_sine> {
+struct VCOConfig<ot_sine> : VCOConfigDefaults {
     static std::function<std::string(const std::string&)> rightMenuTransformFunction() {
         return config_detail::plainMenuText();
     }
+    static constexpr VCOValueItem valueItem{true, 75.f, 1};
+    static void seedSlot(OscillatorStorage* s) { s->param[1].set_extend_range(true); }
     static void configureVCOSpecificParameters(VCO<ot_sine>* m) {
         m->configOnOff(41, 0, "Enable Low Cut");
         m->configOnOff(42, 0, "Enable High Cut");
@@ -166,7 +195,7 @@ struct VCOConfig<ot_sine> {
 
 // ---- Wavetable
 template <>
-struct VCOConfig<ot_wavetable> {
+struct VCOConfig<ot_wavetable> : VCOConfigDefaults {
     static void configureVCOSpecificParameters(VCO<ot_wavetable>* m) {
         config_detail::configUnused(m, 41, true);
     }
@@ -187,7 +216,7 @@ struct VCOConfig<ot_wavetable> {
 
 // ---- S&H Noise
 template <>
-struct VCOConfig<ot_shnoise> {
+struct VCOConfig<ot_shnoise> : VCOConfigDefaults {
     static void configureVCOSpecificParameters(VCO<ot_shnoise>* m) {
         m->configOnOff(41, 0, "Enable Low Cut");
         m->configOnOff(42, 0, "Enable High Cut");
@@ -216,7 +245,8 @@ struct VCOConfig<ot_shnoise> {
 
 // ---- FM3
 template <>
-struct VCOConfig<ot_FM3> {
+struct VCOConfig<ot_FM3> : VCOConfigDefaults {
+    static constexpr bool showsUnison = false;
     static void configureVCOSpecificParameters(VCO<ot_FM3>* m) {
         m->configOnOff(41, 0, "M1 Ratio Absolute");
         m->configOnOff(42, 0, "M2 Ratio Absolute");
@@ -261,7 +291,8 @@ struct VCOConfig<ot_FM3> {
 
 // ---- FM2
 template <>
-struct VCOConfig<ot_FM2> {
+struct VCOConfig<ot_FM2> : VCOConfigDefaults {
+    static constexpr bool showsUnison = false;
     static void configureVCOSpecificParameters(VCO<ot_FM2>* m) {
         m->configOnOff(41, 0, "Extend Feedback");
         m->configOnOff(42, 0, "Enable Vintage Feedback");
@@ -291,10 +322,12 @@ struct VCOConfig<ot_FM2> {
 
 // ---- Window
 template <>
-struct VCOConfig<ot_window> {
+struct VCOConfig<ot_window> : VCOConfigDefaults {
     static std::function<std::string(const std::string&)> rightMenuTransformFunction() {
         return config_detail::plainMenuText();
     }
+    static constexpr VCOValueItem valueItem{true, 75.f, 3};
+    static void seedSlot(OscillatorStorage* s) { s->param[0].set_extend_range(true); }
     static void configureVCOSpecificParameters(VCO<ot_window>* m) {
         m->configOnOff(41, 0, "Enable Low Cut");
         m->configOnOff(42, 0, "Enable High Cut");
@@ -322,7 +355,8 @@ struct VCOConfig<ot_window> {
 
 // ---- Modern
 template <>
-struct VCOConfig<ot_modern> {
+struct VCOConfig<ot_modern> : VCOConfigDefaults {
+    static void seedSlot(OscillatorStorage* s) { s->param[0].set_value_f01(1.f, false); }
     static void configureVCOSpecificParameters(VCO<ot_modern>* m) {
         m->configParam(41, 0.f, 2.f, 0.f, "Shape");
         m->configParam(42, 0.f, 1.f, 0.f, "Sub");
@@ -377,10 +411,14 @@ struct VCOConfig<ot_modern> {
 
 // ---- String
 template <>
-struct VCOConfig<ot_string> {
+struct VCOConfig<ot_string> : VCOConfigDefaults {
     static std::function<std::string(const std::string&)> rightMenuTransformFunction() {
         return config_detail::shortExciterText;
     }
+    static constexpr bool showsUnison = false;
+    static constexpr bool showsOversamplingSwitch = true;
+    static constexpr VCOValueItem valueItem{true, 61.f, 1};
+    static void seedSlot(OscillatorStorage* s) { s->param[6].deform_type = 256; }
     static void configureVCOSpecificParameters(VCO<ot_string>* m) {
         m->configOnOff(41, 0, "Enable 2X Internal Oversampling");
         config_detail::configUnused(m, 42, false);
@@ -430,9 +468,15 @@ inline std::string korrelFourthParam(modules::QZModule* m) {
 }
 
 template <>
-struct VCOConfig<ot_korrel> {
+struct VCOConfig<ot_korrel> : VCOConfigDefaults {
     static std::function<std::string(const std::string&)> rightMenuTransformFunction() {
         return config_detail::plainMenuText();
+    }
+    static constexpr bool showsUnison = false;
+    static constexpr VCOValueItem valueItem{true, 41.f, 1};
+    static void seedSlot(OscillatorStorage* s) {
+        s->param[5].set_value_f01(0.5f, false);
+        s->param[6].set_value_f01(0.5f, false);
     }
     static void configureVCOSpecificParameters(VCO<ot_korrel>* m) {
         m->configOnOff(41, 0, "Enable LPG on Trigger");
@@ -505,7 +549,7 @@ inline std::string korrelCaption(modules::QZModule* m, int which) {
 
 // ---- Alias
 template <>
-struct VCOConfig<ot_alias> {
+struct VCOConfig<ot_alias> : VCOConfigDefaults {
     /** The harmonic editor over the plot's box; it calls `onClose` with itself when closed. */
     static rack::widget::Widget* createCustomEditorAt(rack::math::Vec pos, rack::math::Vec size,
                                                       VCO<ot_alias>* m,
@@ -513,6 +557,12 @@ struct VCOConfig<ot_alias> {
     static std::function<std::string(const std::string&)> rightMenuTransformFunction() {
         return config_detail::plainMenuText();
     }
+    static constexpr VCOValueItem valueItem{true, 75.f, 1};
+    static constexpr bool hasCustomEditor = true;
+    /** The "Additive" wave is the one the editor shapes. */
+    static bool showsEditButton(const OscillatorStorage* s) { return s->param[0].value.i == 17; }
+    /** The waves that read memory contents are left out. */
+    static bool offersValue(int v) { return v < 4 || v > 8; }
     static void configureVCOSpecificParameters(VCO<ot_alias>* m) {
         config_detail::configUnused(m, 41, true);
         for (int n = 1; n <= 16; ++n) {

@@ -25,7 +25,40 @@ VCO<N>::VCO() {
     wavetableCount = static_cast<int32_t>(storage->wavetableList.size());
     if constexpr (Traits::usesWavetables)
         asyncThread = std::make_unique<DevaZazivi::AsyncThread>(nullptr, [this] { loadWavetable(); });
+    bindSlots();
+    if constexpr (Traits::usesWavetables) loadFirstWavetable();
 
+    config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, 0);
+    copySlotValues();
+
+    // Two oscillators name and range the slots' parameters; they stay until the module is built.
+    auto setup = std::make_unique<detail::SetupBuffer[]>(2);
+    Oscillator* a = spawnSetupOscillator(oscStorage, setup[0].bytes, false);
+    Oscillator* b = spawnSetupOscillator(oscStorageDisplay, setup[1].bytes, true);
+    struct DestroyInPlace {
+        Oscillator* o;
+        ~DestroyInPlace() { o->~Oscillator(); }
+    } destroyA{a}, destroyB{b};
+    for (OscillatorStorage* s : {oscStorage, oscStorageDisplay}) VCOConfig<N>::seedSlot(s);
+    for (int i = 0; i < n_osc_params; ++i) paramNames[i] = oscStorage->param[i].get_name();
+
+    configSlotKnobs();
+    configModulationDepths();
+    configModuleSwitches();
+    VCOConfig<N>::configureVCOSpecificParameters(this);
+
+    halfbandFilters.buildNow(halfbandM, halfbandSteep);
+    audioInputFilter.reset();
+    configPorts();
+
+    modAssist.initialize(this);
+    snapCalculatedNames();
+    if constexpr (Traits::borrowsVoiceMemory) startVoiceMemory();
+}
+
+// The patch's first scene lends its first two oscillator slots: the audio's and the panel's.
+template <int N>
+void VCO<N>::bindSlots() {
     BrevoPatch& patch = storage->getPatch();
     oscStorage = &patch.scenes[0].oscillators[0];
     oscStorageDisplay = &patch.scenes[0].oscillators[1];
@@ -44,50 +77,36 @@ VCO<N>::VCO() {
     }
     firstEngineParamId = first;
     lastEngineParamId = last;
+}
 
-    if constexpr (Traits::usesWavetables) {
-        if (wavetableCount == 0) {
-            oscType = ot_sine;
-        } else if (!oscStorage->wavetable.has_been_built) {
-            oscStorage->wavetable.queued_index = 0;
-            oscStorageDisplay->wavetable.queued_index = 0;
-            storage->perform_queued_wtloads();
-            wavetableJsonDirty = true;
-            currentWavetableIndex = oscStorage->wavetable.current_index;
-        }
+// Without any wavetable the module plays a sine; otherwise the list's first is built unless a
+// wavetable already is.
+template <int N>
+void VCO<N>::loadFirstWavetable() {
+    if (wavetableCount == 0) {
+        oscType = ot_sine;
+    } else if (!oscStorage->wavetable.has_been_built) {
+        oscStorage->wavetable.queued_index = 0;
+        oscStorageDisplay->wavetable.queued_index = 0;
+        storage->perform_queued_wtloads();
+        wavetableJsonDirty = true;
+        currentWavetableIndex = oscStorage->wavetable.current_index;
     }
+}
 
-    config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, 0);
-    copySlotValues();
+template <int N>
+Oscillator* VCO<N>::spawnSetupOscillator(OscillatorStorage* slot, unsigned char* buffer, bool forDisplay) {
+    Oscillator* o = spawnOscillator(slot, buffer);
+    o->init_ctrltypes();
+    o->init_default_values();
+    o->init_extra_config();
+    o->init(72.f, forDisplay, true);
+    return o;
+}
 
-    auto setup = std::make_unique<detail::SetupBuffer[]>(2);
-    Oscillator* a = spawnOscillator(oscStorage, setup[0].bytes);
-    a->init_ctrltypes();
-    a->init_default_values();
-    a->init_extra_config();
-    a->init(72.f, false, true);
-    Oscillator* b = spawnOscillator(oscStorageDisplay, setup[1].bytes);
-    b->init_ctrltypes();
-    b->init_default_values();
-    b->init_extra_config();
-    b->init(72.f, true, true);
-    struct DestroyInPlace {
-        Oscillator* o;
-        ~DestroyInPlace() { o->~Oscillator(); }
-    } destroyA{a}, destroyB{b};
-
-    for (OscillatorStorage* s : {oscStorage, oscStorageDisplay}) {
-        if constexpr (N == ot_sine) s->param[1].set_extend_range(true);
-        if constexpr (N == ot_window) s->param[0].set_extend_range(true);
-        if constexpr (N == ot_modern) s->param[0].set_value_f01(1.f, false);
-        if constexpr (N == ot_string) s->param[6].deform_type = 256;
-        if constexpr (N == ot_korrel) {
-            s->param[5].set_value_f01(0.5f, false);
-            s->param[6].set_value_f01(0.5f, false);
-        }
-    }
-    for (int i = 0; i < n_osc_params; ++i) paramNames[i] = oscStorage->param[i].get_name();
-
+// Pitch, octave and the seven slot knobs, which start where the slot's values are.
+template <int N>
+void VCO<N>::configSlotKnobs() {
     configParam<modules::VOctParamQuantity<60>>(PITCH, -5.f, 5.f, 0.f, "Pitch (v/oct)", "");
     configParam(OCTAVE_SHIFT, -3.f, 3.f, 0.f, "Octave Shift", "")->snapEnabled = true;
     for (int id = 1; id <= 7; ++id) {
@@ -98,6 +117,11 @@ VCO<N>::VCO() {
                 static_cast<float>(9 - p.min_value.i) / static_cast<float>(p.max_value.i - p.min_value.i);
         configParam<modules::BrevoParameterParamQuantity>(id, 0.f, maximum, p.get_value_f01(), "", "");
     }
+}
+
+// Four depths per knob: the first row to pitch in octaves per volt, the rest to the slot knobs.
+template <int N>
+void VCO<N>::configModulationDepths() {
     for (int id = FIRST_DEPTH; id < OCTAVE_SHIFT; ++id) {
         const int k = (id - FIRST_DEPTH) / 4;
         const std::string label = "Mod" + std::to_string((id - FIRST_DEPTH) % 4 + 1);
@@ -109,33 +133,35 @@ VCO<N>::VCO() {
             q->sourceLabel = label;
         }
     }
+}
+
+template <int N>
+void VCO<N>::configModuleSwitches() {
     configParamNoRand(RETRIGGER_STYLE, 0.f, 1.f, 0.f, "Random Phase on Retrigger", "");
     configOnOffNoRand(EXTEND_UNISON, 0.f, "Extend Unison");
     configOnOffNoRand(ABSOLUTE_UNISON, 0.f, "Absolute Unison");
     configParamNoRand(CHARACTER, 0.f, 2.f, 1.f, "Character Filter", "");
     configParamNoRand(DRIFT, 0.f, 1.f, 0.f, "Oscillator Drift", "%", 0.f, 100.f);
     configParamNoRand(OUTPUT_LEVEL, 0.f, 1.f, 1.f, "Output Level", "%", 0.f, 100.f);
-    VCOConfig<N>::configureVCOSpecificParameters(this);
+}
 
-    halfbandFilters.buildNow(halfbandM, halfbandSteep);
-    audioInputFilter.reset();
-
+template <int N>
+void VCO<N>::configPorts() {
     configInput(PITCH_CV, "V/Oct");
     configInput(RETRIGGER, "Reset/Retrigger");
     configInput(AUDIO_INPUT, "Audio");
     for (int m = 0; m < 4; ++m) configInput(MOD_INPUT + m, "Modulation Signal " + std::to_string(m + 1));
     configOutput(OUTPUT_L, "Left (or Mono merged)");
     configOutput(OUTPUT_R, "Right");
+}
 
-    modAssist.initialize(this);
-    snapCalculatedNames();
-
-    if constexpr (Traits::borrowsVoiceMemory) {
-        voiceMemory[0] = std::make_unique<KorrelOscillator::Memory>();
-        voiceMemoryMade[0] = true;
-        voiceMemoryBuilder =
-            std::make_unique<DevaZazivi::AsyncThread>(nullptr, [this] { makeWantedVoiceMemory(); });
-    }
+// Channel 0's voice memory comes with the module; a background task makes the others' when wanted.
+template <int N>
+void VCO<N>::startVoiceMemory() {
+    voiceMemory[0] = std::make_unique<KorrelOscillator::Memory>();
+    voiceMemoryMade[0] = true;
+    voiceMemoryBuilder =
+        std::make_unique<DevaZazivi::AsyncThread>(nullptr, [this] { makeWantedVoiceMemory(); });
 }
 
 template <int N>
@@ -353,9 +379,7 @@ void VCO<N>::spawnOrInitChannels(int count) {
 
 template <int N>
 void VCO<N>::computeBlock(int count) {
-    const int32_t loads = wavetableLoadCount.load();
-    bool reinitAll = loads != lastSeenLoadCount;
-    lastSeenLoadCount = loads;
+    bool reinitAll = wavetableLoaded();
 
     modAssist.setupMatrix(this);
     modAssist.updateValues(this);
@@ -370,20 +394,10 @@ void VCO<N>::computeBlock(int count) {
     // Interface-side replacements of the decimation filters take effect here, between blocks.
     halfbandFilters.adoptPending();
 
-    if constexpr (Traits::takesAudioInput) {
-        alignas(16) float filtered[2][oscBlockSize]{};
-        if (inputs[AUDIO_INPUT].getChannels() > 0)
-            audioInputFilter.process_block_U2(audioInputBlock, audioInputBlock, filtered[0], filtered[1],
-                                              oscBlockSize);
-        storage->publishAudioIn(0, filtered[0]);
-        storage->publishAudioIn(1, filtered[1]);
-        std::fill(std::begin(audioInputBlock), std::end(audioInputBlock), 0.f);
-    }
+    if constexpr (Traits::takesAudioInput) publishAudioInput();
     VCOConfig<N>::processVCOSpecificParameters(this, oscStorage);
     if constexpr (Traits::hasLowPassGate) {
-        const int32_t lpgOff = oscStorage->param[5].deactivated ? 1 : 0;
-        if (lpgOff != lastLPGDeactivated) reinitAll = true;
-        lastLPGDeactivated = lpgOff;
+        if (lowPassGateSwitched()) reinitAll = true;
     }
 
     const auto& reset = inputs[RETRIGGER];
@@ -391,24 +405,14 @@ void VCO<N>::computeBlock(int count) {
     bool monoFired = false;
     if (resetChannels == 1) monoFired = runTrigger(0, reset.getVoltage(0));
 
-    const int character = static_cast<int>(std::round(params[CHARACTER].getValue()));
-    BrevoPatch& patch = storage->getPatch();
-    if (character != patch.characterValue()) {
-        reinitAll = true;
-        patch.setCharacterValue(character);
-    }
+    if (characterChanged()) reinitAll = true;
 
     const float drift = std::clamp(params[DRIFT].getValue(), 0.f, 1.f);
     const bool leftOn = outputs[OUTPUT_L].getChannels() > 0, rightOn = outputs[OUTPUT_R].getChannels() > 0;
     const float level = params[OUTPUT_LEVEL].getValue();
 
     for (int c = 0; c < count; ++c) {
-        bool gate = true;
-        if (resetChannels == 1)
-            gate = reset.getVoltage(0) > 2.f;
-        else if (resetChannels > 1)
-            gate = c < 4 && reset.getVoltage(c) > 2.f;
-
+        const bool gate = channelGate(c, resetChannels);
         bool retrigger = reinitAll;
         if (monoFired) {
             retrigger = true;
@@ -417,24 +421,8 @@ void VCO<N>::computeBlock(int count) {
         }
         if (!leftOn && !rightOn) continue;
 
-        for (int i = 0; i < n_osc_params; ++i)
-            oscStorage->param[i].set_value_f01(modAssist.values[i + 1][c], false);
-        if constexpr (Traits::capsUnison) {
-            const int voices = oscStorage->param[6].value.i;
-            if (voices != lastUnisonVoices[c]) {
-                lastUnisonVoices[c] = voices;
-                retrigger = true;
-            }
-        }
-        oscStorage->retrigger.value.b = params[RETRIGGER_STYLE].getValue() > 0.5f;
-        if constexpr (Traits::capsUnison) {
-            const bool ext = params[EXTEND_UNISON].getValue() > 0.5f;
-            if (oscStorage->param[5].extend_range != ext) oscStorage->param[5].set_extend_range(ext);
-            oscStorage->param[5].absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
-        }
-        const float volts = c < 4 ? inputs[PITCH_CV].getVoltage(c) : 0.f;
-        const float pitch =
-            (modAssist.values[0][c] + 5.f) * 12.f + (volts + params[OCTAVE_SHIFT].getValue()) * 12.f;
+        if (loadChannelValues(c)) retrigger = true;
+        const float pitch = channelPitch(c);
         copySlotValues();
 
         Oscillator* osc = oscillators[c];
@@ -471,6 +459,85 @@ void VCO<N>::computeBlock(int count) {
             }
         }
     }
+}
+
+// A finished wavetable load restarts every voice on the new table.
+template <int N>
+bool VCO<N>::wavetableLoaded() {
+    const int32_t loads = wavetableLoadCount.load();
+    const bool loaded = loads != lastSeenLoadCount;
+    lastSeenLoadCount = loads;
+    return loaded;
+}
+
+// The audio input, upsampled to the oscillators' rate, where the oscillators read it.
+template <int N>
+void VCO<N>::publishAudioInput() {
+    alignas(16) float filtered[2][oscBlockSize]{};
+    if (inputs[AUDIO_INPUT].getChannels() > 0)
+        audioInputFilter.process_block_U2(audioInputBlock, audioInputBlock, filtered[0], filtered[1],
+                                          oscBlockSize);
+    storage->publishAudioIn(0, filtered[0]);
+    storage->publishAudioIn(1, filtered[1]);
+    std::fill(std::begin(audioInputBlock), std::end(audioInputBlock), 0.f);
+}
+
+// Switching the gate on or off restarts every voice.
+template <int N>
+bool VCO<N>::lowPassGateSwitched() {
+    const int32_t lpgOff = oscStorage->param[5].deactivated ? 1 : 0;
+    const bool switched = lpgOff != lastLPGDeactivated;
+    lastLPGDeactivated = lpgOff;
+    return switched;
+}
+
+// The character filter is the patch's: a new choice goes there and restarts every voice.
+template <int N>
+bool VCO<N>::characterChanged() {
+    const int character = static_cast<int>(std::round(params[CHARACTER].getValue()));
+    BrevoPatch& patch = storage->getPatch();
+    if (character == patch.characterValue()) return false;
+    patch.setCharacterValue(character);
+    return true;
+}
+
+// One reset channel gates every voice; several gate a voice each, and voices past the fourth
+// channel stay closed.
+template <int N>
+bool VCO<N>::channelGate(int c, int resetChannels) {
+    const auto& reset = inputs[RETRIGGER];
+    if (resetChannels == 1) return reset.getVoltage(0) > 2.f;
+    if (resetChannels > 1) return c < 4 && reset.getVoltage(c) > 2.f;
+    return true;
+}
+
+// Channel c's modulated knob values into the slot, with the module's unison and retrigger switches;
+// true when the unison voice count changed, which restarts the voice.
+template <int N>
+bool VCO<N>::loadChannelValues(int c) {
+    bool unisonChanged = false;
+    for (int i = 0; i < n_osc_params; ++i)
+        oscStorage->param[i].set_value_f01(modAssist.values[i + 1][c], false);
+    if constexpr (Traits::capsUnison) {
+        const int voices = oscStorage->param[6].value.i;
+        if (voices != lastUnisonVoices[c]) {
+            lastUnisonVoices[c] = voices;
+            unisonChanged = true;
+        }
+    }
+    oscStorage->retrigger.value.b = params[RETRIGGER_STYLE].getValue() > 0.5f;
+    if constexpr (Traits::capsUnison) {
+        const bool ext = params[EXTEND_UNISON].getValue() > 0.5f;
+        if (oscStorage->param[5].extend_range != ext) oscStorage->param[5].set_extend_range(ext);
+        oscStorage->param[5].absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
+    }
+    return unisonChanged;
+}
+
+template <int N>
+float VCO<N>::channelPitch(int c) {
+    const float volts = c < 4 ? inputs[PITCH_CV].getVoltage(c) : 0.f;
+    return (modAssist.values[0][c] + 5.f) * 12.f + (volts + params[OCTAVE_SHIFT].getValue()) * 12.f;
 }
 
 template <int N>

@@ -35,6 +35,13 @@ float EffectiveAmount(float a) {
     return a * std::max(std::fabs(a) - 0.05f, 0.05f) * 1.05f;
 }
 
+// The level CV's soft curve toward 1.3; negative or NaN reads as closed.
+float LevelFromCv(float cv) {
+    float level = cv * 1.3f / (std::fabs(cv) + 0.3f);
+    if (!(level >= 0.f)) level = 0.f;
+    return level;
+}
+
 void PeakLimit(float* x, unsigned size, float pre_gain, float& peak) {
     for (unsigned i = 0; i < size; ++i) {
         const float s = x[i] * pre_gain;
@@ -96,19 +103,8 @@ int Voice::SelectEngine(float v) {
 }
 
 void Voice::Render(const Patch& patch, const Modulations& modulations, Frame* frames, unsigned int size) {
-    // Trigger, with hysteresis between 0.1 and 0.3.
-    const bool previous_trigger_state = trigger_state_;
-    const float t = modulations.trigger;
-    if (!trigger_state_ && t > 0.3f) {
-        trigger_state_ = true;
-        decay_ = 1.f;
-        engine_cv_ = modulations.engine;
-        if (!modulations.level_connected) gate_.ramp_up = true;
-    } else if (trigger_state_ && t < 0.1f) {
-        trigger_state_ = false;
-    }
-    if (!modulations.trigger_connected) engine_cv_ = modulations.engine;
-
+    EngineParameters p;
+    p.trigger = FollowTrigger(modulations);
     const int engine_index =
         SelectEngine(static_cast<float>(patch.engine) + static_cast<float>(kNumEngines - 1) * engine_cv_);
     Engine* e = engines_[engine_index];
@@ -121,33 +117,50 @@ void Voice::Render(const Patch& patch, const Modulations& modulations, Frame* fr
     const float note_modulation = (modulations.note + previous_note_modulation_) * 0.5f;
     previous_note_modulation_ = modulations.note;
 
-    EngineParameters p;
-    if (!modulations.trigger_connected)
-        p.trigger = TRIGGER_UNPATCHED;
-    else
-        p.trigger = trigger_state_ && !previous_trigger_state ? TRIGGER_RISING_EDGE : TRIGGER_LOW;
-
-    const float lpg_decay = patch.lpg_decay;
-    const float short_decay = 0.05f * dsputil::PitchRatioFromSemitones(-96.f * lpg_decay);
+    const float short_decay = 0.05f * dsputil::PitchRatioFromSemitones(-96.f * patch.lpg_decay);
     decay_ *= 1.f - 2.f * short_decay;
-    const float e_value = decay_;
-
-    float level = modulations.level * 1.3f / (std::fabs(modulations.level) + 0.3f);
-    if (!(level >= 0.f)) level = 0.f;
+    const float level = LevelFromCv(modulations.level);
     p.accent = modulations.level_connected ? level : 0.8f;
+    ModulateParameters(patch, modulations, engine_index, note_modulation, p);
 
-    p.harmonics = clampNanLow(patch.harmonics + modulations.harmonics, 0.f, 1.f);
+    bool already_enveloped = e->already_enveloped();
+    e->Render(p, out_buffer_, aux_buffer_, size, &already_enveloped);
 
-    float amplitude = 1.f;
-    if (engine_index == kSpeechEngine) {
-        amplitude = clampNanLow(2.f - 6.f * p.harmonics, 0.f, 1.f);
-        // With a trigger patched, the FM and morph attenuverters that no CV claims set how much of
-        // the words' pitch contour plays and how fast they go.
-        const bool triggered = modulations.trigger_connected;
-        speech_engine_.set_prosody_amount(triggered && !modulations.frequency_connected ? patch.fm_amount
-                                                                                        : 0.f);
-        speech_engine_.set_speed(triggered && !modulations.morph_connected ? patch.morph_amount : 0.f);
+    const bool bypass = already_enveloped || (!modulations.level_connected && !modulations.trigger_connected);
+    if (!bypass) UpdateGate(patch, modulations.level_connected, level, p.note, short_decay);
+
+    Output(out_channel_, e->out_gain(), out_buffer_, frames, false, size, bypass);
+    Output(aux_channel_, e->aux_gain(), aux_buffer_, frames, true, size, bypass);
+}
+
+// Trigger, with hysteresis between 0.1 and 0.3: a rising edge restarts the decay, takes the engine
+// CV and, without a level CV, opens the gate. Returns the engines' view of the trigger.
+int Voice::FollowTrigger(const Modulations& modulations) {
+    const bool previous_trigger_state = trigger_state_;
+    const float t = modulations.trigger;
+    if (!trigger_state_ && t > 0.3f) {
+        trigger_state_ = true;
+        decay_ = 1.f;
+        engine_cv_ = modulations.engine;
+        if (!modulations.level_connected) gate_.ramp_up = true;
+    } else if (trigger_state_ && t < 0.1f) {
+        trigger_state_ = false;
     }
+    if (!modulations.trigger_connected) {
+        engine_cv_ = modulations.engine;
+        return TRIGGER_UNPATCHED;
+    }
+    return trigger_state_ && !previous_trigger_state ? TRIGGER_RISING_EDGE : TRIGGER_LOW;
+}
+
+// Harmonics, note, timbre and morph: each knob plus its attenuverted CV or, with none patched and a
+// trigger patched, the decay envelope.
+void Voice::ModulateParameters(const Patch& patch, const Modulations& modulations, int engine_index,
+                               float note_modulation, EngineParameters& p) {
+    const float e_value = decay_;
+    p.harmonics = clampNanLow(patch.harmonics + modulations.harmonics, 0.f, 1.f);
+    const float amplitude =
+        engine_index == kSpeechEngine ? PrepareSpeech(patch, modulations, p.harmonics) : 1.f;
 
     const float note_x = modulations.frequency_connected ? modulations.frequency
                          : modulations.trigger_connected ? amplitude * e_value * e_value * 48.f
@@ -163,42 +176,47 @@ void Voice::Render(const Patch& patch, const Modulations& modulations, Frame* fr
                           : modulations.trigger_connected ? amplitude * e_value
                                                           : 0.f;
     p.morph = clampNanLow(patch.morph + EffectiveAmount(patch.morph_amount) * morph_x, 0.f, 1.f);
+}
 
-    bool already_enveloped = e->already_enveloped();
-    e->Render(p, out_buffer_, aux_buffer_, size, &already_enveloped);
+// The speech engine's prosody and speed; returns how much of the envelope its note and morph take.
+float Voice::PrepareSpeech(const Patch& patch, const Modulations& modulations, float harmonics) {
+    // With a trigger patched, the FM and morph attenuverters that no CV claims set how much of the
+    // words' pitch contour plays and how fast they go.
+    const bool triggered = modulations.trigger_connected;
+    speech_engine_.set_prosody_amount(triggered && !modulations.frequency_connected ? patch.fm_amount : 0.f);
+    speech_engine_.set_speed(triggered && !modulations.morph_connected ? patch.morph_amount : 0.f);
+    return clampNanLow(2.f - 6.f * harmonics, 0.f, 1.f);
+}
 
-    const bool bypass = already_enveloped || (!modulations.level_connected && !modulations.trigger_connected);
-    if (!bypass) {
-        const float lpg_response = patch.lpg_response;
-        const float tail =
-            0.005f * dsputil::PitchRatioFromSemitones(12.f * lpg_response - 72.f * lpg_decay) - short_decay;
-        float v = gate_.value;
-        float target;
-        if (modulations.level_connected) {
-            target = level;
-        } else {
-            if (gate_.ramp_up) {
-                v += 2.f * 12.f * NoteFrequency(p.note);
-                if (v >= 1.f) {
-                    v = 1.f;
-                    gate_.ramp_up = false;
-                }
+// The low-pass gate's next gain, cutoff and bleed: it follows the level CV or, without one, opens
+// on a trigger in a ramp and closes along the decay.
+void Voice::UpdateGate(const Patch& patch, bool level_connected, float level, float note, float short_decay) {
+    const float lpg_response = patch.lpg_response;
+    const float tail =
+        0.005f * dsputil::PitchRatioFromSemitones(12.f * lpg_response - 72.f * patch.lpg_decay) - short_decay;
+    float v = gate_.value;
+    float target;
+    if (level_connected) {
+        target = level;
+    } else {
+        if (gate_.ramp_up) {
+            v += 2.f * 12.f * NoteFrequency(note);
+            if (v >= 1.f) {
+                v = 1.f;
+                gate_.ramp_up = false;
             }
-            target = gate_.ramp_up ? v : 0.f;
         }
-        const float v2 = v * v;
-        const float w = v2 * v2;
-        const float u = (1.f - v) * (1.f - v);
-        const float error = target - v;
-        const float coefficient = error > 0.f ? 0.6f : short_decay + tail * (1.f - w);
-        gate_.value = v + coefficient * error;
-        gate_.gain = gate_.value;
-        gate_.frequency = 0.003f + 0.3f * w + 0.04f * lpg_response;
-        gate_.bleed = (u + (1.f - u) * lpg_response) * lpg_response * lpg_response;
+        target = gate_.ramp_up ? v : 0.f;
     }
-
-    Output(out_channel_, e->out_gain(), out_buffer_, frames, false, size, bypass);
-    Output(aux_channel_, e->aux_gain(), aux_buffer_, frames, true, size, bypass);
+    const float v2 = v * v;
+    const float w = v2 * v2;
+    const float u = (1.f - v) * (1.f - v);
+    const float error = target - v;
+    const float coefficient = error > 0.f ? 0.6f : short_decay + tail * (1.f - w);
+    gate_.value = v + coefficient * error;
+    gate_.gain = gate_.value;
+    gate_.frequency = 0.003f + 0.3f * w + 0.04f * lpg_response;
+    gate_.bleed = (u + (1.f - u) * lpg_response) * lpg_response * lpg_response;
 }
 
 void Voice::Output(ChannelOutput& channel, float gain, float* buffer, Frame* frames, bool aux, unsigned size,

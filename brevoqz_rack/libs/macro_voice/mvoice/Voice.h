@@ -65,6 +65,11 @@ class Voice {
     };
 
     int SelectEngine(float v);
+    int FollowTrigger(const Modulations& modulations);
+    void ModulateParameters(const Patch& patch, const Modulations& modulations, int engine_index,
+                            float note_modulation, EngineParameters& p);
+    float PrepareSpeech(const Patch& patch, const Modulations& modulations, float harmonics);
+    void UpdateGate(const Patch& patch, bool level_connected, float level, float note, float short_decay);
     void Output(ChannelOutput& channel, float gain, float* buffer, Frame* frames, bool aux, unsigned size,
                 bool bypass);
 

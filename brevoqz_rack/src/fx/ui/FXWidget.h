@@ -40,7 +40,7 @@ struct FXWidget : widgets::QZModuleWidget {
         for (const layout::LayoutItem& item : FXConfig<N>::getLayout()) Engine::layoutItem(this, item, title);
 
         constexpr float k = widgets::pixelsPerMillimetre;
-        if constexpr (N == fxt_reverb) addShapeSelector(module);
+        if constexpr (FXConfig<N>::hasShapeSelector) addShapeSelector(module);
 
         auto* selector = new FXPresetSelector<N>;
         selector->box.pos = rack::math::Vec(5.08f * k, 9.35f * k);

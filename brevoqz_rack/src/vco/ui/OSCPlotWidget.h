@@ -139,12 +139,10 @@ struct OSCPlotWidget : rack::widget::TransparentWidget, style::StyleParticipant 
                 rebuild();
             }
             editButtonShown = false;
-        } else if constexpr (N == ot_alias) {
-            const bool shown = displayOscStorage->param[0].value.i == 17;  // the "Additive" wave
+        } else {
+            const bool shown = VCOConfig<N>::showsEditButton(displayOscStorage);
             if (shown != editButtonShown) markDirty();
             editButtonShown = shown;
-        } else {
-            editButtonShown = false;
         }
         rack::widget::Widget::step();
     }
@@ -206,7 +204,7 @@ struct OSCPlotWidget : rack::widget::TransparentWidget, style::StyleParticipant 
     /** 0 (first frame) to 1 (last frame): where the display channel's Morph sits in the table. */
     float framePosition() {
         const int type = displayOscStorage->type.value.i;
-        const bool morphs = type == ot_wavetable || type == ot_window;
+        const bool morphs = vcoRecordOf(type).usesWavetables;  // the frames are the morph's steps
         float m = 0.f;
         if (morphs) m = modulatedValue(0, displayChannel()).f;
         const unsigned e = morphs && displayOscStorage->param[0].extend_range ? 1u : 0u;

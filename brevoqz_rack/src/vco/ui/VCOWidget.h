@@ -39,49 +39,13 @@ inline std::string octaveText(float value, const std::string& text) {
     return value > 0.f ? "+" + text : text;
 }
 
-/** Where the display's value item starts (from the plot's left edge) and which parameter it shows. */
-template <int N>
-struct ValueItemPlace {
-    static constexpr bool present = false;
-};
-template <>
-struct ValueItemPlace<ot_sine> {
-    static constexpr bool present = true;
-    static constexpr float offset = 75.f;
-    static constexpr int param = 1;
-};
-template <>
-struct ValueItemPlace<ot_window> {
-    static constexpr bool present = true;
-    static constexpr float offset = 75.f;
-    static constexpr int param = 3;
-};
-template <>
-struct ValueItemPlace<ot_string> {
-    static constexpr bool present = true;
-    static constexpr float offset = 61.f;
-    static constexpr int param = 1;
-};
-template <>
-struct ValueItemPlace<ot_korrel> {
-    static constexpr bool present = true;
-    static constexpr float offset = 41.f;
-    static constexpr int param = 1;
-};
-template <>
-struct ValueItemPlace<ot_alias> {
-    static constexpr bool present = true;
-    static constexpr float offset = 75.f;
-    static constexpr int param = 1;
-};
-
 template <int N>
 struct VCOWidget : widgets::QZModuleWidget {
     using M = VCO<N>;
     using Engine = layout::LayoutEngine<VCOWidget<N>, 0, -1>;
     static constexpr float width = 180.f, height = 380.f;
     static constexpr float k = widgets::pixelsPerMillimetre;
-    static constexpr bool showsUnison = N != ot_FM3 && N != ot_FM2 && N != ot_string && N != ot_korrel;
+    static constexpr bool showsUnison = VCOConfig<N>::showsUnison;
     static constexpr int outputLevelParam = M::OUTPUT_LEVEL;
 
     // Filled by the layout engine: knob of engine parameter p, overlay 4 * p + m of its input m.
@@ -158,7 +122,7 @@ struct VCOWidget : widgets::QZModuleWidget {
         const bool dc = m->doDCBlock.load();
         menu->addChild(rack::createMenuItem("Apply DC Blocker", dc ? "\u2714" : "",
                                             [m] { m->doDCBlock.store(!m->doDCBlock.load()); }));
-        if constexpr (N == ot_modern || N == ot_FM3 || N == ot_korrel) VCOConfig<N>::addMenuItems(m, menu);
+        VCOConfig<N>::addMenuItems(m, menu);
         menu->addChild(new rack::ui::MenuSeparator);
         menu->addChild(rack::createSubmenuItem(
             "Curve Poly Channel", "", [this, m](rack::ui::Menu* sub) { displayChannelMenu(sub, m); }));
@@ -207,7 +171,7 @@ struct VCOWidget : widgets::QZModuleWidget {
         menu->addChild(rack::createMenuLabel(q->getLabel()));
         const float range = static_cast<float>(hi - lo);
         for (int v = lo; v <= hi; ++v) {
-            if (N == ot_alias && v >= 4 && v <= 8) continue;  // the waves that read memory contents
+            if (!VCOConfig<N>::offersValue(v)) continue;
             const float x = static_cast<float>(
                 static_cast<double>(static_cast<float>(v - lo)) * 0.99 / static_cast<double>(range) + 0.005);
             menu->addChild(rack::createMenuItem(p->get_display(true, x), v == p->value.i ? "\u2714" : "",
@@ -244,15 +208,15 @@ struct VCOWidget : widgets::QZModuleWidget {
             uni->menuMaxStep = 9;
             addChild(uni);
         }
-        if constexpr (N == ot_string)
+        if constexpr (VCOConfig<N>::showsOversamplingSwitch)
             addChild(widgets::PlotAreaSwitch::create(rack::math::Vec(left + 41.f, row),
                                                      rack::math::Vec(18.f, rowHeight), "2X", module,
                                                      M::ARBITRARY_SWITCH_0));
-        if constexpr (ValueItemPlace<N>::present) {
-            constexpr float d = ValueItemPlace<N>::offset;
+        if constexpr (VCOConfig<N>::valueItem.present) {
+            constexpr float d = VCOConfig<N>::valueItem.offset;
             auto* item = widgets::PlotAreaMenuItem::create(rack::math::Vec(left + d, row),
                                                            rack::math::Vec(plot.size.x - d, rowHeight),
-                                                           module, ValueItemPlace<N>::param);
+                                                           module, VCOConfig<N>::valueItem.param);
             item->onShowMenu = [item, module] { showTypeMenu(module, item->getParamQuantity()); };
             item->transformDisplay = VCOConfig<N>::rightMenuTransformFunction();
             addChild(item);
@@ -330,7 +294,7 @@ struct VCOWidget : widgets::QZModuleWidget {
 /** EDIT on the Alias plot: the harmonic editor takes the plot's place until it is closed. */
 template <int N>
 void OSCPlotWidget<N>::openEditor() {
-    if constexpr (N == ot_alias) {
+    if constexpr (VCOConfig<N>::hasCustomEditor) {
         rack::widget::Widget* editor =
             VCOConfig<N>::createCustomEditorAt(box.pos, box.size, module, [this](rack::widget::Widget* w) {
                 pendingRemovals.insert(w);
