@@ -49,6 +49,12 @@ const CheckWaiver kWaivers[] = {
      "four "
      "summed channels (up to 40 V in) give up to 40 x 1.125 x 15.85 = 713 V before the diffusers' peaks; "
      "random settings reach about 42 V"},
+    {"BrevoQZRack", "BrevoQZFXRotarySpeaker", false, 3500.f,
+     "four summed channels enter the drive as up to 8 units, and its Asymmetric curve lifts them to 8.94; "
+     "the rotor's blend of the two low-passes (factors -0.3 to 0.9) carries at most 1.75 of that and the "
+     "horn's 12-tap read of the crossover's high band (its responses summing to 1.51 and 2.08) 3.14 at a "
+     "level of at most 1, 43.6 units; Width +24 dB lifts the side by 15.85: 692 units, 3460 V, unclipped; "
+     "random settings reach about 80 V"},
     {"BrevoQZRack", "BrevoQZFXChorus", false, 1250.f,
      "the line holds both inputs' four summed channels (8 + 8 units) plus the feedback's clipped return "
      "(1 unit), and the 12-tap sinc read overshoots by up to 1.179: each voice reads up to 20.04 units; "
