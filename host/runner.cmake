@@ -95,7 +95,6 @@ function(zazivi_add_check_tests)
     BrevoQZRack/BrevoQZFXEnsemble
     BrevoQZRack/BrevoQZFXResonator
     BrevoQZRack/BrevoQZFXReverb2
-    BrevoQZRack/BrevoQZFXTarrow
     BrevoQZRack/BrevoQZLFO
     BrevoQZRack/BrevoQZOSCModern
     BrevoQZRack/BrevoQZOSCSHNoise

@@ -71,6 +71,11 @@ const CheckWaiver kWaivers[] = {
      "stages, is 2.14 at the lowest threshold (-96 dB) and the highest ratio (20): the polarity that is "
      "not squashed leaves four summed channels of +-10 V (40 V) at up to 85.5 V, and the half-band "
      "filters' ringing lifts the peaks of full-band noise by up to about 1.7 (144.7 V measured), unclipped"},
+    {"BrevoQZRack", "BrevoQZFXTarrow", false, 400.f,
+     "the dulling stage ends in a soft clip of at most 0.25 (its rational tanh never exceeds 1), the 10 Hz "
+     "DC blocker after it passes a full swing whole (its response sums to 2), and the output section "
+     "works 20 dB above its Gain knob, +44 dB (x158.5) at most: 0.5 x 158.5 = 79.2 units, 396 V, "
+     "unclipped; the mix of 0..1 blends that with the dry input. Random settings reach about 41 V"},
     {"BrevoQZRack", "BrevoQZOSCClassic", false, 20.f,
      "engine units x 5 V, unclipped: saw and sub at full mix sum to 2 units, and a retrigger's step through "
      "the DC blocker (which passes a step whole) and the half-band filter's overshoot add up to about 3.5 "
