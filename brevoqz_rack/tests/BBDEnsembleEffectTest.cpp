@@ -259,6 +259,50 @@ TEST(BBDEnsembleEffect, EveryTypeStaysFiniteAndBoundedWithFullSettings) {
     }
 }
 
+// Saturation and Feedback modulated far past their knobs act as the knobs' ends: a saturation of 4
+// extrapolated the output circuit's blend to four times the circuit less three times its input, and
+// a negative feedback took the square root of a negative number.
+TEST(BBDEnsembleEffect, SaturationAndFeedbackPastTheirKnobsActAsTheKnobsEnds) {
+    const auto l = noise(1600, 17), r = noise(1600, 18);
+    for (int type : {0, 3})
+        for (P slot : {P::Saturation, P::Feedback}) {
+            auto run = [&](float v) {
+                EnsembleRig rig;
+                rig.setInt(P::Type, type);
+                rig.set(slot, v);
+                return rig.run(l, r).first;
+            };
+            for (float past : {-3.f, 4.f}) {
+                const auto y = run(past);
+                for (float v : y) ASSERT_TRUE(std::isfinite(v)) << type << " " << slot << " " << past;
+                EXPECT_EQ(y, run(past < 0 ? 0.f : 1.f)) << type << " " << slot << " " << past;
+            }
+            EXPECT_EQ(run(NAN), run(0.f)) << type << " " << slot;
+        }
+}
+
+// A Reconstruction Filter stepped across its knob's range (a stepped CV on its modulation) glides
+// to each new cut-off. Made current at once, the coefficients met the state the old ones had left
+// and lifted a stepped input thousands of times over, most of all stepping in and out of the
+// pass-through above Nyquist.
+TEST(BBDEnsembleEffect, SteppedReconstructionFilterStaysNearTheInputsLevel) {
+    for (int type : {0, 6}) {
+        EnsembleRig rig;
+        rig.setInt(P::Type, type);
+        const Parameter& cut = rig.p(P::ReconstructionFilter);
+        std::mt19937 g(3);
+        std::uniform_real_distribution<float> across(cut.min_value.f, cut.max_value.f);
+        float peak = 0.f;
+        for (int b = 0; b < 3000; ++b) {
+            if (b % 6 == 0) rig.set(P::ReconstructionFilter, across(g));
+            const std::vector<float> x(8, 2.f * float(int(g() % 3u) - 1));
+            const auto [l, r] = rig.run(x, x);
+            for (int i = 0; i < 8; ++i) peak = std::max({peak, std::fabs(l[i]), std::fabs(r[i])});
+        }
+        EXPECT_LT(peak, 20.f) << type;  // hundreds of times the input when the coefficients jumped
+    }
+}
+
 TEST(BBDEnsembleEffect, InitKeepsLFOsAndMemoriesButResetsTheRest) {
     EnsembleRig rig;
     rig.setInt(P::Type, 1);
