@@ -61,6 +61,12 @@ const CheckWaiver kWaivers[] = {
      "the four voices' pans put 1.197 on each side and 1.239 into their difference, so the mid reaches 24 "
      "units and the side 0.5 x 1.239 x 20.04 x 15.85 (Width +24 dB) = 197 units: 221 units, 1105 V, "
      "before the two cut filters' small overshoot, unclipped"},
+    {"BrevoQZRack", "BrevoQZFXDravik", false, 1.3e6f,
+     "the cells' outputs stay within +-1 (each a blend of its held state and a tanh); the two decimation "
+     "stages lift a full-band signal by up to 3.32 (their responses' magnitudes summed) and the DC blocker "
+     "by 2.43: 8.07 units. The loudness term reaches (0.9 + 6) x (1 + e^(0.11898 x 24)) = 126.8 at Bias 1 "
+     "and Drive -24 dB, and Width and Gain +24 dB lift by 15.85 each: 8.07 x 126.8 x 15.85 x 15.85 = "
+     "257,000 units, 1.29 MV, unclipped; random settings reach about 750 V"},
     {"BrevoQZRack", "BrevoQZFXFrequencyShifter", false, 260.f,
      "the delay holds four summed channels (8 units) plus the feedback's soft-clipped return (at most 1 "
      "unit), and the 12-tap sinc read overshoots by up to 1.179 (10.6 units); the shift's quadrature pair "
