@@ -91,7 +91,6 @@ function(zazivi_add_check_tests)
   # recovery but not the level. The list only shrinks.
   set(ZAZIVI_CHECK_LEVEL_OPEN
     BrevoQZRack/BrevoQZFXDistortion
-    BrevoQZRack/BrevoQZFXEnsemble
     BrevoQZRack/BrevoQZFXResonator
     BrevoQZRack/BrevoQZFXReverb2
     BrevoQZRack/BrevoQZLFO

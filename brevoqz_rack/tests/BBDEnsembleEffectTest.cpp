@@ -281,25 +281,31 @@ TEST(BBDEnsembleEffect, SaturationAndFeedbackPastTheirKnobsActAsTheKnobsEnds) {
         }
 }
 
-// A Reconstruction Filter stepped across its knob's range (a stepped CV on its modulation) glides
-// to each new cut-off. Made current at once, the coefficients met the state the old ones had left
-// and lifted a stepped input thousands of times over, most of all stepping in and out of the
-// pass-through above Nyquist.
-TEST(BBDEnsembleEffect, SteppedReconstructionFilterStaysNearTheInputsLevel) {
-    for (int type : {0, 6}) {
+// Cut-offs stepped across their knobs' ranges (a stepped CV on their modulation) keep the output
+// near the input's level. The reconstruction filter's coefficients, made current at once, met the
+// state the old ones had left and lifted a stepped input hundreds of times over; the lines' input
+// banks, retuned from a low cut-off to a high one, multiplied what they had gathered by the ratio.
+TEST(BBDEnsembleEffect, SteppedCutoffsStayNearTheInputsLevel) {
+    struct Case {
+        P slot;
+        int type;
+        float limit;  // the input steps to +-2
+    };
+    for (const Case& c : {Case{P::ReconstructionFilter, 0, 20.f}, Case{P::ReconstructionFilter, 6, 20.f},
+                          Case{P::AntiAliasFilter, 1, 5.f}, Case{P::AntiAliasFilter, 6, 5.f}}) {
         EnsembleRig rig;
-        rig.setInt(P::Type, type);
-        const Parameter& cut = rig.p(P::ReconstructionFilter);
+        rig.setInt(P::Type, c.type);
+        const Parameter& cut = rig.p(c.slot);
         std::mt19937 g(3);
         std::uniform_real_distribution<float> across(cut.min_value.f, cut.max_value.f);
         float peak = 0.f;
         for (int b = 0; b < 3000; ++b) {
-            if (b % 6 == 0) rig.set(P::ReconstructionFilter, across(g));
+            if (b % 6 == 0) rig.set(c.slot, across(g));
             const std::vector<float> x(8, 2.f * float(int(g() % 3u) - 1));
             const auto [l, r] = rig.run(x, x);
             for (int i = 0; i < 8; ++i) peak = std::max({peak, std::fabs(l[i]), std::fabs(r[i])});
         }
-        EXPECT_LT(peak, 20.f) << type;  // hundreds of times the input when the coefficients jumped
+        EXPECT_LT(peak, c.limit) << c.slot << " " << c.type;
     }
 }
 

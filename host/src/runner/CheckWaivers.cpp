@@ -67,6 +67,13 @@ const CheckWaiver kWaivers[] = {
      "by 2.43: 8.07 units. The loudness term reaches (0.9 + 6) x (1 + e^(0.11898 x 24)) = 126.8 at Bias 1 "
      "and Drive -24 dB, and Width and Gain +24 dB lift by 15.85 each: 8.07 x 126.8 x 15.85 x 15.85 = "
      "257,000 units, 1.29 MV, unclipped; random settings reach about 750 V"},
+    {"BrevoQZRack", "BrevoQZFXEnsemble", false, 120.f,
+     "Mix takes -1..1 and a negative mix subtracts the wet signal, so Mix -1 doubles the dry path: four "
+     "summed channels (8 units) leave at 16 units. The wet side is bounded apart from the input: the soft "
+     "shaper holds what enters each line to +-1, and the voices, read through the line and the output "
+     "circuit and then the reconstruction filter, leave at up to 7.7 units (measured on every type with "
+     "every control stepped across and past its range, the filter gliding to each new cut-off): 23.7 "
+     "units, 118.5 V, unclipped; random settings reach about 86 V"},
     {"BrevoQZRack", "BrevoQZFXFrequencyShifter", false, 260.f,
      "the delay holds four summed channels (8 units) plus the feedback's soft-clipped return (at most 1 "
      "unit), and the 12-tap sinc read overshoots by up to 1.179 (10.6 units); the shift's quadrature pair "
