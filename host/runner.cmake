@@ -91,12 +91,8 @@ function(zazivi_add_check_tests)
   # recovery but not the level. The list only shrinks.
   set(ZAZIVI_CHECK_LEVEL_OPEN
     BrevoQZRack/BrevoQZFXDistortion
-    BrevoQZRack/BrevoQZFXDravik
-    BrevoQZRack/BrevoQZFXEnsemble
     BrevoQZRack/BrevoQZFXResonator
     BrevoQZRack/BrevoQZFXReverb2
-    BrevoQZRack/BrevoQZFXRotarySpeaker
-    BrevoQZRack/BrevoQZFXTarrow
     BrevoQZRack/BrevoQZOSCModern
     BrevoQZRack/BrevoQZOSCSHNoise
     BrevoQZRack/BrevoQZOSCSine

@@ -259,6 +259,56 @@ TEST(BBDEnsembleEffect, EveryTypeStaysFiniteAndBoundedWithFullSettings) {
     }
 }
 
+// Saturation and Feedback modulated far past their knobs act as the knobs' ends: a saturation of 4
+// extrapolated the output circuit's blend to four times the circuit less three times its input, and
+// a negative feedback took the square root of a negative number.
+TEST(BBDEnsembleEffect, SaturationAndFeedbackPastTheirKnobsActAsTheKnobsEnds) {
+    const auto l = noise(1600, 17), r = noise(1600, 18);
+    for (int type : {0, 3})
+        for (P slot : {P::Saturation, P::Feedback}) {
+            auto run = [&](float v) {
+                EnsembleRig rig;
+                rig.setInt(P::Type, type);
+                rig.set(slot, v);
+                return rig.run(l, r).first;
+            };
+            for (float past : {-3.f, 4.f}) {
+                const auto y = run(past);
+                for (float v : y) ASSERT_TRUE(std::isfinite(v)) << type << " " << slot << " " << past;
+                EXPECT_EQ(y, run(past < 0 ? 0.f : 1.f)) << type << " " << slot << " " << past;
+            }
+            EXPECT_EQ(run(NAN), run(0.f)) << type << " " << slot;
+        }
+}
+
+// Cut-offs stepped across their knobs' ranges (a stepped CV on their modulation) keep the output
+// near the input's level. The reconstruction filter's coefficients, made current at once, met the
+// state the old ones had left and lifted a stepped input hundreds of times over; the lines' input
+// banks, retuned from a low cut-off to a high one, multiplied what they had gathered by the ratio.
+TEST(BBDEnsembleEffect, SteppedCutoffsStayNearTheInputsLevel) {
+    struct Case {
+        P slot;
+        int type;
+        float limit;  // the input steps to +-2
+    };
+    for (const Case& c : {Case{P::ReconstructionFilter, 0, 20.f}, Case{P::ReconstructionFilter, 6, 20.f},
+                          Case{P::AntiAliasFilter, 1, 5.f}, Case{P::AntiAliasFilter, 6, 5.f}}) {
+        EnsembleRig rig;
+        rig.setInt(P::Type, c.type);
+        const Parameter& cut = rig.p(c.slot);
+        std::mt19937 g(3);
+        std::uniform_real_distribution<float> across(cut.min_value.f, cut.max_value.f);
+        float peak = 0.f;
+        for (int b = 0; b < 3000; ++b) {
+            if (b % 6 == 0) rig.set(c.slot, across(g));
+            const std::vector<float> x(8, 2.f * float(int(g() % 3u) - 1));
+            const auto [l, r] = rig.run(x, x);
+            for (int i = 0; i < 8; ++i) peak = std::max({peak, std::fabs(l[i]), std::fabs(r[i])});
+        }
+        EXPECT_LT(peak, c.limit) << c.slot << " " << c.type;
+    }
+}
+
 TEST(BBDEnsembleEffect, InitKeepsLFOsAndMemoriesButResetsTheRest) {
     EnsembleRig rig;
     rig.setInt(P::Type, 1);

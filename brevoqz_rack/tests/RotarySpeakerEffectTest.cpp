@@ -151,23 +151,35 @@ TEST(RotarySpeakerEffect, AnOverflowingHornRateStopsTheHornInsteadOfBreakingIt) 
 }
 namespace {
 
-// Width modulated far past its knob acts as the knob's end; past it the side only grew louder
-// (millions of volts at the module's output).
-TEST(RotarySpeakerEffect, WidthPastItsKnobActsAsTheKnobsEnd) {
+// Width, Mix, Tremolo and Drive modulated far past their knobs act as the knobs' ends. Past them
+// the side only grew louder (millions of volts at the module's output), a mix beyond 0..1 scaled
+// both paths, and a drive past full lifted the unbounded shapes with nothing to compensate.
+TEST(RotarySpeakerEffect, ControlsPastTheirKnobsActAsTheKnobsEnds) {
     std::vector<float> l(8 * 400), r(8 * 400);
     for (size_t i = 0; i < l.size(); ++i) {
         l[i] = ((i * 7919) % 2001) / 2000.f - 0.5f;
         r[i] = ((i * 104729) % 2003) / 2002.f - 0.5f;
     }
-    auto run = [&](float v) {
-        EffectRig rig(4);
-        rig.set(P::Width, v);
-        return rig.run(l, r).first;
+    struct Case {
+        P slot;
+        float low, high;
     };
-    for (float past : {-400.f, 400.f}) {
-        const auto y = run(past);
-        for (float v : y) ASSERT_TRUE(std::isfinite(v)) << past;
-        EXPECT_EQ(y, run(past < 0 ? -24.f : 24.f)) << past;
+    const Case cases[] = {
+        {P::Width, -24.f, 24.f}, {P::Mix, 0.f, 1.f}, {P::Tremolo, 0.f, 1.f}, {P::Drive, 0.f, 1.f}};
+    for (const Case& c : cases) {
+        auto run = [&](float v) {
+            EffectRig rig(4);
+            rig.p(P::Drive).deactivated = false;
+            rig.setInt(P::Model, 6);  // full-wave: grows with its drive
+            rig.set(c.slot, v);
+            return rig.run(l, r).first;
+        };
+        for (float past : {-400.f, 400.f}) {
+            const auto y = run(past);
+            for (float v : y) ASSERT_TRUE(std::isfinite(v)) << c.slot << " " << past;
+            EXPECT_EQ(y, run(past < 0 ? c.low : c.high)) << c.slot << " " << past;
+        }
+        EXPECT_EQ(run(NAN), run(c.low)) << c.slot;
     }
 }
 

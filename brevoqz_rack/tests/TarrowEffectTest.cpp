@@ -157,4 +157,25 @@ TEST(TarrowEffect, OutputGainPastItsKnobActsAsTheKnobsEnd) {
     }
 }
 
+// Mix and Dull modulated far past their knobs act as the knobs' ends: a mix of -3 put out four
+// times the dry signal less three times the processed one, and a dull outside 0..1 opened the final
+// soft clip wide.
+TEST(TarrowEffect, MixAndDullPastTheirKnobsActAsTheKnobsEnds) {
+    const auto x = testTone(8 * 400, 2.f);
+    for (int slot : {TarrowEffect::Mix, TarrowEffect::Dull}) {
+        auto run = [&](float v) {
+            EffectRig rig(28);
+            rig.set(TarrowEffect::InputGain, 24.f);
+            rig.set(slot, v);
+            return rig.run(x, x).first;
+        };
+        for (float past : {-3.f, 4.f}) {
+            const auto y = run(past);
+            for (float v : y) ASSERT_TRUE(std::isfinite(v)) << slot << " " << past;
+            EXPECT_EQ(y, run(past < 0 ? 0.f : 1.f)) << slot << " " << past;
+        }
+        EXPECT_EQ(run(NAN), run(0.f)) << slot;
+    }
+}
+
 }  // namespace

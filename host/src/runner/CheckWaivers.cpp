@@ -49,12 +49,31 @@ const CheckWaiver kWaivers[] = {
      "four "
      "summed channels (up to 40 V in) give up to 40 x 1.125 x 15.85 = 713 V before the diffusers' peaks; "
      "random settings reach about 42 V"},
+    {"BrevoQZRack", "BrevoQZFXRotarySpeaker", false, 3500.f,
+     "four summed channels enter the drive as up to 8 units, and its Asymmetric curve lifts them to 8.94; "
+     "the rotor's blend of the two low-passes (factors -0.3 to 0.9) carries at most 1.75 of that and the "
+     "horn's 12-tap read of the crossover's high band (its responses summing to 1.51 and 2.08) 3.14 at a "
+     "level of at most 1, 43.6 units; Width +24 dB lifts the side by 15.85: 692 units, 3460 V, unclipped; "
+     "random settings reach about 80 V"},
     {"BrevoQZRack", "BrevoQZFXChorus", false, 1250.f,
      "the line holds both inputs' four summed channels (8 + 8 units) plus the feedback's clipped return "
      "(1 unit), and the 12-tap sinc read overshoots by up to 1.179: each voice reads up to 20.04 units; "
      "the four voices' pans put 1.197 on each side and 1.239 into their difference, so the mid reaches 24 "
      "units and the side 0.5 x 1.239 x 20.04 x 15.85 (Width +24 dB) = 197 units: 221 units, 1105 V, "
      "before the two cut filters' small overshoot, unclipped"},
+    {"BrevoQZRack", "BrevoQZFXDravik", false, 1.3e6f,
+     "the cells' outputs stay within +-1 (each a blend of its held state and a tanh); the two decimation "
+     "stages lift a full-band signal by up to 3.32 (their responses' magnitudes summed) and the DC blocker "
+     "by 2.43: 8.07 units. The loudness term reaches (0.9 + 6) x (1 + e^(0.11898 x 24)) = 126.8 at Bias 1 "
+     "and Drive -24 dB, and Width and Gain +24 dB lift by 15.85 each: 8.07 x 126.8 x 15.85 x 15.85 = "
+     "257,000 units, 1.29 MV, unclipped; random settings reach about 750 V"},
+    {"BrevoQZRack", "BrevoQZFXEnsemble", false, 120.f,
+     "Mix takes -1..1 and a negative mix subtracts the wet signal, so Mix -1 doubles the dry path: four "
+     "summed channels (8 units) leave at 16 units. The wet side is bounded apart from the input: the soft "
+     "shaper holds what enters each line to +-1, and the voices, read through the line and the output "
+     "circuit and then the reconstruction filter, leave at up to 7.7 units (measured on every type with "
+     "every control stepped across and past its range, the filter gliding to each new cut-off): 23.7 "
+     "units, 118.5 V, unclipped; random settings reach about 86 V"},
     {"BrevoQZRack", "BrevoQZFXFrequencyShifter", false, 260.f,
      "the delay holds four summed channels (8 units) plus the feedback's soft-clipped return (at most 1 "
      "unit), and the 12-tap sinc read overshoots by up to 1.179 (10.6 units); the shift's quadrature pair "
@@ -65,6 +84,11 @@ const CheckWaiver kWaivers[] = {
      "stages, is 2.14 at the lowest threshold (-96 dB) and the highest ratio (20): the polarity that is "
      "not squashed leaves four summed channels of +-10 V (40 V) at up to 85.5 V, and the half-band "
      "filters' ringing lifts the peaks of full-band noise by up to about 1.7 (144.7 V measured), unclipped"},
+    {"BrevoQZRack", "BrevoQZFXTarrow", false, 400.f,
+     "the dulling stage ends in a soft clip of at most 0.25 (its rational tanh never exceeds 1), the 10 Hz "
+     "DC blocker after it passes a full swing whole (its response sums to 2), and the output section "
+     "works 20 dB above its Gain knob, +44 dB (x158.5) at most: 0.5 x 158.5 = 79.2 units, 396 V, "
+     "unclipped; the mix of 0..1 blends that with the dry input. Random settings reach about 41 V"},
     {"BrevoQZRack", "BrevoQZOSCClassic", false, 20.f,
      "engine units x 5 V, unclipped: saw and sub at full mix sum to 2 units, and a retrigger's step through "
      "the DC blocker (which passes a step whole) and the half-band filter's overshoot add up to about 3.5 "

@@ -133,7 +133,7 @@ class Tarrow : public core::EffectTemplateBase<Config> {
         float gin[8], gout[8], mix[8];
         smooth(InGain, Config::dbToLinear(this, extended(InputGain) - 24.f), gin);
         smooth(OutGain, Config::dbToLinear(this, heldOutputGain() + 20.f), gout);
-        smooth(MixSmooth, fp(Mix), mix);
+        smooth(MixSmooth, heldUnit(Mix), mix);
 
         float aL[8], aR[8], bL[8], bR[8];
         const float G10v = onepole_coefs[G10];
@@ -147,7 +147,7 @@ class Tarrow : public core::EffectTemplateBase<Config> {
                  Config::intParam(this, BiasFilter), bL, bR, aL, aR);
         tape_noise(dsp_state, TapeNoise, fp(Sensitivity), Config::dbToLinear(this, fp(NoiseGain)), aL, aR, bL,
                    bR);
-        age(dsp_state, Age, fp(Dull), bL, bR, aL, aR);
+        age(dsp_state, Age, heldUnit(Dull), bL, bR, aL, aR);
         for (int k = 0; k < 8; ++k) {
             const float wL = highpass(dsp_state[OutDC], G10v, aL[k]);
             const float wR = highpass(dsp_state[OutDC + 1], G10v, aR[k]);
@@ -347,6 +347,13 @@ class Tarrow : public core::EffectTemplateBase<Config> {
         const float held = std::isnan(v) ? -24.f : std::clamp(v, -24.f, 24.f);
         return Config::paramExtended(this, OutputGain) ? Config::paramExtendedValue(this, OutputGain, held)
                                                        : held;
+    }
+
+    // Mix and Dull held to 0..1, NaN reading as 0: a mix outside it scales the dry and processed
+    // paths against each other, and a dull outside it widens the final soft clip past 0.25.
+    float heldUnit(int i) const {
+        const float v = fp(i);
+        return v > 0.f ? std::min(v, 1.f) : 0.f;
     }
 
     /** The 20 Hz control smoother over one block toward a constant target. */

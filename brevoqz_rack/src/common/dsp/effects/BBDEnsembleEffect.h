@@ -98,6 +98,9 @@ class BBDEnsembleEffect final : public SlotTableEffect {
     void forEachLine(F&& f);
     void updateLFOs();
     void advanceLFORamps();
+    /** A value held to 0..1, NaN reading as 0: a saturation outside it extrapolates the output
+     * circuit's blend past the circuit and the input, and a feedback below 0 has no square root. */
+    float heldUnit(Param p) const;
     /** Voice v's delay in units of the two spans: the output times the depth of each of its LFOs. */
     float modulation(int row, int voice) const {
         return lfos[row][voice].output.value * lfos[row][voice].depth.value;
