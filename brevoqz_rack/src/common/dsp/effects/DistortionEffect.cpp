@@ -13,9 +13,10 @@ constexpr int oversampling = 4;
 constexpr int oversampledBlock = Effect::block_size * oversampling;
 // Keeps the loop off exact zero, where some shapers have a kink that would trap it.
 constexpr float loopOffset = 1e-8f;
-// What the loop carries back is held to the widest input a table shaper tells apart (+-16): a shaper
-// with more than unity gain (Digital below 0 dB of drive, Full Wave) under enough feedback would
-// otherwise grow without bound.
+// What the loop carries back and what it puts out are held to the widest input a table shaper tells
+// apart (+-16): a shaper with more than unity gain (Digital below 0 dB of drive, Full Wave) under
+// enough feedback would otherwise grow without bound, and Digital, a quantiser that never saturates,
+// would pass the pre-equaliser's whole +48 dB on to the post-equaliser's.
 constexpr float loopLimit = 16.f;
 }  // namespace
 
@@ -35,6 +36,13 @@ WaveshaperType DistortionEffect::shaperFor(int model) {
 
 float DistortionEffect::value(int slot, bool stored) const {
     return stored ? fx_storage->p[slot].value.f : *param_float[slot];
+}
+
+float DistortionEffect::knob(int slot) const {
+    // NaN takes the lowest value.
+    const Parameter& p = fx_storage->p[slot];
+    const float v = *param_float[slot];
+    return std::isnan(v) ? p.min_value.f : std::clamp(v, p.min_value.f, p.max_value.f);
 }
 
 float DistortionEffect::gain(int slot, float v) const {
@@ -100,7 +108,9 @@ void DistortionEffect::handleStreamingMismatches(int streamingRevision, int /*cu
 
 void DistortionEffect::shapeOversampled(float* dataL, float* dataR, float driveFrom, float driveTo,
                                         float* outL, float* outR) {
-    const float fb = *param_float[Feedback];
+    // Modulation can carry Feedback past its knob's -1..1, where a loop gain above one only pins
+    // the loop at its limit.
+    const float fb = knob(Feedback);
     const WaveshaperType type = shaperFor(*param_int[Model]);
     const bool table = type <= WaveshaperType::wst_asym;
     const auto kernel = table ? nullptr : vlk::waveshapers::GetQuadWaveshaper(type);
@@ -128,8 +138,10 @@ void DistortionEffect::shapeOversampled(float* dataL, float* dataR, float driveF
             yL -= loopOffset;
             yR -= loopOffset;
             if (postCut) postHighCut.filter_stereo_sample(yL, yR);
-            feedbackL = std::clamp(yL, -loopLimit, loopLimit);
-            feedbackR = std::clamp(yR, -loopLimit, loopLimit);
+            yL = std::clamp(yL, -loopLimit, loopLimit);
+            yR = std::clamp(yR, -loopLimit, loopLimit);
+            feedbackL = yL;
+            feedbackR = yR;
             outL[oversampling * k + s] = yL;
             outR[oversampling * k + s] = yR;
         }
