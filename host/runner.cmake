@@ -93,7 +93,6 @@ function(zazivi_add_check_tests)
     BrevoQZRack/BrevoQZFXDravik
     BrevoQZRack/BrevoQZFXEnsemble
     BrevoQZRack/BrevoQZFXResonator
-    BrevoQZRack/BrevoQZFXReverb2
     BrevoQZRack/BrevoQZFXRotarySpeaker
     BrevoQZRack/BrevoQZFXTarrow
     BrevoQZRack/BrevoQZLFO

@@ -44,11 +44,13 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZFXReverb", false, 10100.f,
      "the equaliser's peak band reaches +48 dB (x251), unclipped, on four summed channels (up to 40 V in); "
      "the reverb's tail adds to the dry path on top"},
-    {"BrevoQZRack", "BrevoQZFXReverb2", false, 720.f,
-     "the wet pair's side is lifted by up to 15.85 (Width +24 dB) and the four taps' gains sum to 1.125: "
-     "four "
-     "summed channels (up to 40 V in) give up to 40 x 1.125 x 15.85 = 713 V before the diffusers' peaks; "
-     "random settings reach about 42 V"},
+    {"BrevoQZRack", "BrevoQZFXReverb2", false, 3.1e5f,
+     "a tone on one of the loop's modes rings up: with Decay Time held to its knob's 64 s, both dampings "
+     "at their least and Room Size anywhere modulation takes it (scanned from -9 to 1), the loop's "
+     "transfer function gives a steady gain of up to about 1540 from the mono input to a wet side with "
+     "Width at +24 dB (x15.85) and the four taps (gains summing to 1.125); Mix is not limited, and "
+     "modulation takes it to -4..5, so four summed channels (8 units) leave at up to 5 x 8 + 5 x 1540 x 8 "
+     "= 61,640 units, 308 kV, unclipped; the module check's random settings reach about 70 V"},
     {"BrevoQZRack", "BrevoQZFXChorus", false, 1250.f,
      "the line holds both inputs' four summed channels (8 + 8 units) plus the feedback's clipped return "
      "(1 unit), and the 12-tap sinc read overshoots by up to 1.179: each voice reads up to 20.04 units; "
