@@ -92,7 +92,6 @@ function(zazivi_add_check_tests)
   set(ZAZIVI_CHECK_LEVEL_OPEN
     BrevoQZRack/BrevoQZFXDravik
     BrevoQZRack/BrevoQZFXEnsemble
-    BrevoQZRack/BrevoQZFXResonator
     BrevoQZRack/BrevoQZFXRotarySpeaker
     BrevoQZRack/BrevoQZFXTarrow
     BrevoQZRack/BrevoQZLFO

@@ -74,6 +74,12 @@ const CheckWaiver kWaivers[] = {
      "stages, is 2.14 at the lowest threshold (-96 dB) and the highest ratio (20): the polarity that is "
      "not squashed leaves four summed channels of +-10 V (40 V) at up to 85.5 V, and the half-band "
      "filters' ringing lifts the peaks of full-band noise by up to about 1.7 (144.7 V measured), unclipped"},
+    {"BrevoQZRack", "BrevoQZFXResonator", false, 6600.f,
+     "the three bands are summed through the soft shaper, which holds the wet signal within +-1 unit "
+     "however the bands ring; the down-sampler's impulse response sums to 5.18 in absolute value, the "
+     "output gain reaches +48 dB (x251.2), and Mix, held to -1..1, at -1 gives 2 x dry - wet: four summed "
+     "channels (8 units) leave at up to 2 x 8 + 5.18 x 251.2 = 1317 units, 6.59 kV, unclipped; the "
+     "module check's random settings reach about 1.5 kV"},
     {"BrevoQZRack", "BrevoQZOSCClassic", false, 20.f,
      "engine units x 5 V, unclipped: saw and sub at full mix sum to 2 units, and a retrigger's step through "
      "the DC blocker (which passes a step whole) and the half-band filter's overshoot add up to about 3.5 "
