@@ -126,20 +126,24 @@ TEST(DistortionEffect, FeedbackPastItsKnobActsAsItsEnd) {
 }
 
 // Digital is a quantiser that never saturates: under the pre-equaliser's full +48 dB (x251) on its
-// band it would pass a 0.5 sine at 125; the loop's output is held to +-16 like its return, and the
-// saturating models stay near their own level.
+// band it would pass a 0.5 sine at 125; the loop's output is held to +-24. A saturating model keeps
+// its own shape whole, the Asymmetric table's deepest values (-22.25 at -15.9) included.
 TEST(DistortionEffect, LoopOutputIsHeldUnderFullPreGain) {
     struct Case {
         int model;
+        float preGain;
+        std::vector<float> input;
         float lo, hi;
     };
-    for (auto c : {Case{4, 14.f, 20.f}, Case{1, 0.5f, 2.f}}) {
+    const Case cases[] = {{4, 48.f, sine(9600, 440.f, 0.5f), 22.f, 27.f},
+                          {2, 0.f, std::vector<float>(9600, -15.9f), 22.f, 22.5f}};
+    for (const Case& c : cases) {
         EffectRig rig(5);
         rig.setInt(P::Model, c.model);
-        rig.set(P::PreGain, 48.f);
+        rig.set(P::PreGain, c.preGain);
         rig.set(P::PreFrequency, 0.f);  // 440 Hz
         rig.set(P::PreBandwidth, 1.f);
-        auto [l, r] = rig.run(sine(9600, 440.f, 0.5f), sine(9600, 440.f, 0.5f));
+        auto [l, r] = rig.run(c.input, c.input);
         EXPECT_GT(peakLevel(l, 4800), c.lo) << c.model;
         EXPECT_LT(peakLevel(l, 4800), c.hi) << c.model;
     }

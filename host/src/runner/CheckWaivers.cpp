@@ -57,13 +57,14 @@ const CheckWaiver kWaivers[] = {
      "the four voices' pans put 1.197 on each side and 1.239 into their difference, so the mid reaches 24 "
      "units and the side 0.5 x 1.239 x 20.04 x 15.85 (Width +24 dB) = 197 units: 221 units, 1105 V, "
      "before the two cut filters' small overshoot, unclipped"},
-    {"BrevoQZRack", "BrevoQZFXDistortion", false, 2.53e6f,
-     "whatever the input, the shaper loop puts out at most +-16 units: the table shapers saturate at 1, "
-     "and Digital, a quantiser that never saturates, is held there with the loop's return. The two "
+    {"BrevoQZRack", "BrevoQZFXDistortion", false, 3.8e6f,
+     "whatever the input, the shaper loop puts out at most +-24 units: the saturating shapers stay within "
+     "the Asymmetric table's 22.5, and Digital, a quantiser that never saturates, is held there. The two "
      "decimators' impulse response sums to 3.95 in absolute value, the output gain reaches +24 dB "
      "(x15.85), and the post-equaliser's peak of +48 dB (x251) has an impulse response summing to at "
      "most 504 (over a band wider than the spectrum: x251 less the tail that brings the edges back to "
-     "0 dB): 16 x 3.95 x 15.85 x 504 = 504,900 units, 2.52 MV, unclipped"},
+     "0 dB): 24 x 3.95 x 15.85 x 504 = 758,000 units, 3.79 MV, unclipped; the module check's random "
+     "settings reach about 5 kV"},
     {"BrevoQZRack", "BrevoQZFXFrequencyShifter", false, 260.f,
      "the delay holds four summed channels (8 units) plus the feedback's soft-clipped return (at most 1 "
      "unit), and the 12-tap sinc read overshoots by up to 1.179 (10.6 units); the shift's quadrature pair "

@@ -13,11 +13,15 @@ constexpr int oversampling = 4;
 constexpr int oversampledBlock = Effect::block_size * oversampling;
 // Keeps the loop off exact zero, where some shapers have a kink that would trap it.
 constexpr float loopOffset = 1e-8f;
-// What the loop carries back and what it puts out are held to the widest input a table shaper tells
-// apart (+-16): a shaper with more than unity gain (Digital below 0 dB of drive, Full Wave) under
-// enough feedback would otherwise grow without bound, and Digital, a quantiser that never saturates,
-// would pass the pre-equaliser's whole +48 dB on to the post-equaliser's.
+// What the loop carries back is held to the widest input a table shaper tells apart (+-16): a shaper
+// with more than unity gain (Digital below 0 dB of drive, Full Wave) under enough feedback would
+// otherwise grow without bound.
 constexpr float loopLimit = 16.f;
+// What the loop puts out is held just beyond the deepest value a saturating shaper reaches (the
+// Asymmetric table's -22.5), so their shapes pass whole: only Digital, a quantiser that never
+// saturates, meets it, and would otherwise pass the pre-equaliser's whole +48 dB on to the
+// post-equaliser's.
+constexpr float outputLimit = 24.f;
 }  // namespace
 
 DistortionEffect::DistortionEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
@@ -138,10 +142,10 @@ void DistortionEffect::shapeOversampled(float* dataL, float* dataR, float driveF
             yL -= loopOffset;
             yR -= loopOffset;
             if (postCut) postHighCut.filter_stereo_sample(yL, yR);
-            yL = std::clamp(yL, -loopLimit, loopLimit);
-            yR = std::clamp(yR, -loopLimit, loopLimit);
-            feedbackL = yL;
-            feedbackR = yR;
+            yL = std::clamp(yL, -outputLimit, outputLimit);
+            yR = std::clamp(yR, -outputLimit, outputLimit);
+            feedbackL = std::clamp(yL, -loopLimit, loopLimit);
+            feedbackR = std::clamp(yR, -loopLimit, loopLimit);
             outL[oversampling * k + s] = yL;
             outR[oversampling * k + s] = yR;
         }
