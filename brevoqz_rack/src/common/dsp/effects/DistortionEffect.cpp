@@ -22,6 +22,11 @@ constexpr float loopLimit = 16.f;
 // saturates, meets it, and would otherwise pass the pre-equaliser's whole +48 dB on to the
 // post-equaliser's.
 constexpr float outputLimit = 24.f;
+
+/** v held to the parameter's knob range; NaN takes the lowest value. */
+float heldToKnob(const Parameter& p, float v) {
+    return std::isnan(v) ? p.min_value.f : std::clamp(v, p.min_value.f, p.max_value.f);
+}
 }  // namespace
 
 DistortionEffect::DistortionEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
@@ -43,18 +48,14 @@ float DistortionEffect::value(int slot, bool stored) const {
 }
 
 float DistortionEffect::knob(int slot) const {
-    // NaN takes the lowest value.
-    const Parameter& p = fx_storage->p[slot];
-    const float v = *param_float[slot];
-    return std::isnan(v) ? p.min_value.f : std::clamp(v, p.min_value.f, p.max_value.f);
+    return heldToKnob(fx_storage->p[slot], *param_float[slot]);
 }
 
 float DistortionEffect::gain(int slot, float v) const {
     // Modulation can carry a gain far past its knob, where nothing is left to hear but level; NaN
     // takes the lowest gain.
     const Parameter& p = fx_storage->p[slot];
-    const float held = std::isnan(v) ? p.min_value.f : std::clamp(v, p.min_value.f, p.max_value.f);
-    return p.get_extended(held);
+    return p.get_extended(heldToKnob(p, v));
 }
 
 void DistortionEffect::setvars(bool initial) {
