@@ -90,9 +90,6 @@ function(zazivi_add_check_tests)
   # should allow, or not yet bounded by an honest worst case): their checks judge finiteness and
   # recovery but not the level. The list only shrinks.
   set(ZAZIVI_CHECK_LEVEL_OPEN
-    BrevoQZRack/BrevoQZFXDistortion
-    BrevoQZRack/BrevoQZFXResonator
-    BrevoQZRack/BrevoQZFXReverb2
     BrevoQZRack/BrevoQZOSCModern
     BrevoQZRack/BrevoQZOSCSHNoise
     BrevoQZRack/BrevoQZOSCSine

@@ -114,6 +114,41 @@ TEST(DistortionEffect, FeedbackLoopStaysBounded) {
     EXPECT_LT(peakLevel(l), 2.f);
 }
 
+// Modulation can carry Feedback far past its knob: the loop then runs as at the knob's end.
+TEST(DistortionEffect, FeedbackPastItsKnobActsAsItsEnd) {
+    std::vector<float> outputs[2];
+    for (float fb : {1.f, 9.f}) {
+        EffectRig rig(5);
+        rig.set(P::Feedback, fb);
+        outputs[fb > 1.f] = rig.run(sine(4800, 220.f, 0.5f), sine(4800, 330.f, 0.5f)).first;
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+// Digital is a quantiser that never saturates: under the pre-equaliser's full +48 dB (x251) on its
+// band it would pass a 0.5 sine at 125; the loop's output is held to +-24. A saturating model keeps
+// its own shape whole, the Asymmetric table's deepest values (-22.25 at -15.9) included.
+TEST(DistortionEffect, LoopOutputIsHeldUnderFullPreGain) {
+    struct Case {
+        int model;
+        float preGain;
+        std::vector<float> input;
+        float lo, hi;
+    };
+    const Case cases[] = {{4, 48.f, sine(9600, 440.f, 0.5f), 22.f, 27.f},
+                          {2, 0.f, std::vector<float>(9600, -15.9f), 22.f, 22.5f}};
+    for (const Case& c : cases) {
+        EffectRig rig(5);
+        rig.setInt(P::Model, c.model);
+        rig.set(P::PreGain, c.preGain);
+        rig.set(P::PreFrequency, 0.f);  // 440 Hz
+        rig.set(P::PreBandwidth, 1.f);
+        auto [l, r] = rig.run(c.input, c.input);
+        EXPECT_GT(peakLevel(l, 4800), c.lo) << c.model;
+        EXPECT_LT(peakLevel(l, 4800), c.hi) << c.model;
+    }
+}
+
 // Without input the output holds for 1280 blocks, then fades to silence by block 1599; from 1600 on
 // the effect no longer runs.
 TEST(DistortionEffect, TailFadesOutBeforeProcessingStops) {

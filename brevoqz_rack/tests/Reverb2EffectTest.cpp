@@ -2,6 +2,7 @@
 #include "dsp/effects/Reverb2Effect.h"
 
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -121,23 +122,33 @@ TEST(Reverb2Effect, WidthAndMix) {
     for (size_t i = 0; i < l.size(); ++i) ASSERT_NEAR(l[i], r[i], 1e-6f) << i;
 }
 
-// Diffusion and Buildup modulated past their knobs act as the knobs' ends: a coefficient of one or
-// more would keep the allpasses from decaying, and the tank ran away.
-TEST(Reverb2Effect, DiffusionAndBuildupPastTheirKnobsActAsTheKnobsEnds) {
+// Modulation takes a slot up to four ranges past its knob. There Diffusion and Buildup act as their
+// knobs' ends (a coefficient of one or more kept the allpasses from decaying, and the tank ran
+// away), Decay Time too (past 64 s the loop's gain rounded to exactly one) and Width above its top
+// (the side was lifted up to +127 dB); below its knob Width only fades toward mono.
+TEST(Reverb2Effect, ParametersPastTheirKnobsActAsTheKnobsEnds) {
     const auto x = kesttest::noise(8 * 1500, 21);
-    for (P slot : {P::Diffusion, P::Buildup}) {
+    struct Case {
+        P slot;
+        std::vector<float> past;
+    };
+    const Case cases[] = {{P::Diffusion, {-4.f, 5.f}},
+                          {P::Buildup, {-4.f, 5.f}},
+                          {P::DecayTime, {-44.f, 46.f}},
+                          {P::Width, {216.f}}};
+    for (const Case& c : cases) {
         auto run = [&](float v) {
             EffectRig rig(11);
             rig.set(P::Mix, 1.f);
-            rig.set(slot, v);
+            rig.set(c.slot, v);
             return rig.run(x, x).first;
         };
         EffectRig probe(11);
-        for (float past : {-4.f, 5.f}) {
+        for (float past : c.past) {
             const auto y = run(past);
-            for (float v : y) ASSERT_TRUE(std::isfinite(v)) << slot << " " << past;
-            const Parameter& p = probe.p(slot);
-            EXPECT_EQ(y, run(past < 0 ? p.min_value.f : p.max_value.f)) << slot << " " << past;
+            for (float v : y) ASSERT_TRUE(std::isfinite(v)) << c.slot << " " << past;
+            const Parameter& p = probe.p(c.slot);
+            EXPECT_EQ(y, run(past < 0 ? p.min_value.f : p.max_value.f)) << c.slot << " " << past;
         }
     }
 }

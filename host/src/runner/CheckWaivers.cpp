@@ -44,11 +44,13 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZFXReverb", false, 10100.f,
      "the equaliser's peak band reaches +48 dB (x251), unclipped, on four summed channels (up to 40 V in); "
      "the reverb's tail adds to the dry path on top"},
-    {"BrevoQZRack", "BrevoQZFXReverb2", false, 720.f,
-     "the wet pair's side is lifted by up to 15.85 (Width +24 dB) and the four taps' gains sum to 1.125: "
-     "four "
-     "summed channels (up to 40 V in) give up to 40 x 1.125 x 15.85 = 713 V before the diffusers' peaks; "
-     "random settings reach about 42 V"},
+    {"BrevoQZRack", "BrevoQZFXReverb2", false, 3.1e5f,
+     "a tone on one of the loop's modes rings up: with Decay Time held to its knob's 64 s, both dampings "
+     "at their least and Room Size anywhere modulation takes it (scanned from -9 to 1), the loop's "
+     "transfer function gives a steady gain of up to about 1540 from the mono input to a wet side with "
+     "Width at +24 dB (x15.85) and the four taps (gains summing to 1.125); Mix is not limited, and "
+     "modulation takes it to -4..5, so four summed channels (8 units) leave at up to 5 x 8 + 5 x 1540 x 8 "
+     "= 61,640 units, 308 kV, unclipped; the module check's random settings reach about 70 V"},
     {"BrevoQZRack", "BrevoQZFXRotarySpeaker", false, 3500.f,
      "four summed channels enter the drive as up to 8 units, and its Asymmetric curve lifts them to 8.94; "
      "the rotor's blend of the two low-passes (factors -0.3 to 0.9) carries at most 1.75 of that and the "
@@ -61,6 +63,14 @@ const CheckWaiver kWaivers[] = {
      "the four voices' pans put 1.197 on each side and 1.239 into their difference, so the mid reaches 24 "
      "units and the side 0.5 x 1.239 x 20.04 x 15.85 (Width +24 dB) = 197 units: 221 units, 1105 V, "
      "before the two cut filters' small overshoot, unclipped"},
+    {"BrevoQZRack", "BrevoQZFXDistortion", false, 3.8e6f,
+     "whatever the input, the shaper loop puts out at most +-24 units: the saturating shapers stay within "
+     "the Asymmetric table's 22.5, and Digital, a quantiser that never saturates, is held there. The two "
+     "decimators' impulse response sums to 3.95 in absolute value, the output gain reaches +24 dB "
+     "(x15.85), and the post-equaliser's peak of +48 dB (x251) has an impulse response summing to at "
+     "most 504 (over a band wider than the spectrum: x251 less the tail that brings the edges back to "
+     "0 dB): 24 x 3.95 x 15.85 x 504 = 758,000 units, 3.79 MV, unclipped; the module check's random "
+     "settings reach about 5 kV"},
     {"BrevoQZRack", "BrevoQZFXDravik", false, 1.3e6f,
      "the cells' outputs stay within +-1 (each a blend of its held state and a tanh); the two decimation "
      "stages lift a full-band signal by up to 3.32 (their responses' magnitudes summed) and the DC blocker "
@@ -89,6 +99,12 @@ const CheckWaiver kWaivers[] = {
      "DC blocker after it passes a full swing whole (its response sums to 2), and the output section "
      "works 20 dB above its Gain knob, +44 dB (x158.5) at most: 0.5 x 158.5 = 79.2 units, 396 V, "
      "unclipped; the mix of 0..1 blends that with the dry input. Random settings reach about 41 V"},
+    {"BrevoQZRack", "BrevoQZFXResonator", false, 6600.f,
+     "the three bands are summed through the soft shaper, which holds the wet signal within +-1 unit "
+     "however the bands ring; the down-sampler's impulse response sums to 5.18 in absolute value, the "
+     "output gain reaches +48 dB (x251.2), and Mix, held to -1..1, at -1 gives 2 x dry - wet: four summed "
+     "channels (8 units) leave at up to 2 x 8 + 5.18 x 251.2 = 1317 units, 6.59 kV, unclipped; the "
+     "module check's random settings reach about 1.5 kV"},
     {"BrevoQZRack", "BrevoQZOSCClassic", false, 20.f,
      "engine units x 5 V, unclipped: saw and sub at full mix sum to 2 units, and a retrigger's step through "
      "the DC blocker (which passes a step whole) and the half-band filter's overshoot add up to about 3.5 "
