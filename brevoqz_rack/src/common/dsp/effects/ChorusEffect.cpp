@@ -85,7 +85,7 @@ void ChorusEffect<v>::process(float* dataL, float* dataR) {
     for (int k = 0; k < block_size; ++k) {
         for (int i = 0; i < v; ++i) {
             delay_time[i].process();
-            const float d = delay_time[i].v;
+            const float d = delay_time[i].value;
             int D;
             if (!(d >= minDelay))
                 D = minDelay;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "basic_blocks/dsp/OnePoleSmoother.h"
 #include "dsp/effects/BrevoFXConfig.h"
 #include "dsp/effects/Effect.h"
 #include "effects/BlockRamp.h"
@@ -42,7 +43,7 @@ class ChorusEffect final : public Effect {
     alignas(16) float voice_pan_left[v][4];
     alignas(16) float voice_pan_right[v][4];
     alignas(16) float delay_buffer[lineLength + taps];
-    vlk::effects::core::SlowLag delay_time[v];  // samples
+    vlk::basic_blocks::dsp::OnePoleSmoother<float> delay_time[v];  // samples
     int32_t write_pos;
     brevo::vlkfx::BrevoFXConfig::BiquadFilter high_cut_filter;
     brevo::vlkfx::BrevoFXConfig::BiquadFilter low_cut_filter;
