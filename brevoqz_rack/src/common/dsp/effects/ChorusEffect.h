@@ -7,11 +7,11 @@
 
 #include "basic_blocks/dsp/OnePoleSmoother.h"
 #include "dsp/effects/BrevoFXConfig.h"
-#include "dsp/effects/Effect.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
 template <int v>
-class ChorusEffect final : public Effect {
+class ChorusEffect final : public SlotTableEffect {
   public:
     static constexpr int voices = v;
     static constexpr int lineLength = 1 << 18;  // a power of two: positions wrap with a mask
@@ -26,8 +26,6 @@ class ChorusEffect final : public Effect {
 
     const char* get_effectname() override { return "chorus"; }
     void init() override;
-    void init_ctrltypes() override;
-    void init_default_values() override;
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;
     void process(float* dataL, float* dataR) override;
