@@ -5,7 +5,6 @@
 namespace {
 
 using vlk::effects::core::BlockRamp;
-using vlk::effects::core::SlowLag;
 using vlk::effects::core::StepRamp;
 
 TEST(BlockRamp, SmoothedTargetRampsAQuarterOfTheWayAcrossTheBlock) {
@@ -53,18 +52,6 @@ TEST(BlockRamp, ScalesAndCrossfadesStereoBlocksAlongTheRamp) {
     r.scaleStereo(wetL, wetR);
     EXPECT_EQ(wetL[0], 10.f * 0.75f);
     EXPECT_EQ(wetR[7], -20.f);
-}
-
-TEST(SlowLag, TakesTheFirstValueAtOnceThenGlides) {
-    SlowLag lag;  // 0.0001
-    lag.newValue(100.f);
-    lag.process();
-    EXPECT_FLOAT_EQ(lag.v, 100.f);
-    lag.newValue(200.f);
-    lag.process();
-    EXPECT_FLOAT_EQ(lag.v, 100.01f);
-    lag.instantize();
-    EXPECT_FLOAT_EQ(lag.v, 200.f);
 }
 
 TEST(StepRamp, ReadsThePreviousTargetThenStepsToTheNewOne) {

@@ -110,10 +110,10 @@ TEST(ChorusEffect, OldRevisionsClearTheCutFlags) {
 
 TEST(ChorusEffect, InitSlowsTheDelayGlides) {
     EffectRig rig(9, false);
-    EXPECT_FLOAT_EQ(rig.as<Chorus>().delay_time[0].coef, 0.004f);
+    EXPECT_FLOAT_EQ(rig.as<Chorus>().delay_time[0].rate, 0.004f);
     rig.fx->init();
-    EXPECT_FLOAT_EQ(rig.as<Chorus>().delay_time[3].coef, 0.001f);
-    EXPECT_FLOAT_EQ(rig.as<Chorus>().delay_time[3].coef_complement, 0.999f);
+    EXPECT_FLOAT_EQ(rig.as<Chorus>().delay_time[3].rate, 0.001f);
+    EXPECT_FLOAT_EQ(rig.as<Chorus>().delay_time[3].keep, 0.999f);
 }
 
 // Width modulated far past its knob acts as the knob's end; past it the side only grew louder.

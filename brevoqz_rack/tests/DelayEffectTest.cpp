@@ -127,7 +127,7 @@ TEST(DelayEffect, SyncedTimesWaitForATempoThenJump) {
     EXPECT_FLOAT_EQ(rig.delay().time_left_lag.target, -6.f);
     rig.setTempo(60.f);
     rig.impulse(8);
-    EXPECT_NEAR(rig.delay().time_left_lag.v, 23994.f, 0.05f);  // twice the time at half the tempo
+    EXPECT_NEAR(rig.delay().time_left_lag.value, 23994.f, 0.05f);  // twice the time at half the tempo
 }
 
 TEST(DelayEffect, StreamingRevisionsResetWhatEachOlderRevisionLacked) {

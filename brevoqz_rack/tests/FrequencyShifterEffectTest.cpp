@@ -35,7 +35,7 @@ double levelAt(const std::vector<float>& x, double hz, size_t from) {
 struct ShifterRig : EffectRig {
     ShifterRig() : EffectRig(7) {
         fx->suspend();
-        as<FrequencyShifterEffect>().delayTime.instantize();
+        as<FrequencyShifterEffect>().delayTime.snap();
     }
 };
 

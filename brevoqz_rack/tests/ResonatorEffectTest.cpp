@@ -52,8 +52,8 @@ TEST(ResonatorEffect, NamesGroupsAndTheCubicGainLaw) {
     auto& fx = rig.as<ResonatorEffect>();
     rig.set(P::Gain3, -0.5f);
     rig.run({0.f}, {0.f});
-    EXPECT_NEAR(fx.gain_lag[0].v, 0.5f, 1e-6f);  // 0.7937005^3
-    EXPECT_EQ(fx.gain_lag[2].v, 0.f);
+    EXPECT_NEAR(fx.gain_lag[0].value, 0.5f, 1e-6f);  // 0.7937005^3
+    EXPECT_EQ(fx.gain_lag[2].value, 0.f);
     EXPECT_EQ(fx.band_coefficients[0].sampleRate, 96000.f);
     EXPECT_EQ(fx.band_coefficients[0].blockSize, 16);
 }

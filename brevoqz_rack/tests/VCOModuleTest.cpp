@@ -299,11 +299,10 @@ TEST_F(VCOModuleTest, DcBlockerClearsOnSwitchOnAndHalfbandChangesAtABlock) {
     f.run(64);
     m.doDCBlock = false;
     f.run(8);
-    m.dcBlockers[0].x1 = 3.f;
+    m.dcBlockers[0].Process(1e6f);  // a stale state would pull the block some 500 units off
     m.doDCBlock = true;
     f.run(8);
-    EXPECT_NE(m.dcBlockers[0].x1, 3.f);  // cleared, then run again over the block
-    EXPECT_EQ(m.dcBlockers[0].R, 0.9995f);
+    for (int s = 0; s < m.blockSize; ++s) EXPECT_LT(std::fabs(m.blockL[0][s]), 10.f) << s;
 
     m.setHalfband(3, false);
     EXPECT_EQ(m.halfbandFilters[0].M, 6);  // the audio thread has not reached a block yet

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <zazivi/simd.hpp>
+
 #include "BrevoQZ.h"
 #include "framework/StereoLanes.h"
 #include "vcf/VCFWidget.h"
@@ -25,13 +27,6 @@ const __m128 kOne = _mm_set1_ps(1.f);
 // The gain knobs' top, 8 once cubed.
 constexpr float kMaxGain = 2.f;
 const __m128 kBlockInv = _mm_set1_ps(1.f / VCF::blockSize);
-
-float laneOf(__m128 v, int lane) {
-    alignas(16) float f[4];
-    _mm_store_ps(f, v);
-    return f[lane];
-}
-
 }  // namespace
 
 std::string VCFTypeParamQuanity::getDisplayValueString() {
@@ -310,8 +305,8 @@ void VCF::process(const ProcessArgs&) {
             kInputScale, _mm_setr_ps(inputs[INPUT_L].getVoltage(0), inputs[INPUT_R].getVoltage(0), 0.f, 0.f));
         const __m128 out = runQuad(0, x, _mm_set1_ps(preGain.current[0]), _mm_set1_ps(postGain.current[0]),
                                    _mm_set1_ps(mix.current[0]));
-        outputs[OUTPUT_L].setVoltage(laneOf(out, 0), 0);
-        outputs[OUTPUT_R].setVoltage(laneOf(out, 1), 0);
+        outputs[OUTPUT_L].setVoltage(zazivi::simd::lane(out, 0), 0);
+        outputs[OUTPUT_R].setVoltage(zazivi::simd::lane(out, 1), 0);
     } else if (stereoStack) {
         modules::StereoLanes io;
         io.gather(inputs[INPUT_L], leftChannelKey, inputs[INPUT_R], rightChannelKey);

@@ -28,6 +28,7 @@
 #include "framework/QZModule.h"
 #include "dsp/KorrelOscillator.h"
 #include "dsp/Oscillator.h"
+#include "dsputil/DspUtil.h"
 #include "filters/HalfRateFilter.h"
 #include "rackhelpers/ModuleConnector.h"
 #include "vco/HalfbandBank.h"
@@ -116,9 +117,8 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     enum OutputIds { OUTPUT_L = 0, OUTPUT_R = 1, NUM_OUTPUTS };
     enum TriggerState : uint8_t { LOW = 0, HIGH = 1, UNSET = 2 };
 
-    struct DCBlocker {
-        float x1 = 0.f, y1 = 0.f, R = 0.9995f;
-    };
+    // The output's DC blocker pole: a corner of about 4 Hz at 48 kHz.
+    static constexpr float dcBlockerPole = 0.9995f;
 
     std::array<std::string, n_osc_params> paramNames;
     modules::ModulationAssistant<VCO<N>, 8, 0, 4, MOD_INPUT> modAssist;
@@ -161,7 +161,11 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     float shownPositions[n_osc_params];  // interface thread: knob positions last copied there
     alignas(16) float blockL[maxChannels][oscBlockSize];
     alignas(16) float blockR[maxChannels][oscBlockSize];
-    DCBlocker dcBlockers[2 * maxChannels];
+    std::array<dsputil::DcBlockingFilter, 2 * maxChannels> dcBlockers = [] {
+        std::array<dsputil::DcBlockingFilter, 2 * maxChannels> blockers;
+        for (auto& d : blockers) d.Init(dcBlockerPole);
+        return blockers;
+    }();
     int32_t halfbandM = 6;
     bool halfbandSteep = true;
     std::atomic<int32_t> displayPolyChannel{0};

@@ -387,7 +387,7 @@ void VCO<N>::computeBlock(int count) {
 
     const bool dcOn = doDCBlock.load();
     if (dcOn && !lastDCBlock) {
-        for (auto& d : dcBlockers) d.x1 = d.y1 = 0.f;
+        for (auto& d : dcBlockers) d.Init(dcBlockerPole);
     }
     lastDCBlock = dcOn;
 
@@ -448,14 +448,9 @@ void VCO<N>::computeBlock(int count) {
         }
         if (doDCBlock.load()) {
             for (int side = 0; side < 2; ++side) {
-                DCBlocker& d = dcBlockers[side * maxChannels + c];
+                dsputil::DcBlockingFilter& d = dcBlockers[side * maxChannels + c];
                 float* x = side == 0 ? blockL[c] : blockR[c];
-                for (int s = 0; s < blockSize; ++s) {
-                    const float y = x[s] - d.x1 + d.R * d.y1;
-                    d.x1 = x[s];
-                    d.y1 = y;
-                    x[s] = y;
-                }
+                for (int s = 0; s < blockSize; ++s) x[s] = d.Process(x[s]);
             }
         }
     }

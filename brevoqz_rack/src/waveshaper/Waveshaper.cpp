@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <zazivi/simd.hpp>
+
 #include "BrevoQZ.h"
 #include "framework/StereoLanes.h"
 #include "waveshaper/WaveshaperWidget.h"
@@ -13,13 +15,6 @@ namespace {
 
 // 2 pi 440: radians per second of A 440 Hz.
 constexpr double kTwoPi440 = 2764.601535159018;
-
-float laneOf(__m128 v, int lane) {
-    alignas(16) float f[4];
-    _mm_store_ps(f, v);
-    return f[lane];
-}
-
 }  // namespace
 
 std::string WaveshaperTypeParamQuanity::getDisplayValueString() {
@@ -201,8 +196,8 @@ void Waveshaper::process(const ProcessArgs&) {
         const __m128 in = _mm_setr_ps(inputs[INPUT_L].getVoltage(0), inputs[INPUT_R].getVoltage(0), 0.f, 0.f);
         const __m128 out = shape(0, in, _mm_set1_ps(mv[DRIVE][0]), _mm_set1_ps(mv[BIAS][0]),
                                  _mm_set1_ps(mv[OUT_GAIN][0]), dc);
-        outputs[OUTPUT_L].setVoltage(laneOf(out, 0), 0);
-        outputs[OUTPUT_R].setVoltage(laneOf(out, 1), 0);
+        outputs[OUTPUT_L].setVoltage(zazivi::simd::lane(out, 0), 0);
+        outputs[OUTPUT_R].setVoltage(zazivi::simd::lane(out, 1), 0);
     } else if (stereoStack) {
         modules::StereoLanes io;
         io.gather(inputs[INPUT_L], lastChannelsLeft, inputs[INPUT_R], lastChannelsRight);

@@ -1,6 +1,7 @@
 #include "filters/Tazmel.hpp"
 
 #include "filters/TzmLanes.hpp"
+#include "granular/engine/Random.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -221,7 +222,7 @@ void Tazmel::process(const ProcessArgs& args) {
     ditherLevel_ = -ditherLevel_;
     float offset = ditherLevel_;
     if (character == BRITISH) {
-        noiseState_ = noiseState_ * 1664525u + 1013904223u;
+        noiseState_ = copperlad_dsputil::Random::Step(noiseState_);
         offset += static_cast<int32_t>(noiseState_) < 0 ? 1e-5f : -1e-5f;
     }
     mixValue_ += mixCoef_ * (mixTarget_ - mixValue_);

@@ -1,6 +1,7 @@
 #pragma once
-// The three smoothers the effect cores share: a per-block gain ramp, a one-pole glide and a linear
-// step ramp. Each is computed once per control update and read sample by sample.
+// Two smoothers the effect cores share: a per-block gain ramp and a linear step ramp. Each is
+// computed once per control update and read sample by sample. (The one-pole glide is
+// basic_blocks/dsp/OnePoleSmoother.h.)
 
 namespace vlk::effects::core {
 
@@ -56,31 +57,6 @@ struct BlockRamp {
         }
         current = next;
     }
-};
-
-/** A one-pole glide per sample toward the latest target; the first target is taken at once. */
-struct SlowLag {
-    float v{0.f};
-    float target{0.f};
-    bool first_run{true};
-    float coef;
-    float coef_complement;
-
-    explicit SlowLag(float c = 0.0001f, float complement = 0.9999f) : coef(c), coef_complement(complement) {}
-
-    void setRate(float c, float complement) {
-        coef = c;
-        coef_complement = complement;
-    }
-    void newValue(float x) {
-        target = x;
-        if (first_run) {
-            v = x;
-            first_run = false;
-        }
-    }
-    void instantize() { v = target; }
-    void process() { v = target * coef + v * coef_complement; }
 };
 
 /** A linear ramp from the previous target to the new one over one control period. */

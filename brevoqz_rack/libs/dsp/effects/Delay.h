@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "basic_blocks/dsp/OnePoleSmoother.h"
 #include "effects/BlockRamp.h"
 #include "effects/EffectTemplateBase.h"
 #include "effects/ParamRecords.h"
@@ -152,8 +153,8 @@ class Delay : public core::EffectTemplateBase<Config> {
         time_left_lag.newValue(static_cast<float>(timeInSamples(Left) + mod_offset - 6.0));
         time_right_lag.newValue(static_cast<float>(timeInSamples(right) - mod_offset - 6.0));
         if (force) {
-            time_left_lag.instantize();
-            time_right_lag.instantize();
+            time_left_lag.snap();
+            time_right_lag.snap();
         }
 
         mix_ramp.setTargetSmoothed(fp(Mix));
@@ -177,8 +178,8 @@ class Delay : public core::EffectTemplateBase<Config> {
         for (int i = 0; i < 8; ++i) {
             time_left_lag.process();
             time_right_lag.process();
-            wetL[i] = read(delay_lines[0], time_left_lag.v, i);
-            wetR[i] = read(delay_lines[1], time_right_lag.v, i);
+            wetL[i] = read(delay_lines[0], time_left_lag.value, i);
+            wetR[i] = read(delay_lines[1], time_right_lag.value, i);
         }
         if (invert_feedback) {
             for (int i = 0; i < 8; ++i) {
@@ -228,8 +229,8 @@ class Delay : public core::EffectTemplateBase<Config> {
     core::BlockRamp mix_ramp;
     core::BlockRamp width_ramp;
     alignas(16) float delay_lines[2][lineLength + taps];
-    core::SlowLag time_left_lag{0.0001f, 0.9999f};
-    core::SlowLag time_right_lag{0.0001f, 0.9999f};
+    basic_blocks::dsp::OnePoleSmoother<float> time_left_lag{.rate = 0.0001f, .keep = 0.9999f};
+    basic_blocks::dsp::OnePoleSmoother<float> time_right_lag{.rate = 0.0001f, .keep = 0.9999f};
     bool tempo_seen;
     int32_t write_pos;
     Biquad high_cut_filter;

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "basic_blocks/dsp/OnePoleSmoother.h"
 #include "effects/BlockRamp.h"
 #include "effects/EffectTemplateBase.h"
 #include "effects/ParamRecords.h"
@@ -163,7 +164,7 @@ class Flanger : public core::EffectTemplateBase<Config> {
     core::StepRamp delay_smooth[8];  // base delay in samples
     core::StepRamp depth_smooth, mix_smooth, count_smooth;
     core::StepRamp feedback_smooth, damping_smooth;
-    core::SlowLag base_pitch_lag{0.004f, 0.996f};
+    basic_blocks::dsp::OnePoleSmoother<float> base_pitch_lag;
     float held_random[8];
     float comb_gain[8];
     core::BlockRamp width_ramp;
@@ -214,9 +215,7 @@ class Flanger : public core::EffectTemplateBase<Config> {
         if (!started) {
             const float v = fp(BasePitch);
             if (v > 0.f) started = true;
-            base_pitch_lag.target = v;
-            base_pitch_lag.v = v;
-            base_pitch_lag.first_run = false;
+            base_pitch_lag.snapTo(v);
         }
         float inc = Config::envelopeRateLinear(this, -std::clamp(fp(Rate), -8.f, 10.f));
         if (Config::paramTemposynced(this, Rate)) inc *= Config::tempoRatio(this);
@@ -229,7 +228,7 @@ class Flanger : public core::EffectTemplateBase<Config> {
         const int wave = Config::intParam(this, Waveform);
         base_pitch_lag.newValue(fp(BasePitch));
         base_pitch_lag.process();
-        const float bp = base_pitch_lag.v;
+        const float bp = base_pitch_lag.value;
         const float spacing = fp(Spacing);
         const bool arp = mode == DryAndArpCombs || mode == ArpCombsOnly;
 

@@ -1,20 +1,15 @@
 // Biquad sections in normalised lattice form ("Clean", notch, all-pass) and in coupled form
 // ("Driven"), with the state damped by the output level.
 #include "FilterUnits.h"
+#include "basic_blocks/mechanics/SimdArithmetic.h"
 
 namespace vlk::filters {
 
 namespace {
 
-__m128 mul(__m128 a, __m128 b) {
-    return _mm_mul_ps(a, b);
-}
-__m128 add(__m128 a, __m128 b) {
-    return _mm_add_ps(a, b);
-}
-__m128 sub(__m128 a, __m128 b) {
-    return _mm_sub_ps(a, b);
-}
+using vlk::basic_blocks::mechanics::add;
+using vlk::basic_blocks::mechanics::mul;
+using vlk::basic_blocks::mechanics::sub;
 
 /** 1 - n * y^2, the value the damping scale follows. */
 __m128 dampingFrom(__m128 n, __m128 y) {

@@ -1,20 +1,15 @@
 #include "DiodeLadderFilter.h"
 
 #include "ModelFilterUnits.h"
+#include "basic_blocks/mechanics/SimdArithmetic.h"
 
 namespace vlk::filters::DiodeLadderFilter {
 
 namespace {
 
-__m128 mul(__m128 a, __m128 b) {
-    return _mm_mul_ps(a, b);
-}
-__m128 add(__m128 a, __m128 b) {
-    return _mm_add_ps(a, b);
-}
-__m128 sub(__m128 a, __m128 b) {
-    return _mm_sub_ps(a, b);
-}
+using vlk::basic_blocks::mechanics::add;
+using vlk::basic_blocks::mechanics::mul;
+using vlk::basic_blocks::mechanics::sub;
 __m128 rcp(__m128 a) {
     return zazivi::simd::rcpRefined(a);
 }

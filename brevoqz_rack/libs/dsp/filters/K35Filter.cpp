@@ -1,20 +1,15 @@
 #include "K35Filter.h"
 
 #include "ModelFilterUnits.h"
+#include "basic_blocks/mechanics/SimdArithmetic.h"
 
 namespace vlk::filters::K35Filter {
 
 namespace {
 
-__m128 mul(__m128 a, __m128 b) {
-    return _mm_mul_ps(a, b);
-}
-__m128 add(__m128 a, __m128 b) {
-    return _mm_add_ps(a, b);
-}
-__m128 sub(__m128 a, __m128 b) {
-    return _mm_sub_ps(a, b);
-}
+using vlk::basic_blocks::mechanics::add;
+using vlk::basic_blocks::mechanics::mul;
+using vlk::basic_blocks::mechanics::sub;
 
 /** One-pole section: returns the low-pass output and updates the state. */
 __m128 lowpassSection(__m128 x, __m128& z, __m128 a) {

@@ -3,23 +3,16 @@
 #include <cmath>
 
 #include "ModelFilterUnits.h"
+#include "basic_blocks/mechanics/SimdArithmetic.h"
 
 namespace vlk::filters::OXBOWFilter {
 
 namespace {
 
-__m128 mul(__m128 a, __m128 b) {
-    return _mm_mul_ps(a, b);
-}
-__m128 add(__m128 a, __m128 b) {
-    return _mm_add_ps(a, b);
-}
-__m128 sub(__m128 a, __m128 b) {
-    return _mm_sub_ps(a, b);
-}
-__m128 set(float v) {
-    return _mm_set1_ps(v);
-}
+using vlk::basic_blocks::mechanics::add;
+using vlk::basic_blocks::mechanics::mul;
+using vlk::basic_blocks::mechanics::set;
+using vlk::basic_blocks::mechanics::sub;
 
 // The diode pair's resistance as a polynomial of the scaled first state.
 constexpr float kDiodeInputScale = 0.0876f;

@@ -2,23 +2,16 @@
 
 #include "ModelFilterUnits.h"
 #include "basic_blocks/dsp/PadeApproximants.h"
+#include "basic_blocks/mechanics/SimdArithmetic.h"
 
 namespace vlk::filters::VintageLadder {
 
 namespace {
 
-__m128 mul(__m128 a, __m128 b) {
-    return _mm_mul_ps(a, b);
-}
-__m128 add(__m128 a, __m128 b) {
-    return _mm_add_ps(a, b);
-}
-__m128 sub(__m128 a, __m128 b) {
-    return _mm_sub_ps(a, b);
-}
-__m128 set(float v) {
-    return _mm_set1_ps(v);
-}
+using vlk::basic_blocks::mechanics::add;
+using vlk::basic_blocks::mechanics::mul;
+using vlk::basic_blocks::mechanics::set;
+using vlk::basic_blocks::mechanics::sub;
 
 /** Cubic soft clip with saturation level 3: 3 (u - u^3 / 3), u = clamp(v / 3, -1, 1). */
 __m128 clip3(__m128 v) {

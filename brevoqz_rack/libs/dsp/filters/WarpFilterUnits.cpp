@@ -3,20 +3,15 @@
 // entry; the increments are added afterwards.
 #include "ModelFilterUnits.h"
 #include "WarpSaturators.h"
+#include "basic_blocks/mechanics/SimdArithmetic.h"
 
 namespace vlk::filters {
 
 namespace {
 
-__m128 mul(__m128 a, __m128 b) {
-    return _mm_mul_ps(a, b);
-}
-__m128 add(__m128 a, __m128 b) {
-    return _mm_add_ps(a, b);
-}
-__m128 sub(__m128 a, __m128 b) {
-    return _mm_sub_ps(a, b);
-}
+using vlk::basic_blocks::mechanics::add;
+using vlk::basic_blocks::mechanics::mul;
+using vlk::basic_blocks::mechanics::sub;
 
 template <int sections, int saturator>
 __m128 cutoffWarp(QuadFilterUnitState* f, __m128 in) {

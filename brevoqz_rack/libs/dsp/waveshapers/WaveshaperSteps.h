@@ -2,21 +2,14 @@
 // The arithmetic steps the waveshapes share: clips, the DC blocker, the refined reciprocal, the
 // sign, and the two table lookups. All per lane, single precision.
 #include "QuadWaveshaper.h"
+#include "basic_blocks/mechanics/SimdArithmetic.h"
 
 namespace vlk::waveshapers::steps {
 
-inline __m128 set(float v) {
-    return _mm_set1_ps(v);
-}
-inline __m128 mul(__m128 a, __m128 b) {
-    return _mm_mul_ps(a, b);
-}
-inline __m128 add(__m128 a, __m128 b) {
-    return _mm_add_ps(a, b);
-}
-inline __m128 sub(__m128 a, __m128 b) {
-    return _mm_sub_ps(a, b);
-}
+using vlk::basic_blocks::mechanics::add;
+using vlk::basic_blocks::mechanics::mul;
+using vlk::basic_blocks::mechanics::set;
+using vlk::basic_blocks::mechanics::sub;
 
 /** Every division inside a kernel: the estimate refined by one Newton-Raphson step. */
 inline __m128 R(__m128 d) {

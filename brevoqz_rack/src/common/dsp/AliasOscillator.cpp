@@ -442,7 +442,7 @@ void AliasOscillator::process_block_internal(float pitch, float drift, bool ster
     if constexpr (FM) {
         float target = 16.f * fmdepth * fmdepth * fmdepth;
         if (!std::isfinite(target)) target = 0.f;  // a NaN would hold the glide forever
-        fmDepth.set_lag_target(target);
+        fmDepth.newValue(target);
     }
 
     [[maybe_unused]] alignas(16) uint8_t snapshot[256];
@@ -477,7 +477,7 @@ void AliasOscillator::process_block_internal(float pitch, float drift, bool ster
         if constexpr (FM)
             offset[k] =
                 lowWord(static_cast<double>(fmDepth.value) * static_cast<double>(fmSource[k]) * 4294967296.0);
-        fmDepth.lag_step();
+        fmDepth.process();
     }
 
     // Voice by voice over the block: each sample's sums still gather the voices in order.

@@ -86,7 +86,7 @@ class AliasOscillator : public Oscillator {
         uint8_t x{21}, y{229}, z{181}, w{0}, counter{0};
     };
 
-    OnePoleLag fmDepth;
+    OnePoleSmoother<float> fmDepth;
     Brevo::Oscillator::CharacterFilter<float> characterFilter;
     int voiceCount{1};
     uint32_t phase[max_unison]{};

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "BrevoStorage.h"
+#include "basic_blocks/dsp/OnePoleSmoother.h"
 #include <rack/random.hpp>
 #include <zazivi/simd.hpp>
 
@@ -14,45 +15,8 @@ inline float reciprocalRefined(float x) {
     return _mm_cvtss_f32(zazivi::simd::rcpRefined(_mm_set1_ps(x)));
 }
 
-// How a step's products meet their sums: each operation rounded apart (the classic oscillators), or
-// a multiply-add rounded once where the Sine oscillator's arithmetic has one. The two give different
-// bits, and each oscillator's output is pinned to its own.
-enum class StepRounding { Separate, Fused };
-
-// A one-pole glide of a value toward its target; the first target after construction is taken at once.
-template <typename T, StepRounding R = StepRounding::Separate>
-struct OnePoleSmoother {
-    T value{0}, target{0};
-    bool first{true};
-    // The single-precision constants, widened in the double form.
-    T rate{T(0.004f)}, keep{T(0.996f)};
-
-    void setRate(float r, float k) {
-        rate = T(r);
-        keep = T(k);
-    }
-    void newValue(T t) {
-        target = t;
-        if (first) {
-            value = t;
-            first = false;
-        }
-    }
-    void process() {
-        if constexpr (R == StepRounding::Fused)
-            value = std::fma(value, keep, target * rate);  // the target's product rounded first
-        else
-            value = value * keep + target * rate;
-    }
-    void snap() { value = target; }
-};
-
-// The engine's named one-pole glide of a float (rate 0.004 unless its owner sets another): the
-// first target is taken at once, each step moves the value toward the target.
-struct OnePoleLag : OnePoleSmoother<float> {
-    void set_lag_target(float t) { newValue(t); }
-    void lag_step() { process(); }
-};
+using vlk::basic_blocks::dsp::OnePoleSmoother;
+using vlk::basic_blocks::dsp::StepRounding;
 
 // Sixteen values stepping linearly from the previous target to the new one across a block.
 struct BlockRamp {

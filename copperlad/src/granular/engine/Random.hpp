@@ -11,7 +11,7 @@ class Random {
     static uint32_t rng_state_;
 
     static uint32_t GetWord() {
-        rng_state_ = rng_state_ * 1664525u + 1013904223u;
+        rng_state_ = Step(rng_state_);
         return rng_state_;
     }
     // Uniform in [0, 1).
@@ -19,6 +19,8 @@ class Random {
     // Uniform in [-1, 1).
     static float GetSignedFloat() { return static_cast<float>(GetWord()) * (1.0f / 2147483648.0f) - 1.0f; }
     static void Seed(uint32_t state) { rng_state_ = state; }
+    // The generator's step, for an owner that keeps a state of its own.
+    static constexpr uint32_t Step(uint32_t state) { return state * 1664525u + 1013904223u; }
 };
 
 }  // namespace copperlad_dsputil

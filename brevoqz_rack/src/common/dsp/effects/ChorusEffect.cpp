@@ -12,7 +12,9 @@ constexpr int groupRows[] = {1, 7, 13, 19};
 
 template <int v>
 ChorusEffect<v>::ChorusEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : Effect(storage, fxdata, values), high_cut_filter(storage), low_cut_filter(storage) {
+    : SlotTableEffect(storage, fxdata, values, chorusSlotLayout),
+      high_cut_filter(storage),
+      low_cut_filter(storage) {
     for (auto& lag : delay_time) lag.setRate(0.004f, 0.996f);
 }
 
@@ -85,7 +87,7 @@ void ChorusEffect<v>::process(float* dataL, float* dataR) {
     for (int k = 0; k < block_size; ++k) {
         for (int i = 0; i < v; ++i) {
             delay_time[i].process();
-            const float d = delay_time[i].v;
+            const float d = delay_time[i].value;
             int D;
             if (!(d >= minDelay))
                 D = minDelay;
@@ -123,41 +125,6 @@ void ChorusEffect<v>::process(float* dataL, float* dataR) {
         dataR[k] = (1.f - m) * dataR[k] + m * (mid - side);
     }
     write_pos = (write_pos + block_size) & lineMask;
-}
-
-template <int v>
-void ChorusEffect<v>::init_ctrltypes() {
-    for (auto& p : fx_storage->p) {
-        p.enabled = true;
-        p.set_type(ctl_none);
-    }
-    struct Slot {
-        int index;
-        const char* name;
-        int ctrltype;
-    };
-    static constexpr Slot slots[] = {{Rate, "Rate", ctl_lfo_rate},
-                                     {Depth, "Depth", ctl_percent},
-                                     {Time, "Time", ctl_chorus_time},
-                                     {Feedback, "Feedback", ctl_percent},
-                                     {LowCut, "Low Cut", ctl_freq_audible_deactivatable_low},
-                                     {HighCut, "High Cut", ctl_freq_audible_deactivatable_high},
-                                     {Mix, "Mix", ctl_percent},
-                                     {Width, "Width", ctl_decibel_narrow}};
-    for (const auto& s : slots) {
-        fx_storage->p[s.index].set_name(s.name);
-        fx_storage->p[s.index].set_type(s.ctrltype);
-    }
-    static constexpr int rows[] = {7, -1, -1, 3, 5, 5, 9, 5};
-    for (int i = 0; i < 8; ++i) fx_storage->p[i].row_offset = rows[i];
-}
-
-template <int v>
-void ChorusEffect<v>::init_default_values() {
-    static constexpr float defaults[] = {-6.f, -2.f, 0.3f, 0.5f, -36.f, 36.f, 1.f, 0.f};
-    for (int i = 0; i < 8; ++i) fx_storage->p[i].value.f = defaults[i];
-    fx_storage->p[LowCut].deactivated = false;
-    fx_storage->p[HighCut].deactivated = false;
 }
 
 template <int v>

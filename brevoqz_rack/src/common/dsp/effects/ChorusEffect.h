@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
+#include "basic_blocks/dsp/OnePoleSmoother.h"
 #include "dsp/effects/BrevoFXConfig.h"
-#include "dsp/effects/Effect.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
 template <int v>
-class ChorusEffect final : public Effect {
+class ChorusEffect final : public SlotTableEffect {
   public:
     static constexpr int voices = v;
     static constexpr int lineLength = 1 << 18;  // a power of two: positions wrap with a mask
@@ -25,8 +26,6 @@ class ChorusEffect final : public Effect {
 
     const char* get_effectname() override { return "chorus"; }
     void init() override;
-    void init_ctrltypes() override;
-    void init_default_values() override;
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;
     void process(float* dataL, float* dataR) override;
@@ -42,7 +41,7 @@ class ChorusEffect final : public Effect {
     alignas(16) float voice_pan_left[v][4];
     alignas(16) float voice_pan_right[v][4];
     alignas(16) float delay_buffer[lineLength + taps];
-    vlk::effects::core::SlowLag delay_time[v];  // samples
+    vlk::basic_blocks::dsp::OnePoleSmoother<float> delay_time[v];  // samples
     int32_t write_pos;
     brevo::vlkfx::BrevoFXConfig::BiquadFilter high_cut_filter;
     brevo::vlkfx::BrevoFXConfig::BiquadFilter low_cut_filter;

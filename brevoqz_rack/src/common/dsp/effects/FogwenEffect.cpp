@@ -7,7 +7,6 @@
 
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
-#include "ControlTypes.h"
 #include "Parameter.h"
 #include "ParameterHooks.h"
 #include "basic_blocks/dsp/Clamp.h"
@@ -17,24 +16,6 @@ namespace {
 constexpr int kMaxConverted = 64;  // frames per conversion: host rates up to 256 kHz
 constexpr const char* groupLabels[] = {"Configuration", "Grain", "Playback", "Output"};
 constexpr int groupRows[] = {1, 7, 21, 27};
-
-struct SlotSetup {
-    const char* name;
-    int ctrltype;
-    int row;
-};
-constexpr SlotSetup slots[] = {{"Mode", ctl_granular_mode, 1},
-                               {"Quality", ctl_granular_quality, 1},
-                               {"Position", ctl_percent, 3},
-                               {"Size", ctl_percent_bipolar_dynamic, 3},
-                               {"Pitch", ctl_granular_pitch, 3},
-                               {"Density", ctl_percent_bipolar_dynamic, 3},
-                               {"Texture", ctl_percent_bipolar_dynamic, 3},
-                               {"Spread", ctl_percent, 3},
-                               {"Freeze", ctl_off_on, 5},
-                               {"Feedback", ctl_percent, 5},
-                               {"Reverb", ctl_percent, 7},
-                               {"Mix", ctl_percent, 7}};
 
 // The slot a parameter of a Fogwen slot lives in, or null.
 const FxStorage* slotOf(const Parameter* p) {
@@ -95,7 +76,7 @@ int16_t toShort(float x) {
 }  // namespace
 
 FogwenEffect::FogwenEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : Effect(storage, fxdata, values),
+    : SlotTableEffect(storage, fxdata, values, fogwenSlotLayout),
       large_block_(new uint8_t[kLargeBlockBytes]()),
       small_block_(new uint8_t[kSmallBlockBytes]()),
       processor_(std::make_unique<grainfx::GranularProcessor>()) {
@@ -124,29 +105,13 @@ void FogwenEffect::init() {
 }
 
 void FogwenEffect::init_ctrltypes() {
-    Effect::init_ctrltypes();
+    SlotTableEffect::init_ctrltypes();
     auto& p = fx_storage->p;
-    for (int i = 0; i < 12; ++i) {
-        p[i].set_name(slots[i].name);
-        p[i].set_type(slots[i].ctrltype);
-    }
     for (int i : {Size, Density, Texture}) {
         p[i].dynamic_name = &dynTexHook;
         p[i].dynamic_bipolar = &dynTexHook;
     }
     p[Spread].dynamic_deactivation = &spreadHook;
-    p[Size].default_value.f = 0.5f;
-    p[Mix].default_value.f = 0.5f;
-    for (int i = 0; i < 12; ++i) p[i].row_offset = slots[i].row;
-}
-
-void FogwenEffect::init_default_values() {
-    auto& p = fx_storage->p;
-    p[Mode].value.i = 0;
-    p[Quality].value.i = 0;
-    for (int i : {Position, Pitch, Density, Texture, Spread, Freeze, Feedback, Reverb}) p[i].value.f = 0.f;
-    p[Size].value.f = 0.5f;
-    p[Mix].value.f = 0.5f;
 }
 
 const char* FogwenEffect::group_label(int id) {

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "dsp/effects/Effect.h"
+#include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/grainfx/GranularProcessor.h"
 #include "effects/BlockRamp.h"
 
 struct SRC_STATE_tag;
 
-class FogwenEffect final : public Effect {
+class FogwenEffect final : public SlotTableEffect {
   public:
     enum Slot {
         Mode,
@@ -39,7 +39,6 @@ class FogwenEffect final : public Effect {
     const char* get_effectname() override { return "Fogwen"; }
     void init() override;
     void init_ctrltypes() override;
-    void init_default_values() override;
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;
     int get_ringout_decay() override { return -1; }

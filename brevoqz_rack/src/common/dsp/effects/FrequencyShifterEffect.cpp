@@ -91,7 +91,7 @@ void FrequencyShifterEffect::setvars(bool initial) {
 
     const float f = std::max(feedbackRamp.value, feedbackFloor);
     if (f < 1.f) {
-        const float blocks = delayTime.v * 0.125f * (1.f - lnFeedbackFloor / std::log(f));
+        const float blocks = delayTime.value * 0.125f * (1.f - lnFeedbackFloor / std::log(f));
         ringoutBlocks = truncateInto(blocks, 0, 1 << 30);
     } else {
         ringout_counter = 0;
@@ -112,7 +112,7 @@ void FrequencyShifterEffect::process(float* dataL, float* dataR) {
     alignas(16) float reL[block_size], reR[block_size], imL[block_size], imR[block_size];
     for (int k = 0; k < block_size; ++k) {
         delayTime.process();
-        const float v = delayTime.v;
+        const float v = delayTime.value;
         const int i = truncateInto(v, shortest_delay, longest_delay);
         const int rp = writePosition - i + k;
         const int idx = truncateInto(256.f * (static_cast<float>(i + 1) - v), 0, 255);

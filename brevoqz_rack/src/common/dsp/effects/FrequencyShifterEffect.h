@@ -4,6 +4,7 @@
 // delay whose output returns, softly saturated, into its input, so each repeat is shifted again.
 // Left and right may shift by different amounts; a smoothed dry/wet mix gives the output.
 
+#include "basic_blocks/dsp/OnePoleSmoother.h"
 #include "dsp/OscillatorUtilities.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
@@ -34,7 +35,7 @@ class FrequencyShifterEffect final : public SlotTableEffect {
     vlk::filters::HalfRate::HalfRateFilter imagFilter{6, true};
     vlk::effects::core::BlockRamp mixSmoother;
     vlk::effects::core::StepRamp feedbackRamp;
-    vlk::effects::core::SlowLag delayTime{1e-4f, 0.9999f};
+    vlk::basic_blocks::dsp::OnePoleSmoother<float> delayTime{.rate = 1e-4f, .keep = 0.9999f};
     bool tempoSeen{false};
     int writePosition{0};
     QuadratureOscillator shiftInL, shiftInR, shiftOutL, shiftOutR;

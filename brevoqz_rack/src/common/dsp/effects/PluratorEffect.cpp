@@ -143,7 +143,7 @@ void PluratorEffect::setvars(bool initial) {
     L[Pan3Lag].newValue(std::clamp(value(Pan3), -1.f, 1.f));
 
     if (initial) {
-        for (auto& lag : controlLags) lag.instantize();
+        for (auto& lag : controlLags) lag.snap();
         mixSmoother.setInstant(1.f);
         toneLowpass.snap_coefficients();
         toneHighpass.snap_coefficients();
@@ -152,7 +152,7 @@ void PluratorEffect::setvars(bool initial) {
         return;
     }
     // Low-pass from 55 Hz to 5274 Hz below the middle, high-pass from 16 Hz to 5274 Hz above it.
-    const double t = L[ToneLag].v;
+    const double t = L[ToneLag].value;
     const double lowNote = ((t <= 0 ? 67 + 79 * t : 67.0) / 12 - 2) * 12;
     const double highNote = ((t <= 0 ? -33.0 : 100 * t - 33) / 12 - 2) * 12;
     auto omega = [&](double note) {
@@ -190,14 +190,14 @@ void PluratorEffect::process(float* dataL, float* dataR) {
     alignas(16) float upL[os_block], upR[os_block];
     upsampler.process_block_U2(dataL, dataR, upL, upR, os_block);
 
-    const float f = controlLags[FeedbackLag].v;
+    const float f = controlLags[FeedbackLag].value;
     const float fb = std::clamp(std::copysign(std::sqrt(std::fabs(f)), f), 0.f, 1.f);
     const bool retune = storage && extended(Center) && storage->tuningApplicationMode == 0;
     const bool correctlyTuned = !storage->hasPatch() || storage->getPatch().correctlyTunedCombFilter;
 
     for (int c = 0; c < 3; ++c) {
         // One period in samples at the doubled rate; both sides' combs share it.
-        float note = controlLags[CenterNote + c].v;
+        float note = controlLags[CenterNote + c].value;
         if (retune) note = retuned_note(note);
         float delay = storage->note_to_pitch_inv_ignoring_tuning(note) * 0.0022727272f *
                       combCoefficients[2 * c].sampleRate;
@@ -237,9 +237,9 @@ void PluratorEffect::process(float* dataL, float* dataR) {
         followerR = upR[j] + (followerR - upR[j]) * followerCoefficient;
         const float nL = -1.f + 2.f * storage->random_unit();
         const float nR = -1.f + 2.f * storage->random_unit();
-        const float exL = upL[j] + 3.f * L[NoiseLag].v * followerL * nL * noiseScale;
-        const float exR = upR[j] + 3.f * L[NoiseLag].v * followerR * nR * noiseScale;
-        const float pan2 = std::max(L[Pan2Lag].v, -1.f), pan3 = std::max(L[Pan3Lag].v, -1.f);
+        const float exL = upL[j] + 3.f * L[NoiseLag].value * followerL * nL * noiseScale;
+        const float exR = upR[j] + 3.f * L[NoiseLag].value * followerR * nR * noiseScale;
+        const float pan2 = std::max(L[Pan2Lag].value, -1.f), pan3 = std::max(L[Pan3Lag].value, -1.f);
         alignas(16) float outL[4], outR[4];
         _mm_store_ps(outL, vlk::filters::COMBquad_SSE2<vlk::filters::comb_line_length>(&combUnits[0],
                                                                                        _mm_set1_ps(exL)));
@@ -247,7 +247,7 @@ void PluratorEffect::process(float* dataL, float* dataR) {
                                                                                        _mm_set1_ps(exR)));
         const int i2 = truncToInt((std::min(pan2, 1.f) + 1.f) * 2047.f) & 0xFFF;
         const int i3 = truncToInt((std::min(pan3, 1.f) + 1.f) * 2047.f) & 0xFFF;
-        const float g1 = L[Level1].v, g2 = L[Level2].v, g3 = L[Level3].v;
+        const float g1 = L[Level1].value, g2 = L[Level2].value, g3 = L[Level3].value;
         auto sum = [&](const float* out, const float* pan) {
             float a = panSumTerm(g1 * out[0] * 0.59f);
             a = static_cast<float>(static_cast<double>(a) +

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "BrevoStorage.h"
+#include "basic_blocks/dsp/OnePoleSmoother.h"
 #include "dsp/effects/BrevoFXConfig.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
@@ -61,7 +62,7 @@ class PluratorEffect final : public SlotTableEffect {
     vlk::filters::HalfRate::HalfRateFilter downsampler{6, true}, upsampler{6, true};
     Maker combCoefficients[6];  // comb c, side s at 2c + s
     Biquad toneLowpass, toneHighpass;
-    vlk::effects::core::SlowLag controlLags[n_lags];
+    vlk::basic_blocks::dsp::OnePoleSmoother<float> controlLags[n_lags];
     float delayLines[6][line_length]{};
     float savedRegisters[6][vlk::filters::n_filter_registers]{};
     float savedWritePositions[6]{};

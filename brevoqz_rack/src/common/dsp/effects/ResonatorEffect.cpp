@@ -65,7 +65,7 @@ int ResonatorEffect::group_label_ypos(int id) {
 void ResonatorEffect::setvars(bool init) {
     if (init) {
         for (int b = 0; b < bands; ++b)
-            for (Lag* l : {&frequency_lag[b], &resonance_lag[b], &gain_lag[b]}) l->instantize();
+            for (Lag* l : {&frequency_lag[b], &resonance_lag[b], &gain_lag[b]}) l->snap();
         gain_ramp.setInstant(1.f);
         mix_ramp.setInstant(1.f);
         downsampler.reset();
@@ -142,7 +142,7 @@ void ResonatorEffect::process(float* dataL, float* dataR) {
     if (unit)
         for (int b = 0; b < bands; ++b)
             push_band_coefficients(band_coefficients[2 * b], band_coefficients[2 * b + 1], mode,
-                                   frequency_lag[b].v, resonance_lag[b].v);
+                                   frequency_lag[b].value, resonance_lag[b].value);
     // Band b runs in lane b of its channel's unit.
     using brevo::nativefx::spreadLanes;
     using brevo::nativefx::threeLanes;
@@ -170,7 +170,7 @@ void ResonatorEffect::process(float* dataL, float* dataR) {
         _mm_store_ps(yR, unit ? unit(&filter_states[1], _mm_set1_ps(uR)) : _mm_set1_ps(uR));
         float aL = 0.f, aR = 0.f;
         for (int b = 0; b < bands; ++b) {
-            const float k = b == 1 ? middleSign * gain_lag[b].v : gain_lag[b].v;
+            const float k = b == 1 ? middleSign * gain_lag[b].value : gain_lag[b].value;
             aL = storage->lookup_waveshape(vlk::waveshapers::wst_soft, aL + k * yL[b]);
             aR = storage->lookup_waveshape(vlk::waveshapers::wst_soft, aR + k * yR[b]);
             // The smoothers step once per base-rate sample.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "BrevoStorage.h"
+#include "basic_blocks/dsp/OnePoleSmoother.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 #include "filters/FilterCoefficientMaker.h"
@@ -17,7 +18,7 @@ class ResonatorEffect final : public SlotTableEffect {
     enum Param { Freq1, Res1, Gain1, Freq2, Res2, Gain2, Freq3, Res3, Gain3, Mode, Gain, Mix };
     enum FilterMode { Lowpass, Bandpass, BandpassNotch, Highpass };
     using Maker = vlk::filters::FilterCoefficientMaker<BrevoStorage>;
-    using Lag = vlk::effects::core::SlowLag;
+    using Lag = vlk::basic_blocks::dsp::OnePoleSmoother<float>;
 
     static constexpr int bands = 3;
     static constexpr int os_block = 2 * block_size;

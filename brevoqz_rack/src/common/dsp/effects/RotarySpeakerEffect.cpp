@@ -84,7 +84,7 @@ void RotarySpeakerEffect::setvars(bool init) {
     width_ramp.setTargetSmoothed(storage->db_to_linear(knob(Width)));
     mix_ramp.setTargetSmoothed(knob(Mix));
     if (!init) return;
-    drive_smoother.instantize();
+    drive_smoother.snap();
     width_ramp.instantize();
     mix_ramp.instantize();
     shaper_state.reset();
@@ -137,7 +137,7 @@ void RotarySpeakerEffect::process(float* dataL, float* dataR) {
     const DriveModel& model = drive_model(*param_int[Model]);
     float compensation = 1.f;
     {
-        const float d = drive_smoother.v;
+        const float d = drive_smoother.value;
         if (driven && d >= model.threshold)
             compensation = 1.f + ((model.squared ? d * d : d) - model.threshold) * model.slope;
     }
@@ -151,7 +151,7 @@ void RotarySpeakerEffect::process(float* dataL, float* dataR) {
             low[j] = m;
             continue;
         }
-        const float d = drive_smoother.v;
+        const float d = drive_smoother.value;
         const float drive = 1.f + 15.f * d * d;
         float shaped;
         if (!kernel)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "basic_blocks/dsp/OnePoleSmoother.h"
 #include "dsp/OscillatorUtilities.h"
 #include "dsp/effects/BrevoFXConfig.h"
 #include "dsp/effects/SlotTableEffect.h"
@@ -51,7 +52,7 @@ class RotarySpeakerEffect final : public SlotTableEffect {
     QuadratureOscillator horn;   // direction (r, i) from (0, -1); c, s: the turn per block
     QuadratureOscillator rotor;  // the same, turning per sample
     ValueRamp left_delay, right_delay, left_level, right_level;
-    vlk::effects::core::SlowLag drive_smoother{0.004f, 0.996f};
+    vlk::basic_blocks::dsp::OnePoleSmoother<float> drive_smoother;
 
   private:
     float value(Param p) const { return *param_float[p]; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ControlTypes.h"
 #include "PatchStorageTypes.h"
 
 namespace {
@@ -257,6 +258,26 @@ constexpr S midSideToolSlots[] = {val(0, "Matrix", 156, 1, 0.f),    off(1, "Low 
                                   off(6, "Gain", 126, 5, 0.f),      val(7, "Frequency", 38, 5, 50.2131f),
                                   off(8, "High Cut", 41, 5, 70.f),  val(9, "Mid Gain", 34, 7, 0.f),
                                   val(10, "Side Gain", 34, 7, 0.f), val(11, "Balance", 7, 7, 0.f)};
+constexpr S chorusSlots[] = {val(0, "Time", ctl_chorus_time, 7, -6.f),
+                             val(1, "Rate", ctl_lfo_rate, -1, -2.f),
+                             val(2, "Depth", ctl_percent, -1, 0.3f),
+                             val(3, "Feedback", ctl_percent, 3, 0.5f),
+                             active(4, "Low Cut", ctl_freq_audible_deactivatable_low, 5, -36.f),
+                             active(5, "High Cut", ctl_freq_audible_deactivatable_high, 5, 36.f),
+                             val(6, "Mix", ctl_percent, 9, 1.f),
+                             val(7, "Width", ctl_decibel_narrow, 5, 0.f)};
+constexpr S fogwenSlots[] = {val(0, "Mode", ctl_granular_mode, 1, 0.f),
+                             val(1, "Quality", ctl_granular_quality, 1, 0.f),
+                             val(2, "Position", ctl_percent, 3, 0.f),
+                             val(3, "Size", ctl_percent_bipolar_dynamic, 3, 0.5f, true),
+                             val(4, "Pitch", ctl_granular_pitch, 3, 0.f),
+                             val(5, "Density", ctl_percent_bipolar_dynamic, 3, 0.f),
+                             val(6, "Texture", ctl_percent_bipolar_dynamic, 3, 0.f),
+                             val(7, "Spread", ctl_percent, 3, 0.f),
+                             val(8, "Freeze", ctl_off_on, 5, 0.f),
+                             val(9, "Feedback", ctl_percent, 5, 0.f),
+                             val(10, "Reverb", ctl_percent, 7, 0.f),
+                             val(11, "Mix", ctl_percent, 7, 0.5f, true)};
 }  // namespace
 
 const SlotLayout rotarySpeakerSlotLayout = layoutOf(rotarySpeakerSlots);
@@ -282,3 +303,5 @@ const SlotLayout kestSlotLayout = layoutOf(kestSlots);
 const SlotLayout exciterSlotLayout = layoutOf(exciterSlots);
 const SlotLayout tapeSlotLayout = layoutOf(tapeSlots);
 const SlotLayout springReverbSlotLayout = layoutOf(springReverbSlots);
+const SlotLayout chorusSlotLayout = layoutOf(chorusSlots);
+const SlotLayout fogwenSlotLayout = layoutOf(fogwenSlots);

@@ -81,3 +81,6 @@ extern const SlotLayout bramblorSlotLayout;
 extern const SlotLayout audioInputSceneSlotLayout;
 extern const SlotLayout audioInputSlotLayout;
 extern const SlotLayout ventoriaSlotLayout;
+// The slot layouts of the Chorus and Fogwen effects.
+extern const SlotLayout chorusSlotLayout;
+extern const SlotLayout fogwenSlotLayout;

@@ -234,14 +234,10 @@ void VentoriaEffect::process(float* dataL, float* dataR) {
     for (int j = 0; j < block_size; ++j) {
         for (int i = 0; i < used; ++i) {
             Smoother& s = smoothers[i];
-            s.target = std::clamp(*param_float[i + 1], 0.f, 1.f);
-            if (s.first_run) {
-                s.first_run = false;
-                s.value = s.target;
-            }
+            s.target = std::clamp(*param_float[i + 1], 0.f, 1.f);  // from zero: no first-value jump
             const Parameter& p = fx_storage->p[i + 1];
             sub_effect->setParameter(i, p.ctrltype == ctl_ventoria_param_int ? p.get_value_f01() : s.value);
-            s.value = s.complement * s.value + s.rate * s.target;
+            s.process();
         }
         float* in[2] = {dataL + j, dataR + j};
         float* out[2] = {outL + j, outR + j};

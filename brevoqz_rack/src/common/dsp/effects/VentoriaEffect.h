@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ParameterHooks.h"
+#include "basic_blocks/dsp/OnePoleSmoother.h"
 #include "dsp/effects/SlotTableEffect.h"
 
 /** What a hosted sub-effect provides. */
@@ -95,11 +96,7 @@ class VentoriaEffect final : public SlotTableEffect {
         VentoriaEffect* fx;
         int index;
     };
-    struct Smoother {
-        float value{0.f}, target{0.f};
-        bool first_run{false};
-        float rate{0.004f}, complement{0.996f};
-    };
+    using Smoother = vlk::basic_blocks::dsp::OnePoleSmoother<float>;
 
     VentoriaEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
     ~VentoriaEffect() override;

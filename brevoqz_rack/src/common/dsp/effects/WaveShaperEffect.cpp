@@ -58,11 +58,8 @@ void WaveShaperEffect::setvars(bool /*initial*/) {
     post_high_design.highCut(post_high_cut, *param_float[PostHighCut]);
     mix_ramp.instantize();
     gain_ramp.instantize();
-    for (auto [lag, v] : {std::pair{&drive_lag, driveGain(*param_float[Drive])},
-                          std::pair{&bias_lag, std::clamp(*param_float[Bias], -1.f, 1.f)}}) {
-        lag->target = lag->v = v;
-        lag->first_run = false;
-    }
+    drive_lag.snapTo(driveGain(*param_float[Drive]));
+    bias_lag.snapTo(std::clamp(*param_float[Bias], -1.f, 1.f));
 }
 
 void WaveShaperEffect::process(float* dataL, float* dataR) {
@@ -95,12 +92,12 @@ void WaveShaperEffect::process(float* dataL, float* dataR) {
             : nullptr;
     if (kernel) {
         for (int i = 0; i < upsampled; ++i) {
-            const float bias = bias_lag.v;
+            const float bias = bias_lag.value;
             alignas(16) float r[4];
             _mm_store_ps(r,
                          kernel(&shaper_state,
                                 _mm_setr_ps(bias + inputScale * upL[i], bias + inputScale * upR[i], 0.f, 0.f),
-                                _mm_set1_ps(drive_lag.v)));
+                                _mm_set1_ps(drive_lag.value)));
             bias_lag.process();
             upL[i] = r[0] * outputScale;
             upR[i] = r[1] * outputScale;

@@ -2,6 +2,7 @@
 // The WaveShaper: an optional high and low cut, then one of the engine's waveshapers at twice the
 // host rate with drive and bias, a second high and low cut, an output gain and a dry/wet mix.
 
+#include "basic_blocks/dsp/OnePoleSmoother.h"
 #include "dsp/effects/BrevoFXConfig.h"
 #include "dsp/effects/ShaperCutFilters.h"
 #include "dsp/effects/SlotTableEffect.h"
@@ -38,5 +39,5 @@ class WaveShaperEffect final : public SlotTableEffect {
     Biquad pre_high_cut, pre_low_cut, post_high_cut, post_low_cut;
     shapercuts::CutDesign pre_high_design, pre_low_design, post_high_design, post_low_design;
     vlk::effects::core::BlockRamp mix_ramp, gain_ramp;
-    vlk::effects::core::SlowLag drive_lag{0.004f, 0.996f}, bias_lag{0.004f, 0.996f};
+    vlk::basic_blocks::dsp::OnePoleSmoother<float> drive_lag, bias_lag;
 };
