@@ -100,7 +100,6 @@ function(zazivi_add_check_tests)
     BrevoQZRack/BrevoQZLFO
     BrevoQZRack/BrevoQZOSCModern
     BrevoQZRack/BrevoQZOSCSHNoise
-    BrevoQZRack/BrevoQZOSCSine
     BrevoQZRack/BrevoQZOSCString
     BrevoQZRack/BrevoQZOSCWavetable
     BrevoQZRack/BrevoQZOSCWindow

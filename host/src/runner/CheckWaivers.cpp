@@ -78,11 +78,12 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZOSCSHNoise", false, 20.f,
      "engine units x 5 V, unclipped: with random settings the output reaches about 12.5 V; held steps "
      "pass the DC blocker whole and the half-band filter overshoots on each"},
-    {"BrevoQZRack", "BrevoQZOSCSine", false, 30.f,
-     "engine units x 5 V, unclipped: up to 9 unison voices of shapes reaching 2 units, attenuated by "
-     "1/sqrt(9) and panned so each side's gains sum to the voice count, give 2 x sqrt(9) = 6 units; with "
-     "random settings (the Bright character lifting the edges, the half-band filter overshooting) the "
-     "output reaches about 22.5 V"},
+    {"BrevoQZRack", "BrevoQZOSCSine", false, 1005.f,
+     "engine units x 5 V, unclipped: the shapes stay within +-1, and 16 unison voices at 1/sqrt(16), their "
+     "pans summing to the voice count, give 4 units on a side; the low and high cuts pass at most 2.433 and "
+     "1.373 times their input's peak (the magnitude sums of their responses at the steepest designs), and "
+     "the Bright character filter, the half-band decimator (order 12, steep) and the DC blocker together "
+     "15.01 times (their joint response at 48 kHz): 200.6 units, 1003 V. Random settings reach about 21 V"},
     {"BrevoQZRack", "BrevoQZOSCWavetable", false, 20.f,
      "engine units x 5 V, unclipped: with random settings (unison voices summed) the output reaches "
      "about 12.5 V, with the half-band filter's overshoot on the table's edges"},
