@@ -77,12 +77,11 @@ const CheckWaiver kWaivers[] = {
      "retrigger steps pass the DC blocker whole and the half-band filter overshoots on them"},
     {"BrevoQZRack", "BrevoQZOSCModern", false, 605.f,
      "engine units x 5 V, unclipped: each wave is a second difference of its polynomial, held to the wave's "
-     "own peak; at full levels (+-0.5 each) the saw and the pulse, a difference of two saws, reach 1.5 units "
-     "together and the third wave 0.5, and 16 unison voices at 1/sqrt(16), their pans summing to the voice "
-     "count, give 8 units on a side; the Bright "
-     "character filter, the half-band decimator (order 12, steep) and the DC blocker together pass at most "
-     "15.01 times their input's peak (their joint response at 48 kHz): 120.1 units, 600 V. Random settings "
-     "reach about 15 V"},
+     "own peak; at full levels (+-0.5 each) the saw and the pulse, a difference of two saws, reach 1.5 "
+     "units together and the third wave 0.5, and 16 unison voices at 1/sqrt(16), their pans summing to the "
+     "voice count, give 8 units on a side; the Bright character filter, the half-band decimator (order 12, "
+     "steep) and the DC blocker together pass at most 15.01 times their input's peak (their joint response "
+     "at 48 kHz): 120.1 units, 600 V. Random settings reach about 15 V"},
     {"BrevoQZRack", "BrevoQZOSCSHNoise", false, 20.f,
      "engine units x 5 V, unclipped: with random settings the output reaches about 12.5 V; held steps "
      "pass the DC blocker whole and the half-band filter overshoots on each"},
