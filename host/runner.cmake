@@ -98,7 +98,6 @@ function(zazivi_add_check_tests)
     BrevoQZRack/BrevoQZFXRotarySpeaker
     BrevoQZRack/BrevoQZFXTarrow
     BrevoQZRack/BrevoQZLFO
-    BrevoQZRack/BrevoQZOSCSHNoise
     BrevoQZRack/BrevoQZOSCString
     BrevoQZRack/BrevoQZOSCWavetable
     BrevoQZRack/BrevoQZOSCWindow

@@ -82,9 +82,13 @@ const CheckWaiver kWaivers[] = {
      "voice count, give 8 units on a side; the Bright character filter, the half-band decimator (order 12, "
      "steep) and the DC blocker together pass at most 15.01 times their input's peak (their joint response "
      "at 48 kHz): 120.1 units, 600 V. Random settings reach about 15 V"},
-    {"BrevoQZRack", "BrevoQZOSCSHNoise", false, 20.f,
-     "engine units x 5 V, unclipped: with random settings the output reaches about 12.5 V; held steps "
-     "pass the DC blocker whole and the half-band filter overshoots on each"},
+    {"BrevoQZRack", "BrevoQZOSCSHNoise", false, 480.f,
+     "engine units x 5 V, unclipped: each voice holds levels within +-0.5, 16 unison voices at 1/sqrt(16), "
+     "their pans summing to the voice count, hold 2 units on a side; the leaky integrator rebuilds the "
+     "steps as a DC blocker would, up to twice the held level, and the 12-tap sinc edges overshoot by up to "
+     "1.179 (4.72 units); the low and high cuts pass at most 2.433 and 1.373 times their input's peak (the "
+     "magnitude sums of their responses at the steepest designs), and the half-band decimator (order 12, "
+     "steep) with the DC blocker 6.04 times: 95.2 units, 476 V. Random settings reach about 12.5 V"},
     {"BrevoQZRack", "BrevoQZOSCSine", false, 1005.f,
      "engine units x 5 V, unclipped: the shapes stay within +-1, and 16 unison voices at 1/sqrt(16), their "
      "pans summing to the voice count, give 4 units on a side; the low and high cuts pass at most 2.433 and "
