@@ -99,7 +99,6 @@ function(zazivi_add_check_tests)
     BrevoQZRack/BrevoQZFXTarrow
     BrevoQZRack/BrevoQZLFO
     BrevoQZRack/BrevoQZOSCString
-    BrevoQZRack/BrevoQZOSCWavetable
     BrevoQZRack/BrevoQZOSCWindow
     BrevoQZRack/BrevoQZVCF
   )

@@ -95,9 +95,13 @@ const CheckWaiver kWaivers[] = {
      "1.373 times their input's peak (the magnitude sums of their responses at the steepest designs), and "
      "the Bright character filter, the half-band decimator (order 12, steep) and the DC blocker together "
      "15.01 times (their joint response at 48 kHz): 200.6 units, 1003 V. Random settings reach about 21 V"},
-    {"BrevoQZRack", "BrevoQZOSCWavetable", false, 20.f,
-     "engine units x 5 V, unclipped: with random settings (unison voices summed) the output reaches "
-     "about 12.5 V, with the half-band filter's overshoot on the table's edges"},
+    {"BrevoQZRack", "BrevoQZOSCWavetable", false, 290.f,
+     "engine units x 5 V, unclipped: each voice's table value is held to +-1, and 16 unison voices at "
+     "1/sqrt(16), their pans summing to the voice count, hold 4 units on a side; the leaky integrator "
+     "rebuilds the steps as a DC blocker would, up to twice the held level, and the 12-tap sinc edges "
+     "overshoot by up to 1.179 (9.43 units); the half-band decimator (order 12, steep) with the DC blocker "
+     "passes at most 6.04 times its input's peak (their joint response at 48 kHz): 57 units, 285 V. Random "
+     "settings reach about 21 V"},
     {"BrevoQZRack", "BrevoQZMixer", false, 95.f,
      "an unclipped mixer (inputs x 0.2, sum x 5): three inputs of +-10 V at full level give 6 units, the "
      "coloured noise up to 5, the two ring modulators up to 4 each; 19 units at full gain are 95 V"},
