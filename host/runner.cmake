@@ -99,7 +99,6 @@ function(zazivi_add_check_tests)
     BrevoQZRack/BrevoQZFXTarrow
     BrevoQZRack/BrevoQZLFO
     BrevoQZRack/BrevoQZOSCString
-    BrevoQZRack/BrevoQZOSCWindow
     BrevoQZRack/BrevoQZVCF
   )
   # Models whose panel still reads a field the audio thread writes unguarded: their threaded check
