@@ -587,7 +587,11 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
                 s[t] = std::fma(L, dustBuffer[t][i], r[t]);
                 x[t] = clampLoop(s[t]);
             } else {
-                const float ph = exciterPhase[t];
+                // A sine fill leaves its phase whole turns ahead, as the sine reads it modulo a
+                // turn; the other waves are formulas over one turn, so a change of exciter after
+                // such a fill takes the fractional part (their own phases never leave 0 .. 1).
+                const float ph =
+                    mode == constant_sine ? exciterPhase[t] : exciterPhase[t] - std::trunc(exciterPhase[t]);
                 const double lev = L;
                 double sum;
                 if constexpr (mode == constant_sine) {
