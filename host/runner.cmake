@@ -98,7 +98,6 @@ function(zazivi_add_check_tests)
     BrevoQZRack/BrevoQZFXRotarySpeaker
     BrevoQZRack/BrevoQZFXTarrow
     BrevoQZRack/BrevoQZLFO
-    BrevoQZRack/BrevoQZOSCString
     BrevoQZRack/BrevoQZVCF
   )
   # Models whose panel still reads a field the audio thread writes unguarded: their threaded check

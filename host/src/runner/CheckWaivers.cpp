@@ -95,6 +95,15 @@ const CheckWaiver kWaivers[] = {
      "1.373 times their input's peak (the magnitude sums of their responses at the steepest designs), and "
      "the Bright character filter, the half-band decimator (order 12, steep) and the DC blocker together "
      "15.01 times (their joint response at 48 kHz): 200.6 units, 1003 V. Random settings reach about 21 V"},
+    {"BrevoQZRack", "BrevoQZOSCString", false, 3000.f,
+     "engine units x 5 V, unclipped: the output cubic (1.5 - 0.5 o^2) o peaks at 1 for |o| up to 1.73 and "
+     "folds past it. o blends the two strings' sums of exciter and line read: the lines hold the loop "
+     "filters' output held to +-2 times a feedback within +-1, read through the 12-tap sinc (overshoot up "
+     "to 1.179: 2.358), and the constant pink exciter adds up to 1.7 x 1.281 (its low-pass on +-1 noise) = "
+     "2.177 at full level; |o| up to 4.535 gives 39.84 units. The Bright character filter, the half-band "
+     "decimators (the 2x string's and the VCO's, order 12, steep) and the DC blocker together pass at most "
+     "15.01 times their input's peak (their joint response at 48 kHz): 598 units, 2990 V. Random settings "
+     "reach about 23 V"},
     {"BrevoQZRack", "BrevoQZOSCWavetable", false, 290.f,
      "engine units x 5 V, unclipped: each voice's table value is held to +-1, and 16 unison voices at "
      "1/sqrt(16), their pans summing to the voice count, hold 4 units on a side; the leaky integrator "
