@@ -88,7 +88,7 @@ const CheckWaiver kWaivers[] = {
      "steps as a DC blocker would, up to twice the held level, and the 12-tap sinc edges overshoot by up to "
      "1.179 (4.72 units); the low and high cuts pass at most 2.433 and 1.373 times their input's peak (the "
      "magnitude sums of their responses at the steepest designs), and the half-band decimator (order 12, "
-     "steep) with the DC blocker 6.04 times: 95.2 units, 476 V. Random settings reach about 12.5 V"},
+     "steep) with the DC blocker 6.04 times: 95.2 units, 476 V. Random settings stay under 7 V"},
     {"BrevoQZRack", "BrevoQZOSCSine", false, 1005.f,
      "engine units x 5 V, unclipped: the shapes stay within +-1, and 16 unison voices at 1/sqrt(16), their "
      "pans summing to the voice count, give 4 units on a side; the low and high cuts pass at most 2.433 and "
