@@ -90,12 +90,6 @@ function(zazivi_add_check_tests)
   # should allow, or not yet bounded by an honest worst case): their checks judge finiteness and
   # recovery but not the level. The list only shrinks.
   set(ZAZIVI_CHECK_LEVEL_OPEN
-    BrevoQZRack/BrevoQZOSCModern
-    BrevoQZRack/BrevoQZOSCSHNoise
-    BrevoQZRack/BrevoQZOSCSine
-    BrevoQZRack/BrevoQZOSCString
-    BrevoQZRack/BrevoQZOSCWavetable
-    BrevoQZRack/BrevoQZOSCWindow
   )
   # Models whose panel still reads a field the audio thread writes unguarded: their threaded check
   # would report it. Each is a known fault still to mend, not a design; the list only shrinks.

@@ -182,6 +182,28 @@ TEST(ModernOscillator, StartsRandomUnlessRetriggeredAndHoldsNyquist) {
     for (float x : rig.left) ASSERT_TRUE(std::isfinite(x));
 }
 
+// A retriggered start takes one sample's increment as its phase; a note above the oscillator rate
+// makes that increment several turns, which used to put the voices outside the wave's polynomials
+// (hundreds of units for a few samples). Every wave at full level stays within its own level.
+TEST(ModernOscillator, ARetriggerAboveTheOscillatorRateStartsWithinOneTurn) {
+    const struct {
+        int param;
+        float level;
+        int wave;
+    } waves[] = {{MO::mo_saw_mix, 1.f, 0}, {MO::mo_pulse_mix, 1.f, 0}, {MO::mo_tri_mix, 1.f, MO::momt_sine}};
+    for (const auto& w : waves) {
+        for (float pitch : {150.f, 200.f, 300.f}) {
+            ModernRig rig;
+            rig.setFloat(MO::mo_saw_mix, 0.f);
+            rig.setFloat(w.param, w.level);
+            rig.param(MO::mo_tri_mix).deform_type = w.wave;
+            rig.start(pitch);
+            rig.render(2, pitch);
+            for (float x : rig.left) ASSERT_LE(std::fabs(x), 1.001f) << w.param << " " << pitch;
+        }
+    }
+}
+
 TEST(ModernOscillator, AStoredWaveNumberBeyondSineRendersSilence) {
     ModernRig rig;
     rig.start(60.f);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <utility>
 
 #include "ControlTypes.h"
@@ -96,4 +98,45 @@ TEST(OscillatorCutFilters, EachRoundingRunsItsOwnFilterStep) {
     int differing = 0;
     for (int k = 0; k < 8; ++k) differing += states[0][k] != states[1][k];
     EXPECT_GT(differing, 0);  // otherwise a swapped rounding would pass unseen
+}
+
+// A retrigger snaps the coefficients to their targets. A filter caught mid-glide drops its state,
+// which no longer fits them: kept, the misfit rang a low cut of a few Hz up a hundredfold, and
+// retriggers six blocks apart stacked it without bound. A settled filter keeps its state.
+TEST(OscillatorCutFilters, RetriggersWhileTheCutsMoveStayBounded) {
+    auto storage = paramtest::makeStorage();
+    CutParameters p(-60.f, 70.f);
+    OscillatorCutFilters cuts(storage.get());
+    cuts.start(p.low, p.high);
+    std::minstd_rand random(1);
+    const auto uniform = [&random](float lo, float hi) {
+        return lo + (hi - lo) * static_cast<float>(random() - 1) / 2147483646.f;
+    };
+    float peak = 0.f;
+    for (int block = 0; block < 4000; ++block) {
+        if (block % 6 == 0) cuts.start(p.low, p.high);
+        float left[16], right[16];
+        // A slow wave with a little noise: what a low oscillator note gives the cuts.
+        for (int k = 0; k < 16; ++k)
+            left[k] = right[k] =
+                0.7f * std::sin(0.001f * static_cast<float>(16 * block + k)) + uniform(-0.3f, 0.3f);
+        cuts.apply(p.low, uniform(-60.f, 70.f), p.high, uniform(-60.f, 70.f), left, right);
+        for (float v : left) peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_LT(peak, 2.f);
+
+    for (int block = 0; block < 2000; ++block) {  // held values: the glide settles
+        float left[16], right[16];
+        fillBlock(left, right);
+        cuts.apply(p.low, -20.f, p.high, 30.f, left, right);
+    }
+    ASSERT_TRUE(cuts.low_cut.glide_settled());
+    ASSERT_TRUE(cuts.high_cut.glide_settled());
+    const double kept[] = {cuts.low_cut.s1[0], cuts.low_cut.s2[1], cuts.high_cut.s1[1], cuts.high_cut.s2[0]};
+    cuts.start(p.low, p.high);
+    EXPECT_EQ(cuts.low_cut.s1[0], kept[0]);
+    EXPECT_EQ(cuts.low_cut.s2[1], kept[1]);
+    EXPECT_EQ(cuts.high_cut.s1[1], kept[2]);
+    EXPECT_EQ(cuts.high_cut.s2[0], kept[3]);
+    EXPECT_NE(kept[0], 0.0);
 }

@@ -344,6 +344,21 @@ TEST(StringOscillatorExciters, EveryExciterPlaysAndDisplayCopiesRepeat) {
     EXPECT_EQ(peak(rig.left), 0.0);
 }
 
+// A sine fill leaves its phase whole turns ahead (the sine reads it modulo a turn). A move of the
+// exciter knob to another periodic wave, without a new set-up, used to read that phase as it was:
+// the triangle came out near -40 and the output cubic over 1000 units for a sample.
+TEST(StringOscillatorExciters, ChangingFromASineFillReadsTheNewWaveWithinOneTurn) {
+    for (int wave = 10; wave <= 13; ++wave) {
+        StringRig rig;
+        rig.setInt(exciter, 9);  // constant sine
+        rig.setup(30.f);
+        ASSERT_GT(rig.string().exciterPhase[0], 1.f);  // the fault's precondition
+        rig.setInt(exciter, wave);
+        rig.renderFresh(4, 30.f);
+        EXPECT_LE(peak(rig.left), 1.001) << wave;
+    }
+}
+
 TEST(StringOscillatorExciters, AudioInExcitesTheStringsAndSurvivesABadSample) {
     StringRig rig;
     rig.setInt(exciter, 14);

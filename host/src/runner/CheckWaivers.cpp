@@ -115,17 +115,42 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZOSCFM3", false, 20.f,
      "engine units x 5 V, unclipped: with noise on its inputs the output reaches about 14 V (2.8 units); "
      "retrigger steps pass the DC blocker whole and the half-band filter overshoots on them"},
-    {"BrevoQZRack", "BrevoQZOSCSHNoise", false, 20.f,
-     "engine units x 5 V, unclipped: with random settings the output reaches about 12.5 V; held steps "
-     "pass the DC blocker whole and the half-band filter overshoots on each"},
-    {"BrevoQZRack", "BrevoQZOSCSine", false, 30.f,
-     "engine units x 5 V, unclipped: up to 9 unison voices of shapes reaching 2 units, attenuated by "
-     "1/sqrt(9) and panned so each side's gains sum to the voice count, give 2 x sqrt(9) = 6 units; with "
-     "random settings (the Bright character lifting the edges, the half-band filter overshooting) the "
-     "output reaches about 22.5 V"},
-    {"BrevoQZRack", "BrevoQZOSCWavetable", false, 20.f,
-     "engine units x 5 V, unclipped: with random settings (unison voices summed) the output reaches "
-     "about 12.5 V, with the half-band filter's overshoot on the table's edges"},
+    {"BrevoQZRack", "BrevoQZOSCModern", false, 605.f,
+     "engine units x 5 V, unclipped: each wave is a second difference of its polynomial, held to the wave's "
+     "own peak; at full levels (+-0.5 each) the saw and the pulse, a difference of two saws, reach 1.5 "
+     "units together and the third wave 0.5, and 16 unison voices at 1/sqrt(16), their pans summing to the "
+     "voice count, give 8 units on a side; the Bright character filter, the half-band decimator (order 12, "
+     "steep) and the DC blocker together pass at most 15.01 times their input's peak (their joint response "
+     "at 48 kHz): 120.1 units, 600 V. Random settings reach about 15 V"},
+    {"BrevoQZRack", "BrevoQZOSCSHNoise", false, 480.f,
+     "engine units x 5 V, unclipped: each voice holds levels within +-0.5, 16 unison voices at 1/sqrt(16), "
+     "their pans summing to the voice count, hold 2 units on a side; the leaky integrator rebuilds the "
+     "steps as a DC blocker would, up to twice the held level, and the 12-tap sinc edges overshoot by up to "
+     "1.179 (4.72 units); the low and high cuts pass at most 2.433 and 1.373 times their input's peak (the "
+     "magnitude sums of their responses at the steepest designs), and the half-band decimator (order 12, "
+     "steep) with the DC blocker 6.04 times: 95.2 units, 476 V. Random settings stay under 7 V"},
+    {"BrevoQZRack", "BrevoQZOSCSine", false, 1005.f,
+     "engine units x 5 V, unclipped: the shapes stay within +-1, and 16 unison voices at 1/sqrt(16), their "
+     "pans summing to the voice count, give 4 units on a side; the low and high cuts pass at most 2.433 and "
+     "1.373 times their input's peak (the magnitude sums of their responses at the steepest designs), and "
+     "the Bright character filter, the half-band decimator (order 12, steep) and the DC blocker together "
+     "15.01 times (their joint response at 48 kHz): 200.6 units, 1003 V. Random settings reach about 21 V"},
+    {"BrevoQZRack", "BrevoQZOSCString", false, 3000.f,
+     "engine units x 5 V, unclipped: the output cubic (1.5 - 0.5 o^2) o peaks at 1 for |o| up to 1.73 and "
+     "folds past it. o blends the two strings' sums of exciter and line read: the lines hold the loop "
+     "filters' output held to +-2 times a feedback within +-1, read through the 12-tap sinc (overshoot up "
+     "to 1.179: 2.358), and the constant pink exciter adds up to 1.7 x 1.281 (its low-pass on +-1 noise) = "
+     "2.177 at full level; |o| up to 4.535 gives 39.84 units. The Bright character filter, the half-band "
+     "decimators (the 2x string's and the VCO's, order 12, steep) and the DC blocker together pass at most "
+     "15.01 times their input's peak (their joint response at 48 kHz): 598 units, 2990 V. Random settings "
+     "reach about 23 V"},
+    {"BrevoQZRack", "BrevoQZOSCWavetable", false, 290.f,
+     "engine units x 5 V, unclipped: each voice's table value is held to +-1, and 16 unison voices at "
+     "1/sqrt(16), their pans summing to the voice count, hold 4 units on a side; the leaky integrator "
+     "rebuilds the steps as a DC blocker would, up to twice the held level, and the 12-tap sinc edges "
+     "overshoot by up to 1.179 (9.43 units); the half-band decimator (order 12, steep) with the DC blocker "
+     "passes at most 6.04 times its input's peak (their joint response at 48 kHz): 57 units, 285 V. Random "
+     "settings reach about 21 V"},
     {"BrevoQZRack", "BrevoQZLFO", false, 128.f,
      "unipolar outputs are 10 V a unit; the amplitude knob (0..1) plus four full-depth inputs spans -4..5, "
      "limited to +-3 on every output, and the envelope stays within 0..1 (its sustain held to its range): "

@@ -115,7 +115,10 @@ void ModernOscillator::init(float pitch, bool is_display, bool random_drift_star
     }
 
     const bool fixedStart = is_display || slotStorage->retrigger.value.b;
-    const double oneSample = frequency(pitch) * engineStorage->sampleRateOversampledInv;
+    // One sample's increment, as a phase: a note above the oscillator rate would otherwise start
+    // the voices turns past the wrap, where the wave's polynomials grow without limit and the phase
+    // takes one sample per turn to come back.
+    const double oneSample = wrapUnit(frequency(pitch) * engineStorage->sampleRateOversampledInv);
     for (int v = 0; v < n; ++v) {
         const double start = fixedStart ? oneSample : engineStorage->random_unit();
         master_phase[v] = slave_phase[v] = start;

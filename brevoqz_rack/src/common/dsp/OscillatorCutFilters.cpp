@@ -15,6 +15,11 @@ void OscillatorCutFilters::run(Filter& f, float* left, float* right) const {
 }
 
 void OscillatorCutFilters::snap(Filter& f) {
+    // A state built while the coefficients glided does not fit the ones they jump to: with poles
+    // near z = 1 (a cut of a few Hz at the oscillator rate) the misfit rings up a hundredfold, and
+    // retriggers close together stack it without bound. Such a filter starts again from silence;
+    // a settled one keeps its state, as the jump is then at most a rounding step.
+    if (!f.glide_settled()) f.s1[0] = f.s1[1] = f.s2[0] = f.s2[1] = 0;
     for (auto* c : {&f.a1, &f.a2, &f.b0, &f.b1, &f.b2}) c->current = c->target;
 }
 

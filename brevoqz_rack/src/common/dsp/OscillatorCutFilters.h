@@ -17,8 +17,9 @@ class OscillatorCutFilters {
     explicit OscillatorCutFilters(BrevoStorage* storage, StepRounding r = StepRounding::Separate)
         : high_cut(storage), low_cut(storage), rounding(r) {}
 
-    // At (re)start: current coefficients jump to their targets, then both sets are computed from
-    // the parameters' stored values, whether deactivated or not.
+    // At (re)start: current coefficients jump to their targets (a filter still gliding drops its
+    // state), then both sets are computed from the parameters' stored values, whether deactivated
+    // or not.
     void start(const Parameter& low, const Parameter& high);
     // Recomputes the active filters from the block's values (held to their ranges, a NaN to the
     // minimum) and runs them.

@@ -477,17 +477,14 @@ void StringOscillator::process_block(float pitch, float drift, bool stereo, bool
     (this->*kRenderers[FM ? 1 : 0][oversamplingFactor() - 1][mode])(pitch, drift, stereo, fmdepth);
 }
 
-template <bool FM, StringOscillator::exciter_modes mode, int factor>
-void StringOscillator::process_block_internal(float pitch, float drift, bool stereo, float fmdepth) {
-    constexpr int N = block_size * factor;
+template <StringOscillator::exciter_modes mode, int factor>
+StringOscillator::BlockSetup StringOscillator::setBlockTargets(float pitch, float drift, float fmdepth) {
     constexpr bool constant = mode >= constant_noise;
-    constexpr bool audioIn = mode == constant_audioin;
     constexpr bool periodic = mode >= constant_sine && mode <= constant_sweep;
     const auto& p = slotStorage->param;
     const int levelFlags = p[str_exciter_level].deform_type;
     const double rate = engineStorage->sampleRateOversampled;
 
-    // Block prelude: drift, string lengths, level, mix, feedback, FM depth and tone targets.
     const float drift1 = driftLFO[0].next();
     const float adjust =
         (p[str_stiffness].deform_type & flag_stiffness_retune) ? pitchAdjustmentForStiffness() : 0.f;
@@ -514,121 +511,196 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
     feedback2Lag.newValue(feedbackFromDecay(p[str_decay_two], paramValues[decay2Id].f));
     fmDepthLag.newValue(fmdepth * 0.0625f);
     configureLpAndHpFromTone(pitch);
-    const int readMode = levelFlags & flag_read_mask;
 
-    float phaseStep[2]{0.f, 0.f};
+    BlockSetup setup{levelFlags & flag_read_mask, {0.f, 0.f}};
     if constexpr (periodic) {
         const double hz1 = kNoteZeroHz * engineStorage->note_to_pitch(note1);
         const double scale = engineStorage->sampleRateOversampledInv * (factor == 2 ? 0.5 : 1.0);
-        phaseStep[0] = static_cast<float>(hz1 * scale);
-        phaseStep[1] = static_cast<float>(two.hz * scale);
+        setup.phaseStep[0] = static_cast<float>(hz1 * scale);
+        setup.phaseStep[1] = static_cast<float>(two.hz * scale);
     }
     if constexpr (mode == constant_pink_noise) fillDustBuffer(0.f, 0.f);
+    return setup;
+}
+
+StringOscillator::LoopState StringOscillator::loopState() const {
+    return {exciterLevelLag, delayLength1Lag, delayLength2Lag, mixLag, feedback1Lag,
+            feedback2Lag,    toneLag,         fmDepthLag,      lp,     hp};
+}
+
+void StringOscillator::storeLoopState(const LoopState& l) {
+    exciterLevelLag = l.level;
+    delayLength1Lag = l.length1;
+    delayLength2Lag = l.length2;
+    mixLag = l.mixing;
+    feedback1Lag = l.feedback1;
+    feedback2Lag = l.feedback2;
+    toneLag = l.tone;
+    fmDepthLag = l.fmDepth;
+    lp = l.lowPass;
+    hp = l.highPass;
+}
+
+void StringOscillator::LoopState::step() {
+    level.process();
+    length1.process();
+    length2.process();
+    mixing.process();
+    feedback1.process();
+    feedback2.process();
+    tone.process();
+    fmDepth.process();
+}
+
+template <bool FM, int factor>
+void StringOscillator::stringLengths(const LoopState& l, int i, float* length) const {
+    length[0] = l.length1.value;
+    length[1] = l.length2.value;
+    if constexpr (FM) {
+        // A block of 16 FM values drives 32 internal samples in pairs.
+        const float e = clampNanLow(fmSource[i / factor] * l.fmDepth.value * 3.f, -6.f, 4.f);
+        const float m = padeExp(std::isnan(e) ? 0.f : e);
+        length[0] *= m;
+        length[1] *= m;
+    }
+    if constexpr (factor == 2) {
+        length[0] *= 2.f;
+        length[1] *= 2.f;
+    }
+}
+
+template <StringOscillator::exciter_modes mode>
+void StringOscillator::readLines(int readMode, const float* length, const float* previous, float* r) {
+    constexpr bool constant = mode >= constant_noise;
+    constexpr bool audioIn = mode == constant_audioin;
+    DelayLine& line1 = *delayLine[0];
+    DelayLine& line2 = *delayLine[1];
+    switch (readMode) {
+        case flag_read_zero_order:
+            r[0] = line1.readZeroOrder(length[0]);
+            r[1] = line2.readZeroOrder(length[1]);
+            break;
+        case flag_read_linear:
+            r[0] = line1.readLinear(std::max(length[0], shortestRead<flag_read_linear>()));
+            r[1] = line2.readLinear(std::max(length[1], shortestRead<flag_read_linear>()));
+            break;
+        case flag_read_sinc:
+            r[0] = line1.read(std::max(length[0], shortestRead<flag_read_sinc>()));
+            r[1] = line2.read(std::max(length[1], shortestRead<flag_read_sinc>()));
+            break;
+        default:
+            // Without a read the generated exciters accumulate over the block.
+            r[0] = (constant && !audioIn) ? previous[0] : 0.f;
+            r[1] = (constant && !audioIn) ? previous[1] : 0.f;
+            break;
+    }
+}
+
+template <StringOscillator::exciter_modes mode>
+float StringOscillator::periodicExciter(int t, float L, float r, float phaseStep) {
+    // A sine fill leaves its phase whole turns ahead, as the sine reads it modulo a turn; the other
+    // waves are formulas over one turn, so a change of exciter after such a fill takes the
+    // fractional part (their own phases never leave 0 .. 1).
+    const float ph = mode == constant_sine ? exciterPhase[t] : exciterPhase[t] - std::trunc(exciterPhase[t]);
+    const double lev = L;
+    double sum;
+    if constexpr (mode == constant_sine) {
+        const float e = static_cast<float>(kExciterScale * std::sin(static_cast<double>(ph) * kTwoPi));
+        sum = std::fma(lev, static_cast<double>(e), r);
+    } else if constexpr (mode == constant_tri) {
+        const float w = ph < 0.5f ? std::fma(4.f, ph, -1.f) : std::fma(4.f, 1.f - ph, -1.f);
+        sum = std::fma(lev, kExciterScale * w, r);
+    } else if constexpr (mode == constant_ramp) {
+        sum = std::fma(lev, kExciterScale * std::fma(2.f, ph, -1.f), r);
+    } else if constexpr (mode == constant_square) {
+        sum = std::fma(lev, ph > 0.5f ? kExciterScale : -kExciterScale, r);
+    } else {
+        const float w = static_cast<float>(ph == 0.f ? 1.0 : std::sin(kTwoPi / ph));
+        sum = std::fma(lev * kExciterScale, static_cast<double>(w), r);
+    }
+    const float next = ph + phaseStep;
+    exciterPhase[t] = next - std::trunc(next);
+    return static_cast<float>(sum);
+}
+
+template <StringOscillator::exciter_modes mode, int factor>
+void StringOscillator::excite(int i, float L, const float* r, const float* phaseStep, float* s, float* x) {
+    constexpr bool constant = mode >= constant_noise;
+    constexpr bool audioIn = mode == constant_audioin;
+    for (int t = 0; t < 2; ++t) {
+        if constexpr (!constant) {
+            s[t] = r[t] * L;
+            x[t] = clampLoop(s[t]);
+        } else if constexpr (audioIn) {
+            s[t] = r[t];
+            x[t] = clampLoop(std::fma(L, engineStorage->audioInAt(t, i / factor), r[t]));
+        } else if constexpr (mode == constant_noise) {
+            s[t] = std::fma(L, noiseValue(), r[t]);
+            x[t] = clampLoop(s[t]);
+        } else if constexpr (mode == constant_pink_noise) {
+            s[t] = std::fma(L, dustBuffer[t][i], r[t]);
+            x[t] = clampLoop(s[t]);
+        } else {
+            s[t] = periodicExciter<mode>(t, L, r[t], phaseStep[t]);
+            x[t] = clampLoop(s[t]);
+        }
+    }
+}
+
+void StringOscillator::feedLoop(LoopState& l, const float* x) {
+    double low[2], high[2];
+    l.lowPass.process_sample_stereo(x[0], x[1], low[0], low[1]);
+    l.highPass.process_sample_stereo(x[0], x[1], high[0], high[1]);
+    const bool takeLow = l.tone.value <= 0.f;
+    const float gain[2] = {l.feedback1.value, l.feedback2.value};
+    for (int t = 0; t < 2; ++t) {
+        const float y = limitLoopOutput(static_cast<float>(takeLow ? low[t] : high[t]));
+        delayLine[t]->write(gain[t] * y);
+    }
+}
+
+float StringOscillator::mixedOutput(const float* s, float mix) {
+    const float o = s[0] + mix * (s[1] - s[0]);
+    const double od = o;
+    return static_cast<float>((1.5 - 0.5 * (od * od)) * od);
+}
+
+template <int factor>
+void StringOscillator::finishBlock(bool stereo, float* scratchLeft, float* scratchRight) {
+    guardLoopFilterStates();
+    if constexpr (factor == 2)
+        halfband.process_block_D2(scratchLeft, scratchRight, block_size * factor, outputLeft, outputRight);
+    if (characterFilter.active) {
+        if (stereo)
+            characterFilter.process_block_stereo(outputLeft, outputRight, block_size);
+        else
+            characterFilter.process_block(outputLeft, block_size);
+    }
+}
+
+template <bool FM, StringOscillator::exciter_modes mode, int factor>
+void StringOscillator::process_block_internal(float pitch, float drift, bool stereo, float fmdepth) {
+    constexpr int N = block_size * factor;
+    constexpr bool constant = mode >= constant_noise;
+    constexpr bool audioIn = mode == constant_audioin;
+    const BlockSetup setup = setBlockTargets<mode, factor>(pitch, drift, fmdepth);
 
     alignas(16) float scratch[2][N > block_size ? N : 1];
     float previous[2]{0.f, 0.f};
-    DelayLine& line1 = *delayLine[0];
-    DelayLine& line2 = *delayLine[1];
     // The loop works on copies of the glides and filters, stored back after it: kept in registers
     // rather than in the object, the same operations run without a round trip through memory.
-    LaggedFloat levelLag = exciterLevelLag, length1Lag = delayLength1Lag, length2Lag = delayLength2Lag,
-                mixing = mixLag, feedback1 = feedback1Lag, feedback2 = feedback2Lag, tone = toneLag,
-                fmDepth = fmDepthLag;
-    Biquad lowPass = lp, highPass = hp;
-
+    LoopState loop = loopState();
     for (int i = 0; i < N; ++i) {
-        float length[2] = {length1Lag.value, length2Lag.value};
-        if constexpr (FM) {
-            // A block of 16 FM values drives 32 internal samples in pairs.
-            const float e = clampNanLow(fmSource[i / factor] * fmDepth.value * 3.f, -6.f, 4.f);
-            const float m = padeExp(std::isnan(e) ? 0.f : e);
-            length[0] *= m;
-            length[1] *= m;
-        }
-        if constexpr (factor == 2) {
-            length[0] *= 2.f;
-            length[1] *= 2.f;
-        }
-
-        float r[2];
-        switch (readMode) {
-            case flag_read_zero_order:
-                r[0] = line1.readZeroOrder(length[0]);
-                r[1] = line2.readZeroOrder(length[1]);
-                break;
-            case flag_read_linear:
-                r[0] = line1.readLinear(std::max(length[0], shortestRead<flag_read_linear>()));
-                r[1] = line2.readLinear(std::max(length[1], shortestRead<flag_read_linear>()));
-                break;
-            case flag_read_sinc:
-                r[0] = line1.read(std::max(length[0], shortestRead<flag_read_sinc>()));
-                r[1] = line2.read(std::max(length[1], shortestRead<flag_read_sinc>()));
-                break;
-            default:
-                // Without a read the generated exciters accumulate over the block.
-                r[0] = (constant && !audioIn) ? previous[0] : 0.f;
-                r[1] = (constant && !audioIn) ? previous[1] : 0.f;
-                break;
-        }
-
-        const float L = levelLag.value;
-        float s[2], x[2];
-        for (int t = 0; t < 2; ++t) {
-            if constexpr (!constant) {
-                s[t] = r[t] * L;
-                x[t] = clampLoop(s[t]);
-            } else if constexpr (audioIn) {
-                s[t] = r[t];
-                x[t] = clampLoop(std::fma(L, engineStorage->audioInAt(t, i / factor), r[t]));
-            } else if constexpr (mode == constant_noise) {
-                s[t] = std::fma(L, noiseValue(), r[t]);
-                x[t] = clampLoop(s[t]);
-            } else if constexpr (mode == constant_pink_noise) {
-                s[t] = std::fma(L, dustBuffer[t][i], r[t]);
-                x[t] = clampLoop(s[t]);
-            } else {
-                const float ph = exciterPhase[t];
-                const double lev = L;
-                double sum;
-                if constexpr (mode == constant_sine) {
-                    const float e =
-                        static_cast<float>(kExciterScale * std::sin(static_cast<double>(ph) * kTwoPi));
-                    sum = std::fma(lev, static_cast<double>(e), r[t]);
-                } else if constexpr (mode == constant_tri) {
-                    const float w = ph < 0.5f ? std::fma(4.f, ph, -1.f) : std::fma(4.f, 1.f - ph, -1.f);
-                    sum = std::fma(lev, kExciterScale * w, r[t]);
-                } else if constexpr (mode == constant_ramp) {
-                    sum = std::fma(lev, kExciterScale * std::fma(2.f, ph, -1.f), r[t]);
-                } else if constexpr (mode == constant_square) {
-                    sum = std::fma(lev, ph > 0.5f ? kExciterScale : -kExciterScale, r[t]);
-                } else {
-                    const float w = static_cast<float>(ph == 0.f ? 1.0 : std::sin(kTwoPi / ph));
-                    sum = std::fma(lev * kExciterScale, static_cast<double>(w), r[t]);
-                }
-                s[t] = static_cast<float>(sum);
-                x[t] = clampLoop(s[t]);
-                const float next = ph + phaseStep[t];
-                exciterPhase[t] = next - std::trunc(next);
-            }
-        }
+        float length[2], r[2], s[2], x[2];
+        stringLengths<FM, factor>(loop, i, length);
+        readLines<mode>(setup.readMode, length, previous, r);
+        excite<mode, factor>(i, loop.level.value, r, setup.phaseStep, s, x);
         if constexpr (constant && !audioIn) {
             previous[0] = s[0];
             previous[1] = s[1];
         }
-
-        double low[2], high[2];
-        lowPass.process_sample_stereo(x[0], x[1], low[0], low[1]);
-        highPass.process_sample_stereo(x[0], x[1], high[0], high[1]);
-        const bool takeLow = tone.value <= 0.f;
-        const float gain[2] = {feedback1.value, feedback2.value};
-        for (int t = 0; t < 2; ++t) {
-            const float y = limitLoopOutput(static_cast<float>(takeLow ? low[t] : high[t]));
-            delayLine[t]->write(gain[t] * y);
-        }
-
-        const float o = s[0] + mixing.value * (s[1] - s[0]);
-        const double od = o;
-        const float out = static_cast<float>((1.5 - 0.5 * (od * od)) * od);
+        feedLoop(loop, x);
+        const float out = mixedOutput(s, loop.mixing.value);
         if constexpr (factor == 1) {
             outputLeft[i] = out;
             outputRight[i] = out;
@@ -636,33 +708,8 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
             scratch[0][i] = out;
             scratch[1][i] = out;
         }
-
-        levelLag.process();
-        length1Lag.process();
-        length2Lag.process();
-        mixing.process();
-        feedback1.process();
-        feedback2.process();
-        tone.process();
-        fmDepth.process();
+        loop.step();
     }
-    exciterLevelLag = levelLag;
-    delayLength1Lag = length1Lag;
-    delayLength2Lag = length2Lag;
-    mixLag = mixing;
-    feedback1Lag = feedback1;
-    feedback2Lag = feedback2;
-    toneLag = tone;
-    fmDepthLag = fmDepth;
-    lp = lowPass;
-    hp = highPass;
-
-    guardLoopFilterStates();
-    if constexpr (factor == 2) halfband.process_block_D2(scratch[0], scratch[1], N, outputLeft, outputRight);
-    if (characterFilter.active) {
-        if (stereo)
-            characterFilter.process_block_stereo(outputLeft, outputRight, block_size);
-        else
-            characterFilter.process_block(outputLeft, block_size);
-    }
+    storeLoopState(loop);
+    finishBlock<factor>(stereo, scratch[0], scratch[1]);
 }

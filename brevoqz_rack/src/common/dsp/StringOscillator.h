@@ -104,6 +104,42 @@ class StringOscillator : public Oscillator {
     int exciterLevelId{0}, decay1Id{0}, decay2Id{0}, detuneId{0}, balanceId{0}, stiffnessId{0};
 
   private:
+    // What a block's prelude hands its sample loop.
+    struct BlockSetup {
+        int readMode;
+        float phaseStep[2];
+    };
+    // The glides and loop filters as the sample loop steps them.
+    struct LoopState {
+        LaggedFloat level, length1, length2, mixing, feedback1, feedback2, tone, fmDepth;
+        Biquad lowPass, highPass;
+        void step();
+    };
+
+    // The block's prelude: drift, string lengths, level, mix, feedback, FM depth and tone targets,
+    // and the periodic exciters' phase steps.
+    template <exciter_modes mode, int factor>
+    BlockSetup setBlockTargets(float pitch, float drift, float fmdepth);
+    LoopState loopState() const;
+    void storeLoopState(const LoopState& l);
+    // The two delays of sample i, in samples of the string's own rate.
+    template <bool FM, int factor>
+    void stringLengths(const LoopState& l, int i, float* length) const;
+    template <exciter_modes mode>
+    void readLines(int readMode, const float* length, const float* previous, float* r);
+    // Each string's sum s of exciter and line read, and x, what enters its loop.
+    template <exciter_modes mode, int factor>
+    void excite(int i, float L, const float* r, const float* phaseStep, float* s, float* x);
+    template <exciter_modes mode>
+    float periodicExciter(int t, float L, float r, float phaseStep);
+    // Both loop filters on x; the tone's choice of them, held and scaled by the decay, enters the lines.
+    void feedLoop(LoopState& l, const float* x);
+    // The strings mixed by the balance and bent softly.
+    static float mixedOutput(const float* s, float mix);
+    // The loop filters' guard, the 2x block's decimation and the character filter.
+    template <int factor>
+    void finishBlock(bool stereo, float* scratchLeft, float* scratchRight);
+
     // String 2's frequency in hertz and delay length at the oscillator rate, from a note already
     // including drift and stiffness adjustment (relative detune) or before the detune (absolute).
     struct StringTwo {
