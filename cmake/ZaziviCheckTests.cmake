@@ -8,9 +8,7 @@
 # Before the plug-in is built, one entry per plug-in stands in for its models.
 #
 # Variables: ZZ_SLUG, ZZ_FOLDER (the plug-in folder), ZZ_ZAZIVI, ZZ_EMULATOR (may be empty),
-# ZZ_SECONDS, ZZ_THREADED_SECONDS (may be empty), ZZ_THREADED_SKIP (Plugin/Model entries left
-# out), ZZ_LEVEL_OPEN (Plugin/Model entries checked with --finite-only), ZZ_WORK (a folder of the
-# build tree), ZZ_CMAKE,
+# ZZ_SECONDS, ZZ_THREADED_SECONDS (may be empty), ZZ_WORK (a folder of the build tree), ZZ_CMAKE,
 # ZZ_FRESH_ROOT (the script that runs a command in a host root of its own).
 
 # The listing of a plug-in folder serves every plug-in in it; it is made again when zazivi or a
@@ -58,16 +56,8 @@ endmacro()
 
 if(zz_models)
   foreach(zz_model IN LISTS zz_models)
-    list(FIND ZZ_LEVEL_OPEN "${ZZ_SLUG}/${zz_model}" zz_level_open)
-    set(zz_level_option "")
-    if(NOT zz_level_open EQUAL -1)
-      set(zz_level_option --finite-only)
-    endif()
-    zz_add_check(zazivi_check_${ZZ_SLUG}_${zz_model} "${ZZ_SLUG}/${zz_model}" checks --seconds ${ZZ_SECONDS}
-      ${zz_level_option})
-    # list(FIND), not IN_LIST: CTest reads this script without the project's policies.
-    list(FIND ZZ_THREADED_SKIP "${ZZ_SLUG}/${zz_model}" zz_skip)
-    if(ZZ_THREADED_SECONDS AND zz_skip EQUAL -1)
+    zz_add_check(zazivi_check_${ZZ_SLUG}_${zz_model} "${ZZ_SLUG}/${zz_model}" checks --seconds ${ZZ_SECONDS})
+    if(ZZ_THREADED_SECONDS)
       zz_add_check(zazivi_threaded_check_${ZZ_SLUG}_${zz_model} "${ZZ_SLUG}/${zz_model}" threads
         --threaded --seconds ${ZZ_THREADED_SECONDS})
     endif()

@@ -86,14 +86,6 @@ endif()
 option(ZAZIVI_THREADED_CHECKS "Add a threaded module check per model, labelled threads" OFF)
 set(ZAZIVI_THREADED_CHECK_SECONDS 0.25 CACHE STRING "Length of each run of the threaded module checks")
 function(zazivi_add_check_tests)
-  # Models whose output level at in-range knobs is a known fault still to mend (louder than their gains
-  # should allow, or not yet bounded by an honest worst case): their checks judge finiteness and
-  # recovery but not the level. The list only shrinks.
-  set(ZAZIVI_CHECK_LEVEL_OPEN
-  )
-  # Models whose panel still reads a field the audio thread writes unguarded: their threaded check
-  # would report it. Each is a known fault still to mend, not a design; the list only shrinks.
-  set(ZAZIVI_THREADED_CHECK_OPEN_RACES)
   get_property(slugs GLOBAL PROPERTY ZAZIVI_PLUGINS)
   get_property(folders GLOBAL PROPERTY ZAZIVI_PLUGIN_FOLDERS)
   get_property(targets GLOBAL PROPERTY ZAZIVI_PLUGIN_TARGETS)
@@ -111,14 +103,30 @@ set(ZZ_ZAZIVI \"$<TARGET_FILE:zazivi>\")
 set(ZZ_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
 set(ZZ_SECONDS ${ZAZIVI_CHECK_SECONDS})
 set(ZZ_THREADED_SECONDS \"${threaded_seconds}\")
-set(ZZ_THREADED_SKIP \"${ZAZIVI_THREADED_CHECK_OPEN_RACES}\")
-set(ZZ_LEVEL_OPEN \"${ZAZIVI_CHECK_LEVEL_OPEN}\")
 set(ZZ_WORK \"${work}\")
 set(ZZ_CMAKE \"${CMAKE_COMMAND}\")
 set(ZZ_FRESH_ROOT \"${PROJECT_SOURCE_DIR}/cmake/RunInFreshHostRoot.cmake\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/ZaziviCheckTests.cmake\")
 ")
     set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+  endforeach()
+  # The host's own Core modules, checked like a plug-in's (their models are known without a build).
+  list(GET folders 0 any_folder)
+  foreach(kind IN ITEMS checks threads)
+    set(name zazivi_check_Core)
+    set(options --seconds ${ZAZIVI_CHECK_SECONDS})
+    if(kind STREQUAL "threads")
+      if(NOT threaded_seconds)
+        continue()
+      endif()
+      set(name zazivi_threaded_check_Core)
+      set(options --threaded --seconds ${threaded_seconds})
+    endif()
+    set(command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi> check Core --plugins ${any_folder} ${options})
+    list(JOIN command "|" command)
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DROOTS=${work}/roots "-DCOMMAND=${command}"
+             -P ${PROJECT_SOURCE_DIR}/cmake/RunInFreshHostRoot.cmake)
+    set_tests_properties(${name} PROPERTIES LABELS ${kind})
   endforeach()
   # What the checks run, for builds that make only the programs of some tests.
   add_custom_target(zazivi_check_programs DEPENDS zazivi ${targets})
