@@ -2,7 +2,9 @@
 // A second-order IIR section (transposed direct form II, double precision) filtering a stereo pair
 // of blocks with shared coefficients; every coefficient glides toward its latest target.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace vlk::filters::Biquad {
 
@@ -235,6 +237,8 @@ class BiquadFilter {
 
     template <bool Fused>
     void processBlock(float* left, float* right) {
+        if constexpr (!Fused)
+            if (processAsGain(left, right)) return;
         for (unsigned k = 0; k < BlockSize; ++k) {
             for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) {
                 if constexpr (Fused)
@@ -249,6 +253,49 @@ class BiquadFilter {
             guardState(s1[c]);
             guardState(s2[c]);
         }
+    }
+
+    /** Whether one glide leaves the coefficient's bits as they are: it stays put for good. */
+    static bool restsWhereItIs(const SmoothedCoefficient& c) {
+        SmoothedCoefficient next = c;
+        next.glide();
+        return std::bit_cast<uint64_t>(next.current) == std::bit_cast<uint64_t>(c.current);
+    }
+
+    /**
+     * A section gliding toward a pure gain (a transparent or muted cut) leaves its other four
+     * coefficients decaying toward 0 until they rest among the denormals, where every product the
+     * recursion forms costs a slow microcode assist while it stays far below the rounding of the
+     * output. With the state cleared and those four at rest below 1e-300, each state value stays
+     * below 1e-259 (inputs are finite floats and |b0| <= 4), so y = b0 x + s1 rounds to b0 x
+     * whenever |b0 x| >= 1e-60, and the guard clears the state after the block. The block is then
+     * the gliding gain alone, bit for bit; any other block (a quiet sample among them) takes the
+     * full recursion. Returns whether the block was done here.
+     */
+    bool processAsGain(float* left, float* right) {
+        constexpr double kRestingBelow = 1e-300, kLargestGain = 4, kSmallestOutput = 1e-60;
+        for (const double s : {s1[0], s1[1], s2[0], s2[1]})
+            if (s != 0) return false;
+        for (const SmoothedCoefficient* c : {&a1, &a2, &b1, &b2})
+            if (!(std::fabs(c->current) < kRestingBelow) || !restsWhereItIs(*c)) return false;
+        SmoothedCoefficient gain = b0;
+        float outL[BlockSize], outR[BlockSize];
+        for (unsigned k = 0; k < BlockSize; ++k) {
+            gain.glide();
+            const double yL = gain.current * static_cast<double>(left[k]);
+            const double yR = gain.current * static_cast<double>(right[k]);
+            const bool inRange = std::fabs(gain.current) <= kLargestGain && std::isfinite(left[k]) &&
+                                 std::isfinite(right[k]) && std::fabs(yL) >= kSmallestOutput &&
+                                 std::fabs(yR) >= kSmallestOutput;
+            if (!inRange) return false;
+            outL[k] = static_cast<float>(yL);
+            outR[k] = static_cast<float>(yR);
+        }
+        b0 = gain;
+        std::copy(outL, outL + BlockSize, left);
+        std::copy(outR, outR + BlockSize, right);
+        s1[0] = s1[1] = s2[0] = s2[1] = 0;
+        return true;
     }
 
     double stepDouble(double x, int c) {
