@@ -74,22 +74,38 @@ Complex4 unitRotation(__m128 theta) {
     return {divFast(cosNumerator, cosDenominator), divFast(sinNumerator, sinDenominator)};
 }
 
-Complex4 principalPower(const Complex4& z, float t) {
-    alignas(16) float re[4], im[4];
-    _mm_store_ps(re, z.re);
-    _mm_store_ps(im, z.im);
+void PowerBase::set(const Complex4& z) {
+    _mm_storeu_ps(re, z.re);
+    _mm_storeu_ps(im, z.im);
     for (int k = 0; k < 4; ++k) {
-        if (im[k] == 0.f && re[k] > 0.f) {
-            re[k] = std::pow(re[k], t);
+        positiveReal[k] = im[k] == 0.f && re[k] > 0.f;
+        if (positiveReal[k]) continue;
+        const std::complex<float> c(re[k], im[k]);
+        logMagnitude[k] = std::log(std::abs(c));
+        angle[k] = std::arg(c);
+    }
+}
+
+Complex4 PowerBase::power(float t) const {
+    alignas(16) float pr[4], pi[4];
+    for (int k = 0; k < 4; ++k) {
+        if (positiveReal[k]) {
+            pr[k] = std::pow(re[k], t);
+            pi[k] = im[k];
             continue;
         }
-        const std::complex<float> c(re[k], im[k]);
-        const float magnitude = std::exp(t * std::log(std::abs(c)));
-        const float angle = t * std::arg(c);
-        re[k] = magnitude * std::cos(angle);
-        im[k] = magnitude * std::sin(angle);
+        const float magnitude = std::exp(t * logMagnitude[k]);
+        const float a = t * angle[k];
+        pr[k] = magnitude * std::cos(a);
+        pi[k] = magnitude * std::sin(a);
     }
-    return load(re, im);
+    return load(pr, pi);
+}
+
+Complex4 principalPower(const Complex4& z, float t) {
+    PowerBase base;
+    base.set(z);
+    return base.power(t);
 }
 
 void discretise(const Complex4& poles, float factor, float period, Complex4& discrete, __m128& angles) {
@@ -114,18 +130,22 @@ void InputFilterBank::prepare(float period) {
     poles = load(kInputPoleRe, kInputPoleIm);
     scaledResidues = discretePoles = tickRotation = baseGain = {};
     samplePeriod = period;
+    tunedCutoff = std::numeric_limits<float>::quiet_NaN();
 }
 
 void InputFilterBank::set_freq(float cutoff) {
+    if (cutoff == tunedCutoff) return;
+    tunedCutoff = cutoff;
     const float factor = cutoff / referenceCutoff;
     scaledResidues = {_mm_mul_ps(residues.re, broadcast(factor)), _mm_mul_ps(residues.im, broadcast(factor))};
     discretise(poles, factor, samplePeriod, discretePoles, poleAngles);
     baseGain = {_mm_mul_ps(scaledResidues.re, broadcast(samplePeriod)),
                 _mm_mul_ps(scaledResidues.im, broadcast(samplePeriod))};
+    poleBase.set(discretePoles);
 }
 
 void InputFilterBank::set_time(float t) {
-    tickGain = baseGain * principalPower(discretePoles, t);
+    tickGain = baseGain * poleBase.power(t);
 }
 
 void InputFilterBank::set_delta(float step) {
@@ -138,16 +158,20 @@ void OutputFilterBank::prepare(float period) {
     poles = load(kOutputPoleRe, kOutputPoleIm);
     discretePoles = tickRotation = baseGain = {};
     samplePeriod = period;
+    tunedCutoff = std::numeric_limits<float>::quiet_NaN();
 }
 
 void OutputFilterBank::set_freq(float cutoff) {
+    if (cutoff == tunedCutoff) return;
+    tunedCutoff = cutoff;
     const float factor = cutoff / referenceCutoff;
     discretise(poles, factor, samplePeriod, discretePoles, poleAngles);
     baseGain = residueRatios * discretePoles;
+    poleBase.set(discretePoles);
 }
 
 void OutputFilterBank::set_time(float t) {
-    tickGain = baseGain * principalPower(discretePoles, 1.f - t);
+    tickGain = baseGain * poleBase.power(1.f - t);
 }
 
 void OutputFilterBank::set_delta(float step) {

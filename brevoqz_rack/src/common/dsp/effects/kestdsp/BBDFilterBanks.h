@@ -5,6 +5,8 @@
 // the clock reaches them through their tick gains, carried from tick to tick by a fixed rotation.
 // Times here (tick times and steps) are in seconds.
 
+#include <limits>
+
 #include <zazivi/simd.hpp>
 
 namespace kestdsp::bbd {
@@ -33,6 +35,17 @@ Complex4 unitRotation(__m128 theta);
 /** Each lane of z raised to the real power t (principal value). */
 Complex4 principalPower(const Complex4& z, float t);
 
+/** Four bases whose principal powers are taken for many exponents: what depends on the base alone
+ * (its logarithm, or that it is a positive real) is worked out once. Each power is principalPower's. */
+struct PowerBase {
+    void set(const Complex4& z);
+    Complex4 power(float t) const;
+
+    float re[4]{}, im[4]{};
+    float logMagnitude[4]{}, angle[4]{};
+    bool positiveReal[4]{};
+};
+
 /** exp(factor * pole * period) per lane and the argument of each result. */
 void discretise(const Complex4& poles, float factor, float period, Complex4& discrete, __m128& angles);
 
@@ -60,6 +73,10 @@ struct InputFilterBank {
     Complex4 tickRotation;
     float samplePeriod{0.f};
     Complex4 baseGain;
+    // The cut-off the pole terms were last worked out for (NaN: none); a line retunes often
+    // to the same one.
+    float tunedCutoff{std::numeric_limits<float>::quiet_NaN()};
+    PowerBase poleBase;
 };
 
 struct OutputFilterBank {
@@ -79,6 +96,8 @@ struct OutputFilterBank {
     Complex4 tickRotation;
     float samplePeriod{0.f};
     Complex4 baseGain;
+    float tunedCutoff{std::numeric_limits<float>::quiet_NaN()};
+    PowerBase poleBase;
 };
 
 }  // namespace kestdsp::bbd
