@@ -5,6 +5,7 @@
 // The clock is free of the engine rate: within one engine sample the line runs every tick that falls
 // into it, so the delay sweeps smoothly. Times (tickTime, tickPeriod, the banks' steps) are seconds.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -46,8 +47,9 @@ class BBDDelayLine {
     void setDelay(float delaySeconds) {
         const float rate = static_cast<float>(2 * N) / delaySeconds;
         const float period = 1.f / rate;
+        // Both finite and positive here, where the larger of the two is fmax's answer without its call.
         if (std::isfinite(period) && period > 0.f)
-            tickPeriod = std::fmax(period, samplePeriod * kShortestTickFraction);
+            tickPeriod = std::max(period, samplePeriod * kShortestTickFraction);
         else
             tickPeriod = samplePeriod;
         inputBank->set_delta(2.f * tickPeriod);
