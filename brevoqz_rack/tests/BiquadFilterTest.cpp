@@ -241,10 +241,11 @@ TEST_F(BiquadTest, FusedBlockRoundsEachProductWithTheInputOnceWithItsSum) {
     EXPECT_EQ(f.s2[1], z2);
 }
 
-// A cut set above Nyquist glides to a pure gain: its other coefficients decay until they rest among
-// the denormals, where the block takes a shortcut. Over that whole way the output keeps the bits of
-// the recursion written out plainly, quiet samples, silence and a later retune included.
-TEST_F(BiquadTest, GlideToAPureGainKeepsThePlainRecursionsBits) {
+// A glide comes to rest, where blocks take shortcuts: a cut set above Nyquist glides to a pure gain
+// (its other coefficients decaying until they rest among the denormals), a plain low-pass to its
+// own coefficients. Over that whole way the output keeps the bits of the recursion written out
+// plainly, quiet samples, silence and a later retune included.
+TEST_F(BiquadTest, GlidesToRestKeepThePlainRecursionsBits) {
     struct Plain {
         double c[5], t[5], s[2][2]{};  // a1 a2 b0 b1 b2
         explicit Plain(const Biquad& f)
@@ -263,13 +264,13 @@ TEST_F(BiquadTest, GlideToAPureGainKeepsThePlainRecursionsBits) {
                     if (!std::isfinite(v) || std::fabs(v) < 1e-30) v = 0;
         }
     };
-    for (const bool transparent : {true, false}) {
+    enum Target { Transparent, Muted, LowPass };
+    for (const Target target : {Transparent, Muted, LowPass}) {
         f.reset();
         f.coeff_LP(0.1, 0.707);
-        if (transparent)
-            f.coeff_LP_decramped(4.0, 0.707);
-        else
-            f.coeff_HP(4.0, 0.707);
+        if (target == Transparent) f.coeff_LP_decramped(4.0, 0.707);
+        if (target == Muted) f.coeff_HP(4.0, 0.707);
+        if (target == LowPass) f.coeff_LP(0.3, 0.707);
         Plain plain(f);
         uint32_t seed = 1;
         bool rested = false;
@@ -280,7 +281,8 @@ TEST_F(BiquadTest, GlideToAPureGainKeepsThePlainRecursionsBits) {
                 const double targets[5] = {f.a1.target, f.a2.target, f.b0.target, f.b1.target, f.b2.target};
                 std::copy(targets, targets + 5, plain.t);
             }
-            rested = rested || (f.a1.current != 0 && std::fabs(f.a1.current) < 1e-300);
+            rested = rested || (target == LowPass ? f.glide_settled()
+                                                  : f.a1.current != 0 && std::fabs(f.a1.current) < 1e-300);
             float L[8], R[8], eL[8], eR[8];
             for (int k = 0; k < 8; ++k) {
                 seed = seed * 1664525u + 1013904223u;
@@ -301,7 +303,7 @@ TEST_F(BiquadTest, GlideToAPureGainKeepsThePlainRecursionsBits) {
                 ASSERT_EQ(std::bit_cast<uint32_t>(R[k]), std::bit_cast<uint32_t>(eR[k])) << b << " " << k;
             }
         }
-        EXPECT_TRUE(rested) << transparent;
+        EXPECT_TRUE(rested) << target;
         EXPECT_EQ(f.s1[0], plain.s[0][0]);
         EXPECT_EQ(f.b0.current, plain.c[2]);
     }

@@ -239,8 +239,11 @@ class BiquadFilter {
     void processBlock(float* left, float* right) {
         if constexpr (!Fused)
             if (processAsGain(left, right)) return;
+        // Coefficients that one glide leaves as they are stay so for the whole block.
+        const bool resting = coefficientsRest<Fused>();
         for (unsigned k = 0; k < BlockSize; ++k) {
             for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) {
+                if (resting) break;
                 if constexpr (Fused)
                     c->glideFused();
                 else
@@ -256,10 +259,21 @@ class BiquadFilter {
     }
 
     /** Whether one glide leaves the coefficient's bits as they are: it stays put for good. */
+    template <bool Fused = false>
     static bool restsWhereItIs(const SmoothedCoefficient& c) {
         SmoothedCoefficient next = c;
-        next.glide();
+        if constexpr (Fused)
+            next.glideFused();
+        else
+            next.glide();
         return std::bit_cast<uint64_t>(next.current) == std::bit_cast<uint64_t>(c.current);
+    }
+
+    template <bool Fused>
+    bool coefficientsRest() const {
+        for (const SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2})
+            if (!restsWhereItIs<Fused>(*c)) return false;
+        return true;
     }
 
     /**
