@@ -200,10 +200,34 @@ __m128 conduct(const RingModulatorEffect::Diode& d, __m128 x) {
     return select(_mm_cmplt_ps(x, _mm_set1_ps(d.bias)), _mm_setzero_ps(), conducting);
 }
 
+/**
+ * Whether every lane is 0 or finite with a magnitude of at least 2^-100. The sum of two floats in
+ * double is then exact or lies so close to one of them that rounding it to float gives the float
+ * sum; half of such a float is exact in float too, and no sum of them is a denormal (which the
+ * ARM vector unit would flush) or a NaN (whose bits it would not keep). So c +- 0.5 x in float
+ * equals the double-precision form lane by lane.
+ */
+bool floatSumsExact(__m128 c, __m128 x) {
+    const __m128 smallest = _mm_set1_ps(0x1p-100f), largest = _mm_set1_ps(3.4028235e38f);
+    const auto representable = [&](__m128 v) {
+        const __m128 a = zazivi::simd::abs(v);
+        const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(a, smallest), _mm_cmple_ps(a, largest));
+        return _mm_or_ps(inRange, _mm_cmpeq_ps(v, _mm_setzero_ps()));
+    };
+    return _mm_movemask_ps(_mm_and_ps(representable(c), representable(x))) == 0xf;
+}
+
 /** Diode::ring of four lanes. */
 __m128 ring(const RingModulatorEffect::Diode& d, __m128 carrier, __m128 input) {
-    const __m128 p = halfSumInDouble(carrier, input, 1.0);
-    const __m128 m = halfSumInDouble(carrier, input, -1.0);
+    __m128 p, m;
+    if (floatSumsExact(carrier, input)) {
+        const __m128 half = _mm_mul_ps(_mm_set1_ps(0.5f), input);
+        p = _mm_add_ps(carrier, half);
+        m = _mm_sub_ps(carrier, half);
+    } else {
+        p = halfSumInDouble(carrier, input, 1.0);
+        m = halfSumInDouble(carrier, input, -1.0);
+    }
     if (d.bias >= 0.f) return _mm_sub_ps(conduct(d, zazivi::simd::abs(p)), conduct(d, zazivi::simd::abs(m)));
     const __m128 sign = _mm_set1_ps(-0.f);
     const __m128 both = _mm_add_ps(conduct(d, p), conduct(d, _mm_xor_ps(p, sign)));
