@@ -210,6 +210,13 @@ class BiquadFilter {
     static constexpr double kHalfLn2 = 0.34657359027997264;
     static constexpr double kDenormalFloor = 1e-30;
 
+    struct RestingBits {
+        uint64_t current{0}, target{0};
+        bool known{false};
+    };
+    // Per glide form, per coefficient in member order a1, a2, b0, b1, b2.
+    RestingBits resting_seen[2][5];
+
     /** The shared quantities of the RBJ-style low- and high-pass designs. */
     struct Shape {
         double c, s, alpha, n;
@@ -258,21 +265,31 @@ class BiquadFilter {
         }
     }
 
-    /** Whether one glide leaves the coefficient's bits as they are: it stays put for good. */
+    /** Whether one glide leaves the coefficient's bits as they are: it stays put for good. A
+     * coefficient resting among the denormals would pay a slow assist for that glide every block,
+     * so the last coefficient (current and target bits) found at rest is remembered. */
     template <bool Fused = false>
-    static bool restsWhereItIs(const SmoothedCoefficient& c) {
+    bool restsWhereItIs(int index) {
+        const SmoothedCoefficient* const all[5] = {&a1, &a2, &b0, &b1, &b2};
+        const SmoothedCoefficient& c = *all[index];
+        const uint64_t current = std::bit_cast<uint64_t>(c.current),
+                       target = std::bit_cast<uint64_t>(c.target);
+        RestingBits& seen = resting_seen[Fused][index];
+        if (seen.known && seen.current == current && seen.target == target) return true;
         SmoothedCoefficient next = c;
         if constexpr (Fused)
             next.glideFused();
         else
             next.glide();
-        return std::bit_cast<uint64_t>(next.current) == std::bit_cast<uint64_t>(c.current);
+        if (std::bit_cast<uint64_t>(next.current) != current) return false;
+        seen = {current, target, true};
+        return true;
     }
 
     template <bool Fused>
-    bool coefficientsRest() const {
-        for (const SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2})
-            if (!restsWhereItIs<Fused>(*c)) return false;
+    bool coefficientsRest() {
+        for (int i = 0; i < 5; ++i)
+            if (!restsWhereItIs<Fused>(i)) return false;
         return true;
     }
 
@@ -290,8 +307,10 @@ class BiquadFilter {
         constexpr double kRestingBelow = 1e-300, kLargestGain = 4, kSmallestOutput = 1e-60;
         for (const double s : {s1[0], s1[1], s2[0], s2[1]})
             if (s != 0) return false;
-        for (const SmoothedCoefficient* c : {&a1, &a2, &b1, &b2})
-            if (!(std::fabs(c->current) < kRestingBelow) || !restsWhereItIs(*c)) return false;
+        const SmoothedCoefficient* const others[4] = {&a1, &a2, &b1, &b2};
+        for (int i = 0; i < 4; ++i)
+            if (!(std::fabs(others[i]->current) < kRestingBelow) || !restsWhereItIs(i < 2 ? i : i + 1))
+                return false;
         SmoothedCoefficient gain = b0;
         float outL[BlockSize], outR[BlockSize];
         for (unsigned k = 0; k < BlockSize; ++k) {
