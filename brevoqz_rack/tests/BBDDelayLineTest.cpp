@@ -184,4 +184,28 @@ TEST(BBDDelayLine, SweptLineComputesTheSameBitsOnEveryTarget) {
     EXPECT_TRUE(zazivi::testing::matchesPinned("bbd/delay-line", digest(y)));
 }
 
+// A twin that follows a line's clock shares its walk through the ticks: both come out as each would
+// alone, bit for bit, and a twin out of step (here a sample ahead) still gets its own walk.
+TEST(BBDDelayLine, TwinsSharingAWalkGiveWhatEachGivesAlone) {
+    auto line = preparedLine<128>(), twin = preparedLine<128>();
+    auto lineAlone = preparedLine<128>(), twinAlone = preparedLine<128>();
+    for (auto* l : {line.get(), twin.get(), lineAlone.get(), twinAlone.get()}) l->setFilterFreq(9000.f);
+    uint32_t state = 777;
+    for (int i = 0; i < 3000; ++i) {
+        if (i == 2000) twin->process(0.f), twinAlone->process(0.f);  // out of step from here on
+        state = state * 1664525u + 1013904223u;
+        const float x = static_cast<float>(state >> 8) * (1.f / 16777216.f) - 0.5f;
+        const float delay = 0.002f + 0.001f * std::sin(0.01f * static_cast<float>(i));
+        for (auto* l : {line.get(), lineAlone.get()}) l->setDelay(delay);
+        twin->followClockOf(*line);
+        twinAlone->followClockOf(*lineAlone);
+        float out, twinOut;
+        line->processWithTwin(x, *twin, -0.5f * x, out, twinOut);
+        ASSERT_EQ(out, lineAlone->process(x)) << i;
+        ASSERT_EQ(twinOut, twinAlone->process(-0.5f * x)) << i;
+    }
+    EXPECT_EQ(twin->tickTime, twinAlone->tickTime);
+    EXPECT_EQ(std::memcmp(twin->buckets, twinAlone->buckets, sizeof twin->buckets), 0);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <limits>
 
@@ -237,6 +239,74 @@ TEST_F(BiquadTest, FusedBlockRoundsEachProductWithTheInputOnceWithItsSum) {
     }
     EXPECT_EQ(f.s1[0], z1);
     EXPECT_EQ(f.s2[1], z2);
+}
+
+// A glide comes to rest, where blocks take shortcuts: a cut set above Nyquist glides to a pure gain
+// (its other coefficients decaying until they rest among the denormals), a plain low-pass to its
+// own coefficients. Over that whole way the output keeps the bits of the recursion written out
+// plainly, quiet samples, silence and a later retune included.
+TEST_F(BiquadTest, GlidesToRestKeepThePlainRecursionsBits) {
+    struct Plain {
+        double c[5], t[5], s[2][2]{};  // a1 a2 b0 b1 b2
+        explicit Plain(const Biquad& f)
+            : c{f.a1.current, f.a2.current, f.b0.current, f.b1.current, f.b2.current},
+              t{f.a1.target, f.a2.target, f.b0.target, f.b1.target, f.b2.target} {}
+        float step(float in, int ch) {
+            const double x = in;
+            const double y = c[2] * x + s[ch][0];
+            s[ch][0] = c[3] * x - c[0] * y + s[ch][1];
+            s[ch][1] = c[4] * x - c[1] * y;
+            return static_cast<float>(y);
+        }
+        void guard() {
+            for (auto& pair : s)
+                for (double& v : pair)
+                    if (!std::isfinite(v) || std::fabs(v) < 1e-30) v = 0;
+        }
+    };
+    enum Target { Transparent, Muted, LowPass };
+    for (const Target target : {Transparent, Muted, LowPass}) {
+        f.reset();
+        f.coeff_LP(0.1, 0.707);
+        if (target == Transparent) f.coeff_LP_decramped(4.0, 0.707);
+        if (target == Muted) f.coeff_HP(4.0, 0.707);
+        if (target == LowPass) f.coeff_LP(0.3, 0.707);
+        Plain plain(f);
+        uint32_t seed = 1;
+        bool rested = false;
+        const int blocks = 40000;
+        for (int b = 0; b < blocks; ++b) {
+            if (b == blocks - 100) {
+                f.coeff_LP(0.2, 0.707);
+                const double targets[5] = {f.a1.target, f.a2.target, f.b0.target, f.b1.target, f.b2.target};
+                std::copy(targets, targets + 5, plain.t);
+            }
+            rested = rested || (target == LowPass ? f.glide_settled()
+                                                  : f.a1.current != 0 && std::fabs(f.a1.current) < 1e-300);
+            float L[8], R[8], eL[8], eR[8];
+            for (int k = 0; k < 8; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                const float v = static_cast<float>(static_cast<int32_t>(seed)) * 4.6566e-10f;
+                const bool quiet = (b % 997 == 0 && k == 3) || b % 1999 == 0;
+                L[k] = quiet ? 0.f : v;
+                R[k] = quiet ? 0.f : -0.5f * v;
+            }
+            for (int k = 0; k < 8; ++k) {
+                for (int i = 0; i < 5; ++i) plain.c[i] = 0.996 * plain.c[i] + 0.004 * plain.t[i];
+                eL[k] = plain.step(L[k], 0);
+                eR[k] = plain.step(R[k], 1);
+            }
+            plain.guard();
+            f.process_block(L, R);
+            for (int k = 0; k < 8; ++k) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(L[k]), std::bit_cast<uint32_t>(eL[k])) << b << " " << k;
+                ASSERT_EQ(std::bit_cast<uint32_t>(R[k]), std::bit_cast<uint32_t>(eR[k])) << b << " " << k;
+            }
+        }
+        EXPECT_TRUE(rested) << target;
+        EXPECT_EQ(f.s1[0], plain.s[0][0]);
+        EXPECT_EQ(f.b0.current, plain.c[2]);
+    }
 }
 
 }  // namespace

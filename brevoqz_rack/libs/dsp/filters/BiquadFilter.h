@@ -2,7 +2,9 @@
 // A second-order IIR section (transposed direct form II, double precision) filtering a stereo pair
 // of blocks with shared coefficients; every coefficient glides toward its latest target.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace vlk::filters::Biquad {
 
@@ -208,6 +210,13 @@ class BiquadFilter {
     static constexpr double kHalfLn2 = 0.34657359027997264;
     static constexpr double kDenormalFloor = 1e-30;
 
+    struct RestingBits {
+        uint64_t current{0}, target{0};
+        bool known{false};
+    };
+    // Per glide form, per coefficient in member order a1, a2, b0, b1, b2.
+    RestingBits resting_seen[2][5];
+
     /** The shared quantities of the RBJ-style low- and high-pass designs. */
     struct Shape {
         double c, s, alpha, n;
@@ -235,8 +244,13 @@ class BiquadFilter {
 
     template <bool Fused>
     void processBlock(float* left, float* right) {
+        if constexpr (!Fused)
+            if (processAsGain(left, right)) return;
+        // Coefficients that one glide leaves as they are stay so for the whole block.
+        const bool resting = coefficientsRest<Fused>();
         for (unsigned k = 0; k < BlockSize; ++k) {
             for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) {
+                if (resting) break;
                 if constexpr (Fused)
                     c->glideFused();
                 else
@@ -249,6 +263,72 @@ class BiquadFilter {
             guardState(s1[c]);
             guardState(s2[c]);
         }
+    }
+
+    /** Whether one glide leaves the coefficient's bits as they are: it stays put for good. A
+     * coefficient resting among the denormals would pay a slow assist for that glide every block,
+     * so the last coefficient (current and target bits) found at rest is remembered. */
+    template <bool Fused = false>
+    bool restsWhereItIs(int index) {
+        const SmoothedCoefficient* const all[5] = {&a1, &a2, &b0, &b1, &b2};
+        const SmoothedCoefficient& c = *all[index];
+        const uint64_t current = std::bit_cast<uint64_t>(c.current),
+                       target = std::bit_cast<uint64_t>(c.target);
+        RestingBits& seen = resting_seen[Fused][index];
+        if (seen.known && seen.current == current && seen.target == target) return true;
+        SmoothedCoefficient next = c;
+        if constexpr (Fused)
+            next.glideFused();
+        else
+            next.glide();
+        if (std::bit_cast<uint64_t>(next.current) != current) return false;
+        seen = {current, target, true};
+        return true;
+    }
+
+    template <bool Fused>
+    bool coefficientsRest() {
+        for (int i = 0; i < 5; ++i)
+            if (!restsWhereItIs<Fused>(i)) return false;
+        return true;
+    }
+
+    /**
+     * A section gliding toward a pure gain (a transparent or muted cut) leaves its other four
+     * coefficients decaying toward 0 until they rest among the denormals, where every product the
+     * recursion forms costs a slow microcode assist while it stays far below the rounding of the
+     * output. With the state cleared and those four at rest below 1e-300, each state value stays
+     * below 1e-259 (inputs are finite floats and |b0| <= 4), so y = b0 x + s1 rounds to b0 x
+     * whenever |b0 x| >= 1e-60, and the guard clears the state after the block. The block is then
+     * the gliding gain alone, bit for bit; any other block (a quiet sample among them) takes the
+     * full recursion. Returns whether the block was done here.
+     */
+    bool processAsGain(float* left, float* right) {
+        constexpr double kRestingBelow = 1e-300, kLargestGain = 4, kSmallestOutput = 1e-60;
+        for (const double s : {s1[0], s1[1], s2[0], s2[1]})
+            if (s != 0) return false;
+        const SmoothedCoefficient* const others[4] = {&a1, &a2, &b1, &b2};
+        for (int i = 0; i < 4; ++i)
+            if (!(std::fabs(others[i]->current) < kRestingBelow) || !restsWhereItIs(i < 2 ? i : i + 1))
+                return false;
+        SmoothedCoefficient gain = b0;
+        float outL[BlockSize], outR[BlockSize];
+        for (unsigned k = 0; k < BlockSize; ++k) {
+            gain.glide();
+            const double yL = gain.current * static_cast<double>(left[k]);
+            const double yR = gain.current * static_cast<double>(right[k]);
+            const bool inRange = std::fabs(gain.current) <= kLargestGain && std::isfinite(left[k]) &&
+                                 std::isfinite(right[k]) && std::fabs(yL) >= kSmallestOutput &&
+                                 std::fabs(yR) >= kSmallestOutput;
+            if (!inRange) return false;
+            outL[k] = static_cast<float>(yL);
+            outR[k] = static_cast<float>(yR);
+        }
+        b0 = gain;
+        std::copy(outL, outL + BlockSize, left);
+        std::copy(outR, outR + BlockSize, right);
+        s1[0] = s1[1] = s2[0] = s2[1] = 0;
+        return true;
     }
 
     double stepDouble(double x, int c) {

@@ -303,8 +303,8 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
         lines[2].followClockOf(lines[1]);
         lines[3].setDelay(t[2]);
         const float o1 = lines[0].process(wet_left[i]);
-        const float o2 = lines[1].process(wet_left[i]);
-        const float o3 = lines[2].process(wet_right[i]);
+        float o2, o3;
+        lines[1].processWithTwin(wet_left[i], lines[2], wet_right[i], o2, o3);
         const float o4 = lines[3].process(wet_right[i]);
 
         float hpL, hpR;

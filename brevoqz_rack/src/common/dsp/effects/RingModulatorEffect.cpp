@@ -179,6 +179,77 @@ RingModulatorEffect::Diode::Diode(float forwardBias, float linearRegion)
       denominator(2.f * linear - 2.f * bias),
       linearStart((linear - bias) * (linear - bias) / denominator) {}
 
+namespace {
+/** c + 0.5 x (sign 1) or c - 0.5 x (sign -1) per lane, summed in double and rounded once, as
+ * Diode::ring forms its diode voltages. */
+__m128 halfSumInDouble(__m128 c, __m128 x, double sign) {
+    const __m128d half = _mm_set1_pd(0.5 * sign);
+    const __m128d low = _mm_add_pd(_mm_cvtps_pd(c), _mm_mul_pd(half, _mm_cvtps_pd(x)));
+    const __m128d high =
+        _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(c, c)), _mm_mul_pd(half, _mm_cvtps_pd(_mm_movehl_ps(x, x))));
+    return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+
+/** Diode::conduct of four lanes, each rounded as the scalar form rounds. */
+__m128 conduct(const RingModulatorEffect::Diode& d, __m128 x) {
+    using zazivi::simd::select;
+    const __m128 t = _mm_sub_ps(x, _mm_set1_ps(d.bias));
+    const __m128 square = zazivi::simd::divExact(_mm_mul_ps(t, t), _mm_set1_ps(d.denominator));
+    const __m128 line = _mm_add_ps(_mm_set1_ps(d.linearStart), _mm_sub_ps(x, _mm_set1_ps(d.linear)));
+    const __m128 conducting = select(_mm_cmplt_ps(x, _mm_set1_ps(d.linear)), square, line);
+    return select(_mm_cmplt_ps(x, _mm_set1_ps(d.bias)), _mm_setzero_ps(), conducting);
+}
+
+/**
+ * Whether every lane is 0 or finite with a magnitude of at least 2^-100. The sum of two floats in
+ * double is then exact or lies so close to one of them that rounding it to float gives the float
+ * sum; half of such a float is exact in float too, and no sum of them is a denormal (which the
+ * ARM vector unit would flush) or a NaN (whose bits it would not keep). So c +- 0.5 x in float
+ * equals the double-precision form lane by lane.
+ */
+bool floatSumsExact(__m128 c, __m128 x) {
+    const __m128 smallest = _mm_set1_ps(0x1p-100f), largest = _mm_set1_ps(3.4028235e38f);
+    const auto representable = [&](__m128 v) {
+        const __m128 a = zazivi::simd::abs(v);
+        const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(a, smallest), _mm_cmple_ps(a, largest));
+        return _mm_or_ps(inRange, _mm_cmpeq_ps(v, _mm_setzero_ps()));
+    };
+    return _mm_movemask_ps(_mm_and_ps(representable(c), representable(x))) == 0xf;
+}
+
+/** Diode::ring of four lanes. */
+__m128 ring(const RingModulatorEffect::Diode& d, __m128 carrier, __m128 input) {
+    __m128 p, m;
+    if (floatSumsExact(carrier, input)) {
+        const __m128 half = _mm_mul_ps(_mm_set1_ps(0.5f), input);
+        p = _mm_add_ps(carrier, half);
+        m = _mm_sub_ps(carrier, half);
+    } else {
+        p = halfSumInDouble(carrier, input, 1.0);
+        m = halfSumInDouble(carrier, input, -1.0);
+    }
+    if (d.bias >= 0.f) return _mm_sub_ps(conduct(d, zazivi::simd::abs(p)), conduct(d, zazivi::simd::abs(m)));
+    const __m128 sign = _mm_set1_ps(-0.f);
+    const __m128 both = _mm_add_ps(conduct(d, p), conduct(d, _mm_xor_ps(p, sign)));
+    return _mm_sub_ps(_mm_sub_ps(both, conduct(d, m)), conduct(d, _mm_xor_ps(m, sign)));
+}
+}  // namespace
+
+void RingModulatorEffect::addVoice(const Diode& diode, int k, const float* cL, const float* cR,
+                                   const float* inL, const float* inR, float* aL, float* aR) const {
+    const __m128 toLeft = _mm_set1_ps(voice_to_left[k]), toRight = _mm_set1_ps(voice_to_right[k]);
+    for (int i = 0; i < upsampled; i += 4) {
+        const __m128 rL = ring(diode, _mm_load_ps(cL + i), _mm_load_ps(inL + i));
+        const __m128 rR = ring(diode, _mm_load_ps(cR + i), _mm_load_ps(inR + i));
+        __m128 left = _mm_add_ps(_mm_load_ps(aL + i), _mm_mul_ps(toLeft, rL));
+        left = _mm_add_ps(left, _mm_mul_ps(toLeft, rR));
+        __m128 right = _mm_add_ps(_mm_load_ps(aR + i), _mm_mul_ps(toRight, rL));
+        right = _mm_add_ps(right, _mm_mul_ps(toRight, rR));
+        _mm_store_ps(aL + i, left);
+        _mm_store_ps(aR + i, right);
+    }
+}
+
 void RingModulatorEffect::process(float* dataL, float* dataR) {
     mix_ramp.setTargetSmoothed(std::clamp(*param_float[Mix], 0.f, 1.f));
 
@@ -198,27 +269,26 @@ void RingModulatorEffect::process(float* dataL, float* dataR) {
     const Diode diode(*param_float[ForwardBias], *param_float[LinearRegion]);
     const int shape = *param_int[Shape];
     alignas(16) float carrier[max_voices * upsampled];
-    if (!fromAudio) sineCarriers(n, increment, shape, carrier);
-    for (int i = 0; i < upsampled; ++i) {
-        float aL = 0.f, aR = 0.f;
-        for (int k = 0; k < n; ++k) {
-            float cL, cR;
-            if (fromAudio) {
-                cL = 2.f * storage->audioIn[0][i];
-                cR = 2.f * storage->audioIn[1][i];
-            } else {
-                cL = cR = carrier[k * upsampled + i];
-            }
-            const float rL = diode.ring(cL, inL[i]);
-            const float rR = diode.ring(cR, inR[i]);
-            aL += voice_to_left[k] * rL;
-            aL += voice_to_left[k] * rR;
-            aR += voice_to_right[k] * rL;
-            aR += voice_to_right[k] * rR;
+    alignas(16) float audioL[upsampled], audioR[upsampled];
+    if (fromAudio) {
+        for (int i = 0; i < upsampled; ++i) {
+            audioL[i] = 2.f * storage->audioIn[0][i];
+            audioR[i] = 2.f * storage->audioIn[1][i];
         }
+    } else {
+        sineCarriers(n, increment, shape, carrier);
+    }
+    // Each sample's sums take the voices in order; the samples are independent of each other.
+    alignas(16) float aL[upsampled]{}, aR[upsampled]{};
+    for (int k = 0; k < n; ++k) {
+        const float* cL = fromAudio ? audioL : carrier + k * upsampled;
+        const float* cR = fromAudio ? audioR : carrier + k * upsampled;
+        addVoice(diode, k, cL, cR, inL, inR, aL, aR);
+    }
+    for (int i = 0; i < upsampled; ++i) {
         // The soft clip 1.5y - 0.5y^3 turns back beyond +-1, so the sum is limited there first.
-        const double yL = std::clamp(gain * aL, -1.f, 1.f);
-        const double yR = std::clamp(gain * aR, -1.f, 1.f);
+        const double yL = std::clamp(gain * aL[i], -1.f, 1.f);
+        const double yR = std::clamp(gain * aR[i], -1.f, 1.f);
         inL[i] = static_cast<float>(1.5 * yL - 0.5 * yL * yL * yL);
         inR[i] = static_cast<float>(1.5 * yR - 0.5 * yR * yR * yR);
     }

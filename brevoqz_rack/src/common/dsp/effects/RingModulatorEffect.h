@@ -87,6 +87,11 @@ class RingModulatorEffect final : public SlotTableEffect {
     shapercuts::CutDesign high_cut_design, low_cut_design;
     vlk::effects::core::BlockRamp mix_ramp;
 
+    /** Adds voice k's ring outputs, weighted to each side, to the two sums of every oversampled
+     * sample: four samples at a time, each lane rounding as Diode::ring and the scalar sums do. */
+    void addVoice(const Diode& diode, int k, const float* cL, const float* cR, const float* inL,
+                  const float* inR, float* aL, float* aR) const;
+
     /** Per-voice phase increments (cycles per 2x-rate sample) of the Sine carrier. */
     void sineIncrements(int n, float* increment) const;
 

@@ -5,8 +5,10 @@
 // The clock is free of the engine rate: within one engine sample the line runs every tick that falls
 // into it, so the delay sweeps smoothly. Times (tickTime, tickPeriod, the banks' steps) are seconds.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "dsp/effects/kestdsp/BBDFilterBanks.h"
@@ -46,8 +48,9 @@ class BBDDelayLine {
     void setDelay(float delaySeconds) {
         const float rate = static_cast<float>(2 * N) / delaySeconds;
         const float period = 1.f / rate;
+        // Both finite and positive here, where the larger of the two is fmax's answer without its call.
         if (std::isfinite(period) && period > 0.f)
-            tickPeriod = std::fmax(period, samplePeriod * kShortestTickFraction);
+            tickPeriod = std::max(period, samplePeriod * kShortestTickFraction);
         else
             tickPeriod = samplePeriod;
         inputBank->set_delta(2.f * tickPeriod);
@@ -68,18 +71,11 @@ class BBDDelayLine {
         while (tickTime < samplePeriod) {
             if (writeTickNext) {
                 inputBank->advanceGain();
-                const kestdsp::bbd::Complex4 g = inputBank->tickGain;
-                const kestdsp::bbd::Complex4 s = inputBank->state;
-                buckets[bucketIndex] =
-                    kestdsp::bbd::sumLanes(_mm_sub_ps(_mm_mul_ps(g.re, s.re), _mm_mul_ps(g.im, s.im)));
+                buckets[bucketIndex] = bucketValue(inputBank->tickGain, inputBank->state);
                 if (++bucketIndex == static_cast<uint32_t>(N)) bucketIndex = 0;
             } else {
                 outputBank->advanceGain();
-                const float v = buckets[bucketIndex];
-                const __m128 change = _mm_set1_ps(v - lastBucketValue);
-                lastBucketValue = v;
-                accumulator.re = _mm_add_ps(accumulator.re, _mm_mul_ps(outputBank->tickGain.re, change));
-                accumulator.im = _mm_add_ps(accumulator.im, _mm_mul_ps(outputBank->tickGain.im, change));
+                readInto(accumulator, outputBank->tickGain, buckets[bucketIndex], lastBucketValue);
             }
             writeTickNext = !writeTickNext;
             tickTime += tickPeriod;
@@ -89,8 +85,75 @@ class BBDDelayLine {
         return directGain * lastBucketValue + kestdsp::bbd::sumLanes(accumulator.re);
     }
 
+    /**
+     * One engine sample through this line and through its twin, a line that has followed its clock
+     * and cut-off ever since both were prepared: the two tick at the same moments with equal tick
+     * gains and differ only in what they hold. Both then share one walk through the ticks, and the
+     * twin ends as its own process would leave it. A twin out of step goes through its own process.
+     */
+    void processWithTwin(float u, BBDDelayLine& twin, float twinU, float& out, float& twinOut) {
+        if (!inStepWith(twin)) {
+            out = process(u);
+            twinOut = twin.process(twinU);
+            return;
+        }
+        using kestdsp::bbd::Complex4;
+        Complex4 accumulator, twinAccumulator;
+        while (tickTime < samplePeriod) {
+            if (writeTickNext) {
+                inputBank->advanceGain();
+                const Complex4 g = inputBank->tickGain;
+                buckets[bucketIndex] = bucketValue(g, inputBank->state);
+                twin.buckets[bucketIndex] = bucketValue(g, twin.inputBank->state);
+                if (++bucketIndex == static_cast<uint32_t>(N)) bucketIndex = 0;
+            } else {
+                outputBank->advanceGain();
+                const Complex4 g = outputBank->tickGain;
+                readInto(accumulator, g, buckets[bucketIndex], lastBucketValue);
+                readInto(twinAccumulator, g, twin.buckets[bucketIndex], twin.lastBucketValue);
+            }
+            writeTickNext = !writeTickNext;
+            tickTime += tickPeriod;
+        }
+        tickTime -= samplePeriod;
+        inputBank->update(u);
+        twin.inputBank->update(twinU);
+        twin.tickTime = tickTime;
+        twin.writeTickNext = writeTickNext;
+        twin.bucketIndex = bucketIndex;
+        twin.inputBank->tickGain = inputBank->tickGain;
+        twin.outputBank->tickGain = outputBank->tickGain;
+        out = directGain * lastBucketValue + kestdsp::bbd::sumLanes(accumulator.re);
+        twinOut = twin.directGain * twin.lastBucketValue + kestdsp::bbd::sumLanes(twinAccumulator.re);
+    }
+
     // Bounds the ticks of one engine sample to about 4096.
     static constexpr float kShortestTickFraction = 0.000244140625f;
+
+    /** What a write tick puts into a bucket: the real part of the tick gain times the state. */
+    static float bucketValue(const kestdsp::bbd::Complex4& g, const kestdsp::bbd::Complex4& s) {
+        return kestdsp::bbd::sumLanes(_mm_sub_ps(_mm_mul_ps(g.re, s.re), _mm_mul_ps(g.im, s.im)));
+    }
+
+    /** A read tick: the step from the last bucket value read, weighted by the output tick gain. */
+    static void readInto(kestdsp::bbd::Complex4& accumulator, const kestdsp::bbd::Complex4& g, float v,
+                         float& last) {
+        const __m128 change = _mm_set1_ps(v - last);
+        last = v;
+        accumulator.re = _mm_add_ps(accumulator.re, _mm_mul_ps(g.re, change));
+        accumulator.im = _mm_add_ps(accumulator.im, _mm_mul_ps(g.im, change));
+    }
+
+    /** Whether the twin's clock and tick gains are this line's, bit for bit. */
+    bool inStepWith(const BBDDelayLine& twin) const {
+        const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        return same(tickTime, twin.tickTime) && same(tickPeriod, twin.tickPeriod) &&
+               samplePeriod == twin.samplePeriod && writeTickNext == twin.writeTickNext &&
+               bucketIndex == twin.bucketIndex && same(inputBank->tickGain, twin.inputBank->tickGain) &&
+               same(outputBank->tickGain, twin.outputBank->tickGain) &&
+               same(inputBank->tickRotation, twin.inputBank->tickRotation) &&
+               same(outputBank->tickRotation, twin.outputBank->tickRotation);
+    }
 
     float sampleRate{48000.f};
     float samplePeriod{1.f / 48000.f};

@@ -6,7 +6,6 @@
 namespace kestdsp::bbd {
 
 namespace {
-using zazivi::simd::divFast;
 
 // Sections 0 to 3 are the lanes: two conjugate pairs.
 alignas(16) constexpr float kInputResidueRe[4] = {-10329.271f, -10329.271f, 366.99057f, 366.99057f};
@@ -30,13 +29,6 @@ __m128 broadcast(float x) {
     return _mm_set1_ps(x);
 }
 
-__m128 poly(__m128 x2, float c0, float c1, float c2, float c3) {
-    // c0 + x2 (c1 + x2 (c2 + c3 x2)), innermost first
-    __m128 p = _mm_add_ps(broadcast(c2), _mm_mul_ps(broadcast(c3), x2));
-    p = _mm_add_ps(broadcast(c1), _mm_mul_ps(x2, p));
-    return _mm_add_ps(broadcast(c0), _mm_mul_ps(x2, p));
-}
-
 /** residue / pole per lane, the textbook complex quotient with exact scalar division. */
 Complex4 quotient(const Complex4& n, const Complex4& d) {
     alignas(16) float nr[4], ni[4], dr[4], di[4], qr[4], qi[4];
@@ -53,43 +45,38 @@ Complex4 quotient(const Complex4& n, const Complex4& d) {
 }
 }  // namespace
 
-Complex4 unitRotation(__m128 theta) {
-    const __m128 pi = broadcast(3.1415927f);
-    const __m128 twoPi = broadcast(6.2831855f);
-    __m128 y = _mm_add_ps(theta, pi);
-    const __m128 turns = _mm_cvtepi32_ps(zazivi::simd::truncateToInt(_mm_mul_ps(y, broadcast(0.15915494f))));
-    y = _mm_sub_ps(y, _mm_mul_ps(twoPi, turns));
-    y = zazivi::simd::select(_mm_cmplt_ps(y, _mm_setzero_ps()), _mm_add_ps(y, twoPi), y);
-    const __m128 x = _mm_sub_ps(y, pi);
-    const __m128 x2 = _mm_mul_ps(x, x);
+void PowerBase::set(const Complex4& z) {
+    _mm_storeu_ps(re, z.re);
+    _mm_storeu_ps(im, z.im);
+    for (int k = 0; k < 4; ++k) {
+        positiveReal[k] = im[k] == 0.f && re[k] > 0.f;
+        if (positiveReal[k]) continue;
+        const std::complex<float> c(re[k], im[k]);
+        logMagnitude[k] = std::log(std::abs(c));
+        angle[k] = std::arg(c);
+    }
+}
 
-    const __m128 sinNumerator = _mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), x),
-                                           poly(x2, -11511340032.f, 1640635904.f, -52785432.f, 479249.f));
-    const __m128 sinDenominator = poly(x2, 11511340032.f, 277920704.f, 3177720.f, 18361.f);
-    const __m128 cosInner =
-        _mm_add_ps(broadcast(18471600.f),
-                   _mm_mul_ps(x2, _mm_add_ps(broadcast(-1075032.f), _mm_mul_ps(broadcast(14615.f), x2))));
-    const __m128 cosNumerator = _mm_sub_ps(broadcast(39251520.f), _mm_mul_ps(x2, cosInner));
-    const __m128 cosDenominator = poly(x2, 39251520.f, 1154160.f, 16632.f, 127.f);
-    return {divFast(cosNumerator, cosDenominator), divFast(sinNumerator, sinDenominator)};
+Complex4 PowerBase::power(float t) const {
+    alignas(16) float pr[4], pi[4];
+    for (int k = 0; k < 4; ++k) {
+        if (positiveReal[k]) {
+            pr[k] = std::pow(re[k], t);
+            pi[k] = im[k];
+            continue;
+        }
+        const float magnitude = std::exp(t * logMagnitude[k]);
+        const float a = t * angle[k];
+        pr[k] = magnitude * std::cos(a);
+        pi[k] = magnitude * std::sin(a);
+    }
+    return load(pr, pi);
 }
 
 Complex4 principalPower(const Complex4& z, float t) {
-    alignas(16) float re[4], im[4];
-    _mm_store_ps(re, z.re);
-    _mm_store_ps(im, z.im);
-    for (int k = 0; k < 4; ++k) {
-        if (im[k] == 0.f && re[k] > 0.f) {
-            re[k] = std::pow(re[k], t);
-            continue;
-        }
-        const std::complex<float> c(re[k], im[k]);
-        const float magnitude = std::exp(t * std::log(std::abs(c)));
-        const float angle = t * std::arg(c);
-        re[k] = magnitude * std::cos(angle);
-        im[k] = magnitude * std::sin(angle);
-    }
-    return load(re, im);
+    PowerBase base;
+    base.set(z);
+    return base.power(t);
 }
 
 void discretise(const Complex4& poles, float factor, float period, Complex4& discrete, __m128& angles) {
@@ -115,9 +102,12 @@ void InputFilterBank::prepare(float period) {
     poles = load(kInputPoleRe, kInputPoleIm);
     scaledResidues = discretePoles = tickRotation = baseGain = {};
     samplePeriod = period;
+    tunedCutoff = std::numeric_limits<float>::quiet_NaN();
 }
 
 void InputFilterBank::set_freq(float cutoff) {
+    if (cutoff == tunedCutoff) return;
+    tunedCutoff = cutoff;
     const float factor = cutoff / referenceCutoff;
     // Each section holds about u / (1 - pole), which grows as the cut-off falls, while the tick gain
     // grows with the cut-off: their product is what the buckets hear. Scaling the state to the new
@@ -133,14 +123,11 @@ void InputFilterBank::set_freq(float cutoff) {
     discretise(poles, factor, samplePeriod, discretePoles, poleAngles);
     baseGain = {_mm_mul_ps(scaledResidues.re, broadcast(samplePeriod)),
                 _mm_mul_ps(scaledResidues.im, broadcast(samplePeriod))};
+    poleBase.set(discretePoles);
 }
 
 void InputFilterBank::set_time(float t) {
-    tickGain = baseGain * principalPower(discretePoles, t);
-}
-
-void InputFilterBank::set_delta(float step) {
-    tickRotation = unitRotation(_mm_mul_ps(poleAngles, broadcast(step)));
+    tickGain = baseGain * poleBase.power(t);
 }
 
 void OutputFilterBank::prepare(float period) {
@@ -149,20 +136,20 @@ void OutputFilterBank::prepare(float period) {
     poles = load(kOutputPoleRe, kOutputPoleIm);
     discretePoles = tickRotation = baseGain = {};
     samplePeriod = period;
+    tunedCutoff = std::numeric_limits<float>::quiet_NaN();
 }
 
 void OutputFilterBank::set_freq(float cutoff) {
+    if (cutoff == tunedCutoff) return;
+    tunedCutoff = cutoff;
     const float factor = cutoff / referenceCutoff;
     discretise(poles, factor, samplePeriod, discretePoles, poleAngles);
     baseGain = residueRatios * discretePoles;
+    poleBase.set(discretePoles);
 }
 
 void OutputFilterBank::set_time(float t) {
-    tickGain = baseGain * principalPower(discretePoles, 1.f - t);
-}
-
-void OutputFilterBank::set_delta(float step) {
-    tickRotation = unitRotation(_mm_mul_ps(poleAngles, broadcast(-step)));
+    tickGain = baseGain * poleBase.power(1.f - t);
 }
 
 }  // namespace kestdsp::bbd

@@ -5,6 +5,8 @@
 // the clock reaches them through their tick gains, carried from tick to tick by a fixed rotation.
 // Times here (tick times and steps) are in seconds.
 
+#include <limits>
+
 #include <zazivi/simd.hpp>
 
 namespace kestdsp::bbd {
@@ -27,11 +29,55 @@ inline float sumLanes(__m128 v) {
     return (x[0] + x[2]) + (x[1] + x[3]);
 }
 
-/** cos + i sin of each lane's angle, from rational approximations after reduction to [-pi, pi]. */
-Complex4 unitRotation(__m128 theta);
+namespace detail {
+/** c0 + x2 (c1 + x2 (c2 + c3 x2)), innermost first. */
+inline __m128 poly(__m128 x2, float c0, float c1, float c2, float c3) {
+    __m128 p = _mm_add_ps(_mm_set1_ps(c2), _mm_mul_ps(_mm_set1_ps(c3), x2));
+    p = _mm_add_ps(_mm_set1_ps(c1), _mm_mul_ps(x2, p));
+    return _mm_add_ps(_mm_set1_ps(c0), _mm_mul_ps(x2, p));
+}
+}  // namespace detail
+
+/** cos + i sin of each lane's angle, from rational approximations after reduction to [-pi, pi].
+ * Inline: every line works out two of these per engine sample, and inlined they share their
+ * constants. */
+inline Complex4 unitRotation(__m128 theta) {
+    using detail::poly;
+    const __m128 pi = _mm_set1_ps(3.1415927f);
+    const __m128 twoPi = _mm_set1_ps(6.2831855f);
+    __m128 y = _mm_add_ps(theta, pi);
+    const __m128 turns =
+        _mm_cvtepi32_ps(zazivi::simd::truncateToInt(_mm_mul_ps(y, _mm_set1_ps(0.15915494f))));
+    y = _mm_sub_ps(y, _mm_mul_ps(twoPi, turns));
+    y = zazivi::simd::select(_mm_cmplt_ps(y, _mm_setzero_ps()), _mm_add_ps(y, twoPi), y);
+    const __m128 x = _mm_sub_ps(y, pi);
+    const __m128 x2 = _mm_mul_ps(x, x);
+
+    const __m128 sinNumerator = _mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), x),
+                                           poly(x2, -11511340032.f, 1640635904.f, -52785432.f, 479249.f));
+    const __m128 sinDenominator = poly(x2, 11511340032.f, 277920704.f, 3177720.f, 18361.f);
+    const __m128 cosInner =
+        _mm_add_ps(_mm_set1_ps(18471600.f),
+                   _mm_mul_ps(x2, _mm_add_ps(_mm_set1_ps(-1075032.f), _mm_mul_ps(_mm_set1_ps(14615.f), x2))));
+    const __m128 cosNumerator = _mm_sub_ps(_mm_set1_ps(39251520.f), _mm_mul_ps(x2, cosInner));
+    const __m128 cosDenominator = poly(x2, 39251520.f, 1154160.f, 16632.f, 127.f);
+    return {zazivi::simd::divFast(cosNumerator, cosDenominator),
+            zazivi::simd::divFast(sinNumerator, sinDenominator)};
+}
 
 /** Each lane of z raised to the real power t (principal value). */
 Complex4 principalPower(const Complex4& z, float t);
+
+/** Four bases whose principal powers are taken for many exponents: what depends on the base alone
+ * (its logarithm, or that it is a positive real) is worked out once. Each power is principalPower's. */
+struct PowerBase {
+    void set(const Complex4& z);
+    Complex4 power(float t) const;
+
+    float re[4]{}, im[4]{};
+    float logMagnitude[4]{}, angle[4]{};
+    bool positiveReal[4]{};
+};
 
 /** exp(factor * pole * period) per lane and the argument of each result. */
 void discretise(const Complex4& poles, float factor, float period, Complex4& discrete, __m128& angles);
@@ -42,7 +88,7 @@ struct InputFilterBank {
     void prepare(float samplePeriod);
     void set_freq(float cutoff);
     void set_time(float t);
-    void set_delta(float step);
+    void set_delta(float step) { tickRotation = unitRotation(_mm_mul_ps(poleAngles, _mm_set1_ps(step))); }
     void advanceGain() { tickGain = tickRotation * tickGain; }
     /** One engine sample: every section decays by its pole and takes the input on its real part. */
     void update(float u) {
@@ -61,6 +107,10 @@ struct InputFilterBank {
     Complex4 tickRotation;
     float samplePeriod{0.f};
     Complex4 baseGain;
+    // The cut-off the pole terms were last worked out for (NaN: none); a line retunes often
+    // to the same one.
+    float tunedCutoff{std::numeric_limits<float>::quiet_NaN()};
+    PowerBase poleBase;
 };
 
 struct OutputFilterBank {
@@ -69,7 +119,7 @@ struct OutputFilterBank {
     void prepare(float samplePeriod);
     void set_freq(float cutoff);
     void set_time(float t);
-    void set_delta(float step);
+    void set_delta(float step) { tickRotation = unitRotation(_mm_mul_ps(poleAngles, _mm_set1_ps(-step))); }
     void advanceGain() { tickGain = tickRotation * tickGain; }
 
     Complex4 tickGain;
@@ -80,6 +130,8 @@ struct OutputFilterBank {
     Complex4 tickRotation;
     float samplePeriod{0.f};
     Complex4 baseGain;
+    float tunedCutoff{std::numeric_limits<float>::quiet_NaN()};
+    PowerBase poleBase;
 };
 
 }  // namespace kestdsp::bbd
