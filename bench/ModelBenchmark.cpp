@@ -4,6 +4,7 @@
 // nothing, against which a model's cost is judged.
 // Options before the benchmark library's own: --plugins DIR, --channels N (repeatable; default 1
 // and 4).
+#include "HostVolumes.hpp"
 #include "PluginCatalog.hpp"
 
 #include <rack/plugin/Plugin.hpp>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +112,22 @@ int main(int argc, char** argv) {
     }
     if (channelCounts.empty()) channelCounts = {1, 4};
 
+    // Modules write their files under the volumes ("usb:/..."): a host root of the run's own keeps
+    // them out of the working folder, and goes when the run ends.
+    namespace fs = std::filesystem;
+    pluginDir = fs::absolute(pluginDir).string();
+    std::string rootTemplate = (fs::temp_directory_path() / "zazivi-bench-XXXXXX").string();
+    if (!mkdtemp(rootTemplate.data())) {
+        std::fprintf(stderr, "zazivi_bench: cannot create a host root under %s\n", rootTemplate.c_str());
+        return 1;
+    }
+    zazivi::runner::HostVolumes volumes;
+    std::string error;
+    if (!volumes.mount(rootTemplate, error)) {
+        std::fprintf(stderr, "zazivi_bench: %s\n", error.c_str());
+        return 1;
+    }
+
     static zazivi::runner::PluginCatalog catalog;
     std::vector<std::string> problems;
     catalog.loadFolder(pluginDir, problems);
@@ -130,5 +148,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 2;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::error_code ignored;
+    fs::remove_all(volumes.root(), ignored);
     return problems.empty() ? 0 : 1;
 }
