@@ -47,8 +47,10 @@ if(EXISTS "${ZZ_ZAZIVI}" AND EXISTS "${zz_plugin}")
 endif()
 
 # One entry: the check in a fresh host root of its own, removed afterwards.
+# The watchdog is there to catch a hang; a menu choice may do the panel's file work (a wavetable
+# load, say), which an emulator on a loaded machine can stretch past the command's default of 2 s.
 macro(zz_add_check name selection label)
-  set(zz_command ${ZZ_EMULATOR} "${ZZ_ZAZIVI}" check "${selection}" --plugins "${ZZ_FOLDER}" ${ARGN})
+  set(zz_command ${ZZ_EMULATOR} "${ZZ_ZAZIVI}" check "${selection}" --plugins "${ZZ_FOLDER}" --watchdog 20 ${ARGN})
   list(JOIN zz_command "|" zz_command)
   add_test(${name} "${ZZ_CMAKE}" "-DROOTS=${ZZ_WORK}/roots" "-DCOMMAND=${zz_command}" -P "${ZZ_FRESH_ROOT}")
   set_tests_properties(${name} PROPERTIES LABELS "${label}")

@@ -122,7 +122,7 @@ include(\"${PROJECT_SOURCE_DIR}/cmake/ZaziviCheckTests.cmake\")
       set(name zazivi_threaded_check_Core)
       set(options --threaded --seconds ${threaded_seconds})
     endif()
-    set(command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi> check Core --plugins ${any_folder} ${options})
+    set(command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi> check Core --plugins ${any_folder} --watchdog 20 ${options})
     list(JOIN command "|" command)
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DROOTS=${work}/roots "-DCOMMAND=${command}"
              -P ${PROJECT_SOURCE_DIR}/cmake/RunInFreshHostRoot.cmake)

@@ -93,7 +93,9 @@ TEST_F(VCOWavetableMenuTest, NoLoadStartsWhileARescanRuns) {
     EXPECT_EQ(m.loadRequests.readCount() + 1, m.loadRequests.writeCount());
     m.wavetableListUser = vco::VCO<ot_wavetable>::LIST_IDLE;
     f.run(1024);
-    while (m.wavetableLoadCount.load() == loads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The load counts itself before it hands the list back; it is over once it is no longer in progress.
+    while (m.wavetableLoadCount.load() == loads || m.wavetableLoadInProgress.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(m.wavetableLoadCount.load(), loads + 1);
     EXPECT_EQ(m.wavetableListUser.load(), vco::VCO<ot_wavetable>::LIST_IDLE);
 }
