@@ -18,9 +18,10 @@ V tanhPoly(V w) {
     return add(set(1.f), p);
 }
 
-V tanhApprox(V t) {
-    const V inner = mul(t, tanhPoly(mul(t, t)));
-    return select(gt(t, set(3.f)), set(1.f), select(lt(t, set(-3.f)), set(-1.f), inner));
+/** tanh(t) from t and its tanhRatio: inside +-3 that ratio is the very polynomial the
+ * approximation multiplies by t, so it is not evaluated twice. */
+V tanhFromRatio(V t, V ratio) {
+    return select(gt(t, set(3.f)), set(1.f), select(lt(t, set(-3.f)), set(-1.f), mul(t, ratio)));
 }
 
 V tanhRatio(V t) {
@@ -176,7 +177,7 @@ V newtonStep(const Constants& c, const Params& p, const Nodes& n, V y, V& step) 
     const Amplifier a = amplifier(c, n.z);
     const V e = sub(y, a.value);
     const V S = set(c.scale);
-    const V ty = tanhApprox(mul(S, y)), tm = tanhApprox(mul(S, n.m));
+    const V ty = tanhFromRatio(mul(S, y), n.ratioHigh), tm = tanhFromRatio(mul(S, n.m), n.ratioBand);
     const V one = set(1.f);
     const V inner =
         add(mul(sub(one, mul(tm, tm)), add(p.k, mul(set(c.lowpassWeight), p.g))), mul(p.b0, n.d.conductance));
