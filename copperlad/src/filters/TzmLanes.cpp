@@ -8,7 +8,11 @@ namespace {
 
 using namespace lanes;
 
-V tanhPoly(V w) {
+// The step's helpers are small and called a few times each per step: as calls they pass their
+// vectors through memory, which costs more than their arithmetic.
+#define TZM_INLINE [[gnu::always_inline]] inline
+
+TZM_INLINE V tanhPoly(V w) {
     V p = mul(w, set(5.0602503e-6f));
     p = mul(w, add(set(-0.00016927836f), p));
     p = mul(w, add(set(0.0023326103f), p));
@@ -20,11 +24,11 @@ V tanhPoly(V w) {
 
 /** tanh(t) from t and its tanhRatio: inside +-3 that ratio is the very polynomial the
  * approximation multiplies by t, so it is not evaluated twice. */
-V tanhFromRatio(V t, V ratio) {
+TZM_INLINE V tanhFromRatio(V t, V ratio) {
     return select(gt(t, set(3.f)), set(1.f), select(lt(t, set(-3.f)), set(-1.f), mul(t, ratio)));
 }
 
-V tanhRatio(V t) {
+TZM_INLINE V tanhRatio(V t) {
     // Each branch is computed only where a lane takes it.
     const V a = absOf(t);
     const V inside = _mm_cmple_ps(a, set(3.f));
@@ -36,7 +40,7 @@ struct Amplifier {
     V value, slope;
 };
 
-Amplifier amplifier(const Constants& c, V z) {
+TZM_INLINE Amplifier amplifier(const Constants& c, V z) {
     const V positive = gt(z, _mm_setzero_ps());
     const V arg = select(positive, mul(set(c.slopePositive), z), mul(set(c.slopeNegative), z));
     const V rail = neg(select(positive, set(c.railNegative), set(c.railPositive)));
@@ -48,7 +52,7 @@ Amplifier amplifier(const Constants& c, V z) {
 }
 
 /** 2^x for |x| well inside the exponent range, as the scalar form computes it there. */
-V exp2Approx(V x) {
+TZM_INLINE V exp2Approx(V x) {
     const __m128i t = _mm_cvttps_epi32(x);
     const V tf = _mm_cvtepi32_ps(t);
     const V above = gt(tf, x);
@@ -69,7 +73,7 @@ struct Diode {
     V current, conductance;
 };
 
-Diode diodePair(V u) {
+TZM_INLINE Diode diodePair(V u) {
     const V a = select(lt(u, set(-1.3587811f)), set(-30.f), mul(set(22.078611f), u));
     const V small = lt(absOf(a), set(0.5f));
     V current = _mm_setzero_ps(), conductance = _mm_setzero_ps();
@@ -156,7 +160,7 @@ struct Nodes {
     Diode d;
 };
 
-Nodes evaluate(const Constants& c, const State& s, const Params& p, V hp, V y) {
+TZM_INLINE Nodes evaluate(const Constants& c, const State& s, const Params& p, V hp, V y) {
     Nodes n;
     const V S = set(c.scale);
     n.ratioHigh = tanhRatio(mul(S, y));
@@ -173,7 +177,7 @@ Nodes evaluate(const Constants& c, const State& s, const Params& p, V hp, V y) {
 }
 
 /** One damped Newton step on y; `step` is what it moved before the clamp. */
-V newtonStep(const Constants& c, const Params& p, const Nodes& n, V y, V& step) {
+TZM_INLINE V newtonStep(const Constants& c, const Params& p, const Nodes& n, V y, V& step) {
     const Amplifier a = amplifier(c, n.z);
     const V e = sub(y, a.value);
     const V S = set(c.scale);
@@ -187,7 +191,7 @@ V newtonStep(const Constants& c, const Params& p, const Nodes& n, V y, V& step) 
     return sub(y, clampOf(step, set(-2.f), set(2.f)));
 }
 
-V predict(const Constants& c, const State& s, const Params& p, V hp, Amplifier& a0) {
+TZM_INLINE V predict(const Constants& c, const State& s, const Params& p, V hp, Amplifier& a0) {
     const V P1 = set(c.lowpassWeight), P9 = set(c.nodeScale), one = set(1.f);
     const V G =
         select(gt(absOf(s.diodeVoltage), set(0.2f)), add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
