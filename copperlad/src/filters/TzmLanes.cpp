@@ -97,11 +97,11 @@ TZM_INLINE Diode diodePair(V u) {
     return {current, conductance};
 }
 
-V Q(V x) {
+TZM_INLINE V Q(V x) {
     return divExact(mul(x, add(mul(x, x), set(27.f))), add(mul(mul(set(9.f), x), x), set(27.f)));
 }
 
-V railSaturate(V w, float railPositive, float railNegative) {
+TZM_INLINE V railSaturate(V w, float railPositive, float railNegative) {
     const V top = set(railPositive - 0.3f);
     const V bottom = set(0.3f - railNegative);
     const V high = gt(w, top), low = lt(w, bottom);
