@@ -44,7 +44,7 @@ struct Amplifier {
 
 TZM_INLINE Amplifier amplifier(const Constants& c, V z) {
     const V positive = gt(z, _mm_setzero_ps());
-    const V arg = select(positive, mul(set(c.slopePositive), z), mul(set(c.slopeNegative), z));
+    const V arg = mul(select(positive, set(c.slopePositive), set(c.slopeNegative)), z);
     const V rail = neg(select(positive, set(c.railNegative), set(c.railPositive)));
     const V th = mul(arg, tanhPoly(mul(arg, arg)));
     const V onRail = gt(absOf(arg), set(3.f));
