@@ -109,13 +109,14 @@ class Lanes {
             job.out[t] = job.filter->process(job.in.x[t], job.in.g, job.in.h, job.in.k);
     }
 
-    /** Up to four jobs as a lane group; missing lanes run a spare copy of the first filter. */
+    /** Up to four jobs as a lane group; missing lanes (only the last group can have them) run a
+     * spare copy of the first filter. */
     void gather(int first, int g) {
         tzm::LaneGroup& group = groups_[g];
-        spares_[g] = *jobs_[first].filter;
+        if (count_ - first < 4) spare_ = *jobs_[first].filter;
         for (int i = 0; i < 4; ++i) {
             const bool real = first + i < count_;
-            group.filters[i] = real ? jobs_[first + i].filter : &spares_[g];
+            group.filters[i] = real ? jobs_[first + i].filter : &spare_;
             group.in[i] = jobs_[real ? first + i : first].in;
         }
     }
@@ -126,7 +127,7 @@ class Lanes {
 
     std::array<Job, 2 * Tazmel::kMaxVoices> jobs_;
     std::array<tzm::LaneGroup, Tazmel::kMaxVoices / 2> groups_;
-    std::array<tzm::TzmFilter, Tazmel::kMaxVoices / 2> spares_;
+    tzm::TzmFilter spare_;
     std::array<int, Tazmel::kMaxVoices / 2> groupFirst_;
     int count_ = 0;
 };
