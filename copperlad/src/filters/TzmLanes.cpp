@@ -2,8 +2,6 @@
 
 #include "filters/LaneOps.hpp"
 
-#include <algorithm>
-
 namespace tzm {
 
 namespace {
@@ -314,3 +312,5 @@ void processLanes(std::span<LaneGroup> groups) {
 }
 
 }  // namespace tzm
+
+#undef TZM_INLINE
