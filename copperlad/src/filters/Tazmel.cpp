@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 using namespace rack;
 
@@ -60,7 +61,8 @@ float networkConductance(float r1, float sum, float prod, float xc, float* im = 
 }
 
 /** The filters of one sample, every voice's left and right, run four at a time where they share a
- * voicing (a voice that has just started may still hold the last one until the next control update). */
+ * voicing (a voice that has just started may still hold the last one until the next control update),
+ * and every such group of four in one call, which interleaves their steps. */
 class Lanes {
   public:
     void add(tzm::Channel& channel, float x, float g, float k, const tzm::H1Coeffs& h, int mask) {
@@ -73,12 +75,18 @@ class Lanes {
     }
 
     void run() {
+        int groups = 0;
         for (int first = 0; first < count_; first += 4) {
-            if (count_ - first >= 2 && sameVoicing(first))
-                runFour(first);
-            else
+            if (count_ - first >= 2 && sameVoicing(first)) {
+                groupFirst_[groups] = first;
+                gather(first, groups);
+                ++groups;
+            } else {
                 for (int j = first; j < std::min(count_, first + 4); ++j) runOne(jobs_[j]);
+            }
         }
+        tzm::processLanes(std::span(groups_.data(), groups));
+        for (int g = 0; g < groups; ++g) scatter(groupFirst_[g], groups_[g]);
     }
 
     const std::array<tzm::Outputs3, 4>& results(int j) const { return jobs_[j].out; }
@@ -101,22 +109,26 @@ class Lanes {
             job.out[t] = job.filter->process(job.in.x[t], job.in.g, job.in.h, job.in.k);
     }
 
-    /** Up to four jobs; missing lanes run a copy of the first filter and are dropped. */
-    void runFour(int first) {
-        tzm::TzmFilter spare = *jobs_[first].filter;
-        std::array<tzm::TzmFilter*, 4> filters;
-        std::array<tzm::LaneInput, 4> in;
-        std::array<std::array<tzm::Outputs3, 4>, 4> out;
+    /** Up to four jobs as a lane group; missing lanes (only the last group can have them) run a
+     * spare copy of the first filter. */
+    void gather(int first, int g) {
+        tzm::LaneGroup& group = groups_[g];
+        if (count_ - first < 4) spare_ = *jobs_[first].filter;
         for (int i = 0; i < 4; ++i) {
             const bool real = first + i < count_;
-            filters[i] = real ? jobs_[first + i].filter : &spare;
-            in[i] = jobs_[real ? first + i : first].in;
+            group.filters[i] = real ? jobs_[first + i].filter : &spare_;
+            group.in[i] = jobs_[real ? first + i : first].in;
         }
-        tzm::processLanes(filters, in, out);
-        for (int i = 0; i < 4 && first + i < count_; ++i) jobs_[first + i].out = out[i];
+    }
+
+    void scatter(int first, const tzm::LaneGroup& group) {
+        for (int i = 0; i < 4 && first + i < count_; ++i) jobs_[first + i].out = group.out[i];
     }
 
     std::array<Job, 2 * Tazmel::kMaxVoices> jobs_;
+    std::array<tzm::LaneGroup, Tazmel::kMaxVoices / 2> groups_;
+    tzm::TzmFilter spare_;
+    std::array<int, Tazmel::kMaxVoices / 2> groupFirst_;
     int count_ = 0;
 };
 

@@ -8,7 +8,11 @@ namespace {
 
 using namespace lanes;
 
-V tanhPoly(V w) {
+// The step's helpers are small and called a few times each per step: as calls they pass their
+// vectors through memory, which costs more than their arithmetic.
+#define TZM_INLINE [[gnu::always_inline]] inline
+
+TZM_INLINE V tanhPoly(V w) {
     V p = mul(w, set(5.0602503e-6f));
     p = mul(w, add(set(-0.00016927836f), p));
     p = mul(w, add(set(0.0023326103f), p));
@@ -18,12 +22,13 @@ V tanhPoly(V w) {
     return add(set(1.f), p);
 }
 
-V tanhApprox(V t) {
-    const V inner = mul(t, tanhPoly(mul(t, t)));
-    return select(gt(t, set(3.f)), set(1.f), select(lt(t, set(-3.f)), set(-1.f), inner));
+/** tanh(t) from t and its tanhRatio: inside +-3 that ratio is the very polynomial the
+ * approximation multiplies by t, so it is not evaluated twice. */
+TZM_INLINE V tanhFromRatio(V t, V ratio) {
+    return select(gt(t, set(3.f)), set(1.f), select(lt(t, set(-3.f)), set(-1.f), mul(t, ratio)));
 }
 
-V tanhRatio(V t) {
+TZM_INLINE V tanhRatio(V t) {
     // Each branch is computed only where a lane takes it.
     const V a = absOf(t);
     const V inside = _mm_cmple_ps(a, set(3.f));
@@ -35,9 +40,9 @@ struct Amplifier {
     V value, slope;
 };
 
-Amplifier amplifier(const Constants& c, V z) {
+TZM_INLINE Amplifier amplifier(const Constants& c, V z) {
     const V positive = gt(z, _mm_setzero_ps());
-    const V arg = select(positive, mul(set(c.slopePositive), z), mul(set(c.slopeNegative), z));
+    const V arg = mul(select(positive, set(c.slopePositive), set(c.slopeNegative)), z);
     const V rail = neg(select(positive, set(c.railNegative), set(c.railPositive)));
     const V th = mul(arg, tanhPoly(mul(arg, arg)));
     const V onRail = gt(absOf(arg), set(3.f));
@@ -47,7 +52,7 @@ Amplifier amplifier(const Constants& c, V z) {
 }
 
 /** 2^x for |x| well inside the exponent range, as the scalar form computes it there. */
-V exp2Approx(V x) {
+TZM_INLINE V exp2Approx(V x) {
     const __m128i t = _mm_cvttps_epi32(x);
     const V tf = _mm_cvtepi32_ps(t);
     const V above = gt(tf, x);
@@ -68,7 +73,7 @@ struct Diode {
     V current, conductance;
 };
 
-Diode diodePair(V u) {
+TZM_INLINE Diode diodePair(V u) {
     const V a = select(lt(u, set(-1.3587811f)), set(-30.f), mul(set(22.078611f), u));
     const V small = lt(absOf(a), set(0.5f));
     V current = _mm_setzero_ps(), conductance = _mm_setzero_ps();
@@ -92,11 +97,11 @@ Diode diodePair(V u) {
     return {current, conductance};
 }
 
-V Q(V x) {
+TZM_INLINE V Q(V x) {
     return divExact(mul(x, add(mul(x, x), set(27.f))), add(mul(mul(set(9.f), x), x), set(27.f)));
 }
 
-V railSaturate(V w, float railPositive, float railNegative) {
+TZM_INLINE V railSaturate(V w, float railPositive, float railNegative) {
     const V top = set(railPositive - 0.3f);
     const V bottom = set(0.3f - railNegative);
     const V high = gt(w, top), low = lt(w, bottom);
@@ -155,7 +160,7 @@ struct Nodes {
     Diode d;
 };
 
-Nodes evaluate(const Constants& c, const State& s, const Params& p, V hp, V y) {
+TZM_INLINE Nodes evaluate(const Constants& c, const State& s, const Params& p, V hp, V y) {
     Nodes n;
     const V S = set(c.scale);
     n.ratioHigh = tanhRatio(mul(S, y));
@@ -172,11 +177,11 @@ Nodes evaluate(const Constants& c, const State& s, const Params& p, V hp, V y) {
 }
 
 /** One damped Newton step on y; `step` is what it moved before the clamp. */
-V newtonStep(const Constants& c, const Params& p, const Nodes& n, V y, V& step) {
+TZM_INLINE V newtonStep(const Constants& c, const Params& p, const Nodes& n, V y, V& step) {
     const Amplifier a = amplifier(c, n.z);
     const V e = sub(y, a.value);
     const V S = set(c.scale);
-    const V ty = tanhApprox(mul(S, y)), tm = tanhApprox(mul(S, n.m));
+    const V ty = tanhFromRatio(mul(S, y), n.ratioHigh), tm = tanhFromRatio(mul(S, n.m), n.ratioBand);
     const V one = set(1.f);
     const V inner =
         add(mul(sub(one, mul(tm, tm)), add(p.k, mul(set(c.lowpassWeight), p.g))), mul(p.b0, n.d.conductance));
@@ -186,7 +191,7 @@ V newtonStep(const Constants& c, const Params& p, const Nodes& n, V y, V& step) 
     return sub(y, clampOf(step, set(-2.f), set(2.f)));
 }
 
-V predict(const Constants& c, const State& s, const Params& p, V hp, Amplifier& a0) {
+TZM_INLINE V predict(const Constants& c, const State& s, const Params& p, V hp, Amplifier& a0) {
     const V P1 = set(c.lowpassWeight), P9 = set(c.nodeScale), one = set(1.f);
     const V G =
         select(gt(absOf(s.diodeVoltage), set(0.2f)), add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
@@ -201,57 +206,111 @@ V predict(const Constants& c, const State& s, const Params& p, V hp, Amplifier& 
     return divExact(add(a0.value, mul(a0.slope, sub(mul(P9, B), s.sum))), dp);
 }
 
-/** One step at the 4x rate of four filters, each lane as TzmFilter::process computes it. */
-void step(const Constants& c, State& s, const Params& p, V x, Outputs3 (&out)[4]) {
-    const V hp = sub(x, s.dcLevel);
-    s.dcLevel = add(s.dcLevel, mul(s.dcCoef, hp));
-    Amplifier a0;
-    V y = predict(c, s, p, hp, a0);
+/** One step at the 4x rate of N groups of four filters, each lane as TzmFilter::process computes
+ * it. A step is one long chain of dependent operations: the groups' chains are independent, and
+ * taking each phase for every group in turn lets the processor work on one while it waits on
+ * another. */
+template <int N>
+TZM_INLINE void steps(const Constants* const (&cs)[N], State* const (&ss)[N], const Params* const (&ps)[N],
+                      const V (&x)[N], V (&l)[N], V (&m)[N], V (&h)[N]) {
+    V hp[N], y[N], y0[N], step0[N];
+    for (int g = 0; g < N; ++g) {
+        hp[g] = sub(x[g], ss[g]->dcLevel);
+        ss[g]->dcLevel = add(ss[g]->dcLevel, mul(ss[g]->dcCoef, hp[g]));
+        Amplifier a0;
+        y[g] = predict(*cs[g], *ss[g], *ps[g], hp[g], a0);
+    }
+    for (int g = 0; g < N; ++g)
+        y0[g] = newtonStep(*cs[g], *ps[g], evaluate(*cs[g], *ss[g], *ps[g], hp[g], y[g]), y[g], step0[g]);
+    for (int g = 0; g < N; ++g) {
+        const Constants& c = *cs[g];
+        // A small first step ends the iteration; the second is taken only where it was not.
+        const V settled = _mm_and_ps(gt(step0[g], set(-0.5f)), lt(step0[g], set(0.5f)));
+        y[g] = y0[g];
+        V step1;
+        if (!all(settled))
+            y[g] = select(settled, y0[g],
+                          newtonStep(c, *ps[g], evaluate(c, *ss[g], *ps[g], hp[g], y0[g]), y0[g], step1));
+        y[g] = clampOf(y[g], set(-c.railNegative), set(c.railPositive));
+    }
+    for (int g = 0; g < N; ++g) {
+        const Constants& c = *cs[g];
+        State& s = *ss[g];
+        const Nodes n = evaluate(c, s, *ps[g], hp[g], y[g]);
+        s.s1 = railSaturate(sub(mul(set(2.f), n.m), s.s1), c.railPositive, c.railNegative);
+        s.s2 = railSaturate(sub(mul(set(2.f), n.l), s.s2), c.railPositive, c.railNegative);
+        s.couplingState = sub(mul(ps[g]->b1, n.m), mul(ps[g]->a1, n.u));
+        s.highpass = y[g];
+        s.bandpass = n.m;
+        s.diodeVoltage = n.u;
+        s.sum = n.z;
+        s.ratioHigh = n.ratioHigh;
+        s.ratioBand = n.ratioBand;
+        s.diodeCurrent = n.d.current;
+        l[g] = n.l;
+        m[g] = n.m;
+        h[g] = y[g];
+    }
+}
 
-    V step0, step1;
-    const V y0 = newtonStep(c, p, evaluate(c, s, p, hp, y), y, step0);
-    // A small first step ends the iteration; the second is taken only where it was not.
-    const V settled = _mm_and_ps(gt(step0, set(-0.5f)), lt(step0, set(0.5f)));
-    y = y0;
-    if (!all(settled)) y = select(settled, y0, newtonStep(c, p, evaluate(c, s, p, hp, y0), y0, step1));
-    y = clampOf(y, set(-c.railNegative), set(c.railPositive));
-    const Nodes n = evaluate(c, s, p, hp, y);
+Params paramsOf(const std::array<LaneInput, 4>& in) {
+    return {_mm_setr_ps(in[0].g, in[1].g, in[2].g, in[3].g), _mm_setr_ps(in[0].k, in[1].k, in[2].k, in[3].k),
+            _mm_setr_ps(in[0].h.b0, in[1].h.b0, in[2].h.b0, in[3].h.b0),
+            _mm_setr_ps(in[0].h.b1, in[1].h.b1, in[2].h.b1, in[3].h.b1),
+            _mm_setr_ps(in[0].h.a1, in[1].h.a1, in[2].h.a1, in[3].h.a1)};
+}
 
-    s.s1 = railSaturate(sub(mul(set(2.f), n.m), s.s1), c.railPositive, c.railNegative);
-    s.s2 = railSaturate(sub(mul(set(2.f), n.l), s.s2), c.railPositive, c.railNegative);
-    s.couplingState = sub(mul(p.b1, n.m), mul(p.a1, n.u));
-    s.highpass = y;
-    s.bandpass = n.m;
-    s.diodeVoltage = n.u;
-    s.sum = n.z;
-    s.ratioHigh = n.ratioHigh;
-    s.ratioBand = n.ratioBand;
-    s.diodeCurrent = n.d.current;
+void putOut(V l, V m, V h, int t, std::array<std::array<Outputs3, 4>, 4>& out) {
+    alignas(16) float ls[4], ms[4], hs[4];
+    _mm_store_ps(ls, l);
+    _mm_store_ps(ms, m);
+    _mm_store_ps(hs, h);
+    for (int i = 0; i < 4; ++i) out[i][t] = {ls[i], ms[i], hs[i]};
+}
 
-    alignas(16) float l[4], m[4], h[4];
-    _mm_store_ps(l, n.l);
-    _mm_store_ps(m, n.m);
-    _mm_store_ps(h, y);
-    for (int i = 0; i < 4; ++i) out[i] = {l[i], m[i], h[i]};
+V inputOf(const std::array<LaneInput, 4>& in, int t) {
+    return _mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]);
+}
+
+/** N groups over their four samples each. */
+template <int N>
+void runGroups(LaneGroup* const (&groups)[N]) {
+    State s[N];
+    Params p[N];
+    const Constants* cs[N];
+    State* ss[N];
+    const Params* ps[N];
+    for (int g = 0; g < N; ++g) {
+        s[g] = load(groups[g]->filters);
+        p[g] = paramsOf(groups[g]->in);
+        cs[g] = groups[g]->filters[0]->constants;
+        ss[g] = &s[g];
+        ps[g] = &p[g];
+    }
+    for (int t = 0; t < 4; ++t) {
+        V x[N], l[N], m[N], h[N];
+        for (int g = 0; g < N; ++g) x[g] = inputOf(groups[g]->in, t);
+        steps<N>(cs, ss, ps, x, l, m, h);
+        for (int g = 0; g < N; ++g) putOut(l[g], m[g], h[g], t, groups[g]->out);
+    }
+    for (int g = 0; g < N; ++g) store(groups[g]->filters, s[g]);
 }
 
 }  // namespace
 
 void processLanes(const std::array<TzmFilter*, 4>& filters, const std::array<LaneInput, 4>& in,
                   std::array<std::array<Outputs3, 4>, 4>& out) {
-    const Constants& c = *filters[0]->constants;
-    State s = load(filters);
-    const Params p{_mm_setr_ps(in[0].g, in[1].g, in[2].g, in[3].g),
-                   _mm_setr_ps(in[0].k, in[1].k, in[2].k, in[3].k),
-                   _mm_setr_ps(in[0].h.b0, in[1].h.b0, in[2].h.b0, in[3].h.b0),
-                   _mm_setr_ps(in[0].h.b1, in[1].h.b1, in[2].h.b1, in[3].h.b1),
-                   _mm_setr_ps(in[0].h.a1, in[1].h.a1, in[2].h.a1, in[3].h.a1)};
-    for (int t = 0; t < 4; ++t) {
-        Outputs3 r[4];
-        step(c, s, p, _mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]), r);
-        for (int i = 0; i < 4; ++i) out[i][t] = r[i];
-    }
-    store(filters, s);
+    LaneGroup group{filters, in, {}};
+    processLanes(std::span(&group, 1));
+    out = group.out;
+}
+
+void processLanes(std::span<LaneGroup> groups) {
+    size_t g = 0;
+    for (; g + 2 <= groups.size(); g += 2) runGroups<2>({&groups[g], &groups[g + 1]});
+    if (g < groups.size()) runGroups<1>({&groups[g]});
 }
 
 }  // namespace tzm
+
+#undef TZM_INLINE

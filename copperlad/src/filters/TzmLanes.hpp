@@ -3,6 +3,7 @@
 #include "filters/TzmFilter.hpp"
 
 #include <array>
+#include <span>
 
 namespace tzm {
 
@@ -13,8 +14,20 @@ struct LaneInput {
     H1Coeffs h;
 };
 
+/** Four filters of one voicing, their inputs and their results: out[filter][sample]. */
+struct LaneGroup {
+    std::array<TzmFilter*, 4> filters;
+    std::array<LaneInput, 4> in;
+    std::array<std::array<Outputs3, 4>, 4> out;
+};
+
 /** Runs four filters of one voicing over their four samples each: out[filter][sample]. */
 void processLanes(const std::array<TzmFilter*, 4>& filters, const std::array<LaneInput, 4>& in,
                   std::array<std::array<Outputs3, 4>, 4>& out);
+
+/** Runs every group as processLanes does, their steps interleaved: a step is one long chain of
+ * dependent operations, and the steps of other groups fill the time the processor would otherwise
+ * spend waiting on it. */
+void processLanes(std::span<LaneGroup> groups);
 
 }  // namespace tzm
