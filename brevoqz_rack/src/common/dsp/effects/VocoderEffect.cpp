@@ -182,8 +182,21 @@ void VocoderEffect::setvars(bool /*init*/) {
     }
 }
 
-__m128 VocoderEffect::analyse(VectorizedSVFilter& band, __m128& envelope, __m128 m, __m128 rate,
-                              __m128 gate) {
+namespace {
+// Called for every band group at every sample: kept within this file so they are inlined there.
+__m128 gainOfNormal(__m128 envelope, __m128 normal) {
+#if !defined(__ARM_NEON)
+    // An infinite envelope (its gain is NaN) takes the estimates themselves.
+    const __m128i infinite = _mm_cmpeq_epi32(
+        _mm_and_si128(_mm_castps_si128(envelope), _mm_set1_epi32(0x7f800000)), _mm_set1_epi32(0x7f800000));
+    if (_mm_movemask_epi8(infinite) == 0) return _mm_and_ps(bandGainOfNormal(envelope), normal);
+#endif
+    // The estimate of 0 is infinity, whose reciprocal refined would be 0 x inf: masked to 0.
+    return _mm_and_ps(zazivi::simd::rcpRefined(zazivi::simd::rsqrtEstimate(envelope)), normal);
+}
+
+// One modulator sample through a filter bank: the envelopes follow it; the band gains, one per lane.
+__m128 analyse(VectorizedSVFilter& band, __m128& envelope, __m128 m, __m128 rate, __m128 gate) {
     const __m128 out = band.step(m);
     __m128 e = _mm_min_ps(_mm_mul_ps(out, out), _mm_set1_ps(6.f));
     e = _mm_and_ps(e, _mm_cmpge_ps(e, gate));
@@ -193,20 +206,10 @@ __m128 VocoderEffect::analyse(VectorizedSVFilter& band, __m128& envelope, __m128
     envelope = _mm_and_ps(envelope, normal);
     return gainOfNormal(envelope, normal);
 }
+}  // namespace
 
 __m128 VocoderEffect::band_gain(__m128 envelope) {
     return gainOfNormal(envelope, _mm_cmpge_ps(envelope, _mm_set1_ps(FLT_MIN)));
-}
-
-__m128 VocoderEffect::gainOfNormal(__m128 envelope, __m128 normal) {
-#if !defined(__ARM_NEON)
-    // An infinite envelope (its gain is NaN) takes the estimates themselves.
-    const __m128i infinite = _mm_cmpeq_epi32(
-        _mm_and_si128(_mm_castps_si128(envelope), _mm_set1_epi32(0x7f800000)), _mm_set1_epi32(0x7f800000));
-    if (_mm_movemask_epi8(infinite) == 0) return _mm_and_ps(bandGainOfNormal(envelope), normal);
-#endif
-    // The estimate of 0 is infinity, whose reciprocal refined would be 0 x inf: masked to 0.
-    return _mm_and_ps(zazivi::simd::rcpRefined(zazivi::simd::rsqrtEstimate(envelope)), normal);
 }
 
 void VocoderEffect::process(float* dataL, float* dataR) {
