@@ -245,8 +245,20 @@ void FrameTransformation::SetPhases(float* destination, float phase_randomizatio
         amount = static_cast<int32_t>(c * c * 32768.f);
     }
     // One draw per bin even at amount 0: the sequence others see does not depend on the setting.
-    for (int32_t k = 0; k < size_; ++k)
-        destination[half + k] += static_cast<float>((amount * RandomSample()) >> 14);
+    // The draws are taken a chunk at a time, one update of the shared generator each; at amount 0
+    // they would add +0 to phases that are never -0.
+    constexpr int32_t kChunk = 256;
+    uint32_t words[kChunk];
+    for (int32_t first = 0; first < size_; first += kChunk) {
+        const int32_t n = std::min(kChunk, size_ - first);
+        dsputil::Random::GetWords(words, static_cast<unsigned>(n));
+        if (amount == 0) continue;
+        float* phases = destination + half + first;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t sample = static_cast<int32_t>(words[i]) >> 16;
+            phases[i] += static_cast<float>((amount * sample) >> 14);
+        }
+    }
 }
 
 }  // namespace grainfx
