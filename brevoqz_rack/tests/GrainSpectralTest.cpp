@@ -148,6 +148,29 @@ TEST(GrainFrameTransformationTest, NeutralSettingsKeepMagnitudesAndAdvancePhases
     EXPECT_EQ(dsputil::Random::rng_state_.load(), expected);
 }
 
+TEST(GrainFrameTransformationTest, SlowRefreshTakesTheBinsWhoseDrawIsAtMostTheThreshold) {
+    std::vector<float> memory(7 * 2032);
+    FrameTransformation t;
+    t.Init(memory.data(), N, 3);
+    std::vector<float> m(2032, 8.f);
+    dsputil::Random::Seed(9);
+    // Position 0 stores into the first texture alone; refresh 0.25 lets through the draws up to a
+    // quarter of the 16-bit range.
+    t.StoreMagnitudes(m.data(), 0.f, 0.25f);
+    const uint32_t threshold = static_cast<uint16_t>(static_cast<uint32_t>(0.25f * 65535.f));
+    uint32_t state = 9;
+    int taken = 0;
+    for (int k = 0; k < 2032; ++k) {
+        state = dsputil::Random::Step(state);
+        const bool take = (state >> 16) <= threshold;
+        taken += take;
+        ASSERT_EQ(t.texture(0)[k], take ? 8.f : 0.f) << k;
+        ASSERT_EQ(t.texture(1)[k], 0.f) << k;
+    }
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(dsputil::Random::rng_state_.load(), state);
+}
+
 TEST(GrainFrameTransformationTest, FullPhaseRandomisationAddsTwiceEachBinsOwnDraw) {
     std::vector<float> memory(7 * 2032);
     FrameTransformation t;
