@@ -138,7 +138,7 @@ void FrameTransformation::StoreMagnitudes(const float* m, float position, float 
     } else {
         const float p = 2.f * feedback;
         const uint32_t threshold = static_cast<uint16_t>(static_cast<uint32_t>(p * p * 65535.f));
-        ForEachDraw(size_, [&](int32_t k, uint32_t word) {
+        ForEachDraw(size_, [a, b, m, ga, gb, threshold](int32_t k, uint32_t word) {
             if ((word >> 16) > threshold) return;
             a[k] += ga * (m[k] - a[k]);
             b[k] += gb * (m[k] - b[k]);
