@@ -52,10 +52,12 @@ TEST(GrainCorrelatorTest, FindsTheShiftedBitImageAndKeepsTheFirstOfEqualScores) 
     Correlator c;
     c.Init(source, destination);
     EXPECT_TRUE(c.done());
-    c.StartSearch(128, 1000, 2 << 16);  // 2 samples per bit
-    while (!c.done()) c.EvaluateNextCandidate();
-    EXPECT_EQ(c.candidate(), 128);
-    EXPECT_EQ(c.best_match(), 1000 + 37 * 2);
+    for (int32_t size : {96, 128}) {         // an odd and an even number of words
+        c.StartSearch(size, 1000, 2 << 16);  // 2 samples per bit
+        while (!c.done()) c.EvaluateNextCandidate();
+        EXPECT_EQ(c.candidate(), size);
+        EXPECT_EQ(c.best_match(), 1000 + 37 * 2) << size;
+    }
 
     // All-equal images: every candidate scores the same, the first one wins.
     for (auto& w : destination) w = 0;

@@ -147,3 +147,45 @@ TEST(GrainFrameTransformationTest, NeutralSettingsKeepMagnitudesAndAdvancePhases
     for (int k = 0; k < 2032; ++k) expected = dsputil::Random::Step(expected);
     EXPECT_EQ(dsputil::Random::rng_state_.load(), expected);
 }
+
+TEST(GrainFrameTransformationTest, SlowRefreshTakesTheBinsWhoseDrawIsAtMostTheThreshold) {
+    std::vector<float> memory(7 * 2032);
+    FrameTransformation t;
+    t.Init(memory.data(), N, 3);
+    std::vector<float> m(2032, 8.f);
+    dsputil::Random::Seed(9);
+    // Position 0 stores into the first texture alone; refresh 0.25 lets through the draws up to a
+    // quarter of the 16-bit range.
+    t.StoreMagnitudes(m.data(), 0.f, 0.25f);
+    const uint32_t threshold = static_cast<uint16_t>(static_cast<uint32_t>(0.25f * 65535.f));
+    uint32_t state = 9;
+    int taken = 0;
+    for (int k = 0; k < 2032; ++k) {
+        state = dsputil::Random::Step(state);
+        const bool take = (state >> 16) <= threshold;
+        taken += take;
+        ASSERT_EQ(t.texture(0)[k], take ? 8.f : 0.f) << k;
+        ASSERT_EQ(t.texture(1)[k], 0.f) << k;
+    }
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(dsputil::Random::rng_state_.load(), state);
+}
+
+TEST(GrainFrameTransformationTest, FullPhaseRandomisationAddsTwiceEachBinsOwnDraw) {
+    std::vector<float> memory(7 * 2032);
+    FrameTransformation t;
+    t.Init(memory.data(), N, 3);
+    std::vector<float> f(N), g(N);
+    for (int k = 1; k < 2032; ++k) f[N / 2 + k] = static_cast<float>(k % 7) - 3.f;
+    t.RectangularToPolar(f.data());
+    const std::vector<uint16_t> phases(t.phases(), t.phases() + 2032);
+    dsputil::Random::Seed(5);
+    t.SetPhases(g.data(), 1.f, 1.f);  // the amount at its full 32768: twice the signed 16-bit draw
+    uint32_t state = 5;
+    for (int k = 0; k < 2032; ++k) {
+        state = dsputil::Random::Step(state);
+        const int32_t draw = static_cast<int32_t>(state) >> 16;
+        ASSERT_EQ(g[N / 2 + k], static_cast<float>(phases[k]) + static_cast<float>(2 * draw)) << k;
+    }
+    EXPECT_EQ(dsputil::Random::rng_state_.load(), state);
+}

@@ -2,7 +2,9 @@
 // FX module does: band layout, coefficient timing, band gain, modes and mix.
 #include "dsp/effects/VocoderEffect.h"
 
+#include <bit>
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -146,6 +148,26 @@ TEST(VocoderEffect, BandGainIsTheEstimatedSquareRoot) {
     }
     const __m128 none = VocoderEffect::band_gain(_mm_setr_ps(0.f, FLT_MIN / 4, -0.f, 1e-45f));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(lane(none, i), 0.f) << i;
+}
+
+TEST(VocoderEffect, BandGainHasTheBitsOfTheRefinedReciprocalOfTheSquareRootEstimate) {
+    // Every fraction index of both exponent parities, at the ends of the exponent range and between,
+    // with low fraction bits set; and an infinite envelope, whose gain is NaN.
+    auto direct = [](__m128 e) {
+        return _mm_and_ps(zazivi::simd::rcpRefined(zazivi::simd::rsqrtEstimate(e)),
+                          _mm_cmpge_ps(e, _mm_set1_ps(FLT_MIN)));
+    };
+    auto bits = [](__m128 v, int i) { return std::bit_cast<uint32_t>(lane(v, i)); };
+    for (uint32_t exponent : {1u, 2u, 99u, 126u, 127u, 129u, 200u, 253u, 254u})
+        for (uint32_t top = 0; top < 128; ++top) {
+            const uint32_t u = exponent << 23 | top << 16 | (top * 0x1f3u & 0xffffu);
+            const __m128 e = _mm_castsi128_ps(_mm_setr_epi32(static_cast<int32_t>(u), 0, 0x7f7fffff, 0));
+            const __m128 got = VocoderEffect::band_gain(e), want = direct(e);
+            for (int i = 0; i < 4; ++i) ASSERT_EQ(bits(got, i), bits(want, i)) << std::hex << u << " " << i;
+        }
+    const __m128 infinite = VocoderEffect::band_gain(_mm_setr_ps(INFINITY, 1.f, 0.f, 4.f));
+    EXPECT_TRUE(std::isnan(lane(infinite, 0)));
+    EXPECT_EQ(bits(infinite, 3), bits(direct(_mm_set1_ps(4.f)), 0));
 }
 
 TEST(VocoderEffect, TheModulatorsBandsOpenTheCarriersBands) {

@@ -17,6 +17,49 @@ float sumLanes(__m128 v) {
     return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
 }
 
+#if !defined(__ARM_NEON)
+// Without the estimate instructions, each estimate is emulated with a table lookup and the
+// handling of special inputs. The refined reciprocal of the square-root estimate of a positive
+// normal float depends only on its exponent's parity and top 7 fraction bits, up to a power of two
+// that follows the exponent (every intermediate stays normal): one table of the gains at exponents
+// 127 (odd) and 126 (even), indexed as the square-root estimate is, and an integer add to the
+// exponent give the same bits with one lookup.
+struct BandGainTable {
+    alignas(16) int32_t bits[256];
+
+    BandGainTable() {
+        for (int i = 0; i < 256; i += 4) {
+            alignas(16) int32_t in[4];
+            for (int lane = 0; lane < 4; ++lane) {
+                const int index = i + lane;
+                const int exponent = index < 128 ? 127 : 126;
+                in[lane] = exponent << 23 | (index & 127) << 16;
+            }
+            const __m128 e = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(in)));
+            const __m128 gain = zazivi::simd::rcpRefined(zazivi::simd::rsqrtEstimate(e));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bits + i), _mm_castps_si128(gain));
+        }
+    }
+};
+const BandGainTable kBandGain;
+
+// The table's gain of each positive normal lane; other lanes hold no meaningful value.
+__m128 bandGainOfNormal(__m128 envelope) {
+    const __m128i u = _mm_castps_si128(envelope);
+    const __m128i exponent = _mm_srli_epi32(u, 23);
+    const __m128i index = _mm_or_si128(_mm_slli_epi32(_mm_andnot_si128(exponent, _mm_set1_epi32(1)), 7),
+                                       _mm_and_si128(_mm_srli_epi32(u, 16), _mm_set1_epi32(127)));
+    const int i0 = _mm_cvtsi128_si32(index);
+    const int i1 = _mm_cvtsi128_si32(_mm_srli_si128(index, 4));
+    const int i2 = _mm_cvtsi128_si32(_mm_srli_si128(index, 8));
+    const int i3 = _mm_cvtsi128_si32(_mm_srli_si128(index, 12));
+    const __m128i gain =
+        _mm_setr_epi32(kBandGain.bits[i0], kBandGain.bits[i1], kBandGain.bits[i2], kBandGain.bits[i3]);
+    const __m128i scale = _mm_slli_epi32(_mm_sub_epi32(_mm_srli_epi32(exponent, 1), _mm_set1_epi32(63)), 23);
+    return _mm_castsi128_ps(_mm_add_epi32(gain, scale));
+}
+#endif
+
 // 2 sin(pi f) of a single-precision product, in double, kept as a float.
 float svfFrequency(float product) {
     return static_cast<float>(2.0 * std::sin(std::numbers::pi * static_cast<double>(product)));
@@ -139,8 +182,21 @@ void VocoderEffect::setvars(bool /*init*/) {
     }
 }
 
-__m128 VocoderEffect::analyse(VectorizedSVFilter& band, __m128& envelope, __m128 m, __m128 rate,
-                              __m128 gate) {
+namespace {
+// Called for every band group at every sample: kept within this file so they are inlined there.
+__m128 gainOfNormal(__m128 envelope, __m128 normal) {
+#if !defined(__ARM_NEON)
+    // An infinite envelope (its gain is NaN) takes the estimates themselves.
+    const __m128i infinite = _mm_cmpeq_epi32(
+        _mm_and_si128(_mm_castps_si128(envelope), _mm_set1_epi32(0x7f800000)), _mm_set1_epi32(0x7f800000));
+    if (_mm_movemask_epi8(infinite) == 0) return _mm_and_ps(bandGainOfNormal(envelope), normal);
+#endif
+    // The estimate of 0 is infinity, whose reciprocal refined would be 0 x inf: masked to 0.
+    return _mm_and_ps(zazivi::simd::rcpRefined(zazivi::simd::rsqrtEstimate(envelope)), normal);
+}
+
+// One modulator sample through a filter bank: the envelopes follow it; the band gains, one per lane.
+__m128 analyse(VectorizedSVFilter& band, __m128& envelope, __m128 m, __m128 rate, __m128 gate) {
     const __m128 out = band.step(m);
     __m128 e = _mm_min_ps(_mm_mul_ps(out, out), _mm_set1_ps(6.f));
     e = _mm_and_ps(e, _mm_cmpge_ps(e, gate));
@@ -150,14 +206,10 @@ __m128 VocoderEffect::analyse(VectorizedSVFilter& band, __m128& envelope, __m128
     envelope = _mm_and_ps(envelope, normal);
     return gainOfNormal(envelope, normal);
 }
+}  // namespace
 
 __m128 VocoderEffect::band_gain(__m128 envelope) {
     return gainOfNormal(envelope, _mm_cmpge_ps(envelope, _mm_set1_ps(FLT_MIN)));
-}
-
-__m128 VocoderEffect::gainOfNormal(__m128 envelope, __m128 normal) {
-    // The estimate of 0 is infinity, whose reciprocal refined would be 0 x inf: masked to 0.
-    return _mm_and_ps(zazivi::simd::rcpRefined(zazivi::simd::rsqrtEstimate(envelope)), normal);
 }
 
 void VocoderEffect::process(float* dataL, float* dataR) {

@@ -88,7 +88,4 @@ class VocoderEffect final : public SlotTableEffect {
      *  modulated past their knobs, would undamp the bands, move them where the filters are not
      *  stable, or only add level. */
     float knob(int slot) const;
-    static __m128 gainOfNormal(__m128 envelope, __m128 normal);
-    /** One modulator sample through a filter bank: the envelopes follow it; the band gains, one per lane. */
-    __m128 analyse(VectorizedSVFilter& band, __m128& envelope, __m128 m, __m128 rate, __m128 gate);
 };

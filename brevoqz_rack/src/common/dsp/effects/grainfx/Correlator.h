@@ -33,12 +33,15 @@ class Correlator {
             const int32_t words = size_ / 32;
             const int32_t first = candidate_ >> 5;
             const uint32_t shift = static_cast<uint32_t>(candidate_) & 31;
+            // Two words' equal bits are counted in one 64-bit count: where the processor has no
+            // count instruction, each count is a library call.
             uint32_t score = 0;
-            for (int32_t w = 0; w < words; ++w) {
-                uint32_t b = destination_[first + w] << shift;
-                if (shift) b |= destination_[first + w + 1] >> (32 - shift);
-                score += static_cast<uint32_t>(std::popcount(~(source_[w] ^ b)));
-            }
+            int32_t w = 0;
+            for (; w + 1 < words; w += 2)
+                score += static_cast<uint32_t>(
+                    std::popcount(static_cast<uint64_t>(equalBits(w, first, shift)) |
+                                  static_cast<uint64_t>(equalBits(w + 1, first, shift)) << 32));
+            if (w < words) score += static_cast<uint32_t>(std::popcount(equalBits(w, first, shift)));
             if (score > best_score_) {
                 best_score_ = score;
                 best_match_ = candidate_;
@@ -59,6 +62,13 @@ class Correlator {
     uint32_t* destination() { return destination_; }
 
   private:
+    /** The bits of source word w equal to those of the destination read `shift` bits on. */
+    uint32_t equalBits(int32_t w, int32_t first, uint32_t shift) const {
+        uint32_t b = destination_[first + w] << shift;
+        if (shift) b |= destination_[first + w + 1] >> (32 - shift);
+        return ~(source_[w] ^ b);
+    }
+
     uint32_t* source_{nullptr};
     uint32_t* destination_{nullptr};
     int32_t offset_{0};

@@ -8,6 +8,21 @@
 
 namespace grainfx {
 
+namespace {
+// n draws of the shared generator, one per bin, handed to draw(k, word) in order. They are taken a
+// chunk at a time, one update of the generator each rather than one per bin.
+template <typename Draw>
+void ForEachDraw(int32_t n, Draw draw) {
+    constexpr int32_t kChunk = 256;
+    uint32_t words[kChunk];
+    for (int32_t first = 0; first < n; first += kChunk) {
+        const int32_t count = std::min(kChunk, n - first);
+        dsputil::Random::GetWords(words, static_cast<unsigned>(count));
+        for (int32_t i = 0; i < count; ++i) draw(first + i, words[i]);
+    }
+}
+}  // namespace
+
 const float kWarpPolynomials[6][4] = {{10.5882f, -14.8824f, 5.29412f, 0.f},
                                       {-7.3333f, 9.f, -1.79167f, 0.125f},
                                       {0.f, 0.f, 1.f, 0.f},
@@ -123,11 +138,11 @@ void FrameTransformation::StoreMagnitudes(const float* m, float position, float 
     } else {
         const float p = 2.f * feedback;
         const uint32_t threshold = static_cast<uint16_t>(static_cast<uint32_t>(p * p * 65535.f));
-        for (int32_t k = 0; k < size_; ++k) {
-            if (RandomWord() > threshold) continue;
+        ForEachDraw(size_, [a, b, m, ga, gb, threshold](int32_t k, uint32_t word) {
+            if ((word >> 16) > threshold) return;
             a[k] += ga * (m[k] - a[k]);
             b[k] += gb * (m[k] - b[k]);
-        }
+        });
     }
 }
 
@@ -245,8 +260,11 @@ void FrameTransformation::SetPhases(float* destination, float phase_randomizatio
         amount = static_cast<int32_t>(c * c * 32768.f);
     }
     // One draw per bin even at amount 0: the sequence others see does not depend on the setting.
-    for (int32_t k = 0; k < size_; ++k)
-        destination[half + k] += static_cast<float>((amount * RandomSample()) >> 14);
+    // At amount 0 nothing is added (+0 to phases that are never -0).
+    float* phases = destination + half;
+    ForEachDraw(size_, [&](int32_t k, uint32_t word) {
+        if (amount != 0) phases[k] += static_cast<float>((amount * (static_cast<int32_t>(word) >> 16)) >> 14);
+    });
 }
 
 }  // namespace grainfx
