@@ -151,13 +151,11 @@ void Delay::process(const ProcessArgs&) {
     float dL, dR;
     if (tempoSyncActive.load(std::memory_order_relaxed)) {
         const float scale = sr * storage->tempoSyncRatioInv;
-        dL = scale * storage->note_to_pitch_ignoring_tuning(
-                         static_cast<float>((syncedTimeL + modValues[TIME_L]) * k));
-        dR = scale * storage->note_to_pitch_ignoring_tuning(
-                         static_cast<float>((syncedTimeR + modValues[TIME_R]) * k));
+        dL = scale * pitchL.of(*storage, static_cast<float>((syncedTimeL + modValues[TIME_L]) * k));
+        dR = scale * pitchR.of(*storage, static_cast<float>((syncedTimeR + modValues[TIME_R]) * k));
     } else {
-        dL = sr * storage->note_to_pitch_ignoring_tuning(static_cast<float>(values[TIME_L] * k));
-        dR = sr * storage->note_to_pitch_ignoring_tuning(static_cast<float>(values[TIME_R] * k));
+        dL = sr * pitchL.of(*storage, static_cast<float>(values[TIME_L] * k));
+        dR = sr * pitchR.of(*storage, static_cast<float>(values[TIME_R] * k));
     }
     const float rL = clip(clipMode, lineL->read(lineReadLength(dL)));
     const float rR = clip(clipMode, lineR->read(lineReadLength(dR)));

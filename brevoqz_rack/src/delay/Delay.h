@@ -5,6 +5,7 @@
 // two times into note values. Mono: polyphonic inputs are summed.
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -103,6 +104,24 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
 
   private:
     void blockStep();
+
+    // The pitch factor of the note a side last asked for: with the times still and no LFO depth the
+    // note repeats every sample, and so would the table lookup.
+    struct NotePitch {
+        uint32_t noteBits = 0;
+        bool known = false;
+        float pitch = 0.f;
+        float of(const BrevoStorage& s, float note) {
+            const auto bits = std::bit_cast<uint32_t>(note);
+            if (!known || bits != noteBits) {
+                noteBits = bits;
+                pitch = s.note_to_pitch_ignoring_tuning(note);
+                known = true;
+            }
+            return pitch;
+        }
+    };
+    NotePitch pitchL, pitchR;
 };
 
 }  // namespace vlk::brevoqz_rack::delay

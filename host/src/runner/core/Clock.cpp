@@ -19,6 +19,7 @@ Clock::Clock() {
 void Clock::dataChanged() {
     dataError_.clear();
     bpm_ = 120.0;
+    beat_ = 60.0 / bpm_;
     json_t* bpm = json_object_get(data(), "bpm");
     if (!bpm) return;
     double v = json_is_number(bpm) ? json_number_value(bpm) : NAN;
@@ -27,6 +28,7 @@ void Clock::dataChanged() {
         return;
     }
     bpm_ = v;
+    beat_ = 60.0 / bpm_;
     clock_.reset();
 }
 
@@ -40,8 +42,7 @@ bool Clock::prepare(const std::string&, std::string& error) {
 
 void Clock::process(const ProcessArgs& args) {
     const double t = clock_.seconds();
-    const double beat = 60.0 / bpm_;
-    const double phase = t / beat - std::floor(t / beat);
+    const double phase = t / beat_ - std::floor(t / beat_);
     outputs[0].setVoltage(phase < 0.5 ? 10.f : 0.f);
     outputs[1].setVoltage(t < kResetSeconds ? 10.f : 0.f);
     clock_.advance(args.sampleRate);

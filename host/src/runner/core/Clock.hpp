@@ -19,6 +19,7 @@ class Clock : public CoreModule {
     void dataChanged() override;
 
     double bpm_ = 120.0;
+    double beat_ = 60.0 / 120.0;  // seconds per beat, kept with bpm_ so no sample divides for it
     std::string dataError_;
     RunClock clock_;
 };
