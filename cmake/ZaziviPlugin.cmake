@@ -48,7 +48,8 @@ endfunction()
 # "*_golden_tests": labelled "golden", so the optimised build that ships runs them too.
 set(ZAZIVI_PINNED_OUTPUT_TESTS
   brevoqz_oscillator_tests brevoqz_korrel_tests brevoqz_effect_tests brevoqz_ensemble_tests
-  brevoqz_grainfx_tests brevoqz_vco_tests copperlad_engine_tests copperlad_shapes_tests)
+  brevoqz_grainfx_tests brevoqz_vco_tests copperlad_engine_tests copperlad_shapes_tests
+  copperlad_filter_tests)
 
 # zazivi_test(<name> SOURCES <files...> [LIBS <libs...>])
 # A GoogleTest executable with the host's module fixture, registered with CTest (under qemu-arm
