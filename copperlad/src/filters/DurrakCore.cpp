@@ -142,6 +142,29 @@ int interpolateSide(Side& side, int oversample, float in, float drive, std::arra
     return n;
 }
 
+namespace {
+
+constexpr unsigned kLowOutput = 1, kBandOutput = 2, kHighOutput = 4;
+
+/** The filter outputs a mode tap is made of. */
+template <bool New>
+unsigned tapOutputs(int32_t tap) {
+    switch (tap) {
+        case 0:
+            return kLowOutput;
+        case 1:
+            return kBandOutput;
+        case 2:
+            return kHighOutput;
+        case 3:
+            return New ? kLowOutput | kHighOutput | kBandOutput : kLowOutput | kHighOutput;
+        default:
+            return kLowOutput | kHighOutput;
+    }
+}
+
+}  // namespace
+
 template <bool New>
 float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, float outGain,
                  float finalGain, const TapMix& mix) {
@@ -164,9 +187,12 @@ float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outp
             }
         }
     }
-    const float lp = side.lp13.evaluate(kDecim13Taps);
-    const float bp = side.bp13.evaluate(kDecim13Taps);
-    const float hp = side.hp13.evaluate(kDecim13Taps);
+    // Only the decimated outputs the mix reads are summed.
+    const bool fading = !(mix.fade >= 1.f || mix.instant);
+    const unsigned used = tapOutputs<New>(mix.toTap) | (fading ? tapOutputs<New>(mix.fromTap) : 0u);
+    const float lp = (used & kLowOutput) ? side.lp13.evaluate(kDecim13Taps) : 0.f;
+    const float bp = (used & kBandOutput) ? side.bp13.evaluate(kDecim13Taps) : 0.f;
+    const float hp = (used & kHighOutput) ? side.hp13.evaluate(kDecim13Taps) : 0.f;
 
     auto value = [&](int32_t tap) {
         switch (tap) {
