@@ -142,32 +142,7 @@ int interpolateSide(Side& side, int oversample, float in, float drive, std::arra
     return n;
 }
 
-namespace {
-
-constexpr unsigned kLowOutput = 1, kBandOutput = 2, kHighOutput = 4;
-
-/** The filter outputs a mode tap is made of. */
-template <bool New>
-unsigned tapOutputs(int32_t tap) {
-    switch (tap) {
-        case 0:
-            return kLowOutput;
-        case 1:
-            return kBandOutput;
-        case 2:
-            return kHighOutput;
-        case 3:
-            return New ? kLowOutput | kHighOutput | kBandOutput : kLowOutput | kHighOutput;
-        default:
-            return kLowOutput | kHighOutput;
-    }
-}
-
-}  // namespace
-
-template <bool New>
-float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, float outGain,
-                 float finalGain, const TapMix& mix) {
+Outputs3 decimateSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, unsigned used) {
     const bool four = oversample == 4;
     const int n = four ? 4 : 2;
     for (int i = 1; i <= n; ++i) {
@@ -187,13 +162,21 @@ float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outp
             }
         }
     }
-    // Only the decimated outputs the mix reads are summed.
-    const bool fading = !(mix.fade >= 1.f || mix.instant);
-    const unsigned used = tapOutputs<New>(mix.toTap) | (fading ? tapOutputs<New>(mix.fromTap) : 0u);
-    const float lp = (used & kLowOutput) ? side.lp13.evaluate(kDecim13Taps) : 0.f;
-    const float bp = (used & kBandOutput) ? side.bp13.evaluate(kDecim13Taps) : 0.f;
-    const float hp = (used & kHighOutput) ? side.hp13.evaluate(kDecim13Taps) : 0.f;
+    return {(used & kLowOutput) ? side.lp13.evaluate(kDecim13Taps) : 0.f,
+            (used & kBandOutput) ? side.bp13.evaluate(kDecim13Taps) : 0.f,
+            (used & kHighOutput) ? side.hp13.evaluate(kDecim13Taps) : 0.f};
+}
 
+template <bool New>
+float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, float outGain,
+                 float finalGain, const TapMix& mix) {
+    return shapeSide<New>(side, decimateSide(side, oversample, outputs, mixOutputs<New>(mix)), outGain,
+                          finalGain, mix);
+}
+
+template <bool New>
+float shapeSide(Side& side, const Outputs3& decimated, float outGain, float finalGain, const TapMix& mix) {
+    const float lp = decimated.low, bp = decimated.band, hp = decimated.high;
     auto value = [&](int32_t tap) {
         switch (tap) {
             case 0:
@@ -258,6 +241,8 @@ float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outp
 }
 
 template float finishSide<true>(Side&, int, const std::array<Outputs3, 4>&, float, float, const TapMix&);
+template float shapeSide<true>(Side&, const Outputs3&, float, float, const TapMix&);
+template float shapeSide<false>(Side&, const Outputs3&, float, float, const TapMix&);
 template float finishSide<false>(Side&, int, const std::array<Outputs3, 4>&, float, float, const TapMix&);
 template float processSide<true>(Side&, int, float, float, float, float, float, float, const TapMix&);
 template float processSide<false>(Side&, int, float, float, float, float, float, float, const TapMix&);
