@@ -204,26 +204,44 @@ class CoreLanes {
 
     /** Missing lanes run a copy of the first core and are dropped. */
     void runFour(int first, int last, std::array<kq31::SoftCore*, 4> cores) {
+        const int real = last - first;
+        // Two cores alone oversample faster one by one than in half-empty lanes.
+        const bool laneOversampling = real >= 3;
         std::optional<kq31::SoftCore> spare;
-        if (last - first < 4) spare.emplace(*jobs_[first].core);
-        std::array<float, 4> x;
-        for (int i = 0; i < 4; ++i) {
-            const bool real = first + i < last;
-            if (!real) cores[i] = &*spare;
-            x[i] = jobs_[real ? first + i : first].x;
-        }
-        std::array<std::array<float, 8>, 4> xs;
-        const int n = kq31::SoftCore::upsampleFour(cores, x, xs);
+        if (real < 4) spare.emplace(*jobs_[first].core);
         std::array<kq31::SoftCore::LaneStage, 4> in;
         for (int i = 0; i < 4; ++i) {
-            in[i] = jobs_[first + i < last ? first + i : first].in;
-            in[i].x = xs[i];
+            if (i >= real) cores[i] = &*spare;
+            in[i] = jobs_[first + (i < real ? i : 0)].in;
         }
+        const int n =
+            laneOversampling ? upsampleLanes(first, real, cores, in) : upsampleEach(first, real, in);
         std::array<std::array<float, 8>, 4> out;
         kq31::SoftCore::stageFour(cores, in, n, out);
         std::array<float, 4> y;
-        kq31::SoftCore::downsampleFour(cores, out, y);
-        for (int i = 0; i < last - first; ++i) jobs_[first + i].y = y[i];
+        if (laneOversampling)
+            kq31::SoftCore::downsampleFour(cores, out, y);
+        else
+            for (int i = 0; i < real; ++i) y[i] = cores[i]->downsample(out[i]);
+        for (int i = 0; i < real; ++i) jobs_[first + i].y = y[i];
+    }
+
+    int upsampleLanes(int first, int real, const std::array<kq31::SoftCore*, 4>& cores,
+                      std::array<kq31::SoftCore::LaneStage, 4>& in) {
+        std::array<float, 4> x;
+        for (int i = 0; i < 4; ++i) x[i] = jobs_[first + (i < real ? i : 0)].x;
+        std::array<std::array<float, 8>, 4> xs;
+        const int n = kq31::SoftCore::upsampleFour(cores, x, xs);
+        for (int i = 0; i < 4; ++i) in[i].x = xs[i];
+        return n;
+    }
+
+    /** The spare lanes take the first core's samples. */
+    int upsampleEach(int first, int real, std::array<kq31::SoftCore::LaneStage, 4>& in) {
+        int n = 1;
+        for (int i = 0; i < real; ++i) n = jobs_[first + i].core->upsample(jobs_[first + i].x, in[i].x);
+        for (int i = real; i < 4; ++i) in[i].x = in[0].x;
+        return n;
     }
 
     std::array<Job, 2 * KQ31Filter::kMaxVoices> jobs_;
