@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 using namespace rack;
 
@@ -205,15 +204,20 @@ class CoreLanes {
     /** Missing lanes run a copy of the first core and are dropped. */
     void runFour(int first, int last, std::array<kq31::SoftCore*, 4> cores) {
         const int real = last - first;
+        if (real == 4) {
+            runGroup(first, real, cores);
+            return;
+        }
+        kq31::SoftCore spare = *jobs_[first].core;
+        for (int i = real; i < 4; ++i) cores[i] = &spare;
+        runGroup(first, real, cores);
+    }
+
+    void runGroup(int first, int real, const std::array<kq31::SoftCore*, 4>& cores) {
         // Two cores alone oversample faster one by one than in half-empty lanes.
         const bool laneOversampling = real >= 3;
-        std::optional<kq31::SoftCore> spare;
-        if (real < 4) spare.emplace(*jobs_[first].core);
         std::array<kq31::SoftCore::LaneStage, 4> in;
-        for (int i = 0; i < 4; ++i) {
-            if (i >= real) cores[i] = &*spare;
-            in[i] = jobs_[first + (i < real ? i : 0)].in;
-        }
+        for (int i = 0; i < 4; ++i) in[i] = jobs_[first + (i < real ? i : 0)].in;
         const int n =
             laneOversampling ? upsampleLanes(first, real, cores, in) : upsampleEach(first, real, in);
         std::array<std::array<float, 8>, 4> out;
