@@ -149,4 +149,34 @@ TEST(DurrakLanes, FourLanesMatchOneFilterBitForBit) {
     }
 }
 
+// Four sides' decimators in lanes against one at a time, at both oversamplings, for every set of
+// outputs a mix can read.
+TEST(DurrakLanes, FourSidesDecimateAsOneBitForBit) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.f, 1.f);
+    for (int oversample : {2, 4})
+        for (unsigned used : {1u, 2u, 4u, 5u, 7u}) {
+            std::array<durrak::Side, 4> lanes, single;
+            std::array<durrak::Side*, 4> sides;
+            for (int i = 0; i < 4; ++i) sides[i] = &lanes[i];
+            for (int n = 0; n < 500; ++n) {
+                std::array<std::array<durrak::Outputs3, 4>, 4> results;
+                std::array<const std::array<durrak::Outputs3, 4>*, 4> pointers;
+                for (int i = 0; i < 4; ++i) {
+                    for (durrak::Outputs3& o : results[i]) o = {u(rng), (i + 1) * u(rng), 0.01f * u(rng)};
+                    pointers[i] = &results[i];
+                }
+                std::array<durrak::Outputs3, 4> out;
+                durrak::decimateFour(sides, oversample, pointers, used, out);
+                for (int i = 0; i < 4; ++i) {
+                    const durrak::Outputs3 r = durrak::decimateSide(single[i], oversample, results[i], used);
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.low), std::bit_cast<uint32_t>(out[i].low));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.band), std::bit_cast<uint32_t>(out[i].band));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.high), std::bit_cast<uint32_t>(out[i].high))
+                        << "lane " << i << " step " << n << " x" << oversample << " used " << used;
+                }
+            }
+        }
+}
+
 }  // namespace

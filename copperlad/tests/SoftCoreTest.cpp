@@ -247,4 +247,45 @@ TEST(SoftCoreLanes, FourLanesMatchOneStageBitForBit) {
         }
 }
 
+// Four cores' up- and down-sampling in lanes against one at a time, at every oversampling, with
+// one lane driven into its clipper, one dithered and one silent.
+TEST(SoftCoreLanes, FourLaneOversamplingMatchesOneCoreBitForBit) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1.f, 1.f);
+    for (int32_t oversampling : {1, 2, 4, 8}) {
+        std::array<kq31::SoftCore, 4> lanes, single;
+        std::array<kq31::SoftCore*, 4> cores;
+        for (int i = 0; i < 4; ++i) {
+            for (kq31::SoftCore* c : {&lanes[i], &single[i]}) {
+                c->voicing.oversampling = oversampling;
+                c->dither = i == 2;
+                c->updateCoefs();
+                c->setDrive(i == 1 ? 6.f : 1.f);
+            }
+            cores[i] = &lanes[i];
+        }
+        for (int n = 0; n < 2000; ++n) {
+            std::array<float, 4> x;
+            for (int i = 0; i < 4; ++i) x[i] = i == 3 ? 0.f : (i == 0 ? 0.001f : 1.f) * u(rng);
+            std::array<std::array<float, 8>, 4> xs, ys;
+            const int count = kq31::SoftCore::upsampleFour(cores, x, xs);
+            ASSERT_EQ(count, oversampling);
+            for (auto& y : ys)
+                for (float& v : y) v = u(rng);
+            std::array<float, 4> out;
+            kq31::SoftCore::downsampleFour(cores, ys, out);
+            for (int i = 0; i < 4; ++i) {
+                std::array<float, 8> one;
+                ASSERT_EQ(single[i].upsample(x[i], one), count);
+                for (int t = 0; t < count; ++t)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(one[t]), std::bit_cast<uint32_t>(xs[i][t]))
+                        << "lane " << i << " step " << n << " x" << oversampling;
+                ASSERT_EQ(std::bit_cast<uint32_t>(single[i].downsample(ys[i])),
+                          std::bit_cast<uint32_t>(out[i]))
+                    << "lane " << i << " step " << n << " x" << oversampling;
+            }
+        }
+    }
+}
+
 }  // namespace

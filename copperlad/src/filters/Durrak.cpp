@@ -148,6 +148,7 @@ class Lanes {
   public:
     void add(durrak::Side& side, int oversample, float in, float drive, float g, float res) {
         Job& job = jobs_[count_++];
+        job.side = &side;
         job.filter = &side;
         job.in.g = g;
         job.in.res = res;
@@ -164,10 +165,28 @@ class Lanes {
         }
     }
 
-    const std::array<durrak::Outputs3, 4>& results(int j) const { return jobs_[j].out; }
+    /** Every job's decimated outputs (those `used` names), four sides at once in each full group. */
+    void decimate(int oversample, unsigned used,
+                  std::array<durrak::Outputs3, 2 * Durrak::kMaxChannels>& out) {
+        int first = 0;
+        for (; first + 4 <= count_; first += 4) {
+            std::array<durrak::Side*, 4> sides;
+            std::array<const std::array<durrak::Outputs3, 4>*, 4> results;
+            for (int i = 0; i < 4; ++i) {
+                sides[i] = jobs_[first + i].side;
+                results[i] = &jobs_[first + i].out;
+            }
+            std::array<durrak::Outputs3, 4> decimated;
+            durrak::decimateFour(sides, oversample, results, used, decimated);
+            for (int i = 0; i < 4; ++i) out[first + i] = decimated[i];
+        }
+        for (; first < count_; ++first)
+            out[first] = durrak::decimateSide(*jobs_[first].side, oversample, jobs_[first].out, used);
+    }
 
   private:
     struct Job {
+        durrak::Side* side;
         durrak::DurrakFilter* filter;
         durrak::LaneInput in;
         std::array<durrak::Outputs3, 4> out;
@@ -253,15 +272,17 @@ void Durrak::processSides(int n, bool rightPatched) {
                       ch.value[C::G] * ch.rightRatio, res);
     }
     lanes.run<New>();
+    std::array<durrak::Outputs3, 2 * kMaxChannels> decimated;
+    lanes.decimate(activeOversample_, durrak::mixOutputs<New>(mix_), decimated);
 
     for (int c = 0, j = 0; c < n; ++c) {
         C& ch = channels_[c];
-        const float left = durrak::finishSide<New>(ch.left, activeOversample_, lanes.results(j++),
-                                                   ch.value[C::OUT_GAIN], ch.value[C::FINAL_GAIN], mix_);
-        const float right =
-            rightPatched ? durrak::finishSide<New>(ch.right, activeOversample_, lanes.results(j++),
-                                                   ch.value[C::OUT_GAIN], ch.value[C::FINAL_GAIN], mix_)
-                         : left;
+        const float left = durrak::shapeSide<New>(ch.left, decimated[j++], ch.value[C::OUT_GAIN],
+                                                  ch.value[C::FINAL_GAIN], mix_);
+        const float right = rightPatched
+                                ? durrak::shapeSide<New>(ch.right, decimated[j++], ch.value[C::OUT_GAIN],
+                                                         ch.value[C::FINAL_GAIN], mix_)
+                                : left;
         recoverSide(ch.left, left);
         if (rightPatched) recoverSide(ch.right, right);
         if (c < engine::PORT_MAX_CHANNELS) {

@@ -142,9 +142,7 @@ int interpolateSide(Side& side, int oversample, float in, float drive, std::arra
     return n;
 }
 
-template <bool New>
-float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, float outGain,
-                 float finalGain, const TapMix& mix) {
+Outputs3 decimateSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, unsigned used) {
     const bool four = oversample == 4;
     const int n = four ? 4 : 2;
     for (int i = 1; i <= n; ++i) {
@@ -164,10 +162,21 @@ float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outp
             }
         }
     }
-    const float lp = side.lp13.evaluate(kDecim13Taps);
-    const float bp = side.bp13.evaluate(kDecim13Taps);
-    const float hp = side.hp13.evaluate(kDecim13Taps);
+    return {(used & kLowOutput) ? side.lp13.evaluate(kDecim13Taps) : 0.f,
+            (used & kBandOutput) ? side.bp13.evaluate(kDecim13Taps) : 0.f,
+            (used & kHighOutput) ? side.hp13.evaluate(kDecim13Taps) : 0.f};
+}
 
+template <bool New>
+float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, float outGain,
+                 float finalGain, const TapMix& mix) {
+    return shapeSide<New>(side, decimateSide(side, oversample, outputs, mixOutputs<New>(mix)), outGain,
+                          finalGain, mix);
+}
+
+template <bool New>
+float shapeSide(Side& side, const Outputs3& decimated, float outGain, float finalGain, const TapMix& mix) {
+    const float lp = decimated.low, bp = decimated.band, hp = decimated.high;
     auto value = [&](int32_t tap) {
         switch (tap) {
             case 0:
@@ -232,6 +241,8 @@ float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outp
 }
 
 template float finishSide<true>(Side&, int, const std::array<Outputs3, 4>&, float, float, const TapMix&);
+template float shapeSide<true>(Side&, const Outputs3&, float, float, const TapMix&);
+template float shapeSide<false>(Side&, const Outputs3&, float, float, const TapMix&);
 template float finishSide<false>(Side&, int, const std::array<Outputs3, 4>&, float, float, const TapMix&);
 template float processSide<true>(Side&, int, float, float, float, float, float, float, const TapMix&);
 template float processSide<false>(Side&, int, float, float, float, float, float, float, const TapMix&);

@@ -91,12 +91,43 @@ template <bool New>
 float processSide(Side& side, int oversample, float in, float g, float res, float drive, float outGain,
                   float finalGain, const TapMix& mix);
 
+/** The decimated outputs a mode mix reads, as bits: low, band, high. */
+constexpr unsigned kLowOutput = 1, kBandOutput = 2, kHighOutput = 4;
+template <bool New>
+unsigned tapOutputs(int32_t tap) {
+    switch (tap) {
+        case 0:
+            return kLowOutput;
+        case 1:
+            return kBandOutput;
+        case 2:
+            return kHighOutput;
+        case 3:
+            return New ? kLowOutput | kHighOutput | kBandOutput : kLowOutput | kHighOutput;
+        default:
+            return kLowOutput | kHighOutput;
+    }
+}
+/** The outputs the mix reads now: its target tap's, and while it crossfades, its source tap's. */
+template <bool New>
+unsigned mixOutputs(const TapMix& mix) {
+    const bool fading = !(mix.fade >= 1.f || mix.instant);
+    return tapOutputs<New>(mix.toTap) | (fading ? tapOutputs<New>(mix.fromTap) : 0u);
+}
+
 /** The steps of processSide for callers that run the filters themselves: the 2 or 4 interpolated
  * samples (their count returned), then the host-rate output of the filter's results for them. */
 int interpolateSide(Side& side, int oversample, float in, float drive, std::array<float, 4>& xs);
 template <bool New>
 float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, float outGain,
                  float finalGain, const TapMix& mix);
+/** finishSide in two steps: the filter's results into the decimators and the decimated outputs
+ * `used` names (the others 0); then the mode mix, DC blocker, amp drive and clip of those. */
+Outputs3 decimateSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, unsigned used);
+template <bool New>
+float shapeSide(Side& side, const Outputs3& decimated, float outGain, float finalGain, const TapMix& mix);
+extern template float shapeSide<true>(Side&, const Outputs3&, float, float, const TapMix&);
+extern template float shapeSide<false>(Side&, const Outputs3&, float, float, const TapMix&);
 extern template float finishSide<true>(Side&, int, const std::array<Outputs3, 4>&, float, float,
                                        const TapMix&);
 extern template float finishSide<false>(Side&, int, const std::array<Outputs3, 4>&, float, float,

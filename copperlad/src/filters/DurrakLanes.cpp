@@ -176,3 +176,81 @@ template void processLanes<false>(const std::array<DurrakFilter*, 4>&, const std
                                   std::array<std::array<Outputs3, 4>, 4>&);
 
 }  // namespace durrak
+
+namespace durrak {
+
+namespace {
+
+/** Four decimator sums, lane i over ring i, the taps in the order DecimRing::evaluate takes them. */
+template <int N>
+V evaluateFour(const std::array<const DecimRing<N>*, 4>& r, const std::array<float, N>& taps) {
+    std::array<const float*, 4> newest;
+    for (int i = 0; i < 4; ++i) newest[i] = r[i]->ring.data() + r[i]->pos;
+    V sum = _mm_setzero_ps();
+    int k = 0;
+    for (; k + 4 <= N; k += 4) {
+        V t0 = _mm_loadu_ps(newest[0] + k);
+        V t1 = _mm_loadu_ps(newest[1] + k);
+        V t2 = _mm_loadu_ps(newest[2] + k);
+        V t3 = _mm_loadu_ps(newest[3] + k);
+        _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+        sum = add(sum, mul(set(taps[k]), t0));
+        sum = add(sum, mul(set(taps[k + 1]), t1));
+        sum = add(sum, mul(set(taps[k + 2]), t2));
+        sum = add(sum, mul(set(taps[k + 3]), t3));
+    }
+    for (; k < N; ++k)
+        sum =
+            add(sum, mul(set(taps[k]), _mm_setr_ps(newest[0][k], newest[1][k], newest[2][k], newest[3][k])));
+    return sum;
+}
+
+template <int N>
+V evaluateFour(const std::array<Side*, 4>& sides, DecimRing<N> Side::*ring,
+               const std::array<float, N>& taps) {
+    return evaluateFour<N>({&(sides[0]->*ring), &(sides[1]->*ring), &(sides[2]->*ring), &(sides[3]->*ring)},
+                           taps);
+}
+
+/** The 9-tap decimators' sums of four sides into their 13-tap decimators. */
+void cascadeFour(const std::array<Side*, 4>& sides) {
+    constexpr DecimRing<9> Side::*from[3] = {&Side::lp9, &Side::bp9, &Side::hp9};
+    constexpr DecimRing<13> Side::*to[3] = {&Side::lp13, &Side::bp13, &Side::hp13};
+    for (int m = 0; m < 3; ++m) {
+        alignas(16) float v[4];
+        _mm_store_ps(v, evaluateFour<9>(sides, from[m], kDecim9Taps));
+        for (int i = 0; i < 4; ++i) (sides[i]->*to[m]).push(v[i]);
+    }
+}
+
+}  // namespace
+
+void decimateFour(const std::array<Side*, 4>& sides, int oversample,
+                  const std::array<const std::array<Outputs3, 4>*, 4>& outputs, unsigned used,
+                  std::array<Outputs3, 4>& decimated) {
+    const bool four = oversample == 4;
+    const int n = four ? 4 : 2;
+    for (int t = 0; t < n; ++t) {
+        for (int i = 0; i < 4; ++i) {
+            Side& side = *sides[i];
+            const Outputs3& o = (*outputs[i])[t];
+            if (!four) {
+                side.lp13.push(o.low);
+                side.bp13.push(o.band);
+                side.hp13.push(o.high);
+            } else {
+                side.lp9.push(o.low);
+                side.bp9.push(o.band);
+                side.hp9.push(o.high);
+            }
+        }
+        if (four && t % 2 == 1) cascadeFour(sides);
+    }
+    alignas(16) float v[3][4] = {};
+    if (used & kLowOutput) _mm_store_ps(v[0], evaluateFour<13>(sides, &Side::lp13, kDecim13Taps));
+    if (used & kBandOutput) _mm_store_ps(v[1], evaluateFour<13>(sides, &Side::bp13, kDecim13Taps));
+    if (used & kHighOutput) _mm_store_ps(v[2], evaluateFour<13>(sides, &Side::hp13, kDecim13Taps));
+    for (int i = 0; i < 4; ++i) decimated[i] = {v[0][i], v[1][i], v[2][i]};
+}
+
+}  // namespace durrak

@@ -22,4 +22,9 @@ extern template void processLanes<true>(const std::array<DurrakFilter*, 4>&, con
 extern template void processLanes<false>(const std::array<DurrakFilter*, 4>&, const std::array<LaneInput, 4>&,
                                          int, std::array<std::array<Outputs3, 4>, 4>&);
 
+/** decimateSide of four sides at once, one per lane, each output with the bits decimateSide gives. */
+void decimateFour(const std::array<Side*, 4>& sides, int oversample,
+                  const std::array<const std::array<Outputs3, 4>*, 4>& outputs, unsigned used,
+                  std::array<Outputs3, 4>& decimated);
+
 }  // namespace durrak

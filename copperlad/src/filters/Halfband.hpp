@@ -32,6 +32,8 @@ class HalfbandRing {
     }
     /** The value j samples back (0 = newest). */
     float back(int j) const { return data_[pos_ + j]; }
+    /** The newest M values, newest first, contiguous. */
+    const float* newest() const { return data_.data() + pos_; }
     void clear() {
         data_.fill(0.f);
         pos_ = 0;
@@ -59,6 +61,8 @@ class HalfbandUp {
         second = upCentre * ring_.back(M / 2 - 1);
     }
     void clear() { ring_.clear(); }
+    /** The input history, for callers that form the sums of several stages together. */
+    HalfbandRing<M>& ring() { return ring_; }
 
   private:
     HalfbandRing<M> ring_;
@@ -77,6 +81,10 @@ class HalfbandDown {
         ringA_.clear();
         ringB_.clear();
     }
+    /** The histories of the first (A) and second (B) samples, for callers that form the sums of
+     * several stages together. */
+    HalfbandRing<M / 2>& ringA() { return ringA_; }
+    HalfbandRing<M>& ringB() { return ringB_; }
 
   private:
     HalfbandRing<M> ringB_;

@@ -150,17 +150,18 @@ void KQ31Filter::processClassic(int n, bool rightPatched) {
 
 namespace {
 
-/** The cores of one sample, every voice's left and right, their stages run four at a time. */
+/** The cores of one sample, every voice's left and right, run four at a time: their oversampling,
+ * stages and down-sampling together where they can. */
 class CoreLanes {
   public:
     void add(kq31::SoftCore& core, float x, float gHp, float kHp, float gLp, float kLp) {
         Job& job = jobs_[count_++];
         job.core = &core;
+        job.x = x;
         job.in.gHp = gHp;
         job.in.kHp = kHp;
         job.in.gLp = gLp;
         job.in.kLp = kLp;
-        job.n = core.upsample(x, job.in.x);
     }
 
     void run() {
@@ -179,7 +180,7 @@ class CoreLanes {
      * from rest, so the next sane sample is finite. */
     float finish(int j) {
         kq31::SoftCore& core = *jobs_[j].core;
-        const float y = core.downsample(jobs_[j].out);
+        const float y = jobs_[j].y;
         if (!std::isfinite(y) || !core.stateFinite()) core.clear();
         return y;
     }
@@ -187,28 +188,64 @@ class CoreLanes {
   private:
     struct Job {
         kq31::SoftCore* core;
+        float x;
         kq31::SoftCore::LaneStage in;
-        std::array<float, 8> out;
-        int n;
+        float y;
     };
 
     static void runOne(Job& job) {
-        for (int t = 0; t < job.n; ++t)
-            job.out[t] = job.core->stage(job.in.x[t], job.in.gHp, job.in.kHp, job.in.gLp, job.in.kLp);
+        const int n = job.core->upsample(job.x, job.in.x);
+        std::array<float, 8> out;
+        for (int t = 0; t < n; ++t)
+            out[t] = job.core->stage(job.in.x[t], job.in.gHp, job.in.kHp, job.in.gLp, job.in.kLp);
+        job.y = job.core->downsample(out);
     }
 
     /** Missing lanes run a copy of the first core and are dropped. */
     void runFour(int first, int last, std::array<kq31::SoftCore*, 4> cores) {
-        kq31::SoftCore spare = *jobs_[first].core;
-        std::array<kq31::SoftCore::LaneStage, 4> in;
-        std::array<std::array<float, 8>, 4> out;
-        for (int i = 0; i < 4; ++i) {
-            const bool real = first + i < last;
-            if (!real) cores[i] = &spare;
-            in[i] = jobs_[real ? first + i : first].in;
+        const int real = last - first;
+        if (real == 4) {
+            runGroup(first, real, cores);
+            return;
         }
-        kq31::SoftCore::stageFour(cores, in, jobs_[first].n, out);
-        for (int i = 0; i < last - first; ++i) jobs_[first + i].out = out[i];
+        kq31::SoftCore spare = *jobs_[first].core;
+        for (int i = real; i < 4; ++i) cores[i] = &spare;
+        runGroup(first, real, cores);
+    }
+
+    void runGroup(int first, int real, const std::array<kq31::SoftCore*, 4>& cores) {
+        // Two cores alone oversample faster one by one than in half-empty lanes.
+        const bool laneOversampling = real >= 3;
+        std::array<kq31::SoftCore::LaneStage, 4> in;
+        for (int i = 0; i < 4; ++i) in[i] = jobs_[first + (i < real ? i : 0)].in;
+        const int n =
+            laneOversampling ? upsampleLanes(first, real, cores, in) : upsampleEach(first, real, in);
+        std::array<std::array<float, 8>, 4> out;
+        kq31::SoftCore::stageFour(cores, in, n, out);
+        std::array<float, 4> y;
+        if (laneOversampling)
+            kq31::SoftCore::downsampleFour(cores, out, y);
+        else
+            for (int i = 0; i < real; ++i) y[i] = cores[i]->downsample(out[i]);
+        for (int i = 0; i < real; ++i) jobs_[first + i].y = y[i];
+    }
+
+    int upsampleLanes(int first, int real, const std::array<kq31::SoftCore*, 4>& cores,
+                      std::array<kq31::SoftCore::LaneStage, 4>& in) {
+        std::array<float, 4> x;
+        for (int i = 0; i < 4; ++i) x[i] = jobs_[first + (i < real ? i : 0)].x;
+        std::array<std::array<float, 8>, 4> xs;
+        const int n = kq31::SoftCore::upsampleFour(cores, x, xs);
+        for (int i = 0; i < 4; ++i) in[i].x = xs[i];
+        return n;
+    }
+
+    /** The spare lanes take the first core's samples. */
+    int upsampleEach(int first, int real, std::array<kq31::SoftCore::LaneStage, 4>& in) {
+        int n = 1;
+        for (int i = 0; i < real; ++i) n = jobs_[first + i].core->upsample(jobs_[first + i].x, in[i].x);
+        for (int i = real; i < 4; ++i) in[i].x = in[0].x;
+        return n;
     }
 
     std::array<Job, 2 * KQ31Filter::kMaxVoices> jobs_;

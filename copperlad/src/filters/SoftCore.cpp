@@ -15,8 +15,6 @@ namespace {
 
 // The inverse used wherever a level or gain falls to its 0.001 floor.
 constexpr float kFloorInverse = 999.99994f;
-constexpr float kOuterUpCentre = 0.9999017f;  // twice the outer centre tap
-constexpr float kInnerUpCentre = 1.f;         // twice the inner centre tap
 
 float limitedCurve(const float* c, float x) {
     float knee = std::clamp(c[1], 0.001f, 0.999f);
@@ -244,13 +242,18 @@ float SoftCore::process(float x, float gHp, float kHp, float gLp, float kLp) {
     return downsample(ys);
 }
 
-int SoftCore::upsample(float x, std::array<float, 8>& xs) {
+float SoftCore::conditionInput(float x) {
     x = driveClipper(x);
     if (dither) {
         // A tiny Nyquist-rate square wave that lets the unlimited filter start from silence.
         ditherSign_ = -ditherSign_;
         x += ditherSign_ * 0.00001f;
     }
+    return x;
+}
+
+int SoftCore::upsample(float x, std::array<float, 8>& xs) {
+    x = conditionInput(x);
     const int n = activeOversampling_;
     if (n == 1) {
         xs[0] = x;
@@ -288,7 +291,10 @@ float SoftCore::downsample(const std::array<float, 8>& ys) {
         }
         y = outerDown_.process(copperlad::kOuterKernel, v[0], v[1]);
     }
+    return dcAndShelf(y);
+}
 
+float SoftCore::dcAndShelf(float y) {
     const float d = y - dcX1_ + dcR_ * dcY1_;
     dcX1_ = y;
     dcY1_ = d;

@@ -80,6 +80,12 @@ class SoftCore {
     // the oversampled rate (its count returned), then the output from the stages' results.
     int upsample(float x, std::array<float, 8>& xs);
     float downsample(const std::array<float, 8>& ys);
+    /** upsample and downsample of four cores at once, one per lane, each as its own call computes
+     * it; the cores share their oversampling. */
+    static int upsampleFour(const std::array<SoftCore*, 4>& cores, const std::array<float, 4>& x,
+                            std::array<std::array<float, 8>, 4>& xs);
+    static void downsampleFour(const std::array<SoftCore*, 4>& cores, std::array<std::array<float, 8>, 4> ys,
+                               std::array<float, 4>& out);
 
     /** A core's samples at the oversampled rate and its coefficients for them. */
     struct LaneStage {
@@ -107,6 +113,9 @@ class SoftCore {
     bool driveActive() const { return driveActive_; }
 
   private:
+    static constexpr float kOuterUpCentre = 0.9999017f;  // twice the outer centre tap
+    static constexpr float kInnerUpCentre = 1.f;         // twice the inner centre tap
+
     struct Section {
         float s1 = 0.f, s2 = 0.f, v = 0.f;
     };
@@ -129,6 +138,10 @@ class SoftCore {
     float lowpassOta(float x, float g, float k);
     float lowpassKorg(float x, float g, float k);
     float driveClipper(float x);
+    /** The input as the oversampling takes it: drive clipped, dither added. */
+    float conditionInput(float x);
+    /** DC blocker and low shelf of the output at the base rate. */
+    float dcAndShelf(float y);
     void deriveDrive();
 
     int32_t activeOversampling_ = 2;
