@@ -83,7 +83,10 @@ class DelayLine {
         if (position > length * 1024) position = length * 1024;
         int32_t d = position >> 10;
         float t = static_cast<float>(position & 1023) * (1.0f / 1024.0f);
-        int32_t i = (write_position_ + length - 1 + d) % length;
+        // write_position_ is below length and d at most length, so two subtractions wrap it.
+        int32_t i = write_position_ + length - 1 + d;
+        i -= i >= length ? length : 0;
+        i -= i >= length ? length : 0;
         Frame<float> x0 = Load(i), x1 = Load(i + 1), x2 = Load(i + 2), x3 = Load(i + 3);
         return {Interpolate(x0.l, x1.l, x2.l, x3.l, t), Interpolate(x0.r, x1.r, x2.r, x3.r, t)};
     }
