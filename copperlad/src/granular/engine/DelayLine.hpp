@@ -4,6 +4,8 @@
 #include "granular/engine/Frame.hpp"
 #include "granular/engine/Tables.hpp"
 
+#include <zazivi/simd.hpp>
+
 #include <cstdint>
 #include <cstring>
 
@@ -87,6 +89,11 @@ class DelayLine {
         int32_t i = write_position_ + length - 1 + d;
         i -= i >= length ? length : 0;
         i -= i >= length ? length : 0;
+        if constexpr (resolution == RESOLUTION_16_BIT && channels == 2) {
+            // The four frames usually sit side by side in one block: one load and both channels
+            // interpolated together.
+            if ((i & 0xFFFF) <= 0xFFFC) return ReadHermiteAdjacent(blocks_[i >> 16] + (i & 0xFFFF) * 4, t);
+        }
         Frame<float> x0 = Load(i), x1 = Load(i + 1), x2 = Load(i + 2), x3 = Load(i + 3);
         return {Interpolate(x0.l, x1.l, x2.l, x3.l, t), Interpolate(x0.r, x1.r, x2.r, x3.r, t)};
     }
@@ -116,6 +123,27 @@ class DelayLine {
         float a = w + v + (x3 - x1) * 0.5f;
         float b = w + a;
         return ((a * t - b) * t + c) * t + x1;
+    }
+
+    // The lane-wise form of Interpolate: the same operations in the same order, so the same bits.
+    // Every intermediate is zero or above 2^-50 in size, far from the denormals NEON flushes.
+    static Frame<float> ReadHermiteAdjacent(const uint8_t* p, float t) {
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+        // l0 r0 l1 r1 and l2 r2 l3 r3, each int16 sign-extended before the conversion.
+        const __m128 a = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16)), scale);
+        const __m128 b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16)), scale);
+        const __m128 x0 = a, x1 = _mm_movehl_ps(a, a), x2 = b, x3 = _mm_movehl_ps(b, b);
+        const __m128 half = _mm_set1_ps(0.5f), tv = _mm_set1_ps(t);
+        const __m128 c = _mm_mul_ps(_mm_sub_ps(x2, x0), half);
+        const __m128 v = _mm_sub_ps(x1, x2);
+        const __m128 w = _mm_add_ps(c, v);
+        const __m128 h = _mm_add_ps(_mm_add_ps(w, v), _mm_mul_ps(_mm_sub_ps(x3, x1), half));
+        const __m128 k = _mm_add_ps(w, h);
+        __m128 y = _mm_sub_ps(_mm_mul_ps(h, tv), k);
+        y = _mm_add_ps(_mm_mul_ps(y, tv), c);
+        y = _mm_add_ps(_mm_mul_ps(y, tv), x1);
+        return {zazivi::simd::lane(y, 0), zazivi::simd::lane(y, 1)};
     }
 
     static int16_t Quantize(float x, float scale) {
