@@ -102,7 +102,12 @@ TYPED_TEST(DelayLineTyped, HermiteReadIsTheCurveThroughTheStoredFrames) {
     };
     const int32_t length = TypeParam::kLength, newest = b.line.write_position() + length - 1;
     std::vector<int32_t> starts;
-    for (int32_t block_end = 65536; block_end < length; block_end += 65536)
+    // Stereo frames per block at 16, 12 and 8 bits; a mono line's blocks hold twice as many.
+    const int32_t per_block = (TypeParam::kResolution == rivor::RESOLUTION_16_BIT   ? 65536
+                               : TypeParam::kResolution == rivor::RESOLUTION_12_BIT ? 87381
+                                                                                    : 131072) *
+                              (3 - TypeParam::kChannels);
+    for (int32_t block_end = per_block; block_end < length; block_end += per_block)
         for (int32_t k = -5; k <= 1; ++k) starts.push_back(block_end + k);
     for (int32_t k = 1; k <= 5; ++k) starts.push_back(length - k);
     for (int32_t k = 0; k < 200; ++k) starts.push_back(static_cast<int32_t>(noise % length)), next();

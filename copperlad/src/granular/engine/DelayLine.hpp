@@ -27,6 +27,13 @@ class DelayLine {
     static constexpr int32_t kLength = length;
     static constexpr int32_t kChannels = channels;
     static constexpr Resolution kResolution = resolution;
+    // Where a stereo frame sits: the block of frame i is i / kStereoFramesPerBlock.
+    static constexpr uint32_t kStereoFrameBytes = resolution == RESOLUTION_16_BIT   ? 4
+                                                  : resolution == RESOLUTION_12_BIT ? 3
+                                                                                    : 2;
+    static constexpr uint32_t kStereoFramesPerBlock = resolution == RESOLUTION_12_BIT
+                                                          ? static_cast<uint32_t>(kGroupsPerBlock)
+                                                          : block_size / kStereoFrameBytes;
 
     void Init(uint8_t* const* blocks, Frame<float>* freeze_buffer) {
         for (uint32_t i = 0; i < num_blocks; ++i) blocks_[i] = blocks[i];
@@ -89,13 +96,23 @@ class DelayLine {
         int32_t i = write_position_ + length - 1 + d;
         i -= i >= length ? length : 0;
         i -= i >= length ? length : 0;
-        if constexpr (resolution == RESOLUTION_16_BIT && channels == 2) {
-            // The four frames usually sit side by side in one block: one load and both channels
-            // interpolated together.
-            if ((i & 0xFFFF) <= 0xFFFC) return ReadHermiteAdjacent(blocks_[i >> 16] + (i & 0xFFFF) * 4, t);
+        if constexpr (channels == 2) {
+            // The four frames usually sit side by side in one block: the block is found once.
+            const uint32_t offset = static_cast<uint32_t>(i) % kStereoFramesPerBlock;
+            if (offset <= kStereoFramesPerBlock - 4) {
+                const uint8_t* p =
+                    blocks_[static_cast<uint32_t>(i) / kStereoFramesPerBlock] + offset * kStereoFrameBytes;
+                if constexpr (resolution == RESOLUTION_16_BIT) {
+                    return ReadHermiteAdjacent(p, t);
+                } else {
+                    Frame<float> x0 = DecodeStereo(p), x1 = DecodeStereo(p + kStereoFrameBytes),
+                                 x2 = DecodeStereo(p + 2 * kStereoFrameBytes),
+                                 x3 = DecodeStereo(p + 3 * kStereoFrameBytes);
+                    return {Interpolate(x0.l, x1.l, x2.l, x3.l, t), Interpolate(x0.r, x1.r, x2.r, x3.r, t)};
+                }
+            }
         }
-        Frame<float> x0 = Load(i), x1 = Load(i + 1), x2 = Load(i + 2), x3 = Load(i + 3);
-        return {Interpolate(x0.l, x1.l, x2.l, x3.l, t), Interpolate(x0.r, x1.r, x2.r, x3.r, t)};
+        return ReadHermiteFrameByFrame(i, t);
     }
 
     int32_t write_position() const { return write_position_; }
@@ -123,6 +140,12 @@ class DelayLine {
         float a = w + v + (x3 - x1) * 0.5f;
         float b = w + a;
         return ((a * t - b) * t + c) * t + x1;
+    }
+
+    // Kept out of line so that the common read above stays small enough to inline.
+    [[gnu::noinline]] Frame<float> ReadHermiteFrameByFrame(int32_t i, float t) const {
+        Frame<float> x0 = Load(i), x1 = Load(i + 1), x2 = Load(i + 2), x3 = Load(i + 3);
+        return {Interpolate(x0.l, x1.l, x2.l, x3.l, t), Interpolate(x0.r, x1.r, x2.r, x3.r, t)};
     }
 
     // The lane-wise form of Interpolate: the same operations in the same order, so the same bits.
@@ -199,14 +222,17 @@ class DelayLine {
     }
 
     Frame<float> LoadStereo(int32_t i) const {
+        const uint32_t u = static_cast<uint32_t>(i);
+        return DecodeStereo(blocks_[u / kStereoFramesPerBlock] +
+                            (u % kStereoFramesPerBlock) * kStereoFrameBytes);
+    }
+
+    static Frame<float> DecodeStereo(const uint8_t* p) {
         if constexpr (resolution == RESOLUTION_16_BIT) {
-            const uint8_t* p = blocks_[i >> 16] + (i & 0xFFFF) * 4;
             return {Get16(p) * (1.0f / 32768.0f), Get16(p + 2) * (1.0f / 32768.0f)};
         } else if constexpr (resolution == RESOLUTION_12_BIT) {
-            const uint8_t* p = blocks_[i / kGroupsPerBlock] + (i % kGroupsPerBlock) * 3;
             return {Decode12(p[0] | ((p[1] & 0xF) << 8)), Decode12((p[1] >> 4) | (p[2] << 4))};
         } else {
-            const uint8_t* p = blocks_[i >> 17] + (i & 0x1FFFF) * 2;
             return {Decode8(p[0]), Decode8(p[1])};
         }
     }
