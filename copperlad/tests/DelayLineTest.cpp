@@ -11,10 +11,10 @@ using rivor::Frame;
 namespace {
 
 // The engine host's memory: three blocks of 262144 bytes and the freeze buffer at the end of the
-// third one.
+// third one. The blocks lie apart with junk between them, so a read running off a block's end shows.
 struct Memory {
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(3 * 262144, 0xAA);
-    uint8_t* blocks[3] = {bytes.data(), bytes.data() + 262144, bytes.data() + 524288};
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(3 * 262144 + 2 * 64, 0xAA);
+    uint8_t* blocks[3] = {bytes.data(), bytes.data() + 262144 + 64, bytes.data() + 2 * (262144 + 64)};
     Frame<float>* freeze() { return reinterpret_cast<Frame<float>*>(blocks[2] + 260096); }
 };
 
@@ -80,6 +80,47 @@ TYPED_TEST(DelayLineTyped, ReadsBeyondTheLengthStayOnTheOldestFrame) {
     int32_t beyond = (TypeParam::kLength + 68) * 1024;
     EXPECT_EQ(b.line.ReadHermite(beyond).l, 0.0f);
     EXPECT_NE(b.line.ReadHermite(2 * 1024).l, 0.0f);
+}
+
+// Every read, wherever its four frames fall (inside a block, across a block's end, over the
+// guard frames at the line's end), is the Catmull-Rom curve through the stored frames, to the bit.
+TYPED_TEST(DelayLineTyped, HermiteReadIsTheCurveThroughTheStoredFrames) {
+    Bound<TypeParam> b;
+    uint32_t noise = 12345u;
+    auto next = [&noise] {
+        noise = noise * 1664525u + 1013904223u;
+        return static_cast<float>(static_cast<int32_t>(noise)) * (1.2f / 2147483648.0f);
+    };
+    for (int32_t n = 0; n < TypeParam::kLength + 1000; ++n) b.line.Write({next(), next()}, false);
+    auto curve = [](float x0, float x1, float x2, float x3, float t) {
+        float c = (x2 - x0) * 0.5f;
+        float v = x1 - x2;
+        float w = c + v;
+        float a = w + v + (x3 - x1) * 0.5f;
+        float k = w + a;
+        return ((a * t - k) * t + c) * t + x1;
+    };
+    const int32_t length = TypeParam::kLength, newest = b.line.write_position() + length - 1;
+    std::vector<int32_t> starts;
+    // Stereo frames per block at 16, 12 and 8 bits; a mono line's blocks hold twice as many.
+    const int32_t per_block = (TypeParam::kResolution == rivor::RESOLUTION_16_BIT   ? 65536
+                               : TypeParam::kResolution == rivor::RESOLUTION_12_BIT ? 87381
+                                                                                    : 131072) *
+                              (3 - TypeParam::kChannels);
+    for (int32_t block_end = per_block; block_end < length; block_end += per_block)
+        for (int32_t k = -5; k <= 1; ++k) starts.push_back(block_end + k);
+    for (int32_t k = 1; k <= 5; ++k) starts.push_back(length - k);
+    for (int32_t k = 0; k < 200; ++k) starts.push_back(static_cast<int32_t>(noise % length)), next();
+    for (int32_t i : starts) {
+        int32_t d = ((i - newest) % length + length) % length;
+        for (int32_t fraction : {0, 1, 511, 1023}) {
+            float t = static_cast<float>(fraction) / 1024.0f;
+            Frame<float> x[4] = {b.line.Load(i), b.line.Load(i + 1), b.line.Load(i + 2), b.line.Load(i + 3)};
+            Frame<float> y = b.line.ReadHermite(d * 1024 + fraction);
+            ASSERT_EQ(y.l, curve(x[0].l, x[1].l, x[2].l, x[3].l, t)) << i << " " << fraction;
+            ASSERT_EQ(y.r, curve(x[0].r, x[1].r, x[2].r, x[3].r, t)) << i << " " << fraction;
+        }
+    }
 }
 
 TEST(DelayLine, FreezeForOneSampleStoresTheCapturedFrameNext) {

@@ -4,6 +4,8 @@
 #include "granular/engine/Frame.hpp"
 #include "granular/engine/Tables.hpp"
 
+#include <zazivi/simd.hpp>
+
 #include <cstdint>
 #include <cstring>
 
@@ -25,6 +27,13 @@ class DelayLine {
     static constexpr int32_t kLength = length;
     static constexpr int32_t kChannels = channels;
     static constexpr Resolution kResolution = resolution;
+    // Where a stereo frame sits: the block of frame i is i / kStereoFramesPerBlock.
+    static constexpr uint32_t kStereoFrameBytes = resolution == RESOLUTION_16_BIT   ? 4
+                                                  : resolution == RESOLUTION_12_BIT ? 3
+                                                                                    : 2;
+    static constexpr uint32_t kStereoFramesPerBlock = resolution == RESOLUTION_12_BIT
+                                                          ? static_cast<uint32_t>(kGroupsPerBlock)
+                                                          : block_size / kStereoFrameBytes;
 
     void Init(uint8_t* const* blocks, Frame<float>* freeze_buffer) {
         for (uint32_t i = 0; i < num_blocks; ++i) blocks_[i] = blocks[i];
@@ -83,9 +92,27 @@ class DelayLine {
         if (position > length * 1024) position = length * 1024;
         int32_t d = position >> 10;
         float t = static_cast<float>(position & 1023) * (1.0f / 1024.0f);
-        int32_t i = (write_position_ + length - 1 + d) % length;
-        Frame<float> x0 = Load(i), x1 = Load(i + 1), x2 = Load(i + 2), x3 = Load(i + 3);
-        return {Interpolate(x0.l, x1.l, x2.l, x3.l, t), Interpolate(x0.r, x1.r, x2.r, x3.r, t)};
+        // write_position_ is below length and d at most length, so two subtractions wrap it.
+        int32_t i = write_position_ + length - 1 + d;
+        i -= i >= length ? length : 0;
+        i -= i >= length ? length : 0;
+        if constexpr (channels == 2) {
+            // The four frames usually sit side by side in one block: the block is found once.
+            const uint32_t offset = static_cast<uint32_t>(i) % kStereoFramesPerBlock;
+            if (offset <= kStereoFramesPerBlock - 4) {
+                const uint8_t* p =
+                    blocks_[static_cast<uint32_t>(i) / kStereoFramesPerBlock] + offset * kStereoFrameBytes;
+                if constexpr (resolution == RESOLUTION_16_BIT) {
+                    return ReadHermiteAdjacent(p, t);
+                } else {
+                    Frame<float> x0 = DecodeStereo(p), x1 = DecodeStereo(p + kStereoFrameBytes),
+                                 x2 = DecodeStereo(p + 2 * kStereoFrameBytes),
+                                 x3 = DecodeStereo(p + 3 * kStereoFrameBytes);
+                    return {Interpolate(x0.l, x1.l, x2.l, x3.l, t), Interpolate(x0.r, x1.r, x2.r, x3.r, t)};
+                }
+            }
+        }
+        return ReadHermiteFrameByFrame(i, t);
     }
 
     int32_t write_position() const { return write_position_; }
@@ -113,6 +140,33 @@ class DelayLine {
         float a = w + v + (x3 - x1) * 0.5f;
         float b = w + a;
         return ((a * t - b) * t + c) * t + x1;
+    }
+
+    // Kept out of line so that the common read above stays small enough to inline.
+    [[gnu::noinline]] Frame<float> ReadHermiteFrameByFrame(int32_t i, float t) const {
+        Frame<float> x0 = Load(i), x1 = Load(i + 1), x2 = Load(i + 2), x3 = Load(i + 3);
+        return {Interpolate(x0.l, x1.l, x2.l, x3.l, t), Interpolate(x0.r, x1.r, x2.r, x3.r, t)};
+    }
+
+    // The lane-wise form of Interpolate: the same operations in the same order, so the same bits.
+    // Every intermediate is zero or above 2^-50 in size, far from the denormals NEON flushes.
+    static Frame<float> ReadHermiteAdjacent(const uint8_t* p, float t) {
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+        // l0 r0 l1 r1 and l2 r2 l3 r3, each int16 sign-extended before the conversion.
+        const __m128 a = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16)), scale);
+        const __m128 b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(raw, raw), 16)), scale);
+        const __m128 x0 = a, x1 = _mm_movehl_ps(a, a), x2 = b, x3 = _mm_movehl_ps(b, b);
+        const __m128 half = _mm_set1_ps(0.5f), tv = _mm_set1_ps(t);
+        const __m128 c = _mm_mul_ps(_mm_sub_ps(x2, x0), half);
+        const __m128 v = _mm_sub_ps(x1, x2);
+        const __m128 w = _mm_add_ps(c, v);
+        const __m128 h = _mm_add_ps(_mm_add_ps(w, v), _mm_mul_ps(_mm_sub_ps(x3, x1), half));
+        const __m128 k = _mm_add_ps(w, h);
+        __m128 y = _mm_sub_ps(_mm_mul_ps(h, tv), k);
+        y = _mm_add_ps(_mm_mul_ps(y, tv), c);
+        y = _mm_add_ps(_mm_mul_ps(y, tv), x1);
+        return {zazivi::simd::lane(y, 0), zazivi::simd::lane(y, 1)};
     }
 
     static int16_t Quantize(float x, float scale) {
@@ -168,14 +222,17 @@ class DelayLine {
     }
 
     Frame<float> LoadStereo(int32_t i) const {
+        const uint32_t u = static_cast<uint32_t>(i);
+        return DecodeStereo(blocks_[u / kStereoFramesPerBlock] +
+                            (u % kStereoFramesPerBlock) * kStereoFrameBytes);
+    }
+
+    static Frame<float> DecodeStereo(const uint8_t* p) {
         if constexpr (resolution == RESOLUTION_16_BIT) {
-            const uint8_t* p = blocks_[i >> 16] + (i & 0xFFFF) * 4;
             return {Get16(p) * (1.0f / 32768.0f), Get16(p + 2) * (1.0f / 32768.0f)};
         } else if constexpr (resolution == RESOLUTION_12_BIT) {
-            const uint8_t* p = blocks_[i / kGroupsPerBlock] + (i % kGroupsPerBlock) * 3;
             return {Decode12(p[0] | ((p[1] & 0xF) << 8)), Decode12((p[1] >> 4) | (p[2] << 4))};
         } else {
-            const uint8_t* p = blocks_[i >> 17] + (i & 0x1FFFF) * 2;
             return {Decode8(p[0]), Decode8(p[1])};
         }
     }

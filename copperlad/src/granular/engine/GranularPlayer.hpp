@@ -140,13 +140,16 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
     void Render(const Line& line, const TriggerGenerator::Output& trigger, const Parameters& p,
                 Frame<float>* frame) {
         if (trigger.trigger) StartGrain(line, trigger, p);
-        // In slot order, as the grains are summed.
+        // In slot order, as the grains are summed. The sum is kept in a local so that the
+        // compiler need not reload a grain's fields after every addition to the frame.
+        Frame<float> sum = *frame;
         for (uint32_t mask = active_mask_; mask != 0; mask &= mask - 1) {
             int slot = __builtin_ctz(mask);
             DelayGrain& g = grains_[slot];
-            PlaySample(line, g, frame);
+            PlaySample(line, g, &sum);
             if (!g.active()) active_mask_ &= ~(1u << slot);
         }
+        *frame = sum;
         ++samples_since_last_start_;
     }
 
