@@ -175,17 +175,16 @@ void StringVoice::Render(bool sustain, bool trigger, float accent, float f0, flo
             excitation_filter_.SetGR(g, 2.f);
         }
     }
+    // Plucking: one period of white noise, possibly over several blocks, then silence.
+    unsigned excited = size;
     if (!sustain) {
-        // Plucking: one period of white noise, possibly over several blocks.
-        const unsigned n = std::min<uint32_t>(size, remaining_noise_samples_);
-        remaining_noise_samples_ -= n;
-        for (unsigned i = 0; i < n; ++i) temp[i] = 2.f * dsputil::Random::GetFloat() - 1.f;
-        std::fill(temp + n, temp + size, 0.f);
+        excited = std::min<uint32_t>(size, remaining_noise_samples_);
+        remaining_noise_samples_ -= excited;
+        for (unsigned i = 0; i < excited; ++i) temp[i] = 2.f * dsputil::Random::GetFloat() - 1.f;
     }
-    for (unsigned i = 0; i < size; ++i) {
-        temp[i] = excitation_filter_.Process(temp[i]).lp;
-        aux[i] += temp[i];
-    }
+    for (unsigned i = 0; i < excited; ++i) temp[i] = excitation_filter_.Process(temp[i]).lp;
+    excitation_filter_.ProcessSilenceLp(temp + excited, size - excited);
+    for (unsigned i = 0; i < size; ++i) aux[i] += temp[i];
 
     // Structure around a quarter leaves the string linear; below bends the bridge, above disperses.
     float non_linearity = 0.f;
