@@ -1,6 +1,7 @@
 #include "BassDrumEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "Resources.h"
@@ -22,6 +23,10 @@ float Cosine(float phase) {
 }
 
 constexpr float kWordToUnit = 1.f / 4294967296.f;
+
+bool SameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
 }  // namespace
 
 void ResonatorKick::Init() {
@@ -52,35 +57,61 @@ void ResonatorKick::Render(bool sustain, bool strike, float accent, float f0, fl
     float pulse = pulse_, pulse_lp = pulse_lp_, fm_pulse_lp = fm_pulse_lp_, retrig_pulse = retrig_pulse_;
     float lp_out = lp_out_, tone_lp = tone_lp_, phase = phase_;
     dsputil::StateVariableFilter resonator = resonator_;
+    // The resonator's coefficients are set for f anew in each block: q may have moved.
+    uint32_t resonator_f = std::bit_cast<uint32_t>(-1.f);
+    // The decays after a strike settle, often on subnormal values that are slow to compute. A decay
+    // whose undriven step left its state as it was would do so again: it is not stepped further in
+    // this block, and its output (p for the pulse) is kept.
+    bool pulse_settled = false, fm_settled = false, retrig_settled = false;
+    float p = 0.f;
     for (unsigned i = 0; i < size; ++i) {
-        if (pulse_remaining > 0) {
-            --pulse_remaining;
-            pulse = pulse_remaining ? pulse_height_ : pulse_height_ - 1.f;
-        } else {
-            pulse *= 0.8958333f;
+        if (!pulse_settled) {
+            const bool undriven = pulse_remaining == 0;
+            const float pulse_before = pulse, pulse_lp_before = pulse_lp;
+            if (pulse_remaining > 0) {
+                --pulse_remaining;
+                pulse = pulse_remaining ? pulse_height_ : pulse_height_ - 1.f;
+            } else {
+                pulse *= 0.8958333f;
+            }
+            const float x = sustain ? 0.f : pulse;
+            pulse_lp += (x - pulse_lp) * 0.2083333f;
+            p = NegativeSoftKnee((x - pulse_lp) + 0.044f * x);
+            pulse_settled = undriven && SameBits(pulse, pulse_before) && SameBits(pulse_lp, pulse_lp_before);
         }
-        const float x = sustain ? 0.f : pulse;
-        pulse_lp += (x - pulse_lp) * 0.2083333f;
-        const float p = NegativeSoftKnee((x - pulse_lp) + 0.044f * x);
 
         float fm_input = 0.f;
+        const bool fm_undriven = fm_pulse_remaining == 0;
         if (fm_pulse_remaining > 0) {
             --fm_pulse_remaining;
             fm_input = sustain ? 0.f : 1.f;
             retrig_pulse = fm_pulse_remaining ? 0.f : -0.8f;
-        } else {
+        } else if (!retrig_settled) {
+            const float before = retrig_pulse;
             retrig_pulse *= 0.9995833f;
+            retrig_settled = SameBits(retrig_pulse, before);
         }
-        fm_pulse_lp += (fm_input - fm_pulse_lp) * 0.2083333f;
+        if (!fm_settled) {
+            const float before = fm_pulse_lp;
+            fm_pulse_lp += (fm_input - fm_pulse_lp) * 0.2083333f;
+            fm_settled = fm_undriven && SameBits(fm_pulse_lp, before);
+        }
 
-        const float punch = 0.7f + NegativeSoftKnee(10.f * lp_out - 1.f);
-        float f = f0 * (1.f + 1.7f * attack_fm_amount * fm_pulse_lp + 0.08f * self_fm_amount * punch);
+        // Without self-modulation the punch term is a zero that costs a division; with the attack's
+        // sweep rung out f stays put, and so do the resonator's coefficients.
+        const float self_fm = self_fm_amount == 0.f
+                                  ? 0.f
+                                  : 0.08f * self_fm_amount * (0.7f + NegativeSoftKnee(10.f * lp_out - 1.f));
+        float f = f0 * (1.f + 1.7f * attack_fm_amount * fm_pulse_lp + self_fm);
         f = std::clamp(f, 0.f, 0.4f);
 
         float resonance;
         if (!sustain) {
-            const float g = dsputil::StateVariableFilter::Tan<dsputil::TanApproximation::Fast>(f);
-            resonator.SetGR(g, 1.f / (1.f + q * f));
+            if (std::bit_cast<uint32_t>(f) != resonator_f) {
+                resonator_f = std::bit_cast<uint32_t>(f);
+                const float g = dsputil::StateVariableFilter::Tan<dsputil::TanApproximation::Fast>(f);
+                resonator.SetGR(g, 1.f / (1.f + q * f));
+            }
             const auto y = resonator.Process(scale * (p - 0.2f * retrig_pulse));
             resonance = y.bp;
             lp_out = y.lp;
