@@ -3,7 +3,9 @@
 // a two-pole state-variable filter, a DC blocker, a per-block parameter ramp and table and delay-line
 // interpolation. They hold no state beyond what the owning engine stores. Frequencies are fractions
 // of the voice's 48 kHz rate.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace dsputil {
@@ -72,6 +74,20 @@ class StateVariableFilter {
         const float lp = g_ * bp + state_2_;
         state_2_ = g_ * bp + lp;
         return {lp, bp, hp};
+    }
+
+    // Low-passes size samples of silence into lp. A decayed filter comes to rest on a fixed point,
+    // often of subnormal values that are slow to compute; from there every output is the same, so
+    // the rest of the block is copied rather than computed.
+    void ProcessSilenceLp(float* lp, unsigned size) {
+        for (unsigned i = 0; i < size; ++i) {
+            const uint32_t s1 = std::bit_cast<uint32_t>(state_1_), s2 = std::bit_cast<uint32_t>(state_2_);
+            lp[i] = Process(0.f).lp;
+            if (s1 == std::bit_cast<uint32_t>(state_1_) && s2 == std::bit_cast<uint32_t>(state_2_)) {
+                std::fill(lp + i + 1, lp + size, lp[i]);
+                return;
+            }
+        }
     }
 
     float g() const { return g_; }

@@ -1,6 +1,7 @@
 #include "BassDrumEngine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "Resources.h"
@@ -22,6 +23,27 @@ float Cosine(float phase) {
 }
 
 constexpr float kWordToUnit = 1.f / 4294967296.f;
+
+bool SameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// One step of the strike pulse and its low-pass, giving the shaped pulse. settled is set when an
+// undriven step left both as they were.
+float StepPulse(int& remaining, float height, bool sustain, float& pulse, float& pulse_lp, bool& settled) {
+    const bool undriven = remaining == 0;
+    const float pulse_before = pulse, pulse_lp_before = pulse_lp;
+    if (remaining > 0) {
+        --remaining;
+        pulse = remaining ? height : height - 1.f;
+    } else {
+        pulse *= 0.8958333f;
+    }
+    const float x = sustain ? 0.f : pulse;
+    pulse_lp += (x - pulse_lp) * 0.2083333f;
+    settled = undriven && SameBits(pulse, pulse_before) && SameBits(pulse_lp, pulse_lp_before);
+    return NegativeSoftKnee((x - pulse_lp) + 0.044f * x);
+}
 }  // namespace
 
 void ResonatorKick::Init() {
@@ -52,36 +74,58 @@ void ResonatorKick::Render(bool sustain, bool strike, float accent, float f0, fl
     float pulse = pulse_, pulse_lp = pulse_lp_, fm_pulse_lp = fm_pulse_lp_, retrig_pulse = retrig_pulse_;
     float lp_out = lp_out_, tone_lp = tone_lp_, phase = phase_;
     dsputil::StateVariableFilter resonator = resonator_;
+    // The resonator's coefficients are set for f anew in each block: q may have moved.
+    uint32_t resonator_f = std::bit_cast<uint32_t>(-1.f);
+    // The decays after a strike settle, often on subnormal values that are slow to compute. A decay
+    // whose undriven step left its state as it was would do so again: it is not stepped further in
+    // this block, and its output (p for the pulse) is kept.
+    bool pulse_settled = false, fm_settled = false, retrig_settled = false;
+    float p = 0.f, leak_p = 0.f, drive = 0.f, f = 0.f;
     for (unsigned i = 0; i < size; ++i) {
-        if (pulse_remaining > 0) {
-            --pulse_remaining;
-            pulse = pulse_remaining ? pulse_height_ : pulse_height_ - 1.f;
-        } else {
-            pulse *= 0.8958333f;
+        // The products of settled values are kept with them: a subnormal operand costs as much.
+        bool drive_moved = !pulse_settled;
+        if (!pulse_settled) {
+            p = StepPulse(pulse_remaining, pulse_height_, sustain, pulse, pulse_lp, pulse_settled);
+            leak_p = leak * p;
         }
-        const float x = sustain ? 0.f : pulse;
-        pulse_lp += (x - pulse_lp) * 0.2083333f;
-        const float p = NegativeSoftKnee((x - pulse_lp) + 0.044f * x);
 
         float fm_input = 0.f;
+        const bool fm_undriven = fm_pulse_remaining == 0, f_moved = !fm_settled || self_fm_amount != 0.f;
         if (fm_pulse_remaining > 0) {
             --fm_pulse_remaining;
             fm_input = sustain ? 0.f : 1.f;
             retrig_pulse = fm_pulse_remaining ? 0.f : -0.8f;
-        } else {
+            drive_moved = true;
+        } else if (!retrig_settled) {
+            const float before = retrig_pulse;
             retrig_pulse *= 0.9995833f;
+            retrig_settled = SameBits(retrig_pulse, before);
+            drive_moved = true;
         }
-        fm_pulse_lp += (fm_input - fm_pulse_lp) * 0.2083333f;
+        if (drive_moved) drive = scale * (p - 0.2f * retrig_pulse);
+        if (!fm_settled) {
+            const float before = fm_pulse_lp;
+            fm_pulse_lp += (fm_input - fm_pulse_lp) * 0.2083333f;
+            fm_settled = fm_undriven && SameBits(fm_pulse_lp, before);
+        }
 
-        const float punch = 0.7f + NegativeSoftKnee(10.f * lp_out - 1.f);
-        float f = f0 * (1.f + 1.7f * attack_fm_amount * fm_pulse_lp + 0.08f * self_fm_amount * punch);
-        f = std::clamp(f, 0.f, 0.4f);
+        // Without self-modulation the punch term is a zero that costs a division; with the attack's
+        // sweep rung out f stays put, and so do the resonator's coefficients.
+        if (f_moved) {
+            const float self_fm = self_fm_amount == 0.f ? 0.f
+                                                        : 0.08f * self_fm_amount *
+                                                              (0.7f + NegativeSoftKnee(10.f * lp_out - 1.f));
+            f = std::clamp(f0 * (1.f + 1.7f * attack_fm_amount * fm_pulse_lp + self_fm), 0.f, 0.4f);
+        }
 
         float resonance;
         if (!sustain) {
-            const float g = dsputil::StateVariableFilter::Tan<dsputil::TanApproximation::Fast>(f);
-            resonator.SetGR(g, 1.f / (1.f + q * f));
-            const auto y = resonator.Process(scale * (p - 0.2f * retrig_pulse));
+            if (std::bit_cast<uint32_t>(f) != resonator_f) {
+                resonator_f = std::bit_cast<uint32_t>(f);
+                const float g = dsputil::StateVariableFilter::Tan<dsputil::TanApproximation::Fast>(f);
+                resonator.SetGR(g, 1.f / (1.f + q * f));
+            }
+            const auto y = resonator.Process(drive);
             resonance = y.bp;
             lp_out = y.lp;
         } else {
@@ -91,7 +135,7 @@ void ResonatorKick::Render(bool sustain, bool strike, float accent, float f0, fl
             resonance = gain * Sine(phase);
             lp_out = gain * Cosine(phase);
         }
-        tone_lp += tone_coefficient * ((resonance + leak * p) - tone_lp);
+        tone_lp += tone_coefficient * ((resonance + leak_p) - tone_lp);
         out[i] = tone_lp;
     }
     pulse_remaining_ = pulse_remaining;

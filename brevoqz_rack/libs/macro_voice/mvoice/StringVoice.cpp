@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Resources.h"
+#include "Voice.h"
 #include "dsputil/Random.h"
 
 namespace mvoice {
@@ -14,6 +15,24 @@ using dsputil::TanApproximation;
 constexpr float kDcBlockerPole = 0.99958330f;  // 1 - 20 Hz / 48 kHz
 constexpr float kMaxLoopLength = 1020.f;       // leaves room in the line for the interpolators' taps
 
+// How many times the loop runs in a block: the resampling phase's own steps, taken ahead so that
+// its noise can be drawn in one step of the shared generator.
+unsigned LoopSteps(float phase, float ratio, unsigned size) {
+    unsigned steps = 0;
+    for (unsigned i = 0; i < size; ++i) {
+        phase += ratio;
+        if (phase > 1.f) {
+            phase -= 1.f;
+            ++steps;
+        }
+    }
+    return steps;
+}
+
+float WordToUnit(uint32_t word) {
+    return static_cast<float>(word) * (1.f / 4294967296.f);
+}
+
 // Period in samples as a burst length: at least 1/f0 > 0 for any note; a stopped string plays none.
 uint32_t BurstLength(float f0) {
     const float period = 1.f / f0;
@@ -23,9 +42,15 @@ uint32_t BurstLength(float f0) {
 }  // namespace
 
 void RenderDust(float density, float scale, float accent, float* out, unsigned size) {
-    for (unsigned i = 0; i < size; ++i) {
-        const float u = dsputil::Random::GetFloat();
-        out[i] = u < density ? scale * (u / density) * accent : 0.f;
+    // Drawn a block at a time: one step of the shared generator per block, not per sample.
+    uint32_t words[Voice::kMaxBlockSize];
+    for (unsigned start = 0; start < size; start += Voice::kMaxBlockSize) {
+        const unsigned n = std::min(size - start, Voice::kMaxBlockSize);
+        dsputil::Random::GetWords(words, n);
+        for (unsigned i = 0; i < n; ++i) {
+            const float u = WordToUnit(words[i]);
+            out[start + i] = u < density ? scale * (u / density) * accent : 0.f;
+        }
     }
 }
 
@@ -100,6 +125,10 @@ void String::ProcessInternal(float f0, float non_linearity, float brightness, fl
         stretch_correction = std::min(std::max(delay / 300.f, 1.f), 2.1f);
     }
     const float bridge_amount = non_linearity * non_linearity * 0.01f;
+    uint32_t noise_words[Voice::kMaxBlockSize];
+    const uint32_t* noise_word = noise_words;
+    if constexpr (kNonLinearity == STRING_NON_LINEARITY_DISPERSION)
+        dsputil::Random::GetWords(noise_words, LoopSteps(src_phase_, src_ratio, size));
 
     for (unsigned i = 0; i < size; ++i) {
         src_phase_ += src_ratio;
@@ -114,7 +143,7 @@ void String::ProcessInternal(float f0, float non_linearity, float brightness, fl
                 const float x = std::fabs(s) - 0.025f;
                 curved_bridge_ = (std::fabs(x) + x) * (s > 0.f ? 1.f : -1.5f);
             } else {
-                const float u = dsputil::Random::GetFloat();
+                const float u = WordToUnit(*noise_word++);
                 dispersion_noise_ += noise_filter * ((u - 0.5f) - dispersion_noise_);
                 const float total_delay = loop_delay * (1.f + dispersion_noise_ * noise_amount);
                 const float stretch_length = stretch_point * total_delay;
@@ -175,17 +204,18 @@ void StringVoice::Render(bool sustain, bool trigger, float accent, float f0, flo
             excitation_filter_.SetGR(g, 2.f);
         }
     }
+    // Plucking: one period of white noise, possibly over several blocks, then silence.
+    unsigned excited = size;
     if (!sustain) {
-        // Plucking: one period of white noise, possibly over several blocks.
-        const unsigned n = std::min<uint32_t>(size, remaining_noise_samples_);
-        remaining_noise_samples_ -= n;
-        for (unsigned i = 0; i < n; ++i) temp[i] = 2.f * dsputil::Random::GetFloat() - 1.f;
-        std::fill(temp + n, temp + size, 0.f);
+        excited = std::min<uint32_t>(size, remaining_noise_samples_);
+        remaining_noise_samples_ -= excited;
+        uint32_t words[Voice::kMaxBlockSize];
+        dsputil::Random::GetWords(words, excited);
+        for (unsigned i = 0; i < excited; ++i) temp[i] = 2.f * WordToUnit(words[i]) - 1.f;
     }
-    for (unsigned i = 0; i < size; ++i) {
-        temp[i] = excitation_filter_.Process(temp[i]).lp;
-        aux[i] += temp[i];
-    }
+    for (unsigned i = 0; i < excited; ++i) temp[i] = excitation_filter_.Process(temp[i]).lp;
+    excitation_filter_.ProcessSilenceLp(temp + excited, size - excited);
+    for (unsigned i = 0; i < size; ++i) aux[i] += temp[i];
 
     // Structure around a quarter leaves the string linear; below bends the bridge, above disperses.
     float non_linearity = 0.f;

@@ -21,7 +21,7 @@ class String {
     // Silences the string but keeps its loop length, which the next block glides from.
     void Reset();
     // non_linearity: at or below 0 a curved bridge of amount -non_linearity, above 0 dispersion.
-    // Adds size samples to out; reads size samples of in.
+    // Adds size samples to out; reads size samples of in. 1 <= size <= Voice::kMaxBlockSize.
     void Process(float f0, float non_linearity, float brightness, float damping, const float* in, float* out,
                  unsigned size);
 
@@ -47,7 +47,8 @@ class StringVoice {
   public:
     void Init(dsputil::BufferAllocator* allocator);
     void Reset() { string_.Reset(); }
-    // sustain bows the string with dust; trigger plucks it. temp: scratch of at least size floats.
+    // sustain bows the string with dust; trigger plucks it. temp: scratch of at least size floats;
+    // 1 <= size <= Voice::kMaxBlockSize.
     // Adds the string to out and the excitation to aux.
     void Render(bool sustain, bool trigger, float accent, float f0, float structure, float brightness,
                 float damping, float* temp, float* out, float* aux, unsigned size);
