@@ -130,32 +130,35 @@ void SpringReverbProc::processBlock(float* left, float* right, int n) {
         knockCounter_ = std::max(knockCounter_ - n, 0);
     }
 
+    // The lanes are built from registers, not written a float at a time and read back whole: a
+    // vector load of fresh scalar stores stalls until they drain, once per sample.
     for (int i = 0; i < n; ++i) {
-        alignas(16) float lane[4];
-        _mm_store_ps(lane, lanes);
+        alignas(16) float previous[4];
+        _mm_store_ps(previous, lanes);
         const float* input[2] = {&left[i], &right[i]};
+        float entering[2];
         for (int ch = 0; ch < 2; ++ch) {
             const float y = delay.popSample(ch);
             const float t = saturate(*input[ch] - feedback * y);
-            lane[2 * ch] = dcBlocker.step(ch, t).high + knockBlock[i];
+            entering[ch] = dcBlocker.step(ch, t).high + knockBlock[i];
         }
 
-        __m128 v = _mm_load_ps(lane);
+        __m128 v = _mm_setr_ps(entering[0], previous[1], entering[1], previous[3]);
         for (auto& ap : allpasses) v = ap.process(v);
+        alignas(16) float lane[4];
         _mm_store_ps(lane, v);
 
+        float leaving[2];
         for (int ch = 0; ch < 2; ++ch) {
             delay.pushSample(ch, lane[2 * ch + 1]);
             const float r = reflections.reflect(ch);
             float x = lane[2 * ch] - reflections.shelf.processSample(0.25f * r);
             reflections.taps.pushSample(ch, x);
-            lane[2 * ch] = lpf.step(ch, x).low;
+            leaving[ch] = lpf.step(ch, x).low;
         }
-        left[i] = lane[0];
-        right[i] = lane[2];
-        lane[1] = lane[0];
-        lane[3] = lane[2];
-        lanes = _mm_load_ps(lane);
+        left[i] = leaving[0];
+        right[i] = leaving[1];
+        lanes = _mm_setr_ps(leaving[0], leaving[0], leaving[1], leaving[1]);
     }
 }
 
