@@ -7,6 +7,7 @@
 #include "HostVolumes.hpp"
 #include "PluginCatalog.hpp"
 
+#include <rack/logger.hpp>
 #include <rack/plugin/Plugin.hpp>
 #include <rack/random.hpp>
 #include <zazivi/RackHarness.hpp>
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
     }
     if (channelCounts.empty()) channelCounts = {1, 4};
 
+    // The table is the output: modules' information lines (one per instance) stay off the terminal.
+    rack::logger::setTerminalLevel(rack::logger::WARN_LEVEL);
     // Modules write their files under the volumes ("usb:/..."): a host root of the run's own keeps
     // them out of the working folder, and goes when the run ends.
     namespace fs = std::filesystem;
