@@ -212,14 +212,6 @@ StringOscillator::StringTwo StringOscillator::stringTwo(float note, double rate)
     return {hz, length};
 }
 
-float StringOscillator::uniformDraw() {
-    return randomState.nextIn(randomLow, randomHigh);
-}
-
-float StringOscillator::noiseValue() {
-    return 2.f * uniformDraw() - 1.f;
-}
-
 void StringOscillator::setDustCoefficients() {
     const double omega = 2.0 * kTwoPi440 * engineStorage->note_to_pitch_ignoring_tuning(0.f) *
                          engineStorage->sampleRateDoubleInv;

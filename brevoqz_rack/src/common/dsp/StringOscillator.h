@@ -146,8 +146,10 @@ class StringOscillator : public Oscillator {
         double hz, length;
     };
     StringTwo stringTwo(float note, double rate) const;
-    float uniformDraw();
-    float noiseValue();
+    // Drawn several times a sample in the pre-fill: defined here so that the calls are inlined
+    // rather than made through the plug-in's symbol table.
+    float uniformDraw() { return randomState.nextIn(randomLow, randomHigh); }
+    float noiseValue() { return 2.f * uniformDraw() - 1.f; }
     // The excitation written into both lines at set-up; step1 and step2 advance the exciter phases.
     void prefill(int steps, int mode, double step1, double step2);
     void releaseLines();
