@@ -146,20 +146,11 @@ Outputs3 decimateSide(Side& side, int oversample, const std::array<Outputs3, 4>&
     const bool four = oversample == 4;
     const int n = four ? 4 : 2;
     for (int i = 1; i <= n; ++i) {
-        const Outputs3& o = outputs[i - 1];
-        if (!four) {
-            side.lp13.push(o.low);
-            side.bp13.push(o.band);
-            side.hp13.push(o.high);
-        } else {
-            side.lp9.push(o.low);
-            side.bp9.push(o.band);
-            side.hp9.push(o.high);
-            if (i % 2 == 0) {
-                side.lp13.push(side.lp9.evaluate(kDecim9Taps));
-                side.bp13.push(side.bp9.evaluate(kDecim9Taps));
-                side.hp13.push(side.hp9.evaluate(kDecim9Taps));
-            }
+        pushOversampled(side, outputs[i - 1], four);
+        if (four && i % 2 == 0) {
+            side.lp13.push(side.lp9.evaluate(kDecim9Taps));
+            side.bp13.push(side.bp9.evaluate(kDecim9Taps));
+            side.hp13.push(side.hp9.evaluate(kDecim9Taps));
         }
     }
     return {(used & kLowOutput) ? side.lp13.evaluate(kDecim13Taps) : 0.f,

@@ -121,6 +121,19 @@ int interpolateSide(Side& side, int oversample, float in, float drive, std::arra
 template <bool New>
 float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, float outGain,
                  float finalGain, const TapMix& mix);
+/** One oversampled result into the side's first decimator rings: the 13-tap ones at 2x, the 9-tap
+ * ones at 4x (which feed the 13-tap ones every second sample). */
+inline void pushOversampled(Side& side, const Outputs3& o, bool four) {
+    if (!four) {
+        side.lp13.push(o.low);
+        side.bp13.push(o.band);
+        side.hp13.push(o.high);
+    } else {
+        side.lp9.push(o.low);
+        side.bp9.push(o.band);
+        side.hp9.push(o.high);
+    }
+}
 /** finishSide in two steps: the filter's results into the decimators and the decimated outputs
  * `used` names (the others 0); then the mode mix, DC blocker, amp drive and clip of those. */
 Outputs3 decimateSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, unsigned used);

@@ -231,19 +231,7 @@ void decimateFour(const std::array<Side*, 4>& sides, int oversample,
     const bool four = oversample == 4;
     const int n = four ? 4 : 2;
     for (int t = 0; t < n; ++t) {
-        for (int i = 0; i < 4; ++i) {
-            Side& side = *sides[i];
-            const Outputs3& o = (*outputs[i])[t];
-            if (!four) {
-                side.lp13.push(o.low);
-                side.bp13.push(o.band);
-                side.hp13.push(o.high);
-            } else {
-                side.lp9.push(o.low);
-                side.bp9.push(o.band);
-                side.hp9.push(o.high);
-            }
-        }
+        for (int i = 0; i < 4; ++i) pushOversampled(*sides[i], (*outputs[i])[t], four);
         if (four && t % 2 == 1) cascadeFour(sides);
     }
     alignas(16) float v[3][4] = {};
