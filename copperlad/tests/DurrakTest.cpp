@@ -1,3 +1,4 @@
+#include "BadInputRecovery.hpp"
 #include "filters/Durrak.hpp"
 #include "plugin.hpp"
 
@@ -131,21 +132,8 @@ TEST_F(DurrakTest, NonFiniteOnEveryInputClearsWithinOneBlock) {
             SCOPED_TRACE(testing::Message() << "new voicing " << fresh << ", " << bad);
             f = std::make_unique<ModuleFixture>(plugin.model("Durrak"));
             m().newVoicing = fresh;
-            std::minstd_rand noise(1);
-            std::uniform_real_distribution<float> volts(-10.f, 10.f);
-            auto feed = [&](float v) {
-                for (int in = 0; in < Durrak::NUM_INPUTS; ++in) f->setInput(in, v, 4);
-            };
-            feed(bad);
-            f->run(16);
-            for (int i = 0; i < 256; ++i) {
-                feed(volts(noise));
-                f->run(1);
-                if (i < 64) continue;
-                for (int out : {Durrak::AUDIO_L_OUTPUT, Durrak::AUDIO_R_OUTPUT})
-                    for (int c = 0; c < 4; ++c)
-                        ASSERT_TRUE(std::isfinite(f->output(out, c))) << "sample " << i;
-            }
+            expectFiniteAfterBadInput(*f, Durrak::NUM_INPUTS, bad,
+                                      {Durrak::AUDIO_L_OUTPUT, Durrak::AUDIO_R_OUTPUT});
         }
 }
 

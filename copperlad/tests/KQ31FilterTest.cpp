@@ -1,3 +1,4 @@
+#include "BadInputRecovery.hpp"
 #include "filters/KQ31Filter.hpp"
 #include "plugin.hpp"
 
@@ -151,21 +152,8 @@ TEST_F(KQ31FilterTest, NonFiniteOnEveryInputClearsWithinOneBlock) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << bad);
             f = std::make_unique<ModuleFixture>(plugin.model("KQ31Filter"));
             m().filterMode = mode;
-            std::minstd_rand noise(1);
-            std::uniform_real_distribution<float> volts(-10.f, 10.f);
-            auto feed = [&](float v) {
-                for (int in = 0; in < KQ31Filter::NUM_INPUTS; ++in) f->setInput(in, v, 4);
-            };
-            feed(bad);
-            f->run(16);
-            for (int i = 0; i < 256; ++i) {
-                feed(volts(noise));
-                f->run(1);
-                if (i < 64) continue;
-                for (int out : {KQ31Filter::AUDIO_L_OUTPUT, KQ31Filter::AUDIO_R_OUTPUT})
-                    for (int c = 0; c < 4; ++c)
-                        ASSERT_TRUE(std::isfinite(f->output(out, c))) << "sample " << i;
-            }
+            expectFiniteAfterBadInput(*f, KQ31Filter::NUM_INPUTS, bad,
+                                      {KQ31Filter::AUDIO_L_OUTPUT, KQ31Filter::AUDIO_R_OUTPUT});
         }
 }
 
