@@ -129,6 +129,10 @@ class SoftCore {
         __m128 d, m, c0;
     };
     static LaneLinearised lineariseFour(const LaneShape& sh, const LaneSection& s, __m128 g);
+    /** The section's implicit solve and state update shared by the high-pass and the OTA low-pass;
+     * returns the band-pass, and the low-pass through `lp`. */
+    static __m128 solveSectionFour(LaneSection& s, const LaneLinearised& l, __m128 x, __m128 g, __m128 k,
+                                   __m128& lp);
     static __m128 highpassFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k);
     static __m128 lowpassOtaFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k);
     static __m128 lowpassKorgFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k);

@@ -172,16 +172,22 @@ SoftCore::LaneLinearised SoftCore::lineariseFour(const LaneShape& sh, const Lane
     return {d, m, sub(mul(v, d), mul(m, v))};
 }
 
-V SoftCore::highpassFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
-    const LaneLinearised l = lineariseFour(sh, s, g);
+V SoftCore::solveSectionFour(LaneSection& s, const LaneLinearised& l, V x, V g, V k, V& lp) {
     const V gk = mul(g, k);
     const V onePlusG = add(set(1.f), g);
     const V bp = divExact(add(add(s.s1, mul(g, sub(x, s.s2))), mul(gk, l.c0)),
                           sub(mul(onePlusG, onePlusG), mul(gk, l.m)));
-    const V lp = add(s.s2, mul(g, bp));
+    lp = add(s.s2, mul(g, bp));
     s.s1 = sub(mul(set(2.f), bp), s.s1);
     s.s2 = sub(mul(set(2.f), lp), s.s2);
     s.v = bp;
+    return bp;
+}
+
+V SoftCore::highpassFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
+    const LaneLinearised l = lineariseFour(sh, s, g);
+    V lp;
+    const V bp = solveSectionFour(s, l, x, g, k, lp);
     const V y =
         add(add(sub(sub(x, mul(set(2.f), bp)), lp), mul(sh.bandMix, bp)), mul(k, add(l.c0, mul(l.m, bp))));
     return clampOf(y, set(-16.f), set(16.f));
@@ -189,14 +195,8 @@ V SoftCore::highpassFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
 
 V SoftCore::lowpassOtaFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
     const LaneLinearised l = lineariseFour(sh, s, g);
-    const V gk = mul(g, k);
-    const V onePlusG = add(set(1.f), g);
-    const V bp = divExact(add(add(s.s1, mul(g, sub(x, s.s2))), mul(gk, l.c0)),
-                          sub(mul(onePlusG, onePlusG), mul(gk, l.m)));
-    const V lp = add(s.s2, mul(g, bp));
-    s.s1 = sub(mul(set(2.f), bp), s.s1);
-    s.s2 = sub(mul(set(2.f), lp), s.s2);
-    s.v = bp;
+    V lp;
+    solveSectionFour(s, l, x, g, k, lp);
     return mul(sh.outLevel, sigmoid(mul(lp, sh.outLevelInv)));
 }
 
