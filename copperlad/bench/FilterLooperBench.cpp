@@ -91,7 +91,7 @@ void BM_KQ31Filter(benchmark::State& state) {
     timedBeside(state, f, 0, rate);
     perSample(state, sizeof(KQ31Filter));
 }
-BENCHMARK(BM_KQ31Filter)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}});
+BENCHMARK(BM_KQ31Filter)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->ArgNames({"revision", "quality"});
 
 // Voicing (0 Classic, 1 New) and oversampling (2, 4).
 void BM_Durrak(benchmark::State& state) {
@@ -105,7 +105,7 @@ void BM_Durrak(benchmark::State& state) {
     timedBeside(state, f, 1, static_cast<int>(state.range(1)));
     perSample(state, sizeof(Durrak));
 }
-BENCHMARK(BM_Durrak)->ArgsProduct({{0, 1}, {2, 4}});
+BENCHMARK(BM_Durrak)->ArgsProduct({{0, 1}, {2, 4}})->ArgNames({"new", "oversample"});
 
 // Character 0..3, every output patched.
 void BM_Tazmel(benchmark::State& state) {
@@ -118,7 +118,7 @@ void BM_Tazmel(benchmark::State& state) {
     timedBeside(state, f, 1, 4);  // Tazmel renders at four times the rate
     perSample(state, sizeof(Tazmel));
 }
-BENCHMARK(BM_Tazmel)->DenseRange(0, 3);
+BENCHMARK(BM_Tazmel)->DenseRange(0, 3)->ArgName("character");
 
 void BM_Tune(benchmark::State& state) {
     PluginFixture& plugin = copperladPlugin();
