@@ -79,6 +79,36 @@ TEST(FastDiode, BelowConductionReflectsTheWavePlusTwiceRIs) {
     EXPECT_EQ(d.next, &n.top);
 }
 
+// Lanes past either end of the cubic, inside it or NaN, alone or side by side: each reflects
+// a + 2 R Is - 2 Vt omega(X) with its own omega.
+TEST(FastDiode, EveryLaneReflectsWithItsOwnOmega) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float cases[][4] = {{-9.f, -4.f, -100.f, -3.7f},
+                              {2.f, 40.f, 5.f, 1.98f},
+                              {-9.f, 3.f, -4.f, 7.f},
+                              {-9.f, 0.5f, 3.f, -1.f},
+                              {nan, -9.f, 3.f, -9.f}};
+    BBDNonlin n;
+    n.reset(48000.f);
+    FastDiode& d = n.diode;
+    d.logTerm = _mm_setzero_ps();  // X = (a + R Is) / Vt
+    for (const auto& X : cases) {
+        alignas(16) float a[4];
+        for (int k = 0; k < 4; ++k) a[k] = X[k] * lane(d.Vt, 0) - lane(d.RIs, 0);
+        d.incident(_mm_load_ps(a));
+        const __m128 b = d.reflected();
+        for (int k = 0; k < 4; ++k) {
+            const float x = (a[k] + lane(d.RIs, k)) * lane(d.oneOverVt, k);
+            const float expected =
+                (a[k] + 2.f * lane(d.RIs, k)) - 2.f * lane(d.Vt, k) * FastDiode::wrightOmega(x);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(lane(b, k))) << X[k];
+            else
+                EXPECT_EQ(lane(b, k), expected) << X[k];
+        }
+    }
+}
+
 TEST(BBDNonlin, DriveBlendsCircuitAndInput) {
     BBDNonlin n;
     n.reset(48000.f);
