@@ -7,6 +7,7 @@
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
+#include "dsp/effects/kestdsp/BBDFusedMultiplyAdd.h"
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -311,7 +312,7 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
 
         float t[3];
         for (int k = 0; k < 3; ++k)
-            t[k] = std::fma(spanA, modulation(0, k), spanB * modulation(1, k)) + centre;
+            t[k] = kestdsp::bbd::fusedMultiplyAdd(spanA, modulation(0, k), spanB * modulation(1, k)) + centre;
 
         // The two middle lines share a delay, and the lines share their cut-off, so one clock serves both.
         lines[0].setDelay(t[0]);

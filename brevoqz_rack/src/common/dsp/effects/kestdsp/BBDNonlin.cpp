@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "basic_blocks/NonlinLUT.h"
+#include "dsp/effects/kestdsp/BBDFusedMultiplyAdd.h"
 
 using namespace kestdsp::WDF_SSE;
 
@@ -29,9 +30,10 @@ float FastDiode::wrightOmega(float X) {
     if (X < kOmegaLow) return 0.f;
     if (X > kOmegaHigh) return X;
     // Fused on purpose: one rounding per step on both targets.
-    float y = std::fma(X, 0.009451797232031822f, 0.11264464259147644f);
-    y = std::fma(X, y, 0.4451353847980499f);
-    return std::fma(X, y, 0.5836596488952637f);
+    using kestdsp::bbd::fusedMultiplyAdd;
+    float y = fusedMultiplyAdd(X, 0.009451797232031822f, 0.11264464259147644f);
+    y = fusedMultiplyAdd(X, y, 0.4451353847980499f);
+    return fusedMultiplyAdd(X, y, 0.5836596488952637f);
 }
 
 Lanes FastDiode::reflected() {
