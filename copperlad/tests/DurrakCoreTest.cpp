@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <random>
+#include <span>
 
 namespace {
 
@@ -108,43 +109,47 @@ TEST(DurrakCore, LeakDrainsWithInputLevel) {
     }
 }
 
-// Four filters in lanes against one at a time, both voicings, each lane with its own gains, bias and
-// leak, driven past the saturators' knees and the state limiter.
-TEST(DurrakLanes, FourLanesMatchOneFilterBitForBit) {
+// Three groups of four filters in lanes (two stepped interleaved, one alone) against one filter at a
+// time, both voicings, each lane with its own gains, bias and leak, driven past the saturators' knees
+// and the state limiter.
+TEST(DurrakLanes, LaneGroupsMatchOneFilterBitForBit) {
+    constexpr int kFilters = 12;
     std::mt19937 rng(9);
     std::uniform_real_distribution<float> u(0.f, 1.f);
     for (bool fresh : {true, false}) {
-        std::array<durrak::DurrakFilter, 4> lanes, single;
-        std::array<durrak::DurrakFilter*, 4> filters;
-        for (int i = 0; i < 4; ++i) {
+        std::array<durrak::DurrakFilter, kFilters> lanes, single;
+        std::array<durrak::LaneGroup, kFilters / 4> groups;
+        for (int i = 0; i < kFilters; ++i) {
             lanes[i].gainBand = single[i].gainBand = 0.8f + 0.4f * u(rng);
             lanes[i].gainLow = single[i].gainLow = 0.8f + 0.4f * u(rng);
             lanes[i].bias = single[i].bias = 0.1f * u(rng);
             lanes[i].leak = single[i].leak = i % 2 ? 0.3f : 0.f;
-            filters[i] = &lanes[i];
+            groups[i / 4].filters[i % 4] = &lanes[i];
         }
         for (int n = 0; n < 4000; ++n) {
-            std::array<durrak::LaneInput, 4> in;
-            for (int i = 0; i < 4; ++i) {
-                const float level = i == 0 ? 0.05f : (i == 3 ? 30.f : 3.f);
-                for (float& x : in[i].x) x = level * (2.f * u(rng) - 1.f);
-                in[i].g = 0.01f + 0.8f * u(rng);
-                in[i].res = 1.5f * u(rng) - 0.31f;
+            for (int i = 0; i < kFilters; ++i) {
+                durrak::LaneInput& in = groups[i / 4].in[i % 4];
+                const float level = i % 4 == 0 ? 0.05f : (i % 4 == 3 ? 30.f : 3.f);
+                for (float& x : in.x) x = level * (2.f * u(rng) - 1.f);
+                in.g = 0.01f + 0.8f * u(rng);
+                in.res = 1.5f * u(rng) - 0.31f;
             }
-            std::array<std::array<durrak::Outputs3, 4>, 4> out;
             if (fresh)
-                durrak::processLanes<true>(filters, in, 4, out);
+                durrak::processLanes<true>(std::span(groups), 4);
             else
-                durrak::processLanes<false>(filters, in, 4, out);
-            for (int i = 0; i < 4; ++i)
+                durrak::processLanes<false>(std::span(groups), 4);
+            for (int i = 0; i < kFilters; ++i) {
+                const durrak::LaneInput& in = groups[i / 4].in[i % 4];
+                const auto& out = groups[i / 4].out[i % 4];
                 for (int t = 0; t < 4; ++t) {
-                    const durrak::Outputs3 r = fresh ? single[i].processNew(in[i].x[t], in[i].g, in[i].res)
-                                                     : single[i].processG(in[i].x[t], in[i].g, in[i].res);
-                    ASSERT_EQ(std::bit_cast<uint32_t>(r.low), std::bit_cast<uint32_t>(out[i][t].low));
-                    ASSERT_EQ(std::bit_cast<uint32_t>(r.band), std::bit_cast<uint32_t>(out[i][t].band));
-                    ASSERT_EQ(std::bit_cast<uint32_t>(r.high), std::bit_cast<uint32_t>(out[i][t].high))
-                        << "lane " << i << " step " << n << (fresh ? " new" : " classic");
+                    const durrak::Outputs3 r = fresh ? single[i].processNew(in.x[t], in.g, in.res)
+                                                     : single[i].processG(in.x[t], in.g, in.res);
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.low), std::bit_cast<uint32_t>(out[t].low));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.band), std::bit_cast<uint32_t>(out[t].band));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.high), std::bit_cast<uint32_t>(out[t].high))
+                        << "filter " << i << " step " << n << (fresh ? " new" : " classic");
                 }
+            }
         }
     }
 }

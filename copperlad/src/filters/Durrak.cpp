@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 using namespace rack;
 
@@ -147,75 +148,66 @@ void recoverSide(durrak::Side& side, float y) {
 class Lanes {
   public:
     void add(durrak::Side& side, int oversample, float in, float drive, float g, float res) {
-        Job& job = jobs_[count_++];
-        job.side = &side;
-        job.filter = &side;
-        job.in.g = g;
-        job.in.res = res;
-        steps_ = durrak::interpolateSide(side, oversample, in, drive, job.in.x);
+        const int j = count_++;
+        sides_[j] = &side;
+        durrak::LaneGroup& group = groups_[j / 4];
+        group.filters[j % 4] = &side;
+        durrak::LaneInput& input = group.in[j % 4];
+        input.g = g;
+        input.res = res;
+        steps_ = durrak::interpolateSide(side, oversample, in, drive, input.x);
     }
 
+    /** Full groups, and a group of two or three filling its missing lanes with a copy of its first
+     * filter (dropped afterwards); a single filter left over runs on its own. */
     template <bool New>
     void run() {
-        for (int first = 0; first < count_; first += 4) {
-            if (count_ - first >= 2)
-                runFour<New>(first);
-            else
-                runOne<New>(jobs_[first]);
+        const int rest = count_ % 4;
+        int groups = count_ / 4;
+        if (rest >= 2) {
+            durrak::LaneGroup& last = groups_[groups++];
+            spare_ = *last.filters[0];
+            for (int i = rest; i < 4; ++i) {
+                last.filters[i] = &spare_;
+                last.in[i] = last.in[0];
+            }
+        }
+        durrak::processLanes<New>(std::span(groups_.data(), static_cast<size_t>(groups)), steps_);
+        if (rest == 1) {
+            durrak::LaneGroup& last = groups_[groups];
+            durrak::DurrakFilter& f = *last.filters[0];
+            const durrak::LaneInput& in = last.in[0];
+            for (int t = 0; t < steps_; ++t)
+                last.out[0][t] =
+                    New ? f.processNew(in.x[t], in.g, in.res) : f.processG(in.x[t], in.g, in.res);
         }
     }
 
     /** Every job's decimated outputs (those `used` names), four sides at once in each full group. */
     void decimate(int oversample, unsigned used,
-                  std::array<durrak::Outputs3, 2 * Durrak::kMaxChannels>& out) {
+                  std::array<durrak::Outputs3, 2 * Durrak::kMaxChannels>& out) const {
         int first = 0;
         for (; first + 4 <= count_; first += 4) {
+            const durrak::LaneGroup& group = groups_[first / 4];
             std::array<durrak::Side*, 4> sides;
             std::array<const std::array<durrak::Outputs3, 4>*, 4> results;
             for (int i = 0; i < 4; ++i) {
-                sides[i] = jobs_[first + i].side;
-                results[i] = &jobs_[first + i].out;
+                sides[i] = sides_[first + i];
+                results[i] = &group.out[i];
             }
             std::array<durrak::Outputs3, 4> decimated;
             durrak::decimateFour(sides, oversample, results, used, decimated);
             for (int i = 0; i < 4; ++i) out[first + i] = decimated[i];
         }
         for (; first < count_; ++first)
-            out[first] = durrak::decimateSide(*jobs_[first].side, oversample, jobs_[first].out, used);
+            out[first] =
+                durrak::decimateSide(*sides_[first], oversample, groups_[first / 4].out[first % 4], used);
     }
 
   private:
-    struct Job {
-        durrak::Side* side;
-        durrak::DurrakFilter* filter;
-        durrak::LaneInput in;
-        std::array<durrak::Outputs3, 4> out;
-    };
-
-    template <bool New>
-    void runOne(Job& job) const {
-        for (int t = 0; t < steps_; ++t)
-            job.out[t] = New ? job.filter->processNew(job.in.x[t], job.in.g, job.in.res)
-                             : job.filter->processG(job.in.x[t], job.in.g, job.in.res);
-    }
-
-    /** Up to four jobs; missing lanes run a copy of the first filter and are dropped. */
-    template <bool New>
-    void runFour(int first) {
-        durrak::DurrakFilter spare = *jobs_[first].filter;
-        std::array<durrak::DurrakFilter*, 4> filters;
-        std::array<durrak::LaneInput, 4> in;
-        std::array<std::array<durrak::Outputs3, 4>, 4> out;
-        for (int i = 0; i < 4; ++i) {
-            const bool real = first + i < count_;
-            filters[i] = real ? jobs_[first + i].filter : &spare;
-            in[i] = jobs_[real ? first + i : first].in;
-        }
-        durrak::processLanes<New>(filters, in, steps_, out);
-        for (int i = 0; i < 4 && first + i < count_; ++i) jobs_[first + i].out = out[i];
-    }
-
-    std::array<Job, 2 * Durrak::kMaxChannels> jobs_;
+    std::array<durrak::LaneGroup, Durrak::kMaxChannels / 2> groups_;
+    std::array<durrak::Side*, 2 * Durrak::kMaxChannels> sides_;
+    durrak::DurrakFilter spare_;
     int count_ = 0;
     int steps_ = 2;
 };

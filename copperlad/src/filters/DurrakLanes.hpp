@@ -3,6 +3,7 @@
 #include "filters/DurrakCore.hpp"
 
 #include <array>
+#include <span>
 
 namespace durrak {
 
@@ -12,15 +13,20 @@ struct LaneInput {
     float g, res;
 };
 
-/** Runs n steps of four filters (New or Classic voicing): out[filter][step]. */
-template <bool New>
-void processLanes(const std::array<DurrakFilter*, 4>& filters, const std::array<LaneInput, 4>& in, int n,
-                  std::array<std::array<Outputs3, 4>, 4>& out);
+/** Four filters of one voicing, their inputs and their results: out[filter][step]. */
+struct LaneGroup {
+    std::array<DurrakFilter*, 4> filters;
+    std::array<LaneInput, 4> in;
+    std::array<std::array<Outputs3, 4>, 4> out;
+};
 
-extern template void processLanes<true>(const std::array<DurrakFilter*, 4>&, const std::array<LaneInput, 4>&,
-                                        int, std::array<std::array<Outputs3, 4>, 4>&);
-extern template void processLanes<false>(const std::array<DurrakFilter*, 4>&, const std::array<LaneInput, 4>&,
-                                         int, std::array<std::array<Outputs3, 4>, 4>&);
+/** Runs n steps of every group's four filters (New or Classic voicing), one per lane, the groups'
+ * steps interleaved. */
+template <bool New>
+void processLanes(std::span<LaneGroup> groups, int n);
+
+extern template void processLanes<true>(std::span<LaneGroup>, int);
+extern template void processLanes<false>(std::span<LaneGroup>, int);
 
 /** decimateSide of four sides at once, one per lane, each output with the bits decimateSide gives. */
 void decimateFour(const std::array<Side*, 4>& sides, int oversample,
