@@ -147,15 +147,22 @@ void recoverSide(durrak::Side& side, float y) {
 /** The filters of one sample, every channel's left and right, run four at a time. */
 class Lanes {
   public:
-    void add(durrak::Side& side, int oversample, float in, float drive, float g, float res) {
+    /** A side's controls for one sample, smoothed. */
+    struct Controls {
+        float drive, g, res, outGain, finalGain;
+    };
+
+    void add(durrak::Side& side, int oversample, float in, const Controls& c) {
         const int j = count_++;
         sides_[j] = &side;
+        outGain_[j] = c.outGain;
+        finalGain_[j] = c.finalGain;
         durrak::LaneGroup& group = groups_[j / 4];
         group.filters[j % 4] = &side;
         durrak::LaneInput& input = group.in[j % 4];
-        input.g = g;
-        input.res = res;
-        steps_ = durrak::interpolateSide(side, oversample, in, drive, input.x);
+        input.g = c.g;
+        input.res = c.res;
+        steps_ = durrak::interpolateSide(side, oversample, in, c.drive, input.x);
     }
 
     /** Full groups, and a group of two or three filling its missing lanes with a copy of its first
@@ -177,36 +184,39 @@ class Lanes {
             durrak::LaneGroup& last = groups_[groups];
             durrak::DurrakFilter& f = *last.filters[0];
             const durrak::LaneInput& in = last.in[0];
-            for (int t = 0; t < steps_; ++t)
-                last.out[0][t] =
+            for (int t = 0; t < steps_; ++t) {
+                const durrak::Outputs3 o =
                     New ? f.processNew(in.x[t], in.g, in.res) : f.processG(in.x[t], in.g, in.res);
+                last.out[t].low[0] = o.low;
+                last.out[t].band[0] = o.band;
+                last.out[t].high[0] = o.high;
+            }
         }
     }
 
-    /** Every job's decimated outputs (those `used` names), four sides at once in each full group. */
-    void decimate(int oversample, unsigned used,
-                  std::array<durrak::Outputs3, 2 * Durrak::kMaxChannels>& out) const {
+    /** Every side's host-rate output from its filter's results, four sides at once in each full
+     * group. */
+    template <bool New>
+    void finish(int oversample, const durrak::TapMix& mix, std::array<float, 2 * Durrak::kMaxChannels>& y) {
         int first = 0;
         for (; first + 4 <= count_; first += 4) {
-            const durrak::LaneGroup& group = groups_[first / 4];
             std::array<durrak::Side*, 4> sides;
-            std::array<const std::array<durrak::Outputs3, 4>*, 4> results;
-            for (int i = 0; i < 4; ++i) {
-                sides[i] = sides_[first + i];
-                results[i] = &group.out[i];
-            }
-            std::array<durrak::Outputs3, 4> decimated;
-            durrak::decimateFour(sides, oversample, results, used, decimated);
-            for (int i = 0; i < 4; ++i) out[first + i] = decimated[i];
+            std::copy_n(sides_.begin() + first, 4, sides.begin());
+            durrak::finishFour<New>(sides, oversample, groups_[first / 4],
+                                    std::span<const float, 4>(outGain_.data() + first, 4),
+                                    std::span<const float, 4>(finalGain_.data() + first, 4), mix,
+                                    std::span<float, 4>(y.data() + first, 4));
         }
         for (; first < count_; ++first)
-            out[first] =
-                durrak::decimateSide(*sides_[first], oversample, groups_[first / 4].out[first % 4], used);
+            y[first] =
+                durrak::finishSide<New>(*sides_[first], oversample, groups_[first / 4].results(first % 4),
+                                        outGain_[first], finalGain_[first], mix);
     }
 
   private:
     std::array<durrak::LaneGroup, Durrak::kMaxChannels / 2> groups_;
     std::array<durrak::Side*, 2 * Durrak::kMaxChannels> sides_;
+    std::array<float, 2 * Durrak::kMaxChannels> outGain_, finalGain_;
     durrak::DurrakFilter spare_;
     int count_ = 0;
     int steps_ = 2;
@@ -256,25 +266,22 @@ void Durrak::processSides(int n, bool rightPatched) {
     for (int c = 0; c < n; ++c) {
         C& ch = channels_[c];
         for (int k = 0; k < C::NUM_CONTROLS; ++k) ch.value[k] += ch.coef[k] * (ch.target[k] - ch.value[k]);
-        const float res = std::max(ch.value[C::RES], -0.31f);
-        lanes.add(ch.left, activeOversample_, cv(AUDIO_L_INPUT, c) + denormalOffset_, ch.value[C::DRIVE],
-                  ch.value[C::G], res);
-        if (rightPatched)
-            lanes.add(ch.right, activeOversample_, cv(AUDIO_R_INPUT, c) + denormalOffset_, ch.value[C::DRIVE],
-                      ch.value[C::G] * ch.rightRatio, res);
+        Lanes::Controls controls{ch.value[C::DRIVE], ch.value[C::G], std::max(ch.value[C::RES], -0.31f),
+                                 ch.value[C::OUT_GAIN], ch.value[C::FINAL_GAIN]};
+        lanes.add(ch.left, activeOversample_, cv(AUDIO_L_INPUT, c) + denormalOffset_, controls);
+        if (rightPatched) {
+            controls.g = ch.value[C::G] * ch.rightRatio;
+            lanes.add(ch.right, activeOversample_, cv(AUDIO_R_INPUT, c) + denormalOffset_, controls);
+        }
     }
     lanes.run<New>();
-    std::array<durrak::Outputs3, 2 * kMaxChannels> decimated;
-    lanes.decimate(activeOversample_, durrak::mixOutputs<New>(mix_), decimated);
+    std::array<float, 2 * kMaxChannels> y;
+    lanes.finish<New>(activeOversample_, mix_, y);
 
     for (int c = 0, j = 0; c < n; ++c) {
         C& ch = channels_[c];
-        const float left = durrak::shapeSide<New>(ch.left, decimated[j++], ch.value[C::OUT_GAIN],
-                                                  ch.value[C::FINAL_GAIN], mix_);
-        const float right = rightPatched
-                                ? durrak::shapeSide<New>(ch.right, decimated[j++], ch.value[C::OUT_GAIN],
-                                                         ch.value[C::FINAL_GAIN], mix_)
-                                : left;
+        const float left = y[j++];
+        const float right = rightPatched ? y[j++] : left;
         recoverSide(ch.left, left);
         if (rightPatched) recoverSide(ch.right, right);
         if (c < engine::PORT_MAX_CHANNELS) {

@@ -299,11 +299,10 @@ void runGroups(const std::array<LaneGroup*, N>& groups, int n) {
         }
         const Step<N> r = New ? stepNew(s, x, g, res) : stepClassic(s, x, g, res);
         for (int j = 0; j < N; ++j) {
-            alignas(16) float l[4], b[4], h[4];
-            _mm_store_ps(l, r.low.v[j]);
-            _mm_store_ps(b, r.band.v[j]);
-            _mm_store_ps(h, r.high.v[j]);
-            for (int i = 0; i < 4; ++i) groups[j]->out[i][t] = {l[i], b[i], h[i]};
+            LaneOutputs& o = groups[j]->out[t];
+            _mm_store_ps(o.low.data(), r.low.v[j]);
+            _mm_store_ps(o.band.data(), r.band.v[j]);
+            _mm_store_ps(o.high.data(), r.high.v[j]);
         }
     }
     store<N>(groups, s);
@@ -327,18 +326,22 @@ namespace durrak {
 
 namespace {
 
-/** Four decimator sums, lane i over ring i, the taps in the order DecimRing::evaluate takes them. */
+/** Four decimator sums, lane i over ring i, the taps in the order DecimRing::evaluate takes them.
+ * The m newest samples come from registers: they were pushed just now, and reading them back from
+ * the rings would wait for the stores. */
 template <int N>
-V evaluateFour(const std::array<const DecimRing<N>*, 4>& r, const std::array<float, N>& taps) {
-    std::array<const float*, 4> newest;
-    for (int i = 0; i < 4; ++i) newest[i] = r[i]->ring.data() + r[i]->pos;
+V evaluateFour(const std::array<const DecimRing<N>*, 4>& r, const std::array<float, N>& taps, const V* newest,
+               int m) {
+    std::array<const float*, 4> ring;
+    for (int i = 0; i < 4; ++i) ring[i] = r[i]->ring.data() + r[i]->pos;
     V sum = _mm_setzero_ps();
     int k = 0;
+    for (; k < m; ++k) sum = add(sum, mul(set(taps[k]), newest[k]));
     for (; k + 4 <= N; k += 4) {
-        V t0 = _mm_loadu_ps(newest[0] + k);
-        V t1 = _mm_loadu_ps(newest[1] + k);
-        V t2 = _mm_loadu_ps(newest[2] + k);
-        V t3 = _mm_loadu_ps(newest[3] + k);
+        V t0 = _mm_loadu_ps(ring[0] + k);
+        V t1 = _mm_loadu_ps(ring[1] + k);
+        V t2 = _mm_loadu_ps(ring[2] + k);
+        V t3 = _mm_loadu_ps(ring[3] + k);
         _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
         sum = add(sum, mul(set(taps[k]), t0));
         sum = add(sum, mul(set(taps[k + 1]), t1));
@@ -346,46 +349,178 @@ V evaluateFour(const std::array<const DecimRing<N>*, 4>& r, const std::array<flo
         sum = add(sum, mul(set(taps[k + 3]), t3));
     }
     for (; k < N; ++k)
-        sum =
-            add(sum, mul(set(taps[k]), _mm_setr_ps(newest[0][k], newest[1][k], newest[2][k], newest[3][k])));
+        sum = add(sum, mul(set(taps[k]), _mm_setr_ps(ring[0][k], ring[1][k], ring[2][k], ring[3][k])));
     return sum;
 }
 
 template <int N>
-V evaluateFour(const std::array<Side*, 4>& sides, DecimRing<N> Side::*ring,
-               const std::array<float, N>& taps) {
+V evaluateFour(const std::array<Side*, 4>& sides, DecimRing<N> Side::*ring, const std::array<float, N>& taps,
+               const V* newest, int m) {
     return evaluateFour<N>({&(sides[0]->*ring), &(sides[1]->*ring), &(sides[2]->*ring), &(sides[3]->*ring)},
-                           taps);
+                           taps, newest, m);
 }
 
-/** The 9-tap decimators' sums of four sides into their 13-tap decimators. */
-void cascadeFour(const std::array<Side*, 4>& sides) {
-    constexpr DecimRing<9> Side::*from[3] = {&Side::lp9, &Side::bp9, &Side::hp9};
-    constexpr DecimRing<13> Side::*to[3] = {&Side::lp13, &Side::bp13, &Side::hp13};
-    for (int m = 0; m < 3; ++m) {
-        alignas(16) float v[4];
-        _mm_store_ps(v, evaluateFour<9>(sides, from[m], kDecim9Taps));
-        for (int i = 0; i < 4; ++i) (sides[i]->*to[m]).push(v[i]);
+/** The decimated outputs of four sides, lane i side i; those a mix does not read are 0. */
+struct Decimated {
+    V low, band, high;
+};
+
+/** One value per lane into each side's ring. */
+template <int N>
+void pushFour(const std::array<Side*, 4>& sides, DecimRing<N> Side::*ring, V v) {
+    alignas(16) float x[4];
+    _mm_store_ps(x, v);
+    for (int i = 0; i < 4; ++i) (sides[i]->*ring).push(x[i]);
+}
+
+/** The rings of one output (low, band or high) and its results newest first. */
+struct Chain {
+    DecimRing<9> Side::*ring9;
+    DecimRing<13> Side::*ring13;
+    std::array<float, 4> LaneOutputs::*result;
+};
+constexpr Chain kChains[3] = {{&Side::lp9, &Side::lp13, &LaneOutputs::low},
+                              {&Side::bp9, &Side::bp13, &LaneOutputs::band},
+                              {&Side::hp9, &Side::hp13, &LaneOutputs::high}};
+
+/** One output's decimator of four sides: the steps' results in, the decimated value out (when
+ * `read`). At 4x the 9-tap decimator feeds the 13-tap one every second step. */
+V decimateChain(const std::array<Side*, 4>& sides, int oversample, const LaneGroup& group, const Chain& c,
+                bool read) {
+    const int n = oversample == 4 ? 4 : 2;
+    V x[4];  // newest first
+    for (int t = 0; t < n; ++t) x[n - 1 - t] = _mm_load_ps((group.out[t].*c.result).data());
+    V into13[2];  // newest first
+    if (n == 2) {
+        into13[0] = x[0];
+        into13[1] = x[1];
+        for (int t = 0; t < 2; ++t) pushFour(sides, c.ring13, x[1 - t]);
+    } else {
+        for (int t = 0; t < 2; ++t) pushFour(sides, c.ring9, x[3 - t]);
+        into13[1] = evaluateFour<9>(sides, c.ring9, kDecim9Taps, x + 2, 2);
+        for (int t = 2; t < 4; ++t) pushFour(sides, c.ring9, x[3 - t]);
+        into13[0] = evaluateFour<9>(sides, c.ring9, kDecim9Taps, x, 4);
+        pushFour(sides, c.ring13, into13[1]);
+        pushFour(sides, c.ring13, into13[0]);
+    }
+    return read ? evaluateFour<13>(sides, c.ring13, kDecim13Taps, into13, 2) : _mm_setzero_ps();
+}
+
+Decimated decimate(const std::array<Side*, 4>& sides, int oversample, const LaneGroup& group, unsigned used) {
+    return {decimateChain(sides, oversample, group, kChains[0], used & kLowOutput),
+            decimateChain(sides, oversample, group, kChains[1], used & kBandOutput),
+            decimateChain(sides, oversample, group, kChains[2], used & kHighOutput)};
+}
+
+using F = W<1>;
+
+F gather(const std::array<Side*, 4>& s, float Side::*field) {
+    return {{_mm_setr_ps(s[0]->*field, s[1]->*field, s[2]->*field, s[3]->*field)}};
+}
+
+void scatter(const std::array<Side*, 4>& s, float Side::*field, F v) {
+    alignas(16) float x[4];
+    _mm_store_ps(x, v.v[0]);
+    for (int i = 0; i < 4; ++i) s[i]->*field = x[i];
+}
+
+F equal(F a, F b) {
+    return {{_mm_cmpeq_ps(a.v[0], b.v[0])}};
+}
+
+template <bool New>
+F mixValue(const Decimated& d, int32_t tap) {
+    const F lp{{d.low}}, bp{{d.band}}, hp{{d.high}};
+    switch (tap) {
+        case 0:
+            return lp;
+        case 1:
+            return bp;
+        case 2:
+            return hp;
+        case 3:
+            return New ? lp + hp + 0.037f * bp : lp + hp;
+        default:
+            return lp - hp;
+    }
+}
+
+/** The amp drive of four sides on their DC-blocked outputs: levels stepped toward their targets, a
+ * level back at 1 switching its side's drive off, the driven output bent toward a soft clip. */
+F ampDrive(const std::array<Side*, 4>& sides, F y) {
+    int activeBits = 0;
+    for (int i = 0; i < 4; ++i) activeBits |= sides[i]->ampActive ? 1 << i : 0;
+    if (activeBits == 0) return y;
+    const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
+    const F active{{_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(activeBits), bit), bit))}};
+
+    const F level = gather(sides, &Side::ampLevel);
+    const F target = gather(sides, &Side::ampTarget);
+    const F coef = gather(sides, &Side::ampCoef);
+    const F toOne = equal(target, splat<1>(1.f));
+    F delta = (level - 1.f) * coef;
+    delta = pick(delta < 1e-06f, splat<1>(1e-06f), delta);
+    const F fallen = level - delta;
+    const F settled = toOne & (fallen <= 1.f);
+    const F stepped = pick(toOne, pick(settled, splat<1>(1.f), fallen), level + (target - level) * coef);
+    const F next = pick(active, stepped, level);
+    scatter(sides, &Side::ampLevel, next);
+    const int settledBits = _mm_movemask_ps(_mm_and_ps(active.v[0], settled.v[0]));
+    for (int i = 0; i < 4; ++i)
+        if (settledBits & (1 << i)) sides[i]->ampActive = false;
+
+    const V scale = _mm_andnot_ps(settled.v[0], active.v[0]);
+    if (none(scale)) return y;
+    const F driven = y * next;
+    F m = (next - 1.f) * gather(sides, &Side::ampSat);
+    m = pick(m < 0.f, splat<1>(0.f), pick(m > 1.f, splat<1>(1.f), m));
+    const F sat = pick(driven < -72.f, splat<1>(-24.f),
+                       pick(driven > 72.f, splat<1>(24.f), 24.f * T(driven * 0.041666668f)));
+    return pick(F{{scale}}, driven + m * (sat - driven), y);
+}
+
+template <bool New>
+F shapeFour(const std::array<Side*, 4>& sides, const Decimated& decimated, F outGain, F finalGain,
+            const TapMix& mix) {
+    F t;
+    if (mix.fade >= 1.f || mix.instant) {
+        t = mixValue<New>(decimated, mix.toTap);
+    } else {
+        const F from = mixValue<New>(decimated, mix.fromTap);
+        t = from + mix.fade * (mixValue<New>(decimated, mix.toTap) - from);
+    }
+
+    // The filter's low output is inverted; the inverted one-pole highpass restores the polarity.
+    const F dc = gather(sides, &Side::dcState);
+    const F v = dc + outGain * t;
+    scatter(sides, &Side::dcState, dc - gather(sides, &Side::dcCoef) * v);
+    const F y = ampDrive(sides, -v);
+
+    if constexpr (New) {
+        (void)finalGain;
+        return pick(y < -30.f, splat<1>(-10.f), pick(y > 30.f, splat<1>(10.f), 10.f * T(y * 0.1f)));
+    } else {
+        const F g = y * finalGain;
+        return pick(g < -27.f, splat<1>(-9.f), pick(g > 27.f, splat<1>(9.f), 9.f * T(g * 0.11111111f)));
     }
 }
 
 }  // namespace
 
-void decimateFour(const std::array<Side*, 4>& sides, int oversample,
-                  const std::array<const std::array<Outputs3, 4>*, 4>& outputs, unsigned used,
-                  std::array<Outputs3, 4>& decimated) {
-    const bool four = oversample == 4;
-    const int n = four ? 4 : 2;
-    for (int t = 0; t < n; ++t) {
-        for (int i = 0; i < 4; ++i) pushOversampled(*sides[i], (*outputs[i])[t], four);
-        if (four && t % 2 == 1) cascadeFour(sides);
-    }
-    alignas(16) float v[3][4] = {};
-    if (used & kLowOutput) _mm_store_ps(v[0], evaluateFour<13>(sides, &Side::lp13, kDecim13Taps));
-    if (used & kBandOutput) _mm_store_ps(v[1], evaluateFour<13>(sides, &Side::bp13, kDecim13Taps));
-    if (used & kHighOutput) _mm_store_ps(v[2], evaluateFour<13>(sides, &Side::hp13, kDecim13Taps));
-    for (int i = 0; i < 4; ++i) decimated[i] = {v[0][i], v[1][i], v[2][i]};
+template <bool New>
+void finishFour(const std::array<Side*, 4>& sides, int oversample, const LaneGroup& results,
+                std::span<const float, 4> outGain, std::span<const float, 4> finalGain, const TapMix& mix,
+                std::span<float, 4> y) {
+    const Decimated d = decimate(sides, oversample, results, mixOutputs<New>(mix));
+    const F r =
+        shapeFour<New>(sides, d, F{{_mm_loadu_ps(outGain.data())}}, F{{_mm_loadu_ps(finalGain.data())}}, mix);
+    _mm_storeu_ps(y.data(), r.v[0]);
 }
+
+template void finishFour<true>(const std::array<Side*, 4>&, int, const LaneGroup&, std::span<const float, 4>,
+                               std::span<const float, 4>, const TapMix&, std::span<float, 4>);
+template void finishFour<false>(const std::array<Side*, 4>&, int, const LaneGroup&, std::span<const float, 4>,
+                                std::span<const float, 4>, const TapMix&, std::span<float, 4>);
 
 }  // namespace durrak
 
