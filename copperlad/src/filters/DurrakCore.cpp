@@ -116,8 +116,8 @@ Outputs3 DurrakFilter::processNew(float xi, float g, float res) {
 void Side::clearState() {
     limit = band = low = 0.f;
     lastIn = dcState = 0.f;
-    for (auto* r : {&lp13, &bp13, &hp13}) r->clear();
-    for (auto* r : {&lp9, &bp9, &hp9}) r->clear();
+    rings13.clear();
+    rings9.clear();
     ampLevel = ampTarget;
     ampActive = ampTarget != 1.f;
 }
@@ -147,15 +147,13 @@ Outputs3 decimateSide(Side& side, int oversample, const std::array<Outputs3, 4>&
     const int n = four ? 4 : 2;
     for (int i = 1; i <= n; ++i) {
         pushOversampled(side, outputs[i - 1], four);
-        if (four && i % 2 == 0) {
-            side.lp13.push(side.lp9.evaluate(kDecim9Taps));
-            side.bp13.push(side.bp9.evaluate(kDecim9Taps));
-            side.hp13.push(side.hp9.evaluate(kDecim9Taps));
-        }
+        if (four && i % 2 == 0)
+            side.rings13.push(side.rings9.evaluate(0, kDecim9Taps), side.rings9.evaluate(1, kDecim9Taps),
+                              side.rings9.evaluate(2, kDecim9Taps));
     }
-    return {(used & kLowOutput) ? side.lp13.evaluate(kDecim13Taps) : 0.f,
-            (used & kBandOutput) ? side.bp13.evaluate(kDecim13Taps) : 0.f,
-            (used & kHighOutput) ? side.hp13.evaluate(kDecim13Taps) : 0.f};
+    return {(used & kLowOutput) ? side.rings13.evaluate(0, kDecim13Taps) : 0.f,
+            (used & kBandOutput) ? side.rings13.evaluate(1, kDecim13Taps) : 0.f,
+            (used & kHighOutput) ? side.rings13.evaluate(2, kDecim13Taps) : 0.f};
 }
 
 template <bool New>

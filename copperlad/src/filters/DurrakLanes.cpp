@@ -326,14 +326,14 @@ namespace durrak {
 
 namespace {
 
-/** Four decimator sums, lane i over ring i, the taps in the order DecimRing::evaluate takes them.
- * The m newest samples come from registers: they were pushed just now, and reading them back from
- * the rings would wait for the stores. */
+/** Four decimator sums of output m, lane i over side i's rings, the taps in the order
+ * DecimRings::evaluate takes them. The m newest samples come from registers: they were pushed just
+ * now, and reading them back from the rings would wait for the stores. */
 template <int N>
-V evaluateFour(const std::array<const DecimRing<N>*, 4>& r, const std::array<float, N>& taps, const V* newest,
-               int m) {
+V evaluateFour(const std::array<Side*, 4>& sides, DecimRings<N> Side::*rings, int output,
+               const std::array<float, N>& taps, const V* newest, int m) {
     std::array<const float*, 4> ring;
-    for (int i = 0; i < 4; ++i) ring[i] = r[i]->ring.data() + r[i]->pos;
+    for (int i = 0; i < 4; ++i) ring[i] = (sides[i]->*rings).newest(output);
     V sum = _mm_setzero_ps();
     int k = 0;
     for (; k < m; ++k) sum = add(sum, mul(set(taps[k]), newest[k]));
@@ -353,63 +353,65 @@ V evaluateFour(const std::array<const DecimRing<N>*, 4>& r, const std::array<flo
     return sum;
 }
 
-template <int N>
-V evaluateFour(const std::array<Side*, 4>& sides, DecimRing<N> Side::*ring, const std::array<float, N>& taps,
-               const V* newest, int m) {
-    return evaluateFour<N>({&(sides[0]->*ring), &(sides[1]->*ring), &(sides[2]->*ring), &(sides[3]->*ring)},
-                           taps, newest, m);
-}
-
 /** The decimated outputs of four sides, lane i side i; those a mix does not read are 0. */
 struct Decimated {
     V low, band, high;
 };
 
-/** One value per lane into each side's ring. */
+/** The filter's results of steps [from, to) into each side's rings. */
 template <int N>
-void pushFour(const std::array<Side*, 4>& sides, DecimRing<N> Side::*ring, V v) {
-    alignas(16) float x[4];
-    _mm_store_ps(x, v);
-    for (int i = 0; i < 4; ++i) (sides[i]->*ring).push(x[i]);
+void pushSteps(const std::array<Side*, 4>& sides, DecimRings<N> Side::*rings, const LaneGroup& group,
+               int from, int to) {
+    for (int t = from; t < to; ++t)
+        for (int i = 0; i < 4; ++i)
+            (sides[i]->*rings).push(group.out[t].low[i], group.out[t].band[i], group.out[t].high[i]);
 }
 
-/** The rings of one output (low, band or high) and its results newest first. */
-struct Chain {
-    DecimRing<9> Side::*ring9;
-    DecimRing<13> Side::*ring13;
-    std::array<float, 4> LaneOutputs::*result;
-};
-constexpr Chain kChains[3] = {{&Side::lp9, &Side::lp13, &LaneOutputs::low},
-                              {&Side::bp9, &Side::bp13, &LaneOutputs::band},
-                              {&Side::hp9, &Side::hp13, &LaneOutputs::high}};
-
-/** One output's decimator of four sides: the steps' results in, the decimated value out (when
- * `read`). At 4x the 9-tap decimator feeds the 13-tap one every second step. */
-V decimateChain(const std::array<Side*, 4>& sides, int oversample, const LaneGroup& group, const Chain& c,
-                bool read) {
-    const int n = oversample == 4 ? 4 : 2;
-    V x[4];  // newest first
-    for (int t = 0; t < n; ++t) x[n - 1 - t] = _mm_load_ps((group.out[t].*c.result).data());
-    V into13[2];  // newest first
-    if (n == 2) {
-        into13[0] = x[0];
-        into13[1] = x[1];
-        for (int t = 0; t < 2; ++t) pushFour(sides, c.ring13, x[1 - t]);
-    } else {
-        for (int t = 0; t < 2; ++t) pushFour(sides, c.ring9, x[3 - t]);
-        into13[1] = evaluateFour<9>(sides, c.ring9, kDecim9Taps, x + 2, 2);
-        for (int t = 2; t < 4; ++t) pushFour(sides, c.ring9, x[3 - t]);
-        into13[0] = evaluateFour<9>(sides, c.ring9, kDecim9Taps, x, 4);
-        pushFour(sides, c.ring13, into13[1]);
-        pushFour(sides, c.ring13, into13[0]);
-    }
-    return read ? evaluateFour<13>(sides, c.ring13, kDecim13Taps, into13, 2) : _mm_setzero_ps();
+/** The three outputs' values, one per lane, into each side's rings. */
+template <int N>
+void pushFour(const std::array<Side*, 4>& sides, DecimRings<N> Side::*rings, const V (&v)[3]) {
+    alignas(16) float x[3][4];
+    for (int c = 0; c < 3; ++c) _mm_store_ps(x[c], v[c]);
+    for (int i = 0; i < 4; ++i) (sides[i]->*rings).push(x[0][i], x[1][i], x[2][i]);
 }
 
+/** The steps' results through the decimators: at 2x into the 13-tap ones; at 4x into the 9-tap
+ * ones, which feed the 13-tap ones every second step. */
 Decimated decimate(const std::array<Side*, 4>& sides, int oversample, const LaneGroup& group, unsigned used) {
-    return {decimateChain(sides, oversample, group, kChains[0], used & kLowOutput),
-            decimateChain(sides, oversample, group, kChains[1], used & kBandOutput),
-            decimateChain(sides, oversample, group, kChains[2], used & kHighOutput)};
+    constexpr std::array<float, 4> LaneOutputs::*kResults[3] = {&LaneOutputs::low, &LaneOutputs::band,
+                                                                &LaneOutputs::high};
+    const int n = oversample == 4 ? 4 : 2;
+    V x[3][4];  // per output, newest first
+    for (int c = 0; c < 3; ++c)
+        for (int t = 0; t < n; ++t) x[c][n - 1 - t] = _mm_load_ps((group.out[t].*kResults[c]).data());
+    V into13[3][2];  // per output, newest first
+    if (n == 2) {
+        pushSteps(sides, &Side::rings13, group, 0, 2);
+        for (int c = 0; c < 3; ++c) {
+            into13[c][0] = x[c][0];
+            into13[c][1] = x[c][1];
+        }
+    } else {
+        V first[3], second[3];
+        pushSteps(sides, &Side::rings9, group, 0, 2);
+        for (int c = 0; c < 3; ++c)
+            first[c] = evaluateFour<9>(sides, &Side::rings9, c, kDecim9Taps, x[c] + 2, 2);
+        pushSteps(sides, &Side::rings9, group, 2, 4);
+        for (int c = 0; c < 3; ++c)
+            second[c] = evaluateFour<9>(sides, &Side::rings9, c, kDecim9Taps, x[c], 4);
+        pushFour(sides, &Side::rings13, first);
+        pushFour(sides, &Side::rings13, second);
+        for (int c = 0; c < 3; ++c) {
+            into13[c][0] = second[c];
+            into13[c][1] = first[c];
+        }
+    }
+    constexpr unsigned kUsed[3] = {kLowOutput, kBandOutput, kHighOutput};
+    V out[3];
+    for (int c = 0; c < 3; ++c)
+        out[c] = (used & kUsed[c]) ? evaluateFour<13>(sides, &Side::rings13, c, kDecim13Taps, into13[c], 2)
+                                   : _mm_setzero_ps();
+    return {out[0], out[1], out[2]};
 }
 
 using F = W<1>;
