@@ -180,6 +180,8 @@ constexpr float DurrakFilter::*kFields[] = {
     &DurrakFilter::limit,   &DurrakFilter::band, &DurrakFilter::low, &DurrakFilter::gainBand,
     &DurrakFilter::gainLow, &DurrakFilter::bias, &DurrakFilter::leak};
 static_assert(sizeof(State<1>) == sizeof(kFields) / sizeof(kFields[0]) * sizeof(V));
+// The fields a step writes come first; the rest are controls it only reads, not stored back.
+constexpr int kSteppedFields = 3;
 
 template <int N>
 State<N> load(const std::array<LaneGroup*, N>& groups) {
@@ -199,7 +201,8 @@ template <int N>
 void store(const std::array<LaneGroup*, N>& groups, const State<N>& s) {
     const W<N>* w = &s.limit;
     alignas(16) float x[4];
-    for (auto field : kFields) {
+    for (int k = 0; k < kSteppedFields; ++k) {
+        const auto field = kFields[k];
         for (int g = 0; g < N; ++g) {
             _mm_store_ps(x, w->v[g]);
             for (int i = 0; i < 4; ++i) groups[g]->filters[i]->*field = x[i];
