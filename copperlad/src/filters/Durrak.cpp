@@ -207,10 +207,15 @@ class Lanes {
                                     std::span<const float, 4>(finalGain_.data() + first, 4), mix,
                                     std::span<float, 4>(y.data() + first, 4));
         }
-        for (; first < count_; ++first)
-            y[first] =
-                durrak::finishSide<New>(*sides_[first], oversample, groups_[first / 4].results(first % 4),
-                                        outGain_[first], finalGain_[first], mix);
+        // The rest one at a time, every decimation before any shaping: a shaping waits on its
+        // decimation's sum, and the next side's decimation runs meanwhile.
+        std::array<durrak::Outputs3, 3> decimated;
+        const unsigned used = durrak::mixOutputs<New>(mix);
+        for (int j = first; j < count_; ++j)
+            decimated[j - first] =
+                durrak::decimateSide(*sides_[j], oversample, groups_[j / 4].results(j % 4), used);
+        for (int j = first; j < count_; ++j)
+            y[j] = durrak::shapeSide<New>(*sides_[j], decimated[j - first], outGain_[j], finalGain_[j], mix);
     }
 
   private:
