@@ -58,10 +58,13 @@ struct DecimRings {
     }
     /** Output m's newest N samples, newest first. */
     const float* newest(int m) const { return ring[m].data() + pos; }
-    float evaluate(int m, const std::array<float, N>& taps) const {
+    /** Output m's decimated sum, its `count` newest samples taken from `fresh` (newest first). */
+    float evaluate(int m, const std::array<float, N>& taps, const float* fresh, int count) const {
         const float* r = newest(m);
         float sum = 0.f;
-        for (int k = 0; k < N; ++k) sum += taps[k] * r[k];
+        int k = 0;
+        for (; k < count; ++k) sum += taps[k] * fresh[k];
+        for (; k < N; ++k) sum += taps[k] * r[k];
         return sum;
     }
     void clear() {
@@ -126,14 +129,6 @@ int interpolateSide(Side& side, int oversample, float in, float drive, std::arra
 template <bool New>
 float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, float outGain,
                  float finalGain, const TapMix& mix);
-/** One oversampled result into the side's first decimator rings: the 13-tap ones at 2x, the 9-tap
- * ones at 4x (which feed the 13-tap ones every second sample). */
-inline void pushOversampled(Side& side, const Outputs3& o, bool four) {
-    if (four)
-        side.rings9.push(o.low, o.band, o.high);
-    else
-        side.rings13.push(o.low, o.band, o.high);
-}
 /** finishSide in two steps: the filter's results into the decimators and the decimated outputs
  * `used` names (the others 0); then the mode mix, DC blocker, amp drive and clip of those. */
 Outputs3 decimateSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, unsigned used);
