@@ -231,7 +231,10 @@ class Lanes {
 
 void Durrak::process(const ProcessArgs& args) {
     (void)args;
-    if (controlRequested.exchange(false, std::memory_order_acquire)) controlCounter_ = controlInterval_;
+    // A plain load first: the exchange is a locked instruction, too dear for every sample.
+    if (controlRequested.load(std::memory_order_relaxed) &&
+        controlRequested.exchange(false, std::memory_order_acquire))
+        controlCounter_ = controlInterval_;
     const int32_t requested = oversample.load(std::memory_order_relaxed);
     if (requested != activeOversample_) {
         activeOversample_ = requested;
