@@ -203,6 +203,8 @@ class DelayLine final : public DelayLineBase<T> {
                     delayInt -= 1;
                     delayFrac += 1.f;
                 }
+                // Every read until the next change uses the same weights.
+                weights = LagrangeWeights(delayFrac);
             }
         }
     }
@@ -265,7 +267,7 @@ class DelayLine final : public DelayLineBase<T> {
         if constexpr (Law == DelayLineInterpolationTypes::Linear) {
             return add(x[0], mul(splat<T>(delayFrac), sub(x[1], x[0])));
         } else if constexpr (Law == DelayLineInterpolationTypes::Lagrange3rd) {
-            const LagrangeWeights w(delayFrac);
+            const LagrangeWeights& w = weights;
             const T tail =
                 add(add(mul(x[1], splat<T>(w.c2)), mul(x[2], splat<T>(w.c3))), mul(x[3], splat<T>(w.c4)));
             return add(mul(x[0], splat<T>(w.c1)), mul(splat<T>(delayFrac), tail));
@@ -283,6 +285,7 @@ class DelayLine final : public DelayLineBase<T> {
     std::vector<int> readPos;
     int size{0};
     double alpha{0.0};
+    LagrangeWeights weights{0.f};
     std::vector<T*> channelData;
     float delay{0.f};
     float delayFrac{0.f};
