@@ -24,7 +24,11 @@ class SchroederAllpass {
   public:
     static constexpr int maximumDelay = 4096;
 
-    /** A cleared ring for delays up to longest samples (at most maximumDelay). */
+    /**
+     * A cleared ring for delays up to longest samples (at most maximumDelay). A delay under 1.618
+     * samples has no whole sample to lend the Thiran fraction and reads the slot about to be
+     * written, as old as the ring is long; the reverb's shortest delay is 16 samples at 48 kHz.
+     */
     void prepare(int longest) {
         upper = static_cast<float>(std::clamp(longest, 1, maximumDelay));
         // A read reaches one sample past the delay's whole part.
