@@ -24,6 +24,10 @@ class SchroederAllpass {
   public:
     static constexpr int maximumDelay = 4096;
 
+    // Room for the longest ring is taken once here, so that preparing again for a higher rate
+    // does not allocate; only the part in use is ever touched.
+    SchroederAllpass() { ring.reserve(static_cast<size_t>(ringLength(maximumDelay))); }
+
     /**
      * A cleared ring for delays up to longest samples (at most maximumDelay). A delay under 1.618
      * samples has no whole sample to lend the Thiran fraction and reads the slot about to be
@@ -31,9 +35,7 @@ class SchroederAllpass {
      */
     void prepare(int longest) {
         upper = static_cast<float>(std::clamp(longest, 1, maximumDelay));
-        // A read reaches one sample past the delay's whole part.
-        int size = 2;
-        while (size < static_cast<int>(upper) + 2) size *= 2;
+        const int size = ringLength(static_cast<int>(upper));
         ring.assign(static_cast<size_t>(size), Pair{_mm_setzero_ps(), _mm_setzero_ps()});
         mask = size - 1;
         position = 0;
@@ -68,6 +70,13 @@ class SchroederAllpass {
     __m128 outerCoefficient{_mm_setzero_ps()};
 
   private:
+    /** The power of two that holds a delay: a read reaches one sample past its whole part. */
+    static int ringLength(int longest) {
+        int size = 2;
+        while (size < longest + 2) size *= 2;
+        return size;
+    }
+
     struct alignas(16) Pair {
         __m128 outer, inner;
     };
