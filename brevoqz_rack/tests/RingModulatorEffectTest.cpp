@@ -12,6 +12,7 @@
 #include "EffectTestSupport.h"
 #include "KestTestSupport.h"
 #include "ParameterHooks.h"
+#include "dsp/SineOscillator.h"
 
 namespace {
 
@@ -160,8 +161,8 @@ TEST(RingModulatorEffect, CarrierApproximationsFollowSineAndCosine) {
         EXPECT_NEAR(RingModulatorEffect::fastSin(x), std::sin(x), 2e-4f) << x;
         EXPECT_NEAR(RingModulatorEffect::fastCos(x), std::cos(x), 2e-4f) << x;
         const float lanes[4] = {x, -x, 0.f, x * 1e-6f};
-        __m128 s, c;
-        RingModulatorEffect::fastSinCos(_mm_setr_ps(lanes[0], lanes[1], lanes[2], lanes[3]), s, c);
+        const __m128 x4 = _mm_setr_ps(lanes[0], lanes[1], lanes[2], lanes[3]);
+        const __m128 s = RingModulatorEffect::fastSin4(x4), c = RingModulatorEffect::fastCos4(x4);
         alignas(16) float sv[4], cv[4];
         _mm_store_ps(sv, s);
         _mm_store_ps(cv, c);
@@ -174,6 +175,42 @@ TEST(RingModulatorEffect, CarrierApproximationsFollowSineAndCosine) {
                 << lanes[k];
         }
     }
+}
+
+// The voices' phases step four voices at a time and their carriers four samples at a time; each
+// must give the one-at-a-time bits: wraps forwards and backwards, increments past a cycle, and
+// shapes with and without the cosine.
+TEST(RingModulatorEffect, CarriersGiveTheScalarSteps) {
+    EffectRig rig(13);
+    auto& fx = rig.as<RingModulatorEffect>();
+    constexpr int block = RingModulatorEffect::oversampled_block;
+    const float steps[] = {0.0271f, -0.0133f, 0.37f, 1.61f, -2.3f, 0.f, 1e-7f, 0.5f};
+    for (int n : {1, 5, 16})
+        for (int shape : {0, 1, 19}) {
+            float increment[RingModulatorEffect::max_voices], phase[RingModulatorEffect::max_voices];
+            for (int k = 0; k < n; ++k) {
+                increment[k] = steps[k % std::size(steps)];
+                phase[k] = fx.voice_phase[k] = static_cast<float>(k) / 17.f;
+            }
+            alignas(16) float carrier[RingModulatorEffect::max_voices * block];
+            for (int pass = 0; pass < 3; ++pass) {
+                fx.sineCarriers(n, increment, shape, carrier);
+                for (int k = 0; k < n; ++k)
+                    for (int i = 0; i < block; ++i) {
+                        const float x = static_cast<float>(2.0 * M_PI * (phase[k] - 0.5));
+                        float ph = phase[k] + increment[k];
+                        if (ph > 1.f) ph -= static_cast<float>(static_cast<int>(ph));
+                        if (ph < 0.f) ph -= std::floor(ph);
+                        phase[k] = ph;
+                        const float expected = SineOscillator::valueFromSinAndCos(
+                            RingModulatorEffect::fastSin(x), RingModulatorEffect::fastCos(x), shape);
+                        ASSERT_EQ(std::bit_cast<uint32_t>(carrier[k * block + i]),
+                                  std::bit_cast<uint32_t>(expected))
+                            << n << " " << shape << " " << k << " " << i;
+                    }
+                for (int k = 0; k < n; ++k) ASSERT_EQ(fx.voice_phase[k], phase[k]) << k;
+            }
+        }
 }
 
 // Hot input with many voices stays within the soft clip's peak instead of folding back and growing

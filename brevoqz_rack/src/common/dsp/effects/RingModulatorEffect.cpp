@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
 #include "ParameterHooks.h"
 #include "PatchStorageTypes.h"
-#include "dsp/SineOscillator.h"
+#include "dsp/SineOscillatorShapes.h"
 
 namespace {
 constexpr int upsampled = RingModulatorEffect::oversampled_block;
@@ -128,48 +129,114 @@ float RingModulatorEffect::fastCos(float x) {
     return num / den;
 }
 
-void RingModulatorEffect::fastSinCos(__m128 x, __m128& s, __m128& c) {
-    using zazivi::simd::divExact;
+__m128 RingModulatorEffect::fastSin4(__m128 x) {
     const auto k = [](float v) { return _mm_set1_ps(v); };
-    const auto negate = [](__m128 v) { return _mm_xor_ps(v, _mm_set1_ps(-0.f)); };
     const __m128 u = _mm_mul_ps(x, x);
-    // The scalar forms' operations in their order, so each lane rounds as they do.
-    __m128 sinNum = _mm_sub_ps(_mm_mul_ps(k(479249.f), u), k(52785432.f));
-    sinNum = _mm_add_ps(_mm_mul_ps(u, sinNum), k(1640635904.f));
-    sinNum = _mm_mul_ps(negate(x), _mm_sub_ps(_mm_mul_ps(u, sinNum), k(11511340032.f)));
-    __m128 sinDen = _mm_add_ps(_mm_mul_ps(k(18361.f), u), k(3177720.f));
-    sinDen = _mm_add_ps(_mm_mul_ps(u, sinDen), k(277920704.f));
-    sinDen = _mm_add_ps(_mm_mul_ps(u, sinDen), k(11511340032.f));
-    __m128 cosNum = _mm_sub_ps(_mm_mul_ps(k(14615.f), u), k(1075032.f));
-    cosNum = _mm_add_ps(_mm_mul_ps(u, cosNum), k(18471600.f));
-    cosNum = negate(_mm_sub_ps(_mm_mul_ps(u, cosNum), k(39251520.f)));
-    __m128 cosDen = _mm_add_ps(_mm_mul_ps(k(127.f), u), k(16632.f));
-    cosDen = _mm_add_ps(_mm_mul_ps(u, cosDen), k(1154160.f));
-    cosDen = _mm_add_ps(_mm_mul_ps(u, cosDen), k(39251520.f));
-    s = divExact(sinNum, sinDen);
-    c = divExact(cosNum, cosDen);
+    // The scalar form's operations in its order, so each lane rounds as it does.
+    __m128 num = _mm_sub_ps(_mm_mul_ps(k(479249.f), u), k(52785432.f));
+    num = _mm_add_ps(_mm_mul_ps(u, num), k(1640635904.f));
+    num = _mm_mul_ps(_mm_xor_ps(x, k(-0.f)), _mm_sub_ps(_mm_mul_ps(u, num), k(11511340032.f)));
+    __m128 den = _mm_add_ps(_mm_mul_ps(k(18361.f), u), k(3177720.f));
+    den = _mm_add_ps(_mm_mul_ps(u, den), k(277920704.f));
+    den = _mm_add_ps(_mm_mul_ps(u, den), k(11511340032.f));
+    return zazivi::simd::divExact(num, den);
+}
+
+__m128 RingModulatorEffect::fastCos4(__m128 x) {
+    const auto k = [](float v) { return _mm_set1_ps(v); };
+    const __m128 u = _mm_mul_ps(x, x);
+    __m128 num = _mm_sub_ps(_mm_mul_ps(k(14615.f), u), k(1075032.f));
+    num = _mm_add_ps(_mm_mul_ps(u, num), k(18471600.f));
+    num = _mm_xor_ps(_mm_sub_ps(_mm_mul_ps(u, num), k(39251520.f)), k(-0.f));
+    __m128 den = _mm_add_ps(_mm_mul_ps(k(127.f), u), k(16632.f));
+    den = _mm_add_ps(_mm_mul_ps(u, den), k(1154160.f));
+    den = _mm_add_ps(_mm_mul_ps(u, den), k(39251520.f));
+    return zazivi::simd::divExact(num, den);
+}
+
+namespace {
+/** Every Sine shape's four-lane form, indexed by the shape number. */
+using ShapeLanes = __m128 (*)(__m128, __m128);
+template <typename Shapes>
+struct ShapeTable;
+template <int... Shape>
+struct ShapeTable<std::integer_sequence<int, Shape...>> {
+    static constexpr ShapeLanes lanes[] = {&Brevo::SineShapes::value<Shape>...};
+};
+using SineShapeLanes = ShapeTable<std::make_integer_sequence<int, Brevo::SineShapes::count>>;
+
+/** A phase past 1 loses its whole cycles, and one below 0 (absolute detune can turn a voice
+ * backwards) is raised by them, lane by lane as the scalar truncation and floor do. */
+__m128 wrapPhase(__m128 ph) {
+    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(ph));
+    ph = zazivi::simd::select(_mm_cmpgt_ps(ph, _mm_set1_ps(1.f)), _mm_sub_ps(ph, whole), ph);
+    __m128 floor = _mm_cvtepi32_ps(_mm_cvttps_epi32(ph));
+    floor = _mm_sub_ps(floor, _mm_and_ps(_mm_cmpgt_ps(floor, ph), _mm_set1_ps(1.f)));
+    return zazivi::simd::select(_mm_cmplt_ps(ph, _mm_setzero_ps()), _mm_sub_ps(ph, floor), ph);
+}
+
+/** The next phase of four voices. Wraps are rare, so the common step is one addition and the
+ * chain from one sample's phase to the next stays short. */
+__m128 stepPhase(__m128 ph, __m128 increment) {
+    ph = _mm_add_ps(ph, increment);
+    const __m128 outside = _mm_or_ps(_mm_cmpgt_ps(ph, _mm_set1_ps(1.f)), _mm_cmplt_ps(ph, _mm_setzero_ps()));
+    return _mm_movemask_ps(outside) ? wrapPhase(ph) : ph;
+}
+
+/** 2 pi (phase - 1/2) of four lanes, in double and rounded once. */
+__m128 angleOf(__m128 ph) {
+    const __m128d twoPi = _mm_set1_pd(2.0 * M_PI), half = _mm_set1_pd(0.5);
+    const __m128d low = _mm_mul_pd(twoPi, _mm_sub_pd(_mm_cvtps_pd(ph), half));
+    const __m128d high = _mm_mul_pd(twoPi, _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(ph, ph)), half));
+    return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+}  // namespace
+
+void RingModulatorEffect::carrierAngles(int n, const float* increment, float* angle) {
+    constexpr int groups = max_voices / 4;
+    const int used = (n + 3) / 4;
+    // Four voices a lane group, the groups stepped side by side so their chains overlap; lanes
+    // past the last voice run a still phase of 0 and are dropped.
+    alignas(16) float phase[max_voices]{}, step[max_voices]{};
+    std::copy(voice_phase, voice_phase + n, phase);
+    std::copy(increment, increment + n, step);
+    __m128 ph[groups], inc[groups];
+    for (int g = 0; g < used; ++g) {
+        ph[g] = _mm_load_ps(phase + 4 * g);
+        inc[g] = _mm_load_ps(step + 4 * g);
+    }
+    for (int i = 0; i < upsampled; i += 4)
+        for (int g = 0; g < used; ++g) {
+            __m128 a[4];
+            for (auto& v : a) {
+                v = angleOf(ph[g]);
+                ph[g] = stepPhase(ph[g], inc[g]);
+            }
+            // Sample lanes per voice, as the sine and cosine take them.
+            _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);
+            for (int j = 0; j < 4 && 4 * g + j < n; ++j)
+                _mm_store_ps(angle + (4 * g + j) * upsampled + i, a[j]);
+        }
+    for (int g = 0; g < used; ++g) _mm_store_ps(phase + 4 * g, ph[g]);
+    std::copy(phase, phase + n, voice_phase);
 }
 
 void RingModulatorEffect::sineCarriers(int n, const float* increment, int shape, float* carrier) {
-    alignas(16) float x[upsampled], s[upsampled], c[upsampled];
-    for (int k = 0; k < n; ++k) {
-        for (int i = 0; i < upsampled; ++i) {
-            x[i] = static_cast<float>(2.0 * M_PI * (voice_phase[k] - 0.5));
-            float ph = voice_phase[k] + increment[k];
-            if (ph > 1.f) ph -= static_cast<float>(static_cast<int>(ph));
-            // Absolute detune can turn a voice backwards.
-            if (ph < 0.f) ph -= std::floor(ph);
-            voice_phase[k] = ph;
-        }
-        // The two divisions dominate a voice, so four samples share them.
-        for (int i = 0; i < upsampled; i += 4) {
-            __m128 sv, cv;
-            fastSinCos(_mm_load_ps(x + i), sv, cv);
-            _mm_store_ps(s + i, sv);
-            _mm_store_ps(c + i, cv);
-        }
-        for (int i = 0; i < upsampled; ++i)
-            carrier[k * upsampled + i] = SineOscillator::valueFromSinAndCos(s[i], c[i], shape);
+    alignas(16) float angle[max_voices * upsampled];
+    carrierAngles(n, increment, angle);
+    if (static_cast<unsigned>(shape) >= std::size(SineShapeLanes::lanes)) {
+        std::fill(carrier, carrier + n * upsampled, 0.f);
+        return;
+    }
+    const ShapeLanes value = SineShapeLanes::lanes[shape];
+    const bool cosine = Brevo::SineShapes::usesCosine(shape);
+    // The divisions dominate a voice, so four samples share them, and a shape that reads the sine
+    // alone is spared the cosine's.
+    for (int i = 0; i < n * upsampled; i += 4) {
+        const __m128 x = _mm_load_ps(angle + i);
+        const __m128 s = fastSin4(x);
+        const __m128 c = cosine ? fastCos4(x) : _mm_setzero_ps();
+        _mm_store_ps(carrier + i, value(s, c));
     }
 }
 

@@ -68,9 +68,12 @@ class RingModulatorEffect final : public SlotTableEffect {
     static float fastSin(float x);
     static float fastCos(float x);
     /** fastSin and fastCos of four lanes at once, bit for bit the scalar results. */
-    static void fastSinCos(__m128 x, __m128& s, __m128& c);
-    /** The Sine carriers of n voices over one oversampled block, voice by voice (carrier[k *
-     * oversampled_block + i]); each voice's phase moves on by the block. */
+    static __m128 fastSin4(__m128 x);
+    static __m128 fastCos4(__m128 x);
+    /** The angles 2 pi (phase - 1/2) of n voices over one oversampled block, voice by voice
+     * (angle[k * oversampled_block + i]); each voice's phase moves on by the block. */
+    void carrierAngles(int n, const float* increment, float* angle);
+    /** The Sine carriers of n voices over one oversampled block, laid out as the angles. */
     void sineCarriers(int n, const float* increment, int shape, float* carrier);
     /** The voice count of a Unison Voices value: 1..16. */
     static int voiceCount(int value) { return value < 1 ? 1 : value > max_voices ? max_voices : value; }
