@@ -116,8 +116,9 @@ TEST(RingModulatorEffect, DiodeLaw) {
 
 // The voices run four oversampled samples at a time; each lane must give the scalar ring's bits
 // and the scalar sums', on every target, near the knees and at the edges of float alike: denormal,
-// tiny, huge, infinite and NaN carriers and inputs, zeros of both signs, negative biases. (Which
-// NaN a sum of two NaNs gives depends on the order a compiler picks, so any NaN is a NaN.)
+// tiny, huge, infinite and NaN carriers and inputs, zeros of both signs, negative biases. A block
+// of ordinary values alone takes the float sums throughout. (Which NaN a sum of two NaNs gives
+// depends on the order a compiler picks, so any NaN is a NaN.)
 TEST(RingModulatorEffect, FourLaneVoicesGiveTheScalarRing) {
     const auto sameBits = [](float a, float b) {
         return std::isnan(b) ? std::isnan(a) : std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
@@ -126,32 +127,35 @@ TEST(RingModulatorEffect, FourLaneVoicesGiveTheScalarRing) {
     auto& fx = rig.as<RingModulatorEffect>();
     fx.voice_to_left[0] = 0.75f;
     fx.voice_to_right[0] = 0.25f;
-    const float values[] = {0.f,  -0.f,  1e-39f, -3e-39f, 1e-31f, -2e-30f,  0.3f, -0.31f,
-                            0.7f, 1.25f, -2.f,   3e38f,   -3e38f, INFINITY, NAN,  0.29999998f};
-    constexpr int n = static_cast<int>(std::size(values));
-    for (float bias : {0.3f, 0.f, -0.2f}) {
-        const RingModulatorEffect::Diode d(bias, 0.7f);
-        for (int shift = 0; shift < n; ++shift) {
-            alignas(16) float cL[16], cR[16], inL[16], inR[16], aL[16]{}, aR[16]{};
-            for (int i = 0; i < 16; ++i) {
-                cL[i] = values[i % n];
-                cR[i] = values[(i + 3) % n];
-                inL[i] = values[(i + shift) % n];
-                inR[i] = values[(i * 7 + shift) % n];
-            }
-            fx.addVoice(d, 0, cL, cR, inL, inR, aL, aR);
-            for (int i = 0; i < 16; ++i) {
-                const float rL = d.ring(cL[i], inL[i]), rR = d.ring(cR[i], inR[i]);
-                float eL = 0.f, eR = 0.f;
-                eL += 0.75f * rL;
-                eL += 0.75f * rR;
-                eR += 0.25f * rL;
-                eR += 0.25f * rR;
-                ASSERT_TRUE(sameBits(aL[i], eL)) << bias << " " << i << " " << aL[i] << " " << eL;
-                ASSERT_TRUE(sameBits(aR[i], eR)) << bias << " " << i << " " << aR[i] << " " << eR;
+    const std::vector<float> edges = {0.f,  -0.f,  1e-39f, -3e-39f, 1e-31f, -2e-30f,  0.3f, -0.31f,
+                                      0.7f, 1.25f, -2.f,   3e38f,   -3e38f, INFINITY, NAN,  0.29999998f};
+    const std::vector<float> ordinary = {0.f,          -0.f,  1e-29f, 0.3f,        -0.31f, 0.7f,
+                                         -0.69999999f, 1.25f, -2.f,   0.29999998f, 0.5f};
+    for (const auto& values : {edges, ordinary})
+        for (float bias : {0.3f, 0.f, -0.2f}) {
+            const RingModulatorEffect::Diode d(bias, 0.7f);
+            const int n = static_cast<int>(values.size());
+            for (int shift = 0; shift < n; ++shift) {
+                alignas(16) float cL[16], cR[16], inL[16], inR[16], aL[16]{}, aR[16]{};
+                for (int i = 0; i < 16; ++i) {
+                    cL[i] = values[i % n];
+                    cR[i] = values[(i + 3) % n];
+                    inL[i] = values[(i + shift) % n];
+                    inR[i] = values[(i * 7 + shift) % n];
+                }
+                fx.addVoice(d, 0, cL, cR, inL, inR, aL, aR);
+                for (int i = 0; i < 16; ++i) {
+                    const float rL = d.ring(cL[i], inL[i]), rR = d.ring(cR[i], inR[i]);
+                    float eL = 0.f, eR = 0.f;
+                    eL += 0.75f * rL;
+                    eL += 0.75f * rR;
+                    eR += 0.25f * rL;
+                    eR += 0.25f * rR;
+                    ASSERT_TRUE(sameBits(aL[i], eL)) << bias << " " << i << " " << aL[i] << " " << eL;
+                    ASSERT_TRUE(sameBits(aR[i], eR)) << bias << " " << i << " " << aR[i] << " " << eR;
+                }
             }
         }
-    }
 }
 
 // The four-lane form serves the voices, so it has to give the scalar bits on every target.

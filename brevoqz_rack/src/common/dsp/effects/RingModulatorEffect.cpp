@@ -258,13 +258,21 @@ __m128 halfSumInDouble(__m128 c, __m128 x, double sign) {
 }
 
 /** Diode::conduct of four lanes, each rounded as the scalar form rounds. */
-__m128 conduct(const RingModulatorEffect::Diode& d, __m128 x) {
+[[gnu::always_inline]] inline __m128 conduct(const RingModulatorEffect::Diode& d, __m128 x) {
     using zazivi::simd::select;
     const __m128 t = _mm_sub_ps(x, _mm_set1_ps(d.bias));
     const __m128 square = zazivi::simd::divExact(_mm_mul_ps(t, t), _mm_set1_ps(d.denominator));
     const __m128 line = _mm_add_ps(_mm_set1_ps(d.linearStart), _mm_sub_ps(x, _mm_set1_ps(d.linear)));
     const __m128 conducting = select(_mm_cmplt_ps(x, _mm_set1_ps(d.linear)), square, line);
     return select(_mm_cmplt_ps(x, _mm_set1_ps(d.bias)), _mm_setzero_ps(), conducting);
+}
+
+/** The lanes that are 0, or finite with a magnitude of at least 2^-100. */
+inline __m128 representable(__m128 v) {
+    const __m128 a = zazivi::simd::abs(v);
+    const __m128 inRange =
+        _mm_and_ps(_mm_cmpge_ps(a, _mm_set1_ps(0x1p-100f)), _mm_cmple_ps(a, _mm_set1_ps(3.4028235e38f)));
+    return _mm_or_ps(inRange, _mm_cmpeq_ps(v, _mm_setzero_ps()));
 }
 
 /**
@@ -275,19 +283,22 @@ __m128 conduct(const RingModulatorEffect::Diode& d, __m128 x) {
  * equals the double-precision form lane by lane.
  */
 bool floatSumsExact(__m128 c, __m128 x) {
-    const __m128 smallest = _mm_set1_ps(0x1p-100f), largest = _mm_set1_ps(3.4028235e38f);
-    const auto representable = [&](__m128 v) {
-        const __m128 a = zazivi::simd::abs(v);
-        const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(a, smallest), _mm_cmple_ps(a, largest));
-        return _mm_or_ps(inRange, _mm_cmpeq_ps(v, _mm_setzero_ps()));
-    };
     return _mm_movemask_ps(_mm_and_ps(representable(c), representable(x))) == 0xf;
 }
 
-/** Diode::ring of four lanes. */
-__m128 ring(const RingModulatorEffect::Diode& d, __m128 carrier, __m128 input) {
+/** floatSumsExact's test over a whole oversampled block. */
+bool blockRepresentable(const float* v) {
+    __m128 all = representable(_mm_load_ps(v));
+    for (int i = 4; i < upsampled; i += 4) all = _mm_and_ps(all, representable(_mm_load_ps(v + i)));
+    return _mm_movemask_ps(all) == 0xf;
+}
+
+/** Diode::ring of four lanes. Where the whole block is known to pass floatSumsExact the diode
+ * voltages are summed in float at once; a bias of 0 or more takes the two-diode form. */
+template <bool FloatSums, bool NonNegativeBias>
+[[gnu::always_inline]] inline __m128 ring(const RingModulatorEffect::Diode& d, __m128 carrier, __m128 input) {
     __m128 p, m;
-    if (floatSumsExact(carrier, input)) {
+    if (FloatSums || floatSumsExact(carrier, input)) {
         const __m128 half = _mm_mul_ps(_mm_set1_ps(0.5f), input);
         p = _mm_add_ps(carrier, half);
         m = _mm_sub_ps(carrier, half);
@@ -295,25 +306,55 @@ __m128 ring(const RingModulatorEffect::Diode& d, __m128 carrier, __m128 input) {
         p = halfSumInDouble(carrier, input, 1.0);
         m = halfSumInDouble(carrier, input, -1.0);
     }
-    if (d.bias >= 0.f) return _mm_sub_ps(conduct(d, zazivi::simd::abs(p)), conduct(d, zazivi::simd::abs(m)));
+    if constexpr (NonNegativeBias)
+        return _mm_sub_ps(conduct(d, zazivi::simd::abs(p)), conduct(d, zazivi::simd::abs(m)));
     const __m128 sign = _mm_set1_ps(-0.f);
     const __m128 both = _mm_add_ps(conduct(d, p), conduct(d, _mm_xor_ps(p, sign)));
     return _mm_sub_ps(_mm_sub_ps(both, conduct(d, m)), conduct(d, _mm_xor_ps(m, sign)));
 }
-}  // namespace
 
-void RingModulatorEffect::addVoice(const Diode& diode, int k, const float* cL, const float* cR,
-                                   const float* inL, const float* inR, float* aL, float* aR) const {
-    const __m128 toLeft = _mm_set1_ps(voice_to_left[k]), toRight = _mm_set1_ps(voice_to_right[k]);
+/** One voice's ring outputs, weighted to each side, added to the two sums of every sample. */
+template <bool FloatSums, bool NonNegativeBias>
+void accumulateVoice(const RingModulatorEffect::Diode& diode, float toLeftWeight, float toRightWeight,
+                     const float* cL, const float* cR, const float* inL, const float* inR, float* aL,
+                     float* aR) {
+    const __m128 toLeft = _mm_set1_ps(toLeftWeight), toRight = _mm_set1_ps(toRightWeight);
     for (int i = 0; i < upsampled; i += 4) {
-        const __m128 rL = ring(diode, _mm_load_ps(cL + i), _mm_load_ps(inL + i));
-        const __m128 rR = ring(diode, _mm_load_ps(cR + i), _mm_load_ps(inR + i));
+        const __m128 rL = ring<FloatSums, NonNegativeBias>(diode, _mm_load_ps(cL + i), _mm_load_ps(inL + i));
+        const __m128 rR = ring<FloatSums, NonNegativeBias>(diode, _mm_load_ps(cR + i), _mm_load_ps(inR + i));
         __m128 left = _mm_add_ps(_mm_load_ps(aL + i), _mm_mul_ps(toLeft, rL));
         left = _mm_add_ps(left, _mm_mul_ps(toLeft, rR));
         __m128 right = _mm_add_ps(_mm_load_ps(aR + i), _mm_mul_ps(toRight, rL));
         right = _mm_add_ps(right, _mm_mul_ps(toRight, rR));
         _mm_store_ps(aL + i, left);
         _mm_store_ps(aR + i, right);
+    }
+}
+}  // namespace
+
+bool RingModulatorEffect::inputsRepresentable(const float* inL, const float* inR) {
+    return blockRepresentable(inL) && blockRepresentable(inR);
+}
+
+void RingModulatorEffect::addVoice(const Diode& diode, int k, const float* cL, const float* cR,
+                                   const float* inL, const float* inR, float* aL, float* aR) const {
+    addVoice(diode, k, cL, cR, inL, inR, aL, aR, inputsRepresentable(inL, inR));
+}
+
+void RingModulatorEffect::addVoice(const Diode& diode, int k, const float* cL, const float* cR,
+                                   const float* inL, const float* inR, float* aL, float* aR,
+                                   bool inputsExact) const {
+    const bool floatSums = inputsExact && blockRepresentable(cL) && (cL == cR || blockRepresentable(cR));
+    const float l = voice_to_left[k], r = voice_to_right[k];
+    if (diode.bias >= 0.f) {
+        if (floatSums)
+            accumulateVoice<true, true>(diode, l, r, cL, cR, inL, inR, aL, aR);
+        else
+            accumulateVoice<false, true>(diode, l, r, cL, cR, inL, inR, aL, aR);
+    } else if (floatSums) {
+        accumulateVoice<true, false>(diode, l, r, cL, cR, inL, inR, aL, aR);
+    } else {
+        accumulateVoice<false, false>(diode, l, r, cL, cR, inL, inR, aL, aR);
     }
 }
 
@@ -347,10 +388,11 @@ void RingModulatorEffect::process(float* dataL, float* dataR) {
     }
     // Each sample's sums take the voices in order; the samples are independent of each other.
     alignas(16) float aL[upsampled]{}, aR[upsampled]{};
+    const bool inputsExact = inputsRepresentable(inL, inR);
     for (int k = 0; k < n; ++k) {
         const float* cL = fromAudio ? audioL : carrier + k * upsampled;
         const float* cR = fromAudio ? audioR : carrier + k * upsampled;
-        addVoice(diode, k, cL, cR, inL, inR, aL, aR);
+        addVoice(diode, k, cL, cR, inL, inR, aL, aR, inputsExact);
     }
     for (int i = 0; i < upsampled; ++i) {
         // The soft clip 1.5y - 0.5y^3 turns back beyond +-1, so the sum is limited there first.

@@ -94,6 +94,11 @@ class RingModulatorEffect final : public SlotTableEffect {
      * sample: four samples at a time, each lane rounding as Diode::ring and the scalar sums do. */
     void addVoice(const Diode& diode, int k, const float* cL, const float* cR, const float* inL,
                   const float* inR, float* aL, float* aR) const;
+    /** The same for inputs already tested by inputsRepresentable: a block's inputs serve every voice. */
+    void addVoice(const Diode& diode, int k, const float* cL, const float* cR, const float* inL,
+                  const float* inR, float* aL, float* aR, bool inputsExact) const;
+    /** Whether every input sample can form its diode voltages in float with the bits of double. */
+    static bool inputsRepresentable(const float* inL, const float* inR);
 
     /** Per-voice phase increments (cycles per 2x-rate sample) of the Sine carrier. */
     void sineIncrements(int n, float* increment) const;
