@@ -257,14 +257,25 @@ __m128 halfSumInDouble(__m128 c, __m128 x, double sign) {
     return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
 }
 
-/** Diode::conduct of four lanes, each rounded as the scalar form rounds. */
-[[gnu::always_inline]] inline __m128 conduct(const RingModulatorEffect::Diode& d, __m128 x) {
-    using zazivi::simd::select;
-    const __m128 t = _mm_sub_ps(x, _mm_set1_ps(d.bias));
-    const __m128 square = zazivi::simd::divExact(_mm_mul_ps(t, t), _mm_set1_ps(d.denominator));
-    const __m128 line = _mm_add_ps(_mm_set1_ps(d.linearStart), _mm_sub_ps(x, _mm_set1_ps(d.linear)));
-    const __m128 conducting = select(_mm_cmplt_ps(x, _mm_set1_ps(d.linear)), square, line);
-    return select(_mm_cmplt_ps(x, _mm_set1_ps(d.bias)), _mm_setzero_ps(), conducting);
+/** A diode's constants in four lanes, held in registers across a voice's loop (the sums it
+ * stores to could otherwise alias a Diode read through a reference). */
+struct DiodeLanes {
+    __m128 bias, linear, denominator, linearStart;
+    explicit DiodeLanes(const RingModulatorEffect::Diode& d)
+        : bias(_mm_set1_ps(d.bias)),
+          linear(_mm_set1_ps(d.linear)),
+          denominator(_mm_set1_ps(d.denominator)),
+          linearStart(_mm_set1_ps(d.linearStart)) {}
+};
+
+/** Diode::conduct of four lanes, each rounded as the scalar form rounds. Below the bias the
+ * square's operand is held at 0, which gives the scalar form's 0 with one operation fewer than a
+ * selection; a NaN lane takes the line either way. */
+[[gnu::always_inline]] inline __m128 conduct(const DiodeLanes& d, __m128 x) {
+    const __m128 t = _mm_max_ps(_mm_sub_ps(x, d.bias), _mm_setzero_ps());
+    const __m128 square = zazivi::simd::divExact(_mm_mul_ps(t, t), d.denominator);
+    const __m128 line = _mm_add_ps(d.linearStart, _mm_sub_ps(x, d.linear));
+    return zazivi::simd::select(_mm_cmplt_ps(x, d.linear), square, line);
 }
 
 /** The lanes that are 0, or finite with a magnitude of at least 2^-100. */
@@ -296,7 +307,7 @@ bool blockRepresentable(const float* v) {
 /** Diode::ring of four lanes. Where the whole block is known to pass floatSumsExact the diode
  * voltages are summed in float at once; a bias of 0 or more takes the two-diode form. */
 template <bool FloatSums, bool NonNegativeBias>
-[[gnu::always_inline]] inline __m128 ring(const RingModulatorEffect::Diode& d, __m128 carrier, __m128 input) {
+[[gnu::always_inline]] inline __m128 ring(const DiodeLanes& d, __m128 carrier, __m128 input) {
     __m128 p, m;
     if (FloatSums || floatSumsExact(carrier, input)) {
         const __m128 half = _mm_mul_ps(_mm_set1_ps(0.5f), input);
@@ -319,9 +330,10 @@ void accumulateVoice(const RingModulatorEffect::Diode& diode, float toLeftWeight
                      const float* cL, const float* cR, const float* inL, const float* inR, float* aL,
                      float* aR) {
     const __m128 toLeft = _mm_set1_ps(toLeftWeight), toRight = _mm_set1_ps(toRightWeight);
+    const DiodeLanes d(diode);
     for (int i = 0; i < upsampled; i += 4) {
-        const __m128 rL = ring<FloatSums, NonNegativeBias>(diode, _mm_load_ps(cL + i), _mm_load_ps(inL + i));
-        const __m128 rR = ring<FloatSums, NonNegativeBias>(diode, _mm_load_ps(cR + i), _mm_load_ps(inR + i));
+        const __m128 rL = ring<FloatSums, NonNegativeBias>(d, _mm_load_ps(cL + i), _mm_load_ps(inL + i));
+        const __m128 rR = ring<FloatSums, NonNegativeBias>(d, _mm_load_ps(cR + i), _mm_load_ps(inR + i));
         __m128 left = _mm_add_ps(_mm_load_ps(aL + i), _mm_mul_ps(toLeft, rL));
         left = _mm_add_ps(left, _mm_mul_ps(toLeft, rR));
         __m128 right = _mm_add_ps(_mm_load_ps(aR + i), _mm_mul_ps(toRight, rL));
