@@ -2,6 +2,7 @@
 // diode law, the carrier approximations and the output's bounds.
 #include "dsp/effects/RingModulatorEffect.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -215,6 +216,29 @@ TEST(RingModulatorEffect, CarriersGiveTheScalarSteps) {
                 for (int k = 0; k < n; ++k) ASSERT_EQ(fx.voice_phase[k], phase[k]) << k;
             }
         }
+}
+
+// The soft clip runs four samples at a time in double and must give the scalar bits, also for sums
+// past the limits, signed zeros, infinities and NaN.
+TEST(RingModulatorEffect, SoftClipGivesTheScalarBits) {
+    constexpr int block = RingModulatorEffect::oversampled_block;
+    const float sums[] = {0.f,   -0.f,     0.25f,     -0.6f, 0.999999f, 1.f,    -1.f,    1.5f,
+                          -40.f, INFINITY, -INFINITY, NAN,   1e-30f,    3e-39f, 0.7071f, -0.33333334f};
+    static_assert(std::size(sums) == block);
+    for (float gain : {1.f, 0.55f, 0.4f}) {
+        alignas(16) float in[block], out[block];
+        std::copy(std::begin(sums), std::end(sums), in);
+        RingModulatorEffect::softClip(in, gain, out);
+        for (int i = 0; i < block; ++i) {
+            const double y = std::clamp(gain * sums[i], -1.f, 1.f);
+            const float expected = static_cast<float>(1.5 * y - 0.5 * y * y * y);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(out[i])) << i;
+            else
+                EXPECT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(expected))
+                    << gain << " " << sums[i];
+        }
+    }
 }
 
 // Hot input with many voices stays within the soft clip's peak instead of folding back and growing

@@ -344,6 +344,31 @@ void accumulateVoice(const RingModulatorEffect::Diode& diode, float toLeftWeight
 }
 }  // namespace
 
+namespace {
+/** Two lanes of the sum times the gain, rounded to float, limited to +-1 and through the soft clip
+ * 1.5y - 0.5y^3 in double. The product of two floats is exact in double, so rounding it once
+ * gives the float product, a denormal one included (the ARM vector unit would flush a float
+ * product); the limits take their operands in the order that lets a NaN through, as std::clamp
+ * does. */
+__m128d softClipPair(__m128d sum, __m128d gain) {
+    const __m128d product = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(gain, sum)));
+    const __m128d y = _mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_set1_pd(-1.0), product));
+    const __m128d cube = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.5), y), y), y);
+    return _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(1.5), y), cube);
+}
+}  // namespace
+
+void RingModulatorEffect::softClip(const float* sum, float gain, float* out) {
+    // The soft clip turns back beyond +-1, so the sum is limited there first.
+    const __m128d g = _mm_set1_pd(gain);
+    for (int i = 0; i < upsampled; i += 4) {
+        const __m128 s = _mm_load_ps(sum + i);
+        const __m128 low = _mm_cvtpd_ps(softClipPair(_mm_cvtps_pd(s), g));
+        const __m128 high = _mm_cvtpd_ps(softClipPair(_mm_cvtps_pd(_mm_movehl_ps(s, s)), g));
+        _mm_store_ps(out + i, _mm_movelh_ps(low, high));
+    }
+}
+
 bool RingModulatorEffect::inputsRepresentable(const float* inL, const float* inR) {
     return blockRepresentable(inL) && blockRepresentable(inR);
 }
@@ -406,13 +431,8 @@ void RingModulatorEffect::process(float* dataL, float* dataR) {
         const float* cR = fromAudio ? audioR : carrier + k * upsampled;
         addVoice(diode, k, cL, cR, inL, inR, aL, aR, inputsExact);
     }
-    for (int i = 0; i < upsampled; ++i) {
-        // The soft clip 1.5y - 0.5y^3 turns back beyond +-1, so the sum is limited there first.
-        const double yL = std::clamp(gain * aL[i], -1.f, 1.f);
-        const double yR = std::clamp(gain * aR[i], -1.f, 1.f);
-        inL[i] = static_cast<float>(1.5 * yL - 0.5 * yL * yL * yL);
-        inR[i] = static_cast<float>(1.5 * yR - 0.5 * yR * yR * yR);
-    }
+    softClip(aL, gain, inL);
+    softClip(aR, gain, inR);
     alignas(16) float wetL[block_size], wetR[block_size];
     downsampler.process_block_D2(inL, inR, upsampled, wetL, wetR);
 
