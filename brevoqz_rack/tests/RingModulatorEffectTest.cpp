@@ -266,6 +266,26 @@ TEST(RingModulatorEffect, SilenceInSilenceOut) {
     }
 }
 
+// The carrier's pitch follows a knob moved while it runs: a steady input comes out at the carrier's
+// frequency, an octave up after the move.
+TEST(RingModulatorEffect, CarrierFollowsAMovedKnob) {
+    const auto crossings = [](const std::vector<float>& v) {
+        int count = 0;
+        for (size_t i = 1; i < v.size(); ++i) count += (v[i - 1] < 0.f) != (v[i] < 0.f);
+        return count;
+    };
+    EffectRig rig(13);
+    const std::vector<float> steady(4800, 0.5f);
+    rig.set(P::Frequency, 60.f);
+    rig.run(steady, steady);
+    const int before = crossings(rig.run(steady, steady).first);
+    rig.set(P::Frequency, 72.f);
+    rig.run(std::vector<float>(480, 0.5f), std::vector<float>(480, 0.5f));
+    const int after = crossings(rig.run(steady, steady).first);
+    EXPECT_NEAR(before, 2 * 4800 * 261.63 / 48000, 3);
+    EXPECT_NEAR(after, 2 * before, 3);
+}
+
 // In absolute mode the voices spread by the hertz the detune shows, around the carrier frequency;
 // otherwise by semitones.
 TEST(RingModulatorEffect, DetuneSpreadsVoices) {

@@ -1,6 +1,7 @@
 #include "RingModulatorEffect.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -67,6 +68,7 @@ void RingModulatorEffect::setCutCoefficients() {
 
 void RingModulatorEffect::setvars(bool /*initial*/) {
     laid_out_voices = -1;
+    increments_kept = false;
     downsampler.reset();
     upsampler.reset();
     high_cut_filter.reset();
@@ -113,6 +115,23 @@ void RingModulatorEffect::sineIncrements(int n, float* increment) const {
     for (int k = 0; k < n; ++k)
         increment[k] = static_cast<float>(
             storage->note_to_pitch(F + detune.get_extended(D * voice_detune[k])) * midiNoteZeroHz * osInv);
+}
+
+const float* RingModulatorEffect::blockIncrements(int n) {
+    const Parameter& detune = fx_storage->p[UnisonDetune];
+    const IncrementInputs inputs{std::bit_cast<uint32_t>(*param_float[Frequency]),
+                                 std::bit_cast<uint32_t>(*param_float[UnisonDetune]),
+                                 n,
+                                 detune.absolute,
+                                 detune.extend_range,
+                                 storage->sampleRateOversampledInv};
+    const bool tuningIgnored = storage->tuningIsStandard || storage->tuningApplicationMode == 1;
+    if (!increments_kept || !tuningIgnored || !(inputs == increment_inputs)) {
+        sineIncrements(n, kept_increment);
+        increment_inputs = inputs;
+        increments_kept = tuningIgnored;
+    }
+    return kept_increment;
 }
 
 float RingModulatorEffect::fastSin(float x) {
@@ -402,10 +421,10 @@ void RingModulatorEffect::process(float* dataL, float* dataR) {
     const int n = fromAudio ? 1 : voiceCount(*param_int[UnisonVoices]);
     if (laid_out_voices != n) layOutVoices(n);
     float gain = 1.f;
-    float increment[max_voices];
+    const float* increment = nullptr;
     if (!fromAudio) {
         if (n > 1) gain = static_cast<float>(0.4 + 0.6 * (1.f / std::sqrt(static_cast<float>(n))));
-        sineIncrements(n, increment);
+        increment = blockIncrements(n);
     }
 
     alignas(16) float inL[upsampled], inR[upsampled];

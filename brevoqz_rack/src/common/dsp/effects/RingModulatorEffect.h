@@ -5,6 +5,7 @@
 // cut and a dry/wet mix follow at the host rate.
 
 #include <cmath>
+#include <cstdint>
 
 #include <zazivi/simd.hpp>
 
@@ -107,6 +108,22 @@ class RingModulatorEffect final : public SlotTableEffect {
     void sineIncrements(int n, float* increment) const;
 
   private:
+    /** What the Sine carrier's increments follow: the pitch and detune knobs, the voice count, the
+     * detune's modes and the rate. Under the tuning in force they follow its tables too, so they
+     * are kept only while pitch ignores it. */
+    struct IncrementInputs {
+        uint32_t frequency, detune;  // the knobs' bits
+        int voices;
+        bool absolute, extended;
+        double oversampledRateInv;
+        bool operator==(const IncrementInputs&) const = default;
+    };
+    /** The block's increments, recomputed only when their inputs move. */
+    const float* blockIncrements(int n);
+    IncrementInputs increment_inputs{};
+    bool increments_kept{false};
+    float kept_increment[max_voices]{};
+
     bool audioCarrier() const;
     void setCutCoefficients();
 };
