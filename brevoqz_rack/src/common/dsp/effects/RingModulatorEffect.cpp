@@ -262,8 +262,8 @@ void RingModulatorEffect::sineCarriers(int n, const float* increment, int shape,
 RingModulatorEffect::Diode::Diode(float forwardBias, float linearRegion)
     : bias(forwardBias),
       linear(forwardBias + 0.02f <= linearRegion ? linearRegion : forwardBias + 0.02f),
-      denominator(2.f * linear - 2.f * bias),
-      linearStart((linear - bias) * (linear - bias) / denominator) {}
+      inverseDenominator(1.f / (2.f * linear - 2.f * bias)),
+      linearStart((linear - bias) * (linear - bias) * inverseDenominator) {}
 
 namespace {
 /** c + 0.5 x (sign 1) or c - 0.5 x (sign -1) per lane, summed in double and rounded once, as
@@ -279,11 +279,11 @@ __m128 halfSumInDouble(__m128 c, __m128 x, double sign) {
 /** A diode's constants in four lanes, held in registers across a voice's loop (the sums it
  * stores to could otherwise alias a Diode read through a reference). */
 struct DiodeLanes {
-    __m128 bias, linear, denominator, linearStart;
+    __m128 bias, linear, inverseDenominator, linearStart;
     explicit DiodeLanes(const RingModulatorEffect::Diode& d)
         : bias(_mm_set1_ps(d.bias)),
           linear(_mm_set1_ps(d.linear)),
-          denominator(_mm_set1_ps(d.denominator)),
+          inverseDenominator(_mm_set1_ps(d.inverseDenominator)),
           linearStart(_mm_set1_ps(d.linearStart)) {}
 };
 
@@ -292,9 +292,18 @@ struct DiodeLanes {
  * selection; a NaN lane takes the line either way. */
 [[gnu::always_inline]] inline __m128 conduct(const DiodeLanes& d, __m128 x) {
     const __m128 t = _mm_max_ps(_mm_sub_ps(x, d.bias), _mm_setzero_ps());
-    const __m128 square = zazivi::simd::divExact(_mm_mul_ps(t, t), d.denominator);
+    const __m128 square = _mm_mul_ps(_mm_mul_ps(t, t), d.inverseDenominator);
     const __m128 line = _mm_add_ps(d.linearStart, _mm_sub_ps(x, d.linear));
     return zazivi::simd::select(_mm_cmplt_ps(x, d.linear), square, line);
+}
+
+/** Diode::conduct of four lanes that are not NaN. The square is held at its value at the knee
+ * above it and the line's rise added, 0 below the knee: since the line starts at the square's
+ * value there, this gives the selecting form's bits with fewer operations. */
+[[gnu::always_inline]] inline __m128 conductNotNaN(const DiodeLanes& d, __m128 x) {
+    const __m128 t = _mm_max_ps(_mm_sub_ps(_mm_min_ps(x, d.linear), d.bias), _mm_setzero_ps());
+    const __m128 square = _mm_mul_ps(_mm_mul_ps(t, t), d.inverseDenominator);
+    return _mm_add_ps(square, _mm_max_ps(_mm_sub_ps(x, d.linear), _mm_setzero_ps()));
 }
 
 /** The lanes that are 0, or finite with a magnitude of at least 2^-100. */
@@ -336,11 +345,12 @@ template <bool FloatSums, bool NonNegativeBias>
         p = halfSumInDouble(carrier, input, 1.0);
         m = halfSumInDouble(carrier, input, -1.0);
     }
-    if constexpr (NonNegativeBias)
-        return _mm_sub_ps(conduct(d, zazivi::simd::abs(p)), conduct(d, zazivi::simd::abs(m)));
+    // Float sums of values that pass floatSumsExact are never NaN.
+    const auto law = [&d](__m128 x) { return FloatSums ? conductNotNaN(d, x) : conduct(d, x); };
+    if constexpr (NonNegativeBias) return _mm_sub_ps(law(zazivi::simd::abs(p)), law(zazivi::simd::abs(m)));
     const __m128 sign = _mm_set1_ps(-0.f);
-    const __m128 both = _mm_add_ps(conduct(d, p), conduct(d, _mm_xor_ps(p, sign)));
-    return _mm_sub_ps(_mm_sub_ps(both, conduct(d, m)), conduct(d, _mm_xor_ps(m, sign)));
+    const __m128 both = _mm_add_ps(law(p), law(_mm_xor_ps(p, sign)));
+    return _mm_sub_ps(_mm_sub_ps(both, law(m)), law(_mm_xor_ps(m, sign)));
 }
 
 /** One voice's ring outputs, weighted to each side, added to the two sums of every sample. */

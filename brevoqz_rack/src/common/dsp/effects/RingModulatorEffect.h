@@ -49,11 +49,14 @@ class RingModulatorEffect final : public SlotTableEffect {
     void layOutVoices(int n);
     /** Output of the diode ring for carrier c and input x (both at the diode). */
     struct Diode {
-        float bias, linear, denominator, linearStart;
+        // The square's divisor 2 (linear - bias) is taken as its reciprocal: one division a block
+        // instead of two a sample and voice, at most an ulp or so off the quotient. The line
+        // starts at the square's value at the knee, worked out the same way.
+        float bias, linear, inverseDenominator, linearStart;
         Diode(float forwardBias, float linearRegion);
         float conduct(float x) const {
             if (x < bias) return 0.f;
-            if (x < linear) return (x - bias) * (x - bias) / denominator;
+            if (x < linear) return (x - bias) * (x - bias) * inverseDenominator;
             return linearStart + (x - linear);
         }
         float ring(float carrier, float input) const {
