@@ -255,7 +255,8 @@ void RingModulatorEffect::sineCarriers(int n, const float* increment, int shape,
         const __m128 x = _mm_load_ps(angle + i);
         const __m128 s = fastSin4(x);
         const __m128 c = cosine ? fastCos4(x) : _mm_setzero_ps();
-        _mm_store_ps(carrier + i, value(s, c));
+        // The plain sine, the default, is stored as it is rather than through a call.
+        _mm_store_ps(carrier + i, shape == 0 ? s : value(s, c));
     }
 }
 
