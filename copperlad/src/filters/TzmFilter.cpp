@@ -1,5 +1,6 @@
 #include "filters/TzmFilter.hpp"
 
+#include "filters/Halfband.hpp"
 #include "filters/Saturation.hpp"
 
 #include <algorithm>
@@ -176,31 +177,10 @@ bool TzmFilter::finite() const {
     return true;
 }
 
-Channel::Results Channel::process(float x, float g, const H1Coeffs& h, float k, int mask, float mix,
-                                  float gain, float hpGain, bool track) {
-    std::array<float, 4> xs;
-    upsample(x, mask, xs);
-    std::array<Outputs3, 4> r;
-    for (int i = 0; i < 4; ++i) r[i] = filter.process(xs[i], g, h, k);
-    return finish(r, mask, mix, gain, hpGain, track);
-}
-
-void Channel::upsample(float x, int mask, std::array<float, 4>& xs) {
-    clearStarted(mask);
-    float a, b;
-    up1_.process(copperlad::kOuterKernel, 0.9999017f, x, a, b);
-    up2_.process(copperlad::kInnerKernel, 1.f, a, xs[0], xs[1]);
-    up2_.process(copperlad::kInnerKernel, 1.f, b, xs[2], xs[3]);
-}
-
-Channel::Results Channel::finish(const std::array<Outputs3, 4>& r, int mask, float mix, float gain,
-                                 float hpGain, bool track) {
-    if (track) {
-        const float level = 0.25f * (std::fabs(r[0].lowpass) + std::fabs(r[1].lowpass) +
-                                     std::fabs(r[2].lowpass) + std::fabs(r[3].lowpass));
-        envelope += envelopeCoef_ * (level - envelope);
-    }
-    return downsample(r, mask, mix, gain, hpGain);
+void Channel::track(const Steps& r) {
+    const float level = 0.25f * (std::fabs(r[0].lowpass) + std::fabs(r[1].lowpass) + std::fabs(r[2].lowpass) +
+                                 std::fabs(r[3].lowpass));
+    envelope += envelopeCoef_ * (level - envelope);
 }
 
 void Channel::clearStarted(int mask) {
@@ -211,9 +191,8 @@ void Channel::clearStarted(int mask) {
     const auto lane = [started](int o) { return (started & (1 << o)) ? -1 : 0; };
     const __m128 lanes =
         _mm_castsi128_ps(_mm_setr_epi32(lane(LOWPASS), lane(BANDPASS), lane(HIGHPASS), lane(MIX)));
-    down2_.clear(lanes);
-    down1_.clear(lanes);
-    dcLevel_ = _mm_andnot_ps(lanes, dcLevel_);
+    clearHistory(lanes);
+    down_.dcLevel = _mm_andnot_ps(lanes, down_.dcLevel);
 }
 
 /** The mix output at the 4x rate, (1 - mix) lowpass + mix hpGain highpass. The smoothed mix knob
@@ -229,38 +208,86 @@ float Channel::mixOf(const Outputs3& r, float mix, float hpGain) {
     return (1.f - mix) * r.lowpass + mix * hpGain * r.highpass;
 }
 
-Channel::Results Channel::downsample(const std::array<Outputs3, 4>& r, int mask, float mix, float gain,
-                                     float hpGain) {
-    // Every lane runs, patched or not: an output that is not patched is cleared when it starts.
-    __m128 s[4];
-    for (int i = 0; i < 4; ++i)
-        s[i] = _mm_setr_ps(r[i].lowpass, r[i].bandpass, r[i].highpass, mixOf(r[i], mix, hpGain));
-    const __m128 c0 = down2_.process(copperlad::kInnerKernel, s[0], s[1]);
-    const __m128 c1 = down2_.process(copperlad::kInnerKernel, s[2], s[3]);
-    const __m128 v = down1_.process(copperlad::kOuterKernel, c0, c1);
-    const __m128 w = _mm_sub_ps(v, dcLevel_);
-    dcLevel_ = _mm_add_ps(dcLevel_, _mm_mul_ps(_mm_set1_ps(dcCoef_), w));
+namespace {
 
-    alignas(16) std::array<float, NUM_OUTPUTS> ws;
-    _mm_store_ps(ws.data(), w);
-    Results out{};
-    for (int o = 0; o < NUM_OUTPUTS; ++o)
-        if (mask & (1 << o)) out[o] = copperlad::softLimit(ws[o] * (o == HIGHPASS ? gain * hpGain : gain));
-    return out;
+/** One halfband stage of N channels: the even taps' sums run from the newest value to the oldest,
+ * each channel's on its own, and the channels' steps alternate so that none waits on its last. */
+template <int N, int M>
+void decimate(const copperlad::HalfbandKernel<M>& k, Decimator::Stage<M>* const (&stages)[N],
+              const __m128 (&first)[N], const __m128 (&second)[N], __m128 (&out)[N]) {
+    __m128 s[N];
+    for (int c = 0; c < N; ++c) {
+        stages[c]->second.push(second[c]);
+        stages[c]->first.push(first[c]);
+        s[c] = _mm_setzero_ps();
+    }
+    for (int j = 0; j < M; ++j)
+        for (int c = 0; c < N; ++c)
+            s[c] = _mm_add_ps(s[c], _mm_mul_ps(_mm_set1_ps(k.even[j]), stages[c]->second.back(j)));
+    for (int c = 0; c < N; ++c)
+        out[c] = _mm_add_ps(s[c], _mm_mul_ps(_mm_set1_ps(k.centre), stages[c]->first.back(M / 2 - 1)));
 }
 
-void Channel::clearResampling() {
-    up1_.clear();
-    up2_.clear();
-    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    down2_.clear(all);
-    down1_.clear(all);
+}  // namespace
+
+template <int N>
+void Channel::finishGroup(const Finishing* group, float mix, float gain, float hpGain) {
+    __m128 x[4][N];
+    Decimator::Stage<8>* inner[N];
+    Decimator::Stage<24>* outer[N];
+    for (int c = 0; c < N; ++c) {
+        Channel& ch = *group[c].channel;
+        ch.clearStarted(group[c].mask);
+        const Steps& r = *group[c].steps;
+        for (int t = 0; t < 4; ++t)
+            x[t][c] = _mm_setr_ps(r[t].lowpass, r[t].bandpass, r[t].highpass, mixOf(r[t], mix, hpGain));
+        inner[c] = &ch.down_.inner;
+        outer[c] = &ch.down_.outer;
+    }
+    __m128 c0[N], c1[N], v[N];
+    decimate<N>(copperlad::kInnerKernel, inner, x[0], x[1], c0);
+    decimate<N>(copperlad::kInnerKernel, inner, x[2], x[3], c1);
+    decimate<N>(copperlad::kOuterKernel, outer, c0, c1, v);
+    for (int c = 0; c < N; ++c) {
+        Channel& ch = *group[c].channel;
+        const __m128 w = _mm_sub_ps(v[c], ch.down_.dcLevel);
+        ch.down_.dcLevel = _mm_add_ps(ch.down_.dcLevel, _mm_mul_ps(_mm_set1_ps(ch.dcCoef_), w));
+        alignas(16) float ws[NUM_OUTPUTS];
+        _mm_store_ps(ws, w);
+        Results& out = *group[c].out;
+        for (int o = 0; o < NUM_OUTPUTS; ++o)
+            out[o] = group[c].mask & (1 << o)
+                         ? copperlad::softLimit(ws[o] * (o == HIGHPASS ? gain * hpGain : gain))
+                         : 0.f;
+    }
+}
+
+void Channel::finish(std::span<const Finishing> group, float mix, float gain, float hpGain) {
+    switch (group.size()) {
+        case 1:
+            return finishGroup<1>(group.data(), mix, gain, hpGain);
+        case 2:
+            return finishGroup<2>(group.data(), mix, gain, hpGain);
+        case 3:
+            return finishGroup<3>(group.data(), mix, gain, hpGain);
+        case 4:
+            return finishGroup<4>(group.data(), mix, gain, hpGain);
+        default:
+            break;
+    }
+}
+
+void Channel::clearHistory(__m128 lanes) {
+    down_.inner.first.clear(lanes);
+    down_.inner.second.clear(lanes);
+    down_.outer.first.clear(lanes);
+    down_.outer.second.clear(lanes);
 }
 
 void Channel::reset() {
     filter.reset();
-    clearResampling();
-    dcLevel_ = _mm_setzero_ps();
+    clearHistory(_mm_castsi128_ps(_mm_set1_epi32(-1)));
+    down_.dcLevel = _mm_setzero_ps();
     envelope = 0.f;
 }
 
@@ -268,7 +295,7 @@ void Channel::setSampleRate(float fs) {
     filter.dcCoef = 34.55752f / fs;
     dcCoef_ = 1.f - std::exp(-50.265484f / fs);
     envelopeCoef_ = 1.f - std::exp(-200.f / fs);
-    clearResampling();
+    clearHistory(_mm_castsi128_ps(_mm_set1_epi32(-1)));
 }
 
 }  // namespace tzm
