@@ -216,14 +216,17 @@ template <int N, int M>
 void decimate(const copperlad::HalfbandKernel<M>& k, Decimator::Stage<M>* const (&stages)[N],
               const __m128 (&first)[N], const __m128 (&second)[N], __m128 (&out)[N]) {
     __m128 s[N];
+    const __m128* history[N];
     for (int c = 0; c < N; ++c) {
         stages[c]->second.push(second[c]);
         stages[c]->first.push(first[c]);
+        history[c] = stages[c]->second.newest();
         s[c] = _mm_setzero_ps();
     }
-    for (int j = 0; j < M; ++j)
-        for (int c = 0; c < N; ++c)
-            s[c] = _mm_add_ps(s[c], _mm_mul_ps(_mm_set1_ps(k.even[j]), stages[c]->second.back(j)));
+    for (int j = 0; j < M; ++j) {
+        const __m128 tap = _mm_set1_ps(k.even[j]);
+        for (int c = 0; c < N; ++c) s[c] = _mm_add_ps(s[c], _mm_mul_ps(tap, history[c][j]));
+    }
     for (int c = 0; c < N; ++c)
         out[c] = _mm_add_ps(s[c], _mm_mul_ps(_mm_set1_ps(k.centre), stages[c]->first.back(M / 2 - 1)));
 }

@@ -15,6 +15,8 @@ class LaneRing {
     }
     /** The value j samples back (0 = newest). */
     __m128 back(int j) const { return data_[pos_ + j]; }
+    /** The newest N values, newest first, contiguous. */
+    const __m128* newest() const { return data_ + pos_; }
     /** Clears the lanes that are all ones in `lanes`. */
     void clear(__m128 lanes) {
         for (__m128& v : data_) v = _mm_andnot_ps(lanes, v);

@@ -16,8 +16,9 @@ constexpr float kInnerCentre = 1.f;
 /** Twice the even taps' sum over the history, added from the newest value to the oldest. */
 template <int M>
 V evenSum(const copperlad::HalfbandKernel<M>& k, const LaneRing<M>& ring) {
+    const V* history = ring.newest();
     V s = _mm_setzero_ps();
-    for (int j = 0; j < M; ++j) s = add(s, mul(set(k.even[j]), ring.back(j)));
+    for (int j = 0; j < M; ++j) s = add(s, mul(set(k.even[j]), history[j]));
     return mul(set(2.f), s);
 }
 
