@@ -10,6 +10,23 @@
 
 namespace {
 
+using Steps = std::array<tzm::Outputs3, 4>;
+
+/** Filters' results in lanes, filter i in lane i; lanes without one read 0. */
+tzm::LaneResults lanesOf(const std::array<const Steps*, 4>& r) {
+    static const Steps kNone{};
+    const auto at = [&](int i) -> const Steps& { return r[i] ? *r[i] : kNone; };
+    tzm::LaneResults out;
+    for (int t = 0; t < 4; ++t) {
+        out.lowpass[t] = _mm_setr_ps(at(0)[t].lowpass, at(1)[t].lowpass, at(2)[t].lowpass, at(3)[t].lowpass);
+        out.bandpass[t] =
+            _mm_setr_ps(at(0)[t].bandpass, at(1)[t].bandpass, at(2)[t].bandpass, at(3)[t].bandpass);
+        out.highpass[t] =
+            _mm_setr_ps(at(0)[t].highpass, at(1)[t].highpass, at(2)[t].highpass, at(3)[t].highpass);
+    }
+    return out;
+}
+
 /** One channel alone: up-sampled in lane 0, filtered at the 4x rate and down-sampled. */
 struct OneChannel {
     tzm::Channel ch;
@@ -25,12 +42,13 @@ struct OneChannel {
                                   float gain, float hpGain, bool track) {
         __m128 xs[4];
         up.process(_mm_set1_ps(x), xs);
-        tzm::Channel::Steps r;
+        Steps r;
         for (int t = 0; t < 4; ++t) r[t] = ch.filter.process(_mm_cvtss_f32(xs[t]), g, h, k);
-        if (track) ch.track(r);
+        const tzm::LaneResults lanes = lanesOf({&r, nullptr, nullptr, nullptr});
+        if (track) ch.track(_mm_cvtss_f32(tzm::Channel::lowpassLevels(lanes)));
         tzm::Channel::Results out;
-        const tzm::Channel::Finishing f{&ch, &r, mask, &out};
-        tzm::Channel::finish(std::span(&f, 1), mix, gain, hpGain);
+        const tzm::Channel::Finishing f{&ch, mask, &out};
+        tzm::Channel::finish(std::span(&f, 1), lanes, mix, gain, hpGain);
         return out;
     }
 };
@@ -115,8 +133,8 @@ TEST(TzmChannel, AChannelGivesTheSameBitsAloneAsAmongOthers) {
         __m128 up[4], upAlone[4];
         busyUp.process(_mm_setr_ps(x[0], x[1], x[2], x[3]), up);
         aloneUp.process(_mm_setr_ps(0.f, 0.f, x[2], 0.f), upAlone);
-        std::array<tzm::Channel::Steps, 4> r;
-        tzm::Channel::Steps rAlone;
+        std::array<Steps, 4> r;
+        Steps rAlone;
         for (int t = 0; t < 4; ++t) {
             alignas(16) float lanes[4], lanesAlone[4];
             _mm_store_ps(lanes, up[t]);
@@ -128,12 +146,12 @@ TEST(TzmChannel, AChannelGivesTheSameBitsAloneAsAmongOthers) {
         // Each channel its own mask; channel 2's bandpass and mix start at sample 1000.
         std::array<tzm::Channel::Results, 4> out;
         std::array<tzm::Channel::Finishing, 4> group;
-        for (int i = 0; i < 4; ++i)
-            group[i] = {&busy[i], &r[i], i == 2 ? (n < 1000 ? 5 : 15) : 15 - i, &out[i]};
-        tzm::Channel::finish(group, mix, 2.f, 0.37f);
+        for (int i = 0; i < 4; ++i) group[i] = {&busy[i], i == 2 ? (n < 1000 ? 5 : 15) : 15 - i, &out[i]};
+        tzm::Channel::finish(group, lanesOf({&r[0], &r[1], &r[2], &r[3]}), mix, 2.f, 0.37f);
         tzm::Channel::Results outAlone;
-        const tzm::Channel::Finishing one{&alone, &rAlone, group[2].mask, &outAlone};
-        tzm::Channel::finish(std::span(&one, 1), mix, 2.f, 0.37f);
+        const tzm::Channel::Finishing one{&alone, group[2].mask, &outAlone};
+        tzm::Channel::finish(std::span(&one, 1), lanesOf({&rAlone, nullptr, nullptr, nullptr}), mix, 2.f,
+                             0.37f);
         for (int o = 0; o < tzm::Channel::NUM_OUTPUTS; ++o)
             ASSERT_EQ(std::bit_cast<uint32_t>(out[2][o]), std::bit_cast<uint32_t>(outAlone[o]))
                 << "output " << o << " sample " << n;

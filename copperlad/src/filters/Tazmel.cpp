@@ -76,28 +76,28 @@ class Lanes {
         job.in.h = h;
     }
 
+    /** Runs every job; jobs 4c .. 4c + 3 give the lanes of results(c). */
     void run() {
         int groups = 0;
         for (int first = 0; first < count_; first += 4) {
             if (count_ - first >= 2 && sameVoicing(first)) {
-                groupFirst_[groups] = first;
                 gather(first, groups);
+                results_[first / 4] = &groups_[groups].out;
                 ++groups;
             } else {
-                for (int j = first; j < std::min(count_, first + 4); ++j) runOne(jobs_[j]);
+                runAlone(first);
+                results_[first / 4] = &alone_[first / 4];
             }
         }
         tzm::processLanes(std::span(groups_.data(), groups));
-        for (int g = 0; g < groups; ++g) scatter(groupFirst_[g], groups_[g]);
     }
 
-    const tzm::Channel::Steps& results(int j) const { return jobs_[j].out; }
+    const tzm::LaneResults& results(int chunk) const { return *results_[chunk]; }
 
   private:
     struct Job {
         tzm::TzmFilter* filter;
         tzm::LaneInput in;
-        std::array<tzm::Outputs3, 4> out;
     };
 
     bool sameVoicing(int first) const {
@@ -106,9 +106,22 @@ class Lanes {
         return true;
     }
 
-    static void runOne(Job& job) {
-        for (int t = 0; t < 4; ++t)
-            job.out[t] = job.filter->process(job.in.x[t], job.in.g, job.in.h, job.in.k);
+    /** Jobs that cannot share lanes, one at a time; lanes without a job read 0. */
+    void runAlone(int first) {
+        std::array<std::array<tzm::Outputs3, 4>, 4> r{};
+        for (int i = 0; i < 4 && first + i < count_; ++i) {
+            const Job& job = jobs_[first + i];
+            for (int t = 0; t < 4; ++t)
+                r[i][t] = job.filter->process(job.in.x[t], job.in.g, job.in.h, job.in.k);
+        }
+        tzm::LaneResults& out = alone_[first / 4];
+        for (int t = 0; t < 4; ++t) {
+            out.lowpass[t] = _mm_setr_ps(r[0][t].lowpass, r[1][t].lowpass, r[2][t].lowpass, r[3][t].lowpass);
+            out.bandpass[t] =
+                _mm_setr_ps(r[0][t].bandpass, r[1][t].bandpass, r[2][t].bandpass, r[3][t].bandpass);
+            out.highpass[t] =
+                _mm_setr_ps(r[0][t].highpass, r[1][t].highpass, r[2][t].highpass, r[3][t].highpass);
+        }
     }
 
     /** Up to four jobs as a lane group; missing lanes (only the last group can have them) run a
@@ -123,14 +136,13 @@ class Lanes {
         }
     }
 
-    void scatter(int first, const tzm::LaneGroup& group) {
-        for (int i = 0; i < 4 && first + i < count_; ++i) jobs_[first + i].out = group.out[i];
-    }
+    static constexpr int kChunks = 2 * Tazmel::kMaxVoices / 4;
 
     std::array<Job, 2 * Tazmel::kMaxVoices> jobs_;
-    std::array<tzm::LaneGroup, Tazmel::kMaxVoices / 2> groups_;
+    std::array<tzm::LaneGroup, kChunks> groups_;
+    std::array<tzm::LaneResults, kChunks> alone_;
+    std::array<const tzm::LaneResults*, kChunks> results_;
     tzm::TzmFilter spare_;
-    std::array<int, Tazmel::kMaxVoices / 2> groupFirst_;
     int count_ = 0;
 };
 
@@ -294,15 +306,19 @@ void Tazmel::process(const ProcessArgs& args) {
     for (int i = 0; i < n; ++i)
         for (int side = 0; side < sides; ++side) {
             tzm::Channel& channel = side == LEFT ? voices_[i].left : voices_[i].right;
-            finishing[count] = {&channel, &lanes.results(count), side == LEFT ? leftMask : rightMask,
-                                &results[side][i]};
-            ++count;
+            finishing[count++] = {&channel, side == LEFT ? leftMask : rightMask, &results[side][i]};
         }
-    for (int first = 0; first < count; first += 4)
-        tzm::Channel::finish(std::span(finishing.data() + first, std::min(4, count - first)), mixValue_,
+    for (int first = 0; first < count; first += 4) {
+        const tzm::LaneResults& r = lanes.results(first / 4);
+        tzm::Channel::finish(std::span(finishing.data() + first, std::min(4, count - first)), r, mixValue_,
                              traits.outputGain, traits.hpGain);
-    if (traits.track)
-        for (int i = 0; i < n; ++i) voices_[i].left.track(lanes.results(sides * i));
+        if (traits.track) {
+            alignas(16) float levels[4];
+            _mm_store_ps(levels, tzm::Channel::lowpassLevels(r));
+            for (int j = first; j < std::min(count, first + 4); j += sides)
+                finishing[j].channel->track(levels[j - first]);
+        }
+    }
 
     using Q = tzm::Channel;
     for (int i = 0; i < std::min(n, static_cast<int>(engine::PORT_MAX_CHANNELS)); ++i) {

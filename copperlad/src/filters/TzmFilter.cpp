@@ -177,9 +177,14 @@ bool TzmFilter::finite() const {
     return true;
 }
 
-void Channel::track(const Steps& r) {
-    const float level = 0.25f * (std::fabs(r[0].lowpass) + std::fabs(r[1].lowpass) + std::fabs(r[2].lowpass) +
-                                 std::fabs(r[3].lowpass));
+__m128 Channel::lowpassLevels(const LaneResults& r) {
+    const auto mag = [](__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.f), v); };
+    const __m128 sum = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(mag(r.lowpass[0]), mag(r.lowpass[1])), mag(r.lowpass[2])), mag(r.lowpass[3]));
+    return _mm_mul_ps(_mm_set1_ps(0.25f), sum);
+}
+
+void Channel::track(float level) {
     envelope += envelopeCoef_ * (level - envelope);
 }
 
@@ -195,17 +200,27 @@ void Channel::clearStarted(int mask) {
     down_.dcLevel = _mm_andnot_ps(lanes, down_.dcLevel);
 }
 
-/** The mix output at the 4x rate, (1 - mix) lowpass + mix hpGain highpass. The smoothed mix knob
- * settles on a denormal when it is turned to 0, and every product with a denormal is slow: there
- * the sum is the lowpass itself whenever the highpass term is below half its last bit, and so it is
- * taken as such. */
-float Channel::mixOf(const Outputs3& r, float mix, float hpGain) {
+/** The mix output at the 4x rate of each lane, (1 - mix) lowpass + mix hpGain highpass. The
+ * smoothed mix knob settles on a denormal when it is turned to 0, and every product with a
+ * denormal is slow: there the sum is the lowpass itself wherever the highpass term is below half
+ * its last bit, and so it is taken as such. Lanes past the N channels count as such too: their
+ * values are never read. */
+template <int N>
+__m128 Channel::mixOf(__m128 lowpass, __m128 highpass, float mix, float hpGain) {
+    const auto blend = [&] {
+        return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.f - mix), lowpass),
+                          _mm_mul_ps(_mm_set1_ps(mix * hpGain), highpass));
+    };
     // mix < 2^-126 makes 1 - mix exactly 1, and with |hpGain| <= 1 and |highpass| <= 16 the term
     // is below 2^-122, under half the last bit of any lowpass of at least 2^-97.
-    if (mix < std::numeric_limits<float>::min() && hpGain <= 1.f && std::fabs(r.highpass) <= 16.f &&
-        std::fabs(r.lowpass) >= 0x1p-97f)
-        return r.lowpass;
-    return (1.f - mix) * r.lowpass + mix * hpGain * r.highpass;
+    if (!(mix < std::numeric_limits<float>::min() && hpGain <= 1.f)) return blend();
+    const __m128 sign = _mm_set1_ps(-0.f);
+    const __m128 idle = _mm_castsi128_ps(_mm_setr_epi32(0, N > 1 ? 0 : -1, N > 2 ? 0 : -1, N > 3 ? 0 : -1));
+    const __m128 plain =
+        _mm_or_ps(idle, _mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, highpass), _mm_set1_ps(16.f)),
+                                   _mm_cmpge_ps(_mm_andnot_ps(sign, lowpass), _mm_set1_ps(0x1p-97f))));
+    if (_mm_movemask_ps(plain) == 0xF) return lowpass;
+    return zazivi::simd::select(plain, lowpass, blend());
 }
 
 namespace {
@@ -234,22 +249,30 @@ void decimate(const copperlad::HalfbandKernel<M>& k, Decimator::Stage<M>* const 
 }  // namespace
 
 template <int N>
-void Channel::finishGroup(const Finishing* group, float mix, float gain, float hpGain) {
-    __m128 x[4][N];
+void Channel::finishGroup(const Finishing* group, const LaneResults& r, float mix, float gain, float hpGain) {
+    // Each step's four outputs, one channel per lane, turned into one vector per channel with the
+    // outputs in its lanes.
+    __m128 x[4][4];
+    for (int t = 0; t < 4; ++t) {
+        x[t][0] = r.lowpass[t];
+        x[t][1] = r.bandpass[t];
+        x[t][2] = r.highpass[t];
+        x[t][3] = mixOf<N>(r.lowpass[t], r.highpass[t], mix, hpGain);
+        _MM_TRANSPOSE4_PS(x[t][0], x[t][1], x[t][2], x[t][3]);
+    }
     Decimator::Stage<8>* inner[N];
     Decimator::Stage<24>* outer[N];
+    __m128 s[4][N];
     for (int c = 0; c < N; ++c) {
         Channel& ch = *group[c].channel;
         ch.clearStarted(group[c].mask);
-        const Steps& r = *group[c].steps;
-        for (int t = 0; t < 4; ++t)
-            x[t][c] = _mm_setr_ps(r[t].lowpass, r[t].bandpass, r[t].highpass, mixOf(r[t], mix, hpGain));
         inner[c] = &ch.down_.inner;
         outer[c] = &ch.down_.outer;
+        for (int t = 0; t < 4; ++t) s[t][c] = x[t][c];
     }
     __m128 c0[N], c1[N], v[N];
-    decimate<N>(copperlad::kInnerKernel, inner, x[0], x[1], c0);
-    decimate<N>(copperlad::kInnerKernel, inner, x[2], x[3], c1);
+    decimate<N>(copperlad::kInnerKernel, inner, s[0], s[1], c0);
+    decimate<N>(copperlad::kInnerKernel, inner, s[2], s[3], c1);
     decimate<N>(copperlad::kOuterKernel, outer, c0, c1, v);
     for (int c = 0; c < N; ++c) {
         Channel& ch = *group[c].channel;
@@ -265,16 +288,17 @@ void Channel::finishGroup(const Finishing* group, float mix, float gain, float h
     }
 }
 
-void Channel::finish(std::span<const Finishing> group, float mix, float gain, float hpGain) {
+void Channel::finish(std::span<const Finishing> group, const LaneResults& r, float mix, float gain,
+                     float hpGain) {
     switch (group.size()) {
         case 1:
-            return finishGroup<1>(group.data(), mix, gain, hpGain);
+            return finishGroup<1>(group.data(), r, mix, gain, hpGain);
         case 2:
-            return finishGroup<2>(group.data(), mix, gain, hpGain);
+            return finishGroup<2>(group.data(), r, mix, gain, hpGain);
         case 3:
-            return finishGroup<3>(group.data(), mix, gain, hpGain);
+            return finishGroup<3>(group.data(), r, mix, gain, hpGain);
         case 4:
-            return finishGroup<4>(group.data(), mix, gain, hpGain);
+            return finishGroup<4>(group.data(), r, mix, gain, hpGain);
         default:
             break;
     }

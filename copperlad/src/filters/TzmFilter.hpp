@@ -42,6 +42,12 @@ struct Outputs3 {
     float lowpass, bandpass, highpass;
 };
 
+/** Four filters' results over the four steps of a host sample, one filter per lane: lowpass[t]
+ * and so on. */
+struct LaneResults {
+    __m128 lowpass[4], bandpass[4], highpass[4];
+};
+
 float tanhApprox(float t);
 /** tanh(t) / t. */
 float tanhRatio(float t);
@@ -88,14 +94,9 @@ class Channel {
     enum Output { LOWPASS, BANDPASS, HIGHPASS, MIX, NUM_OUTPUTS };
     /** The host-rate outputs; an output whose mask bit is clear reads 0. */
     using Results = std::array<float, NUM_OUTPUTS>;
-    /** The filter's four results at the 4x rate for one host sample. */
-    using Steps = std::array<Outputs3, 4>;
-
-    /** A channel to finish: its filter's results, the mask of its patched outputs (1 << Output)
-     * and where its outputs go. */
+    /** A channel to finish: the mask of its patched outputs (1 << Output) and where its outputs go. */
     struct Finishing {
         Channel* channel;
-        const Steps* steps;
         int mask;
         Results* out;
     };
@@ -103,22 +104,27 @@ class Channel {
     TzmFilter filter;
     float envelope = 0.f;
 
-    /** Follows the mean level of the lowpass over the filter's four results of a host sample. */
-    void track(const Steps& r);
-    /** The host-rate outputs of up to four channels. Every output is down-sampled, patched or not,
-     * and one that starts does so from silence. The mix output is (1 - mix) lowpass + mix hpGain
-     * highpass; the highpass gets hpGain on top of gain. The channels' sums are independent chains
-     * of additions, taken side by side. */
-    static void finish(std::span<const Finishing> group, float mix, float gain, float hpGain);
+    /** The mean of the lowpass's magnitude over each lane's four steps, for track. */
+    static __m128 lowpassLevels(const LaneResults& r);
+    /** Follows the level of the lowpass, one value per host sample. */
+    void track(float level);
+    /** The host-rate outputs of up to four channels from their filters' results, channel i in lane
+     * i. Every output is down-sampled, patched or not, and one that starts does so from silence.
+     * The mix output is (1 - mix) lowpass + mix hpGain highpass; the highpass gets hpGain on top of
+     * gain. The channels' sums are independent chains of additions, taken side by side. */
+    static void finish(std::span<const Finishing> group, const LaneResults& r, float mix, float gain,
+                       float hpGain);
     void reset();
     /** Sets the rates and clears the down-sampling history (the DC level stays). */
     void setSampleRate(float fs);
 
   private:
     template <int N>
-    static void finishGroup(const Finishing* group, float mix, float gain, float hpGain);
+    static void finishGroup(const Finishing* group, const LaneResults& r, float mix, float gain,
+                            float hpGain);
     void clearStarted(int mask);
-    static float mixOf(const Outputs3& r, float mix, float hpGain);
+    template <int N>
+    static __m128 mixOf(__m128 lowpass, __m128 highpass, float mix, float hpGain);
     void clearHistory(__m128 lanes);
 
     Decimator down_;

@@ -283,12 +283,10 @@ Params paramsOf(const std::array<LaneInput, 4>& in, const Voicing& c) {
     return p;
 }
 
-void putOut(V l, V m, V h, int t, std::array<std::array<Outputs3, 4>, 4>& out) {
-    alignas(16) float ls[4], ms[4], hs[4];
-    _mm_store_ps(ls, l);
-    _mm_store_ps(ms, m);
-    _mm_store_ps(hs, h);
-    for (int i = 0; i < 4; ++i) out[i][t] = {ls[i], ms[i], hs[i]};
+void putOut(V l, V m, V h, int t, LaneResults& out) {
+    out.lowpass[t] = l;
+    out.bandpass[t] = m;
+    out.highpass[t] = h;
 }
 
 V inputOf(const std::array<LaneInput, 4>& in, int t) {
@@ -327,7 +325,13 @@ void processLanes(const std::array<TzmFilter*, 4>& filters, const std::array<Lan
                   std::array<std::array<Outputs3, 4>, 4>& out) {
     LaneGroup group{filters, in, {}};
     processLanes(std::span(&group, 1));
-    out = group.out;
+    alignas(16) float l[4], m[4], h[4];
+    for (int t = 0; t < 4; ++t) {
+        _mm_store_ps(l, group.out.lowpass[t]);
+        _mm_store_ps(m, group.out.bandpass[t]);
+        _mm_store_ps(h, group.out.highpass[t]);
+        for (int i = 0; i < 4; ++i) out[i][t] = {l[i], m[i], h[i]};
+    }
 }
 
 void processLanes(std::span<LaneGroup> groups) {
