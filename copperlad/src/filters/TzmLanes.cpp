@@ -2,6 +2,9 @@
 
 #include "filters/LaneOps.hpp"
 
+#include <cstddef>
+#include <iterator>
+
 namespace tzm {
 
 namespace {
@@ -133,38 +136,55 @@ TZM_INLINE V railSaturate(V w, const Voicing& c) {
     return select(high, upper, select(low, lower, w));
 }
 
-V gather(const std::array<TzmFilter*, 4>& f, float TzmFilter::*field) {
-    return _mm_setr_ps(f[0]->*field, f[1]->*field, f[2]->*field, f[3]->*field);
-}
-
-void scatter(const std::array<TzmFilter*, 4>& f, float TzmFilter::*field, V v) {
-    alignas(16) float x[4];
-    _mm_store_ps(x, v);
-    for (int i = 0; i < 4; ++i) f[i]->*field = x[i];
-}
-
 /** The state of four filters, one per lane. */
 struct State {
     V dcCoef, s1, s2, couplingState, dcLevel, highpass, bandpass, diodeVoltage, sum, ratioHigh, ratioBand,
         diodeCurrent;
 };
 
-constexpr float TzmFilter::*kFields[] = {
-    &TzmFilter::dcCoef,  &TzmFilter::s1,        &TzmFilter::s2,        &TzmFilter::couplingState,
-    &TzmFilter::dcLevel, &TzmFilter::highpass,  &TzmFilter::bandpass,  &TzmFilter::diodeVoltage,
-    &TzmFilter::sum,     &TzmFilter::ratioHigh, &TzmFilter::ratioBand, &TzmFilter::diodeCurrent};
-static_assert(sizeof(State) == sizeof(kFields) / sizeof(kFields[0]) * sizeof(V));
+// A filter's state fields lie one after another in State's order, so four filters' states are read
+// and written as three blocks of four fields each, turned between filters and fields by transposes.
+constexpr size_t kStateOffsets[] = {
+    offsetof(TzmFilter, dcCoef),        offsetof(TzmFilter, s1),           offsetof(TzmFilter, s2),
+    offsetof(TzmFilter, couplingState), offsetof(TzmFilter, dcLevel),      offsetof(TzmFilter, highpass),
+    offsetof(TzmFilter, bandpass),      offsetof(TzmFilter, diodeVoltage), offsetof(TzmFilter, sum),
+    offsetof(TzmFilter, ratioHigh),     offsetof(TzmFilter, ratioBand),    offsetof(TzmFilter, diodeCurrent)};
+constexpr bool stateIsContiguous() {
+    for (size_t i = 0; i < std::size(kStateOffsets); ++i)
+        if (kStateOffsets[i] != kStateOffsets[0] + i * sizeof(float)) return false;
+    return true;
+}
+static_assert(stateIsContiguous() && sizeof(State) == std::size(kStateOffsets) * sizeof(V));
+
+float* stateOf(TzmFilter* f) {
+    return reinterpret_cast<float*>(reinterpret_cast<char*>(f) + kStateOffsets[0]);
+}
 
 State load(const std::array<TzmFilter*, 4>& f) {
     State s;
     V* v = &s.dcCoef;
-    for (auto field : kFields) *v++ = gather(f, field);
+    for (int block = 0; block < 3; ++block) {
+        V r0 = _mm_loadu_ps(stateOf(f[0]) + 4 * block), r1 = _mm_loadu_ps(stateOf(f[1]) + 4 * block);
+        V r2 = _mm_loadu_ps(stateOf(f[2]) + 4 * block), r3 = _mm_loadu_ps(stateOf(f[3]) + 4 * block);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        v[4 * block] = r0;
+        v[4 * block + 1] = r1;
+        v[4 * block + 2] = r2;
+        v[4 * block + 3] = r3;
+    }
     return s;
 }
 
 void store(const std::array<TzmFilter*, 4>& f, const State& s) {
     const V* v = &s.dcCoef;
-    for (auto field : kFields) scatter(f, field, *v++);
+    for (int block = 0; block < 3; ++block) {
+        V r0 = v[4 * block], r1 = v[4 * block + 1], r2 = v[4 * block + 2], r3 = v[4 * block + 3];
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(stateOf(f[0]) + 4 * block, r0);
+        _mm_storeu_ps(stateOf(f[1]) + 4 * block, r1);
+        _mm_storeu_ps(stateOf(f[2]) + 4 * block, r2);
+        _mm_storeu_ps(stateOf(f[3]) + 4 * block, r3);
+    }
 }
 
 /** A group's controls for its four steps, and the products of them the steps use. */
