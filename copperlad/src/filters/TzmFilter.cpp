@@ -1,6 +1,5 @@
 #include "filters/TzmFilter.hpp"
 
-#include "filters/Halfband.hpp"
 #include "filters/Saturation.hpp"
 
 #include <algorithm>
@@ -228,8 +227,8 @@ namespace {
 /** One halfband stage of N channels: the even taps' sums run from the newest value to the oldest,
  * each channel's on its own, and the channels' steps alternate so that none waits on its last. */
 template <int N, int M>
-void decimate(const copperlad::HalfbandKernel<M>& k, Decimator::Stage<M>* const (&stages)[N],
-              const __m128 (&first)[N], const __m128 (&second)[N], __m128 (&out)[N]) {
+void decimate(const LaneKernel<M>& k, Decimator::Stage<M>* const (&stages)[N], const __m128 (&first)[N],
+              const __m128 (&second)[N], __m128 (&out)[N]) {
     __m128 s[N];
     const __m128* history[N];
     for (int c = 0; c < N; ++c) {
@@ -239,11 +238,11 @@ void decimate(const copperlad::HalfbandKernel<M>& k, Decimator::Stage<M>* const 
         s[c] = _mm_setzero_ps();
     }
     for (int j = 0; j < M; ++j) {
-        const __m128 tap = _mm_set1_ps(k.even[j]);
+        const __m128 tap = k.even[j];
         for (int c = 0; c < N; ++c) s[c] = _mm_add_ps(s[c], _mm_mul_ps(tap, history[c][j]));
     }
     for (int c = 0; c < N; ++c)
-        out[c] = _mm_add_ps(s[c], _mm_mul_ps(_mm_set1_ps(k.centre), stages[c]->first.back(M / 2 - 1)));
+        out[c] = _mm_add_ps(s[c], _mm_mul_ps(k.centre, stages[c]->first.back(M / 2 - 1)));
 }
 
 }  // namespace
@@ -271,9 +270,9 @@ void Channel::finishGroup(const Finishing* group, const LaneResults& r, float mi
         for (int t = 0; t < 4; ++t) s[t][c] = x[t][c];
     }
     __m128 c0[N], c1[N], v[N];
-    decimate<N>(copperlad::kInnerKernel, inner, s[0], s[1], c0);
-    decimate<N>(copperlad::kInnerKernel, inner, s[2], s[3], c1);
-    decimate<N>(copperlad::kOuterKernel, outer, c0, c1, v);
+    decimate<N>(kInnerLaneKernel, inner, s[0], s[1], c0);
+    decimate<N>(kInnerLaneKernel, inner, s[2], s[3], c1);
+    decimate<N>(kOuterLaneKernel, outer, c0, c1, v);
     for (int c = 0; c < N; ++c) {
         Channel& ch = *group[c].channel;
         const __m128 w = _mm_sub_ps(v[c], ch.down_.dcLevel);

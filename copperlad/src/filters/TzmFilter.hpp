@@ -4,7 +4,7 @@
 // and a diode-loaded resonance coupling), solved per step by a predictor and damped Newton steps.
 // It runs at four times the host rate, behind the halfband interpolators and decimators of
 // `QuadUpsampler` and `Channel`.
-#include "filters/TzmLaneRing.hpp"
+#include "filters/TzmHalfbandLanes.hpp"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Tazmel's up-sampling to its filters' 4x rate for four channels at once, one per lane: two
 // halfband stages, each lane taking the operations of one channel alone in the same order, so a
 // channel gets the same bits whatever runs in the other lanes.
-#include "filters/TzmLaneRing.hpp"
+#include "filters/TzmHalfbandLanes.hpp"
 
 namespace tzm {
 

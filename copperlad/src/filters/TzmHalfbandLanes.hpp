@@ -1,5 +1,6 @@
 #pragma once
-// The history of a four-lane signal for Tazmel's halfband stages.
+// Tazmel's halfband stages four lanes at a time: a four-lane signal's history, and the kernels'
+// taps spread over the lanes once, at load.
 #include <zazivi/simd.hpp>
 
 namespace tzm {
@@ -26,5 +27,15 @@ class LaneRing {
     __m128 data_[2 * N]{};
     int pos_ = 0;
 };
+
+/** A halfband kernel's taps, each in every lane. */
+template <int M>
+struct LaneKernel {
+    __m128 even[M];
+    __m128 centre;
+};
+
+extern const LaneKernel<24> kOuterLaneKernel;
+extern const LaneKernel<8> kInnerLaneKernel;
 
 }  // namespace tzm
