@@ -31,8 +31,9 @@ struct Amplifier {
     float value, slope;
 };
 
-/** The summing amplifier and its slope; beyond +-3 of the tanh argument it sits on a rail. */
-Amplifier amplifier(const Constants& c, float z) {
+/** The summing amplifier and its slope; beyond +-3 of the tanh argument it sits on a rail. Called
+ * three or four times a step: inline, it keeps its values in registers. */
+[[gnu::always_inline]] inline Amplifier amplifier(const Constants& c, float z) {
     const float arg = z > 0.f ? c.slopePositive * z : c.slopeNegative * z;
     const float rail = z > 0.f ? c.railNegative : c.railPositive;
     if (std::fabs(arg) > 3.f) return {-rail * (arg > 0.f ? 1.f : -1.f), 0.f};
@@ -102,6 +103,16 @@ float tanhRatio(float t) {
     return std::fabs(t) <= 3.f ? tanhPoly(t * t) : 1.f / std::fabs(t);
 }
 
+namespace {
+
+/** tanhApprox(t) from t and its tanhRatio: inside +-3 that ratio is the very polynomial the
+ * approximation multiplies by t, so it is not evaluated twice. */
+float tanhFromRatio(float t, float ratio) {
+    return t > 3.f ? 1.f : (t < -3.f ? -1.f : t * ratio);
+}
+
+}  // namespace
+
 Outputs3 TzmFilter::process(float x, float g, const H1Coeffs& h, float k) {
     const Constants& c = *constants;
     const float S = c.scale, P1 = c.lowpassWeight, P9 = c.nodeScale;
@@ -120,20 +131,23 @@ Outputs3 TzmFilter::process(float x, float g, const H1Coeffs& h, float k) {
     const float dp = Jp > 0.95f ? 0.05f : 1.f - Jp;
     float y = (a0.value + a0.slope * (P9 * B - z0)) / dp;
 
-    float m = 0.f, u = 0.f, l = 0.f, z = 0.f;
+    // The nodes for the guess y, with the tanh ratios of the highpass (rY) and bandpass (rM).
+    float m = 0.f, u = 0.f, l = 0.f, z = 0.f, rY = 1.f, rM = 1.f;
     Diode d{};
     auto evaluate = [&]() {
-        m = s1 + g * y * tanhRatio(S * y);
+        rY = tanhRatio(S * y);
+        m = s1 + g * y * rY;
         u = couplingState + h.b0 * m;
-        l = s2 + g * m * tanhRatio(S * m);
+        rM = tanhRatio(S * m);
+        l = s2 + g * m * rM;
         d = diodePair(u);
-        z = P9 * (y + hp + u + k * m * tanhRatio(S * m) + P1 * l + d.current);
+        z = P9 * (y + hp + u + k * m * rM + P1 * l + d.current);
     };
     for (int iteration = 0; iteration < 2; ++iteration) {
         evaluate();
         const Amplifier a = amplifier(c, z);
         const float e = y - a.value;
-        const float ty = tanhApprox(S * y), tm = tanhApprox(S * m);
+        const float ty = tanhFromRatio(S * y, rY), tm = tanhFromRatio(S * m, rM);
         const float J = P9 * a.slope *
                         (1.f + g * (1.f - ty * ty) * ((1.f - tm * tm) * (k + P1 * g) + h.b0 * d.conductance));
         const float dn = J > 0.75f ? 0.25f : 1.f - J;
@@ -151,8 +165,8 @@ Outputs3 TzmFilter::process(float x, float g, const H1Coeffs& h, float k) {
     bandpass = m;
     diodeVoltage = u;
     sum = z;
-    ratioHigh = tanhRatio(S * y);
-    ratioBand = tanhRatio(S * m);
+    ratioHigh = rY;
+    ratioBand = rM;
     diodeCurrent = d.current;
     return {l, m, y};
 }
