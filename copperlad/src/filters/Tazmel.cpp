@@ -108,19 +108,33 @@ class Lanes {
 
     /** Jobs that cannot share lanes, one at a time; lanes without a job read 0. */
     void runAlone(int first) {
-        std::array<std::array<tzm::Outputs3, 4>, 4> r{};
-        for (int i = 0; i < 4 && first + i < count_; ++i) {
-            const Job& job = jobs_[first + i];
-            for (int t = 0; t < 4; ++t)
-                r[i][t] = job.filter->process(job.in.x[t], job.in.g, job.in.h, job.in.k);
-        }
         tzm::LaneResults& out = alone_[first / 4];
+        const int jobs = std::min(4, count_ - first);
+        if (jobs == 1) {
+            // The common case of a mono voice: its results go straight into the first lane.
+            const Job& job = jobs_[first];
+            for (int t = 0; t < 4; ++t) {
+                const tzm::Outputs3 r = job.filter->process(job.in.x[t], job.in.g, job.in.h, job.in.k);
+                out.lowpass[t] = _mm_set_ss(r.lowpass);
+                out.bandpass[t] = _mm_set_ss(r.bandpass);
+                out.highpass[t] = _mm_set_ss(r.highpass);
+            }
+            return;
+        }
+        alignas(16) float lowpass[4][4] = {}, bandpass[4][4] = {}, highpass[4][4] = {};
+        for (int i = 0; i < jobs; ++i) {
+            const Job& job = jobs_[first + i];
+            for (int t = 0; t < 4; ++t) {
+                const tzm::Outputs3 r = job.filter->process(job.in.x[t], job.in.g, job.in.h, job.in.k);
+                lowpass[t][i] = r.lowpass;
+                bandpass[t][i] = r.bandpass;
+                highpass[t][i] = r.highpass;
+            }
+        }
         for (int t = 0; t < 4; ++t) {
-            out.lowpass[t] = _mm_setr_ps(r[0][t].lowpass, r[1][t].lowpass, r[2][t].lowpass, r[3][t].lowpass);
-            out.bandpass[t] =
-                _mm_setr_ps(r[0][t].bandpass, r[1][t].bandpass, r[2][t].bandpass, r[3][t].bandpass);
-            out.highpass[t] =
-                _mm_setr_ps(r[0][t].highpass, r[1][t].highpass, r[2][t].highpass, r[3][t].highpass);
+            out.lowpass[t] = _mm_load_ps(lowpass[t]);
+            out.bandpass[t] = _mm_load_ps(bandpass[t]);
+            out.highpass[t] = _mm_load_ps(highpass[t]);
         }
     }
 
@@ -271,13 +285,14 @@ void Tazmel::process(const ProcessArgs& args) {
     // at a time; voice i's four samples at the 4x rate are ups[side][i / 4][t][i % 4].
     const int quads = (n + 3) / 4;
     const int sides = rightPatched ? 2 : 1;
-    alignas(16) float xs[NUM_SIDES][kMaxVoices] = {};
+    alignas(16) float xs[NUM_SIDES][kMaxVoices];
     for (int i = 0; i < n; ++i) {
         Voice& v = voices_[i];
         for (int c = 0; c < NUM_CONTROLS; ++c) v.value[c] += v.coef[c] * (v.target[c] - v.value[c]);
         xs[LEFT][i] = v.value[DRIVE] * cv(AUDIO_L_INPUT, i) + offset;
-        if (rightPatched) xs[RIGHT][i] = v.value[DRIVE] * cv(AUDIO_R_INPUT, i) + offset;
+        xs[RIGHT][i] = rightPatched ? v.value[DRIVE] * cv(AUDIO_R_INPUT, i) + offset : 0.f;
     }
+    for (int i = n; i < 4 * quads; ++i) xs[LEFT][i] = xs[RIGHT][i] = 0.f;
     alignas(16) float ups[NUM_SIDES][kQuads][4][4];
     for (int side = 0; side < sides; ++side)
         for (int q = 0; q < quads; ++q) {

@@ -17,6 +17,7 @@ template <int M>
 V evenSum(const LaneKernel<M>& k, const LaneRing<M>& ring) {
     const V* history = ring.newest();
     V s = _mm_setzero_ps();
+#pragma GCC unroll 24
     for (int j = 0; j < M; ++j) s = add(s, mul(k.even[j], history[j]));
     return mul(set(2.f), s);
 }
