@@ -125,15 +125,23 @@ TZM_INLINE V railSaturate(V w, const Voicing& c) {
     const V top = c.kneeTop;
     const V bottom = c.kneeBottom;
     const V high = gt(w, top), low = lt(w, bottom);
-    if (none(_mm_or_ps(high, low))) return w;
+    // A lane is near one rail at most, and each knee costs two divisions: each is worked out only
+    // where some lane is past it.
     const V knee = set(0.90000004f);
-    const V eTop = sub(w, top);
-    const V upper =
-        select(gt(eTop, knee), c.upperRail, add(top, mul(set(0.3f), Q(divExact(eTop, set(0.3f))))));
-    const V eBottom = sub(bottom, w);
-    const V lower =
-        select(gt(eBottom, knee), c.lowerRail, sub(bottom, mul(set(0.3f), Q(divExact(eBottom, set(0.3f))))));
-    return select(high, upper, select(low, lower, w));
+    V out = w;
+    if (!none(high)) {
+        const V eTop = sub(w, top);
+        const V upper =
+            select(gt(eTop, knee), c.upperRail, add(top, mul(set(0.3f), Q(divExact(eTop, set(0.3f))))));
+        out = select(high, upper, out);
+    }
+    if (!none(low)) {
+        const V eBottom = sub(bottom, w);
+        const V lower = select(gt(eBottom, knee), c.lowerRail,
+                               sub(bottom, mul(set(0.3f), Q(divExact(eBottom, set(0.3f))))));
+        out = select(low, lower, out);
+    }
+    return out;
 }
 
 /** The state of four filters, one per lane. */
