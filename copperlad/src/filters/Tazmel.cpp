@@ -281,25 +281,9 @@ void Tazmel::process(const ProcessArgs& args) {
     const bool rightPatched = inputs[AUDIO_R_INPUT].getChannels() > 0;
     if (!rightPatched) leftMask |= rightMask;
 
-    // The host samples of every voice and side, silent past the last voice, up-sampled four voices
-    // at a time; voice i's four samples at the 4x rate are ups[side][i / 4][t][i % 4].
-    const int quads = (n + 3) / 4;
     const int sides = rightPatched ? 2 : 1;
-    alignas(16) float xs[NUM_SIDES][kMaxVoices];
-    for (int i = 0; i < n; ++i) {
-        Voice& v = voices_[i];
-        for (int c = 0; c < NUM_CONTROLS; ++c) v.value[c] += v.coef[c] * (v.target[c] - v.value[c]);
-        xs[LEFT][i] = v.value[DRIVE] * cv(AUDIO_L_INPUT, i) + offset;
-        xs[RIGHT][i] = rightPatched ? v.value[DRIVE] * cv(AUDIO_R_INPUT, i) + offset : 0.f;
-    }
-    for (int i = n; i < 4 * quads; ++i) xs[LEFT][i] = xs[RIGHT][i] = 0.f;
-    alignas(16) float ups[NUM_SIDES][kQuads][4][4];
-    for (int side = 0; side < sides; ++side)
-        for (int q = 0; q < quads; ++q) {
-            __m128 up[4];
-            upsamplers_[q][side].process(_mm_load_ps(&xs[side][4 * q]), up);
-            for (int t = 0; t < 4; ++t) _mm_store_ps(ups[side][q][t], up[t]);
-        }
+    alignas(16) Upsampled ups;
+    upsample(n, rightPatched, offset, ups);
 
     Lanes lanes;
     for (int i = 0; i < n; ++i) {
@@ -315,7 +299,7 @@ void Tazmel::process(const ProcessArgs& args) {
 
     // Voice i's jobs are i (mono) or 2i and 2i + 1 (stereo); they are finished in that order, four
     // at a time.
-    std::array<tzm::Channel::Results, kMaxVoices> results[NUM_SIDES];
+    VoiceResults results[NUM_SIDES];
     std::array<tzm::Channel::Finishing, 2 * kMaxVoices> finishing;
     int count = 0;
     for (int i = 0; i < n; ++i)
@@ -335,10 +319,34 @@ void Tazmel::process(const ProcessArgs& args) {
         }
     }
 
+    writeOutputs(n, results[LEFT], results[rightPatched ? RIGHT : LEFT]);
+}
+
+void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {
+    // The host samples of every voice and side, silent past the last voice, up-sampled four voices
+    // at a time; voice i's four samples at the 4x rate are ups[side][i / 4][t][i % 4].
+    const int quads = (n + 3) / 4;
+    alignas(16) float xs[NUM_SIDES][kMaxVoices];
+    for (int i = 0; i < n; ++i) {
+        Voice& v = voices_[i];
+        for (int c = 0; c < NUM_CONTROLS; ++c) v.value[c] += v.coef[c] * (v.target[c] - v.value[c]);
+        xs[LEFT][i] = v.value[DRIVE] * cv(AUDIO_L_INPUT, i) + offset;
+        xs[RIGHT][i] = rightPatched ? v.value[DRIVE] * cv(AUDIO_R_INPUT, i) + offset : 0.f;
+    }
+    for (int i = n; i < 4 * quads; ++i) xs[LEFT][i] = xs[RIGHT][i] = 0.f;
+    for (int side = 0; side < (rightPatched ? 2 : 1); ++side)
+        for (int q = 0; q < quads; ++q) {
+            __m128 up[4];
+            upsamplers_[q][side].process(_mm_load_ps(&xs[side][4 * q]), up);
+            for (int t = 0; t < 4; ++t) _mm_store_ps(ups[side][q][t], up[t]);
+        }
+}
+
+void Tazmel::writeOutputs(int n, const VoiceResults& left, const VoiceResults& right) {
     using Q = tzm::Channel;
     for (int i = 0; i < std::min(n, static_cast<int>(engine::PORT_MAX_CHANNELS)); ++i) {
-        const Q::Results& l = results[LEFT][i];
-        const Q::Results& r = results[rightPatched ? RIGHT : LEFT][i];
+        const Q::Results& l = left[i];
+        const Q::Results& r = right[i];
         outputs[LOWPASS_L_OUTPUT].setVoltage(l[Q::LOWPASS], i);
         outputs[BANDPASS_L_OUTPUT].setVoltage(l[Q::BANDPASS], i);
         outputs[HIGHPASS_L_OUTPUT].setVoltage(l[Q::HIGHPASS], i);

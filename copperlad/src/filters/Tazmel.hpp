@@ -87,6 +87,14 @@ class Tazmel : public rack::engine::Module {
     enum Side { LEFT, RIGHT, NUM_SIDES };
     static constexpr int kQuads = kMaxVoices / 4;
 
+    // Voice i's four samples at the 4x rate are [side][i / 4][t][i % 4].
+    using Upsampled = float[NUM_SIDES][kQuads][4][4];
+    using VoiceResults = std::array<tzm::Channel::Results, kMaxVoices>;
+
+    /** Steps every voice's smoothed controls and up-samples its host samples (drive times input,
+     * plus offset). */
+    void upsample(int n, bool rightPatched, float offset, Upsampled& ups);
+    void writeOutputs(int n, const VoiceResults& left, const VoiceResults& right);
     void defaultControls(Voice& v);
     /** Clears voice i's channels and its lanes of the up-sampling, as a voice that starts. */
     void resetVoice(int i);
