@@ -311,87 +311,224 @@ void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
     characterFilter.init(engineStorage->getPatch().characterValue());
 }
 
+// The storage generator's next draws two at a time, one for each string. Each string's draws form a
+// chain of their own stepped by the square of the multiplier, so the two chains run side by side; a
+// product is reduced modulo 2^31 - 1 by folding its high bits onto its low ones. The draws and the
+// state left behind are those of drawing one at a time.
+struct StringOscillator::PairedDraws {
+    static constexpr uint64_t kModulus = StorageRandom::modulus;
+    static constexpr uint64_t kSquare = 48271ull * 48271ull % kModulus;
+
+    PairedDraws() = default;
+    explicit PairedDraws(uint32_t state)
+        : first(times(48271, state)), second(times(kSquare, state)), last(state) {}
+
+    std::pair<uint32_t, uint32_t> next() {
+        const std::pair<uint32_t, uint32_t> drawn{first, second};
+        last = second;
+        first = times(kSquare, first);
+        second = times(kSquare, second);
+        return drawn;
+    }
+    // The generator's state after the draws taken.
+    uint32_t state() const { return last; }
+
+  private:
+    // a x mod 2^31 - 1 for a < 2^32 and 0 < x < 2^31 - 1: never 0, as the modulus is prime.
+    static uint32_t times(uint64_t a, uint32_t x) {
+        const uint64_t p = a * x;
+        uint64_t r = (p & kModulus) + (p >> 31);
+        if (r >= kModulus) r -= kModulus;
+        return static_cast<uint32_t>(r);
+    }
+    uint32_t first{0}, second{0}, last{0};
+};
+
+struct StringOscillator::PrefillSource {
+    int wave{-1};
+    float amplitude{0};
+    double scaled{0};
+    double phaseStep[2]{0, 0};
+    float phase[2]{0, 0};
+    int dustIndex{16};
+    PairedDraws draws;
+
+    void advancePhases();
+};
+
+// The two loop filters side by side for the fill, held in registers rather than in the object: lane
+// 0 the low-pass, lane 1 the high-pass. They filter the same input, so one operation on a pair of
+// doubles steps both with the same rounding as each alone.
+class StringOscillator::PrefillFilters {
+  public:
+    using Pair = double __attribute__((vector_size(16)));
+
+    PrefillFilters(const Biquad& low, const Biquad& high) {
+        for (int i = 0; i < 5; ++i) {
+            current[i] = Pair{coefficient(low, i).current, coefficient(high, i).current};
+            target[i] = Pair{coefficient(low, i).target, coefficient(high, i).target};
+        }
+        for (int t = 0; t < 2; ++t) {
+            s1[t] = Pair{low.s1[t], high.s1[t]};
+            s2[t] = Pair{low.s2[t], high.s2[t]};
+        }
+    }
+
+    void store(Biquad& low, Biquad& high) const {
+        for (int i = 0; i < 5; ++i) {
+            coefficient(low, i).current = current[i][0];
+            coefficient(high, i).current = current[i][1];
+        }
+        for (int t = 0; t < 2; ++t) {
+            low.s1[t] = s1[t][0];
+            high.s1[t] = s1[t][1];
+            low.s2[t] = s2[t][0];
+            high.s2[t] = s2[t][1];
+        }
+    }
+
+    void glide() {
+        for (int i = 0; i < 5; ++i) current[i] = glided(i);
+    }
+
+    // Whether one more glide leaves every coefficient of both filters as it is.
+    bool glideSettled() const {
+        for (int i = 0; i < 5; ++i) {
+            const Pair next = glided(i);
+            if (next[0] != current[i][0] || next[1] != current[i][1]) return false;
+        }
+        return true;
+    }
+
+    // String t's input through both filters (transposed direct form II): their outputs.
+    Pair step(int t, float in) {
+        const double xd = in;
+        const Pair x{xd, xd};
+        const Pair y = current[kB0] * x + s1[t];
+        s1[t] = current[kB1] * x - current[kA1] * y + s2[t];
+        s2[t] = current[kB2] * x - current[kA2] * y;
+        return y;
+    }
+
+  private:
+    using Smoothed = vlk::filters::Biquad::SmoothedCoefficient;
+    enum { kA1 = 0, kA2, kB0, kB1, kB2 };
+
+    static constexpr Smoothed Biquad::*kMembers[5] = {&Biquad::a1, &Biquad::a2, &Biquad::b0, &Biquad::b1,
+                                                      &Biquad::b2};
+    static const Smoothed& coefficient(const Biquad& f, int i) { return f.*kMembers[i]; }
+    static Smoothed& coefficient(Biquad& f, int i) { return f.*kMembers[i]; }
+    Pair glided(int i) const { return Smoothed::kKeep * current[i] + Smoothed::kApproach * target[i]; }
+
+    Pair current[5], target[5], s1[2], s2[2];
+};
+
 void StringOscillator::prefill(int steps, int mode, double step1, double step2) {
     const float x = clampNanLow(paramValues[exciterLevelId].f, 0.f, 1.f);
-    const float amplitude = mode <= burst_sweep ? 1.f : ((x * x) * x) * x;
+    PrefillSource source;
+    source.amplitude = mode <= burst_sweep ? 1.f : ((x * x) * x) * x;
     // Burst and constant exciters of one waveform fill the same way; the audio input fills silence.
-    const int wave = mode <= burst_sweep ? mode : (mode <= constant_sweep ? mode - constant_noise : -1);
-    const bool lowPass = toneLag.value < 0.f;
-    const double steps12[2] = {step1, step2};
-    const double scaled = static_cast<double>(amplitude) * kExciterScale;
-    int dustIndex = 16;
+    source.wave = mode <= burst_sweep ? mode : (mode <= constant_sweep ? mode - constant_noise : -1);
+    source.scaled = static_cast<double>(source.amplitude) * kExciterScale;
+    source.phaseStep[0] = step1;
+    source.phaseStep[1] = step2;
+    source.phase[0] = exciterPhase[0];
+    source.phase[1] = exciterPhase[1];
+    source.draws = PairedDraws(randomState.state());
+
+    PrefillFilters filters(lp, hp);
+    const int lane = toneLag.value < 0.f ? 0 : 1;
     bool settled = false;
+    // Chunks of 64 steps: the glides are checked for rest where a chunk ends, as long fills at low
+    // pitches spend most of their steps with the glides at rest.
+    constexpr int kChunk = 64;
+    for (int n = 0; n < steps; n += kChunk) {
+        const int count = std::min(kChunk, steps - n);
+        if (settled)
+            prefillChunk<false>(source, filters, lane, count);
+        else
+            prefillChunk<true>(source, filters, lane, count);
+        if (!settled && count == kChunk) settled = filters.glideSettled();
+    }
+    filters.store(lp, hp);
+    if (source.wave == burst_noise && steps > 0) randomState.seed(source.draws.state());
+    exciterPhase[0] = source.phase[0];
+    exciterPhase[1] = source.phase[1];
+}
 
-    for (int n = 0; n < steps; ++n) {
-        float e[2] = {0.f, 0.f};
-        switch (wave) {
-            case burst_noise:
-                e[0] = amplitude * noiseValue();
-                e[1] = amplitude * noiseValue();
-                break;
-            case burst_pink_noise: {
-                int entry = dustIndex;
-                if (dustIndex >= 16) {
-                    fillDustBuffer(0.f, 0.f);
-                    entry = 0;
-                    dustIndex = 1;
-                } else {
-                    ++dustIndex;
-                }
-                e[0] = amplitude * dustBuffer[0][entry];
-                e[1] = amplitude * dustBuffer[1][entry];
-                break;
+template <bool Glide>
+void StringOscillator::prefillChunk(PrefillSource& source, PrefillFilters& filters, int lane, int count) {
+    DelayLine& line1 = *delayLine[0];
+    DelayLine& line2 = *delayLine[1];
+    for (int k = 0; k < count; ++k) {
+        float e[2];
+        prefillExcitation(source, e);
+        if constexpr (Glide) filters.glide();
+        line1.write(withinSwing(static_cast<float>(filters.step(0, e[0])[lane])));
+        line2.write(withinSwing(static_cast<float>(filters.step(1, e[1])[lane])));
+        source.advancePhases();
+    }
+}
+
+inline void StringOscillator::prefillExcitation(PrefillSource& source, float* e) {
+    const float amplitude = source.amplitude;
+    const double scaled = source.scaled;
+    const float* ph = source.phase;
+    e[0] = e[1] = 0.f;
+    switch (source.wave) {
+        case burst_noise: {
+            const auto [first, second] = source.draws.next();
+            e[0] = amplitude * noiseFrom(first);
+            e[1] = amplitude * noiseFrom(second);
+            break;
+        }
+        case burst_pink_noise: {
+            int entry = source.dustIndex;
+            if (source.dustIndex >= 16) {
+                fillDustBuffer(0.f, 0.f);
+                entry = 0;
+                source.dustIndex = 1;
+            } else {
+                ++source.dustIndex;
             }
-            case burst_sine:
-                for (int t = 0; t < 2; ++t)
-                    e[t] =
-                        static_cast<float>(scaled * std::sin(static_cast<double>(exciterPhase[t]) * kTwoPi));
-                break;
-            case burst_tri:
-                for (int t = 0; t < 2; ++t) {
-                    const float ph = exciterPhase[t];
-                    const float w = ph < 0.5f ? std::fma(4.f, ph, -1.f) : std::fma(4.f, 1.f - ph, -1.f);
-                    e[t] = static_cast<float>(scaled * w);
-                }
-                break;
-            case burst_ramp:
-                for (int t = 0; t < 2; ++t)
-                    e[t] = static_cast<float>(scaled * std::fma(2.f, exciterPhase[t], -1.f));
-                break;
-            case burst_square:
-                for (int t = 0; t < 2; ++t)
-                    e[t] = static_cast<float>(exciterPhase[t] > 0.5f ? scaled : -scaled);
-                break;
-            case burst_sweep:
-                for (int t = 0; t < 2; ++t) {
-                    const double ph = exciterPhase[t];
-                    e[t] = static_cast<float>(ph == 0.0 ? scaled : scaled * std::sin(kTwoPi / ph));
-                }
-                break;
-            default:
-                break;
+            e[0] = amplitude * dustBuffer[0][entry];
+            e[1] = amplitude * dustBuffer[1][entry];
+            break;
         }
-        double low[2], high[2];
-        if (settled) {
-            lp.process_sample_stereo_settled(e[0], e[1], low[0], low[1]);
-            hp.process_sample_stereo_settled(e[0], e[1], high[0], high[1]);
-        } else {
-            lp.process_sample_stereo(e[0], e[1], low[0], low[1]);
-            hp.process_sample_stereo(e[0], e[1], high[0], high[1]);
-            // Long fills at low pitches spend most of their steps with the glides at rest.
-            if (n % 64 == 63) settled = lp.glide_settled() && hp.glide_settled();
-        }
-        for (int t = 0; t < 2; ++t)
-            delayLine[t]->write(withinSwing(static_cast<float>(lowPass ? low[t] : high[t])));
-
-        if (wave >= burst_sine && wave <= burst_sweep) {
+        case burst_sine:
+            for (int t = 0; t < 2; ++t)
+                e[t] = static_cast<float>(scaled * std::sin(static_cast<double>(ph[t]) * kTwoPi));
+            break;
+        case burst_tri:
             for (int t = 0; t < 2; ++t) {
-                float ph = static_cast<float>(static_cast<double>(exciterPhase[t]) + steps12[t]);
-                // The sine is continued by its constant form, which takes the fractional part.
-                if (wave != burst_sine && ph > 1.f) ph -= 1.f;
-                exciterPhase[t] = ph;
+                const float w = ph[t] < 0.5f ? std::fma(4.f, ph[t], -1.f) : std::fma(4.f, 1.f - ph[t], -1.f);
+                e[t] = static_cast<float>(scaled * w);
             }
-        }
+            break;
+        case burst_ramp:
+            for (int t = 0; t < 2; ++t) e[t] = static_cast<float>(scaled * std::fma(2.f, ph[t], -1.f));
+            break;
+        case burst_square:
+            for (int t = 0; t < 2; ++t) e[t] = static_cast<float>(ph[t] > 0.5f ? scaled : -scaled);
+            break;
+        case burst_sweep:
+            for (int t = 0; t < 2; ++t) {
+                const double p = ph[t];
+                e[t] = static_cast<float>(p == 0.0 ? scaled : scaled * std::sin(kTwoPi / p));
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+inline void StringOscillator::PrefillSource::advancePhases() {
+    if (wave < burst_sine || wave > burst_sweep) return;
+    for (int t = 0; t < 2; ++t) {
+        float ph = static_cast<float>(static_cast<double>(phase[t]) + phaseStep[t]);
+        // The sine is continued by its constant form, which takes the fractional part.
+        if (wave != burst_sine && ph > 1.f) ph -= 1.f;
+        phase[t] = ph;
     }
 }
 

@@ -149,9 +149,20 @@ class StringOscillator : public Oscillator {
     // Drawn several times a sample in the pre-fill: defined here so that the calls are inlined
     // rather than made through the plug-in's symbol table.
     float uniformDraw() { return randomState.nextIn(randomLow, randomHigh); }
-    float noiseValue() { return 2.f * uniformDraw() - 1.f; }
+    float noiseValue() { return noiseFrom(randomState()); }
+    // The noise value of a state the storage generator has stepped to.
+    float noiseFrom(uint32_t state) const {
+        return 2.f * (randomLow + (randomHigh - randomLow) * StorageRandom::unitOf(state)) - 1.f;
+    }
     // The excitation written into both lines at set-up; step1 and step2 advance the exciter phases.
     void prefill(int steps, int mode, double step1, double step2);
+    // What the fill draws its excitation from, and the loop filters it runs, as local state.
+    struct PairedDraws;
+    struct PrefillSource;
+    class PrefillFilters;
+    template <bool Glide>
+    void prefillChunk(PrefillSource& source, PrefillFilters& filters, int lane, int count);
+    void prefillExcitation(PrefillSource& source, float* e);
     void releaseLines();
     void guardLoopFilterStates();
     void setDustCoefficients();
