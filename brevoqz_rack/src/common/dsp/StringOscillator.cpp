@@ -353,12 +353,13 @@ struct StringOscillator::PrefillSource {
     int dustIndex{16};
     PairedDraws draws;
 
+    template <int Wave>
     void advancePhases();
 };
 
 // The two loop filters side by side for the fill, held in registers rather than in the object: lane
-// 0 the low-pass, lane 1 the high-pass. They filter the same input, so one operation on a pair of
-// doubles steps both with the same rounding as each alone.
+// 0 the one whose output enters the lines, lane 1 the other. They filter the same input, so one
+// operation on a pair of doubles steps both with the same rounding as each alone.
 class StringOscillator::PrefillFilters {
   public:
     using Pair = double __attribute__((vector_size(16)));
@@ -366,7 +367,9 @@ class StringOscillator::PrefillFilters {
     PrefillFilters(const Biquad& low, const Biquad& high) {
         for (int i = 0; i < 5; ++i) {
             current[i] = Pair{coefficient(low, i).current, coefficient(high, i).current};
-            target[i] = Pair{coefficient(low, i).target, coefficient(high, i).target};
+            const Pair target{coefficient(low, i).target, coefficient(high, i).target};
+            // The glide's product with its target is the same at every step: formed once.
+            approach[i] = Smoothed::kApproach * target;
         }
         for (int t = 0; t < 2; ++t) {
             s1[t] = Pair{low.s1[t], high.s1[t]};
@@ -418,9 +421,9 @@ class StringOscillator::PrefillFilters {
                                                       &Biquad::b2};
     static const Smoothed& coefficient(const Biquad& f, int i) { return f.*kMembers[i]; }
     static Smoothed& coefficient(Biquad& f, int i) { return f.*kMembers[i]; }
-    Pair glided(int i) const { return Smoothed::kKeep * current[i] + Smoothed::kApproach * target[i]; }
+    Pair glided(int i) const { return Smoothed::kKeep * current[i] + approach[i]; }
 
-    Pair current[5], target[5], s1[2], s2[2];
+    Pair current[5], approach[5], s1[2], s2[2];
 };
 
 void StringOscillator::prefill(int steps, int mode, double step1, double step2) {
@@ -436,98 +439,124 @@ void StringOscillator::prefill(int steps, int mode, double step1, double step2) 
     source.phase[1] = exciterPhase[1];
     source.draws = PairedDraws(randomState.state());
 
-    PrefillFilters filters(lp, hp);
-    const int lane = toneLag.value < 0.f ? 0 : 1;
-    bool settled = false;
-    // Chunks of 64 steps: the glides are checked for rest where a chunk ends, as long fills at low
-    // pitches spend most of their steps with the glides at rest.
-    constexpr int kChunk = 64;
-    for (int n = 0; n < steps; n += kChunk) {
-        const int count = std::min(kChunk, steps - n);
-        if (settled)
-            prefillChunk<false>(source, filters, lane, count);
-        else
-            prefillChunk<true>(source, filters, lane, count);
-        if (!settled && count == kChunk) settled = filters.glideSettled();
+    // The filter whose output enters the lines takes lane 0.
+    Biquad& written = toneLag.value < 0.f ? lp : hp;
+    Biquad& other = toneLag.value < 0.f ? hp : lp;
+    PrefillFilters filters(written, other);
+    switch (source.wave) {
+        case burst_noise:
+            fillSteps<burst_noise>(source, filters, steps);
+            break;
+        case burst_pink_noise:
+            fillSteps<burst_pink_noise>(source, filters, steps);
+            break;
+        case burst_sine:
+            fillSteps<burst_sine>(source, filters, steps);
+            break;
+        case burst_tri:
+            fillSteps<burst_tri>(source, filters, steps);
+            break;
+        case burst_ramp:
+            fillSteps<burst_ramp>(source, filters, steps);
+            break;
+        case burst_square:
+            fillSteps<burst_square>(source, filters, steps);
+            break;
+        case burst_sweep:
+            fillSteps<burst_sweep>(source, filters, steps);
+            break;
+        default:
+            fillSteps<-1>(source, filters, steps);
+            break;
     }
-    filters.store(lp, hp);
+    filters.store(written, other);
     if (source.wave == burst_noise && steps > 0) randomState.seed(source.draws.state());
     exciterPhase[0] = source.phase[0];
     exciterPhase[1] = source.phase[1];
 }
 
-template <bool Glide>
-void StringOscillator::prefillChunk(PrefillSource& source, PrefillFilters& filters, int lane, int count) {
-    DelayLine& line1 = *delayLine[0];
-    DelayLine& line2 = *delayLine[1];
-    for (int k = 0; k < count; ++k) {
-        float e[2];
-        prefillExcitation(source, e);
-        if constexpr (Glide) filters.glide();
-        line1.write(withinSwing(static_cast<float>(filters.step(0, e[0])[lane])));
-        line2.write(withinSwing(static_cast<float>(filters.step(1, e[1])[lane])));
-        source.advancePhases();
+template <int Wave>
+void StringOscillator::fillSteps(PrefillSource& source, PrefillFilters& filters, int steps) {
+    bool settled = false;
+    // The glides are checked for rest where a chunk ends, as long fills at low pitches spend most of
+    // their steps with the glides at rest.
+    for (int n = 0; n < steps; n += kFillChunk) {
+        const int count = std::min(kFillChunk, steps - n);
+        if (settled)
+            fillChunk<Wave, false>(source, filters, count);
+        else
+            fillChunk<Wave, true>(source, filters, count);
+        if (!settled && count == kFillChunk) settled = filters.glideSettled();
     }
 }
 
+template <int Wave, bool Glide>
+void StringOscillator::fillChunk(PrefillSource& source, PrefillFilters& filters, int count) {
+    // The chunk is filtered first and written after, so that the filters' loop keeps its state in
+    // registers.
+    float out[2][kFillChunk];
+    PrefillFilters f = filters;
+    for (int k = 0; k < count; ++k) {
+        float e[2];
+        prefillExcitation<Wave>(source, e);
+        if constexpr (Glide) f.glide();
+        out[0][k] = withinSwing(static_cast<float>(f.step(0, e[0])[0]));
+        out[1][k] = withinSwing(static_cast<float>(f.step(1, e[1])[0]));
+        if constexpr (Wave >= burst_sine) source.advancePhases<Wave>();
+    }
+    filters = f;
+    for (int t = 0; t < 2; ++t) {
+        DelayLine& line = *delayLine[t];
+        for (int k = 0; k < count; ++k) line.write(out[t][k]);
+    }
+}
+
+template <int Wave>
 inline void StringOscillator::prefillExcitation(PrefillSource& source, float* e) {
     const float amplitude = source.amplitude;
     const double scaled = source.scaled;
     const float* ph = source.phase;
-    e[0] = e[1] = 0.f;
-    switch (source.wave) {
-        case burst_noise: {
-            const auto [first, second] = source.draws.next();
-            e[0] = amplitude * noiseFrom(first);
-            e[1] = amplitude * noiseFrom(second);
-            break;
+    for (int t = 0; t < 2; ++t) {
+        if constexpr (Wave == burst_sine) {
+            e[t] = static_cast<float>(scaled * std::sin(static_cast<double>(ph[t]) * kTwoPi));
+        } else if constexpr (Wave == burst_tri) {
+            const float w = ph[t] < 0.5f ? std::fma(4.f, ph[t], -1.f) : std::fma(4.f, 1.f - ph[t], -1.f);
+            e[t] = static_cast<float>(scaled * w);
+        } else if constexpr (Wave == burst_ramp) {
+            e[t] = static_cast<float>(scaled * std::fma(2.f, ph[t], -1.f));
+        } else if constexpr (Wave == burst_square) {
+            e[t] = static_cast<float>(ph[t] > 0.5f ? scaled : -scaled);
+        } else if constexpr (Wave == burst_sweep) {
+            const double p = ph[t];
+            e[t] = static_cast<float>(p == 0.0 ? scaled : scaled * std::sin(kTwoPi / p));
+        } else {
+            e[t] = 0.f;
         }
-        case burst_pink_noise: {
-            int entry = source.dustIndex;
-            if (source.dustIndex >= 16) {
-                fillDustBuffer(0.f, 0.f);
-                entry = 0;
-                source.dustIndex = 1;
-            } else {
-                ++source.dustIndex;
-            }
-            e[0] = amplitude * dustBuffer[0][entry];
-            e[1] = amplitude * dustBuffer[1][entry];
-            break;
+    }
+    if constexpr (Wave == burst_noise) {
+        const auto [first, second] = source.draws.next();
+        e[0] = amplitude * noiseFrom(first);
+        e[1] = amplitude * noiseFrom(second);
+    } else if constexpr (Wave == burst_pink_noise) {
+        int entry = source.dustIndex;
+        if (source.dustIndex >= 16) {
+            fillDustBuffer(0.f, 0.f);
+            entry = 0;
+            source.dustIndex = 1;
+        } else {
+            ++source.dustIndex;
         }
-        case burst_sine:
-            for (int t = 0; t < 2; ++t)
-                e[t] = static_cast<float>(scaled * std::sin(static_cast<double>(ph[t]) * kTwoPi));
-            break;
-        case burst_tri:
-            for (int t = 0; t < 2; ++t) {
-                const float w = ph[t] < 0.5f ? std::fma(4.f, ph[t], -1.f) : std::fma(4.f, 1.f - ph[t], -1.f);
-                e[t] = static_cast<float>(scaled * w);
-            }
-            break;
-        case burst_ramp:
-            for (int t = 0; t < 2; ++t) e[t] = static_cast<float>(scaled * std::fma(2.f, ph[t], -1.f));
-            break;
-        case burst_square:
-            for (int t = 0; t < 2; ++t) e[t] = static_cast<float>(ph[t] > 0.5f ? scaled : -scaled);
-            break;
-        case burst_sweep:
-            for (int t = 0; t < 2; ++t) {
-                const double p = ph[t];
-                e[t] = static_cast<float>(p == 0.0 ? scaled : scaled * std::sin(kTwoPi / p));
-            }
-            break;
-        default:
-            break;
+        e[0] = amplitude * dustBuffer[0][entry];
+        e[1] = amplitude * dustBuffer[1][entry];
     }
 }
 
+template <int Wave>
 inline void StringOscillator::PrefillSource::advancePhases() {
-    if (wave < burst_sine || wave > burst_sweep) return;
     for (int t = 0; t < 2; ++t) {
         float ph = static_cast<float>(static_cast<double>(phase[t]) + phaseStep[t]);
         // The sine is continued by its constant form, which takes the fractional part.
-        if (wave != burst_sine && ph > 1.f) ph -= 1.f;
+        if (Wave != burst_sine && ph > 1.f) ph -= 1.f;
         phase[t] = ph;
     }
 }

@@ -160,8 +160,12 @@ class StringOscillator : public Oscillator {
     struct PairedDraws;
     struct PrefillSource;
     class PrefillFilters;
-    template <bool Glide>
-    void prefillChunk(PrefillSource& source, PrefillFilters& filters, int lane, int count);
+    static constexpr int kFillChunk = 64;
+    template <int Wave>
+    void fillSteps(PrefillSource& source, PrefillFilters& filters, int steps);
+    template <int Wave, bool Glide>
+    void fillChunk(PrefillSource& source, PrefillFilters& filters, int count);
+    template <int Wave>
     void prefillExcitation(PrefillSource& source, float* e);
     void releaseLines();
     void guardLoopFilterStates();
