@@ -212,9 +212,45 @@ StringOscillator::StringTwo StringOscillator::stringTwo(float note, double rate)
     return {hz, length};
 }
 
+// The storage generator's next draws two at a time, one for each string. Each string's draws form a
+// chain of their own stepped by the square of the multiplier, so the two chains run side by side; a
+// product is reduced modulo 2^31 - 1 by folding its high bits onto its low ones. The draws and the
+// state left behind are those of drawing one at a time.
+struct StringOscillator::PairedDraws {
+    static constexpr uint64_t kModulus = StorageRandom::modulus;
+    static constexpr uint64_t kSquare = 48271ull * 48271ull % kModulus;
+
+    PairedDraws() = default;
+    explicit PairedDraws(uint32_t state)
+        : first(times(48271, state)), second(times(kSquare, state)), last(state) {}
+
+    std::pair<uint32_t, uint32_t> next() {
+        const std::pair<uint32_t, uint32_t> drawn{first, second};
+        last = second;
+        first = times(kSquare, first);
+        second = times(kSquare, second);
+        return drawn;
+    }
+    // The generator's state after the draws taken.
+    uint32_t state() const { return last; }
+
+  private:
+    // a x mod 2^31 - 1 for a < 2^32 and 0 < x < 2^31 - 1: never 0, as the modulus is prime.
+    static uint32_t times(uint64_t a, uint32_t x) {
+        const uint64_t p = a * x;
+        uint64_t r = (p & kModulus) + (p >> 31);
+        if (r >= kModulus) r -= kModulus;
+        return static_cast<uint32_t>(r);
+    }
+    uint32_t first{0}, second{0}, last{0};
+};
+
 void StringOscillator::setDustCoefficients() {
     const double omega = 2.0 * kTwoPi440 * engineStorage->note_to_pitch_ignoring_tuning(0.f) *
                          engineStorage->sampleRateDoubleInv;
+    // Only a change of rate moves the corner: the same design would give the same coefficients.
+    if (omega == dustOmega) return;
+    dustOmega = omega;
     dustFilter.coeff_LP_decramped(omega, 0.9);
     // Each set-up's design reaches the fills: after a rate change the noise takes the new rate's shape.
     dustFilter.coefficient_instantize();
@@ -222,14 +258,17 @@ void StringOscillator::setDustCoefficients() {
 
 void StringOscillator::fillDustBuffer(float, float) {
     const int n = (slotStorage->param[str_exciter_level].deform_type & flag_oversample_2x) ? 32 : 16;
+    PairedDraws draws(randomState.state());
     for (int i = 0; i < n; ++i) {
-        const float n1 = noiseValue();
-        const float n2 = noiseValue();
+        const auto [first, second] = draws.next();
+        const float n1 = noiseFrom(first);
+        const float n2 = noiseFrom(second);
         float y1, y2;
         dustFilter.process_sample_nosmooth(n1, n2, y1, y2);
         dustBuffer[0][i] = static_cast<float>(static_cast<double>(y1) * 1.7);
         dustBuffer[1][i] = static_cast<float>(static_cast<double>(y2) * 1.7);
     }
+    randomState.seed(draws.state());
 }
 
 void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
@@ -310,39 +349,6 @@ void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
 
     characterFilter.init(engineStorage->getPatch().characterValue());
 }
-
-// The storage generator's next draws two at a time, one for each string. Each string's draws form a
-// chain of their own stepped by the square of the multiplier, so the two chains run side by side; a
-// product is reduced modulo 2^31 - 1 by folding its high bits onto its low ones. The draws and the
-// state left behind are those of drawing one at a time.
-struct StringOscillator::PairedDraws {
-    static constexpr uint64_t kModulus = StorageRandom::modulus;
-    static constexpr uint64_t kSquare = 48271ull * 48271ull % kModulus;
-
-    PairedDraws() = default;
-    explicit PairedDraws(uint32_t state)
-        : first(times(48271, state)), second(times(kSquare, state)), last(state) {}
-
-    std::pair<uint32_t, uint32_t> next() {
-        const std::pair<uint32_t, uint32_t> drawn{first, second};
-        last = second;
-        first = times(kSquare, first);
-        second = times(kSquare, second);
-        return drawn;
-    }
-    // The generator's state after the draws taken.
-    uint32_t state() const { return last; }
-
-  private:
-    // a x mod 2^31 - 1 for a < 2^32 and 0 < x < 2^31 - 1: never 0, as the modulus is prime.
-    static uint32_t times(uint64_t a, uint32_t x) {
-        const uint64_t p = a * x;
-        uint64_t r = (p & kModulus) + (p >> 31);
-        if (r >= kModulus) r -= kModulus;
-        return static_cast<uint32_t>(r);
-    }
-    uint32_t first{0}, second{0}, last{0};
-};
 
 struct StringOscillator::PrefillSource {
     int wave{-1};
@@ -591,8 +597,15 @@ void StringOscillator::configureLpAndHpFromTone(float pitch) {
         // A corner that is not a number (a NaN pitch) counts as beyond Nyquist.
         return w <= kPi ? w : 2.0 * kPi;
     };
-    lp.coeff_LP(omega(cutoffLp), 0.707);
-    hp.coeff_HP(omega(cutoffHp), 0.707);
+    // A corner that has not moved would be designed to the same targets again.
+    if (const double w = omega(cutoffLp); w != lpOmega) {
+        lpOmega = w;
+        lp.coeff_LP(w, 0.707);
+    }
+    if (const double w = omega(cutoffHp); w != hpOmega) {
+        hpOmega = w;
+        hp.coeff_HP(w, 0.707);
+    }
 }
 
 float StringOscillator::pitchAdjustmentForStiffness() const {

@@ -7,6 +7,7 @@
 // Blocks are 16 samples at twice the host rate; with "2X Internal Oversampling" the strings run at
 // twice that again and a half-band filter brings each block of 32 back to 16.
 #include <cstdint>
+#include <limits>
 
 #include "BrevoStorage.h"
 #include "basic_blocks/dsp/MinimalStandardRandom.h"
@@ -100,6 +101,10 @@ class StringOscillator : public Oscillator {
     float randomLow{0}, randomHigh{1};
     alignas(16) float dustBuffer[2][32];
     Biquad lp, hp, dustFilter;
+    // The corners the filters were last designed for (NaN: not yet designed).
+    double lpOmega{std::numeric_limits<double>::quiet_NaN()},
+        hpOmega{std::numeric_limits<double>::quiet_NaN()},
+        dustOmega{std::numeric_limits<double>::quiet_NaN()};
     vlk::filters::HalfRate::HalfRateFilter halfband{6, true};
     int exciterLevelId{0}, decay1Id{0}, decay2Id{0}, detuneId{0}, balanceId{0}, stiffnessId{0};
 
