@@ -298,8 +298,6 @@ void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
 
     const uint32_t seed = is_display ? kDisplaySeed : static_cast<uint32_t>(engineStorage->random_int());
     randomState.seed(seed);
-    randomLow = 0.f;
-    randomHigh = 1.f;
 
     const int levelFlags = p[str_exciter_level].deform_type;
     const int factor = oversamplingFactor();

@@ -6,6 +6,7 @@
 //
 // Blocks are 16 samples at twice the host rate; with "2X Internal Oversampling" the strings run at
 // twice that again and a half-band filter brings each block of 32 back to 16.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -98,7 +99,6 @@ class StringOscillator : public Oscillator {
     Brevo::Oscillator::DriftLFO<> driftLFO[2];
     Brevo::Oscillator::CharacterFilter<float> characterFilter;
     StorageRandom randomState{1};
-    float randomLow{0}, randomHigh{1};
     alignas(16) float dustBuffer[2][32];
     Biquad lp, hp, dustFilter;
     // The corners the filters were last designed for (NaN: not yet designed).
@@ -153,11 +153,15 @@ class StringOscillator : public Oscillator {
     StringTwo stringTwo(float note, double rate) const;
     // Drawn several times a sample in the pre-fill: defined here so that the calls are inlined
     // rather than made through the plug-in's symbol table.
-    float uniformDraw() { return randomState.nextIn(randomLow, randomHigh); }
+    float uniformDraw() { return randomState.nextUnit(); }
     float noiseValue() { return noiseFrom(randomState()); }
-    // The noise value of a state the storage generator has stepped to.
-    float noiseFrom(uint32_t state) const {
-        return 2.f * (randomLow + (randomHigh - randomLow) * StorageRandom::unitOf(state)) - 1.f;
+    // 2u - 1 for the unit value u of a state the storage generator has stepped to. (state - 1) x 2^-31
+    // rounds to float as the whole number rounded to float and then scaled; a state whose u would
+    // round up to 1 is held to the largest whole number that rounds below 1 instead.
+    static float noiseFrom(uint32_t state) {
+        constexpr uint32_t kLargestBelowOne = 2147483583u;  // 2^31 - 65
+        const uint32_t whole = std::min(state - 1u, kLargestBelowOne);
+        return 2.f * (static_cast<float>(static_cast<int32_t>(whole)) * 0x1p-31f) - 1.f;
     }
     // The excitation written into both lines at set-up; step1 and step2 advance the exciter phases.
     void prefill(int steps, int mode, double step1, double step2);
