@@ -361,75 +361,6 @@ struct StringOscillator::PrefillSource {
     void advancePhases();
 };
 
-// The two loop filters side by side for the fill, held in registers rather than in the object: lane
-// 0 the one whose output enters the lines, lane 1 the other. They filter the same input, so one
-// operation on a pair of doubles steps both with the same rounding as each alone.
-class StringOscillator::PrefillFilters {
-  public:
-    using Pair = double __attribute__((vector_size(16)));
-
-    PrefillFilters(const Biquad& low, const Biquad& high) {
-        for (int i = 0; i < 5; ++i) {
-            current[i] = Pair{coefficient(low, i).current, coefficient(high, i).current};
-            const Pair target{coefficient(low, i).target, coefficient(high, i).target};
-            // The glide's product with its target is the same at every step: formed once.
-            approach[i] = Smoothed::kApproach * target;
-        }
-        for (int t = 0; t < 2; ++t) {
-            s1[t] = Pair{low.s1[t], high.s1[t]};
-            s2[t] = Pair{low.s2[t], high.s2[t]};
-        }
-    }
-
-    void store(Biquad& low, Biquad& high) const {
-        for (int i = 0; i < 5; ++i) {
-            coefficient(low, i).current = current[i][0];
-            coefficient(high, i).current = current[i][1];
-        }
-        for (int t = 0; t < 2; ++t) {
-            low.s1[t] = s1[t][0];
-            high.s1[t] = s1[t][1];
-            low.s2[t] = s2[t][0];
-            high.s2[t] = s2[t][1];
-        }
-    }
-
-    void glide() {
-        for (int i = 0; i < 5; ++i) current[i] = glided(i);
-    }
-
-    // Whether one more glide leaves every coefficient of both filters as it is.
-    bool glideSettled() const {
-        for (int i = 0; i < 5; ++i) {
-            const Pair next = glided(i);
-            if (next[0] != current[i][0] || next[1] != current[i][1]) return false;
-        }
-        return true;
-    }
-
-    // String t's input through both filters (transposed direct form II): their outputs.
-    Pair step(int t, float in) {
-        const double xd = in;
-        const Pair x{xd, xd};
-        const Pair y = current[kB0] * x + s1[t];
-        s1[t] = current[kB1] * x - current[kA1] * y + s2[t];
-        s2[t] = current[kB2] * x - current[kA2] * y;
-        return y;
-    }
-
-  private:
-    using Smoothed = vlk::filters::Biquad::SmoothedCoefficient;
-    enum { kA1 = 0, kA2, kB0, kB1, kB2 };
-
-    static constexpr Smoothed Biquad::*kMembers[5] = {&Biquad::a1, &Biquad::a2, &Biquad::b0, &Biquad::b1,
-                                                      &Biquad::b2};
-    static const Smoothed& coefficient(const Biquad& f, int i) { return f.*kMembers[i]; }
-    static Smoothed& coefficient(Biquad& f, int i) { return f.*kMembers[i]; }
-    Pair glided(int i) const { return Smoothed::kKeep * current[i] + approach[i]; }
-
-    Pair current[5], approach[5], s1[2], s2[2];
-};
-
 void StringOscillator::prefill(int steps, int mode, double step1, double step2) {
     const float x = clampNanLow(paramValues[exciterLevelId].f, 0.f, 1.f);
     PrefillSource source;
@@ -446,7 +377,7 @@ void StringOscillator::prefill(int steps, int mode, double step1, double step2) 
     // The filter whose output enters the lines takes lane 0.
     Biquad& written = toneLag.value < 0.f ? lp : hp;
     Biquad& other = toneLag.value < 0.f ? hp : lp;
-    PrefillFilters filters(written, other);
+    LoopFilters filters(written, other);
     switch (source.wave) {
         case burst_noise:
             fillSteps<burst_noise>(source, filters, steps);
@@ -480,7 +411,7 @@ void StringOscillator::prefill(int steps, int mode, double step1, double step2) 
 }
 
 template <int Wave>
-void StringOscillator::fillSteps(PrefillSource& source, PrefillFilters& filters, int steps) {
+void StringOscillator::fillSteps(PrefillSource& source, LoopFilters& filters, int steps) {
     bool settled = false;
     // The glides are checked for rest where a chunk ends, as long fills at low pitches spend most of
     // their steps with the glides at rest.
@@ -495,11 +426,11 @@ void StringOscillator::fillSteps(PrefillSource& source, PrefillFilters& filters,
 }
 
 template <int Wave, bool Glide>
-void StringOscillator::fillChunk(PrefillSource& source, PrefillFilters& filters, int count) {
+void StringOscillator::fillChunk(PrefillSource& source, LoopFilters& filters, int count) {
     // The chunk is filtered first and written after, so that the filters' loop keeps its state in
     // registers.
     float out[2][kFillChunk];
-    PrefillFilters f = filters;
+    LoopFilters f = filters;
     for (int k = 0; k < count; ++k) {
         float e[2];
         prefillExcitation<Wave>(source, e);
@@ -693,8 +624,8 @@ StringOscillator::BlockSetup StringOscillator::setBlockTargets(float pitch, floa
 }
 
 StringOscillator::LoopState StringOscillator::loopState() const {
-    return {exciterLevelLag, delayLength1Lag, delayLength2Lag, mixLag, feedback1Lag,
-            feedback2Lag,    toneLag,         fmDepthLag,      lp,     hp};
+    return {exciterLevelLag, delayLength1Lag, delayLength2Lag,    mixLag, feedback1Lag, feedback2Lag,
+            toneLag,         fmDepthLag,      LoopFilters(lp, hp)};
 }
 
 void StringOscillator::storeLoopState(const LoopState& l) {
@@ -706,8 +637,7 @@ void StringOscillator::storeLoopState(const LoopState& l) {
     feedback2Lag = l.feedback2;
     toneLag = l.tone;
     fmDepthLag = l.fmDepth;
-    lp = l.lowPass;
-    hp = l.highPass;
+    l.filters.store(lp, hp);
 }
 
 void StringOscillator::LoopState::step() {
@@ -817,13 +747,11 @@ void StringOscillator::excite(int i, float L, const float* r, const float* phase
 }
 
 void StringOscillator::feedLoop(LoopState& l, const float* x) {
-    double low[2], high[2];
-    l.lowPass.process_sample_stereo(x[0], x[1], low[0], low[1]);
-    l.highPass.process_sample_stereo(x[0], x[1], high[0], high[1]);
-    const bool takeLow = l.tone.value <= 0.f;
+    l.filters.glide();
+    const int lane = l.tone.value <= 0.f ? 0 : 1;
     const float gain[2] = {l.feedback1.value, l.feedback2.value};
     for (int t = 0; t < 2; ++t) {
-        const float y = limitLoopOutput(static_cast<float>(takeLow ? low[t] : high[t]));
+        const float y = limitLoopOutput(static_cast<float>(l.filters.step(t, x[t])[lane]));
         delayLine[t]->write(gain[t] * y);
     }
 }
