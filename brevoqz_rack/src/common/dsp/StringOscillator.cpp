@@ -440,10 +440,7 @@ void StringOscillator::fillChunk(PrefillSource& source, LoopFilters& filters, in
         if constexpr (Wave >= burst_sine) source.advancePhases<Wave>();
     }
     filters = f;
-    for (int t = 0; t < 2; ++t) {
-        DelayLine& line = *delayLine[t];
-        for (int k = 0; k < count; ++k) line.write(out[t][k]);
-    }
+    for (int t = 0; t < 2; ++t) delayLine[t]->write(out[t], count);
 }
 
 template <int Wave>
