@@ -258,15 +258,27 @@ void StringOscillator::setDustCoefficients() {
 
 void StringOscillator::fillDustBuffer(float, float) {
     const int n = (slotStorage->param[str_exciter_level].deform_type & flag_oversample_2x) ? 32 : 16;
+    // The two rows' filters share their coefficients: one operation on a pair of doubles steps
+    // both (transposed direct form II, coefficients at rest), held in registers for the fill.
+    using Pair = LoopFilters::Pair;
+    const Biquad& f = dustFilter;
+    const auto both = [](double c) { return Pair{c, c}; };
+    const Pair a1 = both(f.a1.current), a2 = both(f.a2.current), b0 = both(f.b0.current),
+               b1 = both(f.b1.current), b2 = both(f.b2.current);
+    Pair s1{f.s1[0], f.s1[1]}, s2{f.s2[0], f.s2[1]};
     PairedDraws draws(randomState.state());
     for (int i = 0; i < n; ++i) {
         const auto [first, second] = draws.next();
-        const float n1 = noiseFrom(first);
-        const float n2 = noiseFrom(second);
-        float y1, y2;
-        dustFilter.process_sample_nosmooth(n1, n2, y1, y2);
-        dustBuffer[0][i] = static_cast<float>(static_cast<double>(y1) * 1.7);
-        dustBuffer[1][i] = static_cast<float>(static_cast<double>(y2) * 1.7);
+        const Pair x{static_cast<double>(noiseFrom(first)), static_cast<double>(noiseFrom(second))};
+        const Pair y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        for (int t = 0; t < 2; ++t)
+            dustBuffer[t][i] = static_cast<float>(static_cast<double>(static_cast<float>(y[t])) * 1.7);
+    }
+    for (int t = 0; t < 2; ++t) {
+        dustFilter.s1[t] = s1[t];
+        dustFilter.s2[t] = s2[t];
     }
     randomState.seed(draws.state());
 }
