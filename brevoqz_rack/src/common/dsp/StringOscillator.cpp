@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "BrevoPatch.h"
@@ -218,11 +219,13 @@ StringOscillator::StringTwo StringOscillator::stringTwo(float note, double rate)
 // state left behind are those of drawing one at a time.
 struct StringOscillator::PairedDraws {
     static constexpr uint64_t kModulus = StorageRandom::modulus;
-    static constexpr uint64_t kSquare = 48271ull * 48271ull % kModulus;
+    static constexpr uint64_t kMultiplier = 48271;
+    static_assert(std::is_same_v<StorageRandom, MinimalStandardRandom<kMultiplier>>);
+    static constexpr uint64_t kSquare = kMultiplier * kMultiplier % kModulus;
 
     PairedDraws() = default;
     explicit PairedDraws(uint32_t state)
-        : first(times(48271, state)), second(times(kSquare, state)), last(state) {}
+        : first(times(kMultiplier, state)), second(times(kSquare, state)), last(state) {}
 
     std::pair<uint32_t, uint32_t> next() {
         const std::pair<uint32_t, uint32_t> drawn{first, second};
