@@ -201,16 +201,17 @@ TEST(ClassicStage, SilenceCarriesTheOffset) {
     EXPECT_GT(energy, 0.f);
 }
 
-// Four cores' stages in lanes against one at a time, in both families, limited and free, with the
-// soft limit inside, driven past the sigmoid's knee and the clip threshold.
-TEST(SoftCoreLanes, FourLanesMatchOneStageBitForBit) {
+// Four cores' stages in lanes, and eight in two groups side by side, against one at a time, in both
+// families, limited and free, with the soft limit inside, driven past the sigmoid's knee and the
+// clip threshold.
+TEST(SoftCoreLanes, LanesMatchOneStageBitForBit) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(0.f, 1.f);
     for (uint8_t korg : {0, 1})
         for (uint8_t limited : {0, 1}) {
-            std::array<kq31::SoftCore, 4> lanes, single;
-            std::array<kq31::SoftCore*, 4> cores;
-            for (int i = 0; i < 4; ++i)
+            std::array<kq31::SoftCore, 8> lanes, single;
+            std::array<kq31::SoftCore*, 8> cores;
+            for (int i = 0; i < 8; ++i)
                 for (kq31::SoftCore* c : {&lanes[i], &single[i]}) {
                     c->korg35 = korg;
                     c->limitResonance = limited;
@@ -222,20 +223,34 @@ TEST(SoftCoreLanes, FourLanesMatchOneStageBitForBit) {
                     c->clipThreshold = 8.f / c->clipScale;
                     cores[i] = &lanes[i];
                 }
-            ASSERT_TRUE(kq31::SoftCore::canRunFour(cores));
+            const std::array<kq31::SoftCore*, 4> four{cores[0], cores[1], cores[2], cores[3]};
+            ASSERT_TRUE(kq31::SoftCore::canRunFour(four));
+            ASSERT_TRUE(kq31::SoftCore::canRunTogether(cores));
             for (int n = 0; n < 3000; ++n) {
-                std::array<kq31::SoftCore::LaneStage, 4> in;
-                for (int i = 0; i < 4; ++i) {
-                    const float level = i == 0 ? 0.01f : (i == 3 ? 20.f : 1.f);
+                std::array<kq31::SoftCore::LaneStage, 8> in;
+                for (int i = 0; i < 8; ++i) {
+                    const float level = i % 4 == 0 ? 0.01f : (i % 4 == 3 ? 20.f : 1.f);
                     for (float& x : in[i].x) x = level * (2.f * u(rng) - 1.f);
                     in[i].gHp = 0.01f + 0.5f * u(rng);
                     in[i].gLp = 0.01f + 0.9f * u(rng);
                     in[i].kHp = 4.f * u(rng);
                     in[i].kLp = 4.f * u(rng);
                 }
-                std::array<std::array<float, 8>, 4> out;
-                kq31::SoftCore::stageFour(cores, in, 8, out);
-                for (int i = 0; i < 4; ++i)
+                // Odd steps run the first four cores alone and the rest as a second group of four.
+                std::array<std::array<float, 8>, 8> out;
+                if (n % 2) {
+                    std::array<std::array<float, 8>, 4> low, high;
+                    kq31::SoftCore::stageFour(four, {in[0], in[1], in[2], in[3]}, 8, low);
+                    kq31::SoftCore::stageFour({cores[4], cores[5], cores[6], cores[7]},
+                                              {in[4], in[5], in[6], in[7]}, 8, high);
+                    for (int i = 0; i < 4; ++i) {
+                        out[i] = low[i];
+                        out[4 + i] = high[i];
+                    }
+                } else {
+                    kq31::SoftCore::stageEight(cores, in, 8, out);
+                }
+                for (int i = 0; i < 8; ++i)
                     for (int t = 0; t < 8; ++t) {
                         const float y =
                             single[i].stage(in[i].x[t], in[i].gHp, in[i].kHp, in[i].gLp, in[i].kLp);

@@ -165,7 +165,14 @@ class CoreLanes {
     }
 
     void run() {
-        for (int first = 0; first < count_; first += 4) {
+        int first = 0;
+        for (; first + 8 <= count_; first += 8) {
+            std::array<kq31::SoftCore*, 8> cores;
+            for (int i = 0; i < 8; ++i) cores[i] = jobs_[first + i].core;
+            if (!kq31::SoftCore::canRunTogether(cores)) break;
+            runEight(first, cores);
+        }
+        for (; first < count_; first += 4) {
             const int last = std::min(count_, first + 4);
             std::array<kq31::SoftCore*, 4> cores;
             for (int i = 0; i < 4; ++i) cores[i] = jobs_[first + i < last ? first + i : first].core;
@@ -199,6 +206,30 @@ class CoreLanes {
         for (int t = 0; t < n; ++t)
             out[t] = job.core->stage(job.in.x[t], job.in.gHp, job.in.kHp, job.in.gLp, job.in.kLp);
         job.y = job.core->downsample(out);
+    }
+
+    /** Two full groups of four: their stages side by side. */
+    void runEight(int first, const std::array<kq31::SoftCore*, 8>& cores) {
+        std::array<kq31::SoftCore::LaneStage, 8> in;
+        for (int i = 0; i < 8; ++i) in[i] = jobs_[first + i].in;
+        std::array<kq31::SoftCore*, 4> low{cores[0], cores[1], cores[2], cores[3]};
+        std::array<kq31::SoftCore*, 4> high{cores[4], cores[5], cores[6], cores[7]};
+        std::array<kq31::SoftCore::LaneStage, 4> inLow, inHigh;
+        const int n = upsampleLanes(first, 4, low, inLow);
+        upsampleLanes(first + 4, 4, high, inHigh);
+        for (int i = 0; i < 4; ++i) {
+            in[i].x = inLow[i].x;
+            in[4 + i].x = inHigh[i].x;
+        }
+        std::array<std::array<float, 8>, 8> out;
+        kq31::SoftCore::stageEight(cores, in, n, out);
+        std::array<float, 4> yLow, yHigh;
+        kq31::SoftCore::downsampleFour(low, {out[0], out[1], out[2], out[3]}, yLow);
+        kq31::SoftCore::downsampleFour(high, {out[4], out[5], out[6], out[7]}, yHigh);
+        for (int i = 0; i < 4; ++i) {
+            jobs_[first + i].y = yLow[i];
+            jobs_[first + 4 + i].y = yHigh[i];
+        }
     }
 
     /** Missing lanes run a copy of the first core and are dropped. */

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace kq31 {
 
@@ -92,11 +93,15 @@ class SoftCore {
         std::array<float, 8> x;
         float gHp, kHp, gLp, kLp;
     };
-    /** Whether four cores can run their stages together: the same family, clip and oversampling. */
+    /** Whether cores can run their stages together: the same family, clip and oversampling. */
+    static bool canRunTogether(std::span<SoftCore* const> cores);
     static bool canRunFour(const std::array<SoftCore*, 4>& cores);
     /** n stages of four cores, one per lane, each as `stage` computes it: out[core][sample]. */
     static void stageFour(const std::array<SoftCore*, 4>& cores, const std::array<LaneStage, 4>& in, int n,
                           std::array<std::array<float, 8>, 4>& out);
+    /** stageFour of two groups of four cores, run side by side. */
+    static void stageEight(const std::array<SoftCore*, 8>& cores, const std::array<LaneStage, 8>& in, int n,
+                           std::array<std::array<float, 8>, 8>& out);
 
     /** Filter, DC blocker, shelf and oversampling state, `lastInput`, `ditherSign`. */
     void clear();
@@ -128,6 +133,12 @@ class SoftCore {
     struct LaneLinearised {
         __m128 d, m, c0;
     };
+    struct LaneGroup;
+    static LaneGroup gatherGroup(const std::array<SoftCore*, 4>& cores, const std::array<LaneStage, 4>& in);
+    static void scatterGroup(const LaneGroup& group, const std::array<SoftCore*, 4>& cores);
+    static __m128 stepFour(LaneGroup& group, __m128 x, bool korg, bool clip);
+    template <int G>
+    static void stageGroups(SoftCore* const* cores, const LaneStage* in, int n, std::array<float, 8>* out);
     static LaneLinearised lineariseFour(const LaneShape& sh, const LaneSection& s, __m128 g);
     /** The section's implicit solve and state update shared by the high-pass and the OTA low-pass;
      * returns the band-pass, and the low-pass through `lp`. */

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#define KQ31_INLINE [[gnu::always_inline]] inline
+
 namespace kq31 {
 
 namespace {
@@ -14,7 +16,7 @@ struct Powers {
     V a, a2, a3, a4, p;
 };
 
-Powers powers(V x) {
+KQ31_INLINE Powers powers(V x) {
     Powers w;
     w.a = absOf(x);
     w.a2 = mul(w.a, w.a);
@@ -27,7 +29,7 @@ Powers powers(V x) {
 }
 
 /** The magnitude of copperlad::sigmoid. */
-V sigmoidOfPowers(const Powers& w) {
+KQ31_INLINE V sigmoidOfPowers(const Powers& w) {
     // Each branch is computed only where a lane takes it.
     const V above = gt(w.a, set(1.f));
     const V inner =
@@ -41,11 +43,11 @@ V sigmoidOfPowers(const Powers& w) {
     return select(above, outer, inner);
 }
 
-V sigmoid(V x) {
+KQ31_INLINE V sigmoid(V x) {
     return signOf(x, sigmoidOfPowers(powers(x)));
 }
 
-V sigmoidSlope(V x) {
+KQ31_INLINE V sigmoidSlope(V x) {
     const Powers w = powers(x);
     const V dn = add(add(set(1.f), mul(set(1.7747229f), w.a2)), mul(set(5.7117553f), w.a4));
     const V dp =
@@ -55,7 +57,7 @@ V sigmoidSlope(V x) {
     return divExact(sub(dn, mul(dp, sigmoidOfPowers(w))), w.p);
 }
 
-V softLimit(V v) {
+KQ31_INLINE V softLimit(V v) {
     const V a = absOf(v);
     const V within = le(a, set(8.f));
     if (all(within)) return v;
@@ -87,7 +89,7 @@ V gather(const std::array<SoftCore*, 4>& c, T&& field) {
 
 }  // namespace
 
-bool SoftCore::canRunFour(const std::array<SoftCore*, 4>& cores) {
+bool SoftCore::canRunTogether(std::span<SoftCore* const> cores) {
     for (const SoftCore* c : cores)
         if (c->korg35 != cores[0]->korg35 || c->clipInside != cores[0]->clipInside ||
             c->activeOversampling_ != cores[0]->activeOversampling_)
@@ -95,9 +97,21 @@ bool SoftCore::canRunFour(const std::array<SoftCore*, 4>& cores) {
     return true;
 }
 
-void SoftCore::stageFour(const std::array<SoftCore*, 4>& cores, const std::array<LaneStage, 4>& in, int n,
-                         std::array<std::array<float, 8>, 4>& out) {
+bool SoftCore::canRunFour(const std::array<SoftCore*, 4>& cores) {
+    return canRunTogether(cores);
+}
+
+/** What four cores' stages read and carry, one core per lane. */
+struct SoftCore::LaneGroup {
     LaneShape sh;
+    LaneSection hp, lp;
+    V gHp, gLp, kHp, kLp;
+};
+
+SoftCore::LaneGroup SoftCore::gatherGroup(const std::array<SoftCore*, 4>& cores,
+                                          const std::array<LaneStage, 4>& in) {
+    LaneGroup gr;
+    LaneShape& sh = gr.sh;
     sh.satGain = gather(cores, [](const SoftCore& c) { return c.satGain_; });
     sh.asym = gather(cores, [](const SoftCore& c) { return c.asym_; });
     sh.quartic = gather(cores, [](const SoftCore& c) { return c.quartic_; });
@@ -116,48 +130,82 @@ void SoftCore::stageFour(const std::array<SoftCore*, 4>& cores, const std::array
     sh.clipScaleInv = gather(cores, [](const SoftCore& c) { return c.clipScaleInv; });
     sh.clipThreshold = gather(cores, [](const SoftCore& c) { return c.clipThreshold; });
 
-    LaneSection hp{gather(cores, [](const SoftCore& c) { return c.hp_.s1; }),
-                   gather(cores, [](const SoftCore& c) { return c.hp_.s2; }),
-                   gather(cores, [](const SoftCore& c) { return c.hp_.v; })};
-    LaneSection lp{gather(cores, [](const SoftCore& c) { return c.lp_.s1; }),
-                   gather(cores, [](const SoftCore& c) { return c.lp_.s2; }),
-                   gather(cores, [](const SoftCore& c) { return c.lp_.v; })};
-    const V gHp = _mm_setr_ps(in[0].gHp, in[1].gHp, in[2].gHp, in[3].gHp);
-    const V gLp = _mm_setr_ps(in[0].gLp, in[1].gLp, in[2].gLp, in[3].gLp);
-    const V kHp = _mm_setr_ps(std::min(in[0].kHp, 3.5f), std::min(in[1].kHp, 3.5f), std::min(in[2].kHp, 3.5f),
-                              std::min(in[3].kHp, 3.5f));
-    const V kLp = _mm_setr_ps(std::min(in[0].kLp, 3.5f), std::min(in[1].kLp, 3.5f), std::min(in[2].kLp, 3.5f),
-                              std::min(in[3].kLp, 3.5f));
-    const bool korg = cores[0]->korg35, clip = cores[0]->clipInside;
+    gr.hp = {gather(cores, [](const SoftCore& c) { return c.hp_.s1; }),
+             gather(cores, [](const SoftCore& c) { return c.hp_.s2; }),
+             gather(cores, [](const SoftCore& c) { return c.hp_.v; })};
+    gr.lp = {gather(cores, [](const SoftCore& c) { return c.lp_.s1; }),
+             gather(cores, [](const SoftCore& c) { return c.lp_.s2; }),
+             gather(cores, [](const SoftCore& c) { return c.lp_.v; })};
+    gr.gHp = _mm_setr_ps(in[0].gHp, in[1].gHp, in[2].gHp, in[3].gHp);
+    gr.gLp = _mm_setr_ps(in[0].gLp, in[1].gLp, in[2].gLp, in[3].gLp);
+    gr.kHp = _mm_setr_ps(std::min(in[0].kHp, 3.5f), std::min(in[1].kHp, 3.5f), std::min(in[2].kHp, 3.5f),
+                         std::min(in[3].kHp, 3.5f));
+    gr.kLp = _mm_setr_ps(std::min(in[0].kLp, 3.5f), std::min(in[1].kLp, 3.5f), std::min(in[2].kLp, 3.5f),
+                         std::min(in[3].kLp, 3.5f));
+    return gr;
+}
 
-    for (int t = 0; t < n; ++t) {
-        const V x =
-            clampOf(_mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]), set(-16.f), set(16.f));
-        const V y1 = highpassFour(sh, hp, x, gHp, kHp);
-        V y = korg ? lowpassKorgFour(sh, lp, y1, gLp, kLp) : lowpassOtaFour(sh, lp, y1, gLp, kLp);
-        if (clip) {
-            const V over = gt(absOf(y), sh.clipThreshold);
-            if (!none(over)) y = select(over, mul(softLimit(mul(y, sh.clipScale)), sh.clipScaleInv), y);
-        }
-        alignas(16) float ys[4];
-        _mm_store_ps(ys, y);
-        for (int i = 0; i < 4; ++i) out[i][t] = ys[i];
-    }
-
+void SoftCore::scatterGroup(const LaneGroup& gr, const std::array<SoftCore*, 4>& cores) {
     alignas(16) float v[6][4];
-    _mm_store_ps(v[0], hp.s1);
-    _mm_store_ps(v[1], hp.s2);
-    _mm_store_ps(v[2], hp.v);
-    _mm_store_ps(v[3], lp.s1);
-    _mm_store_ps(v[4], lp.s2);
-    _mm_store_ps(v[5], lp.v);
+    _mm_store_ps(v[0], gr.hp.s1);
+    _mm_store_ps(v[1], gr.hp.s2);
+    _mm_store_ps(v[2], gr.hp.v);
+    _mm_store_ps(v[3], gr.lp.s1);
+    _mm_store_ps(v[4], gr.lp.s2);
+    _mm_store_ps(v[5], gr.lp.v);
     for (int i = 0; i < 4; ++i) {
         cores[i]->hp_ = {v[0][i], v[1][i], v[2][i]};
         cores[i]->lp_ = {v[3][i], v[4][i], v[5][i]};
     }
 }
 
-SoftCore::LaneLinearised SoftCore::lineariseFour(const LaneShape& sh, const LaneSection& s, V g) {
+KQ31_INLINE V SoftCore::stepFour(LaneGroup& gr, V x, bool korg, bool clip) {
+    x = clampOf(x, set(-16.f), set(16.f));
+    const V y1 = highpassFour(gr.sh, gr.hp, x, gr.gHp, gr.kHp);
+    V y = korg ? lowpassKorgFour(gr.sh, gr.lp, y1, gr.gLp, gr.kLp)
+               : lowpassOtaFour(gr.sh, gr.lp, y1, gr.gLp, gr.kLp);
+    if (clip) {
+        const V over = gt(absOf(y), gr.sh.clipThreshold);
+        if (!none(over)) y = select(over, mul(softLimit(mul(y, gr.sh.clipScale)), gr.sh.clipScaleInv), y);
+    }
+    return y;
+}
+
+template <int G>
+void SoftCore::stageGroups(SoftCore* const* cores, const LaneStage* in, int n, std::array<float, 8>* out) {
+    std::array<LaneGroup, G> groups;
+    for (int g = 0; g < G; ++g)
+        groups[g] = gatherGroup({cores[4 * g], cores[4 * g + 1], cores[4 * g + 2], cores[4 * g + 3]},
+                                {in[4 * g], in[4 * g + 1], in[4 * g + 2], in[4 * g + 3]});
+    const bool korg = cores[0]->korg35, clip = cores[0]->clipInside;
+
+    // The groups' steps are independent: written side by side, one group's divisions overlap the
+    // other's instead of each waiting on its own chain.
+    for (int t = 0; t < n; ++t)
+        for (int g = 0; g < G; ++g) {
+            const LaneStage* s = in + 4 * g;
+            const V y =
+                stepFour(groups[g], _mm_setr_ps(s[0].x[t], s[1].x[t], s[2].x[t], s[3].x[t]), korg, clip);
+            alignas(16) float ys[4];
+            _mm_store_ps(ys, y);
+            for (int i = 0; i < 4; ++i) out[4 * g + i][t] = ys[i];
+        }
+
+    for (int g = 0; g < G; ++g)
+        scatterGroup(groups[g], {cores[4 * g], cores[4 * g + 1], cores[4 * g + 2], cores[4 * g + 3]});
+}
+
+void SoftCore::stageFour(const std::array<SoftCore*, 4>& cores, const std::array<LaneStage, 4>& in, int n,
+                         std::array<std::array<float, 8>, 4>& out) {
+    stageGroups<1>(cores.data(), in.data(), n, out.data());
+}
+
+void SoftCore::stageEight(const std::array<SoftCore*, 8>& cores, const std::array<LaneStage, 8>& in, int n,
+                          std::array<std::array<float, 8>, 8>& out) {
+    stageGroups<2>(cores.data(), in.data(), n, out.data());
+}
+
+KQ31_INLINE SoftCore::LaneLinearised SoftCore::lineariseFour(const LaneShape& sh, const LaneSection& s, V g) {
     const V u = sh.satGain;
     const V v = s.v;
     const V b = mul(add(s.s2, mul(g, v)), u);
@@ -172,7 +220,7 @@ SoftCore::LaneLinearised SoftCore::lineariseFour(const LaneShape& sh, const Lane
     return {d, m, sub(mul(v, d), mul(m, v))};
 }
 
-V SoftCore::solveSectionFour(LaneSection& s, const LaneLinearised& l, V x, V g, V k, V& lp) {
+KQ31_INLINE V SoftCore::solveSectionFour(LaneSection& s, const LaneLinearised& l, V x, V g, V k, V& lp) {
     const V gk = mul(g, k);
     const V onePlusG = add(set(1.f), g);
     const V bp = divExact(add(add(s.s1, mul(g, sub(x, s.s2))), mul(gk, l.c0)),
@@ -184,7 +232,7 @@ V SoftCore::solveSectionFour(LaneSection& s, const LaneLinearised& l, V x, V g, 
     return bp;
 }
 
-V SoftCore::highpassFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
+KQ31_INLINE V SoftCore::highpassFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
     const LaneLinearised l = lineariseFour(sh, s, g);
     V lp;
     const V bp = solveSectionFour(s, l, x, g, k, lp);
@@ -193,14 +241,14 @@ V SoftCore::highpassFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
     return clampOf(y, set(-16.f), set(16.f));
 }
 
-V SoftCore::lowpassOtaFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
+KQ31_INLINE V SoftCore::lowpassOtaFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
     const LaneLinearised l = lineariseFour(sh, s, g);
     V lp;
     solveSectionFour(s, l, x, g, k, lp);
     return mul(sh.outLevel, sigmoid(mul(lp, sh.outLevelInv)));
 }
 
-V SoftCore::lowpassKorgFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
+KQ31_INLINE V SoftCore::lowpassKorgFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
     const LaneLinearised l = lineariseFour(sh, s, g);
     const V km = mul(k, l.m);
     const V g2 = add(g, set(2.f));
