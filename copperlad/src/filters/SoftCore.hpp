@@ -133,6 +133,11 @@ class SoftCore {
     struct LaneLinearised {
         __m128 d, m, c0;
     };
+    /** Products of a section's coefficients that every step of a sample reads: g k and (1 + g)^2. */
+    struct LaneSolve {
+        __m128 gk, w;
+    };
+    static LaneSolve solveOf(__m128 g, __m128 k);
     struct LaneGroup;
     static LaneGroup gatherGroup(const std::array<SoftCore*, 4>& cores, const std::array<LaneStage, 4>& in);
     static void scatterGroup(const LaneGroup& group, const std::array<SoftCore*, 4>& cores);
@@ -142,10 +147,11 @@ class SoftCore {
     static LaneLinearised lineariseFour(const LaneShape& sh, const LaneSection& s, __m128 g);
     /** The section's implicit solve and state update shared by the high-pass and the OTA low-pass;
      * returns the band-pass, and the low-pass through `lp`. */
-    static __m128 solveSectionFour(LaneSection& s, const LaneLinearised& l, __m128 x, __m128 g, __m128 k,
-                                   __m128& lp);
-    static __m128 highpassFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k);
-    static __m128 lowpassOtaFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k);
+    static __m128 solveSectionFour(LaneSection& s, const LaneLinearised& l, __m128 x, __m128 g,
+                                   const LaneSolve& c, __m128& lp);
+    static __m128 highpassFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k,
+                               const LaneSolve& c);
+    static __m128 lowpassOtaFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, const LaneSolve& c);
     static __m128 lowpassKorgFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k);
 
     Linearised linearise(const Section& s, float g) const;

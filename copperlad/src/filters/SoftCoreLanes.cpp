@@ -16,6 +16,12 @@ struct Powers {
     V a, a2, a3, a4, p;
 };
 
+/** std::clamp lane by lane in two operations: maxps and minps return their second operand where a
+ * compare fails, so a NaN passes through as it does there and every other lane as clampOf gives. */
+KQ31_INLINE V clampLanes(V v, V lo, V hi) {
+    return _mm_min_ps(hi, _mm_max_ps(lo, v));
+}
+
 KQ31_INLINE Powers powers(V x) {
     Powers w;
     w.a = absOf(x);
@@ -71,7 +77,7 @@ KQ31_INLINE V softLimit(V v) {
 
 /** The per-core values one stage reads, one per lane. */
 struct SoftCore::LaneShape {
-    V satGain, asym, quartic, outLevel, outLevelInv, bandMix, korgBias, korgGain, korgGainInv,
+    V satGain, asym, quartic, quartic4, outLevel, outLevelInv, bandMix, korgBias, korgGain, korgGainInv,
         korgBiasSigmoid, korgSlopeInv, korgThreshold, korgSpan, korgSpanInv, clipScale, clipScaleInv,
         clipThreshold;
 };
@@ -106,6 +112,7 @@ struct SoftCore::LaneGroup {
     LaneShape sh;
     LaneSection hp, lp;
     V gHp, gLp, kHp, kLp;
+    LaneSolve hpSolve, lpSolve;
 };
 
 SoftCore::LaneGroup SoftCore::gatherGroup(const std::array<SoftCore*, 4>& cores,
@@ -115,6 +122,7 @@ SoftCore::LaneGroup SoftCore::gatherGroup(const std::array<SoftCore*, 4>& cores,
     sh.satGain = gather(cores, [](const SoftCore& c) { return c.satGain_; });
     sh.asym = gather(cores, [](const SoftCore& c) { return c.asym_; });
     sh.quartic = gather(cores, [](const SoftCore& c) { return c.quartic_; });
+    sh.quartic4 = mul(set(4.f), sh.quartic);
     sh.outLevel = gather(cores, [](const SoftCore& c) { return c.outLevel_; });
     sh.outLevelInv = gather(cores, [](const SoftCore& c) { return c.outLevelInv_; });
     sh.bandMix = gather(cores, [](const SoftCore& c) { return c.voicing.bandMix; });
@@ -142,6 +150,8 @@ SoftCore::LaneGroup SoftCore::gatherGroup(const std::array<SoftCore*, 4>& cores,
                          std::min(in[3].kHp, 3.5f));
     gr.kLp = _mm_setr_ps(std::min(in[0].kLp, 3.5f), std::min(in[1].kLp, 3.5f), std::min(in[2].kLp, 3.5f),
                          std::min(in[3].kLp, 3.5f));
+    gr.hpSolve = solveOf(gr.gHp, gr.kHp);
+    gr.lpSolve = solveOf(gr.gLp, gr.kLp);
     return gr;
 }
 
@@ -160,10 +170,10 @@ void SoftCore::scatterGroup(const LaneGroup& gr, const std::array<SoftCore*, 4>&
 }
 
 KQ31_INLINE V SoftCore::stepFour(LaneGroup& gr, V x, bool korg, bool clip) {
-    x = clampOf(x, set(-16.f), set(16.f));
-    const V y1 = highpassFour(gr.sh, gr.hp, x, gr.gHp, gr.kHp);
+    x = clampLanes(x, set(-16.f), set(16.f));
+    const V y1 = highpassFour(gr.sh, gr.hp, x, gr.gHp, gr.kHp, gr.hpSolve);
     V y = korg ? lowpassKorgFour(gr.sh, gr.lp, y1, gr.gLp, gr.kLp)
-               : lowpassOtaFour(gr.sh, gr.lp, y1, gr.gLp, gr.kLp);
+               : lowpassOtaFour(gr.sh, gr.lp, y1, gr.gLp, gr.lpSolve);
     if (clip) {
         const V over = gt(absOf(y), gr.sh.clipThreshold);
         if (!none(over)) y = select(over, mul(softLimit(mul(y, gr.sh.clipScale)), gr.sh.clipScaleInv), y);
@@ -213,18 +223,20 @@ KQ31_INLINE SoftCore::LaneLinearised SoftCore::lineariseFour(const LaneShape& sh
     const V den = add(add(add(set(1.f), mul(b, b)), mul(mul(sh.asym, ab), b)),
                       mul(mul(mul(mul(sh.quartic, b), b), b), b));
     const V d = divExact(set(1.f), den);
-    const V shape =
-        add(mul(set(2.f), add(b, mul(sh.asym, ab))), mul(mul(mul(mul(set(4.f), sh.quartic), b), b), b));
+    const V shape = add(mul(set(2.f), add(b, mul(sh.asym, ab))), mul(mul(mul(sh.quartic4, b), b), b));
     V m = mul(d, sub(set(1.f), mul(mul(mul(mul(d, u), g), v), shape)));
-    m = clampOf(m, set(-2.f), set(1.f));
+    m = clampLanes(m, set(-2.f), set(1.f));
     return {d, m, sub(mul(v, d), mul(m, v))};
 }
 
-KQ31_INLINE V SoftCore::solveSectionFour(LaneSection& s, const LaneLinearised& l, V x, V g, V k, V& lp) {
-    const V gk = mul(g, k);
+SoftCore::LaneSolve SoftCore::solveOf(V g, V k) {
     const V onePlusG = add(set(1.f), g);
-    const V bp = divExact(add(add(s.s1, mul(g, sub(x, s.s2))), mul(gk, l.c0)),
-                          sub(mul(onePlusG, onePlusG), mul(gk, l.m)));
+    return {mul(g, k), mul(onePlusG, onePlusG)};
+}
+
+KQ31_INLINE V SoftCore::solveSectionFour(LaneSection& s, const LaneLinearised& l, V x, V g,
+                                         const LaneSolve& c, V& lp) {
+    const V bp = divExact(add(add(s.s1, mul(g, sub(x, s.s2))), mul(c.gk, l.c0)), sub(c.w, mul(c.gk, l.m)));
     lp = add(s.s2, mul(g, bp));
     s.s1 = sub(mul(set(2.f), bp), s.s1);
     s.s2 = sub(mul(set(2.f), lp), s.s2);
@@ -232,19 +244,19 @@ KQ31_INLINE V SoftCore::solveSectionFour(LaneSection& s, const LaneLinearised& l
     return bp;
 }
 
-KQ31_INLINE V SoftCore::highpassFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
+KQ31_INLINE V SoftCore::highpassFour(const LaneShape& sh, LaneSection& s, V x, V g, V k, const LaneSolve& c) {
     const LaneLinearised l = lineariseFour(sh, s, g);
     V lp;
-    const V bp = solveSectionFour(s, l, x, g, k, lp);
+    const V bp = solveSectionFour(s, l, x, g, c, lp);
     const V y =
         add(add(sub(sub(x, mul(set(2.f), bp)), lp), mul(sh.bandMix, bp)), mul(k, add(l.c0, mul(l.m, bp))));
-    return clampOf(y, set(-16.f), set(16.f));
+    return clampLanes(y, set(-16.f), set(16.f));
 }
 
-KQ31_INLINE V SoftCore::lowpassOtaFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
+KQ31_INLINE V SoftCore::lowpassOtaFour(const LaneShape& sh, LaneSection& s, V x, V g, const LaneSolve& c) {
     const LaneLinearised l = lineariseFour(sh, s, g);
     V lp;
-    solveSectionFour(s, l, x, g, k, lp);
+    solveSectionFour(s, l, x, g, c, lp);
     return mul(sh.outLevel, sigmoid(mul(lp, sh.outLevelInv)));
 }
 
@@ -255,7 +267,7 @@ KQ31_INLINE V SoftCore::lowpassKorgFour(const LaneShape& sh, LaneSection& s, V x
     const V z =
         add(sh.korgBias, mul(add(sub(sub(x, s.s2), mul(g2, s.v)), mul(mul(k, s.v), l.d)), sh.korgGainInv));
     const V t = sigmoid(z);
-    const V q = clampOf(mul(sigmoidSlope(z), sh.korgSlopeInv), _mm_setzero_ps(), set(1.f));
+    const V q = clampLanes(mul(sigmoidSlope(z), sh.korgSlopeInv), _mm_setzero_ps(), set(1.f));
     const V h = mul(mul(sub(g2, km), g), q);
     const V drive = mul(mul(mul(sub(t, sh.korgBiasSigmoid), sh.korgSlopeInv), sh.korgGain), g);
     const V bp = divExact(add(add(s.s1, drive), mul(s.v, h)), add(h, set(1.f)));
