@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 using namespace rack;
 
@@ -154,6 +155,10 @@ namespace {
  * stages and down-sampling together where they can. */
 class CoreLanes {
   public:
+    /** `held` keeps the oversampling histories of full groups of four, the group at jobs 4 g..4 g + 3
+     * in held[g], from one sample to the next. */
+    explicit CoreLanes(std::span<kq31::LaneOversampling> held) : held_(held) {}
+
     void add(kq31::SoftCore& core, float x, float gHp, float kHp, float gLp, float kLp) {
         Job& job = jobs_[count_++];
         job.core = &core;
@@ -170,7 +175,7 @@ class CoreLanes {
             std::array<kq31::SoftCore*, 8> cores;
             for (int i = 0; i < 8; ++i) cores[i] = jobs_[first + i].core;
             if (!kq31::SoftCore::canRunTogether(cores)) break;
-            runEight(first, cores);
+            runHeld<2>(first);
         }
         for (; first < count_; first += 4) {
             const int last = std::min(count_, first + 4);
@@ -208,37 +213,42 @@ class CoreLanes {
         job.y = job.core->downsample(out);
     }
 
-    /** Two full groups of four: their stages side by side. */
-    void runEight(int first, const std::array<kq31::SoftCore*, 8>& cores) {
-        std::array<kq31::SoftCore::LaneStage, 8> in;
-        for (int i = 0; i < 8; ++i) in[i] = jobs_[first + i].in;
-        std::array<kq31::SoftCore*, 4> low{cores[0], cores[1], cores[2], cores[3]};
-        std::array<kq31::SoftCore*, 4> high{cores[4], cores[5], cores[6], cores[7]};
-        std::array<kq31::SoftCore::LaneStage, 4> inLow, inHigh;
-        const int n = upsampleLanes(first, 4, low, inLow);
-        upsampleLanes(first + 4, 4, high, inHigh);
-        for (int i = 0; i < 4; ++i) {
-            in[i].x = inLow[i].x;
-            in[4 + i].x = inHigh[i].x;
+    /** G full groups of four with their histories held lane by lane: their stages side by side. */
+    template <int G>
+    void runHeld(int first) {
+        std::array<kq31::SoftCore*, 4 * G> cores;
+        std::array<kq31::SoftCore::LaneStage, 4 * G> in;
+        for (int i = 0; i < 4 * G; ++i) {
+            cores[i] = jobs_[first + i].core;
+            in[i] = jobs_[first + i].in;
         }
-        std::array<std::array<float, 8>, 8> out;
-        kq31::SoftCore::stageEight(cores, in, n, out);
-        std::array<float, 4> yLow, yHigh;
-        kq31::SoftCore::downsampleFour(low, {out[0], out[1], out[2], out[3]}, yLow);
-        kq31::SoftCore::downsampleFour(high, {out[4], out[5], out[6], out[7]}, yHigh);
-        for (int i = 0; i < 4; ++i) {
-            jobs_[first + i].y = yLow[i];
-            jobs_[first + 4 + i].y = yHigh[i];
+        std::array<kq31::LaneSamples, G> xs, ys;
+        int n = 1;
+        for (int g = 0; g < G; ++g) {
+            const Job* j = &jobs_[first + 4 * g];
+            n = kq31::SoftCore::upsampleHeld(held_[first / 4 + g], group(first + 4 * g),
+                                             {j[0].x, j[1].x, j[2].x, j[3].x}, xs[g]);
         }
+        kq31::SoftCore::stageLanes<G>(cores.data(), in.data(), n, xs.data(), ys.data());
+        for (int g = 0; g < G; ++g) {
+            std::array<float, 4> y;
+            kq31::SoftCore::downsampleHeld(held_[first / 4 + g], group(first + 4 * g), ys[g], y);
+            for (int i = 0; i < 4; ++i) jobs_[first + 4 * g + i].y = y[i];
+        }
+    }
+
+    std::array<kq31::SoftCore*, 4> group(int first) const {
+        return {jobs_[first].core, jobs_[first + 1].core, jobs_[first + 2].core, jobs_[first + 3].core};
     }
 
     /** Missing lanes run a copy of the first core and are dropped. */
     void runFour(int first, int last, std::array<kq31::SoftCore*, 4> cores) {
         const int real = last - first;
         if (real == 4) {
-            runGroup(first, real, cores);
+            runHeld<1>(first);
             return;
         }
+        jobs_[first].core->releaseLanes();
         kq31::SoftCore spare = *jobs_[first].core;
         for (int i = real; i < 4; ++i) cores[i] = &spare;
         runGroup(first, real, cores);
@@ -279,6 +289,7 @@ class CoreLanes {
         return n;
     }
 
+    std::span<kq31::LaneOversampling> held_;
     std::array<Job, 2 * KQ31Filter::kMaxVoices> jobs_;
     int count_ = 0;
 };
@@ -286,7 +297,7 @@ class CoreLanes {
 }  // namespace
 
 void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
-    CoreLanes lanes;
+    CoreLanes lanes(heldLanes_);
     for (int i = 0; i < n; ++i) {
         VoiceBlock& v = voices_[i];
         for (int s = 0; s < 4; ++s) v.smooth[s].step(v.target[s]);

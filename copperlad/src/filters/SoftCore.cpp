@@ -253,6 +253,7 @@ float SoftCore::conditionInput(float x) {
 }
 
 int SoftCore::upsample(float x, std::array<float, 8>& xs) {
+    releaseLanes();
     x = conditionInput(x);
     const int n = activeOversampling_;
     if (n == 1) {
@@ -276,6 +277,7 @@ int SoftCore::upsample(float x, std::array<float, 8>& xs) {
 }
 
 float SoftCore::downsample(const std::array<float, 8>& ys) {
+    releaseLanes();
     float y;
     const int n = activeOversampling_;
     if (n == 1) {
@@ -315,6 +317,7 @@ void SoftCore::clear() {
 }
 
 void SoftCore::clearOversampling() {
+    releaseLanes();
     outerUp_.clear();
     outerDown_.clear();
     for (auto& u : innerUp_) u.clear();

@@ -49,6 +49,15 @@ struct Voicing {
 };
 static_assert(sizeof(Voicing) == 46 * 4);
 
+class LaneOversampling;
+
+/** Up to eight samples at the oversampled rate, one vector of four cores' lanes each. */
+struct LaneSamples {
+    __m128 at[8];
+    __m128& operator[](int t) { return at[t]; }
+    const __m128& operator[](int t) const { return at[t]; }
+};
+
 /** Integrator gains and resonance amounts one `process` call takes. */
 struct Coefs {
     float gHp, kHp, gLp, kLp;
@@ -93,6 +102,15 @@ class SoftCore {
         std::array<float, 8> x;
         float gHp, kHp, gLp, kLp;
     };
+    /** upsampleFour and downsampleFour of four distinct cores whose histories `held` takes over
+     * (see LaneOversampling), the samples at the oversampled rate lane by lane: xs[t], ys[t]. */
+    static int upsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
+                            const std::array<float, 4>& x, LaneSamples& xs);
+    static void downsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
+                               const LaneSamples& ys, std::array<float, 4>& out);
+    /** Takes the core's oversampling histories back from a LaneOversampling holding them. */
+    void releaseLanes();
+
     /** Whether cores can run their stages together: the same family, clip and oversampling. */
     static bool canRunTogether(std::span<SoftCore* const> cores);
     static bool canRunFour(const std::array<SoftCore*, 4>& cores);
@@ -102,6 +120,11 @@ class SoftCore {
     /** stageFour of two groups of four cores, run side by side. */
     static void stageEight(const std::array<SoftCore*, 8>& cores, const std::array<LaneStage, 8>& in, int n,
                            std::array<std::array<float, 8>, 8>& out);
+    /** The stages of G groups of four cores side by side, the samples lane by lane: xs[group][t]
+     * (the `x` of `in` unread), ys[group][t]. */
+    template <int G>
+    static void stageLanes(SoftCore* const* cores, const LaneStage* in, int n, const LaneSamples* xs,
+                           LaneSamples* ys);
 
     /** Filter, DC blocker, shelf and oversampling state, `lastInput`, `ditherSign`. */
     void clear();
@@ -118,6 +141,8 @@ class SoftCore {
     bool driveActive() const { return driveActive_; }
 
   private:
+    friend class LaneOversampling;
+
     static constexpr float kOuterUpCentre = 0.9999017f;  // twice the outer centre tap
     static constexpr float kInnerUpCentre = 1.f;         // twice the inner centre tap
 
@@ -142,8 +167,6 @@ class SoftCore {
     static LaneGroup gatherGroup(const std::array<SoftCore*, 4>& cores, const std::array<LaneStage, 4>& in);
     static void scatterGroup(const LaneGroup& group, const std::array<SoftCore*, 4>& cores);
     static __m128 stepFour(LaneGroup& group, __m128 x, bool korg, bool clip);
-    template <int G>
-    static void stageGroups(SoftCore* const* cores, const LaneStage* in, int n, std::array<float, 8>* out);
     static LaneLinearised lineariseFour(const LaneShape& sh, const LaneSection& s, __m128 g);
     /** The section's implicit solve and state update shared by the high-pass and the OTA low-pass;
      * returns the band-pass, and the low-pass through `lp`. */
@@ -195,6 +218,48 @@ class SoftCore {
     copperlad::HalfbandDown<24> outerDown_;
     copperlad::HalfbandUp<8> innerUp_[2];
     copperlad::HalfbandDown<8> innerDown_[2];
+    LaneOversampling* heldBy_ = nullptr;
+};
+
+/** The oversampling histories of four cores kept lane by lane (lane i: core i), so a halfband sum
+ * reads one vector per tap in the order the one-core sum takes, and gives the same bits. While it
+ * holds them the cores' own histories are stale: whatever else reads or changes a core's histories
+ * first has them written back (SoftCore::releaseLanes). */
+class LaneOversampling {
+  public:
+    /** Takes over the histories of four distinct cores, giving back any held before. */
+    void hold(const std::array<SoftCore*, 4>& cores);
+    /** Writes the histories back into their cores and lets them go. */
+    void release();
+    /** n (1, 2, 4 or 8) samples per lane for one; returns n. */
+    int upsample(int n, __m128 x, LaneSamples& xs);
+    __m128 downsample(int n, const LaneSamples& ys);
+
+  private:
+    template <int M>
+    struct Ring {
+        __m128 data[2 * M];
+        int pos = 0;
+        void push(__m128 x) {
+            pos = pos == 0 ? M - 1 : pos - 1;
+            data[pos] = x;
+            data[pos + M] = x;
+        }
+        __m128 back(int j) const { return data[pos + j]; }
+        const __m128* newest() const { return data + pos; }
+    };
+    /** Every history of the held cores into the lanes, or back out of them. */
+    template <bool ToLanes>
+    void transfer();
+    template <bool ToLanes, int M>
+    static void transfer(Ring<M>& ring, const std::array<copperlad::HalfbandRing<M>*, 4>& cores);
+
+    std::array<SoftCore*, 4> cores_{};
+    bool holding_ = false;
+    Ring<24> outerUp_, outerDownB_;
+    Ring<12> outerDownA_;
+    std::array<Ring<8>, 2> innerUp_, innerDownB_;
+    std::array<Ring<4>, 2> innerDownA_;
 };
 
 }  // namespace kq31

@@ -182,7 +182,8 @@ KQ31_INLINE V SoftCore::stepFour(LaneGroup& gr, V x, bool korg, bool clip) {
 }
 
 template <int G>
-void SoftCore::stageGroups(SoftCore* const* cores, const LaneStage* in, int n, std::array<float, 8>* out) {
+void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* in, int n, const LaneSamples* xs,
+                          LaneSamples* ys) {
     std::array<LaneGroup, G> groups;
     for (int g = 0; g < G; ++g)
         groups[g] = gatherGroup({cores[4 * g], cores[4 * g + 1], cores[4 * g + 2], cores[4 * g + 3]},
@@ -192,27 +193,47 @@ void SoftCore::stageGroups(SoftCore* const* cores, const LaneStage* in, int n, s
     // The groups' steps are independent: written side by side, one group's divisions overlap the
     // other's instead of each waiting on its own chain.
     for (int t = 0; t < n; ++t)
-        for (int g = 0; g < G; ++g) {
-            const LaneStage* s = in + 4 * g;
-            const V y =
-                stepFour(groups[g], _mm_setr_ps(s[0].x[t], s[1].x[t], s[2].x[t], s[3].x[t]), korg, clip);
-            alignas(16) float ys[4];
-            _mm_store_ps(ys, y);
-            for (int i = 0; i < 4; ++i) out[4 * g + i][t] = ys[i];
-        }
+        for (int g = 0; g < G; ++g) ys[g][t] = stepFour(groups[g], xs[g][t], korg, clip);
 
     for (int g = 0; g < G; ++g)
         scatterGroup(groups[g], {cores[4 * g], cores[4 * g + 1], cores[4 * g + 2], cores[4 * g + 3]});
 }
 
+template void SoftCore::stageLanes<1>(SoftCore* const*, const LaneStage*, int, const LaneSamples*,
+                                      LaneSamples*);
+template void SoftCore::stageLanes<2>(SoftCore* const*, const LaneStage*, int, const LaneSamples*,
+                                      LaneSamples*);
+
+namespace {
+
+/** The stages of G groups from and into one array of samples per core. */
+template <int G>
+void stageCores(SoftCore* const* cores, const SoftCore::LaneStage* in, int n, std::array<float, 8>* out) {
+    std::array<LaneSamples, G> xs{}, ys{};
+    for (int g = 0; g < G; ++g)
+        for (int t = 0; t < n; ++t) {
+            const SoftCore::LaneStage* s = in + 4 * g;
+            xs[g][t] = _mm_setr_ps(s[0].x[t], s[1].x[t], s[2].x[t], s[3].x[t]);
+        }
+    SoftCore::stageLanes<G>(cores, in, n, xs.data(), ys.data());
+    for (int g = 0; g < G; ++g)
+        for (int t = 0; t < n; ++t) {
+            alignas(16) float y[4];
+            _mm_store_ps(y, ys[g][t]);
+            for (int i = 0; i < 4; ++i) out[4 * g + i][t] = y[i];
+        }
+}
+
+}  // namespace
+
 void SoftCore::stageFour(const std::array<SoftCore*, 4>& cores, const std::array<LaneStage, 4>& in, int n,
                          std::array<std::array<float, 8>, 4>& out) {
-    stageGroups<1>(cores.data(), in.data(), n, out.data());
+    stageCores<1>(cores.data(), in.data(), n, out.data());
 }
 
 void SoftCore::stageEight(const std::array<SoftCore*, 8>& cores, const std::array<LaneStage, 8>& in, int n,
                           std::array<std::array<float, 8>, 8>& out) {
-    stageGroups<2>(cores.data(), in.data(), n, out.data());
+    stageCores<2>(cores.data(), in.data(), n, out.data());
 }
 
 KQ31_INLINE SoftCore::LaneLinearised SoftCore::lineariseFour(const LaneShape& sh, const LaneSection& s, V g) {
@@ -349,6 +370,7 @@ int innerStages(int oversampling) {
 
 int SoftCore::upsampleFour(const std::array<SoftCore*, 4>& cores, const std::array<float, 4>& x,
                            std::array<std::array<float, 8>, 4>& xs) {
+    for (SoftCore* c : cores) c->releaseLanes();
     std::array<float, 4> in;
     for (int i = 0; i < 4; ++i) in[i] = cores[i]->conditionInput(x[i]);
     const int n = cores[0]->activeOversampling_;
@@ -384,6 +406,7 @@ int SoftCore::upsampleFour(const std::array<SoftCore*, 4>& cores, const std::arr
 
 void SoftCore::downsampleFour(const std::array<SoftCore*, 4>& cores, std::array<std::array<float, 8>, 4> ys,
                               std::array<float, 4>& out) {
+    for (SoftCore* c : cores) c->releaseLanes();
     const int n = cores[0]->activeOversampling_;
     std::array<float, 4> y{ys[0][0], ys[1][0], ys[2][0], ys[3][0]};
     if (n != 1) {
@@ -405,6 +428,130 @@ void SoftCore::downsampleFour(const std::array<SoftCore*, 4>& cores, std::array<
             {ys[0][1], ys[1][1], ys[2][1], ys[3][1]});
     }
     for (int i = 0; i < 4; ++i) out[i] = cores[i]->dcAndShelf(y[i]);
+}
+
+int SoftCore::upsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
+                           const std::array<float, 4>& x, LaneSamples& xs) {
+    held.hold(cores);
+    alignas(16) float in[4];
+    for (int i = 0; i < 4; ++i) in[i] = cores[i]->conditionInput(x[i]);
+    return held.upsample(cores[0]->activeOversampling_, _mm_load_ps(in), xs);
+}
+
+void SoftCore::downsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
+                              const LaneSamples& ys, std::array<float, 4>& out) {
+    held.hold(cores);
+    alignas(16) float y[4];
+    _mm_store_ps(y, held.downsample(cores[0]->activeOversampling_, ys));
+    for (int i = 0; i < 4; ++i) out[i] = cores[i]->dcAndShelf(y[i]);
+}
+
+void SoftCore::releaseLanes() {
+    if (heldBy_) heldBy_->release();
+}
+
+void LaneOversampling::hold(const std::array<SoftCore*, 4>& cores) {
+    if (holding_ && cores == cores_) return;
+    release();
+    for (SoftCore* c : cores) c->releaseLanes();
+    cores_ = cores;
+    transfer<true>();
+    for (SoftCore* c : cores) c->heldBy_ = this;
+    holding_ = true;
+}
+
+void LaneOversampling::release() {
+    if (!holding_) return;
+    transfer<false>();
+    for (SoftCore* c : cores_) c->heldBy_ = nullptr;
+    holding_ = false;
+}
+
+template <bool ToLanes>
+void LaneOversampling::transfer() {
+    const auto each = [this](auto ring) {
+        return std::array{ring(*cores_[0]), ring(*cores_[1]), ring(*cores_[2]), ring(*cores_[3])};
+    };
+    transfer<ToLanes>(outerUp_, each([](SoftCore& c) { return &c.outerUp_.ring(); }));
+    transfer<ToLanes>(outerDownB_, each([](SoftCore& c) { return &c.outerDown_.ringB(); }));
+    transfer<ToLanes>(outerDownA_, each([](SoftCore& c) { return &c.outerDown_.ringA(); }));
+    for (int l = 0; l < 2; ++l) {
+        transfer<ToLanes>(innerUp_[l], each([l](SoftCore& c) { return &c.innerUp_[l].ring(); }));
+        transfer<ToLanes>(innerDownB_[l], each([l](SoftCore& c) { return &c.innerDown_[l].ringB(); }));
+        transfer<ToLanes>(innerDownA_[l], each([l](SoftCore& c) { return &c.innerDown_[l].ringA(); }));
+    }
+}
+
+template <bool ToLanes, int M>
+void LaneOversampling::transfer(Ring<M>& ring, const std::array<copperlad::HalfbandRing<M>*, 4>& cores) {
+    if (ToLanes) {
+        for (int j = 0; j < M; ++j)
+            ring.data[j] = ring.data[j + M] =
+                _mm_setr_ps(cores[0]->back(j), cores[1]->back(j), cores[2]->back(j), cores[3]->back(j));
+        ring.pos = 0;
+        return;
+    }
+    // Oldest first, so each core's ring ends with the same values back from its newest.
+    for (copperlad::HalfbandRing<M>* c : cores) c->clear();
+    for (int j = M - 1; j >= 0; --j) {
+        alignas(16) float v[4];
+        _mm_store_ps(v, ring.back(j));
+        for (int i = 0; i < 4; ++i) cores[i]->push(v[i]);
+    }
+}
+
+namespace {
+
+/** A halfband sum of four lanes, the taps in the order halfbandSum takes them. */
+template <int M>
+KQ31_INLINE V laneSum(const copperlad::HalfbandKernel<M>& k, const V* newest) {
+    V sum = _mm_setzero_ps();
+    for (int j = 0; j < M; ++j) sum = add(sum, mul(set(k.even[j]), newest[j]));
+    return sum;
+}
+
+}  // namespace
+
+int LaneOversampling::upsample(int n, V x, LaneSamples& xs) {
+    if (n == 1) {
+        xs[0] = x;
+        return 1;
+    }
+    outerUp_.push(x);
+    xs[0] = mul(set(2.f), laneSum(copperlad::kOuterKernel, outerUp_.newest()));
+    xs[1] = mul(set(SoftCore::kOuterUpCentre), outerUp_.back(11));
+    int count = 2;
+    for (int level = 0; level < innerStages(n); ++level) {
+        LaneSamples next;
+        Ring<8>& up = innerUp_[level];
+        for (int t = 0; t < count; ++t) {
+            up.push(xs[t]);
+            next[2 * t] = mul(set(2.f), laneSum(copperlad::kInnerKernel, up.newest()));
+            next[2 * t + 1] = mul(set(SoftCore::kInnerUpCentre), up.back(3));
+        }
+        count *= 2;
+        xs = next;
+    }
+    return count;
+}
+
+V LaneOversampling::downsample(int n, const LaneSamples& ys) {
+    if (n == 1) return ys[0];
+    LaneSamples v = ys;
+    int count = n;
+    for (int level = innerStages(n) - 1; level >= 0; --level) {
+        count /= 2;
+        for (int t = 0; t < count; ++t) {
+            innerDownB_[level].push(v[2 * t + 1]);
+            innerDownA_[level].push(v[2 * t]);
+            v[t] = add(laneSum(copperlad::kInnerKernel, innerDownB_[level].newest()),
+                       mul(set(copperlad::kInnerKernel.centre), innerDownA_[level].back(3)));
+        }
+    }
+    outerDownB_.push(v[1]);
+    outerDownA_.push(v[0]);
+    return add(laneSum(copperlad::kOuterKernel, outerDownB_.newest()),
+               mul(set(copperlad::kOuterKernel.centre), outerDownA_.back(11)));
 }
 
 }  // namespace kq31
