@@ -217,10 +217,10 @@ class CoreLanes {
     template <int G>
     void runHeld(int first) {
         std::array<kq31::SoftCore*, 4 * G> cores;
-        std::array<kq31::SoftCore::LaneStage, 4 * G> in;
+        std::array<const kq31::SoftCore::LaneStage*, 4 * G> in;
         for (int i = 0; i < 4 * G; ++i) {
             cores[i] = jobs_[first + i].core;
-            in[i] = jobs_[first + i].in;
+            in[i] = &jobs_[first + i].in;
         }
         std::array<kq31::LaneSamples, G> xs, ys;
         int n = 1;

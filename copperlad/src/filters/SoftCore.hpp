@@ -123,7 +123,7 @@ class SoftCore {
     /** The stages of G groups of four cores side by side, the samples lane by lane: xs[group][t]
      * (the `x` of `in` unread), ys[group][t]. */
     template <int G>
-    static void stageLanes(SoftCore* const* cores, const LaneStage* in, int n, const LaneSamples* xs,
+    static void stageLanes(SoftCore* const* cores, const LaneStage* const* in, int n, const LaneSamples* xs,
                            LaneSamples* ys);
 
     /** Filter, DC blocker, shelf and oversampling state, `lastInput`, `ditherSign`. */
@@ -164,8 +164,8 @@ class SoftCore {
     };
     static LaneSolve solveOf(__m128 g, __m128 k);
     struct LaneGroup;
-    static LaneGroup gatherGroup(const std::array<SoftCore*, 4>& cores, const std::array<LaneStage, 4>& in);
-    static void scatterGroup(const LaneGroup& group, const std::array<SoftCore*, 4>& cores);
+    static void gatherGroup(LaneGroup& group, SoftCore* const* cores, const LaneStage* const* in);
+    static void scatterGroup(const LaneGroup& group, SoftCore* const* cores);
     static __m128 stepFour(LaneGroup& group, __m128 x, bool korg, bool clip);
     static LaneLinearised lineariseFour(const LaneShape& sh, const LaneSection& s, __m128 g);
     /** The section's implicit solve and state update shared by the high-pass and the OTA low-pass;
@@ -248,6 +248,11 @@ class LaneOversampling {
         __m128 back(int j) const { return data[pos + j]; }
         const __m128* newest() const { return data + pos; }
     };
+    /** The outer 2x stage and `Levels` inner ones. */
+    template <int Levels>
+    int upsampleLevels(__m128 x, LaneSamples& xs);
+    template <int Levels>
+    __m128 downsampleLevels(const LaneSamples& ys);
     /** Every history of the held cores into the lanes, or back out of them. */
     template <bool ToLanes>
     void transfer();

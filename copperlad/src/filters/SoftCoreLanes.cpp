@@ -89,7 +89,7 @@ struct SoftCore::LaneSection {
 namespace {
 
 template <class T>
-V gather(const std::array<SoftCore*, 4>& c, T&& field) {
+V gather(SoftCore* const* c, T&& field) {
     return _mm_setr_ps(field(*c[0]), field(*c[1]), field(*c[2]), field(*c[3]));
 }
 
@@ -115,9 +115,7 @@ struct SoftCore::LaneGroup {
     LaneSolve hpSolve, lpSolve;
 };
 
-SoftCore::LaneGroup SoftCore::gatherGroup(const std::array<SoftCore*, 4>& cores,
-                                          const std::array<LaneStage, 4>& in) {
-    LaneGroup gr;
+void SoftCore::gatherGroup(LaneGroup& gr, SoftCore* const* cores, const LaneStage* const* in) {
     LaneShape& sh = gr.sh;
     sh.satGain = gather(cores, [](const SoftCore& c) { return c.satGain_; });
     sh.asym = gather(cores, [](const SoftCore& c) { return c.asym_; });
@@ -144,18 +142,17 @@ SoftCore::LaneGroup SoftCore::gatherGroup(const std::array<SoftCore*, 4>& cores,
     gr.lp = {gather(cores, [](const SoftCore& c) { return c.lp_.s1; }),
              gather(cores, [](const SoftCore& c) { return c.lp_.s2; }),
              gather(cores, [](const SoftCore& c) { return c.lp_.v; })};
-    gr.gHp = _mm_setr_ps(in[0].gHp, in[1].gHp, in[2].gHp, in[3].gHp);
-    gr.gLp = _mm_setr_ps(in[0].gLp, in[1].gLp, in[2].gLp, in[3].gLp);
-    gr.kHp = _mm_setr_ps(std::min(in[0].kHp, 3.5f), std::min(in[1].kHp, 3.5f), std::min(in[2].kHp, 3.5f),
-                         std::min(in[3].kHp, 3.5f));
-    gr.kLp = _mm_setr_ps(std::min(in[0].kLp, 3.5f), std::min(in[1].kLp, 3.5f), std::min(in[2].kLp, 3.5f),
-                         std::min(in[3].kLp, 3.5f));
+    gr.gHp = _mm_setr_ps(in[0]->gHp, in[1]->gHp, in[2]->gHp, in[3]->gHp);
+    gr.gLp = _mm_setr_ps(in[0]->gLp, in[1]->gLp, in[2]->gLp, in[3]->gLp);
+    gr.kHp = _mm_setr_ps(std::min(in[0]->kHp, 3.5f), std::min(in[1]->kHp, 3.5f), std::min(in[2]->kHp, 3.5f),
+                         std::min(in[3]->kHp, 3.5f));
+    gr.kLp = _mm_setr_ps(std::min(in[0]->kLp, 3.5f), std::min(in[1]->kLp, 3.5f), std::min(in[2]->kLp, 3.5f),
+                         std::min(in[3]->kLp, 3.5f));
     gr.hpSolve = solveOf(gr.gHp, gr.kHp);
     gr.lpSolve = solveOf(gr.gLp, gr.kLp);
-    return gr;
 }
 
-void SoftCore::scatterGroup(const LaneGroup& gr, const std::array<SoftCore*, 4>& cores) {
+void SoftCore::scatterGroup(const LaneGroup& gr, SoftCore* const* cores) {
     alignas(16) float v[6][4];
     _mm_store_ps(v[0], gr.hp.s1);
     _mm_store_ps(v[1], gr.hp.s2);
@@ -182,12 +179,10 @@ KQ31_INLINE V SoftCore::stepFour(LaneGroup& gr, V x, bool korg, bool clip) {
 }
 
 template <int G>
-void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* in, int n, const LaneSamples* xs,
+void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* const* in, int n, const LaneSamples* xs,
                           LaneSamples* ys) {
     std::array<LaneGroup, G> groups;
-    for (int g = 0; g < G; ++g)
-        groups[g] = gatherGroup({cores[4 * g], cores[4 * g + 1], cores[4 * g + 2], cores[4 * g + 3]},
-                                {in[4 * g], in[4 * g + 1], in[4 * g + 2], in[4 * g + 3]});
+    for (int g = 0; g < G; ++g) gatherGroup(groups[g], cores + 4 * g, in + 4 * g);
     const bool korg = cores[0]->korg35, clip = cores[0]->clipInside;
 
     // The groups' steps are independent: written side by side, one group's divisions overlap the
@@ -195,13 +190,12 @@ void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* in, int n, co
     for (int t = 0; t < n; ++t)
         for (int g = 0; g < G; ++g) ys[g][t] = stepFour(groups[g], xs[g][t], korg, clip);
 
-    for (int g = 0; g < G; ++g)
-        scatterGroup(groups[g], {cores[4 * g], cores[4 * g + 1], cores[4 * g + 2], cores[4 * g + 3]});
+    for (int g = 0; g < G; ++g) scatterGroup(groups[g], cores + 4 * g);
 }
 
-template void SoftCore::stageLanes<1>(SoftCore* const*, const LaneStage*, int, const LaneSamples*,
+template void SoftCore::stageLanes<1>(SoftCore* const*, const LaneStage* const*, int, const LaneSamples*,
                                       LaneSamples*);
-template void SoftCore::stageLanes<2>(SoftCore* const*, const LaneStage*, int, const LaneSamples*,
+template void SoftCore::stageLanes<2>(SoftCore* const*, const LaneStage* const*, int, const LaneSamples*,
                                       LaneSamples*);
 
 namespace {
@@ -210,12 +204,14 @@ namespace {
 template <int G>
 void stageCores(SoftCore* const* cores, const SoftCore::LaneStage* in, int n, std::array<float, 8>* out) {
     std::array<LaneSamples, G> xs{}, ys{};
+    std::array<const SoftCore::LaneStage*, 4 * G> ins;
+    for (int i = 0; i < 4 * G; ++i) ins[i] = in + i;
     for (int g = 0; g < G; ++g)
         for (int t = 0; t < n; ++t) {
             const SoftCore::LaneStage* s = in + 4 * g;
             xs[g][t] = _mm_setr_ps(s[0].x[t], s[1].x[t], s[2].x[t], s[3].x[t]);
         }
-    SoftCore::stageLanes<G>(cores, in, n, xs.data(), ys.data());
+    SoftCore::stageLanes<G>(cores, ins.data(), n, xs.data(), ys.data());
     for (int g = 0; g < G; ++g)
         for (int t = 0; t < n; ++t) {
             alignas(16) float y[4];
@@ -513,15 +509,39 @@ KQ31_INLINE V laneSum(const copperlad::HalfbandKernel<M>& k, const V* newest) {
 }  // namespace
 
 int LaneOversampling::upsample(int n, V x, LaneSamples& xs) {
-    if (n == 1) {
-        xs[0] = x;
-        return 1;
+    switch (n) {
+        case 1:
+            xs[0] = x;
+            return 1;
+        case 4:
+            return upsampleLevels<1>(x, xs);
+        case 8:
+            return upsampleLevels<2>(x, xs);
+        default:
+            return upsampleLevels<0>(x, xs);
     }
+}
+
+V LaneOversampling::downsample(int n, const LaneSamples& ys) {
+    switch (n) {
+        case 1:
+            return ys[0];
+        case 4:
+            return downsampleLevels<1>(ys);
+        case 8:
+            return downsampleLevels<2>(ys);
+        default:
+            return downsampleLevels<0>(ys);
+    }
+}
+
+template <int Levels>
+int LaneOversampling::upsampleLevels(V x, LaneSamples& xs) {
     outerUp_.push(x);
     xs[0] = mul(set(2.f), laneSum(copperlad::kOuterKernel, outerUp_.newest()));
     xs[1] = mul(set(SoftCore::kOuterUpCentre), outerUp_.back(11));
     int count = 2;
-    for (int level = 0; level < innerStages(n); ++level) {
+    for (int level = 0; level < Levels; ++level) {
         LaneSamples next;
         Ring<8>& up = innerUp_[level];
         for (int t = 0; t < count; ++t) {
@@ -535,11 +555,11 @@ int LaneOversampling::upsample(int n, V x, LaneSamples& xs) {
     return count;
 }
 
-V LaneOversampling::downsample(int n, const LaneSamples& ys) {
-    if (n == 1) return ys[0];
+template <int Levels>
+V LaneOversampling::downsampleLevels(const LaneSamples& ys) {
     LaneSamples v = ys;
-    int count = n;
-    for (int level = innerStages(n) - 1; level >= 0; --level) {
+    int count = 2 << Levels;
+    for (int level = Levels - 1; level >= 0; --level) {
         count /= 2;
         for (int t = 0; t < count; ++t) {
             innerDownB_[level].push(v[2 * t + 1]);
