@@ -121,20 +121,26 @@ void SoftCore::gatherGroup(LaneGroup& gr, SoftCore* const* cores, const LaneStag
     sh.asym = gather(cores, [](const SoftCore& c) { return c.asym_; });
     sh.quartic = gather(cores, [](const SoftCore& c) { return c.quartic_; });
     sh.quartic4 = mul(set(4.f), sh.quartic);
-    sh.outLevel = gather(cores, [](const SoftCore& c) { return c.outLevel_; });
-    sh.outLevelInv = gather(cores, [](const SoftCore& c) { return c.outLevelInv_; });
     sh.bandMix = gather(cores, [](const SoftCore& c) { return c.voicing.bandMix; });
-    sh.korgBias = gather(cores, [](const SoftCore& c) { return c.korgBias_; });
-    sh.korgGain = gather(cores, [](const SoftCore& c) { return c.korgGain_; });
-    sh.korgGainInv = gather(cores, [](const SoftCore& c) { return c.korgGainInv_; });
-    sh.korgBiasSigmoid = gather(cores, [](const SoftCore& c) { return c.korgBiasSigmoid_; });
-    sh.korgSlopeInv = gather(cores, [](const SoftCore& c) { return c.korgSlopeInv_; });
-    sh.korgThreshold = gather(cores, [](const SoftCore& c) { return c.korgThreshold_; });
-    sh.korgSpan = gather(cores, [](const SoftCore& c) { return c.korgSpan_; });
-    sh.korgSpanInv = gather(cores, [](const SoftCore& c) { return c.korgSpanInv_; });
-    sh.clipScale = gather(cores, [](const SoftCore& c) { return c.clipScale; });
-    sh.clipScaleInv = gather(cores, [](const SoftCore& c) { return c.clipScaleInv; });
-    sh.clipThreshold = gather(cores, [](const SoftCore& c) { return c.clipThreshold; });
+    // Only what the group's family and clip read; the rest stays unset.
+    if (cores[0]->korg35) {
+        sh.korgBias = gather(cores, [](const SoftCore& c) { return c.korgBias_; });
+        sh.korgGain = gather(cores, [](const SoftCore& c) { return c.korgGain_; });
+        sh.korgGainInv = gather(cores, [](const SoftCore& c) { return c.korgGainInv_; });
+        sh.korgBiasSigmoid = gather(cores, [](const SoftCore& c) { return c.korgBiasSigmoid_; });
+        sh.korgSlopeInv = gather(cores, [](const SoftCore& c) { return c.korgSlopeInv_; });
+        sh.korgThreshold = gather(cores, [](const SoftCore& c) { return c.korgThreshold_; });
+        sh.korgSpan = gather(cores, [](const SoftCore& c) { return c.korgSpan_; });
+        sh.korgSpanInv = gather(cores, [](const SoftCore& c) { return c.korgSpanInv_; });
+    } else {
+        sh.outLevel = gather(cores, [](const SoftCore& c) { return c.outLevel_; });
+        sh.outLevelInv = gather(cores, [](const SoftCore& c) { return c.outLevelInv_; });
+    }
+    if (cores[0]->clipInside) {
+        sh.clipScale = gather(cores, [](const SoftCore& c) { return c.clipScale; });
+        sh.clipScaleInv = gather(cores, [](const SoftCore& c) { return c.clipScaleInv; });
+        sh.clipThreshold = gather(cores, [](const SoftCore& c) { return c.clipThreshold; });
+    }
 
     gr.hp = {gather(cores, [](const SoftCore& c) { return c.hp_.s1; }),
              gather(cores, [](const SoftCore& c) { return c.hp_.s2; }),
