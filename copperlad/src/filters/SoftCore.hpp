@@ -227,6 +227,8 @@ class SoftCore {
  * first has them written back (SoftCore::releaseLanes). */
 class LaneOversampling {
   public:
+    LaneOversampling();
+
     /** Takes over the histories of four distinct cores, giving back any held before. */
     void hold(const std::array<SoftCore*, 4>& cores);
     /** Writes the histories back into their cores and lets them go. */
@@ -236,6 +238,17 @@ class LaneOversampling {
     __m128 downsample(int n, const LaneSamples& ys);
 
   private:
+    /** A halfband kernel with every weight in all four lanes. */
+    template <int M>
+    struct Kernel {
+        __m128 even[M];
+        __m128 centre;
+    };
+    template <int M>
+    static void broadcast(Kernel<M>& to, const copperlad::HalfbandKernel<M>& from);
+    template <int M>
+    static __m128 sum(const Kernel<M>& k, const __m128* newest);
+
     template <int M>
     struct Ring {
         __m128 data[2 * M];
@@ -259,6 +272,8 @@ class LaneOversampling {
     template <bool ToLanes, int M>
     static void transfer(Ring<M>& ring, const std::array<copperlad::HalfbandRing<M>*, 4>& cores);
 
+    Kernel<24> outer_;
+    Kernel<8> inner_;
     std::array<SoftCore*, 4> cores_{};
     bool holding_ = false;
     Ring<24> outerUp_, outerDownB_;

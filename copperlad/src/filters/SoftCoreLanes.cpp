@@ -502,17 +502,25 @@ void LaneOversampling::transfer(Ring<M>& ring, const std::array<copperlad::Halfb
     }
 }
 
-namespace {
+LaneOversampling::LaneOversampling() {
+    broadcast(outer_, copperlad::kOuterKernel);
+    broadcast(inner_, copperlad::kInnerKernel);
+}
+
+template <int M>
+void LaneOversampling::broadcast(Kernel<M>& to, const copperlad::HalfbandKernel<M>& from) {
+    for (int j = 0; j < M; ++j) to.even[j] = set(from.even[j]);
+    to.centre = set(from.centre);
+}
 
 /** A halfband sum of four lanes, the taps in the order halfbandSum takes them. */
 template <int M>
-KQ31_INLINE V laneSum(const copperlad::HalfbandKernel<M>& k, const V* newest) {
-    V sum = _mm_setzero_ps();
-    for (int j = 0; j < M; ++j) sum = add(sum, mul(set(k.even[j]), newest[j]));
-    return sum;
+KQ31_INLINE V LaneOversampling::sum(const Kernel<M>& k, const V* newest) {
+    V s = _mm_setzero_ps();
+#pragma GCC unroll 24
+    for (int j = 0; j < M; ++j) s = add(s, mul(k.even[j], newest[j]));
+    return s;
 }
-
-}  // namespace
 
 int LaneOversampling::upsample(int n, V x, LaneSamples& xs) {
     switch (n) {
@@ -544,7 +552,7 @@ V LaneOversampling::downsample(int n, const LaneSamples& ys) {
 template <int Levels>
 int LaneOversampling::upsampleLevels(V x, LaneSamples& xs) {
     outerUp_.push(x);
-    xs[0] = mul(set(2.f), laneSum(copperlad::kOuterKernel, outerUp_.newest()));
+    xs[0] = mul(set(2.f), sum(outer_, outerUp_.newest()));
     xs[1] = mul(set(SoftCore::kOuterUpCentre), outerUp_.back(11));
     int count = 2;
     for (int level = 0; level < Levels; ++level) {
@@ -552,7 +560,7 @@ int LaneOversampling::upsampleLevels(V x, LaneSamples& xs) {
         Ring<8>& up = innerUp_[level];
         for (int t = 0; t < count; ++t) {
             up.push(xs[t]);
-            next[2 * t] = mul(set(2.f), laneSum(copperlad::kInnerKernel, up.newest()));
+            next[2 * t] = mul(set(2.f), sum(inner_, up.newest()));
             next[2 * t + 1] = mul(set(SoftCore::kInnerUpCentre), up.back(3));
         }
         count *= 2;
@@ -570,14 +578,13 @@ V LaneOversampling::downsampleLevels(const LaneSamples& ys) {
         for (int t = 0; t < count; ++t) {
             innerDownB_[level].push(v[2 * t + 1]);
             innerDownA_[level].push(v[2 * t]);
-            v[t] = add(laneSum(copperlad::kInnerKernel, innerDownB_[level].newest()),
-                       mul(set(copperlad::kInnerKernel.centre), innerDownA_[level].back(3)));
+            v[t] =
+                add(sum(inner_, innerDownB_[level].newest()), mul(inner_.centre, innerDownA_[level].back(3)));
         }
     }
     outerDownB_.push(v[1]);
     outerDownA_.push(v[0]);
-    return add(laneSum(copperlad::kOuterKernel, outerDownB_.newest()),
-               mul(set(copperlad::kOuterKernel.centre), outerDownA_.back(11)));
+    return add(sum(outer_, outerDownB_.newest()), mul(outer_.centre, outerDownA_.back(11)));
 }
 
 }  // namespace kq31
