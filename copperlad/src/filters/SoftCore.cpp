@@ -92,12 +92,6 @@ void SoftCore::updateCoefs() {
     a2_ = static_cast<float>(((a + 1.0) + (a - 1.0) * cw - beta) / a0);
 }
 
-void SoftCore::setDrive(float k) {
-    if (k == drive_) return;
-    drive_ = k;
-    deriveDrive();
-}
-
 void SoftCore::deriveDrive() {
     driveActive_ = drive_ > 1.f;
     if (!driveActive_) return;

@@ -79,7 +79,11 @@ class SoftCore {
 
     void updateCoefs();
     /** Sets the drive K and its derived fields when it differs from the stored one. */
-    void setDrive(float k);
+    void setDrive(float k) {
+        if (k == drive_) return;
+        drive_ = k;
+        deriveDrive();
+    }
     /** The cutoffs (Hz) and resonance controls (0..1) of one tick turned into coefficients. */
     Coefs mapCoefs(float fLp, float fHp, float rLp, float rHp) const;
 

@@ -453,7 +453,9 @@ void SoftCore::releaseLanes() {
 }
 
 void LaneOversampling::hold(const std::array<SoftCore*, 4>& cores) {
-    if (holding_ && cores == cores_) return;
+    if (holding_ && cores[0] == cores_[0] && cores[1] == cores_[1] && cores[2] == cores_[2] &&
+        cores[3] == cores_[3])
+        return;
     release();
     for (SoftCore* c : cores) c->releaseLanes();
     cores_ = cores;
