@@ -435,9 +435,10 @@ void SoftCore::downsampleFour(const std::array<SoftCore*, 4>& cores, std::array<
 int SoftCore::upsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
                            const std::array<float, 4>& x, LaneSamples& xs) {
     held.hold(cores);
-    alignas(16) float in[4];
-    for (int i = 0; i < 4; ++i) in[i] = cores[i]->conditionInput(x[i]);
-    return held.upsample(cores[0]->activeOversampling_, _mm_load_ps(in), xs);
+    // Set lane by lane, not stored and loaded again: a vector load of four scalar stores waits.
+    const float in0 = cores[0]->conditionInput(x[0]), in1 = cores[1]->conditionInput(x[1]);
+    const float in2 = cores[2]->conditionInput(x[2]), in3 = cores[3]->conditionInput(x[3]);
+    return held.upsample(cores[0]->activeOversampling_, _mm_setr_ps(in0, in1, in2, in3), xs);
 }
 
 void SoftCore::downsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
