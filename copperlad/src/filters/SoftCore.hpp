@@ -170,7 +170,10 @@ class SoftCore {
     struct LaneGroup;
     static void gatherGroup(LaneGroup& group, SoftCore* const* cores, const LaneStage* const* in);
     static void scatterGroup(const LaneGroup& group, SoftCore* const* cores);
-    static __m128 stepFour(LaneGroup& group, __m128 x, bool korg, bool clip);
+    template <bool Korg, bool Clip>
+    static __m128 stepFour(LaneGroup& group, __m128 x);
+    template <int G, bool Korg, bool Clip>
+    static void stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneSamples* ys);
     static LaneLinearised lineariseFour(const LaneShape& sh, const LaneSection& s, __m128 g);
     /** The section's implicit solve and state update shared by the high-pass and the OTA low-pass;
      * returns the band-pass, and the low-pass through `lp`. */

@@ -172,12 +172,13 @@ void SoftCore::scatterGroup(const LaneGroup& gr, SoftCore* const* cores) {
     }
 }
 
-KQ31_INLINE V SoftCore::stepFour(LaneGroup& gr, V x, bool korg, bool clip) {
+template <bool Korg, bool Clip>
+KQ31_INLINE V SoftCore::stepFour(LaneGroup& gr, V x) {
     x = clampLanes(x, set(-16.f), set(16.f));
     const V y1 = highpassFour(gr.sh, gr.hp, x, gr.gHp, gr.kHp, gr.hpSolve);
-    V y = korg ? lowpassKorgFour(gr.sh, gr.lp, y1, gr.gLp, gr.kLp)
+    V y = Korg ? lowpassKorgFour(gr.sh, gr.lp, y1, gr.gLp, gr.kLp)
                : lowpassOtaFour(gr.sh, gr.lp, y1, gr.gLp, gr.lpSolve);
-    if (clip) {
+    if (Clip) {
         const V over = gt(absOf(y), gr.sh.clipThreshold);
         if (!none(over)) y = select(over, mul(softLimit(mul(y, gr.sh.clipScale)), gr.sh.clipScaleInv), y);
     }
@@ -189,14 +190,22 @@ void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* const* in, in
                           LaneSamples* ys) {
     std::array<LaneGroup, G> groups;
     for (int g = 0; g < G; ++g) gatherGroup(groups[g], cores + 4 * g, in + 4 * g);
-    const bool korg = cores[0]->korg35, clip = cores[0]->clipInside;
+    // One loop per family and clip, so neither is tested inside it.
+    if (cores[0]->korg35)
+        cores[0]->clipInside ? stepGroups<G, true, true>(groups.data(), n, xs, ys)
+                             : stepGroups<G, true, false>(groups.data(), n, xs, ys);
+    else
+        cores[0]->clipInside ? stepGroups<G, false, true>(groups.data(), n, xs, ys)
+                             : stepGroups<G, false, false>(groups.data(), n, xs, ys);
+    for (int g = 0; g < G; ++g) scatterGroup(groups[g], cores + 4 * g);
+}
 
+template <int G, bool Korg, bool Clip>
+void SoftCore::stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneSamples* ys) {
     // The groups' steps are independent: written side by side, one group's divisions overlap the
     // other's instead of each waiting on its own chain.
     for (int t = 0; t < n; ++t)
-        for (int g = 0; g < G; ++g) ys[g][t] = stepFour(groups[g], xs[g][t], korg, clip);
-
-    for (int g = 0; g < G; ++g) scatterGroup(groups[g], cores + 4 * g);
+        for (int g = 0; g < G; ++g) ys[g][t] = stepFour<Korg, Clip>(groups[g], xs[g][t]);
 }
 
 template void SoftCore::stageLanes<1>(SoftCore* const*, const LaneStage* const*, int, const LaneSamples*,
