@@ -7,6 +7,8 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 
 namespace {
@@ -79,6 +81,46 @@ TEST(SoftCore, DriveFieldsAndClipper) {
     EXPECT_FLOAT_EQ(core.driveClip(), 0.408f);
     core.setDrive(20.f);
     EXPECT_FLOAT_EQ(core.driveGain(), 64.f);
+}
+
+// Each kind of state a bad sample can reach (the last input, the stages, the DC blocker) is seen
+// as non-finite alone; huge finite states are not, and a clear makes the core finite again.
+TEST(SoftCore, StateFiniteSeesEachStateAlone) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::function<void(kq31::SoftCore&)> poke;
+        bool finite;
+    };
+    const Case cases[] = {
+        {"fresh", [](kq31::SoftCore&) {}, true},
+        {"huge input",
+         [](kq31::SoftCore& c) {
+             std::array<float, 8> xs;
+             c.upsample(1e30f, xs);
+         },
+         true},
+        {"infinite input",
+         [inf](kq31::SoftCore& c) {
+             std::array<float, 8> xs;
+             c.upsample(-inf, xs);
+         },
+         false},
+        {"NaN stage", [nan](kq31::SoftCore& c) { c.stage(0.1f, nan, 0.5f, 0.2f, 0.5f); }, false},
+        {"infinite output",
+         [inf](kq31::SoftCore& c) {
+             c.downsample({inf, inf, inf, inf, inf, inf, inf, inf});
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        kq31::SoftCore core;
+        k.poke(core);
+        EXPECT_EQ(core.stateFinite(), k.finite) << k.what;
+        core.clear();
+        EXPECT_TRUE(core.stateFinite()) << k.what;
+    }
 }
 
 TEST(SoftCore, SilenceStaysSilentUnlessDithered) {
