@@ -248,6 +248,7 @@ class CoreLanes {
             runHeld<1>(first);
             return;
         }
+        // The copy takes the core's histories, so they must be its own, not held in lanes.
         jobs_[first].core->releaseLanes();
         kq31::SoftCore spare = *jobs_[first].core;
         for (int i = real; i < 4; ++i) cores[i] = &spare;
