@@ -304,47 +304,6 @@ TEST(SoftCoreLanes, LanesMatchOneStageBitForBit) {
         }
 }
 
-// Four cores' up- and down-sampling in lanes against one at a time, at every oversampling, with
-// one lane driven into its clipper, one dithered and one silent.
-TEST(SoftCoreLanes, FourLaneOversamplingMatchesOneCoreBitForBit) {
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> u(-1.f, 1.f);
-    for (int32_t oversampling : {1, 2, 4, 8}) {
-        std::array<kq31::SoftCore, 4> lanes, single;
-        std::array<kq31::SoftCore*, 4> cores;
-        for (int i = 0; i < 4; ++i) {
-            for (kq31::SoftCore* c : {&lanes[i], &single[i]}) {
-                c->voicing.oversampling = oversampling;
-                c->dither = i == 2;
-                c->updateCoefs();
-                c->setDrive(i == 1 ? 6.f : 1.f);
-            }
-            cores[i] = &lanes[i];
-        }
-        for (int n = 0; n < 2000; ++n) {
-            std::array<float, 4> x;
-            for (int i = 0; i < 4; ++i) x[i] = i == 3 ? 0.f : (i == 0 ? 0.001f : 1.f) * u(rng);
-            std::array<std::array<float, 8>, 4> xs, ys;
-            const int count = kq31::SoftCore::upsampleFour(cores, x, xs);
-            ASSERT_EQ(count, oversampling);
-            for (auto& y : ys)
-                for (float& v : y) v = u(rng);
-            std::array<float, 4> out;
-            kq31::SoftCore::downsampleFour(cores, ys, out);
-            for (int i = 0; i < 4; ++i) {
-                std::array<float, 8> one;
-                ASSERT_EQ(single[i].upsample(x[i], one), count);
-                for (int t = 0; t < count; ++t)
-                    ASSERT_EQ(std::bit_cast<uint32_t>(one[t]), std::bit_cast<uint32_t>(xs[i][t]))
-                        << "lane " << i << " step " << n << " x" << oversampling;
-                ASSERT_EQ(std::bit_cast<uint32_t>(single[i].downsample(ys[i])),
-                          std::bit_cast<uint32_t>(out[i]))
-                    << "lane " << i << " step " << n << " x" << oversampling;
-            }
-        }
-    }
-}
-
 // Eight cores whose histories two holders take over, swap, give back to one-core steps and to a
 // clear, against the same cores run one at a time, at every oversampling.
 TEST(SoftCoreLanes, HeldOversamplingMatchesOneCoreBitForBit) {
@@ -362,10 +321,15 @@ TEST(SoftCoreLanes, HeldOversamplingMatchesOneCoreBitForBit) {
         std::array<kq31::LaneOversampling, 2> held;
         for (int n = 0; n < 1200; ++n) {
             // Groups by phase: in order, then swapped between holders and permuted, then the
-            // first four one by one beside the last four held.
+            // first four one by one beside three of the last four held, one of them in two lanes.
             const int phase = n / 300;
             std::array<std::array<int, 4>, 2> groups = {{{0, 1, 2, 3}, {4, 5, 6, 7}}};
+            std::array<int, 2> distinct = {4, 4};
             if (phase == 1 || phase == 3) groups = {{{5, 4, 7, 6}, {2, 0, 3, 1}}};
+            if (phase == 2) {
+                groups[1] = {4, 5, 6, 4};
+                distinct[1] = 3;
+            }
             if (n == 750) {
                 lanes[5].clear();
                 single[5].clear();
@@ -392,14 +356,14 @@ TEST(SoftCoreLanes, HeldOversamplingMatchesOneCoreBitForBit) {
                 const std::array<kq31::SoftCore*, 4> cores{&lanes[m[0]], &lanes[m[1]], &lanes[m[2]],
                                                            &lanes[m[3]]};
                 kq31::LaneSamples xs, lys;
-                ASSERT_EQ(
-                    kq31::SoftCore::upsampleHeld(held[g], cores, {x[m[0]], x[m[1]], x[m[2]], x[m[3]]}, xs),
-                    oversampling);
+                ASSERT_EQ(kq31::SoftCore::upsampleHeld(held[g], cores, {x[m[0]], x[m[1]], x[m[2]], x[m[3]]},
+                                                       xs, distinct[g]),
+                          oversampling);
                 for (int t = 0; t < oversampling; ++t)
                     lys[t] = _mm_setr_ps(ys[m[0]][t], ys[m[1]][t], ys[m[2]][t], ys[m[3]][t]);
                 std::array<float, 4> out;
-                kq31::SoftCore::downsampleHeld(held[g], cores, lys, out);
-                for (int i = 0; i < 4; ++i) {
+                kq31::SoftCore::downsampleHeld(held[g], cores, lys, out, distinct[g]);
+                for (int i = 0; i < distinct[g]; ++i) {
                     std::array<float, 8> one;
                     single[m[i]].upsample(x[m[i]], one);
                     for (int t = 0; t < oversampling; ++t)

@@ -182,7 +182,7 @@ class CoreLanes {
             std::array<kq31::SoftCore*, 4> cores;
             for (int i = 0; i < 4; ++i) cores[i] = jobs_[first + i < last ? first + i : first].core;
             if (last - first >= 2 && kq31::SoftCore::canRunFour(cores))
-                runFour(first, last, cores);
+                runHeld<1>(first, last - first);
             else
                 for (int j = first; j < last; ++j) runOne(jobs_[j]);
         }
@@ -213,81 +213,36 @@ class CoreLanes {
         job.y = job.core->downsample(out);
     }
 
-    /** G full groups of four with their histories held lane by lane: their stages side by side. */
+    /** G groups of four with their histories held lane by lane: their stages side by side. With
+     * fewer than four cores (real), the lanes beyond repeat the first ones: they compute the same
+     * bits and are dropped. */
     template <int G>
-    void runHeld(int first) {
+    void runHeld(int first, int real = 4 * G) {
+        auto job = [&](int lane) -> Job& { return jobs_[first + lane % real]; };
         std::array<kq31::SoftCore*, 4 * G> cores;
         std::array<const kq31::SoftCore::LaneStage*, 4 * G> in;
         for (int i = 0; i < 4 * G; ++i) {
-            cores[i] = jobs_[first + i].core;
-            in[i] = &jobs_[first + i].in;
+            cores[i] = job(i).core;
+            in[i] = &job(i).in;
         }
         std::array<kq31::LaneSamples, G> xs, ys;
+        const int distinct = std::min(real, 4);
         int n = 1;
         for (int g = 0; g < G; ++g) {
-            const Job* j = &jobs_[first + 4 * g];
-            n = kq31::SoftCore::upsampleHeld(held_[first / 4 + g], group(first + 4 * g),
-                                             {j[0].x, j[1].x, j[2].x, j[3].x}, xs[g]);
+            const int l = 4 * g;
+            n = kq31::SoftCore::upsampleHeld(
+                held_[first / 4 + g], {cores[l], cores[l + 1], cores[l + 2], cores[l + 3]},
+                {job(l).x, job(l + 1).x, job(l + 2).x, job(l + 3).x}, xs[g], distinct);
         }
         kq31::SoftCore::stageLanes<G>(cores.data(), in.data(), n, xs.data(), ys.data());
         for (int g = 0; g < G; ++g) {
+            const int l = 4 * g;
             std::array<float, 4> y;
-            kq31::SoftCore::downsampleHeld(held_[first / 4 + g], group(first + 4 * g), ys[g], y);
-            for (int i = 0; i < 4; ++i) jobs_[first + 4 * g + i].y = y[i];
+            kq31::SoftCore::downsampleHeld(held_[first / 4 + g],
+                                           {cores[l], cores[l + 1], cores[l + 2], cores[l + 3]}, ys[g], y,
+                                           distinct);
+            for (int i = 0; i < distinct; ++i) jobs_[first + l + i].y = y[i];
         }
-    }
-
-    std::array<kq31::SoftCore*, 4> group(int first) const {
-        return {jobs_[first].core, jobs_[first + 1].core, jobs_[first + 2].core, jobs_[first + 3].core};
-    }
-
-    /** Missing lanes run a copy of the first core and are dropped. */
-    void runFour(int first, int last, std::array<kq31::SoftCore*, 4> cores) {
-        const int real = last - first;
-        if (real == 4) {
-            runHeld<1>(first);
-            return;
-        }
-        // The copy takes the core's histories, so they must be its own, not held in lanes.
-        jobs_[first].core->releaseLanes();
-        kq31::SoftCore spare = *jobs_[first].core;
-        for (int i = real; i < 4; ++i) cores[i] = &spare;
-        runGroup(first, real, cores);
-    }
-
-    void runGroup(int first, int real, const std::array<kq31::SoftCore*, 4>& cores) {
-        // Two cores alone oversample faster one by one than in half-empty lanes.
-        const bool laneOversampling = real >= 3;
-        std::array<kq31::SoftCore::LaneStage, 4> in;
-        for (int i = 0; i < 4; ++i) in[i] = jobs_[first + (i < real ? i : 0)].in;
-        const int n =
-            laneOversampling ? upsampleLanes(first, real, cores, in) : upsampleEach(first, real, in);
-        std::array<std::array<float, 8>, 4> out;
-        kq31::SoftCore::stageFour(cores, in, n, out);
-        std::array<float, 4> y;
-        if (laneOversampling)
-            kq31::SoftCore::downsampleFour(cores, out, y);
-        else
-            for (int i = 0; i < real; ++i) y[i] = cores[i]->downsample(out[i]);
-        for (int i = 0; i < real; ++i) jobs_[first + i].y = y[i];
-    }
-
-    int upsampleLanes(int first, int real, const std::array<kq31::SoftCore*, 4>& cores,
-                      std::array<kq31::SoftCore::LaneStage, 4>& in) {
-        std::array<float, 4> x;
-        for (int i = 0; i < 4; ++i) x[i] = jobs_[first + (i < real ? i : 0)].x;
-        std::array<std::array<float, 8>, 4> xs;
-        const int n = kq31::SoftCore::upsampleFour(cores, x, xs);
-        for (int i = 0; i < 4; ++i) in[i].x = xs[i];
-        return n;
-    }
-
-    /** The spare lanes take the first core's samples. */
-    int upsampleEach(int first, int real, std::array<kq31::SoftCore::LaneStage, 4>& in) {
-        int n = 1;
-        for (int i = 0; i < real; ++i) n = jobs_[first + i].core->upsample(jobs_[first + i].x, in[i].x);
-        for (int i = real; i < 4; ++i) in[i].x = in[0].x;
-        return n;
     }
 
     std::span<kq31::LaneOversampling> held_;

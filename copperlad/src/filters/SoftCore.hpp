@@ -94,24 +94,20 @@ class SoftCore {
     // the oversampled rate (its count returned), then the output from the stages' results.
     int upsample(float x, std::array<float, 8>& xs);
     float downsample(const std::array<float, 8>& ys);
-    /** upsample and downsample of four cores at once, one per lane, each as its own call computes
-     * it; the cores share their oversampling. */
-    static int upsampleFour(const std::array<SoftCore*, 4>& cores, const std::array<float, 4>& x,
-                            std::array<std::array<float, 8>, 4>& xs);
-    static void downsampleFour(const std::array<SoftCore*, 4>& cores, std::array<std::array<float, 8>, 4> ys,
-                               std::array<float, 4>& out);
-
     /** A core's samples at the oversampled rate and its coefficients for them. */
     struct LaneStage {
         std::array<float, 8> x;
         float gHp, kHp, gLp, kLp;
     };
-    /** upsampleFour and downsampleFour of four distinct cores whose histories `held` takes over
-     * (see LaneOversampling), the samples at the oversampled rate lane by lane: xs[t], ys[t]. */
+    /** upsample and downsample of four cores at once, one per lane, each as its own call computes
+     * it, their histories taken over by `held` (see LaneOversampling); the cores share their
+     * oversampling. The samples at the oversampled rate lane by lane: xs[t], ys[t]. The
+     * first `distinct` cores are distinct; each lane beyond repeats lane i % distinct with the
+     * same input (and gets no output). */
     static int upsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
-                            const std::array<float, 4>& x, LaneSamples& xs);
+                            const std::array<float, 4>& x, LaneSamples& xs, int distinct = 4);
     static void downsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
-                               const LaneSamples& ys, std::array<float, 4>& out);
+                               const LaneSamples& ys, std::array<float, 4>& out, int distinct = 4);
     /** Takes the core's oversampling histories back from a LaneOversampling holding them. */
     void releaseLanes();
 
@@ -231,12 +227,13 @@ class SoftCore {
 /** The oversampling histories of four cores kept lane by lane (lane i: core i), so a halfband sum
  * reads one vector per tap in the order the one-core sum takes, and gives the same bits. While it
  * holds them the cores' own histories are stale: whatever else reads or changes a core's histories
- * first has them written back (SoftCore::releaseLanes). */
+ * first has them written back (SoftCore::releaseLanes). A core may fill several lanes that then
+ * run the same inputs; they hold the same bits, and each writes them back. */
 class LaneOversampling {
   public:
     LaneOversampling();
 
-    /** Takes over the histories of four distinct cores, giving back any held before. */
+    /** Takes over the histories of four cores, giving back any held before. */
     void hold(const std::array<SoftCore*, 4>& cores);
     /** Writes the histories back into their cores and lets them go. */
     void release();

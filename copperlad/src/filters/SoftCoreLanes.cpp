@@ -317,145 +317,22 @@ KQ31_INLINE V SoftCore::lowpassKorgFour(const LaneShape& sh, LaneSection& s, V x
 
 namespace kq31 {
 
-namespace {
-
-/** Four halfband sums, lane i over ring i: the taps in the order halfbandSum takes them, so every
- * lane rounds as the one-ring sum does. */
-template <int M>
-V halfbandSumFour(const copperlad::HalfbandKernel<M>& k, const std::array<const float*, 4>& newest) {
-    static_assert(M % 4 == 0);
-    V sum = _mm_setzero_ps();
-    for (int j = 0; j < M; j += 4) {
-        V t0 = _mm_loadu_ps(newest[0] + j);
-        V t1 = _mm_loadu_ps(newest[1] + j);
-        V t2 = _mm_loadu_ps(newest[2] + j);
-        V t3 = _mm_loadu_ps(newest[3] + j);
-        _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
-        sum = add(sum, mul(set(k.even[j]), t0));
-        sum = add(sum, mul(set(k.even[j + 1]), t1));
-        sum = add(sum, mul(set(k.even[j + 2]), t2));
-        sum = add(sum, mul(set(k.even[j + 3]), t3));
-    }
-    return sum;
-}
-
-/** Pushes one sample into each of four up-samplers and writes their two outputs per lane. */
-template <int M>
-void upFour(std::array<copperlad::HalfbandUp<M>*, 4> up, const copperlad::HalfbandKernel<M>& k,
-            float upCentre, const std::array<float, 4>& x, std::array<float, 4>& first,
-            std::array<float, 4>& second) {
-    std::array<const float*, 4> newest;
-    for (int i = 0; i < 4; ++i) {
-        up[i]->ring().push(x[i]);
-        newest[i] = up[i]->ring().newest();
-        second[i] = upCentre * up[i]->ring().back(M / 2 - 1);
-    }
-    alignas(16) float out[4];
-    _mm_store_ps(out, mul(set(2.f), halfbandSumFour(k, newest)));
-    for (int i = 0; i < 4; ++i) first[i] = out[i];
-}
-
-/** One output per lane of four down-samplers from their first (a) and second (b) samples. */
-template <int M>
-std::array<float, 4> downFour(std::array<copperlad::HalfbandDown<M>*, 4> down,
-                              const copperlad::HalfbandKernel<M>& k, const std::array<float, 4>& a,
-                              const std::array<float, 4>& b) {
-    std::array<const float*, 4> newest;
-    alignas(16) float centre[4];
-    for (int i = 0; i < 4; ++i) {
-        down[i]->ringB().push(b[i]);
-        down[i]->ringA().push(a[i]);
-        newest[i] = down[i]->ringB().newest();
-        centre[i] = down[i]->ringA().back(M / 2 - 1);
-    }
-    alignas(16) float out[4];
-    _mm_store_ps(out, add(halfbandSumFour(k, newest), mul(set(k.centre), _mm_load_ps(centre))));
-    return {out[0], out[1], out[2], out[3]};
-}
-
-int innerStages(int oversampling) {
-    return oversampling == 8 ? 2 : (oversampling == 4 ? 1 : 0);
-}
-
-}  // namespace
-
-int SoftCore::upsampleFour(const std::array<SoftCore*, 4>& cores, const std::array<float, 4>& x,
-                           std::array<std::array<float, 8>, 4>& xs) {
-    for (SoftCore* c : cores) c->releaseLanes();
-    std::array<float, 4> in;
-    for (int i = 0; i < 4; ++i) in[i] = cores[i]->conditionInput(x[i]);
-    const int n = cores[0]->activeOversampling_;
-    if (n == 1) {
-        for (int i = 0; i < 4; ++i) xs[i][0] = in[i];
-        return 1;
-    }
-    std::array<float, 4> first, second;
-    upFour<24>({&cores[0]->outerUp_, &cores[1]->outerUp_, &cores[2]->outerUp_, &cores[3]->outerUp_},
-               copperlad::kOuterKernel, kOuterUpCentre, in, first, second);
-    for (int i = 0; i < 4; ++i) {
-        xs[i][0] = first[i];
-        xs[i][1] = second[i];
-    }
-    int count = 2;
-    for (int level = 0; level < innerStages(n); ++level) {
-        std::array<std::array<float, 8>, 4> next;
-        for (int t = 0; t < count; ++t) {
-            upFour<8>({&cores[0]->innerUp_[level], &cores[1]->innerUp_[level], &cores[2]->innerUp_[level],
-                       &cores[3]->innerUp_[level]},
-                      copperlad::kInnerKernel, kInnerUpCentre, {xs[0][t], xs[1][t], xs[2][t], xs[3][t]},
-                      first, second);
-            for (int i = 0; i < 4; ++i) {
-                next[i][2 * t] = first[i];
-                next[i][2 * t + 1] = second[i];
-            }
-        }
-        count *= 2;
-        xs = next;
-    }
-    return count;
-}
-
-void SoftCore::downsampleFour(const std::array<SoftCore*, 4>& cores, std::array<std::array<float, 8>, 4> ys,
-                              std::array<float, 4>& out) {
-    for (SoftCore* c : cores) c->releaseLanes();
-    const int n = cores[0]->activeOversampling_;
-    std::array<float, 4> y{ys[0][0], ys[1][0], ys[2][0], ys[3][0]};
-    if (n != 1) {
-        int count = n;
-        for (int level = innerStages(n) - 1; level >= 0; --level) {
-            count /= 2;
-            for (int t = 0; t < count; ++t) {
-                const std::array<float, 4> v = downFour<8>(
-                    {&cores[0]->innerDown_[level], &cores[1]->innerDown_[level], &cores[2]->innerDown_[level],
-                     &cores[3]->innerDown_[level]},
-                    copperlad::kInnerKernel, {ys[0][2 * t], ys[1][2 * t], ys[2][2 * t], ys[3][2 * t]},
-                    {ys[0][2 * t + 1], ys[1][2 * t + 1], ys[2][2 * t + 1], ys[3][2 * t + 1]});
-                for (int i = 0; i < 4; ++i) ys[i][t] = v[i];
-            }
-        }
-        y = downFour<24>(
-            {&cores[0]->outerDown_, &cores[1]->outerDown_, &cores[2]->outerDown_, &cores[3]->outerDown_},
-            copperlad::kOuterKernel, {ys[0][0], ys[1][0], ys[2][0], ys[3][0]},
-            {ys[0][1], ys[1][1], ys[2][1], ys[3][1]});
-    }
-    for (int i = 0; i < 4; ++i) out[i] = cores[i]->dcAndShelf(y[i]);
-}
-
 int SoftCore::upsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
-                           const std::array<float, 4>& x, LaneSamples& xs) {
+                           const std::array<float, 4>& x, LaneSamples& xs, int distinct) {
     held.hold(cores);
-    // Set lane by lane, not stored and loaded again: a vector load of four scalar stores waits.
-    const float in0 = cores[0]->conditionInput(x[0]), in1 = cores[1]->conditionInput(x[1]);
-    const float in2 = cores[2]->conditionInput(x[2]), in3 = cores[3]->conditionInput(x[3]);
-    return held.upsample(cores[0]->activeOversampling_, _mm_setr_ps(in0, in1, in2, in3), xs);
+    // Each core conditions its input once; a lane repeating a core takes the same value. Set lane
+    // by lane, not stored and loaded again: a vector load of four scalar stores waits.
+    std::array<float, 4> in{};
+    for (int i = 0; i < 4; ++i) in[i] = i < distinct ? cores[i]->conditionInput(x[i]) : in[i % distinct];
+    return held.upsample(cores[0]->activeOversampling_, _mm_setr_ps(in[0], in[1], in[2], in[3]), xs);
 }
 
 void SoftCore::downsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
-                              const LaneSamples& ys, std::array<float, 4>& out) {
+                              const LaneSamples& ys, std::array<float, 4>& out, int distinct) {
     held.hold(cores);
     alignas(16) float y[4];
     _mm_store_ps(y, held.downsample(cores[0]->activeOversampling_, ys));
-    for (int i = 0; i < 4; ++i) out[i] = cores[i]->dcAndShelf(y[i]);
+    for (int i = 0; i < distinct; ++i) out[i] = cores[i]->dcAndShelf(y[i]);
 }
 
 void SoftCore::releaseLanes() {
@@ -505,12 +382,12 @@ void LaneOversampling::transfer(Ring<M>& ring, const std::array<copperlad::Halfb
         ring.pos = 0;
         return;
     }
-    // Oldest first, so each core's ring ends with the same values back from its newest.
-    for (copperlad::HalfbandRing<M>* c : cores) c->clear();
-    for (int j = M - 1; j >= 0; --j) {
-        alignas(16) float v[4];
-        _mm_store_ps(v, ring.back(j));
-        for (int i = 0; i < 4; ++i) cores[i]->push(v[i]);
+    // Oldest first, so each core's ring ends with the same values back from its newest; a core
+    // filling several lanes takes its values once.
+    for (int i = 0; i < 4; ++i) {
+        if (std::find(cores.begin(), cores.begin() + i, cores[i]) != cores.begin() + i) continue;
+        cores[i]->clear();
+        for (int j = M - 1; j >= 0; --j) cores[i]->push(zazivi::simd::lane(ring.back(j), i));
     }
 }
 
