@@ -317,24 +317,6 @@ KQ31_INLINE V SoftCore::lowpassKorgFour(const LaneShape& sh, LaneSection& s, V x
 
 namespace kq31 {
 
-int SoftCore::upsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
-                           const std::array<float, 4>& x, LaneSamples& xs, int distinct) {
-    held.hold(cores);
-    // Each core conditions its input once; a lane repeating a core takes the same value. Set lane
-    // by lane, not stored and loaded again: a vector load of four scalar stores waits.
-    std::array<float, 4> in{};
-    for (int i = 0; i < 4; ++i) in[i] = i < distinct ? cores[i]->conditionInput(x[i]) : in[i % distinct];
-    return held.upsample(cores[0]->activeOversampling_, _mm_setr_ps(in[0], in[1], in[2], in[3]), xs);
-}
-
-void SoftCore::downsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
-                              const LaneSamples& ys, std::array<float, 4>& out, int distinct) {
-    held.hold(cores);
-    alignas(16) float y[4];
-    _mm_store_ps(y, held.downsample(cores[0]->activeOversampling_, ys));
-    for (int i = 0; i < distinct; ++i) out[i] = cores[i]->dcAndShelf(y[i]);
-}
-
 void SoftCore::releaseLanes() {
     if (heldBy_) heldBy_->release();
 }
