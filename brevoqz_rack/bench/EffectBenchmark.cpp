@@ -477,7 +477,7 @@ void runFogwen(benchmark::State& state, int mode, int quality, float rate) {
 }
 
 // The spectral mode's 4096-point real transform pair, forward then inverse, per iteration.
-void runKissFftPair(benchmark::State& state) {
+void runSpectralFftPair(benchmark::State& state) {
     grainfx::RealFft fft;
     if (!fft.Init()) {
         state.SkipWithError("no transform plans");
@@ -694,7 +694,7 @@ void registerFogwenShapingAndVoiceEffects() {
                                       std::to_string(quality) + (rate == 44100.f ? " 44.1k" : " 48k"));
                 benchmark::RegisterBenchmark(fogwenNames.back().c_str(), runFogwen, mode, quality, rate);
             }
-    benchmark::RegisterBenchmark("KissFFT 4096 real pair", runKissFftPair);
+    benchmark::RegisterBenchmark("Spectral 4096 real pair", runSpectralFftPair);
 #ifdef BREVO_BENCH_FFTW
     benchmark::RegisterBenchmark("FFTW 4096 real pair", runFftwPair);
 #endif
@@ -940,11 +940,11 @@ void printRatios(const std::vector<Kind>& kinds, RatioReporter& reporter) {
         }
     }
     // The transform pair: ns per forward and inverse 4096-point pair.
-    if (reporter.cost.count("KissFFT 4096 real pair") && reporter.cost.count("FFTW 4096 real pair")) {
-        const double kiss = 8.0 * reporter.cost["KissFFT 4096 real pair"];
+    if (reporter.cost.count("Spectral 4096 real pair") && reporter.cost.count("FFTW 4096 real pair")) {
+        const double ours = 8.0 * reporter.cost["Spectral 4096 real pair"];
         const double fftw = 8.0 * reporter.cost["FFTW 4096 real pair"];
-        std::printf("\n4096-point real pair: KissFFT %.0f ns, FFTW %.0f ns, ratio %.2fx\n", kiss, fftw,
-                    kiss / fftw);
+        std::printf("\n4096-point real pair: ours %.0f ns, FFTW %.0f ns, ratio %.2fx\n", ours, fftw,
+                    ours / fftw);
     }
 }
 
