@@ -346,7 +346,10 @@ TEST(SoftCoreLanes, HeldOversamplingMatchesOneCoreBitForBit) {
                         std::array<float, 8> xs{}, one{};
                         ASSERT_EQ(lanes[i].upsample(x[i], xs), oversampling);
                         single[i].upsample(x[i], one);
-                        ASSERT_EQ(xs, one) << "core " << i << " step " << n;
+                        // Only the samples of the current rate are written; the rest is scratch.
+                        for (int t = 0; t < oversampling; ++t)
+                            ASSERT_EQ(std::bit_cast<uint32_t>(xs[t]), std::bit_cast<uint32_t>(one[t]))
+                                << "core " << i << " step " << n << " sample " << t;
                         ASSERT_EQ(std::bit_cast<uint32_t>(lanes[i].downsample(ys[i])),
                                   std::bit_cast<uint32_t>(single[i].downsample(ys[i])))
                             << "core " << i << " step " << n;
