@@ -34,7 +34,7 @@ void AudioOut::process(const ProcessArgs& args) {
         ++dropped_;
         return;
     }
-    float* frame = &ring_[(written_ % kRingFrames) * kLanes];
+    float* frame = &ring_[((written_ - ringBase_) % kRingFrames) * kLanes];
     for (int i = 0; i < kInputs; ++i) {
         const auto& in = inputs[i];
         if (!layoutFixed_) maxChannels_[i] = std::max(maxChannels_[i], in.getChannels());
@@ -63,13 +63,14 @@ bool AudioOut::flush(std::string& error) {
     if (!layoutFixed_ && !openFile(error)) return false;
     if (!writer_.isOpen()) {
         flushed_ = written_;
+        ringBase_ = written_;
         return true;
     }
     const size_t channels = size_t(writer_.channels());
     while (flushed_ < written_) {
         size_t count = std::min(written_ - flushed_, kFlushChunk);
         for (size_t f = 0; f < count; ++f) {
-            const float* frame = &ring_[((flushed_ + f) % kRingFrames) * kLanes];
+            const float* frame = &ring_[((flushed_ + f - ringBase_) % kRingFrames) * kLanes];
             float* out = &frameBuffer_[f * channels];
             for (int i = 0; i < kInputs; ++i)
                 for (int c = 0; c < layout_[i]; ++c)
@@ -79,9 +80,11 @@ bool AudioOut::flush(std::string& error) {
         if (!writer_.write(frameBuffer_.data(), count)) {
             error = "writing \"" + filePath_ + "\" failed";
             flushed_ = written_;
+            ringBase_ = written_;
             return false;
         }
     }
+    ringBase_ = written_;
     return true;
 }
 
