@@ -541,7 +541,8 @@ void LFO::process(const ProcessArgs&) {
     if (blockPos == blockSize) blockPos = 0;
     if (blockPos == 0) processBlock(n);
     writeOutputs(n);
-    processedOnce.store(true);
+    // Only the first sample stores: an ordered store is a full fence on x86, every sample.
+    if (!processedOnce.load(std::memory_order_relaxed)) processedOnce.store(true);
 }
 
 }  // namespace vlk::brevoqz_rack::lfo
