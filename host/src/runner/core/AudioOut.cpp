@@ -35,11 +35,19 @@ void AudioOut::process(const ProcessArgs& args) {
         return;
     }
     float* frame = &ring_[((written_ - ringBase_) % kRingFrames) * kLanes];
+    if (!layoutFixed_)
+        for (int i = 0; i < kInputs; ++i)
+            maxChannels_[i] = std::max(maxChannels_[i], inputs[i].getChannels());
+    // Each input's four lanes at once; lanes at or above its channel count record 0 V, as
+    // getVoltage reads them.
+    alignas(16) static constexpr uint32_t kKept[rack::engine::PORT_MAX_CHANNELS + 1][4] = {
+        {0u, 0u, 0u, 0u}, {~0u, 0u, 0u, 0u}, {~0u, ~0u, 0u, 0u}, {~0u, ~0u, ~0u, 0u}, {~0u, ~0u, ~0u, ~0u}};
     for (int i = 0; i < kInputs; ++i) {
         const auto& in = inputs[i];
-        if (!layoutFixed_) maxChannels_[i] = std::max(maxChannels_[i], in.getChannels());
-        for (int c = 0; c < rack::engine::PORT_MAX_CHANNELS; ++c)
-            frame[i * rack::engine::PORT_MAX_CHANNELS + c] = in.getVoltage(c);
+        const int lanes = std::min<int>(in.getChannels(), rack::engine::PORT_MAX_CHANNELS);
+        const __m128 kept = _mm_load_ps(reinterpret_cast<const float*>(kKept[lanes]));
+        _mm_storeu_ps(frame + i * rack::engine::PORT_MAX_CHANNELS,
+                      _mm_and_ps(_mm_load_ps(in.voltages), kept));
     }
     ++written_;
 }
