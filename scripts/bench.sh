@@ -83,6 +83,32 @@ for patch in bench/typical-patch.json examples/core/*.json examples/*.json; do
   printf '%-44s %s\n' "$patch" "${speed:-failed}"
 done
 
+# The modules the device's budget names beside their peers, measured in this run: Copperlad's
+# filters (four voices, left and right, against as many channels of their Faust peers at the same
+# internal rate), then the effects against their Faust and LADSPA peers (BREVOQZ_EFFECT_PEERS=none
+# skips those).
+filter_bench="$build/copperlad/copperlad_filter_looper_bench"
+if [ -x "$filter_bench" ]; then
+  echo
+  printf '%-44s %10s %10s %8s\n' "filter against its peer (ns per sample)" "ours" "peer" "ratio"
+  "$filter_bench" --benchmark_filter='KQ31Filter|Durrak|Tazmel' --benchmark_format=csv 2>/dev/null |
+    awk -F, '
+      /^name,/ { started = 1; for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i }; next }
+      !started || !("ratio_to_peer" in col) { next }
+      {
+        # The per-sample counter is a rate inverted, so it comes in seconds.
+        name = $1; gsub(/"/, "", name)
+        printf "%-44s %10.1f %10.1f %7.2fx\n", name, $col["ns_per_sample"] * 1e9, $col["peer_ns_per_sample"],
+               $col["ratio_to_peer"]
+      }'
+fi
+effect_bench="$build/brevoqz_rack/brevoqz_effect_bench"
+if [ -x "$effect_bench" ] && [ "${BREVOQZ_EFFECT_PEERS:-}" != none ]; then
+  echo
+  "$effect_bench" --benchmark_min_time=0.1 2>/dev/null |
+    sed -n '/ours against the cheapest peer/,$p'
+fi
+
 # The BrevoQZRack DSP blocks beside their Faust peers: ns per sample at four lanes, the ratios and
 # the sizes of the records and tables (BREVOQZ_DSP_FILTER picks benchmarks by name).
 dsp_bench="$build/brevoqz_rack/bench/brevoqz_dsp_bench"

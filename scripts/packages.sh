@@ -9,7 +9,7 @@ ZAZIVI_NATIVE_PACKAGES=(
   libjansson-dev libfmt-dev libtinyxml-dev libsamplerate0-dev libsndfile1-dev
   libcairo2-dev librsvg2-dev libfreetype-dev libsimde-dev fonts-dejavu-core
   ladspa-sdk swh-plugins tap-plugins
-  libkissfft-dev libfftw3-dev
+  libfftw3-dev
 )
 # What the armv7-a cross build and its tests under qemu need (armhf multiarch libraries).
 ZAZIVI_ARM_PACKAGES=(
@@ -18,7 +18,6 @@ ZAZIVI_ARM_PACKAGES=(
   libjansson-dev:armhf libfmt-dev:armhf libtinyxml-dev:armhf libsamplerate0-dev:armhf
   libsndfile1-dev:armhf libcairo2-dev:armhf librsvg2-dev:armhf libfreetype-dev:armhf
   fonts-dejavu-core
-  libkissfft-dev:armhf
 )
 
 zazivi_sudo() {

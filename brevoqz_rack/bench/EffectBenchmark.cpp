@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <type_traits>
@@ -303,20 +304,29 @@ void runFaust(benchmark::State& state, dsp* (*make)(), int factor) {
     perSample(state);
 }
 
+// `copies` instances each filter the same input, as many carriers as the effect runs voices.
 void runLadspa(benchmark::State& state, std::string file, std::string label,
-               std::vector<std::pair<int, float>> controls, int factor) {
-    LadspaPeer peer(std::string(BREVO_LADSPA_DIR) + "/" + file, label, sampleRate * factor, controls);
-    if (!peer.loaded()) {
-        state.SkipWithError(peer.error().c_str());
-        return;
+               std::vector<std::pair<int, float>> controls, int factor, int copies) {
+    std::vector<std::unique_ptr<LadspaPeer>> peers;
+    for (int c = 0; c < copies; ++c) {
+        peers.push_back(std::make_unique<LadspaPeer>(std::string(BREVO_LADSPA_DIR) + "/" + file, label,
+                                                     sampleRate * factor, controls));
+        if (!peers.back()->loaded()) {
+            state.SkipWithError(peers.back()->error().c_str());
+            return;
+        }
     }
     NoiseSource noise;
-    float l[32], r[32];
+    float l[32], r[32], wl[32], wr[32];
     for (auto _ : state) {
         for (int k = 0; k < factor; ++k) noise.next(l + 8 * k, r + 8 * k);
-        peer.process(l, r, 8 * factor);
-        benchmark::DoNotOptimize(l);
-        benchmark::DoNotOptimize(r);
+        for (auto& peer : peers) {
+            std::copy(l, l + 8 * factor, wl);
+            std::copy(r, r + 8 * factor, wr);
+            peer->process(wl, wr, 8 * factor);
+            benchmark::DoNotOptimize(wl);
+            benchmark::DoNotOptimize(wr);
+        }
     }
     perSample(state);
 }
@@ -467,7 +477,7 @@ void runFogwen(benchmark::State& state, int mode, int quality, float rate) {
 }
 
 // The spectral mode's 4096-point real transform pair, forward then inverse, per iteration.
-void runKissFftPair(benchmark::State& state) {
+void runSpectralFftPair(benchmark::State& state) {
     grainfx::RealFft fft;
     if (!fft.Init()) {
         state.SkipWithError("no transform plans");
@@ -684,7 +694,7 @@ void registerFogwenShapingAndVoiceEffects() {
                                       std::to_string(quality) + (rate == 44100.f ? " 44.1k" : " 48k"));
                 benchmark::RegisterBenchmark(fogwenNames.back().c_str(), runFogwen, mode, quality, rate);
             }
-    benchmark::RegisterBenchmark("KissFFT 4096 real pair", runKissFftPair);
+    benchmark::RegisterBenchmark("Spectral 4096 real pair", runSpectralFftPair);
 #ifdef BREVO_BENCH_FFTW
     benchmark::RegisterBenchmark("FFTW 4096 real pair", runFftwPair);
 #endif
@@ -730,8 +740,8 @@ void faust(const char* name, dsp* (*make)(), int factor = 1) {
 }
 
 void ladspa(const char* name, const char* file, const char* label, std::vector<std::pair<int, float>> c = {},
-            int factor = 1) {
-    benchmark::RegisterBenchmark(name, runLadspa, std::string(file), std::string(label), c, factor);
+            int factor = 1, int copies = 1) {
+    benchmark::RegisterBenchmark(name, runLadspa, std::string(file), std::string(label), c, factor, copies);
 }
 
 // The Faust and LADSPA peers of every kind.
@@ -783,6 +793,9 @@ void registerPeers() {
     ladspa("swh Bode frequency shifter (mid only)", "bode_shifter_1431.so", "bodeShifter", {{0, 100.f}});
     ladspa("swh Ringmod with LFO", "ringmod_1188.so", "ringmod_1i1o1l", {{0, 2.f}, {1, 261.6f}});
     ladspa("swh Ringmod with LFO (2x rate)", "ringmod_1188.so", "ringmod_1i1o1l", {{0, 2.f}, {1, 261.6f}}, 2);
+    // Sixteen unison voices are sixteen carriers on the same input: as many instances of the peer.
+    ladspa("swh Ringmod with LFO x 16 (2x rate)", "ringmod_1188.so", "ringmod_1i1o1l",
+           {{0, 2.f}, {1, 261.6f}}, 2, 16);
     faust("Faust fi.peak_eq x 11", makeFaustGraphicEq11);
     faust("Faust fi.peak_eq x 3", makeFaustParametricEq3);
     faust("Faust mid/side fi.highpass, fi.peak_eq, fi.lowpass", makeFaustMidSideEq);
@@ -853,7 +866,9 @@ std::vector<Kind> peerKinds() {
          {"Faust peak_eq, lowpass, ef.cubicnl (2x rate)", "Faust peak_eq, lowpass, aa.tanh1 (2x rate)"},
          {}},
         {"Ring Modulator", {"swh Ringmod with LFO (2x rate)"}, {"swh Ringmod with LFO"}},
-        {"Ring Modulator 16 voices", {"swh Ringmod with LFO (2x rate)"}, {}},
+        {"Ring Modulator 16 voices",
+         {"swh Ringmod with LFO x 16 (2x rate)"},
+         {"swh Ringmod with LFO (2x rate)"}},
         {"Frequency Shifter",
          {"Faust fi.pospass shifter, de.fdelay feedback"},
          {"swh Bode frequency shifter (mid only)"}},
@@ -925,11 +940,11 @@ void printRatios(const std::vector<Kind>& kinds, RatioReporter& reporter) {
         }
     }
     // The transform pair: ns per forward and inverse 4096-point pair.
-    if (reporter.cost.count("KissFFT 4096 real pair") && reporter.cost.count("FFTW 4096 real pair")) {
-        const double kiss = 8.0 * reporter.cost["KissFFT 4096 real pair"];
+    if (reporter.cost.count("Spectral 4096 real pair") && reporter.cost.count("FFTW 4096 real pair")) {
+        const double ours = 8.0 * reporter.cost["Spectral 4096 real pair"];
         const double fftw = 8.0 * reporter.cost["FFTW 4096 real pair"];
-        std::printf("\n4096-point real pair: KissFFT %.0f ns, FFTW %.0f ns, ratio %.2fx\n", kiss, fftw,
-                    kiss / fftw);
+        std::printf("\n4096-point real pair: ours %.0f ns, FFTW %.0f ns, ratio %.2fx\n", ours, fftw,
+                    ours / fftw);
     }
 }
 

@@ -98,6 +98,23 @@ void stringInit(benchmark::State& state, int factor) {
     }
 }
 
+// A voice retriggered every six blocks (48 host samples) at a pitch that moves between set-ups, as
+// a VCO channel is when its reset and V/Oct follow one audio-rate signal: each set-up's fill (about
+// ten string lengths) against the blocks it is heard for.
+void stringRetriggers(benchmark::State& state) {
+    StringVoiceRig rig(1, 32, StringOscillator::burst_noise);
+    int set = 0;
+    for (auto _ : state) {
+        const float pitch = 66.f + 6.f * std::sin(0.37f * static_cast<float>(set++));
+        rig.osc->init(pitch, false, true);
+        for (int b = 0; b < 6; ++b) rig.osc->process_block(pitch, 0.1f, false, false, 0.f);
+        benchmark::DoNotOptimize(rig.osc->outputLeft[15]);
+    }
+    state.counters["per_host_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 6 * kHostSamplesPerBlock,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 #if BREVOQZ_FAUST_PEERS
 void faustBlocks(benchmark::State& state, int factor) {
     FaustStringPeer peer;
@@ -131,6 +148,7 @@ std::string faustName(int factor) {
 }
 
 void registerAll() {
+    benchmark::RegisterBenchmark("String/retrigger every 6 blocks/factor:1", stringRetriggers);
     for (int factor : {1, 2}) {
         for (const ReadMode& read : kReads)
             for (int exciter : kExciters)

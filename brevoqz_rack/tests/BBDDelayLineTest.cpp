@@ -131,6 +131,42 @@ TEST(BBDDelayLine, RotationIsTheUnitPhasorOfAngleTimesStep) {
     }
 }
 
+// The rotation is kept while theta + pi stays the same float: whatever path its angle takes (creeping,
+// jumping, back again, NaN), it is the one unitRotation gives, bit for bit.
+TEST(BBDDelayLine, KeptRotationIsAlwaysTheFreshOne) {
+    const auto bits = [](const Complex4& c) {
+        alignas(16) float v[8];
+        _mm_store_ps(v, c.re);
+        _mm_store_ps(v + 4, c.im);
+        return std::vector<uint32_t>(reinterpret_cast<uint32_t*>(v), reinterpret_cast<uint32_t*>(v) + 8);
+    };
+    kestdsp::bbd::TickRotation kept;
+    const __m128 angles = _mm_setr_ps(-0.91f, 0.91f, -2.73f, 2.73f);
+    std::vector<float> steps;
+    for (int i = 0; i < 3000; ++i) steps.push_back(1.2e-5f + 1e-9f * static_cast<float>(i));  // creeping
+    for (float s : {3e-4f, 1.2e-5f, 0.f, -4e-6f, std::numeric_limits<float>::quiet_NaN(), 1.2e-5f})
+        steps.push_back(s);
+    int changes = 0;
+    for (float step : steps) {
+        const __m128 theta = _mm_mul_ps(angles, _mm_set1_ps(step));
+        const auto before = bits(kept.value);
+        kept.follow(theta);
+        changes += bits(kept.value) != before;
+        ASSERT_EQ(bits(kept.value), bits(kestdsp::bbd::unitRotation(theta))) << step;
+    }
+    EXPECT_LT(changes, 100);  // the creep alone moves theta + pi only now and then
+    // A line that took another's clock and then sets its own delay gets its own rotation.
+    auto a = preparedLine<128>(), b = preparedLine<128>(), fresh = preparedLine<128>();
+    for (auto* l : {a.get(), b.get(), fresh.get()}) l->setFilterFreq(9000.f);
+    a->setDelay(0.001f);
+    b->setDelay(0.003f);
+    b->followClockOf(*a);
+    b->setDelay(0.003f);
+    fresh->setDelay(0.003f);
+    EXPECT_EQ(bits(b->inputBank->tickRotation.value), bits(fresh->inputBank->tickRotation.value));
+    EXPECT_EQ(bits(b->outputBank->tickRotation.value), bits(fresh->outputBank->tickRotation.value));
+}
+
 TEST(BBDDelayLine, TunedLineDelaysAnImpulseByTheSetTime) {
     struct Case {
         float delaySeconds;

@@ -2,6 +2,8 @@
 // drive blend and what reset restores.
 #include "dsp/effects/kestdsp/BBDNonlin.h"
 
+#include "dsp/effects/kestdsp/BBDFusedMultiplyAdd.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -77,6 +79,72 @@ TEST(FastDiode, BelowConductionReflectsTheWavePlusTwiceRIs) {
     const float RIs = lane(d.RIs, 0);
     EXPECT_EQ(lane(d.reflected(), 0), -1.f + 2.f * RIs);
     EXPECT_EQ(d.next, &n.top);
+}
+
+// Lanes past either end of the cubic, inside it or NaN, alone or side by side: each reflects
+// a + 2 R Is - 2 Vt omega(X) with its own omega.
+// The fused multiply-add in double arithmetic gives the library's bits: where rounding the double sum
+// would round twice (a product on a float's halfway point, a small addend beside it), at zeros of
+// either sign, at the float range's ends and over many triples of every magnitude.
+TEST(FusedMultiplyAdd, InDoublesGivesTheLibrarysBits) {
+    const auto fusedMultiplyAdd = kestdsp::bbd::fusedMultiplyAddInDoubles;
+    const float a = 1.f + 0x1p-12f;  // a * a = 1 + 2^-11 + 2^-24, halfway between two floats
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float cases[][3] = {
+        {a, a, 0x1p-80f},    {a, a, -0x1p-80f},       {-a, a, 0x1p-80f},         {-a, a, -0x1p-80f},
+        {a, a, 0.f},         {a, -a, 1.f + 0x1p-11f}, {0.f, 5.f, -0.f},          {-0.f, 5.f, -0.f},
+        {-0.f, 5.f, 0.f},    {2.f, 3.f, -6.f},        {0x1p-70f, 0x1p-70f, 0.f}, {0x1p70f, 0x1p70f, 1.f},
+        {1e30f, 1e10f, 1.f}, {inf, 1.f, -inf},        {nan, 1.f, 1.f},           {0.3f, 0.7f, -0.21f}};
+    const auto same = [](float x, float y) {
+        return std::memcmp(&x, &y, sizeof x) == 0 || (x != x && y != y);
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(same(fusedMultiplyAdd(c[0], c[1], c[2]), std::fma(c[0], c[1], c[2])))
+            << c[0] << " " << c[1] << " " << c[2];
+    uint32_t state = 99;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state;
+    };
+    for (int i = 0; i < 400000; ++i) {
+        float v[3];
+        for (float& x : v) {
+            // A mantissa and sign at random, the exponent within 30 octaves of 1.
+            const uint32_t bits = (next() & 0x807fffffu) | ((97u + next() % 60u) << 23);
+            std::memcpy(&x, &bits, sizeof x);
+        }
+        if (i % 2) v[2] = -v[0] * v[1] * (1.f + static_cast<float>(next() % 64) * 0x1p-20f);  // near cancel
+        ASSERT_TRUE(same(fusedMultiplyAdd(v[0], v[1], v[2]), std::fma(v[0], v[1], v[2])))
+            << v[0] << " " << v[1] << " " << v[2];
+    }
+}
+
+TEST(FastDiode, EveryLaneReflectsWithItsOwnOmega) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float cases[][4] = {{-9.f, -4.f, -100.f, -3.7f},
+                              {2.f, 40.f, 5.f, 1.98f},
+                              {-9.f, 3.f, -4.f, 7.f},
+                              {-9.f, 0.5f, 3.f, -1.f},
+                              {nan, -9.f, 3.f, -9.f}};
+    BBDNonlin n;
+    n.reset(48000.f);
+    FastDiode& d = n.diode;
+    d.logTerm = _mm_setzero_ps();  // X = (a + R Is) / Vt
+    for (const auto& X : cases) {
+        alignas(16) float a[4];
+        for (int k = 0; k < 4; ++k) a[k] = X[k] * lane(d.Vt, 0) - lane(d.RIs, 0);
+        d.incident(_mm_load_ps(a));
+        const __m128 b = d.reflected();
+        for (int k = 0; k < 4; ++k) {
+            const float x = (a[k] + lane(d.RIs, k)) * lane(d.oneOverVt, k);
+            const float expected =
+                (a[k] + 2.f * lane(d.RIs, k)) - 2.f * lane(d.Vt, k) * FastDiode::wrightOmega(x);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(lane(b, k))) << X[k];
+            else
+                EXPECT_EQ(lane(b, k), expected) << X[k];
+        }
+    }
 }
 
 TEST(BBDNonlin, DriveBlendsCircuitAndInput) {

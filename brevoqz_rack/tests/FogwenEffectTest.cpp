@@ -1,10 +1,15 @@
 #include "dsp/effects/FogwenEffect.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <zazivi/testing/PinnedValue.hpp>
 
 #include "EffectTestSupport.h"
 
@@ -22,8 +27,9 @@ struct FogwenRig : EffectRig {
         refresh();
     }
     F& fogwen() { return as<F>(); }
-    // A tone through `blocks` blocks; returns the output's sum of magnitudes from block `from`.
-    double play(int blocks, int from = 0) {
+    // A tone through `blocks` blocks; returns the output's sum of magnitudes from block `from`
+    // and, given `digest`, folds the bits of those samples into it (FNV-1a).
+    double play(int blocks, int from = 0, uint64_t* digest = nullptr) {
         double sum = 0;
         for (int b = 0; b < blocks; ++b, ++block) {
             float l[8], r[8];
@@ -33,8 +39,13 @@ struct FogwenRig : EffectRig {
                 r[i] = 0.3f * std::sin(t * 0.011f);
             }
             fx->process(l, r);
-            if (b >= from)
-                for (int i = 0; i < 8; ++i) sum += std::fabs(l[i]) + std::fabs(r[i]);
+            if (b < from) continue;
+            for (int i = 0; i < 8; ++i) {
+                sum += std::fabs(l[i]) + std::fabs(r[i]);
+                if (digest)
+                    for (float v : {l[i], r[i]})
+                        *digest = (*digest ^ std::bit_cast<uint32_t>(v)) * 1099511628211ull;
+            }
         }
         return sum;
     }
@@ -208,10 +219,11 @@ TEST(FogwenEffectTest, NonFiniteControlsAndInputStayDefined) {
 }
 
 TEST(FogwenEffectTest, PinnedOutputInEachMode) {
-    // The whole path - both converters, the processor and the ring - gives the same numbers on
-    // every target; the spectral mode's transform library is built differently per target and
-    // agrees only to its last bits.
-    const double expected[4] = {2436.66269, 2581.45704, 1015.48282, 4748.39363};
+    // The whole path - both converters, the processor and the ring - gives the same bits on every
+    // target: the sums show the level, the pinned digests every bit. The spectral mode is the one
+    // to watch: a transform whose sums round differently on one processor moves only the last bits
+    // of its bins, and those reach the output only now and then, where a 16-bit stage rounds.
+    const double expected[4] = {2436.66269, 2581.45704, 1015.48282, 4748.37744};
     for (int mode = 0; mode < 4; ++mode) {
         dsputil::Random::Seed(33);
         FogwenRig rig(44100.f);
@@ -220,8 +232,10 @@ TEST(FogwenEffectTest, PinnedOutputInEachMode) {
         rig.set(F::Density, 0.6f);
         rig.set(F::Feedback, 0.2f);
         rig.set(F::Pitch, 7.f);
-        const double sum = rig.play(3000, 1000);
-        EXPECT_NEAR(sum, expected[mode], mode == 3 ? 1e-3 * expected[mode] : 1e-5) << mode;
+        uint64_t digest = 1469598103934665603ull;
+        const double sum = rig.play(3000, 1000, &digest);
+        EXPECT_NEAR(sum, expected[mode], 1e-5) << mode;
+        EXPECT_TRUE(zazivi::testing::matchesPinned("fogwen/mode-" + std::to_string(mode), digest));
     }
 }
 

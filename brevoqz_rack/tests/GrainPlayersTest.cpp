@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -65,6 +66,14 @@ TEST(GrainCorrelatorTest, FindsTheShiftedBitImageAndKeepsTheFirstOfEqualScores) 
     c.StartSearch(64, 0, 1 << 16);
     for (int i = 0; i < 64; ++i) c.EvaluateNextCandidate();
     EXPECT_EQ(c.best_match(), 0);
+}
+
+TEST(GrainCorrelatorTest, CountBitsAgreesWithTheLibraryCount) {
+    uint64_t state = 0x9e3779b97f4a7c15u;
+    std::vector<uint64_t> words{0u, ~uint64_t{0}, 0x5555555555555555u, 0x8000000000000001u,
+                                0xff00000000000000u};
+    for (int i = 0; i < 64; ++i) words.push_back(state = state * 6364136223846793005u + 1442695040888963407u);
+    for (const uint64_t w : words) EXPECT_EQ(CountBits(w), static_cast<uint32_t>(std::popcount(w))) << w;
 }
 
 TEST(GrainAlignedWindowPlayerTest, WindowSizePitchAndTapFollowTheirSteps) {

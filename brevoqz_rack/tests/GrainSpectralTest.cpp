@@ -1,7 +1,11 @@
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <zazivi/testing/PinnedValue.hpp>
 
 #include "dsp/effects/grainfx/PhaseVocoder.h"
 
@@ -43,6 +47,23 @@ TEST(GrainRealFftTest, ForwardGivesTheCosineAndSineSumsAndTheInverseNTimesTheInp
     EXPECT_NEAR(spectrum[N / 2], nyquist, 1e-3);
     fft.Inverse(spectrum.data(), back.data());
     for (int n = 0; n < N; n += 97) EXPECT_NEAR(back[n], N * x[n], 2e-2) << n;
+}
+
+TEST(GrainRealFftTest, SameBitsOnEveryTarget) {
+    // Bins that differ in their last bits between targets reach the spectral mode's output only
+    // now and then; pinning the transform pair itself shows any difference at once.
+    RealFft fft;
+    ASSERT_TRUE(fft.Init());
+    std::vector<float> x(N), spectrum(N), back(N);
+    uint32_t state = 7;
+    for (auto& v : x)
+        v = static_cast<float>((state = state * 1664525u + 1013904223u) >> 8) / 16777216.f - 0.5f;
+    fft.Direct(x.data(), spectrum.data());
+    fft.Inverse(spectrum.data(), back.data());
+    uint64_t digest = 1469598103934665603ull;  // FNV-1a over the bits of both results
+    for (const auto* v : {&spectrum, &back})
+        for (float f : *v) digest = (digest ^ std::bit_cast<uint32_t>(f)) * 1099511628211ull;
+    EXPECT_TRUE(zazivi::testing::matchesPinned("real-fft/pair", digest));
 }
 
 namespace {

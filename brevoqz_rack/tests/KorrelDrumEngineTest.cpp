@@ -250,6 +250,19 @@ TEST(DrumEngines, OutputsArePinned) {
     }
 }
 
+// The kick rung out long after its pitch punch, so the punch's decay reaches the subnormals, then
+// struck again and held; exact outputs, the same on both targets.
+TEST(BassDrumEngine, LongRingIsPinned) {
+    DrumRig rig(13);
+    for (float harmonics : {0.2f, 0.25f}) {
+        rig.strike({TRIGGER_LOW, 40.f, 0.7f, 0.8f, harmonics, 0.9f}, 120);
+        rig.strike({TRIGGER_LOW, 47.f, 0.4f, 0.5f, harmonics, 0.6f}, 40);
+        for (int b = 0; b < 40; ++b) rig.render({TRIGGER_UNPATCHED, 44.f, 0.6f, 0.7f, harmonics, 0.6f}, 12);
+    }
+    const uint32_t h = hashFloats(rig.aux, hashFloats(rig.out));
+    EXPECT_TRUE(zazivi::testing::matchesPinned("korrel/drum/engine-13-long-ring", h));
+}
+
 // The voice plays the drums at engine numbers 13 to 15: a trigger edge strikes them.
 TEST(DrumEngines, VoiceRegistersTheDrums) {
     alignas(16) static unsigned char buffer[16384];

@@ -2,6 +2,7 @@
 // diode law, the carrier approximations and the output's bounds.
 #include "dsp/effects/RingModulatorEffect.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "EffectTestSupport.h"
 #include "KestTestSupport.h"
 #include "ParameterHooks.h"
+#include "dsp/SineOscillator.h"
 
 namespace {
 
@@ -115,8 +117,9 @@ TEST(RingModulatorEffect, DiodeLaw) {
 
 // The voices run four oversampled samples at a time; each lane must give the scalar ring's bits
 // and the scalar sums', on every target, near the knees and at the edges of float alike: denormal,
-// tiny, huge, infinite and NaN carriers and inputs, zeros of both signs, negative biases. (Which
-// NaN a sum of two NaNs gives depends on the order a compiler picks, so any NaN is a NaN.)
+// tiny, huge, infinite and NaN carriers and inputs, zeros of both signs, negative biases. A block
+// of ordinary values alone takes the float sums throughout. (Which NaN a sum of two NaNs gives
+// depends on the order a compiler picks, so any NaN is a NaN.)
 TEST(RingModulatorEffect, FourLaneVoicesGiveTheScalarRing) {
     const auto sameBits = [](float a, float b) {
         return std::isnan(b) ? std::isnan(a) : std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
@@ -125,32 +128,35 @@ TEST(RingModulatorEffect, FourLaneVoicesGiveTheScalarRing) {
     auto& fx = rig.as<RingModulatorEffect>();
     fx.voice_to_left[0] = 0.75f;
     fx.voice_to_right[0] = 0.25f;
-    const float values[] = {0.f,  -0.f,  1e-39f, -3e-39f, 1e-31f, -2e-30f,  0.3f, -0.31f,
-                            0.7f, 1.25f, -2.f,   3e38f,   -3e38f, INFINITY, NAN,  0.29999998f};
-    constexpr int n = static_cast<int>(std::size(values));
-    for (float bias : {0.3f, 0.f, -0.2f}) {
-        const RingModulatorEffect::Diode d(bias, 0.7f);
-        for (int shift = 0; shift < n; ++shift) {
-            alignas(16) float cL[16], cR[16], inL[16], inR[16], aL[16]{}, aR[16]{};
-            for (int i = 0; i < 16; ++i) {
-                cL[i] = values[i % n];
-                cR[i] = values[(i + 3) % n];
-                inL[i] = values[(i + shift) % n];
-                inR[i] = values[(i * 7 + shift) % n];
-            }
-            fx.addVoice(d, 0, cL, cR, inL, inR, aL, aR);
-            for (int i = 0; i < 16; ++i) {
-                const float rL = d.ring(cL[i], inL[i]), rR = d.ring(cR[i], inR[i]);
-                float eL = 0.f, eR = 0.f;
-                eL += 0.75f * rL;
-                eL += 0.75f * rR;
-                eR += 0.25f * rL;
-                eR += 0.25f * rR;
-                ASSERT_TRUE(sameBits(aL[i], eL)) << bias << " " << i << " " << aL[i] << " " << eL;
-                ASSERT_TRUE(sameBits(aR[i], eR)) << bias << " " << i << " " << aR[i] << " " << eR;
+    const std::vector<float> edges = {0.f,  -0.f,  1e-39f, -3e-39f, 1e-31f, -2e-30f,  0.3f, -0.31f,
+                                      0.7f, 1.25f, -2.f,   3e38f,   -3e38f, INFINITY, NAN,  0.29999998f};
+    const std::vector<float> ordinary = {0.f,          -0.f,  1e-29f, 0.3f,        -0.31f, 0.7f,
+                                         -0.69999999f, 1.25f, -2.f,   0.29999998f, 0.5f};
+    for (const auto& values : {edges, ordinary})
+        for (float bias : {0.3f, 0.f, -0.2f}) {
+            const RingModulatorEffect::Diode d(bias, 0.7f);
+            const int n = static_cast<int>(values.size());
+            for (int shift = 0; shift < n; ++shift) {
+                alignas(16) float cL[16], cR[16], inL[16], inR[16], aL[16]{}, aR[16]{};
+                for (int i = 0; i < 16; ++i) {
+                    cL[i] = values[i % n];
+                    cR[i] = values[(i + 3) % n];
+                    inL[i] = values[(i + shift) % n];
+                    inR[i] = values[(i * 7 + shift) % n];
+                }
+                fx.addVoice(d, 0, cL, cR, inL, inR, aL, aR);
+                for (int i = 0; i < 16; ++i) {
+                    const float rL = d.ring(cL[i], inL[i]), rR = d.ring(cR[i], inR[i]);
+                    float eL = 0.f, eR = 0.f;
+                    eL += 0.75f * rL;
+                    eL += 0.75f * rR;
+                    eR += 0.25f * rL;
+                    eR += 0.25f * rR;
+                    ASSERT_TRUE(sameBits(aL[i], eL)) << bias << " " << i << " " << aL[i] << " " << eL;
+                    ASSERT_TRUE(sameBits(aR[i], eR)) << bias << " " << i << " " << aR[i] << " " << eR;
+                }
             }
         }
-    }
 }
 
 // The four-lane form serves the voices, so it has to give the scalar bits on every target.
@@ -160,8 +166,8 @@ TEST(RingModulatorEffect, CarrierApproximationsFollowSineAndCosine) {
         EXPECT_NEAR(RingModulatorEffect::fastSin(x), std::sin(x), 2e-4f) << x;
         EXPECT_NEAR(RingModulatorEffect::fastCos(x), std::cos(x), 2e-4f) << x;
         const float lanes[4] = {x, -x, 0.f, x * 1e-6f};
-        __m128 s, c;
-        RingModulatorEffect::fastSinCos(_mm_setr_ps(lanes[0], lanes[1], lanes[2], lanes[3]), s, c);
+        const __m128 x4 = _mm_setr_ps(lanes[0], lanes[1], lanes[2], lanes[3]);
+        const __m128 s = RingModulatorEffect::fastSin4(x4), c = RingModulatorEffect::fastCos4(x4);
         alignas(16) float sv[4], cv[4];
         _mm_store_ps(sv, s);
         _mm_store_ps(cv, c);
@@ -172,6 +178,65 @@ TEST(RingModulatorEffect, CarrierApproximationsFollowSineAndCosine) {
             ASSERT_EQ(std::bit_cast<uint32_t>(cv[k]),
                       std::bit_cast<uint32_t>(RingModulatorEffect::fastCos(lanes[k])))
                 << lanes[k];
+        }
+    }
+}
+
+// The voices' phases step four voices at a time and their carriers four samples at a time; each
+// must give the one-at-a-time bits: wraps forwards and backwards, increments past a cycle, and
+// shapes with and without the cosine.
+TEST(RingModulatorEffect, CarriersGiveTheScalarSteps) {
+    EffectRig rig(13);
+    auto& fx = rig.as<RingModulatorEffect>();
+    constexpr int block = RingModulatorEffect::oversampled_block;
+    const float steps[] = {0.0271f, -0.0133f, 0.37f, 1.61f, -2.3f, 0.f, 1e-7f, 0.5f};
+    for (int n : {1, 5, 16})
+        for (int shape : {0, 1, 19}) {
+            float increment[RingModulatorEffect::max_voices], phase[RingModulatorEffect::max_voices];
+            for (int k = 0; k < n; ++k) {
+                increment[k] = steps[k % std::size(steps)];
+                phase[k] = fx.voice_phase[k] = static_cast<float>(k) / 17.f;
+            }
+            alignas(16) float carrier[RingModulatorEffect::max_voices * block];
+            for (int pass = 0; pass < 3; ++pass) {
+                fx.sineCarriers(n, increment, shape, carrier);
+                for (int k = 0; k < n; ++k)
+                    for (int i = 0; i < block; ++i) {
+                        const float x = static_cast<float>(2.0 * M_PI * (phase[k] - 0.5));
+                        float ph = phase[k] + increment[k];
+                        if (ph > 1.f) ph -= static_cast<float>(static_cast<int>(ph));
+                        if (ph < 0.f) ph -= std::floor(ph);
+                        phase[k] = ph;
+                        const float expected = SineOscillator::valueFromSinAndCos(
+                            RingModulatorEffect::fastSin(x), RingModulatorEffect::fastCos(x), shape);
+                        ASSERT_EQ(std::bit_cast<uint32_t>(carrier[k * block + i]),
+                                  std::bit_cast<uint32_t>(expected))
+                            << n << " " << shape << " " << k << " " << i;
+                    }
+                for (int k = 0; k < n; ++k) ASSERT_EQ(fx.voice_phase[k], phase[k]) << k;
+            }
+        }
+}
+
+// The soft clip runs four samples at a time in double and must give the scalar bits, also for sums
+// past the limits, signed zeros, infinities and NaN.
+TEST(RingModulatorEffect, SoftClipGivesTheScalarBits) {
+    constexpr int block = RingModulatorEffect::oversampled_block;
+    const float sums[] = {0.f,   -0.f,     0.25f,     -0.6f, 0.999999f, 1.f,    -1.f,    1.5f,
+                          -40.f, INFINITY, -INFINITY, NAN,   1e-30f,    3e-39f, 0.7071f, -0.33333334f};
+    static_assert(std::size(sums) == block);
+    for (float gain : {1.f, 0.55f, 0.4f}) {
+        alignas(16) float in[block], out[block];
+        std::copy(std::begin(sums), std::end(sums), in);
+        RingModulatorEffect::softClip(in, gain, out);
+        for (int i = 0; i < block; ++i) {
+            const double y = std::clamp(gain * sums[i], -1.f, 1.f);
+            const float expected = static_cast<float>(1.5 * y - 0.5 * y * y * y);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(out[i])) << i;
+            else
+                EXPECT_EQ(std::bit_cast<uint32_t>(out[i]), std::bit_cast<uint32_t>(expected))
+                    << gain << " " << sums[i];
         }
     }
 }
@@ -199,6 +264,26 @@ TEST(RingModulatorEffect, SilenceInSilenceOut) {
         EXPECT_LT(peakLevel(l), 1e-7f) << shape;
         EXPECT_LT(peakLevel(r), 1e-7f) << shape;
     }
+}
+
+// The carrier's pitch follows a knob moved while it runs: a steady input comes out at the carrier's
+// frequency, an octave up after the move.
+TEST(RingModulatorEffect, CarrierFollowsAMovedKnob) {
+    const auto crossings = [](const std::vector<float>& v) {
+        int count = 0;
+        for (size_t i = 1; i < v.size(); ++i) count += (v[i - 1] < 0.f) != (v[i] < 0.f);
+        return count;
+    };
+    EffectRig rig(13);
+    const std::vector<float> steady(4800, 0.5f);
+    rig.set(P::Frequency, 60.f);
+    rig.run(steady, steady);
+    const int before = crossings(rig.run(steady, steady).first);
+    rig.set(P::Frequency, 72.f);
+    rig.run(std::vector<float>(480, 0.5f), std::vector<float>(480, 0.5f));
+    const int after = crossings(rig.run(steady, steady).first);
+    EXPECT_NEAR(before, 2 * 4800 * 261.63 / 48000, 3);
+    EXPECT_NEAR(after, 2 * before, 3);
 }
 
 // In absolute mode the voices spread by the hertz the detune shows, around the carrier frequency;

@@ -92,6 +92,51 @@ TEST(SpringReverbProc, SpinSetsTheAllpassCoefficients) {
     EXPECT_FLOAT_EQ(proc.lowpassCutoff(), 4000.f);
 }
 
+// The nested allpass as two separate Thiran lines compute it, for the shared ring to match bit for bit.
+struct TwoLineAllpass {
+    using Line = kestdsp::DelayLine<kestdsp::Float4, kestdsp::DelayLineInterpolationTypes::Thiran>;
+    Line outer{kestdsp::SchroederAllpass::maximumDelay}, inner{kestdsp::SchroederAllpass::maximumDelay};
+    __m128 g;
+    TwoLineAllpass(float delay, float coefficient) : g(_mm_set1_ps(coefficient)) {
+        for (Line* l : {&outer, &inner}) {
+            l->prepare({48000, 8, 1});
+            l->setDelay(delay);
+        }
+    }
+    __m128 process(__m128 x) {
+        const __m128 a = outer.popSample(0).v;
+        const __m128 b = inner.popSample(0).v;
+        const __m128 w = _mm_add_ps(a, _mm_mul_ps(g, b));
+        inner.pushSample(0, {w});
+        const __m128 v = _mm_sub_ps(b, _mm_mul_ps(g, w));
+        const __m128 z = _mm_add_ps(x, _mm_mul_ps(g, v));
+        outer.pushSample(0, {z});
+        return _mm_sub_ps(v, _mm_mul_ps(g, z));
+    }
+};
+
+TEST(SpringReverbProc, AllpassRingMatchesTwoThiranLines) {
+    // Fractions on both sides of the Thiran split, and the longest delay the ring was sized for.
+    // Below 1.618 samples (rates under 4.6 kHz) the split has no whole sample and a read would take
+    // the slot about to be written, whose age is the ring's length; no rate the host runs gets there.
+    for (const float delay : {1.7f, 2.5f, 16.8f, 17.7f, 160.8f, 161.f}) {
+        SCOPED_TRACE(delay);
+        kestdsp::SchroederAllpass ap;
+        ap.prepare(161);
+        ap.setDelay(delay);
+        ap.innerCoefficient = ap.outerCoefficient = _mm_set1_ps(0.3f);
+        TwoLineAllpass ref(delay, 0.3f);
+        const auto x = kesttest::noise(2000, 3);
+        for (size_t i = 0; i < x.size(); ++i) {
+            const __m128 in = _mm_setr_ps(x[i], -x[i], 0.5f * x[i], 0.f);
+            alignas(16) float got[4], want[4];
+            _mm_store_ps(got, ap.process(in));
+            _mm_store_ps(want, ref.process(in));
+            for (int k = 0; k < 4; ++k) ASSERT_EQ(got[k], want[k]) << "sample " << i << " lane " << k;
+        }
+    }
+}
+
 TEST(SpringReverbProc, KnockIsOneShotAndRearmsOnRelease) {
     SpringReverbProc proc(99);
     proc.prepare(48000.f, 8);

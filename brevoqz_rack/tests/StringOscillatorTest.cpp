@@ -52,6 +52,33 @@ double peak(const std::vector<float>& x, size_t from = 0) {
 }
 }  // namespace
 
+TEST(StringDelayLine, ABlockWriteLeavesTheRingAsSingleWritesDo) {
+    OscillatorRig rig(ot_string);
+    using Line = StringOscillator::DelayLine;
+    // Start positions and lengths that cross the guard, end exactly at the ring's end, wrap, and
+    // lap the whole ring.
+    struct Case {
+        int start, count;
+    };
+    const Case cases[] = {{0, 5}, {3, 20}, {16380, 4}, {16370, 40}, {100, 16384 + 30}, {7, 0}};
+    for (const Case& c : cases) {
+        auto single = std::make_unique<Line>(rig.storage->sincTable12Narrow);
+        auto block = std::make_unique<Line>(rig.storage->sincTable12Narrow);
+        for (int i = 0; i < c.start; ++i) {
+            single->write(-1.f);
+            block->write(-1.f);
+        }
+        std::vector<float> v(static_cast<size_t>(c.count));
+        for (int i = 0; i < c.count; ++i) v[static_cast<size_t>(i)] = static_cast<float>(i + 1);
+        for (float x : v) single->write(x);
+        block->write(v.data(), c.count);
+        EXPECT_EQ(block->wp, single->wp) << c.start << " " << c.count;
+        EXPECT_EQ(block->wrapped, single->wrapped) << c.start << " " << c.count;
+        EXPECT_EQ(std::memcmp(block->buffer, single->buffer, sizeof(single->buffer)), 0)
+            << c.start << " " << c.count;
+    }
+}
+
 TEST(StringOscillatorNames, OnlyTheLowEightBitsNameTheExciter) {
     EXPECT_EQ(stringosc_excitations_count(), 15);
     EXPECT_EQ(stringosc_excitation_name(0), "Burst Noise");

@@ -1,4 +1,5 @@
 // Cost per host sample of the Copperlad modules, with audio patched in.
+#include "SharedPlugin.hpp"
 #include "ferrow/Ferrow.hpp"
 #include "granular/Mottly.hpp"
 #include "granular/Revvan.hpp"
@@ -24,7 +25,7 @@ constexpr int BLOCK = 256;
 
 // A granular module at one quality and host rate, fed a stereo tone, past its memory clearing.
 void runGranular(benchmark::State& state, const char* slug, float rate) {
-    PluginFixture plugin;
+    PluginFixture& plugin = copperladPlugin();
     ModuleFixture fixture(plugin.model(slug), rate);
     fixture.setParam(RivorModule::QUALITY_PARAM, static_cast<float>(state.range(0)));
     fixture.setInput(RivorModule::LEFT_INPUT, 1.0f);
@@ -60,7 +61,7 @@ void BM_Revvan44k(benchmark::State& state) {
 }
 
 void BM_Pelmo(benchmark::State& state) {
-    PluginFixture plugin;
+    PluginFixture& plugin = copperladPlugin();
     ModuleFixture fixture(plugin.model("Pelmo"));
     fixture.as<Pelmo>().oversampling.store(static_cast<int>(state.range(0)));
     fixture.setInput(Pelmo::PITCH_INPUT, 0.5f);
@@ -136,7 +137,7 @@ void BM_FerrowScopeFrame(benchmark::State& state) {
 // Side by side with the peer, at equal grain density: 8.18 grains per second (density 0.25),
 // 4150-sample grains (size 0.6), Hann-like windows, stereo out, no reverb, no feedback.
 void BM_MottlyAgainstPeer(benchmark::State& state) {
-    PluginFixture plugin;
+    PluginFixture& plugin = copperladPlugin();
     ModuleFixture fixture(plugin.model("Mottly"), 48000.0f);
     fixture.setInput(RivorModule::LEFT_INPUT, 1.0f);
     fixture.setParam(Mottly::DENSITY_PARAM, 0.25f);

@@ -1,5 +1,6 @@
 // Cost per host sample (48000 Hz) of the filters, the tuner and the native loopers, four voices
 // where polyphonic, and the loopers' display passes. Bytes per instance are printed as counters.
+#include "SharedPlugin.hpp"
 #include "filters/Durrak.hpp"
 #include "filters/KQ31Filter.hpp"
 #include "filters/Tazmel.hpp"
@@ -28,6 +29,10 @@ using zazivi::testing::PluginFixture;
 namespace {
 
 constexpr int kBlock = 256;
+// Four voices fed on both inputs: each filter module runs a left and a right path per voice, so
+// its peer filters as many channels.
+constexpr int kVoices = 4;
+constexpr int kFilterPaths = 2 * kVoices;
 
 void perSample(benchmark::State& state, double bytes) {
     state.SetItemsProcessed(state.iterations() * kBlock);
@@ -37,8 +42,9 @@ void perSample(benchmark::State& state, double bytes) {
     state.counters["bytes"] = bytes;
 }
 
-/** Runs the module's blocks, then times the Faust peer on as many samples run `rate` times per
- * host sample (the module's internal rate), and prints both costs and their ratio side by side. */
+/** Runs the module's blocks, then times the Faust peer on as many samples and filter paths, run
+ * `rate` times per host sample (the module's internal rate), and prints both costs and their ratio
+ * side by side. */
 void timedBeside(benchmark::State& state, ModuleFixture& f, int kind, int rate) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) f.run(kBlock);
@@ -46,7 +52,7 @@ void timedBeside(benchmark::State& state, ModuleFixture& f, int kind, int rate) 
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
         (static_cast<double>(state.iterations()) * kBlock);
 #ifdef COPPERLAD_FAUST_PEER
-    PeerFilterRunner peer(static_cast<PeerFilterRunner::Kind>(kind), 48000 * rate);
+    PeerFilterRunner peer(static_cast<PeerFilterRunner::Kind>(kind), 48000 * rate, kFilterPaths);
     constexpr int kBlocks = 2000;
     peer.Run(kBlock * rate);
     const auto peerStart = std::chrono::steady_clock::now();
@@ -57,6 +63,7 @@ void timedBeside(benchmark::State& state, ModuleFixture& f, int kind, int rate) 
     state.counters["peer_ns_per_sample"] = theirs;
     state.counters["ratio_to_peer"] = theirs > 0.0 ? ours / theirs : 0.0;
     state.counters["peer_runs_per_sample"] = rate;
+    state.counters["peer_channels"] = kFilterPaths;
 #else
     (void)kind;
     (void)rate;
@@ -70,7 +77,7 @@ void feedStereo(ModuleFixture& f, int left, int right) {
 
 // Revision (0 "OTA classic" .. 3 "Korg35") and quality (0..2).
 void BM_KQ31Filter(benchmark::State& state) {
-    PluginFixture plugin;
+    PluginFixture& plugin = copperladPlugin();
     ModuleFixture f(plugin.model("KQ31Filter"));
     auto& m = f.as<KQ31Filter>();
     m.filterMode = static_cast<int32_t>(state.range(0));
@@ -84,11 +91,11 @@ void BM_KQ31Filter(benchmark::State& state) {
     timedBeside(state, f, 0, rate);
     perSample(state, sizeof(KQ31Filter));
 }
-BENCHMARK(BM_KQ31Filter)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}});
+BENCHMARK(BM_KQ31Filter)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->ArgNames({"revision", "quality"});
 
 // Voicing (0 Classic, 1 New) and oversampling (2, 4).
 void BM_Durrak(benchmark::State& state) {
-    PluginFixture plugin;
+    PluginFixture& plugin = copperladPlugin();
     ModuleFixture f(plugin.model("Durrak"));
     auto& m = f.as<Durrak>();
     m.newVoicing = state.range(0) == 1;
@@ -98,11 +105,11 @@ void BM_Durrak(benchmark::State& state) {
     timedBeside(state, f, 1, static_cast<int>(state.range(1)));
     perSample(state, sizeof(Durrak));
 }
-BENCHMARK(BM_Durrak)->ArgsProduct({{0, 1}, {2, 4}});
+BENCHMARK(BM_Durrak)->ArgsProduct({{0, 1}, {2, 4}})->ArgNames({"new", "oversample"});
 
 // Character 0..3, every output patched.
 void BM_Tazmel(benchmark::State& state) {
-    PluginFixture plugin;
+    PluginFixture& plugin = copperladPlugin();
     ModuleFixture f(plugin.model("Tazmel"));
     f.as<Tazmel>().character = static_cast<int32_t>(state.range(0));
     for (int o = 0; o < Tazmel::NUM_OUTPUTS; ++o) f.connectOutput(o);
@@ -111,10 +118,10 @@ void BM_Tazmel(benchmark::State& state) {
     timedBeside(state, f, 1, 4);  // Tazmel renders at four times the rate
     perSample(state, sizeof(Tazmel));
 }
-BENCHMARK(BM_Tazmel)->DenseRange(0, 3);
+BENCHMARK(BM_Tazmel)->DenseRange(0, 3)->ArgName("character");
 
 void BM_Tune(benchmark::State& state) {
-    PluginFixture plugin;
+    PluginFixture& plugin = copperladPlugin();
     ModuleFixture f(plugin.model("Tune"));
     f.connectOutput(Tune::AUDIO_OUTPUT);
     int n = 0;

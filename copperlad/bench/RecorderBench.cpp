@@ -1,4 +1,5 @@
 // Cost per host sample of Quillow at 48000 Hz in each of its activities, and its memory.
+#include "SharedPlugin.hpp"
 #include "plugin.hpp"
 #include "recorders/Mimoran.hpp"
 #include "recorders/MimoranChick.hpp"
@@ -30,7 +31,7 @@ void press(ModuleFixture& f, int param) {
 }
 
 void BM_Quillow(benchmark::State& state) {
-    PluginFixture plugin;
+    PluginFixture& plugin = copperladPlugin();
     ModuleFixture f(plugin.model("Quillow"));
     f.as<Quillow>().fileThread.stop();
     f.setInput(Quillow::CV_INPUT, 2.f);
@@ -101,7 +102,7 @@ enum MimoranActivity { M_RECORDING = 0, M_PLAYING = 1, M_EXPANDERS = 2 };
 // 16-step sequence through the quantizer on its internal clock, and the same with eight expanders
 // whose channels are all bound (the control block reads and edits through them).
 void BM_Mimoran(benchmark::State& state) {
-    PluginFixture plugin;
+    PluginFixture& plugin = copperladPlugin();
     zazivi::testing::RackFixture rack;
     ModuleFixture& f = rack.add(plugin.model("Mimoran"));
     Mimoran& m = f.as<Mimoran>();

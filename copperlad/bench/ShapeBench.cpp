@@ -1,6 +1,7 @@
 // Cost per host sample of the shape generators at 48000 Hz, and their memory. Aubrel runs each
 // recipe with drift (a new recipe built in the background every cycle) and without; Grendl runs
 // each algorithm of its factory presets, its file task kept off the clock.
+#include "SharedPlugin.hpp"
 #include "plugin.hpp"
 #include "shapes/Aubrel.hpp"
 #include "shapes/Grendl.hpp"
@@ -27,7 +28,7 @@ void perSample(benchmark::State& state) {
 // range(0): recipe; range(1): drift in percent. A fast tempo (300 BPM) keeps cycles, and so
 // drift rebuilds, frequent.
 void BM_Aubrel(benchmark::State& state) {
-    PluginFixture plugin;
+    PluginFixture& plugin = copperladPlugin();
     ModuleFixture f(plugin.model("Aubrel"));
     f.setParam(Aubrel::SHAPE_PARAM, static_cast<float>(state.range(0)));
     f.setParam(Aubrel::DRIFT_PARAM, static_cast<float>(state.range(1)) / 100.f);
@@ -43,7 +44,7 @@ void BM_Aubrel(benchmark::State& state) {
 // range(0): factory preset (its algorithm and waves).
 void BM_Grendl(benchmark::State& state) {
     zazivi::testing::ThreadlessTasks threadless;
-    PluginFixture plugin;
+    PluginFixture& plugin = copperladPlugin();
     ModuleFixture f(plugin.model("Grendl"));
     f.as<Grendl>().applyControls(shapes::kGrendlPresets[state.range(0)].controls);
     f.setParam(Grendl::TEMPO_PARAM, 300.f);

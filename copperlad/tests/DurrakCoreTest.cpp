@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <random>
+#include <span>
 
 namespace {
 
@@ -108,75 +109,109 @@ TEST(DurrakCore, LeakDrainsWithInputLevel) {
     }
 }
 
-// Four filters in lanes against one at a time, both voicings, each lane with its own gains, bias and
-// leak, driven past the saturators' knees and the state limiter.
-TEST(DurrakLanes, FourLanesMatchOneFilterBitForBit) {
+// Three groups of four filters in lanes (two stepped interleaved, one alone) against one filter at a
+// time, both voicings, each lane with its own gains, bias and leak, driven past the saturators' knees
+// and the state limiter.
+TEST(DurrakLanes, LaneGroupsMatchOneFilterBitForBit) {
+    constexpr int kFilters = 12;
     std::mt19937 rng(9);
     std::uniform_real_distribution<float> u(0.f, 1.f);
     for (bool fresh : {true, false}) {
-        std::array<durrak::DurrakFilter, 4> lanes, single;
-        std::array<durrak::DurrakFilter*, 4> filters;
-        for (int i = 0; i < 4; ++i) {
+        std::array<durrak::DurrakFilter, kFilters> lanes, single;
+        std::array<durrak::LaneGroup, kFilters / 4> groups;
+        for (int i = 0; i < kFilters; ++i) {
             lanes[i].gainBand = single[i].gainBand = 0.8f + 0.4f * u(rng);
             lanes[i].gainLow = single[i].gainLow = 0.8f + 0.4f * u(rng);
             lanes[i].bias = single[i].bias = 0.1f * u(rng);
             lanes[i].leak = single[i].leak = i % 2 ? 0.3f : 0.f;
-            filters[i] = &lanes[i];
+            groups[i / 4].filters[i % 4] = &lanes[i];
         }
         for (int n = 0; n < 4000; ++n) {
-            std::array<durrak::LaneInput, 4> in;
-            for (int i = 0; i < 4; ++i) {
-                const float level = i == 0 ? 0.05f : (i == 3 ? 30.f : 3.f);
-                for (float& x : in[i].x) x = level * (2.f * u(rng) - 1.f);
-                in[i].g = 0.01f + 0.8f * u(rng);
-                in[i].res = 1.5f * u(rng) - 0.31f;
+            for (int i = 0; i < kFilters; ++i) {
+                durrak::LaneInput& in = groups[i / 4].in[i % 4];
+                const float level = i % 4 == 0 ? 0.05f : (i % 4 == 3 ? 30.f : 3.f);
+                for (float& x : in.x) x = level * (2.f * u(rng) - 1.f);
+                in.g = 0.01f + 0.8f * u(rng);
+                in.res = 1.5f * u(rng) - 0.31f;
             }
-            std::array<std::array<durrak::Outputs3, 4>, 4> out;
             if (fresh)
-                durrak::processLanes<true>(filters, in, 4, out);
+                durrak::processLanes<true>(std::span(groups), 4);
             else
-                durrak::processLanes<false>(filters, in, 4, out);
-            for (int i = 0; i < 4; ++i)
+                durrak::processLanes<false>(std::span(groups), 4);
+            for (int i = 0; i < kFilters; ++i) {
+                const durrak::LaneInput& in = groups[i / 4].in[i % 4];
+                const auto out = groups[i / 4].results(i % 4);
                 for (int t = 0; t < 4; ++t) {
-                    const durrak::Outputs3 r = fresh ? single[i].processNew(in[i].x[t], in[i].g, in[i].res)
-                                                     : single[i].processG(in[i].x[t], in[i].g, in[i].res);
-                    ASSERT_EQ(std::bit_cast<uint32_t>(r.low), std::bit_cast<uint32_t>(out[i][t].low));
-                    ASSERT_EQ(std::bit_cast<uint32_t>(r.band), std::bit_cast<uint32_t>(out[i][t].band));
-                    ASSERT_EQ(std::bit_cast<uint32_t>(r.high), std::bit_cast<uint32_t>(out[i][t].high))
-                        << "lane " << i << " step " << n << (fresh ? " new" : " classic");
+                    const durrak::Outputs3 r = fresh ? single[i].processNew(in.x[t], in.g, in.res)
+                                                     : single[i].processG(in.x[t], in.g, in.res);
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.low), std::bit_cast<uint32_t>(out[t].low));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.band), std::bit_cast<uint32_t>(out[t].band));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.high), std::bit_cast<uint32_t>(out[t].high))
+                        << "filter " << i << " step " << n << (fresh ? " new" : " classic");
                 }
+            }
         }
     }
 }
 
-// Four sides' decimators in lanes against one at a time, at both oversamplings, for every set of
-// outputs a mix can read.
-TEST(DurrakLanes, FourSidesDecimateAsOneBitForBit) {
+// Four sides finished in lanes against one at a time: both voicings and oversamplings, every tap
+// steady and crossfading (so every set of decimated outputs is read), and the amp drive off, rising,
+// and falling back to 1 until it switches itself off.
+TEST(DurrakLanes, FourSidesFinishAsOneBitForBit) {
+    struct Case {
+        int32_t fromTap, toTap;
+        float fade;
+    };
+    const Case mixes[] = {{0, 0, 1.f}, {1, 1, 1.f},  {2, 2, 1.f}, {3, 3, 1.f},
+                          {4, 4, 1.f}, {0, 2, 0.3f}, {3, 1, 0.6f}};
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(-1.f, 1.f);
-    for (int oversample : {2, 4})
-        for (unsigned used : {1u, 2u, 4u, 5u, 7u}) {
-            std::array<durrak::Side, 4> lanes, single;
-            std::array<durrak::Side*, 4> sides;
-            for (int i = 0; i < 4; ++i) sides[i] = &lanes[i];
-            for (int n = 0; n < 500; ++n) {
-                std::array<std::array<durrak::Outputs3, 4>, 4> results;
-                std::array<const std::array<durrak::Outputs3, 4>*, 4> pointers;
+    for (bool fresh : {true, false})
+        for (int oversample : {2, 4})
+            for (const Case& c : mixes) {
+                const TapMix mix{c.fromTap, c.toTap, c.fade, false};
+                std::array<Side, 4> lanes, single;
+                std::array<Side*, 4> sides;
                 for (int i = 0; i < 4; ++i) {
-                    for (durrak::Outputs3& o : results[i]) o = {u(rng), (i + 1) * u(rng), 0.01f * u(rng)};
-                    pointers[i] = &results[i];
+                    for (Side* s : {&lanes[i], &single[i]}) {
+                        s->ampTarget = i == 0 ? 1.f : 2.f + static_cast<float>(i);
+                        s->ampLevel = i == 1 ? 1.f : 4.f;  // side 0 falls back to 1
+                        s->ampCoef = 0.1f;
+                        s->ampActive = i != 3 || fresh;
+                    }
+                    sides[i] = &lanes[i];
                 }
-                std::array<durrak::Outputs3, 4> out;
-                durrak::decimateFour(sides, oversample, pointers, used, out);
-                for (int i = 0; i < 4; ++i) {
-                    const durrak::Outputs3 r = durrak::decimateSide(single[i], oversample, results[i], used);
-                    ASSERT_EQ(std::bit_cast<uint32_t>(r.low), std::bit_cast<uint32_t>(out[i].low));
-                    ASSERT_EQ(std::bit_cast<uint32_t>(r.band), std::bit_cast<uint32_t>(out[i].band));
-                    ASSERT_EQ(std::bit_cast<uint32_t>(r.high), std::bit_cast<uint32_t>(out[i].high))
-                        << "lane " << i << " step " << n << " x" << oversample << " used " << used;
+                for (int n = 0; n < 300; ++n) {
+                    durrak::LaneGroup group;
+                    std::array<float, 4> outGain, finalGain, out;
+                    for (int i = 0; i < 4; ++i) {
+                        for (durrak::LaneOutputs& o : group.out) {
+                            o.low[i] = u(rng);
+                            o.band[i] = static_cast<float>(i + 1) * u(rng);
+                            o.high[i] = 0.3f * u(rng);
+                        }
+                        outGain[i] = 20.5f * (1.f + 0.5f * u(rng));
+                        finalGain[i] = 1.f + u(rng);
+                    }
+                    if (fresh)
+                        durrak::finishFour<true>(sides, oversample, group, outGain, finalGain, mix, out);
+                    else
+                        durrak::finishFour<false>(sides, oversample, group, outGain, finalGain, mix, out);
+                    for (int i = 0; i < 4; ++i) {
+                        const float r =
+                            fresh ? durrak::finishSide<true>(single[i], oversample, group.results(i),
+                                                             outGain[i], finalGain[i], mix)
+                                  : durrak::finishSide<false>(single[i], oversample, group.results(i),
+                                                              outGain[i], finalGain[i], mix);
+                        ASSERT_EQ(std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(out[i]))
+                            << "lane " << i << " step " << n << " x" << oversample << " tap " << c.toTap;
+                        ASSERT_EQ(single[i].ampActive, lanes[i].ampActive);
+                        ASSERT_EQ(std::bit_cast<uint32_t>(single[i].ampLevel),
+                                  std::bit_cast<uint32_t>(lanes[i].ampLevel));
+                    }
                 }
+                EXPECT_FALSE(lanes[0].ampActive);
             }
-        }
 }
 
 }  // namespace

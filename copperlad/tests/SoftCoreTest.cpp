@@ -7,6 +7,8 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 
 namespace {
@@ -79,6 +81,46 @@ TEST(SoftCore, DriveFieldsAndClipper) {
     EXPECT_FLOAT_EQ(core.driveClip(), 0.408f);
     core.setDrive(20.f);
     EXPECT_FLOAT_EQ(core.driveGain(), 64.f);
+}
+
+// Each kind of state a bad sample can reach (the last input, the stages, the DC blocker) is seen
+// as non-finite alone; huge finite states are not, and a clear makes the core finite again.
+TEST(SoftCore, StateFiniteSeesEachStateAlone) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::function<void(kq31::SoftCore&)> poke;
+        bool finite;
+    };
+    const Case cases[] = {
+        {"fresh", [](kq31::SoftCore&) {}, true},
+        {"huge input",
+         [](kq31::SoftCore& c) {
+             std::array<float, 8> xs;
+             c.upsample(1e30f, xs);
+         },
+         true},
+        {"infinite input",
+         [inf](kq31::SoftCore& c) {
+             std::array<float, 8> xs;
+             c.upsample(-inf, xs);
+         },
+         false},
+        {"NaN stage", [nan](kq31::SoftCore& c) { c.stage(0.1f, nan, 0.5f, 0.2f, 0.5f); }, false},
+        {"infinite output",
+         [inf](kq31::SoftCore& c) {
+             c.downsample({inf, inf, inf, inf, inf, inf, inf, inf});
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        kq31::SoftCore core;
+        k.poke(core);
+        EXPECT_EQ(core.stateFinite(), k.finite) << k.what;
+        core.clear();
+        EXPECT_TRUE(core.stateFinite()) << k.what;
+    }
 }
 
 TEST(SoftCore, SilenceStaysSilentUnlessDithered) {
@@ -201,16 +243,17 @@ TEST(ClassicStage, SilenceCarriesTheOffset) {
     EXPECT_GT(energy, 0.f);
 }
 
-// Four cores' stages in lanes against one at a time, in both families, limited and free, with the
-// soft limit inside, driven past the sigmoid's knee and the clip threshold.
-TEST(SoftCoreLanes, FourLanesMatchOneStageBitForBit) {
+// Four cores' stages in lanes, and eight in two groups side by side, against one at a time, in both
+// families, limited and free, with the soft limit inside, driven past the sigmoid's knee and the
+// clip threshold.
+TEST(SoftCoreLanes, LanesMatchOneStageBitForBit) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(0.f, 1.f);
     for (uint8_t korg : {0, 1})
         for (uint8_t limited : {0, 1}) {
-            std::array<kq31::SoftCore, 4> lanes, single;
-            std::array<kq31::SoftCore*, 4> cores;
-            for (int i = 0; i < 4; ++i)
+            std::array<kq31::SoftCore, 8> lanes, single;
+            std::array<kq31::SoftCore*, 8> cores;
+            for (int i = 0; i < 8; ++i)
                 for (kq31::SoftCore* c : {&lanes[i], &single[i]}) {
                     c->korg35 = korg;
                     c->limitResonance = limited;
@@ -222,20 +265,34 @@ TEST(SoftCoreLanes, FourLanesMatchOneStageBitForBit) {
                     c->clipThreshold = 8.f / c->clipScale;
                     cores[i] = &lanes[i];
                 }
-            ASSERT_TRUE(kq31::SoftCore::canRunFour(cores));
+            const std::array<kq31::SoftCore*, 4> four{cores[0], cores[1], cores[2], cores[3]};
+            ASSERT_TRUE(kq31::SoftCore::canRunFour(four));
+            ASSERT_TRUE(kq31::SoftCore::canRunTogether(cores));
             for (int n = 0; n < 3000; ++n) {
-                std::array<kq31::SoftCore::LaneStage, 4> in;
-                for (int i = 0; i < 4; ++i) {
-                    const float level = i == 0 ? 0.01f : (i == 3 ? 20.f : 1.f);
+                std::array<kq31::SoftCore::LaneStage, 8> in;
+                for (int i = 0; i < 8; ++i) {
+                    const float level = i % 4 == 0 ? 0.01f : (i % 4 == 3 ? 20.f : 1.f);
                     for (float& x : in[i].x) x = level * (2.f * u(rng) - 1.f);
                     in[i].gHp = 0.01f + 0.5f * u(rng);
                     in[i].gLp = 0.01f + 0.9f * u(rng);
                     in[i].kHp = 4.f * u(rng);
                     in[i].kLp = 4.f * u(rng);
                 }
-                std::array<std::array<float, 8>, 4> out;
-                kq31::SoftCore::stageFour(cores, in, 8, out);
-                for (int i = 0; i < 4; ++i)
+                // Odd steps run the first four cores alone and the rest as a second group of four.
+                std::array<std::array<float, 8>, 8> out;
+                if (n % 2) {
+                    std::array<std::array<float, 8>, 4> low, high;
+                    kq31::SoftCore::stageFour(four, {in[0], in[1], in[2], in[3]}, 8, low);
+                    kq31::SoftCore::stageFour({cores[4], cores[5], cores[6], cores[7]},
+                                              {in[4], in[5], in[6], in[7]}, 8, high);
+                    for (int i = 0; i < 4; ++i) {
+                        out[i] = low[i];
+                        out[4 + i] = high[i];
+                    }
+                } else {
+                    kq31::SoftCore::stageEight(cores, in, 8, out);
+                }
+                for (int i = 0; i < 8; ++i)
                     for (int t = 0; t < 8; ++t) {
                         const float y =
                             single[i].stage(in[i].x[t], in[i].gHp, in[i].kHp, in[i].gLp, in[i].kLp);
@@ -247,42 +304,76 @@ TEST(SoftCoreLanes, FourLanesMatchOneStageBitForBit) {
         }
 }
 
-// Four cores' up- and down-sampling in lanes against one at a time, at every oversampling, with
-// one lane driven into its clipper, one dithered and one silent.
-TEST(SoftCoreLanes, FourLaneOversamplingMatchesOneCoreBitForBit) {
-    std::mt19937 rng(5);
+// Eight cores whose histories two holders take over, swap, give back to one-core steps and to a
+// clear, against the same cores run one at a time, at every oversampling.
+TEST(SoftCoreLanes, HeldOversamplingMatchesOneCoreBitForBit) {
+    std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1.f, 1.f);
     for (int32_t oversampling : {1, 2, 4, 8}) {
-        std::array<kq31::SoftCore, 4> lanes, single;
-        std::array<kq31::SoftCore*, 4> cores;
-        for (int i = 0; i < 4; ++i) {
+        std::array<kq31::SoftCore, 8> lanes, single;
+        for (int i = 0; i < 8; ++i)
             for (kq31::SoftCore* c : {&lanes[i], &single[i]}) {
                 c->voicing.oversampling = oversampling;
-                c->dither = i == 2;
+                c->dither = i % 4 == 2;
                 c->updateCoefs();
-                c->setDrive(i == 1 ? 6.f : 1.f);
+                c->setDrive(i % 4 == 1 ? 6.f : 1.f);
             }
-            cores[i] = &lanes[i];
-        }
-        for (int n = 0; n < 2000; ++n) {
-            std::array<float, 4> x;
-            for (int i = 0; i < 4; ++i) x[i] = i == 3 ? 0.f : (i == 0 ? 0.001f : 1.f) * u(rng);
-            std::array<std::array<float, 8>, 4> xs, ys;
-            const int count = kq31::SoftCore::upsampleFour(cores, x, xs);
-            ASSERT_EQ(count, oversampling);
+        std::array<kq31::LaneOversampling, 2> held;
+        for (int n = 0; n < 1200; ++n) {
+            // Groups by phase: in order, then swapped between holders and permuted, then the
+            // first four one by one beside three of the last four held, one of them in two lanes.
+            const int phase = n / 300;
+            std::array<std::array<int, 4>, 2> groups = {{{0, 1, 2, 3}, {4, 5, 6, 7}}};
+            std::array<int, 2> distinct = {4, 4};
+            if (phase == 1 || phase == 3) groups = {{{5, 4, 7, 6}, {2, 0, 3, 1}}};
+            if (phase == 2) {
+                groups[1] = {4, 5, 6, 4};
+                distinct[1] = 3;
+            }
+            if (n == 750) {
+                lanes[5].clear();
+                single[5].clear();
+            }
+            std::array<float, 8> x;
+            for (int i = 0; i < 8; ++i) x[i] = i % 4 == 3 ? 0.f : (i % 4 == 0 ? 0.001f : 1.f) * u(rng);
+            std::array<std::array<float, 8>, 8> ys;
             for (auto& y : ys)
                 for (float& v : y) v = u(rng);
-            std::array<float, 4> out;
-            kq31::SoftCore::downsampleFour(cores, ys, out);
-            for (int i = 0; i < 4; ++i) {
-                std::array<float, 8> one;
-                ASSERT_EQ(single[i].upsample(x[i], one), count);
-                for (int t = 0; t < count; ++t)
-                    ASSERT_EQ(std::bit_cast<uint32_t>(one[t]), std::bit_cast<uint32_t>(xs[i][t]))
-                        << "lane " << i << " step " << n << " x" << oversampling;
-                ASSERT_EQ(std::bit_cast<uint32_t>(single[i].downsample(ys[i])),
-                          std::bit_cast<uint32_t>(out[i]))
-                    << "lane " << i << " step " << n << " x" << oversampling;
+            for (int g = 0; g < 2; ++g) {
+                const std::array<int, 4>& m = groups[g];
+                if (phase == 2 && g == 0) {
+                    for (int i : m) {
+                        std::array<float, 8> xs{}, one{};
+                        ASSERT_EQ(lanes[i].upsample(x[i], xs), oversampling);
+                        single[i].upsample(x[i], one);
+                        ASSERT_EQ(xs, one) << "core " << i << " step " << n;
+                        ASSERT_EQ(std::bit_cast<uint32_t>(lanes[i].downsample(ys[i])),
+                                  std::bit_cast<uint32_t>(single[i].downsample(ys[i])))
+                            << "core " << i << " step " << n;
+                    }
+                    continue;
+                }
+                const std::array<kq31::SoftCore*, 4> cores{&lanes[m[0]], &lanes[m[1]], &lanes[m[2]],
+                                                           &lanes[m[3]]};
+                kq31::LaneSamples xs, lys;
+                ASSERT_EQ(kq31::SoftCore::upsampleHeld(held[g], cores, {x[m[0]], x[m[1]], x[m[2]], x[m[3]]},
+                                                       xs, distinct[g]),
+                          oversampling);
+                for (int t = 0; t < oversampling; ++t)
+                    lys[t] = _mm_setr_ps(ys[m[0]][t], ys[m[1]][t], ys[m[2]][t], ys[m[3]][t]);
+                std::array<float, 4> out;
+                kq31::SoftCore::downsampleHeld(held[g], cores, lys, out, distinct[g]);
+                for (int i = 0; i < distinct[g]; ++i) {
+                    std::array<float, 8> one;
+                    single[m[i]].upsample(x[m[i]], one);
+                    for (int t = 0; t < oversampling; ++t)
+                        ASSERT_EQ(std::bit_cast<uint32_t>(one[t]),
+                                  std::bit_cast<uint32_t>(zazivi::simd::lane(xs[t], i)))
+                            << "core " << m[i] << " step " << n << " x" << oversampling;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(single[m[i]].downsample(ys[m[i]])),
+                              std::bit_cast<uint32_t>(out[i]))
+                        << "core " << m[i] << " step " << n << " x" << oversampling;
+                }
             }
         }
     }

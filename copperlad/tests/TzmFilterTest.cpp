@@ -1,5 +1,6 @@
 #include "filters/TzmFilter.hpp"
 #include "filters/TzmLanes.hpp"
+#include "filters/TzmQuadUpsampler.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,48 @@
 
 namespace {
 
-tzm::Channel channel(const tzm::Constants& c, float fs = 48000.f) {
-    tzm::Channel ch;
-    ch.reset();
-    ch.setSampleRate(fs);
-    ch.filter.constants = &c;
-    return ch;
+using Steps = std::array<tzm::Outputs3, 4>;
+
+/** Filters' results in lanes, filter i in lane i; lanes without one read 0. */
+tzm::LaneResults lanesOf(const std::array<const Steps*, 4>& r) {
+    static const Steps kNone{};
+    const auto at = [&](int i) -> const Steps& { return r[i] ? *r[i] : kNone; };
+    tzm::LaneResults out;
+    for (int t = 0; t < 4; ++t) {
+        out.lowpass[t] = _mm_setr_ps(at(0)[t].lowpass, at(1)[t].lowpass, at(2)[t].lowpass, at(3)[t].lowpass);
+        out.bandpass[t] =
+            _mm_setr_ps(at(0)[t].bandpass, at(1)[t].bandpass, at(2)[t].bandpass, at(3)[t].bandpass);
+        out.highpass[t] =
+            _mm_setr_ps(at(0)[t].highpass, at(1)[t].highpass, at(2)[t].highpass, at(3)[t].highpass);
+    }
+    return out;
 }
+
+/** One channel alone: up-sampled in lane 0, filtered at the 4x rate and down-sampled. */
+struct OneChannel {
+    tzm::Channel ch;
+    tzm::QuadUpsampler up;
+
+    explicit OneChannel(const tzm::Constants& c, float fs = 48000.f) {
+        ch.reset();
+        ch.setSampleRate(fs);
+        ch.filter.constants = &c;
+    }
+
+    tzm::Channel::Results process(float x, float g, const tzm::H1Coeffs& h, float k, int mask, float mix,
+                                  float gain, float hpGain, bool track) {
+        __m128 xs[4];
+        up.process(_mm_set1_ps(x), xs);
+        Steps r;
+        for (int t = 0; t < 4; ++t) r[t] = ch.filter.process(_mm_cvtss_f32(xs[t]), g, h, k);
+        const tzm::LaneResults lanes = lanesOf({&r, nullptr, nullptr, nullptr});
+        if (track) ch.track(_mm_cvtss_f32(tzm::Channel::lowpassLevels(lanes)));
+        tzm::Channel::Results out;
+        const tzm::Channel::Finishing f{&ch, mask, &out};
+        tzm::Channel::finish(std::span(&f, 1), lanes, mix, gain, hpGain);
+        return out;
+    }
+};
 
 const tzm::H1Coeffs kRest = {0.9f, -0.9f, -0.99f};
 
@@ -46,20 +82,20 @@ TEST(TzmFilter, LargeInputStaysOnTheRails) {
 }
 
 TEST(TzmChannel, MaskZeroStillAdvancesAndOutputsStayBounded) {
-    tzm::Channel ch = channel(tzm::kBritish);
-    tzm::Channel::Results r = ch.process(1.f, 0.05f, kRest, 0.f, 0, 0.f, 2.5f, 1.f, true);
-    for (float v : r) EXPECT_EQ(v, 0.f);
-    EXPECT_NE(ch.filter.s1, 0.f);
-    EXPECT_GT(ch.envelope, 0.f);
+    OneChannel v(tzm::kBritish);
+    tzm::Channel::Results r = v.process(1.f, 0.05f, kRest, 0.f, 0, 0.f, 2.5f, 1.f, true);
+    for (float x : r) EXPECT_EQ(x, 0.f);
+    EXPECT_NE(v.ch.filter.s1, 0.f);
+    EXPECT_GT(v.ch.envelope, 0.f);
     for (int i = 0; i < 4800; ++i) {
-        r = ch.process(i % 20 < 10 ? 50.f : -50.f, 0.2f, kRest, 0.f, 15, 0.5f, 2.5f, 1.f, false);
-        for (float v : r) ASSERT_LE(std::fabs(v), 11.7f);
+        r = v.process(i % 20 < 10 ? 50.f : -50.f, 0.2f, kRest, 0.f, 15, 0.5f, 2.5f, 1.f, false);
+        for (float x : r) ASSERT_LE(std::fabs(x), 11.7f);
     }
 }
 
 TEST(TzmChannel, ARestartedOutputStartsFromSilence) {
-    tzm::Channel a = channel(tzm::kGerman);
-    tzm::Channel b = channel(tzm::kGerman);
+    OneChannel a(tzm::kGerman);
+    OneChannel b(tzm::kGerman);
     for (int i = 0; i < 2000; ++i) {
         float x = std::sin(0.05f * i);
         a.process(x, 0.05f, kRest, 0.f, 1, 0.f, 2.f, 1.f, false);
@@ -73,10 +109,53 @@ TEST(TzmChannel, ARestartedOutputStartsFromSilence) {
 }
 
 TEST(TzmChannel, DcAtTheInputDecays) {
-    tzm::Channel ch = channel(tzm::kBritishNew);
+    OneChannel v(tzm::kBritishNew);
     float lp = 0.f;
-    for (int i = 0; i < 48000; ++i) lp = ch.process(1.f, 0.05f, kRest, 0.f, 1, 0.f, 1.f, 1.f, false)[0];
+    for (int i = 0; i < 48000; ++i) lp = v.process(1.f, 0.05f, kRest, 0.f, 1, 0.f, 1.f, 1.f, false)[0];
     EXPECT_LT(std::fabs(lp), 1e-3f);
+}
+
+// A channel's outputs do not depend on the channels beside it: channel 2 among four busy ones,
+// up-sampled in one quad and finished in one group, against channel 2 alone, through outputs that
+// start midway and the denormal mix knob's short cut.
+TEST(TzmChannel, AChannelGivesTheSameBitsAloneAsAmongOthers) {
+    tzm::QuadUpsampler busyUp, aloneUp;
+    std::array<tzm::Channel, 4> busy;
+    tzm::Channel alone;
+    for (tzm::Channel* ch : {&busy[0], &busy[1], &busy[2], &busy[3], &alone}) {
+        ch->setSampleRate(48000.f);
+        ch->filter.constants = &tzm::kGermanNew;
+    }
+    for (int n = 0; n < 3000; ++n) {
+        const float mix = n < 2000 ? 1e-40f : 0.3f;
+        std::array<float, 4> x;
+        for (int i = 0; i < 4; ++i) x[i] = (3.f + 4.f * float(i)) * std::sin(0.01f * float(n * (i + 1)));
+        __m128 up[4], upAlone[4];
+        busyUp.process(_mm_setr_ps(x[0], x[1], x[2], x[3]), up);
+        aloneUp.process(_mm_setr_ps(0.f, 0.f, x[2], 0.f), upAlone);
+        std::array<Steps, 4> r;
+        Steps rAlone;
+        for (int t = 0; t < 4; ++t) {
+            alignas(16) float lanes[4], lanesAlone[4];
+            _mm_store_ps(lanes, up[t]);
+            _mm_store_ps(lanesAlone, upAlone[t]);
+            ASSERT_EQ(std::bit_cast<uint32_t>(lanes[2]), std::bit_cast<uint32_t>(lanesAlone[2]));
+            for (int i = 0; i < 4; ++i) r[i][t] = busy[i].filter.process(lanes[i], 0.2f, kRest, 0.1f);
+            rAlone[t] = alone.filter.process(lanesAlone[2], 0.2f, kRest, 0.1f);
+        }
+        // Each channel its own mask; channel 2's bandpass and mix start at sample 1000.
+        std::array<tzm::Channel::Results, 4> out;
+        std::array<tzm::Channel::Finishing, 4> group;
+        for (int i = 0; i < 4; ++i) group[i] = {&busy[i], i == 2 ? (n < 1000 ? 5 : 15) : 15 - i, &out[i]};
+        tzm::Channel::finish(group, lanesOf({&r[0], &r[1], &r[2], &r[3]}), mix, 2.f, 0.37f);
+        tzm::Channel::Results outAlone;
+        const tzm::Channel::Finishing one{&alone, group[2].mask, &outAlone};
+        tzm::Channel::finish(std::span(&one, 1), lanesOf({&rAlone, nullptr, nullptr, nullptr}), mix, 2.f,
+                             0.37f);
+        for (int o = 0; o < tzm::Channel::NUM_OUTPUTS; ++o)
+            ASSERT_EQ(std::bit_cast<uint32_t>(out[2][o]), std::bit_cast<uint32_t>(outAlone[o]))
+                << "output " << o << " sample " << n;
+    }
 }
 
 // Four filters in lanes against one at a time, each lane with its own controls, driven hard enough

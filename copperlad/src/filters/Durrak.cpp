@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 using namespace rack;
 
@@ -146,76 +147,82 @@ void recoverSide(durrak::Side& side, float y) {
 /** The filters of one sample, every channel's left and right, run four at a time. */
 class Lanes {
   public:
-    void add(durrak::Side& side, int oversample, float in, float drive, float g, float res) {
-        Job& job = jobs_[count_++];
-        job.side = &side;
-        job.filter = &side;
-        job.in.g = g;
-        job.in.res = res;
-        steps_ = durrak::interpolateSide(side, oversample, in, drive, job.in.x);
+    /** A side's controls for one sample, smoothed. */
+    struct Controls {
+        float drive, g, res, outGain, finalGain;
+    };
+
+    void add(durrak::Side& side, int oversample, float in, const Controls& c) {
+        const int j = count_++;
+        sides_[j] = &side;
+        outGain_[j] = c.outGain;
+        finalGain_[j] = c.finalGain;
+        durrak::LaneGroup& group = groups_[j / 4];
+        group.filters[j % 4] = &side;
+        durrak::LaneInput& input = group.in[j % 4];
+        input.g = c.g;
+        input.res = c.res;
+        steps_ = durrak::interpolateSide(side, oversample, in, c.drive, input.x);
     }
 
+    /** Full groups, and a group of two or three filling its missing lanes with a copy of its first
+     * filter (dropped afterwards); a single filter left over runs on its own. */
     template <bool New>
     void run() {
-        for (int first = 0; first < count_; first += 4) {
-            if (count_ - first >= 2)
-                runFour<New>(first);
-            else
-                runOne<New>(jobs_[first]);
+        const int rest = count_ % 4;
+        int groups = count_ / 4;
+        if (rest >= 2) {
+            durrak::LaneGroup& last = groups_[groups++];
+            spare_ = *last.filters[0];
+            for (int i = rest; i < 4; ++i) {
+                last.filters[i] = &spare_;
+                last.in[i] = last.in[0];
+            }
+        }
+        durrak::processLanes<New>(std::span(groups_.data(), static_cast<size_t>(groups)), steps_);
+        if (rest == 1) {
+            durrak::LaneGroup& last = groups_[groups];
+            durrak::DurrakFilter& f = *last.filters[0];
+            const durrak::LaneInput& in = last.in[0];
+            for (int t = 0; t < steps_; ++t) {
+                const durrak::Outputs3 o =
+                    New ? f.processNew(in.x[t], in.g, in.res) : f.processG(in.x[t], in.g, in.res);
+                last.out[t].low[0] = o.low;
+                last.out[t].band[0] = o.band;
+                last.out[t].high[0] = o.high;
+            }
         }
     }
 
-    /** Every job's decimated outputs (those `used` names), four sides at once in each full group. */
-    void decimate(int oversample, unsigned used,
-                  std::array<durrak::Outputs3, 2 * Durrak::kMaxChannels>& out) {
+    /** Every side's host-rate output from its filter's results, four sides at once in each full
+     * group. */
+    template <bool New>
+    void finish(int oversample, const durrak::TapMix& mix, std::array<float, 2 * Durrak::kMaxChannels>& y) {
         int first = 0;
         for (; first + 4 <= count_; first += 4) {
             std::array<durrak::Side*, 4> sides;
-            std::array<const std::array<durrak::Outputs3, 4>*, 4> results;
-            for (int i = 0; i < 4; ++i) {
-                sides[i] = jobs_[first + i].side;
-                results[i] = &jobs_[first + i].out;
-            }
-            std::array<durrak::Outputs3, 4> decimated;
-            durrak::decimateFour(sides, oversample, results, used, decimated);
-            for (int i = 0; i < 4; ++i) out[first + i] = decimated[i];
+            std::copy_n(sides_.begin() + first, 4, sides.begin());
+            durrak::finishFour<New>(sides, oversample, groups_[first / 4],
+                                    std::span<const float, 4>(outGain_.data() + first, 4),
+                                    std::span<const float, 4>(finalGain_.data() + first, 4), mix,
+                                    std::span<float, 4>(y.data() + first, 4));
         }
-        for (; first < count_; ++first)
-            out[first] = durrak::decimateSide(*jobs_[first].side, oversample, jobs_[first].out, used);
+        // The rest one at a time, every decimation before any shaping: a shaping waits on its
+        // decimation's sum, and the next side's decimation runs meanwhile.
+        std::array<durrak::Outputs3, 3> decimated;
+        const unsigned used = durrak::mixOutputs<New>(mix);
+        for (int j = first; j < count_; ++j)
+            decimated[j - first] =
+                durrak::decimateSide(*sides_[j], oversample, groups_[j / 4].results(j % 4), used);
+        for (int j = first; j < count_; ++j)
+            y[j] = durrak::shapeSide<New>(*sides_[j], decimated[j - first], outGain_[j], finalGain_[j], mix);
     }
 
   private:
-    struct Job {
-        durrak::Side* side;
-        durrak::DurrakFilter* filter;
-        durrak::LaneInput in;
-        std::array<durrak::Outputs3, 4> out;
-    };
-
-    template <bool New>
-    void runOne(Job& job) const {
-        for (int t = 0; t < steps_; ++t)
-            job.out[t] = New ? job.filter->processNew(job.in.x[t], job.in.g, job.in.res)
-                             : job.filter->processG(job.in.x[t], job.in.g, job.in.res);
-    }
-
-    /** Up to four jobs; missing lanes run a copy of the first filter and are dropped. */
-    template <bool New>
-    void runFour(int first) {
-        durrak::DurrakFilter spare = *jobs_[first].filter;
-        std::array<durrak::DurrakFilter*, 4> filters;
-        std::array<durrak::LaneInput, 4> in;
-        std::array<std::array<durrak::Outputs3, 4>, 4> out;
-        for (int i = 0; i < 4; ++i) {
-            const bool real = first + i < count_;
-            filters[i] = real ? jobs_[first + i].filter : &spare;
-            in[i] = jobs_[real ? first + i : first].in;
-        }
-        durrak::processLanes<New>(filters, in, steps_, out);
-        for (int i = 0; i < 4 && first + i < count_; ++i) jobs_[first + i].out = out[i];
-    }
-
-    std::array<Job, 2 * Durrak::kMaxChannels> jobs_;
+    std::array<durrak::LaneGroup, Durrak::kMaxChannels / 2> groups_;
+    std::array<durrak::Side*, 2 * Durrak::kMaxChannels> sides_;
+    std::array<float, 2 * Durrak::kMaxChannels> outGain_, finalGain_;
+    durrak::DurrakFilter spare_;
     int count_ = 0;
     int steps_ = 2;
 };
@@ -224,7 +231,10 @@ class Lanes {
 
 void Durrak::process(const ProcessArgs& args) {
     (void)args;
-    if (controlRequested.exchange(false, std::memory_order_acquire)) controlCounter_ = controlInterval_;
+    // A plain load first: the exchange is a locked instruction, too dear for every sample.
+    if (controlRequested.load(std::memory_order_relaxed) &&
+        controlRequested.exchange(false, std::memory_order_acquire))
+        controlCounter_ = controlInterval_;
     const int32_t requested = oversample.load(std::memory_order_relaxed);
     if (requested != activeOversample_) {
         activeOversample_ = requested;
@@ -264,25 +274,22 @@ void Durrak::processSides(int n, bool rightPatched) {
     for (int c = 0; c < n; ++c) {
         C& ch = channels_[c];
         for (int k = 0; k < C::NUM_CONTROLS; ++k) ch.value[k] += ch.coef[k] * (ch.target[k] - ch.value[k]);
-        const float res = std::max(ch.value[C::RES], -0.31f);
-        lanes.add(ch.left, activeOversample_, cv(AUDIO_L_INPUT, c) + denormalOffset_, ch.value[C::DRIVE],
-                  ch.value[C::G], res);
-        if (rightPatched)
-            lanes.add(ch.right, activeOversample_, cv(AUDIO_R_INPUT, c) + denormalOffset_, ch.value[C::DRIVE],
-                      ch.value[C::G] * ch.rightRatio, res);
+        Lanes::Controls controls{ch.value[C::DRIVE], ch.value[C::G], std::max(ch.value[C::RES], -0.31f),
+                                 ch.value[C::OUT_GAIN], ch.value[C::FINAL_GAIN]};
+        lanes.add(ch.left, activeOversample_, cv(AUDIO_L_INPUT, c) + denormalOffset_, controls);
+        if (rightPatched) {
+            controls.g = ch.value[C::G] * ch.rightRatio;
+            lanes.add(ch.right, activeOversample_, cv(AUDIO_R_INPUT, c) + denormalOffset_, controls);
+        }
     }
     lanes.run<New>();
-    std::array<durrak::Outputs3, 2 * kMaxChannels> decimated;
-    lanes.decimate(activeOversample_, durrak::mixOutputs<New>(mix_), decimated);
+    std::array<float, 2 * kMaxChannels> y;
+    lanes.finish<New>(activeOversample_, mix_, y);
 
     for (int c = 0, j = 0; c < n; ++c) {
         C& ch = channels_[c];
-        const float left = durrak::shapeSide<New>(ch.left, decimated[j++], ch.value[C::OUT_GAIN],
-                                                  ch.value[C::FINAL_GAIN], mix_);
-        const float right = rightPatched
-                                ? durrak::shapeSide<New>(ch.right, decimated[j++], ch.value[C::OUT_GAIN],
-                                                         ch.value[C::FINAL_GAIN], mix_)
-                                : left;
+        const float left = y[j++];
+        const float right = rightPatched ? y[j++] : left;
         recoverSide(ch.left, left);
         if (rightPatched) recoverSide(ch.right, right);
         if (c < engine::PORT_MAX_CHANNELS) {

@@ -116,8 +116,8 @@ Outputs3 DurrakFilter::processNew(float xi, float g, float res) {
 void Side::clearState() {
     limit = band = low = 0.f;
     lastIn = dcState = 0.f;
-    for (auto* r : {&lp13, &bp13, &hp13}) r->clear();
-    for (auto* r : {&lp9, &bp9, &hp9}) r->clear();
+    rings13.clear();
+    rings9.clear();
     ampLevel = ampTarget;
     ampActive = ampTarget != 1.f;
 }
@@ -143,19 +143,40 @@ int interpolateSide(Side& side, int oversample, float in, float drive, std::arra
 }
 
 Outputs3 decimateSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, unsigned used) {
-    const bool four = oversample == 4;
-    const int n = four ? 4 : 2;
-    for (int i = 1; i <= n; ++i) {
-        pushOversampled(side, outputs[i - 1], four);
-        if (four && i % 2 == 0) {
-            side.lp13.push(side.lp9.evaluate(kDecim9Taps));
-            side.bp13.push(side.bp9.evaluate(kDecim9Taps));
-            side.hp13.push(side.hp9.evaluate(kDecim9Taps));
+    constexpr float Outputs3::*kParts[3] = {&Outputs3::low, &Outputs3::band, &Outputs3::high};
+    constexpr unsigned kUsed[3] = {kLowOutput, kBandOutput, kHighOutput};
+    auto push = [](auto& rings, const Outputs3& o) { rings.push(o.low, o.band, o.high); };
+    // Each sum takes its newest samples as they were computed, not read back from the rings just
+    // written (which would wait for the stores).
+    std::array<std::array<float, 2>, 3> fresh13;  // per output, newest first
+    if (oversample != 4) {
+        push(side.rings13, outputs[0]);
+        push(side.rings13, outputs[1]);
+        for (int m = 0; m < 3; ++m) fresh13[m] = {outputs[1].*kParts[m], outputs[0].*kParts[m]};
+    } else {
+        // The 9-tap decimators feed the 13-tap ones every second step.
+        std::array<float, 3> first, second;
+        push(side.rings9, outputs[0]);
+        push(side.rings9, outputs[1]);
+        for (int m = 0; m < 3; ++m) {
+            const float fresh[2] = {outputs[1].*kParts[m], outputs[0].*kParts[m]};
+            first[m] = side.rings9.evaluate(m, kDecim9Taps, fresh, 2);
         }
+        push(side.rings9, outputs[2]);
+        push(side.rings9, outputs[3]);
+        for (int m = 0; m < 3; ++m) {
+            const float fresh[4] = {outputs[3].*kParts[m], outputs[2].*kParts[m], outputs[1].*kParts[m],
+                                    outputs[0].*kParts[m]};
+            second[m] = side.rings9.evaluate(m, kDecim9Taps, fresh, 4);
+        }
+        side.rings13.push(first[0], first[1], first[2]);
+        side.rings13.push(second[0], second[1], second[2]);
+        for (int m = 0; m < 3; ++m) fresh13[m] = {second[m], first[m]};
     }
-    return {(used & kLowOutput) ? side.lp13.evaluate(kDecim13Taps) : 0.f,
-            (used & kBandOutput) ? side.bp13.evaluate(kDecim13Taps) : 0.f,
-            (used & kHighOutput) ? side.hp13.evaluate(kDecim13Taps) : 0.f};
+    Outputs3 r{0.f, 0.f, 0.f};
+    for (int m = 0; m < 3; ++m)
+        if (used & kUsed[m]) r.*kParts[m] = side.rings13.evaluate(m, kDecim13Taps, fresh13[m].data(), 2);
+    return r;
 }
 
 template <bool New>

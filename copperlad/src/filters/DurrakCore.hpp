@@ -44,23 +44,31 @@ struct DurrakFilter {
     void updateStates(float b, float l, float u);
 };
 
-/** A ring of N floats pushed newest-first, kept twice over so the newest N are contiguous. */
+/** The low, band and high outputs' rings of one decimator, N floats each pushed newest-first and
+ * together, so they share one position; each is kept twice over so its newest N are contiguous. */
 template <int N>
-struct DecimRing {
-    std::array<float, 2 * N> ring{};
+struct DecimRings {
+    std::array<std::array<float, 2 * N>, 3> ring{};
     int32_t pos = 0;
-    void push(float v) {
+    void push(float low, float band, float high) {
         pos = pos == 0 ? N - 1 : pos - 1;
-        ring[pos] = v;
-        ring[pos + N] = v;
+        ring[0][pos] = ring[0][pos + N] = low;
+        ring[1][pos] = ring[1][pos + N] = band;
+        ring[2][pos] = ring[2][pos + N] = high;
     }
-    float evaluate(const std::array<float, N>& taps) const {
+    /** Output m's newest N samples, newest first. */
+    const float* newest(int m) const { return ring[m].data() + pos; }
+    /** Output m's decimated sum, its `count` newest samples taken from `fresh` (newest first). */
+    float evaluate(int m, const std::array<float, N>& taps, const float* fresh, int count) const {
+        const float* r = newest(m);
         float sum = 0.f;
-        for (int k = 0; k < N; ++k) sum += taps[k] * ring[pos + k];
+        int k = 0;
+        for (; k < count; ++k) sum += taps[k] * fresh[k];
+        for (; k < N; ++k) sum += taps[k] * r[k];
         return sum;
     }
     void clear() {
-        ring.fill(0.f);
+        for (auto& r : ring) r.fill(0.f);
         pos = 0;
     }
 };
@@ -69,8 +77,8 @@ struct Side : DurrakFilter {
     float lastIn = 0.f;
     float dcState = 0.f;
     float dcCoef = 0.001f;
-    DecimRing<13> lp13, bp13, hp13;
-    DecimRing<9> lp9, bp9, hp9;
+    DecimRings<13> rings13;
+    DecimRings<9> rings9;
     float ampTarget = 1.f;
     float ampLevel = 1.f;
     float ampCoef = 1.f;
@@ -121,19 +129,6 @@ int interpolateSide(Side& side, int oversample, float in, float drive, std::arra
 template <bool New>
 float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, float outGain,
                  float finalGain, const TapMix& mix);
-/** One oversampled result into the side's first decimator rings: the 13-tap ones at 2x, the 9-tap
- * ones at 4x (which feed the 13-tap ones every second sample). */
-inline void pushOversampled(Side& side, const Outputs3& o, bool four) {
-    if (!four) {
-        side.lp13.push(o.low);
-        side.bp13.push(o.band);
-        side.hp13.push(o.high);
-    } else {
-        side.lp9.push(o.low);
-        side.bp9.push(o.band);
-        side.hp9.push(o.high);
-    }
-}
 /** finishSide in two steps: the filter's results into the decimators and the decimated outputs
  * `used` names (the others 0); then the mode mix, DC blocker, amp drive and clip of those. */
 Outputs3 decimateSide(Side& side, int oversample, const std::array<Outputs3, 4>& outputs, unsigned used);

@@ -3,6 +3,7 @@
 #include "filters/DurrakCore.hpp"
 
 #include <array>
+#include <span>
 
 namespace durrak {
 
@@ -12,19 +13,46 @@ struct LaneInput {
     float g, res;
 };
 
-/** Runs n steps of four filters (New or Classic voicing): out[filter][step]. */
+/** Four filters' results for one oversampled step, lane i filter i. */
+struct LaneOutputs {
+    alignas(16) std::array<float, 4> low, band, high;
+};
+
+/** Four filters of one voicing, their inputs and their results step by step. */
+struct LaneGroup {
+    std::array<DurrakFilter*, 4> filters;
+    std::array<LaneInput, 4> in;
+    std::array<LaneOutputs, 4> out;
+
+    /** Filter i's results, step by step. */
+    std::array<Outputs3, 4> results(int i) const {
+        std::array<Outputs3, 4> r;
+        for (int t = 0; t < 4; ++t) r[t] = {out[t].low[i], out[t].band[i], out[t].high[i]};
+        return r;
+    }
+};
+
+/** Runs n steps of every group's four filters (New or Classic voicing), one per lane, the groups'
+ * steps interleaved. */
 template <bool New>
-void processLanes(const std::array<DurrakFilter*, 4>& filters, const std::array<LaneInput, 4>& in, int n,
-                  std::array<std::array<Outputs3, 4>, 4>& out);
+void processLanes(std::span<LaneGroup> groups, int n);
 
-extern template void processLanes<true>(const std::array<DurrakFilter*, 4>&, const std::array<LaneInput, 4>&,
-                                        int, std::array<std::array<Outputs3, 4>, 4>&);
-extern template void processLanes<false>(const std::array<DurrakFilter*, 4>&, const std::array<LaneInput, 4>&,
-                                         int, std::array<std::array<Outputs3, 4>, 4>&);
+extern template void processLanes<true>(std::span<LaneGroup>, int);
+extern template void processLanes<false>(std::span<LaneGroup>, int);
 
-/** decimateSide of four sides at once, one per lane, each output with the bits decimateSide gives. */
-void decimateFour(const std::array<Side*, 4>& sides, int oversample,
-                  const std::array<const std::array<Outputs3, 4>*, 4>& outputs, unsigned used,
-                  std::array<Outputs3, 4>& decimated);
+/** finishSide of four sides at once, lane i side i, from the results of the group that ran their
+ * filters: through the decimators, the mode mix, DC blocker, amp drive and clip; y[i] with the bits
+ * finishSide gives side i. */
+template <bool New>
+void finishFour(const std::array<Side*, 4>& sides, int oversample, const LaneGroup& results,
+                std::span<const float, 4> outGain, std::span<const float, 4> finalGain, const TapMix& mix,
+                std::span<float, 4> y);
+
+extern template void finishFour<true>(const std::array<Side*, 4>&, int, const LaneGroup&,
+                                      std::span<const float, 4>, std::span<const float, 4>, const TapMix&,
+                                      std::span<float, 4>);
+extern template void finishFour<false>(const std::array<Side*, 4>&, int, const LaneGroup&,
+                                       std::span<const float, 4>, std::span<const float, 4>, const TapMix&,
+                                       std::span<float, 4>);
 
 }  // namespace durrak

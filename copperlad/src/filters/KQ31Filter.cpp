@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 using namespace rack;
 
@@ -154,6 +155,10 @@ namespace {
  * stages and down-sampling together where they can. */
 class CoreLanes {
   public:
+    /** `held` keeps the oversampling histories of full groups of four, the group at jobs 4 g..4 g + 3
+     * in held[g], from one sample to the next. */
+    explicit CoreLanes(std::span<kq31::LaneOversampling> held) : held_(held) {}
+
     void add(kq31::SoftCore& core, float x, float gHp, float kHp, float gLp, float kLp) {
         Job& job = jobs_[count_++];
         job.core = &core;
@@ -165,12 +170,19 @@ class CoreLanes {
     }
 
     void run() {
-        for (int first = 0; first < count_; first += 4) {
+        int first = 0;
+        for (; first + 8 <= count_; first += 8) {
+            std::array<kq31::SoftCore*, 8> cores;
+            for (int i = 0; i < 8; ++i) cores[i] = jobs_[first + i].core;
+            if (!kq31::SoftCore::canRunTogether(cores)) break;
+            runHeld<2>(first);
+        }
+        for (; first < count_; first += 4) {
             const int last = std::min(count_, first + 4);
             std::array<kq31::SoftCore*, 4> cores;
             for (int i = 0; i < 4; ++i) cores[i] = jobs_[first + i < last ? first + i : first].core;
             if (last - first >= 2 && kq31::SoftCore::canRunFour(cores))
-                runFour(first, last, cores);
+                runHeld<1>(first, last - first);
             else
                 for (int j = first; j < last; ++j) runOne(jobs_[j]);
         }
@@ -201,53 +213,39 @@ class CoreLanes {
         job.y = job.core->downsample(out);
     }
 
-    /** Missing lanes run a copy of the first core and are dropped. */
-    void runFour(int first, int last, std::array<kq31::SoftCore*, 4> cores) {
-        const int real = last - first;
-        if (real == 4) {
-            runGroup(first, real, cores);
-            return;
+    /** G groups of four with their histories held lane by lane: their stages side by side. With
+     * fewer than four cores (real), the lanes beyond repeat the first ones: they compute the same
+     * bits and are dropped. */
+    template <int G>
+    void runHeld(int first, int real = 4 * G) {
+        auto job = [&](int lane) -> Job& { return jobs_[first + lane % real]; };
+        std::array<kq31::SoftCore*, 4 * G> cores;
+        std::array<const kq31::SoftCore::LaneStage*, 4 * G> in;
+        for (int i = 0; i < 4 * G; ++i) {
+            cores[i] = job(i).core;
+            in[i] = &job(i).in;
         }
-        kq31::SoftCore spare = *jobs_[first].core;
-        for (int i = real; i < 4; ++i) cores[i] = &spare;
-        runGroup(first, real, cores);
-    }
-
-    void runGroup(int first, int real, const std::array<kq31::SoftCore*, 4>& cores) {
-        // Two cores alone oversample faster one by one than in half-empty lanes.
-        const bool laneOversampling = real >= 3;
-        std::array<kq31::SoftCore::LaneStage, 4> in;
-        for (int i = 0; i < 4; ++i) in[i] = jobs_[first + (i < real ? i : 0)].in;
-        const int n =
-            laneOversampling ? upsampleLanes(first, real, cores, in) : upsampleEach(first, real, in);
-        std::array<std::array<float, 8>, 4> out;
-        kq31::SoftCore::stageFour(cores, in, n, out);
-        std::array<float, 4> y;
-        if (laneOversampling)
-            kq31::SoftCore::downsampleFour(cores, out, y);
-        else
-            for (int i = 0; i < real; ++i) y[i] = cores[i]->downsample(out[i]);
-        for (int i = 0; i < real; ++i) jobs_[first + i].y = y[i];
-    }
-
-    int upsampleLanes(int first, int real, const std::array<kq31::SoftCore*, 4>& cores,
-                      std::array<kq31::SoftCore::LaneStage, 4>& in) {
-        std::array<float, 4> x;
-        for (int i = 0; i < 4; ++i) x[i] = jobs_[first + (i < real ? i : 0)].x;
-        std::array<std::array<float, 8>, 4> xs;
-        const int n = kq31::SoftCore::upsampleFour(cores, x, xs);
-        for (int i = 0; i < 4; ++i) in[i].x = xs[i];
-        return n;
-    }
-
-    /** The spare lanes take the first core's samples. */
-    int upsampleEach(int first, int real, std::array<kq31::SoftCore::LaneStage, 4>& in) {
+        std::array<kq31::LaneSamples, G> xs, ys;
+        const int distinct = std::min(real, 4);
         int n = 1;
-        for (int i = 0; i < real; ++i) n = jobs_[first + i].core->upsample(jobs_[first + i].x, in[i].x);
-        for (int i = real; i < 4; ++i) in[i].x = in[0].x;
-        return n;
+        for (int g = 0; g < G; ++g) {
+            const int l = 4 * g;
+            n = kq31::SoftCore::upsampleHeld(
+                held_[first / 4 + g], {cores[l], cores[l + 1], cores[l + 2], cores[l + 3]},
+                {job(l).x, job(l + 1).x, job(l + 2).x, job(l + 3).x}, xs[g], distinct);
+        }
+        kq31::SoftCore::stageLanes<G>(cores.data(), in.data(), n, xs.data(), ys.data());
+        for (int g = 0; g < G; ++g) {
+            const int l = 4 * g;
+            std::array<float, 4> y;
+            kq31::SoftCore::downsampleHeld(held_[first / 4 + g],
+                                           {cores[l], cores[l + 1], cores[l + 2], cores[l + 3]}, ys[g], y,
+                                           distinct);
+            for (int i = 0; i < distinct; ++i) jobs_[first + l + i].y = y[i];
+        }
     }
 
+    std::span<kq31::LaneOversampling> held_;
     std::array<Job, 2 * KQ31Filter::kMaxVoices> jobs_;
     int count_ = 0;
 };
@@ -255,7 +253,7 @@ class CoreLanes {
 }  // namespace
 
 void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
-    CoreLanes lanes;
+    CoreLanes lanes(heldLanes_);
     for (int i = 0; i < n; ++i) {
         VoiceBlock& v = voices_[i];
         for (int s = 0; s < 4; ++s) v.smooth[s].step(v.target[s]);

@@ -97,6 +97,9 @@ class KQ31Filter : public rack::engine::Module {
     float cv(int input, int voice) const;
 
     std::array<VoiceBlock, kMaxVoices> voices_;
+    // The oversampling histories of the current revisions' cores, four at a time, while they run
+    // in full groups.
+    std::array<kq31::LaneOversampling, kMaxVoices / 2> heldLanes_;
     int32_t activeVoices_ = 1;
     int32_t oversampling_ = 2;
     int32_t modInterval_ = 100;

@@ -92,12 +92,6 @@ void SoftCore::updateCoefs() {
     a2_ = static_cast<float>(((a + 1.0) + (a - 1.0) * cw - beta) / a0);
 }
 
-void SoftCore::setDrive(float k) {
-    if (k == drive_) return;
-    drive_ = k;
-    deriveDrive();
-}
-
 void SoftCore::deriveDrive() {
     driveActive_ = drive_ > 1.f;
     if (!driveActive_) return;
@@ -253,6 +247,7 @@ float SoftCore::conditionInput(float x) {
 }
 
 int SoftCore::upsample(float x, std::array<float, 8>& xs) {
+    releaseLanes();
     x = conditionInput(x);
     const int n = activeOversampling_;
     if (n == 1) {
@@ -276,6 +271,7 @@ int SoftCore::upsample(float x, std::array<float, 8>& xs) {
 }
 
 float SoftCore::downsample(const std::array<float, 8>& ys) {
+    releaseLanes();
     float y;
     const int n = activeOversampling_;
     if (n == 1) {
@@ -304,6 +300,26 @@ float SoftCore::dcAndShelf(float y) {
     return out;
 }
 
+// The lane steps around the held histories sit beside conditionInput and dcAndShelf, which they
+// call for every core.
+int SoftCore::upsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
+                           const std::array<float, 4>& x, LaneSamples& xs, int distinct) {
+    held.hold(cores);
+    // Each core conditions its input once; a lane repeating a core takes the same value. Set lane
+    // by lane, not stored and loaded again: a vector load of four scalar stores waits.
+    std::array<float, 4> in{};
+    for (int i = 0; i < 4; ++i) in[i] = i < distinct ? cores[i]->conditionInput(x[i]) : in[i % distinct];
+    return held.upsample(cores[0]->activeOversampling_, _mm_setr_ps(in[0], in[1], in[2], in[3]), xs);
+}
+
+void SoftCore::downsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
+                              const LaneSamples& ys, std::array<float, 4>& out, int distinct) {
+    held.hold(cores);
+    alignas(16) float y[4];
+    _mm_store_ps(y, held.downsample(cores[0]->activeOversampling_, ys));
+    for (int i = 0; i < distinct; ++i) out[i] = cores[i]->dcAndShelf(y[i]);
+}
+
 void SoftCore::clear() {
     hp_ = {};
     lp_ = {};
@@ -315,6 +331,7 @@ void SoftCore::clear() {
 }
 
 void SoftCore::clearOversampling() {
+    releaseLanes();
     outerUp_.clear();
     outerDown_.clear();
     for (auto& u : innerUp_) u.clear();
@@ -336,10 +353,14 @@ void SoftCore::flushDenormals() {
 }
 
 bool SoftCore::stateFinite() const {
-    const float states[] = {hp_.s1, hp_.s2, hp_.v, lp_.s1, lp_.s2, lp_.v, lastInput_, dcX1_, dcY1_, z1_, z2_};
-    for (float s : states)
-        if (!std::isfinite(s)) return false;
-    return true;
+    // A finite state times zero is zero, an infinite or NaN one NaN, which alone is unequal to
+    // itself: the eleven states in three vectors and one test.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 a = _mm_mul_ps(_mm_setr_ps(hp_.s1, hp_.s2, hp_.v, lp_.s1), zero);
+    const __m128 b = _mm_mul_ps(_mm_setr_ps(lp_.s2, lp_.v, lastInput_, dcX1_), zero);
+    const __m128 c = _mm_mul_ps(_mm_setr_ps(dcY1_, z1_, z2_, 0.f), zero);
+    const __m128 sum = _mm_add_ps(_mm_add_ps(a, b), c);
+    return _mm_movemask_ps(_mm_cmpeq_ps(sum, sum)) == 0xF;
 }
 
 }  // namespace kq31

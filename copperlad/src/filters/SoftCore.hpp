@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace kq31 {
 
@@ -48,6 +49,15 @@ struct Voicing {
 };
 static_assert(sizeof(Voicing) == 46 * 4);
 
+class LaneOversampling;
+
+/** Up to eight samples at the oversampled rate, one vector of four cores' lanes each. */
+struct LaneSamples {
+    __m128 at[8];
+    __m128& operator[](int t) { return at[t]; }
+    const __m128& operator[](int t) const { return at[t]; }
+};
+
 /** Integrator gains and resonance amounts one `process` call takes. */
 struct Coefs {
     float gHp, kHp, gLp, kLp;
@@ -69,7 +79,11 @@ class SoftCore {
 
     void updateCoefs();
     /** Sets the drive K and its derived fields when it differs from the stored one. */
-    void setDrive(float k);
+    void setDrive(float k) {
+        if (k == drive_) return;
+        drive_ = k;
+        deriveDrive();
+    }
     /** The cutoffs (Hz) and resonance controls (0..1) of one tick turned into coefficients. */
     Coefs mapCoefs(float fLp, float fHp, float rLp, float rHp) const;
 
@@ -80,23 +94,37 @@ class SoftCore {
     // the oversampled rate (its count returned), then the output from the stages' results.
     int upsample(float x, std::array<float, 8>& xs);
     float downsample(const std::array<float, 8>& ys);
-    /** upsample and downsample of four cores at once, one per lane, each as its own call computes
-     * it; the cores share their oversampling. */
-    static int upsampleFour(const std::array<SoftCore*, 4>& cores, const std::array<float, 4>& x,
-                            std::array<std::array<float, 8>, 4>& xs);
-    static void downsampleFour(const std::array<SoftCore*, 4>& cores, std::array<std::array<float, 8>, 4> ys,
-                               std::array<float, 4>& out);
-
     /** A core's samples at the oversampled rate and its coefficients for them. */
     struct LaneStage {
         std::array<float, 8> x;
         float gHp, kHp, gLp, kLp;
     };
-    /** Whether four cores can run their stages together: the same family, clip and oversampling. */
+    /** upsample and downsample of four cores at once, one per lane, each as its own call computes
+     * it, their histories taken over by `held` (see LaneOversampling); the cores share their
+     * oversampling. The samples at the oversampled rate lane by lane: xs[t], ys[t]. The
+     * first `distinct` cores are distinct; each lane beyond repeats lane i % distinct with the
+     * same input (and gets no output). */
+    static int upsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
+                            const std::array<float, 4>& x, LaneSamples& xs, int distinct = 4);
+    static void downsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
+                               const LaneSamples& ys, std::array<float, 4>& out, int distinct = 4);
+    /** Takes the core's oversampling histories back from a LaneOversampling holding them. */
+    void releaseLanes();
+
+    /** Whether cores can run their stages together: the same family, clip and oversampling. */
+    static bool canRunTogether(std::span<SoftCore* const> cores);
     static bool canRunFour(const std::array<SoftCore*, 4>& cores);
     /** n stages of four cores, one per lane, each as `stage` computes it: out[core][sample]. */
     static void stageFour(const std::array<SoftCore*, 4>& cores, const std::array<LaneStage, 4>& in, int n,
                           std::array<std::array<float, 8>, 4>& out);
+    /** stageFour of two groups of four cores, run side by side. */
+    static void stageEight(const std::array<SoftCore*, 8>& cores, const std::array<LaneStage, 8>& in, int n,
+                           std::array<std::array<float, 8>, 8>& out);
+    /** The stages of G groups of four cores side by side, the samples lane by lane: xs[group][t]
+     * (the `x` of `in` unread), ys[group][t]. */
+    template <int G>
+    static void stageLanes(SoftCore* const* cores, const LaneStage* const* in, int n, const LaneSamples* xs,
+                           LaneSamples* ys);
 
     /** Filter, DC blocker, shelf and oversampling state, `lastInput`, `ditherSign`. */
     void clear();
@@ -113,6 +141,8 @@ class SoftCore {
     bool driveActive() const { return driveActive_; }
 
   private:
+    friend class LaneOversampling;
+
     static constexpr float kOuterUpCentre = 0.9999017f;  // twice the outer centre tap
     static constexpr float kInnerUpCentre = 1.f;         // twice the inner centre tap
 
@@ -128,13 +158,26 @@ class SoftCore {
     struct LaneLinearised {
         __m128 d, m, c0;
     };
+    /** Products of a section's coefficients that every step of a sample reads: g k and (1 + g)^2. */
+    struct LaneSolve {
+        __m128 gk, w;
+    };
+    static LaneSolve solveOf(__m128 g, __m128 k);
+    struct LaneGroup;
+    static void gatherGroup(LaneGroup& group, SoftCore* const* cores, const LaneStage* const* in);
+    static void scatterGroup(const LaneGroup& group, SoftCore* const* cores);
+    template <bool Korg, bool Clip>
+    static __m128 stepFour(LaneGroup& group, __m128 x);
+    template <int G, bool Korg, bool Clip>
+    static void stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneSamples* ys);
     static LaneLinearised lineariseFour(const LaneShape& sh, const LaneSection& s, __m128 g);
     /** The section's implicit solve and state update shared by the high-pass and the OTA low-pass;
      * returns the band-pass, and the low-pass through `lp`. */
-    static __m128 solveSectionFour(LaneSection& s, const LaneLinearised& l, __m128 x, __m128 g, __m128 k,
-                                   __m128& lp);
-    static __m128 highpassFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k);
-    static __m128 lowpassOtaFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k);
+    static __m128 solveSectionFour(LaneSection& s, const LaneLinearised& l, __m128 x, __m128 g,
+                                   const LaneSolve& c, __m128& lp);
+    static __m128 highpassFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k,
+                               const LaneSolve& c);
+    static __m128 lowpassOtaFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, const LaneSolve& c);
     static __m128 lowpassKorgFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k);
 
     Linearised linearise(const Section& s, float g) const;
@@ -178,6 +221,69 @@ class SoftCore {
     copperlad::HalfbandDown<24> outerDown_;
     copperlad::HalfbandUp<8> innerUp_[2];
     copperlad::HalfbandDown<8> innerDown_[2];
+    LaneOversampling* heldBy_ = nullptr;
+};
+
+/** The oversampling histories of four cores kept lane by lane (lane i: core i), so a halfband sum
+ * reads one vector per tap in the order the one-core sum takes, and gives the same bits. While it
+ * holds them the cores' own histories are stale: whatever else reads or changes a core's histories
+ * first has them written back (SoftCore::releaseLanes). A core may fill several lanes that then
+ * run the same inputs; they hold the same bits, and each writes them back. */
+class LaneOversampling {
+  public:
+    LaneOversampling();
+
+    /** Takes over the histories of four cores, giving back any held before. */
+    void hold(const std::array<SoftCore*, 4>& cores);
+    /** Writes the histories back into their cores and lets them go. */
+    void release();
+    /** n (1, 2, 4 or 8) samples per lane for one; returns n. */
+    int upsample(int n, __m128 x, LaneSamples& xs);
+    __m128 downsample(int n, const LaneSamples& ys);
+
+  private:
+    /** A halfband kernel with every weight in all four lanes. */
+    template <int M>
+    struct Kernel {
+        __m128 even[M];
+        __m128 centre;
+    };
+    template <int M>
+    static void broadcast(Kernel<M>& to, const copperlad::HalfbandKernel<M>& from);
+    template <int M>
+    static __m128 sum(const Kernel<M>& k, const __m128* newest);
+
+    template <int M>
+    struct Ring {
+        __m128 data[2 * M];
+        int pos = 0;
+        void push(__m128 x) {
+            pos = pos == 0 ? M - 1 : pos - 1;
+            data[pos] = x;
+            data[pos + M] = x;
+        }
+        __m128 back(int j) const { return data[pos + j]; }
+        const __m128* newest() const { return data + pos; }
+    };
+    /** The outer 2x stage and `Levels` inner ones. */
+    template <int Levels>
+    int upsampleLevels(__m128 x, LaneSamples& xs);
+    template <int Levels>
+    __m128 downsampleLevels(const LaneSamples& ys);
+    /** Every history of the held cores into the lanes, or back out of them. */
+    template <bool ToLanes>
+    void transfer();
+    template <bool ToLanes, int M>
+    static void transfer(Ring<M>& ring, const std::array<copperlad::HalfbandRing<M>*, 4>& cores);
+
+    Kernel<24> outer_;
+    Kernel<8> inner_;
+    std::array<SoftCore*, 4> cores_{};
+    bool holding_ = false;
+    Ring<24> outerUp_, outerDownB_;
+    Ring<12> outerDownA_;
+    std::array<Ring<8>, 2> innerUp_, innerDownB_;
+    std::array<Ring<4>, 2> innerDownA_;
 };
 
 }  // namespace kq31

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#define KQ31_INLINE [[gnu::always_inline]] inline
+
 namespace kq31 {
 
 namespace {
@@ -14,7 +16,13 @@ struct Powers {
     V a, a2, a3, a4, p;
 };
 
-Powers powers(V x) {
+/** std::clamp lane by lane in two operations: maxps and minps return their second operand where a
+ * compare fails, so a NaN passes through as it does there and every other lane as clampOf gives. */
+KQ31_INLINE V clampLanes(V v, V lo, V hi) {
+    return _mm_min_ps(hi, _mm_max_ps(lo, v));
+}
+
+KQ31_INLINE Powers powers(V x) {
     Powers w;
     w.a = absOf(x);
     w.a2 = mul(w.a, w.a);
@@ -27,7 +35,7 @@ Powers powers(V x) {
 }
 
 /** The magnitude of copperlad::sigmoid. */
-V sigmoidOfPowers(const Powers& w) {
+KQ31_INLINE V sigmoidOfPowers(const Powers& w) {
     // Each branch is computed only where a lane takes it.
     const V above = gt(w.a, set(1.f));
     const V inner =
@@ -41,11 +49,11 @@ V sigmoidOfPowers(const Powers& w) {
     return select(above, outer, inner);
 }
 
-V sigmoid(V x) {
+KQ31_INLINE V sigmoid(V x) {
     return signOf(x, sigmoidOfPowers(powers(x)));
 }
 
-V sigmoidSlope(V x) {
+KQ31_INLINE V sigmoidSlope(V x) {
     const Powers w = powers(x);
     const V dn = add(add(set(1.f), mul(set(1.7747229f), w.a2)), mul(set(5.7117553f), w.a4));
     const V dp =
@@ -55,7 +63,7 @@ V sigmoidSlope(V x) {
     return divExact(sub(dn, mul(dp, sigmoidOfPowers(w))), w.p);
 }
 
-V softLimit(V v) {
+KQ31_INLINE V softLimit(V v) {
     const V a = absOf(v);
     const V within = le(a, set(8.f));
     if (all(within)) return v;
@@ -69,7 +77,7 @@ V softLimit(V v) {
 
 /** The per-core values one stage reads, one per lane. */
 struct SoftCore::LaneShape {
-    V satGain, asym, quartic, outLevel, outLevelInv, bandMix, korgBias, korgGain, korgGainInv,
+    V satGain, asym, quartic, quartic4, outLevel, outLevelInv, bandMix, korgBias, korgGain, korgGainInv,
         korgBiasSigmoid, korgSlopeInv, korgThreshold, korgSpan, korgSpanInv, clipScale, clipScaleInv,
         clipThreshold;
 };
@@ -81,13 +89,13 @@ struct SoftCore::LaneSection {
 namespace {
 
 template <class T>
-V gather(const std::array<SoftCore*, 4>& c, T&& field) {
+V gather(SoftCore* const* c, T&& field) {
     return _mm_setr_ps(field(*c[0]), field(*c[1]), field(*c[2]), field(*c[3]));
 }
 
 }  // namespace
 
-bool SoftCore::canRunFour(const std::array<SoftCore*, 4>& cores) {
+bool SoftCore::canRunTogether(std::span<SoftCore* const> cores) {
     for (const SoftCore* c : cores)
         if (c->korg35 != cores[0]->korg35 || c->clipInside != cores[0]->clipInside ||
             c->activeOversampling_ != cores[0]->activeOversampling_)
@@ -95,69 +103,151 @@ bool SoftCore::canRunFour(const std::array<SoftCore*, 4>& cores) {
     return true;
 }
 
-void SoftCore::stageFour(const std::array<SoftCore*, 4>& cores, const std::array<LaneStage, 4>& in, int n,
-                         std::array<std::array<float, 8>, 4>& out) {
+bool SoftCore::canRunFour(const std::array<SoftCore*, 4>& cores) {
+    return canRunTogether(cores);
+}
+
+/** What four cores' stages read and carry, one core per lane. */
+struct SoftCore::LaneGroup {
     LaneShape sh;
+    LaneSection hp, lp;
+    V gHp, gLp, kHp, kLp;
+    LaneSolve hpSolve, lpSolve;
+};
+
+void SoftCore::gatherGroup(LaneGroup& gr, SoftCore* const* cores, const LaneStage* const* in) {
+    LaneShape& sh = gr.sh;
     sh.satGain = gather(cores, [](const SoftCore& c) { return c.satGain_; });
     sh.asym = gather(cores, [](const SoftCore& c) { return c.asym_; });
     sh.quartic = gather(cores, [](const SoftCore& c) { return c.quartic_; });
-    sh.outLevel = gather(cores, [](const SoftCore& c) { return c.outLevel_; });
-    sh.outLevelInv = gather(cores, [](const SoftCore& c) { return c.outLevelInv_; });
+    sh.quartic4 = mul(set(4.f), sh.quartic);
     sh.bandMix = gather(cores, [](const SoftCore& c) { return c.voicing.bandMix; });
-    sh.korgBias = gather(cores, [](const SoftCore& c) { return c.korgBias_; });
-    sh.korgGain = gather(cores, [](const SoftCore& c) { return c.korgGain_; });
-    sh.korgGainInv = gather(cores, [](const SoftCore& c) { return c.korgGainInv_; });
-    sh.korgBiasSigmoid = gather(cores, [](const SoftCore& c) { return c.korgBiasSigmoid_; });
-    sh.korgSlopeInv = gather(cores, [](const SoftCore& c) { return c.korgSlopeInv_; });
-    sh.korgThreshold = gather(cores, [](const SoftCore& c) { return c.korgThreshold_; });
-    sh.korgSpan = gather(cores, [](const SoftCore& c) { return c.korgSpan_; });
-    sh.korgSpanInv = gather(cores, [](const SoftCore& c) { return c.korgSpanInv_; });
-    sh.clipScale = gather(cores, [](const SoftCore& c) { return c.clipScale; });
-    sh.clipScaleInv = gather(cores, [](const SoftCore& c) { return c.clipScaleInv; });
-    sh.clipThreshold = gather(cores, [](const SoftCore& c) { return c.clipThreshold; });
-
-    LaneSection hp{gather(cores, [](const SoftCore& c) { return c.hp_.s1; }),
-                   gather(cores, [](const SoftCore& c) { return c.hp_.s2; }),
-                   gather(cores, [](const SoftCore& c) { return c.hp_.v; })};
-    LaneSection lp{gather(cores, [](const SoftCore& c) { return c.lp_.s1; }),
-                   gather(cores, [](const SoftCore& c) { return c.lp_.s2; }),
-                   gather(cores, [](const SoftCore& c) { return c.lp_.v; })};
-    const V gHp = _mm_setr_ps(in[0].gHp, in[1].gHp, in[2].gHp, in[3].gHp);
-    const V gLp = _mm_setr_ps(in[0].gLp, in[1].gLp, in[2].gLp, in[3].gLp);
-    const V kHp = _mm_setr_ps(std::min(in[0].kHp, 3.5f), std::min(in[1].kHp, 3.5f), std::min(in[2].kHp, 3.5f),
-                              std::min(in[3].kHp, 3.5f));
-    const V kLp = _mm_setr_ps(std::min(in[0].kLp, 3.5f), std::min(in[1].kLp, 3.5f), std::min(in[2].kLp, 3.5f),
-                              std::min(in[3].kLp, 3.5f));
-    const bool korg = cores[0]->korg35, clip = cores[0]->clipInside;
-
-    for (int t = 0; t < n; ++t) {
-        const V x =
-            clampOf(_mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]), set(-16.f), set(16.f));
-        const V y1 = highpassFour(sh, hp, x, gHp, kHp);
-        V y = korg ? lowpassKorgFour(sh, lp, y1, gLp, kLp) : lowpassOtaFour(sh, lp, y1, gLp, kLp);
-        if (clip) {
-            const V over = gt(absOf(y), sh.clipThreshold);
-            if (!none(over)) y = select(over, mul(softLimit(mul(y, sh.clipScale)), sh.clipScaleInv), y);
-        }
-        alignas(16) float ys[4];
-        _mm_store_ps(ys, y);
-        for (int i = 0; i < 4; ++i) out[i][t] = ys[i];
+    // Only what the group's family and clip read; the rest stays unset.
+    if (cores[0]->korg35) {
+        sh.korgBias = gather(cores, [](const SoftCore& c) { return c.korgBias_; });
+        sh.korgGain = gather(cores, [](const SoftCore& c) { return c.korgGain_; });
+        sh.korgGainInv = gather(cores, [](const SoftCore& c) { return c.korgGainInv_; });
+        sh.korgBiasSigmoid = gather(cores, [](const SoftCore& c) { return c.korgBiasSigmoid_; });
+        sh.korgSlopeInv = gather(cores, [](const SoftCore& c) { return c.korgSlopeInv_; });
+        sh.korgThreshold = gather(cores, [](const SoftCore& c) { return c.korgThreshold_; });
+        sh.korgSpan = gather(cores, [](const SoftCore& c) { return c.korgSpan_; });
+        sh.korgSpanInv = gather(cores, [](const SoftCore& c) { return c.korgSpanInv_; });
+    } else {
+        sh.outLevel = gather(cores, [](const SoftCore& c) { return c.outLevel_; });
+        sh.outLevelInv = gather(cores, [](const SoftCore& c) { return c.outLevelInv_; });
+    }
+    if (cores[0]->clipInside) {
+        sh.clipScale = gather(cores, [](const SoftCore& c) { return c.clipScale; });
+        sh.clipScaleInv = gather(cores, [](const SoftCore& c) { return c.clipScaleInv; });
+        sh.clipThreshold = gather(cores, [](const SoftCore& c) { return c.clipThreshold; });
     }
 
+    gr.hp = {gather(cores, [](const SoftCore& c) { return c.hp_.s1; }),
+             gather(cores, [](const SoftCore& c) { return c.hp_.s2; }),
+             gather(cores, [](const SoftCore& c) { return c.hp_.v; })};
+    gr.lp = {gather(cores, [](const SoftCore& c) { return c.lp_.s1; }),
+             gather(cores, [](const SoftCore& c) { return c.lp_.s2; }),
+             gather(cores, [](const SoftCore& c) { return c.lp_.v; })};
+    gr.gHp = _mm_setr_ps(in[0]->gHp, in[1]->gHp, in[2]->gHp, in[3]->gHp);
+    gr.gLp = _mm_setr_ps(in[0]->gLp, in[1]->gLp, in[2]->gLp, in[3]->gLp);
+    gr.kHp = _mm_setr_ps(std::min(in[0]->kHp, 3.5f), std::min(in[1]->kHp, 3.5f), std::min(in[2]->kHp, 3.5f),
+                         std::min(in[3]->kHp, 3.5f));
+    gr.kLp = _mm_setr_ps(std::min(in[0]->kLp, 3.5f), std::min(in[1]->kLp, 3.5f), std::min(in[2]->kLp, 3.5f),
+                         std::min(in[3]->kLp, 3.5f));
+    gr.hpSolve = solveOf(gr.gHp, gr.kHp);
+    gr.lpSolve = solveOf(gr.gLp, gr.kLp);
+}
+
+void SoftCore::scatterGroup(const LaneGroup& gr, SoftCore* const* cores) {
     alignas(16) float v[6][4];
-    _mm_store_ps(v[0], hp.s1);
-    _mm_store_ps(v[1], hp.s2);
-    _mm_store_ps(v[2], hp.v);
-    _mm_store_ps(v[3], lp.s1);
-    _mm_store_ps(v[4], lp.s2);
-    _mm_store_ps(v[5], lp.v);
+    _mm_store_ps(v[0], gr.hp.s1);
+    _mm_store_ps(v[1], gr.hp.s2);
+    _mm_store_ps(v[2], gr.hp.v);
+    _mm_store_ps(v[3], gr.lp.s1);
+    _mm_store_ps(v[4], gr.lp.s2);
+    _mm_store_ps(v[5], gr.lp.v);
     for (int i = 0; i < 4; ++i) {
         cores[i]->hp_ = {v[0][i], v[1][i], v[2][i]};
         cores[i]->lp_ = {v[3][i], v[4][i], v[5][i]};
     }
 }
 
-SoftCore::LaneLinearised SoftCore::lineariseFour(const LaneShape& sh, const LaneSection& s, V g) {
+template <bool Korg, bool Clip>
+KQ31_INLINE V SoftCore::stepFour(LaneGroup& gr, V x) {
+    x = clampLanes(x, set(-16.f), set(16.f));
+    const V y1 = highpassFour(gr.sh, gr.hp, x, gr.gHp, gr.kHp, gr.hpSolve);
+    V y = Korg ? lowpassKorgFour(gr.sh, gr.lp, y1, gr.gLp, gr.kLp)
+               : lowpassOtaFour(gr.sh, gr.lp, y1, gr.gLp, gr.lpSolve);
+    if (Clip) {
+        const V over = gt(absOf(y), gr.sh.clipThreshold);
+        if (!none(over)) y = select(over, mul(softLimit(mul(y, gr.sh.clipScale)), gr.sh.clipScaleInv), y);
+    }
+    return y;
+}
+
+template <int G>
+void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* const* in, int n, const LaneSamples* xs,
+                          LaneSamples* ys) {
+    std::array<LaneGroup, G> groups;
+    for (int g = 0; g < G; ++g) gatherGroup(groups[g], cores + 4 * g, in + 4 * g);
+    // One loop per family and clip, so neither is tested inside it.
+    if (cores[0]->korg35)
+        cores[0]->clipInside ? stepGroups<G, true, true>(groups.data(), n, xs, ys)
+                             : stepGroups<G, true, false>(groups.data(), n, xs, ys);
+    else
+        cores[0]->clipInside ? stepGroups<G, false, true>(groups.data(), n, xs, ys)
+                             : stepGroups<G, false, false>(groups.data(), n, xs, ys);
+    for (int g = 0; g < G; ++g) scatterGroup(groups[g], cores + 4 * g);
+}
+
+template <int G, bool Korg, bool Clip>
+void SoftCore::stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneSamples* ys) {
+    // The groups' steps are independent: written side by side, one group's divisions overlap the
+    // other's instead of each waiting on its own chain.
+    for (int t = 0; t < n; ++t)
+        for (int g = 0; g < G; ++g) ys[g][t] = stepFour<Korg, Clip>(groups[g], xs[g][t]);
+}
+
+template void SoftCore::stageLanes<1>(SoftCore* const*, const LaneStage* const*, int, const LaneSamples*,
+                                      LaneSamples*);
+template void SoftCore::stageLanes<2>(SoftCore* const*, const LaneStage* const*, int, const LaneSamples*,
+                                      LaneSamples*);
+
+namespace {
+
+/** The stages of G groups from and into one array of samples per core. */
+template <int G>
+void stageCores(SoftCore* const* cores, const SoftCore::LaneStage* in, int n, std::array<float, 8>* out) {
+    std::array<LaneSamples, G> xs{}, ys{};
+    std::array<const SoftCore::LaneStage*, 4 * G> ins;
+    for (int i = 0; i < 4 * G; ++i) ins[i] = in + i;
+    for (int g = 0; g < G; ++g)
+        for (int t = 0; t < n; ++t) {
+            const SoftCore::LaneStage* s = in + 4 * g;
+            xs[g][t] = _mm_setr_ps(s[0].x[t], s[1].x[t], s[2].x[t], s[3].x[t]);
+        }
+    SoftCore::stageLanes<G>(cores, ins.data(), n, xs.data(), ys.data());
+    for (int g = 0; g < G; ++g)
+        for (int t = 0; t < n; ++t) {
+            alignas(16) float y[4];
+            _mm_store_ps(y, ys[g][t]);
+            for (int i = 0; i < 4; ++i) out[4 * g + i][t] = y[i];
+        }
+}
+
+}  // namespace
+
+void SoftCore::stageFour(const std::array<SoftCore*, 4>& cores, const std::array<LaneStage, 4>& in, int n,
+                         std::array<std::array<float, 8>, 4>& out) {
+    stageCores<1>(cores.data(), in.data(), n, out.data());
+}
+
+void SoftCore::stageEight(const std::array<SoftCore*, 8>& cores, const std::array<LaneStage, 8>& in, int n,
+                          std::array<std::array<float, 8>, 8>& out) {
+    stageCores<2>(cores.data(), in.data(), n, out.data());
+}
+
+KQ31_INLINE SoftCore::LaneLinearised SoftCore::lineariseFour(const LaneShape& sh, const LaneSection& s, V g) {
     const V u = sh.satGain;
     const V v = s.v;
     const V b = mul(add(s.s2, mul(g, v)), u);
@@ -165,18 +255,20 @@ SoftCore::LaneLinearised SoftCore::lineariseFour(const LaneShape& sh, const Lane
     const V den = add(add(add(set(1.f), mul(b, b)), mul(mul(sh.asym, ab), b)),
                       mul(mul(mul(mul(sh.quartic, b), b), b), b));
     const V d = divExact(set(1.f), den);
-    const V shape =
-        add(mul(set(2.f), add(b, mul(sh.asym, ab))), mul(mul(mul(mul(set(4.f), sh.quartic), b), b), b));
+    const V shape = add(mul(set(2.f), add(b, mul(sh.asym, ab))), mul(mul(mul(sh.quartic4, b), b), b));
     V m = mul(d, sub(set(1.f), mul(mul(mul(mul(d, u), g), v), shape)));
-    m = clampOf(m, set(-2.f), set(1.f));
+    m = clampLanes(m, set(-2.f), set(1.f));
     return {d, m, sub(mul(v, d), mul(m, v))};
 }
 
-V SoftCore::solveSectionFour(LaneSection& s, const LaneLinearised& l, V x, V g, V k, V& lp) {
-    const V gk = mul(g, k);
+SoftCore::LaneSolve SoftCore::solveOf(V g, V k) {
     const V onePlusG = add(set(1.f), g);
-    const V bp = divExact(add(add(s.s1, mul(g, sub(x, s.s2))), mul(gk, l.c0)),
-                          sub(mul(onePlusG, onePlusG), mul(gk, l.m)));
+    return {mul(g, k), mul(onePlusG, onePlusG)};
+}
+
+KQ31_INLINE V SoftCore::solveSectionFour(LaneSection& s, const LaneLinearised& l, V x, V g,
+                                         const LaneSolve& c, V& lp) {
+    const V bp = divExact(add(add(s.s1, mul(g, sub(x, s.s2))), mul(c.gk, l.c0)), sub(c.w, mul(c.gk, l.m)));
     lp = add(s.s2, mul(g, bp));
     s.s1 = sub(mul(set(2.f), bp), s.s1);
     s.s2 = sub(mul(set(2.f), lp), s.s2);
@@ -184,30 +276,30 @@ V SoftCore::solveSectionFour(LaneSection& s, const LaneLinearised& l, V x, V g, 
     return bp;
 }
 
-V SoftCore::highpassFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
+KQ31_INLINE V SoftCore::highpassFour(const LaneShape& sh, LaneSection& s, V x, V g, V k, const LaneSolve& c) {
     const LaneLinearised l = lineariseFour(sh, s, g);
     V lp;
-    const V bp = solveSectionFour(s, l, x, g, k, lp);
+    const V bp = solveSectionFour(s, l, x, g, c, lp);
     const V y =
         add(add(sub(sub(x, mul(set(2.f), bp)), lp), mul(sh.bandMix, bp)), mul(k, add(l.c0, mul(l.m, bp))));
-    return clampOf(y, set(-16.f), set(16.f));
+    return clampLanes(y, set(-16.f), set(16.f));
 }
 
-V SoftCore::lowpassOtaFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
+KQ31_INLINE V SoftCore::lowpassOtaFour(const LaneShape& sh, LaneSection& s, V x, V g, const LaneSolve& c) {
     const LaneLinearised l = lineariseFour(sh, s, g);
     V lp;
-    solveSectionFour(s, l, x, g, k, lp);
+    solveSectionFour(s, l, x, g, c, lp);
     return mul(sh.outLevel, sigmoid(mul(lp, sh.outLevelInv)));
 }
 
-V SoftCore::lowpassKorgFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
+KQ31_INLINE V SoftCore::lowpassKorgFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
     const LaneLinearised l = lineariseFour(sh, s, g);
     const V km = mul(k, l.m);
     const V g2 = add(g, set(2.f));
     const V z =
         add(sh.korgBias, mul(add(sub(sub(x, s.s2), mul(g2, s.v)), mul(mul(k, s.v), l.d)), sh.korgGainInv));
     const V t = sigmoid(z);
-    const V q = clampOf(mul(sigmoidSlope(z), sh.korgSlopeInv), _mm_setzero_ps(), set(1.f));
+    const V q = clampLanes(mul(sigmoidSlope(z), sh.korgSlopeInv), _mm_setzero_ps(), set(1.f));
     const V h = mul(mul(sub(g2, km), g), q);
     const V drive = mul(mul(mul(sub(t, sh.korgBiasSigmoid), sh.korgSlopeInv), sh.korgGain), g);
     const V bp = divExact(add(add(s.s1, drive), mul(s.v, h)), add(h, set(1.f)));
@@ -225,96 +317,122 @@ V SoftCore::lowpassKorgFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) 
 
 namespace kq31 {
 
-namespace {
-
-/** Four halfband sums, lane i over ring i: the taps in the order halfbandSum takes them, so every
- * lane rounds as the one-ring sum does. */
-template <int M>
-V halfbandSumFour(const copperlad::HalfbandKernel<M>& k, const std::array<const float*, 4>& newest) {
-    static_assert(M % 4 == 0);
-    V sum = _mm_setzero_ps();
-    for (int j = 0; j < M; j += 4) {
-        V t0 = _mm_loadu_ps(newest[0] + j);
-        V t1 = _mm_loadu_ps(newest[1] + j);
-        V t2 = _mm_loadu_ps(newest[2] + j);
-        V t3 = _mm_loadu_ps(newest[3] + j);
-        _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
-        sum = add(sum, mul(set(k.even[j]), t0));
-        sum = add(sum, mul(set(k.even[j + 1]), t1));
-        sum = add(sum, mul(set(k.even[j + 2]), t2));
-        sum = add(sum, mul(set(k.even[j + 3]), t3));
-    }
-    return sum;
+void SoftCore::releaseLanes() {
+    if (heldBy_) heldBy_->release();
 }
 
-/** Pushes one sample into each of four up-samplers and writes their two outputs per lane. */
-template <int M>
-void upFour(std::array<copperlad::HalfbandUp<M>*, 4> up, const copperlad::HalfbandKernel<M>& k,
-            float upCentre, const std::array<float, 4>& x, std::array<float, 4>& first,
-            std::array<float, 4>& second) {
-    std::array<const float*, 4> newest;
+void LaneOversampling::hold(const std::array<SoftCore*, 4>& cores) {
+    if (holding_ && cores[0] == cores_[0] && cores[1] == cores_[1] && cores[2] == cores_[2] &&
+        cores[3] == cores_[3])
+        return;
+    release();
+    for (SoftCore* c : cores) c->releaseLanes();
+    cores_ = cores;
+    transfer<true>();
+    for (SoftCore* c : cores) c->heldBy_ = this;
+    holding_ = true;
+}
+
+void LaneOversampling::release() {
+    if (!holding_) return;
+    transfer<false>();
+    for (SoftCore* c : cores_) c->heldBy_ = nullptr;
+    holding_ = false;
+}
+
+template <bool ToLanes>
+void LaneOversampling::transfer() {
+    const auto each = [this](auto ring) {
+        return std::array{ring(*cores_[0]), ring(*cores_[1]), ring(*cores_[2]), ring(*cores_[3])};
+    };
+    transfer<ToLanes>(outerUp_, each([](SoftCore& c) { return &c.outerUp_.ring(); }));
+    transfer<ToLanes>(outerDownB_, each([](SoftCore& c) { return &c.outerDown_.ringB(); }));
+    transfer<ToLanes>(outerDownA_, each([](SoftCore& c) { return &c.outerDown_.ringA(); }));
+    for (int l = 0; l < 2; ++l) {
+        transfer<ToLanes>(innerUp_[l], each([l](SoftCore& c) { return &c.innerUp_[l].ring(); }));
+        transfer<ToLanes>(innerDownB_[l], each([l](SoftCore& c) { return &c.innerDown_[l].ringB(); }));
+        transfer<ToLanes>(innerDownA_[l], each([l](SoftCore& c) { return &c.innerDown_[l].ringA(); }));
+    }
+}
+
+template <bool ToLanes, int M>
+void LaneOversampling::transfer(Ring<M>& ring, const std::array<copperlad::HalfbandRing<M>*, 4>& cores) {
+    if (ToLanes) {
+        for (int j = 0; j < M; ++j)
+            ring.data[j] = ring.data[j + M] =
+                _mm_setr_ps(cores[0]->back(j), cores[1]->back(j), cores[2]->back(j), cores[3]->back(j));
+        ring.pos = 0;
+        return;
+    }
+    // Oldest first, so each core's ring ends with the same values back from its newest; a core
+    // filling several lanes takes its values once.
     for (int i = 0; i < 4; ++i) {
-        up[i]->ring().push(x[i]);
-        newest[i] = up[i]->ring().newest();
-        second[i] = upCentre * up[i]->ring().back(M / 2 - 1);
+        if (std::find(cores.begin(), cores.begin() + i, cores[i]) != cores.begin() + i) continue;
+        cores[i]->clear();
+        for (int j = M - 1; j >= 0; --j) cores[i]->push(zazivi::simd::lane(ring.back(j), i));
     }
-    alignas(16) float out[4];
-    _mm_store_ps(out, mul(set(2.f), halfbandSumFour(k, newest)));
-    for (int i = 0; i < 4; ++i) first[i] = out[i];
 }
 
-/** One output per lane of four down-samplers from their first (a) and second (b) samples. */
+LaneOversampling::LaneOversampling() {
+    broadcast(outer_, copperlad::kOuterKernel);
+    broadcast(inner_, copperlad::kInnerKernel);
+}
+
 template <int M>
-std::array<float, 4> downFour(std::array<copperlad::HalfbandDown<M>*, 4> down,
-                              const copperlad::HalfbandKernel<M>& k, const std::array<float, 4>& a,
-                              const std::array<float, 4>& b) {
-    std::array<const float*, 4> newest;
-    alignas(16) float centre[4];
-    for (int i = 0; i < 4; ++i) {
-        down[i]->ringB().push(b[i]);
-        down[i]->ringA().push(a[i]);
-        newest[i] = down[i]->ringB().newest();
-        centre[i] = down[i]->ringA().back(M / 2 - 1);
-    }
-    alignas(16) float out[4];
-    _mm_store_ps(out, add(halfbandSumFour(k, newest), mul(set(k.centre), _mm_load_ps(centre))));
-    return {out[0], out[1], out[2], out[3]};
+void LaneOversampling::broadcast(Kernel<M>& to, const copperlad::HalfbandKernel<M>& from) {
+    for (int j = 0; j < M; ++j) to.even[j] = set(from.even[j]);
+    to.centre = set(from.centre);
 }
 
-int innerStages(int oversampling) {
-    return oversampling == 8 ? 2 : (oversampling == 4 ? 1 : 0);
+/** A halfband sum of four lanes, the taps in the order halfbandSum takes them. */
+template <int M>
+KQ31_INLINE V LaneOversampling::sum(const Kernel<M>& k, const V* newest) {
+    V s = _mm_setzero_ps();
+#pragma GCC unroll 24
+    for (int j = 0; j < M; ++j) s = add(s, mul(k.even[j], newest[j]));
+    return s;
 }
 
-}  // namespace
+int LaneOversampling::upsample(int n, V x, LaneSamples& xs) {
+    switch (n) {
+        case 1:
+            xs[0] = x;
+            return 1;
+        case 4:
+            return upsampleLevels<1>(x, xs);
+        case 8:
+            return upsampleLevels<2>(x, xs);
+        default:
+            return upsampleLevels<0>(x, xs);
+    }
+}
 
-int SoftCore::upsampleFour(const std::array<SoftCore*, 4>& cores, const std::array<float, 4>& x,
-                           std::array<std::array<float, 8>, 4>& xs) {
-    std::array<float, 4> in;
-    for (int i = 0; i < 4; ++i) in[i] = cores[i]->conditionInput(x[i]);
-    const int n = cores[0]->activeOversampling_;
-    if (n == 1) {
-        for (int i = 0; i < 4; ++i) xs[i][0] = in[i];
-        return 1;
+V LaneOversampling::downsample(int n, const LaneSamples& ys) {
+    switch (n) {
+        case 1:
+            return ys[0];
+        case 4:
+            return downsampleLevels<1>(ys);
+        case 8:
+            return downsampleLevels<2>(ys);
+        default:
+            return downsampleLevels<0>(ys);
     }
-    std::array<float, 4> first, second;
-    upFour<24>({&cores[0]->outerUp_, &cores[1]->outerUp_, &cores[2]->outerUp_, &cores[3]->outerUp_},
-               copperlad::kOuterKernel, kOuterUpCentre, in, first, second);
-    for (int i = 0; i < 4; ++i) {
-        xs[i][0] = first[i];
-        xs[i][1] = second[i];
-    }
+}
+
+template <int Levels>
+int LaneOversampling::upsampleLevels(V x, LaneSamples& xs) {
+    outerUp_.push(x);
+    xs[0] = mul(set(2.f), sum(outer_, outerUp_.newest()));
+    xs[1] = mul(set(SoftCore::kOuterUpCentre), outerUp_.back(11));
     int count = 2;
-    for (int level = 0; level < innerStages(n); ++level) {
-        std::array<std::array<float, 8>, 4> next;
+    for (int level = 0; level < Levels; ++level) {
+        LaneSamples next;
+        Ring<8>& up = innerUp_[level];
         for (int t = 0; t < count; ++t) {
-            upFour<8>({&cores[0]->innerUp_[level], &cores[1]->innerUp_[level], &cores[2]->innerUp_[level],
-                       &cores[3]->innerUp_[level]},
-                      copperlad::kInnerKernel, kInnerUpCentre, {xs[0][t], xs[1][t], xs[2][t], xs[3][t]},
-                      first, second);
-            for (int i = 0; i < 4; ++i) {
-                next[i][2 * t] = first[i];
-                next[i][2 * t + 1] = second[i];
-            }
+            up.push(xs[t]);
+            next[2 * t] = mul(set(2.f), sum(inner_, up.newest()));
+            next[2 * t + 1] = mul(set(SoftCore::kInnerUpCentre), up.back(3));
         }
         count *= 2;
         xs = next;
@@ -322,29 +440,22 @@ int SoftCore::upsampleFour(const std::array<SoftCore*, 4>& cores, const std::arr
     return count;
 }
 
-void SoftCore::downsampleFour(const std::array<SoftCore*, 4>& cores, std::array<std::array<float, 8>, 4> ys,
-                              std::array<float, 4>& out) {
-    const int n = cores[0]->activeOversampling_;
-    std::array<float, 4> y{ys[0][0], ys[1][0], ys[2][0], ys[3][0]};
-    if (n != 1) {
-        int count = n;
-        for (int level = innerStages(n) - 1; level >= 0; --level) {
-            count /= 2;
-            for (int t = 0; t < count; ++t) {
-                const std::array<float, 4> v = downFour<8>(
-                    {&cores[0]->innerDown_[level], &cores[1]->innerDown_[level], &cores[2]->innerDown_[level],
-                     &cores[3]->innerDown_[level]},
-                    copperlad::kInnerKernel, {ys[0][2 * t], ys[1][2 * t], ys[2][2 * t], ys[3][2 * t]},
-                    {ys[0][2 * t + 1], ys[1][2 * t + 1], ys[2][2 * t + 1], ys[3][2 * t + 1]});
-                for (int i = 0; i < 4; ++i) ys[i][t] = v[i];
-            }
+template <int Levels>
+V LaneOversampling::downsampleLevels(const LaneSamples& ys) {
+    LaneSamples v = ys;
+    int count = 2 << Levels;
+    for (int level = Levels - 1; level >= 0; --level) {
+        count /= 2;
+        for (int t = 0; t < count; ++t) {
+            innerDownB_[level].push(v[2 * t + 1]);
+            innerDownA_[level].push(v[2 * t]);
+            v[t] =
+                add(sum(inner_, innerDownB_[level].newest()), mul(inner_.centre, innerDownA_[level].back(3)));
         }
-        y = downFour<24>(
-            {&cores[0]->outerDown_, &cores[1]->outerDown_, &cores[2]->outerDown_, &cores[3]->outerDown_},
-            copperlad::kOuterKernel, {ys[0][0], ys[1][0], ys[2][0], ys[3][0]},
-            {ys[0][1], ys[1][1], ys[2][1], ys[3][1]});
     }
-    for (int i = 0; i < 4; ++i) out[i] = cores[i]->dcAndShelf(y[i]);
+    outerDownB_.push(v[1]);
+    outerDownA_.push(v[0]);
+    return add(sum(outer_, outerDownB_.newest()), mul(outer_.centre, outerDownA_.back(11)));
 }
 
 }  // namespace kq31

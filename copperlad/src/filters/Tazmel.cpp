@@ -65,37 +65,39 @@ float networkConductance(float r1, float sum, float prod, float xc, float* im = 
  * and every such group of four in one call, which interleaves their steps. */
 class Lanes {
   public:
-    void add(tzm::Channel& channel, float x, float g, float k, const tzm::H1Coeffs& h, int mask) {
+    /** A filter's job for its four samples xs at the 4x rate; its number is the order of adding. */
+    void add(tzm::TzmFilter& filter, const std::array<float, 4>& xs, float g, float k,
+             const tzm::H1Coeffs& h) {
         Job& job = jobs_[count_++];
-        job.filter = &channel.filter;
+        job.filter = &filter;
+        job.in.x = xs;
         job.in.g = g;
         job.in.k = k;
         job.in.h = h;
-        channel.upsample(x, mask, job.in.x);
     }
 
+    /** Runs every job; jobs 4c .. 4c + 3 give the lanes of results(c). */
     void run() {
         int groups = 0;
         for (int first = 0; first < count_; first += 4) {
             if (count_ - first >= 2 && sameVoicing(first)) {
-                groupFirst_[groups] = first;
                 gather(first, groups);
+                results_[first / 4] = &groups_[groups].out;
                 ++groups;
             } else {
-                for (int j = first; j < std::min(count_, first + 4); ++j) runOne(jobs_[j]);
+                runAlone(first);
+                results_[first / 4] = &alone_[first / 4];
             }
         }
         tzm::processLanes(std::span(groups_.data(), groups));
-        for (int g = 0; g < groups; ++g) scatter(groupFirst_[g], groups_[g]);
     }
 
-    const std::array<tzm::Outputs3, 4>& results(int j) const { return jobs_[j].out; }
+    const tzm::LaneResults& results(int chunk) const { return *results_[chunk]; }
 
   private:
     struct Job {
         tzm::TzmFilter* filter;
         tzm::LaneInput in;
-        std::array<tzm::Outputs3, 4> out;
     };
 
     bool sameVoicing(int first) const {
@@ -104,9 +106,36 @@ class Lanes {
         return true;
     }
 
-    static void runOne(Job& job) {
-        for (int t = 0; t < 4; ++t)
-            job.out[t] = job.filter->process(job.in.x[t], job.in.g, job.in.h, job.in.k);
+    /** Jobs that cannot share lanes, one at a time; lanes without a job read 0. */
+    void runAlone(int first) {
+        tzm::LaneResults& out = alone_[first / 4];
+        const int jobs = std::min(4, count_ - first);
+        if (jobs == 1) {
+            // The common case of a mono voice: its results go straight into the first lane.
+            const Job& job = jobs_[first];
+            for (int t = 0; t < 4; ++t) {
+                const tzm::Outputs3 r = job.filter->process(job.in.x[t], job.in.g, job.in.h, job.in.k);
+                out.lowpass[t] = _mm_set_ss(r.lowpass);
+                out.bandpass[t] = _mm_set_ss(r.bandpass);
+                out.highpass[t] = _mm_set_ss(r.highpass);
+            }
+            return;
+        }
+        alignas(16) float lowpass[4][4] = {}, bandpass[4][4] = {}, highpass[4][4] = {};
+        for (int i = 0; i < jobs; ++i) {
+            const Job& job = jobs_[first + i];
+            for (int t = 0; t < 4; ++t) {
+                const tzm::Outputs3 r = job.filter->process(job.in.x[t], job.in.g, job.in.h, job.in.k);
+                lowpass[t][i] = r.lowpass;
+                bandpass[t][i] = r.bandpass;
+                highpass[t][i] = r.highpass;
+            }
+        }
+        for (int t = 0; t < 4; ++t) {
+            out.lowpass[t] = _mm_load_ps(lowpass[t]);
+            out.bandpass[t] = _mm_load_ps(bandpass[t]);
+            out.highpass[t] = _mm_load_ps(highpass[t]);
+        }
     }
 
     /** Up to four jobs as a lane group; missing lanes (only the last group can have them) run a
@@ -121,14 +150,13 @@ class Lanes {
         }
     }
 
-    void scatter(int first, const tzm::LaneGroup& group) {
-        for (int i = 0; i < 4 && first + i < count_; ++i) jobs_[first + i].out = group.out[i];
-    }
+    static constexpr int kChunks = 2 * Tazmel::kMaxVoices / 4;
 
     std::array<Job, 2 * Tazmel::kMaxVoices> jobs_;
-    std::array<tzm::LaneGroup, Tazmel::kMaxVoices / 2> groups_;
+    std::array<tzm::LaneGroup, kChunks> groups_;
+    std::array<tzm::LaneResults, kChunks> alone_;
+    std::array<const tzm::LaneResults*, kChunks> results_;
     tzm::TzmFilter spare_;
-    std::array<int, Tazmel::kMaxVoices / 2> groupFirst_;
     int count_ = 0;
 };
 
@@ -193,6 +221,12 @@ void Tazmel::defaultControls(Voice& v) {
     v.target = v.value;
 }
 
+void Tazmel::resetVoice(int i) {
+    voices_[i].left.reset();
+    voices_[i].right.reset();
+    for (tzm::QuadUpsampler& up : upsamplers_[i / 4]) up.clear(i % 4);
+}
+
 float Tazmel::cv(int input, int voice) const {
     const Input& in = inputs[input];
     if (voice >= engine::PORT_MAX_CHANNELS && !in.isMonophonic()) return 0.f;
@@ -213,8 +247,7 @@ void Tazmel::process(const ProcessArgs& args) {
     const int n = std::clamp(
         std::max(inputs[AUDIO_L_INPUT].getChannels(), inputs[AUDIO_R_INPUT].getChannels()), 1, kMaxVoices);
     for (int i = activeVoices_; i < n; ++i) {
-        voices_[i].left.reset();
-        voices_[i].right.reset();
+        resetVoice(i);
         defaultControls(voices_[i]);
     }
     activeVoices_ = n;
@@ -248,35 +281,80 @@ void Tazmel::process(const ProcessArgs& args) {
     const bool rightPatched = inputs[AUDIO_R_INPUT].getChannels() > 0;
     if (!rightPatched) leftMask |= rightMask;
 
+    const int sides = rightPatched ? 2 : 1;
+    alignas(16) Upsampled ups;
+    upsample(n, rightPatched, offset, ups);
+
     Lanes lanes;
     for (int i = 0; i < n; ++i) {
         Voice& v = voices_[i];
-        for (int c = 0; c < NUM_CONTROLS; ++c) v.value[c] += v.coef[c] * (v.target[c] - v.value[c]);
         const tzm::H1Coeffs h{v.value[B0], v.value[B1], v.value[A1]};
-        const float drive = v.value[DRIVE], g = v.value[G], k = v.value[K];
-        lanes.add(v.left, drive * cv(AUDIO_L_INPUT, i) + offset, g, k, h, leftMask);
-        if (rightPatched) lanes.add(v.right, drive * cv(AUDIO_R_INPUT, i) + offset, g, k, h, rightMask);
+        for (int side = 0; side < sides; ++side) {
+            const float(&up)[4][4] = ups[side][i / 4];
+            const std::array<float, 4> steps{up[0][i % 4], up[1][i % 4], up[2][i % 4], up[3][i % 4]};
+            lanes.add(side == LEFT ? v.left.filter : v.right.filter, steps, v.value[G], v.value[K], h);
+        }
     }
     lanes.run();
 
-    for (int i = 0, j = 0; i < n; ++i) {
-        Voice& v = voices_[i];
-        const tzm::Channel::Results l = v.left.finish(lanes.results(j++), leftMask, mixValue_,
-                                                      traits.outputGain, traits.hpGain, traits.track);
-        const tzm::Channel::Results r = rightPatched
-                                            ? v.right.finish(lanes.results(j++), rightMask, mixValue_,
-                                                             traits.outputGain, traits.hpGain, false)
-                                            : l;
-        if (i < engine::PORT_MAX_CHANNELS) {
-            outputs[LOWPASS_L_OUTPUT].setVoltage(l[tzm::Channel::LOWPASS], i);
-            outputs[BANDPASS_L_OUTPUT].setVoltage(l[tzm::Channel::BANDPASS], i);
-            outputs[HIGHPASS_L_OUTPUT].setVoltage(l[tzm::Channel::HIGHPASS], i);
-            outputs[MIX_L_OUTPUT].setVoltage(l[tzm::Channel::MIX], i);
-            outputs[LOWPASS_R_OUTPUT].setVoltage(r[tzm::Channel::LOWPASS], i);
-            outputs[BANDPASS_R_OUTPUT].setVoltage(r[tzm::Channel::BANDPASS], i);
-            outputs[HIGHPASS_R_OUTPUT].setVoltage(r[tzm::Channel::HIGHPASS], i);
-            outputs[MIX_R_OUTPUT].setVoltage(r[tzm::Channel::MIX], i);
+    // Voice i's jobs are i (mono) or 2i and 2i + 1 (stereo); they are finished in that order, four
+    // at a time.
+    VoiceResults results[NUM_SIDES];
+    std::array<tzm::Channel::Finishing, 2 * kMaxVoices> finishing;
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+        for (int side = 0; side < sides; ++side) {
+            tzm::Channel& channel = side == LEFT ? voices_[i].left : voices_[i].right;
+            finishing[count++] = {&channel, side == LEFT ? leftMask : rightMask, &results[side][i]};
         }
+    for (int first = 0; first < count; first += 4) {
+        const tzm::LaneResults& r = lanes.results(first / 4);
+        tzm::Channel::finish(std::span(finishing.data() + first, std::min(4, count - first)), r, mixValue_,
+                             traits.outputGain, traits.hpGain);
+        if (traits.track) {
+            alignas(16) float levels[4];
+            _mm_store_ps(levels, tzm::Channel::lowpassLevels(r));
+            for (int j = first; j < std::min(count, first + 4); j += sides)
+                finishing[j].channel->track(levels[j - first]);
+        }
+    }
+
+    writeOutputs(n, results[LEFT], results[rightPatched ? RIGHT : LEFT]);
+}
+
+void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {
+    // The host samples of every voice and side, silent past the last voice, up-sampled four voices
+    // at a time; voice i's four samples at the 4x rate are ups[side][i / 4][t][i % 4].
+    const int quads = (n + 3) / 4;
+    alignas(16) float xs[NUM_SIDES][kMaxVoices];
+    for (int i = 0; i < n; ++i) {
+        Voice& v = voices_[i];
+        for (int c = 0; c < NUM_CONTROLS; ++c) v.value[c] += v.coef[c] * (v.target[c] - v.value[c]);
+        xs[LEFT][i] = v.value[DRIVE] * cv(AUDIO_L_INPUT, i) + offset;
+        xs[RIGHT][i] = rightPatched ? v.value[DRIVE] * cv(AUDIO_R_INPUT, i) + offset : 0.f;
+    }
+    for (int i = n; i < 4 * quads; ++i) xs[LEFT][i] = xs[RIGHT][i] = 0.f;
+    for (int side = 0; side < (rightPatched ? 2 : 1); ++side)
+        for (int q = 0; q < quads; ++q) {
+            __m128 up[4];
+            upsamplers_[q][side].process(_mm_load_ps(&xs[side][4 * q]), up);
+            for (int t = 0; t < 4; ++t) _mm_store_ps(ups[side][q][t], up[t]);
+        }
+}
+
+void Tazmel::writeOutputs(int n, const VoiceResults& left, const VoiceResults& right) {
+    using Q = tzm::Channel;
+    for (int i = 0; i < std::min(n, static_cast<int>(engine::PORT_MAX_CHANNELS)); ++i) {
+        const Q::Results& l = left[i];
+        const Q::Results& r = right[i];
+        outputs[LOWPASS_L_OUTPUT].setVoltage(l[Q::LOWPASS], i);
+        outputs[BANDPASS_L_OUTPUT].setVoltage(l[Q::BANDPASS], i);
+        outputs[HIGHPASS_L_OUTPUT].setVoltage(l[Q::HIGHPASS], i);
+        outputs[MIX_L_OUTPUT].setVoltage(l[Q::MIX], i);
+        outputs[LOWPASS_R_OUTPUT].setVoltage(r[Q::LOWPASS], i);
+        outputs[BANDPASS_R_OUTPUT].setVoltage(r[Q::BANDPASS], i);
+        outputs[HIGHPASS_R_OUTPUT].setVoltage(r[Q::HIGHPASS], i);
+        outputs[MIX_R_OUTPUT].setVoltage(r[Q::MIX], i);
     }
 }
 
@@ -379,16 +457,17 @@ void Tazmel::onSampleRateChange(const SampleRateChangeEvent& e) {
         v.osRate = 4.f * sampleRate_;
         v.coef.fill(c);
     }
+    for (auto& sides : upsamplers_)
+        for (tzm::QuadUpsampler& up : sides) up.clear();
     mixCoef_ = c;
     controlInterval_ = controlCounter_ = std::max(1, static_cast<int>(sampleRate_ * 0.0025f));
 }
 
 void Tazmel::onReset(const ResetEvent& e) {
     Module::onReset(e);
-    for (Voice& v : voices_) {
-        v.left.reset();
-        v.right.reset();
-        defaultControls(v);
+    for (int i = 0; i < kMaxVoices; ++i) {
+        resetVoice(i);
+        defaultControls(voices_[i]);
     }
     noiseState_ = 625341585u;
 }

@@ -2,6 +2,7 @@
 // Tazmel: a stereo, polyphonic multimode filter (lowpass, bandpass, highpass and a mix) in four
 // characters of one nonlinear circuit.
 #include "filters/TzmFilter.hpp"
+#include "filters/TzmQuadUpsampler.hpp"
 #include "plugin.hpp"
 
 #include <array>
@@ -83,10 +84,25 @@ class Tazmel : public rack::engine::Module {
     float usedCutoff(int i) const { return usedCutoff_[i]; }
 
   private:
+    enum Side { LEFT, RIGHT, NUM_SIDES };
+    static constexpr int kQuads = kMaxVoices / 4;
+
+    // Voice i's four samples at the 4x rate are [side][i / 4][t][i % 4].
+    using Upsampled = float[NUM_SIDES][kQuads][4][4];
+    using VoiceResults = std::array<tzm::Channel::Results, kMaxVoices>;
+
+    /** Steps every voice's smoothed controls and up-samples its host samples (drive times input,
+     * plus offset). */
+    void upsample(int n, bool rightPatched, float offset, Upsampled& ups);
+    void writeOutputs(int n, const VoiceResults& left, const VoiceResults& right);
     void defaultControls(Voice& v);
+    /** Clears voice i's channels and its lanes of the up-sampling, as a voice that starts. */
+    void resetVoice(int i);
     float cv(int input, int voice) const;
 
     std::array<Voice, kMaxVoices> voices_;
+    // The up-sampling of voices 4q .. 4q + 3 of a side, voice 4q + j in lane j.
+    std::array<std::array<tzm::QuadUpsampler, NUM_SIDES>, kQuads> upsamplers_;
     std::array<float, kMaxVoices> usedCutoff_{};
     int32_t activeVoices_ = 1;
     int32_t controlInterval_ = 100;

@@ -31,8 +31,9 @@ struct Amplifier {
     float value, slope;
 };
 
-/** The summing amplifier and its slope; beyond +-3 of the tanh argument it sits on a rail. */
-Amplifier amplifier(const Constants& c, float z) {
+/** The summing amplifier and its slope; beyond +-3 of the tanh argument it sits on a rail. Called
+ * three or four times a step: inline, it keeps its values in registers. */
+[[gnu::always_inline]] inline Amplifier amplifier(const Constants& c, float z) {
     const float arg = z > 0.f ? c.slopePositive * z : c.slopeNegative * z;
     const float rail = z > 0.f ? c.railNegative : c.railPositive;
     if (std::fabs(arg) > 3.f) return {-rail * (arg > 0.f ? 1.f : -1.f), 0.f};
@@ -102,6 +103,16 @@ float tanhRatio(float t) {
     return std::fabs(t) <= 3.f ? tanhPoly(t * t) : 1.f / std::fabs(t);
 }
 
+namespace {
+
+/** tanhApprox(t) from t and its tanhRatio: inside +-3 that ratio is the very polynomial the
+ * approximation multiplies by t, so it is not evaluated twice. */
+float tanhFromRatio(float t, float ratio) {
+    return t > 3.f ? 1.f : (t < -3.f ? -1.f : t * ratio);
+}
+
+}  // namespace
+
 Outputs3 TzmFilter::process(float x, float g, const H1Coeffs& h, float k) {
     const Constants& c = *constants;
     const float S = c.scale, P1 = c.lowpassWeight, P9 = c.nodeScale;
@@ -120,20 +131,23 @@ Outputs3 TzmFilter::process(float x, float g, const H1Coeffs& h, float k) {
     const float dp = Jp > 0.95f ? 0.05f : 1.f - Jp;
     float y = (a0.value + a0.slope * (P9 * B - z0)) / dp;
 
-    float m = 0.f, u = 0.f, l = 0.f, z = 0.f;
+    // The nodes for the guess y, with the tanh ratios of the highpass (rY) and bandpass (rM).
+    float m = 0.f, u = 0.f, l = 0.f, z = 0.f, rY = 1.f, rM = 1.f;
     Diode d{};
     auto evaluate = [&]() {
-        m = s1 + g * y * tanhRatio(S * y);
+        rY = tanhRatio(S * y);
+        m = s1 + g * y * rY;
         u = couplingState + h.b0 * m;
-        l = s2 + g * m * tanhRatio(S * m);
+        rM = tanhRatio(S * m);
+        l = s2 + g * m * rM;
         d = diodePair(u);
-        z = P9 * (y + hp + u + k * m * tanhRatio(S * m) + P1 * l + d.current);
+        z = P9 * (y + hp + u + k * m * rM + P1 * l + d.current);
     };
     for (int iteration = 0; iteration < 2; ++iteration) {
         evaluate();
         const Amplifier a = amplifier(c, z);
         const float e = y - a.value;
-        const float ty = tanhApprox(S * y), tm = tanhApprox(S * m);
+        const float ty = tanhFromRatio(S * y, rY), tm = tanhFromRatio(S * m, rM);
         const float J = P9 * a.slope *
                         (1.f + g * (1.f - ty * ty) * ((1.f - tm * tm) * (k + P1 * g) + h.b0 * d.conductance));
         const float dn = J > 0.75f ? 0.25f : 1.f - J;
@@ -151,8 +165,8 @@ Outputs3 TzmFilter::process(float x, float g, const H1Coeffs& h, float k) {
     bandpass = m;
     diodeVoltage = u;
     sum = z;
-    ratioHigh = tanhRatio(S * y);
-    ratioBand = tanhRatio(S * m);
+    ratioHigh = rY;
+    ratioBand = rM;
     diodeCurrent = d.current;
     return {l, m, y};
 }
@@ -176,31 +190,15 @@ bool TzmFilter::finite() const {
     return true;
 }
 
-Channel::Results Channel::process(float x, float g, const H1Coeffs& h, float k, int mask, float mix,
-                                  float gain, float hpGain, bool track) {
-    std::array<float, 4> xs;
-    upsample(x, mask, xs);
-    std::array<Outputs3, 4> r;
-    for (int i = 0; i < 4; ++i) r[i] = filter.process(xs[i], g, h, k);
-    return finish(r, mask, mix, gain, hpGain, track);
+__m128 Channel::lowpassLevels(const LaneResults& r) {
+    const auto mag = [](__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.f), v); };
+    const __m128 sum = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(mag(r.lowpass[0]), mag(r.lowpass[1])), mag(r.lowpass[2])), mag(r.lowpass[3]));
+    return _mm_mul_ps(_mm_set1_ps(0.25f), sum);
 }
 
-void Channel::upsample(float x, int mask, std::array<float, 4>& xs) {
-    clearStarted(mask);
-    float a, b;
-    up1_.process(copperlad::kOuterKernel, 0.9999017f, x, a, b);
-    up2_.process(copperlad::kInnerKernel, 1.f, a, xs[0], xs[1]);
-    up2_.process(copperlad::kInnerKernel, 1.f, b, xs[2], xs[3]);
-}
-
-Channel::Results Channel::finish(const std::array<Outputs3, 4>& r, int mask, float mix, float gain,
-                                 float hpGain, bool track) {
-    if (track) {
-        const float level = 0.25f * (std::fabs(r[0].lowpass) + std::fabs(r[1].lowpass) +
-                                     std::fabs(r[2].lowpass) + std::fabs(r[3].lowpass));
-        envelope += envelopeCoef_ * (level - envelope);
-    }
-    return downsample(r, mask, mix, gain, hpGain);
+void Channel::track(float level) {
+    envelope += envelopeCoef_ * (level - envelope);
 }
 
 void Channel::clearStarted(int mask) {
@@ -211,56 +209,125 @@ void Channel::clearStarted(int mask) {
     const auto lane = [started](int o) { return (started & (1 << o)) ? -1 : 0; };
     const __m128 lanes =
         _mm_castsi128_ps(_mm_setr_epi32(lane(LOWPASS), lane(BANDPASS), lane(HIGHPASS), lane(MIX)));
-    down2_.clear(lanes);
-    down1_.clear(lanes);
-    dcLevel_ = _mm_andnot_ps(lanes, dcLevel_);
+    clearHistory(lanes);
+    down_.dcLevel = _mm_andnot_ps(lanes, down_.dcLevel);
 }
 
-/** The mix output at the 4x rate, (1 - mix) lowpass + mix hpGain highpass. The smoothed mix knob
- * settles on a denormal when it is turned to 0, and every product with a denormal is slow: there
- * the sum is the lowpass itself whenever the highpass term is below half its last bit, and so it is
- * taken as such. */
-float Channel::mixOf(const Outputs3& r, float mix, float hpGain) {
+/** The mix output at the 4x rate of each lane, (1 - mix) lowpass + mix hpGain highpass. The
+ * smoothed mix knob settles on a denormal when it is turned to 0, and every product with a
+ * denormal is slow: there the sum is the lowpass itself wherever the highpass term is below half
+ * its last bit, and so it is taken as such. Lanes past the N channels count as such too: their
+ * values are never read. */
+template <int N>
+__m128 Channel::mixOf(__m128 lowpass, __m128 highpass, float mix, float hpGain) {
+    const auto blend = [&] {
+        return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.f - mix), lowpass),
+                          _mm_mul_ps(_mm_set1_ps(mix * hpGain), highpass));
+    };
     // mix < 2^-126 makes 1 - mix exactly 1, and with |hpGain| <= 1 and |highpass| <= 16 the term
     // is below 2^-122, under half the last bit of any lowpass of at least 2^-97.
-    if (mix < std::numeric_limits<float>::min() && hpGain <= 1.f && std::fabs(r.highpass) <= 16.f &&
-        std::fabs(r.lowpass) >= 0x1p-97f)
-        return r.lowpass;
-    return (1.f - mix) * r.lowpass + mix * hpGain * r.highpass;
+    if (!(mix < std::numeric_limits<float>::min() && hpGain <= 1.f)) return blend();
+    const __m128 sign = _mm_set1_ps(-0.f);
+    const __m128 idle = _mm_castsi128_ps(_mm_setr_epi32(0, N > 1 ? 0 : -1, N > 2 ? 0 : -1, N > 3 ? 0 : -1));
+    const __m128 plain =
+        _mm_or_ps(idle, _mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, highpass), _mm_set1_ps(16.f)),
+                                   _mm_cmpge_ps(_mm_andnot_ps(sign, lowpass), _mm_set1_ps(0x1p-97f))));
+    if (_mm_movemask_ps(plain) == 0xF) return lowpass;
+    return zazivi::simd::select(plain, lowpass, blend());
 }
 
-Channel::Results Channel::downsample(const std::array<Outputs3, 4>& r, int mask, float mix, float gain,
-                                     float hpGain) {
-    // Every lane runs, patched or not: an output that is not patched is cleared when it starts.
-    __m128 s[4];
-    for (int i = 0; i < 4; ++i)
-        s[i] = _mm_setr_ps(r[i].lowpass, r[i].bandpass, r[i].highpass, mixOf(r[i], mix, hpGain));
-    const __m128 c0 = down2_.process(copperlad::kInnerKernel, s[0], s[1]);
-    const __m128 c1 = down2_.process(copperlad::kInnerKernel, s[2], s[3]);
-    const __m128 v = down1_.process(copperlad::kOuterKernel, c0, c1);
-    const __m128 w = _mm_sub_ps(v, dcLevel_);
-    dcLevel_ = _mm_add_ps(dcLevel_, _mm_mul_ps(_mm_set1_ps(dcCoef_), w));
+namespace {
 
-    alignas(16) std::array<float, NUM_OUTPUTS> ws;
-    _mm_store_ps(ws.data(), w);
-    Results out{};
-    for (int o = 0; o < NUM_OUTPUTS; ++o)
-        if (mask & (1 << o)) out[o] = copperlad::softLimit(ws[o] * (o == HIGHPASS ? gain * hpGain : gain));
-    return out;
+/** One halfband stage of N channels: the even taps' sums run from the newest value to the oldest,
+ * each channel's on its own, and the channels' steps alternate so that none waits on its last. */
+template <int N, int M>
+void decimate(const LaneKernel<M>& k, Decimator::Stage<M>* const (&stages)[N], const __m128 (&first)[N],
+              const __m128 (&second)[N], __m128 (&out)[N]) {
+    __m128 s[N];
+    const __m128* history[N];
+    for (int c = 0; c < N; ++c) {
+        stages[c]->second.push(second[c]);
+        stages[c]->first.push(first[c]);
+        history[c] = stages[c]->second.newest();
+        s[c] = _mm_setzero_ps();
+    }
+    for (int j = 0; j < M; ++j) {
+        const __m128 tap = k.even[j];
+        for (int c = 0; c < N; ++c) s[c] = _mm_add_ps(s[c], _mm_mul_ps(tap, history[c][j]));
+    }
+    for (int c = 0; c < N; ++c)
+        out[c] = _mm_add_ps(s[c], _mm_mul_ps(k.centre, stages[c]->first.back(M / 2 - 1)));
 }
 
-void Channel::clearResampling() {
-    up1_.clear();
-    up2_.clear();
-    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    down2_.clear(all);
-    down1_.clear(all);
+}  // namespace
+
+template <int N>
+void Channel::finishGroup(const Finishing* group, const LaneResults& r, float mix, float gain, float hpGain) {
+    // Each step's four outputs, one channel per lane, turned into one vector per channel with the
+    // outputs in its lanes.
+    __m128 x[4][4];
+    for (int t = 0; t < 4; ++t) {
+        x[t][0] = r.lowpass[t];
+        x[t][1] = r.bandpass[t];
+        x[t][2] = r.highpass[t];
+        x[t][3] = mixOf<N>(r.lowpass[t], r.highpass[t], mix, hpGain);
+        _MM_TRANSPOSE4_PS(x[t][0], x[t][1], x[t][2], x[t][3]);
+    }
+    Decimator::Stage<8>* inner[N];
+    Decimator::Stage<24>* outer[N];
+    __m128 s[4][N];
+    for (int c = 0; c < N; ++c) {
+        Channel& ch = *group[c].channel;
+        ch.clearStarted(group[c].mask);
+        inner[c] = &ch.down_.inner;
+        outer[c] = &ch.down_.outer;
+        for (int t = 0; t < 4; ++t) s[t][c] = x[t][c];
+    }
+    __m128 c0[N], c1[N], v[N];
+    decimate<N>(kInnerLaneKernel, inner, s[0], s[1], c0);
+    decimate<N>(kInnerLaneKernel, inner, s[2], s[3], c1);
+    decimate<N>(kOuterLaneKernel, outer, c0, c1, v);
+    for (int c = 0; c < N; ++c) {
+        Channel& ch = *group[c].channel;
+        const __m128 w = _mm_sub_ps(v[c], ch.down_.dcLevel);
+        ch.down_.dcLevel = _mm_add_ps(ch.down_.dcLevel, _mm_mul_ps(_mm_set1_ps(ch.dcCoef_), w));
+        alignas(16) float ws[NUM_OUTPUTS];
+        _mm_store_ps(ws, w);
+        Results& out = *group[c].out;
+        for (int o = 0; o < NUM_OUTPUTS; ++o)
+            out[o] = group[c].mask & (1 << o)
+                         ? copperlad::softLimit(ws[o] * (o == HIGHPASS ? gain * hpGain : gain))
+                         : 0.f;
+    }
+}
+
+void Channel::finish(std::span<const Finishing> group, const LaneResults& r, float mix, float gain,
+                     float hpGain) {
+    switch (group.size()) {
+        case 1:
+            return finishGroup<1>(group.data(), r, mix, gain, hpGain);
+        case 2:
+            return finishGroup<2>(group.data(), r, mix, gain, hpGain);
+        case 3:
+            return finishGroup<3>(group.data(), r, mix, gain, hpGain);
+        case 4:
+            return finishGroup<4>(group.data(), r, mix, gain, hpGain);
+        default:
+            break;
+    }
+}
+
+void Channel::clearHistory(__m128 lanes) {
+    down_.inner.first.clear(lanes);
+    down_.inner.second.clear(lanes);
+    down_.outer.first.clear(lanes);
+    down_.outer.second.clear(lanes);
 }
 
 void Channel::reset() {
     filter.reset();
-    clearResampling();
-    dcLevel_ = _mm_setzero_ps();
+    clearHistory(_mm_castsi128_ps(_mm_set1_epi32(-1)));
+    down_.dcLevel = _mm_setzero_ps();
     envelope = 0.f;
 }
 
@@ -268,7 +335,7 @@ void Channel::setSampleRate(float fs) {
     filter.dcCoef = 34.55752f / fs;
     dcCoef_ = 1.f - std::exp(-50.265484f / fs);
     envelopeCoef_ = 1.f - std::exp(-200.f / fs);
-    clearResampling();
+    clearHistory(_mm_castsi128_ps(_mm_set1_epi32(-1)));
 }
 
 }  // namespace tzm

@@ -2,11 +2,13 @@
 // Tazmel's core: a state-variable filter in which every stage is nonlinear (a summing amplifier
 // with two unequal soft rails, tanh transconductors, integrators that saturate near the rails,
 // and a diode-loaded resonance coupling), solved per step by a predictor and damped Newton steps.
-// `Channel` runs it at four times the host rate behind halfband interpolators and decimators.
-#include "filters/Halfband.hpp"
+// It runs at four times the host rate, behind the halfband interpolators and decimators of
+// `QuadUpsampler` and `Channel`.
+#include "filters/TzmHalfbandLanes.hpp"
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace tzm {
 
@@ -40,6 +42,12 @@ struct Outputs3 {
     float lowpass, bandpass, highpass;
 };
 
+/** Four filters' results over the four steps of a host sample, one filter per lane: lowpass[t]
+ * and so on. */
+struct LaneResults {
+    __m128 lowpass[4], bandpass[4], highpass[4];
+};
+
 float tanhApprox(float t);
 /** tanh(t) / t. */
 float tanhRatio(float t);
@@ -66,36 +74,60 @@ class TzmFilter {
     bool finite() const;
 };
 
+/** Two halfband down-sampling stages of the four outputs together, one per lane (lowpass,
+ * bandpass, highpass, mix), and the DC level taken off after them. */
+struct Decimator {
+    template <int M>
+    struct Stage {
+        LaneRing<M> second;     // the second sample of each pair, for the even taps
+        LaneRing<M / 2> first;  // the first, for the centre tap
+    };
+    Stage<8> inner;
+    Stage<24> outer;
+    __m128 dcLevel = _mm_setzero_ps();
+};
+
+/** One side of a voice: its filter, the level its lowpass is followed at, and the down-sampling of
+ * its outputs back to the host rate. */
 class Channel {
   public:
     enum Output { LOWPASS, BANDPASS, HIGHPASS, MIX, NUM_OUTPUTS };
+    /** The host-rate outputs; an output whose mask bit is clear reads 0. */
     using Results = std::array<float, NUM_OUTPUTS>;
+    /** A channel to finish: the mask of its patched outputs (1 << Output) and where its outputs go. */
+    struct Finishing {
+        Channel* channel;
+        int mask;
+        Results* out;
+    };
 
     TzmFilter filter;
     float envelope = 0.f;
 
-    Results process(float x, float g, const H1Coeffs& h, float k, int mask, float mix, float gain,
-                    float hpGain, bool track);
-    /** The steps of process for callers that run the filters themselves: the four samples at the
-     * 4x rate for the host sample x, then the host-rate outputs of the filter's four results. */
-    void upsample(float x, int mask, std::array<float, 4>& xs);
-    Results finish(const std::array<Outputs3, 4>& r, int mask, float mix, float gain, float hpGain,
-                   bool track);
+    /** The mean of the lowpass's magnitude over each lane's four steps, for track. */
+    static __m128 lowpassLevels(const LaneResults& r);
+    /** Follows the level of the lowpass, one value per host sample. */
+    void track(float level);
+    /** The host-rate outputs of up to four channels from their filters' results, channel i in lane
+     * i. Every output is down-sampled, patched or not, and one that starts does so from silence.
+     * The mix output is (1 - mix) lowpass + mix hpGain highpass; the highpass gets hpGain on top of
+     * gain. The channels' sums are independent chains of additions, taken side by side. */
+    static void finish(std::span<const Finishing> group, const LaneResults& r, float mix, float gain,
+                       float hpGain);
     void reset();
+    /** Sets the rates and clears the down-sampling history (the DC level stays). */
     void setSampleRate(float fs);
 
   private:
-    void clearResampling();
+    template <int N>
+    static void finishGroup(const Finishing* group, const LaneResults& r, float mix, float gain,
+                            float hpGain);
     void clearStarted(int mask);
-    static float mixOf(const Outputs3& r, float mix, float hpGain);
-    Results downsample(const std::array<Outputs3, 4>& r, int mask, float mix, float gain, float hpGain);
+    template <int N>
+    static __m128 mixOf(__m128 lowpass, __m128 highpass, float mix, float hpGain);
+    void clearHistory(__m128 lanes);
 
-    copperlad::HalfbandUp<24> up1_;
-    copperlad::HalfbandUp<8> up2_;
-    // The four outputs are down-sampled together, one per lane (lowpass, bandpass, highpass, mix).
-    copperlad::HalfbandDown4<8> down2_;
-    copperlad::HalfbandDown4<24> down1_;
-    __m128 dcLevel_ = _mm_setzero_ps();
+    Decimator down_;
     float dcCoef_ = 0.001f;
     int lastMask_ = 0;
     float envelopeCoef_ = 0.00042f;

@@ -2,6 +2,9 @@
 
 #include "filters/LaneOps.hpp"
 
+#include <cstddef>
+#include <iterator>
+
 namespace tzm {
 
 namespace {
@@ -36,19 +39,36 @@ TZM_INLINE V tanhRatio(V t) {
     return select(inside, tanhPoly(mul(t, t)), divExact(set(1.f), a));
 }
 
+/** A voicing's constants in every lane, made once for a group's steps: read from the voicing
+ * itself they would be loaded and spread again at every use, since the step's stores could reach
+ * them. */
+struct Voicing {
+    V scale, lowpassWeight, nodeScale, amplifierGain;
+    V slopePositive, slopeNegative;
+    V upperRail, lowerRail;  // railPositive and -railNegative, the bounds of the nodes
+    V upperRailNegated;      // -railPositive, where the amplifier sits below zero
+    V kneeTop, kneeBottom;   // where the integrators' soft saturation begins
+};
+
+Voicing voicingOf(const Constants& c) {
+    return {set(c.scale),         set(c.lowpassWeight),       set(c.nodeScale),          set(c.amplifierGain),
+            set(c.slopePositive), set(c.slopeNegative),       set(c.railPositive),       set(-c.railNegative),
+            set(-c.railPositive), set(c.railPositive - 0.3f), set(0.3f - c.railNegative)};
+}
+
 struct Amplifier {
     V value, slope;
 };
 
-TZM_INLINE Amplifier amplifier(const Constants& c, V z) {
+TZM_INLINE Amplifier amplifier(const Voicing& c, V z) {
     const V positive = gt(z, _mm_setzero_ps());
-    const V arg = mul(select(positive, set(c.slopePositive), set(c.slopeNegative)), z);
-    const V rail = neg(select(positive, set(c.railNegative), set(c.railPositive)));
+    const V arg = mul(select(positive, c.slopePositive, c.slopeNegative), z);
+    const V rail = select(positive, c.lowerRail, c.upperRailNegated);
     const V th = mul(arg, tanhPoly(mul(arg, arg)));
     const V onRail = gt(absOf(arg), set(3.f));
     const V sign = select(gt(arg, _mm_setzero_ps()), set(1.f), set(-1.f));
     return {select(onRail, mul(rail, sign), mul(rail, th)),
-            select(onRail, _mm_setzero_ps(), mul(set(c.amplifierGain), sub(mul(th, th), set(1.f))))};
+            select(onRail, _mm_setzero_ps(), mul(c.amplifierGain, sub(mul(th, th), set(1.f))))};
 }
 
 /** 2^x for |x| well inside the exponent range, as the scalar form computes it there. */
@@ -101,29 +121,27 @@ TZM_INLINE V Q(V x) {
     return divExact(mul(x, add(mul(x, x), set(27.f))), add(mul(mul(set(9.f), x), x), set(27.f)));
 }
 
-TZM_INLINE V railSaturate(V w, float railPositive, float railNegative) {
-    const V top = set(railPositive - 0.3f);
-    const V bottom = set(0.3f - railNegative);
+TZM_INLINE V railSaturate(V w, const Voicing& c) {
+    const V top = c.kneeTop;
+    const V bottom = c.kneeBottom;
     const V high = gt(w, top), low = lt(w, bottom);
-    if (none(_mm_or_ps(high, low))) return w;
+    // A lane is near one rail at most, and each knee costs two divisions: each is worked out only
+    // where some lane is past it.
     const V knee = set(0.90000004f);
-    const V eTop = sub(w, top);
-    const V upper =
-        select(gt(eTop, knee), set(railPositive), add(top, mul(set(0.3f), Q(divExact(eTop, set(0.3f))))));
-    const V eBottom = sub(bottom, w);
-    const V lower = select(gt(eBottom, knee), set(-railNegative),
-                           sub(bottom, mul(set(0.3f), Q(divExact(eBottom, set(0.3f))))));
-    return select(high, upper, select(low, lower, w));
-}
-
-V gather(const std::array<TzmFilter*, 4>& f, float TzmFilter::*field) {
-    return _mm_setr_ps(f[0]->*field, f[1]->*field, f[2]->*field, f[3]->*field);
-}
-
-void scatter(const std::array<TzmFilter*, 4>& f, float TzmFilter::*field, V v) {
-    alignas(16) float x[4];
-    _mm_store_ps(x, v);
-    for (int i = 0; i < 4; ++i) f[i]->*field = x[i];
+    V out = w;
+    if (!none(high)) {
+        const V eTop = sub(w, top);
+        const V upper =
+            select(gt(eTop, knee), c.upperRail, add(top, mul(set(0.3f), Q(divExact(eTop, set(0.3f))))));
+        out = select(high, upper, out);
+    }
+    if (!none(low)) {
+        const V eBottom = sub(bottom, w);
+        const V lower = select(gt(eBottom, knee), c.lowerRail,
+                               sub(bottom, mul(set(0.3f), Q(divExact(eBottom, set(0.3f))))));
+        out = select(low, lower, out);
+    }
+    return out;
 }
 
 /** The state of four filters, one per lane. */
@@ -132,26 +150,56 @@ struct State {
         diodeCurrent;
 };
 
-constexpr float TzmFilter::*kFields[] = {
-    &TzmFilter::dcCoef,  &TzmFilter::s1,        &TzmFilter::s2,        &TzmFilter::couplingState,
-    &TzmFilter::dcLevel, &TzmFilter::highpass,  &TzmFilter::bandpass,  &TzmFilter::diodeVoltage,
-    &TzmFilter::sum,     &TzmFilter::ratioHigh, &TzmFilter::ratioBand, &TzmFilter::diodeCurrent};
-static_assert(sizeof(State) == sizeof(kFields) / sizeof(kFields[0]) * sizeof(V));
+// A filter's state fields lie one after another in State's order, so four filters' states are read
+// and written as three blocks of four fields each, turned between filters and fields by transposes.
+constexpr size_t kStateOffsets[] = {
+    offsetof(TzmFilter, dcCoef),        offsetof(TzmFilter, s1),           offsetof(TzmFilter, s2),
+    offsetof(TzmFilter, couplingState), offsetof(TzmFilter, dcLevel),      offsetof(TzmFilter, highpass),
+    offsetof(TzmFilter, bandpass),      offsetof(TzmFilter, diodeVoltage), offsetof(TzmFilter, sum),
+    offsetof(TzmFilter, ratioHigh),     offsetof(TzmFilter, ratioBand),    offsetof(TzmFilter, diodeCurrent)};
+constexpr bool stateIsContiguous() {
+    for (size_t i = 0; i < std::size(kStateOffsets); ++i)
+        if (kStateOffsets[i] != kStateOffsets[0] + i * sizeof(float)) return false;
+    return true;
+}
+static_assert(stateIsContiguous() && sizeof(State) == std::size(kStateOffsets) * sizeof(V));
+
+float* stateOf(TzmFilter* f) {
+    return reinterpret_cast<float*>(reinterpret_cast<char*>(f) + kStateOffsets[0]);
+}
 
 State load(const std::array<TzmFilter*, 4>& f) {
     State s;
     V* v = &s.dcCoef;
-    for (auto field : kFields) *v++ = gather(f, field);
+    for (int block = 0; block < 3; ++block) {
+        V r0 = _mm_loadu_ps(stateOf(f[0]) + 4 * block), r1 = _mm_loadu_ps(stateOf(f[1]) + 4 * block);
+        V r2 = _mm_loadu_ps(stateOf(f[2]) + 4 * block), r3 = _mm_loadu_ps(stateOf(f[3]) + 4 * block);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        v[4 * block] = r0;
+        v[4 * block + 1] = r1;
+        v[4 * block + 2] = r2;
+        v[4 * block + 3] = r3;
+    }
     return s;
 }
 
 void store(const std::array<TzmFilter*, 4>& f, const State& s) {
     const V* v = &s.dcCoef;
-    for (auto field : kFields) scatter(f, field, *v++);
+    for (int block = 0; block < 3; ++block) {
+        V r0 = v[4 * block], r1 = v[4 * block + 1], r2 = v[4 * block + 2], r3 = v[4 * block + 3];
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(stateOf(f[0]) + 4 * block, r0);
+        _mm_storeu_ps(stateOf(f[1]) + 4 * block, r1);
+        _mm_storeu_ps(stateOf(f[2]) + 4 * block, r2);
+        _mm_storeu_ps(stateOf(f[3]) + 4 * block, r3);
+    }
 }
 
+/** A group's controls for its four steps, and the products of them the steps use. */
 struct Params {
     V g, k, b0, b1, a1;
+    V P1g;       // lowpassWeight g
+    V kPlusP1g;  // k + lowpassWeight g
 };
 
 /** The nodes of the circuit for a guess y of the highpass node. */
@@ -160,9 +208,9 @@ struct Nodes {
     Diode d;
 };
 
-TZM_INLINE Nodes evaluate(const Constants& c, const State& s, const Params& p, V hp, V y) {
+TZM_INLINE Nodes evaluate(const Voicing& c, const State& s, const Params& p, V hp, V y) {
     Nodes n;
-    const V S = set(c.scale);
+    const V S = c.scale;
     n.ratioHigh = tanhRatio(mul(S, y));
     n.m = add(s.s1, mul(mul(p.g, y), n.ratioHigh));
     n.u = add(s.couplingState, mul(p.b0, n.m));
@@ -170,38 +218,36 @@ TZM_INLINE Nodes evaluate(const Constants& c, const State& s, const Params& p, V
     n.l = add(s.s2, mul(mul(p.g, n.m), n.ratioBand));
     n.d = diodePair(n.u);
     const V inner =
-        add(add(add(add(add(y, hp), n.u), mul(mul(p.k, n.m), n.ratioBand)), mul(set(c.lowpassWeight), n.l)),
+        add(add(add(add(add(y, hp), n.u), mul(mul(p.k, n.m), n.ratioBand)), mul(c.lowpassWeight, n.l)),
             n.d.current);
-    n.z = mul(set(c.nodeScale), inner);
+    n.z = mul(c.nodeScale, inner);
     return n;
 }
 
 /** One damped Newton step on y; `step` is what it moved before the clamp. */
-TZM_INLINE V newtonStep(const Constants& c, const Params& p, const Nodes& n, V y, V& step) {
+TZM_INLINE V newtonStep(const Voicing& c, const Params& p, const Nodes& n, V y, V& step) {
     const Amplifier a = amplifier(c, n.z);
     const V e = sub(y, a.value);
-    const V S = set(c.scale);
+    const V S = c.scale;
     const V ty = tanhFromRatio(mul(S, y), n.ratioHigh), tm = tanhFromRatio(mul(S, n.m), n.ratioBand);
     const V one = set(1.f);
-    const V inner =
-        add(mul(sub(one, mul(tm, tm)), add(p.k, mul(set(c.lowpassWeight), p.g))), mul(p.b0, n.d.conductance));
-    const V J = mul(mul(set(c.nodeScale), a.slope), add(one, mul(mul(p.g, sub(one, mul(ty, ty))), inner)));
+    const V inner = add(mul(sub(one, mul(tm, tm)), p.kPlusP1g), mul(p.b0, n.d.conductance));
+    const V J = mul(mul(c.nodeScale, a.slope), add(one, mul(mul(p.g, sub(one, mul(ty, ty))), inner)));
     const V dn = select(gt(J, set(0.75f)), set(0.25f), sub(one, J));
     step = divExact(e, dn);
     return sub(y, clampOf(step, set(-2.f), set(2.f)));
 }
 
-TZM_INLINE V predict(const Constants& c, const State& s, const Params& p, V hp, Amplifier& a0) {
-    const V P1 = set(c.lowpassWeight), P9 = set(c.nodeScale), one = set(1.f);
+TZM_INLINE V predict(const Voicing& c, const State& s, const Params& p, V hp, Amplifier& a0) {
+    const V P1 = c.lowpassWeight, P9 = c.nodeScale, one = set(1.f);
     const V G =
         select(gt(absOf(s.diodeVoltage), set(0.2f)), add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
     a0 = amplifier(c, s.sum);
     const V rB = s.ratioBand, rH = s.ratioHigh;
     const V B = add(add(add(hp, mul(mul(p.k, rB), s.s1)), mul(P1, add(s.s2, mul(mul(rB, p.g), s.s1)))),
                     mul(G, add(s.couplingState, mul(p.b0, s.s1))));
-    const V Jp =
-        mul(mul(P9, a0.slope),
-            add(one, mul(mul(p.g, rH), add(add(mul(p.k, rB), mul(mul(P1, p.g), rB)), mul(p.b0, G)))));
+    const V Jp = mul(mul(P9, a0.slope),
+                     add(one, mul(mul(p.g, rH), add(add(mul(p.k, rB), mul(p.P1g, rB)), mul(p.b0, G)))));
     const V dp = select(gt(Jp, set(0.95f)), set(0.05f), sub(one, Jp));
     return divExact(add(a0.value, mul(a0.slope, sub(mul(P9, B), s.sum))), dp);
 }
@@ -211,7 +257,7 @@ TZM_INLINE V predict(const Constants& c, const State& s, const Params& p, V hp, 
  * taking each phase for every group in turn lets the processor work on one while it waits on
  * another. */
 template <int N>
-TZM_INLINE void steps(const Constants* const (&cs)[N], State* const (&ss)[N], const Params* const (&ps)[N],
+TZM_INLINE void steps(const Voicing* const (&cs)[N], State* const (&ss)[N], const Params* const (&ps)[N],
                       const V (&x)[N], V (&l)[N], V (&m)[N], V (&h)[N]) {
     V hp[N], y[N], y0[N], step0[N];
     for (int g = 0; g < N; ++g) {
@@ -223,7 +269,7 @@ TZM_INLINE void steps(const Constants* const (&cs)[N], State* const (&ss)[N], co
     for (int g = 0; g < N; ++g)
         y0[g] = newtonStep(*cs[g], *ps[g], evaluate(*cs[g], *ss[g], *ps[g], hp[g], y[g]), y[g], step0[g]);
     for (int g = 0; g < N; ++g) {
-        const Constants& c = *cs[g];
+        const Voicing& c = *cs[g];
         // A small first step ends the iteration; the second is taken only where it was not.
         const V settled = _mm_and_ps(gt(step0[g], set(-0.5f)), lt(step0[g], set(0.5f)));
         y[g] = y0[g];
@@ -231,14 +277,14 @@ TZM_INLINE void steps(const Constants* const (&cs)[N], State* const (&ss)[N], co
         if (!all(settled))
             y[g] = select(settled, y0[g],
                           newtonStep(c, *ps[g], evaluate(c, *ss[g], *ps[g], hp[g], y0[g]), y0[g], step1));
-        y[g] = clampOf(y[g], set(-c.railNegative), set(c.railPositive));
+        y[g] = clampOf(y[g], c.lowerRail, c.upperRail);
     }
     for (int g = 0; g < N; ++g) {
-        const Constants& c = *cs[g];
+        const Voicing& c = *cs[g];
         State& s = *ss[g];
         const Nodes n = evaluate(c, s, *ps[g], hp[g], y[g]);
-        s.s1 = railSaturate(sub(mul(set(2.f), n.m), s.s1), c.railPositive, c.railNegative);
-        s.s2 = railSaturate(sub(mul(set(2.f), n.l), s.s2), c.railPositive, c.railNegative);
+        s.s1 = railSaturate(sub(mul(set(2.f), n.m), s.s1), c);
+        s.s2 = railSaturate(sub(mul(set(2.f), n.l), s.s2), c);
         s.couplingState = sub(mul(ps[g]->b1, n.m), mul(ps[g]->a1, n.u));
         s.highpass = y[g];
         s.bandpass = n.m;
@@ -253,19 +299,22 @@ TZM_INLINE void steps(const Constants* const (&cs)[N], State* const (&ss)[N], co
     }
 }
 
-Params paramsOf(const std::array<LaneInput, 4>& in) {
-    return {_mm_setr_ps(in[0].g, in[1].g, in[2].g, in[3].g), _mm_setr_ps(in[0].k, in[1].k, in[2].k, in[3].k),
-            _mm_setr_ps(in[0].h.b0, in[1].h.b0, in[2].h.b0, in[3].h.b0),
-            _mm_setr_ps(in[0].h.b1, in[1].h.b1, in[2].h.b1, in[3].h.b1),
-            _mm_setr_ps(in[0].h.a1, in[1].h.a1, in[2].h.a1, in[3].h.a1)};
+Params paramsOf(const std::array<LaneInput, 4>& in, const Voicing& c) {
+    Params p;
+    p.g = _mm_setr_ps(in[0].g, in[1].g, in[2].g, in[3].g);
+    p.k = _mm_setr_ps(in[0].k, in[1].k, in[2].k, in[3].k);
+    p.b0 = _mm_setr_ps(in[0].h.b0, in[1].h.b0, in[2].h.b0, in[3].h.b0);
+    p.b1 = _mm_setr_ps(in[0].h.b1, in[1].h.b1, in[2].h.b1, in[3].h.b1);
+    p.a1 = _mm_setr_ps(in[0].h.a1, in[1].h.a1, in[2].h.a1, in[3].h.a1);
+    p.P1g = mul(c.lowpassWeight, p.g);
+    p.kPlusP1g = add(p.k, p.P1g);
+    return p;
 }
 
-void putOut(V l, V m, V h, int t, std::array<std::array<Outputs3, 4>, 4>& out) {
-    alignas(16) float ls[4], ms[4], hs[4];
-    _mm_store_ps(ls, l);
-    _mm_store_ps(ms, m);
-    _mm_store_ps(hs, h);
-    for (int i = 0; i < 4; ++i) out[i][t] = {ls[i], ms[i], hs[i]};
+void putOut(V l, V m, V h, int t, LaneResults& out) {
+    out.lowpass[t] = l;
+    out.bandpass[t] = m;
+    out.highpass[t] = h;
 }
 
 V inputOf(const std::array<LaneInput, 4>& in, int t) {
@@ -277,13 +326,15 @@ template <int N>
 void runGroups(LaneGroup* const (&groups)[N]) {
     State s[N];
     Params p[N];
-    const Constants* cs[N];
+    Voicing c[N];
+    const Voicing* cs[N];
     State* ss[N];
     const Params* ps[N];
     for (int g = 0; g < N; ++g) {
         s[g] = load(groups[g]->filters);
-        p[g] = paramsOf(groups[g]->in);
-        cs[g] = groups[g]->filters[0]->constants;
+        c[g] = voicingOf(*groups[g]->filters[0]->constants);
+        p[g] = paramsOf(groups[g]->in, c[g]);
+        cs[g] = &c[g];
         ss[g] = &s[g];
         ps[g] = &p[g];
     }
@@ -302,7 +353,13 @@ void processLanes(const std::array<TzmFilter*, 4>& filters, const std::array<Lan
                   std::array<std::array<Outputs3, 4>, 4>& out) {
     LaneGroup group{filters, in, {}};
     processLanes(std::span(&group, 1));
-    out = group.out;
+    alignas(16) float l[4], m[4], h[4];
+    for (int t = 0; t < 4; ++t) {
+        _mm_store_ps(l, group.out.lowpass[t]);
+        _mm_store_ps(m, group.out.bandpass[t]);
+        _mm_store_ps(h, group.out.highpass[t]);
+        for (int i = 0; i < 4; ++i) out[i][t] = {l[i], m[i], h[i]};
+    }
 }
 
 void processLanes(std::span<LaneGroup> groups) {

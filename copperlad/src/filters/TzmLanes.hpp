@@ -14,11 +14,11 @@ struct LaneInput {
     H1Coeffs h;
 };
 
-/** Four filters of one voicing, their inputs and their results: out[filter][sample]. */
+/** Four filters of one voicing, their inputs and their results. */
 struct LaneGroup {
     std::array<TzmFilter*, 4> filters;
     std::array<LaneInput, 4> in;
-    std::array<std::array<Outputs3, 4>, 4> out;
+    LaneResults out;
 };
 
 /** Runs four filters of one voicing over their four samples each: out[filter][sample]. */

@@ -41,6 +41,22 @@ struct SSESincDelayLine {
         wrapped = wrapped || wp == 0;
     }
 
+    /** Stores n values in order, as n calls of write(v[i]) would, a run of the ring at a time. */
+    void write(const float* v, int n) {
+        while (n > 0) {
+            const int run = n < COMB_SIZE - wp ? n : COMB_SIZE - wp;
+            std::memcpy(buffer + wp, v, sizeof(float) * static_cast<size_t>(run));
+            if (wp < guard) {
+                const int copies = run < guard - wp ? run : guard - wp;
+                std::memcpy(buffer + COMB_SIZE + wp, v, sizeof(float) * static_cast<size_t>(copies));
+            }
+            wp = (wp + run) & (COMB_SIZE - 1);
+            wrapped = wrapped || wp == 0;
+            v += run;
+            n -= run;
+        }
+    }
+
     /** The sample k + 1 writes back, k the delay truncated. */
     float readZeroOrder(float d) const {
         const Position p(d);

@@ -106,6 +106,11 @@ void ResonatorKick::Render(bool sustain, bool strike, float accent, float f0, fl
         if (!fm_settled) {
             const float before = fm_pulse_lp;
             fm_pulse_lp += (fm_input - fm_pulse_lp) * 0.2083333f;
+            // Undriven and below 1e-30, the decay moves f's sum 1 + 1.7 a x (|a| <= 1) by far less
+            // than half an ulp of 1, and a strike's first step absorbs it whole: it ends at 0
+            // here instead of crawling through the subnormals, each step a slow assist.
+            if (fm_undriven && std::fabs(fm_pulse_lp) < 1e-30f && std::fabs(attack_fm_amount) <= 1.f)
+                fm_pulse_lp = 0.f;
             fm_settled = fm_undriven && SameBits(fm_pulse_lp, before);
         }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "BrevoPatch.h"
@@ -212,9 +213,47 @@ StringOscillator::StringTwo StringOscillator::stringTwo(float note, double rate)
     return {hz, length};
 }
 
+// The storage generator's next draws two at a time, one for each string. Each string's draws form a
+// chain of their own stepped by the square of the multiplier, so the two chains run side by side; a
+// product is reduced modulo 2^31 - 1 by folding its high bits onto its low ones. The draws and the
+// state left behind are those of drawing one at a time.
+struct StringOscillator::PairedDraws {
+    static constexpr uint64_t kModulus = StorageRandom::modulus;
+    static constexpr uint64_t kMultiplier = 48271;
+    static_assert(std::is_same_v<StorageRandom, MinimalStandardRandom<kMultiplier>>);
+    static constexpr uint64_t kSquare = kMultiplier * kMultiplier % kModulus;
+
+    PairedDraws() = default;
+    explicit PairedDraws(uint32_t state)
+        : first(times(kMultiplier, state)), second(times(kSquare, state)), last(state) {}
+
+    std::pair<uint32_t, uint32_t> next() {
+        const std::pair<uint32_t, uint32_t> drawn{first, second};
+        last = second;
+        first = times(kSquare, first);
+        second = times(kSquare, second);
+        return drawn;
+    }
+    // The generator's state after the draws taken.
+    uint32_t state() const { return last; }
+
+  private:
+    // a x mod 2^31 - 1 for a < 2^32 and 0 < x < 2^31 - 1: never 0, as the modulus is prime.
+    static uint32_t times(uint64_t a, uint32_t x) {
+        const uint64_t p = a * x;
+        uint64_t r = (p & kModulus) + (p >> 31);
+        if (r >= kModulus) r -= kModulus;
+        return static_cast<uint32_t>(r);
+    }
+    uint32_t first{0}, second{0}, last{0};
+};
+
 void StringOscillator::setDustCoefficients() {
     const double omega = 2.0 * kTwoPi440 * engineStorage->note_to_pitch_ignoring_tuning(0.f) *
                          engineStorage->sampleRateDoubleInv;
+    // Only a change of rate moves the corner: the same design would give the same coefficients.
+    if (omega == dustOmega) return;
+    dustOmega = omega;
     dustFilter.coeff_LP_decramped(omega, 0.9);
     // Each set-up's design reaches the fills: after a rate change the noise takes the new rate's shape.
     dustFilter.coefficient_instantize();
@@ -222,14 +261,29 @@ void StringOscillator::setDustCoefficients() {
 
 void StringOscillator::fillDustBuffer(float, float) {
     const int n = (slotStorage->param[str_exciter_level].deform_type & flag_oversample_2x) ? 32 : 16;
+    // The two rows' filters share their coefficients: one operation on a pair of doubles steps
+    // both (transposed direct form II, coefficients at rest), held in registers for the fill.
+    using Pair = LoopFilters::Pair;
+    const Biquad& f = dustFilter;
+    const auto both = [](double c) { return Pair{c, c}; };
+    const Pair a1 = both(f.a1.current), a2 = both(f.a2.current), b0 = both(f.b0.current),
+               b1 = both(f.b1.current), b2 = both(f.b2.current);
+    Pair s1{f.s1[0], f.s1[1]}, s2{f.s2[0], f.s2[1]};
+    PairedDraws draws(randomState.state());
     for (int i = 0; i < n; ++i) {
-        const float n1 = noiseValue();
-        const float n2 = noiseValue();
-        float y1, y2;
-        dustFilter.process_sample_nosmooth(n1, n2, y1, y2);
-        dustBuffer[0][i] = static_cast<float>(static_cast<double>(y1) * 1.7);
-        dustBuffer[1][i] = static_cast<float>(static_cast<double>(y2) * 1.7);
+        const auto [first, second] = draws.next();
+        const Pair x{static_cast<double>(noiseFrom(first)), static_cast<double>(noiseFrom(second))};
+        const Pair y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        for (int t = 0; t < 2; ++t)
+            dustBuffer[t][i] = static_cast<float>(static_cast<double>(static_cast<float>(y[t])) * 1.7);
     }
+    for (int t = 0; t < 2; ++t) {
+        dustFilter.s1[t] = s1[t];
+        dustFilter.s2[t] = s2[t];
+    }
+    randomState.seed(draws.state());
 }
 
 void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
@@ -259,8 +313,6 @@ void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
 
     const uint32_t seed = is_display ? kDisplaySeed : static_cast<uint32_t>(engineStorage->random_int());
     randomState.seed(seed);
-    randomLow = 0.f;
-    randomHigh = 1.f;
 
     const int levelFlags = p[str_exciter_level].deform_type;
     const int factor = oversamplingFactor();
@@ -311,87 +363,148 @@ void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
     characterFilter.init(engineStorage->getPatch().characterValue());
 }
 
+struct StringOscillator::PrefillSource {
+    int wave{-1};
+    float amplitude{0};
+    double scaled{0};
+    double phaseStep[2]{0, 0};
+    float phase[2]{0, 0};
+    int dustIndex{16};
+    PairedDraws draws;
+
+    template <int Wave>
+    void advancePhases();
+};
+
 void StringOscillator::prefill(int steps, int mode, double step1, double step2) {
     const float x = clampNanLow(paramValues[exciterLevelId].f, 0.f, 1.f);
-    const float amplitude = mode <= burst_sweep ? 1.f : ((x * x) * x) * x;
+    PrefillSource source;
+    source.amplitude = mode <= burst_sweep ? 1.f : ((x * x) * x) * x;
     // Burst and constant exciters of one waveform fill the same way; the audio input fills silence.
-    const int wave = mode <= burst_sweep ? mode : (mode <= constant_sweep ? mode - constant_noise : -1);
-    const bool lowPass = toneLag.value < 0.f;
-    const double steps12[2] = {step1, step2};
-    const double scaled = static_cast<double>(amplitude) * kExciterScale;
-    int dustIndex = 16;
+    source.wave = mode <= burst_sweep ? mode : (mode <= constant_sweep ? mode - constant_noise : -1);
+    source.scaled = static_cast<double>(source.amplitude) * kExciterScale;
+    source.phaseStep[0] = step1;
+    source.phaseStep[1] = step2;
+    source.phase[0] = exciterPhase[0];
+    source.phase[1] = exciterPhase[1];
+    source.draws = PairedDraws(randomState.state());
+
+    // The filter whose output enters the lines takes lane 0.
+    Biquad& written = toneLag.value < 0.f ? lp : hp;
+    Biquad& other = toneLag.value < 0.f ? hp : lp;
+    LoopFilters filters(written, other);
+    switch (source.wave) {
+        case burst_noise:
+            fillSteps<burst_noise>(source, filters, steps);
+            break;
+        case burst_pink_noise:
+            fillSteps<burst_pink_noise>(source, filters, steps);
+            break;
+        case burst_sine:
+            fillSteps<burst_sine>(source, filters, steps);
+            break;
+        case burst_tri:
+            fillSteps<burst_tri>(source, filters, steps);
+            break;
+        case burst_ramp:
+            fillSteps<burst_ramp>(source, filters, steps);
+            break;
+        case burst_square:
+            fillSteps<burst_square>(source, filters, steps);
+            break;
+        case burst_sweep:
+            fillSteps<burst_sweep>(source, filters, steps);
+            break;
+        default:
+            fillSteps<-1>(source, filters, steps);
+            break;
+    }
+    filters.store(written, other);
+    if (source.wave == burst_noise && steps > 0) randomState.seed(source.draws.state());
+    exciterPhase[0] = source.phase[0];
+    exciterPhase[1] = source.phase[1];
+}
+
+template <int Wave>
+void StringOscillator::fillSteps(PrefillSource& source, LoopFilters& filters, int steps) {
     bool settled = false;
+    // The glides are checked for rest where a chunk ends, as long fills at low pitches spend most of
+    // their steps with the glides at rest.
+    for (int n = 0; n < steps; n += kFillChunk) {
+        const int count = std::min(kFillChunk, steps - n);
+        if (settled)
+            fillChunk<Wave, false>(source, filters, count);
+        else
+            fillChunk<Wave, true>(source, filters, count);
+        if (!settled && count == kFillChunk) settled = filters.glideSettled();
+    }
+}
 
-    for (int n = 0; n < steps; ++n) {
-        float e[2] = {0.f, 0.f};
-        switch (wave) {
-            case burst_noise:
-                e[0] = amplitude * noiseValue();
-                e[1] = amplitude * noiseValue();
-                break;
-            case burst_pink_noise: {
-                int entry = dustIndex;
-                if (dustIndex >= 16) {
-                    fillDustBuffer(0.f, 0.f);
-                    entry = 0;
-                    dustIndex = 1;
-                } else {
-                    ++dustIndex;
-                }
-                e[0] = amplitude * dustBuffer[0][entry];
-                e[1] = amplitude * dustBuffer[1][entry];
-                break;
-            }
-            case burst_sine:
-                for (int t = 0; t < 2; ++t)
-                    e[t] =
-                        static_cast<float>(scaled * std::sin(static_cast<double>(exciterPhase[t]) * kTwoPi));
-                break;
-            case burst_tri:
-                for (int t = 0; t < 2; ++t) {
-                    const float ph = exciterPhase[t];
-                    const float w = ph < 0.5f ? std::fma(4.f, ph, -1.f) : std::fma(4.f, 1.f - ph, -1.f);
-                    e[t] = static_cast<float>(scaled * w);
-                }
-                break;
-            case burst_ramp:
-                for (int t = 0; t < 2; ++t)
-                    e[t] = static_cast<float>(scaled * std::fma(2.f, exciterPhase[t], -1.f));
-                break;
-            case burst_square:
-                for (int t = 0; t < 2; ++t)
-                    e[t] = static_cast<float>(exciterPhase[t] > 0.5f ? scaled : -scaled);
-                break;
-            case burst_sweep:
-                for (int t = 0; t < 2; ++t) {
-                    const double ph = exciterPhase[t];
-                    e[t] = static_cast<float>(ph == 0.0 ? scaled : scaled * std::sin(kTwoPi / ph));
-                }
-                break;
-            default:
-                break;
-        }
-        double low[2], high[2];
-        if (settled) {
-            lp.process_sample_stereo_settled(e[0], e[1], low[0], low[1]);
-            hp.process_sample_stereo_settled(e[0], e[1], high[0], high[1]);
+template <int Wave, bool Glide>
+void StringOscillator::fillChunk(PrefillSource& source, LoopFilters& filters, int count) {
+    // The chunk is filtered first and written after, so that the filters' loop keeps its state in
+    // registers.
+    float out[2][kFillChunk];
+    LoopFilters f = filters;
+    for (int k = 0; k < count; ++k) {
+        float e[2];
+        prefillExcitation<Wave>(source, e);
+        if constexpr (Glide) f.glide();
+        out[0][k] = withinSwing(static_cast<float>(f.step(0, e[0])[0]));
+        out[1][k] = withinSwing(static_cast<float>(f.step(1, e[1])[0]));
+        if constexpr (Wave >= burst_sine) source.advancePhases<Wave>();
+    }
+    filters = f;
+    for (int t = 0; t < 2; ++t) delayLine[t]->write(out[t], count);
+}
+
+template <int Wave>
+inline void StringOscillator::prefillExcitation(PrefillSource& source, float* e) {
+    const float amplitude = source.amplitude;
+    const double scaled = source.scaled;
+    const float* ph = source.phase;
+    for (int t = 0; t < 2; ++t) {
+        if constexpr (Wave == burst_sine) {
+            e[t] = static_cast<float>(scaled * std::sin(static_cast<double>(ph[t]) * kTwoPi));
+        } else if constexpr (Wave == burst_tri) {
+            const float w = ph[t] < 0.5f ? std::fma(4.f, ph[t], -1.f) : std::fma(4.f, 1.f - ph[t], -1.f);
+            e[t] = static_cast<float>(scaled * w);
+        } else if constexpr (Wave == burst_ramp) {
+            e[t] = static_cast<float>(scaled * std::fma(2.f, ph[t], -1.f));
+        } else if constexpr (Wave == burst_square) {
+            e[t] = static_cast<float>(ph[t] > 0.5f ? scaled : -scaled);
+        } else if constexpr (Wave == burst_sweep) {
+            const double p = ph[t];
+            e[t] = static_cast<float>(p == 0.0 ? scaled : scaled * std::sin(kTwoPi / p));
         } else {
-            lp.process_sample_stereo(e[0], e[1], low[0], low[1]);
-            hp.process_sample_stereo(e[0], e[1], high[0], high[1]);
-            // Long fills at low pitches spend most of their steps with the glides at rest.
-            if (n % 64 == 63) settled = lp.glide_settled() && hp.glide_settled();
+            e[t] = 0.f;
         }
-        for (int t = 0; t < 2; ++t)
-            delayLine[t]->write(withinSwing(static_cast<float>(lowPass ? low[t] : high[t])));
+    }
+    if constexpr (Wave == burst_noise) {
+        const auto [first, second] = source.draws.next();
+        e[0] = amplitude * noiseFrom(first);
+        e[1] = amplitude * noiseFrom(second);
+    } else if constexpr (Wave == burst_pink_noise) {
+        int entry = source.dustIndex;
+        if (source.dustIndex >= 16) {
+            fillDustBuffer(0.f, 0.f);
+            entry = 0;
+            source.dustIndex = 1;
+        } else {
+            ++source.dustIndex;
+        }
+        e[0] = amplitude * dustBuffer[0][entry];
+        e[1] = amplitude * dustBuffer[1][entry];
+    }
+}
 
-        if (wave >= burst_sine && wave <= burst_sweep) {
-            for (int t = 0; t < 2; ++t) {
-                float ph = static_cast<float>(static_cast<double>(exciterPhase[t]) + steps12[t]);
-                // The sine is continued by its constant form, which takes the fractional part.
-                if (wave != burst_sine && ph > 1.f) ph -= 1.f;
-                exciterPhase[t] = ph;
-            }
-        }
+template <int Wave>
+inline void StringOscillator::PrefillSource::advancePhases() {
+    for (int t = 0; t < 2; ++t) {
+        float ph = static_cast<float>(static_cast<double>(phase[t]) + phaseStep[t]);
+        // The sine is continued by its constant form, which takes the fractional part.
+        if (Wave != burst_sine && ph > 1.f) ph -= 1.f;
+        phase[t] = ph;
     }
 }
 
@@ -425,8 +538,15 @@ void StringOscillator::configureLpAndHpFromTone(float pitch) {
         // A corner that is not a number (a NaN pitch) counts as beyond Nyquist.
         return w <= kPi ? w : 2.0 * kPi;
     };
-    lp.coeff_LP(omega(cutoffLp), 0.707);
-    hp.coeff_HP(omega(cutoffHp), 0.707);
+    // A corner that has not moved would be designed to the same targets again.
+    if (const double w = omega(cutoffLp); w != lpOmega) {
+        lpOmega = w;
+        lp.coeff_LP(w, 0.707);
+    }
+    if (const double w = omega(cutoffHp); w != hpOmega) {
+        hpOmega = w;
+        hp.coeff_HP(w, 0.707);
+    }
 }
 
 float StringOscillator::pitchAdjustmentForStiffness() const {
@@ -516,8 +636,8 @@ StringOscillator::BlockSetup StringOscillator::setBlockTargets(float pitch, floa
 }
 
 StringOscillator::LoopState StringOscillator::loopState() const {
-    return {exciterLevelLag, delayLength1Lag, delayLength2Lag, mixLag, feedback1Lag,
-            feedback2Lag,    toneLag,         fmDepthLag,      lp,     hp};
+    return {exciterLevelLag, delayLength1Lag, delayLength2Lag,    mixLag, feedback1Lag, feedback2Lag,
+            toneLag,         fmDepthLag,      LoopFilters(lp, hp)};
 }
 
 void StringOscillator::storeLoopState(const LoopState& l) {
@@ -529,8 +649,7 @@ void StringOscillator::storeLoopState(const LoopState& l) {
     feedback2Lag = l.feedback2;
     toneLag = l.tone;
     fmDepthLag = l.fmDepth;
-    lp = l.lowPass;
-    hp = l.highPass;
+    l.filters.store(lp, hp);
 }
 
 void StringOscillator::LoopState::step() {
@@ -640,13 +759,11 @@ void StringOscillator::excite(int i, float L, const float* r, const float* phase
 }
 
 void StringOscillator::feedLoop(LoopState& l, const float* x) {
-    double low[2], high[2];
-    l.lowPass.process_sample_stereo(x[0], x[1], low[0], low[1]);
-    l.highPass.process_sample_stereo(x[0], x[1], high[0], high[1]);
-    const bool takeLow = l.tone.value <= 0.f;
+    l.filters.glide();
+    const int lane = l.tone.value <= 0.f ? 0 : 1;
     const float gain[2] = {l.feedback1.value, l.feedback2.value};
     for (int t = 0; t < 2; ++t) {
-        const float y = limitLoopOutput(static_cast<float>(takeLow ? low[t] : high[t]));
+        const float y = limitLoopOutput(static_cast<float>(l.filters.step(t, x[t])[lane]));
         delayLine[t]->write(gain[t] * y);
     }
 }

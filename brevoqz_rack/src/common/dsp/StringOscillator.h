@@ -6,7 +6,9 @@
 //
 // Blocks are 16 samples at twice the host rate; with "2X Internal Oversampling" the strings run at
 // twice that again and a half-band filter brings each block of 32 back to 16.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "BrevoStorage.h"
 #include "basic_blocks/dsp/MinimalStandardRandom.h"
@@ -97,13 +99,85 @@ class StringOscillator : public Oscillator {
     Brevo::Oscillator::DriftLFO<> driftLFO[2];
     Brevo::Oscillator::CharacterFilter<float> characterFilter;
     StorageRandom randomState{1};
-    float randomLow{0}, randomHigh{1};
     alignas(16) float dustBuffer[2][32];
     Biquad lp, hp, dustFilter;
+    // The corners the filters were last designed for (NaN: not yet designed).
+    double lpOmega{std::numeric_limits<double>::quiet_NaN()},
+        hpOmega{std::numeric_limits<double>::quiet_NaN()},
+        dustOmega{std::numeric_limits<double>::quiet_NaN()};
     vlk::filters::HalfRate::HalfRateFilter halfband{6, true};
     int exciterLevelId{0}, decay1Id{0}, decay2Id{0}, detuneId{0}, balanceId{0}, stiffnessId{0};
 
   private:
+    // Two loop filters side by side, held in registers rather than in the object while a fill or a
+    // block runs. They filter the same input, so one operation on a pair of doubles steps both with
+    // the same rounding as each alone.
+    class LoopFilters {
+      public:
+        using Pair = double __attribute__((vector_size(16)));
+
+        LoopFilters(const Biquad& low, const Biquad& high) {
+            for (int i = 0; i < 5; ++i) {
+                current[i] = Pair{coefficient(low, i).current, coefficient(high, i).current};
+                const Pair target{coefficient(low, i).target, coefficient(high, i).target};
+                // The glide's product with its target is the same at every step: formed once.
+                approach[i] = Smoothed::kApproach * target;
+            }
+            for (int t = 0; t < 2; ++t) {
+                s1[t] = Pair{low.s1[t], high.s1[t]};
+                s2[t] = Pair{low.s2[t], high.s2[t]};
+            }
+        }
+
+        void store(Biquad& low, Biquad& high) const {
+            for (int i = 0; i < 5; ++i) {
+                coefficient(low, i).current = current[i][0];
+                coefficient(high, i).current = current[i][1];
+            }
+            for (int t = 0; t < 2; ++t) {
+                low.s1[t] = s1[t][0];
+                high.s1[t] = s1[t][1];
+                low.s2[t] = s2[t][0];
+                high.s2[t] = s2[t][1];
+            }
+        }
+
+        void glide() {
+            for (int i = 0; i < 5; ++i) current[i] = glided(i);
+        }
+
+        // Whether one more glide leaves every coefficient of both filters as it is.
+        bool glideSettled() const {
+            for (int i = 0; i < 5; ++i) {
+                const Pair next = glided(i);
+                if (next[0] != current[i][0] || next[1] != current[i][1]) return false;
+            }
+            return true;
+        }
+
+        // String t's input through both filters (transposed direct form II): their outputs.
+        Pair step(int t, float in) {
+            const double xd = in;
+            const Pair x{xd, xd};
+            const Pair y = current[kB0] * x + s1[t];
+            s1[t] = current[kB1] * x - current[kA1] * y + s2[t];
+            s2[t] = current[kB2] * x - current[kA2] * y;
+            return y;
+        }
+
+      private:
+        using Smoothed = vlk::filters::Biquad::SmoothedCoefficient;
+        enum { kA1 = 0, kA2, kB0, kB1, kB2 };
+
+        static constexpr Smoothed Biquad::*kMembers[5] = {&Biquad::a1, &Biquad::a2, &Biquad::b0, &Biquad::b1,
+                                                          &Biquad::b2};
+        static const Smoothed& coefficient(const Biquad& f, int i) { return f.*kMembers[i]; }
+        static Smoothed& coefficient(Biquad& f, int i) { return f.*kMembers[i]; }
+        Pair glided(int i) const { return Smoothed::kKeep * current[i] + approach[i]; }
+
+        Pair current[5], approach[5], s1[2], s2[2];
+    };
+
     // What a block's prelude hands its sample loop.
     struct BlockSetup {
         int readMode;
@@ -112,7 +186,7 @@ class StringOscillator : public Oscillator {
     // The glides and loop filters as the sample loop steps them.
     struct LoopState {
         LaggedFloat level, length1, length2, mixing, feedback1, feedback2, tone, fmDepth;
-        Biquad lowPass, highPass;
+        LoopFilters filters;  // lane 0 the low-pass, lane 1 the high-pass
         void step();
     };
 
@@ -148,10 +222,28 @@ class StringOscillator : public Oscillator {
     StringTwo stringTwo(float note, double rate) const;
     // Drawn several times a sample in the pre-fill: defined here so that the calls are inlined
     // rather than made through the plug-in's symbol table.
-    float uniformDraw() { return randomState.nextIn(randomLow, randomHigh); }
-    float noiseValue() { return 2.f * uniformDraw() - 1.f; }
+    float uniformDraw() { return randomState.nextUnit(); }
+    float noiseValue() { return noiseFrom(randomState()); }
+    // 2u - 1 for the unit value u of a state the storage generator has stepped to. (state - 1) x 2^-31
+    // rounds to float as the whole number rounded to float and then scaled; a state whose u would
+    // round up to 1 is held to the largest whole number that rounds below 1 instead.
+    static float noiseFrom(uint32_t state) {
+        constexpr uint32_t kLargestBelowOne = 2147483583u;  // 2^31 - 65
+        const uint32_t whole = std::min(state - 1u, kLargestBelowOne);
+        return 2.f * (static_cast<float>(static_cast<int32_t>(whole)) * 0x1p-31f) - 1.f;
+    }
     // The excitation written into both lines at set-up; step1 and step2 advance the exciter phases.
     void prefill(int steps, int mode, double step1, double step2);
+    // What the fill draws its excitation from, and the loop filters it runs, as local state.
+    struct PairedDraws;
+    struct PrefillSource;
+    static constexpr int kFillChunk = 64;
+    template <int Wave>
+    void fillSteps(PrefillSource& source, LoopFilters& filters, int steps);
+    template <int Wave, bool Glide>
+    void fillChunk(PrefillSource& source, LoopFilters& filters, int count);
+    template <int Wave>
+    void prefillExcitation(PrefillSource& source, float* e);
     void releaseLines();
     void guardLoopFilterStates();
     void setDustCoefficients();

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
+#include "dsp/effects/kestdsp/BBDFusedMultiplyAdd.h"
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -50,6 +52,9 @@ BBDEnsembleEffect::BBDEnsembleEffect(BrevoStorage* storage, FxStorage* fxdata, p
       feedback_highpass{Biquad(storage), Biquad(storage)},
       reconstruction_lowpass{Biquad(storage), Biquad(storage)},
       antialias_lowpass(storage) {
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    feedback_omega[0] = feedback_omega[1] = reconstruction_omega[0] = reconstruction_omega[1] =
+        antialias_omega = none;
     sampleRateReset();
 }
 
@@ -83,17 +88,28 @@ void BBDEnsembleEffect::init() {
         b->reset();
 }
 
+void BBDEnsembleEffect::design(Biquad& f, double& designedOmega, double omega, double q, bool highpass) {
+    if (!f.snap_next && omega == designedOmega) return;
+    if (highpass)
+        f.coeff_HP(omega, q);
+    else
+        f.coeff_LP(omega, q);
+    designedOmega = omega;
+}
+
 void BBDEnsembleEffect::setvars(bool first) {
     const double inv = storage->sampleRateDoubleInv;
-    for (int k = 0; k < 2; ++k) feedback_highpass[k].coeff_HP(100.0 * kPi * inv, kButterworthQ[k]);
+    for (int k = 0; k < 2; ++k)
+        design(feedback_highpass[k], feedback_omega[k], 100.0 * kPi * inv, kButterworthQ[k], true);
 
     const float reconstruction =
         first ? fx_storage->p[ReconstructionFilter].value.f : *param_float[ReconstructionFilter];
     const double reconstructionOmega =
         2.0 * kPi * 440.0 * storage->note_to_pitch_ignoring_tuning(reconstruction) * inv;
-    for (auto& f : reconstruction_lowpass) f.coeff_LP(reconstructionOmega, kFilterQ);
+    for (int k = 0; k < 2; ++k)
+        design(reconstruction_lowpass[k], reconstruction_omega[k], reconstructionOmega, kFilterQ, false);
 
-    antialias_lowpass.coeff_LP(2.0 * kPi * 20000.0 * inv, kFilterQ);
+    design(antialias_lowpass, antialias_omega, 2.0 * kPi * 20000.0 * inv, kFilterQ, false);
 
     if (first) {
         width_ramp.setInstant(0.f);
@@ -197,9 +213,9 @@ void BBDEnsembleEffect::process(float* dataL, float* dataR) {
         const double omega = 2.0 * kPi * 440.0 *
                              storage->note_to_pitch_ignoring_tuning(*param_float[ReconstructionFilter]) *
                              storage->sampleRateDoubleInv;
-        for (auto& f : reconstruction_lowpass) {
-            f.coeff_LP(omega, kFilterQ);
-            f.process_block(wet_left, wet_right);
+        for (int k = 0; k < 2; ++k) {
+            design(reconstruction_lowpass[k], reconstruction_omega[k], omega, kFilterQ, false);
+            reconstruction_lowpass[k].process_block(wet_left, wet_right);
         }
     }
 
@@ -225,7 +241,8 @@ void BBDEnsembleEffect::process_sinc_delays(const float* dataL, const float* dat
     std::memcpy(wet_right, dataR, sizeof wet_right);
 
     const float cutoff = calculateFilterParamFrequency(param_float[AntiAliasFilter], storage);
-    antialias_lowpass.coeff_LP(2.0 * kPi * cutoff / static_cast<double>(storage->sampleRate), kFilterQ);
+    design(antialias_lowpass, antialias_omega, 2.0 * kPi * cutoff / static_cast<double>(storage->sampleRate),
+           kFilterQ, false);
     antialias_lowpass.process_block(wet_left, wet_right);
 
     nonlin.drive = heldUnit(Saturation);
@@ -295,7 +312,7 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
 
         float t[3];
         for (int k = 0; k < 3; ++k)
-            t[k] = std::fma(spanA, modulation(0, k), spanB * modulation(1, k)) + centre;
+            t[k] = kestdsp::bbd::fusedMultiplyAdd(spanA, modulation(0, k), spanB * modulation(1, k)) + centre;
 
         // The two middle lines share a delay, and the lines share their cut-off, so one clock serves both.
         lines[0].setDelay(t[0]);

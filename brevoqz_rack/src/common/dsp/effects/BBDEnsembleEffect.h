@@ -91,6 +91,11 @@ class BBDEnsembleEffect final : public SlotTableEffect {
     Biquad feedback_highpass[2];
     Biquad reconstruction_lowpass[2];
     Biquad antialias_lowpass;
+    // The omega each section was last designed for (NaN: none): every block asks for its design, and
+    // one that has not moved would set the very targets the section already holds.
+    double feedback_omega[2];
+    double reconstruction_omega[2];
+    double antialias_omega;
 
   private:
     /** Calls f on every one of the 24 delay lines, stage count by stage count, in index order. */
@@ -98,6 +103,9 @@ class BBDEnsembleEffect final : public SlotTableEffect {
     void forEachLine(F&& f);
     void updateLFOs();
     void advanceLFORamps();
+    /** Designs a section unless it already holds that design: a repeat changes nothing once the first
+     * design of a reset section has snapped into place. */
+    static void design(Biquad& f, double& designedOmega, double omega, double q, bool highpass);
     /** A value held to 0..1, NaN reading as 0: a saturation outside it extrapolates the output
      * circuit's blend past the circuit and the input, and a feedback below 0 has no square root. */
     float heldUnit(Param p) const;

@@ -1,13 +1,15 @@
 #include "RingModulatorEffect.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <utility>
 
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
 #include "ParameterHooks.h"
 #include "PatchStorageTypes.h"
-#include "dsp/SineOscillator.h"
+#include "dsp/SineOscillatorShapes.h"
 
 namespace {
 constexpr int upsampled = RingModulatorEffect::oversampled_block;
@@ -66,6 +68,7 @@ void RingModulatorEffect::setCutCoefficients() {
 
 void RingModulatorEffect::setvars(bool /*initial*/) {
     laid_out_voices = -1;
+    increments_kept = false;
     downsampler.reset();
     upsampler.reset();
     high_cut_filter.reset();
@@ -114,6 +117,23 @@ void RingModulatorEffect::sineIncrements(int n, float* increment) const {
             storage->note_to_pitch(F + detune.get_extended(D * voice_detune[k])) * midiNoteZeroHz * osInv);
 }
 
+const float* RingModulatorEffect::blockIncrements(int n) {
+    const Parameter& detune = fx_storage->p[UnisonDetune];
+    const IncrementInputs inputs{std::bit_cast<uint32_t>(*param_float[Frequency]),
+                                 std::bit_cast<uint32_t>(*param_float[UnisonDetune]),
+                                 n,
+                                 detune.absolute,
+                                 detune.extend_range,
+                                 storage->sampleRateOversampledInv};
+    const bool tuningIgnored = storage->tuningIsStandard || storage->tuningApplicationMode == 1;
+    if (!increments_kept || !tuningIgnored || !(inputs == increment_inputs)) {
+        sineIncrements(n, kept_increment);
+        increment_inputs = inputs;
+        increments_kept = tuningIgnored;
+    }
+    return kept_increment;
+}
+
 float RingModulatorEffect::fastSin(float x) {
     const float u = x * x;
     const float num = -x * (u * (u * (479249.f * u - 52785432.f) + 1640635904.f) - 11511340032.f);
@@ -128,56 +148,123 @@ float RingModulatorEffect::fastCos(float x) {
     return num / den;
 }
 
-void RingModulatorEffect::fastSinCos(__m128 x, __m128& s, __m128& c) {
-    using zazivi::simd::divExact;
+__m128 RingModulatorEffect::fastSin4(__m128 x) {
     const auto k = [](float v) { return _mm_set1_ps(v); };
-    const auto negate = [](__m128 v) { return _mm_xor_ps(v, _mm_set1_ps(-0.f)); };
     const __m128 u = _mm_mul_ps(x, x);
-    // The scalar forms' operations in their order, so each lane rounds as they do.
-    __m128 sinNum = _mm_sub_ps(_mm_mul_ps(k(479249.f), u), k(52785432.f));
-    sinNum = _mm_add_ps(_mm_mul_ps(u, sinNum), k(1640635904.f));
-    sinNum = _mm_mul_ps(negate(x), _mm_sub_ps(_mm_mul_ps(u, sinNum), k(11511340032.f)));
-    __m128 sinDen = _mm_add_ps(_mm_mul_ps(k(18361.f), u), k(3177720.f));
-    sinDen = _mm_add_ps(_mm_mul_ps(u, sinDen), k(277920704.f));
-    sinDen = _mm_add_ps(_mm_mul_ps(u, sinDen), k(11511340032.f));
-    __m128 cosNum = _mm_sub_ps(_mm_mul_ps(k(14615.f), u), k(1075032.f));
-    cosNum = _mm_add_ps(_mm_mul_ps(u, cosNum), k(18471600.f));
-    cosNum = negate(_mm_sub_ps(_mm_mul_ps(u, cosNum), k(39251520.f)));
-    __m128 cosDen = _mm_add_ps(_mm_mul_ps(k(127.f), u), k(16632.f));
-    cosDen = _mm_add_ps(_mm_mul_ps(u, cosDen), k(1154160.f));
-    cosDen = _mm_add_ps(_mm_mul_ps(u, cosDen), k(39251520.f));
-    s = divExact(sinNum, sinDen);
-    c = divExact(cosNum, cosDen);
+    // The scalar form's operations in its order, so each lane rounds as it does.
+    __m128 num = _mm_sub_ps(_mm_mul_ps(k(479249.f), u), k(52785432.f));
+    num = _mm_add_ps(_mm_mul_ps(u, num), k(1640635904.f));
+    num = _mm_mul_ps(_mm_xor_ps(x, k(-0.f)), _mm_sub_ps(_mm_mul_ps(u, num), k(11511340032.f)));
+    __m128 den = _mm_add_ps(_mm_mul_ps(k(18361.f), u), k(3177720.f));
+    den = _mm_add_ps(_mm_mul_ps(u, den), k(277920704.f));
+    den = _mm_add_ps(_mm_mul_ps(u, den), k(11511340032.f));
+    return zazivi::simd::divExact(num, den);
+}
+
+__m128 RingModulatorEffect::fastCos4(__m128 x) {
+    const auto k = [](float v) { return _mm_set1_ps(v); };
+    const __m128 u = _mm_mul_ps(x, x);
+    __m128 num = _mm_sub_ps(_mm_mul_ps(k(14615.f), u), k(1075032.f));
+    num = _mm_add_ps(_mm_mul_ps(u, num), k(18471600.f));
+    num = _mm_xor_ps(_mm_sub_ps(_mm_mul_ps(u, num), k(39251520.f)), k(-0.f));
+    __m128 den = _mm_add_ps(_mm_mul_ps(k(127.f), u), k(16632.f));
+    den = _mm_add_ps(_mm_mul_ps(u, den), k(1154160.f));
+    den = _mm_add_ps(_mm_mul_ps(u, den), k(39251520.f));
+    return zazivi::simd::divExact(num, den);
+}
+
+namespace {
+/** Every Sine shape's four-lane form, indexed by the shape number. */
+using ShapeLanes = __m128 (*)(__m128, __m128);
+template <typename Shapes>
+struct ShapeTable;
+template <int... Shape>
+struct ShapeTable<std::integer_sequence<int, Shape...>> {
+    static constexpr ShapeLanes lanes[] = {&Brevo::SineShapes::value<Shape>...};
+};
+using SineShapeLanes = ShapeTable<std::make_integer_sequence<int, Brevo::SineShapes::count>>;
+
+/** A phase past 1 loses its whole cycles, and one below 0 (absolute detune can turn a voice
+ * backwards) is raised by them, lane by lane as the scalar truncation and floor do. */
+__m128 wrapPhase(__m128 ph) {
+    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(ph));
+    ph = zazivi::simd::select(_mm_cmpgt_ps(ph, _mm_set1_ps(1.f)), _mm_sub_ps(ph, whole), ph);
+    __m128 floor = _mm_cvtepi32_ps(_mm_cvttps_epi32(ph));
+    floor = _mm_sub_ps(floor, _mm_and_ps(_mm_cmpgt_ps(floor, ph), _mm_set1_ps(1.f)));
+    return zazivi::simd::select(_mm_cmplt_ps(ph, _mm_setzero_ps()), _mm_sub_ps(ph, floor), ph);
+}
+
+/** The next phase of four voices. Wraps are rare, so the common step is one addition and the
+ * chain from one sample's phase to the next stays short. */
+__m128 stepPhase(__m128 ph, __m128 increment) {
+    ph = _mm_add_ps(ph, increment);
+    const __m128 outside = _mm_or_ps(_mm_cmpgt_ps(ph, _mm_set1_ps(1.f)), _mm_cmplt_ps(ph, _mm_setzero_ps()));
+    return _mm_movemask_ps(outside) ? wrapPhase(ph) : ph;
+}
+
+/** 2 pi (phase - 1/2) of four lanes, in double and rounded once. */
+__m128 angleOf(__m128 ph) {
+    const __m128d twoPi = _mm_set1_pd(2.0 * M_PI), half = _mm_set1_pd(0.5);
+    const __m128d low = _mm_mul_pd(twoPi, _mm_sub_pd(_mm_cvtps_pd(ph), half));
+    const __m128d high = _mm_mul_pd(twoPi, _mm_sub_pd(_mm_cvtps_pd(_mm_movehl_ps(ph, ph)), half));
+    return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+}  // namespace
+
+void RingModulatorEffect::carrierAngles(int n, const float* increment, float* angle) {
+    constexpr int groups = max_voices / 4;
+    const int used = (n + 3) / 4;
+    // Four voices a lane group, the groups stepped side by side so their chains overlap; lanes
+    // past the last voice run a still phase of 0 and are dropped.
+    alignas(16) float phase[max_voices]{}, step[max_voices]{};
+    std::copy(voice_phase, voice_phase + n, phase);
+    std::copy(increment, increment + n, step);
+    __m128 ph[groups], inc[groups];
+    for (int g = 0; g < used; ++g) {
+        ph[g] = _mm_load_ps(phase + 4 * g);
+        inc[g] = _mm_load_ps(step + 4 * g);
+    }
+    for (int i = 0; i < upsampled; i += 4)
+        for (int g = 0; g < used; ++g) {
+            __m128 a[4];
+            for (auto& v : a) {
+                v = angleOf(ph[g]);
+                ph[g] = stepPhase(ph[g], inc[g]);
+            }
+            // Sample lanes per voice, as the sine and cosine take them.
+            _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);
+            for (int j = 0; j < 4 && 4 * g + j < n; ++j)
+                _mm_store_ps(angle + (4 * g + j) * upsampled + i, a[j]);
+        }
+    for (int g = 0; g < used; ++g) _mm_store_ps(phase + 4 * g, ph[g]);
+    std::copy(phase, phase + n, voice_phase);
 }
 
 void RingModulatorEffect::sineCarriers(int n, const float* increment, int shape, float* carrier) {
-    alignas(16) float x[upsampled], s[upsampled], c[upsampled];
-    for (int k = 0; k < n; ++k) {
-        for (int i = 0; i < upsampled; ++i) {
-            x[i] = static_cast<float>(2.0 * M_PI * (voice_phase[k] - 0.5));
-            float ph = voice_phase[k] + increment[k];
-            if (ph > 1.f) ph -= static_cast<float>(static_cast<int>(ph));
-            // Absolute detune can turn a voice backwards.
-            if (ph < 0.f) ph -= std::floor(ph);
-            voice_phase[k] = ph;
-        }
-        // The two divisions dominate a voice, so four samples share them.
-        for (int i = 0; i < upsampled; i += 4) {
-            __m128 sv, cv;
-            fastSinCos(_mm_load_ps(x + i), sv, cv);
-            _mm_store_ps(s + i, sv);
-            _mm_store_ps(c + i, cv);
-        }
-        for (int i = 0; i < upsampled; ++i)
-            carrier[k * upsampled + i] = SineOscillator::valueFromSinAndCos(s[i], c[i], shape);
+    alignas(16) float angle[max_voices * upsampled];
+    carrierAngles(n, increment, angle);
+    if (static_cast<unsigned>(shape) >= std::size(SineShapeLanes::lanes)) {
+        std::fill(carrier, carrier + n * upsampled, 0.f);
+        return;
+    }
+    const ShapeLanes value = SineShapeLanes::lanes[shape];
+    const bool cosine = Brevo::SineShapes::usesCosine(shape);
+    // The divisions dominate a voice, so four samples share them, and a shape that reads the sine
+    // alone is spared the cosine's.
+    for (int i = 0; i < n * upsampled; i += 4) {
+        const __m128 x = _mm_load_ps(angle + i);
+        const __m128 s = fastSin4(x);
+        const __m128 c = cosine ? fastCos4(x) : _mm_setzero_ps();
+        // The plain sine, the default, is stored as it is rather than through a call.
+        _mm_store_ps(carrier + i, shape == 0 ? s : value(s, c));
     }
 }
 
 RingModulatorEffect::Diode::Diode(float forwardBias, float linearRegion)
     : bias(forwardBias),
       linear(forwardBias + 0.02f <= linearRegion ? linearRegion : forwardBias + 0.02f),
-      denominator(2.f * linear - 2.f * bias),
-      linearStart((linear - bias) * (linear - bias) / denominator) {}
+      inverseDenominator(1.f / (2.f * linear - 2.f * bias)),
+      linearStart((linear - bias) * (linear - bias) * inverseDenominator) {}
 
 namespace {
 /** c + 0.5 x (sign 1) or c - 0.5 x (sign -1) per lane, summed in double and rounded once, as
@@ -190,14 +277,42 @@ __m128 halfSumInDouble(__m128 c, __m128 x, double sign) {
     return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
 }
 
-/** Diode::conduct of four lanes, each rounded as the scalar form rounds. */
-__m128 conduct(const RingModulatorEffect::Diode& d, __m128 x) {
-    using zazivi::simd::select;
-    const __m128 t = _mm_sub_ps(x, _mm_set1_ps(d.bias));
-    const __m128 square = zazivi::simd::divExact(_mm_mul_ps(t, t), _mm_set1_ps(d.denominator));
-    const __m128 line = _mm_add_ps(_mm_set1_ps(d.linearStart), _mm_sub_ps(x, _mm_set1_ps(d.linear)));
-    const __m128 conducting = select(_mm_cmplt_ps(x, _mm_set1_ps(d.linear)), square, line);
-    return select(_mm_cmplt_ps(x, _mm_set1_ps(d.bias)), _mm_setzero_ps(), conducting);
+/** A diode's constants in four lanes, held in registers across a voice's loop (the sums it
+ * stores to could otherwise alias a Diode read through a reference). */
+struct DiodeLanes {
+    __m128 bias, linear, inverseDenominator, linearStart;
+    explicit DiodeLanes(const RingModulatorEffect::Diode& d)
+        : bias(_mm_set1_ps(d.bias)),
+          linear(_mm_set1_ps(d.linear)),
+          inverseDenominator(_mm_set1_ps(d.inverseDenominator)),
+          linearStart(_mm_set1_ps(d.linearStart)) {}
+};
+
+/** Diode::conduct of four lanes, each rounded as the scalar form rounds. Below the bias the
+ * square's operand is held at 0, which gives the scalar form's 0 with one operation fewer than a
+ * selection; a NaN lane takes the line either way. */
+[[gnu::always_inline]] inline __m128 conduct(const DiodeLanes& d, __m128 x) {
+    const __m128 t = _mm_max_ps(_mm_sub_ps(x, d.bias), _mm_setzero_ps());
+    const __m128 square = _mm_mul_ps(_mm_mul_ps(t, t), d.inverseDenominator);
+    const __m128 line = _mm_add_ps(d.linearStart, _mm_sub_ps(x, d.linear));
+    return zazivi::simd::select(_mm_cmplt_ps(x, d.linear), square, line);
+}
+
+/** Diode::conduct of four lanes that are not NaN. The square is held at its value at the knee
+ * above it and the line's rise added, 0 below the knee: since the line starts at the square's
+ * value there, this gives the selecting form's bits with fewer operations. */
+[[gnu::always_inline]] inline __m128 conductNotNaN(const DiodeLanes& d, __m128 x) {
+    const __m128 t = _mm_max_ps(_mm_sub_ps(_mm_min_ps(x, d.linear), d.bias), _mm_setzero_ps());
+    const __m128 square = _mm_mul_ps(_mm_mul_ps(t, t), d.inverseDenominator);
+    return _mm_add_ps(square, _mm_max_ps(_mm_sub_ps(x, d.linear), _mm_setzero_ps()));
+}
+
+/** The lanes that are 0, or finite with a magnitude of at least 2^-100. */
+inline __m128 representable(__m128 v) {
+    const __m128 a = zazivi::simd::abs(v);
+    const __m128 inRange =
+        _mm_and_ps(_mm_cmpge_ps(a, _mm_set1_ps(0x1p-100f)), _mm_cmple_ps(a, _mm_set1_ps(3.4028235e38f)));
+    return _mm_or_ps(inRange, _mm_cmpeq_ps(v, _mm_setzero_ps()));
 }
 
 /**
@@ -208,19 +323,22 @@ __m128 conduct(const RingModulatorEffect::Diode& d, __m128 x) {
  * equals the double-precision form lane by lane.
  */
 bool floatSumsExact(__m128 c, __m128 x) {
-    const __m128 smallest = _mm_set1_ps(0x1p-100f), largest = _mm_set1_ps(3.4028235e38f);
-    const auto representable = [&](__m128 v) {
-        const __m128 a = zazivi::simd::abs(v);
-        const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(a, smallest), _mm_cmple_ps(a, largest));
-        return _mm_or_ps(inRange, _mm_cmpeq_ps(v, _mm_setzero_ps()));
-    };
     return _mm_movemask_ps(_mm_and_ps(representable(c), representable(x))) == 0xf;
 }
 
-/** Diode::ring of four lanes. */
-__m128 ring(const RingModulatorEffect::Diode& d, __m128 carrier, __m128 input) {
+/** floatSumsExact's test over a whole oversampled block. */
+bool blockRepresentable(const float* v) {
+    __m128 all = representable(_mm_load_ps(v));
+    for (int i = 4; i < upsampled; i += 4) all = _mm_and_ps(all, representable(_mm_load_ps(v + i)));
+    return _mm_movemask_ps(all) == 0xf;
+}
+
+/** Diode::ring of four lanes. Where the whole block is known to pass floatSumsExact the diode
+ * voltages are summed in float at once; a bias of 0 or more takes the two-diode form. */
+template <bool FloatSums, bool NonNegativeBias>
+[[gnu::always_inline]] inline __m128 ring(const DiodeLanes& d, __m128 carrier, __m128 input) {
     __m128 p, m;
-    if (floatSumsExact(carrier, input)) {
+    if (FloatSums || floatSumsExact(carrier, input)) {
         const __m128 half = _mm_mul_ps(_mm_set1_ps(0.5f), input);
         p = _mm_add_ps(carrier, half);
         m = _mm_sub_ps(carrier, half);
@@ -228,25 +346,82 @@ __m128 ring(const RingModulatorEffect::Diode& d, __m128 carrier, __m128 input) {
         p = halfSumInDouble(carrier, input, 1.0);
         m = halfSumInDouble(carrier, input, -1.0);
     }
-    if (d.bias >= 0.f) return _mm_sub_ps(conduct(d, zazivi::simd::abs(p)), conduct(d, zazivi::simd::abs(m)));
+    // Float sums of values that pass floatSumsExact are never NaN.
+    const auto law = [&d](__m128 x) { return FloatSums ? conductNotNaN(d, x) : conduct(d, x); };
+    if constexpr (NonNegativeBias) return _mm_sub_ps(law(zazivi::simd::abs(p)), law(zazivi::simd::abs(m)));
     const __m128 sign = _mm_set1_ps(-0.f);
-    const __m128 both = _mm_add_ps(conduct(d, p), conduct(d, _mm_xor_ps(p, sign)));
-    return _mm_sub_ps(_mm_sub_ps(both, conduct(d, m)), conduct(d, _mm_xor_ps(m, sign)));
+    const __m128 both = _mm_add_ps(law(p), law(_mm_xor_ps(p, sign)));
+    return _mm_sub_ps(_mm_sub_ps(both, law(m)), law(_mm_xor_ps(m, sign)));
 }
-}  // namespace
 
-void RingModulatorEffect::addVoice(const Diode& diode, int k, const float* cL, const float* cR,
-                                   const float* inL, const float* inR, float* aL, float* aR) const {
-    const __m128 toLeft = _mm_set1_ps(voice_to_left[k]), toRight = _mm_set1_ps(voice_to_right[k]);
+/** One voice's ring outputs, weighted to each side, added to the two sums of every sample. */
+template <bool FloatSums, bool NonNegativeBias>
+void accumulateVoice(const RingModulatorEffect::Diode& diode, float toLeftWeight, float toRightWeight,
+                     const float* cL, const float* cR, const float* inL, const float* inR, float* aL,
+                     float* aR) {
+    const __m128 toLeft = _mm_set1_ps(toLeftWeight), toRight = _mm_set1_ps(toRightWeight);
+    const DiodeLanes d(diode);
     for (int i = 0; i < upsampled; i += 4) {
-        const __m128 rL = ring(diode, _mm_load_ps(cL + i), _mm_load_ps(inL + i));
-        const __m128 rR = ring(diode, _mm_load_ps(cR + i), _mm_load_ps(inR + i));
+        const __m128 rL = ring<FloatSums, NonNegativeBias>(d, _mm_load_ps(cL + i), _mm_load_ps(inL + i));
+        const __m128 rR = ring<FloatSums, NonNegativeBias>(d, _mm_load_ps(cR + i), _mm_load_ps(inR + i));
         __m128 left = _mm_add_ps(_mm_load_ps(aL + i), _mm_mul_ps(toLeft, rL));
         left = _mm_add_ps(left, _mm_mul_ps(toLeft, rR));
         __m128 right = _mm_add_ps(_mm_load_ps(aR + i), _mm_mul_ps(toRight, rL));
         right = _mm_add_ps(right, _mm_mul_ps(toRight, rR));
         _mm_store_ps(aL + i, left);
         _mm_store_ps(aR + i, right);
+    }
+}
+}  // namespace
+
+namespace {
+/** Two lanes of the sum times the gain, rounded to float, limited to +-1 and through the soft clip
+ * 1.5y - 0.5y^3 in double. The product of two floats is exact in double, so rounding it once
+ * gives the float product, a denormal one included (the ARM vector unit would flush a float
+ * product); the limits take their operands in the order that lets a NaN through, as std::clamp
+ * does. */
+__m128d softClipPair(__m128d sum, __m128d gain) {
+    const __m128d product = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(gain, sum)));
+    const __m128d y = _mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_set1_pd(-1.0), product));
+    const __m128d cube = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.5), y), y), y);
+    return _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(1.5), y), cube);
+}
+}  // namespace
+
+void RingModulatorEffect::softClip(const float* sum, float gain, float* out) {
+    // The soft clip turns back beyond +-1, so the sum is limited there first.
+    const __m128d g = _mm_set1_pd(gain);
+    for (int i = 0; i < upsampled; i += 4) {
+        const __m128 s = _mm_load_ps(sum + i);
+        const __m128 low = _mm_cvtpd_ps(softClipPair(_mm_cvtps_pd(s), g));
+        const __m128 high = _mm_cvtpd_ps(softClipPair(_mm_cvtps_pd(_mm_movehl_ps(s, s)), g));
+        _mm_store_ps(out + i, _mm_movelh_ps(low, high));
+    }
+}
+
+bool RingModulatorEffect::inputsRepresentable(const float* inL, const float* inR) {
+    return blockRepresentable(inL) && blockRepresentable(inR);
+}
+
+void RingModulatorEffect::addVoice(const Diode& diode, int k, const float* cL, const float* cR,
+                                   const float* inL, const float* inR, float* aL, float* aR) const {
+    addVoice(diode, k, cL, cR, inL, inR, aL, aR, inputsRepresentable(inL, inR));
+}
+
+void RingModulatorEffect::addVoice(const Diode& diode, int k, const float* cL, const float* cR,
+                                   const float* inL, const float* inR, float* aL, float* aR,
+                                   bool inputsExact) const {
+    const bool floatSums = inputsExact && blockRepresentable(cL) && (cL == cR || blockRepresentable(cR));
+    const float l = voice_to_left[k], r = voice_to_right[k];
+    if (diode.bias >= 0.f) {
+        if (floatSums)
+            accumulateVoice<true, true>(diode, l, r, cL, cR, inL, inR, aL, aR);
+        else
+            accumulateVoice<false, true>(diode, l, r, cL, cR, inL, inR, aL, aR);
+    } else if (floatSums) {
+        accumulateVoice<true, false>(diode, l, r, cL, cR, inL, inR, aL, aR);
+    } else {
+        accumulateVoice<false, false>(diode, l, r, cL, cR, inL, inR, aL, aR);
     }
 }
 
@@ -257,10 +432,10 @@ void RingModulatorEffect::process(float* dataL, float* dataR) {
     const int n = fromAudio ? 1 : voiceCount(*param_int[UnisonVoices]);
     if (laid_out_voices != n) layOutVoices(n);
     float gain = 1.f;
-    float increment[max_voices];
+    const float* increment = nullptr;
     if (!fromAudio) {
         if (n > 1) gain = static_cast<float>(0.4 + 0.6 * (1.f / std::sqrt(static_cast<float>(n))));
-        sineIncrements(n, increment);
+        increment = blockIncrements(n);
     }
 
     alignas(16) float inL[upsampled], inR[upsampled];
@@ -280,18 +455,14 @@ void RingModulatorEffect::process(float* dataL, float* dataR) {
     }
     // Each sample's sums take the voices in order; the samples are independent of each other.
     alignas(16) float aL[upsampled]{}, aR[upsampled]{};
+    const bool inputsExact = inputsRepresentable(inL, inR);
     for (int k = 0; k < n; ++k) {
         const float* cL = fromAudio ? audioL : carrier + k * upsampled;
         const float* cR = fromAudio ? audioR : carrier + k * upsampled;
-        addVoice(diode, k, cL, cR, inL, inR, aL, aR);
+        addVoice(diode, k, cL, cR, inL, inR, aL, aR, inputsExact);
     }
-    for (int i = 0; i < upsampled; ++i) {
-        // The soft clip 1.5y - 0.5y^3 turns back beyond +-1, so the sum is limited there first.
-        const double yL = std::clamp(gain * aL[i], -1.f, 1.f);
-        const double yR = std::clamp(gain * aR[i], -1.f, 1.f);
-        inL[i] = static_cast<float>(1.5 * yL - 0.5 * yL * yL * yL);
-        inR[i] = static_cast<float>(1.5 * yR - 0.5 * yR * yR * yR);
-    }
+    softClip(aL, gain, inL);
+    softClip(aR, gain, inR);
     alignas(16) float wetL[block_size], wetR[block_size];
     downsampler.process_block_D2(inL, inR, upsampled, wetL, wetR);
 

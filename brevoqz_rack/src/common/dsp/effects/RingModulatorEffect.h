@@ -5,6 +5,7 @@
 // cut and a dry/wet mix follow at the host rate.
 
 #include <cmath>
+#include <cstdint>
 
 #include <zazivi/simd.hpp>
 
@@ -48,11 +49,14 @@ class RingModulatorEffect final : public SlotTableEffect {
     void layOutVoices(int n);
     /** Output of the diode ring for carrier c and input x (both at the diode). */
     struct Diode {
-        float bias, linear, denominator, linearStart;
+        // The square's divisor 2 (linear - bias) is taken as its reciprocal: one division a block
+        // instead of two a sample and voice, at most an ulp or so off the quotient. The line
+        // starts at the square's value at the knee, worked out the same way.
+        float bias, linear, inverseDenominator, linearStart;
         Diode(float forwardBias, float linearRegion);
         float conduct(float x) const {
             if (x < bias) return 0.f;
-            if (x < linear) return (x - bias) * (x - bias) / denominator;
+            if (x < linear) return (x - bias) * (x - bias) * inverseDenominator;
             return linearStart + (x - linear);
         }
         float ring(float carrier, float input) const {
@@ -68,9 +72,12 @@ class RingModulatorEffect final : public SlotTableEffect {
     static float fastSin(float x);
     static float fastCos(float x);
     /** fastSin and fastCos of four lanes at once, bit for bit the scalar results. */
-    static void fastSinCos(__m128 x, __m128& s, __m128& c);
-    /** The Sine carriers of n voices over one oversampled block, voice by voice (carrier[k *
-     * oversampled_block + i]); each voice's phase moves on by the block. */
+    static __m128 fastSin4(__m128 x);
+    static __m128 fastCos4(__m128 x);
+    /** The angles 2 pi (phase - 1/2) of n voices over one oversampled block, voice by voice
+     * (angle[k * oversampled_block + i]); each voice's phase moves on by the block. */
+    void carrierAngles(int n, const float* increment, float* angle);
+    /** The Sine carriers of n voices over one oversampled block, laid out as the angles. */
     void sineCarriers(int n, const float* increment, int shape, float* carrier);
     /** The voice count of a Unison Voices value: 1..16. */
     static int voiceCount(int value) { return value < 1 ? 1 : value > max_voices ? max_voices : value; }
@@ -91,11 +98,35 @@ class RingModulatorEffect final : public SlotTableEffect {
      * sample: four samples at a time, each lane rounding as Diode::ring and the scalar sums do. */
     void addVoice(const Diode& diode, int k, const float* cL, const float* cR, const float* inL,
                   const float* inR, float* aL, float* aR) const;
+    /** The same for inputs already tested by inputsRepresentable: a block's inputs serve every voice. */
+    void addVoice(const Diode& diode, int k, const float* cL, const float* cR, const float* inL,
+                  const float* inR, float* aL, float* aR, bool inputsExact) const;
+    /** The voices' sum times the gain through the soft clip 1.5y - 0.5y^3, limited to +-1 first,
+     * over one oversampled block. */
+    static void softClip(const float* sum, float gain, float* out);
+    /** Whether every input sample can form its diode voltages in float with the bits of double. */
+    static bool inputsRepresentable(const float* inL, const float* inR);
 
     /** Per-voice phase increments (cycles per 2x-rate sample) of the Sine carrier. */
     void sineIncrements(int n, float* increment) const;
 
   private:
+    /** What the Sine carrier's increments follow: the pitch and detune knobs, the voice count, the
+     * detune's modes and the rate. Under the tuning in force they follow its tables too, so they
+     * are kept only while pitch ignores it. */
+    struct IncrementInputs {
+        uint32_t frequency, detune;  // the knobs' bits
+        int voices;
+        bool absolute, extended;
+        double oversampledRateInv;
+        bool operator==(const IncrementInputs&) const = default;
+    };
+    /** The block's increments, recomputed only when their inputs move. */
+    const float* blockIncrements(int n);
+    IncrementInputs increment_inputs{};
+    bool increments_kept{false};
+    float kept_increment[max_voices]{};
+
     bool audioCarrier() const;
     void setCutCoefficients();
 };

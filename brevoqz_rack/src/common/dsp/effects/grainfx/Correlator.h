@@ -7,6 +7,19 @@
 
 namespace grainfx {
 
+// The bits set in x. Where the processor has no count instruction, std::popcount is a library call;
+// the parallel sum below is a dozen inline operations with the same result.
+inline uint32_t CountBits(uint64_t x) {
+#if defined(__POPCNT__) || defined(__ARM_NEON)
+    return static_cast<uint32_t>(std::popcount(x));
+#else
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<uint32_t>((x * 0x0101010101010101u) >> 56);
+#endif
+}
+
 class Correlator {
   public:
     void Init(uint32_t* source, uint32_t* destination) {
@@ -33,15 +46,13 @@ class Correlator {
             const int32_t words = size_ / 32;
             const int32_t first = candidate_ >> 5;
             const uint32_t shift = static_cast<uint32_t>(candidate_) & 31;
-            // Two words' equal bits are counted in one 64-bit count: where the processor has no
-            // count instruction, each count is a library call.
+            // Two words' equal bits are counted in one 64-bit count.
             uint32_t score = 0;
             int32_t w = 0;
             for (; w + 1 < words; w += 2)
-                score += static_cast<uint32_t>(
-                    std::popcount(static_cast<uint64_t>(equalBits(w, first, shift)) |
-                                  static_cast<uint64_t>(equalBits(w + 1, first, shift)) << 32));
-            if (w < words) score += static_cast<uint32_t>(std::popcount(equalBits(w, first, shift)));
+                score += CountBits(static_cast<uint64_t>(equalBits(w, first, shift)) |
+                                   static_cast<uint64_t>(equalBits(w + 1, first, shift)) << 32);
+            if (w < words) score += CountBits(equalBits(w, first, shift));
             if (score > best_score_) {
                 best_score_ = score;
                 best_match_ = candidate_;

@@ -100,7 +100,8 @@ void InputFilterBank::prepare(float period) {
     tickGain = one();
     residues = load(kInputResidueRe, kInputResidueIm);
     poles = load(kInputPoleRe, kInputPoleIm);
-    scaledResidues = discretePoles = tickRotation = baseGain = {};
+    scaledResidues = discretePoles = baseGain = {};
+    tickRotation.reset();
     samplePeriod = period;
     tunedCutoff = std::numeric_limits<float>::quiet_NaN();
 }
@@ -134,7 +135,8 @@ void OutputFilterBank::prepare(float period) {
     tickGain = one();
     residueRatios = quotient(load(kOutputResidueRe, kOutputResidueIm), load(kOutputPoleRe, kOutputPoleIm));
     poles = load(kOutputPoleRe, kOutputPoleIm);
-    discretePoles = tickRotation = baseGain = {};
+    discretePoles = baseGain = {};
+    tickRotation.reset();
     samplePeriod = period;
     tunedCutoff = std::numeric_limits<float>::quiet_NaN();
 }

@@ -38,14 +38,13 @@ inline __m128 poly(__m128 x2, float c0, float c1, float c2, float c3) {
 }
 }  // namespace detail
 
-/** cos + i sin of each lane's angle, from rational approximations after reduction to [-pi, pi].
- * Inline: every line works out two of these per engine sample, and inlined they share their
- * constants. */
-inline Complex4 unitRotation(__m128 theta) {
+/** cos + i sin of each lane's angle theta, given theta + pi (rounded as a float) where the rational
+ * approximations start: their reduction to [-pi, pi] and everything after it depend on that sum alone.
+ * Inline: inlined, the calls share their constants. */
+inline Complex4 unitRotationOfShifted(__m128 y) {
     using detail::poly;
     const __m128 pi = _mm_set1_ps(3.1415927f);
     const __m128 twoPi = _mm_set1_ps(6.2831855f);
-    __m128 y = _mm_add_ps(theta, pi);
     const __m128 turns =
         _mm_cvtepi32_ps(zazivi::simd::truncateToInt(_mm_mul_ps(y, _mm_set1_ps(0.15915494f))));
     y = _mm_sub_ps(y, _mm_mul_ps(twoPi, turns));
@@ -64,6 +63,35 @@ inline Complex4 unitRotation(__m128 theta) {
     return {zazivi::simd::divFast(cosNumerator, cosDenominator),
             zazivi::simd::divFast(sinNumerator, sinDenominator)};
 }
+
+/** cos + i sin of each lane's angle, from rational approximations after reduction to [-pi, pi]. */
+inline Complex4 unitRotation(__m128 theta) {
+    return unitRotationOfShifted(_mm_add_ps(theta, _mm_set1_ps(3.1415927f)));
+}
+
+/**
+ * The tick rotation of a bank, worked out again only when its angles move far enough to change it.
+ * A tick turns a section by its pole angle times a step of some microseconds, millionths of a radian,
+ * while a float near pi resolves about a quarter of a millionth: a delay swept by the LFOs moves
+ * theta + pi, on which the rotation wholly depends, far less often than once an engine sample.
+ */
+struct TickRotation {
+    void follow(__m128 theta) {
+        const __m128 y = _mm_add_ps(theta, _mm_set1_ps(3.1415927f));
+        const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(y), _mm_castps_si128(shiftedAngle));
+        if (_mm_movemask_epi8(same) == 0xffff) return;
+        shiftedAngle = y;
+        value = unitRotationOfShifted(y);
+    }
+    /** Forgets the angles, so the next follow works the rotation out. */
+    void reset() {
+        value = {};
+        shiftedAngle = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());
+    }
+
+    Complex4 value;
+    __m128 shiftedAngle = _mm_set1_ps(std::numeric_limits<float>::quiet_NaN());  // theta + pi of value
+};
 
 /** Each lane of z raised to the real power t (principal value). */
 Complex4 principalPower(const Complex4& z, float t);
@@ -88,8 +116,8 @@ struct InputFilterBank {
     void prepare(float samplePeriod);
     void set_freq(float cutoff);
     void set_time(float t);
-    void set_delta(float step) { tickRotation = unitRotation(_mm_mul_ps(poleAngles, _mm_set1_ps(step))); }
-    void advanceGain() { tickGain = tickRotation * tickGain; }
+    void set_delta(float step) { tickRotation.follow(_mm_mul_ps(poleAngles, _mm_set1_ps(step))); }
+    void advanceGain() { tickGain = tickRotation.value * tickGain; }
     /** One engine sample: every section decays by its pole and takes the input on its real part. */
     void update(float u) {
         state = discretePoles * state;
@@ -104,7 +132,7 @@ struct InputFilterBank {
     Complex4 scaledResidues;
     Complex4 discretePoles;
     __m128 poleAngles = _mm_setzero_ps();
-    Complex4 tickRotation;
+    TickRotation tickRotation;
     float samplePeriod{0.f};
     Complex4 baseGain;
     // The cut-off the pole terms were last worked out for (NaN: none); a line retunes often
@@ -119,15 +147,15 @@ struct OutputFilterBank {
     void prepare(float samplePeriod);
     void set_freq(float cutoff);
     void set_time(float t);
-    void set_delta(float step) { tickRotation = unitRotation(_mm_mul_ps(poleAngles, _mm_set1_ps(-step))); }
-    void advanceGain() { tickGain = tickRotation * tickGain; }
+    void set_delta(float step) { tickRotation.follow(_mm_mul_ps(poleAngles, _mm_set1_ps(-step))); }
+    void advanceGain() { tickGain = tickRotation.value * tickGain; }
 
     Complex4 tickGain;
     Complex4 residueRatios;  // residue / pole
     Complex4 poles;          // radians per second
     Complex4 discretePoles;
     __m128 poleAngles = _mm_setzero_ps();
-    Complex4 tickRotation;
+    TickRotation tickRotation;
     float samplePeriod{0.f};
     Complex4 baseGain;
     float tunedCutoff{std::numeric_limits<float>::quiet_NaN()};

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "basic_blocks/NonlinLUT.h"
+#include "dsp/effects/kestdsp/BBDFusedMultiplyAdd.h"
 
 using namespace kestdsp::WDF_SSE;
 
@@ -29,14 +30,20 @@ float FastDiode::wrightOmega(float X) {
     if (X < kOmegaLow) return 0.f;
     if (X > kOmegaHigh) return X;
     // Fused on purpose: one rounding per step on both targets.
-    float y = std::fma(X, 0.009451797232031822f, 0.11264464259147644f);
-    y = std::fma(X, y, 0.4451353847980499f);
-    return std::fma(X, y, 0.5836596488952637f);
+    using kestdsp::bbd::fusedMultiplyAdd;
+    float y = fusedMultiplyAdd(X, 0.009451797232031822f, 0.11264464259147644f);
+    y = fusedMultiplyAdd(X, y, 0.4451353847980499f);
+    return fusedMultiplyAdd(X, y, 0.5836596488952637f);
 }
 
 Lanes FastDiode::reflected() {
     const Lanes X = _mm_add_ps(logTerm, _mm_mul_ps(_mm_add_ps(a, RIs), oneOverVt));
-    const Lanes omega = perLane(X, wrightOmega);
+    // The diode mostly sits past one end of the cubic's span, where omega is 0 or X: those four lanes
+    // take no calls. A lane inside it (or NaN) sends all four through the cubic, one at a time.
+    const Lanes low = _mm_cmplt_ps(X, _mm_set1_ps(kOmegaLow));
+    const Lanes high = _mm_cmpgt_ps(X, _mm_set1_ps(kOmegaHigh));
+    const Lanes omega =
+        _mm_movemask_ps(_mm_or_ps(low, high)) == 0xf ? _mm_and_ps(high, X) : perLane(X, wrightOmega);
     const Lanes two = _mm_set1_ps(2.f);
     b = _mm_sub_ps(_mm_add_ps(a, _mm_mul_ps(two, RIs)), _mm_mul_ps(_mm_mul_ps(two, Vt), omega));
     return b;

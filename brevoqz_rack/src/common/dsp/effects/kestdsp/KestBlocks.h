@@ -136,6 +136,29 @@ class DelayLineBase {
     virtual void incrementReadPointer(int channel) = 0;
 };
 
+/**
+ * A Thiran read's split of a delay: whole samples and a fraction kept in 0.618..1.618 where it can be,
+ * the range in which the first-order allpass interpolates smoothly.
+ */
+struct ThiranDelay {
+    float delay;  // the request clamped to 0..upper; NaN lands on 0
+    int whole;
+    float fraction;
+    double alpha;  // the allpass coefficient (1 - fraction) / (1 + fraction)
+
+    ThiranDelay(float request, float upper) {
+        delay = request > 0.f ? (request < upper ? request : upper) : 0.f;
+        const float below = std::floor(delay);
+        whole = static_cast<int>(below);
+        fraction = delay - below;
+        if (fraction < 0.618f && whole > 0) {
+            whole -= 1;
+            fraction += 1.f;
+        }
+        alpha = (1.0 - fraction) / (1.0 + fraction);
+    }
+};
+
 /** Lagrange third-order weights of a fractional position; the read is x0·c1 + f(x1·c2 + x2·c3 + x3·c4). */
 struct LagrangeWeights {
     float c1, c2, c3, c4;
@@ -163,22 +186,26 @@ class DelayLine final : public DelayLineBase<T> {
 
     void setDelay(float newDelay) override {
         const float upper = static_cast<float>(totalSize - 1);
-        // Written so that NaN lands on 0 as well.
-        delay = newDelay > 0.f ? (newDelay < upper ? newDelay : upper) : 0.f;
-        const float whole = std::floor(delay);
-        delayInt = static_cast<int>(whole);
-        delayFrac = delay - whole;
-        if constexpr (Law == DelayLineInterpolationTypes::Lagrange3rd) {
-            if (delayInt > 0) {
-                delayInt -= 1;
-                delayFrac += 1.f;
+        if constexpr (Law == DelayLineInterpolationTypes::Thiran) {
+            const ThiranDelay split(newDelay, upper);
+            delay = split.delay;
+            delayInt = split.whole;
+            delayFrac = split.fraction;
+            alpha = split.alpha;
+        } else {
+            // Written so that NaN lands on 0 as well.
+            delay = newDelay > 0.f ? (newDelay < upper ? newDelay : upper) : 0.f;
+            const float whole = std::floor(delay);
+            delayInt = static_cast<int>(whole);
+            delayFrac = delay - whole;
+            if constexpr (Law == DelayLineInterpolationTypes::Lagrange3rd) {
+                if (delayInt > 0) {
+                    delayInt -= 1;
+                    delayFrac += 1.f;
+                }
+                // Every read until the next change uses the same weights.
+                weights = LagrangeWeights(delayFrac);
             }
-        } else if constexpr (Law == DelayLineInterpolationTypes::Thiran) {
-            if (delayFrac < 0.618f && delayInt > 0) {
-                delayInt -= 1;
-                delayFrac += 1.f;
-            }
-            alpha = (1.0 - delayFrac) / (1.0 + delayFrac);
         }
     }
     float getDelay() const override { return delay; }
@@ -240,7 +267,7 @@ class DelayLine final : public DelayLineBase<T> {
         if constexpr (Law == DelayLineInterpolationTypes::Linear) {
             return add(x[0], mul(splat<T>(delayFrac), sub(x[1], x[0])));
         } else if constexpr (Law == DelayLineInterpolationTypes::Lagrange3rd) {
-            const LagrangeWeights w(delayFrac);
+            const LagrangeWeights& w = weights;
             const T tail =
                 add(add(mul(x[1], splat<T>(w.c2)), mul(x[2], splat<T>(w.c3))), mul(x[3], splat<T>(w.c4)));
             return add(mul(x[0], splat<T>(w.c1)), mul(splat<T>(delayFrac), tail));
@@ -258,6 +285,7 @@ class DelayLine final : public DelayLineBase<T> {
     std::vector<int> readPos;
     int size{0};
     double alpha{0.0};
+    LagrangeWeights weights{0.f};
     std::vector<T*> channelData;
     float delay{0.f};
     float delayFrac{0.f};

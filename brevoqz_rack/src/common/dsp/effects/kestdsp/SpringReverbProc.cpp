@@ -38,7 +38,9 @@ void SpringReverbProc::prepare(float fs, int blockSize) {
     delay.prepare({fs, n, 2});
     dcBlocker.prepare(fs, 2);
     dcBlocker.setCutoffFrequency(40.f);
-    for (auto& ap : allpasses) ap.prepare({fs, 256, 1});
+    // The longest allpass delay setParams asks for, at Size 1.
+    const int longestAllpass = static_cast<int>(std::ceil((0.35f + 3.f) / 1000.f * fs)) + 1;
+    for (auto& ap : allpasses) ap.prepare(longestAllpass);
     lpf.prepare(fs, 2);
     reflections.sampleRate = fs;
     reflections.taps.prepare({fs, n, 2});

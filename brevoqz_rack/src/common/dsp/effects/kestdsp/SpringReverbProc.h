@@ -3,6 +3,7 @@
 // a dispersive cascade of 16 nested allpasses carrying both channels, four reflection taps with a
 // shelf, a damping low-pass, a wandering loop delay ("chaos") and a one-shot knock impulse.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -13,34 +14,81 @@
 
 namespace kestdsp {
 
-/** A Schroeder allpass with a second allpass nested in its loop, over four lanes. */
-struct SchroederAllpass {
-    using Line = DelayLine<Float4, DelayLineInterpolationTypes::Thiran>;
+/**
+ * A Schroeder allpass with a second allpass nested in its loop, over four lanes. The two loops always
+ * have the same delay, so one ring holds both loops' samples of a step, and one position and one
+ * Thiran split serve both reads: half the bookkeeping of two lines, and a ring sized to the longest
+ * delay in use stays in the cache.
+ */
+class SchroederAllpass {
+  public:
     static constexpr int maximumDelay = 4096;
 
-    Line outer{maximumDelay};
-    Line inner{maximumDelay};
+    // Room for the longest ring is taken once here, so that preparing again for a higher rate
+    // does not allocate; only the part in use is ever touched.
+    SchroederAllpass() { ring.reserve(static_cast<size_t>(ringLength(maximumDelay))); }
+
+    /**
+     * A cleared ring for delays up to longest samples (at most maximumDelay). A delay under 1.618
+     * samples has no whole sample to lend the Thiran fraction and reads the slot about to be
+     * written, as old as the ring is long; the reverb's shortest delay is 16 samples at 48 kHz.
+     */
+    void prepare(int longest) {
+        upper = static_cast<float>(std::clamp(longest, 1, maximumDelay));
+        const int size = ringLength(static_cast<int>(upper));
+        ring.assign(static_cast<size_t>(size), Pair{_mm_setzero_ps(), _mm_setzero_ps()});
+        mask = size - 1;
+        position = 0;
+        outerState = innerState = _mm_setzero_ps();
+        setDelay(delay);
+    }
+    void setDelay(float d) {
+        const ThiranDelay split(d, upper);
+        delay = split.delay;
+        whole = split.whole;
+        alpha = _mm_set1_ps(static_cast<float>(split.alpha));
+    }
+    float getDelay() const { return delay; }
+
+    __m128 process(const __m128& x) {
+        // Thiran interpolation of each loop: y = x1 + alpha (x0 - previous y).
+        const Pair& x0 = ring[static_cast<size_t>((position + whole) & mask)];
+        const Pair& x1 = ring[static_cast<size_t>((position + whole + 1) & mask)];
+        const __m128 a = _mm_add_ps(x1.outer, _mm_mul_ps(alpha, _mm_sub_ps(x0.outer, outerState)));
+        const __m128 b = _mm_add_ps(x1.inner, _mm_mul_ps(alpha, _mm_sub_ps(x0.inner, innerState)));
+        outerState = a;
+        innerState = b;
+        const __m128 w = _mm_add_ps(a, _mm_mul_ps(innerCoefficient, b));
+        const __m128 v = _mm_sub_ps(b, _mm_mul_ps(innerCoefficient, w));
+        const __m128 z = _mm_add_ps(x, _mm_mul_ps(outerCoefficient, v));
+        ring[static_cast<size_t>(position)] = Pair{z, w};
+        position = (position - 1) & mask;
+        return _mm_sub_ps(v, _mm_mul_ps(outerCoefficient, z));
+    }
+
     __m128 innerCoefficient{_mm_setzero_ps()};
     __m128 outerCoefficient{_mm_setzero_ps()};
 
-    void prepare(const ProcessSpec& setup) {
-        outer.prepare(setup);
-        inner.prepare(setup);
+  private:
+    /** The power of two that holds a delay: a read reaches one sample past its whole part. */
+    static int ringLength(int longest) {
+        int size = 2;
+        while (size < longest + 2) size *= 2;
+        return size;
     }
-    void setDelay(float d) {
-        outer.setDelay(d);
-        inner.setDelay(d);
-    }
-    __m128 process(const __m128& x) {
-        const __m128 a = outer.popSample(0).v;
-        const __m128 b = inner.popSample(0).v;
-        const __m128 w = _mm_add_ps(a, _mm_mul_ps(innerCoefficient, b));
-        inner.pushSample(0, {w});
-        const __m128 v = _mm_sub_ps(b, _mm_mul_ps(innerCoefficient, w));
-        const __m128 z = _mm_add_ps(x, _mm_mul_ps(outerCoefficient, v));
-        outer.pushSample(0, {z});
-        return _mm_sub_ps(v, _mm_mul_ps(outerCoefficient, z));
-    }
+
+    struct alignas(16) Pair {
+        __m128 outer, inner;
+    };
+    std::vector<Pair> ring;
+    int mask{0};
+    int position{0};  // moves backwards: the sample written k steps ago is at position + k
+    int whole{0};
+    float delay{0.f};
+    float upper{static_cast<float>(maximumDelay)};
+    __m128 alpha{_mm_set1_ps(1.f)};
+    __m128 outerState{_mm_setzero_ps()};
+    __m128 innerState{_mm_setzero_ps()};
 };
 
 /** Four delayed taps of the reverb's own output, fed back through a shelf. */
@@ -103,7 +151,7 @@ class SpringReverbProc {
     float getDelayBase() const { return delayBase; }
     float getLoopDelay() const { return delay.getDelay(); }
     float allpassCoefficient(int lane) const;
-    float allpassDelay() const { return allpasses[0].outer.getDelay(); }
+    float allpassDelay() const { return allpasses[0].getDelay(); }
     float tapDelayGain(int k) const { return reflections.tapGains[k]; }
     int knockCounter() const { return knockCounter_; }
     int knockLength() const { return knockLength_; }

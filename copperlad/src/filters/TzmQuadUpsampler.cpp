@@ -1,0 +1,53 @@
+#include "filters/TzmQuadUpsampler.hpp"
+
+#include "filters/LaneOps.hpp"
+
+namespace tzm {
+
+namespace {
+
+using namespace lanes;
+
+// The centre gains of the two stages, twice their centre taps.
+constexpr float kOuterCentre = 0.9999017f;
+constexpr float kInnerCentre = 1.f;
+
+/** Twice the even taps' sum over the history, added from the newest value to the oldest. */
+template <int M>
+V evenSum(const LaneKernel<M>& k, const LaneRing<M>& ring) {
+    const V* history = ring.newest();
+    V s = _mm_setzero_ps();
+#pragma GCC unroll 24
+    for (int j = 0; j < M; ++j) s = add(s, mul(k.even[j], history[j]));
+    return mul(set(2.f), s);
+}
+
+}  // namespace
+
+void QuadUpsampler::process(__m128 x, __m128 (&xs)[4]) {
+    outer_.push(x);
+    const V a = evenSum(kOuterLaneKernel, outer_);
+    const V b = mul(set(kOuterCentre), outer_.back(24 / 2 - 1));
+    inner_.push(a);
+    xs[0] = evenSum(kInnerLaneKernel, inner_);
+    xs[1] = mul(set(kInnerCentre), inner_.back(8 / 2 - 1));
+    inner_.push(b);
+    xs[2] = evenSum(kInnerLaneKernel, inner_);
+    xs[3] = mul(set(kInnerCentre), inner_.back(8 / 2 - 1));
+}
+
+void QuadUpsampler::clear(__m128 lanes) {
+    outer_.clear(lanes);
+    inner_.clear(lanes);
+}
+
+void QuadUpsampler::clear(int lane) {
+    const auto bit = [lane](int i) { return i == lane ? -1 : 0; };
+    clear(_mm_castsi128_ps(_mm_setr_epi32(bit(0), bit(1), bit(2), bit(3))));
+}
+
+void QuadUpsampler::clear() {
+    clear(_mm_castsi128_ps(_mm_set1_epi32(-1)));
+}
+
+}  // namespace tzm
