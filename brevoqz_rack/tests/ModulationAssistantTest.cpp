@@ -1,6 +1,8 @@
 // Knob values plus four modulation inputs into per-channel values.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "FrameworkTestSupport.h"
 #include "framework/ModulationAssistant.h"
 
@@ -141,4 +143,24 @@ TEST_F(ModulationAssistantTest, ANaNDepthCountsAsNoModulation) {
     block();
     EXPECT_FALSE(a.paramActive[0]);
     EXPECT_EQ(a.values[0][0], 0.5f);
+}
+
+TEST_F(ModulationAssistantTest, UpdatesBetweenBlocksFollowEveryKnobAndVoltageChange) {
+    depth(0, 0, 1.f);
+    modInput(0, {5.f});
+    channels(1);
+    block();
+    a.updateValues(&m);  // nothing moved: the block's values stand
+    EXPECT_FLOAT_EQ(a.values[0][0], 1.f);
+    modInput(0, {-5.f});
+    a.updateValues(&m);
+    EXPECT_FLOAT_EQ(a.values[0][0], 0.f);
+    EXPECT_FLOAT_EQ(a.shownAmount(0, 0), -0.5f);
+    knob(0, 0.25f);
+    a.updateValues(&m);
+    EXPECT_FLOAT_EQ(a.values[0][0], -0.25f);
+    // A knob at -0 is a knob that moved, though it compares equal to +0.
+    knob(1, -0.f);
+    a.updateValues(&m);
+    EXPECT_TRUE(std::signbit(a.baseValues[1]));
 }

@@ -1,10 +1,14 @@
 #include "dsp/effects/Reverb1Effect.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
 #include "EffectTestSupport.h"
+
+#include <zazivi/testing/PinnedValue.hpp>
 
 namespace {
 
@@ -159,6 +163,38 @@ TEST(Reverb1Effect, SettingsPastTheirKnobsActAsTheKnobsEnds) {
         const auto past = run(c.past);
         for (float x : past) ASSERT_TRUE(std::isfinite(x)) << c.param << " " << c.past;
         EXPECT_EQ(past, run(c.end)) << c.param << " " << c.past;
+    }
+}
+
+uint64_t digest(const std::vector<float>& a, const std::vector<float>& b) {
+    uint64_t h = 14695981039346656037ull;
+    for (const auto* v : {&a, &b})
+        for (float x : *v) {
+            uint32_t bits;
+            std::memcpy(&bits, &x, 4);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+    return h;
+}
+
+// The whole network pinned bit for bit: at a usual size, where every line is longer than a block,
+// and at a size where some lines are only a few samples long and feed back within the block.
+TEST(Reverb1Effect, ComputesTheSameBitsOnEveryTarget) {
+    struct Case {
+        float size;
+        const char* pinned;
+    };
+    std::vector<float> left(16384), right(16384);
+    for (size_t i = 0; i < left.size(); ++i) {
+        left[i] = ((i * 7919) % 2001) / 2000.f - 0.5f;
+        right[i] = ((i * 104729) % 1999) / 1998.f - 0.5f;
+    }
+    for (Case c : {Case{0.5f, "reverb1/half-size"}, Case{0.001f, "reverb1/lines-shorter-than-a-block"}}) {
+        Reverb1Rig rig;
+        rig.set(Reverb1Effect::Size, c.size);
+        rig.set(Reverb1Effect::PreDelay, -8.f);
+        auto [l, r] = rig.run(left, right);
+        EXPECT_TRUE(zazivi::testing::matchesPinned(c.pinned, digest(l, r)));
     }
 }
 

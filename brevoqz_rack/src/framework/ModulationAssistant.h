@@ -11,7 +11,9 @@
 // inputs, modulationChannelCount() and depthParamId(p, m).
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include <zazivi/simd.hpp>
 
@@ -73,6 +75,7 @@ class ModulationAssistant {
     }
 
     void setupMatrix(Module* m) {
+        settled = false;
         channelCount = std::max(1, m->modulationChannelCount());
         anyInputConnected = false;
         for (int i = 0; i < nModInputs; ++i) {
@@ -101,12 +104,33 @@ class ModulationAssistant {
     }
 
   private:
+    // The last one-channel update's scaled voltages; with them and every knob as it was, and the
+    // matrix unchanged since, that update's results stand and nothing is written again.
+    bool settled = false;
+    float settledVoltages[nModInputs];
+
+    static bool sameBits(float a, float b) {
+        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    }
+
+    bool unchangedSinceSettled(Module* m, const float (&v)[nModInputs]) const {
+        if (!settled) return false;
+        for (int i = 0; i < nModInputs; ++i)
+            if (!sameBits(v[i], settledVoltages[i])) return false;
+        for (int p = 0; p < nParams; ++p)
+            if (!sameBits(m->params[firstParam + p].getValue(), baseValues[p])) return false;
+        return true;
+    }
+
     void updateOneChannel(Module* m) {
         float v[nModInputs];
         for (int i = 0; i < nModInputs; ++i) {
             const float connected = inputConnected[i] ? 1.f : 0.f;
             v[i] = scaledModulationVoltage(connected * m->inputs[firstModInput + i].getVoltage(0));
         }
+        if (unchangedSinceSettled(m, v)) return;
+        settled = true;
+        for (int i = 0; i < nModInputs; ++i) settledVoltages[i] = v[i];
         for (int p = 0; p < nParams; ++p) {
             float mod = 0.f;
             if (paramActive[p]) mod = modulationSum(depths[p], v);
@@ -120,6 +144,7 @@ class ModulationAssistant {
     }
 
     void updateChannels(Module* m) {
+        settled = false;
         const int g = (channelCount - 1) / 4 + 1;
         __m128 in[nModInputs];
         for (int i = 0; i < nModInputs; ++i) {

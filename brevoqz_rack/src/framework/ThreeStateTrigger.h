@@ -28,7 +28,14 @@ struct ThreeStateTrigger {
  * anything beyond a million as a million, so the conversion is defined for every input. */
 inline int nearestInt(double x) {
     if (std::isnan(x)) return 0;
-    return static_cast<int>(std::lround(std::clamp(x, -1.0e6, 1.0e6)));
+    // Within a million the whole part converts exactly and the fraction left is exact too, so this
+    // is std::lround without the library call, which modules pay for several knobs every sample.
+    const double clamped = std::clamp(x, -1.0e6, 1.0e6);
+    int whole = static_cast<int>(clamped);
+    const double fraction = clamped - static_cast<double>(whole);
+    if (fraction >= 0.5) ++whole;
+    if (fraction <= -0.5) --whole;
+    return whole;
 }
 
 }  // namespace vlk::brevoqz_rack::modules

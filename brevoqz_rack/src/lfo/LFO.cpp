@@ -1,6 +1,7 @@
 #include "lfo/LFO.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -264,17 +265,28 @@ void LFO::deactivateTempoSync() {
 }
 
 void LFO::syncShapeAndType() {
-    const int T = nearestInt(params[TYPE_SWITCH].getValue());
+    // After a sync from the shape knob the type switch names the shape's type; while neither
+    // knob moves, another sync would compute and write the very same values.
+    const float typeValue = params[TYPE_SWITCH].getValue();
+    const float shapeValue = params[SHAPE].getValue();
+    if (shapeTypeSettled && std::bit_cast<uint32_t>(typeValue) == settledTypeBits &&
+        std::bit_cast<uint32_t>(shapeValue) == settledShapeBits)
+        return;
+    const int T = nearestInt(typeValue);
     if (lastTypeSwitch < 0 || T == lastTypeSwitch) {
         const double range = engineShapeMax - engineShapeMin;
-        const double x = 0.5 + (params[SHAPE].getValue() - 0.005) * (1 / 0.99) * range;
+        const double x = 0.5 + (shapeValue - 0.005) * (1 / 0.99) * range;
         const int s = std::clamp(
             engineShapeMin + (std::isnan(x) ? 0 : static_cast<int>(std::clamp(x, -1e6, 1e6))), 0, 7);
         params[TYPE_SWITCH].setValue(static_cast<float>(s));
         lastTypeSwitch = s;
+        shapeTypeSettled = true;
+        settledTypeBits = std::bit_cast<uint32_t>(static_cast<float>(s));
+        settledShapeBits = std::bit_cast<uint32_t>(shapeValue);
     } else {
         params[SHAPE].setValue(static_cast<float>(shapePosition(T)));
         lastTypeSwitch = T;
+        shapeTypeSettled = false;
     }
 }
 
@@ -541,7 +553,8 @@ void LFO::process(const ProcessArgs&) {
     if (blockPos == blockSize) blockPos = 0;
     if (blockPos == 0) processBlock(n);
     writeOutputs(n);
-    processedOnce.store(true);
+    // Only the first sample stores: an ordered store is a full fence on x86, every sample.
+    if (!processedOnce.load(std::memory_order_relaxed)) processedOnce.store(true);
 }
 
 }  // namespace vlk::brevoqz_rack::lfo

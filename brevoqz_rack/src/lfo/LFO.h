@@ -160,6 +160,10 @@ class LFO : public modules::QZModule {
 
   private:
     int engineShapeMin = 0, engineShapeMax = 9;
+    // The shape and type knobs as the last sync left them agreeing (bits), so an unmoved pair
+    // skips the sync; `shapeTypeSettled` is false until such a sync ran.
+    bool shapeTypeSettled = false;
+    uint32_t settledShapeBits = 0, settledTypeBits = 0;
     int storageIndexOf[nEngineParams]{};
 
     double shapePosition(int s) const;

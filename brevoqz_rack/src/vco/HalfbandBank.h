@@ -44,6 +44,9 @@ class HalfbandBank {
 
     /** Audio thread, at a block boundary: takes a posted set; the old one goes back. */
     void adoptPending() {
+        // Looked at before taking: the exchange is a locked operation, and nearly every block
+        // finds nothing posted.
+        if (!pending.load(std::memory_order_relaxed)) return;
         Set* next = pending.exchange(nullptr);
         if (!next) return;
         Set* old = current.release();

@@ -45,12 +45,16 @@ void Engine::stepFrame() {
 }
 
 void Engine::stepCables() {
-    for (Cable* cable : cables) {
-        Output& out = cable->outputModule->outputs[cable->outputId];
-        Input& in = cable->inputModule->inputs[cable->inputId];
-        int channels = std::max<int>(1, out.channels);
-        for (int c = 0; c < PORT_MAX_CHANNELS; c++) in.voltages[c] = c < channels ? out.voltages[c] : 0.f;
-        in.channels = uint8_t(channels);
+    // Lanes at or above the output's channel count arrive as 0 V; an unpatched output (0
+    // channels) still delivers one channel.
+    alignas(16) static constexpr uint32_t kLaneMasks[PORT_MAX_CHANNELS][PORT_MAX_CHANNELS] = {
+        {~0u, 0u, 0u, 0u}, {~0u, ~0u, 0u, 0u}, {~0u, ~0u, ~0u, 0u}, {~0u, ~0u, ~0u, ~0u}};
+    for (const CableRoute& route : routes) {
+        const int channels = std::max<int>(1, route.from->channels);
+        const int lanes = std::min(channels, PORT_MAX_CHANNELS);
+        const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kLaneMasks[lanes - 1]));
+        _mm_store_ps(route.to->voltages, _mm_and_ps(_mm_load_ps(route.from->voltages), mask));
+        route.to->channels = uint8_t(channels);
     }
 }
 
@@ -205,6 +209,8 @@ bool Engine::addCable(Cable* cable) {
     if (cable->id < 0 || cable->id > kMaxModuleId || sameCable != cableById.end()) cable->id = nextCableId;
     nextCableId = std::max(nextCableId, cable->id + 1);
     cables.push_back(cable);
+    routes.push_back(
+        {&cable->outputModule->outputs[cable->outputId], &cable->inputModule->inputs[cable->inputId]});
     cableById[cable->id] = cable;
     inputsTaken.insert({cable->inputModule, cable->inputId});
     outputCables[{cable->outputModule, cable->outputId}]++;
@@ -231,6 +237,7 @@ void Engine::removeCable(Cable* cable) {
 void Engine::removeCableAt(size_t index) {
     Cable* cable = cables[index];
     cables.erase(cables.begin() + std::ptrdiff_t(index));
+    routes.erase(routes.begin() + std::ptrdiff_t(index));
     cableById.erase(cable->id);
     inputsTaken.erase({cable->inputModule, cable->inputId});
     Input& in = cable->inputModule->inputs[cable->inputId];

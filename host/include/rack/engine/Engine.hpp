@@ -77,6 +77,15 @@ struct Engine {
     std::unordered_set<const Module*> moduleSet;
     std::map<int64_t, Module*> moduleById;
     std::vector<Cable*> cables;
+    /** Each cable's two ports, in the order of `cables`, so a step reaches the voltages without
+     * going through the cable and both modules: those are cold by the time every module has
+     * processed. A module's ports are made when it is configured, before it joins the engine, and
+     * do not move while it is in the engine. */
+    struct CableRoute {
+        const Output* from;
+        Input* to;
+    };
+    std::vector<CableRoute> routes;
     std::unordered_map<int64_t, Cable*> cableById;
     std::set<std::pair<const Module*, int>> inputsTaken;
     std::map<std::pair<const Module*, int>, int> outputCables;  // cables leaving each output

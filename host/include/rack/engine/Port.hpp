@@ -62,7 +62,12 @@ struct alignas(16) Port {
         if (channels == 0) return;
         if (n < 1) n = 1;
         if (n > PORT_MAX_CHANNELS) n = PORT_MAX_CHANNELS;
-        for (int c = n; c < PORT_MAX_CHANNELS; c++) voltages[c] = 0.f;
+        // Three fixed tests: a loop of variable length here compiled to a library call made by
+        // nearly every module on every sample.
+        static_assert(PORT_MAX_CHANNELS == 4);
+        if (n <= 3) voltages[3] = 0.f;
+        if (n <= 2) voltages[2] = 0.f;
+        if (n <= 1) voltages[1] = 0.f;
         channels = uint8_t(n);
     }
     bool isConnected() const { return channels > 0; }

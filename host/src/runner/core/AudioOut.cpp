@@ -34,12 +34,20 @@ void AudioOut::process(const ProcessArgs& args) {
         ++dropped_;
         return;
     }
-    float* frame = &ring_[(written_ % kRingFrames) * kLanes];
+    float* frame = &ring_[((written_ - ringBase_) % kRingFrames) * kLanes];
+    if (!layoutFixed_)
+        for (int i = 0; i < kInputs; ++i)
+            maxChannels_[i] = std::max(maxChannels_[i], inputs[i].getChannels());
+    // Each input's four lanes at once; lanes at or above its channel count record 0 V, as
+    // getVoltage reads them.
+    alignas(16) static constexpr uint32_t kKept[rack::engine::PORT_MAX_CHANNELS + 1][4] = {
+        {0u, 0u, 0u, 0u}, {~0u, 0u, 0u, 0u}, {~0u, ~0u, 0u, 0u}, {~0u, ~0u, ~0u, 0u}, {~0u, ~0u, ~0u, ~0u}};
     for (int i = 0; i < kInputs; ++i) {
         const auto& in = inputs[i];
-        if (!layoutFixed_) maxChannels_[i] = std::max(maxChannels_[i], in.getChannels());
-        for (int c = 0; c < rack::engine::PORT_MAX_CHANNELS; ++c)
-            frame[i * rack::engine::PORT_MAX_CHANNELS + c] = in.getVoltage(c);
+        const int lanes = std::min<int>(in.getChannels(), rack::engine::PORT_MAX_CHANNELS);
+        const __m128 kept = _mm_load_ps(reinterpret_cast<const float*>(kKept[lanes]));
+        _mm_storeu_ps(frame + i * rack::engine::PORT_MAX_CHANNELS,
+                      _mm_and_ps(_mm_load_ps(in.voltages), kept));
     }
     ++written_;
 }
@@ -63,13 +71,14 @@ bool AudioOut::flush(std::string& error) {
     if (!layoutFixed_ && !openFile(error)) return false;
     if (!writer_.isOpen()) {
         flushed_ = written_;
+        ringBase_ = written_;
         return true;
     }
     const size_t channels = size_t(writer_.channels());
     while (flushed_ < written_) {
         size_t count = std::min(written_ - flushed_, kFlushChunk);
         for (size_t f = 0; f < count; ++f) {
-            const float* frame = &ring_[((flushed_ + f) % kRingFrames) * kLanes];
+            const float* frame = &ring_[((flushed_ + f - ringBase_) % kRingFrames) * kLanes];
             float* out = &frameBuffer_[f * channels];
             for (int i = 0; i < kInputs; ++i)
                 for (int c = 0; c < layout_[i]; ++c)
@@ -79,9 +88,11 @@ bool AudioOut::flush(std::string& error) {
         if (!writer_.write(frameBuffer_.data(), count)) {
             error = "writing \"" + filePath_ + "\" failed";
             flushed_ = written_;
+            ringBase_ = written_;
             return false;
         }
     }
+    ringBase_ = written_;
     return true;
 }
 

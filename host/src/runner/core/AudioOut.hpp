@@ -43,6 +43,10 @@ class AudioOut : public CoreModule {
     std::vector<float> ring_;                 // kRingFrames x kLanes
     size_t written_ = 0;                      // frames produced by process
     size_t flushed_ = 0;                      // frames taken by flush
+    // The frame stored at the ring's start. Once a flush has taken everything, the next frame goes
+    // there again: the ring's whole length is a margin for late flushes, and cycling through it at
+    // every flush would push the modules' own state out of the cache.
+    size_t ringBase_ = 0;
     size_t dropped_ = 0;
     std::vector<float> frameBuffer_;
 };
