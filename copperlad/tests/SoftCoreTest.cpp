@@ -382,4 +382,46 @@ TEST(SoftCoreLanes, HeldOversamplingMatchesOneCoreBitForBit) {
     }
 }
 
+// A group's kept constants against one stage at a time while the owner's generation and the
+// group's cores change under them: a change of family or of limiting, counted in the generation,
+// and the same cores in another order, which the generation does not see.
+TEST(SoftCoreLanes, KeptConstantsFollowTheGenerationAndTheCores) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(0.f, 1.f);
+    std::array<kq31::SoftCore, 4> lanes, single;
+    kq31::KeptShape kept;
+    uint64_t generation = 1;
+    std::array<int, 4> order{0, 1, 2, 3};
+    for (int n = 0; n < 400; ++n) {
+        if (n == 100 || n == 200) {
+            for (int i = 0; i < 4; ++i)
+                for (kq31::SoftCore* c : {&lanes[i], &single[i]}) {
+                    (n == 100 ? c->limitResonance : c->korg35) ^= 1;
+                    c->updateCoefs();
+                }
+            ++generation;
+        }
+        if (n == 300) order = {2, 0, 3, 1};
+        std::array<kq31::SoftCore*, 4> cores;
+        std::array<kq31::SoftCore::LaneStage, 4> in;
+        std::array<const kq31::SoftCore::LaneStage*, 4> ins;
+        kq31::LaneSamples xs, ys;
+        for (int i = 0; i < 4; ++i) {
+            cores[i] = &lanes[order[i]];
+            ins[i] = &in[i];
+            for (float& x : in[i].x) x = 2.f * u(rng) - 1.f;
+            in[i] = {in[i].x, 0.05f + 0.3f * u(rng), 3.f * u(rng), 0.05f + 0.5f * u(rng), 3.f * u(rng)};
+        }
+        for (int t = 0; t < 2; ++t) xs[t] = _mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]);
+        kq31::SoftCore::stageLanes<1>(cores.data(), ins.data(), 2, &xs, &ys, &kept, generation);
+        for (int i = 0; i < 4; ++i)
+            for (int t = 0; t < 2; ++t) {
+                const float y =
+                    single[order[i]].stage(in[i].x[t], in[i].gHp, in[i].kHp, in[i].gLp, in[i].kLp);
+                ASSERT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(zazivi::simd::lane(ys[t], i)))
+                    << "lane " << i << " step " << n;
+            }
+    }
+}
+
 }  // namespace

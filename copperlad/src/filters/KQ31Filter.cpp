@@ -80,6 +80,7 @@ void KQ31Filter::setCoreOversampling(VoiceBlock& v) {
 }
 
 void KQ31Filter::bringIntoUse(VoiceBlock& v) {
+    ++coreGeneration_;
     v.clearState();
     if (v.left.voicing.oversampling != oversampling_) setCoreOversampling(v);
 }
@@ -156,8 +157,9 @@ namespace {
 class CoreLanes {
   public:
     /** `held` keeps the oversampling histories of full groups of four, the group at jobs 4 g..4 g + 3
-     * in held[g], from one sample to the next. */
-    explicit CoreLanes(std::span<kq31::LaneOversampling> held) : held_(held) {}
+     * in held[g], from one sample to the next, and `kept` their constants while `generation` stays. */
+    CoreLanes(std::span<kq31::LaneOversampling> held, std::span<kq31::KeptShape> kept, uint64_t generation)
+        : held_(held), kept_(kept), generation_(generation) {}
 
     void add(kq31::SoftCore& core, float x, float gHp, float kHp, float gLp, float kLp) {
         Job& job = jobs_[count_++];
@@ -234,7 +236,8 @@ class CoreLanes {
                 held_[first / 4 + g], {cores[l], cores[l + 1], cores[l + 2], cores[l + 3]},
                 {job(l).x, job(l + 1).x, job(l + 2).x, job(l + 3).x}, xs[g], distinct);
         }
-        kq31::SoftCore::stageLanes<G>(cores.data(), in.data(), n, xs.data(), ys.data());
+        kq31::SoftCore::stageLanes<G>(cores.data(), in.data(), n, xs.data(), ys.data(), &kept_[first / 4],
+                                      generation_);
         for (int g = 0; g < G; ++g) {
             const int l = 4 * g;
             std::array<float, 4> y;
@@ -246,6 +249,8 @@ class CoreLanes {
     }
 
     std::span<kq31::LaneOversampling> held_;
+    std::span<kq31::KeptShape> kept_;
+    uint64_t generation_;
     std::array<Job, 2 * KQ31Filter::kMaxVoices> jobs_;
     int count_ = 0;
 };
@@ -253,7 +258,7 @@ class CoreLanes {
 }  // namespace
 
 void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
-    CoreLanes lanes(heldLanes_);
+    CoreLanes lanes(heldLanes_, keptShapes_, coreGeneration_);
     for (int i = 0; i < n; ++i) {
         VoiceBlock& v = voices_[i];
         for (int s = 0; s < 4; ++s) v.smooth[s].step(v.target[s]);
@@ -286,6 +291,7 @@ float KQ31Filter::processSide(kq31::KQ31Filter& first, kq31::KQ31Filter& second,
 }
 
 void KQ31Filter::modulate() {
+    ++coreGeneration_;
     const int32_t mode = filterMode.load(std::memory_order_relaxed);
     const uint8_t limit = limitResonanceOption.load(std::memory_order_relaxed);
     const int32_t q = quality.load(std::memory_order_relaxed);

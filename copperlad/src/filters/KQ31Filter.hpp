@@ -100,6 +100,10 @@ class KQ31Filter : public rack::engine::Module {
     // The oversampling histories of the current revisions' cores, four at a time, while they run
     // in full groups.
     std::array<kq31::LaneOversampling, kMaxVoices / 2> heldLanes_;
+    // The groups' constants in lanes, valid while coreGeneration_ stays: it counts every change of
+    // a core's coefficients.
+    std::array<kq31::KeptShape, kMaxVoices / 2> keptShapes_;
+    uint64_t coreGeneration_ = 0;
     int32_t activeVoices_ = 1;
     int32_t oversampling_ = 2;
     int32_t modInterval_ = 100;

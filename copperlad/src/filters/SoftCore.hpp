@@ -50,6 +50,29 @@ struct Voicing {
 static_assert(sizeof(Voicing) == 46 * 4);
 
 class LaneOversampling;
+class SoftCore;
+
+/** The per-core values one stage reads, one core per lane. */
+struct LaneShape {
+    __m128 satGain, asym, quartic, quartic4, outLevel, outLevelInv, bandMix, korgBias, korgGain, korgGainInv,
+        korgBiasSigmoid, korgSlopeInv, korgThreshold, korgSpan, korgSpanInv, clipScale, clipScaleInv,
+        clipThreshold;
+};
+
+/** A group's LaneShape kept from one sample to the next: spreading a core's constants over the
+ * lanes costs more than the stages' use of them, and they move only when the owner changes a
+ * core's coefficients, which it counts in `generation`. */
+struct KeptShape {
+    std::array<SoftCore*, 4> cores{};
+    uint64_t generation = 0;
+    bool valid = false;
+    LaneShape shape;
+
+    bool holds(SoftCore* const* c, uint64_t g) const {
+        return valid && generation == g && cores[0] == c[0] && cores[1] == c[1] && cores[2] == c[2] &&
+               cores[3] == c[3];
+    }
+};
 
 /** Up to eight samples at the oversampled rate, one vector of four cores' lanes each. */
 struct LaneSamples {
@@ -125,6 +148,11 @@ class SoftCore {
     template <int G>
     static void stageLanes(SoftCore* const* cores, const LaneStage* const* in, int n, const LaneSamples* xs,
                            LaneSamples* ys);
+    /** stageLanes with each group's constants taken from kept[group] while it holds them for
+     * `generation`, and gathered into it otherwise. */
+    template <int G>
+    static void stageLanes(SoftCore* const* cores, const LaneStage* const* in, int n, const LaneSamples* xs,
+                           LaneSamples* ys, KeptShape* kept, uint64_t generation);
 
     /** Filter, DC blocker, shelf and oversampling state, `lastInput`, `ditherSign`. */
     void clear();
@@ -153,7 +181,6 @@ class SoftCore {
         float d, m, c0;
     };
 
-    struct LaneShape;
     struct LaneSection;
     struct LaneLinearised {
         __m128 d, m, c0;
@@ -164,6 +191,7 @@ class SoftCore {
     };
     static LaneSolve solveOf(__m128 g, __m128 k);
     struct LaneGroup;
+    static void gatherShape(LaneShape& sh, SoftCore* const* cores);
     static void gatherGroup(LaneGroup& group, SoftCore* const* cores, const LaneStage* const* in);
     static void scatterGroup(const LaneGroup& group, SoftCore* const* cores);
     template <bool Korg, bool Clip>

@@ -75,13 +75,6 @@ KQ31_INLINE V softLimit(V v) {
 
 }  // namespace
 
-/** The per-core values one stage reads, one per lane. */
-struct SoftCore::LaneShape {
-    V satGain, asym, quartic, quartic4, outLevel, outLevelInv, bandMix, korgBias, korgGain, korgGainInv,
-        korgBiasSigmoid, korgSlopeInv, korgThreshold, korgSpan, korgSpanInv, clipScale, clipScaleInv,
-        clipThreshold;
-};
-
 struct SoftCore::LaneSection {
     V s1, s2, v;
 };
@@ -109,14 +102,14 @@ bool SoftCore::canRunFour(const std::array<SoftCore*, 4>& cores) {
 
 /** What four cores' stages read and carry, one core per lane. */
 struct SoftCore::LaneGroup {
-    LaneShape sh;
+    LaneShape own;  // the constants when none are kept
+    const LaneShape* sh;
     LaneSection hp, lp;
     V gHp, gLp, kHp, kLp;
     LaneSolve hpSolve, lpSolve;
 };
 
-void SoftCore::gatherGroup(LaneGroup& gr, SoftCore* const* cores, const LaneStage* const* in) {
-    LaneShape& sh = gr.sh;
+void SoftCore::gatherShape(LaneShape& sh, SoftCore* const* cores) {
     sh.satGain = gather(cores, [](const SoftCore& c) { return c.satGain_; });
     sh.asym = gather(cores, [](const SoftCore& c) { return c.asym_; });
     sh.quartic = gather(cores, [](const SoftCore& c) { return c.quartic_; });
@@ -141,7 +134,9 @@ void SoftCore::gatherGroup(LaneGroup& gr, SoftCore* const* cores, const LaneStag
         sh.clipScaleInv = gather(cores, [](const SoftCore& c) { return c.clipScaleInv; });
         sh.clipThreshold = gather(cores, [](const SoftCore& c) { return c.clipThreshold; });
     }
+}
 
+void SoftCore::gatherGroup(LaneGroup& gr, SoftCore* const* cores, const LaneStage* const* in) {
     gr.hp = {gather(cores, [](const SoftCore& c) { return c.hp_.s1; }),
              gather(cores, [](const SoftCore& c) { return c.hp_.s2; }),
              gather(cores, [](const SoftCore& c) { return c.hp_.v; })};
@@ -175,12 +170,13 @@ void SoftCore::scatterGroup(const LaneGroup& gr, SoftCore* const* cores) {
 template <bool Korg, bool Clip>
 KQ31_INLINE V SoftCore::stepFour(LaneGroup& gr, V x) {
     x = clampLanes(x, set(-16.f), set(16.f));
-    const V y1 = highpassFour(gr.sh, gr.hp, x, gr.gHp, gr.kHp, gr.hpSolve);
-    V y = Korg ? lowpassKorgFour(gr.sh, gr.lp, y1, gr.gLp, gr.kLp)
-               : lowpassOtaFour(gr.sh, gr.lp, y1, gr.gLp, gr.lpSolve);
+    const LaneShape& sh = *gr.sh;
+    const V y1 = highpassFour(sh, gr.hp, x, gr.gHp, gr.kHp, gr.hpSolve);
+    V y = Korg ? lowpassKorgFour(sh, gr.lp, y1, gr.gLp, gr.kLp)
+               : lowpassOtaFour(sh, gr.lp, y1, gr.gLp, gr.lpSolve);
     if (Clip) {
-        const V over = gt(absOf(y), gr.sh.clipThreshold);
-        if (!none(over)) y = select(over, mul(softLimit(mul(y, gr.sh.clipScale)), gr.sh.clipScaleInv), y);
+        const V over = gt(absOf(y), sh.clipThreshold);
+        if (!none(over)) y = select(over, mul(softLimit(mul(y, sh.clipScale)), sh.clipScaleInv), y);
     }
     return y;
 }
@@ -188,8 +184,30 @@ KQ31_INLINE V SoftCore::stepFour(LaneGroup& gr, V x) {
 template <int G>
 void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* const* in, int n, const LaneSamples* xs,
                           LaneSamples* ys) {
+    stageLanes<G>(cores, in, n, xs, ys, nullptr, 0);
+}
+
+template <int G>
+void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* const* in, int n, const LaneSamples* xs,
+                          LaneSamples* ys, KeptShape* kept, uint64_t generation) {
     std::array<LaneGroup, G> groups;
-    for (int g = 0; g < G; ++g) gatherGroup(groups[g], cores + 4 * g, in + 4 * g);
+    for (int g = 0; g < G; ++g) {
+        SoftCore* const* four = cores + 4 * g;
+        if (!kept) {
+            gatherShape(groups[g].own, four);
+            groups[g].sh = &groups[g].own;
+        } else {
+            KeptShape& k = kept[g];
+            if (!k.holds(four, generation)) {
+                gatherShape(k.shape, four);
+                k.cores = {four[0], four[1], four[2], four[3]};
+                k.generation = generation;
+                k.valid = true;
+            }
+            groups[g].sh = &k.shape;
+        }
+        gatherGroup(groups[g], four, in + 4 * g);
+    }
     // One loop per family and clip, so neither is tested inside it.
     if (cores[0]->korg35)
         cores[0]->clipInside ? stepGroups<G, true, true>(groups.data(), n, xs, ys)
@@ -212,6 +230,10 @@ template void SoftCore::stageLanes<1>(SoftCore* const*, const LaneStage* const*,
                                       LaneSamples*);
 template void SoftCore::stageLanes<2>(SoftCore* const*, const LaneStage* const*, int, const LaneSamples*,
                                       LaneSamples*);
+template void SoftCore::stageLanes<1>(SoftCore* const*, const LaneStage* const*, int, const LaneSamples*,
+                                      LaneSamples*, KeptShape*, uint64_t);
+template void SoftCore::stageLanes<2>(SoftCore* const*, const LaneStage* const*, int, const LaneSamples*,
+                                      LaneSamples*, KeptShape*, uint64_t);
 
 namespace {
 
