@@ -259,15 +259,18 @@ class CoreLanes {
 
 void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
     CoreLanes lanes(heldLanes_, keptShapes_, coreGeneration_);
+    // Every core takes the same drive: the first works out its fields, the rest copy them.
+    const kq31::SoftCore& first = voices_[0].left;
+    voices_[0].left.setDrive(k);
     for (int i = 0; i < n; ++i) {
         VoiceBlock& v = voices_[i];
         for (int s = 0; s < 4; ++s) v.smooth[s].step(v.target[s]);
         const float gLp = v.smooth[0].value, gHp = v.smooth[1].value;
         const float kLp = v.smooth[2].value, kHp = v.smooth[3].value;
-        v.left.setDrive(k);
+        v.left.setDriveLike(first);
         lanes.add(v.left, cv(AUDIO_L_INPUT, i) * kVoltsToCore, gHp, kHp, gLp, kLp);
         if (rightPatched) {
-            v.right.setDrive(k);
+            v.right.setDriveLike(first);
             lanes.add(v.right, cv(AUDIO_R_INPUT, i) * kVoltsToCore, gHp, kHp, gLp, kLp);
         }
     }

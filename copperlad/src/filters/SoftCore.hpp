@@ -107,6 +107,17 @@ class SoftCore {
         drive_ = k;
         deriveDrive();
     }
+    /** setDrive(other.drive()) from the fields `other` derived, where they are this core's too. */
+    void setDriveLike(const SoftCore& other) {
+        if (other.drive_ == drive_) return;
+        if (voicing.driveClipLevel != other.voicing.driveClipLevel) return setDrive(other.drive_);
+        drive_ = other.drive_;
+        driveActive_ = other.driveActive_;
+        // An inactive drive leaves its gain and clip as they were, which may differ between cores.
+        if (!driveActive_) return;
+        driveGain_ = other.driveGain_;
+        driveClip_ = other.driveClip_;
+    }
     /** The cutoffs (Hz) and resonance controls (0..1) of one tick turned into coefficients. */
     Coefs mapCoefs(float fLp, float fHp, float rLp, float rHp) const;
 
