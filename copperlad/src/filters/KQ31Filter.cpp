@@ -227,25 +227,18 @@ class CoreLanes {
             cores[i] = job(i).core;
             in[i] = &job(i).in;
         }
+        std::array<float, 4 * G> x, y;
+        for (int i = 0; i < 4 * G; ++i) x[i] = job(i).x;
         std::array<kq31::LaneSamples, G> xs, ys;
         const int distinct = std::min(real, 4);
-        int n = 1;
-        for (int g = 0; g < G; ++g) {
-            const int l = 4 * g;
-            n = kq31::SoftCore::upsampleHeld(
-                held_[first / 4 + g], {cores[l], cores[l + 1], cores[l + 2], cores[l + 3]},
-                {job(l).x, job(l + 1).x, job(l + 2).x, job(l + 3).x}, xs[g], distinct);
-        }
+        kq31::LaneOversampling* held = &held_[first / 4];
+        const int n =
+            kq31::SoftCore::upsampleHeldGroups<G>(held, cores.data(), x.data(), xs.data(), distinct);
         kq31::SoftCore::stageLanes<G>(cores.data(), in.data(), n, xs.data(), ys.data(), &kept_[first / 4],
                                       generation_);
-        for (int g = 0; g < G; ++g) {
-            const int l = 4 * g;
-            std::array<float, 4> y;
-            kq31::SoftCore::downsampleHeld(held_[first / 4 + g],
-                                           {cores[l], cores[l + 1], cores[l + 2], cores[l + 3]}, ys[g], y,
-                                           distinct);
-            for (int i = 0; i < distinct; ++i) jobs_[first + l + i].y = y[i];
-        }
+        kq31::SoftCore::downsampleHeldGroups<G>(held, cores.data(), ys.data(), y.data(), distinct);
+        for (int g = 0; g < G; ++g)
+            for (int i = 0; i < distinct; ++i) jobs_[first + 4 * g + i].y = y[4 * g + i];
     }
 
     std::span<kq31::LaneOversampling> held_;

@@ -304,21 +304,59 @@ float SoftCore::dcAndShelf(float y) {
 // call for every core.
 int SoftCore::upsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
                            const std::array<float, 4>& x, LaneSamples& xs, int distinct) {
-    held.hold(cores);
-    // Each core conditions its input once; a lane repeating a core takes the same value. Set lane
-    // by lane, not stored and loaded again: a vector load of four scalar stores waits.
-    std::array<float, 4> in{};
-    for (int i = 0; i < 4; ++i) in[i] = i < distinct ? cores[i]->conditionInput(x[i]) : in[i % distinct];
-    return held.upsample(cores[0]->activeOversampling_, _mm_setr_ps(in[0], in[1], in[2], in[3]), xs);
+    return upsampleHeldGroups<1>(&held, cores.data(), x.data(), &xs, distinct);
 }
 
 void SoftCore::downsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
                               const LaneSamples& ys, std::array<float, 4>& out, int distinct) {
-    held.hold(cores);
-    alignas(16) float y[4];
-    _mm_store_ps(y, held.downsample(cores[0]->activeOversampling_, ys));
-    for (int i = 0; i < distinct; ++i) out[i] = cores[i]->dcAndShelf(y[i]);
+    downsampleHeldGroups<1>(&held, cores.data(), &ys, out.data(), distinct);
 }
+
+template <int G>
+int SoftCore::upsampleHeldGroups(LaneOversampling* held, SoftCore* const* cores, const float* x,
+                                 LaneSamples* xs, int distinct) {
+    std::array<LaneOversampling*, G> holders;
+    __m128 in[G];
+    for (int g = 0; g < G; ++g) {
+        SoftCore* const* four = cores + 4 * g;
+        holders[g] = &held[g];
+        held[g].hold({four[0], four[1], four[2], four[3]});
+        // Each core conditions its input once; a lane repeating a core takes the same value. Set
+        // lane by lane, not stored and loaded again: a vector load of four scalar stores waits.
+        std::array<float, 4> c{};
+        for (int i = 0; i < 4; ++i)
+            c[i] = i < distinct ? four[i]->conditionInput(x[4 * g + i]) : c[i % distinct];
+        in[g] = _mm_setr_ps(c[0], c[1], c[2], c[3]);
+    }
+    return LaneOversampling::upsample<G>(holders.data(), cores[0]->activeOversampling_, in, xs);
+}
+
+template <int G>
+void SoftCore::downsampleHeldGroups(LaneOversampling* held, SoftCore* const* cores, const LaneSamples* ys,
+                                    float* out, int distinct) {
+    std::array<LaneOversampling*, G> holders;
+    for (int g = 0; g < G; ++g) {
+        SoftCore* const* four = cores + 4 * g;
+        holders[g] = &held[g];
+        held[g].hold({four[0], four[1], four[2], four[3]});
+    }
+    __m128 y[G];
+    LaneOversampling::downsample<G>(holders.data(), cores[0]->activeOversampling_, ys, y);
+    for (int g = 0; g < G; ++g) {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, y[g]);
+        for (int i = 0; i < distinct; ++i) out[4 * g + i] = cores[4 * g + i]->dcAndShelf(lanes[i]);
+    }
+}
+
+template int SoftCore::upsampleHeldGroups<1>(LaneOversampling*, SoftCore* const*, const float*, LaneSamples*,
+                                             int);
+template int SoftCore::upsampleHeldGroups<2>(LaneOversampling*, SoftCore* const*, const float*, LaneSamples*,
+                                             int);
+template void SoftCore::downsampleHeldGroups<1>(LaneOversampling*, SoftCore* const*, const LaneSamples*,
+                                                float*, int);
+template void SoftCore::downsampleHeldGroups<2>(LaneOversampling*, SoftCore* const*, const LaneSamples*,
+                                                float*, int);
 
 void SoftCore::clear() {
     hp_ = {};

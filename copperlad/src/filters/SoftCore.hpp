@@ -142,6 +142,14 @@ class SoftCore {
                             const std::array<float, 4>& x, LaneSamples& xs, int distinct = 4);
     static void downsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
                                const LaneSamples& ys, std::array<float, 4>& out, int distinct = 4);
+    /** upsampleHeld and downsampleHeld of G full groups side by side: group g's cores at cores[4 g..],
+     * its holder held[g], its inputs x[4 g..], its samples xs[g] and ys[g], its outputs out[4 g..]. */
+    template <int G>
+    static int upsampleHeldGroups(LaneOversampling* held, SoftCore* const* cores, const float* x,
+                                  LaneSamples* xs, int distinct = 4);
+    template <int G>
+    static void downsampleHeldGroups(LaneOversampling* held, SoftCore* const* cores, const LaneSamples* ys,
+                                     float* out, int distinct = 4);
     /** Takes the core's oversampling histories back from a LaneOversampling holding them. */
     void releaseLanes();
 
@@ -276,9 +284,12 @@ class LaneOversampling {
     void hold(const std::array<SoftCore*, 4>& cores);
     /** Writes the histories back into their cores and lets them go. */
     void release();
-    /** n (1, 2, 4 or 8) samples per lane for one; returns n. */
-    int upsample(int n, __m128 x, LaneSamples& xs);
-    __m128 downsample(int n, const LaneSamples& ys);
+    /** n (1, 2, 4 or 8) samples per lane for one, for G holders side by side: the sums of one
+     * overlap the chains of adds of the others. Returns n. */
+    template <int G>
+    static int upsample(LaneOversampling* const* held, int n, const __m128* x, LaneSamples* xs);
+    template <int G>
+    static void downsample(LaneOversampling* const* held, int n, const LaneSamples* ys, __m128* out);
 
   private:
     /** A halfband kernel with every weight in all four lanes. */
@@ -289,8 +300,9 @@ class LaneOversampling {
     };
     template <int M>
     static void broadcast(Kernel<M>& to, const copperlad::HalfbandKernel<M>& from);
-    template <int M>
-    static __m128 sum(const Kernel<M>& k, const __m128* newest);
+    /** The halfband sums of G histories, out[g] from newest[g]. */
+    template <int M, int G>
+    static void sums(const Kernel<M>& k, const __m128* const* newest, __m128* out);
 
     template <int M>
     struct Ring {
@@ -305,10 +317,10 @@ class LaneOversampling {
         const __m128* newest() const { return data + pos; }
     };
     /** The outer 2x stage and `Levels` inner ones. */
-    template <int Levels>
-    int upsampleLevels(__m128 x, LaneSamples& xs);
-    template <int Levels>
-    __m128 downsampleLevels(const LaneSamples& ys);
+    template <int G, int Levels>
+    static int upsampleLevels(LaneOversampling* const* held, const __m128* x, LaneSamples* xs);
+    template <int G, int Levels>
+    static void downsampleLevels(LaneOversampling* const* held, const LaneSamples* ys, __m128* out);
     /** Every history of the held cores into the lanes, or back out of them. */
     template <bool ToLanes>
     void transfer();

@@ -406,78 +406,116 @@ void LaneOversampling::broadcast(Kernel<M>& to, const copperlad::HalfbandKernel<
     to.centre = set(from.centre);
 }
 
-/** A halfband sum of four lanes, the taps in the order halfbandSum takes them. */
-template <int M>
-KQ31_INLINE V LaneOversampling::sum(const Kernel<M>& k, const V* newest) {
-    V s = _mm_setzero_ps();
+/** Halfband sums of four lanes, the taps in the order halfbandSum takes them, G of them side by
+ * side. */
+template <int M, int G>
+KQ31_INLINE void LaneOversampling::sums(const Kernel<M>& k, const V* const* newest, V* out) {
+    V s[G];
+    for (int g = 0; g < G; ++g) s[g] = _mm_setzero_ps();
 #pragma GCC unroll 24
-    for (int j = 0; j < M; ++j) s = add(s, mul(k.even[j], newest[j]));
-    return s;
+    for (int j = 0; j < M; ++j)
+        for (int g = 0; g < G; ++g) s[g] = add(s[g], mul(k.even[j], newest[g][j]));
+    for (int g = 0; g < G; ++g) out[g] = s[g];
 }
 
-int LaneOversampling::upsample(int n, V x, LaneSamples& xs) {
+template <int G>
+int LaneOversampling::upsample(LaneOversampling* const* held, int n, const V* x, LaneSamples* xs) {
     switch (n) {
         case 1:
-            xs[0] = x;
+            for (int g = 0; g < G; ++g) xs[g][0] = x[g];
             return 1;
         case 4:
-            return upsampleLevels<1>(x, xs);
+            return upsampleLevels<G, 1>(held, x, xs);
         case 8:
-            return upsampleLevels<2>(x, xs);
+            return upsampleLevels<G, 2>(held, x, xs);
         default:
-            return upsampleLevels<0>(x, xs);
+            return upsampleLevels<G, 0>(held, x, xs);
     }
 }
 
-V LaneOversampling::downsample(int n, const LaneSamples& ys) {
+template <int G>
+void LaneOversampling::downsample(LaneOversampling* const* held, int n, const LaneSamples* ys, V* out) {
     switch (n) {
         case 1:
-            return ys[0];
+            for (int g = 0; g < G; ++g) out[g] = ys[g][0];
+            return;
         case 4:
-            return downsampleLevels<1>(ys);
+            return downsampleLevels<G, 1>(held, ys, out);
         case 8:
-            return downsampleLevels<2>(ys);
+            return downsampleLevels<G, 2>(held, ys, out);
         default:
-            return downsampleLevels<0>(ys);
+            return downsampleLevels<G, 0>(held, ys, out);
     }
 }
 
-template <int Levels>
-int LaneOversampling::upsampleLevels(V x, LaneSamples& xs) {
-    outerUp_.push(x);
-    xs[0] = mul(set(2.f), sum(outer_, outerUp_.newest()));
-    xs[1] = mul(set(SoftCore::kOuterUpCentre), outerUp_.back(11));
+template <int G, int Levels>
+int LaneOversampling::upsampleLevels(LaneOversampling* const* held, const V* x, LaneSamples* xs) {
+    const LaneOversampling& k = *held[0];  // every holder has the same kernels
+    const V* newest[G];
+    V s[G];
+    for (int g = 0; g < G; ++g) {
+        held[g]->outerUp_.push(x[g]);
+        newest[g] = held[g]->outerUp_.newest();
+    }
+    sums<24, G>(k.outer_, newest, s);
+    for (int g = 0; g < G; ++g) {
+        xs[g][0] = mul(set(2.f), s[g]);
+        xs[g][1] = mul(set(SoftCore::kOuterUpCentre), held[g]->outerUp_.back(11));
+    }
     int count = 2;
     for (int level = 0; level < Levels; ++level) {
-        LaneSamples next;
-        Ring<8>& up = innerUp_[level];
+        LaneSamples next[G];
         for (int t = 0; t < count; ++t) {
-            up.push(xs[t]);
-            next[2 * t] = mul(set(2.f), sum(inner_, up.newest()));
-            next[2 * t + 1] = mul(set(SoftCore::kInnerUpCentre), up.back(3));
+            for (int g = 0; g < G; ++g) {
+                Ring<8>& up = held[g]->innerUp_[level];
+                up.push(xs[g][t]);
+                newest[g] = up.newest();
+            }
+            sums<8, G>(k.inner_, newest, s);
+            for (int g = 0; g < G; ++g) {
+                next[g][2 * t] = mul(set(2.f), s[g]);
+                next[g][2 * t + 1] = mul(set(SoftCore::kInnerUpCentre), held[g]->innerUp_[level].back(3));
+            }
         }
         count *= 2;
-        xs = next;
+        for (int g = 0; g < G; ++g) xs[g] = next[g];
     }
     return count;
 }
 
-template <int Levels>
-V LaneOversampling::downsampleLevels(const LaneSamples& ys) {
-    LaneSamples v = ys;
+template <int G, int Levels>
+void LaneOversampling::downsampleLevels(LaneOversampling* const* held, const LaneSamples* ys, V* out) {
+    const LaneOversampling& k = *held[0];
+    const V* newest[G];
+    V s[G];
+    LaneSamples v[G];
+    for (int g = 0; g < G; ++g) v[g] = ys[g];
     int count = 2 << Levels;
     for (int level = Levels - 1; level >= 0; --level) {
         count /= 2;
         for (int t = 0; t < count; ++t) {
-            innerDownB_[level].push(v[2 * t + 1]);
-            innerDownA_[level].push(v[2 * t]);
-            v[t] =
-                add(sum(inner_, innerDownB_[level].newest()), mul(inner_.centre, innerDownA_[level].back(3)));
+            for (int g = 0; g < G; ++g) {
+                held[g]->innerDownB_[level].push(v[g][2 * t + 1]);
+                held[g]->innerDownA_[level].push(v[g][2 * t]);
+                newest[g] = held[g]->innerDownB_[level].newest();
+            }
+            sums<8, G>(k.inner_, newest, s);
+            for (int g = 0; g < G; ++g)
+                v[g][t] = add(s[g], mul(k.inner_.centre, held[g]->innerDownA_[level].back(3)));
         }
     }
-    outerDownB_.push(v[1]);
-    outerDownA_.push(v[0]);
-    return add(sum(outer_, outerDownB_.newest()), mul(outer_.centre, outerDownA_.back(11)));
+    for (int g = 0; g < G; ++g) {
+        held[g]->outerDownB_.push(v[g][1]);
+        held[g]->outerDownA_.push(v[g][0]);
+        newest[g] = held[g]->outerDownB_.newest();
+    }
+    sums<24, G>(k.outer_, newest, s);
+    for (int g = 0; g < G; ++g) out[g] = add(s[g], mul(k.outer_.centre, held[g]->outerDownA_.back(11)));
 }
+
+template int LaneOversampling::upsample<1>(LaneOversampling* const*, int, const V*, LaneSamples*);
+template int LaneOversampling::upsample<2>(LaneOversampling* const*, int, const V*, LaneSamples*);
+template void LaneOversampling::downsample<1>(LaneOversampling* const*, int, const LaneSamples*, V*);
+template void LaneOversampling::downsample<2>(LaneOversampling* const*, int, const LaneSamples*, V*);
 
 }  // namespace kq31
