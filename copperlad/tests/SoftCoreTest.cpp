@@ -305,81 +305,83 @@ TEST(SoftCoreLanes, LanesMatchOneStageBitForBit) {
 }
 
 // Eight cores whose histories two holders take over, swap, give back to one-core steps and to a
-// clear, against the same cores run one at a time, at every oversampling.
+// clear, against the same cores run one at a time, at every oversampling; one core of four
+// driven, or every one at its own drive (the input clippers then run in lanes too).
 TEST(SoftCoreLanes, HeldOversamplingMatchesOneCoreBitForBit) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1.f, 1.f);
-    for (int32_t oversampling : {1, 2, 4, 8}) {
-        std::array<kq31::SoftCore, 8> lanes, single;
-        for (int i = 0; i < 8; ++i)
-            for (kq31::SoftCore* c : {&lanes[i], &single[i]}) {
-                c->voicing.oversampling = oversampling;
-                c->dither = i % 4 == 2;
-                c->updateCoefs();
-                c->setDrive(i % 4 == 1 ? 6.f : 1.f);
-            }
-        std::array<kq31::LaneOversampling, 2> held;
-        for (int n = 0; n < 1200; ++n) {
-            // Groups by phase: in order, then swapped between holders and permuted, then the
-            // first four one by one beside three of the last four held, one of them in two lanes.
-            const int phase = n / 300;
-            std::array<std::array<int, 4>, 2> groups = {{{0, 1, 2, 3}, {4, 5, 6, 7}}};
-            std::array<int, 2> distinct = {4, 4};
-            if (phase == 1 || phase == 3) groups = {{{5, 4, 7, 6}, {2, 0, 3, 1}}};
-            if (phase == 2) {
-                groups[1] = {4, 5, 6, 4};
-                distinct[1] = 3;
-            }
-            if (n == 750) {
-                lanes[5].clear();
-                single[5].clear();
-            }
-            std::array<float, 8> x;
-            for (int i = 0; i < 8; ++i) x[i] = i % 4 == 3 ? 0.f : (i % 4 == 0 ? 0.001f : 1.f) * u(rng);
-            std::array<std::array<float, 8>, 8> ys;
-            for (auto& y : ys)
-                for (float& v : y) v = u(rng);
-            for (int g = 0; g < 2; ++g) {
-                const std::array<int, 4>& m = groups[g];
-                if (phase == 2 && g == 0) {
-                    for (int i : m) {
-                        std::array<float, 8> xs{}, one{};
-                        ASSERT_EQ(lanes[i].upsample(x[i], xs), oversampling);
-                        single[i].upsample(x[i], one);
-                        // Only the samples of the current rate are written; the rest is scratch.
-                        for (int t = 0; t < oversampling; ++t)
-                            ASSERT_EQ(std::bit_cast<uint32_t>(xs[t]), std::bit_cast<uint32_t>(one[t]))
-                                << "core " << i << " step " << n << " sample " << t;
-                        ASSERT_EQ(std::bit_cast<uint32_t>(lanes[i].downsample(ys[i])),
-                                  std::bit_cast<uint32_t>(single[i].downsample(ys[i])))
-                            << "core " << i << " step " << n;
-                    }
-                    continue;
+    for (int32_t oversampling : {1, 2, 4, 8})
+        for (bool everyDrive : {false, true}) {
+            std::array<kq31::SoftCore, 8> lanes, single;
+            for (int i = 0; i < 8; ++i)
+                for (kq31::SoftCore* c : {&lanes[i], &single[i]}) {
+                    c->voicing.oversampling = oversampling;
+                    c->dither = i % 4 == 2;
+                    c->updateCoefs();
+                    c->setDrive(i % 4 == 1 ? 6.f : (everyDrive ? 1.1f + 1.1f * i : 1.f));
                 }
-                const std::array<kq31::SoftCore*, 4> cores{&lanes[m[0]], &lanes[m[1]], &lanes[m[2]],
-                                                           &lanes[m[3]]};
-                kq31::LaneSamples xs, lys;
-                ASSERT_EQ(kq31::SoftCore::upsampleHeld(held[g], cores, {x[m[0]], x[m[1]], x[m[2]], x[m[3]]},
-                                                       xs, distinct[g]),
-                          oversampling);
-                for (int t = 0; t < oversampling; ++t)
-                    lys[t] = _mm_setr_ps(ys[m[0]][t], ys[m[1]][t], ys[m[2]][t], ys[m[3]][t]);
-                std::array<float, 4> out;
-                kq31::SoftCore::downsampleHeld(held[g], cores, lys, out, distinct[g]);
-                for (int i = 0; i < distinct[g]; ++i) {
-                    std::array<float, 8> one;
-                    single[m[i]].upsample(x[m[i]], one);
+            std::array<kq31::LaneOversampling, 2> held;
+            for (int n = 0; n < 1200; ++n) {
+                // Groups by phase: in order, then swapped between holders and permuted, then the
+                // first four one by one beside three of the last four held, one of them in two lanes.
+                const int phase = n / 300;
+                std::array<std::array<int, 4>, 2> groups = {{{0, 1, 2, 3}, {4, 5, 6, 7}}};
+                std::array<int, 2> distinct = {4, 4};
+                if (phase == 1 || phase == 3) groups = {{{5, 4, 7, 6}, {2, 0, 3, 1}}};
+                if (phase == 2) {
+                    groups[1] = {4, 5, 6, 4};
+                    distinct[1] = 3;
+                }
+                if (n == 750) {
+                    lanes[5].clear();
+                    single[5].clear();
+                }
+                std::array<float, 8> x;
+                for (int i = 0; i < 8; ++i) x[i] = i % 4 == 3 ? 0.f : (i % 4 == 0 ? 0.001f : 1.f) * u(rng);
+                std::array<std::array<float, 8>, 8> ys;
+                for (auto& y : ys)
+                    for (float& v : y) v = u(rng);
+                for (int g = 0; g < 2; ++g) {
+                    const std::array<int, 4>& m = groups[g];
+                    if (phase == 2 && g == 0) {
+                        for (int i : m) {
+                            std::array<float, 8> xs{}, one{};
+                            ASSERT_EQ(lanes[i].upsample(x[i], xs), oversampling);
+                            single[i].upsample(x[i], one);
+                            // Only the samples of the current rate are written; the rest is scratch.
+                            for (int t = 0; t < oversampling; ++t)
+                                ASSERT_EQ(std::bit_cast<uint32_t>(xs[t]), std::bit_cast<uint32_t>(one[t]))
+                                    << "core " << i << " step " << n << " sample " << t;
+                            ASSERT_EQ(std::bit_cast<uint32_t>(lanes[i].downsample(ys[i])),
+                                      std::bit_cast<uint32_t>(single[i].downsample(ys[i])))
+                                << "core " << i << " step " << n;
+                        }
+                        continue;
+                    }
+                    const std::array<kq31::SoftCore*, 4> cores{&lanes[m[0]], &lanes[m[1]], &lanes[m[2]],
+                                                               &lanes[m[3]]};
+                    kq31::LaneSamples xs, lys;
+                    ASSERT_EQ(kq31::SoftCore::upsampleHeld(
+                                  held[g], cores, {x[m[0]], x[m[1]], x[m[2]], x[m[3]]}, xs, distinct[g]),
+                              oversampling);
                     for (int t = 0; t < oversampling; ++t)
-                        ASSERT_EQ(std::bit_cast<uint32_t>(one[t]),
-                                  std::bit_cast<uint32_t>(zazivi::simd::lane(xs[t], i)))
+                        lys[t] = _mm_setr_ps(ys[m[0]][t], ys[m[1]][t], ys[m[2]][t], ys[m[3]][t]);
+                    std::array<float, 4> out;
+                    kq31::SoftCore::downsampleHeld(held[g], cores, lys, out, distinct[g]);
+                    for (int i = 0; i < distinct[g]; ++i) {
+                        std::array<float, 8> one;
+                        single[m[i]].upsample(x[m[i]], one);
+                        for (int t = 0; t < oversampling; ++t)
+                            ASSERT_EQ(std::bit_cast<uint32_t>(one[t]),
+                                      std::bit_cast<uint32_t>(zazivi::simd::lane(xs[t], i)))
+                                << "core " << m[i] << " step " << n << " x" << oversampling;
+                        ASSERT_EQ(std::bit_cast<uint32_t>(single[m[i]].downsample(ys[m[i]])),
+                                  std::bit_cast<uint32_t>(out[i]))
                             << "core " << m[i] << " step " << n << " x" << oversampling;
-                    ASSERT_EQ(std::bit_cast<uint32_t>(single[m[i]].downsample(ys[m[i]])),
-                              std::bit_cast<uint32_t>(out[i]))
-                        << "core " << m[i] << " step " << n << " x" << oversampling;
+                    }
                 }
             }
         }
-    }
 }
 
 // A group's kept constants against one stage at a time while the owner's generation and the

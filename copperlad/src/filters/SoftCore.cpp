@@ -1,5 +1,6 @@
 #include "filters/SoftCore.hpp"
 
+#include "filters/LaneOps.hpp"
 #include "filters/Saturation.hpp"
 
 #include <algorithm>
@@ -300,6 +301,43 @@ float SoftCore::dcAndShelf(float y) {
     return out;
 }
 
+__m128 SoftCore::conditionFour(SoftCore* const* four, const float* x) {
+    using namespace lanes;
+    const V in = _mm_setr_ps(x[0], x[1], x[2], x[3]);
+    const V gain =
+        _mm_setr_ps(four[0]->driveGain_, four[1]->driveGain_, four[2]->driveGain_, four[3]->driveGain_);
+    const V xn = mul(in, gain);
+    const V xo =
+        mul(_mm_setr_ps(four[0]->lastInput_, four[1]->lastInput_, four[2]->lastInput_, four[3]->lastInput_),
+            gain);
+    const V c =
+        _mm_setr_ps(four[0]->driveClip_, four[1]->driveClip_, four[2]->driveClip_, four[3]->driveClip_);
+    for (int i = 0; i < 4; ++i) four[i]->lastInput_ = x[i];
+    // Every case of driveClipper in every lane, the first that holds chosen, as its branches do.
+    const V negC = neg(c);
+    const V half = mul(add(xn, xo), set(0.5f));
+    auto antiderivative = [c](V v) {
+        const V a = absOf(v);
+        return select(le(a, c), mul(mul(v, v), set(0.5f)), sub(mul(c, a), mul(mul(c, c), set(0.5f))));
+    };
+    V y = divExact(sub(antiderivative(xn), antiderivative(xo)), sub(xn, xo));
+    y = select(_mm_and_ps(le(absOf(xn), c), le(absOf(xo), c)), half, y);
+    y = select(lt(absOf(sub(xn, xo)), set(0.000001f)), clampOf(half, negC, c), y);
+    y = select(_mm_and_ps(le(xn, negC), le(xo, negC)), negC, y);
+    y = select(_mm_and_ps(ge(xn, c), ge(xo, c)), c, y);
+    if (!(four[0]->dither | four[1]->dither | four[2]->dither | four[3]->dither)) return y;
+    // The dither each core adds after its clipper; a lane without it keeps its value as it is.
+    std::array<float, 4> step, on;
+    for (int i = 0; i < 4; ++i) {
+        SoftCore& core = *four[i];
+        if (core.dither) core.ditherSign_ = -core.ditherSign_;
+        step[i] = core.ditherSign_ * 0.00001f;
+        on[i] = core.dither ? 1.f : 0.f;
+    }
+    const V mask = gt(_mm_setr_ps(on[0], on[1], on[2], on[3]), _mm_setzero_ps());
+    return select(mask, add(y, _mm_setr_ps(step[0], step[1], step[2], step[3])), y);
+}
+
 // The lane steps around the held histories sit beside conditionInput and dcAndShelf, which they
 // call for every core.
 int SoftCore::upsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
@@ -323,6 +361,11 @@ int SoftCore::upsampleHeldGroups(LaneOversampling* held, SoftCore* const* cores,
         held[g].hold({four[0], four[1], four[2], four[3]});
         // Each core conditions its input once; a lane repeating a core takes the same value. Set
         // lane by lane, not stored and loaded again: a vector load of four scalar stores waits.
+        if (distinct == 4 && four[0]->driveActive_ && four[1]->driveActive_ && four[2]->driveActive_ &&
+            four[3]->driveActive_) {
+            in[g] = conditionFour(four, x + 4 * g);
+            continue;
+        }
         std::array<float, 4> c{};
         for (int i = 0; i < 4; ++i)
             c[i] = i < distinct ? four[i]->conditionInput(x[4 * g + i]) : c[i % distinct];

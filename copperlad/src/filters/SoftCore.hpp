@@ -234,6 +234,8 @@ class SoftCore {
     float driveClipper(float x);
     /** The input as the oversampling takes it: drive clipped, dither added. */
     float conditionInput(float x);
+    /** conditionInput of four distinct cores that all drive, one per lane. */
+    static __m128 conditionFour(SoftCore* const* four, const float* x);
     /** DC blocker and low shelf of the output at the base rate. */
     float dcAndShelf(float y);
     void deriveDrive();
