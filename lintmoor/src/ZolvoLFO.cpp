@@ -65,7 +65,11 @@ float ZolvoLFO::freeRate() {
     clockEdgeCounter = 0;
     float e = speedExponent(params[SPEED_PARAM].getValue()) + inputs[SPEED_INPUT].getVoltage(0);
     e = clamp(e, -LOG2_20, LOG2_20);
-    return std::pow(2.f, e);
+    if (e != rateExponent) {
+        rateExponent = e;
+        rateFactor = std::pow(2.f, e);
+    }
+    return rateFactor;
 }
 
 float ZolvoLFO::clockedRate(float dt) {

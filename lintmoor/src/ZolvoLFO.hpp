@@ -67,6 +67,9 @@ struct ZolvoLFO : rack::engine::Module {
     // The amplitude control as last seen (NaN: never) and its volts on the knob's curve.
     float amplitudeControl = NAN;
     float amplitudeCurve = 0.f;
+    // The free rate's last exponent and its power of two, taken again only when the exponent moves.
+    float rateExponent = NAN;
+    float rateFactor = 1.f;
     float timeSinceClock = 0.f;
     bool clockSeen = false;    // an edge was seen since the clock was patched
     int clockEdgeCounter = 0;  // modulo the ratio divisor

@@ -162,7 +162,12 @@ void Delay::process(const ProcessArgs&) {
 
     // Feedback, crossfeed and mix stay within their knobs' range however far they are modulated (a
     // value of no number reads as 0): beyond it the loop would gain on every pass.
-    const auto unitRange = [](float v) { return std::fmin(std::fmax(v, 0.f), 1.f); };
+    // Written out rather than through fmin/fmax, which are library calls here; the same values, as a
+    // knob plus its modulation is never -0.
+    const auto unitRange = [](float v) {
+        const float atLeast0 = v > 0.f ? v : 0.f;
+        return atLeast0 < 1.f ? atLeast0 : 1.f;
+    };
     const float fb = unitRange(values[FEEDBACK]), cf = unitRange(values[CROSSFEED]);
     auto wL = static_cast<float>(static_cast<double>(fb * rL) + inL + static_cast<double>(cf * rR));
     auto wR = static_cast<float>(static_cast<double>(fb * rR) + inR + static_cast<double>(cf * rL));
