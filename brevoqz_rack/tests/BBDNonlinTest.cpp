@@ -206,7 +206,7 @@ TEST(BBDNonlin, ComputesTheSameBitsOnEveryTarget) {
     n.diode.logTerm = _mm_set1_ps(-21.5f);
     n.drive = 0.7f;
     uint32_t state = 777;
-    uint64_t h = 1469598103934665603ull;
+    zazivi::testing::FloatBitsDigest digest(1469598103934665603ull);  // the start it was recorded from
     for (int i = 0; i < 4000; ++i) {
         alignas(16) float x[4];
         for (float& v : x) {
@@ -217,12 +217,10 @@ TEST(BBDNonlin, ComputesTheSameBitsOnEveryTarget) {
         _mm_store_ps(y, n.processSample(_mm_load_ps(x)));
         for (float v : y) {
             ASSERT_TRUE(std::isfinite(v));
-            uint32_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            h = (h ^ bits) * 1099511628211ull;
+            digest.add(v);
         }
     }
-    EXPECT_TRUE(zazivi::testing::matchesPinned("bbd/nonlinearity", h));
+    EXPECT_TRUE(zazivi::testing::matchesPinned("bbd/nonlinearity", digest.value()));
 }
 
 }  // namespace

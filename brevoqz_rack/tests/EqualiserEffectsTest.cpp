@@ -18,6 +18,7 @@ namespace {
 
 using effecttest::EffectRig;
 using effecttest::peakLevel;
+using zazivi::testing::FloatBitsDigest;
 using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
 
 std::vector<float> noise(size_t n, unsigned seed) {
@@ -362,17 +363,6 @@ TEST(MSTool, GainsAndBalanceRampPerBlock) {
 
 // Designs use the C library's trigonometry, which rounds alike on both targets for these inputs;
 // everything else is plain float and double arithmetic. The outputs are pinned bit for bit.
-uint64_t digest(const std::vector<float>& a, const std::vector<float>& b) {
-    uint64_t h = 14695981039346656037ull;
-    for (const auto* v : {&a, &b})
-        for (float x : *v) {
-            uint32_t bits;
-            std::memcpy(&bits, &x, 4);
-            h = (h ^ bits) * 1099511628211ull;
-        }
-    return h;
-}
-
 TEST(EqualiserEffects, ComputeTheSameBitsOnEveryTarget) {
     struct Case {
         int type;
@@ -398,7 +388,7 @@ TEST(EqualiserEffects, ComputeTheSameBitsOnEveryTarget) {
         for (int slot : c.switchedOn) rig.p(slot).deactivated = false;
         rig.refresh();
         auto [l, r] = rig.run(noise(4096, 41), noise(4096, 42));
-        EXPECT_TRUE(zazivi::testing::matchesPinned(c.pinned, digest(l, r)));
+        EXPECT_TRUE(zazivi::testing::matchesPinned(c.pinned, FloatBitsDigest().addAll(l).addAll(r).value()));
     }
 }
 

@@ -28,8 +28,8 @@ struct FogwenRig : EffectRig {
     }
     F& fogwen() { return as<F>(); }
     // A tone through `blocks` blocks; returns the output's sum of magnitudes from block `from`
-    // and, given `digest`, folds the bits of those samples into it (FNV-1a).
-    double play(int blocks, int from = 0, uint64_t* digest = nullptr) {
+    // and, given `digest`, folds the bits of those samples into it.
+    double play(int blocks, int from = 0, zazivi::testing::FloatBitsDigest* digest = nullptr) {
         double sum = 0;
         for (int b = 0; b < blocks; ++b, ++block) {
             float l[8], r[8];
@@ -42,9 +42,7 @@ struct FogwenRig : EffectRig {
             if (b < from) continue;
             for (int i = 0; i < 8; ++i) {
                 sum += std::fabs(l[i]) + std::fabs(r[i]);
-                if (digest)
-                    for (float v : {l[i], r[i]})
-                        *digest = (*digest ^ std::bit_cast<uint32_t>(v)) * 1099511628211ull;
+                if (digest) digest->add(l[i]).add(r[i]);
             }
         }
         return sum;
@@ -232,10 +230,10 @@ TEST(FogwenEffectTest, PinnedOutputInEachMode) {
         rig.set(F::Density, 0.6f);
         rig.set(F::Feedback, 0.2f);
         rig.set(F::Pitch, 7.f);
-        uint64_t digest = 1469598103934665603ull;
+        zazivi::testing::FloatBitsDigest digest(1469598103934665603ull);  // the start they were recorded from
         const double sum = rig.play(3000, 1000, &digest);
         EXPECT_NEAR(sum, expected[mode], 1e-5) << mode;
-        EXPECT_TRUE(zazivi::testing::matchesPinned("fogwen/mode-" + std::to_string(mode), digest));
+        EXPECT_TRUE(zazivi::testing::matchesPinned("fogwen/mode-" + std::to_string(mode), digest.value()));
     }
 }
 

@@ -60,9 +60,8 @@ TEST(GrainRealFftTest, SameBitsOnEveryTarget) {
         v = static_cast<float>((state = state * 1664525u + 1013904223u) >> 8) / 16777216.f - 0.5f;
     fft.Direct(x.data(), spectrum.data());
     fft.Inverse(spectrum.data(), back.data());
-    uint64_t digest = 1469598103934665603ull;  // FNV-1a over the bits of both results
-    for (const auto* v : {&spectrum, &back})
-        for (float f : *v) digest = (digest ^ std::bit_cast<uint32_t>(f)) * 1099511628211ull;
+    const uint64_t digest =
+        zazivi::testing::FloatBitsDigest(1469598103934665603ull).addAll(spectrum).addAll(back).value();
     EXPECT_TRUE(zazivi::testing::matchesPinned("real-fft/pair", digest));
 }
 

@@ -16,17 +16,10 @@
 namespace {
 
 using effecttest::EffectRig;
+using zazivi::testing::FloatBitsDigest;
 
-uint64_t digest(const std::vector<float>& l, const std::vector<float>& r) {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a over the sample bits
-    for (const auto* x : {&l, &r})
-        for (float v : *x) {
-            uint32_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            h = (h ^ bits) * 1099511628211ull;
-        }
-    return h;
-}
+// The digests were recorded from this start value, not the usual offset basis.
+constexpr uint64_t kPinnedStart = 1469598103934665603ull;
 
 TEST(NativeEffectsDigest, SameBitsOnEveryTarget) {
     struct Case {
@@ -51,7 +44,8 @@ TEST(NativeEffectsDigest, SameBitsOnEveryTarget) {
                 rig.set(i, v);
         }
         auto [l, r] = rig.run(kesttest::noise(4096, 3), kesttest::noise(4096, 4));
-        EXPECT_TRUE(zazivi::testing::matchesPinned(c.pinned, digest(l, r)));
+        EXPECT_TRUE(zazivi::testing::matchesPinned(
+            c.pinned, FloatBitsDigest(kPinnedStart).addAll(l).addAll(r).value()));
     }
 }
 

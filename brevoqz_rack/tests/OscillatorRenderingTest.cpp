@@ -14,15 +14,9 @@
 // Every classic oscillator, rendered from a fixed start, gives the same bits on every target: the
 // fingerprints were taken on one and are checked on all.
 namespace {
+// The fingerprints were recorded from this start value, not the usual offset basis.
 uint64_t fingerprint(const std::vector<float>& a, const std::vector<float>& b) {
-    uint64_t h = 1469598103934665603ull;
-    for (const auto* v : {&a, &b})
-        for (float x : *v) {
-            uint32_t u;
-            std::memcpy(&u, &x, 4);
-            h = (h ^ u) * 1099511628211ull;
-        }
-    return h;
+    return zazivi::testing::FloatBitsDigest(1469598103934665603ull).addAll(a).addAll(b).value();
 }
 
 // Inputs built from exact values only, so that no library function of a target shapes them.

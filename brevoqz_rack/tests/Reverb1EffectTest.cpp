@@ -14,6 +14,7 @@ namespace {
 
 using effecttest::EffectRig;
 using effecttest::peakLevel;
+using zazivi::testing::FloatBitsDigest;
 
 // First sample of the wet signal after an impulse at sample 0: pre-delay P + 1, then the shortest
 // line's floor(length / 256) + 1 (3645 + 1 at shape 0, Size 0.5).
@@ -166,17 +167,6 @@ TEST(Reverb1Effect, SettingsPastTheirKnobsActAsTheKnobsEnds) {
     }
 }
 
-uint64_t digest(const std::vector<float>& a, const std::vector<float>& b) {
-    uint64_t h = 14695981039346656037ull;
-    for (const auto* v : {&a, &b})
-        for (float x : *v) {
-            uint32_t bits;
-            std::memcpy(&bits, &x, 4);
-            h = (h ^ bits) * 1099511628211ull;
-        }
-    return h;
-}
-
 // The whole network pinned bit for bit: at a usual size, where every line is longer than a block,
 // and at a size where some lines are only a few samples long and feed back within the block.
 TEST(Reverb1Effect, ComputesTheSameBitsOnEveryTarget) {
@@ -194,7 +184,7 @@ TEST(Reverb1Effect, ComputesTheSameBitsOnEveryTarget) {
         rig.set(Reverb1Effect::Size, c.size);
         rig.set(Reverb1Effect::PreDelay, -8.f);
         auto [l, r] = rig.run(left, right);
-        EXPECT_TRUE(zazivi::testing::matchesPinned(c.pinned, digest(l, r)));
+        EXPECT_TRUE(zazivi::testing::matchesPinned(c.pinned, FloatBitsDigest().addAll(l).addAll(r).value()));
     }
 }
 

@@ -473,14 +473,7 @@ TEST(StringOscillatorExciters, DustFillsFollowTheCurrentRate) {
 TEST(StringOscillatorRendering, EveryRendererGivesThePinnedNumbersOnEveryTarget) {
     // Every exciter at both factors, each read and FM, stereo: the bits are the same on x86-64 and
     // on ARM, and a change to any renderer's arithmetic shows here.
-    uint64_t h = 1469598103934665603ull;
-    const auto mix = [&](const std::vector<float>& x) {
-        for (float v : x) {
-            uint32_t b;
-            std::memcpy(&b, &v, 4);
-            h = (h ^ b) * 1099511628211ull;
-        }
-    };
+    zazivi::testing::FloatBitsDigest digest(1469598103934665603ull);  // the start it was recorded from
     for (int mode = 0; mode < 15; ++mode)
         for (int flags : {2 | 32, 4 | 32, 2 | 16, 4 | 8, 2 | 24})
             for (bool fm : {false, true}) {
@@ -497,8 +490,7 @@ TEST(StringOscillatorRendering, EveryRendererGivesThePinnedNumbersOnEveryTarget)
                 rig.osc().assign_fm(fmValues);
                 rig.osc().init(50.f, true, false);
                 rig.render(30, 50.f, true, 0.f, fm, 0.5f);
-                mix(rig.left);
-                mix(rig.right);
+                digest.addAll(rig.left).addAll(rig.right);
             }
-    EXPECT_TRUE(zazivi::testing::matchesPinned("string/every-renderer", h));
+    EXPECT_TRUE(zazivi::testing::matchesPinned("string/every-renderer", digest.value()));
 }

@@ -188,28 +188,7 @@ float finishSide(Side& side, int oversample, const std::array<Outputs3, 4>& outp
 
 template <bool New>
 float shapeSide(Side& side, const Outputs3& decimated, float outGain, float finalGain, const TapMix& mix) {
-    const float lp = decimated.low, bp = decimated.band, hp = decimated.high;
-    auto value = [&](int32_t tap) {
-        switch (tap) {
-            case 0:
-                return lp;
-            case 1:
-                return bp;
-            case 2:
-                return hp;
-            case 3:
-                return New ? lp + hp + 0.037f * bp : lp + hp;
-            default:
-                return lp - hp;
-        }
-    };
-    float t;
-    if (mix.fade >= 1.f || mix.instant) {
-        t = value(mix.toTap);
-    } else {
-        const float from = value(mix.fromTap);
-        t = from + mix.fade * (value(mix.toTap) - from);
-    }
+    const float t = tapMixValue<New>(mix, decimated.low, decimated.band, decimated.high);
 
     // The filter's low output is inverted; the inverted one-pole highpass restores the polarity.
     const float v = side.dcState + outGain * t;

@@ -95,6 +95,31 @@ struct TapMix {
     bool instant = false;
 };
 
+/** What a tap takes from the filter's low, band and high outputs, for one side or four in lanes. */
+template <bool New, class T>
+T tapValue(T lp, T bp, T hp, int32_t tap) {
+    switch (tap) {
+        case 0:
+            return lp;
+        case 1:
+            return bp;
+        case 2:
+            return hp;
+        case 3:
+            return New ? lp + hp + 0.037f * bp : lp + hp;
+        default:
+            return lp - hp;
+    }
+}
+
+/** The mix's output: its tap, or while a change of tap fades, partway from the old tap to the new. */
+template <bool New, class T>
+T tapMixValue(const TapMix& mix, T lp, T bp, T hp) {
+    if (mix.fade >= 1.f || mix.instant) return tapValue<New>(lp, bp, hp, mix.toTap);
+    const T from = tapValue<New>(lp, bp, hp, mix.fromTap);
+    return from + mix.fade * (tapValue<New>(lp, bp, hp, mix.toTap) - from);
+}
+
 template <bool New>
 float processSide(Side& side, int oversample, float in, float g, float res, float drive, float outGain,
                   float finalGain, const TapMix& mix);

@@ -433,23 +433,6 @@ F equal(F a, F b) {
     return {{_mm_cmpeq_ps(a.v[0], b.v[0])}};
 }
 
-template <bool New>
-F mixValue(const Decimated& d, int32_t tap) {
-    const F lp{{d.low}}, bp{{d.band}}, hp{{d.high}};
-    switch (tap) {
-        case 0:
-            return lp;
-        case 1:
-            return bp;
-        case 2:
-            return hp;
-        case 3:
-            return New ? lp + hp + 0.037f * bp : lp + hp;
-        default:
-            return lp - hp;
-    }
-}
-
 /** The amp drive of four sides on their DC-blocked outputs: levels stepped toward their targets, a
  * level back at 1 switching its side's drive off, the driven output bent toward a soft clip. */
 F ampDrive(const std::array<Side*, 4>& sides, F y) {
@@ -487,13 +470,7 @@ F ampDrive(const std::array<Side*, 4>& sides, F y) {
 template <bool New>
 F shapeFour(const std::array<Side*, 4>& sides, const Decimated& decimated, F outGain, F finalGain,
             const TapMix& mix) {
-    F t;
-    if (mix.fade >= 1.f || mix.instant) {
-        t = mixValue<New>(decimated, mix.toTap);
-    } else {
-        const F from = mixValue<New>(decimated, mix.fromTap);
-        t = from + mix.fade * (mixValue<New>(decimated, mix.toTap) - from);
-    }
+    const F t = tapMixValue<New>(mix, F{{decimated.low}}, F{{decimated.band}}, F{{decimated.high}});
 
     // The filter's low output is inverted; the inverted one-pole highpass restores the polarity.
     const F dc = gather(sides, &Side::dcState);
