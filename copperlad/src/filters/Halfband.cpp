@@ -33,5 +33,8 @@ const HalfbandKernel<24> kOuterKernel = kernelOf<24>(outerTaps());
 const HalfbandKernel<8> kInnerKernel = kernelOf<8>(
     std::array<float, 15>{-0.0037376557f, 0.f, 0.020569894f, 0.f, -0.07232191f, 0.f, 0.30537048f, 0.5f,
                           0.30537048f, 0.f, -0.07232191f, 0.f, 0.020569894f, 0.f, -0.0037376557f});
+// Spread here, beside the kernels they come from, so they are made after them.
+const HalfbandLaneKernel<24> kOuterLaneKernel = spreadOverLanes(kOuterKernel);
+const HalfbandLaneKernel<8> kInnerLaneKernel = spreadOverLanes(kInnerKernel);
 
 }  // namespace copperlad

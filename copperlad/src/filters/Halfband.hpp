@@ -91,49 +91,51 @@ class HalfbandDown {
     HalfbandRing<M / 2> ringA_;
 };
 
-/** Four independent signals down-sampled at once, one per lane: every lane takes the same
- * operations in the same order as HalfbandDown, so it gives the same bits. */
+/** HalfbandRing for four independent signals at once, one per lane. */
 template <int M>
-class HalfbandDown4 {
+class HalfbandLaneRing {
   public:
-    __m128 process(const HalfbandKernel<M>& k, __m128 a, __m128 b) {
-        ringB_.push(b);
-        ringA_.push(a);
-        return _mm_add_ps(sum(k), _mm_mul_ps(_mm_set1_ps(k.centre), ringA_.back(M / 2 - 1)));
+    void push(__m128 x) {
+        pos_ = pos_ == 0 ? M - 1 : pos_ - 1;
+        data_[pos_] = x;
+        data_[pos_ + M] = x;
     }
-    /** Clears the lanes whose mask lanes are all ones, as a fresh HalfbandDown would start. */
+    /** The value j samples back (0 = newest). */
+    __m128 back(int j) const { return data_[pos_ + j]; }
+    /** The newest M values, newest first, contiguous. */
+    const __m128* newest() const { return data_ + pos_; }
+    /** Makes `valueBack(j)` the value j samples back, for every j < M. */
+    template <class ValueBack>
+    void fill(ValueBack valueBack) {
+        for (int j = 0; j < M; ++j) data_[j] = data_[j + M] = valueBack(j);
+        pos_ = 0;
+    }
+    /** Clears the lanes that are all ones in `lanes`, as a fresh ring would start. */
     void clear(__m128 lanes) {
-        ringA_.clear(lanes);
-        ringB_.clear(lanes);
+        for (__m128& v : data_) v = _mm_andnot_ps(lanes, v);
     }
 
   private:
-    template <int N>
-    class Ring {
-      public:
-        void push(__m128 x) {
-            pos_ = pos_ == 0 ? N - 1 : pos_ - 1;
-            data_[pos_] = x;
-            data_[pos_ + N] = x;
-        }
-        __m128 back(int j) const { return data_[pos_ + j]; }
-        void clear(__m128 lanes) {
-            for (__m128& v : data_) v = _mm_andnot_ps(lanes, v);
-        }
-
-      private:
-        __m128 data_[2 * N]{};
-        int pos_ = 0;
-    };
-
-    __m128 sum(const HalfbandKernel<M>& k) const {
-        __m128 s = _mm_setzero_ps();
-        for (int j = 0; j < M; ++j) s = _mm_add_ps(s, _mm_mul_ps(_mm_set1_ps(k.even[j]), ringB_.back(j)));
-        return s;
-    }
-
-    Ring<M> ringB_;
-    Ring<M / 2> ringA_;
+    __m128 data_[2 * M]{};
+    int pos_ = 0;
 };
+
+/** A halfband kernel with every weight in all four lanes. */
+template <int M>
+struct HalfbandLaneKernel {
+    __m128 even[M];
+    __m128 centre;
+};
+
+template <int M>
+HalfbandLaneKernel<M> spreadOverLanes(const HalfbandKernel<M>& k) {
+    HalfbandLaneKernel<M> lanes;
+    for (int j = 0; j < M; ++j) lanes.even[j] = _mm_set1_ps(k.even[j]);
+    lanes.centre = _mm_set1_ps(k.centre);
+    return lanes;
+}
+
+extern const HalfbandLaneKernel<24> kOuterLaneKernel;
+extern const HalfbandLaneKernel<8> kInnerLaneKernel;
 
 }  // namespace copperlad

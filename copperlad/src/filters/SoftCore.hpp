@@ -294,30 +294,14 @@ class LaneOversampling {
     static void downsample(LaneOversampling* const* held, int n, const LaneSamples* ys, __m128* out);
 
   private:
-    /** A halfband kernel with every weight in all four lanes. */
     template <int M>
-    struct Kernel {
-        __m128 even[M];
-        __m128 centre;
-    };
-    template <int M>
-    static void broadcast(Kernel<M>& to, const copperlad::HalfbandKernel<M>& from);
+    using Kernel = copperlad::HalfbandLaneKernel<M>;
     /** The halfband sums of G histories, out[g] from newest[g]. */
     template <int M, int G>
     static void sums(const Kernel<M>& k, const __m128* const* newest, __m128* out);
 
     template <int M>
-    struct Ring {
-        __m128 data[2 * M];
-        int pos = 0;
-        void push(__m128 x) {
-            pos = pos == 0 ? M - 1 : pos - 1;
-            data[pos] = x;
-            data[pos + M] = x;
-        }
-        __m128 back(int j) const { return data[pos + j]; }
-        const __m128* newest() const { return data + pos; }
-    };
+    using Ring = copperlad::HalfbandLaneRing<M>;
     /** The outer 2x stage and `Levels` inner ones. */
     template <int G, int Levels>
     static int upsampleLevels(LaneOversampling* const* held, const __m128* x, LaneSamples* xs);

@@ -380,10 +380,9 @@ void LaneOversampling::transfer() {
 template <bool ToLanes, int M>
 void LaneOversampling::transfer(Ring<M>& ring, const std::array<copperlad::HalfbandRing<M>*, 4>& cores) {
     if (ToLanes) {
-        for (int j = 0; j < M; ++j)
-            ring.data[j] = ring.data[j + M] =
-                _mm_setr_ps(cores[0]->back(j), cores[1]->back(j), cores[2]->back(j), cores[3]->back(j));
-        ring.pos = 0;
+        ring.fill([&cores](int j) {
+            return _mm_setr_ps(cores[0]->back(j), cores[1]->back(j), cores[2]->back(j), cores[3]->back(j));
+        });
         return;
     }
     // Oldest first, so each core's ring ends with the same values back from its newest; a core
@@ -395,16 +394,9 @@ void LaneOversampling::transfer(Ring<M>& ring, const std::array<copperlad::Halfb
     }
 }
 
-LaneOversampling::LaneOversampling() {
-    broadcast(outer_, copperlad::kOuterKernel);
-    broadcast(inner_, copperlad::kInnerKernel);
-}
-
-template <int M>
-void LaneOversampling::broadcast(Kernel<M>& to, const copperlad::HalfbandKernel<M>& from) {
-    for (int j = 0; j < M; ++j) to.even[j] = set(from.even[j]);
-    to.centre = set(from.centre);
-}
+LaneOversampling::LaneOversampling()
+    : outer_(copperlad::spreadOverLanes(copperlad::kOuterKernel)),
+      inner_(copperlad::spreadOverLanes(copperlad::kInnerKernel)) {}
 
 /** Halfband sums of four lanes, the taps in the order halfbandSum takes them, G of them side by
  * side. */

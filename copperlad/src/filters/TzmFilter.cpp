@@ -241,8 +241,8 @@ namespace {
 /** One halfband stage of N channels: the even taps' sums run from the newest value to the oldest,
  * each channel's on its own, and the channels' steps alternate so that none waits on its last. */
 template <int N, int M>
-void decimate(const LaneKernel<M>& k, Decimator::Stage<M>* const (&stages)[N], const __m128 (&first)[N],
-              const __m128 (&second)[N], __m128 (&out)[N]) {
+void decimate(const copperlad::HalfbandLaneKernel<M>& k, Decimator::Stage<M>* const (&stages)[N],
+              const __m128 (&first)[N], const __m128 (&second)[N], __m128 (&out)[N]) {
     __m128 s[N];
     const __m128* history[N];
     for (int c = 0; c < N; ++c) {
@@ -284,9 +284,9 @@ void Channel::finishGroup(const Finishing* group, const LaneResults& r, float mi
         for (int t = 0; t < 4; ++t) s[t][c] = x[t][c];
     }
     __m128 c0[N], c1[N], v[N];
-    decimate<N>(kInnerLaneKernel, inner, s[0], s[1], c0);
-    decimate<N>(kInnerLaneKernel, inner, s[2], s[3], c1);
-    decimate<N>(kOuterLaneKernel, outer, c0, c1, v);
+    decimate<N>(copperlad::kInnerLaneKernel, inner, s[0], s[1], c0);
+    decimate<N>(copperlad::kInnerLaneKernel, inner, s[2], s[3], c1);
+    decimate<N>(copperlad::kOuterLaneKernel, outer, c0, c1, v);
     for (int c = 0; c < N; ++c) {
         Channel& ch = *group[c].channel;
         const __m128 w = _mm_sub_ps(v[c], ch.down_.dcLevel);

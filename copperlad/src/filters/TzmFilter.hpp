@@ -4,7 +4,7 @@
 // and a diode-loaded resonance coupling), solved per step by a predictor and damped Newton steps.
 // It runs at four times the host rate, behind the halfband interpolators and decimators of
 // `QuadUpsampler` and `Channel`.
-#include "filters/TzmHalfbandLanes.hpp"
+#include "filters/Halfband.hpp"
 
 #include <array>
 #include <cstdint>
@@ -79,8 +79,8 @@ class TzmFilter {
 struct Decimator {
     template <int M>
     struct Stage {
-        LaneRing<M> second;     // the second sample of each pair, for the even taps
-        LaneRing<M / 2> first;  // the first, for the centre tap
+        copperlad::HalfbandLaneRing<M> second;     // the second sample of each pair, for the even taps
+        copperlad::HalfbandLaneRing<M / 2> first;  // the first, for the centre tap
     };
     Stage<8> inner;
     Stage<24> outer;

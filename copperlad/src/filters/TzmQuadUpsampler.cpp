@@ -14,7 +14,7 @@ constexpr float kInnerCentre = 1.f;
 
 /** Twice the even taps' sum over the history, added from the newest value to the oldest. */
 template <int M>
-V evenSum(const LaneKernel<M>& k, const LaneRing<M>& ring) {
+V evenSum(const copperlad::HalfbandLaneKernel<M>& k, const copperlad::HalfbandLaneRing<M>& ring) {
     const V* history = ring.newest();
     V s = _mm_setzero_ps();
 #pragma GCC unroll 24
@@ -26,13 +26,13 @@ V evenSum(const LaneKernel<M>& k, const LaneRing<M>& ring) {
 
 void QuadUpsampler::process(__m128 x, __m128 (&xs)[4]) {
     outer_.push(x);
-    const V a = evenSum(kOuterLaneKernel, outer_);
+    const V a = evenSum(copperlad::kOuterLaneKernel, outer_);
     const V b = mul(set(kOuterCentre), outer_.back(24 / 2 - 1));
     inner_.push(a);
-    xs[0] = evenSum(kInnerLaneKernel, inner_);
+    xs[0] = evenSum(copperlad::kInnerLaneKernel, inner_);
     xs[1] = mul(set(kInnerCentre), inner_.back(8 / 2 - 1));
     inner_.push(b);
-    xs[2] = evenSum(kInnerLaneKernel, inner_);
+    xs[2] = evenSum(copperlad::kInnerLaneKernel, inner_);
     xs[3] = mul(set(kInnerCentre), inner_.back(8 / 2 - 1));
 }
 

@@ -2,7 +2,7 @@
 // Tazmel's up-sampling to its filters' 4x rate for four channels at once, one per lane: two
 // halfband stages, each lane taking the operations of one channel alone in the same order, so a
 // channel gets the same bits whatever runs in the other lanes.
-#include "filters/TzmHalfbandLanes.hpp"
+#include "filters/Halfband.hpp"
 
 namespace tzm {
 
@@ -17,8 +17,8 @@ class QuadUpsampler {
   private:
     void clear(__m128 lanes);
 
-    LaneRing<24> outer_;
-    LaneRing<8> inner_;
+    copperlad::HalfbandLaneRing<24> outer_;
+    copperlad::HalfbandLaneRing<8> inner_;
 };
 
 }  // namespace tzm
