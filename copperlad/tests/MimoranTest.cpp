@@ -653,12 +653,13 @@ TEST_F(MimoranTest, SnapshotsReadWhileTheAudioThreadPublishesAreWhole) {
                 if (s->sequence.values[static_cast<size_t>(i)] != static_cast<float>(len)) ++torn;
         }
     });
-    for (int i = 0; i < 200; ++i) {
+    // At least 200 publications, and on until the reader has been scheduled to read some of them
+    // (on a loaded machine it may not start before the first 200 are done).
+    for (int i = 0; i < 200 || read.load() < 20; ++i) {
         loadValues(i % 2 ? "[3, 3, 3]" : "[5, 5, 5, 5, 5]");
         f->run(32);
     }
     done = true;
     reader.join();
-    EXPECT_GT(read.load(), 0);
     EXPECT_EQ(torn.load(), 0);
 }
