@@ -92,6 +92,22 @@ TEST(QuadADPanel, TheCurveLengthensByTheGateInARMode) {
     EXPECT_NEAR(ad.front().y, 40.f - 1.476378f, 1e-4f);
 }
 
+TEST(QuadADPanel, ModulatedTimesPastTheKnobsDrawAsTheLongestAndShortest) {
+    // Modulation can take a time far past its knob; drawing the curve steps the envelope through
+    // it, which at 2^18 s would take days.
+    modtest::ModulatorWorld world;
+    PanelFixture p(world.model("BrevoQZQuadAD"));
+    auto& m = p.as<quadad::QuadAD>();
+    using Draw = quadad::ui::ADARCurveDraw;
+    const float lo = quadad::QuadAD::minTime, hi = quadad::QuadAD::maxTime;
+    for (bool ar : {false, true}) {
+        const auto held = Draw::curvePoints(&m, hi, lo, false, 1, 1, ar, 30.f, 40.f);
+        const auto past = Draw::curvePoints(&m, 18.f, -30.f, false, 1, 1, ar, 30.f, 40.f);
+        ASSERT_EQ(past.size(), held.size()) << ar;
+        for (size_t i = 0; i < past.size(); ++i) EXPECT_EQ(past[i].y, held[i].y) << ar << " " << i;
+    }
+}
+
 TEST(QuadLFOPanel, CaptionsFollowTheModeAndThePolyphonyMenuStoresTheCount) {
     modtest::ModulatorWorld world;
     PanelFixture p(world.model("BrevoQZQuadLFO"));

@@ -9,11 +9,6 @@
 
 namespace vlk::brevoqz_rack::quadad {
 
-namespace {
-constexpr float minTime = -8.f;
-constexpr float maxTime = 3.321928f;  // log2 10: 3.9 ms to 10 s
-}  // namespace
-
 std::string QuadAD::ADParamQuantity::getDisplayValueString() {
     const double t = std::pow(2.0, static_cast<double>(getValue()));
     if (t < 1.0) return fmt::format("{:6.1f}ms", t * 1000.0);

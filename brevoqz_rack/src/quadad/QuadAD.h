@@ -25,6 +25,9 @@ class QuadAD : public modules::QZModule {
     static constexpr int nADs = 4;
     static constexpr int maxChannels = 16;
     static constexpr int blockSize = 8;
+    // Attack and decay times in octaves of a second: 3.9 ms to 10 s.
+    static constexpr float minTime = -8.f;
+    static constexpr float maxTime = 3.321928f;  // log2 10
 
     enum ParamIds {
         ATTACK_0 = 0,

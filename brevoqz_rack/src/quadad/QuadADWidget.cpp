@@ -1,5 +1,6 @@
 #include "quadad/QuadADWidget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -44,6 +45,11 @@ void ADARCurveDraw::step() {
 std::vector<rack::math::Vec> ADARCurveDraw::curvePoints(QuadAD* module, float A, float D, bool digital,
                                                         int ca, int cd, bool ar, float W, float H) {
     std::vector<rack::math::Vec> pts;
+    // Modulation takes the times past the knobs, where the envelope keeps its slowest rate; the
+    // drawing, which steps the envelope through the whole curve, holds them there too (a modulated
+    // attack of 2^18 s would step it for days).
+    A = std::clamp(A, QuadAD::minTime, QuadAD::maxTime);
+    D = std::clamp(D, QuadAD::minTime, QuadAD::maxTime);
     const double ta = std::pow(2.0, static_cast<double>(A)), td = std::pow(2.0, static_cast<double>(D));
     const float tg = ar ? static_cast<float>(ta + (ta + td) / 2) : 0.f;
     const double span = tg + (ar ? td : ta + td);
