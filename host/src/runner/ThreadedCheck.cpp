@@ -143,6 +143,9 @@ CheckResult ThreadedChecker::check(rack::plugin::Model& model) const {
         return result;
     }
     session->stepUI(1);
+    // From here the audio thread runs and may keep the module's task busy for good: a frame waits
+    // for the task a moment, not the usual five seconds.
+    session->setTaskWait(std::chrono::milliseconds(20));
     RackHarness& harness = session->harness();
     rack::engine::Module& module = *session->module();
     for (int o = 0; o < module.getNumOutputs(); ++o) harness.holdOutput(module, o);

@@ -153,7 +153,7 @@ void PanelSession::runSamples(int samples) {
 void PanelSession::stepUI(int frames) {
     ContextScope scope(&context());
     for (int i = 0; i < frames; i++) {
-        zazivi::tasks::waitUntilIdle();
+        zazivi::tasks::waitUntilIdle(taskWait_);
         jobsBeforeLastFrame_ = zazivi::tasks::jobsFinished();
         window_.advanceFrame(kFrameSeconds);
         zazivi::clock::advance(kFrameSeconds);

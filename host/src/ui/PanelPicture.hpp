@@ -5,6 +5,7 @@
 //
 // The `zazivi panel` and `zazivi menu` verbs and the panel test fixture are built on this.
 #include <cstdint>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -75,6 +76,10 @@ class PanelSession {
     /** Steps the interface this many frames of 1/60 s. Before each frame the module's background
      * tasks finish the jobs asked of them, so a frame sees what the frames before it requested. */
     void stepUI(int frames = 1);
+    /** How long a frame waits at most for the background tasks (5 s unless set). While an audio
+     * thread keeps asking for jobs they may never be idle together, and a frame need not wait long
+     * to run beside them. */
+    void setTaskWait(std::chrono::milliseconds wait) { taskWait_ = wait; }
     /** Steps further frames, at most `maxFrames`, while the background tasks still finish jobs, as
      * the panel would look a moment later; with `samplesPerFrame`, the module runs that many
      * samples before each frame, as the host's engine runs beside its interface. Returns the
@@ -103,6 +108,7 @@ class PanelSession {
     rack::engine::Module* module_ = nullptr;
     rack::app::ModuleWidget* panel_ = nullptr;
     uint64_t jobsBeforeLastFrame_ = 0;  // background jobs finished when the last frame began
+    std::chrono::milliseconds taskWait_{std::chrono::seconds(5)};
 
     void layOutPanels();
 };
