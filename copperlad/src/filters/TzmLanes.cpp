@@ -117,6 +117,13 @@ TZM_INLINE Diode diodePair(V u) {
     return {current, conductance};
 }
 
+/** std::clamp(v, lo, hi) for bounds lo <= hi that are not NaN, in two operations: min(hi, v) is
+ * hi < v ? hi : v, and max(lo, w) is lo > w ? lo : w, which takes lo exactly where v < lo (there
+ * w is v) and passes a NaN v through as the comparisons fail. */
+TZM_INLINE V clampBetween(V v, V lo, V hi) {
+    return _mm_max_ps(lo, _mm_min_ps(hi, v));
+}
+
 TZM_INLINE V Q(V x) {
     return divExact(mul(x, add(mul(x, x), set(27.f))), add(mul(mul(set(9.f), x), x), set(27.f)));
 }
@@ -235,7 +242,7 @@ TZM_INLINE V newtonStep(const Voicing& c, const Params& p, const Nodes& n, V y, 
     const V J = mul(mul(c.nodeScale, a.slope), add(one, mul(mul(p.g, sub(one, mul(ty, ty))), inner)));
     const V dn = select(gt(J, set(0.75f)), set(0.25f), sub(one, J));
     step = divExact(e, dn);
-    return sub(y, clampOf(step, set(-2.f), set(2.f)));
+    return sub(y, clampBetween(step, set(-2.f), set(2.f)));
 }
 
 TZM_INLINE V predict(const Voicing& c, const State& s, const Params& p, V hp, Amplifier& a0) {
@@ -277,7 +284,7 @@ TZM_INLINE void steps(const Voicing* const (&cs)[N], State* const (&ss)[N], cons
         if (!all(settled))
             y[g] = select(settled, y0[g],
                           newtonStep(c, *ps[g], evaluate(c, *ss[g], *ps[g], hp[g], y0[g]), y0[g], step1));
-        y[g] = clampOf(y[g], c.lowerRail, c.upperRail);
+        y[g] = clampBetween(y[g], c.lowerRail, c.upperRail);
     }
     for (int g = 0; g < N; ++g) {
         const Voicing& c = *cs[g];
