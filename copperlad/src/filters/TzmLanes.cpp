@@ -61,8 +61,10 @@ struct Amplifier {
 };
 
 TZM_INLINE Amplifier amplifier(const Voicing& c, V z) {
+    // Both slopes' products are taken and the one that applies chosen: the multiplication then
+    // waits only on z, not on the comparison and the choice of slope.
     const V positive = gt(z, _mm_setzero_ps());
-    const V arg = mul(select(positive, c.slopePositive, c.slopeNegative), z);
+    const V arg = select(positive, mul(c.slopePositive, z), mul(c.slopeNegative, z));
     const V rail = select(positive, c.lowerRail, c.upperRailNegated);
     const V th = mul(arg, tanhPoly(mul(arg, arg)));
     const V onRail = gt(absOf(arg), set(3.f));
@@ -240,7 +242,10 @@ TZM_INLINE V newtonStep(const Voicing& c, const Params& p, const Nodes& n, V y, 
     const V one = set(1.f);
     const V inner = add(mul(sub(one, mul(tm, tm)), p.kPlusP1g), mul(p.b0, n.d.conductance));
     const V J = mul(mul(c.nodeScale, a.slope), add(one, mul(mul(p.g, sub(one, mul(ty, ty))), inner)));
-    const V dn = select(gt(J, set(0.75f)), set(0.25f), sub(one, J));
+    // J > 0.75 ? 0.25 : 1 - J. For J in (0.75, 2] the difference is exact and below 0.25, beyond
+    // it is below -1, and elsewhere it rounds to 0.25 or more: the larger of 0.25 and 1 - J is the
+    // same value, and a NaN J, the second operand, passes through.
+    const V dn = _mm_max_ps(set(0.25f), sub(one, J));
     step = divExact(e, dn);
     return sub(y, clampBetween(step, set(-2.f), set(2.f)));
 }
