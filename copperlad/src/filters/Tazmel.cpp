@@ -334,12 +334,31 @@ void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {
         xs[RIGHT][i] = rightPatched ? v.value[DRIVE] * cv(AUDIO_R_INPUT, i) + offset : 0.f;
     }
     for (int i = n; i < 4 * quads; ++i) xs[LEFT][i] = xs[RIGHT][i] = 0.f;
+    // Taken two at a time, so that two up-samplers' chains of additions run side by side.
+    struct Job {
+        int side, q;
+    };
+    std::array<Job, NUM_SIDES * kQuads> jobs;
+    int count = 0;
     for (int side = 0; side < (rightPatched ? 2 : 1); ++side)
-        for (int q = 0; q < quads; ++q) {
-            __m128 up[4];
-            upsamplers_[q][side].process(_mm_load_ps(&xs[side][4 * q]), up);
-            for (int t = 0; t < 4; ++t) _mm_store_ps(ups[side][q][t], up[t]);
+        for (int q = 0; q < quads; ++q) jobs[count++] = {side, q};
+    int j = 0;
+    for (; j + 2 <= count; j += 2) {
+        const Job a = jobs[j], b = jobs[j + 1];
+        __m128 upA[4], upB[4];
+        tzm::QuadUpsampler::processPair(upsamplers_[a.q][a.side], upsamplers_[b.q][b.side],
+                                        _mm_load_ps(&xs[a.side][4 * a.q]), _mm_load_ps(&xs[b.side][4 * b.q]),
+                                        upA, upB);
+        for (int t = 0; t < 4; ++t) {
+            _mm_store_ps(ups[a.side][a.q][t], upA[t]);
+            _mm_store_ps(ups[b.side][b.q][t], upB[t]);
         }
+    }
+    if (j < count) {
+        __m128 up[4];
+        upsamplers_[jobs[j].q][jobs[j].side].process(_mm_load_ps(&xs[jobs[j].side][4 * jobs[j].q]), up);
+        for (int t = 0; t < 4; ++t) _mm_store_ps(ups[jobs[j].side][jobs[j].q][t], up[t]);
+    }
 }
 
 void Tazmel::writeOutputs(int n, const VoiceResults& left, const VoiceResults& right) {
