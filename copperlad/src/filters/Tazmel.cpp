@@ -4,6 +4,7 @@
 #include "granular/engine/Random.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 
@@ -30,6 +31,19 @@ const CharacterTraits kCharacters[4] = {
 
 const CharacterTraits& traitsOf(int32_t character) {
     return kCharacters[character >= 0 && character <= 3 ? character : 0];
+}
+
+/** One smoothing step, value += coef (target - value); true where it left the value's bits as
+ * they were, so that further steps with the same coef and target would too. */
+bool smooth(float& value, float coef, float target) {
+    const float next = value + coef * (target - value);
+    const bool same = std::bit_cast<uint32_t>(next) == std::bit_cast<uint32_t>(value);
+    value = next;
+    return same;
+}
+
+bool sameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
 
 /** Linear between the points, held at the end values outside. */
@@ -219,6 +233,7 @@ void Tazmel::defaultControls(Voice& v) {
     const tzm::H1Coeffs h = network(0.f, v.osRate);
     v.value = {0.049f, 0.f, 0.f, 0.5f, h.b0, h.b1, h.a1};
     v.target = v.value;
+    v.settled = false;
 }
 
 void Tazmel::resetVoice(int i) {
@@ -270,7 +285,7 @@ void Tazmel::process(const ProcessArgs& args) {
         noiseState_ = copperlad_dsputil::Random::Step(noiseState_);
         offset += static_cast<int32_t>(noiseState_) < 0 ? 1e-5f : -1e-5f;
     }
-    mixValue_ += mixCoef_ * (mixTarget_ - mixValue_);
+    if (!mixSettled_) mixSettled_ = smooth(mixValue_, mixCoef_, mixTarget_);
 
     auto maskOf = [&](int lp, int bp, int hp, int mix) {
         return (outputs[lp].getChannels() > 0 ? 1 : 0) | (outputs[bp].getChannels() > 0 ? 2 : 0) |
@@ -329,7 +344,11 @@ void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {
     alignas(16) float xs[NUM_SIDES][kMaxVoices];
     for (int i = 0; i < n; ++i) {
         Voice& v = voices_[i];
-        for (int c = 0; c < NUM_CONTROLS; ++c) v.value[c] += v.coef[c] * (v.target[c] - v.value[c]);
+        if (!v.settled) {
+            bool same = true;
+            for (int c = 0; c < NUM_CONTROLS; ++c) same &= smooth(v.value[c], v.coef[c], v.target[c]);
+            v.settled = same;
+        }
         xs[LEFT][i] = v.value[DRIVE] * cv(AUDIO_L_INPUT, i) + offset;
         xs[RIGHT][i] = rightPatched ? v.value[DRIVE] * cv(AUDIO_R_INPUT, i) + offset : 0.f;
     }
@@ -450,6 +469,7 @@ void Tazmel::modulateImpl() {
         }
 
         usedCutoff_[i] = fu;
+        const std::array<float, NUM_CONTROLS> before = v.target;
         const tzm::H1Coeffs h = network(r, v.osRate);
         v.target[G] = std::tan(pi * std::clamp(fu, 0.25f, fs / 2.f) / (4.f * fs));
         v.target[K] = k;
@@ -458,10 +478,14 @@ void Tazmel::modulateImpl() {
         v.target[B0] = h.b0;
         v.target[B1] = h.b1;
         v.target[A1] = h.a1;
+        for (int c = 0; c < NUM_CONTROLS; ++c)
+            if (!sameBits(before[c], v.target[c])) v.settled = false;
     }
     float mix = params[MIX_PARAM].getValue();
     if (inputs[MIX_CV_INPUT].getChannels() > 0) mix += 0.1f * inputs[MIX_CV_INPUT].getVoltage(0);
-    mixTarget_ = std::isnan(mix) ? 0.f : std::clamp(mix, 0.f, 1.f);
+    const float mixTarget = std::isnan(mix) ? 0.f : std::clamp(mix, 0.f, 1.f);
+    if (!sameBits(mixTarget, mixTarget_)) mixSettled_ = false;
+    mixTarget_ = mixTarget;
 }
 
 template void Tazmel::modulateImpl<true>();
@@ -475,10 +499,12 @@ void Tazmel::onSampleRateChange(const SampleRateChangeEvent& e) {
         v.right.setSampleRate(sampleRate_);
         v.osRate = 4.f * sampleRate_;
         v.coef.fill(c);
+        v.settled = false;
     }
     for (auto& sides : upsamplers_)
         for (tzm::QuadUpsampler& up : sides) up.clear();
     mixCoef_ = c;
+    mixSettled_ = false;
     controlInterval_ = controlCounter_ = std::max(1, static_cast<int>(sampleRate_ * 0.0025f));
 }
 
