@@ -254,7 +254,10 @@ void Tazmel::characterChanged() {
 
 void Tazmel::process(const ProcessArgs& args) {
     (void)args;
-    if (characterDirty.exchange(false, std::memory_order_acquire)) {
+    // A plain load first: the exchange is a locked instruction, which waits for every store of the
+    // last sample to drain, and the flag is almost never set.
+    if (characterDirty.load(std::memory_order_acquire) &&
+        characterDirty.exchange(false, std::memory_order_acquire)) {
         // A new character takes effect at once; the German pitch follower starts from silence.
         controlCounter_ = controlInterval_;
         for (Voice& v : voices_) v.left.envelope = 0.f;
