@@ -4,6 +4,7 @@
 #include "granular/engine/Random.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 
@@ -30,6 +31,19 @@ const CharacterTraits kCharacters[4] = {
 
 const CharacterTraits& traitsOf(int32_t character) {
     return kCharacters[character >= 0 && character <= 3 ? character : 0];
+}
+
+/** One smoothing step, value += coef (target - value); true where it left the value's bits as
+ * they were, so that further steps with the same coef and target would too. */
+bool smooth(float& value, float coef, float target) {
+    const float next = value + coef * (target - value);
+    const bool same = std::bit_cast<uint32_t>(next) == std::bit_cast<uint32_t>(value);
+    value = next;
+    return same;
+}
+
+bool sameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
 
 /** Linear between the points, held at the end values outside. */
@@ -219,6 +233,7 @@ void Tazmel::defaultControls(Voice& v) {
     const tzm::H1Coeffs h = network(0.f, v.osRate);
     v.value = {0.049f, 0.f, 0.f, 0.5f, h.b0, h.b1, h.a1};
     v.target = v.value;
+    v.settled = false;
 }
 
 void Tazmel::resetVoice(int i) {
@@ -239,7 +254,10 @@ void Tazmel::characterChanged() {
 
 void Tazmel::process(const ProcessArgs& args) {
     (void)args;
-    if (characterDirty.exchange(false, std::memory_order_acquire)) {
+    // A plain load first: the exchange is a locked instruction, which waits for every store of the
+    // last sample to drain, and the flag is almost never set.
+    if (characterDirty.load(std::memory_order_acquire) &&
+        characterDirty.exchange(false, std::memory_order_acquire)) {
         // A new character takes effect at once; the German pitch follower starts from silence.
         controlCounter_ = controlInterval_;
         for (Voice& v : voices_) v.left.envelope = 0.f;
@@ -270,7 +288,7 @@ void Tazmel::process(const ProcessArgs& args) {
         noiseState_ = copperlad_dsputil::Random::Step(noiseState_);
         offset += static_cast<int32_t>(noiseState_) < 0 ? 1e-5f : -1e-5f;
     }
-    mixValue_ += mixCoef_ * (mixTarget_ - mixValue_);
+    if (!mixSettled_) mixSettled_ = smooth(mixValue_, mixCoef_, mixTarget_);
 
     auto maskOf = [&](int lp, int bp, int hp, int mix) {
         return (outputs[lp].getChannels() > 0 ? 1 : 0) | (outputs[bp].getChannels() > 0 ? 2 : 0) |
@@ -329,17 +347,40 @@ void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {
     alignas(16) float xs[NUM_SIDES][kMaxVoices];
     for (int i = 0; i < n; ++i) {
         Voice& v = voices_[i];
-        for (int c = 0; c < NUM_CONTROLS; ++c) v.value[c] += v.coef[c] * (v.target[c] - v.value[c]);
+        if (!v.settled) {
+            bool same = true;
+            for (int c = 0; c < NUM_CONTROLS; ++c) same &= smooth(v.value[c], v.coef[c], v.target[c]);
+            v.settled = same;
+        }
         xs[LEFT][i] = v.value[DRIVE] * cv(AUDIO_L_INPUT, i) + offset;
         xs[RIGHT][i] = rightPatched ? v.value[DRIVE] * cv(AUDIO_R_INPUT, i) + offset : 0.f;
     }
     for (int i = n; i < 4 * quads; ++i) xs[LEFT][i] = xs[RIGHT][i] = 0.f;
+    // Taken two at a time, so that two up-samplers' chains of additions run side by side.
+    struct Job {
+        int side, q;
+    };
+    std::array<Job, NUM_SIDES * kQuads> jobs;
+    int count = 0;
     for (int side = 0; side < (rightPatched ? 2 : 1); ++side)
-        for (int q = 0; q < quads; ++q) {
-            __m128 up[4];
-            upsamplers_[q][side].process(_mm_load_ps(&xs[side][4 * q]), up);
-            for (int t = 0; t < 4; ++t) _mm_store_ps(ups[side][q][t], up[t]);
+        for (int q = 0; q < quads; ++q) jobs[count++] = {side, q};
+    int j = 0;
+    for (; j + 2 <= count; j += 2) {
+        const Job a = jobs[j], b = jobs[j + 1];
+        __m128 upA[4], upB[4];
+        tzm::QuadUpsampler::processPair(upsamplers_[a.q][a.side], upsamplers_[b.q][b.side],
+                                        _mm_load_ps(&xs[a.side][4 * a.q]), _mm_load_ps(&xs[b.side][4 * b.q]),
+                                        upA, upB);
+        for (int t = 0; t < 4; ++t) {
+            _mm_store_ps(ups[a.side][a.q][t], upA[t]);
+            _mm_store_ps(ups[b.side][b.q][t], upB[t]);
         }
+    }
+    if (j < count) {
+        __m128 up[4];
+        upsamplers_[jobs[j].q][jobs[j].side].process(_mm_load_ps(&xs[jobs[j].side][4 * jobs[j].q]), up);
+        for (int t = 0; t < 4; ++t) _mm_store_ps(ups[jobs[j].side][jobs[j].q][t], up[t]);
+    }
 }
 
 void Tazmel::writeOutputs(int n, const VoiceResults& left, const VoiceResults& right) {
@@ -431,6 +472,7 @@ void Tazmel::modulateImpl() {
         }
 
         usedCutoff_[i] = fu;
+        const std::array<float, NUM_CONTROLS> before = v.target;
         const tzm::H1Coeffs h = network(r, v.osRate);
         v.target[G] = std::tan(pi * std::clamp(fu, 0.25f, fs / 2.f) / (4.f * fs));
         v.target[K] = k;
@@ -439,10 +481,14 @@ void Tazmel::modulateImpl() {
         v.target[B0] = h.b0;
         v.target[B1] = h.b1;
         v.target[A1] = h.a1;
+        for (int c = 0; c < NUM_CONTROLS; ++c)
+            if (!sameBits(before[c], v.target[c])) v.settled = false;
     }
     float mix = params[MIX_PARAM].getValue();
     if (inputs[MIX_CV_INPUT].getChannels() > 0) mix += 0.1f * inputs[MIX_CV_INPUT].getVoltage(0);
-    mixTarget_ = std::isnan(mix) ? 0.f : std::clamp(mix, 0.f, 1.f);
+    const float mixTarget = std::isnan(mix) ? 0.f : std::clamp(mix, 0.f, 1.f);
+    if (!sameBits(mixTarget, mixTarget_)) mixSettled_ = false;
+    mixTarget_ = mixTarget;
 }
 
 template void Tazmel::modulateImpl<true>();
@@ -456,10 +502,12 @@ void Tazmel::onSampleRateChange(const SampleRateChangeEvent& e) {
         v.right.setSampleRate(sampleRate_);
         v.osRate = 4.f * sampleRate_;
         v.coef.fill(c);
+        v.settled = false;
     }
     for (auto& sides : upsamplers_)
         for (tzm::QuadUpsampler& up : sides) up.clear();
     mixCoef_ = c;
+    mixSettled_ = false;
     controlInterval_ = controlCounter_ = std::max(1, static_cast<int>(sampleRate_ * 0.0025f));
 }
 

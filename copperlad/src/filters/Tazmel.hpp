@@ -53,6 +53,10 @@ class Tazmel : public rack::engine::Module {
         std::array<float, NUM_CONTROLS> coef{};
         std::array<float, NUM_CONTROLS> target{};
         float osRate = 192000.f;
+        // The values are a fixed point of their step, bit for bit, for the present targets and
+        // coefficients: the steps are skipped until one of those moves. A control at 0 settles on
+        // a denormal, where every step is slow.
+        bool settled = false;
     };
 
     /** b0, b1, a1 of the resonance coupling at network position r, for the 4x rate osRate. */
@@ -109,6 +113,7 @@ class Tazmel : public rack::engine::Module {
     int32_t controlCounter_ = 100;
     float sampleRate_ = 44100.f;
     float mixValue_ = 0.5f, mixCoef_ = 0.0045f, mixTarget_ = 0.5f;
+    bool mixSettled_ = false;  // as Voice::settled, for the mix
     float ditherLevel_ = 1e-4f;
     uint32_t noiseState_ = 625341585u;
 };

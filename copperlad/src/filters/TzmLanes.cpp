@@ -15,60 +15,194 @@ using namespace lanes;
 // vectors through memory, which costs more than their arithmetic.
 #define TZM_INLINE [[gnu::always_inline]] inline
 
-TZM_INLINE V tanhPoly(V w) {
-    V p = mul(w, set(5.0602503e-6f));
-    p = mul(w, add(set(-0.00016927836f), p));
-    p = mul(w, add(set(0.0023326103f), p));
-    p = mul(w, add(set(-0.017556319f), p));
-    p = mul(w, add(set(0.083306044f), p));
-    p = mul(w, add(set(-0.29040682f), p));
-    return add(set(1.f), p);
+/** Two lane groups' values. The step is written once for V (one group) and V2 (two groups): for V2
+ * every operation is taken for the first group and then the second, so the two groups' chains of
+ * dependent operations advance side by side, each one's operations where the other's wait, rather
+ * than one group's whole phase after the other's. A test of "every lane" or "no lane" asks it of
+ * both groups together; each group then takes the same values as alone, since a branch taken
+ * where a group alone would skip it only computes values that its selects discard. */
+struct V2 {
+    V a, b;
+};
+
+/** The lanes of N groups, and the number of groups a lanes type holds. */
+template <int N>
+struct LanesOf;
+template <>
+struct LanesOf<1> {
+    using type = V;
+};
+template <>
+struct LanesOf<2> {
+    using type = V2;
+};
+template <int N>
+using Lanes = typename LanesOf<N>::type;
+template <class T>
+constexpr int groupsOf = static_cast<int>(sizeof(T) / sizeof(V));
+
+// The V forms beside the V2 ones below, as overloads of the same names.
+using lanes::absOf;
+using lanes::add;
+using lanes::all;
+using lanes::divExact;
+using lanes::gt;
+using lanes::le;
+using lanes::lt;
+using lanes::mul;
+using lanes::neg;
+using lanes::none;
+using lanes::select;
+using lanes::sub;
+
+template <class T>
+TZM_INLINE T k(float x);
+template <>
+TZM_INLINE V k<V>(float x) {
+    return set(x);
+}
+template <>
+TZM_INLINE V2 k<V2>(float x) {
+    return {set(x), set(x)};
+}
+
+TZM_INLINE V maxOf(V a, V b) {
+    return _mm_max_ps(a, b);
+}
+TZM_INLINE V minOf(V a, V b) {
+    return _mm_min_ps(a, b);
+}
+TZM_INLINE V andOf(V a, V b) {
+    return _mm_and_ps(a, b);
+}
+
+#define TZM_PAIR2(name)                                        \
+    TZM_INLINE V2 name(V2 x, V2 y) {                           \
+        return {lanes::name(x.a, y.a), lanes::name(x.b, y.b)}; \
+    }
+TZM_PAIR2(add)
+TZM_PAIR2(sub)
+TZM_PAIR2(mul)
+TZM_PAIR2(gt)
+TZM_PAIR2(lt)
+TZM_PAIR2(le)
+TZM_PAIR2(divExact)
+#undef TZM_PAIR2
+TZM_INLINE V2 maxOf(V2 x, V2 y) {
+    return {maxOf(x.a, y.a), maxOf(x.b, y.b)};
+}
+TZM_INLINE V2 minOf(V2 x, V2 y) {
+    return {minOf(x.a, y.a), minOf(x.b, y.b)};
+}
+TZM_INLINE V2 andOf(V2 x, V2 y) {
+    return {andOf(x.a, y.a), andOf(x.b, y.b)};
+}
+TZM_INLINE V2 absOf(V2 x) {
+    return {absOf(x.a), absOf(x.b)};
+}
+TZM_INLINE V2 neg(V2 x) {
+    return {neg(x.a), neg(x.b)};
+}
+TZM_INLINE V2 select(V2 m, V2 x, V2 y) {
+    return {select(m.a, x.a, y.a), select(m.b, x.b, y.b)};
+}
+TZM_INLINE bool all(V2 m) {
+    return (_mm_movemask_ps(m.a) & _mm_movemask_ps(m.b)) == 0xF;
+}
+TZM_INLINE bool none(V2 m) {
+    return (_mm_movemask_ps(m.a) | _mm_movemask_ps(m.b)) == 0;
+}
+
+template <class T>
+TZM_INLINE T tanhPoly(T w) {
+    T p = mul(w, k<T>(5.0602503e-6f));
+    p = mul(w, add(k<T>(-0.00016927836f), p));
+    p = mul(w, add(k<T>(0.0023326103f), p));
+    p = mul(w, add(k<T>(-0.017556319f), p));
+    p = mul(w, add(k<T>(0.083306044f), p));
+    p = mul(w, add(k<T>(-0.29040682f), p));
+    return add(k<T>(1.f), p);
 }
 
 /** tanh(t) from t and its tanhRatio: inside +-3 that ratio is the very polynomial the
  * approximation multiplies by t, so it is not evaluated twice. */
-TZM_INLINE V tanhFromRatio(V t, V ratio) {
-    return select(gt(t, set(3.f)), set(1.f), select(lt(t, set(-3.f)), set(-1.f), mul(t, ratio)));
+template <class T>
+TZM_INLINE T tanhFromRatio(T t, T ratio) {
+    return select(gt(t, k<T>(3.f)), k<T>(1.f), select(lt(t, k<T>(-3.f)), k<T>(-1.f), mul(t, ratio)));
 }
 
-TZM_INLINE V tanhRatio(V t) {
+template <class T>
+TZM_INLINE T tanhRatio(T t) {
     // Each branch is computed only where a lane takes it.
-    const V a = absOf(t);
-    const V inside = _mm_cmple_ps(a, set(3.f));
+    const T a = absOf(t);
+    const T inside = le(a, k<T>(3.f));
     if (all(inside)) return tanhPoly(mul(t, t));
-    return select(inside, tanhPoly(mul(t, t)), divExact(set(1.f), a));
+    return select(inside, tanhPoly(mul(t, t)), divExact(k<T>(1.f), a));
 }
 
 /** A voicing's constants in every lane, made once for a group's steps: read from the voicing
  * itself they would be loaded and spread again at every use, since the step's stores could reach
  * them. */
+template <int N>
 struct Voicing {
-    V scale, lowpassWeight, nodeScale, amplifierGain;
-    V slopePositive, slopeNegative;
-    V upperRail, lowerRail;  // railPositive and -railNegative, the bounds of the nodes
-    V upperRailNegated;      // -railPositive, where the amplifier sits below zero
-    V kneeTop, kneeBottom;   // where the integrators' soft saturation begins
+    using T = Lanes<N>;
+    T scale, lowpassWeight, nodeScale, amplifierGain;
+    T slopePositive, slopeNegative;
+    T upperRail, lowerRail;  // railPositive and -railNegative, the bounds of the nodes
+    T upperRailNegated;      // -railPositive, where the amplifier sits below zero
+    T kneeTop, kneeBottom;   // where the integrators' soft saturation begins
 };
 
-Voicing voicingOf(const Constants& c) {
+Voicing<1> voicingOf(const Constants& c) {
     return {set(c.scale),         set(c.lowpassWeight),       set(c.nodeScale),          set(c.amplifierGain),
             set(c.slopePositive), set(c.slopeNegative),       set(c.railPositive),       set(-c.railNegative),
             set(-c.railPositive), set(c.railPositive - 0.3f), set(0.3f - c.railNegative)};
 }
 
+/** Two groups' structs of V fields as one struct of V2 fields, and back. */
+template <template <int> class S>
+S<2> pair(const S<1>& a, const S<1>& b) {
+    constexpr size_t n = sizeof(S<1>) / sizeof(V);
+    static_assert(sizeof(S<2>) == n * sizeof(V2));
+    S<2> out;
+    const V* va = reinterpret_cast<const V*>(&a);
+    const V* vb = reinterpret_cast<const V*>(&b);
+    V2* vo = reinterpret_cast<V2*>(&out);
+    for (size_t i = 0; i < n; ++i) vo[i] = {va[i], vb[i]};
+    return out;
+}
+
+template <template <int> class S>
+void unpair(const S<2>& in, S<1>& a, S<1>& b) {
+    constexpr size_t n = sizeof(S<1>) / sizeof(V);
+    const V2* vi = reinterpret_cast<const V2*>(&in);
+    V* va = reinterpret_cast<V*>(&a);
+    V* vb = reinterpret_cast<V*>(&b);
+    for (size_t i = 0; i < n; ++i) {
+        va[i] = vi[i].a;
+        vb[i] = vi[i].b;
+    }
+}
+
+template <int N>
 struct Amplifier {
-    V value, slope;
+    using T = Lanes<N>;
+    T value, slope;
 };
 
-TZM_INLINE Amplifier amplifier(const Voicing& c, V z) {
-    const V positive = gt(z, _mm_setzero_ps());
-    const V arg = mul(select(positive, c.slopePositive, c.slopeNegative), z);
-    const V rail = select(positive, c.lowerRail, c.upperRailNegated);
-    const V th = mul(arg, tanhPoly(mul(arg, arg)));
-    const V onRail = gt(absOf(arg), set(3.f));
-    const V sign = select(gt(arg, _mm_setzero_ps()), set(1.f), set(-1.f));
+template <class T>
+TZM_INLINE Amplifier<groupsOf<T>> amplifier(const Voicing<groupsOf<T>>& c, T z) {
+    // Both slopes' products are taken and the one that applies chosen: the multiplication then
+    // waits only on z, not on the comparison and the choice of slope.
+    const T zero = k<T>(0.f);
+    const T positive = gt(z, zero);
+    const T arg = select(positive, mul(c.slopePositive, z), mul(c.slopeNegative, z));
+    const T rail = select(positive, c.lowerRail, c.upperRailNegated);
+    const T th = mul(arg, tanhPoly(mul(arg, arg)));
+    const T onRail = gt(absOf(arg), k<T>(3.f));
+    const T sign = select(gt(arg, zero), k<T>(1.f), k<T>(-1.f));
     return {select(onRail, mul(rail, sign), mul(rail, th)),
-            select(onRail, _mm_setzero_ps(), mul(c.amplifierGain, sub(mul(th, th), set(1.f))))};
+            select(onRail, zero, mul(c.amplifierGain, sub(mul(th, th), k<T>(1.f))))};
 }
 
 /** 2^x for |x| well inside the exponent range, as the scalar form computes it there. */
@@ -89,64 +223,83 @@ TZM_INLINE V exp2Approx(V x) {
     return mul(p, _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(ni, _mm_set1_epi32(127)), 23)));
 }
 
+TZM_INLINE V2 exp2Approx(V2 x) {
+    return {exp2Approx(x.a), exp2Approx(x.b)};
+}
+
+template <int N>
 struct Diode {
-    V current, conductance;
+    using T = Lanes<N>;
+    T current, conductance;
 };
 
-TZM_INLINE Diode diodePair(V u) {
-    const V a = select(lt(u, set(-1.3587811f)), set(-30.f), mul(set(22.078611f), u));
-    const V small = lt(absOf(a), set(0.5f));
-    V current = _mm_setzero_ps(), conductance = _mm_setzero_ps();
+template <class T>
+TZM_INLINE Diode<groupsOf<T>> diodePair(T u) {
+    const T a = select(lt(u, k<T>(-1.3587811f)), k<T>(-30.f), mul(k<T>(22.078611f), u));
+    const T small = lt(absOf(a), k<T>(0.5f));
+    T current = k<T>(0.f), conductance = k<T>(0.f);
     if (!all(small)) {
         // Beyond the clamp at -30 both exponentials stay normal floats.
-        const V ep = exp2Approx(mul(a, set(1.4426950f)));
-        const V em = exp2Approx(mul(neg(a), set(1.4426950f)));
-        current = mul(set(6.804e-5f), sub(ep, em));
-        conductance = add(set(1.f), mul(set(0.0015022287f), add(ep, em)));
+        const T ep = exp2Approx(mul(a, k<T>(1.4426950f)));
+        const T em = exp2Approx(mul(neg(a), k<T>(1.4426950f)));
+        current = mul(k<T>(6.804e-5f), sub(ep, em));
+        conductance = add(k<T>(1.f), mul(k<T>(0.0015022287f), add(ep, em)));
     }
     if (!none(small)) {
-        const V a2 = mul(a, a);
-        const V sinh = mul(a, add(set(1.f), mul(a2, add(set(1.f / 6.f), divExact(a2, set(120.f))))));
-        const V cosh = add(set(1.f), mul(a2, add(set(0.5f), divExact(a2, set(24.f)))));
-        current = select(small, mul(set(1.3608e-4f), sinh), current);
-        conductance = select(small, add(set(1.f), mul(set(0.0030044573f), cosh)), conductance);
+        const T a2 = mul(a, a);
+        const T sinh = mul(a, add(k<T>(1.f), mul(a2, add(k<T>(1.f / 6.f), divExact(a2, k<T>(120.f))))));
+        const T cosh = add(k<T>(1.f), mul(a2, add(k<T>(0.5f), divExact(a2, k<T>(24.f)))));
+        current = select(small, mul(k<T>(1.3608e-4f), sinh), current);
+        conductance = select(small, add(k<T>(1.f), mul(k<T>(0.0030044573f), cosh)), conductance);
     }
-    const V big = gt(u, set(1.3587811f));
-    current = select(big, set(7.271068e8f), current);
-    conductance = select(big, set(1.6053509e10f), conductance);
+    const T big = gt(u, k<T>(1.3587811f));
+    current = select(big, k<T>(7.271068e8f), current);
+    conductance = select(big, k<T>(1.6053509e10f), conductance);
     return {current, conductance};
 }
 
-TZM_INLINE V Q(V x) {
-    return divExact(mul(x, add(mul(x, x), set(27.f))), add(mul(mul(set(9.f), x), x), set(27.f)));
+/** std::clamp(v, lo, hi) for bounds lo <= hi that are not NaN, in two operations: min(hi, v) is
+ * hi < v ? hi : v, and max(lo, w) is lo > w ? lo : w, which takes lo exactly where v < lo (there
+ * w is v) and passes a NaN v through as the comparisons fail. */
+template <class T>
+TZM_INLINE T clampBetween(T v, T lo, T hi) {
+    return maxOf(lo, minOf(hi, v));
 }
 
-TZM_INLINE V railSaturate(V w, const Voicing& c) {
-    const V top = c.kneeTop;
-    const V bottom = c.kneeBottom;
-    const V high = gt(w, top), low = lt(w, bottom);
+template <class T>
+TZM_INLINE T Q(T x) {
+    return divExact(mul(x, add(mul(x, x), k<T>(27.f))), add(mul(mul(k<T>(9.f), x), x), k<T>(27.f)));
+}
+
+template <class T>
+TZM_INLINE T railSaturate(T w, const Voicing<groupsOf<T>>& c) {
+    const T top = c.kneeTop;
+    const T bottom = c.kneeBottom;
+    const T high = gt(w, top), low = lt(w, bottom);
     // A lane is near one rail at most, and each knee costs two divisions: each is worked out only
     // where some lane is past it.
-    const V knee = set(0.90000004f);
-    V out = w;
+    const T knee = k<T>(0.90000004f);
+    T out = w;
     if (!none(high)) {
-        const V eTop = sub(w, top);
-        const V upper =
-            select(gt(eTop, knee), c.upperRail, add(top, mul(set(0.3f), Q(divExact(eTop, set(0.3f))))));
+        const T eTop = sub(w, top);
+        const T upper =
+            select(gt(eTop, knee), c.upperRail, add(top, mul(k<T>(0.3f), Q(divExact(eTop, k<T>(0.3f))))));
         out = select(high, upper, out);
     }
     if (!none(low)) {
-        const V eBottom = sub(bottom, w);
-        const V lower = select(gt(eBottom, knee), c.lowerRail,
-                               sub(bottom, mul(set(0.3f), Q(divExact(eBottom, set(0.3f))))));
+        const T eBottom = sub(bottom, w);
+        const T lower = select(gt(eBottom, knee), c.lowerRail,
+                               sub(bottom, mul(k<T>(0.3f), Q(divExact(eBottom, k<T>(0.3f))))));
         out = select(low, lower, out);
     }
     return out;
 }
 
 /** The state of four filters, one per lane. */
+template <int N>
 struct State {
-    V dcCoef, s1, s2, couplingState, dcLevel, highpass, bandpass, diodeVoltage, sum, ratioHigh, ratioBand,
+    using T = Lanes<N>;
+    T dcCoef, s1, s2, couplingState, dcLevel, highpass, bandpass, diodeVoltage, sum, ratioHigh, ratioBand,
         diodeCurrent;
 };
 
@@ -162,14 +315,14 @@ constexpr bool stateIsContiguous() {
         if (kStateOffsets[i] != kStateOffsets[0] + i * sizeof(float)) return false;
     return true;
 }
-static_assert(stateIsContiguous() && sizeof(State) == std::size(kStateOffsets) * sizeof(V));
+static_assert(stateIsContiguous() && sizeof(State<1>) == std::size(kStateOffsets) * sizeof(V));
 
 float* stateOf(TzmFilter* f) {
     return reinterpret_cast<float*>(reinterpret_cast<char*>(f) + kStateOffsets[0]);
 }
 
-State load(const std::array<TzmFilter*, 4>& f) {
-    State s;
+State<1> load(const std::array<TzmFilter*, 4>& f) {
+    State<1> s;
     V* v = &s.dcCoef;
     for (int block = 0; block < 3; ++block) {
         V r0 = _mm_loadu_ps(stateOf(f[0]) + 4 * block), r1 = _mm_loadu_ps(stateOf(f[1]) + 4 * block);
@@ -183,7 +336,7 @@ State load(const std::array<TzmFilter*, 4>& f) {
     return s;
 }
 
-void store(const std::array<TzmFilter*, 4>& f, const State& s) {
+void store(const std::array<TzmFilter*, 4>& f, const State<1>& s) {
     const V* v = &s.dcCoef;
     for (int block = 0; block < 3; ++block) {
         V r0 = v[4 * block], r1 = v[4 * block + 1], r2 = v[4 * block + 2], r3 = v[4 * block + 3];
@@ -196,28 +349,34 @@ void store(const std::array<TzmFilter*, 4>& f, const State& s) {
 }
 
 /** A group's controls for its four steps, and the products of them the steps use. */
+template <int N>
 struct Params {
-    V g, k, b0, b1, a1;
-    V P1g;       // lowpassWeight g
-    V kPlusP1g;  // k + lowpassWeight g
+    using T = Lanes<N>;
+    T g, k, b0, b1, a1;
+    T P1g;       // lowpassWeight g
+    T kPlusP1g;  // k + lowpassWeight g
 };
 
 /** The nodes of the circuit for a guess y of the highpass node. */
+template <int N>
 struct Nodes {
-    V m, u, l, z, ratioHigh, ratioBand;
-    Diode d;
+    using T = Lanes<N>;
+    T m, u, l, z, ratioHigh, ratioBand;
+    Diode<N> d;
 };
 
-TZM_INLINE Nodes evaluate(const Voicing& c, const State& s, const Params& p, V hp, V y) {
-    Nodes n;
-    const V S = c.scale;
+template <class T>
+TZM_INLINE Nodes<groupsOf<T>> evaluate(const Voicing<groupsOf<T>>& c, const State<groupsOf<T>>& s,
+                                       const Params<groupsOf<T>>& p, T hp, T y) {
+    Nodes<groupsOf<T>> n;
+    const T S = c.scale;
     n.ratioHigh = tanhRatio(mul(S, y));
     n.m = add(s.s1, mul(mul(p.g, y), n.ratioHigh));
     n.u = add(s.couplingState, mul(p.b0, n.m));
     n.ratioBand = tanhRatio(mul(S, n.m));
     n.l = add(s.s2, mul(mul(p.g, n.m), n.ratioBand));
     n.d = diodePair(n.u);
-    const V inner =
+    const T inner =
         add(add(add(add(add(y, hp), n.u), mul(mul(p.k, n.m), n.ratioBand)), mul(c.lowpassWeight, n.l)),
             n.d.current);
     n.z = mul(c.nodeScale, inner);
@@ -225,82 +384,76 @@ TZM_INLINE Nodes evaluate(const Voicing& c, const State& s, const Params& p, V h
 }
 
 /** One damped Newton step on y; `step` is what it moved before the clamp. */
-TZM_INLINE V newtonStep(const Voicing& c, const Params& p, const Nodes& n, V y, V& step) {
-    const Amplifier a = amplifier(c, n.z);
-    const V e = sub(y, a.value);
-    const V S = c.scale;
-    const V ty = tanhFromRatio(mul(S, y), n.ratioHigh), tm = tanhFromRatio(mul(S, n.m), n.ratioBand);
-    const V one = set(1.f);
-    const V inner = add(mul(sub(one, mul(tm, tm)), p.kPlusP1g), mul(p.b0, n.d.conductance));
-    const V J = mul(mul(c.nodeScale, a.slope), add(one, mul(mul(p.g, sub(one, mul(ty, ty))), inner)));
-    const V dn = select(gt(J, set(0.75f)), set(0.25f), sub(one, J));
+template <class T>
+TZM_INLINE T newtonStep(const Voicing<groupsOf<T>>& c, const Params<groupsOf<T>>& p,
+                        const Nodes<groupsOf<T>>& n, T y, T& step) {
+    const Amplifier<groupsOf<T>> a = amplifier(c, n.z);
+    const T e = sub(y, a.value);
+    const T S = c.scale;
+    const T ty = tanhFromRatio(mul(S, y), n.ratioHigh), tm = tanhFromRatio(mul(S, n.m), n.ratioBand);
+    const T one = k<T>(1.f);
+    const T inner = add(mul(sub(one, mul(tm, tm)), p.kPlusP1g), mul(p.b0, n.d.conductance));
+    const T J = mul(mul(c.nodeScale, a.slope), add(one, mul(mul(p.g, sub(one, mul(ty, ty))), inner)));
+    // J > 0.75 ? 0.25 : 1 - J. For J in (0.75, 2] the difference is exact and below 0.25, beyond
+    // it is below -1, and elsewhere it rounds to 0.25 or more: the larger of 0.25 and 1 - J is the
+    // same value, and a NaN J, the second operand, passes through.
+    const T dn = maxOf(k<T>(0.25f), sub(one, J));
     step = divExact(e, dn);
-    return sub(y, clampOf(step, set(-2.f), set(2.f)));
+    return sub(y, clampBetween(step, k<T>(-2.f), k<T>(2.f)));
 }
 
-TZM_INLINE V predict(const Voicing& c, const State& s, const Params& p, V hp, Amplifier& a0) {
-    const V P1 = c.lowpassWeight, P9 = c.nodeScale, one = set(1.f);
-    const V G =
-        select(gt(absOf(s.diodeVoltage), set(0.2f)), add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
-    a0 = amplifier(c, s.sum);
-    const V rB = s.ratioBand, rH = s.ratioHigh;
-    const V B = add(add(add(hp, mul(mul(p.k, rB), s.s1)), mul(P1, add(s.s2, mul(mul(rB, p.g), s.s1)))),
+template <class T>
+TZM_INLINE T predict(const Voicing<groupsOf<T>>& c, const State<groupsOf<T>>& s, const Params<groupsOf<T>>& p,
+                     T hp) {
+    const T P1 = c.lowpassWeight, P9 = c.nodeScale, one = k<T>(1.f);
+    const T G = select(gt(absOf(s.diodeVoltage), k<T>(0.2f)),
+                       add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
+    const Amplifier<groupsOf<T>> a0 = amplifier(c, s.sum);
+    const T rB = s.ratioBand, rH = s.ratioHigh;
+    const T B = add(add(add(hp, mul(mul(p.k, rB), s.s1)), mul(P1, add(s.s2, mul(mul(rB, p.g), s.s1)))),
                     mul(G, add(s.couplingState, mul(p.b0, s.s1))));
-    const V Jp = mul(mul(P9, a0.slope),
+    const T Jp = mul(mul(P9, a0.slope),
                      add(one, mul(mul(p.g, rH), add(add(mul(p.k, rB), mul(p.P1g, rB)), mul(p.b0, G)))));
-    const V dp = select(gt(Jp, set(0.95f)), set(0.05f), sub(one, Jp));
+    const T dp = select(gt(Jp, k<T>(0.95f)), k<T>(0.05f), sub(one, Jp));
     return divExact(add(a0.value, mul(a0.slope, sub(mul(P9, B), s.sum))), dp);
 }
 
-/** One step at the 4x rate of N groups of four filters, each lane as TzmFilter::process computes
- * it. A step is one long chain of dependent operations: the groups' chains are independent, and
- * taking each phase for every group in turn lets the processor work on one while it waits on
- * another. */
-template <int N>
-TZM_INLINE void steps(const Voicing* const (&cs)[N], State* const (&ss)[N], const Params* const (&ps)[N],
-                      const V (&x)[N], V (&l)[N], V (&m)[N], V (&h)[N]) {
-    V hp[N], y[N], y0[N], step0[N];
-    for (int g = 0; g < N; ++g) {
-        hp[g] = sub(x[g], ss[g]->dcLevel);
-        ss[g]->dcLevel = add(ss[g]->dcLevel, mul(ss[g]->dcCoef, hp[g]));
-        Amplifier a0;
-        y[g] = predict(*cs[g], *ss[g], *ps[g], hp[g], a0);
+/** One step at the 4x rate of a group of four filters (T = V) or of two groups side by side (T =
+ * V2), each lane as TzmFilter::process computes it. */
+template <class T>
+TZM_INLINE void step(const Voicing<groupsOf<T>>& c, State<groupsOf<T>>& s, const Params<groupsOf<T>>& p, T x,
+                     T& l, T& m, T& h) {
+    const T hp = sub(x, s.dcLevel);
+    s.dcLevel = add(s.dcLevel, mul(s.dcCoef, hp));
+    const T yp = predict(c, s, p, hp);
+    T step0;
+    const T y0 = newtonStep(c, p, evaluate(c, s, p, hp, yp), yp, step0);
+    // A small first step ends the iteration; the second is taken only where it was not.
+    const T settled = andOf(gt(step0, k<T>(-0.5f)), lt(step0, k<T>(0.5f)));
+    T y = y0;
+    if (!all(settled)) {
+        T step1;
+        y = select(settled, y0, newtonStep(c, p, evaluate(c, s, p, hp, y0), y0, step1));
     }
-    for (int g = 0; g < N; ++g)
-        y0[g] = newtonStep(*cs[g], *ps[g], evaluate(*cs[g], *ss[g], *ps[g], hp[g], y[g]), y[g], step0[g]);
-    for (int g = 0; g < N; ++g) {
-        const Voicing& c = *cs[g];
-        // A small first step ends the iteration; the second is taken only where it was not.
-        const V settled = _mm_and_ps(gt(step0[g], set(-0.5f)), lt(step0[g], set(0.5f)));
-        y[g] = y0[g];
-        V step1;
-        if (!all(settled))
-            y[g] = select(settled, y0[g],
-                          newtonStep(c, *ps[g], evaluate(c, *ss[g], *ps[g], hp[g], y0[g]), y0[g], step1));
-        y[g] = clampOf(y[g], c.lowerRail, c.upperRail);
-    }
-    for (int g = 0; g < N; ++g) {
-        const Voicing& c = *cs[g];
-        State& s = *ss[g];
-        const Nodes n = evaluate(c, s, *ps[g], hp[g], y[g]);
-        s.s1 = railSaturate(sub(mul(set(2.f), n.m), s.s1), c);
-        s.s2 = railSaturate(sub(mul(set(2.f), n.l), s.s2), c);
-        s.couplingState = sub(mul(ps[g]->b1, n.m), mul(ps[g]->a1, n.u));
-        s.highpass = y[g];
-        s.bandpass = n.m;
-        s.diodeVoltage = n.u;
-        s.sum = n.z;
-        s.ratioHigh = n.ratioHigh;
-        s.ratioBand = n.ratioBand;
-        s.diodeCurrent = n.d.current;
-        l[g] = n.l;
-        m[g] = n.m;
-        h[g] = y[g];
-    }
+    y = clampBetween(y, c.lowerRail, c.upperRail);
+    const Nodes<groupsOf<T>> n = evaluate(c, s, p, hp, y);
+    s.s1 = railSaturate(sub(mul(k<T>(2.f), n.m), s.s1), c);
+    s.s2 = railSaturate(sub(mul(k<T>(2.f), n.l), s.s2), c);
+    s.couplingState = sub(mul(p.b1, n.m), mul(p.a1, n.u));
+    s.highpass = y;
+    s.bandpass = n.m;
+    s.diodeVoltage = n.u;
+    s.sum = n.z;
+    s.ratioHigh = n.ratioHigh;
+    s.ratioBand = n.ratioBand;
+    s.diodeCurrent = n.d.current;
+    l = n.l;
+    m = n.m;
+    h = y;
 }
 
-Params paramsOf(const std::array<LaneInput, 4>& in, const Voicing& c) {
-    Params p;
+Params<1> paramsOf(const std::array<LaneInput, 4>& in, const Voicing<1>& c) {
+    Params<1> p;
     p.g = _mm_setr_ps(in[0].g, in[1].g, in[2].g, in[3].g);
     p.k = _mm_setr_ps(in[0].k, in[1].k, in[2].k, in[3].k);
     p.b0 = _mm_setr_ps(in[0].h.b0, in[1].h.b0, in[2].h.b0, in[3].h.b0);
@@ -321,30 +474,34 @@ V inputOf(const std::array<LaneInput, 4>& in, int t) {
     return _mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]);
 }
 
-/** N groups over their four samples each. */
-template <int N>
-void runGroups(LaneGroup* const (&groups)[N]) {
-    State s[N];
-    Params p[N];
-    Voicing c[N];
-    const Voicing* cs[N];
-    State* ss[N];
-    const Params* ps[N];
-    for (int g = 0; g < N; ++g) {
-        s[g] = load(groups[g]->filters);
-        c[g] = voicingOf(*groups[g]->filters[0]->constants);
-        p[g] = paramsOf(groups[g]->in, c[g]);
-        cs[g] = &c[g];
-        ss[g] = &s[g];
-        ps[g] = &p[g];
-    }
+void runGroup(LaneGroup& group) {
+    State<1> s = load(group.filters);
+    const Voicing<1> c = voicingOf(*group.filters[0]->constants);
+    const Params<1> p = paramsOf(group.in, c);
     for (int t = 0; t < 4; ++t) {
-        V x[N], l[N], m[N], h[N];
-        for (int g = 0; g < N; ++g) x[g] = inputOf(groups[g]->in, t);
-        steps<N>(cs, ss, ps, x, l, m, h);
-        for (int g = 0; g < N; ++g) putOut(l[g], m[g], h[g], t, groups[g]->out);
+        V l, m, h;
+        step(c, s, p, inputOf(group.in, t), l, m, h);
+        putOut(l, m, h, t, group.out);
     }
-    for (int g = 0; g < N; ++g) store(groups[g]->filters, s[g]);
+    store(group.filters, s);
+}
+
+/** Two groups over their four samples each, their steps side by side. */
+void runGroups(LaneGroup& a, LaneGroup& b) {
+    State<1> sa = load(a.filters), sb = load(b.filters);
+    const Voicing<1> ca = voicingOf(*a.filters[0]->constants), cb = voicingOf(*b.filters[0]->constants);
+    State<2> s = pair(sa, sb);
+    const Voicing<2> c = pair(ca, cb);
+    const Params<2> p = pair(paramsOf(a.in, ca), paramsOf(b.in, cb));
+    for (int t = 0; t < 4; ++t) {
+        V2 l, m, h;
+        step(c, s, p, V2{inputOf(a.in, t), inputOf(b.in, t)}, l, m, h);
+        putOut(l.a, m.a, h.a, t, a.out);
+        putOut(l.b, m.b, h.b, t, b.out);
+    }
+    unpair(s, sa, sb);
+    store(a.filters, sa);
+    store(b.filters, sb);
 }
 
 }  // namespace
@@ -364,8 +521,8 @@ void processLanes(const std::array<TzmFilter*, 4>& filters, const std::array<Lan
 
 void processLanes(std::span<LaneGroup> groups) {
     size_t g = 0;
-    for (; g + 2 <= groups.size(); g += 2) runGroups<2>({&groups[g], &groups[g + 1]});
-    if (g < groups.size()) runGroups<1>({&groups[g]});
+    for (; g + 2 <= groups.size(); g += 2) runGroups(groups[g], groups[g + 1]);
+    if (g < groups.size()) runGroup(groups[g]);
 }
 
 }  // namespace tzm

@@ -22,7 +22,43 @@ V evenSum(const copperlad::HalfbandLaneKernel<M>& k, const copperlad::HalfbandLa
     return mul(set(2.f), s);
 }
 
+/** evenSum of two rings, their chains of additions interleaved; each ring's sum is the same. */
+template <int M>
+void evenSums(const copperlad::HalfbandLaneKernel<M>& k, const copperlad::HalfbandLaneRing<M>& ra,
+              const copperlad::HalfbandLaneRing<M>& rb, V& a, V& b) {
+    const V* ha = ra.newest();
+    const V* hb = rb.newest();
+    V sa = _mm_setzero_ps(), sb = _mm_setzero_ps();
+#pragma GCC unroll 24
+    for (int j = 0; j < M; ++j) {
+        sa = add(sa, mul(k.even[j], ha[j]));
+        sb = add(sb, mul(k.even[j], hb[j]));
+    }
+    a = mul(set(2.f), sa);
+    b = mul(set(2.f), sb);
+}
+
 }  // namespace
+
+void QuadUpsampler::processPair(QuadUpsampler& a, QuadUpsampler& b, __m128 xa, __m128 xb, __m128 (&as)[4],
+                                __m128 (&bs)[4]) {
+    a.outer_.push(xa);
+    b.outer_.push(xb);
+    V oa, ob;
+    evenSums(copperlad::kOuterLaneKernel, a.outer_, b.outer_, oa, ob);
+    const V ca = mul(set(kOuterCentre), a.outer_.back(24 / 2 - 1));
+    const V cb = mul(set(kOuterCentre), b.outer_.back(24 / 2 - 1));
+    a.inner_.push(oa);
+    b.inner_.push(ob);
+    evenSums(copperlad::kInnerLaneKernel, a.inner_, b.inner_, as[0], bs[0]);
+    as[1] = mul(set(kInnerCentre), a.inner_.back(8 / 2 - 1));
+    bs[1] = mul(set(kInnerCentre), b.inner_.back(8 / 2 - 1));
+    a.inner_.push(ca);
+    b.inner_.push(cb);
+    evenSums(copperlad::kInnerLaneKernel, a.inner_, b.inner_, as[2], bs[2]);
+    as[3] = mul(set(kInnerCentre), a.inner_.back(8 / 2 - 1));
+    bs[3] = mul(set(kInnerCentre), b.inner_.back(8 / 2 - 1));
+}
 
 void QuadUpsampler::process(__m128 x, __m128 (&xs)[4]) {
     outer_.push(x);
