@@ -71,10 +71,15 @@ class ModulationAssistant {
             ranges[p] = q->maxValue - q->minValue;
             inverseRanges[p] = 1.f / ranges[p];
         }
+        matrixKnown = false;
         setupMatrix(m);
     }
 
     void setupMatrix(Module* m) {
+        // The matrix is a function of the channel counts and the depth knobs alone (the ranges are
+        // fixed at initialize): with all of them as the last setup found them, it stands as it is,
+        // and so does a settled update made under it.
+        if (sameMatrixInputs(m)) return;
         settled = false;
         channelCount = std::max(1, m->modulationChannelCount());
         anyInputConnected = false;
@@ -104,6 +109,34 @@ class ModulationAssistant {
     }
 
   private:
+    // What the matrix was last set up from: the module's channel count, each input's channel count
+    // and the bits of every depth knob.
+    bool matrixKnown = false;
+    int32_t matrixCount = 0;
+    int32_t matrixInputChannels[nModInputs]{};
+    uint32_t matrixDepthBits[nParams][nModInputs]{};
+
+    /** Whether the setup would read what the last one read; if not, records what it reads now. */
+    bool sameMatrixInputs(Module* m) {
+        const int32_t count = m->modulationChannelCount();
+        bool same = matrixKnown && count == matrixCount;
+        for (int i = 0; i < nModInputs && same; ++i)
+            same = m->inputs[firstModInput + i].getChannels() == matrixInputChannels[i];
+        for (int p = 0; p < nParams && same; ++p)
+            for (int i = 0; i < nModInputs && same; ++i)
+                same = std::bit_cast<uint32_t>(m->params[m->depthParamId(p, i)].getValue()) ==
+                       matrixDepthBits[p][i];
+        if (same) return true;
+        matrixKnown = true;
+        matrixCount = count;
+        for (int i = 0; i < nModInputs; ++i)
+            matrixInputChannels[i] = m->inputs[firstModInput + i].getChannels();
+        for (int p = 0; p < nParams; ++p)
+            for (int i = 0; i < nModInputs; ++i)
+                matrixDepthBits[p][i] = std::bit_cast<uint32_t>(m->params[m->depthParamId(p, i)].getValue());
+        return false;
+    }
+
     // The last one-channel update's scaled voltages; with them and every knob as it was, and the
     // matrix unchanged since, that update's results stand and nothing is written again.
     bool settled = false;

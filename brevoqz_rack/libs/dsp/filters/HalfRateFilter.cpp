@@ -101,17 +101,43 @@ void HalfRateFilter::combineDelayedBranch(const __m128* work, float* outL, float
 
 void HalfRateFilter::process_block_D2(float* L, float* R, int n, float* outL, float* outR) {
     assert(n >= 0 && n <= kMaxBlock && n % 2 == 0);
-    __m128 work[kMaxBlock];
-    for (int k = 0; k < n; ++k) work[k] = _mm_setr_ps(L[k], L[k], R[k], R[k]);
-    runAllpassCascade(work, n);
+    // An output reads chain B at the even sample and chain A at the odd one, and a section links a
+    // sample only with the one two before it, of the same parity: the two parities never meet. So
+    // each pair of samples runs as one vector (odd left, even left, odd right, even right) against
+    // lanes (A, B, A, B), on the state of exactly those parities, and the other half is never worked
+    // out. What the outputs read keeps its bits; the parities they never read keep their last state.
+    const int pairs = n / 2;
+    __m128 work[kMaxBlock / 2];
+    for (int i = 0; i < pairs; ++i) work[i] = _mm_setr_ps(L[2 * i + 1], L[2 * i], R[2 * i + 1], R[2 * i]);
+    const __m128 oddLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
+    const auto pick = [](__m128 mask, __m128 a, __m128 b) {
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    };
+    if (pairs > 0) {
+        for (int j = 0; j < M; ++j) {
+            const __m128 a = coefficients[j];
+            // x0 and y0 hold the odd samples' state, x1 and y1 the even samples'.
+            __m128 x = pick(oddLanes, x0[j], x1[j]), y = pick(oddLanes, y0[j], y1[j]);
+            for (int i = 0; i < pairs; ++i) {
+                const __m128 in = work[i];
+                const __m128 out = _mm_add_ps(x, _mm_mul_ps(a, _mm_sub_ps(in, y)));
+                work[i] = out;
+                x = in;
+                y = out;
+            }
+            x0[j] = pick(oddLanes, x, x0[j]);
+            x1[j] = pick(oddLanes, x1[j], x);
+            y0[j] = pick(oddLanes, y, y0[j]);
+            y1[j] = pick(oddLanes, y1[j], y);
+        }
+    }
     if (!outL) outL = L;
     if (!outR) outR = R;
-    for (int i = 0; i < n / 2; ++i) {
-        alignas(16) float even[4], odd[4];
-        _mm_store_ps(even, work[2 * i]);
-        _mm_store_ps(odd, work[2 * i + 1]);
-        outL[i] = kHalf * (even[1] + odd[0]);
-        outR[i] = kHalf * (even[3] + odd[2]);
+    for (int i = 0; i < pairs; ++i) {
+        alignas(16) float v[4];
+        _mm_store_ps(v, work[i]);
+        outL[i] = kHalf * (v[1] + v[0]);
+        outR[i] = kHalf * (v[3] + v[2]);
     }
 }
 

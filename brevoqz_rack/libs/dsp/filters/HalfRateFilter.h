@@ -20,7 +20,9 @@ class alignas(16) HalfRateFilter {
     /** Zeroes the delay state. */
     void reset();
 
-    /** Halves the rate: n input samples per channel give n / 2; null outputs overwrite the inputs. */
+    /** Halves the rate: n input samples per channel give n / 2; null outputs overwrite the inputs.
+     * Only the state the halved output depends on moves (chain A at odd samples, chain B at even
+     * ones): a filter that halves is not used at the same rate or to double. */
     void process_block_D2(float* L, float* R, int n, float* outL = nullptr, float* outR = nullptr);
     /** Doubles the rate: n output samples per channel from n / 2 inputs. */
     void process_block_U2(const float* L, const float* R, float* outL, float* outR, int n);
