@@ -129,7 +129,7 @@ void GranularProcessor::Prepare() {
                 ws_player_.FillCorrelator(buffer_16_);
         }
         const int32_t steps = correlator_.size() / 4 + 16;
-        for (int32_t i = 0; i < steps; ++i) correlator_.EvaluateNextCandidate();
+        for (int32_t i = 0; i < steps && !correlator_.done(); ++i) correlator_.EvaluateNextCandidate();
     }
 }
 
