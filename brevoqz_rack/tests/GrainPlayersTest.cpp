@@ -68,6 +68,36 @@ TEST(GrainCorrelatorTest, FindsTheShiftedBitImageAndKeepsTheFirstOfEqualScores) 
     EXPECT_EQ(c.best_match(), 0);
 }
 
+TEST(GrainCorrelatorTest, ScoresAsTheBitByBitCountForAnyNumberOfWords) {
+    // Word counts around the four-word groups and the longest window: each search finds the first
+    // best candidate of a plain bit-by-bit count.
+    for (const int32_t size : {32 * 4 + 31, 32 * 5, 32 * 7 + 3, 32 * AlignedWindowPlayer::kSourceWords}) {
+        const int32_t words = size / 32;
+        std::vector<uint32_t> source(static_cast<size_t>(words));
+        std::vector<uint32_t> destination(static_cast<size_t>(2 * words + 1));
+        uint32_t state = static_cast<uint32_t>(size);
+        for (auto& w : destination) w = state = state * 1664525u + 1013904223u;
+        // Unrelated random images: the best candidate turns on every word's count.
+        for (auto& w : source) w = state = state * 1664525u + 1013904223u;
+        auto bit = [&](int32_t n) {
+            return (destination[static_cast<size_t>(n >> 5)] >> (31 - (n & 31))) & 1u;
+        };
+        int32_t expected = 0, best = 0;
+        for (int32_t candidate = 0; candidate < size; ++candidate) {
+            int32_t score = 0;
+            for (int32_t n = 0; n < 32 * words; ++n)
+                score +=
+                    ((source[static_cast<size_t>(n >> 5)] >> (31 - (n & 31))) & 1u) == bit(n + candidate);
+            if (score > best) best = score, expected = candidate;
+        }
+        Correlator c;
+        c.Init(source.data(), destination.data());
+        c.StartSearch(size, 0, 1 << 16);  // 1 sample per bit: best_match is the candidate
+        while (!c.done()) c.EvaluateNextCandidate();
+        EXPECT_EQ(c.best_match(), expected) << size;
+    }
+}
+
 TEST(GrainCorrelatorTest, CountBitsAgreesWithTheLibraryCount) {
     uint64_t state = 0x9e3779b97f4a7c15u;
     std::vector<uint64_t> words{0u, ~uint64_t{0}, 0x5555555555555555u, 0x8000000000000001u,

@@ -191,6 +191,33 @@ TEST(VocoderEffect, TheModulatorsBandsOpenTheCarriersBands) {
     EXPECT_GT(on, 100.f * off);
 }
 
+TEST(VocoderEffect, AMonoCarrierLeavesTheRightBandsAsTheyWouldHaveRun) {
+    // The right carrier is a copy of the left, then its own signal, then a copy again: the right
+    // side gives the bits that a left side fed the same samples gives beside another right side.
+    auto tone = [](double f, int n) {
+        return 0.4f * static_cast<float>(std::sin(2 * M_PI * f * n / 48000.0));
+    };
+    VocoderRig rig, reference;
+    std::vector<float> right, expected;
+    for (int b = 0; b < 600; ++b) {
+        float l[8], r[8], refL[8], refR[8];
+        for (int j = 0; j < 8; ++j) {
+            const int n = 8 * b + j;
+            l[j] = tone(700, n);
+            r[j] = refL[j] = b >= 200 && b < 400 ? tone(450, n) : l[j];
+            refR[j] = tone(1300, n);
+            for (VocoderRig* v : {&rig, &reference}) v->storage->audioInBaseRate[0][j] = tone(600, n);
+        }
+        rig.fx->process(l, r);
+        reference.fx->process(refL, refR);
+        right.insert(right.end(), r, r + 8);
+        expected.insert(expected.end(), refL, refL + 8);
+    }
+    ASSERT_EQ(right.size(), expected.size());
+    for (size_t i = 0; i < right.size(); ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(right[i]), std::bit_cast<uint32_t>(expected[i])) << i;
+}
+
 TEST(VocoderEffect, InputModesChooseTheModulator) {
     struct Case {
         int mode;

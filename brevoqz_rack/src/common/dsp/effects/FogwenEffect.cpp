@@ -169,11 +169,11 @@ void FogwenEffect::ReadWetBlock(float* wetL, float* wetR) {
     }
     const int step = started_ ? 1 : 0;
     for (int k = 0; k < 8; ++k) {
-        const Frame& f = ring_[(read_ + k * step) % kRingFrames];
+        const Frame& f = ring_[(read_ + k * step) & kRingMask];
         wetL[k] = f.l;
         wetR[k] = f.r;
     }
-    read_ = (read_ + 8 * step) % kRingFrames;
+    read_ = (read_ + 8 * step) & kRingMask;
     ring_distance_ -= 8 * step;
     // The writer moves by what the up converter gives, 8 frames a block on average. Should the two
     // drift apart (a changed rate, a failed or capped conversion) until the reader would meet
@@ -223,7 +223,7 @@ void FogwenEffect::process(float* dataL, float* dataR) {
             if (!started_) fill_count_ += produced;
             for (int i = 0; i < produced; ++i) {
                 ring_[write_] = upsampled[i];
-                write_ = (write_ + 1) % kRingFrames;
+                write_ = (write_ + 1) & kRingMask;
             }
             ring_distance_ += produced;
         }

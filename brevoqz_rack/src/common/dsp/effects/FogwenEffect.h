@@ -58,6 +58,9 @@ class FogwenEffect final : public SlotTableEffect {
     struct Frame {
         float l, r;
     };
+    // The ring's positions stay in 0..kRingFrames - 1, so a mask wraps them.
+    static constexpr int kRingMask = kRingFrames - 1;
+    static_assert((kRingFrames & kRingMask) == 0, "the ring wraps by masking");
     int RunProcessor(const Frame* converted, int n, Frame* staged);
     void WriteParameters();
     void ReadWetBlock(float* wetL, float* wetR);

@@ -1,8 +1,11 @@
 #include "VocoderEffect.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <numbers>
 #include <utility>
@@ -183,8 +186,8 @@ void VocoderEffect::setvars(bool /*init*/) {
 }
 
 namespace {
-// Called for every band group at every sample: kept within this file so they are inlined there.
-__m128 gainOfNormal(__m128 envelope, __m128 normal) {
+// Called for every band group at every sample, from more than one loop: inlined in each.
+[[gnu::always_inline]] inline __m128 gainOfNormal(__m128 envelope, __m128 normal) {
 #if !defined(__ARM_NEON)
     // An infinite envelope (its gain is NaN) takes the estimates themselves.
     const __m128i infinite = _mm_cmpeq_epi32(
@@ -196,7 +199,8 @@ __m128 gainOfNormal(__m128 envelope, __m128 normal) {
 }
 
 // One modulator sample through a filter bank: the envelopes follow it; the band gains, one per lane.
-__m128 analyse(VectorizedSVFilter& band, __m128& envelope, __m128 m, __m128 rate, __m128 gate) {
+[[gnu::always_inline]] inline __m128 analyse(VectorizedSVFilter& band, __m128& envelope, __m128 m,
+                                             __m128 rate, __m128 gate) {
     const __m128 out = band.step(m);
     __m128 e = _mm_min_ps(_mm_mul_ps(out, out), _mm_set1_ps(6.f));
     e = _mm_and_ps(e, _mm_cmpge_ps(e, gate));
@@ -210,6 +214,16 @@ __m128 analyse(VectorizedSVFilter& band, __m128& envelope, __m128 m, __m128 rate
 
 __m128 VocoderEffect::band_gain(__m128 envelope) {
     return gainOfNormal(envelope, _mm_cmpge_ps(envelope, _mm_set1_ps(FLT_MIN)));
+}
+
+bool VocoderEffect::rightCarrierFollowsLeft(const float* dataL, const float* dataR, int filters) const {
+    const auto sameBits = [](float a, float b) {
+        return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    };
+    if (!std::equal(dataL, dataL + block_size, dataR, sameBits)) return false;
+    for (int k = 0; k < filters; ++k)
+        if (std::memcmp(&carrier_left[k], &carrier_right[k], sizeof(VectorizedSVFilter)) != 0) return false;
+    return true;
 }
 
 void VocoderEffect::process(float* dataL, float* dataR) {
@@ -245,7 +259,22 @@ void VocoderEffect::process(float* dataL, float* dataR) {
     const int filters = std::min(band_count / 4, max_filters);
     const float dry = 1.f - mix_value, wet = 4.f * mix_value;
 
-    if (input_mode >= 0 && input_mode <= 2) {
+    if (input_mode >= 0 && input_mode <= 2 && rightCarrierFollowsLeft(dataL, dataR, filters)) {
+        // The same samples through bands in the same state give the same bits on both sides: the
+        // left is computed and copied, bands and samples.
+        const float* m = input_mode == 2 ? modR : modL;
+        for (int j = 0; j < block_size; ++j) {
+            const __m128 cL = _mm_set1_ps(dataL[j]);
+            const __m128 x = _mm_set1_ps(m[j]);
+            __m128 sumL = _mm_setzero_ps();
+            for (int k = 0; k < filters; ++k) {
+                const __m128 q = analyse(modulator_left[k], envelope_left[k], x, rate, gate);
+                sumL = _mm_add_ps(sumL, carrier_left[k].step(_mm_mul_ps(cL, q)));
+            }
+            dataL[j] = dataR[j] = dataL[j] * dry + wet * sumLanes(sumL);
+        }
+        std::copy(carrier_left, carrier_left + filters, carrier_right);
+    } else if (input_mode >= 0 && input_mode <= 2) {
         const float* m = input_mode == 2 ? modR : modL;
         for (int j = 0; j < block_size; ++j) {
             const __m128 cL = _mm_set1_ps(dataL[j]), cR = _mm_set1_ps(dataR[j]);

@@ -84,6 +84,10 @@ class VocoderEffect final : public SlotTableEffect {
     static __m128 band_gain(__m128 envelope);
 
   private:
+    /** Whether the right carrier's bands would compute what the left's do: the same samples and
+     *  bands with the same bits (a mono carrier, whose right side the FX module fills with the
+     *  left). */
+    bool rightCarrierFollowsLeft(const float* dataL, const float* dataR, int filters) const;
     /** The slot's value held to its knob's range, NaN as its lowest: Q, Range, Center and Mix,
      *  modulated past their knobs, would undamp the bands, move them where the filters are not
      *  stable, or only add level. */

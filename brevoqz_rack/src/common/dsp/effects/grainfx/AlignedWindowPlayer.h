@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <zazivi/simd.hpp>
+
 #include "AudioBuffer.h"
 #include "Correlator.h"
 #include "GrainSupport.h"
@@ -126,7 +128,50 @@ class AlignedWindowPlayer {
         if (start < 0) start += b;
         int32_t count = 0, bits = 0;
         uint32_t word = 0;
-        for (uint32_t p = 0; static_cast<int32_t>(p >> 16) < length && count < capacity; p += stride) {
+        uint32_t p = 0;
+        // Four positions at a time in the four-lane type, with the readers' arithmetic in each lane:
+        // levels are multiples of 1/32768 and fractions of 1/65536, so no operand or result comes
+        // near the denormal range and both targets give the bits the scalar reads give. A word
+        // holds eight such groups, so the capacity is tested where the scalar loop tests it.
+        const int32_t channels = num_channels_ == 2 ? 2 : 1;
+        while (count < capacity && static_cast<int32_t>((p + 3 * stride) >> 16) < length) {
+            alignas(16) int32_t x0[2][4], x1[2][4], fraction[4];
+            for (int k = 0; k < 4; ++k) {
+                const uint32_t q = p + static_cast<uint32_t>(k) * stride;
+                int32_t i = start + static_cast<int32_t>(q >> 16);
+                if (i >= b) i -= b;
+                fraction[k] = static_cast<int32_t>(q & 0xFFFF);
+                for (int c = 0; c < channels; ++c) {
+                    x0[c][k] = buffers[c].Level(i);
+                    x1[c][k] = buffers[c].Level(i + 1);
+                }
+            }
+            const __m128 t =
+                _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(fraction))),
+                           _mm_set1_ps(1.f / 65536.f));
+            auto read = [&](int c) {
+                const __m128 scale = _mm_set1_ps(1.f / 32768.f);
+                const __m128 a = _mm_mul_ps(
+                    _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(x0[c]))), scale);
+                const __m128 z = _mm_mul_ps(
+                    _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(x1[c]))), scale);
+                return _mm_add_ps(a, _mm_mul_ps(t, _mm_sub_ps(z, a)));
+            };
+            __m128 v = read(0);
+            if (channels == 2) v = _mm_add_ps(v, read(1));
+            const int signs = _mm_movemask_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()));
+            // Lane 0 is the earliest position and takes the highest of the four bits.
+            word = (word << 4) | static_cast<uint32_t>((signs & 1) << 3 | (signs & 2) << 1 |
+                                                       (signs & 4) >> 1 | (signs & 8) >> 3);
+            p += 4 * stride;
+            bits += 4;
+            if (bits == 32) {
+                words[count++] = word;
+                word = 0;
+                bits = 0;
+            }
+        }
+        for (; static_cast<int32_t>(p >> 16) < length && count < capacity; p += stride) {
             int32_t i = start + static_cast<int32_t>(p >> 16);
             if (i >= b) i -= b;
             float v = buffers[0].ReadLinear(i, p & 0xFFFF);

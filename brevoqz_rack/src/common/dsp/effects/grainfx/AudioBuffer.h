@@ -76,6 +76,14 @@ class AudioBuffer {
         return ((a * t - b) * t + c) * t + x1;
     }
 
+    // Sample i as a 16-bit level, which the readers scale by 1/32768.
+    int32_t Level(int32_t i) const {
+        if constexpr (R == RESOLUTION_16_BIT)
+            return samples_[i];
+        else
+            return lut_ulaw[samples_[i]];
+    }
+
     int32_t size() const { return size_; }
     int32_t head() const { return head_; }
     const Sample* samples() const { return samples_; }
@@ -89,12 +97,7 @@ class AudioBuffer {
         else
             return encodeULaw(clip16(x * 32768.f));
     }
-    float At(int32_t i) const {
-        if constexpr (R == RESOLUTION_16_BIT)
-            return static_cast<float>(samples_[i]) / 32768.f;
-        else
-            return static_cast<float>(lut_ulaw[samples_[i]]) / 32768.f;
-    }
+    float At(int32_t i) const { return static_cast<float>(Level(i)) / 32768.f; }
 
     void* storage_{nullptr};
     Sample* samples_{nullptr};

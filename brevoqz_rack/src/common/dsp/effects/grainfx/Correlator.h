@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 
+#include <zazivi/simd.hpp>
+
 namespace grainfx {
 
 // The bits set in x. Where the processor has no count instruction, std::popcount is a library call;
@@ -18,6 +20,16 @@ inline uint32_t CountBits(uint64_t x) {
     x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
     return static_cast<uint32_t>((x * 0x0101010101010101u) >> 56);
 #endif
+}
+
+// The bits set in each byte of v, summed over each 64-bit half: the parallel sum of CountBits run
+// on all sixteen bytes at once (no borrow or carry crosses a byte), then a byte sum.
+inline __m128i CountBitsHalves(__m128i v) {
+    v = _mm_sub_epi8(v, _mm_and_si128(_mm_srli_epi16(v, 1), _mm_set1_epi8(0x55)));
+    v = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x33)),
+                     _mm_and_si128(_mm_srli_epi16(v, 2), _mm_set1_epi8(0x33)));
+    v = _mm_and_si128(_mm_add_epi8(v, _mm_srli_epi16(v, 4)), _mm_set1_epi8(0x0f));
+    return _mm_sad_epu8(v, _mm_setzero_si128());
 }
 
 class Correlator {
@@ -46,13 +58,25 @@ class Correlator {
             const int32_t words = size_ / 32;
             const int32_t first = candidate_ >> 5;
             const uint32_t shift = static_cast<uint32_t>(candidate_) & 31;
-            // Two words' equal bits are counted in one 64-bit count.
-            uint32_t score = 0;
+            // Four words at a time, then the rest one by one: the score is a count, so the order
+            // of the sums does not matter.
+            const __m128i ones = _mm_set1_epi32(-1);
+            const __m128i left = _mm_cvtsi32_si128(static_cast<int>(shift));
+            const __m128i right = _mm_cvtsi32_si128(static_cast<int>(32 - shift));
+            __m128i counts = _mm_setzero_si128();
             int32_t w = 0;
-            for (; w + 1 < words; w += 2)
-                score += CountBits(static_cast<uint64_t>(equalBits(w, first, shift)) |
-                                   static_cast<uint64_t>(equalBits(w + 1, first, shift)) << 32);
-            if (w < words) score += CountBits(equalBits(w, first, shift));
+            for (; w + 4 <= words; w += 4) {
+                const uint32_t* d = destination_ + first + w;
+                __m128i b = _mm_sll_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)), left);
+                if (shift)
+                    b = _mm_or_si128(
+                        b, _mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 1)), right));
+                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source_ + w));
+                counts = _mm_add_epi64(counts, CountBitsHalves(_mm_xor_si128(_mm_xor_si128(s, b), ones)));
+            }
+            uint32_t score = static_cast<uint32_t>(_mm_cvtsi128_si32(counts)) +
+                             static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(counts, 8)));
+            for (; w < words; ++w) score += CountBits(equalBits(w, first, shift));
             if (score > best_score_) {
                 best_score_ = score;
                 best_match_ = candidate_;

@@ -1,6 +1,8 @@
 #include "GranularProcessor.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "dsputil/BufferAllocator.h"
 
@@ -129,7 +131,7 @@ void GranularProcessor::Prepare() {
                 ws_player_.FillCorrelator(buffer_16_);
         }
         const int32_t steps = correlator_.size() / 4 + 16;
-        for (int32_t i = 0; i < steps; ++i) correlator_.EvaluateNextCandidate();
+        for (int32_t i = 0; i < steps && !correlator_.done(); ++i) correlator_.EvaluateNextCandidate();
     }
 }
 
@@ -213,10 +215,17 @@ void GranularProcessor::Process(const ShortFrame* input, ShortFrame* output, int
     auto fade = [](const std::array<float, 17>& table, float x) {
         return x >= 16.f ? table[16] : interpolate(table, std::max(x, 0.f));
     };
+    // The mix settles on its target and then keeps its bits: the fades are read again only when
+    // it moves.
+    uint32_t faded = 0;
+    float fade_in = 0.f, fade_out = 0.f;
     for (int i = 0; i < n; ++i) {
         dry_wet_ += (p.dry_wet - dry_wet_) / static_cast<float>(n);
-        const float fade_in = fade(lut_xfade_in, dry_wet_ * 16.f);
-        const float fade_out = fade(lut_xfade_out, dry_wet_ * 16.f);
+        if (i == 0 || std::bit_cast<uint32_t>(dry_wet_) != faded) {
+            faded = std::bit_cast<uint32_t>(dry_wet_);
+            fade_in = fade(lut_xfade_in, dry_wet_ * 16.f);
+            fade_out = fade(lut_xfade_out, dry_wet_ * 16.f);
+        }
         const float l =
             0.5f * (1.2f * fade_in * out_[i].l + fade_out * static_cast<float>(input[i].l) / 32768.f);
         const float r =
