@@ -494,3 +494,30 @@ TEST(StringOscillatorRendering, EveryRendererGivesThePinnedNumbersOnEveryTarget)
             }
     EXPECT_TRUE(zazivi::testing::matchesPinned("string/every-renderer", digest.value()));
 }
+
+TEST(StringOscillatorRendering, MovingLoopFiltersGiveThePinnedNumbersOnEveryTarget) {
+    // The loop filters' corners follow a pitch that jumps every block and the voice is set up again
+    // between blocks, with the low-pass written (negative stiffness), the high-pass written under a
+    // designed low-pass (0) and under a low-pass beyond Nyquist (positive): the fills and blocks
+    // take each path their filters have, and the bits are the same on x86-64 and on ARM.
+    zazivi::testing::FloatBitsDigest digest;
+    for (int mode : {0, 2, 7})
+        for (int flags : {2 | 32, 4 | 32})
+            for (float stiff : {-0.6f, 0.f, 0.6f})
+                for (int tone : {256, 64}) {
+                    StringRig rig;
+                    rig.setInt(exciter, mode);
+                    rig.setFlags(level, flags);
+                    rig.setFloat(level, 0.7f);
+                    rig.setFlags(stiffness, tone);
+                    rig.setFloat(stiffness, stiff);
+                    rig.osc().init(50.f, true, false);
+                    for (int b = 0; b < 24; ++b) {
+                        const float pitch = 60.f + 40.f * std::sin(0.9f * static_cast<float>(b));
+                        if (b % 8 == 5) rig.osc().init(pitch, true, false);
+                        rig.render(1, pitch, true);
+                    }
+                    digest.addAll(rig.left).addAll(rig.right);
+                }
+    EXPECT_TRUE(zazivi::testing::matchesPinned("string/moving-loop-filters", digest.value()));
+}

@@ -395,28 +395,28 @@ void StringOscillator::prefill(int steps, int mode, double step1, double step2) 
     LoopFilters filters(written, other);
     switch (source.wave) {
         case burst_noise:
-            fillSteps<burst_noise>(source, filters, steps);
+            fillWave<burst_noise>(source, filters, steps);
             break;
         case burst_pink_noise:
-            fillSteps<burst_pink_noise>(source, filters, steps);
+            fillWave<burst_pink_noise>(source, filters, steps);
             break;
         case burst_sine:
-            fillSteps<burst_sine>(source, filters, steps);
+            fillWave<burst_sine>(source, filters, steps);
             break;
         case burst_tri:
-            fillSteps<burst_tri>(source, filters, steps);
+            fillWave<burst_tri>(source, filters, steps);
             break;
         case burst_ramp:
-            fillSteps<burst_ramp>(source, filters, steps);
+            fillWave<burst_ramp>(source, filters, steps);
             break;
         case burst_square:
-            fillSteps<burst_square>(source, filters, steps);
+            fillWave<burst_square>(source, filters, steps);
             break;
         case burst_sweep:
-            fillSteps<burst_sweep>(source, filters, steps);
+            fillWave<burst_sweep>(source, filters, steps);
             break;
         default:
-            fillSteps<-1>(source, filters, steps);
+            fillWave<-1>(source, filters, steps);
             break;
     }
     filters.store(written, other);
@@ -426,6 +426,14 @@ void StringOscillator::prefill(int steps, int mode, double step1, double step2) 
 }
 
 template <int Wave>
+void StringOscillator::fillWave(PrefillSource& source, LoopFilters& filters, int steps) {
+    if (filters.numeratorsShaped())
+        fillSteps<Wave, true>(source, filters, steps);
+    else
+        fillSteps<Wave, false>(source, filters, steps);
+}
+
+template <int Wave, bool Shaped>
 void StringOscillator::fillSteps(PrefillSource& source, LoopFilters& filters, int steps) {
     bool settled = false;
     // The glides are checked for rest where a chunk ends, as long fills at low pitches spend most of
@@ -433,14 +441,14 @@ void StringOscillator::fillSteps(PrefillSource& source, LoopFilters& filters, in
     for (int n = 0; n < steps; n += kFillChunk) {
         const int count = std::min(kFillChunk, steps - n);
         if (settled)
-            fillChunk<Wave, false>(source, filters, count);
+            fillChunk<Wave, false, Shaped>(source, filters, count);
         else
-            fillChunk<Wave, true>(source, filters, count);
+            fillChunk<Wave, true, Shaped>(source, filters, count);
         if (!settled && count == kFillChunk) settled = filters.glideSettled();
     }
 }
 
-template <int Wave, bool Glide>
+template <int Wave, bool Glide, bool Shaped>
 void StringOscillator::fillChunk(PrefillSource& source, LoopFilters& filters, int count) {
     // The chunk is filtered first and written after, so that the filters' loop keeps its state in
     // registers.
@@ -449,11 +457,12 @@ void StringOscillator::fillChunk(PrefillSource& source, LoopFilters& filters, in
     for (int k = 0; k < count; ++k) {
         float e[2];
         prefillExcitation<Wave>(source, e);
-        if constexpr (Glide) f.glide();
-        out[0][k] = withinSwing(static_cast<float>(f.step(0, e[0])[0]));
-        out[1][k] = withinSwing(static_cast<float>(f.step(1, e[1])[0]));
+        if constexpr (Glide) f.template glide<Shaped>();
+        out[0][k] = withinSwing(static_cast<float>(f.template step<Shaped>(0, e[0])[0]));
+        out[1][k] = withinSwing(static_cast<float>(f.template step<Shaped>(1, e[1])[0]));
         if constexpr (Wave >= burst_sine) source.advancePhases<Wave>();
     }
+    if constexpr (Shaped) f.deriveShapedNumerators();
     filters = f;
     for (int t = 0; t < 2; ++t) delayLine[t]->write(out[t], count);
 }
@@ -640,7 +649,8 @@ StringOscillator::LoopState StringOscillator::loopState() const {
             toneLag,         fmDepthLag,      LoopFilters(lp, hp)};
 }
 
-void StringOscillator::storeLoopState(const LoopState& l) {
+void StringOscillator::storeLoopState(LoopState& l) {
+    if (l.filters.numeratorsShaped()) l.filters.deriveShapedNumerators();
     exciterLevelLag = l.level;
     delayLength1Lag = l.length1;
     delayLength2Lag = l.length2;
@@ -759,11 +769,19 @@ void StringOscillator::excite(int i, float L, const float* r, const float* phase
 }
 
 void StringOscillator::feedLoop(LoopState& l, const float* x) {
-    l.filters.glide();
+    if (l.filters.numeratorsShaped())
+        feedLoopWith<true>(l, x);
+    else
+        feedLoopWith<false>(l, x);
+}
+
+template <bool Shaped>
+inline void StringOscillator::feedLoopWith(LoopState& l, const float* x) {
+    l.filters.template glide<Shaped>();
     const int lane = l.tone.value <= 0.f ? 0 : 1;
     const float gain[2] = {l.feedback1.value, l.feedback2.value};
     for (int t = 0; t < 2; ++t) {
-        const float y = limitLoopOutput(static_cast<float>(l.filters.step(t, x[t])[lane]));
+        const float y = limitLoopOutput(static_cast<float>(l.filters.template step<Shaped>(t, x[t])[lane]));
         delayLine[t]->write(gain[t] * y);
     }
 }
