@@ -521,3 +521,35 @@ TEST(StringOscillatorRendering, MovingLoopFiltersGiveThePinnedNumbersOnEveryTarg
                 }
     EXPECT_TRUE(zazivi::testing::matchesPinned("string/moving-loop-filters", digest.value()));
 }
+
+TEST(StringOscillatorExciters, FillTailsFarBelowHearingReadTheSameOnEveryTarget) {
+    // An audio input fill is silence through filters still ringing from the last set-up, and a
+    // constant exciter far down its level law fills at almost nothing: both write tails that decay
+    // far below the normal range unless flushed, and the sinc read's four lanes would round such
+    // products to zero on ARM only.
+    struct Case {
+        int mode;
+        float level, stiffness, pitch;
+    };
+    const Case cases[] = {{StringOscillator::constant_audioin, 0.8f, 0.9f, 95.f},
+                          {StringOscillator::constant_audioin, 0.8f, -0.4f, 60.f},
+                          {StringOscillator::constant_noise, 1e-4f, 0.f, 70.f}};
+    zazivi::testing::FloatBitsDigest digest;
+    for (const Case& c : cases) {
+        StringRig rig;
+        rig.setInt(exciter, c.mode);
+        rig.setFlags(level, 2 | 32);
+        rig.setFloat(level, c.level);
+        rig.setFlags(stiffness, 256);
+        rig.setFloat(stiffness, c.stiffness);
+        for (int k = 0; k < 16; ++k)
+            rig.storage->audioIn[0][k] = rig.storage->audioIn[1][k] = 0.05f * static_cast<float>(k) - 0.4f;
+        rig.osc().init(c.pitch, true, false);
+        for (int b = 0; b < 32; ++b) {
+            if (b % 8 == 4) rig.osc().init(c.pitch, true, false);
+            rig.render(1, c.pitch, true);
+        }
+        digest.addAll(rig.left).addAll(rig.right);
+    }
+    EXPECT_TRUE(zazivi::testing::matchesPinned("string/fill-tails", digest.value()));
+}

@@ -56,7 +56,10 @@ float withinSwing(float y) {
     return y;
 }
 
-// In the loop, tiny values are also flushed.
+// What enters a line, in the fill as in the loop: tiny values are also flushed. The lines' sinc read
+// runs in four lanes, which on ARM flush products below the normal range to zero; with every value
+// in a line 0 or above 1e-16 in size, and every tap above 1e-19, its products stay in range on
+// both targets.
 float limitLoopOutput(float y) {
     return std::fabs(y) >= 1e-16f ? withinSwing(y) : 0.f;
 }
@@ -505,8 +508,8 @@ void StringOscillator::fillChunk(PrefillSource& source, LoopFilters& filters, in
             e[1] = ef[1];
         }
         if constexpr (Glide) f.template glide<Shaped>();
-        out[0][k] = withinSwing(static_cast<float>(f.template step<Shaped>(0, e[0])[0]));
-        out[1][k] = withinSwing(static_cast<float>(f.template step<Shaped>(1, e[1])[0]));
+        out[0][k] = limitLoopOutput(static_cast<float>(f.template step<Shaped>(0, e[0])[0]));
+        out[1][k] = limitLoopOutput(static_cast<float>(f.template step<Shaped>(1, e[1])[0]));
         if constexpr (Wave >= burst_sine) source.advancePhases<Wave>();
     }
     if constexpr (Wave == burst_noise)
