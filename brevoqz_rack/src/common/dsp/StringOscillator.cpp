@@ -693,8 +693,10 @@ StringOscillator::BlockSetup StringOscillator::setBlockTargets(float pitch, floa
 }
 
 StringOscillator::LoopState StringOscillator::loopState() const {
-    return {exciterLevelLag, delayLength1Lag, delayLength2Lag,    mixLag, feedback1Lag, feedback2Lag,
-            toneLag,         fmDepthLag,      LoopFilters(lp, hp)};
+    LoopState l{exciterLevelLag, delayLength1Lag, delayLength2Lag,    mixLag, feedback1Lag, feedback2Lag,
+                toneLag,         fmDepthLag,      LoopFilters(lp, hp)};
+    l.findResting();
+    return l;
 }
 
 void StringOscillator::storeLoopState(LoopState& l) {
@@ -710,15 +712,24 @@ void StringOscillator::storeLoopState(LoopState& l) {
     l.filters.store(lp, hp);
 }
 
+void StringOscillator::LoopState::findResting() {
+    resting = 0;
+    unsigned bit = 1;
+    for (const LaggedFloat* g :
+         {&level, &length1, &length2, &mixing, &feedback1, &feedback2, &tone, &fmDepth}) {
+        LaggedFloat next = *g;
+        next.process();
+        if (std::bit_cast<uint32_t>(next.value) == std::bit_cast<uint32_t>(g->value)) resting |= bit;
+        bit <<= 1;
+    }
+}
+
 void StringOscillator::LoopState::step() {
-    level.process();
-    length1.process();
-    length2.process();
-    mixing.process();
-    feedback1.process();
-    feedback2.process();
-    tone.process();
-    fmDepth.process();
+    unsigned bit = 1;
+    for (LaggedFloat* g : {&level, &length1, &length2, &mixing, &feedback1, &feedback2, &tone, &fmDepth}) {
+        if (!(resting & bit)) g->process();
+        bit <<= 1;
+    }
 }
 
 template <bool FM, int factor>

@@ -239,6 +239,10 @@ class StringOscillator : public Oscillator {
     struct LoopState {
         LaggedFloat level, length1, length2, mixing, feedback1, feedback2, tone, fmDepth;
         LoopFilters filters;  // lane 0 the low-pass, lane 1 the high-pass
+        // One bit per glide, in member order, for those one more step leaves as they are: with
+        // their targets held for the block they stay so, and the block does not step them.
+        unsigned resting{0};
+        void findResting();
         void step();
     };
 
