@@ -270,6 +270,22 @@ struct StringOscillator::PairedDraws {
     uint32_t first{0}, second{0}, last{0};
 };
 
+namespace {
+// amplitude x noiseFrom(state) of the draws in lanes 0 and 2, widened, in lanes 0 and 1; the noise
+// is formed in four float lanes, and scaled in double, where the product of two floats is exact and
+// rounds to float once, as the float product does also below the normal range.
+inline __m128d scaledNoise(__m128i draws, __m128d amplitude) {
+    const __m128i whole =
+        _mm_shuffle_epi32(_mm_sub_epi64(draws, _mm_set1_epi64x(1)), _MM_SHUFFLE(3, 1, 2, 0));
+    // The whole numbers above the largest one noiseFrom keeps all round to 2^31, above its float.
+    constexpr float kLargestKept = 2147483583.f;
+    const __m128 f = _mm_min_ps(_mm_cvtepi32_ps(whole), _mm_set1_ps(kLargestKept));
+    // 2 (f 2^-31) is f 2^-30: both scalings are exact.
+    const __m128 n = _mm_sub_ps(_mm_mul_ps(f, _mm_set1_ps(0x1p-30f)), _mm_set1_ps(1.f));
+    return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(n), amplitude)));
+}
+}  // namespace
+
 void StringOscillator::setDustCoefficients() {
     const double omega = 2.0 * kTwoPi440 * engineStorage->note_to_pitch_ignoring_tuning(0.f) *
                          engineStorage->sampleRateDoubleInv;
@@ -292,9 +308,14 @@ void StringOscillator::fillDustBuffer(float, float) {
                b1 = both(f.b1.current), b2 = both(f.b2.current);
     Pair s1{f.s1[0], f.s1[1]}, s2{f.s2[0], f.s2[1]};
     PairedDraws draws(randomState.state());
+    __m128i next = draws.lanes(), drawn = next;
+    const __m128d unit = _mm_set1_pd(1.0);
     for (int i = 0; i < n; ++i) {
-        const auto [first, second] = draws.next();
-        const Pair x{static_cast<double>(noiseFrom(first)), static_cast<double>(noiseFrom(second))};
+        drawn = next;
+        next = PairedDraws::advanced(next);
+        double noise[2];
+        _mm_storeu_pd(noise, scaledNoise(drawn, unit));
+        const Pair x{noise[0], noise[1]};
         const Pair y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
@@ -305,6 +326,7 @@ void StringOscillator::fillDustBuffer(float, float) {
         dustFilter.s1[t] = s1[t];
         dustFilter.s2[t] = s2[t];
     }
+    draws.taken(next, drawn);
     randomState.seed(draws.state());
 }
 
@@ -469,22 +491,6 @@ void StringOscillator::fillSteps(PrefillSource& source, LoopFilters& filters, in
         if (!settled && count == kFillChunk) settled = filters.glideSettled();
     }
 }
-
-namespace {
-// amplitude x noiseFrom(state) of the draws in lanes 0 and 2, widened, in lanes 0 and 1; the noise
-// is formed in four float lanes, and scaled in double, where the product of two floats is exact and
-// rounds to float once, as the float product does also below the normal range.
-inline __m128d scaledNoise(__m128i draws, __m128d amplitude) {
-    const __m128i whole =
-        _mm_shuffle_epi32(_mm_sub_epi64(draws, _mm_set1_epi64x(1)), _MM_SHUFFLE(3, 1, 2, 0));
-    // The whole numbers above the largest one noiseFrom keeps all round to 2^31, above its float.
-    constexpr float kLargestKept = 2147483583.f;
-    const __m128 f = _mm_min_ps(_mm_cvtepi32_ps(whole), _mm_set1_ps(kLargestKept));
-    // 2 (f 2^-31) is f 2^-30: both scalings are exact.
-    const __m128 n = _mm_sub_ps(_mm_mul_ps(f, _mm_set1_ps(0x1p-30f)), _mm_set1_ps(1.f));
-    return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(n), amplitude)));
-}
-}  // namespace
 
 template <int Wave, bool Glide, bool Shaped>
 void StringOscillator::fillChunk(PrefillSource& source, LoopFilters& filters, int count) {
