@@ -52,6 +52,36 @@ double peak(const std::vector<float>& x, size_t from = 0) {
 }
 }  // namespace
 
+TEST(StringDelayLine, ClearingBeyondTheNextWritesLeavesTheRingAsAClearDoes) {
+    OscillatorRig rig(ot_string);
+    using Line = StringOscillator::DelayLine;
+    // Samples written since the last clear (short, past the guard, wrapped) against the writes that
+    // follow: fewer, more, within the guard, exactly the ring, beyond it, none.
+    struct Case {
+        int before, after;
+    };
+    const Case cases[] = {{0, 5},          {40, 10},       {40, 100},    {5, 3},  {8, 20},
+                          {16384 + 7, 30}, {20000, 16384}, {100, 16400}, {30, 0}, {3, 1}};
+    for (const Case& c : cases) {
+        auto cleared = std::make_unique<Line>(rig.storage->sincTable12Narrow);
+        auto beyond = std::make_unique<Line>(rig.storage->sincTable12Narrow);
+        for (int i = 0; i < c.before; ++i) {
+            cleared->write(-1.f - static_cast<float>(i));
+            beyond->write(-1.f - static_cast<float>(i));
+        }
+        cleared->clear();
+        beyond->clearBeyond(c.after);
+        for (int i = 0; i < c.after; ++i) {
+            cleared->write(static_cast<float>(i + 1));
+            beyond->write(static_cast<float>(i + 1));
+        }
+        EXPECT_EQ(beyond->wp, cleared->wp) << c.before << " " << c.after;
+        EXPECT_EQ(beyond->wrapped, cleared->wrapped) << c.before << " " << c.after;
+        EXPECT_EQ(std::memcmp(beyond->buffer, cleared->buffer, sizeof(cleared->buffer)), 0)
+            << c.before << " " << c.after;
+    }
+}
+
 TEST(StringDelayLine, ABlockWriteLeavesTheRingAsSingleWritesDo) {
     OscillatorRig rig(ot_string);
     using Line = StringOscillator::DelayLine;

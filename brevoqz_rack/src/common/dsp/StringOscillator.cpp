@@ -383,7 +383,8 @@ void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
     const int steps = static_cast<int>(std::floor(10.0 * std::max(length1, length2Limited) * factor));
 
     for (int s = 0; s < 2; ++s) {
-        delayLine[s]->clear();
+        // The pre-fill writes the first `steps` samples again before anything reads them.
+        delayLine[s]->clearBeyond(steps);
         driftLFO[s].output = 0.f;
         driftLFO[s].integrator = 0.f;
         if (nonzero_drift)
