@@ -52,6 +52,36 @@ double peak(const std::vector<float>& x, size_t from = 0) {
 }
 }  // namespace
 
+TEST(StringDelayLine, ClearingBeyondTheNextWritesLeavesTheRingAsAClearDoes) {
+    OscillatorRig rig(ot_string);
+    using Line = StringOscillator::DelayLine;
+    // Samples written since the last clear (short, past the guard, wrapped) against the writes that
+    // follow: fewer, more, within the guard, exactly the ring, beyond it, none.
+    struct Case {
+        int before, after;
+    };
+    const Case cases[] = {{0, 5},          {40, 10},       {40, 100},    {5, 3},  {8, 20},
+                          {16384 + 7, 30}, {20000, 16384}, {100, 16400}, {30, 0}, {3, 1}};
+    for (const Case& c : cases) {
+        auto cleared = std::make_unique<Line>(rig.storage->sincTable12Narrow);
+        auto beyond = std::make_unique<Line>(rig.storage->sincTable12Narrow);
+        for (int i = 0; i < c.before; ++i) {
+            cleared->write(-1.f - static_cast<float>(i));
+            beyond->write(-1.f - static_cast<float>(i));
+        }
+        cleared->clear();
+        beyond->clearBeyond(c.after);
+        for (int i = 0; i < c.after; ++i) {
+            cleared->write(static_cast<float>(i + 1));
+            beyond->write(static_cast<float>(i + 1));
+        }
+        EXPECT_EQ(beyond->wp, cleared->wp) << c.before << " " << c.after;
+        EXPECT_EQ(beyond->wrapped, cleared->wrapped) << c.before << " " << c.after;
+        EXPECT_EQ(std::memcmp(beyond->buffer, cleared->buffer, sizeof(cleared->buffer)), 0)
+            << c.before << " " << c.after;
+    }
+}
+
 TEST(StringDelayLine, ABlockWriteLeavesTheRingAsSingleWritesDo) {
     OscillatorRig rig(ot_string);
     using Line = StringOscillator::DelayLine;
@@ -493,4 +523,63 @@ TEST(StringOscillatorRendering, EveryRendererGivesThePinnedNumbersOnEveryTarget)
                 digest.addAll(rig.left).addAll(rig.right);
             }
     EXPECT_TRUE(zazivi::testing::matchesPinned("string/every-renderer", digest.value()));
+}
+
+TEST(StringOscillatorRendering, MovingLoopFiltersGiveThePinnedNumbersOnEveryTarget) {
+    // The loop filters' corners follow a pitch that jumps every block and the voice is set up again
+    // between blocks, with the low-pass written (negative stiffness), the high-pass written under a
+    // designed low-pass (0) and under a low-pass beyond Nyquist (positive): the fills and blocks
+    // take each path their filters have, and the bits are the same on x86-64 and on ARM.
+    zazivi::testing::FloatBitsDigest digest;
+    for (int mode : {0, 2, 7})
+        for (int flags : {2 | 32, 4 | 32})
+            for (float stiff : {-0.6f, 0.f, 0.6f})
+                for (int tone : {256, 64}) {
+                    StringRig rig;
+                    rig.setInt(exciter, mode);
+                    rig.setFlags(level, flags);
+                    rig.setFloat(level, 0.7f);
+                    rig.setFlags(stiffness, tone);
+                    rig.setFloat(stiffness, stiff);
+                    rig.osc().init(50.f, true, false);
+                    for (int b = 0; b < 24; ++b) {
+                        const float pitch = 60.f + 40.f * std::sin(0.9f * static_cast<float>(b));
+                        if (b % 8 == 5) rig.osc().init(pitch, true, false);
+                        rig.render(1, pitch, true);
+                    }
+                    digest.addAll(rig.left).addAll(rig.right);
+                }
+    EXPECT_TRUE(zazivi::testing::matchesPinned("string/moving-loop-filters", digest.value()));
+}
+
+TEST(StringOscillatorExciters, FillTailsFarBelowHearingReadTheSameOnEveryTarget) {
+    // An audio input fill is silence through filters still ringing from the last set-up, and a
+    // constant exciter far down its level law fills at almost nothing: both write tails that decay
+    // far below the normal range unless flushed, and the sinc read's four lanes would round such
+    // products to zero on ARM only.
+    struct Case {
+        int mode;
+        float level, stiffness, pitch;
+    };
+    const Case cases[] = {{StringOscillator::constant_audioin, 0.8f, 0.9f, 95.f},
+                          {StringOscillator::constant_audioin, 0.8f, -0.4f, 60.f},
+                          {StringOscillator::constant_noise, 1e-4f, 0.f, 70.f}};
+    zazivi::testing::FloatBitsDigest digest;
+    for (const Case& c : cases) {
+        StringRig rig;
+        rig.setInt(exciter, c.mode);
+        rig.setFlags(level, 2 | 32);
+        rig.setFloat(level, c.level);
+        rig.setFlags(stiffness, 256);
+        rig.setFloat(stiffness, c.stiffness);
+        for (int k = 0; k < 16; ++k)
+            rig.storage->audioIn[0][k] = rig.storage->audioIn[1][k] = 0.05f * static_cast<float>(k) - 0.4f;
+        rig.osc().init(c.pitch, true, false);
+        for (int b = 0; b < 32; ++b) {
+            if (b % 8 == 4) rig.osc().init(c.pitch, true, false);
+            rig.render(1, c.pitch, true);
+        }
+        digest.addAll(rig.left).addAll(rig.right);
+    }
+    EXPECT_TRUE(zazivi::testing::matchesPinned("string/fill-tails", digest.value()));
 }

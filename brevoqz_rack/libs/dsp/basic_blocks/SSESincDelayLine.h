@@ -33,6 +33,22 @@ struct SSESincDelayLine {
         wrapped = false;
     }
 
+    /**
+     * clear() for a caller whose next n writes start the ring again (nothing is read before they
+     * are made): what they cover is left for them to overwrite, and only the rest is zeroed.
+     */
+    void clearBeyond(int n) {
+        if (n <= 0) return clear();
+        const int keep = n < COMB_SIZE ? n : COMB_SIZE;
+        const int end = wrapped ? COMB_SIZE : wp;  // everything from end on is still zero
+        if (end > keep) std::memset(buffer + keep, 0, sizeof(float) * static_cast<size_t>(end - keep));
+        const int guardEnd = end < guard ? end : guard;
+        if (guardEnd > keep)
+            std::memset(buffer + COMB_SIZE + keep, 0, sizeof(float) * static_cast<size_t>(guardEnd - keep));
+        wp = 0;
+        wrapped = false;
+    }
+
     /** Stores v at the write position, then advances it: wp is always the next position written. */
     void write(float v) {
         buffer[wp] = v;

@@ -7,6 +7,8 @@
 // Blocks are 16 samples at twice the host rate; with "2X Internal Oversampling" the strings run at
 // twice that again and a half-band filter brings each block of 32 back to 16.
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -127,6 +129,7 @@ class StringOscillator : public Oscillator {
                 s1[t] = Pair{low.s1[t], high.s1[t]};
                 s2[t] = Pair{low.s2[t], high.s2[t]};
             }
+            shaped = shapedIn(low, 0) && shapedIn(high, 1);
         }
 
         void store(Biquad& low, Biquad& high) const {
@@ -142,8 +145,24 @@ class StringOscillator : public Oscillator {
             }
         }
 
+        // Whether both numerators are b0 (1 + k z^-1 + z^-2) with k = +-2, as the low- and high-pass
+        // designs make them, in the current values as in the targets. The glide then keeps that form
+        // exactly (scaling by 2 commutes with rounding while no value comes near the denormal
+        // range), so b1 x and b2 x are k (b0 x) and b0 x, and only b0 of the three needs gliding.
+        bool numeratorsShaped() const { return shaped; }
+
+        template <bool Shaped = false>
         void glide() {
-            for (int i = 0; i < 5; ++i) current[i] = glided(i);
+            if constexpr (Shaped) {
+                for (int i : {kA1, kA2, kB0}) current[i] = glided(i);
+            } else {
+                for (int i = 0; i < 5; ++i) current[i] = glided(i);
+            }
+        }
+        // After shaped glides: b1 and b2 as the full glide would have left them.
+        void deriveShapedNumerators() {
+            current[kB1] = current[kB0] * k;
+            current[kB2] = current[kB0];
         }
 
         // Whether one more glide leaves every coefficient of both filters as it is.
@@ -156,13 +175,26 @@ class StringOscillator : public Oscillator {
         }
 
         // String t's input through both filters (transposed direct form II): their outputs.
+        template <bool Shaped = false>
         Pair step(int t, float in) {
-            const double xd = in;
+            return step<Shaped>(t, static_cast<double>(in));
+        }
+        // The same with the input already widened.
+        template <bool Shaped = false>
+        Pair step(int t, double xd) {
             const Pair x{xd, xd};
-            const Pair y = current[kB0] * x + s1[t];
-            s1[t] = current[kB1] * x - current[kA1] * y + s2[t];
-            s2[t] = current[kB2] * x - current[kA2] * y;
-            return y;
+            if constexpr (Shaped) {
+                const Pair b0x = current[kB0] * x;
+                const Pair y = b0x + s1[t];
+                s1[t] = b0x * k - current[kA1] * y + s2[t];
+                s2[t] = b0x - current[kA2] * y;
+                return y;
+            } else {
+                const Pair y = current[kB0] * x + s1[t];
+                s1[t] = current[kB1] * x - current[kA1] * y + s2[t];
+                s2[t] = current[kB2] * x - current[kA2] * y;
+                return y;
+            }
         }
 
       private:
@@ -175,7 +207,27 @@ class StringOscillator : public Oscillator {
         static Smoothed& coefficient(Biquad& f, int i) { return f.*kMembers[i]; }
         Pair glided(int i) const { return Smoothed::kKeep * current[i] + approach[i]; }
 
+        // Whether filter f (lane `lane`) has the shaped numerator; sets that lane of k.
+        bool shapedIn(const Biquad& f, int lane) {
+            const double b1 = f.b1.current;
+            k[lane] = b1 < 0 ? -2.0 : 2.0;
+            // Far from the denormal range, where scaling by 2 and rounding commute.
+            constexpr double kSmallest = 0x1p-800;
+            const auto sameBits = [](double a, double b) {
+                return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+            };
+            for (const Smoothed* c : {&f.b0, &f.b1, &f.b2}) {
+                if (!(std::fabs(c->current) >= kSmallest && std::fabs(c->current) <= 1e6)) return false;
+                if (!(std::fabs(c->target) >= kSmallest && std::fabs(c->target) <= 1e6)) return false;
+            }
+            return sameBits(f.b2.current, f.b0.current) && sameBits(f.b2.target, f.b0.target) &&
+                   sameBits(f.b1.current, k[lane] * f.b0.current) &&
+                   sameBits(f.b1.target, k[lane] * f.b0.target);
+        }
+
         Pair current[5], approach[5], s1[2], s2[2];
+        Pair k{2.0, 2.0};
+        bool shaped{false};
     };
 
     // What a block's prelude hands its sample loop.
@@ -187,6 +239,10 @@ class StringOscillator : public Oscillator {
     struct LoopState {
         LaggedFloat level, length1, length2, mixing, feedback1, feedback2, tone, fmDepth;
         LoopFilters filters;  // lane 0 the low-pass, lane 1 the high-pass
+        // One bit per glide, in member order, for those one more step leaves as they are: with
+        // their targets held for the block they stay so, and the block does not step them.
+        unsigned resting{0};
+        void findResting();
         void step();
     };
 
@@ -195,7 +251,7 @@ class StringOscillator : public Oscillator {
     template <exciter_modes mode, int factor>
     BlockSetup setBlockTargets(float pitch, float drift, float fmdepth);
     LoopState loopState() const;
-    void storeLoopState(const LoopState& l);
+    void storeLoopState(LoopState& l);
     // The two delays of sample i, in samples of the string's own rate.
     template <bool FM, int factor>
     void stringLengths(const LoopState& l, int i, float* length) const;
@@ -208,6 +264,8 @@ class StringOscillator : public Oscillator {
     float periodicExciter(int t, float L, float r, float phaseStep);
     // Both loop filters on x; the tone's choice of them, held and scaled by the decay, enters the lines.
     void feedLoop(LoopState& l, const float* x);
+    template <bool Shaped>
+    void feedLoopWith(LoopState& l, const float* x);
     // The strings mixed by the balance and bent softly.
     static float mixedOutput(const float* s, float mix);
     // The loop filters' guard, the 2x block's decimation and the character filter.
@@ -238,10 +296,12 @@ class StringOscillator : public Oscillator {
     struct PairedDraws;
     struct PrefillSource;
     static constexpr int kFillChunk = 64;
-    template <int Wave>
+    template <int Wave, bool Shaped>
     void fillSteps(PrefillSource& source, LoopFilters& filters, int steps);
-    template <int Wave, bool Glide>
+    template <int Wave, bool Glide, bool Shaped>
     void fillChunk(PrefillSource& source, LoopFilters& filters, int count);
+    template <int Wave>
+    void fillWave(PrefillSource& source, LoopFilters& filters, int steps);
     template <int Wave>
     void prefillExcitation(PrefillSource& source, float* e);
     void releaseLines();
