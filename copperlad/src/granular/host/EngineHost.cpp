@@ -106,9 +106,9 @@ void EngineHost::ResetStreams() {
     if (!input_converter_.bypass() || !output_converter_.bypass()) prime_target_ += 2;
 }
 
-HostFrameOut EngineHost::Process(const HostFrameIn& in, ControlSource* source) {
-    HostFrameOut result{0.0f, 0.0f, false};
-    if (!processor_) return result;
+void EngineHost::Process(const HostFrameIn& in, ControlSource* source, HostFrameOut& result) {
+    result = {0.0f, 0.0f, false};
+    if (!processor_) return;
     // A gate high for any host sample between two engine frames is seen by the next frame.
     if (in.freeze) freeze_latch_ = true;
     if (in.clock) clock_latch_ = true;
@@ -127,19 +127,18 @@ HostFrameOut EngineHost::Process(const HostFrameIn& in, ControlSource* source) {
     }
     uint32_t queued = (queue_write_ - queue_read_) % kQueueFrames;
     if (!primed_) {
-        if (queued < prime_target_) return result;
+        if (queued < prime_target_) return;
         primed_ = true;
     } else if (queued == 0) {
         // Ran dry: wait for a whole prime target again rather than playing frames one by one.
         primed_ = false;
-        return result;
+        return;
     }
     const float* frame = output_queue_[queue_read_];
     queue_read_ = (queue_read_ + 1) % kQueueFrames;
     result.left = std::clamp(frame[0], -1.0f, 1.0f);
     result.right = std::clamp(frame[1], -1.0f, 1.0f);
     result.gate = frame[2] > 0.5f;
-    return result;
 }
 
 void EngineHost::RunBlock(ControlSource* source) {
