@@ -108,8 +108,12 @@ class EngineHost {
     const uint8_t* memory() const { return memory_.get(); }
 
   private:
+    // One frame at the engine rate into the block being gathered; a full block runs.
+    void TakeEngineFrame(float left, float right, const HostFrameIn& in, ControlSource* source);
     void RunBlock(ControlSource* source);
     void PushOutputFrame(float left, float right, float gate);
+    // False when the queue is full and the frame is dropped.
+    bool QueueOutputFrame(float left, float right, float gate);
     void ClearMemoryStep(bool last);
     void ClearBuffer();
     void ClearUnit(uint32_t unit);
