@@ -180,15 +180,22 @@ bool RunningPatch::run(int64_t frames, std::string& error) {
     for (int64_t done = 0; done < frames;) {
         int64_t untilService = kServiceFrames - harness_.frame() % kServiceFrames;
         int64_t n = std::min(frames - done, untilService);
-        for (int64_t i = 0; i < n; ++i) {
+        for (int64_t i = 0; i < n;) {
             if (clock_.segment() != stepSegment || clock_.frames() >= stepFrame) {
                 if (clock_.seconds() >= nextStepSeconds_) takeParamSteps();
                 const double next = nextStepSeconds_;
                 stepFrame = clock_.firstFrameWhere(next, [next](double s) { return s >= next; });
                 stepSegment = clock_.segment();
             }
-            harness_.step();
-            clock_.advance(harness_.sampleRate());
+            // The frames before the next step is due run as one stretch, ending where tasks run; a
+            // frame that starts a new segment of the clock runs alone, as the step's frame is then
+            // found again.
+            const float rate = harness_.sampleRate();
+            int64_t k = rate == clock_.rate() ? std::min(n - i, stepFrame - clock_.frames()) : 1;
+            if (tasksInline_) k = std::min<int64_t>(k, kTaskFrames - harness_.frame() % kTaskFrames);
+            harness_.step(k);
+            clock_.advance(rate, k);
+            i += k;
             if (tasksInline_ && harness_.frame() % kTaskFrames == 0) zazivi::testing::runTasks();
         }
         done += n;

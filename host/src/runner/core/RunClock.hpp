@@ -25,15 +25,18 @@ class RunClock {
     // on a reset. A frame count from firstFrameWhere holds only while this stays the same.
     uint64_t segment() const { return segment_; }
 
-    // Counts the frame just processed at `rate`.
-    void advance(float rate) {
+    // The rate of the current segment (0 before the first frame).
+    float rate() const { return rate_; }
+
+    // Counts `frames` frames just processed at `rate`, as that many single calls would.
+    void advance(float rate, int64_t frames = 1) {
         if (rate != rate_) {
             segmentStart_ = seconds();
             frames_ = 0;
             rate_ = rate;
             ++segment_;
         }
-        ++frames_;
+        frames_ += frames;
     }
 
     void reset() {
