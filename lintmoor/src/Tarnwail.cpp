@@ -116,13 +116,6 @@ void Tarnwail::readWaveKnobs() {
     }
 }
 
-int Tarnwail::gateSource(int channel) const {
-    for (int i = channel; i >= 0; --i) {
-        if (inputs[GATE_INPUT + i].isConnected()) return i;
-    }
-    return -1;
-}
-
 int Tarnwail::pitchSource(int channel) const {
     for (int i = channel; i >= 0; --i) {
         if (inputs[PITCH_INPUT + i].isConnected()) return i;
@@ -131,10 +124,24 @@ int Tarnwail::pitchSource(int channel) const {
 }
 
 float Tarnwail::knobAndInputPitch(int channel) const {
+    return knobAndInputPitch(channel, pitchSource(channel));
+}
+
+float Tarnwail::knobAndInputPitch(int channel, int source) const {
     float pitch = params[FREQUENCY_PARAM + channel].getValue();
-    const int source = pitchSource(channel);
     if (source >= 0) pitch += inputs[PITCH_INPUT + source].getVoltage(0);
     return pitch;
+}
+
+void Tarnwail::findSources(int* gates, int* pitches) const {
+    int gate = -1;
+    int pitch = -1;
+    for (int c = 0; c < CHANNELS; ++c) {
+        if (inputs[GATE_INPUT + c].isConnected()) gate = c;
+        if (inputs[PITCH_INPUT + c].isConnected()) pitch = c;
+        gates[c] = gate;
+        pitches[c] = pitch;
+    }
 }
 
 void Tarnwail::processButtons(float dt) {
@@ -208,9 +215,8 @@ void Tarnwail::recordStep(int button) {
     uiMode = MODE_NORMAL;
 }
 
-void Tarnwail::driveChannel(int c, ChannelDrive& drive) {
+void Tarnwail::driveChannel(int c, int source, ChannelDrive& drive) {
     drive = ChannelDrive();
-    const int source = gateSource(c);
     drive.hasGateSource = source >= 0;
     bool rising = false;
     if (drive.hasGateSource)
@@ -273,12 +279,16 @@ void Tarnwail::process(const ProcessArgs& args) {
     else
         processButtons(args.sampleTime);
 
+    // Each channel's gate and pitch come from its own input or the nearest patched one below it.
+    int gateSources[CHANNELS];
+    int pitchSources[CHANNELS];
+    findSources(gateSources, pitchSources);
     ChannelDrive drives[CHANNELS];
     float pitches[CHANNELS];
     float pwmVolts[CHANNELS] = {};
     for (int c = 0; c < CHANNELS; ++c) {
-        driveChannel(c, drives[c]);
-        float pitch = knobAndInputPitch(c) + drives[c].offset;
+        driveChannel(c, gateSources[c], drives[c]);
+        float pitch = knobAndInputPitch(c, pitchSources[c]) + drives[c].offset;
         if (quantizeOn[c]) pitch = std::round(pitch * 12.f) / 12.f;
         const float fm = inputs[FM_INPUT + c].getVoltage(0);
         // In PWM mode the FM input sets the pulse width instead of the pitch.
@@ -290,8 +300,14 @@ void Tarnwail::process(const ProcessArgs& args) {
     }
 
     // The four phase steps first: independent of each other, their polynomials overlap.
+    // A new rate makes every memo compute again; otherwise each compares its pitch only.
+    if (args.sampleRate != stepRate || args.sampleTime != stepTime) {
+        stepRate = args.sampleRate;
+        stepTime = args.sampleTime;
+        for (lintmoor::PhaseStepMemo& memo : phaseSteps) memo.forget();
+    }
     float steps[CHANNELS];
-    for (int c = 0; c < CHANNELS; ++c) steps[c] = phaseSteps[c](pitches[c], args.sampleRate, args.sampleTime);
+    for (int c = 0; c < CHANNELS; ++c) steps[c] = phaseSteps[c](pitches[c], stepRate, stepTime);
 
     float raw[CHANNELS];
     for (int c = 0; c < PULSE_CHANNELS; ++c) {

@@ -57,6 +57,9 @@ struct Tarnwail : rack::engine::Module {
     lintmoor::PulseVoice pulseVoices[PULSE_CHANNELS];
     lintmoor::Wave4Voice wave4Voice;
     lintmoor::PhaseStepMemo phaseSteps[CHANNELS];
+    // The rate the memos' steps were computed at.
+    float stepRate = 0.f;
+    float stepTime = 0.f;
 
     rack::dsp::SchmittTrigger gateTriggers[CHANNELS];
     // Written by the audio thread only; the display reads it.
@@ -106,12 +109,14 @@ struct Tarnwail : rack::engine::Module {
     void processButtons(float dt);
     void shortPress(int button);
     void recordStep(int button);
-    int gateSource(int channel) const;
     int pitchSource(int channel) const;
     float knobAndInputPitch(int channel) const;
+    float knobAndInputPitch(int channel, int pitchSource) const;
+    // Every channel's gate and pitch sources at once, in one pass over the inputs.
+    void findSources(int* gates, int* pitches) const;
     // Fills `drive` in place: a small struct returned by value cost a store-forwarding stall per
     // channel and sample.
-    void driveChannel(int channel, ChannelDrive& drive);
+    void driveChannel(int channel, int gateSource, ChannelDrive& drive);
     void updateLights(float dt, const ChannelDrive* drives);
     void setDcBlockerRates(float sampleRate);
 

@@ -132,7 +132,8 @@ void Mottly::processSeedButton(float dt) {
 void Mottly::process(const ProcessArgs& args) {
     Gates gates = processGates();
     processSeedButton(args.sampleTime);
-    copperlad_rivor::HostFrameOut frame = processEngine(args, gates);
+    copperlad_rivor::HostFrameOut frame;
+    processEngine(args, gates, frame);
     if (frame.gate && grainGatePrevious == 0) {
         uint32_t n = host.active_grains();
         grainLight = n < 6 ? 0.4f + 0.1f * static_cast<float>(n) : 1.0f;

@@ -150,7 +150,8 @@ void Revvan::process(const ProcessArgs& args) {
     } else {
         tapButtonPrevious = 0;
     }
-    copperlad_rivor::HostFrameOut frame = processEngine(args, gates);
+    copperlad_rivor::HostFrameOut frame;
+    processEngine(args, gates, frame);
     if (frame.gate && gatePrevious == 0) gateLight = 1.0f;
     gatePrevious = frame.gate ? 1 : 0;
     gateLight -= args.sampleTime * 12.5f;

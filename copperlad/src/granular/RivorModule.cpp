@@ -64,7 +64,7 @@ RivorModule::Gates RivorModule::processGates() {
     return {params[HOLD_PARAM].getValue() > 0.5f || hold, clock};
 }
 
-copperlad_rivor::HostFrameOut RivorModule::processEngine(const ProcessArgs& args, Gates gates) {
+void RivorModule::processEngine(const ProcessArgs& args, Gates gates, copperlad_rivor::HostFrameOut& frame) {
     if (++pairingCounter >= pairingInterval) {
         pairingCounter = 0;
         // Capture only while an unbypassed Ferrow beside this module names it as its source.
@@ -90,7 +90,7 @@ copperlad_rivor::HostFrameOut RivorModule::processEngine(const ProcessArgs& args
         inputLevel.store(std::max(level, std::max(std::fabs(left), std::fabs(right))),
                          std::memory_order_relaxed);
     }
-    copperlad_rivor::HostFrameOut frame = host.Process({left, right, gates.freeze, gates.clock}, this);
+    host.Process({left, right, gates.freeze, gates.clock}, this, frame);
     shownGain.store(host.gain(), std::memory_order_relaxed);
     shownBufferSilent.store(host.buffer_silent(), std::memory_order_relaxed);
     if (outputs[RIGHT_OUTPUT].isConnected()) {
@@ -100,7 +100,6 @@ copperlad_rivor::HostFrameOut RivorModule::processEngine(const ProcessArgs& args
     }
     outputs[RIGHT_OUTPUT].setVoltage(frame.right * 5.0f);
     outputs[GATE_OUTPUT].setVoltage(frame.gate ? 10.0f : 0.0f);
-    return frame;
 }
 
 void RivorModule::updateSharedLights(bool on) {

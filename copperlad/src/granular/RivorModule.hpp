@@ -42,7 +42,8 @@ class RivorModule : public rack::engine::Module, public copperlad_rivor::Control
 
     void configQuality();
     Gates processGates();
-    copperlad_rivor::HostFrameOut processEngine(const ProcessArgs& args, Gates gates);
+    // One sample through the engine host, its frame written into `frame` (see EngineHost::Process).
+    void processEngine(const ProcessArgs& args, Gates gates, copperlad_rivor::HostFrameOut& frame);
     void updateSharedLights(bool on);
     void readSharedControls(copperlad_rivor::BlockControls* controls);
 

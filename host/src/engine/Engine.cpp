@@ -10,16 +10,17 @@ Engine::~Engine() = default;
 void Engine::setSampleRate(float rate) {
     if (!(rate > 0.f)) return;
     sampleRate = rate;
+    sampleTime = 1.f / sampleRate;
     Module::SampleRateChangeEvent e;
     e.sampleRate = sampleRate;
-    e.sampleTime = 1.f / sampleRate;
+    e.sampleTime = sampleTime;
     for (Module* m : modules) m->onSampleRateChange(e);
 }
 
 void Engine::stepFrame() {
     Module::ProcessArgs args;
     args.sampleRate = sampleRate;
-    args.sampleTime = 1.f / sampleRate;
+    args.sampleTime = sampleTime;
     args.frame = frame;
     for (Module* m : modules) {
         if (m->isBypassed()) {
@@ -50,11 +51,14 @@ void Engine::stepCables() {
     alignas(16) static constexpr uint32_t kLaneMasks[PORT_MAX_CHANNELS][PORT_MAX_CHANNELS] = {
         {~0u, 0u, 0u, 0u}, {~0u, ~0u, 0u, 0u}, {~0u, ~0u, ~0u, 0u}, {~0u, ~0u, ~0u, ~0u}};
     for (const CableRoute& route : routes) {
-        const int channels = std::max<int>(1, route.from->channels);
+        // Read once: the vector store below may alias anything, the table included.
+        const Output* from = route.from;
+        Input* to = route.to;
+        const int channels = std::max<int>(1, from->channels);
         const int lanes = std::min(channels, PORT_MAX_CHANNELS);
         const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kLaneMasks[lanes - 1]));
-        _mm_store_ps(route.to->voltages, _mm_and_ps(_mm_load_ps(route.from->voltages), mask));
-        route.to->channels = uint8_t(channels);
+        _mm_store_ps(to->voltages, _mm_and_ps(_mm_load_ps(from->voltages), mask));
+        to->channels = uint8_t(channels);
     }
 }
 

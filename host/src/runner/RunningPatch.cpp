@@ -173,13 +173,29 @@ void RunningPatch::takeParamSteps() {
 }
 
 bool RunningPatch::run(int64_t frames, std::string& error) {
+    // The time never falls within a segment of the run clock, so no step is due before the first
+    // frame that reaches the earliest one; the test of the time waits for that frame.
+    uint64_t stepSegment = ~uint64_t(0);
+    int64_t stepFrame = 0;
     for (int64_t done = 0; done < frames;) {
         int64_t untilService = kServiceFrames - harness_.frame() % kServiceFrames;
         int64_t n = std::min(frames - done, untilService);
-        for (int64_t i = 0; i < n; ++i) {
-            if (clock_.seconds() >= nextStepSeconds_) takeParamSteps();
-            harness_.step();
-            clock_.advance(harness_.sampleRate());
+        for (int64_t i = 0; i < n;) {
+            if (clock_.segment() != stepSegment || clock_.frames() >= stepFrame) {
+                if (clock_.seconds() >= nextStepSeconds_) takeParamSteps();
+                const double next = nextStepSeconds_;
+                stepFrame = clock_.firstFrameWhere(next, [next](double s) { return s >= next; });
+                stepSegment = clock_.segment();
+            }
+            // The frames before the next step is due run as one stretch, ending where tasks run; a
+            // frame that starts a new segment of the clock runs alone, as the step's frame is then
+            // found again.
+            const float rate = harness_.sampleRate();
+            int64_t k = rate == clock_.rate() ? std::min(n - i, stepFrame - clock_.frames()) : 1;
+            if (tasksInline_) k = std::min<int64_t>(k, kTaskFrames - harness_.frame() % kTaskFrames);
+            harness_.step(k);
+            clock_.advance(rate, k);
+            i += k;
             if (tasksInline_ && harness_.frame() % kTaskFrames == 0) zazivi::testing::runTasks();
         }
         done += n;

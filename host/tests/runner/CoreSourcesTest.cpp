@@ -1,10 +1,13 @@
 // The Core modules that make signals: CV and Clock.
 #include "core/CVSource.hpp"
 #include "core/Clock.hpp"
+#include "core/RunClock.hpp"
 
 #include <gtest/gtest.h>
 
 #include <zazivi/RackHarness.hpp>
+
+#include <cmath>
 
 namespace zazivi::runner {
 namespace {
@@ -94,6 +97,46 @@ TEST(Clock, GateHighForTheFirstHalfOfEveryBeatAndAOneMillisecondReset) {
     EXPECT_EQ(gateHigh, 24000);
     EXPECT_EQ(rises, 2);
     EXPECT_EQ(resetHigh, 48);
+}
+
+TEST(RunClock, FindsTheFirstFrameThatReachesATime) {
+    // Odd rates, whole-frame times and times just past them; the answer is checked against the
+    // sum itself, frame by frame.
+    for (float rate : {48000.f, 44100.f, 7919.f}) {
+        RunClock clock;
+        clock.advance(rate, 3);
+        for (double target : {0.5, 1.0 / 3.0, 12345.0 / 48000.0, 0.77777, 2.0 + 1e-12}) {
+            const int64_t n = clock.firstFrameWhere(target, [target](double s) { return s >= target; });
+            EXPECT_GE(clock.secondsAt(n), target) << rate << " " << target;
+            EXPECT_LT(clock.secondsAt(n - 1), target) << rate << " " << target;
+        }
+        EXPECT_EQ(clock.firstFrameWhere(INFINITY, [](double) { return false; }), RunClock::kNever);
+    }
+}
+
+TEST(Clock, HeldLevelsMatchEverySampleAcrossRateChangesAndResets) {
+    for (double bpm : {7.3, 133.7, 31111.1}) {
+        CoreRun<Clock> clock(("{\"bpm\": " + std::to_string(bpm) + "}").c_str());
+        const double beat = 60.0 / bpm;
+        RunClock reference;
+        const float rates[] = {48000.f, 44100.f, 7919.f, 96000.f};
+        int wrong = 0;
+        for (int i = 0; i < 200000; ++i) {
+            const float rate = rates[(i / 30011) % 4];
+            if (i == 150001) {
+                clock.module.onReset();
+                reference.reset();
+            }
+            const double t = reference.seconds();
+            const float gate = t / beat - std::floor(t / beat) < 0.5 ? 10.f : 0.f;
+            const float reset = t < Clock::kResetSeconds ? 10.f : 0.f;
+            clock.run(1, rate);
+            reference.advance(rate);
+            wrong +=
+                clock.module.outputs[0].getVoltage() != gate || clock.module.outputs[1].getVoltage() != reset;
+        }
+        EXPECT_EQ(wrong, 0) << bpm;
+    }
 }
 
 }  // namespace

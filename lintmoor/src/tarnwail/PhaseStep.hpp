@@ -37,24 +37,22 @@ inline float phaseStep(float pitch, float sampleRate, float sampleTime) {
     return frequency * sampleTime;
 }
 
-// The phase step of one voice, computed again only when its pitch or the rate moves: a held note
-// costs a comparison. A NaN pitch never compares equal, so it is simply computed every time.
+// The phase step of one voice, computed again only when its pitch moves: a held note costs a
+// comparison. A NaN pitch never compares equal, so it is simply computed every time. The owner
+// calls forget() whenever the rate moves, so that the next step is computed at the new one.
 class PhaseStepMemo {
   public:
     float operator()(float pitch, float sampleRate, float sampleTime) {
-        if (pitch != pitch_ || sampleRate != sampleRate_ || sampleTime != sampleTime_) {
+        if (pitch != pitch_) {
             pitch_ = pitch;
-            sampleRate_ = sampleRate;
-            sampleTime_ = sampleTime;
             step_ = phaseStep(pitch, sampleRate, sampleTime);
         }
         return step_;
     }
+    void forget() { pitch_ = std::numeric_limits<float>::quiet_NaN(); }
 
   private:
     float pitch_ = std::numeric_limits<float>::quiet_NaN();
-    float sampleRate_ = 0.f;
-    float sampleTime_ = 0.f;
     float step_ = 0.f;
 };
 

@@ -2,12 +2,6 @@
 
 namespace lintmoor {
 
-float PulseVoice::levelAt(float atPhase) const {
-    if (!gate) return -1.f;
-    const float h = width * 0.5f;
-    return (atPhase < h || atPhase >= 1.f - h) ? 1.f : -1.f;
-}
-
 void PulseVoice::startCycle(float time, float oldLevel) {
     width = pendingWidth;
     gate = pendingGate;
@@ -17,7 +11,7 @@ void PulseVoice::startCycle(float time, float oldLevel) {
     if (jump != 0.f) blep.insert(MinBlepBuffer::positionOf(time), jump);
 }
 
-float PulseVoice::step(float d, float sync) {
+float PulseVoice::stepWithEvents(float d, float sync) {
     enum class Threshold { Fall, Middle, Rise, End };
 
     syncTime = -1.f;

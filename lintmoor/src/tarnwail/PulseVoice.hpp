@@ -21,10 +21,26 @@ struct PulseVoice {
 
     // One sample at phase increment `d`. `sync` >= 0 restarts the cycle at that time in the sample;
     // a negative value means no sync. Returns about -1 ... +1.
-    float step(float d, float sync = -1.f);
+    //
+    // Inline for the common sample, in which no sync comes and the phase reaches no threshold;
+    // any other goes through the event loop of stepWithEvents, which begins with the same tests.
+    float step(float d, float sync = -1.f) {
+        const float h = width * 0.5f;
+        const float n = phase < h ? h : (phase < 0.5f ? 0.5f : (phase < 1.f - h ? 1.f - h : 1.f));
+        // The loop's first event time is 0 + (n - phase) / d; adding 0 moves no comparison.
+        if (sync >= 0.f || !((n - phase) / d > 1.f)) return stepWithEvents(d, sync);
+        syncTime = -1.f;
+        phase += d * (1.f - 0.f);
+        return blep.read() + levelAt(phase);
+    }
 
   private:
-    float levelAt(float atPhase) const;
+    float stepWithEvents(float d, float sync);
+    float levelAt(float atPhase) const {
+        if (!gate) return -1.f;
+        const float h = width * 0.5f;
+        return (atPhase < h || atPhase >= 1.f - h) ? 1.f : -1.f;
+    }
     void startCycle(float time, float oldLevel);
 };
 

@@ -78,7 +78,15 @@ class EngineHost {
     static float GainDb(float gain);
     void Reconfigure(bool restart_gain, bool take_quality);
     void ResetStreams();
-    HostFrameOut Process(const HostFrameIn& in, ControlSource* source);
+    HostFrameOut Process(const HostFrameIn& in, ControlSource* source) {
+        HostFrameOut out;
+        Process(in, source, out);
+        return out;
+    }
+    // The same sample written into `out`, the form the audio path uses: this small struct
+    // returned by value is put together on the stack and read back whole, which stalls the store
+    // forwarding once per sample.
+    void Process(const HostFrameIn& in, ControlSource* source, HostFrameOut& out);
 
     void RequestClear() { clear_request_ = true; }
     void RequestGainReset() { gain_reset_request_ = true; }
@@ -100,8 +108,12 @@ class EngineHost {
     const uint8_t* memory() const { return memory_.get(); }
 
   private:
+    // One frame at the engine rate into the block being gathered; a full block runs.
+    void TakeEngineFrame(float left, float right, const HostFrameIn& in, ControlSource* source);
     void RunBlock(ControlSource* source);
     void PushOutputFrame(float left, float right, float gate);
+    // False when the queue is full and the frame is dropped.
+    bool QueueOutputFrame(float left, float right, float gate);
     void ClearMemoryStep(bool last);
     void ClearBuffer();
     void ClearUnit(uint32_t unit);

@@ -22,7 +22,7 @@ struct Engine {
     ~Engine();
 
     float getSampleRate() const { return sampleRate; }
-    float getSampleTime() const { return 1.f / sampleRate; }
+    float getSampleTime() const { return sampleTime; }
     /** Tells every module of the new rate. */
     void setSampleRate(float rate);
     int64_t getFrame() const { return frame; }
@@ -70,6 +70,7 @@ struct Engine {
 
   private:
     float sampleRate = 48000.f;
+    float sampleTime = 1.f / 48000.f;  // kept with the rate, so a frame does not divide for it
     int64_t frame = 0;
     int64_t nextId = 1;
     int64_t nextCableId = 1;

@@ -42,7 +42,8 @@ void AudioOut::process(const ProcessArgs& args) {
     // getVoltage reads them.
     alignas(16) static constexpr uint32_t kKept[rack::engine::PORT_MAX_CHANNELS + 1][4] = {
         {0u, 0u, 0u, 0u}, {~0u, 0u, 0u, 0u}, {~0u, ~0u, 0u, 0u}, {~0u, ~0u, ~0u, 0u}, {~0u, ~0u, ~0u, ~0u}};
-    for (int i = 0; i < kInputs; ++i) {
+    for (int k = 0; k < recordedCount_; ++k) {
+        const int i = recorded_[k];
         const auto& in = inputs[i];
         const int lanes = std::min<int>(in.getChannels(), rack::engine::PORT_MAX_CHANNELS);
         const __m128 kept = _mm_load_ps(reinterpret_cast<const float*>(kKept[lanes]));
@@ -55,8 +56,20 @@ void AudioOut::process(const ProcessArgs& args) {
 bool AudioOut::openFile(std::string& error) {
     layoutFixed_ = true;
     layout_ = maxChannels_;
-    int channels = 0;
-    for (int n : layout_) channels += n;
+    // From now on only the inputs whose lanes the file takes are recorded.
+    fileLanes_.clear();
+    std::array<bool, kInputs> read{};
+    for (int i = 0; i < kInputs; ++i) {
+        for (int c = 0; c < layout_[i]; ++c) {
+            const int lane = i * rack::engine::PORT_MAX_CHANNELS + c;
+            fileLanes_.push_back(lane);
+            read[(lane / rack::engine::PORT_MAX_CHANNELS) % kInputs] = true;
+        }
+    }
+    recordedCount_ = 0;
+    for (int i = 0; i < kInputs; ++i)
+        if (read[i]) recorded_[recordedCount_++] = i;
+    const int channels = int(fileLanes_.size());
     if (channels == 0) {
         WARN("AudioOut: no input is connected; \"%s\" is not written", filePath_.c_str());
         return true;
@@ -75,14 +88,14 @@ bool AudioOut::flush(std::string& error) {
         return true;
     }
     const size_t channels = size_t(writer_.channels());
+    const size_t lanes = fileLanes_.size();
+    const int* fileLanes = fileLanes_.data();
     while (flushed_ < written_) {
         size_t count = std::min(written_ - flushed_, kFlushChunk);
         for (size_t f = 0; f < count; ++f) {
             const float* frame = &ring_[((flushed_ + f - ringBase_) % kRingFrames) * kLanes];
             float* out = &frameBuffer_[f * channels];
-            for (int i = 0; i < kInputs; ++i)
-                for (int c = 0; c < layout_[i]; ++c)
-                    *out++ = frame[i * rack::engine::PORT_MAX_CHANNELS + c] / 10.f;
+            for (size_t j = 0; j < lanes; ++j) out[j] = frame[fileLanes[j]] / 10.f;
         }
         flushed_ += count;
         if (!writer_.write(frameBuffer_.data(), count)) {

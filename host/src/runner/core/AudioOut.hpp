@@ -49,6 +49,11 @@ class AudioOut : public CoreModule {
     size_t ringBase_ = 0;
     size_t dropped_ = 0;
     std::vector<float> frameBuffer_;
+    // The inputs process records: all of them until the layout is fixed, then the ones it writes.
+    std::array<int, kInputs> recorded_{0, 1, 2, 3, 4, 5, 6, 7};
+    int recordedCount_ = kInputs;
+    // The ring lane of each file channel, in file order.
+    std::vector<int> fileLanes_;
 };
 
 }  // namespace zazivi::runner

@@ -1,6 +1,8 @@
 #include "CVSource.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zazivi::runner {
 
@@ -10,8 +12,12 @@ CVSource::CVSource() {
 }
 
 void CVSource::dataChanged() {
+    segment_ = ~uint64_t(0);  // new step lists, taken again at the next sample
     dataError_.clear();
     if (!parse(dataError_)) plans_ = {};
+    usedCount_ = 0;
+    for (int i = 0; i < kOutputs; ++i)
+        if (plans_[i].used) usedOutputs_[usedCount_++] = i;
     clock_.reset();
 }
 
@@ -81,17 +87,30 @@ bool CVSource::prepare(const std::string&, std::string& error) {
 }
 
 void CVSource::process(const ProcessArgs& args) {
-    const double elapsed = clock_.seconds();
-    for (int i = 0; i < kOutputs; ++i) {
-        OutputPlan& plan = plans_[i];
-        if (!plan.used) continue;
-        // The step list is walked forwards only; a reset rewinds it to 0 V.
-        plan.steps.advanceTo(elapsed);
+    if (clock_.segment() != segment_ || clock_.frames() >= nextStep_) takeSteps();
+    for (int k = 0; k < usedCount_; ++k) {
+        const int i = usedOutputs_[k];
+        const OutputPlan& plan = plans_[i];
         auto& out = outputs[i];
         out.setChannels(plan.channels);
         for (int c = 0; c < plan.channels; ++c) out.setVoltage(plan.steps.current(), c);
     }
     clock_.advance(args.sampleRate);
+}
+
+// The step lists are walked forwards only (a reset rewinds them to 0 V), and within a segment of
+// the run clock the time never falls: until the first frame that reaches the earliest step still
+// ahead, walking them would take nothing.
+void CVSource::takeSteps() {
+    const double elapsed = clock_.seconds();
+    double next = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < usedCount_; ++k) {
+        StepSchedule& steps = plans_[usedOutputs_[k]].steps;
+        steps.advanceTo(elapsed);
+        next = std::min(next, steps.nextSeconds());
+    }
+    nextStep_ = clock_.firstFrameWhere(next, [next](double s) { return s >= next; });
+    segment_ = clock_.segment();
 }
 
 }  // namespace zazivi::runner

@@ -28,10 +28,18 @@ class CVSource : public CoreModule {
 
     void dataChanged() override;
     bool parse(std::string& error);
+    // Walks every step list to the current frame and finds the frame of the next step.
+    void takeSteps();
 
     std::array<OutputPlan, kOutputs> plans_{};
+    // The outputs whose plan is used, in order: a sample visits only these.
+    std::array<int, kOutputs> usedOutputs_{};
+    int usedCount_ = 0;
     std::string dataError_;
     RunClock clock_;
+    // Nothing is due while the clock's segment stays segment_ and its count below nextStep_.
+    uint64_t segment_ = ~uint64_t(0);
+    int64_t nextStep_ = 0;
 };
 
 }  // namespace zazivi::runner

@@ -1,5 +1,6 @@
 #include "Clock.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zazivi::runner {
@@ -17,6 +18,7 @@ Clock::Clock() {
 }
 
 void Clock::dataChanged() {
+    segment_ = ~uint64_t(0);  // the beat may change without a reset of the clock
     dataError_.clear();
     bpm_ = 120.0;
     beat_ = 60.0 / bpm_;
@@ -41,11 +43,32 @@ bool Clock::prepare(const std::string&, std::string& error) {
 }
 
 void Clock::process(const ProcessArgs& args) {
-    const double t = clock_.seconds();
-    const double phase = t / beat_ - std::floor(t / beat_);
-    outputs[0].setVoltage(phase < 0.5 ? 10.f : 0.f);
-    outputs[1].setVoltage(t < kResetSeconds ? 10.f : 0.f);
+    if (clock_.segment() != segment_ || clock_.frames() >= nextChange_) settle();
+    outputs[0].setVoltage(gate_);
+    outputs[1].setVoltage(reset_);
     clock_.advance(args.sampleRate);
+}
+
+// Both outputs move only when the time crosses a half beat or the end of the reset pulse, and the
+// time never falls within a segment of the run clock: the levels are worked out at the current
+// frame and kept until the first frame that reaches the next such time.
+void Clock::settle() {
+    const double t = clock_.seconds();
+    const double beats = t / beat_;
+    const double whole = std::floor(beats);
+    // beats - whole is exact for the non-negative beats of a run, so the gate is high exactly while
+    // the beats stay below whole + 0.5, and low from there until they reach whole + 1.
+    const bool high = beats - whole < 0.5;
+    gate_ = high ? 10.f : 0.f;
+    const double edge = high ? whole + 0.5 : whole + 1.0;
+    const double beat = beat_;
+    nextChange_ = clock_.firstFrameWhere(edge * beat, [edge, beat](double s) { return s / beat >= edge; });
+    const bool resetHigh = t < kResetSeconds;
+    reset_ = resetHigh ? 10.f : 0.f;
+    if (resetHigh)
+        nextChange_ = std::min(
+            nextChange_, clock_.firstFrameWhere(kResetSeconds, [](double s) { return s >= kResetSeconds; }));
+    segment_ = clock_.segment();
 }
 
 }  // namespace zazivi::runner

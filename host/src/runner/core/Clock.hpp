@@ -17,11 +17,18 @@ class Clock : public CoreModule {
 
   private:
     void dataChanged() override;
+    // Works out both levels at the current frame and the frame from which they may differ.
+    void settle();
 
     double bpm_ = 120.0;
     double beat_ = 60.0 / 120.0;  // seconds per beat, kept with bpm_ so no sample divides for it
     std::string dataError_;
     RunClock clock_;
+    float gate_ = 0.f;
+    float reset_ = 0.f;
+    // The levels hold while the clock's segment stays segment_ and its count below nextChange_.
+    uint64_t segment_ = ~uint64_t(0);
+    int64_t nextChange_ = 0;
 };
 
 }  // namespace zazivi::runner
