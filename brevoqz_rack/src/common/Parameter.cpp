@@ -264,17 +264,11 @@ float Parameter::value_to_normalized(float v) const {
     }
 }
 
-void Parameter::set_value_f01(float x, bool force_integer) {
+void Parameter::set_value_f01_bounded(float x, bool force_integer) {
     pdata next = value;
     switch (valtype) {
         case valtype_float:
             next.f = loadMin().f + (loadMax().f - loadMin().f) * x;
-            if (!force_integer && ctrltype != ctl_vocoder_bands && !isTempoSynced()) {
-                // The knob push every block takes: of bound() only the range clamp applies.
-                next.f = std::isnan(next.f) ? min_value.f : std::clamp(next.f, min_value.f, max_value.f);
-                storeValue(next);
-                return;
-            }
             break;
         case valtype_bool:
             next.b = (x > 0.5f);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -156,7 +158,20 @@ class Parameter {
     float get_value_f01() const;
     float get_default_value_f01() const;
     float value_to_normalized(float v) const;
-    void set_value_f01(float x, bool force_integer = false);
+    // The knob push the oscillators, LFOs and effects make for every knob every block (a float
+    // that snaps to nothing) is inline: of bound() only the range clamp applies there.
+    void set_value_f01(float x, bool force_integer = false) {
+        if (valtype == valtype_float && !force_integer && ctrltype != ctl_vocoder_bands && !isTempoSynced()) {
+            pdata next = value;
+            next.f = loadMin().f + (loadMax().f - loadMin().f) * x;
+            next.f = std::isnan(next.f) ? min_value.f : std::clamp(next.f, min_value.f, max_value.f);
+            storeValue(next);
+            return;
+        }
+        set_value_f01_bounded(x, force_integer);
+    }
+    // Every other type and every snapping through bound().
+    void set_value_f01_bounded(float x, bool force_integer);
     void bound_value(bool force_integer = false);
     // The value as one word: the audio thread sets values while the panel shows them, so the
     // setters store and the display texts load through these (relaxed; never a torn word).

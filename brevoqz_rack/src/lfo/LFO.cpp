@@ -513,7 +513,7 @@ void LFO::fireTriggers(int c, const BlockSettings& b) {
     if (triggerBCount[c] == 0 && fired(b.ruleB)) triggerBCount[c] = triggerPulseSamples;
 }
 
-void LFO::writeOutputs(int n) {
+[[gnu::always_inline]] inline void LFO::writeChannels(int n) {
     const int p = blockPos;
     const float f = static_cast<float>(p) / blockSize;
     const float K = lfoStorage->unipolar.value.b ? 10.f : 5.f;
@@ -534,6 +534,15 @@ void LFO::writeOutputs(int n) {
         }
     }
     blockPos = p + 1;
+}
+
+// One channel, the common patch, runs as a constant count: the channel loops and the output
+// bounds tests fold away.
+void LFO::writeOutputs(int n) {
+    if (n == 1)
+        writeChannels(1);
+    else
+        writeChannels(n);
 }
 
 void LFO::process(const ProcessArgs&) {

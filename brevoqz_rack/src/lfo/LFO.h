@@ -194,6 +194,7 @@ class LFO : public modules::QZModule {
     void runEngine(int c, bool attack, float a, bool fromZero);
     void fireTriggers(int c, const BlockSettings& b);
     void writeOutputs(int n);
+    void writeChannels(int n);
 };
 
 }  // namespace vlk::brevoqz_rack::lfo
