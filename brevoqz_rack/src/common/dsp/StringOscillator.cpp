@@ -240,25 +240,6 @@ struct StringOscillator::PairedDraws {
     // The generator's state after the draws taken.
     uint32_t state() const { return last; }
 
-    // The same chains in the low halves of a vector's 64-bit lanes, for a loop that keeps them in a
-    // register: lanes() are the next draws, advanced() the pair after them, and taken() hands back
-    // what the loop left, `drawn` the last pair it took.
-    __m128i lanes() const { return _mm_set_epi64x(second, first); }
-    static __m128i advanced(__m128i x) {
-        const __m128i m = _mm_set1_epi64x(static_cast<int64_t>(kModulus));
-        const __m128i p = _mm_mul_epu32(x, _mm_set1_epi64x(static_cast<int64_t>(kSquare)));
-        const __m128i r = _mm_add_epi64(_mm_and_si128(p, m), _mm_srli_epi64(p, 31));
-        // r < 2^32 - 1: r reaches the modulus exactly when r + 1 reaches 2^31, and r minus the
-        // modulus is then (r + 1) mod 2^31, so adding that top bit and masking reduces it.
-        const __m128i top = _mm_srli_epi64(_mm_add_epi64(r, _mm_set1_epi64x(1)), 31);
-        return _mm_and_si128(_mm_add_epi64(r, top), m);
-    }
-    void taken(__m128i next, __m128i drawn) {
-        first = static_cast<uint32_t>(_mm_cvtsi128_si32(next));
-        second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(next, 8)));
-        last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(drawn, 8)));
-    }
-
   private:
     // a x mod 2^31 - 1 for a < 2^32 and 0 < x < 2^31 - 1: never 0, as the modulus is prime.
     static uint32_t times(uint64_t a, uint32_t x) {
@@ -269,22 +250,6 @@ struct StringOscillator::PairedDraws {
     }
     uint32_t first{0}, second{0}, last{0};
 };
-
-namespace {
-// amplitude x noiseFrom(state) of the draws in lanes 0 and 2, widened, in lanes 0 and 1; the noise
-// is formed in four float lanes, and scaled in double, where the product of two floats is exact and
-// rounds to float once, as the float product does also below the normal range.
-inline __m128d scaledNoise(__m128i draws, __m128d amplitude) {
-    const __m128i whole =
-        _mm_shuffle_epi32(_mm_sub_epi64(draws, _mm_set1_epi64x(1)), _MM_SHUFFLE(3, 1, 2, 0));
-    // The whole numbers above the largest one noiseFrom keeps all round to 2^31, above its float.
-    constexpr float kLargestKept = 2147483583.f;
-    const __m128 f = _mm_min_ps(_mm_cvtepi32_ps(whole), _mm_set1_ps(kLargestKept));
-    // 2 (f 2^-31) is f 2^-30: both scalings are exact.
-    const __m128 n = _mm_sub_ps(_mm_mul_ps(f, _mm_set1_ps(0x1p-30f)), _mm_set1_ps(1.f));
-    return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(n), amplitude)));
-}
-}  // namespace
 
 void StringOscillator::setDustCoefficients() {
     const double omega = 2.0 * kTwoPi440 * engineStorage->note_to_pitch_ignoring_tuning(0.f) *
@@ -308,14 +273,9 @@ void StringOscillator::fillDustBuffer(float, float) {
                b1 = both(f.b1.current), b2 = both(f.b2.current);
     Pair s1{f.s1[0], f.s1[1]}, s2{f.s2[0], f.s2[1]};
     PairedDraws draws(randomState.state());
-    __m128i next = draws.lanes(), drawn = next;
-    const __m128d unit = _mm_set1_pd(1.0);
     for (int i = 0; i < n; ++i) {
-        drawn = next;
-        next = PairedDraws::advanced(next);
-        double noise[2];
-        _mm_storeu_pd(noise, scaledNoise(drawn, unit));
-        const Pair x{noise[0], noise[1]};
+        const auto [first, second] = draws.next();
+        const Pair x{static_cast<double>(noiseFrom(first)), static_cast<double>(noiseFrom(second))};
         const Pair y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
@@ -326,7 +286,6 @@ void StringOscillator::fillDustBuffer(float, float) {
         dustFilter.s1[t] = s1[t];
         dustFilter.s2[t] = s2[t];
     }
-    draws.taken(next, drawn);
     randomState.seed(draws.state());
 }
 
@@ -499,28 +458,14 @@ void StringOscillator::fillChunk(PrefillSource& source, LoopFilters& filters, in
     // registers.
     float out[2][kFillChunk];
     LoopFilters f = filters;
-    // The noise's two chains stay in a register for the chunk.
-    [[maybe_unused]] __m128i draws = source.draws.lanes(), drawn = draws;
-    [[maybe_unused]] const __m128d amplitude = _mm_set1_pd(source.amplitude);
     for (int k = 0; k < count; ++k) {
-        double e[2];
-        if constexpr (Wave == burst_noise) {
-            drawn = draws;
-            draws = PairedDraws::advanced(draws);
-            _mm_storeu_pd(e, scaledNoise(drawn, amplitude));
-        } else {
-            float ef[2];
-            prefillExcitation<Wave>(source, ef);
-            e[0] = ef[0];
-            e[1] = ef[1];
-        }
+        float e[2];
+        prefillExcitation<Wave>(source, e);
         if constexpr (Glide) f.template glide<Shaped>();
         out[0][k] = limitLoopOutput(static_cast<float>(f.template step<Shaped>(0, e[0])[0]));
         out[1][k] = limitLoopOutput(static_cast<float>(f.template step<Shaped>(1, e[1])[0]));
         if constexpr (Wave >= burst_sine) source.advancePhases<Wave>();
     }
-    if constexpr (Wave == burst_noise)
-        if (count > 0) source.draws.taken(draws, drawn);
     if constexpr (Shaped) f.deriveShapedNumerators();
     filters = f;
     for (int t = 0; t < 2; ++t) delayLine[t]->write(out[t], count);
@@ -548,7 +493,11 @@ inline void StringOscillator::prefillExcitation(PrefillSource& source, float* e)
             e[t] = 0.f;
         }
     }
-    if constexpr (Wave == burst_pink_noise) {
+    if constexpr (Wave == burst_noise) {
+        const auto [first, second] = source.draws.next();
+        e[0] = amplitude * noiseFrom(first);
+        e[1] = amplitude * noiseFrom(second);
+    } else if constexpr (Wave == burst_pink_noise) {
         int entry = source.dustIndex;
         if (source.dustIndex >= 16) {
             fillDustBuffer(0.f, 0.f);

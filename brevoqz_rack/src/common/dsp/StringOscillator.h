@@ -177,11 +177,7 @@ class StringOscillator : public Oscillator {
         // String t's input through both filters (transposed direct form II): their outputs.
         template <bool Shaped = false>
         Pair step(int t, float in) {
-            return step<Shaped>(t, static_cast<double>(in));
-        }
-        // The same with the input already widened.
-        template <bool Shaped = false>
-        Pair step(int t, double xd) {
+            const double xd = in;
             const Pair x{xd, xd};
             if constexpr (Shaped) {
                 const Pair b0x = current[kB0] * x;
