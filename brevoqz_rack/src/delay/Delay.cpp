@@ -104,8 +104,10 @@ void Delay::blockStep() {
     clipMode = clipValue > -0.5f && clipValue < 255.5f ? static_cast<uint8_t>(std::lround(clipValue))
                                                        : static_cast<uint8_t>(NO_CLIP);
 
-    hiCut->coeff_LP_decramped(omegaForNote(*storage, values[HICUT]), loopFilterQ);
-    loCut->coeff_HP(omegaForNote(*storage, values[LOCUT]), loopFilterQ);
+    const double hiOmega = omegaForNote(*storage, values[HICUT]);
+    if (hiCutDesign.moved(*hiCut, hiOmega)) hiCut->coeff_LP_decramped(hiOmega, loopFilterQ);
+    const double loOmega = omegaForNote(*storage, values[LOCUT]);
+    if (loCutDesign.moved(*loCut, loOmega)) loCut->coeff_HP(loOmega, loopFilterQ);
 
     const float rate = std::clamp(values[MOD_RATE], 0.f, 4.f);
     lfoPhase += 8.f * rate * rate / storage->sampleRate;

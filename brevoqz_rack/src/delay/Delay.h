@@ -71,6 +71,22 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
     modules::ClockProcessor<Delay> clockProc;
     std::unique_ptr<Line> lineL, lineR;
     std::unique_ptr<Filter> hiCut, loCut;
+    /** The cutoff a loop filter was last designed for. The design is a function of the cutoff's
+     * bits alone, and a filter past its first design only takes the targets from it, so the same
+     * bits again would store the targets it already holds. */
+    struct DesignedCutoff {
+        uint64_t bits = 0;
+        bool known = false;
+        bool moved(const Filter& f, double omega) {
+            const auto now = std::bit_cast<uint64_t>(omega);
+            // A filter that takes its next design at once (after a reset) is designed again.
+            if (known && bits == now && !f.snap_next) return false;
+            bits = now;
+            known = true;
+            return true;
+        }
+    };
+    DesignedCutoff hiCutDesign, loCutDesign;
     std::atomic<bool> tempoSyncActive{false};  // read by the time quantities on the interface side
     int32_t blockPos = 0;
     float syncedTimeL = 0.f, syncedTimeR = 0.f;

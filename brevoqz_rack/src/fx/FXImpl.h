@@ -2,6 +2,7 @@
 // FX<N>: construction, engine set-up and presets, saved state, the engine-facing queries and the
 // audio path. Included by FX.h only.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -430,10 +431,17 @@ void FX<N>::publishExtraOutputs(Effect* effect, int channel) {
 }
 
 namespace detail {
+/** Whether every sample of both blocks is finite: a float is a NaN or an infinity exactly when its
+ * exponent bits are all set. Read as bits and folded without a branch per sample, as nearly every
+ * block is sound. */
 inline bool blockFinite(const float* l, const float* r, int n) {
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(l[i]) || !std::isfinite(r[i])) return false;
-    return true;
+    constexpr uint32_t exponent = 0x7f800000u;
+    uint32_t bad = 0;
+    for (int i = 0; i < n; ++i) {
+        bad |= static_cast<uint32_t>((std::bit_cast<uint32_t>(l[i]) & exponent) == exponent);
+        bad |= static_cast<uint32_t>((std::bit_cast<uint32_t>(r[i]) & exponent) == exponent);
+    }
+    return bad == 0;
 }
 }  // namespace detail
 
@@ -441,8 +449,10 @@ template <int N>
 bool FX<N>::blockWasSound(int channel) const {
     // The input counts as well as the output: a shaper or a table read can turn a non-finite sample
     // into a finite one that hides the NaN left in a filter or a line before it.
+    // Without a sideband its blocks are never written and stay zero.
+    if constexpr (record.hasSideband)
+        if (!detail::blockFinite(sidebandL[0], sidebandR[0], blockSize)) return false;
     return detail::blockFinite(inputL[channel], inputR[channel], blockSize) &&
-           detail::blockFinite(sidebandL[0], sidebandR[0], blockSize) &&
            detail::blockFinite(outputL[channel], outputR[channel], blockSize);
 }
 
