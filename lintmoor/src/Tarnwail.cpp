@@ -116,17 +116,6 @@ void Tarnwail::readWaveKnobs() {
     }
 }
 
-int Tarnwail::pitchSource(int channel) const {
-    for (int i = channel; i >= 0; --i) {
-        if (inputs[PITCH_INPUT + i].isConnected()) return i;
-    }
-    return -1;
-}
-
-float Tarnwail::knobAndInputPitch(int channel) const {
-    return knobAndInputPitch(channel, pitchSource(channel));
-}
-
 float Tarnwail::knobAndInputPitch(int channel, int source) const {
     float pitch = params[FREQUENCY_PARAM + channel].getValue();
     if (source >= 0) pitch += inputs[PITCH_INPUT + source].getVoltage(0);
@@ -204,7 +193,10 @@ void Tarnwail::recordStep(int button) {
     const int continueButton = (count + 1) % CHANNELS;
     if (button != finishButton && button != continueButton) return;
     const int s = settingsChannel;
-    recorded[count] = knobAndInputPitch(s);
+    int gateSources[CHANNELS];
+    int pitchSources[CHANNELS];
+    findSources(gateSources, pitchSources);
+    recorded[count] = knobAndInputPitch(s, pitchSources[s]);
     const bool finish = button == finishButton || count >= MAX_STEPS - 1;
     recordCount = count + 1;
     if (!finish) return;

@@ -109,8 +109,6 @@ struct Tarnwail : rack::engine::Module {
     void processButtons(float dt);
     void shortPress(int button);
     void recordStep(int button);
-    int pitchSource(int channel) const;
-    float knobAndInputPitch(int channel) const;
     float knobAndInputPitch(int channel, int pitchSource) const;
     // Every channel's gate and pitch sources at once, in one pass over the inputs.
     void findSources(int* gates, int* pitches) const;
