@@ -226,6 +226,26 @@ bool VocoderEffect::rightCarrierFollowsLeft(const float* dataL, const float* dat
     return true;
 }
 
+template <bool MonoCarrier>
+void VocoderEffect::vocodeOneModulator(float* dataL, float* dataR, const float* m, int filters, __m128 rate,
+                                       __m128 gate, float dry, float wet) {
+    for (int j = 0; j < block_size; ++j) {
+        const __m128 cL = _mm_set1_ps(dataL[j]), cR = _mm_set1_ps(dataR[j]);
+        const __m128 x = _mm_set1_ps(m[j]);
+        __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
+        for (int k = 0; k < filters; ++k) {
+            const __m128 q = analyse(modulator_left[k], envelope_left[k], x, rate, gate);
+            sumL = _mm_add_ps(sumL, carrier_left[k].step(_mm_mul_ps(cL, q)));
+            if constexpr (!MonoCarrier) sumR = _mm_add_ps(sumR, carrier_right[k].step(_mm_mul_ps(cR, q)));
+        }
+        dataL[j] = dataL[j] * dry + wet * sumLanes(sumL);
+        // The same samples through bands in the same state give the right side the left's bits.
+        dataR[j] = MonoCarrier ? dataL[j] : dataR[j] * dry + wet * sumLanes(sumR);
+    }
+    // And the right bands the left's state.
+    if constexpr (MonoCarrier) std::copy(carrier_left, carrier_left + filters, carrier_right);
+}
+
 void VocoderEffect::process(float* dataL, float* dataR) {
     block_counter = (block_counter + 1) % 64;
     if (block_counter == 0) setvars(false);
@@ -259,35 +279,12 @@ void VocoderEffect::process(float* dataL, float* dataR) {
     const int filters = std::min(band_count / 4, max_filters);
     const float dry = 1.f - mix_value, wet = 4.f * mix_value;
 
-    if (input_mode >= 0 && input_mode <= 2 && rightCarrierFollowsLeft(dataL, dataR, filters)) {
-        // The same samples through bands in the same state give the same bits on both sides: the
-        // left is computed and copied, bands and samples.
+    if (input_mode >= 0 && input_mode <= 2) {
         const float* m = input_mode == 2 ? modR : modL;
-        for (int j = 0; j < block_size; ++j) {
-            const __m128 cL = _mm_set1_ps(dataL[j]);
-            const __m128 x = _mm_set1_ps(m[j]);
-            __m128 sumL = _mm_setzero_ps();
-            for (int k = 0; k < filters; ++k) {
-                const __m128 q = analyse(modulator_left[k], envelope_left[k], x, rate, gate);
-                sumL = _mm_add_ps(sumL, carrier_left[k].step(_mm_mul_ps(cL, q)));
-            }
-            dataL[j] = dataR[j] = dataL[j] * dry + wet * sumLanes(sumL);
-        }
-        std::copy(carrier_left, carrier_left + filters, carrier_right);
-    } else if (input_mode >= 0 && input_mode <= 2) {
-        const float* m = input_mode == 2 ? modR : modL;
-        for (int j = 0; j < block_size; ++j) {
-            const __m128 cL = _mm_set1_ps(dataL[j]), cR = _mm_set1_ps(dataR[j]);
-            const __m128 x = _mm_set1_ps(m[j]);
-            __m128 sumL = _mm_setzero_ps(), sumR = _mm_setzero_ps();
-            for (int k = 0; k < filters; ++k) {
-                const __m128 q = analyse(modulator_left[k], envelope_left[k], x, rate, gate);
-                sumL = _mm_add_ps(sumL, carrier_left[k].step(_mm_mul_ps(cL, q)));
-                sumR = _mm_add_ps(sumR, carrier_right[k].step(_mm_mul_ps(cR, q)));
-            }
-            dataL[j] = dataL[j] * dry + wet * sumLanes(sumL);
-            dataR[j] = dataR[j] * dry + wet * sumLanes(sumR);
-        }
+        if (rightCarrierFollowsLeft(dataL, dataR, filters))
+            vocodeOneModulator<true>(dataL, dataR, m, filters, rate, gate, dry, wet);
+        else
+            vocodeOneModulator<false>(dataL, dataR, m, filters, rate, gate, dry, wet);
     } else if (input_mode == 3) {
         for (int j = 0; j < block_size; ++j) {
             const __m128 cL = _mm_set1_ps(dataL[j]), cR = _mm_set1_ps(dataR[j]);

@@ -88,6 +88,11 @@ class VocoderEffect final : public SlotTableEffect {
      *  bands with the same bits (a mono carrier, whose right side the FX module fills with the
      *  left). */
     bool rightCarrierFollowsLeft(const float* dataL, const float* dataR, int filters) const;
+    /** One modulator (input modes 0 to 2) through the bands into both carriers; with MonoCarrier
+     *  (see rightCarrierFollowsLeft) only the left carrier's bands run and the right takes them. */
+    template <bool MonoCarrier>
+    void vocodeOneModulator(float* dataL, float* dataR, const float* m, int filters, __m128 rate, __m128 gate,
+                            float dry, float wet);
     /** The slot's value held to its knob's range, NaN as its lowest: Q, Range, Center and Mix,
      *  modulated past their knobs, would undamp the bands, move them where the filters are not
      *  stable, or only add level. */
