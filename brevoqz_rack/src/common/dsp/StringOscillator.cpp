@@ -14,6 +14,8 @@
 #include "ControlTypes.h"
 #include "basic_blocks/dsp/Clamp.h"
 
+#include <zazivi/simd.hpp>
+
 static_assert(sizeof(StringOscillator) <= oscillator_buffer_size, "the String oscillator fits its buffer");
 
 namespace {
@@ -62,6 +64,22 @@ float withinSwing(float y) {
 // both targets.
 float limitLoopOutput(float y) {
     return std::fabs(y) >= 1e-16f ? withinSwing(y) : 0.f;
+}
+
+// limitLoopOutput over a run of values, four at a time: a size below 1e-16 (a NaN too) gives 0,
+// anything else is clamped to the swing. The lanes give the same values as the scalar form on both
+// targets, as a denormal compares below 1e-16 whether or not the lanes flush it.
+void limitLoopOutputs(float* v, int n) {
+    const __m128 sign = _mm_set1_ps(-0.f), smallest = _mm_set1_ps(1e-16f), swing = _mm_set1_ps(2.f),
+                 negativeSwing = _mm_set1_ps(-2.f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 y = _mm_loadu_ps(v + i);
+        const __m128 keep = _mm_cmpge_ps(_mm_andnot_ps(sign, y), smallest);
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(y, negativeSwing), swing);
+        _mm_storeu_ps(v + i, _mm_and_ps(keep, clamped));
+    }
+    for (; i < n; ++i) v[i] = limitLoopOutput(v[i]);
 }
 
 // Feedback gain from a decay knob: 0.85 .. 1, bipolar below the knob's middle with extended range.
@@ -455,20 +473,23 @@ void StringOscillator::fillSteps(PrefillSource& source, LoopFilters& filters, in
 template <int Wave, bool Glide, bool Shaped>
 void StringOscillator::fillChunk(PrefillSource& source, LoopFilters& filters, int count) {
     // The chunk is filtered first and written after, so that the filters' loop keeps its state in
-    // registers.
-    float out[2][kFillChunk];
+    // registers; the written values are limited after the loop, four at a time.
+    alignas(16) float out[2][kFillChunk];
     LoopFilters f = filters;
     for (int k = 0; k < count; ++k) {
         float e[2];
         prefillExcitation<Wave>(source, e);
         if constexpr (Glide) f.template glide<Shaped>();
-        out[0][k] = limitLoopOutput(static_cast<float>(f.template step<Shaped>(0, e[0])[0]));
-        out[1][k] = limitLoopOutput(static_cast<float>(f.template step<Shaped>(1, e[1])[0]));
+        out[0][k] = static_cast<float>(f.template step<Shaped>(0, e[0])[0]);
+        out[1][k] = static_cast<float>(f.template step<Shaped>(1, e[1])[0]);
         if constexpr (Wave >= burst_sine) source.advancePhases<Wave>();
     }
     if constexpr (Shaped) f.deriveShapedNumerators();
     filters = f;
-    for (int t = 0; t < 2; ++t) delayLine[t]->write(out[t], count);
+    for (int t = 0; t < 2; ++t) {
+        limitLoopOutputs(out[t], count);
+        delayLine[t]->write(out[t], count);
+    }
 }
 
 template <int Wave>
@@ -648,14 +669,14 @@ StringOscillator::BlockSetup StringOscillator::setBlockTargets(float pitch, floa
     return setup;
 }
 
-StringOscillator::LoopState StringOscillator::loopState() const {
+inline StringOscillator::LoopState StringOscillator::loopState() const {
     LoopState l{exciterLevelLag, delayLength1Lag, delayLength2Lag,    mixLag, feedback1Lag, feedback2Lag,
                 toneLag,         fmDepthLag,      LoopFilters(lp, hp)};
     l.findResting();
     return l;
 }
 
-void StringOscillator::storeLoopState(LoopState& l) {
+inline void StringOscillator::storeLoopState(LoopState& l) {
     if (l.filters.numeratorsShaped()) l.filters.deriveShapedNumerators();
     exciterLevelLag = l.level;
     delayLength1Lag = l.length1;
@@ -668,7 +689,7 @@ void StringOscillator::storeLoopState(LoopState& l) {
     l.filters.store(lp, hp);
 }
 
-void StringOscillator::LoopState::findResting() {
+inline void StringOscillator::LoopState::findResting() {
     resting = 0;
     unsigned bit = 1;
     for (const LaggedFloat* g :
@@ -783,13 +804,6 @@ void StringOscillator::excite(int i, float L, const float* r, const float* phase
     }
 }
 
-void StringOscillator::feedLoop(LoopState& l, const float* x) {
-    if (l.filters.numeratorsShaped())
-        feedLoopWith<true>(l, x);
-    else
-        feedLoopWith<false>(l, x);
-}
-
 template <bool Shaped>
 inline void StringOscillator::feedLoopWith(LoopState& l, const float* x) {
     l.filters.template glide<Shaped>();
@@ -823,15 +837,29 @@ void StringOscillator::finishBlock(bool stereo, float* scratchLeft, float* scrat
 template <bool FM, StringOscillator::exciter_modes mode, int factor>
 void StringOscillator::process_block_internal(float pitch, float drift, bool stereo, float fmdepth) {
     constexpr int N = block_size * factor;
-    constexpr bool constant = mode >= constant_noise;
-    constexpr bool audioIn = mode == constant_audioin;
     const BlockSetup setup = setBlockTargets<mode, factor>(pitch, drift, fmdepth);
 
     alignas(16) float scratch[2][N > block_size ? N : 1];
+    LoopState loop = loopState();
+    // The filters' form holds for the whole block: one loop for each, each with one form inside.
+    if (loop.filters.numeratorsShaped())
+        renderSamples<FM, mode, factor, true>(setup, loop, scratch[0], scratch[1]);
+    else
+        renderSamples<FM, mode, factor, false>(setup, loop, scratch[0], scratch[1]);
+    storeLoopState(loop);
+    finishBlock<factor>(stereo, scratch[0], scratch[1]);
+}
+
+template <bool FM, StringOscillator::exciter_modes mode, int factor, bool Shaped>
+void StringOscillator::renderSamples(const BlockSetup& setup, LoopState& state, float* scratchLeft,
+                                     float* scratchRight) {
+    constexpr int N = block_size * factor;
+    constexpr bool constant = mode >= constant_noise;
+    constexpr bool audioIn = mode == constant_audioin;
     float previous[2]{0.f, 0.f};
     // The loop works on copies of the glides and filters, stored back after it: kept in registers
     // rather than in the object, the same operations run without a round trip through memory.
-    LoopState loop = loopState();
+    LoopState loop = state;
     for (int i = 0; i < N; ++i) {
         float length[2], r[2], s[2], x[2];
         stringLengths<FM, factor>(loop, i, length);
@@ -841,17 +869,16 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
             previous[0] = s[0];
             previous[1] = s[1];
         }
-        feedLoop(loop, x);
+        feedLoopWith<Shaped>(loop, x);
         const float out = mixedOutput(s, loop.mixing.value);
         if constexpr (factor == 1) {
             outputLeft[i] = out;
             outputRight[i] = out;
         } else {
-            scratch[0][i] = out;
-            scratch[1][i] = out;
+            scratchLeft[i] = out;
+            scratchRight[i] = out;
         }
         loop.step();
     }
-    storeLoopState(loop);
-    finishBlock<factor>(stereo, scratch[0], scratch[1]);
+    state = loop;
 }
