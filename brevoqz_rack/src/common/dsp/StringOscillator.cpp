@@ -243,6 +243,7 @@ struct StringOscillator::PairedDraws {
     static constexpr uint64_t kMultiplier = 48271;
     static_assert(std::is_same_v<StorageRandom, MinimalStandardRandom<kMultiplier>>);
     static constexpr uint64_t kSquare = kMultiplier * kMultiplier % kModulus;
+    static constexpr uint64_t kFourth = kSquare * kSquare % kModulus;
 
     PairedDraws() = default;
     explicit PairedDraws(uint32_t state)
@@ -254,6 +255,35 @@ struct StringOscillator::PairedDraws {
         first = times(kSquare, first);
         second = times(kSquare, second);
         return drawn;
+    }
+    // The next n pairs' states into first[] and second[], leaving the draws as n calls of next()
+    // would. Each string's chain is worked as two interleaved chains stepped by the fourth power
+    // of the multiplier, so that four products at a time are independent.
+    void take(int n, uint32_t* firstStates, uint32_t* secondStates) {
+        uint32_t f0 = first, s0 = second;
+        uint32_t f1 = times(kSquare, f0), s1 = times(kSquare, s0);
+        int k = 0;
+        for (; k + 2 <= n; k += 2) {
+            firstStates[k] = f0;
+            secondStates[k] = s0;
+            firstStates[k + 1] = f1;
+            secondStates[k + 1] = s1;
+            last = s1;
+            f0 = times(kFourth, f0);
+            s0 = times(kFourth, s0);
+            f1 = times(kFourth, f1);
+            s1 = times(kFourth, s1);
+        }
+        if (k < n) {
+            firstStates[k] = f0;
+            secondStates[k] = s0;
+            last = s0;
+            first = f1;
+            second = s1;
+        } else {
+            first = f0;
+            second = s0;
+        }
     }
     // The generator's state after the draws taken.
     uint32_t state() const { return last; }
@@ -268,6 +298,21 @@ struct StringOscillator::PairedDraws {
     }
     uint32_t first{0}, second{0}, last{0};
 };
+
+// The same steps in lanes, whose values (0, or at least 2^-25 in size) are far from the range ARM's
+// lanes flush.
+void StringOscillator::noiseOfStates(const uint32_t* states, float* out, int n) {
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128 largest = _mm_set1_ps(0x1.fffffep30f), scale = _mm_set1_ps(0x1p-30f),
+                 unit = _mm_set1_ps(1.f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(states + i));
+        const __m128 whole = _mm_min_ps(_mm_cvtepi32_ps(_mm_sub_epi32(state, one)), largest);
+        _mm_storeu_ps(out + i, _mm_sub_ps(_mm_mul_ps(whole, scale), unit));
+    }
+    for (; i < n; ++i) out[i] = noiseFrom(states[i]);
+}
 
 void StringOscillator::setDustCoefficients() {
     const double omega = 2.0 * kTwoPi440 * engineStorage->note_to_pitch_ignoring_tuning(0.f) *
@@ -291,9 +336,13 @@ void StringOscillator::fillDustBuffer(float, float) {
                b1 = both(f.b1.current), b2 = both(f.b2.current);
     Pair s1{f.s1[0], f.s1[1]}, s2{f.s2[0], f.s2[1]};
     PairedDraws draws(randomState.state());
+    // The rows' noise is drawn before the filter runs, its chains apart from the filter's.
+    alignas(16) uint32_t states[2][32];
+    alignas(16) float noise[2][32];
+    draws.take(n, states[0], states[1]);
+    for (int t = 0; t < 2; ++t) noiseOfStates(states[t], noise[t], n);
     for (int i = 0; i < n; ++i) {
-        const auto [first, second] = draws.next();
-        const Pair x{static_cast<double>(noiseFrom(first)), static_cast<double>(noiseFrom(second))};
+        const Pair x{static_cast<double>(noise[0][i]), static_cast<double>(noise[1][i])};
         const Pair y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
@@ -475,10 +524,26 @@ void StringOscillator::fillChunk(PrefillSource& source, LoopFilters& filters, in
     // The chunk is filtered first and written after, so that the filters' loop keeps its state in
     // registers; the written values are limited after the loop, four at a time.
     alignas(16) float out[2][kFillChunk];
+    // Noise is drawn for the whole chunk before the filters run, its chains apart from theirs.
+    alignas(16) float noise[2][Wave == burst_noise ? kFillChunk : 1];
+    if constexpr (Wave == burst_noise) {
+        alignas(16) uint32_t states[2][kFillChunk];
+        source.draws.take(count, states[0], states[1]);
+        for (int t = 0; t < 2; ++t) noiseOfStates(states[t], noise[t], count);
+        // A burst's amplitude is 1, whose product changes nothing.
+        if (source.amplitude != 1.f)
+            for (auto& row : noise)
+                for (int k = 0; k < count; ++k) row[k] *= source.amplitude;
+    }
     LoopFilters f = filters;
     for (int k = 0; k < count; ++k) {
         float e[2];
-        prefillExcitation<Wave>(source, e);
+        if constexpr (Wave == burst_noise) {
+            e[0] = noise[0][k];
+            e[1] = noise[1][k];
+        } else {
+            prefillExcitation<Wave>(source, e);
+        }
         if constexpr (Glide) f.template glide<Shaped>();
         out[0][k] = static_cast<float>(f.template step<Shaped>(0, e[0])[0]);
         out[1][k] = static_cast<float>(f.template step<Shaped>(1, e[1])[0]);
@@ -514,11 +579,7 @@ inline void StringOscillator::prefillExcitation(PrefillSource& source, float* e)
             e[t] = 0.f;
         }
     }
-    if constexpr (Wave == burst_noise) {
-        const auto [first, second] = source.draws.next();
-        e[0] = amplitude * noiseFrom(first);
-        e[1] = amplitude * noiseFrom(second);
-    } else if constexpr (Wave == burst_pink_noise) {
+    if constexpr (Wave == burst_pink_noise) {
         int entry = source.dustIndex;
         if (source.dustIndex >= 16) {
             fillDustBuffer(0.f, 0.f);

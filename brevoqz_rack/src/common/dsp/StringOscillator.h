@@ -294,6 +294,8 @@ class StringOscillator : public Oscillator {
         const float whole = std::min(static_cast<float>(static_cast<int32_t>(state - 1u)), kLargestBelowOne);
         return whole * 0x1p-30f - 1.f;
     }
+    // noiseFrom of n states, four at a time.
+    static void noiseOfStates(const uint32_t* states, float* out, int n);
     // The excitation written into both lines at set-up; step1 and step2 advance the exciter phases.
     void prefill(int steps, int mode, double step1, double step2);
     // What the fill draws its excitation from, and the loop filters it runs, as local state.
