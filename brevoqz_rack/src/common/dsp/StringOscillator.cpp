@@ -301,7 +301,7 @@ struct StringOscillator::PairedDraws {
 
 // The same steps in lanes, whose values (0, or at least 2^-25 in size) are far from the range ARM's
 // lanes flush.
-void StringOscillator::noiseOfStates(const uint32_t* states, float* out, int n) {
+inline void StringOscillator::noiseOfStates(const uint32_t* states, float* out, int n) {
     const __m128i one = _mm_set1_epi32(1);
     const __m128 largest = _mm_set1_ps(0x1.fffffep30f), scale = _mm_set1_ps(0x1p-30f),
                  unit = _mm_set1_ps(1.f);
@@ -762,7 +762,7 @@ inline void StringOscillator::LoopState::findResting() {
     }
 }
 
-void StringOscillator::LoopState::step() {
+inline void StringOscillator::LoopState::step() {
     unsigned bit = 1;
     for (LaggedFloat* g : {&level, &length1, &length2, &mixing, &feedback1, &feedback2, &tone, &fmDepth}) {
         if (!(resting & bit)) g->process();
@@ -876,7 +876,7 @@ inline void StringOscillator::feedLoopWith(LoopState& l, const float* x) {
     }
 }
 
-float StringOscillator::mixedOutput(const float* s, float mix) {
+inline float StringOscillator::mixedOutput(const float* s, float mix) {
     const float o = s[0] + mix * (s[1] - s[0]);
     const double od = o;
     return static_cast<float>((1.5 - 0.5 * (od * od)) * od);

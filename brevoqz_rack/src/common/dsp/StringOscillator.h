@@ -239,7 +239,7 @@ class StringOscillator : public Oscillator {
         // their targets held for the block they stay so, and the block does not step them.
         unsigned resting{0};
         inline void findResting();
-        void step();
+        inline void step();
     };
 
     // The block's prelude: drift, string lengths, level, mix, feedback, FM depth and tone targets,
@@ -264,13 +264,14 @@ class StringOscillator : public Oscillator {
     template <bool Shaped>
     void feedLoopWith(LoopState& l, const float* x);
     // The strings mixed by the balance and bent softly.
-    static float mixedOutput(const float* s, float mix);
+    static inline float mixedOutput(const float* s, float mix);
     // The loop filters' guard, the 2x block's decimation and the character filter.
     template <int factor>
     void finishBlock(bool stereo, float* scratchLeft, float* scratchRight);
     // A block's samples: into the outputs at 1x, into the scratch rows at 2x. Everything the loop
     // calls is inlined into it (the lines' reads and writes too), so that its state stays in
-    // registers and no call goes through the plug-in's symbol table.
+    // registers and no call goes through the plug-in's symbol table; the member functions it calls
+    // that are not templates are declared inline, as others could take their place otherwise.
     template <bool FM, exciter_modes mode, int factor, bool Shaped>
     [[gnu::noinline, gnu::flatten]] void renderSamples(const BlockSetup& setup, LoopState& state,
                                                        float* scratchLeft, float* scratchRight);
@@ -295,7 +296,7 @@ class StringOscillator : public Oscillator {
         return whole * 0x1p-30f - 1.f;
     }
     // noiseFrom of n states, four at a time.
-    static void noiseOfStates(const uint32_t* states, float* out, int n);
+    static inline void noiseOfStates(const uint32_t* states, float* out, int n);
     // The excitation written into both lines at set-up; step1 and step2 advance the exciter phases.
     void prefill(int steps, int mode, double step1, double step2);
     // What the fill draws its excitation from, and the loop filters it runs, as local state.
