@@ -14,6 +14,8 @@
 #include "ControlTypes.h"
 #include "basic_blocks/dsp/Clamp.h"
 
+#include <zazivi/simd.hpp>
+
 static_assert(sizeof(StringOscillator) <= oscillator_buffer_size, "the String oscillator fits its buffer");
 
 namespace {
@@ -62,6 +64,22 @@ float withinSwing(float y) {
 // both targets.
 float limitLoopOutput(float y) {
     return std::fabs(y) >= 1e-16f ? withinSwing(y) : 0.f;
+}
+
+// limitLoopOutput over a run of values, four at a time: a size below 1e-16 (a NaN too) gives 0,
+// anything else is clamped to the swing. The lanes give the same values as the scalar form on both
+// targets, as a denormal compares below 1e-16 whether or not the lanes flush it.
+void limitLoopOutputs(float* v, int n) {
+    const __m128 sign = _mm_set1_ps(-0.f), smallest = _mm_set1_ps(1e-16f), swing = _mm_set1_ps(2.f),
+                 negativeSwing = _mm_set1_ps(-2.f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 y = _mm_loadu_ps(v + i);
+        const __m128 keep = _mm_cmpge_ps(_mm_andnot_ps(sign, y), smallest);
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(y, negativeSwing), swing);
+        _mm_storeu_ps(v + i, _mm_and_ps(keep, clamped));
+    }
+    for (; i < n; ++i) v[i] = limitLoopOutput(v[i]);
 }
 
 // Feedback gain from a decay knob: 0.85 .. 1, bipolar below the knob's middle with extended range.
@@ -225,6 +243,7 @@ struct StringOscillator::PairedDraws {
     static constexpr uint64_t kMultiplier = 48271;
     static_assert(std::is_same_v<StorageRandom, MinimalStandardRandom<kMultiplier>>);
     static constexpr uint64_t kSquare = kMultiplier * kMultiplier % kModulus;
+    static constexpr uint64_t kFourth = kSquare * kSquare % kModulus;
 
     PairedDraws() = default;
     explicit PairedDraws(uint32_t state)
@@ -236,6 +255,35 @@ struct StringOscillator::PairedDraws {
         first = times(kSquare, first);
         second = times(kSquare, second);
         return drawn;
+    }
+    // The next n pairs' states into first[] and second[], leaving the draws as n calls of next()
+    // would. Each string's chain is worked as two interleaved chains stepped by the fourth power
+    // of the multiplier, so that four products at a time are independent.
+    void take(int n, uint32_t* firstStates, uint32_t* secondStates) {
+        uint32_t f0 = first, s0 = second;
+        uint32_t f1 = times(kSquare, f0), s1 = times(kSquare, s0);
+        int k = 0;
+        for (; k + 2 <= n; k += 2) {
+            firstStates[k] = f0;
+            secondStates[k] = s0;
+            firstStates[k + 1] = f1;
+            secondStates[k + 1] = s1;
+            last = s1;
+            f0 = times(kFourth, f0);
+            s0 = times(kFourth, s0);
+            f1 = times(kFourth, f1);
+            s1 = times(kFourth, s1);
+        }
+        if (k < n) {
+            firstStates[k] = f0;
+            secondStates[k] = s0;
+            last = s0;
+            first = f1;
+            second = s1;
+        } else {
+            first = f0;
+            second = s0;
+        }
     }
     // The generator's state after the draws taken.
     uint32_t state() const { return last; }
@@ -250,6 +298,21 @@ struct StringOscillator::PairedDraws {
     }
     uint32_t first{0}, second{0}, last{0};
 };
+
+// The same steps in lanes, whose values (0, or at least 2^-25 in size) are far from the range ARM's
+// lanes flush.
+inline void StringOscillator::noiseOfStates(const uint32_t* states, float* out, int n) {
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128 largest = _mm_set1_ps(0x1.fffffep30f), scale = _mm_set1_ps(0x1p-30f),
+                 unit = _mm_set1_ps(1.f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(states + i));
+        const __m128 whole = _mm_min_ps(_mm_cvtepi32_ps(_mm_sub_epi32(state, one)), largest);
+        _mm_storeu_ps(out + i, _mm_sub_ps(_mm_mul_ps(whole, scale), unit));
+    }
+    for (; i < n; ++i) out[i] = noiseFrom(states[i]);
+}
 
 void StringOscillator::setDustCoefficients() {
     const double omega = 2.0 * kTwoPi440 * engineStorage->note_to_pitch_ignoring_tuning(0.f) *
@@ -273,9 +336,13 @@ void StringOscillator::fillDustBuffer(float, float) {
                b1 = both(f.b1.current), b2 = both(f.b2.current);
     Pair s1{f.s1[0], f.s1[1]}, s2{f.s2[0], f.s2[1]};
     PairedDraws draws(randomState.state());
+    // The rows' noise is drawn before the filter runs, its chains apart from the filter's.
+    alignas(16) uint32_t states[2][32];
+    alignas(16) float noise[2][32];
+    draws.take(n, states[0], states[1]);
+    for (int t = 0; t < 2; ++t) noiseOfStates(states[t], noise[t], n);
     for (int i = 0; i < n; ++i) {
-        const auto [first, second] = draws.next();
-        const Pair x{static_cast<double>(noiseFrom(first)), static_cast<double>(noiseFrom(second))};
+        const Pair x{static_cast<double>(noise[0][i]), static_cast<double>(noise[1][i])};
         const Pair y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
@@ -455,20 +522,39 @@ void StringOscillator::fillSteps(PrefillSource& source, LoopFilters& filters, in
 template <int Wave, bool Glide, bool Shaped>
 void StringOscillator::fillChunk(PrefillSource& source, LoopFilters& filters, int count) {
     // The chunk is filtered first and written after, so that the filters' loop keeps its state in
-    // registers.
-    float out[2][kFillChunk];
+    // registers; the written values are limited after the loop, four at a time.
+    alignas(16) float out[2][kFillChunk];
+    // Noise is drawn for the whole chunk before the filters run, its chains apart from theirs.
+    alignas(16) float noise[2][Wave == burst_noise ? kFillChunk : 1];
+    if constexpr (Wave == burst_noise) {
+        alignas(16) uint32_t states[2][kFillChunk];
+        source.draws.take(count, states[0], states[1]);
+        for (int t = 0; t < 2; ++t) noiseOfStates(states[t], noise[t], count);
+        // A burst's amplitude is 1, whose product changes nothing.
+        if (source.amplitude != 1.f)
+            for (auto& row : noise)
+                for (int k = 0; k < count; ++k) row[k] *= source.amplitude;
+    }
     LoopFilters f = filters;
     for (int k = 0; k < count; ++k) {
         float e[2];
-        prefillExcitation<Wave>(source, e);
+        if constexpr (Wave == burst_noise) {
+            e[0] = noise[0][k];
+            e[1] = noise[1][k];
+        } else {
+            prefillExcitation<Wave>(source, e);
+        }
         if constexpr (Glide) f.template glide<Shaped>();
-        out[0][k] = limitLoopOutput(static_cast<float>(f.template step<Shaped>(0, e[0])[0]));
-        out[1][k] = limitLoopOutput(static_cast<float>(f.template step<Shaped>(1, e[1])[0]));
+        out[0][k] = static_cast<float>(f.template step<Shaped>(0, e[0])[0]);
+        out[1][k] = static_cast<float>(f.template step<Shaped>(1, e[1])[0]);
         if constexpr (Wave >= burst_sine) source.advancePhases<Wave>();
     }
     if constexpr (Shaped) f.deriveShapedNumerators();
     filters = f;
-    for (int t = 0; t < 2; ++t) delayLine[t]->write(out[t], count);
+    for (int t = 0; t < 2; ++t) {
+        limitLoopOutputs(out[t], count);
+        delayLine[t]->write(out[t], count);
+    }
 }
 
 template <int Wave>
@@ -493,11 +579,7 @@ inline void StringOscillator::prefillExcitation(PrefillSource& source, float* e)
             e[t] = 0.f;
         }
     }
-    if constexpr (Wave == burst_noise) {
-        const auto [first, second] = source.draws.next();
-        e[0] = amplitude * noiseFrom(first);
-        e[1] = amplitude * noiseFrom(second);
-    } else if constexpr (Wave == burst_pink_noise) {
+    if constexpr (Wave == burst_pink_noise) {
         int entry = source.dustIndex;
         if (source.dustIndex >= 16) {
             fillDustBuffer(0.f, 0.f);
@@ -648,14 +730,14 @@ StringOscillator::BlockSetup StringOscillator::setBlockTargets(float pitch, floa
     return setup;
 }
 
-StringOscillator::LoopState StringOscillator::loopState() const {
+inline StringOscillator::LoopState StringOscillator::loopState() const {
     LoopState l{exciterLevelLag, delayLength1Lag, delayLength2Lag,    mixLag, feedback1Lag, feedback2Lag,
                 toneLag,         fmDepthLag,      LoopFilters(lp, hp)};
     l.findResting();
     return l;
 }
 
-void StringOscillator::storeLoopState(LoopState& l) {
+inline void StringOscillator::storeLoopState(LoopState& l) {
     if (l.filters.numeratorsShaped()) l.filters.deriveShapedNumerators();
     exciterLevelLag = l.level;
     delayLength1Lag = l.length1;
@@ -668,7 +750,7 @@ void StringOscillator::storeLoopState(LoopState& l) {
     l.filters.store(lp, hp);
 }
 
-void StringOscillator::LoopState::findResting() {
+inline void StringOscillator::LoopState::findResting() {
     resting = 0;
     unsigned bit = 1;
     for (const LaggedFloat* g :
@@ -680,7 +762,7 @@ void StringOscillator::LoopState::findResting() {
     }
 }
 
-void StringOscillator::LoopState::step() {
+inline void StringOscillator::LoopState::step() {
     unsigned bit = 1;
     for (LaggedFloat* g : {&level, &length1, &length2, &mixing, &feedback1, &feedback2, &tone, &fmDepth}) {
         if (!(resting & bit)) g->process();
@@ -783,13 +865,6 @@ void StringOscillator::excite(int i, float L, const float* r, const float* phase
     }
 }
 
-void StringOscillator::feedLoop(LoopState& l, const float* x) {
-    if (l.filters.numeratorsShaped())
-        feedLoopWith<true>(l, x);
-    else
-        feedLoopWith<false>(l, x);
-}
-
 template <bool Shaped>
 inline void StringOscillator::feedLoopWith(LoopState& l, const float* x) {
     l.filters.template glide<Shaped>();
@@ -801,7 +876,7 @@ inline void StringOscillator::feedLoopWith(LoopState& l, const float* x) {
     }
 }
 
-float StringOscillator::mixedOutput(const float* s, float mix) {
+inline float StringOscillator::mixedOutput(const float* s, float mix) {
     const float o = s[0] + mix * (s[1] - s[0]);
     const double od = o;
     return static_cast<float>((1.5 - 0.5 * (od * od)) * od);
@@ -823,15 +898,29 @@ void StringOscillator::finishBlock(bool stereo, float* scratchLeft, float* scrat
 template <bool FM, StringOscillator::exciter_modes mode, int factor>
 void StringOscillator::process_block_internal(float pitch, float drift, bool stereo, float fmdepth) {
     constexpr int N = block_size * factor;
-    constexpr bool constant = mode >= constant_noise;
-    constexpr bool audioIn = mode == constant_audioin;
     const BlockSetup setup = setBlockTargets<mode, factor>(pitch, drift, fmdepth);
 
     alignas(16) float scratch[2][N > block_size ? N : 1];
+    LoopState loop = loopState();
+    // The filters' form holds for the whole block: one loop for each, each with one form inside.
+    if (loop.filters.numeratorsShaped())
+        renderSamples<FM, mode, factor, true>(setup, loop, scratch[0], scratch[1]);
+    else
+        renderSamples<FM, mode, factor, false>(setup, loop, scratch[0], scratch[1]);
+    storeLoopState(loop);
+    finishBlock<factor>(stereo, scratch[0], scratch[1]);
+}
+
+template <bool FM, StringOscillator::exciter_modes mode, int factor, bool Shaped>
+void StringOscillator::renderSamples(const BlockSetup& setup, LoopState& state, float* scratchLeft,
+                                     float* scratchRight) {
+    constexpr int N = block_size * factor;
+    constexpr bool constant = mode >= constant_noise;
+    constexpr bool audioIn = mode == constant_audioin;
     float previous[2]{0.f, 0.f};
     // The loop works on copies of the glides and filters, stored back after it: kept in registers
     // rather than in the object, the same operations run without a round trip through memory.
-    LoopState loop = loopState();
+    LoopState loop = state;
     for (int i = 0; i < N; ++i) {
         float length[2], r[2], s[2], x[2];
         stringLengths<FM, factor>(loop, i, length);
@@ -841,17 +930,16 @@ void StringOscillator::process_block_internal(float pitch, float drift, bool ste
             previous[0] = s[0];
             previous[1] = s[1];
         }
-        feedLoop(loop, x);
+        feedLoopWith<Shaped>(loop, x);
         const float out = mixedOutput(s, loop.mixing.value);
         if constexpr (factor == 1) {
             outputLeft[i] = out;
             outputRight[i] = out;
         } else {
-            scratch[0][i] = out;
-            scratch[1][i] = out;
+            scratchLeft[i] = out;
+            scratchRight[i] = out;
         }
         loop.step();
     }
-    storeLoopState(loop);
-    finishBlock<factor>(stereo, scratch[0], scratch[1]);
+    state = loop;
 }

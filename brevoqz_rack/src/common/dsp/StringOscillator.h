@@ -238,16 +238,17 @@ class StringOscillator : public Oscillator {
         // One bit per glide, in member order, for those one more step leaves as they are: with
         // their targets held for the block they stay so, and the block does not step them.
         unsigned resting{0};
-        void findResting();
-        void step();
+        inline void findResting();
+        inline void step();
     };
 
     // The block's prelude: drift, string lengths, level, mix, feedback, FM depth and tone targets,
     // and the periodic exciters' phase steps.
     template <exciter_modes mode, int factor>
     BlockSetup setBlockTargets(float pitch, float drift, float fmdepth);
-    LoopState loopState() const;
-    void storeLoopState(LoopState& l);
+    // Inline, so that a block's calls are not made through the plug-in's symbol table.
+    inline LoopState loopState() const;
+    inline void storeLoopState(LoopState& l);
     // The two delays of sample i, in samples of the string's own rate.
     template <bool FM, int factor>
     void stringLengths(const LoopState& l, int i, float* length) const;
@@ -258,15 +259,22 @@ class StringOscillator : public Oscillator {
     void excite(int i, float L, const float* r, const float* phaseStep, float* s, float* x);
     template <exciter_modes mode>
     float periodicExciter(int t, float L, float r, float phaseStep);
-    // Both loop filters on x; the tone's choice of them, held and scaled by the decay, enters the lines.
-    void feedLoop(LoopState& l, const float* x);
+    // Both loop filters on x, in the form Shaped says they have; the tone's choice of them, held and
+    // scaled by the decay, enters the lines.
     template <bool Shaped>
     void feedLoopWith(LoopState& l, const float* x);
     // The strings mixed by the balance and bent softly.
-    static float mixedOutput(const float* s, float mix);
+    static inline float mixedOutput(const float* s, float mix);
     // The loop filters' guard, the 2x block's decimation and the character filter.
     template <int factor>
     void finishBlock(bool stereo, float* scratchLeft, float* scratchRight);
+    // A block's samples: into the outputs at 1x, into the scratch rows at 2x. Everything the loop
+    // calls is inlined into it (the lines' reads and writes too), so that its state stays in
+    // registers and no call goes through the plug-in's symbol table; the member functions it calls
+    // that are not templates are declared inline, as others could take their place otherwise.
+    template <bool FM, exciter_modes mode, int factor, bool Shaped>
+    [[gnu::noinline, gnu::flatten]] void renderSamples(const BlockSetup& setup, LoopState& state,
+                                                       float* scratchLeft, float* scratchRight);
 
     // String 2's frequency in hertz and delay length at the oscillator rate, from a note already
     // including drift and stiffness adjustment (relative detune) or before the detune (absolute).
@@ -280,12 +288,15 @@ class StringOscillator : public Oscillator {
     float noiseValue() { return noiseFrom(randomState()); }
     // 2u - 1 for the unit value u of a state the storage generator has stepped to. (state - 1) x 2^-31
     // rounds to float as the whole number rounded to float and then scaled; a state whose u would
-    // round up to 1 is held to the largest whole number that rounds below 1 instead.
+    // round up to 1 is held to the largest float below 2^31 instead. Doubling u is a scaling by a
+    // power of two as well, so one product by 2^-30 gives 2u.
     static float noiseFrom(uint32_t state) {
-        constexpr uint32_t kLargestBelowOne = 2147483583u;  // 2^31 - 65
-        const uint32_t whole = std::min(state - 1u, kLargestBelowOne);
-        return 2.f * (static_cast<float>(static_cast<int32_t>(whole)) * 0x1p-31f) - 1.f;
+        constexpr float kLargestBelowOne = 0x1.fffffep30f;  // 2^31 - 128: 1 - 2^-24 once scaled
+        const float whole = std::min(static_cast<float>(static_cast<int32_t>(state - 1u)), kLargestBelowOne);
+        return whole * 0x1p-30f - 1.f;
     }
+    // noiseFrom of n states, four at a time.
+    static inline void noiseOfStates(const uint32_t* states, float* out, int n);
     // The excitation written into both lines at set-up; step1 and step2 advance the exciter phases.
     void prefill(int steps, int mode, double step1, double step2);
     // What the fill draws its excitation from, and the loop filters it runs, as local state.
