@@ -465,13 +465,15 @@ bool VCO<N>::wavetableLoaded() {
     return loaded;
 }
 
-// The audio input, upsampled to the oscillators' rate, where the oscillators read it.
+// The audio input, upsampled to the oscillators' rate, where the oscillators read it. An input that
+// stays patched but falls silent leaves the filter's state decaying toward zero: tiny values are
+// flushed, so it never reaches the denormal range, where the targets' four lanes part.
 template <int N>
 void VCO<N>::publishAudioInput() {
     alignas(16) float filtered[2][oscBlockSize]{};
     if (inputs[AUDIO_INPUT].getChannels() > 0)
-        audioInputFilter.process_block_U2(audioInputBlock, audioInputBlock, filtered[0], filtered[1],
-                                          oscBlockSize);
+        audioInputFilter.process_block_U2_flushing_tiny(audioInputBlock, audioInputBlock, filtered[0],
+                                                        filtered[1], oscBlockSize);
     storage->publishAudioIn(0, filtered[0]);
     storage->publishAudioIn(1, filtered[1]);
     std::fill(std::begin(audioInputBlock), std::end(audioInputBlock), 0.f);

@@ -36,6 +36,13 @@ constexpr CoefficientSet kSingleStage = {{0.23647103f}, {0.71454215f}};
 
 constexpr float kHalf = 0.5f;
 
+// Zero in the lanes whose value is below 1e-16 in size (or not a number), the value elsewhere.
+// Differences and products of such values with the coefficients stay far above the denormal range.
+inline __m128 flushTiny(__m128 v) {
+    const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.f), v);
+    return _mm_and_ps(v, _mm_cmpge_ps(size, _mm_set1_ps(1e-16f)));
+}
+
 }  // namespace
 
 HalfRateFilter::HalfRateFilter(int stages, bool isSteep) : M(stages), steep(isSteep) {
@@ -60,6 +67,7 @@ void HalfRateFilter::reset() {
     old_out = _mm_setzero_ps();
 }
 
+template <bool FlushTiny>
 void HalfRateFilter::runAllpassCascade(__m128* work, int vectors) {
     // Each section (a + z^-2) / (1 + a z^-2) links sample n only with n - 2: two samples per step.
     for (int j = 0; j < M; ++j) {
@@ -67,9 +75,13 @@ void HalfRateFilter::runAllpassCascade(__m128* work, int vectors) {
         __m128 xa = x0[j], xb = x1[j], ya = y0[j], yb = y1[j];
         for (int k = 0; k < vectors; k += 2) {
             const __m128 in0 = work[k];
-            const __m128 out0 = _mm_add_ps(xb, _mm_mul_ps(a, _mm_sub_ps(in0, yb)));
+            __m128 out0 = _mm_add_ps(xb, _mm_mul_ps(a, _mm_sub_ps(in0, yb)));
             const __m128 in1 = work[k + 1];
-            const __m128 out1 = _mm_add_ps(xa, _mm_mul_ps(a, _mm_sub_ps(in1, ya)));
+            __m128 out1 = _mm_add_ps(xa, _mm_mul_ps(a, _mm_sub_ps(in1, ya)));
+            if constexpr (FlushTiny) {
+                out0 = flushTiny(out0);
+                out1 = flushTiny(out1);
+            }
             work[k] = out0;
             work[k + 1] = out1;
             xb = in0;
@@ -148,7 +160,19 @@ void HalfRateFilter::process_block_U2(const float* L, const float* R, float* out
         work[2 * i] = _mm_setr_ps(L[i], L[i], R[i], R[i]);
         work[2 * i + 1] = _mm_setzero_ps();
     }
-    runAllpassCascade(work, n);
+    runAllpassCascade<false>(work, n);
+    combineDelayedBranch(work, outL, outR, n);
+}
+
+void HalfRateFilter::process_block_U2_flushing_tiny(const float* L, const float* R, float* outL, float* outR,
+                                                    int n) {
+    assert(n >= 0 && n <= kMaxBlock && n % 2 == 0);
+    __m128 work[kMaxBlock];
+    for (int i = 0; i < n / 2; ++i) {
+        work[2 * i] = flushTiny(_mm_setr_ps(L[i], L[i], R[i], R[i]));
+        work[2 * i + 1] = _mm_setzero_ps();
+    }
+    runAllpassCascade<true>(work, n);
     combineDelayedBranch(work, outL, outR, n);
 }
 
@@ -156,7 +180,7 @@ void HalfRateFilter::process_block(float* L, float* R, int n) {
     assert(n >= 0 && n <= kMaxBlock && n % 2 == 0);
     __m128 work[kMaxBlock];
     for (int k = 0; k < n; ++k) work[k] = _mm_setr_ps(L[k], L[k], R[k], R[k]);
-    runAllpassCascade(work, n);
+    runAllpassCascade<false>(work, n);
     combineDelayedBranch(work, L, R, n);
 }
 

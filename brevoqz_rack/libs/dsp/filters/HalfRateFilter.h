@@ -26,6 +26,11 @@ class alignas(16) HalfRateFilter {
     void process_block_D2(float* L, float* R, int n, float* outL = nullptr, float* outR = nullptr);
     /** Doubles the rate: n output samples per channel from n / 2 inputs. */
     void process_block_U2(const float* L, const float* R, float* outL, float* outR, int n);
+    /** The same, with every value below 1e-16 in size flushed to zero where it enters the state
+     * (inputs and section outputs). A signal that falls silent decays through the state into the
+     * denormal range, where ARM's four lanes flush and x86's do not; flushed, every operand and
+     * result stays 0 or normal, so both targets compute the same numbers. */
+    void process_block_U2_flushing_tiny(const float* L, const float* R, float* outL, float* outR, int n);
     /** Filters n samples per channel in place at the same rate. */
     void process_block(float* L, float* R, int n);
 
@@ -40,6 +45,7 @@ class alignas(16) HalfRateFilter {
     bool steep;
 
   private:
+    template <bool FlushTiny>
     void runAllpassCascade(__m128* work, int vectors);
     /** Chain A now plus chain B one sample earlier, scaled; carries old_out across calls. */
     void combineDelayedBranch(const __m128* work, float* outL, float* outR, int n);
