@@ -111,6 +111,38 @@ void HalfRateFilter::combineDelayedBranch(const __m128* work, float* outL, float
     old_out = _mm_load_ps(old);
 }
 
+namespace {
+
+// Halving's sections, sample pair by sample pair: section j of a pair waits only for section j - 1
+// of the same pair and for itself one pair earlier, so the M recursions overlap instead of each
+// running to the end of the block before the next starts. Every value comes from the same
+// operations on the same operands as section by section.
+template <int M>
+void runHalvingSections(const __m128* a, __m128* x, __m128* y, __m128* work, int pairs) {
+    __m128 xs[M], ys[M];
+    for (int j = 0; j < M; ++j) {
+        xs[j] = x[j];
+        ys[j] = y[j];
+    }
+    for (int i = 0; i < pairs; ++i) {
+        __m128 in = work[i];
+#pragma GCC unroll 6
+        for (int j = 0; j < M; ++j) {
+            const __m128 out = _mm_add_ps(xs[j], _mm_mul_ps(a[j], _mm_sub_ps(in, ys[j])));
+            xs[j] = in;
+            ys[j] = out;
+            in = out;
+        }
+        work[i] = in;
+    }
+    for (int j = 0; j < M; ++j) {
+        x[j] = xs[j];
+        y[j] = ys[j];
+    }
+}
+
+}  // namespace
+
 void HalfRateFilter::process_block_D2(float* L, float* R, int n, float* outL, float* outR) {
     assert(n >= 0 && n <= kMaxBlock && n % 2 == 0);
     // An output reads chain B at the even sample and chain A at the odd one, and a section links a
@@ -120,36 +152,45 @@ void HalfRateFilter::process_block_D2(float* L, float* R, int n, float* outL, fl
     // out. What the outputs read keeps its bits; the parities they never read keep their last state.
     const int pairs = n / 2;
     __m128 work[kMaxBlock / 2];
-    for (int i = 0; i < pairs; ++i) work[i] = _mm_setr_ps(L[2 * i + 1], L[2 * i], R[2 * i + 1], R[2 * i]);
+    int i = 0;
+    // Two pairs from four samples of each side: (L1, L0, R1, R0) and (L3, L2, R3, R2).
+    for (; i + 1 < pairs; i += 2) {
+        const __m128 l = _mm_loadu_ps(L + 2 * i), r = _mm_loadu_ps(R + 2 * i);
+        work[i] = _mm_shuffle_ps(l, r, _MM_SHUFFLE(0, 1, 0, 1));
+        work[i + 1] = _mm_shuffle_ps(l, r, _MM_SHUFFLE(2, 3, 2, 3));
+    }
+    for (; i < pairs; ++i) work[i] = _mm_setr_ps(L[2 * i + 1], L[2 * i], R[2 * i + 1], R[2 * i]);
     const __m128 oddLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
     const auto pick = [](__m128 mask, __m128 a, __m128 b) {
         return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
     };
     if (pairs > 0) {
+        // x0 and y0 hold the odd samples' state, x1 and y1 the even samples'.
+        __m128 x[kMaxStages], y[kMaxStages];
         for (int j = 0; j < M; ++j) {
-            const __m128 a = coefficients[j];
-            // x0 and y0 hold the odd samples' state, x1 and y1 the even samples'.
-            __m128 x = pick(oddLanes, x0[j], x1[j]), y = pick(oddLanes, y0[j], y1[j]);
-            for (int i = 0; i < pairs; ++i) {
-                const __m128 in = work[i];
-                const __m128 out = _mm_add_ps(x, _mm_mul_ps(a, _mm_sub_ps(in, y)));
-                work[i] = out;
-                x = in;
-                y = out;
-            }
-            x0[j] = pick(oddLanes, x, x0[j]);
-            x1[j] = pick(oddLanes, x1[j], x);
-            y0[j] = pick(oddLanes, y, y0[j]);
-            y1[j] = pick(oddLanes, y1[j], y);
+            x[j] = pick(oddLanes, x0[j], x1[j]);
+            y[j] = pick(oddLanes, y0[j], y1[j]);
+        }
+        using Sections = void (*)(const __m128*, __m128*, __m128*, __m128*, int);
+        static constexpr Sections kSections[kMaxStages] = {runHalvingSections<1>, runHalvingSections<2>,
+                                                           runHalvingSections<3>, runHalvingSections<4>,
+                                                           runHalvingSections<5>, runHalvingSections<6>};
+        assert(M >= 1 && M <= kMaxStages);
+        kSections[M - 1](coefficients, x, y, work, pairs);
+        for (int j = 0; j < M; ++j) {
+            x0[j] = pick(oddLanes, x[j], x0[j]);
+            x1[j] = pick(oddLanes, x1[j], x[j]);
+            y0[j] = pick(oddLanes, y[j], y0[j]);
+            y1[j] = pick(oddLanes, y1[j], y[j]);
         }
     }
     if (!outL) outL = L;
     if (!outR) outR = R;
-    for (int i = 0; i < pairs; ++i) {
+    for (int k = 0; k < pairs; ++k) {
         alignas(16) float v[4];
-        _mm_store_ps(v, work[i]);
-        outL[i] = kHalf * (v[1] + v[0]);
-        outR[i] = kHalf * (v[3] + v[2]);
+        _mm_store_ps(v, work[k]);
+        outL[k] = kHalf * (v[1] + v[0]);
+        outR[k] = kHalf * (v[3] + v[2]);
     }
 }
 
