@@ -296,11 +296,8 @@ bool VCO<N>::drainRequests() {
 template <int N>
 void VCO<N>::process(const ProcessArgs&) {
     const int count = std::min(modulationChannelCount(), maxChannels);
-    for (int o = 0; o < NUM_OUTPUTS; ++o) {
-        if (outputs[o].getChannels() == 0) continue;
-        for (int c = count; c < 4; ++c) outputs[o].setVoltage(0.f, c);
-        outputs[o].setChannels(std::min(count, 4));
-    }
+    // Setting the count zeroes the lanes above it (and leaves an unpatched output alone).
+    for (int o = 0; o < NUM_OUTPUTS; ++o) outputs[o].setChannels(std::min(count, 4));
     if constexpr (Traits::usesWavetables) {
         if (wavetableCount == 0) return;
         if (wavetableLoadInProgress.load()) return;
