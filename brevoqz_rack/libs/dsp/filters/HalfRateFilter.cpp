@@ -63,6 +63,7 @@ void HalfRateFilter::load_coefficients() {
 void HalfRateFilter::reset() {
     for (int j = 0; j < kMaxStages; ++j) {
         x0[j] = x1[j] = y0[j] = y1[j] = _mm_setzero_ps();
+        halvingX[j] = halvingY[j] = _mm_setzero_ps();
     }
     old_out = _mm_setzero_ps();
 }
@@ -149,7 +150,7 @@ void HalfRateFilter::process_block_D2(float* L, float* R, int n, float* outL, fl
     // sample only with the one two before it, of the same parity: the two parities never meet. So
     // each pair of samples runs as one vector (odd left, even left, odd right, even right) against
     // lanes (A, B, A, B), on the state of exactly those parities, and the other half is never worked
-    // out. What the outputs read keeps its bits; the parities they never read keep their last state.
+    // out. What the outputs read keeps its bits.
     const int pairs = n / 2;
     __m128 work[kMaxBlock / 2];
     int i = 0;
@@ -160,29 +161,13 @@ void HalfRateFilter::process_block_D2(float* L, float* R, int n, float* outL, fl
         work[i + 1] = _mm_shuffle_ps(l, r, _MM_SHUFFLE(2, 3, 2, 3));
     }
     for (; i < pairs; ++i) work[i] = _mm_setr_ps(L[2 * i + 1], L[2 * i], R[2 * i + 1], R[2 * i]);
-    const __m128 oddLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
-    const auto pick = [](__m128 mask, __m128 a, __m128 b) {
-        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-    };
     if (pairs > 0) {
-        // x0 and y0 hold the odd samples' state, x1 and y1 the even samples'.
-        __m128 x[kMaxStages], y[kMaxStages];
-        for (int j = 0; j < M; ++j) {
-            x[j] = pick(oddLanes, x0[j], x1[j]);
-            y[j] = pick(oddLanes, y0[j], y1[j]);
-        }
         using Sections = void (*)(const __m128*, __m128*, __m128*, __m128*, int);
         static constexpr Sections kSections[kMaxStages] = {runHalvingSections<1>, runHalvingSections<2>,
                                                            runHalvingSections<3>, runHalvingSections<4>,
                                                            runHalvingSections<5>, runHalvingSections<6>};
         assert(M >= 1 && M <= kMaxStages);
-        kSections[M - 1](coefficients, x, y, work, pairs);
-        for (int j = 0; j < M; ++j) {
-            x0[j] = pick(oddLanes, x[j], x0[j]);
-            x1[j] = pick(oddLanes, x1[j], x[j]);
-            y0[j] = pick(oddLanes, y[j], y0[j]);
-            y1[j] = pick(oddLanes, y1[j], y[j]);
-        }
+        kSections[M - 1](coefficients, halvingX, halvingY, work, pairs);
     }
     if (!outL) outL = L;
     if (!outR) outR = R;
