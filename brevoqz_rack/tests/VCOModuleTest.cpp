@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <zazivi/testing/PanelFixture.hpp>
+#include <zazivi/testing/PinnedValue.hpp>
 #include <zazivi/testing/Tasks.hpp>
 
 #include "AllocationCounter.hpp"
@@ -311,6 +312,29 @@ TEST_F(VCOModuleTest, DcBlockerClearsOnSwitchOnAndHalfbandChangesAtABlock) {
     EXPECT_FALSE(m.halfbandFilters[15].steep);
     m.setHalfband(7, true);  // outside 1..6: nothing changes
     EXPECT_EQ(m.halfbandM, 3);
+}
+
+TEST_F(VCOModuleTest, AudioInputThatFallsSilentDecaysAlikeOnEveryTarget) {
+    // A burst of noise, then 0 V on the still patched input: the up-sampler's state decays toward
+    // zero, through the range where ARM's four lanes flush denormals and x86's keep them. What the
+    // oscillators read must be the same bits on both, down to a state that settles at exactly zero.
+    ModuleFixture f(world.model<ot_alias>());
+    auto& m = f.as<VCO<ot_alias>>();
+    zazivi::testing::FloatBitsDigest digest;
+    uint32_t noise = 1;
+    for (int block = 0; block < 600; ++block) {
+        for (int i = 0; i < 8; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            f.setInput(VCO<ot_alias>::AUDIO_INPUT,
+                       block < 60 ? static_cast<float>(noise >> 8) / 16777216.f * 10.f - 5.f : 0.f);
+            f.run(1);
+        }
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < 16; ++i) digest.add(m.storage->audioInAt(side, i));
+    }
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(m.storage->audioInAt(side, i), 0.f) << side << " " << i;
+    EXPECT_TRUE(zazivi::testing::matchesPinned("vco/audio-input-falls-silent", digest.value()));
 }
 
 TEST_F(VCOModuleTest, MenusOfModernFm3AndKorrelAct) {

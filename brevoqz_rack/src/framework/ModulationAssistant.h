@@ -119,14 +119,16 @@ class ModulationAssistant {
     /** Whether the setup would read what the last one read; if not, records what it reads now. */
     bool sameMatrixInputs(Module* m) {
         const int32_t count = m->modulationChannelCount();
-        bool same = matrixKnown && count == matrixCount;
-        for (int i = 0; i < nModInputs && same; ++i)
-            same = m->inputs[firstModInput + i].getChannels() == matrixInputChannels[i];
-        for (int p = 0; p < nParams && same; ++p)
-            for (int i = 0; i < nModInputs && same; ++i)
-                same = std::bit_cast<uint32_t>(m->params[m->depthParamId(p, i)].getValue()) ==
-                       matrixDepthBits[p][i];
-        if (same) return true;
+        // Every reading is compared, without a branch per knob: nearly every block finds them all
+        // as they were.
+        uint32_t differ = (matrixKnown ? 0u : 1u) | (count == matrixCount ? 0u : 1u);
+        for (int i = 0; i < nModInputs; ++i)
+            differ |= m->inputs[firstModInput + i].getChannels() == matrixInputChannels[i] ? 0u : 1u;
+        for (int p = 0; p < nParams; ++p)
+            for (int i = 0; i < nModInputs; ++i)
+                differ |= std::bit_cast<uint32_t>(m->params[m->depthParamId(p, i)].getValue()) ^
+                          matrixDepthBits[p][i];
+        if (differ == 0) return true;
         matrixKnown = true;
         matrixCount = count;
         for (int i = 0; i < nModInputs; ++i)

@@ -173,7 +173,9 @@ void VCF::resetFilterRegisters() {
         for (auto& r : s.R) r = _mm_setzero_ps();
         for (int l = 0; l < 4; ++l) {
             s.delayBuffer[l] = delayLines[4 * q + l];
-            s.active[l] = -1;
+            // A lane no voice sits in is never read; the units skip its per-lane work (the
+            // OXBOW's arctangent, the comb's line). A new stacking resets these flags.
+            s.active[l] = voiceSlots[4 * q + l].quad >= 0 ? -1 : 0;
             s.writePos[l] = 0;
         }
     }

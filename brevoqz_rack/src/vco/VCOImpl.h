@@ -296,11 +296,8 @@ bool VCO<N>::drainRequests() {
 template <int N>
 void VCO<N>::process(const ProcessArgs&) {
     const int count = std::min(modulationChannelCount(), maxChannels);
-    for (int o = 0; o < NUM_OUTPUTS; ++o) {
-        if (outputs[o].getChannels() == 0) continue;
-        for (int c = count; c < 4; ++c) outputs[o].setVoltage(0.f, c);
-        outputs[o].setChannels(std::min(count, 4));
-    }
+    // Setting the count zeroes the lanes above it (and leaves an unpatched output alone).
+    for (int o = 0; o < NUM_OUTPUTS; ++o) outputs[o].setChannels(std::min(count, 4));
     if constexpr (Traits::usesWavetables) {
         if (wavetableCount == 0) return;
         if (wavetableLoadInProgress.load()) return;
@@ -465,13 +462,15 @@ bool VCO<N>::wavetableLoaded() {
     return loaded;
 }
 
-// The audio input, upsampled to the oscillators' rate, where the oscillators read it.
+// The audio input, upsampled to the oscillators' rate, where the oscillators read it. An input that
+// stays patched but falls silent leaves the filter's state decaying toward zero: tiny values are
+// flushed, so it never reaches the denormal range, where the targets' four lanes part.
 template <int N>
 void VCO<N>::publishAudioInput() {
     alignas(16) float filtered[2][oscBlockSize]{};
     if (inputs[AUDIO_INPUT].getChannels() > 0)
-        audioInputFilter.process_block_U2(audioInputBlock, audioInputBlock, filtered[0], filtered[1],
-                                          oscBlockSize);
+        audioInputFilter.process_block_U2_flushing_tiny(audioInputBlock, audioInputBlock, filtered[0],
+                                                        filtered[1], oscBlockSize);
     storage->publishAudioIn(0, filtered[0]);
     storage->publishAudioIn(1, filtered[1]);
     std::fill(std::begin(audioInputBlock), std::end(audioInputBlock), 0.f);

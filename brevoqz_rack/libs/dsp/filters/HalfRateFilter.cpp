@@ -36,6 +36,13 @@ constexpr CoefficientSet kSingleStage = {{0.23647103f}, {0.71454215f}};
 
 constexpr float kHalf = 0.5f;
 
+// Zero in the lanes whose value is below 1e-16 in size (or not a number), the value elsewhere.
+// Differences and products of such values with the coefficients stay far above the denormal range.
+inline __m128 flushTiny(__m128 v) {
+    const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.f), v);
+    return _mm_and_ps(v, _mm_cmpge_ps(size, _mm_set1_ps(1e-16f)));
+}
+
 }  // namespace
 
 HalfRateFilter::HalfRateFilter(int stages, bool isSteep) : M(stages), steep(isSteep) {
@@ -56,10 +63,12 @@ void HalfRateFilter::load_coefficients() {
 void HalfRateFilter::reset() {
     for (int j = 0; j < kMaxStages; ++j) {
         x0[j] = x1[j] = y0[j] = y1[j] = _mm_setzero_ps();
+        halvingX[j] = halvingY[j] = _mm_setzero_ps();
     }
     old_out = _mm_setzero_ps();
 }
 
+template <bool FlushTiny>
 void HalfRateFilter::runAllpassCascade(__m128* work, int vectors) {
     // Each section (a + z^-2) / (1 + a z^-2) links sample n only with n - 2: two samples per step.
     for (int j = 0; j < M; ++j) {
@@ -67,9 +76,13 @@ void HalfRateFilter::runAllpassCascade(__m128* work, int vectors) {
         __m128 xa = x0[j], xb = x1[j], ya = y0[j], yb = y1[j];
         for (int k = 0; k < vectors; k += 2) {
             const __m128 in0 = work[k];
-            const __m128 out0 = _mm_add_ps(xb, _mm_mul_ps(a, _mm_sub_ps(in0, yb)));
+            __m128 out0 = _mm_add_ps(xb, _mm_mul_ps(a, _mm_sub_ps(in0, yb)));
             const __m128 in1 = work[k + 1];
-            const __m128 out1 = _mm_add_ps(xa, _mm_mul_ps(a, _mm_sub_ps(in1, ya)));
+            __m128 out1 = _mm_add_ps(xa, _mm_mul_ps(a, _mm_sub_ps(in1, ya)));
+            if constexpr (FlushTiny) {
+                out0 = flushTiny(out0);
+                out1 = flushTiny(out1);
+            }
             work[k] = out0;
             work[k + 1] = out1;
             xb = in0;
@@ -99,45 +112,70 @@ void HalfRateFilter::combineDelayedBranch(const __m128* work, float* outL, float
     old_out = _mm_load_ps(old);
 }
 
+namespace {
+
+// Halving's sections, sample pair by sample pair: section j of a pair waits only for section j - 1
+// of the same pair and for itself one pair earlier, so the M recursions overlap instead of each
+// running to the end of the block before the next starts. Every value comes from the same
+// operations on the same operands as section by section.
+template <int M>
+void runHalvingSections(const __m128* a, __m128* x, __m128* y, __m128* work, int pairs) {
+    __m128 xs[M], ys[M];
+    for (int j = 0; j < M; ++j) {
+        xs[j] = x[j];
+        ys[j] = y[j];
+    }
+    for (int i = 0; i < pairs; ++i) {
+        __m128 in = work[i];
+#pragma GCC unroll 6
+        for (int j = 0; j < M; ++j) {
+            const __m128 out = _mm_add_ps(xs[j], _mm_mul_ps(a[j], _mm_sub_ps(in, ys[j])));
+            xs[j] = in;
+            ys[j] = out;
+            in = out;
+        }
+        work[i] = in;
+    }
+    for (int j = 0; j < M; ++j) {
+        x[j] = xs[j];
+        y[j] = ys[j];
+    }
+}
+
+}  // namespace
+
 void HalfRateFilter::process_block_D2(float* L, float* R, int n, float* outL, float* outR) {
     assert(n >= 0 && n <= kMaxBlock && n % 2 == 0);
     // An output reads chain B at the even sample and chain A at the odd one, and a section links a
     // sample only with the one two before it, of the same parity: the two parities never meet. So
     // each pair of samples runs as one vector (odd left, even left, odd right, even right) against
     // lanes (A, B, A, B), on the state of exactly those parities, and the other half is never worked
-    // out. What the outputs read keeps its bits; the parities they never read keep their last state.
+    // out. What the outputs read keeps its bits.
     const int pairs = n / 2;
     __m128 work[kMaxBlock / 2];
-    for (int i = 0; i < pairs; ++i) work[i] = _mm_setr_ps(L[2 * i + 1], L[2 * i], R[2 * i + 1], R[2 * i]);
-    const __m128 oddLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
-    const auto pick = [](__m128 mask, __m128 a, __m128 b) {
-        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-    };
+    int i = 0;
+    // Two pairs from four samples of each side: (L1, L0, R1, R0) and (L3, L2, R3, R2).
+    for (; i + 1 < pairs; i += 2) {
+        const __m128 l = _mm_loadu_ps(L + 2 * i), r = _mm_loadu_ps(R + 2 * i);
+        work[i] = _mm_shuffle_ps(l, r, _MM_SHUFFLE(0, 1, 0, 1));
+        work[i + 1] = _mm_shuffle_ps(l, r, _MM_SHUFFLE(2, 3, 2, 3));
+    }
+    for (; i < pairs; ++i) work[i] = _mm_setr_ps(L[2 * i + 1], L[2 * i], R[2 * i + 1], R[2 * i]);
     if (pairs > 0) {
-        for (int j = 0; j < M; ++j) {
-            const __m128 a = coefficients[j];
-            // x0 and y0 hold the odd samples' state, x1 and y1 the even samples'.
-            __m128 x = pick(oddLanes, x0[j], x1[j]), y = pick(oddLanes, y0[j], y1[j]);
-            for (int i = 0; i < pairs; ++i) {
-                const __m128 in = work[i];
-                const __m128 out = _mm_add_ps(x, _mm_mul_ps(a, _mm_sub_ps(in, y)));
-                work[i] = out;
-                x = in;
-                y = out;
-            }
-            x0[j] = pick(oddLanes, x, x0[j]);
-            x1[j] = pick(oddLanes, x1[j], x);
-            y0[j] = pick(oddLanes, y, y0[j]);
-            y1[j] = pick(oddLanes, y1[j], y);
-        }
+        using Sections = void (*)(const __m128*, __m128*, __m128*, __m128*, int);
+        static constexpr Sections kSections[kMaxStages] = {runHalvingSections<1>, runHalvingSections<2>,
+                                                           runHalvingSections<3>, runHalvingSections<4>,
+                                                           runHalvingSections<5>, runHalvingSections<6>};
+        assert(M >= 1 && M <= kMaxStages);
+        kSections[M - 1](coefficients, halvingX, halvingY, work, pairs);
     }
     if (!outL) outL = L;
     if (!outR) outR = R;
-    for (int i = 0; i < pairs; ++i) {
+    for (int k = 0; k < pairs; ++k) {
         alignas(16) float v[4];
-        _mm_store_ps(v, work[i]);
-        outL[i] = kHalf * (v[1] + v[0]);
-        outR[i] = kHalf * (v[3] + v[2]);
+        _mm_store_ps(v, work[k]);
+        outL[k] = kHalf * (v[1] + v[0]);
+        outR[k] = kHalf * (v[3] + v[2]);
     }
 }
 
@@ -148,7 +186,19 @@ void HalfRateFilter::process_block_U2(const float* L, const float* R, float* out
         work[2 * i] = _mm_setr_ps(L[i], L[i], R[i], R[i]);
         work[2 * i + 1] = _mm_setzero_ps();
     }
-    runAllpassCascade(work, n);
+    runAllpassCascade<false>(work, n);
+    combineDelayedBranch(work, outL, outR, n);
+}
+
+void HalfRateFilter::process_block_U2_flushing_tiny(const float* L, const float* R, float* outL, float* outR,
+                                                    int n) {
+    assert(n >= 0 && n <= kMaxBlock && n % 2 == 0);
+    __m128 work[kMaxBlock];
+    for (int i = 0; i < n / 2; ++i) {
+        work[2 * i] = flushTiny(_mm_setr_ps(L[i], L[i], R[i], R[i]));
+        work[2 * i + 1] = _mm_setzero_ps();
+    }
+    runAllpassCascade<true>(work, n);
     combineDelayedBranch(work, outL, outR, n);
 }
 
@@ -156,7 +206,7 @@ void HalfRateFilter::process_block(float* L, float* R, int n) {
     assert(n >= 0 && n <= kMaxBlock && n % 2 == 0);
     __m128 work[kMaxBlock];
     for (int k = 0; k < n; ++k) work[k] = _mm_setr_ps(L[k], L[k], R[k], R[k]);
-    runAllpassCascade(work, n);
+    runAllpassCascade<false>(work, n);
     combineDelayedBranch(work, L, R, n);
 }
 

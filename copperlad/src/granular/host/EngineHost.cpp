@@ -290,41 +290,43 @@ void EngineHost::ClearBuffer() {
 
 // One unit of the clearing sequence of the current media: the mono line's storage, the freeze
 // buffer, the stereo line's storage, the freeze buffer again.
-void EngineHost::ClearUnit(uint32_t u) {
-    uint8_t* m = memory_.get();
-    auto freeze = [m] { std::memset(m + kFreezeBuffer, 0, kFreezeBytes); };
+// The units of the clear in order: the first region's, the freeze buffer, the second region's and the
+// freeze buffer again. A region's unit k covers `bytes` bytes at byte k * bytes of its group's block
+// (k / perGroup), so the units of one group lie side by side and a run of them is one fill.
+void EngineHost::ClearUnits(uint32_t begin, uint32_t end) {
+    struct Region {
+        uint32_t units, perGroup, bytes;
+        uint8_t value;
+    };
+    Region regions[2];
     switch (processor_->media) {
         case 0:
-            if (u < 786432) {
-                m[(u >> 18) * kBlock + (u & 0x3FFFF)] = 0xFF;
-            } else if (u == 786432 || u == 786432 + 1 + 393216) {
-                freeze();
-            } else {
-                uint32_t v = u - 786433;
-                std::memset(m + (v >> 17) * kBlock + (v & 0x1FFFF) * 2, 0xFF, 2);
-            }
+            regions[0] = {786432, 0x40000, 1, 0xFF};
+            regions[1] = {393216, 0x20000, 2, 0xFF};
             break;
         case 1:
         case 2:
-            if (u < 262143) {
-                std::memset(m + (u / kGroups) * kBlock + (u % kGroups) * 3, 0, 3);
-            } else if (u == 262143 || u == 262143 + 1 + 262143) {
-                freeze();
-            } else {
-                uint32_t v = u - 262144;
-                std::memset(m + (v / kGroups) * kBlock + (v % kGroups) * 3, 0, 3);
-            }
+            regions[0] = {262143, kGroups, 3, 0};
+            regions[1] = {262143, kGroups, 3, 0};
             break;
         default:
-            if (u < 393216) {
-                std::memset(m + (u >> 17) * kBlock + (u & 0x1FFFF) * 2, 0, 2);
-            } else if (u == 393216 || u == 393216 + 1 + 196608) {
-                freeze();
-            } else {
-                uint32_t v = u - 393217;
-                std::memset(m + (v >> 16) * kBlock + (v & 0xFFFF) * 4, 0, 4);
-            }
+            regions[0] = {393216, 0x20000, 2, 0};
+            regions[1] = {196608, 0x10000, 4, 0};
             break;
+    }
+    uint8_t* m = memory_.get();
+    uint32_t first = 0;  // the region's first unit
+    for (const Region& r : regions) {
+        const uint32_t to = std::min(end, first + r.units);
+        for (uint32_t u = std::max(begin, first); u < to;) {
+            const uint32_t k = u - first, group = k / r.perGroup, inGroup = k % r.perGroup;
+            const uint32_t run = std::min(to - u, r.perGroup - inGroup);
+            std::memset(m + group * kBlock + inGroup * r.bytes, r.value, size_t(run) * r.bytes);
+            u += run;
+        }
+        first += r.units;
+        if (begin <= first && first < end) std::memset(m + kFreezeBuffer, 0, kFreezeBytes);
+        ++first;
     }
 }
 
@@ -332,7 +334,7 @@ void EngineHost::ClearMemoryStep(bool last) {
     uint32_t total = TotalUnits(processor_->media);
     if (clear_progress_ >= total) return;
     uint32_t end = last ? total : std::min(clear_progress_ + kUnitsPerStep, total);
-    for (uint32_t u = clear_progress_; u < end; ++u) ClearUnit(u);
+    ClearUnits(clear_progress_, end);
     clear_progress_ = end;
 }
 

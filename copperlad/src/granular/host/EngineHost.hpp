@@ -116,7 +116,8 @@ class EngineHost {
     bool QueueOutputFrame(float left, float right, float gate);
     void ClearMemoryStep(bool last);
     void ClearBuffer();
-    void ClearUnit(uint32_t unit);
+    // Units begin..end of the stepwise clear, in the order the steps take them.
+    void ClearUnits(uint32_t begin, uint32_t end);
     GainControl::SoftClippingMode SoftClipping() const;
 
     std::unique_ptr<rivor::Processor> processor_;
