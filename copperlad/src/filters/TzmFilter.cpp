@@ -238,8 +238,9 @@ __m128 Channel::mixOf(__m128 lowpass, __m128 highpass, float mix, float hpGain) 
 
 namespace {
 
-/** One halfband stage of N channels: the even taps' sums run from the newest value to the oldest,
- * each channel's on its own, and the channels' steps alternate so that none waits on its last. */
+/** One halfband stage of N channels. The taps are symmetric, so each weight multiplies the sum
+ * of its two values, the newest pair first; each channel's sum is its own chain of additions, and
+ * the channels' steps alternate so that none waits on its last. */
 template <int N, int M>
 void decimate(const copperlad::HalfbandLaneKernel<M>& k, Decimator::Stage<M>* const (&stages)[N],
               const __m128 (&first)[N], const __m128 (&second)[N], __m128 (&out)[N]) {
@@ -249,11 +250,12 @@ void decimate(const copperlad::HalfbandLaneKernel<M>& k, Decimator::Stage<M>* co
         stages[c]->second.push(second[c]);
         stages[c]->first.push(first[c]);
         history[c] = stages[c]->second.newest();
-        s[c] = _mm_setzero_ps();
+        s[c] = _mm_mul_ps(k.even[0], _mm_add_ps(history[c][0], history[c][M - 1]));
     }
-    for (int j = 0; j < M; ++j) {
+    for (int j = 1; j < M / 2; ++j) {
         const __m128 tap = k.even[j];
-        for (int c = 0; c < N; ++c) s[c] = _mm_add_ps(s[c], _mm_mul_ps(tap, history[c][j]));
+        for (int c = 0; c < N; ++c)
+            s[c] = _mm_add_ps(s[c], _mm_mul_ps(tap, _mm_add_ps(history[c][j], history[c][M - 1 - j])));
     }
     for (int c = 0; c < N; ++c)
         out[c] = _mm_add_ps(s[c], _mm_mul_ps(k.centre, stages[c]->first.back(M / 2 - 1)));
