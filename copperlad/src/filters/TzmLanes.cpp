@@ -436,15 +436,18 @@ template <class T>
 TZM_INLINE T predict(const Voicing<groupsOf<T>>& c, const State<groupsOf<T>>& s, const Params<groupsOf<T>>& p,
                      T hp) {
     const T P1 = c.lowpassWeight, P9 = c.nodeScale, one = k<T>(1.f);
-    const T G = select(gt(absOf(s.diodeVoltage), k<T>(0.2f)),
-                       add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
+    // The conductance and the damping below are chosen lane by lane only where some lane needs it.
+    const T conducting = gt(absOf(s.diodeVoltage), k<T>(0.2f));
+    const T G =
+        none(conducting) ? one : select(conducting, add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
     const Amplifier<groupsOf<T>> a0 = amplifier(c, s.sum);
     const T rB = s.ratioBand, rH = s.ratioHigh;
     const T B = add(add(add(hp, mul(mul(p.k, rB), s.s1)), mul(P1, add(s.s2, mul(mul(rB, p.g), s.s1)))),
                     mul(G, add(s.couplingState, mul(p.b0, s.s1))));
     const T Jp = mul(mul(P9, a0.slope),
                      add(one, mul(mul(p.g, rH), add(add(mul(p.k, rB), mul(p.P1g, rB)), mul(p.b0, G)))));
-    const T dp = select(gt(Jp, k<T>(0.95f)), k<T>(0.05f), sub(one, Jp));
+    const T steep = gt(Jp, k<T>(0.95f));
+    const T dp = none(steep) ? sub(one, Jp) : select(steep, k<T>(0.05f), sub(one, Jp));
     return divExact(add(a0.value, mul(a0.slope, sub(mul(P9, B), s.sum))), dp);
 }
 
