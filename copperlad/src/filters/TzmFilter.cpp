@@ -238,8 +238,9 @@ __m128 Channel::mixOf(__m128 lowpass, __m128 highpass, float mix, float hpGain) 
 
 namespace {
 
-/** One halfband stage of N channels: the even taps' sums run from the newest value to the oldest,
- * each channel's on its own, and the channels' steps alternate so that none waits on its last. */
+/** One halfband stage of N channels. The taps are symmetric, so each weight multiplies the sum
+ * of its two values, the newest pair first; each channel's sum is its own chain of additions, and
+ * the channels' steps alternate so that none waits on its last. */
 template <int N, int M>
 void decimate(const copperlad::HalfbandLaneKernel<M>& k, Decimator::Stage<M>* const (&stages)[N],
               const __m128 (&first)[N], const __m128 (&second)[N], __m128 (&out)[N]) {
@@ -249,11 +250,12 @@ void decimate(const copperlad::HalfbandLaneKernel<M>& k, Decimator::Stage<M>* co
         stages[c]->second.push(second[c]);
         stages[c]->first.push(first[c]);
         history[c] = stages[c]->second.newest();
-        s[c] = _mm_setzero_ps();
+        s[c] = _mm_mul_ps(k.even[0], _mm_add_ps(history[c][0], history[c][M - 1]));
     }
-    for (int j = 0; j < M; ++j) {
+    for (int j = 1; j < M / 2; ++j) {
         const __m128 tap = k.even[j];
-        for (int c = 0; c < N; ++c) s[c] = _mm_add_ps(s[c], _mm_mul_ps(tap, history[c][j]));
+        for (int c = 0; c < N; ++c)
+            s[c] = _mm_add_ps(s[c], _mm_mul_ps(tap, _mm_add_ps(history[c][j], history[c][M - 1 - j])));
     }
     for (int c = 0; c < N; ++c)
         out[c] = _mm_add_ps(s[c], _mm_mul_ps(k.centre, stages[c]->first.back(M / 2 - 1)));
@@ -287,17 +289,35 @@ void Channel::finishGroup(const Finishing* group, const LaneResults& r, float mi
     decimate<N>(copperlad::kInnerLaneKernel, inner, s[0], s[1], c0);
     decimate<N>(copperlad::kInnerLaneKernel, inner, s[2], s[3], c1);
     decimate<N>(copperlad::kOuterLaneKernel, outer, c0, c1, v);
+    const float highpassGain = gain * hpGain;
+    const __m128 gains = _mm_setr_ps(gain, gain, highpassGain, gain);
     for (int c = 0; c < N; ++c) {
         Channel& ch = *group[c].channel;
         const __m128 w = _mm_sub_ps(v[c], ch.down_.dcLevel);
         ch.down_.dcLevel = _mm_add_ps(ch.down_.dcLevel, _mm_mul_ps(_mm_set1_ps(ch.dcCoef_), w));
+        const __m128 scaled = _mm_mul_ps(w, gains);
+        Results& out = *group[c].out;
+        const int mask = group[c].mask;
+        // Within +-8 the limiter passes a value as it is (a NaN is not within). The lanes' product
+        // is the scalar one except where that is denormal, which four-lane arithmetic flushes to
+        // 0 on some targets: a channel with such a value, or with a 0 where w is not 0, goes the
+        // scalar way.
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.f), scaled);
+        const __m128 normal =
+            _mm_or_ps(_mm_cmpge_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::min())),
+                      _mm_cmpeq_ps(w, _mm_setzero_ps()));
+        const __m128 within = _mm_and_ps(normal, _mm_cmple_ps(magnitude, _mm_set1_ps(8.f)));
+        if (_mm_movemask_ps(within) == 0xF) {
+            const __m128i bits = _mm_setr_epi32(1 << LOWPASS, 1 << BANDPASS, 1 << HIGHPASS, 1 << MIX);
+            const __m128i patched = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), bits), bits);
+            _mm_storeu_ps(out.data(), _mm_and_ps(_mm_castsi128_ps(patched), scaled));
+            continue;
+        }
         alignas(16) float ws[NUM_OUTPUTS];
         _mm_store_ps(ws, w);
-        Results& out = *group[c].out;
         for (int o = 0; o < NUM_OUTPUTS; ++o)
-            out[o] = group[c].mask & (1 << o)
-                         ? copperlad::softLimit(ws[o] * (o == HIGHPASS ? gain * hpGain : gain))
-                         : 0.f;
+            out[o] =
+                mask & (1 << o) ? copperlad::softLimit(ws[o] * (o == HIGHPASS ? highpassGain : gain)) : 0.f;
     }
 }
 

@@ -75,6 +75,13 @@ TZM_INLINE V minOf(V a, V b) {
 TZM_INLINE V andOf(V a, V b) {
     return _mm_and_ps(a, b);
 }
+TZM_INLINE V orOf(V a, V b) {
+    return _mm_or_ps(a, b);
+}
+/** b where the mask m is clear, 0 where it is set: select(m, 0, b) in one operation. */
+TZM_INLINE V andNotOf(V m, V b) {
+    return _mm_andnot_ps(m, b);
+}
 
 #define TZM_PAIR2(name)                                        \
     TZM_INLINE V2 name(V2 x, V2 y) {                           \
@@ -96,6 +103,12 @@ TZM_INLINE V2 minOf(V2 x, V2 y) {
 }
 TZM_INLINE V2 andOf(V2 x, V2 y) {
     return {andOf(x.a, y.a), andOf(x.b, y.b)};
+}
+TZM_INLINE V2 orOf(V2 x, V2 y) {
+    return {orOf(x.a, y.a), orOf(x.b, y.b)};
+}
+TZM_INLINE V2 andNotOf(V2 m, V2 x) {
+    return {andNotOf(m.a, x.a), andNotOf(m.b, x.b)};
 }
 TZM_INLINE V2 absOf(V2 x) {
     return {absOf(x.a), absOf(x.b)};
@@ -128,7 +141,10 @@ TZM_INLINE T tanhPoly(T w) {
  * approximation multiplies by t, so it is not evaluated twice. */
 template <class T>
 TZM_INLINE T tanhFromRatio(T t, T ratio) {
-    return select(gt(t, k<T>(3.f)), k<T>(1.f), select(lt(t, k<T>(-3.f)), k<T>(-1.f), mul(t, ratio)));
+    // Where no lane is past +-3 the choices would all fall on the product.
+    const T product = mul(t, ratio);
+    if (none(gt(absOf(t), k<T>(3.f)))) return product;
+    return select(gt(t, k<T>(3.f)), k<T>(1.f), select(lt(t, k<T>(-3.f)), k<T>(-1.f), product));
 }
 
 template <class T>
@@ -199,10 +215,12 @@ TZM_INLINE Amplifier<groupsOf<T>> amplifier(const Voicing<groupsOf<T>>& c, T z) 
     const T arg = select(positive, mul(c.slopePositive, z), mul(c.slopeNegative, z));
     const T rail = select(positive, c.lowerRail, c.upperRailNegated);
     const T th = mul(arg, tanhPoly(mul(arg, arg)));
+    const T value = mul(rail, th), slope = mul(c.amplifierGain, sub(mul(th, th), k<T>(1.f)));
+    // Off the rails in every lane, the choices below would all fall on these.
     const T onRail = gt(absOf(arg), k<T>(3.f));
+    if (none(onRail)) return {value, slope};
     const T sign = select(gt(arg, zero), k<T>(1.f), k<T>(-1.f));
-    return {select(onRail, mul(rail, sign), mul(rail, th)),
-            select(onRail, zero, mul(c.amplifierGain, sub(mul(th, th), k<T>(1.f))))};
+    return {select(onRail, mul(rail, sign), value), andNotOf(onRail, slope)};
 }
 
 /** 2^x for |x| well inside the exponent range, as the scalar form computes it there. */
@@ -233,10 +251,25 @@ struct Diode {
     T current, conductance;
 };
 
+/** The diode pair's current and conductance by the series of sinh and cosh, for |a| < 0.5. */
+template <class T>
+TZM_INLINE Diode<groupsOf<T>> smallDiode(T a) {
+    const T a2 = mul(a, a);
+    const T sinh = mul(a, add(k<T>(1.f), mul(a2, add(k<T>(1.f / 6.f), divExact(a2, k<T>(120.f))))));
+    const T cosh = add(k<T>(1.f), mul(a2, add(k<T>(0.5f), divExact(a2, k<T>(24.f)))));
+    return {mul(k<T>(1.3608e-4f), sinh), add(k<T>(1.f), mul(k<T>(0.0030044573f), cosh))};
+}
+
 template <class T>
 TZM_INLINE Diode<groupsOf<T>> diodePair(T u) {
-    const T a = select(lt(u, k<T>(-1.3587811f)), k<T>(-30.f), mul(k<T>(22.078611f), u));
+    // Each choice below is made only where some lane takes its other side: where none does, the
+    // choice would give the value it passes on.
+    const T below = lt(u, k<T>(-1.3587811f)), big = gt(u, k<T>(1.3587811f));
+    const bool inRange = none(orOf(below, big));
+    const T scaled = mul(k<T>(22.078611f), u);
+    const T a = inRange ? scaled : select(below, k<T>(-30.f), scaled);
     const T small = lt(absOf(a), k<T>(0.5f));
+    if (all(small) && inRange) return smallDiode(a);
     T current = k<T>(0.f), conductance = k<T>(0.f);
     if (!all(small)) {
         // Beyond the clamp at -30 both exponentials stay normal floats.
@@ -246,13 +279,10 @@ TZM_INLINE Diode<groupsOf<T>> diodePair(T u) {
         conductance = add(k<T>(1.f), mul(k<T>(0.0015022287f), add(ep, em)));
     }
     if (!none(small)) {
-        const T a2 = mul(a, a);
-        const T sinh = mul(a, add(k<T>(1.f), mul(a2, add(k<T>(1.f / 6.f), divExact(a2, k<T>(120.f))))));
-        const T cosh = add(k<T>(1.f), mul(a2, add(k<T>(0.5f), divExact(a2, k<T>(24.f)))));
-        current = select(small, mul(k<T>(1.3608e-4f), sinh), current);
-        conductance = select(small, add(k<T>(1.f), mul(k<T>(0.0030044573f), cosh)), conductance);
+        const Diode<groupsOf<T>> d = smallDiode(a);
+        current = select(small, d.current, current);
+        conductance = select(small, d.conductance, conductance);
     }
-    const T big = gt(u, k<T>(1.3587811f));
     current = select(big, k<T>(7.271068e8f), current);
     conductance = select(big, k<T>(1.6053509e10f), conductance);
     return {current, conductance};
@@ -406,15 +436,18 @@ template <class T>
 TZM_INLINE T predict(const Voicing<groupsOf<T>>& c, const State<groupsOf<T>>& s, const Params<groupsOf<T>>& p,
                      T hp) {
     const T P1 = c.lowpassWeight, P9 = c.nodeScale, one = k<T>(1.f);
-    const T G = select(gt(absOf(s.diodeVoltage), k<T>(0.2f)),
-                       add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
+    // The conductance and the damping below are chosen lane by lane only where some lane needs it.
+    const T conducting = gt(absOf(s.diodeVoltage), k<T>(0.2f));
+    const T G =
+        none(conducting) ? one : select(conducting, add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
     const Amplifier<groupsOf<T>> a0 = amplifier(c, s.sum);
     const T rB = s.ratioBand, rH = s.ratioHigh;
     const T B = add(add(add(hp, mul(mul(p.k, rB), s.s1)), mul(P1, add(s.s2, mul(mul(rB, p.g), s.s1)))),
                     mul(G, add(s.couplingState, mul(p.b0, s.s1))));
     const T Jp = mul(mul(P9, a0.slope),
                      add(one, mul(mul(p.g, rH), add(add(mul(p.k, rB), mul(p.P1g, rB)), mul(p.b0, G)))));
-    const T dp = select(gt(Jp, k<T>(0.95f)), k<T>(0.05f), sub(one, Jp));
+    const T steep = gt(Jp, k<T>(0.95f));
+    const T dp = none(steep) ? sub(one, Jp) : select(steep, k<T>(0.05f), sub(one, Jp));
     return divExact(add(a0.value, mul(a0.slope, sub(mul(P9, B), s.sum))), dp);
 }
 
