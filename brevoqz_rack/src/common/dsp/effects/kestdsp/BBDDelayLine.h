@@ -147,12 +147,27 @@ class BBDDelayLine {
     /** Whether the twin's clock and tick gains are this line's, bit for bit. */
     bool inStepWith(const BBDDelayLine& twin) const {
         const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-        return same(tickTime, twin.tickTime) && same(tickPeriod, twin.tickPeriod) &&
-               samplePeriod == twin.samplePeriod && writeTickNext == twin.writeTickNext &&
-               bucketIndex == twin.bucketIndex && same(inputBank->tickGain, twin.inputBank->tickGain) &&
-               same(outputBank->tickGain, twin.outputBank->tickGain) &&
-               same(inputBank->tickRotation, twin.inputBank->tickRotation) &&
-               same(outputBank->tickRotation, twin.outputBank->tickRotation);
+        if (!(same(tickTime, twin.tickTime) && same(tickPeriod, twin.tickPeriod) &&
+              samplePeriod == twin.samplePeriod && writeTickNext == twin.writeTickNext &&
+              bucketIndex == twin.bucketIndex))
+            return false;
+        // The bits of the gains and rotations that differ, gathered into one register by xor.
+        const auto differing = [](const kestdsp::bbd::Complex4& a, const kestdsp::bbd::Complex4& b) {
+            return _mm_or_ps(_mm_xor_ps(a.re, b.re), _mm_xor_ps(a.im, b.im));
+        };
+        const auto& in = *inputBank;
+        const auto& out = *outputBank;
+        const auto& twinIn = *twin.inputBank;
+        const auto& twinOut = *twin.outputBank;
+        const __m128 gains =
+            _mm_or_ps(differing(in.tickGain, twinIn.tickGain), differing(out.tickGain, twinOut.tickGain));
+        const __m128 rotations = _mm_or_ps(differing(in.tickRotation.value, twinIn.tickRotation.value),
+                                           differing(out.tickRotation.value, twinOut.tickRotation.value));
+        const __m128 angles =
+            _mm_or_ps(_mm_xor_ps(in.tickRotation.shiftedAngle, twinIn.tickRotation.shiftedAngle),
+                      _mm_xor_ps(out.tickRotation.shiftedAngle, twinOut.tickRotation.shiftedAngle));
+        const __m128i any = _mm_castps_si128(_mm_or_ps(gains, _mm_or_ps(rotations, angles)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff;
     }
 
     float sampleRate{48000.f};
