@@ -102,12 +102,16 @@ void BBDEnsembleEffect::setvars(bool first) {
     for (int k = 0; k < 2; ++k)
         design(feedback_highpass[k], feedback_omega[k], 100.0 * kPi * inv, kButterworthQ[k], true);
 
-    const float reconstruction =
-        first ? fx_storage->p[ReconstructionFilter].value.f : *param_float[ReconstructionFilter];
-    const double reconstructionOmega =
-        2.0 * kPi * 440.0 * storage->note_to_pitch_ignoring_tuning(reconstruction) * inv;
-    for (int k = 0; k < 2; ++k)
-        design(reconstruction_lowpass[k], reconstruction_omega[k], reconstructionOmega, kFilterQ, false);
+    // An active reconstruction filter is designed by process for the same value later in the block;
+    // designed here as well, that design would be a repeat.
+    if (first || fx_storage->p[ReconstructionFilter].deactivated) {
+        const float reconstruction =
+            first ? fx_storage->p[ReconstructionFilter].value.f : *param_float[ReconstructionFilter];
+        const double reconstructionOmega =
+            2.0 * kPi * 440.0 * storage->note_to_pitch_ignoring_tuning(reconstruction) * inv;
+        for (int k = 0; k < 2; ++k)
+            design(reconstruction_lowpass[k], reconstruction_omega[k], reconstructionOmega, kFilterQ, false);
+    }
 
     design(antialias_lowpass, antialias_omega, 2.0 * kPi * 20000.0 * inv, kFilterQ, false);
 
@@ -143,9 +147,10 @@ void BBDEnsembleEffect::updateLFOs() {
     const float r2 = storage->envelope_rate_linear(-std::clamp(*param_float[Frequency2], -7.64386f, 5.322f));
     const float rates[2] = {r1, r2};
     const float depths[2] = {*param_float[Depth1], *param_float[Depth2]};
-    double offset = 0.0;
+    // The voices' phase offsets: 0, a third and two thirds of a cycle.
+    constexpr float offsets[3] = {0.f, static_cast<float>(1.0 / 3.0), static_cast<float>(2 * (1.0 / 3.0))};
     for (int v = 0; v < 3; ++v) {
-        const float o = static_cast<float>(offset);
+        const float o = offsets[v];
         for (int row = 0; row < 2; ++row) {
             EnsembleLFO& lfo = lfos[row][v];
             lfo.phase += rates[row];
@@ -160,8 +165,6 @@ void BBDEnsembleEffect::updateLFOs() {
             lfo.output.newValue(static_cast<float>(value));
             lfo.depth.newValue(depths[row]);
         }
-        offset += 1.0 / 3.0;
-        offset = std::fabs(offset) - std::floor(std::fabs(offset));
     }
 }
 
