@@ -363,6 +363,25 @@ TEST_F(FXAudioPathTest, TheRingModulatorsSidebandIsItsCarrierInBothModes) {
     }
 }
 
+TEST_F(FXAudioPathTest, ASidebandThatFallsSilentSettlesAtExactlyZero) {
+    // A burst of noise, then 0 V on the still patched sideband: the up-sampler's state decays toward
+    // zero through the range where ARM's four lanes flush denormals and x86's keep them; flushed
+    // early, the carrier the effect reads settles at exactly zero on both.
+    ModuleFixture f(world.model(13));
+    auto& m = f.as<FX<13>>();
+    uint32_t noise = 1;
+    for (int k = 0; k < 6000; ++k) {
+        noise = noise * 1664525u + 1013904223u;
+        const float v = k < 400 ? static_cast<float>(noise >> 8) / 16777216.f * 10.f - 5.f : 0.f;
+        f.setInput(2, v);
+        f.setInput(3, -v);
+        f.run(1);
+    }
+    ASSERT_TRUE(m.sidebandConnected.load());
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(m.storage->audioIn[side][i], 0.f) << side << " " << i;
+}
+
 TEST_F(FXAudioPathTest, KestFlipsAboveThreeVoltsOrWithItsButton) {
     ModuleFixture f(world.model(18));
     auto& m = f.as<FX<18>>();

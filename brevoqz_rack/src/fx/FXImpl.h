@@ -418,11 +418,13 @@ void FX<N>::handOverSideband() {
     }
 }
 
+// A sideband that stays patched but falls silent leaves the up-sampler's state decaying toward zero:
+// tiny values are flushed, so it never reaches the denormal range, where the targets' four lanes part.
 template <int N>
 void FX<N>::upsampleSideband() {
     if constexpr (Config::upsamplesSideband)
-        halfband.process_block_U2(sidebandL[0], sidebandR[0], storage->audioIn[0], storage->audioIn[1],
-                                  2 * blockSize);
+        halfband.process_block_U2_flushing_tiny(sidebandL[0], sidebandR[0], storage->audioIn[0],
+                                                storage->audioIn[1], 2 * blockSize);
 }
 
 template <int N>
