@@ -310,7 +310,7 @@ class StringOscillator : public Oscillator {
     // What the fill draws its excitation from, and the loop filters it runs, as local state.
     struct PairedDraws;
     struct PrefillSource;
-    static constexpr int kFillChunk = 64;
+    static constexpr int kFillChunk = 128;
     template <int Wave, bool Shaped>
     void fillSteps(PrefillSource& source, LoopFilters& filters, int steps);
     template <int Wave, bool Glide, bool Shaped>
