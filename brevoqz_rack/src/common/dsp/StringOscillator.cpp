@@ -633,15 +633,25 @@ void StringOscillator::configureLpAndHpFromTone(float pitch) {
         // A corner that is not a number (a NaN pitch) counts as beyond Nyquist.
         return w <= kPi ? w : 2.0 * kPi;
     };
+    // A cutoff already seen at this rate gives the corner already designed for: found again, it
+    // would equal the last one and change nothing.
+    const double rateInv = engineStorage->sampleRateDoubleInv;
+    const auto unchanged = [&](CornerInputs& last, float cutoff) {
+        if (cutoff == last.cutoff && rateInv == last.rateInv && octaveUp == last.octaveUp) return true;
+        last = {cutoff, rateInv, octaveUp};
+        return false;
+    };
     // A corner that has not moved would be designed to the same targets again.
-    if (const double w = omega(cutoffLp); w != lpOmega) {
-        lpOmega = w;
-        lp.coeff_LP(w, 0.707);
-    }
-    if (const double w = omega(cutoffHp); w != hpOmega) {
-        hpOmega = w;
-        hp.coeff_HP(w, 0.707);
-    }
+    if (!unchanged(lpCorner, cutoffLp))
+        if (const double w = omega(cutoffLp); w != lpOmega) {
+            lpOmega = w;
+            lp.coeff_LP(w, 0.707);
+        }
+    if (!unchanged(hpCorner, cutoffHp))
+        if (const double w = omega(cutoffHp); w != hpOmega) {
+            hpOmega = w;
+            hp.coeff_HP(w, 0.707);
+        }
 }
 
 float StringOscillator::pitchAdjustmentForStiffness() const {
@@ -702,8 +712,13 @@ StringOscillator::BlockSetup StringOscillator::setBlockTargets(float pitch, floa
     const float level = clampNanLow(paramValues[exciterLevelId].f, 0.f, 1.f);
     if constexpr (constant)
         exciterLevelLag.newValue(((level * level) * level) * level);
-    else
-        exciterLevelLag.newValue(static_cast<double>(level) < 0.1 ? 5.6234f * level : std::pow(level, 0.25f));
+    else {
+        if (std::bit_cast<uint32_t>(level) != std::bit_cast<uint32_t>(lastBurstLevel)) {
+            lastBurstLevel = level;
+            lastBurstGain = static_cast<double>(level) < 0.1 ? 5.6234f * level : std::pow(level, 0.25f);
+        }
+        exciterLevelLag.newValue(lastBurstGain);
+    }
 
     // String 2 follows its own drift source as string 1 follows its own.
     const float drift2 = driftLFO[1].next();

@@ -107,6 +107,14 @@ class StringOscillator : public Oscillator {
     double lpOmega{std::numeric_limits<double>::quiet_NaN()},
         hpOmega{std::numeric_limits<double>::quiet_NaN()},
         dustOmega{std::numeric_limits<double>::quiet_NaN()};
+    // What a corner was last found from: the same cutoff at the same rate gives the same corner.
+    struct CornerInputs {
+        float cutoff{std::numeric_limits<float>::quiet_NaN()};
+        double rateInv{0}, octaveUp{0};
+    };
+    CornerInputs lpCorner, hpCorner;
+    // The burst level's last value and its gain: a level held from block to block keeps its gain.
+    float lastBurstLevel{std::numeric_limits<float>::quiet_NaN()}, lastBurstGain{0};
     vlk::filters::HalfRate::HalfRateFilter halfband{6, true};
     int exciterLevelId{0}, decay1Id{0}, decay2Id{0}, detuneId{0}, balanceId{0}, stiffnessId{0};
 
@@ -302,7 +310,7 @@ class StringOscillator : public Oscillator {
     // What the fill draws its excitation from, and the loop filters it runs, as local state.
     struct PairedDraws;
     struct PrefillSource;
-    static constexpr int kFillChunk = 64;
+    static constexpr int kFillChunk = 128;
     template <int Wave, bool Shaped>
     void fillSteps(PrefillSource& source, LoopFilters& filters, int steps);
     template <int Wave, bool Glide, bool Shaped>
