@@ -310,3 +310,53 @@ TEST_F(BiquadTest, GlidesToRestKeepThePlainRecursionsBits) {
 }
 
 }  // namespace
+
+namespace {
+
+using OneSampleBiquad =
+    vlk::filters::Biquad::BiquadFilter<BrevoStorage, 1u,
+                                       vlk::filters::Biquad::DefaultTuningAndDBAdapter<BrevoStorage>>;
+
+// A one-sample filter whose coefficients were found at rest gives, per sample, the bits of its
+// one-sample block: through a pure gain (where the block takes its shortcut), a mute and proper
+// cuts, with signal, silence, values below the state guard and a sample of no number.
+TEST(BiquadAtRest, OneSampleAtRestKeepsTheBlocksBits) {
+    BrevoStorage storage{brevotest::testConfig()};
+    enum Design { PureGain, Muted, LowPass, HighPass, BypassAfterCut };
+    for (const Design design : {PureGain, Muted, LowPass, HighPass, BypassAfterCut}) {
+        OneSampleBiquad f{&storage};
+        f.coeff_LP(0.2, 0.707);
+        if (design == PureGain) f.coeff_LP_decramped(4.0, 0.707);
+        if (design == Muted) f.coeff_HP(4.0, 0.707);
+        if (design == LowPass) f.coeff_LP_decramped(0.7, 0.707);
+        if (design == HighPass) f.coeff_HP(0.01, 0.707);
+        if (design == BypassAfterCut) f.coeff_LP(4.0, 0.707);
+        int glides = 0;
+        for (float l = 0.3f, r = -0.2f; !f.coefficients_rest(); ++glides, l = -l) {
+            ASSERT_LT(glides, 400000) << design;
+            f.process_block(&l, &r);
+        }
+        OneSampleBiquad settled = f;
+        uint32_t seed = 7;
+        for (int n = 0; n < 20000; ++n) {
+            seed = seed * 1664525u + 1013904223u;
+            float v = static_cast<float>(static_cast<int32_t>(seed)) * 4.6566e-10f;
+            if (n % 1000 < 300) v = 0.f;      // silence, the states settling to 0
+            if (n % 1000 == 500) v = 1e-38f;  // below the guard's floor
+            if (n == 12345) v = std::numeric_limits<float>::quiet_NaN();
+            float l = v, r = -0.5f * v, sl = l, sr = r;
+            f.process_block(&l, &r);
+            settled.process_sample_at_rest(sl, sr);
+            ASSERT_EQ(std::bit_cast<uint32_t>(sl), std::bit_cast<uint32_t>(l)) << design << " " << n;
+            ASSERT_EQ(std::bit_cast<uint32_t>(sr), std::bit_cast<uint32_t>(r)) << design << " " << n;
+            for (int c = 0; c < 2; ++c) {
+                ASSERT_EQ(std::bit_cast<uint64_t>(settled.s1[c]), std::bit_cast<uint64_t>(f.s1[c])) << n;
+                ASSERT_EQ(std::bit_cast<uint64_t>(settled.s2[c]), std::bit_cast<uint64_t>(f.s2[c])) << n;
+            }
+        }
+        EXPECT_EQ(std::bit_cast<uint64_t>(settled.b0.current), std::bit_cast<uint64_t>(f.b0.current));
+        EXPECT_EQ(std::bit_cast<uint64_t>(settled.a1.current), std::bit_cast<uint64_t>(f.a1.current));
+    }
+}
+
+}  // namespace

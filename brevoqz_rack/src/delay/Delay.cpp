@@ -105,9 +105,18 @@ void Delay::blockStep() {
                                                        : static_cast<uint8_t>(NO_CLIP);
 
     const double hiOmega = omegaForNote(*storage, values[HICUT]);
-    if (hiCutDesign.moved(*hiCut, hiOmega)) hiCut->coeff_LP_decramped(hiOmega, loopFilterQ);
+    if (hiCutDesign.moved(*hiCut, hiOmega)) {
+        hiCut->coeff_LP_decramped(hiOmega, loopFilterQ);
+        hiCutRests = false;
+    }
     const double loOmega = omegaForNote(*storage, values[LOCUT]);
-    if (loCutDesign.moved(*loCut, loOmega)) loCut->coeff_HP(loOmega, loopFilterQ);
+    if (loCutDesign.moved(*loCut, loOmega)) {
+        loCut->coeff_HP(loOmega, loopFilterQ);
+        loCutRests = false;
+    }
+    // Once at rest, the coefficients stay so for the block and beyond, until the next design.
+    if (!hiCutRests) hiCutRests = hiCut->coefficients_rest();
+    if (!loCutRests) loCutRests = loCut->coefficients_rest();
 
     const float rate = std::clamp(values[MOD_RATE], 0.f, 4.f);
     lfoPhase += 8.f * rate * rate / storage->sampleRate;
@@ -173,8 +182,14 @@ void Delay::process(const ProcessArgs&) {
     const float fb = unitRange(values[FEEDBACK]), cf = unitRange(values[CROSSFEED]);
     auto wL = static_cast<float>(static_cast<double>(fb * rL) + inL + static_cast<double>(cf * rR));
     auto wR = static_cast<float>(static_cast<double>(fb * rR) + inR + static_cast<double>(cf * rL));
-    hiCut->process_block(&wL, &wR);
-    loCut->process_block(&wL, &wR);
+    if (hiCutRests)
+        hiCut->process_sample_at_rest(wL, wR);
+    else
+        hiCut->process_block(&wL, &wR);
+    if (loCutRests)
+        loCut->process_sample_at_rest(wL, wR);
+    else
+        loCut->process_block(&wL, &wR);
     lineL->write(finiteOrZero(wL));
     lineR->write(finiteOrZero(wR));
 

@@ -87,6 +87,9 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
         }
     };
     DesignedCutoff hiCutDesign, loCutDesign;
+    /** Whether a loop filter's coefficients were found at rest since its last design: each sample
+     * then skips the glide and the search for the rest. */
+    bool hiCutRests = false, loCutRests = false;
     std::atomic<bool> tempoSyncActive{false};  // read by the time quantities on the interface side
     int32_t blockPos = 0;
     float syncedTimeL = 0.f, syncedTimeR = 0.f;

@@ -178,6 +178,22 @@ class BiquadFilter {
         guardState(s2[0]);
     }
 
+    /** Whether one glide would leave the bits of every coefficient as they are, as process_block
+     * finds at the start of each block: they then stay so until a design or a snap moves them. */
+    bool coefficients_rest() { return coefficientsRest<false>(); }
+
+    /** A one-sample process_block for an owner that knows the coefficients rest (it found
+     * coefficients_rest() and has designed nothing since): the same bits without finding the rest
+     * again on every sample. A block at rest that processAsGain takes gives the recursion's bits. */
+    void process_sample_at_rest(float& left, float& right) requires(BlockSize == 1) {
+        left = step<false>(left, 0);
+        right = step<false>(right, 1);
+        for (int c = 0; c < 2; ++c) {
+            guardState(s1[c]);
+            guardState(s2[c]);
+        }
+    }
+
     /** One sample pair in place with the current coefficients: no glide and no state guard. */
     void filter_stereo_sample(float& left, float& right) {
         left = step<false>(left, 0);
