@@ -179,27 +179,26 @@ void HalfRateFilter::process_block_D2(float* L, float* R, int n, float* outL, fl
     }
 }
 
-void HalfRateFilter::process_block_U2(const float* L, const float* R, float* outL, float* outR, int n) {
+template <bool FlushTiny>
+void HalfRateFilter::doubleRate(const float* L, const float* R, float* outL, float* outR, int n) {
     assert(n >= 0 && n <= kMaxBlock && n % 2 == 0);
     __m128 work[kMaxBlock];
     for (int i = 0; i < n / 2; ++i) {
-        work[2 * i] = _mm_setr_ps(L[i], L[i], R[i], R[i]);
+        const __m128 in = _mm_setr_ps(L[i], L[i], R[i], R[i]);
+        work[2 * i] = FlushTiny ? flushTiny(in) : in;
         work[2 * i + 1] = _mm_setzero_ps();
     }
-    runAllpassCascade<false>(work, n);
+    runAllpassCascade<FlushTiny>(work, n);
     combineDelayedBranch(work, outL, outR, n);
+}
+
+void HalfRateFilter::process_block_U2(const float* L, const float* R, float* outL, float* outR, int n) {
+    doubleRate<false>(L, R, outL, outR, n);
 }
 
 void HalfRateFilter::process_block_U2_flushing_tiny(const float* L, const float* R, float* outL, float* outR,
                                                     int n) {
-    assert(n >= 0 && n <= kMaxBlock && n % 2 == 0);
-    __m128 work[kMaxBlock];
-    for (int i = 0; i < n / 2; ++i) {
-        work[2 * i] = flushTiny(_mm_setr_ps(L[i], L[i], R[i], R[i]));
-        work[2 * i + 1] = _mm_setzero_ps();
-    }
-    runAllpassCascade<true>(work, n);
-    combineDelayedBranch(work, outL, outR, n);
+    doubleRate<true>(L, R, outL, outR, n);
 }
 
 void HalfRateFilter::process_block(float* L, float* R, int n) {

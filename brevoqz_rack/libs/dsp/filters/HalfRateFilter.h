@@ -51,6 +51,9 @@ class alignas(16) HalfRateFilter {
   private:
     template <bool FlushTiny>
     void runAllpassCascade(__m128* work, int vectors);
+    /** process_block_U2, flushing tiny values where FlushTiny says so. */
+    template <bool FlushTiny>
+    void doubleRate(const float* L, const float* R, float* outL, float* outR, int n);
     /** Chain A now plus chain B one sample earlier, scaled; carries old_out across calls. */
     void combineDelayedBranch(const __m128* work, float* outL, float* outR, int n);
 };
