@@ -164,31 +164,52 @@ void DecimatedFrequencyTracker::centreStep(int& units) {
 void DecimatedFrequencyTracker::correlateStep(int& units) {
     const int w = halfWindow_;
     const int lag = lag_;
-    while (units > 0 && cursor_ < blockEnd_) {
-        for (int k = 0; k < 4; ++k) {
-            const int i = cursor_ + k;
-            const float a = centred_[i] * window_[i];
-            const float b = centred_[i + lag] * window_[i];
-            cross_[k] += a * b;
-            energyA_[k] += a * a;
-            energyB_[k] += b * b;
+    // The windowed energy of the unshifted half is the same at every lag: it is summed, in the
+    // same order, at lag 1 only. The sums are kept in locals so that they stay in registers
+    // (stores through the members could alias the vectors' data).
+    const bool firstLag = lag == 1;
+    const float* centred = centred_.data();
+    const float* window = window_.data();
+    std::array<float, 4> cross = cross_, energyA = energyA_, energyB = energyB_;
+    int cursor = cursor_;
+    const auto run = [&]<bool WithEnergyA>() {
+        while (units > 0 && cursor < blockEnd_) {
+            for (int k = 0; k < 4; ++k) {
+                const int i = cursor + k;
+                const float a = centred[i] * window[i];
+                const float b = centred[i + lag] * window[i];
+                cross[k] += a * b;
+                if constexpr (WithEnergyA) energyA[k] += a * a;
+                energyB[k] += b * b;
+            }
+            cursor += 4;
+            --units;
         }
-        cursor_ += 4;
-        --units;
+    };
+    if (firstLag)
+        run.operator()<true>();
+    else
+        run.operator()<false>();
+    cursor_ = cursor;
+    if (cursor < blockEnd_) {
+        cross_ = cross;
+        energyA_ = energyA;
+        energyB_ = energyB;
+        return;
     }
-    if (cursor_ < blockEnd_) return;
-    float cross = (cross_[0] + cross_[1]) + (cross_[2] + cross_[3]);
-    float ea = (energyA_[0] + energyA_[1]) + (energyA_[2] + energyA_[3]);
-    float eb = (energyB_[0] + energyB_[1]) + (energyB_[2] + energyB_[3]);
+    float crossSum = (cross[0] + cross[1]) + (cross[2] + cross[3]);
+    float ea = firstLag ? (energyA[0] + energyA[1]) + (energyA[2] + energyA[3]) : windowEnergy_;
+    float eb = (energyB[0] + energyB[1]) + (energyB[2] + energyB[3]);
     for (int i = blockEnd_; i < w; ++i) {
-        const float a = centred_[i] * window_[i];
-        const float b = centred_[i + lag] * window_[i];
-        cross += a * b;
-        ea += a * a;
+        const float a = centred[i] * window[i];
+        const float b = centred[i + lag] * window[i];
+        crossSum += a * b;
+        if (firstLag) ea += a * a;
         eb += b * b;
     }
+    if (firstLag) windowEnergy_ = ea;
     // The 1e-12 keeps silence (zero energy) from dividing by zero.
-    correlation_[lag] = std::clamp(cross / (std::sqrt(ea * eb) + 1e-12f), -1.f, 1.f);
+    correlation_[lag] = std::clamp(crossSum / (std::sqrt(ea * eb) + 1e-12f), -1.f, 1.f);
     ++lag_;
     cursor_ = 0;
     cross_.fill(0.f);

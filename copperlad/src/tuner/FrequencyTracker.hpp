@@ -65,6 +65,7 @@ class DecimatedFrequencyTracker {
     bool busy_ = false;
     int cursor_ = 0;
     std::array<float, 4> cross_{}, energyA_{}, energyB_{};
+    float windowEnergy_ = 0.f;
     float bestValue_ = -2.f;
     int bestLag_ = 1;
     float threshold_ = 0.f;
