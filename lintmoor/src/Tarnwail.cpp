@@ -133,14 +133,14 @@ void Tarnwail::findSources(int* gates, int* pitches) const {
     }
 }
 
-void Tarnwail::processButtons(float dt) {
-    // The usual sample: no button down now or on the sample before, so nothing to time or act on.
-    if (!anyButtonHeld) {
-        bool anyPressed = false;
+bool Tarnwail::anyWaveButtonDown() const {
+    bool down = false;
 #pragma GCC unroll 4
-        for (int c = 0; c < CHANNELS; ++c) anyPressed |= params[WAVE_PARAM + c].getValue() > 0.f;
-        if (!anyPressed) return;
-    }
+    for (int c = 0; c < CHANNELS; ++c) down |= params[WAVE_PARAM + c].getValue() > 0.f;
+    return down;
+}
+
+void Tarnwail::processButtons(float dt) {
     bool anyHeld = false;
     for (int c = 0; c < CHANNELS; ++c) {
         const bool pressed = params[WAVE_PARAM + c].getValue() > 0.f;
@@ -278,9 +278,10 @@ void Tarnwail::updateLights(float dt, const ChannelDrive* drives) {
 }
 
 void Tarnwail::process(const ProcessArgs& args) {
+    // The usual sample: no button down now or on the sample before, so nothing to time or act on.
     if (knobs)
         readWaveKnobs();
-    else
+    else if (anyButtonHeld || anyWaveButtonDown())
         processButtons(args.sampleTime);
 
     // Each channel's gate and pitch come from its own input or the nearest patched one below it.

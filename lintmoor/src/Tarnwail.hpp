@@ -107,6 +107,7 @@ struct Tarnwail : rack::engine::Module {
     };
 
     void readWaveKnobs();
+    bool anyWaveButtonDown() const;
     void processButtons(float dt);
     void shortPress(int button);
     void recordStep(int button);
