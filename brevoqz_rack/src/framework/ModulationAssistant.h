@@ -154,6 +154,8 @@ class ModulationAssistant {
         if (!settled) return false;
         for (int i = 0; i < nModInputs; ++i)
             if (!sameBits(v[i], settledVoltages[i])) return false;
+        // Unrolled: a one-channel module asks this every sample.
+#pragma GCC unroll 16
         for (int p = 0; p < nParams; ++p)
             if (!sameBits(m->params[firstParam + p].getValue(), baseValues[p])) return false;
         return true;
