@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <zazivi/testing/PanelFixture.hpp>
 
@@ -173,6 +174,32 @@ TEST_F(LFOTest, PolyphonyChangeRestartsTheBlockBelowSixteen) {
     f.setParam(LFO::POLYPHONY, 16.f);
     f.run(1);
     EXPECT_EQ(m.blockPos, 4);
+}
+
+// The count is found again whenever one of what it depends on moves, each change on its own.
+TEST_F(LFOTest, ChannelCountFollowsEveryChangeOfGatesAndKnobs) {
+    f.connectOutput(LFO::OUTPUT_MIX);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int channels;
+    };
+    const Step steps[] = {
+        {"polyphony knob, no gates", [&] { f.setParam(LFO::POLYPHONY, 3.f); }, 3},
+        {"full gate of two channels", [&] { f.setInput(LFO::GATE_FULL, 0.f, 2); }, 2},
+        {"envelope gate of four beside it", [&] { f.setInput(LFO::GATE_ENV, 0.f, 4); }, 4},
+        {"full gate unpatched", [&] { f.disconnectInput(LFO::GATE_FULL); }, 4},
+        {"envelope gate down to one", [&] { f.setInput(LFO::GATE_ENV, 0.f, 1); }, 1},
+        {"broadcast on: the knob counts", [&] { f.setParam(LFO::TRIGGER_BROADCAST, 1.f); }, 3},
+        {"knob moved while broadcasting", [&] { f.setParam(LFO::POLYPHONY, 2.f); }, 2},
+        {"broadcast off: the gate counts", [&] { f.setParam(LFO::TRIGGER_BROADCAST, 0.f); }, 1},
+    };
+    f.run(1);
+    for (const Step& step : steps) {
+        step.change();
+        f.run(1);
+        EXPECT_EQ(f.outputChannels(LFO::OUTPUT_MIX), step.channels) << step.what;
+    }
 }
 
 TEST_F(LFOTest, StateKeys) {

@@ -133,9 +133,18 @@ void Tarnwail::findSources(int* gates, int* pitches) const {
     }
 }
 
+bool Tarnwail::anyWaveButtonDown() const {
+    bool down = false;
+#pragma GCC unroll 4
+    for (int c = 0; c < CHANNELS; ++c) down |= params[WAVE_PARAM + c].getValue() > 0.f;
+    return down;
+}
+
 void Tarnwail::processButtons(float dt) {
+    bool anyHeld = false;
     for (int c = 0; c < CHANNELS; ++c) {
         const bool pressed = params[WAVE_PARAM + c].getValue() > 0.f;
+        anyHeld |= pressed;
         if (pressed) {
             bool act = true;
             if (!buttonHeld[c]) {
@@ -160,6 +169,7 @@ void Tarnwail::processButtons(float dt) {
         }
         buttonHeld[c] = pressed;
     }
+    anyButtonHeld = anyHeld;
 }
 
 void Tarnwail::shortPress(int button) {
@@ -207,11 +217,12 @@ void Tarnwail::recordStep(int button) {
     uiMode = MODE_NORMAL;
 }
 
-void Tarnwail::driveChannel(int c, int source, ChannelDrive& drive) {
-    drive = ChannelDrive();
-    drive.hasGateSource = source >= 0;
+// Inline in process's channel loop: a call per channel and sample cost about a quarter of its work.
+[[gnu::always_inline]] inline void Tarnwail::driveChannel(int c, int source, ChannelDrive& drive) {
+    const bool hasGateSource = source >= 0;
+    drive.hasGateSource = hasGateSource;
     bool rising = false;
-    if (drive.hasGateSource)
+    if (hasGateSource)
         rising = gateTriggers[c].process(inputs[GATE_INPUT + source].getVoltage(0), GATE_LOW, GATE_HIGH);
 
     if (restartRequested[c]) {
@@ -223,9 +234,10 @@ void Tarnwail::driveChannel(int c, int source, ChannelDrive& drive) {
     // clear between the test and the modulo cannot divide by zero.
     const int length = std::min(int(sequenceLength[c]), MAX_STEPS);
     const bool beingRecorded = uiMode == MODE_RECORDING && settingsChannel == c;
-    drive.playing = sequencerOn[c] && length > 0 && !beingRecorded;
+    const bool playing = sequencerOn[c] && length > 0 && !beingRecorded;
+    drive.playing = playing;
 
-    if (drive.playing) {
+    if (playing) {
         int position = sequencePosition[c];
         if (rising) position = (position + 1) % length;
         if (position >= length || position < 0) position = 0;
@@ -234,7 +246,7 @@ void Tarnwail::driveChannel(int c, int source, ChannelDrive& drive) {
         drive.gate = true;
         drive.offset = sequence[c][position];
     } else {
-        drive.gate = !drive.hasGateSource || gateTriggers[c].isHigh();
+        drive.gate = !hasGateSource || gateTriggers[c].isHigh();
         drive.offset = 0.f;
     }
 }
@@ -266,9 +278,10 @@ void Tarnwail::updateLights(float dt, const ChannelDrive* drives) {
 }
 
 void Tarnwail::process(const ProcessArgs& args) {
+    // The usual sample: no button down now or on the sample before, so nothing to time or act on.
     if (knobs)
         readWaveKnobs();
-    else
+    else if (anyButtonHeld || anyWaveButtonDown())
         processButtons(args.sampleTime);
 
     // Each channel's gate and pitch come from its own input or the nearest patched one below it.

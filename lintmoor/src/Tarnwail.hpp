@@ -65,6 +65,7 @@ struct Tarnwail : rack::engine::Module {
     // Written by the audio thread only; the display reads it.
     SharedWord<int> sequencePosition[CHANNELS] = {};
     bool buttonHeld[CHANNELS] = {};
+    bool anyButtonHeld = false;  // whether any of buttonHeld is set
     float holdTime[CHANNELS] = {};
     bool holdHandled[CHANNELS] = {};
     // The interface mode and recording, written by the audio thread and shown by the display.
@@ -106,6 +107,7 @@ struct Tarnwail : rack::engine::Module {
     };
 
     void readWaveKnobs();
+    bool anyWaveButtonDown() const;
     void processButtons(float dt);
     void shortPress(int button);
     void recordStep(int button);

@@ -124,7 +124,9 @@ class ModulationAssistant {
         uint32_t differ = (matrixKnown ? 0u : 1u) | (count == matrixCount ? 0u : 1u);
         for (int i = 0; i < nModInputs; ++i)
             differ |= m->inputs[firstModInput + i].getChannels() == matrixInputChannels[i] ? 0u : 1u;
+        // Unrolled: the loop's own counting cost as much as the comparisons.
         for (int p = 0; p < nParams; ++p)
+#pragma GCC unroll 4
             for (int i = 0; i < nModInputs; ++i)
                 differ |= std::bit_cast<uint32_t>(m->params[m->depthParamId(p, i)].getValue()) ^
                           matrixDepthBits[p][i];
@@ -152,6 +154,8 @@ class ModulationAssistant {
         if (!settled) return false;
         for (int i = 0; i < nModInputs; ++i)
             if (!sameBits(v[i], settledVoltages[i])) return false;
+        // Unrolled: a one-channel module asks this every sample.
+#pragma GCC unroll 16
         for (int p = 0; p < nParams; ++p)
             if (!sameBits(m->params[firstParam + p].getValue(), baseValues[p])) return false;
         return true;

@@ -311,21 +311,37 @@ void LFO::rotateSteps() {
 }
 
 int LFO::channelCount() {
-    int n = std::clamp(nearestInt(params[POLYPHONY].getValue()), 1, maxChannels);
-    const auto mode = static_cast<uint8_t>(nearestInt(params[TRIGGER_BROADCAST].getValue()));
+    const float polyphony = params[POLYPHONY].getValue();
+    const float broadcast = params[TRIGGER_BROADCAST].getValue();
+    const uint8_t fullChannels = inputs[GATE_FULL].channels;
+    const uint8_t envChannels = inputs[GATE_ENV].channels;
+    if (countKnown && std::bit_cast<uint32_t>(polyphony) == countPolyphonyBits &&
+        std::bit_cast<uint32_t>(broadcast) == countBroadcastBits && fullChannels == countFullChannels &&
+        envChannels == countEnvChannels)
+        return knownCount;
+    int n = std::clamp(nearestInt(polyphony), 1, maxChannels);
+    const auto mode = static_cast<uint8_t>(nearestInt(broadcast));
     if (mode == 0) {
-        if (inputs[GATE_FULL].isConnected())
-            n = std::max(inputs[GATE_FULL].getChannels(), inputs[GATE_ENV].getChannels());
-        else if (inputs[GATE_ENV].isConnected())
-            n = std::max(1, inputs[GATE_ENV].getChannels());
+        if (fullChannels != 0)
+            n = std::max<int>(fullChannels, envChannels);
+        else if (envChannels != 0)
+            n = std::max<int>(1, envChannels);
     }
+    countKnown = true;
+    countPolyphonyBits = std::bit_cast<uint32_t>(polyphony);
+    countBroadcastBits = std::bit_cast<uint32_t>(broadcast);
+    countFullChannels = fullChannels;
+    countEnvChannels = envChannels;
+    knownCount = n;
+    broadcastMode = mode;
     return n;
 }
 
 void LFO::readGates(int n) {
     auto& full = inputs[GATE_FULL];
     auto& env = inputs[GATE_ENV];
-    const bool broadcast = static_cast<uint8_t>(nearestInt(params[TRIGGER_BROADCAST].getValue())) != 0;
+    // Found by channelCount() on this sample, from the same knob.
+    const bool broadcast = broadcastMode != 0;
     auto high = [&](int c) { return full.getVoltage(c) > 2.f || env.getVoltage(c) > 2.f; };
     if (broadcast || (!full.isConnected() && !env.isConnected())) {
         if (broadcast) {

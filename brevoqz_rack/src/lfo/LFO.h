@@ -165,6 +165,14 @@ class LFO : public modules::QZModule {
     bool shapeTypeSettled = false;
     uint32_t settledShapeBits = 0, settledTypeBits = 0;
     int storageIndexOf[nEngineParams]{};
+    // What the channel count was last found from (the polyphony and broadcast knobs' bits, the two
+    // gate inputs' channel counts), the count it gave and the broadcast mode: nearly every sample
+    // finds them all unchanged and skips the rounding of both knobs.
+    bool countKnown = false;
+    uint32_t countPolyphonyBits = 0, countBroadcastBits = 0;
+    uint8_t countFullChannels = 0, countEnvChannels = 0;
+    int knownCount = 1;
+    uint8_t broadcastMode = 0;
 
     double shapePosition(int s) const;
     void syncShapeAndType();

@@ -264,16 +264,36 @@ class BiquadFilter {
             if (processAsGain(left, right)) return;
         // Coefficients that one glide leaves as they are stay so for the whole block.
         const bool resting = coefficientsRest<Fused>();
-        for (unsigned k = 0; k < BlockSize; ++k) {
-            for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) {
-                if (resting) break;
-                if constexpr (Fused)
+        if constexpr (Fused) {
+            for (unsigned k = 0; k < BlockSize; ++k) {
+                for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) {
+                    if (resting) break;
                     c->glideFused();
-                else
-                    c->glide();
+                }
+                left[k] = step<true>(left[k], 0);
+                right[k] = step<true>(right[k], 1);
             }
-            left[k] = step<Fused>(left[k], 0);
-            right[k] = step<Fused>(right[k], 1);
+        } else {
+            // Both channels at once, one double lane each: step<false>'s products and sums in its
+            // order, so each lane rounds as the channel's own step would.
+            __m128d state1 = _mm_loadu_pd(s1), state2 = _mm_loadu_pd(s2);
+            for (unsigned k = 0; k < BlockSize; ++k) {
+                for (SmoothedCoefficient* c : {&a1, &a2, &b0, &b1, &b2}) {
+                    if (resting) break;
+                    c->glide();
+                }
+                const __m128d x = _mm_set_pd(static_cast<double>(right[k]), static_cast<double>(left[k]));
+                const __m128d y = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(b0.current), x), state1);
+                state1 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(_mm_set1_pd(b1.current), x),
+                                               _mm_mul_pd(_mm_set1_pd(a1.current), y)),
+                                    state2);
+                state2 = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(b2.current), x),
+                                    _mm_mul_pd(_mm_set1_pd(a2.current), y));
+                left[k] = static_cast<float>(_mm_cvtsd_f64(y));
+                right[k] = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(y, y)));
+            }
+            _mm_storeu_pd(s1, state1);
+            _mm_storeu_pd(s2, state2);
         }
         for (int c = 0; c < 2; ++c) {
             guardState(s1[c]);
