@@ -244,6 +244,7 @@ struct StringOscillator::PairedDraws {
     static_assert(std::is_same_v<StorageRandom, MinimalStandardRandom<kMultiplier>>);
     static constexpr uint64_t kSquare = kMultiplier * kMultiplier % kModulus;
     static constexpr uint64_t kFourth = kSquare * kSquare % kModulus;
+    static constexpr uint64_t kEighth = kFourth * kFourth % kModulus;
 
     PairedDraws() = default;
     explicit PairedDraws(uint32_t state)
@@ -257,9 +258,58 @@ struct StringOscillator::PairedDraws {
         return drawn;
     }
     // The next n pairs' states into first[] and second[], leaving the draws as n calls of next()
-    // would. Each string's chain is worked as two interleaved chains stepped by the fourth power
-    // of the multiplier, so that four products at a time are independent.
+    // would: four pairs at a time in lanes, the last few one pair at a time.
     void take(int n, uint32_t* firstStates, uint32_t* secondStates) {
+        const int whole = n - n % 4;
+        if (whole > 0) takeFours(whole, firstStates, secondStates);
+        takeRest(n - whole, firstStates + whole, secondStates + whole);
+    }
+    // The generator's state after the draws taken.
+    uint32_t state() const { return last; }
+
+  private:
+    // take() of a multiple of four pairs in lanes: {f0, s0, f1, s1} and {f2, s2, f3, s3}, each chain
+    // stepped by the eighth power of the multiplier, so that the eight products of four pairs are
+    // independent. Integer lanes compute the same values on every target.
+    void takeFours(int n, uint32_t* firstStates, uint32_t* secondStates) {
+        const uint32_t f1 = times(kSquare, first), s1 = times(kSquare, second);
+        const uint32_t f2 = times(kSquare, f1), s2 = times(kSquare, s1);
+        const uint32_t f3 = times(kSquare, f2), s3 = times(kSquare, s2);
+        __m128i a = _mm_setr_epi32(static_cast<int32_t>(first), static_cast<int32_t>(second),
+                                   static_cast<int32_t>(f1), static_cast<int32_t>(s1));
+        __m128i b = _mm_setr_epi32(static_cast<int32_t>(f2), static_cast<int32_t>(s2),
+                                   static_cast<int32_t>(f3), static_cast<int32_t>(s3));
+        for (int k = 0; k < n; k += 4) {
+            const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
+            _mm_storeu_ps(reinterpret_cast<float*>(firstStates + k),
+                          _mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(reinterpret_cast<float*>(secondStates + k),
+                          _mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
+            a = timesEighth(a);
+            b = timesEighth(b);
+        }
+        last = secondStates[n - 1];
+        first = static_cast<uint32_t>(_mm_cvtsi128_si32(a));
+        second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(a, 4)));
+    }
+    // times(kEighth, x) in each of four lanes: the even lanes' products, then the odd lanes'.
+    static __m128i timesEighth(__m128i x) {
+        const __m128i multiplier = _mm_set1_epi32(static_cast<int32_t>(kEighth));
+        const __m128i even = reduced(_mm_mul_epu32(x, multiplier));
+        const __m128i odd = reduced(_mm_mul_epu32(_mm_srli_epi64(x, 32), multiplier));
+        return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+    }
+    // A product below 2^62 in a 64-bit lane reduced as times() reduces it. The fold r is below
+    // 2 x modulus, so r + 1 stays below 2^32 and its bit 31 says whether r reaches the modulus;
+    // then r - modulus is r + 1 without that bit.
+    static __m128i reduced(__m128i p) {
+        const __m128i modulus = _mm_set1_epi64x(static_cast<int64_t>(kModulus)), one = _mm_set1_epi64x(1);
+        const __m128i r = _mm_add_epi64(_mm_and_si128(p, modulus), _mm_srli_epi64(p, 31));
+        return _mm_and_si128(_mm_add_epi64(r, _mm_srli_epi64(_mm_add_epi64(r, one), 31)), modulus);
+    }
+    // Each string's chain worked as two interleaved chains stepped by the fourth power of the
+    // multiplier, so that four products at a time are independent.
+    void takeRest(int n, uint32_t* firstStates, uint32_t* secondStates) {
         uint32_t f0 = first, s0 = second;
         uint32_t f1 = times(kSquare, f0), s1 = times(kSquare, s0);
         int k = 0;
@@ -285,10 +335,6 @@ struct StringOscillator::PairedDraws {
             second = s0;
         }
     }
-    // The generator's state after the draws taken.
-    uint32_t state() const { return last; }
-
-  private:
     // a x mod 2^31 - 1 for a < 2^32 and 0 < x < 2^31 - 1: never 0, as the modulus is prime.
     static uint32_t times(uint64_t a, uint32_t x) {
         const uint64_t p = a * x;
