@@ -426,10 +426,14 @@ TZM_INLINE T newtonStep(const Voicing<groupsOf<T>>& c, const Params<groupsOf<T>>
     const T J = mul(mul(c.nodeScale, a.slope), add(one, mul(mul(p.g, sub(one, mul(ty, ty))), inner)));
     // J > 0.75 ? 0.25 : 1 - J. For J in (0.75, 2] the difference is exact and below 0.25, beyond
     // it is below -1, and elsewhere it rounds to 0.25 or more: the larger of 0.25 and 1 - J is the
-    // same value, and a NaN J, the second operand, passes through.
-    const T dn = maxOf(k<T>(0.25f), sub(one, J));
+    // same value, and a NaN J, the second operand, passes through. Where no lane is below 0.25 that
+    // larger one is the difference itself, and the division need not wait for the choice.
+    const T difference = sub(one, J);
+    const T dn = none(lt(difference, k<T>(0.25f))) ? difference : maxOf(k<T>(0.25f), difference);
     step = divExact(e, dn);
-    return sub(y, clampBetween(step, k<T>(-2.f), k<T>(2.f)));
+    // The same for the clamp of the step, which lets a NaN through as the plain step does.
+    const bool within = none(gt(absOf(step), k<T>(2.f)));
+    return sub(y, within ? step : clampBetween(step, k<T>(-2.f), k<T>(2.f)));
 }
 
 template <class T>
@@ -468,7 +472,8 @@ TZM_INLINE void step(const Voicing<groupsOf<T>>& c, State<groupsOf<T>>& s, const
         T step1;
         y = select(settled, y0, newtonStep(c, p, evaluate(c, s, p, hp, y0), y0, step1));
     }
-    y = clampBetween(y, c.lowerRail, c.upperRail);
+    // Off the rails in every lane the clamp would pass y as it is.
+    if (!none(orOf(gt(y, c.upperRail), lt(y, c.lowerRail)))) y = clampBetween(y, c.lowerRail, c.upperRail);
     const Nodes<groupsOf<T>> n = evaluate(c, s, p, hp, y);
     s.s1 = railSaturate(sub(mul(k<T>(2.f), n.m), s.s1), c);
     s.s2 = railSaturate(sub(mul(k<T>(2.f), n.l), s.s2), c);
