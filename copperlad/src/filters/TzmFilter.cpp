@@ -281,7 +281,8 @@ void Channel::finishGroup(const Finishing* group, const LaneResults& r, float mi
     Decimator::Stage<24>* outer[N];
     for (int c = 0; c < N; ++c) {
         Channel& ch = *group[c].channel;
-        ch.clearStarted(group[c].mask);
+        // With the same outputs patched as the last time nothing starts.
+        if (group[c].mask != ch.lastMask_) ch.clearStarted(group[c].mask);
         inner[c] = &ch.down_.inner;
         outer[c] = &ch.down_.outer;
     }
