@@ -248,9 +248,8 @@ template <int N, int M>
     __m128 s[N];
     const __m128* history[N];
     for (int c = 0; c < N; ++c) {
-        stages[c]->second.push(second[c]);
-        stages[c]->first.push(first[c]);
-        history[c] = stages[c]->second.newest();
+        stages[c]->push(first[c], second[c]);
+        history[c] = stages[c]->newest();
         s[c] = _mm_mul_ps(k.even[0], _mm_add_ps(history[c][0], history[c][M - 1]));
     }
 #pragma GCC unroll 12
@@ -259,8 +258,7 @@ template <int N, int M>
         for (int c = 0; c < N; ++c)
             s[c] = _mm_add_ps(s[c], _mm_mul_ps(tap, _mm_add_ps(history[c][j], history[c][M - 1 - j])));
     }
-    for (int c = 0; c < N; ++c)
-        out[c] = _mm_add_ps(s[c], _mm_mul_ps(k.centre, stages[c]->first.back(M / 2 - 1)));
+    for (int c = 0; c < N; ++c) out[c] = _mm_add_ps(s[c], _mm_mul_ps(k.centre, stages[c]->centre()));
 }
 
 }  // namespace
@@ -339,10 +337,8 @@ void Channel::finish(std::span<const Finishing> group, const LaneResults& r, flo
 }
 
 void Channel::clearHistory(__m128 lanes) {
-    down_.inner.first.clear(lanes);
-    down_.inner.second.clear(lanes);
-    down_.outer.first.clear(lanes);
-    down_.outer.second.clear(lanes);
+    down_.inner.clear(lanes);
+    down_.outer.clear(lanes);
 }
 
 void Channel::reset() {
