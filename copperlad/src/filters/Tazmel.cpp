@@ -310,13 +310,14 @@ void Tazmel::process(const ProcessArgs& args) {
     // (mono) or half of them beside the other side's (stereo).
     Lanes lanes;
     const int jobCount = sides * n;
+    const int voiceShift = sides - 1;  // job j is voice j >> voiceShift
     for (int first = 0; first < jobCount; first += 4) {
         const int jobs = std::min(4, jobCount - first);
         std::array<tzm::TzmFilter*, 4> filters{};
         std::array<const Voice*, 4> lane;
         for (int i = 0; i < 4; ++i) {
             const int job = first + (i < jobs ? i : 0);
-            Voice& v = voices_[job / sides];
+            Voice& v = voices_[job >> voiceShift];
             lane[i] = &v;
             filters[i] = sides == 1 || job % 2 == 0 ? &v.left.filter : &v.right.filter;
         }
@@ -324,7 +325,7 @@ void Tazmel::process(const ProcessArgs& args) {
             return _mm_setr_ps(lane[0]->value[c], lane[1]->value[c], lane[2]->value[c], lane[3]->value[c]);
         };
         tzm::LaneInputs in;
-        const int voice = first / sides;
+        const int voice = first >> voiceShift;
         for (int t = 0; t < 4; ++t) {
             const __m128 left = _mm_load_ps(ups[LEFT][voice / 4][t]);
             if (sides == 1) {
