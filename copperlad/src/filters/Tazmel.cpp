@@ -74,61 +74,75 @@ float networkConductance(float r1, float sum, float prod, float xc, float* im = 
     return re * mm;
 }
 
+/** v with its lanes from `jobs` on taken from lane 0. */
+__m128 fillFromFirst(__m128 v, int jobs) {
+    switch (jobs) {
+        case 1:
+            return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+        case 2:
+            return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 1, 0));
+        case 3:
+            return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 2, 1, 0));
+        default:
+            return v;
+    }
+}
+
 /** The filters of one sample, every voice's left and right, run four at a time where they share a
  * voicing (a voice that has just started may still hold the last one until the next control update),
  * and every such group of four in one call, which interleaves their steps. */
 class Lanes {
   public:
-    /** A filter's job for its four samples xs at the 4x rate; its number is the order of adding. */
-    void add(tzm::TzmFilter& filter, const std::array<float, 4>& xs, float g, float k,
-             const tzm::H1Coeffs& h) {
-        Job& job = jobs_[count_++];
-        job.filter = &filter;
-        job.in.x = xs;
-        job.in.g = g;
-        job.in.k = k;
-        job.in.h = h;
+    /** The next chunk of up to four filters, filter i's inputs in lane i of `in`; chunk c gives the
+     * lanes of results(c). Chunks that cannot share lanes run at once, one filter at a time, and
+     * their lanes without a filter read 0; the others wait for run. */
+    void add(const std::array<tzm::TzmFilter*, 4>& filters, int jobs, const tzm::LaneInputs& in) {
+        const int chunk = chunkCount_++;
+        if (jobs >= 2 && sameVoicing(filters, jobs)) {
+            tzm::LaneGroup& group = groups_[groupCount_++];
+            // Missing lanes (only the last chunk can have them) run a spare copy of the first filter on
+            // its inputs.
+            if (jobs < 4) spare_ = *filters[0];
+            for (int i = 0; i < 4; ++i) group.filters[i] = i < jobs ? filters[i] : &spare_;
+            for (int t = 0; t < 4; ++t) group.in.x[t] = fillFromFirst(in.x[t], jobs);
+            group.in.g = fillFromFirst(in.g, jobs);
+            group.in.k = fillFromFirst(in.k, jobs);
+            group.in.b0 = fillFromFirst(in.b0, jobs);
+            group.in.b1 = fillFromFirst(in.b1, jobs);
+            group.in.a1 = fillFromFirst(in.a1, jobs);
+            results_[chunk] = &group.out;
+        } else {
+            runAlone(filters, jobs, in, alone_[chunk]);
+            results_[chunk] = &alone_[chunk];
+        }
     }
 
-    /** Runs every job; jobs 4c .. 4c + 3 give the lanes of results(c). */
-    void run() {
-        int groups = 0;
-        for (int first = 0; first < count_; first += 4) {
-            if (count_ - first >= 2 && sameVoicing(first)) {
-                gather(first, groups);
-                results_[first / 4] = &groups_[groups].out;
-                ++groups;
-            } else {
-                runAlone(first);
-                results_[first / 4] = &alone_[first / 4];
-            }
-        }
-        tzm::processLanes(std::span(groups_.data(), groups));
-    }
+    /** Runs the chunks that share lanes. */
+    void run() { tzm::processLanes(std::span(groups_.data(), groupCount_)); }
 
     const tzm::LaneResults& results(int chunk) const { return *results_[chunk]; }
 
   private:
-    struct Job {
-        tzm::TzmFilter* filter;
-        tzm::LaneInput in;
-    };
-
-    bool sameVoicing(int first) const {
-        for (int j = first + 1; j < std::min(count_, first + 4); ++j)
-            if (jobs_[j].filter->constants != jobs_[first].filter->constants) return false;
+    static bool sameVoicing(const std::array<tzm::TzmFilter*, 4>& filters, int jobs) {
+        for (int j = 1; j < jobs; ++j)
+            if (filters[j]->constants != filters[0]->constants) return false;
         return true;
     }
 
-    /** Jobs that cannot share lanes, one at a time; lanes without a job read 0. */
-    void runAlone(int first) {
-        tzm::LaneResults& out = alone_[first / 4];
-        const int jobs = std::min(4, count_ - first);
+    static void runAlone(const std::array<tzm::TzmFilter*, 4>& filters, int jobs, const tzm::LaneInputs& in,
+                         tzm::LaneResults& out) {
+        alignas(16) float x[4][4], g[4], k[4], b0[4], b1[4], a1[4];
+        for (int t = 0; t < 4; ++t) _mm_store_ps(x[t], in.x[t]);
+        _mm_store_ps(g, in.g);
+        _mm_store_ps(k, in.k);
+        _mm_store_ps(b0, in.b0);
+        _mm_store_ps(b1, in.b1);
+        _mm_store_ps(a1, in.a1);
         if (jobs == 1) {
             // The common case of a mono voice: its results go straight into the first lane.
-            const Job& job = jobs_[first];
+            const tzm::H1Coeffs h{b0[0], b1[0], a1[0]};
             for (int t = 0; t < 4; ++t) {
-                const tzm::Outputs3 r = job.filter->process(job.in.x[t], job.in.g, job.in.h, job.in.k);
+                const tzm::Outputs3 r = filters[0]->process(x[t][0], g[0], h, k[0]);
                 out.lowpass[t] = _mm_set_ss(r.lowpass);
                 out.bandpass[t] = _mm_set_ss(r.bandpass);
                 out.highpass[t] = _mm_set_ss(r.highpass);
@@ -137,9 +151,9 @@ class Lanes {
         }
         alignas(16) float lowpass[4][4] = {}, bandpass[4][4] = {}, highpass[4][4] = {};
         for (int i = 0; i < jobs; ++i) {
-            const Job& job = jobs_[first + i];
+            const tzm::H1Coeffs h{b0[i], b1[i], a1[i]};
             for (int t = 0; t < 4; ++t) {
-                const tzm::Outputs3 r = job.filter->process(job.in.x[t], job.in.g, job.in.h, job.in.k);
+                const tzm::Outputs3 r = filters[i]->process(x[t][i], g[i], h, k[i]);
                 lowpass[t][i] = r.lowpass;
                 bandpass[t][i] = r.bandpass;
                 highpass[t][i] = r.highpass;
@@ -152,26 +166,14 @@ class Lanes {
         }
     }
 
-    /** Up to four jobs as a lane group; missing lanes (only the last group can have them) run a
-     * spare copy of the first filter. */
-    void gather(int first, int g) {
-        tzm::LaneGroup& group = groups_[g];
-        if (count_ - first < 4) spare_ = *jobs_[first].filter;
-        for (int i = 0; i < 4; ++i) {
-            const bool real = first + i < count_;
-            group.filters[i] = real ? jobs_[first + i].filter : &spare_;
-            group.in[i] = jobs_[real ? first + i : first].in;
-        }
-    }
-
     static constexpr int kChunks = 2 * Tazmel::kMaxVoices / 4;
 
-    std::array<Job, 2 * Tazmel::kMaxVoices> jobs_;
     std::array<tzm::LaneGroup, kChunks> groups_;
     std::array<tzm::LaneResults, kChunks> alone_;
     std::array<const tzm::LaneResults*, kChunks> results_;
     tzm::TzmFilter spare_;
-    int count_ = 0;
+    int chunkCount_ = 0;
+    int groupCount_ = 0;
 };
 
 }  // namespace
@@ -303,15 +305,42 @@ void Tazmel::process(const ProcessArgs& args) {
     alignas(16) Upsampled ups;
     upsample(n, rightPatched, offset, ups);
 
+    // Job j is voice j / sides, its left side where j is even or the voice is mono; jobs 4c .. 4c + 3
+    // are chunk c, whose 4x-rate samples are those of one up-sampler's quad, its lanes as they are
+    // (mono) or half of them beside the other side's (stereo).
     Lanes lanes;
-    for (int i = 0; i < n; ++i) {
-        Voice& v = voices_[i];
-        const tzm::H1Coeffs h{v.value[B0], v.value[B1], v.value[A1]};
-        for (int side = 0; side < sides; ++side) {
-            const float(&up)[4][4] = ups[side][i / 4];
-            const std::array<float, 4> steps{up[0][i % 4], up[1][i % 4], up[2][i % 4], up[3][i % 4]};
-            lanes.add(side == LEFT ? v.left.filter : v.right.filter, steps, v.value[G], v.value[K], h);
+    const int jobCount = sides * n;
+    const int voiceShift = sides - 1;  // job j is voice j >> voiceShift
+    for (int first = 0; first < jobCount; first += 4) {
+        const int jobs = std::min(4, jobCount - first);
+        std::array<tzm::TzmFilter*, 4> filters{};
+        std::array<const Voice*, 4> lane;
+        for (int i = 0; i < 4; ++i) {
+            const int job = first + (i < jobs ? i : 0);
+            Voice& v = voices_[job >> voiceShift];
+            lane[i] = &v;
+            filters[i] = sides == 1 || job % 2 == 0 ? &v.left.filter : &v.right.filter;
         }
+        const auto controls = [&lane](int c) {
+            return _mm_setr_ps(lane[0]->value[c], lane[1]->value[c], lane[2]->value[c], lane[3]->value[c]);
+        };
+        tzm::LaneInputs in;
+        const int voice = first >> voiceShift;
+        for (int t = 0; t < 4; ++t) {
+            const __m128 left = _mm_load_ps(ups[LEFT][voice / 4][t]);
+            if (sides == 1) {
+                in.x[t] = left;
+            } else {
+                const __m128 right = _mm_load_ps(ups[RIGHT][voice / 4][t]);
+                in.x[t] = voice % 4 == 0 ? _mm_unpacklo_ps(left, right) : _mm_unpackhi_ps(left, right);
+            }
+        }
+        in.g = controls(G);
+        in.k = controls(K);
+        in.b0 = controls(B0);
+        in.b1 = controls(B1);
+        in.a1 = controls(A1);
+        lanes.add(filters, jobs, in);
     }
     lanes.run();
 

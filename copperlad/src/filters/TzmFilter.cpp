@@ -242,23 +242,23 @@ namespace {
  * of its two values, the newest pair first; each channel's sum is its own chain of additions, and
  * the channels' steps alternate so that none waits on its last. */
 template <int N, int M>
-void decimate(const copperlad::HalfbandLaneKernel<M>& k, Decimator::Stage<M>* const (&stages)[N],
-              const __m128 (&first)[N], const __m128 (&second)[N], __m128 (&out)[N]) {
+[[gnu::always_inline]] inline void decimate(const copperlad::HalfbandLaneKernel<M>& k,
+                                            Decimator::Stage<M>* const (&stages)[N], const __m128* first,
+                                            const __m128* second, __m128 (&out)[N]) {
     __m128 s[N];
     const __m128* history[N];
     for (int c = 0; c < N; ++c) {
-        stages[c]->second.push(second[c]);
-        stages[c]->first.push(first[c]);
-        history[c] = stages[c]->second.newest();
+        stages[c]->push(first[c], second[c]);
+        history[c] = stages[c]->newest();
         s[c] = _mm_mul_ps(k.even[0], _mm_add_ps(history[c][0], history[c][M - 1]));
     }
+#pragma GCC unroll 12
     for (int j = 1; j < M / 2; ++j) {
         const __m128 tap = k.even[j];
         for (int c = 0; c < N; ++c)
             s[c] = _mm_add_ps(s[c], _mm_mul_ps(tap, _mm_add_ps(history[c][j], history[c][M - 1 - j])));
     }
-    for (int c = 0; c < N; ++c)
-        out[c] = _mm_add_ps(s[c], _mm_mul_ps(k.centre, stages[c]->first.back(M / 2 - 1)));
+    for (int c = 0; c < N; ++c) out[c] = _mm_add_ps(s[c], _mm_mul_ps(k.centre, stages[c]->centre()));
 }
 
 }  // namespace
@@ -277,17 +277,16 @@ void Channel::finishGroup(const Finishing* group, const LaneResults& r, float mi
     }
     Decimator::Stage<8>* inner[N];
     Decimator::Stage<24>* outer[N];
-    __m128 s[4][N];
     for (int c = 0; c < N; ++c) {
         Channel& ch = *group[c].channel;
-        ch.clearStarted(group[c].mask);
+        // With the same outputs patched as the last time nothing starts.
+        if (group[c].mask != ch.lastMask_) ch.clearStarted(group[c].mask);
         inner[c] = &ch.down_.inner;
         outer[c] = &ch.down_.outer;
-        for (int t = 0; t < 4; ++t) s[t][c] = x[t][c];
     }
     __m128 c0[N], c1[N], v[N];
-    decimate<N>(copperlad::kInnerLaneKernel, inner, s[0], s[1], c0);
-    decimate<N>(copperlad::kInnerLaneKernel, inner, s[2], s[3], c1);
+    decimate<N>(copperlad::kInnerLaneKernel, inner, x[0], x[1], c0);
+    decimate<N>(copperlad::kInnerLaneKernel, inner, x[2], x[3], c1);
     decimate<N>(copperlad::kOuterLaneKernel, outer, c0, c1, v);
     const float highpassGain = gain * hpGain;
     const __m128 gains = _mm_setr_ps(gain, gain, highpassGain, gain);
@@ -338,10 +337,8 @@ void Channel::finish(std::span<const Finishing> group, const LaneResults& r, flo
 }
 
 void Channel::clearHistory(__m128 lanes) {
-    down_.inner.first.clear(lanes);
-    down_.inner.second.clear(lanes);
-    down_.outer.first.clear(lanes);
-    down_.outer.second.clear(lanes);
+    down_.inner.clear(lanes);
+    down_.outer.clear(lanes);
 }
 
 void Channel::reset() {

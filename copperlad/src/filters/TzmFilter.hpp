@@ -77,10 +77,31 @@ class TzmFilter {
 /** Two halfband down-sampling stages of the four outputs together, one per lane (lowpass,
  * bandpass, highpass, mix), and the DC level taken off after them. */
 struct Decimator {
+    /** One stage's history: the second sample of each pair, for the even taps, and the first, for
+     * the centre tap, both pushed at once and so kept under one position, each twice over so that
+     * the newest M are contiguous. */
     template <int M>
-    struct Stage {
-        copperlad::HalfbandLaneRing<M> second;     // the second sample of each pair, for the even taps
-        copperlad::HalfbandLaneRing<M / 2> first;  // the first, for the centre tap
+    class Stage {
+      public:
+        void push(__m128 first, __m128 second) {
+            pos_ = pos_ == 0 ? M - 1 : pos_ - 1;
+            second_[pos_] = second_[pos_ + M] = second;
+            first_[pos_] = first_[pos_ + M] = first;
+        }
+        /** The newest M second samples, newest first, contiguous. */
+        const __m128* newest() const { return second_ + pos_; }
+        /** The first sample M / 2 - 1 pairs back, the centre tap's. */
+        __m128 centre() const { return first_[pos_ + M / 2 - 1]; }
+        /** Clears the lanes that are all ones in `lanes`, as a fresh stage would start. */
+        void clear(__m128 lanes) {
+            for (__m128& v : second_) v = _mm_andnot_ps(lanes, v);
+            for (__m128& v : first_) v = _mm_andnot_ps(lanes, v);
+        }
+
+      private:
+        __m128 second_[2 * M]{};
+        __m128 first_[2 * M]{};
+        int pos_ = 0;
     };
     Stage<8> inner;
     Stage<24> outer;

@@ -426,10 +426,14 @@ TZM_INLINE T newtonStep(const Voicing<groupsOf<T>>& c, const Params<groupsOf<T>>
     const T J = mul(mul(c.nodeScale, a.slope), add(one, mul(mul(p.g, sub(one, mul(ty, ty))), inner)));
     // J > 0.75 ? 0.25 : 1 - J. For J in (0.75, 2] the difference is exact and below 0.25, beyond
     // it is below -1, and elsewhere it rounds to 0.25 or more: the larger of 0.25 and 1 - J is the
-    // same value, and a NaN J, the second operand, passes through.
-    const T dn = maxOf(k<T>(0.25f), sub(one, J));
+    // same value, and a NaN J, the second operand, passes through. Where no lane is below 0.25 that
+    // larger one is the difference itself, and the division need not wait for the choice.
+    const T difference = sub(one, J);
+    const T dn = none(lt(difference, k<T>(0.25f))) ? difference : maxOf(k<T>(0.25f), difference);
     step = divExact(e, dn);
-    return sub(y, clampBetween(step, k<T>(-2.f), k<T>(2.f)));
+    // The same for the clamp of the step, which lets a NaN through as the plain step does.
+    const bool within = none(gt(absOf(step), k<T>(2.f)));
+    return sub(y, within ? step : clampBetween(step, k<T>(-2.f), k<T>(2.f)));
 }
 
 template <class T>
@@ -468,7 +472,8 @@ TZM_INLINE void step(const Voicing<groupsOf<T>>& c, State<groupsOf<T>>& s, const
         T step1;
         y = select(settled, y0, newtonStep(c, p, evaluate(c, s, p, hp, y0), y0, step1));
     }
-    y = clampBetween(y, c.lowerRail, c.upperRail);
+    // Off the rails in every lane the clamp would pass y as it is.
+    if (!none(orOf(gt(y, c.upperRail), lt(y, c.lowerRail)))) y = clampBetween(y, c.lowerRail, c.upperRail);
     const Nodes<groupsOf<T>> n = evaluate(c, s, p, hp, y);
     s.s1 = railSaturate(sub(mul(k<T>(2.f), n.m), s.s1), c);
     s.s2 = railSaturate(sub(mul(k<T>(2.f), n.l), s.s2), c);
@@ -485,13 +490,13 @@ TZM_INLINE void step(const Voicing<groupsOf<T>>& c, State<groupsOf<T>>& s, const
     h = y;
 }
 
-Params<1> paramsOf(const std::array<LaneInput, 4>& in, const Voicing<1>& c) {
+Params<1> paramsOf(const LaneInputs& in, const Voicing<1>& c) {
     Params<1> p;
-    p.g = _mm_setr_ps(in[0].g, in[1].g, in[2].g, in[3].g);
-    p.k = _mm_setr_ps(in[0].k, in[1].k, in[2].k, in[3].k);
-    p.b0 = _mm_setr_ps(in[0].h.b0, in[1].h.b0, in[2].h.b0, in[3].h.b0);
-    p.b1 = _mm_setr_ps(in[0].h.b1, in[1].h.b1, in[2].h.b1, in[3].h.b1);
-    p.a1 = _mm_setr_ps(in[0].h.a1, in[1].h.a1, in[2].h.a1, in[3].h.a1);
+    p.g = in.g;
+    p.k = in.k;
+    p.b0 = in.b0;
+    p.b1 = in.b1;
+    p.a1 = in.a1;
     p.P1g = mul(c.lowpassWeight, p.g);
     p.kPlusP1g = add(p.k, p.P1g);
     return p;
@@ -503,17 +508,13 @@ void putOut(V l, V m, V h, int t, LaneResults& out) {
     out.highpass[t] = h;
 }
 
-V inputOf(const std::array<LaneInput, 4>& in, int t) {
-    return _mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]);
-}
-
 void runGroup(LaneGroup& group) {
     State<1> s = load(group.filters);
     const Voicing<1> c = voicingOf(*group.filters[0]->constants);
     const Params<1> p = paramsOf(group.in, c);
     for (int t = 0; t < 4; ++t) {
         V l, m, h;
-        step(c, s, p, inputOf(group.in, t), l, m, h);
+        step(c, s, p, group.in.x[t], l, m, h);
         putOut(l, m, h, t, group.out);
     }
     store(group.filters, s);
@@ -528,7 +529,7 @@ void runGroups(LaneGroup& a, LaneGroup& b) {
     const Params<2> p = pair(paramsOf(a.in, ca), paramsOf(b.in, cb));
     for (int t = 0; t < 4; ++t) {
         V2 l, m, h;
-        step(c, s, p, V2{inputOf(a.in, t), inputOf(b.in, t)}, l, m, h);
+        step(c, s, p, V2{a.in.x[t], b.in.x[t]}, l, m, h);
         putOut(l.a, m.a, h.a, t, a.out);
         putOut(l.b, m.b, h.b, t, b.out);
     }
@@ -541,7 +542,16 @@ void runGroups(LaneGroup& a, LaneGroup& b) {
 
 void processLanes(const std::array<TzmFilter*, 4>& filters, const std::array<LaneInput, 4>& in,
                   std::array<std::array<Outputs3, 4>, 4>& out) {
-    LaneGroup group{filters, in, {}};
+    LaneGroup group{filters, {}, {}};
+    const auto lanesOf = [&in](auto field) {
+        return _mm_setr_ps(field(in[0]), field(in[1]), field(in[2]), field(in[3]));
+    };
+    for (int t = 0; t < 4; ++t) group.in.x[t] = lanesOf([t](const LaneInput& i) { return i.x[t]; });
+    group.in.g = lanesOf([](const LaneInput& i) { return i.g; });
+    group.in.k = lanesOf([](const LaneInput& i) { return i.k; });
+    group.in.b0 = lanesOf([](const LaneInput& i) { return i.h.b0; });
+    group.in.b1 = lanesOf([](const LaneInput& i) { return i.h.b1; });
+    group.in.a1 = lanesOf([](const LaneInput& i) { return i.h.a1; });
     processLanes(std::span(&group, 1));
     alignas(16) float l[4], m[4], h[4];
     for (int t = 0; t < 4; ++t) {

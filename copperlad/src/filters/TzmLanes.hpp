@@ -14,10 +14,16 @@ struct LaneInput {
     H1Coeffs h;
 };
 
+/** Four filters' samples at the 4x rate and their controls for them, one filter per lane. */
+struct LaneInputs {
+    __m128 x[4];
+    __m128 g, k, b0, b1, a1;
+};
+
 /** Four filters of one voicing, their inputs and their results. */
 struct LaneGroup {
     std::array<TzmFilter*, 4> filters;
-    std::array<LaneInput, 4> in;
+    LaneInputs in;
     LaneResults out;
 };
 
