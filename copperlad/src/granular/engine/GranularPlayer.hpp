@@ -142,13 +142,16 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
         if (trigger.trigger) StartGrain(line, trigger, p);
         // In slot order, as the grains are summed. The sum is kept in a local so that the
         // compiler need not reload a grain's fields after every addition to the frame.
+        // What the grains share of the line is read once, not once per grain.
         Frame<float> sum = *frame;
+        const int32_t advance = line.frozen() ? 0 : 1024;
+        const int32_t newest = line.newest();
+        uint32_t still_active = active_mask_;
         for (uint32_t mask = active_mask_; mask != 0; mask &= mask - 1) {
             int slot = __builtin_ctz(mask);
-            DelayGrain& g = grains_[slot];
-            PlaySample(line, g, &sum);
-            if (!g.active()) active_mask_ &= ~(1u << slot);
+            if (!PlaySample(line, advance, newest, grains_[slot], &sum)) still_active &= ~(1u << slot);
         }
+        active_mask_ = still_active;
         *frame = sum;
         ++samples_since_last_start_;
     }
@@ -249,11 +252,14 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
         SortGrainList(p.sort_flag);
     }
 
+    // One sample of one grain added to the frame; false once the grain has ended. `advance` is
+    // the line's movement this sample (1024 while recording, 0 while frozen).
     template <typename Line>
-    static void PlaySample(const Line& line, DelayGrain& g, Frame<float>* frame) {
+    static bool PlaySample(const Line& line, int32_t advance, int32_t newest, DelayGrain& g,
+                           Frame<float>* frame) {
         constexpr int32_t kLength = Line::kLength;
         g.position -= g.position_increment;
-        if (!line.frozen()) g.position += 1024;
+        g.position += advance;
         float e = 0.0f;
         bool left_recording = static_cast<uint32_t>(g.position) > static_cast<uint32_t>(kLength) * 1024u - 1u;
         Frame<float> x{0.0f, 0.0f};
@@ -267,7 +273,7 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
             p = p < 0 ? -p : p;
             // Fades out where new audio meets old instead of clicking.
             if (p < 256 * 1024) distance_factor = Smoothstep(static_cast<float>(p) / (256.0f * 1024.0f));
-            x = line.ReadHermite(g.position);
+            x = line.ReadHermiteFrom(newest, g.position);
             float ph = g.phase;
             switch (g.state) {
                 case 0:
@@ -304,7 +310,9 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
             frame->r += xl * g.gain_rl + xr * g.gain_rr;
         }
         --g.remaining;
-        if (g.amplitude <= 0.0f || g.state == 3) g.remaining = 0;
+        const bool ended = g.amplitude <= 0.0f || g.state == 3;
+        if (ended) g.remaining = 0;
+        return !ended;
     }
 };
 
