@@ -268,11 +268,15 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
             g.state = 3;
             g.position = 0;
         } else {
-            int32_t p = g.position;
-            if (p > (kLength / 2) * 1024 - 1) p -= kLength * 1024;
-            p = p < 0 ? -p : p;
-            // Fades out where new audio meets old instead of clicking.
-            if (p < 256 * 1024) distance_factor = Smoothstep(static_cast<float>(p) / (256.0f * 1024.0f));
+            // Fades out where new audio meets old instead of clicking: only within 256 frames of
+            // either end of the line, which one unsigned comparison rules out for most reads.
+            constexpr uint32_t kFar = static_cast<uint32_t>(kLength - 512) * 1024u;
+            if (static_cast<uint32_t>(g.position - 256 * 1024) >= kFar) {
+                int32_t p = g.position;
+                if (p > (kLength / 2) * 1024 - 1) p -= kLength * 1024;
+                p = p < 0 ? -p : p;
+                if (p < 256 * 1024) distance_factor = Smoothstep(static_cast<float>(p) / (256.0f * 1024.0f));
+            }
             x = line.ReadHermiteFrom(newest, g.position);
             float ph = g.phase;
             switch (g.state) {
