@@ -148,8 +148,8 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
         const int32_t newest = line.newest();
         uint32_t still_active = active_mask_;
         for (uint32_t mask = active_mask_; mask != 0; mask &= mask - 1) {
-            int slot = __builtin_ctz(mask);
-            if (!PlaySample(line, advance, newest, grains_[slot], &sum)) still_active &= ~(1u << slot);
+            const uint32_t slot = static_cast<uint32_t>(__builtin_ctz(mask));
+            if (!PlaySample(line, advance, newest, grains_ + slot, &sum)) still_active &= ~(1u << slot);
         }
         active_mask_ = still_active;
         *frame = sum;
@@ -255,8 +255,9 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
     // One sample of one grain added to the frame; false once the grain has ended. `advance` is
     // the line's movement this sample (1024 while recording, 0 while frozen).
     template <typename Line>
-    static bool PlaySample(const Line& line, int32_t advance, int32_t newest, DelayGrain& g,
+    static bool PlaySample(const Line& line, int32_t advance, int32_t newest, DelayGrain* grain,
                            Frame<float>* frame) {
+        DelayGrain& g = *grain;
         constexpr int32_t kLength = Line::kLength;
         g.position -= g.position_increment;
         g.position += advance;
