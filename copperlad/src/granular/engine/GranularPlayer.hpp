@@ -120,6 +120,8 @@ class GranularPlayer {
     GrainType* const* grain_list() const { return grain_list_; }
     float max_grain_size() const { return max_grain_size_; }
     float sample_rate() const { return sample_rate_; }
+    // The grains sounding: every slot outside the mask is finished or silent.
+    uint32_t active_count() const { return static_cast<uint32_t>(__builtin_popcount(active_mask_)); }
 
   protected:
     GrainType grains_[kNumGrains] = {};

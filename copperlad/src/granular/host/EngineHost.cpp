@@ -218,26 +218,18 @@ void EngineHost::RunBlock(ControlSource* source) {
     rivor::Frame<float> output[kMaxBlock];
     processor_->Process(controls.seed_button, gate_flags, block_freeze_, controls.modulated,
                         controls.parameters, controls.mix, gained, output, n);
-    auto count = [](const rivor::DelayGranularPlayer& player) {
-        uint32_t active = 0;
-        for (int i = 0; i < 32; ++i) {
-            const rivor::DelayGrain& g = player.grains()[i];
-            active += g.state <= 2 && g.amplitude > 0.0f;
-        }
-        return active;
-    };
     switch (processor_->media) {
         case 0:
-            active_grains_ = count(processor_->layout_8_bit_24k.player());
+            active_grains_ = processor_->layout_8_bit_24k.player().active_count();
             break;
         case 1:
-            active_grains_ = count(processor_->layout_12_bit_48k.player());
+            active_grains_ = processor_->layout_12_bit_48k.player().active_count();
             break;
         case 2:
-            active_grains_ = count(processor_->layout_12_bit_32k.player());
+            active_grains_ = processor_->layout_12_bit_32k.player().active_count();
             break;
         default:
-            active_grains_ = count(processor_->layout_16_bit_48k.player());
+            active_grains_ = processor_->layout_16_bit_48k.player().active_count();
             break;
     }
     grain_capture_.AfterBlock(*processor_, engine_rate_);
