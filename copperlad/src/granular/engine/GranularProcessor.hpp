@@ -14,6 +14,7 @@
 #include "granular/engine/TriggerGenerator.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -175,8 +176,11 @@ class GranularProcessor {
 
     // The feedback filter's high-pass output. At rest and fed silence (no grain or tap sounding)
     // it would only compute zeros: its states are set to the +0 the computation leaves instead.
+    // The test is on the bits, all three +0 or -0, which is cheaper than three comparisons.
     static float FeedbackHighPass(StateVariableFilter& f, float in) {
-        if (in == 0.0f && f.state_1 == 0.0f && f.state_2 == 0.0f) {
+        const uint32_t bits = std::bit_cast<uint32_t>(in) | std::bit_cast<uint32_t>(f.state_1) |
+                              std::bit_cast<uint32_t>(f.state_2);
+        if ((bits << 1) == 0) {
             f.state_1 = f.state_2 = 0.0f;
             return 0.0f;
         }
