@@ -119,6 +119,10 @@ TYPED_TEST(DelayLineTyped, HermiteReadIsTheCurveThroughTheStoredFrames) {
             Frame<float> y = b.line.ReadHermite(d * 1024 + fraction);
             ASSERT_EQ(y.l, curve(x[0].l, x[1].l, x[2].l, x[3].l, t)) << i << " " << fraction;
             ASSERT_EQ(y.r, curve(x[0].r, x[1].r, x[2].r, x[3].r, t)) << i << " " << fraction;
+            // The grains' read, with the newest frame found once, lands on the same frames.
+            Frame<float> z = b.line.ReadHermiteFrom(b.line.newest(), d * 1024 + fraction);
+            ASSERT_EQ(z.l, y.l) << i << " " << fraction;
+            ASSERT_EQ(z.r, y.r) << i << " " << fraction;
         }
     }
 }

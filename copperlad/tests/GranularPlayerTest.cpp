@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using rivor::DelayGranularPlayer;
@@ -146,4 +147,30 @@ TEST(GranularPlayer, ShapeBlend) {
         f.step(true);
         EXPECT_NEAR(f.front_started().blend, c.blend, 1e-5) << c.shape;
     }
+}
+
+// The count the host shows comes from the player's own bookkeeping: it must agree with the grains'
+// states while grains start, are stolen, end and leave the recording, and after a reset.
+TEST(GranularPlayer, ActiveCountMatchesTheGrains) {
+    copperlad_dsputil::Random::Seed(5);
+    Fixture f;
+    auto counted = [&f] {
+        uint32_t n = 0;
+        for (int i = 0; i < 32; ++i) n += f.player.grains()[i].active();
+        return n;
+    };
+    f.p.size = {0.2f, -0.8f, 0.0f, false};  // short and randomised, some played backwards
+    f.p.pitch = {12.0f, 1.0f, 0.0f, false};
+    uint32_t most = 0;
+    for (int k = 0; k < 30000; ++k) {
+        // Bursts of fast triggers steal slots; the gaps let grains end on their own.
+        bool trigger = (k / 3000) % 2 == 0 ? k % 40 == 0 : k % 1500 == 0;
+        f.step(trigger, 0.25f, 0.0f);
+        ASSERT_EQ(f.player.active_count(), counted()) << "sample " << k;
+        most = std::max(most, counted());
+    }
+    EXPECT_GT(most, 8u);
+    f.player.ResetSlots();
+    EXPECT_EQ(f.player.active_count(), 0u);
+    EXPECT_EQ(counted(), 0u);
 }

@@ -18,7 +18,7 @@ const float kQualityColors[4][3] = {
     {1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, {1.0f, 0.5f, 0.0f}, {1.0f, 0.0f, 1.0f}};
 
 // Denormals flush to zero on both targets, as on the hardware; ARM also returns the default NaN.
-void setFlushToZero() {
+void flushDenormals() {
 #if defined(__SSE2__)
     _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
     _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
@@ -58,48 +58,19 @@ void RivorModule::configQuality() {
     if (q) q->randomizeEnabled = false;
 }
 
-RivorModule::Gates RivorModule::processGates() {
-    bool hold = holdTrigger.Process(inputs[HOLD_INPUT].getVoltage());
-    bool clock = clockTrigger.Process(inputs[CLOCK_INPUT].getVoltage());
-    return {params[HOLD_PARAM].getValue() > 0.5f || hold, clock};
+void RivorModule::updatePairing() {
+    // Capture only while an unbypassed Ferrow beside this module names it as its source.
+    auto watches = [this](rack::engine::Module* neighbour) {
+        auto* ferrow = dynamic_cast<Ferrow*>(neighbour);
+        return ferrow && !ferrow->isBypassed() && ferrow->source() == this;
+    };
+    captureShared.enabled.store(watches(rightExpander.module) || watches(leftExpander.module),
+                                std::memory_order_relaxed);
 }
 
-void RivorModule::processEngine(const ProcessArgs& args, Gates gates, copperlad_rivor::HostFrameOut& frame) {
-    if (++pairingCounter >= pairingInterval) {
-        pairingCounter = 0;
-        // Capture only while an unbypassed Ferrow beside this module names it as its source.
-        auto watches = [this](rack::engine::Module* neighbour) {
-            auto* ferrow = dynamic_cast<Ferrow*>(neighbour);
-            return ferrow && !ferrow->isBypassed() && ferrow->source() == this;
-        };
-        captureShared.enabled.store(watches(rightExpander.module) || watches(leftExpander.module),
-                                    std::memory_order_relaxed);
-    }
-    if (!fpModeSet) {
-        fpModeSet = true;
-        setFlushToZero();
-    }
-    qualityState = std::clamp(static_cast<int>(params[QUALITY_PARAM].getValue() + 0.5f), 0, 3);
-    host.SetQuality(static_cast<copperlad_rivor::Quality>(qualityState));
-    host.set_tape_hiss(tapeHiss.load(std::memory_order_relaxed));
-    host.SetInputs(inputs[LEFT_INPUT].isConnected(), inputs[RIGHT_INPUT].isConnected());
-    float left = inputs[LEFT_INPUT].getVoltage() * 0.2f;
-    float right = inputs[RIGHT_INPUT].getVoltage() * 0.2f;
-    if (finite(left) && finite(right)) {
-        float level = inputLevel.load(std::memory_order_relaxed) * (1.0f - 2.0f * args.sampleTime);
-        inputLevel.store(std::max(level, std::max(std::fabs(left), std::fabs(right))),
-                         std::memory_order_relaxed);
-    }
-    host.Process({left, right, gates.freeze, gates.clock}, this, frame);
-    shownGain.store(host.gain(), std::memory_order_relaxed);
-    shownBufferSilent.store(host.buffer_silent(), std::memory_order_relaxed);
-    if (outputs[RIGHT_OUTPUT].isConnected()) {
-        outputs[LEFT_OUTPUT].setVoltage(frame.left * 5.0f);
-    } else {
-        outputs[LEFT_OUTPUT].setVoltage((frame.left + frame.right) * 2.5f);
-    }
-    outputs[RIGHT_OUTPUT].setVoltage(frame.right * 5.0f);
-    outputs[GATE_OUTPUT].setVoltage(frame.gate ? 10.0f : 0.0f);
+void RivorModule::setFlushToZero() {
+    fpModeSet = true;
+    flushDenormals();
 }
 
 void RivorModule::updateSharedLights(bool on) {

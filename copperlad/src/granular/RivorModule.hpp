@@ -2,11 +2,14 @@
 // The common base of Mottly and Revvan: one engine host, the quality switch, the gate inputs, the
 // per-sample hand-over of audio to the engine and back, the input gain settings, the buffer clear
 // and the shared part of the menu and the saved state.
+#include "granular/ControlReaders.hpp"
 #include "granular/host/EngineHost.hpp"
 #include "granular/host/GrainCapture.hpp"
 #include "plugin.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 // A three-state Schmitt trigger: unset until the input first crosses a threshold.
@@ -41,9 +44,41 @@ class RivorModule : public rack::engine::Module, public copperlad_rivor::Control
     ~RivorModule() override;
 
     void configQuality();
-    Gates processGates();
+    Gates processGates() {
+        bool hold = holdTrigger.Process(inputs[HOLD_INPUT].getVoltage());
+        bool clock = clockTrigger.Process(inputs[CLOCK_INPUT].getVoltage());
+        return {params[HOLD_PARAM].getValue() > 0.5f || hold, clock};
+    }
     // One sample through the engine host, its frame written into `frame` (see EngineHost::Process).
-    void processEngine(const ProcessArgs& args, Gates gates, copperlad_rivor::HostFrameOut& frame);
+    // Inline in each module's process, which calls it every sample.
+    void processEngine(const ProcessArgs& args, Gates gates, copperlad_rivor::HostFrameOut& frame) {
+        if (++pairingCounter >= pairingInterval) {
+            pairingCounter = 0;
+            updatePairing();
+        }
+        if (!fpModeSet) setFlushToZero();
+        qualityState = std::clamp(static_cast<int>(params[QUALITY_PARAM].getValue() + 0.5f), 0, 3);
+        host.SetQuality(static_cast<copperlad_rivor::Quality>(qualityState));
+        host.set_tape_hiss(tapeHiss.load(std::memory_order_relaxed));
+        host.SetInputs(inputs[LEFT_INPUT].isConnected(), inputs[RIGHT_INPUT].isConnected());
+        float left = inputs[LEFT_INPUT].getVoltage() * 0.2f;
+        float right = inputs[RIGHT_INPUT].getVoltage() * 0.2f;
+        if (copperlad_rivor::IsFinite(left) && copperlad_rivor::IsFinite(right)) {
+            float level = inputLevel.load(std::memory_order_relaxed) * (1.0f - 2.0f * args.sampleTime);
+            inputLevel.store(std::max(level, std::max(std::fabs(left), std::fabs(right))),
+                             std::memory_order_relaxed);
+        }
+        host.Process({left, right, gates.freeze, gates.clock}, this, frame);
+        shownGain.store(host.gain(), std::memory_order_relaxed);
+        shownBufferSilent.store(host.buffer_silent(), std::memory_order_relaxed);
+        if (outputs[RIGHT_OUTPUT].isConnected()) {
+            outputs[LEFT_OUTPUT].setVoltage(frame.left * 5.0f);
+        } else {
+            outputs[LEFT_OUTPUT].setVoltage((frame.left + frame.right) * 2.5f);
+        }
+        outputs[RIGHT_OUTPUT].setVoltage(frame.right * 5.0f);
+        outputs[GATE_OUTPUT].setVoltage(frame.gate ? 10.0f : 0.0f);
+    }
     void updateSharedLights(bool on);
     void readSharedControls(copperlad_rivor::BlockControls* controls);
 
@@ -82,6 +117,12 @@ class RivorModule : public rack::engine::Module, public copperlad_rivor::Control
     GateTrigger holdTrigger;
     GateTrigger clockTrigger;
     bool fpModeSet = false;
+
+  private:
+    // Whether a Ferrow beside this module watches it, looked up every pairingInterval samples.
+    void updatePairing();
+    // Denormals flush on the audio thread from the first sample on; fpModeSet notes it.
+    void setFlushToZero();
 };
 
 // The manual gain's code on a fourth-root scale: 0 automatic, 1 for 0 dB up to 255 for 32 dB.

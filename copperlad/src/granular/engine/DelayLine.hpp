@@ -96,6 +96,22 @@ class DelayLine {
         int32_t i = write_position_ + length - 1 + d;
         i -= i >= length ? length : 0;
         i -= i >= length ? length : 0;
+        return ReadHermiteAt(i, t);
+    }
+
+    // The index of the newest frame, which a read at delay 0 starts from.
+    int32_t newest() const { return write_position_ == 0 ? length - 1 : write_position_ - 1; }
+
+    // ReadHermite for a position known to lie in [0, length * 1024), with newest() taken once for
+    // all the reads of one sample: one wrap of the index is enough.
+    Frame<float> ReadHermiteFrom(int32_t newest_index, int32_t position) const {
+        int32_t i = newest_index + (position >> 10);
+        i -= i >= length ? length : 0;
+        return ReadHermiteAt(i, static_cast<float>(position & 1023) * (1.0f / 1024.0f));
+    }
+
+    // The read at frame index i (0 <= i < length) and fraction t.
+    Frame<float> ReadHermiteAt(int32_t i, float t) const {
         if constexpr (channels == 2) {
             // The four frames usually sit side by side in one block: the block is found once.
             const uint32_t offset = static_cast<uint32_t>(i) % kStereoFramesPerBlock;

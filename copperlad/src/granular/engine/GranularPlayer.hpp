@@ -120,6 +120,8 @@ class GranularPlayer {
     GrainType* const* grain_list() const { return grain_list_; }
     float max_grain_size() const { return max_grain_size_; }
     float sample_rate() const { return sample_rate_; }
+    // The grains sounding: every slot outside the mask is finished or silent.
+    uint32_t active_count() const { return static_cast<uint32_t>(__builtin_popcount(active_mask_)); }
 
   protected:
     GrainType grains_[kNumGrains] = {};
@@ -142,13 +144,16 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
         if (trigger.trigger) StartGrain(line, trigger, p);
         // In slot order, as the grains are summed. The sum is kept in a local so that the
         // compiler need not reload a grain's fields after every addition to the frame.
+        // What the grains share of the line is read once, not once per grain.
         Frame<float> sum = *frame;
+        const int32_t advance = line.frozen() ? 0 : 1024;
+        const int32_t newest = line.newest();
+        uint32_t still_active = active_mask_;
         for (uint32_t mask = active_mask_; mask != 0; mask &= mask - 1) {
-            int slot = __builtin_ctz(mask);
-            DelayGrain& g = grains_[slot];
-            PlaySample(line, g, &sum);
-            if (!g.active()) active_mask_ &= ~(1u << slot);
+            const uint32_t slot = static_cast<uint32_t>(__builtin_ctz(mask));
+            if (!PlaySample(line, advance, newest, grains_ + slot, &sum)) still_active &= ~(1u << slot);
         }
+        active_mask_ = still_active;
         *frame = sum;
         ++samples_since_last_start_;
     }
@@ -249,11 +254,15 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
         SortGrainList(p.sort_flag);
     }
 
+    // One sample of one grain added to the frame; false once the grain has ended. `advance` is
+    // the line's movement this sample (1024 while recording, 0 while frozen).
     template <typename Line>
-    static void PlaySample(const Line& line, DelayGrain& g, Frame<float>* frame) {
+    static bool PlaySample(const Line& line, int32_t advance, int32_t newest, DelayGrain* grain,
+                           Frame<float>* frame) {
+        DelayGrain& g = *grain;
         constexpr int32_t kLength = Line::kLength;
         g.position -= g.position_increment;
-        if (!line.frozen()) g.position += 1024;
+        g.position += advance;
         float e = 0.0f;
         bool left_recording = static_cast<uint32_t>(g.position) > static_cast<uint32_t>(kLength) * 1024u - 1u;
         Frame<float> x{0.0f, 0.0f};
@@ -262,12 +271,16 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
             g.state = 3;
             g.position = 0;
         } else {
-            int32_t p = g.position;
-            if (p > (kLength / 2) * 1024 - 1) p -= kLength * 1024;
-            p = p < 0 ? -p : p;
-            // Fades out where new audio meets old instead of clicking.
-            if (p < 256 * 1024) distance_factor = Smoothstep(static_cast<float>(p) / (256.0f * 1024.0f));
-            x = line.ReadHermite(g.position);
+            // Fades out where new audio meets old instead of clicking: only within 256 frames of
+            // either end of the line, which one unsigned comparison rules out for most reads.
+            constexpr uint32_t kFar = static_cast<uint32_t>(kLength - 512) * 1024u;
+            if (static_cast<uint32_t>(g.position - 256 * 1024) >= kFar) {
+                int32_t p = g.position;
+                if (p > (kLength / 2) * 1024 - 1) p -= kLength * 1024;
+                p = p < 0 ? -p : p;
+                if (p < 256 * 1024) distance_factor = Smoothstep(static_cast<float>(p) / (256.0f * 1024.0f));
+            }
+            x = line.ReadHermiteFrom(newest, g.position);
             float ph = g.phase;
             switch (g.state) {
                 case 0:
@@ -304,7 +317,9 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
             frame->r += xl * g.gain_rl + xr * g.gain_rr;
         }
         --g.remaining;
-        if (g.amplitude <= 0.0f || g.state == 3) g.remaining = 0;
+        const bool ended = g.amplitude <= 0.0f || g.state == 3;
+        if (ended) g.remaining = 0;
+        return !ended;
     }
 };
 

@@ -14,6 +14,7 @@
 #include "granular/engine/TriggerGenerator.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -129,8 +130,8 @@ class GranularProcessor {
                 stereo_line_.Write(x, freeze[i]);
                 Render(stereo_line_, triggers, delays, parameters, pitch_step, tone_step, i, output);
             }
-            float hp_l = feedback_filter_left_.Process(output[i].l).hp;
-            float hp_r = feedback_filter_right_.Process(output[i].r).hp;
+            float hp_l = FeedbackHighPass(feedback_filter_left_, output[i].l);
+            float hp_r = FeedbackHighPass(feedback_filter_right_, output[i].r);
             feedback_left_ += (hp_l - feedback_left_) * kFeedbackSmoothing;
             feedback_right_ += (hp_r - feedback_right_) * kFeedbackSmoothing;
         }
@@ -172,6 +173,19 @@ class GranularProcessor {
         float release;
         float threshold;
     };
+
+    // The feedback filter's high-pass output. At rest and fed silence (no grain or tap sounding)
+    // it would only compute zeros: its states are set to the +0 the computation leaves instead.
+    // The test is on the bits, all three +0 or -0, which is cheaper than three comparisons.
+    static float FeedbackHighPass(StateVariableFilter& f, float in) {
+        const uint32_t bits = std::bit_cast<uint32_t>(in) | std::bit_cast<uint32_t>(f.state_1) |
+                              std::bit_cast<uint32_t>(f.state_2);
+        if ((bits << 1) == 0) {
+            f.state_1 = f.state_2 = 0.0f;
+            return 0.0f;
+        }
+        return f.Process(in).hp;
+    }
 
     // A rational approximation of tanh of the driven value.
     static float Saturate(float x) {

@@ -15,10 +15,6 @@ constexpr uint32_t kFreezeBytes = 2048;
 constexpr uint32_t kGroups = 87381;
 constexpr uint32_t kUnitsPerStep = 2048;
 
-bool Finite(float x) {
-    return std::fabs(x) <= std::numeric_limits<float>::max();
-}
-
 uint32_t TotalUnits(uint8_t media) {
     switch (media) {
         case 0:
@@ -106,49 +102,11 @@ void EngineHost::ResetStreams() {
     if (!input_converter_.bypass() || !output_converter_.bypass()) prime_target_ += 2;
 }
 
-void EngineHost::Process(const HostFrameIn& in, ControlSource* source, HostFrameOut& result) {
-    result = {0.0f, 0.0f, false};
-    if (!processor_) return;
-    // A gate high for any host sample between two engine frames is seen by the next frame.
-    if (in.freeze) freeze_latch_ = true;
-    if (in.clock) clock_latch_ = true;
-    const float left = Finite(in.left) ? in.left : 0.0f;
-    const float right = Finite(in.right) ? in.right : 0.0f;
-    // At equal rates the converter hands each frame straight back, so it is not asked.
-    if (input_converter_.bypass()) {
-        TakeEngineFrame(left, right, in, source);
-    } else {
-        input_converter_.Write({left, right});
-        while (input_converter_.CanRead()) {
-            auto frame = input_converter_.Read();
-            TakeEngineFrame(frame[0], frame[1], in, source);
-        }
-    }
-    uint32_t queued = (queue_write_ - queue_read_) % kQueueFrames;
-    if (!primed_) {
-        if (queued < prime_target_) return;
-        primed_ = true;
-    } else if (queued == 0) {
-        // Ran dry: wait for a whole prime target again rather than playing frames one by one.
-        primed_ = false;
-        return;
-    }
-    const float* frame = output_queue_[queue_read_];
-    queue_read_ = (queue_read_ + 1) % kQueueFrames;
-    result.left = std::clamp(frame[0], -1.0f, 1.0f);
-    result.right = std::clamp(frame[1], -1.0f, 1.0f);
-    result.gate = frame[2] > 0.5f;
-}
-
-void EngineHost::TakeEngineFrame(float left, float right, const HostFrameIn& in, ControlSource* source) {
-    block_in_[block_fill_] = {left, right};
-    block_freeze_[block_fill_] = freeze_latch_;
-    block_clock_[block_fill_] = clock_latch_;
-    freeze_latch_ = in.freeze;
-    clock_latch_ = in.clock;
-    if (++block_fill_ >= block_size_) {
-        block_fill_ = 0;
-        RunBlock(source);
+void EngineHost::ConvertInput(float left, float right, const HostFrameIn& in, ControlSource* source) {
+    input_converter_.Write({left, right});
+    while (input_converter_.CanRead()) {
+        auto frame = input_converter_.Read();
+        TakeEngineFrame(frame[0], frame[1], in, source);
     }
 }
 
@@ -218,26 +176,18 @@ void EngineHost::RunBlock(ControlSource* source) {
     rivor::Frame<float> output[kMaxBlock];
     processor_->Process(controls.seed_button, gate_flags, block_freeze_, controls.modulated,
                         controls.parameters, controls.mix, gained, output, n);
-    auto count = [](const rivor::DelayGranularPlayer& player) {
-        uint32_t active = 0;
-        for (int i = 0; i < 32; ++i) {
-            const rivor::DelayGrain& g = player.grains()[i];
-            active += g.state <= 2 && g.amplitude > 0.0f;
-        }
-        return active;
-    };
     switch (processor_->media) {
         case 0:
-            active_grains_ = count(processor_->layout_8_bit_24k.player());
+            active_grains_ = processor_->layout_8_bit_24k.player().active_count();
             break;
         case 1:
-            active_grains_ = count(processor_->layout_12_bit_48k.player());
+            active_grains_ = processor_->layout_12_bit_48k.player().active_count();
             break;
         case 2:
-            active_grains_ = count(processor_->layout_12_bit_32k.player());
+            active_grains_ = processor_->layout_12_bit_32k.player().active_count();
             break;
         default:
-            active_grains_ = count(processor_->layout_16_bit_48k.player());
+            active_grains_ = processor_->layout_16_bit_48k.player().active_count();
             break;
     }
     grain_capture_.AfterBlock(*processor_, engine_rate_);

@@ -9,7 +9,10 @@
 #include "granular/host/GrainCapture.hpp"
 #include "granular/host/Resampler.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace copperlad_rivor {
@@ -85,8 +88,36 @@ class EngineHost {
     }
     // The same sample written into `out`, the form the audio path uses: this small struct
     // returned by value is put together on the stack and read back whole, which stalls the store
-    // forwarding once per sample.
-    void Process(const HostFrameIn& in, ControlSource* source, HostFrameOut& out);
+    // forwarding once per sample. Inline, as the module calls it every sample and most samples
+    // only gather one frame and take one from the queue.
+    void Process(const HostFrameIn& in, ControlSource* source, HostFrameOut& out) {
+        out = {0.0f, 0.0f, false};
+        if (!processor_) return;
+        // A gate high for any host sample between two engine frames is seen by the next frame.
+        if (in.freeze) freeze_latch_ = true;
+        if (in.clock) clock_latch_ = true;
+        const float left = Finite(in.left) ? in.left : 0.0f;
+        const float right = Finite(in.right) ? in.right : 0.0f;
+        // At equal rates the converter hands each frame straight back, so it is not asked.
+        if (input_converter_.bypass())
+            TakeEngineFrame(left, right, in, source);
+        else
+            ConvertInput(left, right, in, source);
+        uint32_t queued = (queue_write_ - queue_read_) % kQueueFrames;
+        if (!primed_) {
+            if (queued < prime_target_) return;
+            primed_ = true;
+        } else if (queued == 0) {
+            // Ran dry: wait for a whole prime target again rather than playing frames one by one.
+            primed_ = false;
+            return;
+        }
+        const float* frame = output_queue_[queue_read_];
+        queue_read_ = (queue_read_ + 1) % kQueueFrames;
+        out.left = std::clamp(frame[0], -1.0f, 1.0f);
+        out.right = std::clamp(frame[1], -1.0f, 1.0f);
+        out.gate = frame[2] > 0.5f;
+    }
 
     void RequestClear() { clear_request_ = true; }
     void RequestGainReset() { gain_reset_request_ = true; }
@@ -108,8 +139,21 @@ class EngineHost {
     const uint8_t* memory() const { return memory_.get(); }
 
   private:
+    static bool Finite(float x) { return std::fabs(x) <= std::numeric_limits<float>::max(); }
     // One frame at the engine rate into the block being gathered; a full block runs.
-    void TakeEngineFrame(float left, float right, const HostFrameIn& in, ControlSource* source);
+    void TakeEngineFrame(float left, float right, const HostFrameIn& in, ControlSource* source) {
+        block_in_[block_fill_] = {left, right};
+        block_freeze_[block_fill_] = freeze_latch_;
+        block_clock_[block_fill_] = clock_latch_;
+        freeze_latch_ = in.freeze;
+        clock_latch_ = in.clock;
+        if (++block_fill_ >= block_size_) {
+            block_fill_ = 0;
+            RunBlock(source);
+        }
+    }
+    // The input through the rate converter, each frame it gives taken as above.
+    void ConvertInput(float left, float right, const HostFrameIn& in, ControlSource* source);
     void RunBlock(ControlSource* source);
     void PushOutputFrame(float left, float right, float gate);
     // False when the queue is full and the frame is dropped.
