@@ -158,8 +158,9 @@ class CoreLanes {
   public:
     /** `held` keeps the oversampling histories of full groups of four, the group at jobs 4 g..4 g + 3
      * in held[g], from one sample to the next, and `kept` their constants while `generation` stays. */
-    CoreLanes(std::span<kq31::LaneOversampling> held, std::span<kq31::KeptShape> kept, uint64_t generation)
-        : held_(held), kept_(kept), generation_(generation) {}
+    CoreLanes(std::span<kq31::LaneOversampling> held, std::span<kq31::KeptShape> kept, uint64_t generation,
+              KQ31Filter::LanePlan& plan)
+        : held_(held), kept_(kept), generation_(generation), plan_(plan) {}
 
     void add(kq31::SoftCore& core, float x, float gHp, float kHp, float gLp, float kLp) {
         Job& job = jobs_[count_++];
@@ -171,19 +172,15 @@ class CoreLanes {
         job.in.kLp = kLp;
     }
 
-    void run() {
+    /** `key` names the cores at the jobs (their voices and sides); while it and the generation
+     * stay, whether they can run together stays too. */
+    void run(uint32_t key) {
+        if (!plan_.valid || plan_.generation != generation_ || plan_.key != key) makePlan(key);
         int first = 0;
-        for (; first + 8 <= count_; first += 8) {
-            std::array<kq31::SoftCore*, 8> cores;
-            for (int i = 0; i < 8; ++i) cores[i] = jobs_[first + i].core;
-            if (!kq31::SoftCore::canRunTogether(cores)) break;
-            runHeld<2>(first);
-        }
-        for (; first < count_; first += 4) {
+        for (int e = 0; e < plan_.eights; ++e, first += 8) runHeld<2>(first);
+        for (uint32_t g = 0; first < count_; first += 4, ++g) {
             const int last = std::min(count_, first + 4);
-            std::array<kq31::SoftCore*, 4> cores;
-            for (int i = 0; i < 4; ++i) cores[i] = jobs_[first + i < last ? first + i : first].core;
-            if (last - first >= 2 && kq31::SoftCore::canRunFour(cores))
+            if (plan_.fours >> g & 1u)
                 runHeld<1>(first, last - first);
             else
                 for (int j = first; j < last; ++j) runOne(jobs_[j]);
@@ -200,6 +197,28 @@ class CoreLanes {
     }
 
   private:
+    /** Which groups of the jobs run their stages together: full groups of eight while they can,
+     * then each group of four (or of fewer, from two) that can. */
+    void makePlan(uint32_t key) {
+        plan_ = {};
+        int first = 0;
+        for (; first + 8 <= count_; first += 8) {
+            std::array<kq31::SoftCore*, 8> cores;
+            for (int i = 0; i < 8; ++i) cores[i] = jobs_[first + i].core;
+            if (!kq31::SoftCore::canRunTogether(cores)) break;
+            ++plan_.eights;
+        }
+        for (uint32_t g = 0; first < count_; first += 4, ++g) {
+            const int last = std::min(count_, first + 4);
+            std::array<kq31::SoftCore*, 4> cores;
+            for (int i = 0; i < 4; ++i) cores[i] = jobs_[first + i < last ? first + i : first].core;
+            if (last - first >= 2 && kq31::SoftCore::canRunFour(cores)) plan_.fours |= 1u << g;
+        }
+        plan_.generation = generation_;
+        plan_.key = key;
+        plan_.valid = true;
+    }
+
     struct Job {
         kq31::SoftCore* core;
         float x;
@@ -244,6 +263,7 @@ class CoreLanes {
     std::span<kq31::LaneOversampling> held_;
     std::span<kq31::KeptShape> kept_;
     uint64_t generation_;
+    KQ31Filter::LanePlan& plan_;
     std::array<Job, 2 * KQ31Filter::kMaxVoices> jobs_;
     int count_ = 0;
 };
@@ -251,7 +271,7 @@ class CoreLanes {
 }  // namespace
 
 void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
-    CoreLanes lanes(heldLanes_, keptShapes_, coreGeneration_);
+    CoreLanes lanes(heldLanes_, keptShapes_, coreGeneration_, lanePlan_);
     // Every core takes the same drive: the first works out its fields, the rest copy them.
     const kq31::SoftCore& first = voices_[0].left;
     voices_[0].left.setDrive(k);
@@ -267,7 +287,7 @@ void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
             lanes.add(v.right, cv(AUDIO_R_INPUT, i) * kVoltsToCore, gHp, kHp, gLp, kLp);
         }
     }
-    lanes.run();
+    lanes.run(static_cast<uint32_t>(2 * n + (rightPatched ? 1 : 0)));
 
     const int written = std::min(n, engine::PORT_MAX_CHANNELS);
     auto limit = [q](float y) { return q == 0 ? copperlad::softLimit(y) : std::clamp(y, -11.7f, 11.7f); };
