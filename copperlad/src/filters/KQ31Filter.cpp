@@ -253,8 +253,8 @@ class CoreLanes {
         kq31::LaneOversampling* held = &held_[first / 4];
         const int n =
             kq31::SoftCore::upsampleHeldGroups<G>(held, cores.data(), x.data(), xs.data(), distinct);
-        kq31::SoftCore::stageLanes<G>(cores.data(), in.data(), n, xs.data(), ys.data(), &kept_[first / 4],
-                                      generation_);
+        kq31::SoftCore::stageHeldGroups<G>(held, cores.data(), in.data(), n, xs.data(), ys.data(),
+                                           &kept_[first / 4], generation_);
         kq31::SoftCore::downsampleHeldGroups<G>(held, cores.data(), ys.data(), y.data(), distinct);
         for (int g = 0; g < G; ++g)
             for (int i = 0; i < distinct; ++i) jobs_[first + 4 * g + i].y = y[4 * g + i];
