@@ -190,9 +190,8 @@ class CoreLanes {
     /** Core j's output; a core a bad input left non-finite (oversampling rings included) restarts
      * from rest, so the next sane sample is finite. */
     float finish(int j) {
-        kq31::SoftCore& core = *jobs_[j].core;
         const float y = jobs_[j].y;
-        if (!std::isfinite(y) || !core.stateFinite()) core.clear();
+        if (!std::isfinite(y) || !jobs_[j].finite) jobs_[j].core->clear();
         return y;
     }
 
@@ -224,6 +223,7 @@ class CoreLanes {
         float x;
         kq31::SoftCore::LaneStage in;
         float y;
+        bool finite;  // the core's stateFinite once it ran
     };
 
     static void runOne(Job& job) {
@@ -232,6 +232,7 @@ class CoreLanes {
         for (int t = 0; t < n; ++t)
             out[t] = job.core->stage(job.in.x[t], job.in.gHp, job.in.kHp, job.in.gLp, job.in.kLp);
         job.y = job.core->downsample(out);
+        job.finite = job.core->stateFinite();
     }
 
     /** G groups of four with their histories held lane by lane: their stages side by side. With
@@ -256,8 +257,14 @@ class CoreLanes {
         kq31::SoftCore::stageHeldGroups<G>(held, cores.data(), in.data(), n, xs.data(), ys.data(),
                                            &kept_[first / 4], generation_);
         kq31::SoftCore::downsampleHeldGroups<G>(held, cores.data(), ys.data(), y.data(), distinct);
-        for (int g = 0; g < G; ++g)
-            for (int i = 0; i < distinct; ++i) jobs_[first + 4 * g + i].y = y[4 * g + i];
+        for (int g = 0; g < G; ++g) {
+            const uint32_t finite = held[g].finiteLanes();
+            for (int i = 0; i < distinct; ++i) {
+                Job& job = jobs_[first + 4 * g + i];
+                job.y = y[4 * g + i];
+                job.finite = (finite >> i & 1u) != 0;
+            }
+        }
     }
 
     std::span<kq31::LaneOversampling> held_;

@@ -303,7 +303,14 @@ class LaneOversampling {
     LaneOversampling();
 
     /** Takes over the histories of four cores, giving back any held before. */
-    void hold(const std::array<SoftCore*, 4>& cores);
+    void hold(const std::array<SoftCore*, 4>& cores) {
+        if (!holding_ || cores != cores_) take(cores);
+    }
+    /** Bit i: SoftCore::stateFinite of the core in lane i. */
+    uint32_t finiteLanes() {
+        if (!finiteKnown_) findFinite();
+        return finite_;
+    }
     /** Writes the histories back into their cores and lets them go. */
     void release();
     /** n (1, 2, 4 or 8) samples per lane for one, for G holders side by side: the sums of one
@@ -317,7 +324,9 @@ class LaneOversampling {
     friend class SoftCore;
 
     /** SoftCore::stateFinite of the core in `lane`. */
-    bool finite(int lane);
+    bool finite(int lane) { return (finiteLanes() >> lane & 1u) != 0; }
+    void findFinite();
+    void take(const std::array<SoftCore*, 4>& cores);
     /** SoftCore::flushDenormals of `core`, in every lane that holds it. */
     void flushDenormals(const SoftCore& core);
     /** The DC blocker and low shelf of four lanes at the base rate. */

@@ -387,10 +387,7 @@ void SoftCore::releaseLanes() {
     if (heldBy_) heldBy_->release();
 }
 
-void LaneOversampling::hold(const std::array<SoftCore*, 4>& cores) {
-    if (holding_ && cores[0] == cores_[0] && cores[1] == cores_[1] && cores[2] == cores_[2] &&
-        cores[3] == cores_[3])
-        return;
+void LaneOversampling::take(const std::array<SoftCore*, 4>& cores) {
     release();
     for (SoftCore* c : cores) c->releaseLanes();
     cores_ = cores;
@@ -467,17 +464,14 @@ void LaneOversampling::transfer(Ring<M>& ring, const std::array<copperlad::Halfb
     }
 }
 
-bool LaneOversampling::finite(int lane) {
-    if (!finiteKnown_) {
-        // As SoftCore::stateFinite: a finite state times zero is zero, any other NaN.
-        const V zero = _mm_setzero_ps();
-        V sum = mul(lastInput_, zero);
-        for (const V& v : sections_) sum = add(sum, mul(v, zero));
-        for (const V& v : dc_) sum = add(sum, mul(v, zero));
-        finite_ = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(sum, sum)));
-        finiteKnown_ = true;
-    }
-    return (finite_ >> lane & 1u) != 0;
+void LaneOversampling::findFinite() {
+    // As SoftCore::stateFinite: a finite state times zero is zero, any other NaN.
+    const V zero = _mm_setzero_ps();
+    V sum = mul(lastInput_, zero);
+    for (const V& v : sections_) sum = add(sum, mul(v, zero));
+    for (const V& v : dc_) sum = add(sum, mul(v, zero));
+    finite_ = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(sum, sum)));
+    finiteKnown_ = true;
 }
 
 void LaneOversampling::flushDenormals(const SoftCore& core) {
