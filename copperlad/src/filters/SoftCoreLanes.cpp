@@ -562,17 +562,21 @@ int LaneOversampling::upsampleLevels(LaneOversampling* const* held, const V* x, 
         newest[g] = held[g]->outerUp_.newest();
     }
     sums<24, G>(k.outer_, newest, s);
+    // Each stage writes into the other of two buffers, so that the last writes into xs.
+    LaneSamples spare[G];
+    const auto buffer = [&](int stage) { return (Levels - stage) % 2 == 0 ? xs : spare; };
     for (int g = 0; g < G; ++g) {
-        xs[g][0] = mul(set(2.f), s[g]);
-        xs[g][1] = mul(set(SoftCore::kOuterUpCentre), held[g]->outerUp_.back(11));
+        buffer(0)[g][0] = mul(set(2.f), s[g]);
+        buffer(0)[g][1] = mul(set(SoftCore::kOuterUpCentre), held[g]->outerUp_.back(11));
     }
     int count = 2;
     for (int level = 0; level < Levels; ++level) {
-        LaneSamples next[G];
+        const LaneSamples* from = buffer(level);
+        LaneSamples* next = buffer(level + 1);
         for (int t = 0; t < count; ++t) {
             for (int g = 0; g < G; ++g) {
                 Ring<8>& up = held[g]->innerUp_[level];
-                up.push(xs[g][t]);
+                up.push(from[g][t]);
                 newest[g] = up.newest();
             }
             sums<8, G>(k.inner_, newest, s);
@@ -582,7 +586,6 @@ int LaneOversampling::upsampleLevels(LaneOversampling* const* held, const V* x, 
             }
         }
         count *= 2;
-        for (int g = 0; g < G; ++g) xs[g] = next[g];
     }
     return count;
 }
@@ -592,25 +595,27 @@ void LaneOversampling::downsampleLevels(LaneOversampling* const* held, const Lan
     const LaneOversampling& k = *held[0];
     const V* newest[G];
     V s[G];
+    // The first stage reads ys, the others the halves the one before wrote in place.
     LaneSamples v[G];
-    for (int g = 0; g < G; ++g) v[g] = ys[g];
+    const LaneSamples* from = ys;
     int count = 2 << Levels;
     for (int level = Levels - 1; level >= 0; --level) {
         count /= 2;
         for (int t = 0; t < count; ++t) {
             for (int g = 0; g < G; ++g) {
-                held[g]->innerDownB_[level].push(v[g][2 * t + 1]);
-                held[g]->innerDownA_[level].push(v[g][2 * t]);
+                held[g]->innerDownB_[level].push(from[g][2 * t + 1]);
+                held[g]->innerDownA_[level].push(from[g][2 * t]);
                 newest[g] = held[g]->innerDownB_[level].newest();
             }
             sums<8, G>(k.inner_, newest, s);
             for (int g = 0; g < G; ++g)
                 v[g][t] = add(s[g], mul(k.inner_.centre, held[g]->innerDownA_[level].back(3)));
         }
+        from = v;
     }
     for (int g = 0; g < G; ++g) {
-        held[g]->outerDownB_.push(v[g][1]);
-        held[g]->outerDownA_.push(v[g][0]);
+        held[g]->outerDownB_.push(from[g][1]);
+        held[g]->outerDownA_.push(from[g][0]);
         newest[g] = held[g]->outerDownB_.newest();
     }
     sums<24, G>(k.outer_, newest, s);
