@@ -322,30 +322,6 @@ __m128 SoftCore::clipFour(__m128 in, __m128 last, __m128 gain, __m128 c) {
     return select(_mm_and_ps(ge(xn, c), ge(xo, c)), c, y);
 }
 
-__m128 SoftCore::conditionFour(SoftCore* const* four, const float* x) {
-    using namespace lanes;
-    const V in = _mm_setr_ps(x[0], x[1], x[2], x[3]);
-    const V gain =
-        _mm_setr_ps(four[0]->driveGain_, four[1]->driveGain_, four[2]->driveGain_, four[3]->driveGain_);
-    const V last =
-        _mm_setr_ps(four[0]->lastInput_, four[1]->lastInput_, four[2]->lastInput_, four[3]->lastInput_);
-    const V c =
-        _mm_setr_ps(four[0]->driveClip_, four[1]->driveClip_, four[2]->driveClip_, four[3]->driveClip_);
-    for (int i = 0; i < 4; ++i) four[i]->lastInput_ = x[i];
-    const V y = clipFour(in, last, gain, c);
-    if (!(four[0]->dither | four[1]->dither | four[2]->dither | four[3]->dither)) return y;
-    // The dither each core adds after its clipper; a lane without it keeps its value as it is.
-    std::array<float, 4> step, on;
-    for (int i = 0; i < 4; ++i) {
-        SoftCore& core = *four[i];
-        if (core.dither) core.ditherSign_ = -core.ditherSign_;
-        step[i] = core.ditherSign_ * 0.00001f;
-        on[i] = core.dither ? 1.f : 0.f;
-    }
-    const V mask = gt(_mm_setr_ps(on[0], on[1], on[2], on[3]), _mm_setzero_ps());
-    return select(mask, add(y, _mm_setr_ps(step[0], step[1], step[2], step[3])), y);
-}
-
 __m128 SoftCore::conditionHeld(LaneOversampling& held, SoftCore* const* four, const float* x) {
     using namespace lanes;
     const V in = _mm_setr_ps(x[0], x[1], x[2], x[3]);

@@ -244,8 +244,6 @@ class SoftCore {
     float driveClipper(float x);
     /** The input as the oversampling takes it: drive clipped, dither added. */
     float conditionInput(float x);
-    /** conditionInput of four distinct cores that all drive, one per lane. */
-    static __m128 conditionFour(SoftCore* const* four, const float* x);
     /** conditionInput of the four cores `held` holds, their last inputs and dither signs in its lanes. */
     static __m128 conditionHeld(LaneOversampling& held, SoftCore* const* four, const float* x);
     /** The drive clipper of four lanes: the last inputs `last`, gains and clip levels of their cores. */
