@@ -441,8 +441,12 @@ TEST(SoftCoreLanes, HeldStatesMatchOneCoreBitForBit) {
                 kq31::SoftCore::downsampleHeldGroups<2>(held.data(), cores.data(), ys.data(), out.data());
                 for (int i = 0; i < 8; ++i) {
                     const float y = single[i].process(x[i], in[i].gHp, in[i].kHp, in[i].gLp, in[i].kLp);
-                    ASSERT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(out[i]))
-                        << "core " << i << " " << at;
+                    // A NaN's sign and payload are the target's own (armv7's lanes give the default NaN).
+                    if (std::isnan(y))
+                        ASSERT_TRUE(std::isnan(out[i])) << "core " << i << " " << at;
+                    else
+                        ASSERT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(out[i]))
+                            << "core " << i << " " << at;
                     ASSERT_EQ(lanes[i].stateFinite(), single[i].stateFinite()) << "core " << i << " " << at;
                 }
                 if (n % 120 == 0)
