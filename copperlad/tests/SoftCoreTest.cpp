@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -379,6 +380,84 @@ TEST(SoftCoreLanes, HeldOversamplingMatchesOneCoreBitForBit) {
                                   std::bit_cast<uint32_t>(out[i]))
                             << "core " << m[i] << " step " << n << " x" << oversampling;
                     }
+                }
+            }
+        }
+}
+
+// Two groups of four cores whose running states their holders keep in lanes (sections, clipper,
+// dither, DC blocker and shelf) against the same cores run one at a time: drive and dither on in
+// some lanes only, limited and unlimited cores, silences that the flush of tiny states zeroes, a
+// NaN that leaves one core non-finite until it is cleared, and the cores given back to one-core
+// steps now and then.
+TEST(SoftCoreLanes, HeldStatesMatchOneCoreBitForBit) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-1.f, 1.f);
+    for (int32_t oversampling : {2, 4})
+        for (uint8_t korg : {0, 1}) {
+            std::array<kq31::SoftCore, 8> lanes, single;
+            for (int i = 0; i < 8; ++i)
+                for (kq31::SoftCore* c : {&lanes[i], &single[i]}) {
+                    c->voicing.oversampling = oversampling;
+                    c->korg35 = korg;
+                    c->limitResonance = i % 3 == 0;
+                    c->dither = i % 4 != 1;
+                    c->updateCoefs();
+                    c->setDrive(i % 4 == 2 ? 1.f : 1.2f + 0.7f * i);
+                }
+            std::array<kq31::LaneOversampling, 2> held;
+            std::array<kq31::KeptShape, 2> kept;
+            std::array<kq31::SoftCore*, 8> cores;
+            for (int i = 0; i < 8; ++i) cores[i] = &lanes[i];
+            std::array<kq31::SoftCore::LaneStage, 8> in;
+            std::array<const kq31::SoftCore::LaneStage*, 8> ins;
+            for (int i = 0; i < 8; ++i) {
+                in[i] = {{}, 0.02f + 0.01f * i, 0.4f * i, 0.05f + 0.02f * i, 3.4f - 0.3f * i};
+                ins[i] = &in[i];
+            }
+            for (int n = 0; n < 3000; ++n) {
+                const bool silent = n % 1000 >= 600;
+                std::array<float, 8> x;
+                for (int i = 0; i < 8; ++i) x[i] = silent ? 0.f : 0.3f * u(rng);
+                if (n == 1500) x[5] = std::numeric_limits<float>::quiet_NaN();
+                const std::string at = "step " + std::to_string(n) + " korg " + std::to_string(korg);
+                if (n % 500 == 250) {
+                    // One-core steps take the states back from the lanes.
+                    for (int i = 0; i < 8; ++i)
+                        ASSERT_EQ(std::bit_cast<uint32_t>(
+                                      lanes[i].process(x[i], in[i].gHp, in[i].kHp, in[i].gLp, in[i].kLp)),
+                                  std::bit_cast<uint32_t>(
+                                      single[i].process(x[i], in[i].gHp, in[i].kHp, in[i].gLp, in[i].kLp)))
+                            << "core " << i << " " << at;
+                    continue;
+                }
+                std::array<kq31::LaneSamples, 2> xs, ys;
+                std::array<float, 8> out;
+                const int count =
+                    kq31::SoftCore::upsampleHeldGroups<2>(held.data(), cores.data(), x.data(), xs.data());
+                ASSERT_EQ(count, oversampling);
+                kq31::SoftCore::stageHeldGroups<2>(held.data(), cores.data(), ins.data(), count, xs.data(),
+                                                   ys.data(), kept.data(), 1);
+                kq31::SoftCore::downsampleHeldGroups<2>(held.data(), cores.data(), ys.data(), out.data());
+                for (int i = 0; i < 8; ++i) {
+                    const float y = single[i].process(x[i], in[i].gHp, in[i].kHp, in[i].gLp, in[i].kLp);
+                    // A NaN's sign and payload are the target's own (armv7's lanes give the default NaN).
+                    if (std::isnan(y))
+                        ASSERT_TRUE(std::isnan(out[i])) << "core " << i << " " << at;
+                    else
+                        ASSERT_EQ(std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(out[i]))
+                            << "core " << i << " " << at;
+                    ASSERT_EQ(lanes[i].stateFinite(), single[i].stateFinite()) << "core " << i << " " << at;
+                }
+                if (n % 120 == 0)
+                    for (int i = 0; i < 8; ++i) {
+                        lanes[i].flushDenormals();
+                        single[i].flushDenormals();
+                    }
+                if (n == 1600) {
+                    ASSERT_FALSE(lanes[5].stateFinite());
+                    lanes[5].clear();
+                    single[5].clear();
                 }
             }
         }

@@ -158,8 +158,9 @@ class CoreLanes {
   public:
     /** `held` keeps the oversampling histories of full groups of four, the group at jobs 4 g..4 g + 3
      * in held[g], from one sample to the next, and `kept` their constants while `generation` stays. */
-    CoreLanes(std::span<kq31::LaneOversampling> held, std::span<kq31::KeptShape> kept, uint64_t generation)
-        : held_(held), kept_(kept), generation_(generation) {}
+    CoreLanes(std::span<kq31::LaneOversampling> held, std::span<kq31::KeptShape> kept, uint64_t generation,
+              KQ31Filter::LanePlan& plan)
+        : held_(held), kept_(kept), generation_(generation), plan_(plan) {}
 
     void add(kq31::SoftCore& core, float x, float gHp, float kHp, float gLp, float kLp) {
         Job& job = jobs_[count_++];
@@ -171,19 +172,15 @@ class CoreLanes {
         job.in.kLp = kLp;
     }
 
-    void run() {
+    /** `key` names the cores at the jobs (their voices and sides); while it and the generation
+     * stay, whether they can run together stays too. */
+    void run(uint32_t key) {
+        if (!plan_.valid || plan_.generation != generation_ || plan_.key != key) makePlan(key);
         int first = 0;
-        for (; first + 8 <= count_; first += 8) {
-            std::array<kq31::SoftCore*, 8> cores;
-            for (int i = 0; i < 8; ++i) cores[i] = jobs_[first + i].core;
-            if (!kq31::SoftCore::canRunTogether(cores)) break;
-            runHeld<2>(first);
-        }
-        for (; first < count_; first += 4) {
+        for (int e = 0; e < plan_.eights; ++e, first += 8) runHeld<2>(first);
+        for (uint32_t g = 0; first < count_; first += 4, ++g) {
             const int last = std::min(count_, first + 4);
-            std::array<kq31::SoftCore*, 4> cores;
-            for (int i = 0; i < 4; ++i) cores[i] = jobs_[first + i < last ? first + i : first].core;
-            if (last - first >= 2 && kq31::SoftCore::canRunFour(cores))
+            if (plan_.fours >> g & 1u)
                 runHeld<1>(first, last - first);
             else
                 for (int j = first; j < last; ++j) runOne(jobs_[j]);
@@ -193,18 +190,40 @@ class CoreLanes {
     /** Core j's output; a core a bad input left non-finite (oversampling rings included) restarts
      * from rest, so the next sane sample is finite. */
     float finish(int j) {
-        kq31::SoftCore& core = *jobs_[j].core;
         const float y = jobs_[j].y;
-        if (!std::isfinite(y) || !core.stateFinite()) core.clear();
+        if (!std::isfinite(y) || !jobs_[j].finite) jobs_[j].core->clear();
         return y;
     }
 
   private:
+    /** Which groups of the jobs run their stages together: full groups of eight while they can,
+     * then each group of four (or of fewer, from two) that can. */
+    void makePlan(uint32_t key) {
+        plan_ = {};
+        int first = 0;
+        for (; first + 8 <= count_; first += 8) {
+            std::array<kq31::SoftCore*, 8> cores;
+            for (int i = 0; i < 8; ++i) cores[i] = jobs_[first + i].core;
+            if (!kq31::SoftCore::canRunTogether(cores)) break;
+            ++plan_.eights;
+        }
+        for (uint32_t g = 0; first < count_; first += 4, ++g) {
+            const int last = std::min(count_, first + 4);
+            std::array<kq31::SoftCore*, 4> cores;
+            for (int i = 0; i < 4; ++i) cores[i] = jobs_[first + i < last ? first + i : first].core;
+            if (last - first >= 2 && kq31::SoftCore::canRunFour(cores)) plan_.fours |= 1u << g;
+        }
+        plan_.generation = generation_;
+        plan_.key = key;
+        plan_.valid = true;
+    }
+
     struct Job {
         kq31::SoftCore* core;
         float x;
         kq31::SoftCore::LaneStage in;
         float y;
+        bool finite;  // the core's stateFinite once it ran
     };
 
     static void runOne(Job& job) {
@@ -213,6 +232,7 @@ class CoreLanes {
         for (int t = 0; t < n; ++t)
             out[t] = job.core->stage(job.in.x[t], job.in.gHp, job.in.kHp, job.in.gLp, job.in.kLp);
         job.y = job.core->downsample(out);
+        job.finite = job.core->stateFinite();
     }
 
     /** G groups of four with their histories held lane by lane: their stages side by side. With
@@ -234,16 +254,23 @@ class CoreLanes {
         kq31::LaneOversampling* held = &held_[first / 4];
         const int n =
             kq31::SoftCore::upsampleHeldGroups<G>(held, cores.data(), x.data(), xs.data(), distinct);
-        kq31::SoftCore::stageLanes<G>(cores.data(), in.data(), n, xs.data(), ys.data(), &kept_[first / 4],
-                                      generation_);
+        kq31::SoftCore::stageHeldGroups<G>(held, cores.data(), in.data(), n, xs.data(), ys.data(),
+                                           &kept_[first / 4], generation_);
         kq31::SoftCore::downsampleHeldGroups<G>(held, cores.data(), ys.data(), y.data(), distinct);
-        for (int g = 0; g < G; ++g)
-            for (int i = 0; i < distinct; ++i) jobs_[first + 4 * g + i].y = y[4 * g + i];
+        for (int g = 0; g < G; ++g) {
+            const uint32_t finite = held[g].finiteLanes();
+            for (int i = 0; i < distinct; ++i) {
+                Job& job = jobs_[first + 4 * g + i];
+                job.y = y[4 * g + i];
+                job.finite = (finite >> i & 1u) != 0;
+            }
+        }
     }
 
     std::span<kq31::LaneOversampling> held_;
     std::span<kq31::KeptShape> kept_;
     uint64_t generation_;
+    KQ31Filter::LanePlan& plan_;
     std::array<Job, 2 * KQ31Filter::kMaxVoices> jobs_;
     int count_ = 0;
 };
@@ -251,7 +278,7 @@ class CoreLanes {
 }  // namespace
 
 void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
-    CoreLanes lanes(heldLanes_, keptShapes_, coreGeneration_);
+    CoreLanes lanes(heldLanes_, keptShapes_, coreGeneration_, lanePlan_);
     // Every core takes the same drive: the first works out its fields, the rest copy them.
     const kq31::SoftCore& first = voices_[0].left;
     voices_[0].left.setDrive(k);
@@ -267,7 +294,7 @@ void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
             lanes.add(v.right, cv(AUDIO_R_INPUT, i) * kVoltsToCore, gHp, kHp, gLp, kLp);
         }
     }
-    lanes.run();
+    lanes.run(static_cast<uint32_t>(2 * n + (rightPatched ? 1 : 0)));
 
     const int written = std::min(n, engine::PORT_MAX_CHANNELS);
     auto limit = [q](float y) { return q == 0 ? copperlad::softLimit(y) : std::clamp(y, -11.7f, 11.7f); };

@@ -77,6 +77,16 @@ class KQ31Filter : public rack::engine::Module {
     std::atomic<uint8_t> limitResonanceOption{0};
     std::atomic<int32_t> quality{1};
 
+    /** How the cores of one sample run (see processCurrent), kept while the cores' coefficients
+     * and the voices and sides in use stay: the checks cost more than the bookkeeping. */
+    struct LanePlan {
+        uint64_t generation = 0;
+        uint32_t key = 0;
+        bool valid = false;
+        int32_t eights = 0;  // groups of eight cores, from the first
+        uint32_t fours = 0;  // bit g: group of four g after them runs in lanes
+    };
+
     const VoiceBlock& voice(int i) const { return voices_[i]; }
     int activeVoices() const { return activeVoices_; }
     int oversampling() const { return oversampling_; }
@@ -104,6 +114,7 @@ class KQ31Filter : public rack::engine::Module {
     // a core's coefficients.
     std::array<kq31::KeptShape, kMaxVoices / 2> keptShapes_;
     uint64_t coreGeneration_ = 0;
+    LanePlan lanePlan_;
     int32_t activeVoices_ = 1;
     int32_t oversampling_ = 2;
     int32_t modInterval_ = 100;

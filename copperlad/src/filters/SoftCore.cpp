@@ -34,6 +34,8 @@ float freeCurve(const float* c, float x) {
 }  // namespace
 
 void SoftCore::updateCoefs() {
+    // A holder keeps the DC blocker's and the shelf's coefficients in lanes.
+    releaseLanes();
     const Voicing& p = voicing;
     const int32_t os = p.oversampling;
     activeOversampling_ = (os == 1 || os == 4 || os == 8) ? os : 2;
@@ -220,6 +222,7 @@ float SoftCore::lowpassKorg(float x, float g, float k) {
 }
 
 float SoftCore::stage(float x, float gHp, float kHp, float gLp, float kLp) {
+    releaseLanes();
     x = std::clamp(x, -16.f, 16.f);
     kHp = std::min(kHp, 3.5f);
     kLp = std::min(kLp, 3.5f);
@@ -301,18 +304,10 @@ float SoftCore::dcAndShelf(float y) {
     return out;
 }
 
-__m128 SoftCore::conditionFour(SoftCore* const* four, const float* x) {
+__m128 SoftCore::clipFour(__m128 in, __m128 last, __m128 gain, __m128 c) {
     using namespace lanes;
-    const V in = _mm_setr_ps(x[0], x[1], x[2], x[3]);
-    const V gain =
-        _mm_setr_ps(four[0]->driveGain_, four[1]->driveGain_, four[2]->driveGain_, four[3]->driveGain_);
     const V xn = mul(in, gain);
-    const V xo =
-        mul(_mm_setr_ps(four[0]->lastInput_, four[1]->lastInput_, four[2]->lastInput_, four[3]->lastInput_),
-            gain);
-    const V c =
-        _mm_setr_ps(four[0]->driveClip_, four[1]->driveClip_, four[2]->driveClip_, four[3]->driveClip_);
-    for (int i = 0; i < 4; ++i) four[i]->lastInput_ = x[i];
+    const V xo = mul(last, gain);
     // Every case of driveClipper in every lane, the first that holds chosen, as its branches do.
     const V negC = neg(c);
     const V half = mul(add(xn, xo), set(0.5f));
@@ -324,22 +319,45 @@ __m128 SoftCore::conditionFour(SoftCore* const* four, const float* x) {
     y = select(_mm_and_ps(le(absOf(xn), c), le(absOf(xo), c)), half, y);
     y = select(lt(absOf(sub(xn, xo)), set(0.000001f)), clampOf(half, negC, c), y);
     y = select(_mm_and_ps(le(xn, negC), le(xo, negC)), negC, y);
-    y = select(_mm_and_ps(ge(xn, c), ge(xo, c)), c, y);
-    if (!(four[0]->dither | four[1]->dither | four[2]->dither | four[3]->dither)) return y;
-    // The dither each core adds after its clipper; a lane without it keeps its value as it is.
-    std::array<float, 4> step, on;
-    for (int i = 0; i < 4; ++i) {
-        SoftCore& core = *four[i];
-        if (core.dither) core.ditherSign_ = -core.ditherSign_;
-        step[i] = core.ditherSign_ * 0.00001f;
-        on[i] = core.dither ? 1.f : 0.f;
+    return select(_mm_and_ps(ge(xn, c), ge(xo, c)), c, y);
+}
+
+__m128 SoftCore::conditionHeld(LaneOversampling& held, SoftCore* const* four, const float* x) {
+    using namespace lanes;
+    const V in = _mm_setr_ps(x[0], x[1], x[2], x[3]);
+    const V last = held.lastInput_;
+    held.lastInput_ = in;
+    held.finiteKnown_ = false;
+    V y = in;
+    const bool anyDrive =
+        four[0]->driveActive_ | four[1]->driveActive_ | four[2]->driveActive_ | four[3]->driveActive_;
+    if (anyDrive) {
+        const V gain =
+            _mm_setr_ps(four[0]->driveGain_, four[1]->driveGain_, four[2]->driveGain_, four[3]->driveGain_);
+        const V c =
+            _mm_setr_ps(four[0]->driveClip_, four[1]->driveClip_, four[2]->driveClip_, four[3]->driveClip_);
+        const V clipped = clipFour(in, last, gain, c);
+        const bool allDrive =
+            four[0]->driveActive_ & four[1]->driveActive_ & four[2]->driveActive_ & four[3]->driveActive_;
+        // A lane whose core does not drive passes its input (the lane's clip is of no use there).
+        y = allDrive ? clipped
+                     : select(_mm_castsi128_ps(_mm_setr_epi32(
+                                  -int32_t(four[0]->driveActive_), -int32_t(four[1]->driveActive_),
+                                  -int32_t(four[2]->driveActive_), -int32_t(four[3]->driveActive_))),
+                              clipped, in);
     }
-    const V mask = gt(_mm_setr_ps(on[0], on[1], on[2], on[3]), _mm_setzero_ps());
-    return select(mask, add(y, _mm_setr_ps(step[0], step[1], step[2], step[3])), y);
+    if (!(four[0]->dither | four[1]->dither | four[2]->dither | four[3]->dither)) return y;
+    // The dither each core adds after its clipper; a lane without it keeps its sign and value.
+    const V on =
+        _mm_castsi128_ps(_mm_setr_epi32(-int32_t(four[0]->dither != 0), -int32_t(four[1]->dither != 0),
+                                        -int32_t(four[2]->dither != 0), -int32_t(four[3]->dither != 0)));
+    const V sign = select(on, neg(held.ditherSign_), held.ditherSign_);
+    held.ditherSign_ = sign;
+    return select(on, add(y, mul(sign, set(0.00001f))), y);
 }
 
 // The lane steps around the held histories sit beside conditionInput and dcAndShelf, which they
-// call for every core.
+// do for every core.
 int SoftCore::upsampleHeld(LaneOversampling& held, const std::array<SoftCore*, 4>& cores,
                            const std::array<float, 4>& x, LaneSamples& xs, int distinct) {
     return upsampleHeldGroups<1>(&held, cores.data(), x.data(), &xs, distinct);
@@ -353,23 +371,14 @@ void SoftCore::downsampleHeld(LaneOversampling& held, const std::array<SoftCore*
 template <int G>
 int SoftCore::upsampleHeldGroups(LaneOversampling* held, SoftCore* const* cores, const float* x,
                                  LaneSamples* xs, int distinct) {
+    (void)distinct;  // a lane repeating a core holds its states and takes its input: the same bits
     std::array<LaneOversampling*, G> holders;
     __m128 in[G];
     for (int g = 0; g < G; ++g) {
         SoftCore* const* four = cores + 4 * g;
         holders[g] = &held[g];
         held[g].hold({four[0], four[1], four[2], four[3]});
-        // Each core conditions its input once; a lane repeating a core takes the same value. Set
-        // lane by lane, not stored and loaded again: a vector load of four scalar stores waits.
-        if (distinct == 4 && four[0]->driveActive_ && four[1]->driveActive_ && four[2]->driveActive_ &&
-            four[3]->driveActive_) {
-            in[g] = conditionFour(four, x + 4 * g);
-            continue;
-        }
-        std::array<float, 4> c{};
-        for (int i = 0; i < 4; ++i)
-            c[i] = i < distinct ? four[i]->conditionInput(x[4 * g + i]) : c[i % distinct];
-        in[g] = _mm_setr_ps(c[0], c[1], c[2], c[3]);
+        in[g] = conditionHeld(held[g], four, x + 4 * g);
     }
     return LaneOversampling::upsample<G>(holders.data(), cores[0]->activeOversampling_, in, xs);
 }
@@ -387,8 +396,8 @@ void SoftCore::downsampleHeldGroups(LaneOversampling* held, SoftCore* const* cor
     LaneOversampling::downsample<G>(holders.data(), cores[0]->activeOversampling_, ys, y);
     for (int g = 0; g < G; ++g) {
         alignas(16) float lanes[4];
-        _mm_store_ps(lanes, y[g]);
-        for (int i = 0; i < distinct; ++i) out[4 * g + i] = cores[4 * g + i]->dcAndShelf(lanes[i]);
+        _mm_store_ps(lanes, held[g].dcAndShelf(y[g]));
+        for (int i = 0; i < distinct; ++i) out[4 * g + i] = lanes[i];
     }
 }
 
@@ -402,6 +411,7 @@ template void SoftCore::downsampleHeldGroups<2>(LaneOversampling*, SoftCore* con
                                                 float*, int);
 
 void SoftCore::clear() {
+    releaseLanes();
     hp_ = {};
     lp_ = {};
     dcX1_ = dcY1_ = 0.f;
@@ -420,20 +430,27 @@ void SoftCore::clearOversampling() {
 }
 
 void SoftCore::flushDenormals() {
+    if (heldBy_) return heldBy_->flushDenormals(*this);
     float* states[] = {&hp_.s1, &hp_.s2, &hp_.v, &lp_.s1, &lp_.s2, &lp_.v, &dcX1_, &dcY1_, &z1_, &z2_};
-    if (limitResonance) {
+    flushStates(states, 10, limitResonance != 0);
+}
+
+void SoftCore::flushStates(float* const* states, int n, bool limited) {
+    const std::span<float* const> all(states, static_cast<size_t>(n));
+    if (limited) {
         float largest = 0.f;
-        for (float* s : states) largest = std::max(largest, std::fabs(*s));
+        for (float* s : all) largest = std::max(largest, std::fabs(*s));
         if (largest < 0.000000001f) {
-            for (float* s : states) *s = 0.f;
+            for (float* s : all) *s = 0.f;
             return;
         }
     }
-    for (float* s : states)
+    for (float* s : all)
         if (std::fabs(*s) < 1e-20f) *s = 0.f;
 }
 
 bool SoftCore::stateFinite() const {
+    if (heldBy_) return heldBy_->finite(heldLane_);
     // A finite state times zero is zero, an infinite or NaN one NaN, which alone is unequal to
     // itself: the eleven states in three vectors and one test.
     const __m128 zero = _mm_setzero_ps();

@@ -150,6 +150,12 @@ class SoftCore {
     template <int G>
     static void downsampleHeldGroups(LaneOversampling* held, SoftCore* const* cores, const LaneSamples* ys,
                                      float* out, int distinct = 4);
+    /** stageLanes of G groups whose cores held[g] holds (as upsampleHeldGroups left them): their
+     * filter states stay in the holders' lanes. */
+    template <int G>
+    static void stageHeldGroups(LaneOversampling* held, SoftCore* const* cores, const LaneStage* const* in,
+                                int n, const LaneSamples* xs, LaneSamples* ys, KeptShape* kept,
+                                uint64_t generation);
     /** Takes the core's oversampling histories back from a LaneOversampling holding them. */
     void releaseLanes();
 
@@ -212,7 +218,11 @@ class SoftCore {
     struct LaneGroup;
     static void gatherShape(LaneShape& sh, SoftCore* const* cores);
     static void gatherGroup(LaneGroup& group, SoftCore* const* cores, const LaneStage* const* in);
+    static void gatherCoefs(LaneGroup& group, const LaneStage* const* in);
     static void scatterGroup(const LaneGroup& group, SoftCore* const* cores);
+    template <int G>
+    static void stageGroups(LaneOversampling* held, SoftCore* const* cores, const LaneStage* const* in, int n,
+                            const LaneSamples* xs, LaneSamples* ys, KeptShape* kept, uint64_t generation);
     template <bool Korg, bool Clip>
     static __m128 stepFour(LaneGroup& group, __m128 x);
     template <int G, bool Korg, bool Clip>
@@ -234,8 +244,12 @@ class SoftCore {
     float driveClipper(float x);
     /** The input as the oversampling takes it: drive clipped, dither added. */
     float conditionInput(float x);
-    /** conditionInput of four distinct cores that all drive, one per lane. */
-    static __m128 conditionFour(SoftCore* const* four, const float* x);
+    /** conditionInput of the four cores `held` holds, their last inputs and dither signs in its lanes. */
+    static __m128 conditionHeld(LaneOversampling& held, SoftCore* const* four, const float* x);
+    /** The drive clipper of four lanes: the last inputs `last`, gains and clip levels of their cores. */
+    static __m128 clipFour(__m128 in, __m128 last, __m128 gain, __m128 c);
+    /** Zeroes tiny values among the n states as flushDenormals does. */
+    static void flushStates(float* const* states, int n, bool limited);
     /** DC blocker and low shelf of the output at the base rate. */
     float dcAndShelf(float y);
     void deriveDrive();
@@ -271,19 +285,30 @@ class SoftCore {
     copperlad::HalfbandUp<8> innerUp_[2];
     copperlad::HalfbandDown<8> innerDown_[2];
     LaneOversampling* heldBy_ = nullptr;
+    int32_t heldLane_ = 0;  // the first lane of heldBy_ that holds this core
 };
 
 /** The oversampling histories of four cores kept lane by lane (lane i: core i), so a halfband sum
- * reads one vector per tap in the order the one-core sum takes, and gives the same bits. While it
- * holds them the cores' own histories are stale: whatever else reads or changes a core's histories
- * first has them written back (SoftCore::releaseLanes). A core may fill several lanes that then
- * run the same inputs; they hold the same bits, and each writes them back. */
+ * reads one vector per tap in the order the one-core sum takes, and gives the same bits; and
+ * beside them the cores' other running states (filter sections, clipper input, dither sign, DC
+ * blocker and shelf), so they are not gathered and scattered every sample. While it holds them
+ * the cores' own copies are stale: whatever else reads or changes them first has them written back
+ * (SoftCore::releaseLanes), or, for stateFinite and flushDenormals, works on the lanes. A core may
+ * fill several lanes that then run the same inputs; they hold the same bits, and each writes them
+ * back. */
 class LaneOversampling {
   public:
     LaneOversampling();
 
     /** Takes over the histories of four cores, giving back any held before. */
-    void hold(const std::array<SoftCore*, 4>& cores);
+    void hold(const std::array<SoftCore*, 4>& cores) {
+        if (!holding_ || cores != cores_) take(cores);
+    }
+    /** Bit i: SoftCore::stateFinite of the core in lane i. */
+    uint32_t finiteLanes() {
+        if (!finiteKnown_) findFinite();
+        return finite_;
+    }
     /** Writes the histories back into their cores and lets them go. */
     void release();
     /** n (1, 2, 4 or 8) samples per lane for one, for G holders side by side: the sums of one
@@ -294,6 +319,17 @@ class LaneOversampling {
     static void downsample(LaneOversampling* const* held, int n, const LaneSamples* ys, __m128* out);
 
   private:
+    friend class SoftCore;
+
+    /** SoftCore::stateFinite of the core in `lane`. */
+    bool finite(int lane) { return (finiteLanes() >> lane & 1u) != 0; }
+    void findFinite();
+    void take(const std::array<SoftCore*, 4>& cores);
+    /** SoftCore::flushDenormals of `core`, in every lane that holds it. */
+    void flushDenormals(const SoftCore& core);
+    /** The DC blocker and low shelf of four lanes at the base rate. */
+    __m128 dcAndShelf(__m128 y);
+
     template <int M>
     using Kernel = copperlad::HalfbandLaneKernel<M>;
     /** The halfband sums of G histories, out[g] from newest[g]. */
@@ -321,6 +357,16 @@ class LaneOversampling {
     Ring<12> outerDownA_;
     std::array<Ring<8>, 2> innerUp_, innerDownB_;
     std::array<Ring<4>, 2> innerDownA_;
+    // The states beside the histories: hp s1, s2, v, lp s1, s2, v; the clipper's last input and the
+    // dither's sign; the DC blocker's and the shelf's x1, y1, z1, z2, and their coefficients r, b0,
+    // b1, b2, a1, a2 (the cores give up their lanes when these change).
+    __m128 sections_[6]{};
+    __m128 lastInput_{}, ditherSign_{};
+    __m128 dc_[4]{};
+    __m128 dcCoefs_[6]{};
+    // finite(): a bit per lane, valid while finiteKnown_.
+    uint32_t finite_ = 0;
+    bool finiteKnown_ = false;
 };
 
 }  // namespace kq31

@@ -143,6 +143,10 @@ void SoftCore::gatherGroup(LaneGroup& gr, SoftCore* const* cores, const LaneStag
     gr.lp = {gather(cores, [](const SoftCore& c) { return c.lp_.s1; }),
              gather(cores, [](const SoftCore& c) { return c.lp_.s2; }),
              gather(cores, [](const SoftCore& c) { return c.lp_.v; })};
+    gatherCoefs(gr, in);
+}
+
+void SoftCore::gatherCoefs(LaneGroup& gr, const LaneStage* const* in) {
     gr.gHp = _mm_setr_ps(in[0]->gHp, in[1]->gHp, in[2]->gHp, in[3]->gHp);
     gr.gLp = _mm_setr_ps(in[0]->gLp, in[1]->gLp, in[2]->gLp, in[3]->gLp);
     gr.kHp = _mm_setr_ps(std::min(in[0]->kHp, 3.5f), std::min(in[1]->kHp, 3.5f), std::min(in[2]->kHp, 3.5f),
@@ -190,6 +194,21 @@ void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* const* in, in
 template <int G>
 void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* const* in, int n, const LaneSamples* xs,
                           LaneSamples* ys, KeptShape* kept, uint64_t generation) {
+    // The sections are read from the cores themselves.
+    for (int i = 0; i < 4 * G; ++i) cores[i]->releaseLanes();
+    stageGroups<G>(nullptr, cores, in, n, xs, ys, kept, generation);
+}
+
+template <int G>
+void SoftCore::stageHeldGroups(LaneOversampling* held, SoftCore* const* cores, const LaneStage* const* in,
+                               int n, const LaneSamples* xs, LaneSamples* ys, KeptShape* kept,
+                               uint64_t generation) {
+    stageGroups<G>(held, cores, in, n, xs, ys, kept, generation);
+}
+
+template <int G>
+void SoftCore::stageGroups(LaneOversampling* held, SoftCore* const* cores, const LaneStage* const* in, int n,
+                           const LaneSamples* xs, LaneSamples* ys, KeptShape* kept, uint64_t generation) {
     std::array<LaneGroup, G> groups;
     for (int g = 0; g < G; ++g) {
         SoftCore* const* four = cores + 4 * g;
@@ -206,7 +225,14 @@ void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* const* in, in
             }
             groups[g].sh = &k.shape;
         }
-        gatherGroup(groups[g], four, in + 4 * g);
+        if (held) {
+            const V* v = held[g].sections_;
+            groups[g].hp = {v[0], v[1], v[2]};
+            groups[g].lp = {v[3], v[4], v[5]};
+            gatherCoefs(groups[g], in + 4 * g);
+        } else {
+            gatherGroup(groups[g], four, in + 4 * g);
+        }
     }
     // One loop per family and clip, so neither is tested inside it.
     if (cores[0]->korg35)
@@ -215,7 +241,21 @@ void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* const* in, in
     else
         cores[0]->clipInside ? stepGroups<G, false, true>(groups.data(), n, xs, ys)
                              : stepGroups<G, false, false>(groups.data(), n, xs, ys);
-    for (int g = 0; g < G; ++g) scatterGroup(groups[g], cores + 4 * g);
+    for (int g = 0; g < G; ++g) {
+        if (!held) {
+            scatterGroup(groups[g], cores + 4 * g);
+            continue;
+        }
+        const LaneGroup& gr = groups[g];
+        V* v = held[g].sections_;
+        v[0] = gr.hp.s1;
+        v[1] = gr.hp.s2;
+        v[2] = gr.hp.v;
+        v[3] = gr.lp.s1;
+        v[4] = gr.lp.s2;
+        v[5] = gr.lp.v;
+        held[g].finiteKnown_ = false;
+    }
 }
 
 template <int G, bool Korg, bool Clip>
@@ -234,6 +274,10 @@ template void SoftCore::stageLanes<1>(SoftCore* const*, const LaneStage* const*,
                                       LaneSamples*, KeptShape*, uint64_t);
 template void SoftCore::stageLanes<2>(SoftCore* const*, const LaneStage* const*, int, const LaneSamples*,
                                       LaneSamples*, KeptShape*, uint64_t);
+template void SoftCore::stageHeldGroups<1>(LaneOversampling*, SoftCore* const*, const LaneStage* const*, int,
+                                           const LaneSamples*, LaneSamples*, KeptShape*, uint64_t);
+template void SoftCore::stageHeldGroups<2>(LaneOversampling*, SoftCore* const*, const LaneStage* const*, int,
+                                           const LaneSamples*, LaneSamples*, KeptShape*, uint64_t);
 
 namespace {
 
@@ -343,16 +387,17 @@ void SoftCore::releaseLanes() {
     if (heldBy_) heldBy_->release();
 }
 
-void LaneOversampling::hold(const std::array<SoftCore*, 4>& cores) {
-    if (holding_ && cores[0] == cores_[0] && cores[1] == cores_[1] && cores[2] == cores_[2] &&
-        cores[3] == cores_[3])
-        return;
+void LaneOversampling::take(const std::array<SoftCore*, 4>& cores) {
     release();
     for (SoftCore* c : cores) c->releaseLanes();
     cores_ = cores;
     transfer<true>();
-    for (SoftCore* c : cores) c->heldBy_ = this;
+    for (int i = 3; i >= 0; --i) {
+        cores[i]->heldBy_ = this;
+        cores[i]->heldLane_ = i;
+    }
     holding_ = true;
+    finiteKnown_ = false;
 }
 
 void LaneOversampling::release() {
@@ -367,6 +412,31 @@ void LaneOversampling::transfer() {
     const auto each = [this](auto ring) {
         return std::array{ring(*cores_[0]), ring(*cores_[1]), ring(*cores_[2]), ring(*cores_[3])};
     };
+    // The states beside the histories, in the order of sections_, then lastInput_, ditherSign_, dc_.
+    const auto states = [](SoftCore& c) {
+        return std::array<float*, 12>{&c.hp_.s1,     &c.hp_.s2,      &c.hp_.v, &c.lp_.s1, &c.lp_.s2, &c.lp_.v,
+                                      &c.lastInput_, &c.ditherSign_, &c.dcX1_, &c.dcY1_,  &c.z1_,    &c.z2_};
+    };
+    V* const lanes[12] = {&sections_[0], &sections_[1], &sections_[2], &sections_[3],
+                          &sections_[4], &sections_[5], &lastInput_,   &ditherSign_,
+                          &dc_[0],       &dc_[1],       &dc_[2],       &dc_[3]};
+    if (ToLanes) {
+        const std::array<std::array<float*, 12>, 4> of = {states(*cores_[0]), states(*cores_[1]),
+                                                          states(*cores_[2]), states(*cores_[3])};
+        for (size_t k = 0; k < 12; ++k) *lanes[k] = _mm_setr_ps(*of[0][k], *of[1][k], *of[2][k], *of[3][k]);
+        dcCoefs_[0] = gather(cores_.data(), [](const SoftCore& c) { return c.dcR_; });
+        dcCoefs_[1] = gather(cores_.data(), [](const SoftCore& c) { return c.b0_; });
+        dcCoefs_[2] = gather(cores_.data(), [](const SoftCore& c) { return c.b1_; });
+        dcCoefs_[3] = gather(cores_.data(), [](const SoftCore& c) { return c.b2_; });
+        dcCoefs_[4] = gather(cores_.data(), [](const SoftCore& c) { return c.a1_; });
+        dcCoefs_[5] = gather(cores_.data(), [](const SoftCore& c) { return c.a2_; });
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            if (std::find(cores_.begin(), cores_.begin() + i, cores_[i]) != cores_.begin() + i) continue;
+            const std::array<float*, 12> to = states(*cores_[i]);
+            for (size_t k = 0; k < 12; ++k) *to[k] = zazivi::simd::lane(*lanes[k], i);
+        }
+    }
     transfer<ToLanes>(outerUp_, each([](SoftCore& c) { return &c.outerUp_.ring(); }));
     transfer<ToLanes>(outerDownB_, each([](SoftCore& c) { return &c.outerDown_.ringB(); }));
     transfer<ToLanes>(outerDownA_, each([](SoftCore& c) { return &c.outerDown_.ringA(); }));
@@ -392,6 +462,48 @@ void LaneOversampling::transfer(Ring<M>& ring, const std::array<copperlad::Halfb
         cores[i]->clear();
         for (int j = M - 1; j >= 0; --j) cores[i]->push(zazivi::simd::lane(ring.back(j), i));
     }
+}
+
+void LaneOversampling::findFinite() {
+    // As SoftCore::stateFinite: a finite state times zero is zero, any other NaN.
+    const V zero = _mm_setzero_ps();
+    V sum = mul(lastInput_, zero);
+    for (const V& v : sections_) sum = add(sum, mul(v, zero));
+    for (const V& v : dc_) sum = add(sum, mul(v, zero));
+    finite_ = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(sum, sum)));
+    finiteKnown_ = true;
+}
+
+void LaneOversampling::flushDenormals(const SoftCore& core) {
+    alignas(16) float v[10][4];
+    V* const lanes[10] = {&sections_[0], &sections_[1], &sections_[2], &sections_[3], &sections_[4],
+                          &sections_[5], &dc_[0],       &dc_[1],       &dc_[2],       &dc_[3]};
+    for (int k = 0; k < 10; ++k) _mm_store_ps(v[k], *lanes[k]);
+    const int first = core.heldLane_;
+    std::array<float, 10> own;
+    std::array<float*, 10> states;
+    for (int k = 0; k < 10; ++k) {
+        own[k] = v[k][first];
+        states[k] = &own[k];
+    }
+    SoftCore::flushStates(states.data(), 10, core.limitResonance != 0);
+    for (int i = 0; i < 4; ++i)
+        if (cores_[i] == &core)
+            for (int k = 0; k < 10; ++k) v[k][i] = own[k];
+    for (int k = 0; k < 10; ++k) *lanes[k] = _mm_load_ps(v[k]);
+    finiteKnown_ = false;
+}
+
+V LaneOversampling::dcAndShelf(V y) {
+    // SoftCore::dcAndShelf lane by lane.
+    const V d = add(sub(y, dc_[0]), mul(dcCoefs_[0], dc_[1]));
+    dc_[0] = y;
+    dc_[1] = d;
+    const V out = add(mul(dcCoefs_[1], d), dc_[2]);
+    dc_[2] = add(sub(mul(dcCoefs_[2], d), mul(dcCoefs_[4], out)), dc_[3]);
+    dc_[3] = sub(mul(dcCoefs_[3], d), mul(dcCoefs_[5], out));
+    finiteKnown_ = false;
+    return out;
 }
 
 LaneOversampling::LaneOversampling()
@@ -450,17 +562,21 @@ int LaneOversampling::upsampleLevels(LaneOversampling* const* held, const V* x, 
         newest[g] = held[g]->outerUp_.newest();
     }
     sums<24, G>(k.outer_, newest, s);
+    // Each stage writes into the other of two buffers, so that the last writes into xs.
+    LaneSamples spare[G];
+    const auto buffer = [&](int stage) { return (Levels - stage) % 2 == 0 ? xs : spare; };
     for (int g = 0; g < G; ++g) {
-        xs[g][0] = mul(set(2.f), s[g]);
-        xs[g][1] = mul(set(SoftCore::kOuterUpCentre), held[g]->outerUp_.back(11));
+        buffer(0)[g][0] = mul(set(2.f), s[g]);
+        buffer(0)[g][1] = mul(set(SoftCore::kOuterUpCentre), held[g]->outerUp_.back(11));
     }
     int count = 2;
     for (int level = 0; level < Levels; ++level) {
-        LaneSamples next[G];
+        const LaneSamples* from = buffer(level);
+        LaneSamples* next = buffer(level + 1);
         for (int t = 0; t < count; ++t) {
             for (int g = 0; g < G; ++g) {
                 Ring<8>& up = held[g]->innerUp_[level];
-                up.push(xs[g][t]);
+                up.push(from[g][t]);
                 newest[g] = up.newest();
             }
             sums<8, G>(k.inner_, newest, s);
@@ -470,7 +586,6 @@ int LaneOversampling::upsampleLevels(LaneOversampling* const* held, const V* x, 
             }
         }
         count *= 2;
-        for (int g = 0; g < G; ++g) xs[g] = next[g];
     }
     return count;
 }
@@ -480,25 +595,27 @@ void LaneOversampling::downsampleLevels(LaneOversampling* const* held, const Lan
     const LaneOversampling& k = *held[0];
     const V* newest[G];
     V s[G];
+    // The first stage reads ys, the others the halves the one before wrote in place.
     LaneSamples v[G];
-    for (int g = 0; g < G; ++g) v[g] = ys[g];
+    const LaneSamples* from = ys;
     int count = 2 << Levels;
     for (int level = Levels - 1; level >= 0; --level) {
         count /= 2;
         for (int t = 0; t < count; ++t) {
             for (int g = 0; g < G; ++g) {
-                held[g]->innerDownB_[level].push(v[g][2 * t + 1]);
-                held[g]->innerDownA_[level].push(v[g][2 * t]);
+                held[g]->innerDownB_[level].push(from[g][2 * t + 1]);
+                held[g]->innerDownA_[level].push(from[g][2 * t]);
                 newest[g] = held[g]->innerDownB_[level].newest();
             }
             sums<8, G>(k.inner_, newest, s);
             for (int g = 0; g < G; ++g)
                 v[g][t] = add(s[g], mul(k.inner_.centre, held[g]->innerDownA_[level].back(3)));
         }
+        from = v;
     }
     for (int g = 0; g < G; ++g) {
-        held[g]->outerDownB_.push(v[g][1]);
-        held[g]->outerDownA_.push(v[g][0]);
+        held[g]->outerDownB_.push(from[g][1]);
+        held[g]->outerDownA_.push(from[g][0]);
         newest[g] = held[g]->outerDownB_.newest();
     }
     sums<24, G>(k.outer_, newest, s);
