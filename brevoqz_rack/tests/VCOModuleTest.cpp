@@ -261,6 +261,25 @@ TEST_F(VCOModuleTest, EveryModelPlaysAtItsDefaults) {
     EXPECT_GT(peakOf<ot_shnoise>(world), 1.f);
 }
 
+// Korrel's slot skips loading a knob whose position and slot value are as the last block left
+// them; a slot value written by anything else, or a moved knob, is loaded again.
+TEST_F(VCOModuleTest, KorrelSlotFollowsItsKnobsWhateverElseWroteIt) {
+    ModuleFixture f(world.model<ot_korrel>());
+    auto& m = f.as<VCO<ot_korrel>>();
+    Parameter& harmonics = m.oscStorage->param[1];
+    f.setParam(2, 0.25f);
+    f.run(32);
+    EXPECT_EQ(harmonics.value.f, -0.5f);
+    harmonics.value.f = 0.9f;
+    f.run(8);
+    EXPECT_EQ(harmonics.value.f, -0.5f);
+    EXPECT_EQ(m.oscillatorValues[harmonics.id].f, -0.5f);
+    f.setParam(2, 0.75f);
+    f.run(8);
+    EXPECT_EQ(harmonics.value.f, 0.5f);
+    EXPECT_EQ(m.oscillatorValues[harmonics.id].f, 0.5f);
+}
+
 TEST_F(VCOModuleTest, OnlyLeftPatchedCarriesBothSidesFolded) {
     ModuleFixture f(world.model<ot_classic>());
     auto& m = f.as<VCO<ot_classic>>();

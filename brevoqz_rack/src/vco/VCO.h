@@ -176,6 +176,11 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     // The oscillators read their values by engine parameter id, while the patch's scene array is
     // counted from the scene's first id: the oscillators get this copy, addressed by id.
     pdata oscillatorValues[n_value_block]{};
+    // What the last block loaded into the slot's knobs: each position's bits and the value it gave,
+    // for types whose knob ranges stay fixed (see VCOConfig::slotRangesFixed).
+    bool slotValueKnown = false;
+    uint32_t loadedPositionBits[n_osc_params]{};
+    uint32_t loadedValueBits[n_osc_params]{};
     // Korrel: each channel's voice memory, the hand-off from the task that makes it, whether a
     // channel in use still waits for it (audio thread), and the task's own record of what it made.
     std::array<std::unique_ptr<KorrelOscillator::Memory>, maxChannels> voiceMemory;

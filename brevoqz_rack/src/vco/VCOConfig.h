@@ -133,6 +133,9 @@ struct VCOConfigDefaults {
     static bool offersValue(int) { return true; }
     /** Where the type's starting values differ from what its oscillator sets up; once per slot. */
     static void seedSlot(OscillatorStorage*) {}
+    /** Whether the slot knobs' ranges and types stay as the oscillator set them up: no block hook of
+     * the type changes how a knob position becomes a slot value. */
+    static constexpr bool slotRangesFixed = false;
     template <class M>
     static void addMenuItems(M*, rack::ui::Menu*) {}
 };
@@ -473,6 +476,7 @@ struct VCOConfig<ot_korrel> : VCOConfigDefaults {
         return config_detail::plainMenuText();
     }
     static constexpr bool showsUnison = false;
+    static constexpr bool slotRangesFixed = true;
     static constexpr VCOValueItem valueItem{true, 41.f, 1};
     static void seedSlot(OscillatorStorage* s) {
         s->param[5].set_value_f01(0.5f, false);

@@ -1,5 +1,6 @@
 #pragma once
 // The VCO module's construction, audio path, wavetable loading and saved state (included by VCO.h).
+#include <bit>
 #include <exception>
 #include <limits>
 #include <vector>
@@ -348,6 +349,7 @@ void VCO<N>::process(const ProcessArgs&) {
 template <int N>
 void VCO<N>::spawnOrInitChannels(int count) {
     lastNChannels = count;
+    slotValueKnown = false;
     for (int i = 0; i < n_osc_params; ++i) {
         const float v = params[1 + i].getValue();
         oscStorage->param[i].set_value_f01(v, false);
@@ -510,8 +512,23 @@ bool VCO<N>::channelGate(int c, int resetChannels) {
 template <int N>
 bool VCO<N>::loadChannelValues(int c) {
     bool unisonChanged = false;
-    for (int i = 0; i < n_osc_params; ++i)
-        oscStorage->param[i].set_value_f01(modAssist.values[i + 1][c], false);
+    for (int i = 0; i < n_osc_params; ++i) {
+        Parameter& p = oscStorage->param[i];
+        const float x = modAssist.values[i + 1][c];
+        if constexpr (VCOConfig<N>::slotRangesFixed) {
+            // The same position over the value it gave last time gives that value again.
+            const uint32_t xBits = std::bit_cast<uint32_t>(x);
+            if (slotValueKnown && xBits == loadedPositionBits[i] &&
+                std::bit_cast<uint32_t>(p.value) == loadedValueBits[i])
+                continue;
+            p.set_value_f01(x, false);
+            loadedPositionBits[i] = xBits;
+            loadedValueBits[i] = std::bit_cast<uint32_t>(p.value);
+        } else {
+            p.set_value_f01(x, false);
+        }
+    }
+    if constexpr (VCOConfig<N>::slotRangesFixed) slotValueKnown = true;
     if constexpr (Traits::capsUnison) {
         const int voices = oscStorage->param[6].value.i;
         if (voices != lastUnisonVoices[c]) {

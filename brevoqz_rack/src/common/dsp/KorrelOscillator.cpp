@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -396,12 +398,19 @@ void KorrelOscillator::process_block(float pitch, float drift, bool stereo, bool
     float mainOut[Resampler::OUTPUT_SZ], auxOut[Resampler::OUTPUT_SZ];
     resampler->populateNextBlockSizeOS(mainOut, auxOut);
     const bool spread = slotStorage->param[kr_aux_mix].extend_range;
-    for (size_t j = 0; j < Resampler::OUTPUT_SZ; ++j) {
+    // A glide that has come to rest (its step gives back its value bit for bit) holds the mix for
+    // the whole block.
+    Lag step = auxMix;
+    step.process();
+    if (std::bit_cast<uint32_t>(step.value) == std::bit_cast<uint32_t>(auxMix.value)) {
         const float m = auxMix.value;
-        const float mixed = (1.f - m) * mainOut[j] + m * auxOut[j];
-        outputLeft[j] = spread ? (1.f - m) * auxOut[j] + m * mainOut[j] : mixed;
-        outputRight[j] = mixed;
-        auxMix.process();
+        for (size_t j = 0; j < Resampler::OUTPUT_SZ; ++j) {
+            const float mixed = (1.f - m) * mainOut[j] + m * auxOut[j];
+            outputLeft[j] = spread ? (1.f - m) * auxOut[j] + m * mainOut[j] : mixed;
+            outputRight[j] = mixed;
+        }
+    } else {
+        mixAndGlide(mainOut, auxOut, spread);
     }
     resampler->rebasePhases();
 
@@ -410,5 +419,15 @@ void KorrelOscillator::process_block(float pitch, float drift, bool stereo, bool
             character.process_block_stereo(outputLeft, outputRight, 16);
         else
             character.process_block(outputLeft, 16);
+    }
+}
+
+void KorrelOscillator::mixAndGlide(const float* mainOut, const float* auxOut, bool spread) {
+    for (size_t j = 0; j < Resampler::OUTPUT_SZ; ++j) {
+        const float m = auxMix.value;
+        const float mixed = (1.f - m) * mainOut[j] + m * auxOut[j];
+        outputLeft[j] = spread ? (1.f - m) * auxOut[j] + m * mainOut[j] : mixed;
+        outputRight[j] = mixed;
+        auxMix.process();
     }
 }

@@ -91,6 +91,8 @@ class KorrelOscillator : public Oscillator {
     // Renders voice blocks until the resampler can give n output samples.
     void renderVoice(size_t n, int blockSize, bool fm, float fmAmount);
     void convertFm();
+    // The block's two outputs from the voice's main and aux signals while the Aux Mix glide moves.
+    void mixAndGlide(const float* mainOut, const float* auxOut, bool spread);
 
     // Resets the lent memory to its freshly made state at the current oscillator rate.
     void takeMemory(Memory& memory);
