@@ -151,10 +151,10 @@ class ModulationAssistant {
     }
 
     bool unchangedSinceSettled(Module* m, const float (&v)[nModInputs]) const {
+        // The knobs' loop is unrolled: a one-channel module asks this every sample.
         if (!settled) return false;
         for (int i = 0; i < nModInputs; ++i)
             if (!sameBits(v[i], settledVoltages[i])) return false;
-        // Unrolled: a one-channel module asks this every sample.
 #pragma GCC unroll 16
         for (int p = 0; p < nParams; ++p)
             if (!sameBits(m->params[firstParam + p].getValue(), baseValues[p])) return false;

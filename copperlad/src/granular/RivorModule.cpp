@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #if defined(__SSE2__)
 #include <pmmintrin.h>
@@ -28,10 +27,6 @@ void flushDenormals() {
     fpscr |= (1u << 24) | (1u << 25);
     asm volatile("vmsr fpscr, %0" : : "r"(fpscr));
 #endif
-}
-
-bool finite(float x) {
-    return std::fabs(x) <= std::numeric_limits<float>::max();
 }
 
 float engineSampleRate() {
@@ -112,7 +107,7 @@ void RivorModule::dataFromJson(json_t* root) {
     // Any JSON number reads: a gain saved as the integer 12 is 12 dB, not 0.
     json_t* gain = json_object_get(root, "manualGainDb");
     float decibels = json_is_number(gain) ? static_cast<float>(json_number_value(gain)) : 0.0f;
-    manualGainDb.store(finite(decibels) ? std::clamp(decibels, 0.0f, 32.0f) : 0.0f);
+    manualGainDb.store(copperlad_rivor::IsFinite(decibels) ? std::clamp(decibels, 0.0f, 32.0f) : 0.0f);
     json_t* hiss = json_object_get(root, "tapeHiss");
     tapeHiss.store(hiss ? json_is_true(hiss) : true);
 }
