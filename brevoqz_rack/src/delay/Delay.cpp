@@ -144,14 +144,30 @@ void Delay::process(const ProcessArgs&) {
         anyModulation |= in.getChannels() > 0;
         m[j] = (in.getChannels() > 0 ? in.getVoltage(0) : 0.f) * 0.1f;
     }
-    for (int p = 0; p < numModulated; ++p) {
-        float mod = 0.f;
-        if (anyModulation)  // with nothing patched every product is 0
+    if (anyModulation) {
+        for (int p = 0; p < numModulated; ++p) {
+            float mod = 0.f;
             for (int j = 0; j < 4; ++j) mod += depth[p][j] * m[j];
-        modValues[p] = mod;
-        shownMod[p].store(mod, std::memory_order_relaxed);
-        baseValues[p] = params[p].getValue();
-        values[p] = baseValues[p] + mod;
+            modValues[p] = mod;
+            shownMod[p].store(mod, std::memory_order_relaxed);
+            baseValues[p] = params[p].getValue();
+            values[p] = baseValues[p] + mod;
+        }
+        modulationZeroed = false;
+    } else {
+        // With nothing patched every amount is 0, stored once until a modulation input is patched;
+        // adding it still turns a knob's -0 into +0.
+        if (!modulationZeroed) {
+            for (int p = 0; p < numModulated; ++p) {
+                modValues[p] = 0.f;
+                shownMod[p].store(0.f, std::memory_order_relaxed);
+            }
+            modulationZeroed = true;
+        }
+        for (int p = 0; p < numModulated; ++p) {
+            baseValues[p] = params[p].getValue();
+            values[p] = baseValues[p] + 0.f;
+        }
     }
 
     const double inL = 0.2 * inputs[INPUT_L].getVoltageSum();

@@ -90,6 +90,9 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
     /** Whether a loop filter's coefficients were found at rest since its last design: each sample
      * then skips the glide and the search for the rest. */
     bool hiCutRests = false, loCutRests = false;
+    // Whether modValues and shownMod hold the zeros of an unpatched modulation since the last sample
+    // that had a modulation input patched.
+    bool modulationZeroed = false;
     std::atomic<bool> tempoSyncActive{false};  // read by the time quantities on the interface side
     int32_t blockPos = 0;
     float syncedTimeL = 0.f, syncedTimeR = 0.f;
