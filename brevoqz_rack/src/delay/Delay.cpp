@@ -164,6 +164,8 @@ void Delay::process(const ProcessArgs&) {
             }
             modulationZeroed = true;
         }
+        // Unrolled: the loop's own counting cost as much as the copies.
+#pragma GCC unroll 10
         for (int p = 0; p < numModulated; ++p) {
             baseValues[p] = params[p].getValue();
             values[p] = baseValues[p] + 0.f;
