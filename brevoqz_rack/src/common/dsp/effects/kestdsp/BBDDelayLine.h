@@ -16,7 +16,7 @@
 template <int N>
 class BBDDelayLine {
   public:
-    static_assert(N > 0);
+    static_assert(N > 0 && (N & (N - 1)) == 0, "a power of two: the ring wraps by a mask");
     static constexpr int stages = N;
 
     /** Resets the line for a sample rate; the first call creates both banks. Runs before anything else. */
@@ -72,7 +72,7 @@ class BBDDelayLine {
             if (writeTickNext) {
                 inputBank->advanceGain();
                 buckets[bucketIndex] = bucketValue(inputBank->tickGain, inputBank->state);
-                if (++bucketIndex == static_cast<uint32_t>(N)) bucketIndex = 0;
+                bucketIndex = nextBucket(bucketIndex);
             } else {
                 outputBank->advanceGain();
                 readInto(accumulator, outputBank->tickGain, buckets[bucketIndex], lastBucketValue);
@@ -105,7 +105,7 @@ class BBDDelayLine {
                 const Complex4 g = inputBank->tickGain;
                 buckets[bucketIndex] = bucketValue(g, inputBank->state);
                 twin.buckets[bucketIndex] = bucketValue(g, twin.inputBank->state);
-                if (++bucketIndex == static_cast<uint32_t>(N)) bucketIndex = 0;
+                bucketIndex = nextBucket(bucketIndex);
             } else {
                 outputBank->advanceGain();
                 const Complex4 g = outputBank->tickGain;
@@ -129,6 +129,9 @@ class BBDDelayLine {
 
     // Bounds the ticks of one engine sample to about 4096.
     static constexpr float kShortestTickFraction = 0.000244140625f;
+
+    /** The bucket after i, round the ring by a mask: no compare and branch a write tick. */
+    static uint32_t nextBucket(uint32_t i) { return (i + 1) & static_cast<uint32_t>(N - 1); }
 
     /** What a write tick puts into a bucket: the real part of the tick gain times the state. */
     static float bucketValue(const kestdsp::bbd::Complex4& g, const kestdsp::bbd::Complex4& s) {
