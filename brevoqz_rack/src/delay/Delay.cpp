@@ -78,23 +78,6 @@ float Delay::lineReadLength(float samples) {
     return delay::clampNanLow(samples, sincReach, lineLength - sincReach);
 }
 
-float Delay::clip(uint8_t mode, float x) {
-    switch (mode) {
-        case SOFT_5V: {
-            const float v = std::clamp(x, -1.5f, 1.5f);
-            return v - (4.f / 27.f) * v * v * v;
-        }
-        case SOFT_10V: {
-            const float u = std::clamp(x, -3.f, 3.f) * 0.5f;
-            return 2.f * u - (8.f / 27.f) * u * u * u;
-        }
-        case HARD_10V:
-            return std::clamp(x, -2.f, 2.f);
-        default:
-            return x;
-    }
-}
-
 void Delay::blockStep() {
     for (int p = 0; p < numModulated; ++p)
         for (int j = 0; j < 4; ++j) depth[p][j] = span[p] * params[FIRST_DEPTH + 4 * p + j].getValue();
@@ -137,14 +120,14 @@ void Delay::process(const ProcessArgs&) {
         clockProc.process(this, CLOCK_IN);
     if (blockPos == 8) blockStep();
 
-    float m[4];
     bool anyModulation = false;
-    for (int j = 0; j < 4; ++j) {
-        const auto& in = inputs[MOD_INPUT + j];
-        anyModulation |= in.getChannels() > 0;
-        m[j] = (in.getChannels() > 0 ? in.getVoltage(0) : 0.f) * 0.1f;
-    }
+    for (int j = 0; j < 4; ++j) anyModulation |= inputs[MOD_INPUT + j].getChannels() > 0;
     if (anyModulation) {
+        float m[4];
+        for (int j = 0; j < 4; ++j) {
+            const auto& in = inputs[MOD_INPUT + j];
+            m[j] = (in.getChannels() > 0 ? in.getVoltage(0) : 0.f) * 0.1f;
+        }
         for (int p = 0; p < numModulated; ++p) {
             float mod = 0.f;
             for (int j = 0; j < 4; ++j) mod += depth[p][j] * m[j];

@@ -3,6 +3,7 @@
 // cross-feedback through a high-cut and a low-cut filter, a sine LFO on both times, a clipper on
 // what leaves the lines, and dry/wet. A clock (quarter-note pulses or a tempo voltage) turns the
 // two times into note values. Mono: polyphonic inputs are summed.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -121,8 +122,24 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
 
     /** A delay length in samples as the lines read it: within the written past of the line. */
     static float lineReadLength(float samples);
-    /** The clipper of a clip mode on a value read from a line (engine units, 1 = 5 V). */
-    static float clip(uint8_t mode, float x);
+    /** The clipper of a clip mode on a value read from a line (engine units, 1 = 5 V). Inline: both
+     * sides call it every sample. */
+    static float clip(uint8_t mode, float x) {
+        switch (mode) {
+            case SOFT_5V: {
+                const float v = std::clamp(x, -1.5f, 1.5f);
+                return v - (4.f / 27.f) * v * v * v;
+            }
+            case SOFT_10V: {
+                const float u = std::clamp(x, -3.f, 3.f) * 0.5f;
+                return 2.f * u - (8.f / 27.f) * u * u * u;
+            }
+            case HARD_10V:
+                return std::clamp(x, -2.f, 2.f);
+            default:
+                return x;
+        }
+    }
 
   private:
     void blockStep();
