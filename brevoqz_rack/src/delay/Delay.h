@@ -64,6 +64,9 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
     float span[numModulated]{};
     float spanInv[numModulated]{};
     float depth[numModulated][4]{};
+    // The bits of the depth knobs the depths were last worked out from: the constructor's from the
+    // knobs as configured.
+    uint32_t depthBits[numModulated][4]{};
     alignas(16) float values[numModulated]{};
     alignas(16) float baseValues[numModulated]{};
     alignas(16) float modValues[numModulated]{};
