@@ -127,6 +127,25 @@ TEST_F(DelayTest, ModulationHoldsFeedbackAndMixWithinTheirKnobs) {
     EXPECT_LE(std::fabs(f.output(M::OUTPUT_L)), 1.01f);
 }
 
+TEST_F(DelayTest, UnpatchedModulationLeavesEveryKnobItsOwnValue) {
+    // The zero amounts of an unpatched modulation are stored once: every unpatching must clear what
+    // the last patched sample left, in the value, the amount and the panel's ring.
+    f.setParam(M::MIX, 0.25f);
+    f.setParam(M::FIRST_DEPTH + 4 * M::MIX, 0.5f);
+    f.run(8);  // the depths follow their knobs at the next block step
+    for (const float volts : {10.f, -10.f}) {
+        f.setInput(M::MOD_INPUT, volts);
+        f.run(1);
+        EXPECT_FLOAT_EQ(m.values[M::MIX], 0.25f + 0.05f * volts);
+        EXPECT_FLOAT_EQ(m.modulationDisplayValue(M::MIX), 0.05f * volts);
+        f.disconnectInput(M::MOD_INPUT);
+        f.run(1);
+        EXPECT_EQ(m.values[M::MIX], 0.25f);
+        EXPECT_EQ(m.modValues[M::MIX], 0.f);
+        EXPECT_EQ(m.modulationDisplayValue(M::MIX), 0.f);
+    }
+}
+
 TEST_F(DelayTest, LoCutAboveNyquistSilencesTheLines) {
     f.setParam(M::LOCUT, 70.f);
     f.setInput(M::INPUT_L, 5.f);

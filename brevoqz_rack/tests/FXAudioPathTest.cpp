@@ -213,6 +213,34 @@ TEST_F(FXAudioPathTest, FloatSlotsTakeModulationForOneBlockOthersOnlyTheKnob) {
     EXPECT_EQ(cell(voc, 5).i, voc.fxStorage->p[5].value.i);
 }
 
+TEST_F(FXAudioPathTest, MonophonicAmountsFollowEveryMoveOfADepthOrAVoltage) {
+    // The amounts are kept from block to block while nothing they are made of moves: each row is one
+    // block, and a move of any one input must reach it.
+    ModuleFixture f(world.model(11));
+    auto& m = f.as<FX<11>>();
+    const int slot = 0;
+    ASSERT_EQ(m.fxStorage->p[slot].valtype, valtype_float);
+    struct Row {
+        float depth;
+        float volts;  // NaN: unpatched
+        float amount;
+    };
+    const Row rows[] = {{0.5f, 5.f, 0.25f},  {0.5f, 5.f, 0.25f},    {-0.5f, 5.f, -0.25f},
+                        {-0.5f, 2.f, -0.1f}, {-0.5f, NAN, 0.f},     {-0.5f, 2.f, -0.1f},
+                        {0.f, 2.f, 0.f},     {0.25f, -10.f, -0.25f}};
+    for (const Row& r : rows) {
+        m.params[FX<11>::depthParamId(slot, 2)].setValue(r.depth);
+        if (std::isnan(r.volts))
+            f.disconnectInput(7);
+        else
+            f.setInput(7, r.volts);
+        f.run(8);
+        EXPECT_FLOAT_EQ(m.monoModulation.modAmounts[slot], r.amount) << r.depth << " " << r.volts;
+        EXPECT_FLOAT_EQ(m.modulationDisplayValue(slot), r.amount);
+        EXPECT_FLOAT_EQ(m.monoModulation.values[slot], m.params[slot].getValue() + r.amount);
+    }
+}
+
 namespace {
 template <int N>
 void checkStageSwitches(fxtest::FXWorld& world) {

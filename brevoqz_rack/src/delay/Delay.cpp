@@ -51,7 +51,10 @@ Delay::Delay() {
     for (int p = 0; p < numModulated; ++p) {
         span[p] = paramQuantities[p]->maxValue - paramQuantities[p]->minValue;
         spanInv[p] = 1.f / span[p];
-        for (int j = 0; j < 4; ++j) depth[p][j] = span[p] * params[FIRST_DEPTH + 4 * p + j].getValue();
+        for (int j = 0; j < 4; ++j) {
+            depthBits[p][j] = std::bit_cast<uint32_t>(params[FIRST_DEPTH + 4 * p + j].getValue());
+            depth[p][j] = span[p] * std::bit_cast<float>(depthBits[p][j]);
+        }
     }
     configBypass(INPUT_L, OUTPUT_L);
     configBypass(INPUT_R, OUTPUT_R);
@@ -78,26 +81,20 @@ float Delay::lineReadLength(float samples) {
     return delay::clampNanLow(samples, sincReach, lineLength - sincReach);
 }
 
-float Delay::clip(uint8_t mode, float x) {
-    switch (mode) {
-        case SOFT_5V: {
-            const float v = std::clamp(x, -1.5f, 1.5f);
-            return v - (4.f / 27.f) * v * v * v;
-        }
-        case SOFT_10V: {
-            const float u = std::clamp(x, -3.f, 3.f) * 0.5f;
-            return 2.f * u - (8.f / 27.f) * u * u * u;
-        }
-        case HARD_10V:
-            return std::clamp(x, -2.f, 2.f);
-        default:
-            return x;
-    }
-}
-
 void Delay::blockStep() {
+    // A depth is a function of its knob's bits alone; every knob is compared without a branch per
+    // knob, as nearly every block finds them all as they were.
+    uint32_t differ = 0;
     for (int p = 0; p < numModulated; ++p)
-        for (int j = 0; j < 4; ++j) depth[p][j] = span[p] * params[FIRST_DEPTH + 4 * p + j].getValue();
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j)
+            differ |= std::bit_cast<uint32_t>(params[FIRST_DEPTH + 4 * p + j].getValue()) ^ depthBits[p][j];
+    if (differ != 0)
+        for (int p = 0; p < numModulated; ++p)
+            for (int j = 0; j < 4; ++j) {
+                depthBits[p][j] = std::bit_cast<uint32_t>(params[FIRST_DEPTH + 4 * p + j].getValue());
+                depth[p][j] = span[p] * std::bit_cast<float>(depthBits[p][j]);
+            }
     blockPos = 0;
     // Rounded half away from zero; anything beyond a byte's reach is no clipper.
     const float clipValue = params[CLIP_MODE].getValue();
@@ -137,21 +134,39 @@ void Delay::process(const ProcessArgs&) {
         clockProc.process(this, CLOCK_IN);
     if (blockPos == 8) blockStep();
 
-    float m[4];
     bool anyModulation = false;
-    for (int j = 0; j < 4; ++j) {
-        const auto& in = inputs[MOD_INPUT + j];
-        anyModulation |= in.getChannels() > 0;
-        m[j] = (in.getChannels() > 0 ? in.getVoltage(0) : 0.f) * 0.1f;
-    }
-    for (int p = 0; p < numModulated; ++p) {
-        float mod = 0.f;
-        if (anyModulation)  // with nothing patched every product is 0
+    for (int j = 0; j < 4; ++j) anyModulation |= inputs[MOD_INPUT + j].getChannels() > 0;
+    if (anyModulation) {
+        float m[4];
+        for (int j = 0; j < 4; ++j) {
+            const auto& in = inputs[MOD_INPUT + j];
+            m[j] = (in.getChannels() > 0 ? in.getVoltage(0) : 0.f) * 0.1f;
+        }
+        for (int p = 0; p < numModulated; ++p) {
+            float mod = 0.f;
             for (int j = 0; j < 4; ++j) mod += depth[p][j] * m[j];
-        modValues[p] = mod;
-        shownMod[p].store(mod, std::memory_order_relaxed);
-        baseValues[p] = params[p].getValue();
-        values[p] = baseValues[p] + mod;
+            modValues[p] = mod;
+            shownMod[p].store(mod, std::memory_order_relaxed);
+            baseValues[p] = params[p].getValue();
+            values[p] = baseValues[p] + mod;
+        }
+        modulationZeroed = false;
+    } else {
+        // With nothing patched every amount is 0, stored once until a modulation input is patched;
+        // adding it still turns a knob's -0 into +0.
+        if (!modulationZeroed) {
+            for (int p = 0; p < numModulated; ++p) {
+                modValues[p] = 0.f;
+                shownMod[p].store(0.f, std::memory_order_relaxed);
+            }
+            modulationZeroed = true;
+        }
+        // Unrolled: the loop's own counting cost as much as the copies.
+#pragma GCC unroll 10
+        for (int p = 0; p < numModulated; ++p) {
+            baseValues[p] = params[p].getValue();
+            values[p] = baseValues[p] + 0.f;
+        }
     }
 
     const double inL = 0.2 * inputs[INPUT_L].getVoltageSum();

@@ -3,6 +3,7 @@
 // cross-feedback through a high-cut and a low-cut filter, a sine LFO on both times, a clipper on
 // what leaves the lines, and dry/wet. A clock (quarter-note pulses or a tempo voltage) turns the
 // two times into note values. Mono: polyphonic inputs are summed.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -63,6 +64,9 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
     float span[numModulated]{};
     float spanInv[numModulated]{};
     float depth[numModulated][4]{};
+    // The bits of the depth knobs the depths were last worked out from: the constructor's from the
+    // knobs as configured.
+    uint32_t depthBits[numModulated][4]{};
     alignas(16) float values[numModulated]{};
     alignas(16) float baseValues[numModulated]{};
     alignas(16) float modValues[numModulated]{};
@@ -90,6 +94,9 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
     /** Whether a loop filter's coefficients were found at rest since its last design: each sample
      * then skips the glide and the search for the rest. */
     bool hiCutRests = false, loCutRests = false;
+    // Whether modValues and shownMod hold the zeros of an unpatched modulation since the last sample
+    // that had a modulation input patched.
+    bool modulationZeroed = false;
     std::atomic<bool> tempoSyncActive{false};  // read by the time quantities on the interface side
     int32_t blockPos = 0;
     float syncedTimeL = 0.f, syncedTimeR = 0.f;
@@ -118,8 +125,24 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
 
     /** A delay length in samples as the lines read it: within the written past of the line. */
     static float lineReadLength(float samples);
-    /** The clipper of a clip mode on a value read from a line (engine units, 1 = 5 V). */
-    static float clip(uint8_t mode, float x);
+    /** The clipper of a clip mode on a value read from a line (engine units, 1 = 5 V). Inline: both
+     * sides call it every sample. */
+    static float clip(uint8_t mode, float x) {
+        switch (mode) {
+            case SOFT_5V: {
+                const float v = std::clamp(x, -1.5f, 1.5f);
+                return v - (4.f / 27.f) * v * v * v;
+            }
+            case SOFT_10V: {
+                const float u = std::clamp(x, -3.f, 3.f) * 0.5f;
+                return 2.f * u - (8.f / 27.f) * u * u * u;
+            }
+            case HARD_10V:
+                return std::clamp(x, -2.f, 2.f);
+            default:
+                return x;
+        }
+    }
 
   private:
     void blockStep();

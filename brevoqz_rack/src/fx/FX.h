@@ -8,6 +8,7 @@
 // What differs per type lives in FXConfig<N>.
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,23 +62,55 @@ struct SingleChannelModulationAssistant {
     }
 
     void update(Module* m) {
-        for (int p = 0; p < nParams; ++p)
-            for (int i = 0; i < 4; ++i)
-                depths[p][i] = ranges[p] * m->params[Module::depthParamId(p, i)].getValue();
+        bool moved = readDepths(m);
         float v[4];
         for (int i = 0; i < 4; ++i) {
             const auto& port = m->inputs[Module::MOD_INPUT + i];
             const float connected = port.getChannels() > 0 ? 1.f : 0.f;
             v[i] = modules::scaledModulationVoltage(connected * port.getVoltage(0));
+            const uint32_t bits = std::bit_cast<uint32_t>(v[i]);
+            moved = moved || bits != voltageBits[i];
+            voltageBits[i] = bits;
         }
+        // An amount is a function of its depths and the voltages alone: with neither moved, the last
+        // update's amounts stand.
+        if (moved)
+            for (int p = 0; p < nParams; ++p) {
+                const float mod = modules::modulationSum(depths[p], v);
+                modAmounts[p] = mod;
+                shownAmounts[p].store(mod, std::memory_order_relaxed);
+            }
         for (int p = 0; p < nParams; ++p) {
-            const float mod = modules::modulationSum(depths[p], v);
             const float base = m->params[p].getValue();
             baseValues[p] = base;
-            modAmounts[p] = mod;
-            shownAmounts[p].store(mod, std::memory_order_relaxed);
-            values[p] = base + mod;
+            values[p] = base + modAmounts[p];
         }
+    }
+
+  private:
+    // The bits of every depth knob and scaled voltage the amounts were last worked out from; none
+    // before the first update.
+    bool depthsKnown = false;
+    uint32_t depthBits[nParams][4]{};
+    uint32_t voltageBits[4]{};
+
+    /** Reads the depth knobs; whether any moved since the last read (the depths then follow). */
+    bool readDepths(Module* m) {
+        // Every knob is compared, without a branch per knob: nearly every block finds them as they were.
+        uint32_t differ = depthsKnown ? 0u : 1u;
+        for (int p = 0; p < nParams; ++p)
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i)
+                differ |= std::bit_cast<uint32_t>(m->params[Module::depthParamId(p, i)].getValue()) ^
+                          depthBits[p][i];
+        if (differ == 0) return false;
+        depthsKnown = true;
+        for (int p = 0; p < nParams; ++p)
+            for (int i = 0; i < 4; ++i) {
+                depthBits[p][i] = std::bit_cast<uint32_t>(m->params[Module::depthParamId(p, i)].getValue());
+                depths[p][i] = ranges[p] * std::bit_cast<float>(depthBits[p][i]);
+            }
+        return true;
     }
 };
 

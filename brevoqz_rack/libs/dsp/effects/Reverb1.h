@@ -114,11 +114,18 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
 
         const int predelay = predelaySamples();
         const float damping = std::clamp(fp(HFDamping), 0.01f, 0.99f);
+        // A line's tap, ((w - length) & lineMask) * lineCount + t, is w * lineCount less the line's
+        // offset, wrapped to the whole store: t < lineCount, so the wrap of the frame is the wrap of
+        // the sum. The lengths hold for the block.
+        constexpr int32_t storeMask = lineFrames * lineCount - 1;
+        int32_t tapOffset[lineCount];
+        for (int t = 0; t < lineCount; ++t) tapOffset[t] = (line_length[t] >> 8) * lineCount - t;
         float wetL[8], wetR[8];
         for (int i = 0; i < 8; ++i) {
             const int w = write_pos;
+            const int32_t frameStart = w * lineCount;
             for (int t = 0; t < lineCount; ++t) {
-                const float tap = delay_lines[((w - (line_length[t] >> 8)) & lineMask) * lineCount + t];
+                const float tap = delay_lines[(frameStart - tapOffset[t]) & storeMask];
                 damp_state[t] = damping * damp_state[t] + (1.f - damping) * tap;
             }
             const float x = (dataL[i] + dataR[i]) * 0.5f;

@@ -16,7 +16,7 @@
 template <int N>
 class BBDDelayLine {
   public:
-    static_assert(N > 0);
+    static_assert(N > 0 && (N & (N - 1)) == 0, "a power of two: the ring wraps by a mask");
     static constexpr int stages = N;
 
     /** Resets the line for a sample rate; the first call creates both banks. Runs before anything else. */
@@ -68,18 +68,16 @@ class BBDDelayLine {
     /** One engine sample through the line. */
     float process(float u) {
         kestdsp::bbd::Complex4 accumulator;
-        while (tickTime < samplePeriod) {
-            if (writeTickNext) {
+        runTicks(
+            [&] {
                 inputBank->advanceGain();
                 buckets[bucketIndex] = bucketValue(inputBank->tickGain, inputBank->state);
-                if (++bucketIndex == static_cast<uint32_t>(N)) bucketIndex = 0;
-            } else {
+                bucketIndex = nextBucket(bucketIndex);
+            },
+            [&] {
                 outputBank->advanceGain();
                 readInto(accumulator, outputBank->tickGain, buckets[bucketIndex], lastBucketValue);
-            }
-            writeTickNext = !writeTickNext;
-            tickTime += tickPeriod;
-        }
+            });
         tickTime -= samplePeriod;
         inputBank->update(u);
         return directGain * lastBucketValue + kestdsp::bbd::sumLanes(accumulator.re);
@@ -99,22 +97,20 @@ class BBDDelayLine {
         }
         using kestdsp::bbd::Complex4;
         Complex4 accumulator, twinAccumulator;
-        while (tickTime < samplePeriod) {
-            if (writeTickNext) {
+        runTicks(
+            [&] {
                 inputBank->advanceGain();
                 const Complex4 g = inputBank->tickGain;
                 buckets[bucketIndex] = bucketValue(g, inputBank->state);
                 twin.buckets[bucketIndex] = bucketValue(g, twin.inputBank->state);
-                if (++bucketIndex == static_cast<uint32_t>(N)) bucketIndex = 0;
-            } else {
+                bucketIndex = nextBucket(bucketIndex);
+            },
+            [&] {
                 outputBank->advanceGain();
                 const Complex4 g = outputBank->tickGain;
                 readInto(accumulator, g, buckets[bucketIndex], lastBucketValue);
                 readInto(twinAccumulator, g, twin.buckets[bucketIndex], twin.lastBucketValue);
-            }
-            writeTickNext = !writeTickNext;
-            tickTime += tickPeriod;
-        }
+            });
         tickTime -= samplePeriod;
         inputBank->update(u);
         twin.inputBank->update(twinU);
@@ -129,6 +125,39 @@ class BBDDelayLine {
 
     // Bounds the ticks of one engine sample to about 4096.
     static constexpr float kShortestTickFraction = 0.000244140625f;
+
+    /**
+     * Runs the ticks that fall into the current engine sample, a write and a read in turn from where
+     * writeTickNext says the last sample stopped. Taken in pairs after the first, as a read always
+     * follows a write, no tick tests whose turn it is; the tick times are the same sums.
+     */
+    template <typename Write, typename Read>
+    void runTicks(Write&& write, Read&& read) {
+        const float end = samplePeriod, step = tickPeriod;
+        float t = tickTime;
+        bool writeNext = writeTickNext;
+        if (!writeNext && t < end) {
+            read();
+            t += step;
+            writeNext = true;
+        }
+        if (writeNext)
+            while (t < end) {
+                write();
+                t += step;
+                if (!(t < end)) {
+                    writeNext = false;
+                    break;
+                }
+                read();
+                t += step;
+            }
+        tickTime = t;
+        writeTickNext = writeNext;
+    }
+
+    /** The bucket after i, round the ring by a mask: no compare and branch a write tick. */
+    static uint32_t nextBucket(uint32_t i) { return (i + 1) & static_cast<uint32_t>(N - 1); }
 
     /** What a write tick puts into a bucket: the real part of the tick gain times the state. */
     static float bucketValue(const kestdsp::bbd::Complex4& g, const kestdsp::bbd::Complex4& s) {
