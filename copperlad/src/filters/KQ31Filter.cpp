@@ -197,7 +197,9 @@ class CoreLanes {
 
   private:
     /** Which groups of the jobs run their stages together: full groups of eight while they can,
-     * then each group of four (or of fewer, from two) that can. */
+     * then each group of four (or of fewer, down to a lone core) that can. A lone core in four
+     * lanes takes about the instructions it takes alone, but in lanes without the branches and
+     * calls of its own steps. */
     void makePlan(uint32_t key) {
         plan_ = {};
         int first = 0;
@@ -211,7 +213,7 @@ class CoreLanes {
             const int last = std::min(count_, first + 4);
             std::array<kq31::SoftCore*, 4> cores;
             for (int i = 0; i < 4; ++i) cores[i] = jobs_[first + i < last ? first + i : first].core;
-            if (last - first >= 2 && kq31::SoftCore::canRunFour(cores)) plan_.fours |= 1u << g;
+            if (kq31::SoftCore::canRunFour(cores)) plan_.fours |= 1u << g;
         }
         plan_.generation = generation_;
         plan_.key = key;
