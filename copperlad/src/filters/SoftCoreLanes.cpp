@@ -49,8 +49,14 @@ KQ31_INLINE V sigmoidOfPowers(const Powers& w) {
     return select(above, outer, inner);
 }
 
+/** signOf(x, y) in three operations: the sign bit flipped where x is below zero, which is neg(y)
+ * there and y elsewhere, a NaN or a negative zero x included. */
+KQ31_INLINE V signOfLanes(V x, V y) {
+    return _mm_xor_ps(y, _mm_and_ps(lt(x, _mm_setzero_ps()), set(-0.f)));
+}
+
 KQ31_INLINE V sigmoid(V x) {
-    return signOf(x, sigmoidOfPowers(powers(x)));
+    return signOfLanes(x, sigmoidOfPowers(powers(x)));
 }
 
 KQ31_INLINE V sigmoidSlope(V x) {
@@ -318,10 +324,12 @@ KQ31_INLINE SoftCore::LaneLinearised SoftCore::lineariseFour(const LaneShape& sh
     const V v = s.v;
     const V b = mul(add(s.s2, mul(g, v)), u);
     const V ab = absOf(b);
-    const V den = add(add(add(set(1.f), mul(b, b)), mul(mul(sh.asym, ab), b)),
-                      mul(mul(mul(mul(sh.quartic, b), b), b), b));
+    const V cubic = mul(mul(mul(sh.quartic, b), b), b);
+    const V den = add(add(add(set(1.f), mul(b, b)), mul(mul(sh.asym, ab), b)), mul(cubic, b));
     const V d = divExact(set(1.f), den);
-    const V shape = add(mul(set(2.f), add(b, mul(sh.asym, ab))), mul(mul(mul(sh.quartic4, b), b), b));
+    // 4 w b^3 as four times w b^3: scaling by four is exact, and where w b^3 is too small for that
+    // it is far below half a unit of the first term, so the sum rounds the same.
+    const V shape = add(mul(set(2.f), add(b, mul(sh.asym, ab))), mul(set(4.f), cubic));
     V m = mul(d, sub(set(1.f), mul(mul(mul(mul(d, u), g), v), shape)));
     m = clampLanes(m, set(-2.f), set(1.f));
     return {d, m, sub(mul(v, d), mul(m, v))};
