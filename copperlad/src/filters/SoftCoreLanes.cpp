@@ -3,6 +3,7 @@
 #include "filters/LaneOps.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 #define KQ31_INLINE [[gnu::always_inline]] inline
 
@@ -153,12 +154,19 @@ void SoftCore::gatherGroup(LaneGroup& gr, SoftCore* const* cores, const LaneStag
 }
 
 void SoftCore::gatherCoefs(LaneGroup& gr, const LaneStage* const* in) {
-    gr.gHp = _mm_setr_ps(in[0]->gHp, in[1]->gHp, in[2]->gHp, in[3]->gHp);
-    gr.gLp = _mm_setr_ps(in[0]->gLp, in[1]->gLp, in[2]->gLp, in[3]->gLp);
-    gr.kHp = _mm_setr_ps(std::min(in[0]->kHp, 3.5f), std::min(in[1]->kHp, 3.5f), std::min(in[2]->kHp, 3.5f),
-                         std::min(in[3]->kHp, 3.5f));
-    gr.kLp = _mm_setr_ps(std::min(in[0]->kLp, 3.5f), std::min(in[1]->kLp, 3.5f), std::min(in[2]->kLp, 3.5f),
-                         std::min(in[3]->kLp, 3.5f));
+    // A core's four coefficients lie side by side: four loads turned into one vector each.
+    static_assert(offsetof(LaneStage, kHp) == offsetof(LaneStage, gHp) + sizeof(float) &&
+                  offsetof(LaneStage, gLp) == offsetof(LaneStage, gHp) + 2 * sizeof(float) &&
+                  offsetof(LaneStage, kLp) == offsetof(LaneStage, gHp) + 3 * sizeof(float));
+    const V hp01 = _mm_unpacklo_ps(_mm_loadu_ps(&in[0]->gHp), _mm_loadu_ps(&in[1]->gHp));
+    const V hp23 = _mm_unpacklo_ps(_mm_loadu_ps(&in[2]->gHp), _mm_loadu_ps(&in[3]->gHp));
+    const V lp01 = _mm_unpackhi_ps(_mm_loadu_ps(&in[0]->gHp), _mm_loadu_ps(&in[1]->gHp));
+    const V lp23 = _mm_unpackhi_ps(_mm_loadu_ps(&in[2]->gHp), _mm_loadu_ps(&in[3]->gHp));
+    gr.gHp = _mm_movelh_ps(hp01, hp23);
+    gr.gLp = _mm_movelh_ps(lp01, lp23);
+    // minps(3.5, k) is 3.5 < k ? 3.5 : k, which std::min(k, 3.5f) is, a NaN k included.
+    gr.kHp = _mm_min_ps(set(3.5f), _mm_movehl_ps(hp23, hp01));
+    gr.kLp = _mm_min_ps(set(3.5f), _mm_movehl_ps(lp23, lp01));
     gr.hpSolve = solveOf(gr.gHp, gr.kHp);
     gr.lpSolve = solveOf(gr.gLp, gr.kLp);
 }
@@ -400,6 +408,10 @@ void LaneOversampling::take(const std::array<SoftCore*, 4>& cores) {
     for (SoftCore* c : cores) c->releaseLanes();
     cores_ = cores;
     transfer<true>();
+    ditherOn_ =
+        _mm_castsi128_ps(_mm_setr_epi32(-int32_t(cores[0]->dither != 0), -int32_t(cores[1]->dither != 0),
+                                        -int32_t(cores[2]->dither != 0), -int32_t(cores[3]->dither != 0)));
+    anyDither_ = (cores[0]->dither | cores[1]->dither | cores[2]->dither | cores[3]->dither) != 0;
     for (int i = 3; i >= 0; --i) {
         cores[i]->heldBy_ = this;
         cores[i]->heldLane_ = i;
