@@ -322,9 +322,10 @@ TEST(SoftCoreLanes, HeldOversamplingMatchesOneCoreBitForBit) {
                     c->setDrive(i % 4 == 1 ? 6.f : (everyDrive ? 1.1f + 1.1f * i : 1.f));
                 }
             std::array<kq31::LaneOversampling, 2> held;
-            for (int n = 0; n < 1200; ++n) {
+            for (int n = 0; n < 1500; ++n) {
                 // Groups by phase: in order, then swapped between holders and permuted, then the
-                // first four one by one beside three of the last four held, one of them in two lanes.
+                // first four one by one beside three of the last four held, one of them in two lanes,
+                // and last one core alone in all four lanes beside the first four.
                 const int phase = n / 300;
                 std::array<std::array<int, 4>, 2> groups = {{{0, 1, 2, 3}, {4, 5, 6, 7}}};
                 std::array<int, 2> distinct = {4, 4};
@@ -332,6 +333,10 @@ TEST(SoftCoreLanes, HeldOversamplingMatchesOneCoreBitForBit) {
                 if (phase == 2) {
                     groups[1] = {4, 5, 6, 4};
                     distinct[1] = 3;
+                }
+                if (phase == 4) {
+                    groups[1] = {6, 6, 6, 6};
+                    distinct[1] = 1;
                 }
                 if (n == 750) {
                     lanes[5].clear();

@@ -153,7 +153,8 @@ void KQ31Filter::processClassic(int n, bool rightPatched) {
 namespace {
 
 /** The cores of one sample, every voice's left and right, run four at a time: their oversampling,
- * stages and down-sampling together where they can. */
+ * stages and down-sampling together where they can. The jobs are kept field by field, so a full
+ * group reads its cores, inputs and coefficients, and writes its outputs, in place. */
 class CoreLanes {
   public:
     /** `held` keeps the oversampling histories of full groups of four, the group at jobs 4 g..4 g + 3
@@ -163,13 +164,15 @@ class CoreLanes {
         : held_(held), kept_(kept), generation_(generation), plan_(plan) {}
 
     void add(kq31::SoftCore& core, float x, float gHp, float kHp, float gLp, float kLp) {
-        Job& job = jobs_[count_++];
-        job.core = &core;
-        job.x = x;
-        job.in.gHp = gHp;
-        job.in.kHp = kHp;
-        job.in.gLp = gLp;
-        job.in.kLp = kLp;
+        const int j = count_++;
+        cores_[j] = &core;
+        x_[j] = x;
+        kq31::SoftCore::LaneStage& in = in_[j];
+        in.gHp = gHp;
+        in.kHp = kHp;
+        in.gLp = gLp;
+        in.kLp = kLp;
+        inOf_[j] = &in;
     }
 
     /** `key` names the cores at the jobs (their voices and sides); while it and the generation
@@ -183,56 +186,55 @@ class CoreLanes {
             if (plan_.fours >> g & 1u)
                 runHeld<1>(first, last - first);
             else
-                for (int j = first; j < last; ++j) runOne(jobs_[j]);
+                for (int j = first; j < last; ++j) runOne(j);
         }
     }
+
+    /** The outputs of the jobs in order. */
+    const float* outputs() const { return y_.data(); }
+    /** Whether every core's states stayed finite (its outputs are for the caller to see). */
+    bool coresFinite() const { return finite_ == (count_ == 32 ? ~0u : (1u << count_) - 1u); }
 
     /** Core j's output; a core a bad input left non-finite (oversampling rings included) restarts
      * from rest, so the next sane sample is finite. */
     float finish(int j) {
-        const float y = jobs_[j].y;
-        if (!std::isfinite(y) || !jobs_[j].finite) jobs_[j].core->clear();
+        const float y = y_[j];
+        if (!std::isfinite(y) || !(finite_ >> j & 1u)) cores_[j]->clear();
         return y;
     }
 
   private:
     /** Which groups of the jobs run their stages together: full groups of eight while they can,
-     * then each group of four (or of fewer, from two) that can. */
+     * then each group of four (or of fewer, down to a lone core) that can. A lone core in four
+     * lanes takes about the instructions it takes alone, but in lanes without the branches and
+     * calls of its own steps. */
     void makePlan(uint32_t key) {
         plan_ = {};
         int first = 0;
         for (; first + 8 <= count_; first += 8) {
-            std::array<kq31::SoftCore*, 8> cores;
-            for (int i = 0; i < 8; ++i) cores[i] = jobs_[first + i].core;
-            if (!kq31::SoftCore::canRunTogether(cores)) break;
+            if (!kq31::SoftCore::canRunTogether(std::span<kq31::SoftCore* const>(cores_.data() + first, 8)))
+                break;
             ++plan_.eights;
         }
         for (uint32_t g = 0; first < count_; first += 4, ++g) {
             const int last = std::min(count_, first + 4);
             std::array<kq31::SoftCore*, 4> cores;
-            for (int i = 0; i < 4; ++i) cores[i] = jobs_[first + i < last ? first + i : first].core;
-            if (last - first >= 2 && kq31::SoftCore::canRunFour(cores)) plan_.fours |= 1u << g;
+            for (int i = 0; i < 4; ++i) cores[i] = cores_[first + i < last ? first + i : first];
+            if (kq31::SoftCore::canRunFour(cores)) plan_.fours |= 1u << g;
         }
         plan_.generation = generation_;
         plan_.key = key;
         plan_.valid = true;
     }
 
-    struct Job {
-        kq31::SoftCore* core;
-        float x;
-        kq31::SoftCore::LaneStage in;
-        float y;
-        bool finite;  // the core's stateFinite once it ran
-    };
-
-    static void runOne(Job& job) {
-        const int n = job.core->upsample(job.x, job.in.x);
+    void runOne(int j) {
+        kq31::SoftCore& core = *cores_[j];
+        kq31::SoftCore::LaneStage& in = in_[j];
+        const int n = core.upsample(x_[j], in.x);
         std::array<float, 8> out;
-        for (int t = 0; t < n; ++t)
-            out[t] = job.core->stage(job.in.x[t], job.in.gHp, job.in.kHp, job.in.gLp, job.in.kLp);
-        job.y = job.core->downsample(out);
-        job.finite = job.core->stateFinite();
+        for (int t = 0; t < n; ++t) out[t] = core.stage(in.x[t], in.gHp, in.kHp, in.gLp, in.kLp);
+        y_[j] = core.downsample(out);
+        if (core.stateFinite()) finite_ |= 1u << j;
     }
 
     /** G groups of four with their histories held lane by lane: their stages side by side. With
@@ -240,38 +242,44 @@ class CoreLanes {
      * bits and are dropped. */
     template <int G>
     void runHeld(int first, int real = 4 * G) {
-        auto job = [&](int lane) -> Job& { return jobs_[first + lane % real]; };
-        std::array<kq31::SoftCore*, 4 * G> cores;
-        std::array<const kq31::SoftCore::LaneStage*, 4 * G> in;
-        for (int i = 0; i < 4 * G; ++i) {
-            cores[i] = job(i).core;
-            in[i] = &job(i).in;
+        kq31::SoftCore* const* cores = cores_.data() + first;
+        const kq31::SoftCore::LaneStage* const* in = inOf_.data() + first;
+        const float* x = x_.data() + first;
+        std::array<kq31::SoftCore*, 4 * G> repeatedCores;
+        std::array<const kq31::SoftCore::LaneStage*, 4 * G> repeatedIn;
+        std::array<float, 4 * G> repeatedX;
+        if (real < 4 * G) {
+            for (int i = 0; i < 4 * G; ++i) {
+                const int j = first + i % real;
+                repeatedCores[i] = cores_[j];
+                repeatedIn[i] = inOf_[j];
+                repeatedX[i] = x_[j];
+            }
+            cores = repeatedCores.data();
+            in = repeatedIn.data();
+            x = repeatedX.data();
         }
-        std::array<float, 4 * G> x, y;
-        for (int i = 0; i < 4 * G; ++i) x[i] = job(i).x;
         std::array<kq31::LaneSamples, G> xs, ys;
         const int distinct = std::min(real, 4);
         kq31::LaneOversampling* held = &held_[first / 4];
-        const int n =
-            kq31::SoftCore::upsampleHeldGroups<G>(held, cores.data(), x.data(), xs.data(), distinct);
-        kq31::SoftCore::stageHeldGroups<G>(held, cores.data(), in.data(), n, xs.data(), ys.data(),
-                                           &kept_[first / 4], generation_);
-        kq31::SoftCore::downsampleHeldGroups<G>(held, cores.data(), ys.data(), y.data(), distinct);
-        for (int g = 0; g < G; ++g) {
-            const uint32_t finite = held[g].finiteLanes();
-            for (int i = 0; i < distinct; ++i) {
-                Job& job = jobs_[first + 4 * g + i];
-                job.y = y[4 * g + i];
-                job.finite = (finite >> i & 1u) != 0;
-            }
-        }
+        const int n = kq31::SoftCore::upsampleHeldGroups<G>(held, cores, x, xs.data(), distinct);
+        kq31::SoftCore::stageHeldGroups<G>(held, cores, in, n, xs.data(), ys.data(), &kept_[first / 4],
+                                           generation_);
+        kq31::SoftCore::downsampleHeldGroups<G>(held, cores, ys.data(), y_.data() + first, distinct);
+        const uint32_t lanes = (1u << distinct) - 1u;
+        for (int g = 0; g < G; ++g) finite_ |= (held[g].finiteLanes() & lanes) << (first + 4 * g);
     }
 
     std::span<kq31::LaneOversampling> held_;
     std::span<kq31::KeptShape> kept_;
     uint64_t generation_;
     KQ31Filter::LanePlan& plan_;
-    std::array<Job, 2 * KQ31Filter::kMaxVoices> jobs_;
+    static constexpr int kJobs = 2 * KQ31Filter::kMaxVoices;
+    std::array<kq31::SoftCore*, kJobs> cores_;
+    std::array<float, kJobs> x_, y_;
+    std::array<kq31::SoftCore::LaneStage, kJobs> in_;
+    std::array<const kq31::SoftCore::LaneStage*, kJobs> inOf_;
+    uint32_t finite_ = 0;  // bit j: core j's stateFinite once it ran
     int count_ = 0;
 };
 
@@ -296,16 +304,29 @@ void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
     }
     lanes.run(static_cast<uint32_t>(2 * n + (rightPatched ? 1 : 0)));
 
+    const int count = rightPatched ? 2 * n : n;
+    const float* y = lanes.outputs();
+    // A finite value times zero is zero, an infinite or NaN one NaN: one test for every output.
+    float zeroUnlessBad = 0.f;
+    for (int j = 0; j < count; ++j) zeroUnlessBad += y[j] * 0.f;
+    if (!(zeroUnlessBad == 0.f) || !lanes.coresFinite())
+        for (int j = 0; j < count; ++j) lanes.finish(j);
+
     const int written = std::min(n, engine::PORT_MAX_CHANNELS);
-    auto limit = [q](float y) { return q == 0 ? copperlad::softLimit(y) : std::clamp(y, -11.7f, 11.7f); };
-    for (int i = 0, j = 0; i < n; ++i) {
-        const float yl = limit(lanes.finish(j++) * kCoreToVolts);
-        const float yr = rightPatched ? limit(lanes.finish(j++) * kCoreToVolts) : yl;
-        if (i < written) {
-            outputs[AUDIO_L_OUTPUT].setVoltage(yl, i);
-            outputs[AUDIO_R_OUTPUT].setVoltage(yr, i);
+    float* left = outputs[AUDIO_L_OUTPUT].voltages;
+    float* right = outputs[AUDIO_R_OUTPUT].voltages;
+    const int step = rightPatched ? 2 : 1;
+    const auto write = [&](auto limit) {
+        for (int i = 0; i < written; ++i) {
+            const float yl = limit(y[step * i] * kCoreToVolts);
+            left[i] = yl;
+            right[i] = rightPatched ? limit(y[step * i + 1] * kCoreToVolts) : yl;
         }
-    }
+    };
+    if (q == 0)
+        write([](float v) { return copperlad::softLimit(v); });
+    else
+        write([](float v) { return std::clamp(v, -11.7f, 11.7f); });
 }
 
 float KQ31Filter::processSide(kq31::KQ31Filter& first, kq31::KQ31Filter& second, float x, float gHp,

@@ -308,23 +308,30 @@ __m128 SoftCore::clipFour(__m128 in, __m128 last, __m128 gain, __m128 c) {
     using namespace lanes;
     const V xn = mul(in, gain);
     const V xo = mul(last, gain);
-    // Every case of driveClipper in every lane, the first that holds chosen, as its branches do.
+    // Every case of driveClipper in every lane, the first that holds chosen, as its branches do;
+    // the quotient of the last only where a lane comes to it.
     const V negC = neg(c);
     const V half = mul(add(xn, xo), set(0.5f));
-    auto antiderivative = [c](V v) {
-        const V a = absOf(v);
-        return select(le(a, c), mul(mul(v, v), set(0.5f)), sub(mul(c, a), mul(mul(c, c), set(0.5f))));
-    };
-    V y = divExact(sub(antiderivative(xn), antiderivative(xo)), sub(xn, xo));
-    y = select(_mm_and_ps(le(absOf(xn), c), le(absOf(xo), c)), half, y);
-    y = select(lt(absOf(sub(xn, xo)), set(0.000001f)), clampOf(half, negC, c), y);
-    y = select(_mm_and_ps(le(xn, negC), le(xo, negC)), negC, y);
-    return select(_mm_and_ps(ge(xn, c), ge(xo, c)), c, y);
+    const V within = _mm_and_ps(le(absOf(xn), c), le(absOf(xo), c));
+    const V close = lt(absOf(sub(xn, xo)), set(0.000001f));
+    const V below = _mm_and_ps(le(xn, negC), le(xo, negC));
+    const V above = _mm_and_ps(ge(xn, c), ge(xo, c));
+    V y = half;
+    if (!all(_mm_or_ps(_mm_or_ps(within, close), _mm_or_ps(below, above)))) {
+        auto antiderivative = [c](V v) {
+            const V a = absOf(v);
+            return select(le(a, c), mul(mul(v, v), set(0.5f)), sub(mul(c, a), mul(mul(c, c), set(0.5f))));
+        };
+        y = select(within, half, divExact(sub(antiderivative(xn), antiderivative(xo)), sub(xn, xo)));
+    }
+    y = select(close, clampOf(half, negC, c), y);
+    y = select(below, negC, y);
+    return select(above, c, y);
 }
 
 __m128 SoftCore::conditionHeld(LaneOversampling& held, SoftCore* const* four, const float* x) {
     using namespace lanes;
-    const V in = _mm_setr_ps(x[0], x[1], x[2], x[3]);
+    const V in = _mm_loadu_ps(x);
     const V last = held.lastInput_;
     held.lastInput_ = in;
     held.finiteKnown_ = false;
@@ -346,11 +353,9 @@ __m128 SoftCore::conditionHeld(LaneOversampling& held, SoftCore* const* four, co
                                   -int32_t(four[2]->driveActive_), -int32_t(four[3]->driveActive_))),
                               clipped, in);
     }
-    if (!(four[0]->dither | four[1]->dither | four[2]->dither | four[3]->dither)) return y;
+    if (!held.anyDither_) return y;
     // The dither each core adds after its clipper; a lane without it keeps its sign and value.
-    const V on =
-        _mm_castsi128_ps(_mm_setr_epi32(-int32_t(four[0]->dither != 0), -int32_t(four[1]->dither != 0),
-                                        -int32_t(four[2]->dither != 0), -int32_t(four[3]->dither != 0)));
+    const V on = held.ditherOn_;
     const V sign = select(on, neg(held.ditherSign_), held.ditherSign_);
     held.ditherSign_ = sign;
     return select(on, add(y, mul(sign, set(0.00001f))), y);
@@ -395,8 +400,13 @@ void SoftCore::downsampleHeldGroups(LaneOversampling* held, SoftCore* const* cor
     __m128 y[G];
     LaneOversampling::downsample<G>(holders.data(), cores[0]->activeOversampling_, ys, y);
     for (int g = 0; g < G; ++g) {
+        const __m128 shelved = held[g].dcAndShelf(y[g]);
+        if (distinct == 4) {
+            _mm_storeu_ps(out + 4 * g, shelved);
+            continue;
+        }
         alignas(16) float lanes[4];
-        _mm_store_ps(lanes, held[g].dcAndShelf(y[g]));
+        _mm_store_ps(lanes, shelved);
         for (int i = 0; i < distinct; ++i) out[4 * g + i] = lanes[i];
     }
 }

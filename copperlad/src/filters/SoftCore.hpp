@@ -362,6 +362,10 @@ class LaneOversampling {
     // b1, b2, a1, a2 (the cores give up their lanes when these change).
     __m128 sections_[6]{};
     __m128 lastInput_{}, ditherSign_{};
+    // The lanes whose cores dither, read when the cores are taken (a core changes its dither only
+    // with its coefficients, when it gives up its lanes).
+    __m128 ditherOn_{};
+    bool anyDither_ = false;
     __m128 dc_[4]{};
     __m128 dcCoefs_[6]{};
     // finite(): a bit per lane, valid while finiteKnown_.

@@ -3,6 +3,7 @@
 #include "filters/LaneOps.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 #define KQ31_INLINE [[gnu::always_inline]] inline
 
@@ -49,8 +50,14 @@ KQ31_INLINE V sigmoidOfPowers(const Powers& w) {
     return select(above, outer, inner);
 }
 
+/** signOf(x, y) in three operations: the sign bit flipped where x is below zero, which is neg(y)
+ * there and y elsewhere, a NaN or a negative zero x included. */
+KQ31_INLINE V signOfLanes(V x, V y) {
+    return _mm_xor_ps(y, _mm_and_ps(lt(x, _mm_setzero_ps()), set(-0.f)));
+}
+
 KQ31_INLINE V sigmoid(V x) {
-    return signOf(x, sigmoidOfPowers(powers(x)));
+    return signOfLanes(x, sigmoidOfPowers(powers(x)));
 }
 
 KQ31_INLINE V sigmoidSlope(V x) {
@@ -147,12 +154,19 @@ void SoftCore::gatherGroup(LaneGroup& gr, SoftCore* const* cores, const LaneStag
 }
 
 void SoftCore::gatherCoefs(LaneGroup& gr, const LaneStage* const* in) {
-    gr.gHp = _mm_setr_ps(in[0]->gHp, in[1]->gHp, in[2]->gHp, in[3]->gHp);
-    gr.gLp = _mm_setr_ps(in[0]->gLp, in[1]->gLp, in[2]->gLp, in[3]->gLp);
-    gr.kHp = _mm_setr_ps(std::min(in[0]->kHp, 3.5f), std::min(in[1]->kHp, 3.5f), std::min(in[2]->kHp, 3.5f),
-                         std::min(in[3]->kHp, 3.5f));
-    gr.kLp = _mm_setr_ps(std::min(in[0]->kLp, 3.5f), std::min(in[1]->kLp, 3.5f), std::min(in[2]->kLp, 3.5f),
-                         std::min(in[3]->kLp, 3.5f));
+    // A core's four coefficients lie side by side: four loads turned into one vector each.
+    static_assert(offsetof(LaneStage, kHp) == offsetof(LaneStage, gHp) + sizeof(float) &&
+                  offsetof(LaneStage, gLp) == offsetof(LaneStage, gHp) + 2 * sizeof(float) &&
+                  offsetof(LaneStage, kLp) == offsetof(LaneStage, gHp) + 3 * sizeof(float));
+    const V hp01 = _mm_unpacklo_ps(_mm_loadu_ps(&in[0]->gHp), _mm_loadu_ps(&in[1]->gHp));
+    const V hp23 = _mm_unpacklo_ps(_mm_loadu_ps(&in[2]->gHp), _mm_loadu_ps(&in[3]->gHp));
+    const V lp01 = _mm_unpackhi_ps(_mm_loadu_ps(&in[0]->gHp), _mm_loadu_ps(&in[1]->gHp));
+    const V lp23 = _mm_unpackhi_ps(_mm_loadu_ps(&in[2]->gHp), _mm_loadu_ps(&in[3]->gHp));
+    gr.gHp = _mm_movelh_ps(hp01, hp23);
+    gr.gLp = _mm_movelh_ps(lp01, lp23);
+    // minps(3.5, k) is 3.5 < k ? 3.5 : k, which std::min(k, 3.5f) is, a NaN k included.
+    gr.kHp = _mm_min_ps(set(3.5f), _mm_movehl_ps(hp23, hp01));
+    gr.kLp = _mm_min_ps(set(3.5f), _mm_movehl_ps(lp23, lp01));
     gr.hpSolve = solveOf(gr.gHp, gr.kHp);
     gr.lpSolve = solveOf(gr.gLp, gr.kLp);
 }
@@ -318,10 +332,12 @@ KQ31_INLINE SoftCore::LaneLinearised SoftCore::lineariseFour(const LaneShape& sh
     const V v = s.v;
     const V b = mul(add(s.s2, mul(g, v)), u);
     const V ab = absOf(b);
-    const V den = add(add(add(set(1.f), mul(b, b)), mul(mul(sh.asym, ab), b)),
-                      mul(mul(mul(mul(sh.quartic, b), b), b), b));
+    const V cubic = mul(mul(mul(sh.quartic, b), b), b);
+    const V den = add(add(add(set(1.f), mul(b, b)), mul(mul(sh.asym, ab), b)), mul(cubic, b));
     const V d = divExact(set(1.f), den);
-    const V shape = add(mul(set(2.f), add(b, mul(sh.asym, ab))), mul(mul(mul(sh.quartic4, b), b), b));
+    // 4 w b^3 as four times w b^3: scaling by four is exact, and where w b^3 is too small for that
+    // it is far below half a unit of the first term, so the sum rounds the same.
+    const V shape = add(mul(set(2.f), add(b, mul(sh.asym, ab))), mul(set(4.f), cubic));
     V m = mul(d, sub(set(1.f), mul(mul(mul(mul(d, u), g), v), shape)));
     m = clampLanes(m, set(-2.f), set(1.f));
     return {d, m, sub(mul(v, d), mul(m, v))};
@@ -392,6 +408,10 @@ void LaneOversampling::take(const std::array<SoftCore*, 4>& cores) {
     for (SoftCore* c : cores) c->releaseLanes();
     cores_ = cores;
     transfer<true>();
+    ditherOn_ =
+        _mm_castsi128_ps(_mm_setr_epi32(-int32_t(cores[0]->dither != 0), -int32_t(cores[1]->dither != 0),
+                                        -int32_t(cores[2]->dither != 0), -int32_t(cores[3]->dither != 0)));
+    anyDither_ = (cores[0]->dither | cores[1]->dither | cores[2]->dither | cores[3]->dither) != 0;
     for (int i = 3; i >= 0; --i) {
         cores[i]->heldBy_ = this;
         cores[i]->heldLane_ = i;
