@@ -127,6 +127,17 @@ class DelayLine {
                     return {Interpolate(x0.l, x1.l, x2.l, x3.l, t), Interpolate(x0.r, x1.r, x2.r, x3.r, t)};
                 }
             }
+        } else if constexpr (resolution == RESOLUTION_16_BIT) {
+            // A 16-bit mono block holds 131072 samples: the four usually sit side by side, and the
+            // two halves of the frame are one curve through the same values, worked out once.
+            const uint32_t offset = static_cast<uint32_t>(i) & 0x1FFFFu;
+            if (offset <= 0x1FFFCu) {
+                const uint8_t* p = blocks_[static_cast<uint32_t>(i) >> 17] + offset * 2;
+                constexpr float kScale = 1.0f / 32768.0f;
+                const float v = Interpolate(Get16(p) * kScale, Get16(p + 2) * kScale, Get16(p + 4) * kScale,
+                                            Get16(p + 6) * kScale, t);
+                return {v, v};
+            }
         }
         return ReadHermiteFrameByFrame(i, t);
     }
