@@ -159,6 +159,12 @@ class DelayLine {
         }
     }
 
+    // The read's curve through four loaded frames, the bits ReadHermiteAt gives for them.
+    static Frame<float> InterpolateFrames(const Frame<float>* x, float t) {
+        return {Interpolate(x[0].l, x[1].l, x[2].l, x[3].l, t),
+                Interpolate(x[0].r, x[1].r, x[2].r, x[3].r, t)};
+    }
+
   private:
     static float Interpolate(float x0, float x1, float x2, float x3, float t) {
         float c = (x2 - x0) * 0.5f;
