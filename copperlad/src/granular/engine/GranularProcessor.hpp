@@ -103,23 +103,10 @@ class GranularProcessor {
         float tone_step = (tone_target - tone_) / n;
         const float k = delays == nullptr ? 3.0f : 1.5f;
 
-        if (delays == nullptr && triggers != nullptr && feedback_amount_ == 0.0f && feedback_step == 0.0f &&
-            size <= kMaxGrainBlock && std::isfinite(feedback_left_) && std::isfinite(feedback_right_) &&
-            !HasNegativeZero(input, size)) {
-            // Without feedback the recording does not hang on what the grains play, so the block is
-            // recorded first and the grains then play it grain by grain.
-            if (mono) {
-                if (mono_line_.recorded_count() == MonoLine::kLength) {
-                    ProcessGrainBlock(mono_line_, triggers, freeze, parameters, feedback_step, k, input,
-                                      output, size);
-                    return;
-                }
-            } else if (stereo_line_.recorded_count() == StereoLine::kLength) {
-                ProcessGrainBlock(stereo_line_, triggers, freeze, parameters, feedback_step, k, input, output,
-                                  size);
-                return;
-            }
-        }
+        if (delays == nullptr && triggers != nullptr && player_.active_count() >= kMinGrainsForBlock &&
+            feedback_amount_ == 0.0f && feedback_step == 0.0f &&
+            TryGrainBlock(triggers, freeze, parameters, mono, feedback_step, k, input, output, size))
+            return;
         for (size_t i = 0; i < size; ++i) {
             Frame<float> x = FeedAndLimit(input[i], feedback_step, k);
             output[i] = {0.0f, 0.0f};
@@ -172,6 +159,7 @@ class GranularProcessor {
     };
 
     static constexpr size_t kMaxGrainBlock = 64;
+    static constexpr uint32_t kMinGrainsForBlock = 8;
 
     // The input with the feedback mixed in, limited and (below 16 bits) saturated: what is recorded.
     Frame<float> FeedAndLimit(const Frame<float>& in, float feedback_step, float k) {
@@ -213,6 +201,29 @@ class GranularProcessor {
                 return true;
         }
         return false;
+    }
+
+    // Without feedback the recording does not hang on what the grains play, so the block is
+    // recorded first and the grains then play it grain by grain. That costs a little per sample, so
+    // it is for blocks that start with several grains sounding. Out of line, so that the sample by
+    // sample path is compiled as if alone. False where the block must go sample by sample.
+    [[gnu::noinline]] bool TryGrainBlock(const TriggerGenerator::Output* triggers, const bool* freeze,
+                                         const Parameters& parameters, bool mono, float feedback_step,
+                                         float k, const Frame<float>* input, Frame<float>* output,
+                                         size_t size) {
+        if (size > kMaxGrainBlock || !std::isfinite(feedback_left_) || !std::isfinite(feedback_right_) ||
+            HasNegativeZero(input, size))
+            return false;
+        if (mono) {
+            if (mono_line_.recorded_count() != MonoLine::kLength) return false;
+            ProcessGrainBlock(mono_line_, triggers, freeze, parameters, feedback_step, k, input, output,
+                              size);
+        } else {
+            if (stereo_line_.recorded_count() != StereoLine::kLength) return false;
+            ProcessGrainBlock(stereo_line_, triggers, freeze, parameters, feedback_step, k, input, output,
+                              size);
+        }
+        return true;
     }
 
     // A granular block without feedback: every frame recorded first, then the grains read the
