@@ -127,6 +127,17 @@ class DelayLine {
                     return {Interpolate(x0.l, x1.l, x2.l, x3.l, t), Interpolate(x0.r, x1.r, x2.r, x3.r, t)};
                 }
             }
+        } else if constexpr (resolution == RESOLUTION_16_BIT) {
+            // A 16-bit mono block holds 131072 samples: the four usually sit side by side, and the
+            // two halves of the frame are one curve through the same values, worked out once.
+            const uint32_t offset = static_cast<uint32_t>(i) & 0x1FFFFu;
+            if (offset <= 0x1FFFCu) {
+                const uint8_t* p = blocks_[static_cast<uint32_t>(i) >> 17] + offset * 2;
+                constexpr float kScale = 1.0f / 32768.0f;
+                const float v = Interpolate(Get16(p) * kScale, Get16(p + 2) * kScale, Get16(p + 4) * kScale,
+                                            Get16(p + 6) * kScale, t);
+                return {v, v};
+            }
         }
         return ReadHermiteFrameByFrame(i, t);
     }
@@ -146,6 +157,12 @@ class DelayLine {
             float v = LoadMono(i);
             return {v, v};
         }
+    }
+
+    // The read's curve through four loaded frames, the bits ReadHermiteAt gives for them.
+    static Frame<float> InterpolateFrames(const Frame<float>* x, float t) {
+        return {Interpolate(x[0].l, x[1].l, x[2].l, x[3].l, t),
+                Interpolate(x[0].r, x[1].r, x[2].r, x[3].r, t)};
     }
 
   private:

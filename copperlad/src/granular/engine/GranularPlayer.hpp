@@ -141,7 +141,7 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
     template <typename Line>
     void Render(const Line& line, const TriggerGenerator::Output& trigger, const Parameters& p,
                 Frame<float>* frame) {
-        if (trigger.trigger) StartGrain(line, trigger, p);
+        if (trigger.trigger) StartGrain(line, line.frozen(), trigger, p);
         // In slot order, as the grains are summed. The sum is kept in a local so that the
         // compiler need not reload a grain's fields after every addition to the frame.
         // What the grains share of the line is read once, not once per grain.
@@ -158,9 +158,126 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
         ++samples_since_last_start_;
     }
 
+    // The line at one sample of a block whose writes were all made before the grains play.
+    struct LineMoment {
+        int32_t newest;
+        int32_t advance;  // 1024 while recording, 0 while frozen
+        bool frozen;
+    };
+
+    // Render for every sample of a block, grain by grain: between two starts each grain plays its
+    // run of samples with its state in locals. Each sample's frame still gets the grains added in
+    // slot order, and a start sees the grains that ended before it, as sample by sample.
+    // `read(newest, position, i)` is the line's value at sample i; `out` starts silent.
+    template <typename Line, typename Read>
+    void RenderBlock(const Line& line, const TriggerGenerator::Output* triggers, const Parameters& p,
+                     const LineMoment* moments, const Read& read, Frame<float>* out, size_t size) {
+        size_t begin = 0;
+        while (begin < size) {
+            if (triggers[begin].trigger) StartGrain(line, moments[begin].frozen, triggers[begin], p);
+            size_t end = begin + 1;
+            while (end < size && !triggers[end].trigger) ++end;
+            uint32_t still_active = active_mask_;
+            for (uint32_t mask = active_mask_; mask != 0; mask &= mask - 1) {
+                const uint32_t slot = static_cast<uint32_t>(__builtin_ctz(mask));
+                if (!PlayRun<Line::kLength>(grains_[slot], moments, read, out, begin, end))
+                    still_active &= ~(1u << slot);
+            }
+            active_mask_ = still_active;
+            samples_since_last_start_ += static_cast<int32_t>(end - begin);
+            begin = end;
+        }
+    }
+
   private:
+    // Samples begin..end of one grain, the same steps as PlaySample's; false once it has ended.
+    template <int32_t kLength, typename Read>
+    static bool PlayRun(DelayGrain& grain, const LineMoment* moments, const Read& read, Frame<float>* out,
+                        size_t begin, size_t end) {
+        int32_t position = grain.position;
+        float phase = grain.phase;
+        uint32_t state = grain.state;
+        float amplitude = grain.amplitude;
+        float level = grain.output_level;
+        int32_t remaining = grain.remaining;
+        const int32_t position_increment = grain.position_increment;
+        const float amplitude_decrement = grain.amplitude_decrement;
+        const float blend = grain.blend;
+        const float gain_ll = grain.gain_ll, gain_lr = grain.gain_lr;
+        const float gain_rl = grain.gain_rl, gain_rr = grain.gain_rr;
+        float increment = grain.increment[state & 3];
+        bool ended = false;
+        for (size_t i = begin; i < end && !ended; ++i) {
+            position -= position_increment;
+            position += moments[i].advance;
+            float e = 0.0f;
+            const bool left_recording =
+                static_cast<uint32_t>(position) > static_cast<uint32_t>(kLength) * 1024u - 1u;
+            float distance_factor = 1.0f;
+            Frame<float> x{0.0f, 0.0f};
+            if (left_recording) {
+                state = 3;
+                position = 0;
+            } else {
+                constexpr uint32_t kFar = static_cast<uint32_t>(kLength - 512) * 1024u;
+                if (static_cast<uint32_t>(position - 256 * 1024) >= kFar) {
+                    int32_t q = position;
+                    if (q > (kLength / 2) * 1024 - 1) q -= kLength * 1024;
+                    q = q < 0 ? -q : q;
+                    if (q < 256 * 1024)
+                        distance_factor = Smoothstep(static_cast<float>(q) / (256.0f * 1024.0f));
+                }
+                x = read(moments[i].newest, position, i);
+                switch (state) {
+                    case 0:
+                        e = phase + blend * (Smoothstep(phase) - phase);
+                        break;
+                    case 1:
+                        e = 1.0f;
+                        break;
+                    case 2: {
+                        float v = 1.0f - phase;
+                        float v4 = v * v * v * v;
+                        e = v4 + blend * (Smoothstep(v) - v4);
+                        break;
+                    }
+                    default:
+                        e = 0.0f;
+                        break;
+                }
+                const float old_increment = increment;
+                phase += old_increment;
+                if (phase >= 1.0f) {
+                    phase -= 1.0f;
+                    ++state;
+                    increment = grain.increment[state & 3];
+                    phase = phase / old_increment * increment;
+                }
+            }
+            amplitude -= amplitude_decrement;
+            level = std::max(amplitude, 0.0f) * e;
+            if (!left_recording) {
+                float xl = x.l * distance_factor * level;
+                float xr = x.r * distance_factor * level;
+                out[i].l += xl * gain_ll + xr * gain_lr;
+                out[i].r += xl * gain_rl + xr * gain_rr;
+            }
+            --remaining;
+            ended = amplitude <= 0.0f || state == 3;
+            if (ended) remaining = 0;
+        }
+        grain.position = position;
+        grain.phase = phase;
+        grain.state = static_cast<uint8_t>(state);
+        grain.amplitude = amplitude;
+        grain.output_level = level;
+        grain.remaining = remaining;
+        return !ended;
+    }
+
     template <typename Line>
-    void StartGrain(const Line& line, const TriggerGenerator::Output& trigger, const Parameters& p) {
+    void StartGrain(const Line& line, bool frozen, const TriggerGenerator::Output& trigger,
+                    const Parameters& p) {
         constexpr float kLineLength = static_cast<float>(Line::kLength);
         // Each evaluation may draw from the shared generator: the order of the steps is behaviour.
         float sz = p.size.value(nullptr, 0, 1.0f, true);
@@ -189,7 +306,7 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
                                         : copperlad_dsputil::SemitonesToRatio(-110.7f * s);
         float length = factor * max_grain_size_;
         float sh = p.shape.value(nullptr, 0, 1.0f, true);
-        float speed = line.frozen() ? r : r - 1.0f;
+        float speed = frozen ? r : r - 1.0f;
         g.pan = pan;
         float o = trigger.subsample_offset;
         start -= o * speed;

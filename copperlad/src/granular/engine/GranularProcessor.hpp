@@ -103,25 +103,12 @@ class GranularProcessor {
         float tone_step = (tone_target - tone_) / n;
         const float k = delays == nullptr ? 3.0f : 1.5f;
 
+        if (delays == nullptr && triggers != nullptr && player_.active_count() >= kMinGrainsForBlock &&
+            feedback_amount_ == 0.0f && feedback_step == 0.0f &&
+            TryGrainBlock(triggers, freeze, parameters, mono, feedback_step, k, input, output, size))
+            return;
         for (size_t i = 0; i < size; ++i) {
-            feedback_amount_ += feedback_step;
-            float gain = resolution == RESOLUTION_16_BIT ? feedback_amount_ * feedback_amount_ * k
-                                                         : feedback_amount_ * k / kDrive;
-            Frame<float> x{input[i].l + gain * feedback_left_, input[i].r + gain * feedback_right_};
-            float peak = std::min(std::max(std::fabs(x.l), std::fabs(x.r)), 40.0f);
-            limiter_.stage_1 +=
-                (peak - limiter_.stage_1) * (peak > limiter_.stage_1 ? 0.1f : limiter_.release);
-            limiter_.stage_2 += (limiter_.stage_1 - limiter_.stage_2) *
-                                (limiter_.stage_1 > limiter_.stage_2 ? 0.5f : limiter_.release);
-            if (limiter_.stage_2 > limiter_.threshold) {
-                float scale = limiter_.threshold / limiter_.stage_2;
-                x.l *= scale;
-                x.r *= scale;
-            }
-            if constexpr (resolution != RESOLUTION_16_BIT) {
-                x.l = input[i].l + feedback_amount_ * (Saturate(x.l) - input[i].l);
-                x.r = input[i].r + feedback_amount_ * (Saturate(x.r) - input[i].r);
-            }
+            Frame<float> x = FeedAndLimit(input[i], feedback_step, k);
             output[i] = {0.0f, 0.0f};
             if (mono) {
                 mono_line_.Write(x, freeze[i]);
@@ -130,10 +117,7 @@ class GranularProcessor {
                 stereo_line_.Write(x, freeze[i]);
                 Render(stereo_line_, triggers, delays, parameters, pitch_step, tone_step, i, output);
             }
-            float hp_l = FeedbackHighPass(feedback_filter_left_, output[i].l);
-            float hp_r = FeedbackHighPass(feedback_filter_right_, output[i].r);
-            feedback_left_ += (hp_l - feedback_left_) * kFeedbackSmoothing;
-            feedback_right_ += (hp_r - feedback_right_) * kFeedbackSmoothing;
+            FilterFeedback(output[i]);
         }
     }
 
@@ -173,6 +157,118 @@ class GranularProcessor {
         float release;
         float threshold;
     };
+
+    static constexpr size_t kMaxGrainBlock = 64;
+    static constexpr uint32_t kMinGrainsForBlock = 8;
+
+    // The input with the feedback mixed in, limited and (below 16 bits) saturated: what is recorded.
+    Frame<float> FeedAndLimit(const Frame<float>& in, float feedback_step, float k) {
+        feedback_amount_ += feedback_step;
+        float gain = resolution == RESOLUTION_16_BIT ? feedback_amount_ * feedback_amount_ * k
+                                                     : feedback_amount_ * k / kDrive;
+        Frame<float> x{in.l + gain * feedback_left_, in.r + gain * feedback_right_};
+        float peak = std::min(std::max(std::fabs(x.l), std::fabs(x.r)), 40.0f);
+        limiter_.stage_1 += (peak - limiter_.stage_1) * (peak > limiter_.stage_1 ? 0.1f : limiter_.release);
+        limiter_.stage_2 += (limiter_.stage_1 - limiter_.stage_2) *
+                            (limiter_.stage_1 > limiter_.stage_2 ? 0.5f : limiter_.release);
+        if (limiter_.stage_2 > limiter_.threshold) {
+            float scale = limiter_.threshold / limiter_.stage_2;
+            x.l *= scale;
+            x.r *= scale;
+        }
+        if constexpr (resolution != RESOLUTION_16_BIT) {
+            x.l = in.l + feedback_amount_ * (Saturate(x.l) - in.l);
+            x.r = in.r + feedback_amount_ * (Saturate(x.r) - in.r);
+        }
+        return x;
+    }
+
+    // The next sample's feedback from this sample's output.
+    void FilterFeedback(const Frame<float>& out) {
+        float hp_l = FeedbackHighPass(feedback_filter_left_, out.l);
+        float hp_r = FeedbackHighPass(feedback_filter_right_, out.r);
+        feedback_left_ += (hp_l - feedback_left_) * kFeedbackSmoothing;
+        feedback_right_ += (hp_r - feedback_right_) * kFeedbackSmoothing;
+    }
+
+    // With no feedback the recorded input still adds the (finite) feedback times zero, which can
+    // only turn an input of -0 into +0 or not, by the feedback's sign; such a block takes the
+    // sample by sample path.
+    static bool HasNegativeZero(const Frame<float>* input, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            if (std::bit_cast<uint32_t>(input[i].l) == 0x80000000u ||
+                std::bit_cast<uint32_t>(input[i].r) == 0x80000000u)
+                return true;
+        }
+        return false;
+    }
+
+    // Without feedback the recording does not hang on what the grains play, so the block is
+    // recorded first and the grains then play it grain by grain. That costs a little per sample, so
+    // it is for blocks that start with several grains sounding. Out of line, so that the sample by
+    // sample path is compiled as if alone. False where the block must go sample by sample.
+    [[gnu::noinline]] bool TryGrainBlock(const TriggerGenerator::Output* triggers, const bool* freeze,
+                                         const Parameters& parameters, bool mono, float feedback_step,
+                                         float k, const Frame<float>* input, Frame<float>* output,
+                                         size_t size) {
+        if (size > kMaxGrainBlock || !std::isfinite(feedback_left_) || !std::isfinite(feedback_right_) ||
+            HasNegativeZero(input, size))
+            return false;
+        if (mono) {
+            if (mono_line_.recorded_count() != MonoLine::kLength) return false;
+            ProcessGrainBlock(mono_line_, triggers, freeze, parameters, feedback_step, k, input, output,
+                              size);
+        } else {
+            if (stereo_line_.recorded_count() != StereoLine::kLength) return false;
+            ProcessGrainBlock(stereo_line_, triggers, freeze, parameters, feedback_step, k, input, output,
+                              size);
+        }
+        return true;
+    }
+
+    // A granular block without feedback: every frame recorded first, then the grains read the
+    // line as it stood at each of their samples. Only the frames this block wrote after a sample
+    // differ from then, at the line's oldest end; a read that may reach them is put together from
+    // the frames as they were.
+    template <typename Line>
+    void ProcessGrainBlock(Line& line, const TriggerGenerator::Output* triggers, const bool* freeze,
+                           const Parameters& parameters, float feedback_step, float k,
+                           const Frame<float>* input, Frame<float>* output, size_t size) {
+        constexpr int32_t kLength = Line::kLength;
+        DelayGranularPlayer::LineMoment moments[kMaxGrainBlock];
+        int32_t written[kMaxGrainBlock];
+        Frame<float> replaced[kMaxGrainBlock];
+        for (size_t i = 0; i < size; ++i) {
+            Frame<float> x = FeedAndLimit(input[i], feedback_step, k);
+            written[i] = -1;
+            if (!freeze[i]) {
+                written[i] = line.write_position();
+                replaced[i] = line.Load(written[i]);
+            }
+            line.Write(x, freeze[i]);
+            moments[i] = {line.newest(), line.frozen() ? 0 : 1024, line.frozen()};
+            output[i] = {0.0f, 0.0f};
+        }
+        // The frames written after sample i lie at most size - 1 frames from the oldest end.
+        const int32_t safe_delay = kLength - static_cast<int32_t>(size) - 2;
+        auto read = [&line, &written, &replaced, safe_delay, size](int32_t newest, int32_t position,
+                                                                   size_t i) -> Frame<float> {
+            if ((position >> 10) < safe_delay) return line.ReadHermiteFrom(newest, position);
+            int32_t first = newest + (position >> 10);
+            Frame<float> x[4];
+            for (int32_t m = 0; m < 4; ++m) {
+                int32_t index = first + m;
+                while (index >= kLength) index -= kLength;
+                x[m] = line.Load(index);
+                for (size_t j = i + 1; j < size; ++j) {
+                    if (written[j] == index) x[m] = replaced[j];
+                }
+            }
+            return Line::InterpolateFrames(x, static_cast<float>(position & 1023) * (1.0f / 1024.0f));
+        };
+        player_.RenderBlock(line, triggers, parameters, moments, read, output, size);
+        for (size_t i = 0; i < size; ++i) FilterFeedback(output[i]);
+    }
 
     // The feedback filter's high-pass output. At rest and fed silence (no grain or tap sounding)
     // it would only compute zeros: its states are set to the +0 the computation leaves instead.
