@@ -40,4 +40,9 @@ inline float A(float x) {
     return 0.5f * std::asinh(2.f * x);
 }
 
+/** A over n values in place. */
+inline void A(float* v, int n) {
+    for (int i = 0; i < n; ++i) v[i] = A(v[i]);
+}
+
 }  // namespace vlk::effects::tarrow
