@@ -1,11 +1,15 @@
 #include "dsp/effects/TarrowEffect.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "EffectTestSupport.h"
+#include "effects/TarrowStages.h"
 
 namespace {
 
@@ -176,6 +180,29 @@ TEST(TarrowEffect, MixAndDullPastTheirKnobsActAsTheKnobsEnds) {
         }
         EXPECT_EQ(run(NAN), run(0.f)) << slot;
     }
+}
+
+// The shaper 0.5 asinh(2x), four lanes at a time, against the value in long double: within one
+// float step from the smallest normal arguments to the largest, odd, and small arguments returned
+// bit for bit (denormals too, which NEON's arithmetic would flush to zero).
+TEST(TarrowShaper, FollowsHalfTheInverseHyperbolicSineOfTwiceItsArgument) {
+    using vlk::effects::tarrow::A;
+    auto bits = [](float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    for (float x = FLT_MIN; x < FLT_MAX / 2; x *= 1.0123f) {
+        const float exact = static_cast<float>(0.5L * std::asinh(2.0L * x));
+        const float y = A(x);
+        EXPECT_LE(std::max(bits(y), bits(exact)) - std::min(bits(y), bits(exact)), 1u) << x;
+        EXPECT_EQ(A(-x), -y) << x;
+    }
+    for (float tiny : {0.f, -0.f, 1e-45f, -3e-39f, 1e-20f, -0x1.fffffep-14f})
+        EXPECT_EQ(bits(A(tiny)), bits(tiny)) << tiny;
+    EXPECT_EQ(A(FLT_MAX), INFINITY);  // 2x overflows, as it does in float
+    EXPECT_EQ(A(-INFINITY), -INFINITY);
+    EXPECT_TRUE(std::isnan(A(NAN)));
 }
 
 }  // namespace

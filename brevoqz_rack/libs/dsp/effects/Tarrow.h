@@ -172,8 +172,10 @@ class Tarrow : public core::EffectTemplateBase<Config> {
         smooth(first + 5, 0.1f - 0.025f * e, k5);
         smooth(first + 6, amount, k6);
 
+        // Everything up to the shaper's argument runs sample by sample; the shaper then takes the
+        // block at once, and the last low-pass smooths what it returns.
         const float* c = onepole_coefs;
-        auto pass = [&](float* f, float x, int k) {
+        auto argument = [&](float* f, float x, int k) {
             const float h1 = highpass(f[0], c[G20], x);
             const float band = lowpass(f[1], c[G50], h1);
             const float y1 = lowpass(f[2], c[G50], k0[k] * T(band / k0[k]));
@@ -186,20 +188,26 @@ class Tarrow : public core::EffectTemplateBase<Config> {
             const float p = k2[k] * (cl - l6) + 2.f * y2;
             const float hp = highpass(f[8], c[G30], p);
             const float q = lowpass(f[9], c[G500], (20.f * y1 + 5.f * l5 + hp) * 0.16666667f);
-            const float z = k6[k] * q / k5[k];
-            return lowpass(f[10], c[G500], k5[k] * A(z));
+            return k6[k] * q / k5[k];
         };
+        auto band = [&](float* f, float a, int k) { return lowpass(f[10], c[G500], k5[k] * a); };
         float* left = st + first + 7;
         float* right = st + first + 18;
+        alignas(16) float z[16];
         if (Config::paramDeformType(this, BassAmount) == 1) {
+            for (int k = 0; k < 8; ++k) z[k] = argument(left, (inL[k] + inR[k]) * 0.5f, k);
+            A(z, 8);
             for (int k = 0; k < 8; ++k) {
-                const float b = pass(left, (inL[k] + inR[k]) * 0.5f, k);
+                const float b = band(left, z[k], k);
                 outL[k] = inL[k] + b;
                 outR[k] = inR[k] + b;
             }
         } else {
-            for (int k = 0; k < 8; ++k) outL[k] = inL[k] + pass(left, inL[k], k);
-            for (int k = 0; k < 8; ++k) outR[k] = inR[k] + pass(right, inR[k], k);
+            for (int k = 0; k < 8; ++k) z[k] = argument(left, inL[k], k);
+            for (int k = 0; k < 8; ++k) z[8 + k] = argument(right, inR[k], k);
+            A(z, 16);
+            for (int k = 0; k < 8; ++k) outL[k] = inL[k] + band(left, z[k], k);
+            for (int k = 0; k < 8; ++k) outR[k] = inR[k] + band(right, z[8 + k], k);
         }
     }
 
@@ -213,23 +221,38 @@ class Tarrow : public core::EffectTemplateBase<Config> {
         smooth(first + 2, 0.15f - 0.125f * B, level);
         smooth(first + 3, Config::dbToLinear(this, 12.f * a), gain);
 
+        // Three passes over both sides, each filter seeing its samples in order, so that each shaper
+        // takes sixteen values at once: emphasis and the curve's argument, de-emphasis and the
+        // drive's argument, then the treble lift.
         const float* c = onepole_coefs;
         const bool pullMids = bias == 1;
-        auto run = [&](float* f, const float* in, float* out) {
+        float* filters[2] = {st + first + 4, st + first + 15};
+        const float* in[2] = {inL, inR};
+        float* out[2] = {outL, outR};
+        alignas(16) float x[16], v[16];
+        for (int side = 0; side < 2; ++side) {
+            float* f = filters[side];
             for (int k = 0; k < 8; ++k) {
-                const float x = gain[k] * in[k];
+                const float xk = gain[k] * in[side][k];
                 float pre;
                 if (pullMids) {
-                    const float y = x + 7.9432826f * (x - lowpass(f[0], c[G11000], x)) -
-                                    0.17782794f * lowpass(f[1], c[G6000], x);
+                    const float y = xk + 7.9432826f * (xk - lowpass(f[0], c[G11000], xk)) -
+                                    0.17782794f * lowpass(f[1], c[G6000], xk);
                     pre = 1.4125376f *
                           (y + lowpass(f[2], c[G10], y) - 0.70794576f * lowpass(f[3], c[G3000a], y));
                 } else {
-                    pre = x + 4.7315125f * (x - lowpass(f[0], c[G4690], x)) -
-                          0.8222426f * lowpass(f[1], c[G1280], x);
+                    pre = xk + 4.7315125f * (xk - lowpass(f[0], c[G4690], xk)) -
+                          0.8222426f * lowpass(f[1], c[G1280], xk);
                 }
-                const float L = level[k];
-                const float cv = L * curve(type, pre / L);
+                x[8 * side + k] = xk;
+                v[8 * side + k] = pre / level[k];
+            }
+        }
+        curve(type, v);
+        for (int side = 0; side < 2; ++side) {
+            float* f = filters[side];
+            for (int k = 0; k < 8; ++k) {
+                const float cv = level[k] * v[8 * side + k];
                 float de;
                 if (pullMids) {
                     const float y2 = cv - 0.9172759f * (cv - lowpass(f[4], c[G1300], cv)) +
@@ -240,15 +263,21 @@ class Tarrow : public core::EffectTemplateBase<Config> {
                     de = cv - 0.85113806f * (cv - lowpass(f[4], c[G160], cv)) +
                          4.7315125f * lowpass(f[5], c[G99], cv);
                 }
-                const float s = static_cast<float>(0.1 * static_cast<double>(A(10.f * drive[k] * de)));
-                const float env = lowpass(f[8], c[G20], std::fabs(6.f * s) - std::fabs(6.f * drive[k] * x));
+                v[8 * side + k] = 10.f * drive[k] * de;
+            }
+        }
+        A(v, 16);
+        for (int side = 0; side < 2; ++side) {
+            float* f = filters[side];
+            for (int k = 0; k < 8; ++k) {
+                const float xk = x[8 * side + k];
+                const float s = static_cast<float>(0.1 * static_cast<double>(v[8 * side + k]));
+                const float env = lowpass(f[8], c[G20], std::fabs(6.f * s) - std::fabs(6.f * drive[k] * xk));
                 const float w = 1.f / (1.f + std::fabs(env));
                 const float t = s + w * w * (s - lowpass(f[9], c[G3000b], s));
-                out[k] = t + w * w * w * (t - lowpass(f[10], c[G8000], t));
+                out[side][k] = t + w * w * w * (t - lowpass(f[10], c[G8000], t));
             }
-        };
-        run(st + first + 4, inL, outL);
-        run(st + first + 15, inR, outR);
+        }
     }
 
     /** Adds a stereo noise whose level follows how fast the programme moves. */
@@ -313,20 +342,35 @@ class Tarrow : public core::EffectTemplateBase<Config> {
         auto scaled = [](float scale, float x) {
             return static_cast<float>(static_cast<double>(scale) * static_cast<double>(x));
         };
-        auto run = [&](float* f, const float* in, float* out) {
-            for (int k = 0; k < 8; ++k) {
-                const float x = in[k];
-                const float y1 = x + scaled(0.02f, A(-50.f * e[k] * (x - lowpass(f[0], g[G3000a], x))));
-                const float y2 = y1 + scaled(0.05f, A(20.f * e[k] * (y1 - lowpass(f[1], g[G2000], y1))));
-                const float y3 = y2 + scaled(0.075f, A(-13.333333f * e[k] * lowpass(f[2], g[G700], y2)));
-                const float y4 = y3 + scaled(0.04f, A(25.f * e[k] * lowpass(f[3], g[G1200], y3)));
-                const float y5 = lowpass(f[4], phi[k], y4);
-                const float y6 = y5 - lowpass(f[5], eta[k], y5);
-                out[k] = clip[k] * T(y6 / clip[k]);
-            }
+        // Each emphasis step's filter sees only that step's input, so a step runs over both sides'
+        // blocks and its shaper takes all sixteen values at once.
+        float* filters[2] = {st + first + 4, st + first + 10};
+        alignas(16) float y[16], v[16];
+        for (int k = 0; k < 8; ++k) {
+            y[k] = inL[k];
+            y[8 + k] = inR[k];
+        }
+        auto step = [&](float amount, auto argument) {
+            for (int side = 0; side < 2; ++side)
+                for (int k = 0; k < 8; ++k) v[8 * side + k] = argument(filters[side], y[8 * side + k], k);
+            A(v, 16);
+            for (int i = 0; i < 16; ++i) y[i] = y[i] + scaled(amount, v[i]);
         };
-        run(st + first + 4, inL, outL);
-        run(st + first + 10, inR, outR);
+        step(0.02f,
+             [&](float* f, float x, int k) { return -50.f * e[k] * (x - lowpass(f[0], g[G3000a], x)); });
+        step(0.05f, [&](float* f, float x, int k) { return 20.f * e[k] * (x - lowpass(f[1], g[G2000], x)); });
+        step(0.075f,
+             [&](float* f, float x, int k) { return -13.333333f * e[k] * lowpass(f[2], g[G700], x); });
+        step(0.04f, [&](float* f, float x, int k) { return 25.f * e[k] * lowpass(f[3], g[G1200], x); });
+        float* out[2] = {outL, outR};
+        for (int side = 0; side < 2; ++side) {
+            float* f = filters[side];
+            for (int k = 0; k < 8; ++k) {
+                const float y5 = lowpass(f[4], phi[k], y[8 * side + k]);
+                const float y6 = y5 - lowpass(f[5], eta[k], y5);
+                out[side][k] = clip[k] * T(y6 / clip[k]);
+            }
+        }
     }
 
     float dsp_state[stateSize]{};
@@ -369,6 +413,15 @@ class Tarrow : public core::EffectTemplateBase<Config> {
             out[k] = static_cast<float>(static_cast<int32_t>(state)) * 4.6567e-10f;
         }
         seed = static_cast<float>(static_cast<int32_t>(state));
+    }
+
+    /** One of the four curves over both sides' sixteen values in place. */
+    static void curve(int type, float* u) {
+        if (type == 0) {
+            A(u, 16);
+            return;
+        }
+        for (int i = 0; i < 16; ++i) u[i] = curve(type, u[i]);
     }
 
     static float curve(int type, float u) {
