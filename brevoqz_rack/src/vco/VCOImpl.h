@@ -438,18 +438,22 @@ void VCO<N>::computeBlock(int count) {
         }
         osc->setGate(gate);
         osc->process_block(pitch, drift, true, false, 0.f);
-        std::copy(std::begin(osc->outputLeft), std::end(osc->outputLeft), blockL[c]);
-        std::copy(std::begin(osc->outputRight), std::end(osc->outputRight), blockR[c]);
-        halfbandFilters[c].process_block_D2(blockL[c], blockR[c], oscBlockSize);
-        for (int s = 0; s < blockSize; ++s) {
-            blockL[c][s] *= level;
-            blockR[c][s] *= level;
-        }
+        // Halved straight from the oscillator's block into the first blockSize samples here.
+        halfbandFilters[c].process_block_D2(osc->outputLeft, osc->outputRight, oscBlockSize, blockL[c],
+                                            blockR[c]);
         if (doDCBlock.load()) {
-            for (int side = 0; side < 2; ++side) {
-                dsputil::DcBlockingFilter& d = dcBlockers[side * maxChannels + c];
-                float* x = side == 0 ? blockL[c] : blockR[c];
-                for (int s = 0; s < blockSize; ++s) x[s] = d.Process(x[s]);
+            // Worked on copies, so the filters' states stay in registers across the block.
+            dsputil::DcBlockingFilter left = dcBlockers[c], right = dcBlockers[maxChannels + c];
+            for (int s = 0; s < blockSize; ++s) {
+                blockL[c][s] = left.Process(blockL[c][s] * level);
+                blockR[c][s] = right.Process(blockR[c][s] * level);
+            }
+            dcBlockers[c] = left;
+            dcBlockers[maxChannels + c] = right;
+        } else {
+            for (int s = 0; s < blockSize; ++s) {
+                blockL[c][s] *= level;
+                blockR[c][s] *= level;
             }
         }
     }
