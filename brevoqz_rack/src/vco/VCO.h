@@ -181,6 +181,9 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     bool slotValueKnown = false;
     uint32_t loadedPositionBits[n_osc_params]{};
     uint32_t loadedValueBits[n_osc_params]{};
+    // The slot's values stand in the scene copy and the oscillators' copy as they are in the slot:
+    // the audio thread's writes to the slot clear it, and copySlotValues then copies again.
+    bool slotValuesCopied = false;
     // Korrel: each channel's voice memory, the hand-off from the task that makes it, whether a
     // channel in use still waits for it (audio thread), and the task's own record of what it made.
     std::array<std::unique_ptr<KorrelOscillator::Memory>, maxChannels> voiceMemory;
@@ -268,7 +271,8 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     void writeWavetableJson(json_t* result);
     void readWavetableJson(json_t* wt);
     void readPlainJson(json_t* modJ);
-    /** The scene copy of the slot's values, then the same values where the oscillators read them. */
+    /** The scene copy of the slot's values, then the same values where the oscillators read them;
+     * nothing to do while no write to the slot came since the last copy. */
     void copySlotValues();
 };
 

@@ -236,6 +236,8 @@ void VCO<N>::installVoiceMemory() {
 
 template <int N>
 void VCO<N>::copySlotValues() {
+    if (slotValuesCopied) return;
+    slotValuesCopied = true;
     copyScenedataSubset(0, firstEngineParamId, lastEngineParamId);
     const BrevoPatch& patch = storage->getPatch();
     const int sceneFirst = patch.scene_first_id[0];
@@ -350,6 +352,7 @@ template <int N>
 void VCO<N>::spawnOrInitChannels(int count) {
     lastNChannels = count;
     slotValueKnown = false;
+    slotValuesCopied = false;
     for (int i = 0; i < n_osc_params; ++i) {
         const float v = params[1 + i].getValue();
         oscStorage->param[i].set_value_f01(v, false);
@@ -531,6 +534,7 @@ bool VCO<N>::loadChannelValues(int c) {
         } else {
             p.set_value_f01(x, false);
         }
+        slotValuesCopied = false;
     }
     if constexpr (VCOConfig<N>::slotRangesFixed) slotValueKnown = true;
     if constexpr (Traits::capsUnison) {
@@ -540,10 +544,17 @@ bool VCO<N>::loadChannelValues(int c) {
             unisonChanged = true;
         }
     }
-    oscStorage->retrigger.value.b = params[RETRIGGER_STYLE].getValue() > 0.5f;
+    const bool randomPhase = params[RETRIGGER_STYLE].getValue() > 0.5f;
+    if (oscStorage->retrigger.value.b != randomPhase) {
+        oscStorage->retrigger.value.b = randomPhase;
+        slotValuesCopied = false;
+    }
     if constexpr (Traits::capsUnison) {
         const bool ext = params[EXTEND_UNISON].getValue() > 0.5f;
-        if (oscStorage->param[5].extend_range != ext) oscStorage->param[5].set_extend_range(ext);
+        if (oscStorage->param[5].extend_range != ext) {
+            oscStorage->param[5].set_extend_range(ext);
+            slotValuesCopied = false;
+        }
         oscStorage->param[5].absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
     }
     return unisonChanged;
