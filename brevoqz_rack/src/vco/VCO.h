@@ -251,6 +251,9 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     void configPorts();
     void startVoiceMemory();
 
+    // A new block (and first any channel change or voice memory that arrived); kept out of
+    // process, whose every sample otherwise pays for the registers these need.
+    [[gnu::noinline]] void startBlock(int count);
     void spawnOrInitChannels(int count);
     void computeBlock(int count);
     // The block's steps.

@@ -309,6 +309,36 @@ void VCO<N>::process(const ProcessArgs&) {
             if (drainRequests()) return;
         }
     }
+    // Seven samples of eight only hand out what the last block made.
+    if (blockPosition >= blockSize || count != lastNChannels || forceRespawn) startBlock(count);
+
+    const int pos = blockPosition < blockSize ? blockPosition : blockSize - 1;
+    const int shown = std::min(count, 4);
+    const bool leftOn = outputs[OUTPUT_L].getChannels() > 0, rightOn = outputs[OUTPUT_R].getChannels() > 0;
+    if (leftOn && rightOn) {
+        for (int c = 0; c < shown; ++c) {
+            outputs[OUTPUT_L].setVoltage(blockL[c][pos] * 5.f, c);
+            outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
+        }
+    } else if (leftOn) {
+        for (int c = 0; c < shown; ++c) {
+            const float sum = blockL[c][pos] + blockR[c][pos];
+            outputs[OUTPUT_L].setVoltage(static_cast<float>(static_cast<double>(sum) * 0.5 * 5.0), c);
+        }
+    } else if (rightOn) {
+        for (int c = 0; c < shown; ++c) outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
+    }
+    if constexpr (Traits::takesAudioInput) {
+        const auto& in = inputs[AUDIO_INPUT];
+        audioInputBlock[pos] =
+            in.getChannels() > 0 ? static_cast<float>(static_cast<double>(in.getVoltage(0)) * 0.2) : 0.f;
+    }
+    ++blockPosition;
+    ++drainCounter;
+}
+
+template <int N>
+void VCO<N>::startBlock(int count) {
     if constexpr (Traits::borrowsVoiceMemory) {
         if (awaitingVoiceMemory && blockPosition >= blockSize) installVoiceMemory();
         // Their memory is borrowed: destroying them frees nothing.
@@ -325,27 +355,6 @@ void VCO<N>::process(const ProcessArgs&) {
     } else if (blockPosition >= blockSize) {
         computeBlock(count);
     }
-
-    const int pos = blockPosition < blockSize ? blockPosition : blockSize - 1;
-    const bool leftOn = outputs[OUTPUT_L].getChannels() > 0, rightOn = outputs[OUTPUT_R].getChannels() > 0;
-    for (int c = 0; c < std::min(count, 4); ++c) {
-        if (leftOn && rightOn) {
-            outputs[OUTPUT_L].setVoltage(blockL[c][pos] * 5.f, c);
-            outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
-        } else if (leftOn) {
-            const float sum = blockL[c][pos] + blockR[c][pos];
-            outputs[OUTPUT_L].setVoltage(static_cast<float>(static_cast<double>(sum) * 0.5 * 5.0), c);
-        } else if (rightOn) {
-            outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
-        }
-    }
-    if constexpr (Traits::takesAudioInput) {
-        const auto& in = inputs[AUDIO_INPUT];
-        audioInputBlock[pos] =
-            in.getChannels() > 0 ? static_cast<float>(static_cast<double>(in.getVoltage(0)) * 0.2) : 0.f;
-    }
-    ++blockPosition;
-    ++drainCounter;
 }
 
 template <int N>
