@@ -61,20 +61,10 @@ struct LanczosResampler {
         return needed > 0.0 ? static_cast<size_t>(needed) : 0;
     }
 
-    void populateNextBlockSizeOS(float* left, float* right) {
-        static_assert(OUTPUT_SZ % 4 == 0);
-        const double back = phaseI - phaseO;
-        for (size_t j = 0; j < OUTPUT_SZ; j += 4) {
-            __m128 l[4], r[4];
-            for (size_t k = 0; k < 4; ++k) {
-                const double t = static_cast<double>(wp) - (back - static_cast<double>(j + k) * dPhaseO);
-                read(t, l[k], r[k]);
-            }
-            _mm_storeu_ps(left + j, sumLanes(l));
-            _mm_storeu_ps(right + j, sumLanes(r));
-        }
-        phaseO += static_cast<double>(OUTPUT_SZ) * dPhaseO;
-    }
+    void populateNextBlockSizeOS(float* left, float* right) { populate<true, true>(left, right); }
+    // The same draw of one side only; the other side's samples are not read.
+    void populateNextBlockSizeOSLeft(float* left) { populate<true, false>(left, nullptr); }
+    void populateNextBlockSizeOSRight(float* right) { populate<false, true>(nullptr, right); }
 
     void rebasePhases() {
         phaseI -= phaseO;
@@ -82,8 +72,25 @@ struct LanczosResampler {
     }
 
   private:
+    template <bool Left, bool Right>
+    void populate(float* left, float* right) {
+        static_assert(OUTPUT_SZ % 4 == 0);
+        const double back = phaseI - phaseO;
+        for (size_t j = 0; j < OUTPUT_SZ; j += 4) {
+            __m128 l[4], r[4];
+            for (size_t k = 0; k < 4; ++k) {
+                const double t = static_cast<double>(wp) - (back - static_cast<double>(j + k) * dPhaseO);
+                read<Left, Right>(t, l[k], r[k]);
+            }
+            if constexpr (Left) _mm_storeu_ps(left + j, sumLanes(l));
+            if constexpr (Right) _mm_storeu_ps(right + j, sumLanes(r));
+        }
+        phaseO += static_cast<double>(OUTPUT_SZ) * dPhaseO;
+    }
+
     // The input at position t - 1: ring[idx - 1] at frac 0, tending to ring[idx] as frac nears 1.
-    // Gives each side's eight products summed pairwise into four lanes.
+    // Gives each wanted side's eight products summed pairwise into four lanes.
+    template <bool Left, bool Right>
     void read(double t, __m128& left, __m128& right) const {
         const double b = floorOf(t);
         size_t idx = static_cast<size_t>(static_cast<int64_t>(b) & static_cast<int64_t>(BUFFER_SZ - 1));
@@ -99,8 +106,8 @@ struct LanczosResampler {
         const float* dx = tables.tableDX[xi];
         const __m128 k0 = _mm_add_ps(_mm_load_ps(row), _mm_mul_ps(w, _mm_load_ps(dx)));
         const __m128 k1 = _mm_add_ps(_mm_load_ps(row + 4), _mm_mul_ps(w, _mm_load_ps(dx + 4)));
-        left = products(k0, k1, &input[0][idx - A]);
-        right = products(k0, k1, &input[1][idx - A]);
+        if constexpr (Left) left = products(k0, k1, &input[0][idx - A]);
+        if constexpr (Right) right = products(k0, k1, &input[1][idx - A]);
     }
     // std::floor for the ring positions, whose magnitude stays far below 2^63; -0 gives +0, which
     // indexes and subtracts alike.
