@@ -263,6 +263,7 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     bool characterChanged();
     bool channelGate(int c, int resetChannels);
     bool loadChannelValues(int c);
+    bool slotValuesMayMove(int c) const;
     float channelPitch(int c);
     bool drainRequests();
     bool runTrigger(int c, float v);

@@ -528,7 +528,8 @@ bool VCO<N>::channelGate(int c, int resetChannels) {
 template <int N>
 bool VCO<N>::loadChannelValues(int c) {
     bool unisonChanged = false;
-    for (int i = 0; i < n_osc_params; ++i) {
+    const bool mayMove = slotValuesMayMove(c);
+    for (int i = 0; i < n_osc_params && mayMove; ++i) {
         Parameter& p = oscStorage->param[i];
         const float x = modAssist.values[i + 1][c];
         if constexpr (VCOConfig<N>::slotRangesFixed) {
@@ -567,6 +568,20 @@ bool VCO<N>::loadChannelValues(int c) {
         oscStorage->param[5].absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
     }
     return unisonChanged;
+}
+
+// False when every knob's position and slot value is as the last load left it, so the load would
+// pass over each: all are compared in one pass, without a branch per knob.
+template <int N>
+bool VCO<N>::slotValuesMayMove(int c) const {
+    if constexpr (VCOConfig<N>::slotRangesFixed) {
+        uint32_t differ = slotValueKnown ? 0u : 1u;
+        for (int i = 0; i < n_osc_params; ++i)
+            differ |= (std::bit_cast<uint32_t>(modAssist.values[i + 1][c]) ^ loadedPositionBits[i]) |
+                      (std::bit_cast<uint32_t>(oscStorage->param[i].value) ^ loadedValueBits[i]);
+        return differ != 0;
+    }
+    return true;
 }
 
 template <int N>
