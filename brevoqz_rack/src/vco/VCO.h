@@ -181,6 +181,9 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     bool slotValueKnown = false;
     uint32_t loadedPositionBits[n_osc_params]{};
     uint32_t loadedValueBits[n_osc_params]{};
+    // The slot's values stand in the scene copy and the oscillators' copy as they are in the slot:
+    // the audio thread's writes to the slot clear it, and copySlotValues then copies again.
+    bool slotValuesCopied = false;
     // Korrel: each channel's voice memory, the hand-off from the task that makes it, whether a
     // channel in use still waits for it (audio thread), and the task's own record of what it made.
     std::array<std::unique_ptr<KorrelOscillator::Memory>, maxChannels> voiceMemory;
@@ -248,6 +251,9 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     void configPorts();
     void startVoiceMemory();
 
+    // A new block (and first any channel change or voice memory that arrived); kept out of
+    // process, whose every sample otherwise pays for the registers these need.
+    [[gnu::noinline]] void startBlock(int count);
     void spawnOrInitChannels(int count);
     void computeBlock(int count);
     // The block's steps.
@@ -257,6 +263,7 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     bool characterChanged();
     bool channelGate(int c, int resetChannels);
     bool loadChannelValues(int c);
+    bool slotValuesMayMove(int c) const;
     float channelPitch(int c);
     bool drainRequests();
     bool runTrigger(int c, float v);
@@ -268,7 +275,8 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     void writeWavetableJson(json_t* result);
     void readWavetableJson(json_t* wt);
     void readPlainJson(json_t* modJ);
-    /** The scene copy of the slot's values, then the same values where the oscillators read them. */
+    /** The scene copy of the slot's values, then the same values where the oscillators read them;
+     * nothing to do while no write to the slot came since the last copy. */
     void copySlotValues();
 };
 

@@ -236,6 +236,8 @@ void VCO<N>::installVoiceMemory() {
 
 template <int N>
 void VCO<N>::copySlotValues() {
+    if (slotValuesCopied) return;
+    slotValuesCopied = true;
     copyScenedataSubset(0, firstEngineParamId, lastEngineParamId);
     const BrevoPatch& patch = storage->getPatch();
     const int sceneFirst = patch.scene_first_id[0];
@@ -307,6 +309,36 @@ void VCO<N>::process(const ProcessArgs&) {
             if (drainRequests()) return;
         }
     }
+    // Seven samples of eight only hand out what the last block made.
+    if (blockPosition >= blockSize || count != lastNChannels || forceRespawn) startBlock(count);
+
+    const int pos = blockPosition < blockSize ? blockPosition : blockSize - 1;
+    const int shown = std::min(count, 4);
+    const bool leftOn = outputs[OUTPUT_L].getChannels() > 0, rightOn = outputs[OUTPUT_R].getChannels() > 0;
+    if (leftOn && rightOn) {
+        for (int c = 0; c < shown; ++c) {
+            outputs[OUTPUT_L].setVoltage(blockL[c][pos] * 5.f, c);
+            outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
+        }
+    } else if (leftOn) {
+        for (int c = 0; c < shown; ++c) {
+            const float sum = blockL[c][pos] + blockR[c][pos];
+            outputs[OUTPUT_L].setVoltage(static_cast<float>(static_cast<double>(sum) * 0.5 * 5.0), c);
+        }
+    } else if (rightOn) {
+        for (int c = 0; c < shown; ++c) outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
+    }
+    if constexpr (Traits::takesAudioInput) {
+        const auto& in = inputs[AUDIO_INPUT];
+        audioInputBlock[pos] =
+            in.getChannels() > 0 ? static_cast<float>(static_cast<double>(in.getVoltage(0)) * 0.2) : 0.f;
+    }
+    ++blockPosition;
+    ++drainCounter;
+}
+
+template <int N>
+void VCO<N>::startBlock(int count) {
     if constexpr (Traits::borrowsVoiceMemory) {
         if (awaitingVoiceMemory && blockPosition >= blockSize) installVoiceMemory();
         // Their memory is borrowed: destroying them frees nothing.
@@ -323,33 +355,13 @@ void VCO<N>::process(const ProcessArgs&) {
     } else if (blockPosition >= blockSize) {
         computeBlock(count);
     }
-
-    const int pos = blockPosition < blockSize ? blockPosition : blockSize - 1;
-    const bool leftOn = outputs[OUTPUT_L].getChannels() > 0, rightOn = outputs[OUTPUT_R].getChannels() > 0;
-    for (int c = 0; c < std::min(count, 4); ++c) {
-        if (leftOn && rightOn) {
-            outputs[OUTPUT_L].setVoltage(blockL[c][pos] * 5.f, c);
-            outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
-        } else if (leftOn) {
-            const float sum = blockL[c][pos] + blockR[c][pos];
-            outputs[OUTPUT_L].setVoltage(static_cast<float>(static_cast<double>(sum) * 0.5 * 5.0), c);
-        } else if (rightOn) {
-            outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
-        }
-    }
-    if constexpr (Traits::takesAudioInput) {
-        const auto& in = inputs[AUDIO_INPUT];
-        audioInputBlock[pos] =
-            in.getChannels() > 0 ? static_cast<float>(static_cast<double>(in.getVoltage(0)) * 0.2) : 0.f;
-    }
-    ++blockPosition;
-    ++drainCounter;
 }
 
 template <int N>
 void VCO<N>::spawnOrInitChannels(int count) {
     lastNChannels = count;
     slotValueKnown = false;
+    slotValuesCopied = false;
     for (int i = 0; i < n_osc_params; ++i) {
         const float v = params[1 + i].getValue();
         oscStorage->param[i].set_value_f01(v, false);
@@ -438,18 +450,22 @@ void VCO<N>::computeBlock(int count) {
         }
         osc->setGate(gate);
         osc->process_block(pitch, drift, true, false, 0.f);
-        std::copy(std::begin(osc->outputLeft), std::end(osc->outputLeft), blockL[c]);
-        std::copy(std::begin(osc->outputRight), std::end(osc->outputRight), blockR[c]);
-        halfbandFilters[c].process_block_D2(blockL[c], blockR[c], oscBlockSize);
-        for (int s = 0; s < blockSize; ++s) {
-            blockL[c][s] *= level;
-            blockR[c][s] *= level;
-        }
+        // Halved straight from the oscillator's block into the first blockSize samples here.
+        halfbandFilters[c].process_block_D2(osc->outputLeft, osc->outputRight, oscBlockSize, blockL[c],
+                                            blockR[c]);
         if (doDCBlock.load()) {
-            for (int side = 0; side < 2; ++side) {
-                dsputil::DcBlockingFilter& d = dcBlockers[side * maxChannels + c];
-                float* x = side == 0 ? blockL[c] : blockR[c];
-                for (int s = 0; s < blockSize; ++s) x[s] = d.Process(x[s]);
+            // Worked on copies, so the filters' states stay in registers across the block.
+            dsputil::DcBlockingFilter left = dcBlockers[c], right = dcBlockers[maxChannels + c];
+            for (int s = 0; s < blockSize; ++s) {
+                blockL[c][s] = left.Process(blockL[c][s] * level);
+                blockR[c][s] = right.Process(blockR[c][s] * level);
+            }
+            dcBlockers[c] = left;
+            dcBlockers[maxChannels + c] = right;
+        } else {
+            for (int s = 0; s < blockSize; ++s) {
+                blockL[c][s] *= level;
+                blockR[c][s] *= level;
             }
         }
     }
@@ -512,7 +528,8 @@ bool VCO<N>::channelGate(int c, int resetChannels) {
 template <int N>
 bool VCO<N>::loadChannelValues(int c) {
     bool unisonChanged = false;
-    for (int i = 0; i < n_osc_params; ++i) {
+    const bool mayMove = slotValuesMayMove(c);
+    for (int i = 0; i < n_osc_params && mayMove; ++i) {
         Parameter& p = oscStorage->param[i];
         const float x = modAssist.values[i + 1][c];
         if constexpr (VCOConfig<N>::slotRangesFixed) {
@@ -527,6 +544,7 @@ bool VCO<N>::loadChannelValues(int c) {
         } else {
             p.set_value_f01(x, false);
         }
+        slotValuesCopied = false;
     }
     if constexpr (VCOConfig<N>::slotRangesFixed) slotValueKnown = true;
     if constexpr (Traits::capsUnison) {
@@ -536,13 +554,34 @@ bool VCO<N>::loadChannelValues(int c) {
             unisonChanged = true;
         }
     }
-    oscStorage->retrigger.value.b = params[RETRIGGER_STYLE].getValue() > 0.5f;
+    const bool randomPhase = params[RETRIGGER_STYLE].getValue() > 0.5f;
+    if (oscStorage->retrigger.value.b != randomPhase) {
+        oscStorage->retrigger.value.b = randomPhase;
+        slotValuesCopied = false;
+    }
     if constexpr (Traits::capsUnison) {
         const bool ext = params[EXTEND_UNISON].getValue() > 0.5f;
-        if (oscStorage->param[5].extend_range != ext) oscStorage->param[5].set_extend_range(ext);
+        if (oscStorage->param[5].extend_range != ext) {
+            oscStorage->param[5].set_extend_range(ext);
+            slotValuesCopied = false;
+        }
         oscStorage->param[5].absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
     }
     return unisonChanged;
+}
+
+// False when every knob's position and slot value is as the last load left it, so the load would
+// pass over each: all are compared in one pass, without a branch per knob.
+template <int N>
+bool VCO<N>::slotValuesMayMove(int c) const {
+    if constexpr (VCOConfig<N>::slotRangesFixed) {
+        uint32_t differ = slotValueKnown ? 0u : 1u;
+        for (int i = 0; i < n_osc_params; ++i)
+            differ |= (std::bit_cast<uint32_t>(modAssist.values[i + 1][c]) ^ loadedPositionBits[i]) |
+                      (std::bit_cast<uint32_t>(oscStorage->param[i].value) ^ loadedValueBits[i]);
+        return differ != 0;
+    }
+    return true;
 }
 
 template <int N>

@@ -395,22 +395,33 @@ void KorrelOscillator::process_block(float pitch, float drift, bool stereo, bool
     }
     renderVoice(Resampler::OUTPUT_SZ, blockSize, fm, fmAmount);
 
-    float mainOut[Resampler::OUTPUT_SZ], auxOut[Resampler::OUTPUT_SZ];
-    resampler->populateNextBlockSizeOS(mainOut, auxOut);
     const bool spread = slotStorage->param[kr_aux_mix].extend_range;
     // A glide that has come to rest (its step gives back its value bit for bit) holds the mix for
     // the whole block.
     Lag step = auxMix;
     step.process();
-    if (std::bit_cast<uint32_t>(step.value) == std::bit_cast<uint32_t>(auxMix.value)) {
-        const float m = auxMix.value;
-        for (size_t j = 0; j < Resampler::OUTPUT_SZ; ++j) {
-            const float mixed = (1.f - m) * mainOut[j] + m * auxOut[j];
-            outputLeft[j] = spread ? (1.f - m) * auxOut[j] + m * mainOut[j] : mixed;
-            outputRight[j] = mixed;
-        }
+    const bool atRest = std::bit_cast<uint32_t>(step.value) == std::bit_cast<uint32_t>(auxMix.value);
+    if (atRest && !spread && (auxMix.value == 0.f || auxMix.value == 1.f)) {
+        // A mix at either end is one signal alone: (1 - m) * x + m * y gives it bit for bit, as the
+        // resampler's values are finite and never -0. The other signal is not drawn.
+        if (auxMix.value == 0.f)
+            resampler->populateNextBlockSizeOSLeft(outputRight);
+        else
+            resampler->populateNextBlockSizeOSRight(outputRight);
+        std::copy(std::begin(outputRight), std::end(outputRight), std::begin(outputLeft));
     } else {
-        mixAndGlide(mainOut, auxOut, spread);
+        float mainOut[Resampler::OUTPUT_SZ], auxOut[Resampler::OUTPUT_SZ];
+        resampler->populateNextBlockSizeOS(mainOut, auxOut);
+        if (atRest) {
+            const float m = auxMix.value;
+            for (size_t j = 0; j < Resampler::OUTPUT_SZ; ++j) {
+                const float mixed = (1.f - m) * mainOut[j] + m * auxOut[j];
+                outputLeft[j] = spread ? (1.f - m) * auxOut[j] + m * mainOut[j] : mixed;
+                outputRight[j] = mixed;
+            }
+        } else {
+            mixAndGlide(mainOut, auxOut, spread);
+        }
     }
     resampler->rebasePhases();
 

@@ -61,14 +61,10 @@ struct LanczosResampler {
         return needed > 0.0 ? static_cast<size_t>(needed) : 0;
     }
 
-    void populateNextBlockSizeOS(float* left, float* right) {
-        const double back = phaseI - phaseO;
-        for (size_t j = 0; j < OUTPUT_SZ; ++j) {
-            const double t = static_cast<double>(wp) - (back - static_cast<double>(j) * dPhaseO);
-            read(t, left[j], right[j]);
-        }
-        phaseO += static_cast<double>(OUTPUT_SZ) * dPhaseO;
-    }
+    void populateNextBlockSizeOS(float* left, float* right) { populate<true, true>(left, right); }
+    // The same draw of one side only; the other side's samples are not read.
+    void populateNextBlockSizeOSLeft(float* left) { populate<true, false>(left, nullptr); }
+    void populateNextBlockSizeOSRight(float* right) { populate<false, true>(nullptr, right); }
 
     void rebasePhases() {
         phaseI -= phaseO;
@@ -76,14 +72,33 @@ struct LanczosResampler {
     }
 
   private:
+    template <bool Left, bool Right>
+    void populate(float* left, float* right) {
+        static_assert(OUTPUT_SZ % 4 == 0);
+        const double back = phaseI - phaseO;
+        for (size_t j = 0; j < OUTPUT_SZ; j += 4) {
+            __m128 l[4], r[4];
+            for (size_t k = 0; k < 4; ++k) {
+                const double t = static_cast<double>(wp) - (back - static_cast<double>(j + k) * dPhaseO);
+                read<Left, Right>(t, l[k], r[k]);
+            }
+            if constexpr (Left) _mm_storeu_ps(left + j, sumLanes(l));
+            if constexpr (Right) _mm_storeu_ps(right + j, sumLanes(r));
+        }
+        phaseO += static_cast<double>(OUTPUT_SZ) * dPhaseO;
+    }
+
     // The input at position t - 1: ring[idx - 1] at frac 0, tending to ring[idx] as frac nears 1.
-    void read(double t, float& left, float& right) const {
-        const double b = std::floor(t);
+    // Gives each wanted side's eight products summed pairwise into four lanes.
+    template <bool Left, bool Right>
+    void read(double t, __m128& left, __m128& right) const {
+        const double b = floorOf(t);
         size_t idx = static_cast<size_t>(static_cast<int64_t>(b) & static_cast<int64_t>(BUFFER_SZ - 1));
         if (idx <= A) idx += BUFFER_SZ;
         const double frac = t - b;
         const double x = (1.0 - frac) * static_cast<double>(LanczosTables::kSteps);
-        const size_t xi = static_cast<size_t>(x);
+        // x is in (0, kSteps]: the signed conversion gives the same whole part in fewer steps.
+        const int64_t xi = static_cast<int64_t>(x);
         const float xf = static_cast<float>(x - static_cast<double>(xi));
 
         const __m128 w = _mm_set1_ps(xf);
@@ -91,14 +106,30 @@ struct LanczosResampler {
         const float* dx = tables.tableDX[xi];
         const __m128 k0 = _mm_add_ps(_mm_load_ps(row), _mm_mul_ps(w, _mm_load_ps(dx)));
         const __m128 k1 = _mm_add_ps(_mm_load_ps(row + 4), _mm_mul_ps(w, _mm_load_ps(dx + 4)));
-        left = dot(k0, k1, &input[0][idx - A]);
-        right = dot(k0, k1, &input[1][idx - A]);
+        if constexpr (Left) left = products(k0, k1, &input[0][idx - A]);
+        if constexpr (Right) right = products(k0, k1, &input[1][idx - A]);
     }
-    static float dot(__m128 k0, __m128 k1, const float* x) {
-        const __m128 s = _mm_add_ps(_mm_mul_ps(k0, _mm_loadu_ps(x)), _mm_mul_ps(k1, _mm_loadu_ps(x + 4)));
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, s);
-        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    // std::floor for the ring positions, whose magnitude stays far below 2^63; -0 gives +0, which
+    // indexes and subtracts alike.
+    static double floorOf(double t) {
+        const auto i = static_cast<int64_t>(t);
+        const double d = static_cast<double>(i);
+        return t < d ? d - 1.0 : d;
+    }
+    static __m128 products(__m128 k0, __m128 k1, const float* x) {
+        return _mm_add_ps(_mm_mul_ps(k0, _mm_loadu_ps(x)), _mm_mul_ps(k1, _mm_loadu_ps(x + 4)));
+    }
+    // Four outputs at once, each (s0 + s1) + (s2 + s3) of its own lanes s, the order one output at a
+    // time would add them. The voice feeding this pushes 16-bit steps and the kernel's nonzero
+    // weights are above 1e-33, so no partial sum lands in the denormal range, where the targets'
+    // lanes would part from their scalar adds.
+    static __m128 sumLanes(const __m128* s) {
+        const __m128 ab = _mm_add_ps(_mm_shuffle_ps(s[0], s[1], _MM_SHUFFLE(2, 0, 2, 0)),
+                                     _mm_shuffle_ps(s[0], s[1], _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m128 cd = _mm_add_ps(_mm_shuffle_ps(s[2], s[3], _MM_SHUFFLE(2, 0, 2, 0)),
+                                     _mm_shuffle_ps(s[2], s[3], _MM_SHUFFLE(3, 1, 3, 1)));
+        return _mm_add_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)),
+                          _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)));
     }
 };
 
