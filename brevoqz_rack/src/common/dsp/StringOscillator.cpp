@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <type_traits>
@@ -80,6 +81,28 @@ void limitLoopOutputs(float* v, int n) {
         _mm_storeu_ps(v + i, _mm_and_ps(keep, clamped));
     }
     for (; i < n; ++i) v[i] = limitLoopOutput(v[i]);
+}
+
+// limitLoopOutputs of n pairs of values side by side, each rounded to float first, parted into two
+// rows.
+void limitAndPart(const double* pairs, float* first, float* second, int n) {
+    const __m128 sign = _mm_set1_ps(-0.f), smallest = _mm_set1_ps(1e-16f), swing = _mm_set1_ps(2.f),
+                 negativeSwing = _mm_set1_ps(-2.f);
+    const auto limited = [&](const double* p) {
+        const __m128 y = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p)), _mm_cvtpd_ps(_mm_loadu_pd(p + 2)));
+        const __m128 keep = _mm_cmpge_ps(_mm_andnot_ps(sign, y), smallest);
+        return _mm_and_ps(keep, _mm_min_ps(_mm_max_ps(y, negativeSwing), swing));
+    };
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 a = limited(pairs + 2 * k), b = limited(pairs + 2 * k + 4);
+        _mm_storeu_ps(first + k, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(second + k, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    for (; k < n; ++k) {
+        first[k] = limitLoopOutput(static_cast<float>(pairs[2 * k]));
+        second[k] = limitLoopOutput(static_cast<float>(pairs[2 * k + 1]));
+    }
 }
 
 // Feedback gain from a decay knob: 0.85 .. 1, bipolar below the knob's middle with extended range.
@@ -261,8 +284,19 @@ struct StringOscillator::PairedDraws {
     // would: four pairs at a time in lanes, the last few one pair at a time.
     void take(int n, uint32_t* firstStates, uint32_t* secondStates) {
         const int whole = n - n % 4;
-        if (whole > 0) takeFours(whole, firstStates, secondStates);
+        if (whole > 0) takeFours<false>(whole, firstStates, secondStates);
         takeRest(n - whole, firstStates + whole, secondStates + whole);
+    }
+    // take() with the two strings' states side by side: first, second, first, second...
+    void takeInterleaved(int n, uint32_t* states) {
+        const int whole = n - n % 4;
+        if (whole > 0) takeFours<true>(whole, states, nullptr);
+        uint32_t firstRest[3], secondRest[3];
+        takeRest(n - whole, firstRest, secondRest);
+        for (int k = 0; k < n - whole; ++k) {
+            states[2 * (whole + k)] = firstRest[k];
+            states[2 * (whole + k) + 1] = secondRest[k];
+        }
     }
     // The generator's state after the draws taken.
     uint32_t state() const { return last; }
@@ -271,6 +305,8 @@ struct StringOscillator::PairedDraws {
     // take() of a multiple of four pairs in lanes: {f0, s0, f1, s1} and {f2, s2, f3, s3}, each chain
     // stepped by the eighth power of the multiplier, so that the eight products of four pairs are
     // independent. Integer lanes compute the same values on every target.
+    // Interleaved, the lanes are stored as they are, into firstStates alone.
+    template <bool Interleaved>
     void takeFours(int n, uint32_t* firstStates, uint32_t* secondStates) {
         const uint32_t f1 = times(kSquare, first), s1 = times(kSquare, second);
         const uint32_t f2 = times(kSquare, f1), s2 = times(kSquare, s1);
@@ -280,15 +316,20 @@ struct StringOscillator::PairedDraws {
         __m128i b = _mm_setr_epi32(static_cast<int32_t>(f2), static_cast<int32_t>(s2),
                                    static_cast<int32_t>(f3), static_cast<int32_t>(s3));
         for (int k = 0; k < n; k += 4) {
-            const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
-            _mm_storeu_ps(reinterpret_cast<float*>(firstStates + k),
-                          _mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
-            _mm_storeu_ps(reinterpret_cast<float*>(secondStates + k),
-                          _mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
+            if constexpr (Interleaved) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(firstStates + 2 * k), a);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(firstStates + 2 * k + 4), b);
+            } else {
+                const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
+                _mm_storeu_ps(reinterpret_cast<float*>(firstStates + k),
+                              _mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
+                _mm_storeu_ps(reinterpret_cast<float*>(secondStates + k),
+                              _mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
+            }
             a = timesEighth(a);
             b = timesEighth(b);
         }
-        last = secondStates[n - 1];
+        last = Interleaved ? firstStates[2 * n - 1] : secondStates[n - 1];
         first = static_cast<uint32_t>(_mm_cvtsi128_si32(a));
         second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(a, 4)));
     }
@@ -358,6 +399,22 @@ inline void StringOscillator::noiseOfStates(const uint32_t* states, float* out, 
         _mm_storeu_ps(out + i, _mm_sub_ps(_mm_mul_ps(whole, scale), unit));
     }
     for (; i < n; ++i) out[i] = noiseFrom(states[i]);
+}
+
+// The same values widened to double, which holds each exactly.
+inline void StringOscillator::noiseOfStates(const uint32_t* states, double* out, int n) {
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128 largest = _mm_set1_ps(0x1.fffffep30f), scale = _mm_set1_ps(0x1p-30f),
+                 unit = _mm_set1_ps(1.f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(states + i));
+        const __m128 whole = _mm_min_ps(_mm_cvtepi32_ps(_mm_sub_epi32(state, one)), largest);
+        const __m128 v = _mm_sub_ps(_mm_mul_ps(whole, scale), unit);
+        _mm_storeu_pd(out + i, _mm_cvtps_pd(v));
+        _mm_storeu_pd(out + i + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+    }
+    for (; i < n; ++i) out[i] = static_cast<double>(noiseFrom(states[i]));
 }
 
 void StringOscillator::setDustCoefficients() {
@@ -510,6 +567,7 @@ void StringOscillator::prefill(int steps, int mode, double step1, double step2) 
     Biquad& written = toneLag.value < 0.f ? lp : hp;
     Biquad& other = toneLag.value < 0.f ? hp : lp;
     LoopFilters filters(written, other);
+    filters.findLaneForms(written, other);
     switch (source.wave) {
         case burst_noise:
             fillWave<burst_noise>(source, filters, steps);
@@ -553,16 +611,73 @@ void StringOscillator::fillWave(PrefillSource& source, LoopFilters& filters, int
 template <int Wave, bool Shaped>
 void StringOscillator::fillSteps(PrefillSource& source, LoopFilters& filters, int steps) {
     bool settled = false;
+    // A filter whose glide has settled while the other's goes on (a corner that follows the pitch
+    // beside one that stays): its glide is left out.
+    const auto heldLane = [&filters] {
+        return filters.laneSettled(0) ? 0 : (filters.laneSettled(1) ? 1 : -1);
+    };
+    int held = heldLane();
     // The glides are checked for rest where a chunk ends, as long fills at low pitches spend most of
     // their steps with the glides at rest.
     for (int n = 0; n < steps; n += kFillChunk) {
         const int count = std::min(kFillChunk, steps - n);
         if (settled)
             fillChunk<Wave, false, Shaped>(source, filters, count);
+        else if (held == 0)
+            filters.laneShaped(0) ? fillSplitChunk<Wave, 0, true>(source, filters, count)
+                                  : fillSplitChunk<Wave, 0, false>(source, filters, count);
+        else if (held == 1)
+            filters.laneShaped(1) ? fillSplitChunk<Wave, 1, true>(source, filters, count)
+                                  : fillSplitChunk<Wave, 1, false>(source, filters, count);
         else
             fillChunk<Wave, true, Shaped>(source, filters, count);
-        if (!settled && count == kFillChunk) settled = filters.glideSettled();
+        if (!settled && count == kFillChunk) {
+            settled = filters.glideSettled();
+            if (held < 0) held = heldLane();
+        }
     }
+}
+
+template <int Wave, int Held, bool HeldShaped>
+void StringOscillator::fillSplitChunk(PrefillSource& source, LoopFilters& filters, int count) {
+    using Pair = LoopFilters::Pair;
+    // The excitation comes first, as it does not depend on the filters, both strings' values of a
+    // step side by side; so do the outputs of the filter that is written, which are rounded,
+    // limited and parted into the lines after the loop.
+    alignas(16) double x[2 * kFillChunk];
+    prefillExcitations<Wave>(source, x, count);
+    alignas(16) double y[2 * kFillChunk];
+    LoopFilters::Split<Held> split(filters);
+    for (int k = 0; k < count; ++k) {
+        Pair in;
+        std::memcpy(&in, x + 2 * k, sizeof(in));
+        const Pair out = split.template step<0, HeldShaped>(in);
+        std::memcpy(y + 2 * k, &out, sizeof(out));
+    }
+    split.storeInto(filters);
+    alignas(16) float line[2][kFillChunk];
+    limitAndPart(y, line[0], line[1], count);
+    for (int t = 0; t < 2; ++t) delayLine[t]->write(line[t], count);
+}
+
+// A chunk's excitation, both strings' values of a step side by side, as doubles.
+template <int Wave>
+void StringOscillator::prefillExcitations(PrefillSource& source, double* x, int count) {
+    alignas(16) float e[2 * kFillChunk];
+    if constexpr (Wave == burst_noise) {
+        alignas(16) uint32_t states[2 * kFillChunk];
+        source.draws.takeInterleaved(count, states);
+        // A burst's amplitude is 1, whose product changes nothing.
+        if (source.amplitude == 1.f) return noiseOfStates(states, x, 2 * count);
+        noiseOfStates(states, e, 2 * count);
+        for (int k = 0; k < 2 * count; ++k) e[k] *= source.amplitude;
+    } else {
+        for (int k = 0; k < count; ++k) {
+            prefillExcitation<Wave>(source, e + 2 * k);
+            if constexpr (Wave >= burst_sine) source.advancePhases<Wave>();
+        }
+    }
+    for (int k = 0; k < 2 * count; ++k) x[k] = static_cast<double>(e[k]);
 }
 
 template <int Wave, bool Glide, bool Shaped>

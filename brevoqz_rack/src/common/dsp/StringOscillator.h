@@ -139,6 +139,11 @@ class StringOscillator : public Oscillator {
             }
             shaped = shapedIn(low, 0) && shapedIn(high, 1);
         }
+        // Finds each filter's own form, for runs that step them apart (see Split).
+        void findLaneForms(const Biquad& low, const Biquad& high) {
+            shapedLane[0] = shapedIn(low, 0);
+            shapedLane[1] = shapedIn(high, 1);
+        }
 
         void store(Biquad& low, Biquad& high) const {
             for (int i = 0; i < 5; ++i) {
@@ -181,6 +186,75 @@ class StringOscillator : public Oscillator {
             }
             return true;
         }
+        // Whether one more glide leaves every coefficient of filter `lane` with the same bits: its
+        // glide can then be left out while the other filter's goes on.
+        bool laneSettled(int lane) const {
+            for (int i = 0; i < 5; ++i)
+                if (std::bit_cast<uint64_t>(glided(i)[lane]) != std::bit_cast<uint64_t>(current[i][lane]))
+                    return false;
+            return true;
+        }
+
+        // The two filters taken apart for a run in which one (Held) has settled and the other still
+        // glides. Each steps both strings at once, lane t holding string t, and every coefficient
+        // sits in both lanes, so that the settled filter's glide drops out. Every value is formed by
+        // the same operations as in the joint form.
+        template <int Held>
+        class Split {
+          public:
+            explicit Split(const LoopFilters& f) {
+                constexpr int g = 1 - Held;
+                for (int i = 0; i < 5; ++i) {
+                    held[i] = Pair{f.current[i][Held], f.current[i][Held]};
+                    glideCurrent[i] = Pair{f.current[i][g], f.current[i][g]};
+                    glideApproach[i] = Pair{f.approach[i][g], f.approach[i][g]};
+                }
+                heldK = Pair{f.k[Held], f.k[Held]};
+                heldS1 = Pair{f.s1[0][Held], f.s1[1][Held]};
+                heldS2 = Pair{f.s2[0][Held], f.s2[1][Held]};
+                glideS1 = Pair{f.s1[0][g], f.s1[1][g]};
+                glideS2 = Pair{f.s2[0][g], f.s2[1][g]};
+            }
+            // The gliding filter's coefficients and both filters' states back into f.
+            void storeInto(LoopFilters& f) const {
+                constexpr int g = 1 - Held;
+                for (int i = 0; i < 5; ++i) f.current[i][g] = glideCurrent[i][0];
+                for (int t = 0; t < 2; ++t) {
+                    f.s1[t][Held] = heldS1[t];
+                    f.s2[t][Held] = heldS2[t];
+                    f.s1[t][g] = glideS1[t];
+                    f.s2[t][g] = glideS2[t];
+                }
+            }
+
+            // One glide and one step of both strings' inputs x: the outputs of filter Lane.
+            template <int Lane, bool HeldShaped>
+            Pair step(Pair x) {
+                for (int i = 0; i < 5; ++i)
+                    glideCurrent[i] = Smoothed::kKeep * glideCurrent[i] + glideApproach[i];
+                const Pair yGlide = glideCurrent[kB0] * x + glideS1;
+                glideS1 = glideCurrent[kB1] * x - glideCurrent[kA1] * yGlide + glideS2;
+                glideS2 = glideCurrent[kB2] * x - glideCurrent[kA2] * yGlide;
+                Pair yHeld;
+                if constexpr (HeldShaped) {
+                    const Pair b0x = held[kB0] * x;
+                    yHeld = b0x + heldS1;
+                    heldS1 = b0x * heldK - held[kA1] * yHeld + heldS2;
+                    heldS2 = b0x - held[kA2] * yHeld;
+                } else {
+                    yHeld = held[kB0] * x + heldS1;
+                    heldS1 = held[kB1] * x - held[kA1] * yHeld + heldS2;
+                    heldS2 = held[kB2] * x - held[kA2] * yHeld;
+                }
+                return Lane == Held ? yHeld : yGlide;
+            }
+
+          private:
+            Pair held[5], heldK, glideCurrent[5], glideApproach[5], heldS1, heldS2, glideS1, glideS2;
+        };
+
+        // Whether filter `lane` has the shaped numerator on its own.
+        bool laneShaped(int lane) const { return shapedLane[lane]; }
 
         // String t's input through both filters (transposed direct form II): their outputs.
         template <bool Shaped = false>
@@ -231,7 +305,7 @@ class StringOscillator : public Oscillator {
 
         Pair current[5], approach[5], s1[2], s2[2];
         Pair k{2.0, 2.0};
-        bool shaped{false};
+        bool shaped{false}, shapedLane[2]{false, false};
     };
 
     // What a block's prelude hands its sample loop.
@@ -305,6 +379,7 @@ class StringOscillator : public Oscillator {
     }
     // noiseFrom of n states, four at a time.
     static inline void noiseOfStates(const uint32_t* states, float* out, int n);
+    static inline void noiseOfStates(const uint32_t* states, double* out, int n);
     // The excitation written into both lines at set-up; step1 and step2 advance the exciter phases.
     void prefill(int steps, int mode, double step1, double step2);
     // What the fill draws its excitation from, and the loop filters it runs, as local state.
@@ -315,6 +390,11 @@ class StringOscillator : public Oscillator {
     void fillSteps(PrefillSource& source, LoopFilters& filters, int steps);
     template <int Wave, bool Glide, bool Shaped>
     void fillChunk(PrefillSource& source, LoopFilters& filters, int count);
+    // A chunk while only filter Held has settled, its glide left out.
+    template <int Wave, int Held, bool HeldShaped>
+    void fillSplitChunk(PrefillSource& source, LoopFilters& filters, int count);
+    template <int Wave>
+    void prefillExcitations(PrefillSource& source, double* x, int count);
     template <int Wave>
     void fillWave(PrefillSource& source, LoopFilters& filters, int steps);
     template <int Wave>
