@@ -552,13 +552,9 @@ void LFO::fireTriggers(int c, const BlockSettings& b) {
     blockPos = p + 1;
 }
 
-// One channel, the common patch, runs as a constant count: the channel loops and the output
-// bounds tests fold away.
-void LFO::writeOutputs(int n) {
-    if (n == 1)
-        writeChannels(1);
-    else
-        writeChannels(n);
+// Any other count than one, out of line: process keeps only the one-channel copy inline.
+[[gnu::noinline]] void LFO::writeOutputs(int n) {
+    writeChannels(n);
 }
 
 void LFO::process(const ProcessArgs&) {
@@ -577,7 +573,12 @@ void LFO::process(const ProcessArgs&) {
         clockProc.disconnect(this);
     if (blockPos == blockSize) blockPos = 0;
     if (blockPos == 0) processBlock(n);
-    writeOutputs(n);
+    // One channel, the common patch, runs as a constant count inline: the channel loops and the
+    // output bounds tests fold away, and the sample makes no call for its outputs.
+    if (n == 1)
+        writeChannels(1);
+    else
+        writeOutputs(n);
     // Only the first sample stores: an ordered store is a full fence on x86, every sample.
     if (!processedOnce.load(std::memory_order_relaxed)) processedOnce.store(true);
 }

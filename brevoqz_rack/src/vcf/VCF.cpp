@@ -138,6 +138,10 @@ void VCF::restackSIMD() {
         for (int i = 0; i < voiceCount; ++i) place(i, i);
     }
     if (voiceCount > 0) quadCount = (voiceCount - 1) / 4 + 1;
+    // A stereo stack reads the controls of channels up to the wider side's count; the mono path
+    // and the one-channel pair read the first group only.
+    const int widest = std::min(std::max(L, R), maxChannels);
+    steppedGroups = stereoStack ? (widest - 1) / 4 + 1 : 1;
     resetFilterRegisters();
 }
 
@@ -154,9 +158,9 @@ void VCF::controlTargets(int c, float& pre, float& post, float& m) const {
 
 void VCF::clearUndefinedQuads() {
     for (int q = 0; q < maxQuads; ++q) {
-        const float* y = lastFiltered[q];
-        if (std::isfinite(y[0]) && std::isfinite(y[1]) && std::isfinite(y[2]) && std::isfinite(y[3]))
-            continue;
+        // All four lanes at once: a NaN or an infinity fails the comparison.
+        const __m128 y = _mm_load_ps(lastFiltered[q]);
+        if (_mm_movemask_ps(_mm_cmplt_ps(zazivi::simd::abs(y), _mm_set1_ps(INFINITY))) == 0xf) continue;
         auto& s = quads[q];
         for (auto& r : s.R) r = _mm_setzero_ps();
         for (int l = 0; l < 4; ++l)
@@ -298,9 +302,17 @@ void VCF::process(const ProcessArgs&) {
     const int chR = inputs[INPUT_R].getChannels();
     if (blockPos >= blockSize) blockUpdate(chL, chR);
 
-    for (Smoothed* s : {&preGain, &postGain, &mix})
-        for (int g = 0; g < maxChannels; g += 4)
-            _mm_store_ps(&s->current[g], _mm_add_ps(_mm_load_ps(&s->current[g]), _mm_load_ps(&s->step[g])));
+    const auto stepControls = [this](int groups) {
+        for (Smoothed* s : {&preGain, &postGain, &mix})
+            for (int g = 0; g < 4 * groups; g += 4)
+                _mm_store_ps(&s->current[g],
+                             _mm_add_ps(_mm_load_ps(&s->current[g]), _mm_load_ps(&s->step[g])));
+    };
+    // Ports carry at most four channels, so one group is the usual case: its loop folds away.
+    if (steppedGroups == 1)
+        stepControls(1);
+    else
+        stepControls(steppedGroups);
 
     if (stereoStack && leftChannelKey == 1 && rightChannelKey == 1) {
         const __m128 x = _mm_mul_ps(

@@ -134,6 +134,9 @@ class VCF : public modules::QZModule, public rackhelpers::module_connector::Neig
     vlk::filters::FilterUnitFn filterUnit = nullptr;
 
     Smoothed preGain, postGain, mix;
+    // The groups of four channels whose smoothed controls a sample reads, set with the stacking.
+    // The others are not stepped: every restacking sets all channels' controls afresh.
+    int steppedGroups = maxChannels / 4;
     vlk::filters::QuadFilterUnitState quads[maxQuads]{};
     Maker makers[maxChannels];
     // Lane l of quad q owns line 4q + l; zero when made, only rewound afterwards.

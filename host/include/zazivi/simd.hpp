@@ -99,8 +99,9 @@ inline float reciprocalSqrt(float x) {
  */
 namespace arm_estimate {
 
+// Entries are 16 bits wide so that each lane's entry is inserted straight from memory.
 struct EstimateTable {
-    uint8_t entry[256];
+    uint16_t entry[256];
 };
 
 /** Indexed by the top 8 fraction bits. */
@@ -108,7 +109,7 @@ inline constexpr EstimateTable kReciprocalTable = [] {
     EstimateTable t{};
     for (int i = 0; i < 256; ++i) {
         const int a = (256 + i) * 2 + 1;
-        t.entry[i] = static_cast<uint8_t>((((1 << 19) / a + 1) >> 1) & 0xff);
+        t.entry[i] = static_cast<uint16_t>((((1 << 19) / a + 1) >> 1) & 0xff);
     }
     return t;
 }();
@@ -121,18 +122,20 @@ inline constexpr EstimateTable kReciprocalSqrtTable = [] {
         const int a = i < 128 ? odd : odd * 2;
         int b = 512;
         while (a * (b + 1) * (b + 1) < (1 << 28)) ++b;
-        t.entry[i] = static_cast<uint8_t>(((b + 1) / 2) & 0xff);
+        t.entry[i] = static_cast<uint16_t>(((b + 1) / 2) & 0xff);
     }
     return t;
 }();
 
-/** Looks up four indices without a round trip through memory for the vector. */
+/** Looks up four indices (each below 256) without a round trip through memory for the vector: a
+ * lane's index is its low 16-bit word, and its entry goes into that word, the high word staying 0. */
 inline __m128i lookup(const EstimateTable& t, __m128i index) {
-    const int i0 = _mm_cvtsi128_si32(index);
-    const int i1 = _mm_cvtsi128_si32(_mm_srli_si128(index, 4));
-    const int i2 = _mm_cvtsi128_si32(_mm_srli_si128(index, 8));
-    const int i3 = _mm_cvtsi128_si32(_mm_srli_si128(index, 12));
-    return _mm_setr_epi32(t.entry[i0], t.entry[i1], t.entry[i2], t.entry[i3]);
+    __m128i r = _mm_setzero_si128();
+    r = _mm_insert_epi16(r, t.entry[_mm_extract_epi16(index, 0)], 0);
+    r = _mm_insert_epi16(r, t.entry[_mm_extract_epi16(index, 2)], 2);
+    r = _mm_insert_epi16(r, t.entry[_mm_extract_epi16(index, 4)], 4);
+    r = _mm_insert_epi16(r, t.entry[_mm_extract_epi16(index, 6)], 6);
+    return r;
 }
 
 /** Lanes of e equal to value, as a mask. */
@@ -142,6 +145,19 @@ inline __m128i lanesEqual(__m128i e, int value) {
 
 inline __m128i selectInt(__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+/** The estimate r of normal inputs made right for lanes whose exponent is 0 or from 253 up: a
+ * rare case, kept out of line so that the usual one stays small where it is inlined. */
+[[gnu::cold, gnu::noinline]] inline __m128i reciprocalOfSpecialInputs(__m128i r, __m128i sign,
+                                                                      __m128i exponent, __m128i fraction) {
+    // Exponents from 253 up flush the result to zero; zero and denormal inputs give infinity;
+    // infinity gives zero and NaN the default NaN.
+    const __m128i tooLarge = _mm_cmpgt_epi32(exponent, _mm_set1_epi32(252));
+    r = selectInt(tooLarge, sign, r);
+    r = selectInt(lanesEqual(exponent, 0), _mm_or_si128(sign, _mm_set1_epi32(0x7f800000)), r);
+    const __m128i isNaN = _mm_andnot_si128(lanesEqual(fraction, 0), lanesEqual(exponent, 0xff));
+    return selectInt(isNaN, _mm_set1_epi32(static_cast<int32_t>(kDefaultNaN)), r);
 }
 
 }  // namespace arm_estimate
@@ -158,17 +174,16 @@ inline __m128 rcpEstimate(__m128 d) {
     const __m128i exponent = _mm_and_si128(_mm_srli_epi32(u, 23), _mm_set1_epi32(0xff));
     const __m128i fraction = _mm_and_si128(u, _mm_set1_epi32(0x7fffff));
     const __m128i estimate = lookup(kReciprocalTable, _mm_srli_epi32(fraction, 15));
-    __m128i r =
+    const __m128i r =
         _mm_or_si128(sign, _mm_or_si128(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(253), exponent), 23),
                                         _mm_slli_epi32(estimate, 15)));
-    // Exponents from 253 up flush the result to zero; zero and denormal inputs give infinity;
-    // infinity gives zero and NaN the default NaN.
-    const __m128i tooLarge = _mm_cmpgt_epi32(exponent, _mm_set1_epi32(252));
-    r = selectInt(tooLarge, sign, r);
-    r = selectInt(lanesEqual(exponent, 0), _mm_or_si128(sign, _mm_set1_epi32(0x7f800000)), r);
-    const __m128i isNaN = _mm_andnot_si128(lanesEqual(fraction, 0), lanesEqual(exponent, 0xff));
-    r = selectInt(isNaN, _mm_set1_epi32(static_cast<int32_t>(kDefaultNaN)), r);
-    return _mm_castsi128_ps(r);
+    // Exponents 1 to 252, the usual case, need nothing more: biased by 2^31 - 1 they become the
+    // signed values below INT32_MIN + 252, while 0 and 253 up land above.
+    const __m128i inside = _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int32_t>(0x800000fcu)),
+                                           _mm_add_epi32(exponent, _mm_set1_epi32(0x7fffffff)));
+    if (_mm_movemask_epi8(inside) == 0xffff) [[likely]]
+        return _mm_castsi128_ps(r);
+    return _mm_castsi128_ps(reciprocalOfSpecialInputs(r, sign, exponent, fraction));
 #endif
 }
 

@@ -174,6 +174,8 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
     const bool withoutFeedback = feedback_lag.value == 0.0 && feedback_lag.target == 0.0;
     // Whole groups of four: lanes past the voice count are computed and kept as history only.
     const int laneEnd = n > 0 ? (n + 3) / 4 * 4 : 0;
+    // Only pairs holding a voice step their phases: a pair past the voice count keeps its phase.
+    const int soundingPairs = (n + 1) / 2;
 
     // The phases stay in registers for the block, two voices per double vector; lanes past the
     // voice count keep their phase.
@@ -227,7 +229,7 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
             L += toLeft[v];
             R += toRight[v];
         }
-        advancePhases(phases, steps, sounding, laneEnd / 2);
+        advancePhases(phases, steps, sounding, soundingPairs);
         if constexpr (Stereo) {
             outputLeft[k] = L;
             outputRight[k] = R;
