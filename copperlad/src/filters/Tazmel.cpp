@@ -138,25 +138,26 @@ class Lanes {
         _mm_store_ps(b0, in.b0);
         _mm_store_ps(b1, in.b1);
         _mm_store_ps(a1, in.a1);
+        tzm::Outputs3 r[4];
         if (jobs == 1) {
             // The common case of a mono voice: its results go straight into the first lane.
-            const tzm::H1Coeffs h{b0[0], b1[0], a1[0]};
+            const float xs[4] = {x[0][0], x[1][0], x[2][0], x[3][0]};
+            filters[0]->processSample(xs, g[0], {b0[0], b1[0], a1[0]}, k[0], r);
             for (int t = 0; t < 4; ++t) {
-                const tzm::Outputs3 r = filters[0]->process(x[t][0], g[0], h, k[0]);
-                out.lowpass[t] = _mm_set_ss(r.lowpass);
-                out.bandpass[t] = _mm_set_ss(r.bandpass);
-                out.highpass[t] = _mm_set_ss(r.highpass);
+                out.lowpass[t] = _mm_set_ss(r[t].lowpass);
+                out.bandpass[t] = _mm_set_ss(r[t].bandpass);
+                out.highpass[t] = _mm_set_ss(r[t].highpass);
             }
             return;
         }
         alignas(16) float lowpass[4][4] = {}, bandpass[4][4] = {}, highpass[4][4] = {};
         for (int i = 0; i < jobs; ++i) {
-            const tzm::H1Coeffs h{b0[i], b1[i], a1[i]};
+            const float xs[4] = {x[0][i], x[1][i], x[2][i], x[3][i]};
+            filters[i]->processSample(xs, g[i], {b0[i], b1[i], a1[i]}, k[i], r);
             for (int t = 0; t < 4; ++t) {
-                const tzm::Outputs3 r = filters[i]->process(x[t][i], g[i], h, k[i]);
-                lowpass[t][i] = r.lowpass;
-                bandpass[t][i] = r.bandpass;
-                highpass[t][i] = r.highpass;
+                lowpass[t][i] = r[t].lowpass;
+                bandpass[t][i] = r[t].bandpass;
+                highpass[t][i] = r[t].highpass;
             }
         }
         for (int t = 0; t < 4; ++t) {
