@@ -305,6 +305,8 @@ void Tazmel::process(const ProcessArgs& args) {
     const int sides = rightPatched ? 2 : 1;
     alignas(16) Upsampled ups;
     upsample(n, rightPatched, offset, ups);
+    if (n == 1 && !rightPatched)
+        return processMono(ups, leftMask, traits.outputGain, traits.hpGain, traits.track);
 
     // Job j is voice j / sides, its left side where j is even or the voice is mono; jobs 4c .. 4c + 3
     // are chunk c, whose 4x-rate samples are those of one up-sampler's quad, its lanes as they are
@@ -368,6 +370,25 @@ void Tazmel::process(const ProcessArgs& args) {
     }
 
     writeOutputs(n, results[LEFT], results[rightPatched ? RIGHT : LEFT]);
+}
+
+void Tazmel::processMono(const Upsampled& ups, int mask, float gain, float hpGain, bool track) {
+    // What the lanes and the finishing in process do for a single job, without their bookkeeping.
+    Voice& v = voices_[0];
+    const float xs[4] = {ups[LEFT][0][0][0], ups[LEFT][0][1][0], ups[LEFT][0][2][0], ups[LEFT][0][3][0]};
+    tzm::Outputs3 out[4];
+    v.left.filter.processSample(xs, v.value[G], {v.value[B0], v.value[B1], v.value[A1]}, v.value[K], out);
+    tzm::LaneResults r;
+    for (int t = 0; t < 4; ++t) {
+        r.lowpass[t] = _mm_set_ss(out[t].lowpass);
+        r.bandpass[t] = _mm_set_ss(out[t].bandpass);
+        r.highpass[t] = _mm_set_ss(out[t].highpass);
+    }
+    VoiceResults results;
+    const tzm::Channel::Finishing finishing{&v.left, mask, &results[0]};
+    tzm::Channel::finish(std::span(&finishing, 1), r, mixValue_, gain, hpGain);
+    if (track) v.left.track(_mm_cvtss_f32(tzm::Channel::lowpassLevels(r)));
+    writeOutputs(1, results, results);
 }
 
 void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {
