@@ -47,8 +47,9 @@ float exp2Poly(float f) {
                            f * (0.05550411f + f * (0.009618129f + f * (0.0013333558f + f * 0.0001540353f)))));
 }
 
-/** exp2Approx outside +-64, where the power may not be a normal float. */
-[[gnu::noinline]] float exp2Wide(float x) {
+/** 2^x by the polynomial of its fraction, for any x; the steps take exp2Both, and this only where
+ * that does not hold, so it stays out of their code. */
+[[gnu::noinline]] float exp2Approx(float x) {
     const float n = std::floor(x);
     const float p = exp2Poly(x - n);
     // p * 2^n: exact either way, but the library call costs more than the rest of the function, so
@@ -57,23 +58,11 @@ float exp2Poly(float f) {
     return std::ldexp(p, static_cast<int>(n));
 }
 
-/** 2^x by the polynomial of its fraction; called twice in each of a step's evaluations, inline. */
-[[gnu::always_inline]] inline float exp2Approx(float x) {
-    if (!(std::fabs(x) < 64.f)) return exp2Wide(x);
-    // Adding 1.5 2^23 leaves x rounded to an integer r in the last bits of the sum, and taking it
-    // off again gives r as a float. x - r is exact and within +-0.5, and where it is below zero
-    // floor(x) is r - 1 and x - floor(x) rounds the same value as (x - r) + 1. The same fraction
-    // and power as through floor, in fewer dependent steps than its conversions.
-    const float shifted = x + 0x1.8p23f;
-    const float fromNearest = x - (shifted - 0x1.8p23f);
-    const bool below = fromNearest < 0.f;
-    const float f = below ? fromNearest + 1.f : fromNearest;
-    const int n = std::bit_cast<int32_t>(shifted) - std::bit_cast<int32_t>(0x1.8p23f) - (below ? 1 : 0);
-    return exp2Poly(f) * std::bit_cast<float>(static_cast<uint32_t>(n + 127) << 23);
-}
-
 /** exp2Approx(x) and exp2Approx(-x) for |x| < 64, side by side in lanes: the same operations on
- * each, all on normal floats there. */
+ * each, all on normal floats there. x + 1.5 2^23 leaves x rounded to an integer r in the last bits
+ * of the sum, and taking it off again gives r as a float; x - r is exact and within +-0.5, and where
+ * it is below zero floor(x) is r - 1 and x - floor(x) rounds the same value as (x - r) + 1. The
+ * same fraction and power as through floor, in fewer dependent steps than its conversions. */
 [[gnu::always_inline]] inline void exp2Both(float x, float& up, float& down) {
     const __m128 shift = _mm_set1_ps(0x1.8p23f), one = _mm_set1_ps(1.f);
     const __m128 v = _mm_xor_ps(_mm_set1_ps(x), _mm_setr_ps(0.f, -0.f, 0.f, 0.f));
