@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 using zazivi::testing::ModuleFixture;
@@ -64,6 +66,31 @@ TEST_F(TazmelTest, MonoLeftFeedsTheRightOutputsToo) {
     f->run(100);
     EXPECT_EQ(m().activeVoices(), 4);
     EXPECT_EQ(f->outputChannels(Tazmel::LOWPASS_R_OUTPUT), 4);
+}
+
+// One voice on the left input alone takes a way of its own through the module: it gives the bits
+// the same voice gives beside a second one, in lanes, on every output and in every character (the
+// British dither, the German level tracking), near self-oscillation.
+TEST_F(TazmelTest, OneVoiceAloneGivesTheBitsItGivesBesideAnother) {
+    for (int32_t c : {0, 1, 2, 3}) {
+        ModuleFixture one(plugin.model("Tazmel")), two(plugin.model("Tazmel"));
+        for (ModuleFixture* x : {&one, &two}) {
+            for (int o = 0; o < Tazmel::NUM_OUTPUTS; ++o) x->connectOutput(o);
+            x->as<Tazmel>().character = c;
+            x->setParam(Tazmel::RESONANCE_PARAM, 0.95f);
+            x->setParam(Tazmel::MIX_PARAM, 0.4f);
+        }
+        for (int i = 0; i < 3000; ++i) {
+            const float v = 5.f * std::sin(0.05f * float(i));
+            one.setInput(Tazmel::AUDIO_L_INPUT, v);
+            two.setInputs(Tazmel::AUDIO_L_INPUT, {v, -0.5f * v});
+            one.run(1);
+            two.run(1);
+            for (int o = 0; o < Tazmel::NUM_OUTPUTS; ++o)
+                ASSERT_EQ(std::bit_cast<uint32_t>(one.output(o)), std::bit_cast<uint32_t>(two.output(o, 0)))
+                    << "character " << c << " output " << o << " sample " << i;
+        }
+    }
 }
 
 TEST_F(TazmelTest, ControlUpdateCases) {

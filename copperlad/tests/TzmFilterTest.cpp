@@ -158,16 +158,17 @@ TEST(TzmChannel, AChannelGivesTheSameBitsAloneAsAmongOthers) {
     }
 }
 
-// Four filters in lanes against one at a time, each lane with its own controls, driven hard enough
-// to reach the rails, the diode's exponential range and the second Newton step.
+// Four filters in lanes against one at a time, step by step and a host sample at a time, each lane
+// with its own controls, driven hard enough to reach the rails, the diode's exponential range and
+// the second Newton step.
 TEST(TzmLanes, FourLanesMatchOneFilterBitForBit) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> u(0.f, 1.f);
     for (const tzm::Constants* c : {&tzm::kBritishNew, &tzm::kBritish, &tzm::kGermanNew}) {
-        std::array<tzm::TzmFilter, 4> lanes, single;
+        std::array<tzm::TzmFilter, 4> lanes, single, sampled;
         std::array<tzm::TzmFilter*, 4> filters;
         for (int i = 0; i < 4; ++i) {
-            lanes[i].constants = single[i].constants = c;
+            lanes[i].constants = single[i].constants = sampled[i].constants = c;
             filters[i] = &lanes[i];
         }
         for (int n = 0; n < 4000; ++n) {
@@ -181,9 +182,17 @@ TEST(TzmLanes, FourLanesMatchOneFilterBitForBit) {
             }
             std::array<std::array<tzm::Outputs3, 4>, 4> out;
             tzm::processLanes(filters, in, out);
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < 4; ++i) {
+                const float xs[4] = {in[i].x[0], in[i].x[1], in[i].x[2], in[i].x[3]};
+                tzm::Outputs3 sample[4];
+                sampled[i].processSample(xs, in[i].g, in[i].h, in[i].k, sample);
                 for (int t = 0; t < 4; ++t) {
                     const tzm::Outputs3 r = single[i].process(in[i].x[t], in[i].g, in[i].h, in[i].k);
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.lowpass), std::bit_cast<uint32_t>(sample[t].lowpass));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.bandpass),
+                              std::bit_cast<uint32_t>(sample[t].bandpass));
+                    ASSERT_EQ(std::bit_cast<uint32_t>(r.highpass),
+                              std::bit_cast<uint32_t>(sample[t].highpass));
                     ASSERT_EQ(std::bit_cast<uint32_t>(r.lowpass), std::bit_cast<uint32_t>(out[i][t].lowpass));
                     ASSERT_EQ(std::bit_cast<uint32_t>(r.bandpass),
                               std::bit_cast<uint32_t>(out[i][t].bandpass));
@@ -191,6 +200,7 @@ TEST(TzmLanes, FourLanesMatchOneFilterBitForBit) {
                               std::bit_cast<uint32_t>(out[i][t].highpass))
                         << "lane " << i << " step " << n;
                 }
+            }
         }
     }
 }

@@ -138,25 +138,26 @@ class Lanes {
         _mm_store_ps(b0, in.b0);
         _mm_store_ps(b1, in.b1);
         _mm_store_ps(a1, in.a1);
+        tzm::Outputs3 r[4];
         if (jobs == 1) {
             // The common case of a mono voice: its results go straight into the first lane.
-            const tzm::H1Coeffs h{b0[0], b1[0], a1[0]};
+            const float xs[4] = {x[0][0], x[1][0], x[2][0], x[3][0]};
+            filters[0]->processSample(xs, g[0], {b0[0], b1[0], a1[0]}, k[0], r);
             for (int t = 0; t < 4; ++t) {
-                const tzm::Outputs3 r = filters[0]->process(x[t][0], g[0], h, k[0]);
-                out.lowpass[t] = _mm_set_ss(r.lowpass);
-                out.bandpass[t] = _mm_set_ss(r.bandpass);
-                out.highpass[t] = _mm_set_ss(r.highpass);
+                out.lowpass[t] = _mm_set_ss(r[t].lowpass);
+                out.bandpass[t] = _mm_set_ss(r[t].bandpass);
+                out.highpass[t] = _mm_set_ss(r[t].highpass);
             }
             return;
         }
         alignas(16) float lowpass[4][4] = {}, bandpass[4][4] = {}, highpass[4][4] = {};
         for (int i = 0; i < jobs; ++i) {
-            const tzm::H1Coeffs h{b0[i], b1[i], a1[i]};
+            const float xs[4] = {x[0][i], x[1][i], x[2][i], x[3][i]};
+            filters[i]->processSample(xs, g[i], {b0[i], b1[i], a1[i]}, k[i], r);
             for (int t = 0; t < 4; ++t) {
-                const tzm::Outputs3 r = filters[i]->process(x[t][i], g[i], h, k[i]);
-                lowpass[t][i] = r.lowpass;
-                bandpass[t][i] = r.bandpass;
-                highpass[t][i] = r.highpass;
+                lowpass[t][i] = r[t].lowpass;
+                bandpass[t][i] = r[t].bandpass;
+                highpass[t][i] = r[t].highpass;
             }
         }
         for (int t = 0; t < 4; ++t) {
@@ -304,6 +305,8 @@ void Tazmel::process(const ProcessArgs& args) {
     const int sides = rightPatched ? 2 : 1;
     alignas(16) Upsampled ups;
     upsample(n, rightPatched, offset, ups);
+    if (n == 1 && !rightPatched)
+        return processMono(ups, leftMask, traits.outputGain, traits.hpGain, traits.track);
 
     // Job j is voice j / sides, its left side where j is even or the voice is mono; jobs 4c .. 4c + 3
     // are chunk c, whose 4x-rate samples are those of one up-sampler's quad, its lanes as they are
@@ -367,6 +370,25 @@ void Tazmel::process(const ProcessArgs& args) {
     }
 
     writeOutputs(n, results[LEFT], results[rightPatched ? RIGHT : LEFT]);
+}
+
+void Tazmel::processMono(const Upsampled& ups, int mask, float gain, float hpGain, bool track) {
+    // What the lanes and the finishing in process do for a single job, without their bookkeeping.
+    Voice& v = voices_[0];
+    const float xs[4] = {ups[LEFT][0][0][0], ups[LEFT][0][1][0], ups[LEFT][0][2][0], ups[LEFT][0][3][0]};
+    tzm::Outputs3 out[4];
+    v.left.filter.processSample(xs, v.value[G], {v.value[B0], v.value[B1], v.value[A1]}, v.value[K], out);
+    tzm::LaneResults r;
+    for (int t = 0; t < 4; ++t) {
+        r.lowpass[t] = _mm_set_ss(out[t].lowpass);
+        r.bandpass[t] = _mm_set_ss(out[t].bandpass);
+        r.highpass[t] = _mm_set_ss(out[t].highpass);
+    }
+    VoiceResults results;
+    const tzm::Channel::Finishing finishing{&v.left, mask, &results[0]};
+    tzm::Channel::finish(std::span(&finishing, 1), r, mixValue_, gain, hpGain);
+    if (track) v.left.track(_mm_cvtss_f32(tzm::Channel::lowpassLevels(r)));
+    writeOutputs(1, results, results);
 }
 
 void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {

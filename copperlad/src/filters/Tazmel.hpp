@@ -98,6 +98,9 @@ class Tazmel : public rack::engine::Module {
     /** Steps every voice's smoothed controls and up-samples its host samples (drive times input,
      * plus offset). */
     void upsample(int n, bool rightPatched, float offset, Upsampled& ups);
+    /** The filtering and the outputs of the sample for one voice with the left input alone: its
+     * outputs patched as in mask, the character's gains and whether it tracks the level. */
+    void processMono(const Upsampled& ups, int mask, float gain, float hpGain, bool track);
     void writeOutputs(int n, const VoiceResults& left, const VoiceResults& right);
     void defaultControls(Voice& v);
     /** Clears voice i's channels and its lanes of the up-sampling, as a voice that starts. */

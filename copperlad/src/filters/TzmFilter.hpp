@@ -48,6 +48,8 @@ struct LaneResults {
     __m128 lowpass[4], bandpass[4], highpass[4];
 };
 
+struct StepState;
+
 float tanhApprox(float t);
 /** tanh(t) / t. */
 float tanhRatio(float t);
@@ -68,10 +70,16 @@ class TzmFilter {
     float diodeCurrent = 0.f;
 
     Outputs3 process(float x, float g, const H1Coeffs& h, float k);
+    /** The four steps of one host sample, whose controls are the same: out[t] for x[t]. */
+    void processSample(const float (&x)[4], float g, const H1Coeffs& h, float k, Outputs3 (&out)[4]);
     void reset();
     /** Switches the voicing; the stored ratios follow the new transconductor scale. */
     void setConstants(const Constants* c);
     bool finite() const;
+
+  private:
+    StepState state() const;
+    void setState(const StepState& s);
 };
 
 /** Two halfband down-sampling stages of the four outputs together, one per lane (lowpass,

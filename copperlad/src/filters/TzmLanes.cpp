@@ -223,14 +223,8 @@ TZM_INLINE Amplifier<groupsOf<T>> amplifier(const Voicing<groupsOf<T>>& c, T z) 
     return {select(onRail, mul(rail, sign), value), andNotOf(onRail, slope)};
 }
 
-/** 2^x for |x| well inside the exponent range, as the scalar form computes it there. */
-TZM_INLINE V exp2Approx(V x) {
-    const __m128i t = _mm_cvttps_epi32(x);
-    const V tf = _mm_cvtepi32_ps(t);
-    const V above = gt(tf, x);
-    const V n = select(above, sub(tf, set(1.f)), tf);
-    const __m128i ni = _mm_add_epi32(t, _mm_castps_si128(above));  // above is -1 where true
-    const V f = sub(x, n);
+/** 2^f for f in [0, 1) times the power 2^n, as the scalar form computes them. */
+TZM_INLINE V exp2Of(V f, __m128i n) {
     V p = mul(f, set(0.0001540353f));
     p = mul(f, add(set(0.0013333558f), p));
     p = mul(f, add(set(0.009618129f), p));
@@ -238,11 +232,30 @@ TZM_INLINE V exp2Approx(V x) {
     p = mul(f, add(set(0.2402265f), p));
     p = mul(f, add(set(0.6931472f), p));
     p = add(set(1.f), p);
-    return mul(p, _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(ni, _mm_set1_epi32(127)), 23)));
+    return mul(p, _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23)));
 }
 
-TZM_INLINE V2 exp2Approx(V2 x) {
-    return {exp2Approx(x.a), exp2Approx(x.b)};
+/** 2^x and 2^-x for |x| well inside the exponent range, as the scalar form computes them there.
+ * x + 1.5 2^23 holds x rounded to an integer r in its last bits, and x - r is exact and within
+ * +-0.5; where it is below zero floor(x) is r - 1 and x - floor(x) rounds the same value as
+ * (x - r) + 1. For -x the rounding is -r (ties go to even either way) and the difference is
+ * -(x - r), so the second power needs no rounding of its own. Adding 0 where a difference is not
+ * below zero changes no bits of the polynomial's result. */
+TZM_INLINE void exp2Pair(V x, V& up, V& down) {
+    const V shift = set(0x1.8p23f), one = set(1.f), zero = _mm_setzero_ps();
+    const V shifted = add(x, shift);
+    const V fromNearest = sub(x, sub(shifted, shift));
+    const __m128i nearest = _mm_sub_epi32(_mm_castps_si128(shifted), _mm_castps_si128(shift));
+    const V below = lt(fromNearest, zero), above = gt(fromNearest, zero);
+    // below and above are -1 where true.
+    up = exp2Of(add(fromNearest, andOf(below, one)), _mm_add_epi32(nearest, _mm_castps_si128(below)));
+    down = exp2Of(add(neg(fromNearest), andOf(above, one)),
+                  _mm_add_epi32(_mm_sub_epi32(_mm_setzero_si128(), nearest), _mm_castps_si128(above)));
+}
+
+TZM_INLINE void exp2Pair(V2 x, V2& up, V2& down) {
+    exp2Pair(x.a, up.a, down.a);
+    exp2Pair(x.b, up.b, down.b);
 }
 
 template <int N>
@@ -273,8 +286,9 @@ TZM_INLINE Diode<groupsOf<T>> diodePair(T u) {
     T current = k<T>(0.f), conductance = k<T>(0.f);
     if (!all(small)) {
         // Beyond the clamp at -30 both exponentials stay normal floats.
-        const T ep = exp2Approx(mul(a, k<T>(1.4426950f)));
-        const T em = exp2Approx(mul(neg(a), k<T>(1.4426950f)));
+        // -a 1.4426950 is -(a 1.4426950) exactly.
+        T ep, em;
+        exp2Pair(mul(a, k<T>(1.4426950f)), ep, em);
         current = mul(k<T>(6.804e-5f), sub(ep, em));
         conductance = add(k<T>(1.f), mul(k<T>(0.0015022287f), add(ep, em)));
     }
