@@ -73,15 +73,7 @@ float exp2Poly(float f) {
     const __m128 f = _mm_add_ps(fromNearest, _mm_and_ps(below, one));
     const __m128i n = _mm_add_epi32(_mm_sub_epi32(_mm_castps_si128(shifted), _mm_castps_si128(shift)),
                                     _mm_castps_si128(below));  // below is -1 where true
-    __m128 p = _mm_mul_ps(f, _mm_set1_ps(0.0001540353f));
-    p = _mm_mul_ps(f, _mm_add_ps(_mm_set1_ps(0.0013333558f), p));
-    p = _mm_mul_ps(f, _mm_add_ps(_mm_set1_ps(0.009618129f), p));
-    p = _mm_mul_ps(f, _mm_add_ps(_mm_set1_ps(0.05550411f), p));
-    p = _mm_mul_ps(f, _mm_add_ps(_mm_set1_ps(0.2402265f), p));
-    p = _mm_mul_ps(f, _mm_add_ps(_mm_set1_ps(0.6931472f), p));
-    p = _mm_add_ps(one, p);
-    const __m128 r =
-        _mm_mul_ps(p, _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23)));
+    const __m128 r = exp2Lanes(f, n);
     up = _mm_cvtss_f32(r);
     down = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 1, 1, 1)));
 }

@@ -223,18 +223,6 @@ TZM_INLINE Amplifier<groupsOf<T>> amplifier(const Voicing<groupsOf<T>>& c, T z) 
     return {select(onRail, mul(rail, sign), value), andNotOf(onRail, slope)};
 }
 
-/** 2^f for f in [0, 1) times the power 2^n, as the scalar form computes them. */
-TZM_INLINE V exp2Of(V f, __m128i n) {
-    V p = mul(f, set(0.0001540353f));
-    p = mul(f, add(set(0.0013333558f), p));
-    p = mul(f, add(set(0.009618129f), p));
-    p = mul(f, add(set(0.05550411f), p));
-    p = mul(f, add(set(0.2402265f), p));
-    p = mul(f, add(set(0.6931472f), p));
-    p = add(set(1.f), p);
-    return mul(p, _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23)));
-}
-
 /** 2^x and 2^-x for |x| well inside the exponent range, as the scalar form computes them there.
  * x + 1.5 2^23 holds x rounded to an integer r in its last bits, and x - r is exact and within
  * +-0.5; where it is below zero floor(x) is r - 1 and x - floor(x) rounds the same value as
@@ -248,9 +236,9 @@ TZM_INLINE void exp2Pair(V x, V& up, V& down) {
     const __m128i nearest = _mm_sub_epi32(_mm_castps_si128(shifted), _mm_castps_si128(shift));
     const V below = lt(fromNearest, zero), above = gt(fromNearest, zero);
     // below and above are -1 where true.
-    up = exp2Of(add(fromNearest, andOf(below, one)), _mm_add_epi32(nearest, _mm_castps_si128(below)));
-    down = exp2Of(add(neg(fromNearest), andOf(above, one)),
-                  _mm_add_epi32(_mm_sub_epi32(_mm_setzero_si128(), nearest), _mm_castps_si128(above)));
+    up = exp2Lanes(add(fromNearest, andOf(below, one)), _mm_add_epi32(nearest, _mm_castps_si128(below)));
+    down = exp2Lanes(add(neg(fromNearest), andOf(above, one)),
+                     _mm_add_epi32(_mm_sub_epi32(_mm_setzero_si128(), nearest), _mm_castps_si128(above)));
 }
 
 TZM_INLINE void exp2Pair(V2 x, V2& up, V2& down) {

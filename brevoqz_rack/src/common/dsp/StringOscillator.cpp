@@ -388,29 +388,26 @@ struct StringOscillator::PairedDraws {
 
 // The same steps in lanes, whose values (0, or at least 2^-25 in size) are far from the range ARM's
 // lanes flush.
+namespace {
+inline __m128 noiseLanes(const uint32_t* states) {
+    const __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(states));
+    const __m128 whole =
+        _mm_min_ps(_mm_cvtepi32_ps(_mm_sub_epi32(state, _mm_set1_epi32(1))), _mm_set1_ps(0x1.fffffep30f));
+    return _mm_sub_ps(_mm_mul_ps(whole, _mm_set1_ps(0x1p-30f)), _mm_set1_ps(1.f));
+}
+}  // namespace
+
 inline void StringOscillator::noiseOfStates(const uint32_t* states, float* out, int n) {
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128 largest = _mm_set1_ps(0x1.fffffep30f), scale = _mm_set1_ps(0x1p-30f),
-                 unit = _mm_set1_ps(1.f);
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(states + i));
-        const __m128 whole = _mm_min_ps(_mm_cvtepi32_ps(_mm_sub_epi32(state, one)), largest);
-        _mm_storeu_ps(out + i, _mm_sub_ps(_mm_mul_ps(whole, scale), unit));
-    }
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(out + i, noiseLanes(states + i));
     for (; i < n; ++i) out[i] = noiseFrom(states[i]);
 }
 
 // The same values widened to double, which holds each exactly.
 inline void StringOscillator::noiseOfStates(const uint32_t* states, double* out, int n) {
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128 largest = _mm_set1_ps(0x1.fffffep30f), scale = _mm_set1_ps(0x1p-30f),
-                 unit = _mm_set1_ps(1.f);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        const __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(states + i));
-        const __m128 whole = _mm_min_ps(_mm_cvtepi32_ps(_mm_sub_epi32(state, one)), largest);
-        const __m128 v = _mm_sub_ps(_mm_mul_ps(whole, scale), unit);
+        const __m128 v = noiseLanes(states + i);
         _mm_storeu_pd(out + i, _mm_cvtps_pd(v));
         _mm_storeu_pd(out + i + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
     }

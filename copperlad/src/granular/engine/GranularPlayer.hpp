@@ -170,8 +170,9 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
     // slot order, and a start sees the grains that ended before it, as sample by sample.
     // `read(newest, position, i)` is the line's value at sample i; `out` starts silent.
     template <typename Line, typename Read>
-    void RenderBlock(const Line& line, const TriggerGenerator::Output* triggers, const Parameters& p,
-                     const LineMoment* moments, const Read& read, Frame<float>* out, size_t size) {
+    [[gnu::always_inline]] void RenderBlock(const Line& line, const TriggerGenerator::Output* triggers,
+                                            const Parameters& p, const LineMoment* moments, const Read& read,
+                                            Frame<float>* out, size_t size) {
         size_t begin = 0;
         while (begin < size) {
             if (triggers[begin].trigger) StartGrain(line, moments[begin].frozen, triggers[begin], p);
@@ -190,6 +191,35 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
     }
 
   private:
+    // Fades out where new audio meets old instead of clicking: only within 256 frames of either
+    // end of the line, which one unsigned comparison rules out for most reads.
+    template <int32_t kLength>
+    static float EdgeFade(int32_t position) {
+        constexpr uint32_t kFar = static_cast<uint32_t>(kLength - 512) * 1024u;
+        if (static_cast<uint32_t>(position - 256 * 1024) < kFar) return 1.0f;
+        int32_t q = position;
+        if (q > (kLength / 2) * 1024 - 1) q -= kLength * 1024;
+        q = q < 0 ? -q : q;
+        return q < 256 * 1024 ? Smoothstep(static_cast<float>(q) / (256.0f * 1024.0f)) : 1.0f;
+    }
+
+    // The grain's envelope in its attack (0), sustain (1) and release (2) states; 0 once done.
+    static float Envelope(uint32_t state, float phase, float blend) {
+        switch (state) {
+            case 0:
+                return phase + blend * (Smoothstep(phase) - phase);
+            case 1:
+                return 1.0f;
+            case 2: {
+                float v = 1.0f - phase;
+                float v4 = v * v * v * v;
+                return v4 + blend * (Smoothstep(v) - v4);
+            }
+            default:
+                return 0.0f;
+        }
+    }
+
     // Samples begin..end of one grain, the same steps as PlaySample's; false once it has ended.
     template <int32_t kLength, typename Read>
     static bool PlayRun(DelayGrain& grain, const LineMoment* moments, const Read& read, Frame<float>* out,
@@ -219,32 +249,9 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
                 state = 3;
                 position = 0;
             } else {
-                constexpr uint32_t kFar = static_cast<uint32_t>(kLength - 512) * 1024u;
-                if (static_cast<uint32_t>(position - 256 * 1024) >= kFar) {
-                    int32_t q = position;
-                    if (q > (kLength / 2) * 1024 - 1) q -= kLength * 1024;
-                    q = q < 0 ? -q : q;
-                    if (q < 256 * 1024)
-                        distance_factor = Smoothstep(static_cast<float>(q) / (256.0f * 1024.0f));
-                }
+                distance_factor = EdgeFade<kLength>(position);
                 x = read(moments[i].newest, position, i);
-                switch (state) {
-                    case 0:
-                        e = phase + blend * (Smoothstep(phase) - phase);
-                        break;
-                    case 1:
-                        e = 1.0f;
-                        break;
-                    case 2: {
-                        float v = 1.0f - phase;
-                        float v4 = v * v * v * v;
-                        e = v4 + blend * (Smoothstep(v) - v4);
-                        break;
-                    }
-                    default:
-                        e = 0.0f;
-                        break;
-                }
+                e = Envelope(state, phase, blend);
                 const float old_increment = increment;
                 phase += old_increment;
                 if (phase >= 1.0f) {
@@ -388,34 +395,10 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
             g.state = 3;
             g.position = 0;
         } else {
-            // Fades out where new audio meets old instead of clicking: only within 256 frames of
-            // either end of the line, which one unsigned comparison rules out for most reads.
-            constexpr uint32_t kFar = static_cast<uint32_t>(kLength - 512) * 1024u;
-            if (static_cast<uint32_t>(g.position - 256 * 1024) >= kFar) {
-                int32_t p = g.position;
-                if (p > (kLength / 2) * 1024 - 1) p -= kLength * 1024;
-                p = p < 0 ? -p : p;
-                if (p < 256 * 1024) distance_factor = Smoothstep(static_cast<float>(p) / (256.0f * 1024.0f));
-            }
+            distance_factor = EdgeFade<kLength>(g.position);
             x = line.ReadHermiteFrom(newest, g.position);
             float ph = g.phase;
-            switch (g.state) {
-                case 0:
-                    e = ph + g.blend * (Smoothstep(ph) - ph);
-                    break;
-                case 1:
-                    e = 1.0f;
-                    break;
-                case 2: {
-                    float v = 1.0f - ph;
-                    float v4 = v * v * v * v;
-                    e = v4 + g.blend * (Smoothstep(v) - v4);
-                    break;
-                }
-                default:
-                    e = 0.0f;
-                    break;
-            }
+            e = Envelope(g.state, ph, g.blend);
             float old_increment = g.increment[g.state];
             g.phase += old_increment;
             if (g.phase >= 1.0f) {
