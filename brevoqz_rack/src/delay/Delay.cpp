@@ -51,11 +51,8 @@ Delay::Delay() {
     for (int p = 0; p < numModulated; ++p) {
         span[p] = paramQuantities[p]->maxValue - paramQuantities[p]->minValue;
         spanInv[p] = 1.f / span[p];
-        for (int j = 0; j < 4; ++j) {
-            depthBits[p][j] = std::bit_cast<uint32_t>(params[FIRST_DEPTH + 4 * p + j].getValue());
-            depth[p][j] = span[p] * std::bit_cast<float>(depthBits[p][j]);
-        }
     }
+    readDepths();
     configBypass(INPUT_L, OUTPUT_L);
     configBypass(INPUT_R, OUTPUT_R);
 }
@@ -81,20 +78,16 @@ float Delay::lineReadLength(float samples) {
     return delay::clampNanLow(samples, sincReach, lineLength - sincReach);
 }
 
-void Delay::blockStep() {
-    // A depth is a function of its knob's bits alone; every knob is compared without a branch per
-    // knob, as nearly every block finds them all as they were.
-    uint32_t differ = 0;
+void Delay::readDepths() {
+    // A depth is a function of its knob's bits alone.
+    if (!depthKnobs.moved([this](int p, int j) { return params[FIRST_DEPTH + 4 * p + j].getValue(); }))
+        return;
     for (int p = 0; p < numModulated; ++p)
-#pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j)
-            differ |= std::bit_cast<uint32_t>(params[FIRST_DEPTH + 4 * p + j].getValue()) ^ depthBits[p][j];
-    if (differ != 0)
-        for (int p = 0; p < numModulated; ++p)
-            for (int j = 0; j < 4; ++j) {
-                depthBits[p][j] = std::bit_cast<uint32_t>(params[FIRST_DEPTH + 4 * p + j].getValue());
-                depth[p][j] = span[p] * std::bit_cast<float>(depthBits[p][j]);
-            }
+        for (int j = 0; j < 4; ++j) depth[p][j] = span[p] * depthKnobs.value(p, j);
+}
+
+void Delay::blockStep() {
+    readDepths();
     blockPos = 0;
     // Rounded half away from zero; anything beyond a byte's reach is no clipper.
     const float clipValue = params[CLIP_MODE].getValue();

@@ -15,6 +15,7 @@
 
 #include "BrevoStorage.h"
 #include "framework/ClockProcessor.h"
+#include "framework/ModulationAssistant.h"
 #include "framework/QZModule.h"
 #include "basic_blocks/SSESincDelayLine.h"
 #include "delay/DelayLineSupport.h"
@@ -64,9 +65,9 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
     float span[numModulated]{};
     float spanInv[numModulated]{};
     float depth[numModulated][4]{};
-    // The bits of the depth knobs the depths were last worked out from: the constructor's from the
-    // knobs as configured.
-    uint32_t depthBits[numModulated][4]{};
+    // The depth knobs the depths were last worked out from: the constructor's from the knobs as
+    // configured.
+    modules::DepthKnobBits<numModulated> depthKnobs;
     alignas(16) float values[numModulated]{};
     alignas(16) float baseValues[numModulated]{};
     alignas(16) float modValues[numModulated]{};
@@ -145,6 +146,8 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
     }
 
   private:
+    /** The depths again, where a depth knob moved since the last reading. */
+    void readDepths();
     void blockStep();
 
     // The pitch factor of the note a side last asked for: with the times still and no LFO depth the

@@ -24,6 +24,36 @@ inline float scaledModulationVoltage(float voltage) {
     return static_cast<float>(static_cast<double>(voltage) * 0.1);
 }
 
+/** The bits of a module's depth knobs as last read, to tell whether any moved since: every knob is
+ *  compared without a branch per knob, as nearly every block finds them all as they were. */
+template <int nParams, int nModInputs = 4>
+class DepthKnobBits {
+  public:
+    /** Whether any knob(p, i) differs in its bits from the record (always before the first call);
+     *  the record then takes them. */
+    template <typename Knob>
+    bool moved(const Knob& knob) {
+        uint32_t differ = known ? 0u : 1u;
+        // Unrolled: the loop's own counting cost as much as the comparisons.
+        for (int p = 0; p < nParams; ++p)
+#pragma GCC unroll 4
+            for (int i = 0; i < nModInputs; ++i) differ |= std::bit_cast<uint32_t>(knob(p, i)) ^ bits[p][i];
+        if (differ == 0) return false;
+        known = true;
+        for (int p = 0; p < nParams; ++p)
+            for (int i = 0; i < nModInputs; ++i) bits[p][i] = std::bit_cast<uint32_t>(knob(p, i));
+        return true;
+    }
+    /** Knob (p, i) as recorded. */
+    float value(int p, int i) const {
+        return std::bit_cast<float>(bits[p][i]);
+    }
+
+  private:
+    bool known = false;
+    uint32_t bits[nParams][nModInputs]{};
+};
+
 /** One channel's modulation of one parameter: each input's depth times its scaled voltage, summed in
  *  input order. */
 template <int nModInputs>
@@ -114,30 +144,23 @@ class ModulationAssistant {
     bool matrixKnown = false;
     int32_t matrixCount = 0;
     int32_t matrixInputChannels[nModInputs]{};
-    uint32_t matrixDepthBits[nParams][nModInputs]{};
+    DepthKnobBits<nParams, nModInputs> matrixDepthKnobs;
 
     /** Whether the setup would read what the last one read; if not, records what it reads now. */
     bool sameMatrixInputs(Module* m) {
         const int32_t count = m->modulationChannelCount();
-        // Every reading is compared, without a branch per knob: nearly every block finds them all
+        // Every reading is compared, without a branch per input: nearly every block finds them all
         // as they were.
         uint32_t differ = (matrixKnown ? 0u : 1u) | (count == matrixCount ? 0u : 1u);
         for (int i = 0; i < nModInputs; ++i)
             differ |= m->inputs[firstModInput + i].getChannels() == matrixInputChannels[i] ? 0u : 1u;
-        // Unrolled: the loop's own counting cost as much as the comparisons.
-        for (int p = 0; p < nParams; ++p)
-#pragma GCC unroll 4
-            for (int i = 0; i < nModInputs; ++i)
-                differ |= std::bit_cast<uint32_t>(m->params[m->depthParamId(p, i)].getValue()) ^
-                          matrixDepthBits[p][i];
-        if (differ == 0) return true;
+        const bool knobsMoved =
+            matrixDepthKnobs.moved([m](int p, int i) { return m->params[m->depthParamId(p, i)].getValue(); });
+        if (differ == 0 && !knobsMoved) return true;
         matrixKnown = true;
         matrixCount = count;
         for (int i = 0; i < nModInputs; ++i)
             matrixInputChannels[i] = m->inputs[firstModInput + i].getChannels();
-        for (int p = 0; p < nParams; ++p)
-            for (int i = 0; i < nModInputs; ++i)
-                matrixDepthBits[p][i] = std::bit_cast<uint32_t>(m->params[m->depthParamId(p, i)].getValue());
         return false;
     }
 

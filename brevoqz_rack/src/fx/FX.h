@@ -90,26 +90,15 @@ struct SingleChannelModulationAssistant {
   private:
     // The bits of every depth knob and scaled voltage the amounts were last worked out from; none
     // before the first update.
-    bool depthsKnown = false;
-    uint32_t depthBits[nParams][4]{};
+    modules::DepthKnobBits<nParams> depthKnobs;
     uint32_t voltageBits[4]{};
 
     /** Reads the depth knobs; whether any moved since the last read (the depths then follow). */
     bool readDepths(Module* m) {
-        // Every knob is compared, without a branch per knob: nearly every block finds them as they were.
-        uint32_t differ = depthsKnown ? 0u : 1u;
+        if (!depthKnobs.moved([m](int p, int i) { return m->params[Module::depthParamId(p, i)].getValue(); }))
+            return false;
         for (int p = 0; p < nParams; ++p)
-#pragma GCC unroll 4
-            for (int i = 0; i < 4; ++i)
-                differ |= std::bit_cast<uint32_t>(m->params[Module::depthParamId(p, i)].getValue()) ^
-                          depthBits[p][i];
-        if (differ == 0) return false;
-        depthsKnown = true;
-        for (int p = 0; p < nParams; ++p)
-            for (int i = 0; i < 4; ++i) {
-                depthBits[p][i] = std::bit_cast<uint32_t>(m->params[Module::depthParamId(p, i)].getValue());
-                depths[p][i] = ranges[p] * std::bit_cast<float>(depthBits[p][i]);
-            }
+            for (int i = 0; i < 4; ++i) depths[p][i] = ranges[p] * depthKnobs.value(p, i);
         return true;
     }
 };
