@@ -116,8 +116,9 @@ struct Tarnwail : rack::engine::Module {
     void findSources(int* gates, int* pitches) const;
     // Fills `drive` in place: a small struct returned by value cost a store-forwarding stall per
     // channel and sample.
-    void driveChannel(int channel, int gateSource, ChannelDrive& drive);
-    void updateLights(float dt, const ChannelDrive* drives);
+    void driveChannel(int channel, int gateSource, int recordingChannel, ChannelDrive& drive);
+    // The lights of the current sample, set every lightDivider samples.
+    void updateLights(const ChannelDrive* drives);
     void setDcBlockerRates(float sampleRate);
 
     // Raised by the panel, lowered by the audio thread when it has moved the channel's sequence back
