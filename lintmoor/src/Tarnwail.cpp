@@ -116,18 +116,18 @@ void Tarnwail::readWaveKnobs() {
     }
 }
 
-float Tarnwail::knobAndInputPitch(int channel, int source) const {
+float Tarnwail::knobAndInputPitch(int channel, const rack::engine::Input* source) const {
     float pitch = params[FREQUENCY_PARAM + channel].getValue();
-    if (source >= 0) pitch += inputs[PITCH_INPUT + source].getVoltage(0);
+    if (source) pitch += source->getVoltage(0);
     return pitch;
 }
 
-void Tarnwail::findSources(int* gates, int* pitches) const {
-    int gate = -1;
-    int pitch = -1;
+void Tarnwail::findSources(const rack::engine::Input** gates, const rack::engine::Input** pitches) const {
+    const rack::engine::Input* gate = nullptr;
+    const rack::engine::Input* pitch = nullptr;
     for (int c = 0; c < CHANNELS; ++c) {
-        if (inputs[GATE_INPUT + c].isConnected()) gate = c;
-        if (inputs[PITCH_INPUT + c].isConnected()) pitch = c;
+        if (inputs[GATE_INPUT + c].isConnected()) gate = &inputs[GATE_INPUT + c];
+        if (inputs[PITCH_INPUT + c].isConnected()) pitch = &inputs[PITCH_INPUT + c];
         gates[c] = gate;
         pitches[c] = pitch;
     }
@@ -203,8 +203,8 @@ void Tarnwail::recordStep(int button) {
     const int continueButton = (count + 1) % CHANNELS;
     if (button != finishButton && button != continueButton) return;
     const int s = settingsChannel;
-    int gateSources[CHANNELS];
-    int pitchSources[CHANNELS];
+    const rack::engine::Input* gateSources[CHANNELS];
+    const rack::engine::Input* pitchSources[CHANNELS];
     findSources(gateSources, pitchSources);
     recorded[count] = knobAndInputPitch(s, pitchSources[s]);
     const bool finish = button == finishButton || count >= MAX_STEPS - 1;
@@ -219,13 +219,12 @@ void Tarnwail::recordStep(int button) {
 
 // Inline in process's channel loop: a call per channel and sample cost about a quarter of its work.
 // `recordingChannel` is the channel being recorded, or -1.
-[[gnu::always_inline]] inline void Tarnwail::driveChannel(int c, int source, int recordingChannel,
-                                                          ChannelDrive& drive) {
-    const bool hasGateSource = source >= 0;
+[[gnu::always_inline]] inline void Tarnwail::driveChannel(int c, const rack::engine::Input* source,
+                                                          int recordingChannel, ChannelDrive& drive) {
+    const bool hasGateSource = source != nullptr;
     drive.hasGateSource = hasGateSource;
     bool rising = false;
-    if (hasGateSource)
-        rising = gateTriggers[c].process(inputs[GATE_INPUT + source].getVoltage(0), GATE_LOW, GATE_HIGH);
+    if (hasGateSource) rising = gateTriggers[c].process(source->getVoltage(0), GATE_LOW, GATE_HIGH);
 
     if (restartRequested[c]) {
         restartRequested[c] = false;
@@ -250,6 +249,17 @@ void Tarnwail::recordStep(int button) {
         drive.gate = !hasGateSource || gateTriggers[c].isHigh();
         drive.offset = 0.f;
     }
+}
+
+// What driveChannel gives a channel whose sequencer is off and that waits for no restart.
+[[gnu::always_inline]] inline void Tarnwail::driveGateOnly(int c, const rack::engine::Input* source,
+                                                           ChannelDrive& drive) {
+    const bool hasGateSource = source != nullptr;
+    drive.hasGateSource = hasGateSource;
+    if (hasGateSource) gateTriggers[c].process(source->getVoltage(0), GATE_LOW, GATE_HIGH);
+    drive.playing = false;
+    drive.gate = !hasGateSource || gateTriggers[c].isHigh();
+    drive.offset = 0.f;
 }
 
 void Tarnwail::updateLights(const ChannelDrive* drives) {
@@ -281,8 +291,8 @@ void Tarnwail::process(const ProcessArgs& args) {
         processButtons(args.sampleTime);
 
     // Each channel's gate and pitch come from its own input or the nearest patched one below it.
-    int gateSources[CHANNELS];
-    int pitchSources[CHANNELS];
+    const rack::engine::Input* gateSources[CHANNELS];
+    const rack::engine::Input* pitchSources[CHANNELS];
     findSources(gateSources, pitchSources);
     // Only this thread writes the mode and the channel it is about, so one reading serves all four.
     const int recordingChannel = uiMode == MODE_RECORDING ? int(settingsChannel) : -1;
@@ -291,12 +301,20 @@ void Tarnwail::process(const ProcessArgs& args) {
     ChannelDrive drives[CHANNELS];
     float pitches[CHANNELS];
     float pwmVolts[CHANNELS] = {};
+    // The usual sample: no channel has its sequencer on, is quantised or waits for a restart, so
+    // each channel is its gate and pitch alone, without the sequencer's tests.
+    bool plain = true;
+#pragma GCC unroll 4
+    for (int c = 0; c < CHANNELS; ++c) plain &= !sequencerOn[c] & !quantizeOn[c] & !restartRequested[c];
     for (int c = 0; c < CHANNELS; ++c) {
-        driveChannel(c, gateSources[c], recordingChannel, drives[c]);
+        if (plain)
+            driveGateOnly(c, gateSources[c], drives[c]);
+        else
+            driveChannel(c, gateSources[c], recordingChannel, drives[c]);
         float pitch = knob[FREQUENCY_PARAM + c].getValue();
-        if (pitchSources[c] >= 0) pitch += in[PITCH_INPUT + pitchSources[c]].getVoltage(0);
+        if (pitchSources[c]) pitch += pitchSources[c]->getVoltage(0);
         pitch += drives[c].offset;
-        if (quantizeOn[c]) pitch = std::round(pitch * 12.f) / 12.f;
+        if (!plain && quantizeOn[c]) pitch = std::round(pitch * 12.f) / 12.f;
         const float fm = in[FM_INPUT + c].getVoltage(0);
         // In PWM mode the FM input sets the pulse width instead of the pitch.
         if (c < PULSE_CHANNELS && waves[c] == WAVE_PWM)
