@@ -162,13 +162,16 @@ float ZolvoLFO::mixWaves() {
     // +0 and so is never -0), so its wave is not computed; unless the phase is not finite, when
     // the waves may be NaN and must reach the mix.
     const bool finitePhase = std::fabs(p) <= std::numeric_limits<float>::max();
+    // Through one pointer each: the lights' stores would otherwise make every fader reload them.
+    const rack::engine::Param* fader = params.data() + WAVE_PARAM;
+    const rack::engine::Input* cv = inputs.data() + WAVE_INPUT;
+    rack::engine::Light* light = lights.data() + WAVE_LIGHT;
     float mix = 0.f;
     float total = 0.f;
 #pragma GCC unroll 5
     for (int i = 0; i < WAVES; ++i) {
-        const float w =
-            clamp(params[WAVE_PARAM + i].getValue() + 0.1f * inputs[WAVE_INPUT + i].getVoltage(0), 0.f, 1.f);
-        lights[WAVE_LIGHT + i].setBrightness(w);
+        const float w = clamp(fader[i].getValue() + 0.1f * cv[i].getVoltage(0), 0.f, 1.f);
+        light[i].setBrightness(w);
         if (w != 0.f || !finitePhase) {
             mix += w * waveAt(i, p);
             total += w;
