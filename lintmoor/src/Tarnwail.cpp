@@ -116,18 +116,18 @@ void Tarnwail::readWaveKnobs() {
     }
 }
 
-float Tarnwail::knobAndInputPitch(int channel, int source) const {
+float Tarnwail::knobAndInputPitch(int channel, const rack::engine::Input* source) const {
     float pitch = params[FREQUENCY_PARAM + channel].getValue();
-    if (source >= 0) pitch += inputs[PITCH_INPUT + source].getVoltage(0);
+    if (source) pitch += source->getVoltage(0);
     return pitch;
 }
 
-void Tarnwail::findSources(int* gates, int* pitches) const {
-    int gate = -1;
-    int pitch = -1;
+void Tarnwail::findSources(const rack::engine::Input** gates, const rack::engine::Input** pitches) const {
+    const rack::engine::Input* gate = nullptr;
+    const rack::engine::Input* pitch = nullptr;
     for (int c = 0; c < CHANNELS; ++c) {
-        if (inputs[GATE_INPUT + c].isConnected()) gate = c;
-        if (inputs[PITCH_INPUT + c].isConnected()) pitch = c;
+        if (inputs[GATE_INPUT + c].isConnected()) gate = &inputs[GATE_INPUT + c];
+        if (inputs[PITCH_INPUT + c].isConnected()) pitch = &inputs[PITCH_INPUT + c];
         gates[c] = gate;
         pitches[c] = pitch;
     }
@@ -203,8 +203,8 @@ void Tarnwail::recordStep(int button) {
     const int continueButton = (count + 1) % CHANNELS;
     if (button != finishButton && button != continueButton) return;
     const int s = settingsChannel;
-    int gateSources[CHANNELS];
-    int pitchSources[CHANNELS];
+    const rack::engine::Input* gateSources[CHANNELS];
+    const rack::engine::Input* pitchSources[CHANNELS];
     findSources(gateSources, pitchSources);
     recorded[count] = knobAndInputPitch(s, pitchSources[s]);
     const bool finish = button == finishButton || count >= MAX_STEPS - 1;
@@ -218,12 +218,13 @@ void Tarnwail::recordStep(int button) {
 }
 
 // Inline in process's channel loop: a call per channel and sample cost about a quarter of its work.
-[[gnu::always_inline]] inline void Tarnwail::driveChannel(int c, int source, ChannelDrive& drive) {
-    const bool hasGateSource = source >= 0;
+// `recordingChannel` is the channel being recorded, or -1.
+[[gnu::always_inline]] inline void Tarnwail::driveChannel(int c, const rack::engine::Input* source,
+                                                          int recordingChannel, ChannelDrive& drive) {
+    const bool hasGateSource = source != nullptr;
     drive.hasGateSource = hasGateSource;
     bool rising = false;
-    if (hasGateSource)
-        rising = gateTriggers[c].process(inputs[GATE_INPUT + source].getVoltage(0), GATE_LOW, GATE_HIGH);
+    if (hasGateSource) rising = gateTriggers[c].process(source->getVoltage(0), GATE_LOW, GATE_HIGH);
 
     if (restartRequested[c]) {
         restartRequested[c] = false;
@@ -233,8 +234,7 @@ void Tarnwail::recordStep(int button) {
     // The panel may clear the sequence at any moment; work on one reading of the length so that a
     // clear between the test and the modulo cannot divide by zero.
     const int length = std::min(int(sequenceLength[c]), MAX_STEPS);
-    const bool beingRecorded = uiMode == MODE_RECORDING && settingsChannel == c;
-    const bool playing = sequencerOn[c] && length > 0 && !beingRecorded;
+    const bool playing = sequencerOn[c] && length > 0 && recordingChannel != c;
     drive.playing = playing;
 
     if (playing) {
@@ -251,12 +251,18 @@ void Tarnwail::recordStep(int button) {
     }
 }
 
-void Tarnwail::updateLights(float dt, const ChannelDrive* drives) {
-    blinkPhase += BLINK_RATE * dt;
-    if (blinkPhase >= 1.f) blinkPhase -= 1.f;
-    if (++lightCounter < lightDivider) return;
-    lightCounter = 0;
+// What driveChannel gives a channel whose sequencer is off and that waits for no restart.
+[[gnu::always_inline]] inline void Tarnwail::driveGateOnly(int c, const rack::engine::Input* source,
+                                                           ChannelDrive& drive) {
+    const bool hasGateSource = source != nullptr;
+    drive.hasGateSource = hasGateSource;
+    if (hasGateSource) gateTriggers[c].process(source->getVoltage(0), GATE_LOW, GATE_HIGH);
+    drive.playing = false;
+    drive.gate = !hasGateSource || gateTriggers[c].isHigh();
+    drive.offset = 0.f;
+}
 
+void Tarnwail::updateLights(const ChannelDrive* drives) {
     float values[CHANNELS] = {};
     if (uiMode == MODE_SETTINGS) {
         const int s = settingsChannel;
@@ -285,17 +291,31 @@ void Tarnwail::process(const ProcessArgs& args) {
         processButtons(args.sampleTime);
 
     // Each channel's gate and pitch come from its own input or the nearest patched one below it.
-    int gateSources[CHANNELS];
-    int pitchSources[CHANNELS];
+    const rack::engine::Input* gateSources[CHANNELS];
+    const rack::engine::Input* pitchSources[CHANNELS];
     findSources(gateSources, pitchSources);
+    // Only this thread writes the mode and the channel it is about, so one reading serves all four.
+    const int recordingChannel = uiMode == MODE_RECORDING ? int(settingsChannel) : -1;
+    const rack::engine::Input* in = inputs.data();
+    const rack::engine::Param* knob = params.data();
     ChannelDrive drives[CHANNELS];
     float pitches[CHANNELS];
     float pwmVolts[CHANNELS] = {};
+    // The usual sample: no channel has its sequencer on, is quantised or waits for a restart, so
+    // each channel is its gate and pitch alone, without the sequencer's tests.
+    bool plain = true;
+#pragma GCC unroll 4
+    for (int c = 0; c < CHANNELS; ++c) plain &= !sequencerOn[c] & !quantizeOn[c] & !restartRequested[c];
     for (int c = 0; c < CHANNELS; ++c) {
-        driveChannel(c, gateSources[c], drives[c]);
-        float pitch = knobAndInputPitch(c, pitchSources[c]) + drives[c].offset;
-        if (quantizeOn[c]) pitch = std::round(pitch * 12.f) / 12.f;
-        const float fm = inputs[FM_INPUT + c].getVoltage(0);
+        if (plain)
+            driveGateOnly(c, gateSources[c], drives[c]);
+        else
+            driveChannel(c, gateSources[c], recordingChannel, drives[c]);
+        float pitch = knob[FREQUENCY_PARAM + c].getValue();
+        if (pitchSources[c]) pitch += pitchSources[c]->getVoltage(0);
+        pitch += drives[c].offset;
+        if (!plain && quantizeOn[c]) pitch = std::round(pitch * 12.f) / 12.f;
+        const float fm = in[FM_INPUT + c].getVoltage(0);
         // In PWM mode the FM input sets the pulse width instead of the pitch.
         if (c < PULSE_CHANNELS && waves[c] == WAVE_PWM)
             pwmVolts[c] = fm;
@@ -322,26 +342,33 @@ void Tarnwail::process(const ProcessArgs& args) {
         voice.pendingWidth = wave < WAVE_PWM ? lintmoor::PULSE_WIDTHS[wave] : pwmWidth(pwmVolts[c]);
         voice.pendingGate = drives[c].gate;
         float sync = -1.f;
-        if (c == 1 && params[SYNC_PARAM].getValue() > 0.f && pulseVoices[0].syncTime >= 0.f)
+        if (c == 1 && knob[SYNC_PARAM].getValue() > 0.f && pulseVoices[0].syncTime >= 0.f)
             sync = pulseVoices[0].syncTime;
         raw[c] = voice.step(d, sync);
     }
     raw[3] = wave4Voice.step(steps[3], waves[3], drives[3].gate);
 
     // Ring modulation: the product is negated.
-    if (params[RING2_PARAM].getValue() > 0.f) raw[1] = -(raw[0] * raw[1]);
-    if (params[RING3_PARAM].getValue() > 0.f) raw[2] = -(raw[0] * raw[2]);
+    if (knob[RING2_PARAM].getValue() > 0.f) raw[1] = -(raw[0] * raw[1]);
+    if (knob[RING3_PARAM].getValue() > 0.f) raw[2] = -(raw[0] * raw[2]);
 
+    rack::engine::Output* out = outputs.data();
     float mix = 0.f;
     for (int c = 0; c < CHANNELS; ++c) {
         const float y = dcBlockers[c].step(5.f * raw[c]);
-        outputs[CHANNEL_OUTPUT + c].setVoltage(y);
+        out[CHANNEL_OUTPUT + c].setVoltage(y);
         // Patching a channel's own output takes it out of the mix.
-        if (!outputs[CHANNEL_OUTPUT + c].isConnected()) mix += params[LEVEL_PARAM + c].getValue() * y;
+        if (!out[CHANNEL_OUTPUT + c].isConnected()) mix += knob[LEVEL_PARAM + c].getValue() * y;
     }
-    outputs[MIX_OUTPUT].setVoltage(0.5f * mix);
+    out[MIX_OUTPUT].setVoltage(0.5f * mix);
 
-    updateLights(args.sampleTime, drives);
+    // The blink moves every sample; the lights are set every lightDivider samples.
+    blinkPhase += BLINK_RATE * args.sampleTime;
+    if (blinkPhase >= 1.f) blinkPhase -= 1.f;
+    if (++lightCounter >= lightDivider) {
+        lightCounter = 0;
+        updateLights(drives);
+    }
 }
 
 json_t* Tarnwail::dataToJson() {

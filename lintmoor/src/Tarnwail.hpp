@@ -111,13 +111,17 @@ struct Tarnwail : rack::engine::Module {
     void processButtons(float dt);
     void shortPress(int button);
     void recordStep(int button);
-    float knobAndInputPitch(int channel, int pitchSource) const;
+    float knobAndInputPitch(int channel, const rack::engine::Input* pitchSource) const;
     // Every channel's gate and pitch sources at once, in one pass over the inputs.
-    void findSources(int* gates, int* pitches) const;
+    // Each is the input itself, or null when the channel has none.
+    void findSources(const rack::engine::Input** gates, const rack::engine::Input** pitches) const;
     // Fills `drive` in place: a small struct returned by value cost a store-forwarding stall per
     // channel and sample.
-    void driveChannel(int channel, int gateSource, ChannelDrive& drive);
-    void updateLights(float dt, const ChannelDrive* drives);
+    void driveChannel(int channel, const rack::engine::Input* gateSource, int recordingChannel,
+                      ChannelDrive& drive);
+    void driveGateOnly(int channel, const rack::engine::Input* gateSource, ChannelDrive& drive);
+    // The lights of the current sample, set every lightDivider samples.
+    void updateLights(const ChannelDrive* drives);
     void setDcBlockerRates(float sampleRate);
 
     // Raised by the panel, lowered by the audio thread when it has moved the channel's sequence back

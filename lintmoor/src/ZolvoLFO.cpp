@@ -2,6 +2,7 @@
 #include "ZolvoLFOWidget.hpp"
 
 #include <cmath>
+#include <limits>
 
 using rack::math::clamp;
 
@@ -117,6 +118,9 @@ void ZolvoLFO::delayStep(float dt, bool clocked) {
 }
 
 void ZolvoLFO::riseStep(float dt) {
+    // At full level a step forward of zero or more ends at full level again whatever the rise time,
+    // so the time is not read nor the step divided.
+    if (level == 1.f && dt >= 0.f) return;
     const float rise = riseTime();
     if (rise <= 0.f)
         level = 1.f;
@@ -134,23 +138,44 @@ void ZolvoLFO::releaseStep(float dt) {
     stage = IDLE;
 }
 
+namespace {
+// Wave `i` of the five at phase p, in the order of the faders.
+[[gnu::always_inline]] inline float waveAt(int i, float p) {
+    switch (i) {
+        case 0:
+            return p < 0.25f ? 4.f * p : (p < 0.75f ? 2.f - 4.f * p : 4.f * p - 4.f);
+        case 1:
+            return std::sin(TWO_PI * p);
+        case 2:
+            return p < 0.5f ? 1.f : -1.f;
+        case 3:
+            return 2.f * p - 1.f;
+        default:
+            return 1.f - 2.f * p;
+    }
+}
+}  // namespace
+
 float ZolvoLFO::mixWaves() {
     const float p = phase;
-    float waves[WAVES];
-    waves[0] = p < 0.25f ? 4.f * p : (p < 0.75f ? 2.f - 4.f * p : 4.f * p - 4.f);
-    waves[1] = std::sin(TWO_PI * p);
-    waves[2] = p < 0.5f ? 1.f : -1.f;
-    waves[3] = 2.f * p - 1.f;
-    waves[4] = 1.f - 2.f * p;
-
+    // A fader at zero adds +0 times its wave, which leaves both sums as they are (the mix starts at
+    // +0 and so is never -0), so its wave is not computed; unless the phase is not finite, when
+    // the waves may be NaN and must reach the mix.
+    const bool finitePhase = std::fabs(p) <= std::numeric_limits<float>::max();
+    // Through one pointer each: the lights' stores would otherwise make every fader reload them.
+    const rack::engine::Param* fader = params.data() + WAVE_PARAM;
+    const rack::engine::Input* cv = inputs.data() + WAVE_INPUT;
+    rack::engine::Light* light = lights.data() + WAVE_LIGHT;
     float mix = 0.f;
     float total = 0.f;
+#pragma GCC unroll 5
     for (int i = 0; i < WAVES; ++i) {
-        const float w =
-            clamp(params[WAVE_PARAM + i].getValue() + 0.1f * inputs[WAVE_INPUT + i].getVoltage(0), 0.f, 1.f);
-        lights[WAVE_LIGHT + i].setBrightness(w);
-        mix += w * waves[i];
-        total += w;
+        const float w = clamp(fader[i].getValue() + 0.1f * cv[i].getVoltage(0), 0.f, 1.f);
+        light[i].setBrightness(w);
+        if (w != 0.f || !finitePhase) {
+            mix += w * waveAt(i, p);
+            total += w;
+        }
     }
     // Normalised so that any set of faders stays within +/-1.
     if (total > 0.f) mix /= total;

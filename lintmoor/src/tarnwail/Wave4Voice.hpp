@@ -1,8 +1,11 @@
 #pragma once
 
 #include "tarnwail/MinBlepBuffer.hpp"
+#include "tarnwail/Waves.hpp"
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace lintmoor {
 
@@ -20,13 +23,46 @@ struct Wave4Voice {
     float pitchedNoiseLevel = 0.f;
     MinBlepBuffer blep;
 
-    float step(float d, int wave, bool gate);
+    // Inline: the module calls it every sample, and a plain triangle's sample is a few operations.
+    float step(float d, int wave, bool gate) {
+        if (!gate) return 0.f;
+
+        const float old = phase;
+        phase = old + d;
+        if (wave == WAVE4_NES_TRIANGLE) insertStairSteps(old, d);
+        if (phase >= 1.f) phase = phase - std::floor(phase);
+
+        // The noises are clocked at twice the channel frequency.
+        noiseClock += 2.f * d;
+        if (noiseClock >= 1.f) {
+            noiseClock -= std::floor(noiseClock);
+            clockNoise(wave);
+        }
+
+        switch (wave) {
+            case 0:
+                return 1.f - 4.f * std::fabs(phase - 0.5f);
+            case WAVE4_NES_TRIANGLE:
+                return stairSample();
+            case 2:
+                return pitchedNoiseLevel;
+            case 3:
+            case WAVE4_NOISE_SHORT:
+                return noiseLevel;
+            default:
+                return float(std::sin(4.0 * std::numbers::pi * double(phase)));
+        }
+    }
 
     // Level 0-15 of step m of the 32-step triangle: 0 ... 15 rising, then 15 ... 0 falling.
     static int stairLevel(int m);
 
   private:
     void clockNoise(int wave);
+    // The band-limited steps the 32-step triangle takes between phase `old` and `old` + `d`, the
+    // phase before it wraps.
+    void insertStairSteps(float old, float d);
+    float stairSample();
 };
 
 }  // namespace lintmoor

@@ -75,6 +75,13 @@ void GainControl::Process(bool live, uint8_t manual_gain, bool left_unpatched, b
     float gain_step = (gain_target - gain_) / static_cast<float>(n);
     float saturation_step = (saturation_target - saturation_) / static_cast<float>(n);
 
+    // The running values in locals: the frames are floats too, so each store to them would
+    // otherwise make the compiler write the members back and read them again every sample.
+    float envelope = envelope_;
+    float gain = gain_;
+    float saturation = saturation_;
+    const float sample_time = sample_time_;
+    const SoftClippingMode mode = mode_;
     for (size_t i = 0; i < n; ++i) {
         float l = in[i].l, r = in[i].r;
         if (left_unpatched)
@@ -83,24 +90,27 @@ void GainControl::Process(bool live, uint8_t manual_gain, bool left_unpatched, b
             r = l;
         if (live) {
             float e = std::max(std::fabs(l), std::fabs(r));
-            envelope_ += (e - envelope_) * (e > envelope_ ? 0.1f : 2.0f * sample_time_);
+            envelope += (e - envelope) * (e > envelope ? 0.1f : 2.0f * sample_time);
         }
-        gain_ += gain_step;
-        l *= gain_;
-        r *= gain_;
+        gain += gain_step;
+        l *= gain;
+        r *= gain;
         if (manual_gain != 0) {
-            if (mode_ == SOFT_CLIPPING_OFF) {
+            if (mode == SOFT_CLIPPING_OFF) {
                 l = std::clamp(l, -1.0f, 1.0f);
                 r = std::clamp(r, -1.0f, 1.0f);
             } else {
-                saturation_ += saturation_step;
+                saturation += saturation_step;
                 float hl = std::clamp(l, -1.0f, 1.0f), hr = std::clamp(r, -1.0f, 1.0f);
-                l = hl + saturation_ * (Saturate(l) - hl);
-                r = hr + saturation_ * (Saturate(r) - hr);
+                l = hl + saturation * (Saturate(l) - hl);
+                r = hr + saturation * (Saturate(r) - hr);
             }
         }
         out[i] = {l, r};
     }
+    envelope_ = envelope;
+    gain_ = gain;
+    saturation_ = saturation;
 }
 
 }  // namespace copperlad_rivor
