@@ -104,15 +104,23 @@ struct Decimator {
     template <int M>
     class Stage {
       public:
-        void push(__m128 first, __m128 second) {
-            pos_ = pos_ == 0 ? M - 1 : pos_ - 1;
-            second_[pos_] = second_[pos_ + M] = second;
-            first_[pos_] = first_[pos_ + M] = first;
+        /** What a push leaves for the sums: the newest M second samples, newest first,
+         * contiguous, and the first sample M / 2 - 1 pairs back, the centre tap's. */
+        struct Taps {
+            const __m128* newest;
+            __m128 centre;
+        };
+        /** Pushes a pair and returns its taps. The position is read once: the vectors' stores
+         * may alias it, and every read after them would load it again. */
+        Taps push(__m128 first, __m128 second) {
+            const int pos = (pos_ == 0 ? M : pos_) - 1;
+            pos_ = pos;
+            __m128* s = second_ + pos;
+            __m128* f = first_ + pos;
+            s[0] = s[M] = second;
+            f[0] = f[M] = first;
+            return {s, f[M / 2 - 1]};
         }
-        /** The newest M second samples, newest first, contiguous. */
-        const __m128* newest() const { return second_ + pos_; }
-        /** The first sample M / 2 - 1 pairs back, the centre tap's. */
-        __m128 centre() const { return first_[pos_ + M / 2 - 1]; }
         /** Clears the lanes that are all ones in `lanes`, as a fresh stage would start. */
         void clear(__m128 lanes) {
             for (__m128& v : second_) v = _mm_andnot_ps(lanes, v);
