@@ -7,6 +7,7 @@
 #include "filters/Halfband.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -113,10 +114,10 @@ struct Decimator {
         /** Pushes a pair and returns its taps. The position is read once: the vectors' stores
          * may alias it, and every read after them would load it again. */
         Taps push(__m128 first, __m128 second) {
-            const int pos = (pos_ == 0 ? M : pos_) - 1;
-            pos_ = pos;
-            __m128* s = second_ + pos;
-            __m128* f = first_ + pos;
+            const size_t offset = (offset_ == 0 ? sizeof second_ / 2 : offset_) - sizeof(__m128);
+            offset_ = offset;
+            __m128* s = at(second_, offset);
+            __m128* f = at(first_, offset);
             s[0] = s[M] = second;
             f[0] = f[M] = first;
             return {s, f[M / 2 - 1]};
@@ -128,9 +129,15 @@ struct Decimator {
         }
 
       private:
+        /** The vector `offset` bytes into `history`. */
+        static __m128* at(__m128* history, size_t offset) {
+            return reinterpret_cast<__m128*>(reinterpret_cast<char*>(history) + offset);
+        }
+
         __m128 second_[2 * M]{};
         __m128 first_[2 * M]{};
-        int pos_ = 0;
+        // The newest position in bytes, which the addressing takes as it is.
+        size_t offset_ = 0;
     };
     Stage<8> inner;
     Stage<24> outer;
