@@ -74,6 +74,17 @@ float networkConductance(float r1, float sum, float prod, float xc, float* im = 
     return re * mm;
 }
 
+/** getPolyVoltage(i) of `in` for the first n voices: a monophonic input's one channel for every
+ * voice, otherwise channel i, and 0 past the input's channels. */
+void polyVoltages(const engine::Input& in, int n, float* out) {
+    const int channels = in.getChannels();
+    if (channels == 1) {
+        std::fill_n(out, n, in.voltages[0]);
+        return;
+    }
+    for (int i = 0; i < n; ++i) out[i] = i < channels ? in.voltages[i] : 0.f;
+}
+
 /** v with its lanes from `jobs` on taken from lane 0. */
 __m128 fillFromFirst(__m128 v, int jobs) {
     switch (jobs) {
@@ -395,6 +406,9 @@ void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {
     // The host samples of every voice and side, silent past the last voice, up-sampled four voices
     // at a time; voice i's four samples at the 4x rate are ups[side][i / 4][t][i % 4].
     const int quads = (n + 3) / 4;
+    alignas(16) float in[NUM_SIDES][kMaxVoices];
+    polyVoltages(inputs[AUDIO_L_INPUT], n, in[LEFT]);
+    if (rightPatched) polyVoltages(inputs[AUDIO_R_INPUT], n, in[RIGHT]);
     alignas(16) float xs[NUM_SIDES][kMaxVoices];
     for (int i = 0; i < n; ++i) {
         Voice& v = voices_[i];
@@ -403,34 +417,32 @@ void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {
             for (int c = 0; c < NUM_CONTROLS; ++c) same &= smooth(v.value[c], v.coef[c], v.target[c]);
             v.settled = same;
         }
-        xs[LEFT][i] = v.value[DRIVE] * cv(AUDIO_L_INPUT, i) + offset;
-        xs[RIGHT][i] = rightPatched ? v.value[DRIVE] * cv(AUDIO_R_INPUT, i) + offset : 0.f;
+        xs[LEFT][i] = v.value[DRIVE] * in[LEFT][i] + offset;
+        xs[RIGHT][i] = rightPatched ? v.value[DRIVE] * in[RIGHT][i] + offset : 0.f;
     }
     for (int i = n; i < 4 * quads; ++i) xs[LEFT][i] = xs[RIGHT][i] = 0.f;
-    // Taken two at a time, so that two up-samplers' chains of additions run side by side.
-    struct Job {
-        int side, q;
-    };
-    std::array<Job, NUM_SIDES * kQuads> jobs;
-    int count = 0;
-    for (int side = 0; side < (rightPatched ? 2 : 1); ++side)
-        for (int q = 0; q < quads; ++q) jobs[count++] = {side, q};
-    int j = 0;
-    for (; j + 2 <= count; j += 2) {
-        const Job a = jobs[j], b = jobs[j + 1];
+    // Taken two at a time, so that two up-samplers' chains of additions run side by side; each
+    // one's sums are the same whichever it is paired with.
+    const auto pair = [&](int sideA, int qa, int sideB, int qb) {
         __m128 upA[4], upB[4];
-        tzm::QuadUpsampler::processPair(upsamplers_[a.q][a.side], upsamplers_[b.q][b.side],
-                                        _mm_load_ps(&xs[a.side][4 * a.q]), _mm_load_ps(&xs[b.side][4 * b.q]),
-                                        upA, upB);
+        tzm::QuadUpsampler::processPair(upsamplers_[qa][sideA], upsamplers_[qb][sideB],
+                                        _mm_load_ps(&xs[sideA][4 * qa]), _mm_load_ps(&xs[sideB][4 * qb]), upA,
+                                        upB);
         for (int t = 0; t < 4; ++t) {
-            _mm_store_ps(ups[a.side][a.q][t], upA[t]);
-            _mm_store_ps(ups[b.side][b.q][t], upB[t]);
+            _mm_store_ps(ups[sideA][qa][t], upA[t]);
+            _mm_store_ps(ups[sideB][qb][t], upB[t]);
         }
+    };
+    if (rightPatched) {
+        for (int q = 0; q < quads; ++q) pair(LEFT, q, RIGHT, q);
+        return;
     }
-    if (j < count) {
+    int q = 0;
+    for (; q + 2 <= quads; q += 2) pair(LEFT, q, LEFT, q + 1);
+    if (q < quads) {
         __m128 up[4];
-        upsamplers_[jobs[j].q][jobs[j].side].process(_mm_load_ps(&xs[jobs[j].side][4 * jobs[j].q]), up);
-        for (int t = 0; t < 4; ++t) _mm_store_ps(ups[jobs[j].side][jobs[j].q][t], up[t]);
+        upsamplers_[q][LEFT].process(_mm_load_ps(&xs[LEFT][4 * q]), up);
+        for (int t = 0; t < 4; ++t) _mm_store_ps(ups[LEFT][q][t], up[t]);
     }
 }
 

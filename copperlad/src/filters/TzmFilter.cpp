@@ -339,20 +339,21 @@ template <int N, int M>
 [[gnu::always_inline]] inline void decimate(const copperlad::HalfbandLaneKernel<M>& k,
                                             Decimator::Stage<M>* const (&stages)[N], const __m128* first,
                                             const __m128* second, __m128 (&out)[N]) {
-    __m128 s[N];
+    __m128 s[N], centre[N];
     const __m128* history[N];
     for (int c = 0; c < N; ++c) {
-        stages[c]->push(first[c], second[c]);
-        history[c] = stages[c]->newest();
-        s[c] = _mm_mul_ps(k.even[0], _mm_add_ps(history[c][0], history[c][M - 1]));
+        const typename Decimator::Stage<M>::Taps taps = stages[c]->push(first[c], second[c]);
+        history[c] = taps.newest;
+        centre[c] = taps.centre;
     }
+    for (int c = 0; c < N; ++c) s[c] = _mm_mul_ps(k.even[0], _mm_add_ps(history[c][0], history[c][M - 1]));
 #pragma GCC unroll 12
     for (int j = 1; j < M / 2; ++j) {
         const __m128 tap = k.even[j];
         for (int c = 0; c < N; ++c)
             s[c] = _mm_add_ps(s[c], _mm_mul_ps(tap, _mm_add_ps(history[c][j], history[c][M - 1 - j])));
     }
-    for (int c = 0; c < N; ++c) out[c] = _mm_add_ps(s[c], _mm_mul_ps(k.centre, stages[c]->centre()));
+    for (int c = 0; c < N; ++c) out[c] = _mm_add_ps(s[c], _mm_mul_ps(k.centre, centre[c]));
 }
 
 }  // namespace

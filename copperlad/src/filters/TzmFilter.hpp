@@ -7,6 +7,7 @@
 #include "filters/Halfband.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -104,15 +105,23 @@ struct Decimator {
     template <int M>
     class Stage {
       public:
-        void push(__m128 first, __m128 second) {
-            pos_ = pos_ == 0 ? M - 1 : pos_ - 1;
-            second_[pos_] = second_[pos_ + M] = second;
-            first_[pos_] = first_[pos_ + M] = first;
+        /** What a push leaves for the sums: the newest M second samples, newest first,
+         * contiguous, and the first sample M / 2 - 1 pairs back, the centre tap's. */
+        struct Taps {
+            const __m128* newest;
+            __m128 centre;
+        };
+        /** Pushes a pair and returns its taps. The position is read once: the vectors' stores
+         * may alias it, and every read after them would load it again. */
+        Taps push(__m128 first, __m128 second) {
+            const size_t offset = (offset_ == 0 ? sizeof second_ / 2 : offset_) - sizeof(__m128);
+            offset_ = offset;
+            __m128* s = at(second_, offset);
+            __m128* f = at(first_, offset);
+            s[0] = s[M] = second;
+            f[0] = f[M] = first;
+            return {s, f[M / 2 - 1]};
         }
-        /** The newest M second samples, newest first, contiguous. */
-        const __m128* newest() const { return second_ + pos_; }
-        /** The first sample M / 2 - 1 pairs back, the centre tap's. */
-        __m128 centre() const { return first_[pos_ + M / 2 - 1]; }
         /** Clears the lanes that are all ones in `lanes`, as a fresh stage would start. */
         void clear(__m128 lanes) {
             for (__m128& v : second_) v = _mm_andnot_ps(lanes, v);
@@ -120,9 +129,15 @@ struct Decimator {
         }
 
       private:
+        /** The vector `offset` bytes into `history`. */
+        static __m128* at(__m128* history, size_t offset) {
+            return reinterpret_cast<__m128*>(reinterpret_cast<char*>(history) + offset);
+        }
+
         __m128 second_[2 * M]{};
         __m128 first_[2 * M]{};
-        int pos_ = 0;
+        // The newest position in bytes, which the addressing takes as it is.
+        size_t offset_ = 0;
     };
     Stage<8> inner;
     Stage<24> outer;

@@ -169,7 +169,7 @@ struct Voicing {
     T kneeTop, kneeBottom;   // where the integrators' soft saturation begins
 };
 
-Voicing<1> voicingOf(const Constants& c) {
+TZM_INLINE Voicing<1> voicingOf(const Constants& c) {
     return {set(c.scale),         set(c.lowpassWeight),       set(c.nodeScale),          set(c.amplifierGain),
             set(c.slopePositive), set(c.slopeNegative),       set(c.railPositive),       set(-c.railNegative),
             set(-c.railPositive), set(c.railPositive - 0.3f), set(0.3f - c.railNegative)};
@@ -177,7 +177,7 @@ Voicing<1> voicingOf(const Constants& c) {
 
 /** Two groups' structs of V fields as one struct of V2 fields, and back. */
 template <template <int> class S>
-S<2> pair(const S<1>& a, const S<1>& b) {
+TZM_INLINE S<2> pair(const S<1>& a, const S<1>& b) {
     constexpr size_t n = sizeof(S<1>) / sizeof(V);
     static_assert(sizeof(S<2>) == n * sizeof(V2));
     S<2> out;
@@ -189,7 +189,7 @@ S<2> pair(const S<1>& a, const S<1>& b) {
 }
 
 template <template <int> class S>
-void unpair(const S<2>& in, S<1>& a, S<1>& b) {
+TZM_INLINE void unpair(const S<2>& in, S<1>& a, S<1>& b) {
     constexpr size_t n = sizeof(S<1>) / sizeof(V);
     const V2* vi = reinterpret_cast<const V2*>(&in);
     V* va = reinterpret_cast<V*>(&a);
@@ -353,7 +353,7 @@ float* stateOf(TzmFilter* f) {
     return reinterpret_cast<float*>(reinterpret_cast<char*>(f) + kStateOffsets[0]);
 }
 
-State<1> load(const std::array<TzmFilter*, 4>& f) {
+TZM_INLINE State<1> load(const std::array<TzmFilter*, 4>& f) {
     State<1> s;
     V* v = &s.dcCoef;
     for (int block = 0; block < 3; ++block) {
@@ -368,7 +368,7 @@ State<1> load(const std::array<TzmFilter*, 4>& f) {
     return s;
 }
 
-void store(const std::array<TzmFilter*, 4>& f, const State<1>& s) {
+TZM_INLINE void store(const std::array<TzmFilter*, 4>& f, const State<1>& s) {
     const V* v = &s.dcCoef;
     for (int block = 0; block < 3; ++block) {
         V r0 = v[4 * block], r1 = v[4 * block + 1], r2 = v[4 * block + 2], r3 = v[4 * block + 3];
@@ -492,7 +492,7 @@ TZM_INLINE void step(const Voicing<groupsOf<T>>& c, State<groupsOf<T>>& s, const
     h = y;
 }
 
-Params<1> paramsOf(const LaneInputs& in, const Voicing<1>& c) {
+TZM_INLINE Params<1> paramsOf(const LaneInputs& in, const Voicing<1>& c) {
     Params<1> p;
     p.g = in.g;
     p.k = in.k;

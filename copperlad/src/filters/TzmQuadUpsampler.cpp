@@ -12,22 +12,18 @@ using namespace lanes;
 constexpr float kOuterCentre = 0.9999017f;
 constexpr float kInnerCentre = 1.f;
 
-/** Twice the even taps' sum over the history, added from the newest value to the oldest. */
+/** Twice the even taps' sum over a history, added from the newest value to the oldest. */
 template <int M>
-V evenSum(const copperlad::HalfbandLaneKernel<M>& k, const copperlad::HalfbandLaneRing<M>& ring) {
-    const V* history = ring.newest();
+V evenSum(const copperlad::HalfbandLaneKernel<M>& k, const V* history) {
     V s = _mm_setzero_ps();
 #pragma GCC unroll 24
     for (int j = 0; j < M; ++j) s = add(s, mul(k.even[j], history[j]));
     return mul(set(2.f), s);
 }
 
-/** evenSum of two rings, their chains of additions interleaved; each ring's sum is the same. */
+/** evenSum of two histories, their chains of additions interleaved; each one's sum is the same. */
 template <int M>
-void evenSums(const copperlad::HalfbandLaneKernel<M>& k, const copperlad::HalfbandLaneRing<M>& ra,
-              const copperlad::HalfbandLaneRing<M>& rb, V& a, V& b) {
-    const V* ha = ra.newest();
-    const V* hb = rb.newest();
+void evenSums(const copperlad::HalfbandLaneKernel<M>& k, const V* ha, const V* hb, V& a, V& b) {
     V sa = _mm_setzero_ps(), sb = _mm_setzero_ps();
 #pragma GCC unroll 24
     for (int j = 0; j < M; ++j) {
@@ -42,34 +38,34 @@ void evenSums(const copperlad::HalfbandLaneKernel<M>& k, const copperlad::Halfba
 
 void QuadUpsampler::processPair(QuadUpsampler& a, QuadUpsampler& b, __m128 xa, __m128 xb, __m128 (&as)[4],
                                 __m128 (&bs)[4]) {
-    a.outer_.push(xa);
-    b.outer_.push(xb);
+    const V* outerA = a.outer_.push(xa);
+    const V* outerB = b.outer_.push(xb);
     V oa, ob;
-    evenSums(copperlad::kOuterLaneKernel, a.outer_, b.outer_, oa, ob);
-    const V ca = mul(set(kOuterCentre), a.outer_.back(24 / 2 - 1));
-    const V cb = mul(set(kOuterCentre), b.outer_.back(24 / 2 - 1));
-    a.inner_.push(oa);
-    b.inner_.push(ob);
-    evenSums(copperlad::kInnerLaneKernel, a.inner_, b.inner_, as[0], bs[0]);
-    as[1] = mul(set(kInnerCentre), a.inner_.back(8 / 2 - 1));
-    bs[1] = mul(set(kInnerCentre), b.inner_.back(8 / 2 - 1));
-    a.inner_.push(ca);
-    b.inner_.push(cb);
-    evenSums(copperlad::kInnerLaneKernel, a.inner_, b.inner_, as[2], bs[2]);
-    as[3] = mul(set(kInnerCentre), a.inner_.back(8 / 2 - 1));
-    bs[3] = mul(set(kInnerCentre), b.inner_.back(8 / 2 - 1));
+    evenSums(copperlad::kOuterLaneKernel, outerA, outerB, oa, ob);
+    const V ca = mul(set(kOuterCentre), outerA[24 / 2 - 1]);
+    const V cb = mul(set(kOuterCentre), outerB[24 / 2 - 1]);
+    const V* innerA = a.inner_.push(oa);
+    const V* innerB = b.inner_.push(ob);
+    evenSums(copperlad::kInnerLaneKernel, innerA, innerB, as[0], bs[0]);
+    as[1] = mul(set(kInnerCentre), innerA[8 / 2 - 1]);
+    bs[1] = mul(set(kInnerCentre), innerB[8 / 2 - 1]);
+    innerA = a.inner_.push(ca);
+    innerB = b.inner_.push(cb);
+    evenSums(copperlad::kInnerLaneKernel, innerA, innerB, as[2], bs[2]);
+    as[3] = mul(set(kInnerCentre), innerA[8 / 2 - 1]);
+    bs[3] = mul(set(kInnerCentre), innerB[8 / 2 - 1]);
 }
 
 void QuadUpsampler::process(__m128 x, __m128 (&xs)[4]) {
-    outer_.push(x);
-    const V a = evenSum(copperlad::kOuterLaneKernel, outer_);
-    const V b = mul(set(kOuterCentre), outer_.back(24 / 2 - 1));
-    inner_.push(a);
-    xs[0] = evenSum(copperlad::kInnerLaneKernel, inner_);
-    xs[1] = mul(set(kInnerCentre), inner_.back(8 / 2 - 1));
-    inner_.push(b);
-    xs[2] = evenSum(copperlad::kInnerLaneKernel, inner_);
-    xs[3] = mul(set(kInnerCentre), inner_.back(8 / 2 - 1));
+    const V* outer = outer_.push(x);
+    const V a = evenSum(copperlad::kOuterLaneKernel, outer);
+    const V b = mul(set(kOuterCentre), outer[24 / 2 - 1]);
+    const V* inner = inner_.push(a);
+    xs[0] = evenSum(copperlad::kInnerLaneKernel, inner);
+    xs[1] = mul(set(kInnerCentre), inner[8 / 2 - 1]);
+    inner = inner_.push(b);
+    xs[2] = evenSum(copperlad::kInnerLaneKernel, inner);
+    xs[3] = mul(set(kInnerCentre), inner[8 / 2 - 1]);
 }
 
 void QuadUpsampler::clear(__m128 lanes) {
