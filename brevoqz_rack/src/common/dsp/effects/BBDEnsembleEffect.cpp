@@ -172,14 +172,6 @@ float BBDEnsembleEffect::heldUnit(Param p) const {
     return held(*param_float[p], 0.f, 1.f);
 }
 
-void BBDEnsembleEffect::advanceLFORamps() {
-    for (auto& row : lfos)
-        for (auto& lfo : row) {
-            lfo.output.advance();
-            lfo.depth.advance();
-        }
-}
-
 void BBDEnsembleEffect::process(float* dataL, float* dataR) {
     setvars(false);
     updateLFOs();
@@ -307,6 +299,9 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
     const float spanA = static_cast<float>(modDepthMs * 0.6f * 0.001);
     const float spanB = static_cast<float>(modDepthMs * 0.2f * 0.001);
 
+    // Whether the middle lines are in step. Once they are they stay so for the block, as every
+    // sample the second follows the first's clock: the check then runs once, not every sample.
+    bool twinsInStep = false;
     for (int i = 0; i < block_size; ++i) {
         const float xL = 0.75f * wet_left[i];
         const float xR = 0.75f * wet_right[i];
@@ -324,7 +319,10 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
         lines[3].setDelay(t[2]);
         const float o1 = lines[0].process(wet_left[i]);
         float o2, o3;
-        lines[1].processWithTwin(wet_left[i], lines[2], wet_right[i], o2, o3);
+        if (twinsInStep)
+            lines[1].processInStepWith(wet_left[i], lines[2], wet_right[i], o2, o3);
+        else
+            twinsInStep = lines[1].processWithTwin(wet_left[i], lines[2], wet_right[i], o2, o3);
         const float o4 = lines[3].process(wet_right[i]);
 
         float hpL, hpR;

@@ -102,7 +102,14 @@ class BBDEnsembleEffect final : public SlotTableEffect {
     template <typename F>
     void forEachLine(F&& f);
     void updateLFOs();
-    void advanceLFORamps();
+    // Inline: each runs every engine sample.
+    void advanceLFORamps() {
+        for (auto& row : lfos)
+            for (auto& lfo : row) {
+                lfo.output.advance();
+                lfo.depth.advance();
+            }
+    }
     /** Designs a section unless it already holds that design: a repeat changes nothing once the first
      * design of a reset section has snapped into place. */
     static void design(Biquad& f, double& designedOmega, double omega, double q, bool highpass);
