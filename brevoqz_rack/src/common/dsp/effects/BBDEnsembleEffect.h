@@ -15,16 +15,13 @@
 #include "dsp/effects/kestdsp/BBDNonlin.h"
 #include "effects/BlockRamp.h"
 
-/** One LFO of one voice: a sine table read once per block and ramped across it. */
+/** One LFO of one voice: a sine table (one for all of them) read once per block and ramped across it. */
 struct EnsembleLFO {
     static constexpr int tableSize = 8192;
-
-    EnsembleLFO();
 
     ValueRamp output;  // the sine value
     ValueRamp depth;   // the depth parameter
     float phase{0.f};  // cycles; never reset after construction
-    float table[tableSize];
 };
 
 /** Cut-off in Hz of the delay stages' input filter, from slot 0 ("Anti-Alias Filter") and the
