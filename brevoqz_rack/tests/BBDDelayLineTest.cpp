@@ -244,4 +244,28 @@ TEST(BBDDelayLine, TwinsSharingAWalkGiveWhatEachGivesAlone) {
     EXPECT_EQ(std::memcmp(twin->buckets, twinAlone->buckets, sizeof twin->buckets), 0);
 }
 
+// A twin once in step stays in step while it follows the line's clock, through a swept delay and
+// retunes of both to one cut-off, so the shared walk without the test gives what each gives alone.
+TEST(BBDDelayLine, TwinInStepStaysInStepWhileItFollowsTheClock) {
+    auto line = preparedLine<256>(), twin = preparedLine<256>();
+    auto lineAlone = preparedLine<256>(), twinAlone = preparedLine<256>();
+    uint32_t state = 4242;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 32 == 0)
+            for (auto* l : {line.get(), twin.get(), lineAlone.get(), twinAlone.get()})
+                l->setFilterFreq(6000.f + 2000.f * std::sin(0.003f * static_cast<float>(i)));
+        state = state * 1664525u + 1013904223u;
+        const float x = static_cast<float>(state >> 8) * (1.f / 16777216.f) - 0.5f;
+        const float delay = 0.003f + 0.0025f * std::sin(0.002f * static_cast<float>(i));
+        for (auto* l : {line.get(), lineAlone.get()}) l->setDelay(delay);
+        twin->followClockOf(*line);
+        twinAlone->followClockOf(*lineAlone);
+        ASSERT_TRUE(line->inStepWith(*twin)) << i;
+        float out, twinOut;
+        line->processInStepWith(x, *twin, -0.5f * x, out, twinOut);
+        ASSERT_EQ(out, lineAlone->process(x)) << i;
+        ASSERT_EQ(twinOut, twinAlone->process(-0.5f * x)) << i;
+    }
+}
+
 }  // namespace

@@ -68,6 +68,39 @@ TEST(ExciterEffect, ToneSetsTheCornerAndItsGain) {
     }
 }
 
+TEST(ExciterEffect, KnobsMovedAfterAStillSpellRetuneAsAFreshEffect) {
+    // The corner, drive gain and detector times follow every move, each one alone, back to an
+    // earlier value included, as an effect started with those settings has them: exactly, and the
+    // drive gain, whose target glides block by block, to within its last few bits.
+    struct Setting {
+        float tone, drive, attack, release;
+    };
+    const Setting settings[] = {{0.2f, 0.5f, 0.4f, 0.6f}, {0.2f, 0.5f, 0.4f, 0.6f}, {0.8f, 0.5f, 0.4f, 0.6f},
+                                {0.8f, 0.9f, 0.4f, 0.6f}, {0.8f, 0.9f, 0.1f, 0.6f}, {0.8f, 0.9f, 0.1f, 0.3f},
+                                {0.2f, 0.5f, 0.4f, 0.6f}};
+    const auto apply = [](Rig& r, const Setting& s) {
+        r.set(P::Tone, s.tone);
+        r.set(P::Drive, s.drive);
+        r.set(P::Attack, s.attack);
+        r.set(P::Release, s.release);
+    };
+    Rig moved;
+    for (const Setting& s : settings) {
+        apply(moved, s);
+        moved.silence(8 * 200);
+        Rig fresh;
+        apply(fresh, s);
+        fresh.silence(8 * 200);
+        SCOPED_TRACE(s.tone);
+        EXPECT_EQ(moved.fx->highpass.b0.target, fresh.fx->highpass.b0.target);
+        EXPECT_EQ(moved.fx->highpass.a1.target, fresh.fx->highpass.a1.target);
+        EXPECT_NEAR(moved.fx->gain_ramp.target, fresh.fx->gain_ramp.target,
+                    1e-5f * fresh.fx->gain_ramp.target);
+        EXPECT_EQ(moved.fx->detector.attack, fresh.fx->detector.attack);
+        EXPECT_EQ(moved.fx->detector.release, fresh.fx->detector.release);
+    }
+}
+
 TEST(ExciterEffect, StartsAsTheDryInputAndFadesTheExcitationIn) {
     Rig rig;
     rig.set(P::Mix, 1.f);

@@ -137,6 +137,36 @@ TEST(SpringReverbProc, AllpassRingMatchesTwoThiranLines) {
     }
 }
 
+TEST(SpringReverbProc, AllpassChainMatchesSeparateAllpassesInSeries) {
+    // The chain's shared ring and split against one allpass per stage, with the coefficients moved
+    // and the delay changed under way (to a fraction on the other side of the split).
+    constexpr int kStages = 16;
+    kestdsp::SchroederAllpassChain<kStages> chain;
+    std::vector<kestdsp::SchroederAllpass> single(kStages);
+    chain.prepare(161);
+    for (auto& ap : single) ap.prepare(161);
+    const auto x = kesttest::noise(3000, 5);
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (i % 1000 == 0) {
+            const float g = 0.2f + 0.1f * static_cast<float>(i / 1000);
+            const float delay = i < 2000 ? 16.8f + static_cast<float>(i / 1000) : 160.3f;
+            chain.innerCoefficient = chain.outerCoefficient = _mm_setr_ps(g, -g, g, -g);
+            chain.setDelay(delay);
+            for (auto& ap : single) {
+                ap.innerCoefficient = ap.outerCoefficient = _mm_setr_ps(g, -g, g, -g);
+                ap.setDelay(delay);
+            }
+        }
+        const __m128 in = _mm_setr_ps(x[i], -x[i], 0.5f * x[i], 0.f);
+        __m128 want = in;
+        for (auto& ap : single) want = ap.process(want);
+        alignas(16) float got[4], expected[4];
+        _mm_store_ps(got, chain.process(in));
+        _mm_store_ps(expected, want);
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(got[k], expected[k]) << "sample " << i << " lane " << k;
+    }
+}
+
 TEST(SpringReverbProc, KnockIsOneShotAndRearmsOnRelease) {
     SpringReverbProc proc(99);
     proc.prepare(48000.f, 8);

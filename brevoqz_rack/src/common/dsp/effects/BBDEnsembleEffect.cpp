@@ -30,11 +30,26 @@ float held(float v, float lo, float hi) {
 }
 }  // namespace
 
-EnsembleLFO::EnsembleLFO() {
-    for (int i = 0; i < tableSize; ++i)
-        table[i] = static_cast<float>(std::sin(2.0 * kPi * static_cast<double>(i) / tableSize));
-    table[0] = 0.f;
+namespace {
+// One cycle of a sine, read by every LFO: six copies of it (a copy an LFO) were 192 KiB that each
+// block read here and there.
+struct SineTable {
+    SineTable() {
+        for (int i = 0; i < EnsembleLFO::tableSize; ++i)
+            value[i] =
+                static_cast<float>(std::sin(2.0 * kPi * static_cast<double>(i) / EnsembleLFO::tableSize));
+        value[0] = 0.f;
+    }
+    float value[EnsembleLFO::tableSize];
+};
+const SineTable kSine;
+
+// std::fmod(x, 1) for x above 1: below 2 that is x - 1, exact (the two are within a factor of two),
+// without the library's call.
+float wrappedAboveOne(float x) {
+    return x < 2.f ? x - 1.f : std::fmod(x, 1.f);
 }
+}  // namespace
 
 float calculateFilterParamFrequency(const float* values, BrevoStorage* storage) {
     const float clock = held(values[BBDEnsembleEffect::ClockRate], 0.01f, kClockTopKHz);
@@ -154,14 +169,15 @@ void BBDEnsembleEffect::updateLFOs() {
         for (int row = 0; row < 2; ++row) {
             EnsembleLFO& lfo = lfos[row][v];
             lfo.phase += rates[row];
-            if (lfo.phase > 1.f) lfo.phase = std::fmod(lfo.phase, 1.f);
+            if (lfo.phase > 1.f) lfo.phase = wrappedAboveOne(lfo.phase);
             float p = lfo.phase + o;
-            if (p > 1.f) p = std::fmod(p, 1.f);
+            if (p > 1.f) p = wrappedAboveOne(p);
             const float x = p * EnsembleLFO::tableSize;
             const int n = static_cast<int>(x);
             const float f = x - static_cast<float>(n);
-            const double value = static_cast<double>(1.f - f) * lfo.table[n & (EnsembleLFO::tableSize - 1)] +
-                                 static_cast<double>(f) * lfo.table[(n + 1) & (EnsembleLFO::tableSize - 1)];
+            const float* table = kSine.value;
+            const double value = static_cast<double>(1.f - f) * table[n & (EnsembleLFO::tableSize - 1)] +
+                                 static_cast<double>(f) * table[(n + 1) & (EnsembleLFO::tableSize - 1)];
             lfo.output.newValue(static_cast<float>(value));
             lfo.depth.newValue(depths[row]);
         }
@@ -170,14 +186,6 @@ void BBDEnsembleEffect::updateLFOs() {
 
 float BBDEnsembleEffect::heldUnit(Param p) const {
     return held(*param_float[p], 0.f, 1.f);
-}
-
-void BBDEnsembleEffect::advanceLFORamps() {
-    for (auto& row : lfos)
-        for (auto& lfo : row) {
-            lfo.output.advance();
-            lfo.depth.advance();
-        }
 }
 
 void BBDEnsembleEffect::process(float* dataL, float* dataR) {
@@ -307,6 +315,9 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
     const float spanA = static_cast<float>(modDepthMs * 0.6f * 0.001);
     const float spanB = static_cast<float>(modDepthMs * 0.2f * 0.001);
 
+    // Whether the middle lines are in step. Once they are they stay so for the block, as every
+    // sample the second follows the first's clock: the check then runs once, not every sample.
+    bool twinsInStep = false;
     for (int i = 0; i < block_size; ++i) {
         const float xL = 0.75f * wet_left[i];
         const float xR = 0.75f * wet_right[i];
@@ -324,7 +335,10 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
         lines[3].setDelay(t[2]);
         const float o1 = lines[0].process(wet_left[i]);
         float o2, o3;
-        lines[1].processWithTwin(wet_left[i], lines[2], wet_right[i], o2, o3);
+        if (twinsInStep)
+            lines[1].processInStepWith(wet_left[i], lines[2], wet_right[i], o2, o3);
+        else
+            twinsInStep = lines[1].processWithTwin(wet_left[i], lines[2], wet_right[i], o2, o3);
         const float o4 = lines[3].process(wet_right[i]);
 
         float hpL, hpR;

@@ -15,16 +15,13 @@
 #include "dsp/effects/kestdsp/BBDNonlin.h"
 #include "effects/BlockRamp.h"
 
-/** One LFO of one voice: a sine table read once per block and ramped across it. */
+/** One LFO of one voice: a sine table (one for all of them) read once per block and ramped across it. */
 struct EnsembleLFO {
     static constexpr int tableSize = 8192;
-
-    EnsembleLFO();
 
     ValueRamp output;  // the sine value
     ValueRamp depth;   // the depth parameter
     float phase{0.f};  // cycles; never reset after construction
-    float table[tableSize];
 };
 
 /** Cut-off in Hz of the delay stages' input filter, from slot 0 ("Anti-Alias Filter") and the
@@ -102,7 +99,14 @@ class BBDEnsembleEffect final : public SlotTableEffect {
     template <typename F>
     void forEachLine(F&& f);
     void updateLFOs();
-    void advanceLFORamps();
+    // Inline: each runs every engine sample.
+    void advanceLFORamps() {
+        for (auto& row : lfos)
+            for (auto& lfo : row) {
+                lfo.output.advance();
+                lfo.depth.advance();
+            }
+    }
     /** Designs a section unless it already holds that design: a repeat changes nothing once the first
      * design of a reset section has snapped into place. */
     static void design(Biquad& f, double& designedOmega, double omega, double q, bool highpass);

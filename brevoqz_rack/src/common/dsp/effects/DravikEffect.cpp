@@ -208,7 +208,8 @@ void DravikEffect::update_modulator() {
     m.take(v, depth);
 }
 
-float DravikEffect::cell(float x, float h) {
+// Inlined into process: it runs twice every oversampled sample.
+[[gnu::always_inline]] inline float DravikEffect::cell(float x, float h) {
     const float wz = input_weight.getNextValue();
     const float uz = state_weight.getNextValue();
     const float bz = gate_bias.getNextValue();

@@ -34,6 +34,7 @@ void ExciterEffect::init() {
     highpass.s1[0] = highpass.s1[1] = highpass.s2[0] = highpass.s2[1] = 0.0;
     highpass.snap_next = false;
     detector.reset(storage->sampleRate);
+    memo = {};  // the detector's time constants start again from its new rate
     upsampler->reset();
     downsampler->reset();
     gain_ramp.setInstant(1.f);
@@ -60,28 +61,46 @@ float ExciterEffect::release_ms() const {
 void ExciterEffect::update_parameters() {
     const float sr = storage->sampleRate;
     const float t = std::clamp(*param_float[Tone], 0.f, 1.f);
-    const float fc = std::min(500.f * std::pow(20.f, t), 0.48f * sr);
-
-    // The corner for the doubled rate.
-    const double omega = 3.141592653589793 * fc / sr;
-    const double c = std::cos(omega), s = std::sin(omega), alpha = s / 1.4142;
-    const double coefficients[5] = {-2 * c / (1 + alpha), (1 - alpha) / (1 + alpha),
-                                    (1 + c) / 2 / (1 + alpha), -(1 + c) / (1 + alpha),
-                                    (1 + c) / 2 / (1 + alpha)};
+    if (!(t == memo.tone && sr == memo.sampleRate)) {
+        const float fc = std::min(500.f * std::pow(20.f, t), 0.48f * sr);
+        // The corner for the doubled rate.
+        const double omega = 3.141592653589793 * fc / sr;
+        const double c = std::cos(omega), s = std::sin(omega), alpha = s / 1.4142;
+        const double coefficients[5] = {-2 * c / (1 + alpha), (1 - alpha) / (1 + alpha),
+                                        (1 + c) / 2 / (1 + alpha), -(1 + c) / (1 + alpha),
+                                        (1 + c) / 2 / (1 + alpha)};
+        std::copy_n(coefficients, 5, memo.coefficients);
+        memo.toneGain = std::pow(0.2f, 1.f - t);
+        memo.tone = t;
+        memo.sampleRate = sr;
+    }
     vlk::filters::Biquad::SmoothedCoefficient* targets[5] = {&highpass.a1, &highpass.a2, &highpass.b0,
                                                              &highpass.b1, &highpass.b2};
     for (int k = 0; k < 5; ++k) {
-        targets[k]->target = coefficients[k];
-        if (highpass.snap_next) targets[k]->current = coefficients[k];
+        targets[k]->target = memo.coefficients[k];
+        if (highpass.snap_next) targets[k]->current = memo.coefficients[k];
     }
     highpass.snap_next = false;
 
-    const float toneGain = std::pow(0.2f, 1.f - t);
     const float d = std::clamp(*param_float[Drive], 0.f, 1.f);
-    gain_ramp.setTargetSmoothed(toneGain * 8.f * std::pow(d, 1.5f));
+    if (!(d == memo.drive)) {
+        memo.drivePower = std::pow(d, 1.5f);
+        memo.drive = d;
+    }
+    gain_ramp.setTargetSmoothed(memo.toneGain * 8.f * memo.drivePower);
 
-    detector.set_attack_time(attack_ms());
-    detector.set_release_time(release_ms());
+    const float attack = *param_float[Attack], attackExponent = exponent(Attack);
+    if (!(attack == memo.attack && attackExponent == memo.attackExponent)) {
+        detector.set_attack_time(attack_ms());
+        memo.attack = attack;
+        memo.attackExponent = attackExponent;
+    }
+    const float release = *param_float[Release], releaseExponent = exponent(Release);
+    if (!(release == memo.release && releaseExponent == memo.releaseExponent)) {
+        detector.set_release_time(release_ms());
+        memo.release = release;
+        memo.releaseExponent = releaseExponent;
+    }
     mix_ramp.setTargetSmoothed(std::clamp(*param_float[Mix], 0.f, 1.f));
 }
 

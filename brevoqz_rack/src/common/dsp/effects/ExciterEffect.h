@@ -3,6 +3,7 @@
 // a tanh whose amount follows an envelope of the high band, at twice the sample rate, then added to
 // the dry signal.
 
+#include <limits>
 #include <memory>
 
 #include "dsp/effects/BrevoFXConfig.h"
@@ -45,6 +46,18 @@ class ExciterEffect final : public SlotTableEffect {
     alignas(16) float dry_right[block_size]{};
 
   private:
+    /** The inputs of the last block's library calls and what they gave: a knob that has not moved
+     * would ask for the same cosine, sine and powers again. */
+    struct Memo {
+        static constexpr float none = std::numeric_limits<float>::quiet_NaN();
+        float tone{none}, sampleRate{none};
+        double coefficients[5]{};
+        float toneGain{0.f};
+        float drive{none}, drivePower{0.f};
+        float attack{none}, attackExponent{none};
+        float release{none}, releaseExponent{none};
+    } memo;
+
     void update_parameters();
     float exponent(int param) const { return fx_storage->p[param].display_info.exponent_scale; }
 };

@@ -88,13 +88,24 @@ class BBDDelayLine {
      * and cut-off ever since both were prepared: the two tick at the same moments with equal tick
      * gains and differ only in what they hold. Both then share one walk through the ticks, and the
      * twin ends as its own process would leave it. A twin out of step goes through its own process.
+     * Returns whether the twin was in step.
      */
-    void processWithTwin(float u, BBDDelayLine& twin, float twinU, float& out, float& twinOut) {
+    bool processWithTwin(float u, BBDDelayLine& twin, float twinU, float& out, float& twinOut) {
         if (!inStepWith(twin)) {
             out = process(u);
             twinOut = twin.process(twinU);
-            return;
+            return false;
         }
+        processInStepWith(u, twin, twinU, out, twinOut);
+        return true;
+    }
+
+    /**
+     * processWithTwin for a twin known to be in step. A twin that was in step for the last sample and
+     * has followed this line's clock since (followClockOf) is in step again: the shared walk left it
+     * with this line's tick time, turn, bucket and tick gains.
+     */
+    void processInStepWith(float u, BBDDelayLine& twin, float twinU, float& out, float& twinOut) {
         using kestdsp::bbd::Complex4;
         Complex4 accumulator, twinAccumulator;
         runTicks(

@@ -45,6 +45,11 @@ Complex4 quotient(const Complex4& n, const Complex4& d) {
 }
 }  // namespace
 
+void TickRotation::turnTo(__m128 y) {
+    shiftedAngle = y;
+    value = unitRotationOfShifted(y);
+}
+
 void PowerBase::set(const Complex4& z) {
     _mm_storeu_ps(re, z.re);
     _mm_storeu_ps(im, z.im);

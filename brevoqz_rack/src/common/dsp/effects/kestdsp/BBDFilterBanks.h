@@ -76,13 +76,16 @@ inline Complex4 unitRotation(__m128 theta) {
  * theta + pi, on which the rotation wholly depends, far less often than once an engine sample.
  */
 struct TickRotation {
-    void follow(__m128 theta) {
+    // The test inlined into every retune of a line's clock (six an engine sample in the Ensemble);
+    // the rare new rotation is worked out in a call.
+    [[gnu::always_inline]] void follow(__m128 theta) {
         const __m128 y = _mm_add_ps(theta, _mm_set1_ps(3.1415927f));
         const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(y), _mm_castps_si128(shiftedAngle));
         if (_mm_movemask_epi8(same) == 0xffff) return;
-        shiftedAngle = y;
-        value = unitRotationOfShifted(y);
+        turnTo(y);
     }
+    /** Takes the rotation of the angles whose theta + pi is y. */
+    void turnTo(__m128 y);
     /** Forgets the angles, so the next follow works the rotation out. */
     void reset() {
         value = {};

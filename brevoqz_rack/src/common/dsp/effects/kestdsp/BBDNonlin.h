@@ -5,10 +5,12 @@
 // and a diode at the root. The output is the smallest capacitor's voltage, blended with the input
 // by the drive.
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
 
+#include "basic_blocks/NonlinLUT.h"
 #include "dsp/effects/kestdsp/WDFAdaptors.h"
 #include "dsp/effects/kestdsp/WDFLeaves.h"
 
@@ -21,7 +23,19 @@ class FastDiode final : public kestdsp::WDF_SSE::WDFNode {
 
     void calcImpedance() override {}
     void incident(Lanes x) override { a = x; }
-    Lanes reflected() override;
+    // Inlined into the circuit's sample step (below): it runs every sample.
+    [[gnu::always_inline]] Lanes reflected() override {
+        const Lanes X = _mm_add_ps(logTerm, _mm_mul_ps(_mm_add_ps(a, RIs), oneOverVt));
+        // The diode mostly sits past one end of the cubic's span, where omega is 0 or X: those four
+        // lanes take no calls. A lane inside it (or NaN) sends all four through the cubic, one at a time.
+        const Lanes low = _mm_cmplt_ps(X, _mm_set1_ps(omegaLow));
+        const Lanes high = _mm_cmpgt_ps(X, _mm_set1_ps(omegaHigh));
+        const Lanes omega =
+            _mm_movemask_ps(_mm_or_ps(low, high)) == 0xf ? _mm_and_ps(high, X) : wrightOmegaLanes(X);
+        const Lanes two = _mm_set1_ps(2.f);
+        b = _mm_sub_ps(_mm_add_ps(a, _mm_mul_ps(two, RIs)), _mm_mul_ps(_mm_mul_ps(two, Vt), omega));
+        return b;
+    }
 
     /** Takes the port resistance of the adaptor below, to which the diode is connected. */
     void connectTo(kestdsp::WDF_SSE::WDFNode* top);
@@ -29,11 +43,18 @@ class FastDiode final : public kestdsp::WDF_SSE::WDFNode {
     /** Per lane: the approximate solution w of w + ln w = X. */
     static float wrightOmega(float X);
 
+    static constexpr float omegaLow = -3.6843037605285645f;  // below: omega is 0
+    static constexpr float omegaHigh = 1.9729673862457275f;  // above: omega is X
+
     Lanes Is = _mm_set1_ps(1.0e-10f);  // saturation current
     Lanes Vt = _mm_set1_ps(0.02585f);  // thermal voltage
     Lanes oneOverVt = _mm_set1_ps(38.684719f);
     Lanes logTerm = _mm_setzero_ps();  // ln(R Is / Vt)
     Lanes RIs = _mm_setzero_ps();      // R Is
+
+  private:
+    /** wrightOmega on each lane. */
+    static Lanes wrightOmegaLanes(Lanes X);
 };
 
 /** Destroys what the pointer holds and builds a new T in the same storage; allocates only when empty. */
@@ -66,17 +87,96 @@ class BBDNonlin {
      * clears every memory. Runs before the first processSample. */
     void reset(float sampleRate);
 
-    /** One four-lane sample through the circuit. */
-    Lanes processSample(Lanes x);
+    /**
+     * One four-lane sample through the circuit; inlined into its caller, as it runs every sample.
+     * The tree's two passes written out, wave by wave the same operations in the same order, with
+     * the waves of this sample held in registers: through the adaptors' pointers every wave was
+     * stored and loaded again. Only the waves that outlast the sample (the capacitors' and the
+     * diode's) are stored.
+     */
+    [[gnu::always_inline]] Lanes processSample(Lanes x) {
+        using kestdsp::WDF_SSE::Capacitor;
+        const auto add = [](Lanes a, Lanes b) { return _mm_add_ps(a, b); };
+        const auto sub = [](Lanes a, Lanes b) { return _mm_sub_ps(a, b); };
+        const auto mul = [](Lanes a, Lanes b) { return _mm_mul_ps(a, b); };
+        const Lanes zero = _mm_setzero_ps();
+        inputSource->Vs = x;
+        const Lanes v = sub(mul(_mm_set1_ps(0.1f), x), mul(_mm_set1_ps(0.001f), state));
+        const Lanes Is = tableCurrent(v);
+        currentSource->Is = Is;
+
+        const Circuit& c = circuit;
+        // Upwards, leaves first: each leaf's reflected wave, then each adaptor's.
+        const auto capacitorReflected = [&](Capacitor& k) {
+            k.b = add(mul(k.bCoefficient, k.b), mul(k.aCoefficient, k.z));
+            return k.b;
+        };
+        const Lanes c1 = capacitorReflected(*c.c1);
+        const Lanes c2 = capacitorReflected(*c.c2);
+        const Lanes c3 = capacitorReflected(*c.c3);
+        const Lanes source = mul(mul(_mm_set1_ps(2.f), currentSource->R), Is);
+        const Lanes inverted = sub(zero, x);
+        const Lanes p3 = add(mul(c.p3->port1Reflect, c3), mul(c.p3->port2Reflect, source));
+        const Lanes s2 = sub(zero, add(c2, p3));
+        const Lanes p2 = add(mul(c.p2->port1Reflect, c1), mul(c.p2->port2Reflect, s2));
+        const Lanes p1 = add(mul(c.p1->port1Reflect, inverted), mul(c.p1->port2Reflect, p2));
+        const Lanes s1 = sub(zero, add(zero, p1));  // the resistor reflects nothing
+
+        diode.incident(s1);
+        const Lanes d = diode.reflected();
+
+        // Downwards: each adaptor splits the wave arriving from above between its ports.
+        const Lanes sum1 = add(add(d, zero), p1);
+        const Lanes x1 = sub(p1, mul(c.s1->port2Reflect, sum1));
+        const Lanes x2 = sub(x1, mul(c.p1->port1Reflect, sub(p2, inverted)));
+        const Lanes difference2 = sub(s2, c1);
+        c.c1->incident(add(x2, mul(c.p2->port2Reflect, difference2)));
+        const Lanes x3 = sub(x2, mul(c.p2->port1Reflect, difference2));
+        const Lanes sum2 = add(add(x3, c2), p3);
+        c.c2->incident(sub(c2, mul(c.s2->port1Reflect, sum2)));
+        const Lanes x4 = sub(p3, mul(c.s2->port2Reflect, sum2));
+        c.c3->incident(add(x4, mul(c.p3->port2Reflect, sub(source, c3))));
+
+        const Lanes V = outputCapacitor->voltage();
+        state = V;
+        const Lanes wet = _mm_set1_ps(drive);
+        const Lanes dry = _mm_set1_ps(1.f - drive);
+        return add(mul(wet, V), mul(dry, x));
+    }
 
     /** The current source's current for a control value v, per lane (0 for infinite or NaN v). */
-    static Lanes tableCurrent(Lanes v);
+    [[gnu::always_inline]] static Lanes tableCurrent(Lanes v) {
+        const NonlinLUT& lut = bbdNonlinLUT;
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 one = _mm_set1_ps(1.f);
+        // x - x is 0 for finite x only: infinite and NaN lanes become 0, which draws no current.
+        const __m128 x = _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(v, v), zero), v);
+        const __m128 last = _mm_set1_ps(static_cast<float>(lut.table.size() - 1));
+        const __m128 position = zazivi::simd::clamp(
+            _mm_mul_ps(_mm_sub_ps(x, _mm_set1_ps(lut.lo)), _mm_set1_ps(lut.scale)), zero, last);
+        alignas(16) int32_t index[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), zazivi::simd::truncateToInt(position));
+        const float* t = lut.table.data();
+        const __m128 entry = _mm_setr_ps(t[index[0]], t[index[1]], t[index[2]], t[index[3]]);
+        const __m128 sign =
+            _mm_sub_ps(_mm_and_ps(_mm_cmpgt_ps(x, zero), one), _mm_and_ps(_mm_cmplt_ps(x, zero), one));
+        return _mm_mul_ps(sign, entry);
+    }
 
     FastDiode diode;
     kestdsp::WDF_SSE::ResistiveVoltageSource* inputSource{nullptr};
     kestdsp::WDF_SSE::ResistiveCurrentSource* currentSource{nullptr};
     kestdsp::WDF_SSE::Capacitor* outputCapacitor{nullptr};
     S1 top;
+    /** The tree's adaptors and capacitors, found once by reset. */
+    struct Circuit {
+        S1* s1{nullptr};
+        P1* p1{nullptr};
+        P2* p2{nullptr};
+        S2* s2{nullptr};
+        P3* p3{nullptr};
+        kestdsp::WDF_SSE::Capacitor *c1{nullptr}, *c2{nullptr}, *c3{nullptr};
+    } circuit;
     Lanes state = _mm_setzero_ps();  // the output capacitor's voltage one sample ago
     float drive{1.f};                // 1: circuit output only; 0: the input unchanged
 };

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -185,6 +186,10 @@ class DelayLine final : public DelayLineBase<T> {
     explicit DelayLine(int maximumDelay) : totalSize(maximumDelay + 1) {}
 
     void setDelay(float newDelay) override {
+        // The split depends on the request alone: a repeat (a line held at one delay is set every
+        // sample) would work out the same fields again.
+        if (newDelay == requested) return;
+        requested = newDelay;
         const float upper = static_cast<float>(totalSize - 1);
         if constexpr (Law == DelayLineInterpolationTypes::Thiran) {
             const ThiranDelay split(newDelay, upper);
@@ -290,6 +295,7 @@ class DelayLine final : public DelayLineBase<T> {
     float delay{0.f};
     float delayFrac{0.f};
     int delayInt{0};
+    float requested{std::numeric_limits<float>::quiet_NaN()};  // the last setDelay's request; none yet
     int totalSize;
     int stride{0};
 };

@@ -27,7 +27,7 @@ SpringReverbProc::SpringReverbProc(uint32_t seed) : rng(seed) {}
 
 float SpringReverbProc::allpassCoefficient(int lane) const {
     alignas(16) float v[4];
-    _mm_store_ps(v, allpasses[0].innerCoefficient);
+    _mm_store_ps(v, allpasses.innerCoefficient);
     return v[lane];
 }
 
@@ -40,7 +40,7 @@ void SpringReverbProc::prepare(float fs, int blockSize) {
     dcBlocker.setCutoffFrequency(40.f);
     // The longest allpass delay setParams asks for, at Size 1.
     const int longestAllpass = static_cast<int>(std::ceil((0.35f + 3.f) / 1000.f * fs)) + 1;
-    for (auto& ap : allpasses) ap.prepare(longestAllpass);
+    allpasses.prepare(longestAllpass);
     lpf.prepare(fs, 2);
     reflections.sampleRate = fs;
     reflections.taps.prepare({fs, n, 2});
@@ -86,10 +86,8 @@ void SpringReverbProc::setParams(const Params& p, int blockSize) {
         const float g = 0.5f - 0.4f * p.spin;
         const __m128 coefficients = _mm_setr_ps(g, -g, g, -g);
         const float apDelay = std::max(0.f, (0.35f + 3.f * p.size) / 1000.f * fs);
-        for (auto& ap : allpasses) {
-            ap.innerCoefficient = ap.outerCoefficient = coefficients;
-            ap.setDelay(apDelay);
-        }
+        allpasses.innerCoefficient = allpasses.outerCoefficient = coefficients;
+        allpasses.setDelay(apDelay);
     }
 
     if (!haveParams || p.damping != lastParams.damping)
@@ -146,7 +144,7 @@ void SpringReverbProc::processBlock(float* left, float* right, int n) {
         }
 
         __m128 v = _mm_setr_ps(entering[0], previous[1], entering[1], previous[3]);
-        for (auto& ap : allpasses) v = ap.process(v);
+        v = allpasses.process(v);
         alignas(16) float lane[4];
         _mm_store_ps(lane, v);
 

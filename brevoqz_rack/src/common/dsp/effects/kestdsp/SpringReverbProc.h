@@ -15,18 +15,21 @@
 namespace kestdsp {
 
 /**
- * A Schroeder allpass with a second allpass nested in its loop, over four lanes. The two loops always
- * have the same delay, so one ring holds both loops' samples of a step, and one position and one
- * Thiran split serve both reads: half the bookkeeping of two lines, and a ring sized to the longest
- * delay in use stays in the cache.
+ * Schroeder allpasses in series, each with a second allpass nested in its loop, over four lanes. All
+ * the loops have one delay and one pair of coefficients, so one ring holds every loop's samples of a
+ * step, side by side, and one position and one Thiran split serve every read: a step works out its
+ * two slots once for the whole chain, and the stages' samples of one slot lie together in the cache.
  */
-class SchroederAllpass {
+template <int Stages>
+class SchroederAllpassChain {
   public:
+    static_assert(Stages > 0);
     static constexpr int maximumDelay = 4096;
+    static constexpr int stages = Stages;
 
     // Room for the longest ring is taken once here, so that preparing again for a higher rate
     // does not allocate; only the part in use is ever touched.
-    SchroederAllpass() { ring.reserve(static_cast<size_t>(ringLength(maximumDelay))); }
+    SchroederAllpassChain() { ring.reserve(static_cast<size_t>(ringLength(maximumDelay)) * Stages); }
 
     /**
      * A cleared ring for delays up to longest samples (at most maximumDelay). A delay under 1.618
@@ -36,10 +39,10 @@ class SchroederAllpass {
     void prepare(int longest) {
         upper = static_cast<float>(std::clamp(longest, 1, maximumDelay));
         const int size = ringLength(static_cast<int>(upper));
-        ring.assign(static_cast<size_t>(size), Pair{_mm_setzero_ps(), _mm_setzero_ps()});
+        ring.assign(static_cast<size_t>(size) * Stages, Pair{_mm_setzero_ps(), _mm_setzero_ps()});
         mask = size - 1;
         position = 0;
-        outerState = innerState = _mm_setzero_ps();
+        for (auto& s : states) s = Pair{_mm_setzero_ps(), _mm_setzero_ps()};
         setDelay(delay);
     }
     void setDelay(float d) {
@@ -50,20 +53,25 @@ class SchroederAllpass {
     }
     float getDelay() const { return delay; }
 
-    __m128 process(const __m128& x) {
-        // Thiran interpolation of each loop: y = x1 + alpha (x0 - previous y).
-        const Pair& x0 = ring[static_cast<size_t>((position + whole) & mask)];
-        const Pair& x1 = ring[static_cast<size_t>((position + whole + 1) & mask)];
-        const __m128 a = _mm_add_ps(x1.outer, _mm_mul_ps(alpha, _mm_sub_ps(x0.outer, outerState)));
-        const __m128 b = _mm_add_ps(x1.inner, _mm_mul_ps(alpha, _mm_sub_ps(x0.inner, innerState)));
-        outerState = a;
-        innerState = b;
-        const __m128 w = _mm_add_ps(a, _mm_mul_ps(innerCoefficient, b));
-        const __m128 v = _mm_sub_ps(b, _mm_mul_ps(innerCoefficient, w));
-        const __m128 z = _mm_add_ps(x, _mm_mul_ps(outerCoefficient, v));
-        ring[static_cast<size_t>(position)] = Pair{z, w};
+    /** One step of x through every stage in turn. */
+    __m128 process(__m128 x) {
+        const Pair* x0 = slot((position + whole) & mask);
+        const Pair* x1 = slot((position + whole + 1) & mask);
+        Pair* written = slot(position);
+        for (int k = 0; k < Stages; ++k) {
+            // Thiran interpolation of each loop: y = x1 + alpha (x0 - previous y).
+            Pair& state = states[k];
+            const __m128 a = _mm_add_ps(x1[k].outer, _mm_mul_ps(alpha, _mm_sub_ps(x0[k].outer, state.outer)));
+            const __m128 b = _mm_add_ps(x1[k].inner, _mm_mul_ps(alpha, _mm_sub_ps(x0[k].inner, state.inner)));
+            state = Pair{a, b};
+            const __m128 w = _mm_add_ps(a, _mm_mul_ps(innerCoefficient, b));
+            const __m128 v = _mm_sub_ps(b, _mm_mul_ps(innerCoefficient, w));
+            const __m128 z = _mm_add_ps(x, _mm_mul_ps(outerCoefficient, v));
+            written[k] = Pair{z, w};
+            x = _mm_sub_ps(v, _mm_mul_ps(outerCoefficient, z));
+        }
         position = (position - 1) & mask;
-        return _mm_sub_ps(v, _mm_mul_ps(outerCoefficient, z));
+        return x;
     }
 
     __m128 innerCoefficient{_mm_setzero_ps()};
@@ -80,16 +88,20 @@ class SchroederAllpass {
     struct alignas(16) Pair {
         __m128 outer, inner;
     };
-    std::vector<Pair> ring;
+    Pair* slot(int i) { return ring.data() + static_cast<size_t>(i) * Stages; }
+
+    std::vector<Pair> ring;  // slot by slot, each the stages' pairs in order
+    Pair states[Stages]{};   // each stage's last two Thiran outputs
     int mask{0};
-    int position{0};  // moves backwards: the sample written k steps ago is at position + k
+    int position{0};  // moves backwards: the slot written k steps ago is at position + k
     int whole{0};
     float delay{0.f};
     float upper{static_cast<float>(maximumDelay)};
     __m128 alpha{_mm_set1_ps(1.f)};
-    __m128 outerState{_mm_setzero_ps()};
-    __m128 innerState{_mm_setzero_ps()};
 };
+
+/** One nested allpass. */
+using SchroederAllpass = SchroederAllpassChain<1>;
 
 /** Four delayed taps of the reverb's own output, fed back through a shelf. */
 struct ReflectionNetwork {
@@ -151,7 +163,7 @@ class SpringReverbProc {
     float getDelayBase() const { return delayBase; }
     float getLoopDelay() const { return delay.getDelay(); }
     float allpassCoefficient(int lane) const;
-    float allpassDelay() const { return allpasses[0].getDelay(); }
+    float allpassDelay() const { return allpasses.getDelay(); }
     float tapDelayGain(int k) const { return reflections.tapGains[k]; }
     int knockCounter() const { return knockCounter_; }
     int knockLength() const { return knockLength_; }
@@ -163,7 +175,7 @@ class SpringReverbProc {
     DelayLine<float, DelayLineInterpolationTypes::Lagrange3rd> delay{maximumLoopDelay};
     float feedback{0.f};
     StateVariableFilter<float> dcBlocker;
-    SchroederAllpass allpasses[numAllpasses];
+    SchroederAllpassChain<numAllpasses> allpasses;
     StorageRandom rng;
     SmoothedValue<float, ValueSmoothingTypes::Linear> chaosSmoother;
     bool haveParams{false};
