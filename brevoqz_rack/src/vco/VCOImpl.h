@@ -532,21 +532,14 @@ bool VCO<N>::loadChannelValues(int c) {
     for (int i = 0; i < n_osc_params && mayMove; ++i) {
         Parameter& p = oscStorage->param[i];
         const float x = modAssist.values[i + 1][c];
-        if constexpr (VCOConfig<N>::slotRangesFixed) {
-            // The same position over the value it gave last time gives that value again.
-            const uint32_t xBits = std::bit_cast<uint32_t>(x);
-            if (slotValueKnown && xBits == loadedPositionBits[i] &&
-                std::bit_cast<uint32_t>(p.value) == loadedValueBits[i])
-                continue;
-            p.set_value_f01(x, false);
-            loadedPositionBits[i] = xBits;
-            loadedValueBits[i] = std::bit_cast<uint32_t>(p.value);
-        } else {
-            p.set_value_f01(x, false);
-        }
+        // The same position over the value it gave last time gives that value again.
+        const LoadedKnob seen = loadedKnob(p, x);
+        if (slotValueKnown && seen == loadedKnobs[i]) continue;
+        p.set_value_f01(x, false);
+        loadedKnobs[i] = loadedKnob(p, x);
         slotValuesCopied = false;
     }
-    if constexpr (VCOConfig<N>::slotRangesFixed) slotValueKnown = true;
+    slotValueKnown = true;
     if constexpr (Traits::capsUnison) {
         const int voices = oscStorage->param[6].value.i;
         if (voices != lastUnisonVoices[c]) {
@@ -563,6 +556,7 @@ bool VCO<N>::loadChannelValues(int c) {
         const bool ext = params[EXTEND_UNISON].getValue() > 0.5f;
         if (oscStorage->param[5].extend_range != ext) {
             oscStorage->param[5].set_extend_range(ext);
+            slotRangeMoved();
             slotValuesCopied = false;
         }
         oscStorage->param[5].absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
@@ -570,18 +564,22 @@ bool VCO<N>::loadChannelValues(int c) {
     return unisonChanged;
 }
 
+template <int N>
+typename VCO<N>::LoadedKnob VCO<N>::loadedKnob(const Parameter& p, float x) {
+    return {std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(p.value)};
+}
+
 // False when every knob's position and slot value is as the last load left it, so the load would
 // pass over each: all are compared in one pass, without a branch per knob.
 template <int N>
 bool VCO<N>::slotValuesMayMove(int c) const {
-    if constexpr (VCOConfig<N>::slotRangesFixed) {
-        uint32_t differ = slotValueKnown ? 0u : 1u;
-        for (int i = 0; i < n_osc_params; ++i)
-            differ |= (std::bit_cast<uint32_t>(modAssist.values[i + 1][c]) ^ loadedPositionBits[i]) |
-                      (std::bit_cast<uint32_t>(oscStorage->param[i].value) ^ loadedValueBits[i]);
-        return differ != 0;
+    uint32_t differ = slotValueKnown ? 0u : 1u;
+    for (int i = 0; i < n_osc_params; ++i) {
+        const LoadedKnob now = loadedKnob(oscStorage->param[i], modAssist.values[i + 1][c]);
+        const LoadedKnob& last = loadedKnobs[i];
+        differ |= (now.position ^ last.position) | (now.value ^ last.value);
     }
-    return true;
+    return differ != 0;
 }
 
 template <int N>
