@@ -323,7 +323,8 @@ void VCO<N>::process(const ProcessArgs&) {
     } else if (leftOn) {
         for (int c = 0; c < shown; ++c) {
             const float sum = blockL[c][pos] + blockR[c][pos];
-            outputs[OUTPUT_L].setVoltage(static_cast<float>(static_cast<double>(sum) * 0.5 * 5.0), c);
+            // Half the sum at 5 V in one product: halving a float in double precision is exact.
+            outputs[OUTPUT_L].setVoltage(static_cast<float>(static_cast<double>(sum) * 2.5), c);
         }
     } else if (rightOn) {
         for (int c = 0; c < shown; ++c) outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
@@ -334,7 +335,7 @@ void VCO<N>::process(const ProcessArgs&) {
             in.getChannels() > 0 ? static_cast<float>(static_cast<double>(in.getVoltage(0)) * 0.2) : 0.f;
     }
     ++blockPosition;
-    ++drainCounter;
+    if constexpr (Traits::usesWavetables) ++drainCounter;
 }
 
 template <int N>
