@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -261,23 +262,80 @@ TEST_F(VCOModuleTest, EveryModelPlaysAtItsDefaults) {
     EXPECT_GT(peakOf<ot_shnoise>(world), 1.f);
 }
 
-// Korrel's slot skips loading a knob whose position and slot value are as the last block left
-// them; a slot value written by anything else, or a moved knob, is loaded again.
-TEST_F(VCOModuleTest, KorrelSlotFollowsItsKnobsWhateverElseWroteIt) {
-    ModuleFixture f(world.model<ot_korrel>());
-    auto& m = f.as<VCO<ot_korrel>>();
-    Parameter& harmonics = m.oscStorage->param[1];
-    f.setParam(2, 0.25f);
+namespace {
+
+// A block passes over knobs whose position and slot value stand as the last load left them: the slot
+// still follows its knob after something else wrote the value, after the knob moved and after a
+// range switch moved the knob's bounds.
+template <int N>
+void checkSlotFollowsItsKnob(vcotest::VCOWorld& world, int index) {
+    ModuleFixture f(world.model<N>());
+    auto& m = f.as<VCO<N>>();
+    SCOPED_TRACE(m.getName());
+    Parameter& p = m.oscStorage->param[index];
+    ASSERT_EQ(p.valtype, valtype_float);
+    const auto expected = [&p](float x) {
+        Parameter copy = p;
+        copy.set_value_f01(x, false);
+        return copy.value.f;
+    };
+    f.setParam(1 + index, 0.25f);
     f.run(32);
-    EXPECT_EQ(harmonics.value.f, -0.5f);
-    harmonics.value.f = 0.9f;
+    const float quarter = expected(0.25f);
+    EXPECT_EQ(p.value.f, quarter);
+    p.value.f = quarter + 0.125f;
     f.run(8);
-    EXPECT_EQ(harmonics.value.f, -0.5f);
-    EXPECT_EQ(m.oscillatorValues[harmonics.id].f, -0.5f);
-    f.setParam(2, 0.75f);
+    EXPECT_EQ(p.value.f, quarter);
+    EXPECT_EQ(m.oscillatorValues[p.id].f, quarter);
+    f.setParam(1 + index, 0.75f);
     f.run(8);
-    EXPECT_EQ(harmonics.value.f, 0.5f);
-    EXPECT_EQ(m.oscillatorValues[harmonics.id].f, 0.5f);
+    EXPECT_EQ(p.value.f, expected(0.75f));
+    EXPECT_EQ(m.oscillatorValues[p.id].f, expected(0.75f));
+    p.storeMin(p.min_value.f - 12.f);
+    m.slotRangeMoved();
+    f.run(8);
+    EXPECT_EQ(p.value.f, expected(0.75f));
+    EXPECT_NE(p.value.f, m.oscStorageDisplay->param[index].value.f);
+    EXPECT_EQ(m.oscillatorValues[p.id].f, p.value.f);
+}
+
+}  // namespace
+
+TEST_F(VCOModuleTest, SlotFollowsItsKnobsWhateverElseWroteIt) {
+    checkSlotFollowsItsKnob<ot_korrel>(world, 1);
+    checkSlotFollowsItsKnob<ot_classic>(world, 1);
+    checkSlotFollowsItsKnob<ot_sine>(world, 1);
+    checkSlotFollowsItsKnob<ot_wavetable>(world, 0);
+    checkSlotFollowsItsKnob<ot_FM3>(world, 5);
+}
+
+namespace {
+
+// A range switch flipped under still knobs has the next block give every knob its value again: a
+// slot value the position check cannot see (written with the record of the last load) goes.
+template <int N>
+void checkRangeSwitchReloads(vcotest::VCOWorld& world, int switchId) {
+    ModuleFixture f(world.model<N>());
+    auto& m = f.as<VCO<N>>();
+    SCOPED_TRACE(m.getName());
+    f.run(16);
+    Parameter& p = m.oscStorage->param[0];
+    const float given = p.value.f;
+    p.value.f = given + 0.25f;
+    m.loadedKnobs[0].value = std::bit_cast<uint32_t>(p.value.f);
+    f.run(8);
+    ASSERT_EQ(p.value.f, given + 0.25f);
+    f.setParam(switchId, 1.f);
+    f.run(16);
+    EXPECT_EQ(p.value.f, given);
+}
+
+}  // namespace
+
+TEST_F(VCOModuleTest, RangeSwitchesReloadTheKnobs) {
+    checkRangeSwitchReloads<ot_classic>(world, 46);  // extended unison
+    checkRangeSwitchReloads<ot_FM2>(world, 41);      // extended feedback
+    checkRangeSwitchReloads<ot_FM3>(world, 43);
 }
 
 TEST_F(VCOModuleTest, OnlyLeftPatchedCarriesBothSidesFolded) {

@@ -176,11 +176,15 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     // The oscillators read their values by engine parameter id, while the patch's scene array is
     // counted from the scene's first id: the oscillators get this copy, addressed by id.
     pdata oscillatorValues[n_value_block]{};
-    // What the last block loaded into the slot's knobs: each position's bits and the value it gave,
-    // for types whose knob ranges stay fixed (see VCOConfig::slotRangesFixed).
+    // What the last block loaded into the slot's knobs: each position's bits and the value it gave.
+    // A knob's range, value type and control type stay as the oscillator set them up, but for the
+    // range switches, which call slotRangeMoved when they flip one of the audio slot's knobs.
+    struct LoadedKnob {
+        uint32_t position = 0, value = 0;
+        bool operator==(const LoadedKnob&) const = default;
+    };
     bool slotValueKnown = false;
-    uint32_t loadedPositionBits[n_osc_params]{};
-    uint32_t loadedValueBits[n_osc_params]{};
+    LoadedKnob loadedKnobs[n_osc_params]{};
     // The slot's values stand in the scene copy and the oscillators' copy as they are in the slot:
     // the audio thread's writes to the slot clear it, and copySlotValues then copies again.
     bool slotValuesCopied = false;
@@ -221,6 +225,8 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
         return std::max({1, inputs[PITCH_CV].getChannels(), inputs[RETRIGGER].getChannels()});
     }
     static int depthParamId(int p, int m) { return FIRST_DEPTH + 4 * p + m; }
+    /** A knob of the audio slot changed range: the next load gives every knob its value again. */
+    void slotRangeMoved() { slotValueKnown = false; }
 
     void process(const ProcessArgs& args) override;
 
@@ -264,6 +270,7 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     bool channelGate(int c, int resetChannels);
     bool loadChannelValues(int c);
     bool slotValuesMayMove(int c) const;
+    static LoadedKnob loadedKnob(const Parameter& p, float x);
     float channelPitch(int c);
     bool drainRequests();
     bool runTrigger(int c, float v);

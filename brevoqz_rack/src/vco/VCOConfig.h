@@ -133,9 +133,6 @@ struct VCOConfigDefaults {
     static bool offersValue(int) { return true; }
     /** Where the type's starting values differ from what its oscillator sets up; once per slot. */
     static void seedSlot(OscillatorStorage*) {}
-    /** Whether the slot knobs' ranges and types stay as the oscillator set them up: no block hook of
-     * the type changes how a knob position becomes a slot value. */
-    static constexpr bool slotRangesFixed = false;
     template <class M>
     static void addMenuItems(M*, rack::ui::Menu*) {}
 };
@@ -260,7 +257,10 @@ struct VCOConfig<ot_FM3> : VCOConfigDefaults {
         using namespace config_detail;
         s->param[1].absolute = on(m, 41);
         s->param[3].absolute = on(m, 42);
-        if (s->param[6].extend_range != on(m, 43)) s->param[6].set_extend_range(on(m, 43));
+        if (s->param[6].extend_range != on(m, 43)) {
+            s->param[6].set_extend_range(on(m, 43));
+            if (s == m->oscStorage) m->slotRangeMoved();
+        }
         s->param[6].deform_type = on(m, 44) ? 1 : 0;
     }
     static void addMenuItems(VCO<ot_FM3>* m, rack::ui::Menu* menu) {
@@ -303,7 +303,10 @@ struct VCOConfig<ot_FM2> : VCOConfigDefaults {
     }
     static void processVCOSpecificParameters(VCO<ot_FM2>* m, OscillatorStorage* s) {
         using namespace config_detail;
-        if (s->param[6].extend_range != on(m, 41)) s->param[6].set_extend_range(on(m, 41));
+        if (s->param[6].extend_range != on(m, 41)) {
+            s->param[6].set_extend_range(on(m, 41));
+            if (s == m->oscStorage) m->slotRangeMoved();
+        }
         s->param[6].deform_type = on(m, 42) ? 1 : 0;
     }
     static std::vector<layout::LayoutItem> getLayout() {
@@ -476,7 +479,6 @@ struct VCOConfig<ot_korrel> : VCOConfigDefaults {
         return config_detail::plainMenuText();
     }
     static constexpr bool showsUnison = false;
-    static constexpr bool slotRangesFixed = true;
     static constexpr VCOValueItem valueItem{true, 41.f, 1};
     static void seedSlot(OscillatorStorage* s) {
         s->param[5].set_value_f01(0.5f, false);

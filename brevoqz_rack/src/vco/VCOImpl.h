@@ -323,7 +323,8 @@ void VCO<N>::process(const ProcessArgs&) {
     } else if (leftOn) {
         for (int c = 0; c < shown; ++c) {
             const float sum = blockL[c][pos] + blockR[c][pos];
-            outputs[OUTPUT_L].setVoltage(static_cast<float>(static_cast<double>(sum) * 0.5 * 5.0), c);
+            // Half the sum at 5 V in one product: halving a float in double precision is exact.
+            outputs[OUTPUT_L].setVoltage(static_cast<float>(static_cast<double>(sum) * 2.5), c);
         }
     } else if (rightOn) {
         for (int c = 0; c < shown; ++c) outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
@@ -334,7 +335,7 @@ void VCO<N>::process(const ProcessArgs&) {
             in.getChannels() > 0 ? static_cast<float>(static_cast<double>(in.getVoltage(0)) * 0.2) : 0.f;
     }
     ++blockPosition;
-    ++drainCounter;
+    if constexpr (Traits::usesWavetables) ++drainCounter;
 }
 
 template <int N>
@@ -532,21 +533,14 @@ bool VCO<N>::loadChannelValues(int c) {
     for (int i = 0; i < n_osc_params && mayMove; ++i) {
         Parameter& p = oscStorage->param[i];
         const float x = modAssist.values[i + 1][c];
-        if constexpr (VCOConfig<N>::slotRangesFixed) {
-            // The same position over the value it gave last time gives that value again.
-            const uint32_t xBits = std::bit_cast<uint32_t>(x);
-            if (slotValueKnown && xBits == loadedPositionBits[i] &&
-                std::bit_cast<uint32_t>(p.value) == loadedValueBits[i])
-                continue;
-            p.set_value_f01(x, false);
-            loadedPositionBits[i] = xBits;
-            loadedValueBits[i] = std::bit_cast<uint32_t>(p.value);
-        } else {
-            p.set_value_f01(x, false);
-        }
+        // The same position over the value it gave last time gives that value again.
+        const LoadedKnob seen = loadedKnob(p, x);
+        if (slotValueKnown && seen == loadedKnobs[i]) continue;
+        p.set_value_f01(x, false);
+        loadedKnobs[i] = loadedKnob(p, x);
         slotValuesCopied = false;
     }
-    if constexpr (VCOConfig<N>::slotRangesFixed) slotValueKnown = true;
+    slotValueKnown = true;
     if constexpr (Traits::capsUnison) {
         const int voices = oscStorage->param[6].value.i;
         if (voices != lastUnisonVoices[c]) {
@@ -563,6 +557,7 @@ bool VCO<N>::loadChannelValues(int c) {
         const bool ext = params[EXTEND_UNISON].getValue() > 0.5f;
         if (oscStorage->param[5].extend_range != ext) {
             oscStorage->param[5].set_extend_range(ext);
+            slotRangeMoved();
             slotValuesCopied = false;
         }
         oscStorage->param[5].absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
@@ -570,18 +565,22 @@ bool VCO<N>::loadChannelValues(int c) {
     return unisonChanged;
 }
 
+template <int N>
+typename VCO<N>::LoadedKnob VCO<N>::loadedKnob(const Parameter& p, float x) {
+    return {std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(p.value)};
+}
+
 // False when every knob's position and slot value is as the last load left it, so the load would
 // pass over each: all are compared in one pass, without a branch per knob.
 template <int N>
 bool VCO<N>::slotValuesMayMove(int c) const {
-    if constexpr (VCOConfig<N>::slotRangesFixed) {
-        uint32_t differ = slotValueKnown ? 0u : 1u;
-        for (int i = 0; i < n_osc_params; ++i)
-            differ |= (std::bit_cast<uint32_t>(modAssist.values[i + 1][c]) ^ loadedPositionBits[i]) |
-                      (std::bit_cast<uint32_t>(oscStorage->param[i].value) ^ loadedValueBits[i]);
-        return differ != 0;
+    uint32_t differ = slotValueKnown ? 0u : 1u;
+    for (int i = 0; i < n_osc_params; ++i) {
+        const LoadedKnob now = loadedKnob(oscStorage->param[i], modAssist.values[i + 1][c]);
+        const LoadedKnob& last = loadedKnobs[i];
+        differ |= (now.position ^ last.position) | (now.value ^ last.value);
     }
-    return true;
+    return differ != 0;
 }
 
 template <int N>

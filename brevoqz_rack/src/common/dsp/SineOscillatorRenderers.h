@@ -28,7 +28,7 @@ inline __m128 splat(float x) {
 }
 
 /** The sine of x in -pi..pi as a rational function: unfused steps, one refined reciprocal. */
-inline __m128 sine(__m128 x) {
+[[gnu::always_inline]] inline __m128 sine(__m128 x) {
     const __m128 x2 = _mm_mul_ps(x, x);
     __m128 n = _mm_add_ps(splat(-52785432.f), _mm_mul_ps(splat(479249.f), x2));
     n = _mm_add_ps(splat(1640635904.f), _mm_mul_ps(x2, n));
@@ -41,7 +41,7 @@ inline __m128 sine(__m128 x) {
 }
 
 /** The cosine of x in -pi..pi, the same way. */
-inline __m128 cosine(__m128 x) {
+[[gnu::always_inline]] inline __m128 cosine(__m128 x) {
     const __m128 x2 = _mm_mul_ps(x, x);
     __m128 n = _mm_sub_ps(_mm_mul_ps(splat(14615.f), x2), splat(1075032.f));
     n = _mm_add_ps(splat(18471600.f), _mm_mul_ps(x2, n));
@@ -53,7 +53,7 @@ inline __m128 cosine(__m128 x) {
 }
 
 /** y - pi reduced modulo 2 pi into -pi..pi; NaN or a huge y truncates to -2^31 and stays NaN or huge. */
-inline __m128 angleOf(__m128 yPlusPi) {
+[[gnu::always_inline]] inline __m128 angleOf(__m128 yPlusPi) {
     const __m128i turns = simd::truncateToInt(_mm_mul_ps(yPlusPi, splat(kInvTwoPiF)));
     __m128 r = _mm_sub_ps(yPlusPi, _mm_mul_ps(splat(kTwoPiF), _mm_cvtepi32_ps(turns)));
     r = simd::select(_mm_cmplt_ps(r, _mm_setzero_ps()), _mm_add_ps(r, splat(kTwoPiF)), r);
@@ -61,7 +61,7 @@ inline __m128 angleOf(__m128 yPlusPi) {
 }
 
 /** Non-finite lanes become 0: a NaN fed back through a voice's history would stay until init. */
-inline __m128 finiteOrZero(__m128 v) {
+[[gnu::always_inline]] inline __m128 finiteOrZero(__m128 v) {
     return _mm_and_ps(_mm_cmplt_ps(simd::abs(v), splat(INFINITY)), v);
 }
 
@@ -134,16 +134,40 @@ inline void startGains(bool fadePending, float* gain, float* gainStep, int count
     }
 }
 
-// One sample's step of every pair of phases, wrapped into -pi..pi; lanes that do not sound keep
-// their phase.
+// One sample's step of a pair of phases, wrapped into -pi..pi; lanes that do not sound keep their
+// phase.
+[[gnu::always_inline]] inline __m128d advancedPair(__m128d phase, __m128d step, __m128d sounding) {
+    const __m128d next = _mm_add_pd(phase, step);
+    const __m128d wrapped = _mm_sub_pd(next, _mm_set1_pd(kTwoPi));
+    const __m128d beyondPi = _mm_cmpgt_pd(next, _mm_set1_pd(kPi));
+    const __m128d advanced = _mm_or_pd(_mm_and_pd(beyondPi, wrapped), _mm_andnot_pd(beyondPi, next));
+    return _mm_or_pd(_mm_and_pd(sounding, advanced), _mm_andnot_pd(sounding, phase));
+}
+
 inline void advancePhases(__m128d* phases, const __m128d* steps, const __m128d* sounding, int pairs) {
-    for (int h = 0; h < pairs; ++h) {
-        const __m128d next = _mm_add_pd(phases[h], steps[h]);
-        const __m128d wrapped = _mm_sub_pd(next, _mm_set1_pd(kTwoPi));
-        const __m128d beyondPi = _mm_cmpgt_pd(next, _mm_set1_pd(kPi));
-        const __m128d advanced = _mm_or_pd(_mm_and_pd(beyondPi, wrapped), _mm_andnot_pd(beyondPi, next));
-        phases[h] = _mm_or_pd(_mm_and_pd(sounding[h], advanced), _mm_andnot_pd(sounding[h], phases[h]));
+    for (int h = 0; h < pairs; ++h) phases[h] = advancedPair(phases[h], steps[h], sounding[h]);
+}
+
+/** What bends four voices' angles in one sample: the feedback of their last values and the FM. */
+struct Bend {
+    bool withoutFeedback;
+    __m128 negative, amount, olderWeight, lastWeight, fmTerm;
+};
+
+/** Four voices' values at phases p, after the last two values `older` and `last`. */
+template <int Shape>
+[[gnu::always_inline]] inline __m128 groupValue(__m128 p, __m128 older, __m128 last, const Bend& b) {
+    __m128 bent = p;
+    if (!b.withoutFeedback) {
+        const __m128 src = _mm_add_ps(_mm_mul_ps(b.olderWeight, older), _mm_mul_ps(b.lastWeight, last));
+        const __m128 fb =
+            simd::select(b.negative, _mm_mul_ps(b.amount, _mm_mul_ps(src, src)), _mm_mul_ps(b.amount, src));
+        bent = _mm_add_ps(p, fb);
     }
+    const __m128 x = angleOf(_mm_add_ps(_mm_add_ps(bent, b.fmTerm), splat(kPiF)));
+    const __m128 s = sine(x);
+    const __m128 c = Brevo::SineShapes::usesCosine(Shape) ? cosine(x) : _mm_setzero_ps();
+    return finiteOrZero(Brevo::SineShapes::value<Shape>(s, c));
 }
 
 }  // namespace Brevo::SineRendering
@@ -189,47 +213,21 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
     SettlingStep stepFmDepth(fm_depth_lag), stepFeedback(feedback_lag);
     alignas(16) float toLeft[max_unison];
     alignas(16) float toRight[max_unison];
-    for (int k = 0; k < block_size; ++k) {
+    const auto bendOf = [&](int k) {
         const float F = static_cast<float>(feedback_lag.value);
-        // Negative feedback bends by the square of the last value: never a negative angle.
-        const __m128 negative = _mm_cmplt_ps(splat(F), _mm_setzero_ps());
-        const __m128 amount = splat(std::fabs(F));
         float fm = 0.f;
         if constexpr (FM) fm = static_cast<float>(static_cast<double>(fmSource[k]) * fm_depth_lag.value);
-        const __m128 fmTerm = splat(fm);
-
-        for (int u = 0; u < laneEnd; u += 4) {
-            const __m128 p = _mm_movelh_ps(_mm_cvtpd_ps(phases[u / 2]), _mm_cvtpd_ps(phases[u / 2 + 1]));
-            const __m128 older = _mm_loadu_ps(prev_value_2 + u);
-            const __m128 last = _mm_loadu_ps(prev_value_1 + u);
-            __m128 bent = p;
-            if (!withoutFeedback) {
-                const __m128 src = _mm_add_ps(_mm_mul_ps(olderWeight, older), _mm_mul_ps(lastWeight, last));
-                const __m128 fb =
-                    simd::select(negative, _mm_mul_ps(amount, _mm_mul_ps(src, src)), _mm_mul_ps(amount, src));
-                bent = _mm_add_ps(p, fb);
-            }
-            const __m128 x = angleOf(_mm_add_ps(_mm_add_ps(bent, fmTerm), splat(kPiF)));
-            const __m128 s = sine(x);
-            const __m128 c = Brevo::SineShapes::usesCosine(Shape) ? cosine(x) : _mm_setzero_ps();
-            const __m128 value = finiteOrZero(Brevo::SineShapes::value<Shape>(s, c));
-            _mm_storeu_ps(prev_value_2 + u, last);
-            _mm_storeu_ps(prev_value_1 + u, value);
-
-            const __m128 g = _mm_load_ps(gain + u);
-            const __m128 gained = _mm_mul_ps(value, g);
-            _mm_store_ps(gain + u, _mm_add_ps(g, _mm_load_ps(gainStep + u)));
-            _mm_store_ps(toLeft + u, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(pan_left + u), gained), attenuation));
-            _mm_store_ps(toRight + u,
-                         _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(pan_right + u), gained), attenuation));
-        }
-
+        // Negative feedback bends by the square of the last value: never a negative angle.
+        return Bend{withoutFeedback,     _mm_cmplt_ps(splat(F), _mm_setzero_ps()),
+                    splat(std::fabs(F)), olderWeight,
+                    lastWeight,          splat(fm)};
+    };
+    const auto finishSample = [&](int k) {
         float L = 0.f, R = 0.f;
         for (int v = 0; v < n; ++v) {
             L += toLeft[v];
             R += toRight[v];
         }
-        advancePhases(phases, steps, sounding, soundingPairs);
         if constexpr (Stereo) {
             outputLeft[k] = L;
             outputRight[k] = R;
@@ -238,6 +236,97 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
         }
         stepFmDepth();
         stepFeedback();
+    };
+    if (n == 1 && withoutFeedback) {
+        // One voice whose angle no feedback bends: its samples do not wait for each other, so four
+        // samples go through the lanes at a time, each lane as it would be the voice's lane.
+        static_assert(block_size % 4 == 0);
+        alignas(16) float angle[block_size];
+        alignas(16) float fmAt[block_size];
+        double at = _mm_cvtsd_f64(phases[0]);
+        const double step = omega[0];
+        for (int k = 0; k < block_size; ++k) {
+            fmAt[k] = 0.f;
+            if constexpr (FM)
+                fmAt[k] = static_cast<float>(static_cast<double>(fmSource[k]) * fm_depth_lag.value);
+            angle[k] = static_cast<float>(at);
+            const double next = at + step;
+            at = next > kPi ? next - kTwoPi : next;
+            stepFmDepth();
+            stepFeedback();
+        }
+        const __m128 zero = _mm_setzero_ps();
+        const Bend unbent{true, zero, zero, zero, zero, zero};
+        const __m128 g = splat(gain[0]);
+        const __m128 panLeft = splat(pan_left[0]), panRight = splat(pan_right[0]);
+        for (int k = 0; k < block_size; k += 4) {
+            Bend bend = unbent;
+            bend.fmTerm = _mm_load_ps(fmAt + k);
+            const __m128 gained = _mm_mul_ps(groupValue<Shape>(_mm_load_ps(angle + k), zero, zero, bend), g);
+            const __m128 L = _mm_add_ps(zero, _mm_mul_ps(_mm_mul_ps(panLeft, gained), attenuation));
+            const __m128 R = _mm_add_ps(zero, _mm_mul_ps(_mm_mul_ps(panRight, gained), attenuation));
+            if constexpr (Stereo) {
+                _mm_storeu_ps(outputLeft + k, L);
+                _mm_storeu_ps(outputRight + k, R);
+            } else {
+                _mm_storeu_ps(outputLeft + k, _mm_mul_ps(_mm_add_ps(R, L), splat(0.5f)));
+            }
+        }
+        // The last two samples' values of the whole group stand as its history, silent lanes too.
+        const __m128 silent = _mm_movelh_ps(_mm_cvtpd_ps(phases[0]), _mm_cvtpd_ps(phases[1]));
+        const auto groupAt = [&](int k) {
+            Bend bend = unbent;
+            bend.fmTerm = splat(fmAt[k]);
+            return groupValue<Shape>(_mm_move_ss(silent, _mm_set_ss(angle[k])), zero, zero, bend);
+        };
+        _mm_storeu_ps(prev_value_2, groupAt(block_size - 2));
+        _mm_storeu_ps(prev_value_1, groupAt(block_size - 1));
+        phases[0] = _mm_move_sd(phases[0], _mm_set_sd(at));
+    } else if (laneEnd == 4) {
+        // Up to four voices: one group, whose phases, history and gains stay in registers.
+        __m128d low = phases[0], high = phases[1];
+        __m128 older = _mm_loadu_ps(prev_value_2), last = _mm_loadu_ps(prev_value_1);
+        __m128 g = _mm_load_ps(gain);
+        const __m128 gs = _mm_load_ps(gainStep);
+        const __m128 panLeft = _mm_loadu_ps(pan_left), panRight = _mm_loadu_ps(pan_right);
+        for (int k = 0; k < block_size; ++k) {
+            const __m128 p = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+            const __m128 value = groupValue<Shape>(p, older, last, bendOf(k));
+            older = last;
+            last = value;
+            const __m128 gained = _mm_mul_ps(value, g);
+            g = _mm_add_ps(g, gs);
+            _mm_store_ps(toLeft, _mm_mul_ps(_mm_mul_ps(panLeft, gained), attenuation));
+            _mm_store_ps(toRight, _mm_mul_ps(_mm_mul_ps(panRight, gained), attenuation));
+            low = advancedPair(low, steps[0], sounding[0]);
+            if (soundingPairs > 1) high = advancedPair(high, steps[1], sounding[1]);
+            finishSample(k);
+        }
+        _mm_storeu_ps(prev_value_2, older);
+        _mm_storeu_ps(prev_value_1, last);
+        phases[0] = low;
+        phases[1] = high;
+    } else {
+        for (int k = 0; k < block_size; ++k) {
+            const Bend bend = bendOf(k);
+            for (int u = 0; u < laneEnd; u += 4) {
+                const __m128 p = _mm_movelh_ps(_mm_cvtpd_ps(phases[u / 2]), _mm_cvtpd_ps(phases[u / 2 + 1]));
+                const __m128 last = _mm_loadu_ps(prev_value_1 + u);
+                const __m128 value = groupValue<Shape>(p, _mm_loadu_ps(prev_value_2 + u), last, bend);
+                _mm_storeu_ps(prev_value_2 + u, last);
+                _mm_storeu_ps(prev_value_1 + u, value);
+
+                const __m128 g = _mm_load_ps(gain + u);
+                const __m128 gained = _mm_mul_ps(value, g);
+                _mm_store_ps(gain + u, _mm_add_ps(g, _mm_load_ps(gainStep + u)));
+                _mm_store_ps(toLeft + u,
+                             _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(pan_left + u), gained), attenuation));
+                _mm_store_ps(toRight + u,
+                             _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(pan_right + u), gained), attenuation));
+            }
+            advancePhases(phases, steps, sounding, soundingPairs);
+            finishSample(k);
+        }
     }
     for (int h = 0; h < laneEnd / 2; ++h) _mm_storeu_pd(phase + 2 * h, phases[h]);
     applyFilter();
