@@ -54,7 +54,7 @@ struct SSESincDelayLine {
         buffer[wp] = v;
         if (wp < guard) buffer[wp + COMB_SIZE] = v;
         wp = (wp + 1) & (COMB_SIZE - 1);
-        wrapped = wrapped || wp == 0;
+        if (wp == 0) wrapped = true;
     }
 
     /** Stores n values in order, as n calls of write(v[i]) would, a run of the ring at a time. */
