@@ -140,8 +140,7 @@ void Delay::process(const ProcessArgs&) {
             for (int j = 0; j < 4; ++j) mod += depth[p][j] * m[j];
             modValues[p] = mod;
             shownMod[p].store(mod, std::memory_order_relaxed);
-            baseValues[p] = params[p].getValue();
-            values[p] = baseValues[p] + mod;
+            values[p] = params[p].getValue() + mod;
         }
         modulationZeroed = false;
     } else {
@@ -156,10 +155,7 @@ void Delay::process(const ProcessArgs&) {
         }
         // Unrolled: the loop's own counting cost as much as the copies.
 #pragma GCC unroll 10
-        for (int p = 0; p < numModulated; ++p) {
-            baseValues[p] = params[p].getValue();
-            values[p] = baseValues[p] + 0.f;
-        }
+        for (int p = 0; p < numModulated; ++p) values[p] = params[p].getValue() + 0.f;
     }
 
     const double inL = 0.2 * inputs[INPUT_L].getVoltageSum();
@@ -176,8 +172,8 @@ void Delay::process(const ProcessArgs&) {
         dL = sr * pitchL.of(*storage, static_cast<float>(values[TIME_L] * k));
         dR = sr * pitchR.of(*storage, static_cast<float>(values[TIME_R] * k));
     }
-    const float rL = clip(clipMode, lineL->read(lineReadLength(dL)));
-    const float rR = clip(clipMode, lineR->read(lineReadLength(dR)));
+    const float rL = clip(clipMode, lineL->read(readL.of(*lineL, dL)));
+    const float rR = clip(clipMode, lineR->read(readR.of(*lineR, dR)));
 
     // Feedback, crossfeed and mix stay within their knobs' range however far they are modulated (a
     // value of no number reads as 0): beyond it the loop would gain on every pass.

@@ -69,7 +69,6 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
     // configured.
     modules::DepthKnobBits<numModulated> depthKnobs;
     alignas(16) float values[numModulated]{};
-    alignas(16) float baseValues[numModulated]{};
     alignas(16) float modValues[numModulated]{};
     // The modulation each knob shows, copied by the audio thread for the panel's rings.
     std::array<std::atomic<float>, numModulated> shownMod{};
@@ -167,6 +166,24 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
         }
     };
     NotePitch pitchL, pitchR;
+
+    // The read point of the delay a side last asked for: a delay at rest falls on the same point of
+    // its line every sample.
+    struct ReadPoint {
+        uint32_t delayBits = 0;
+        bool known = false;
+        Line::SincPoint point{};
+        const Line::SincPoint& of(const Line& line, float delay) {
+            const auto bits = std::bit_cast<uint32_t>(delay);
+            if (!known || bits != delayBits) {
+                delayBits = bits;
+                point = line.sincPoint(lineReadLength(delay));
+                known = true;
+            }
+            return point;
+        }
+    };
+    ReadPoint readL, readR;
 };
 
 }  // namespace vlk::brevoqz_rack::delay

@@ -54,7 +54,7 @@ struct SSESincDelayLine {
         buffer[wp] = v;
         if (wp < guard) buffer[wp + COMB_SIZE] = v;
         wp = (wp + 1) & (COMB_SIZE - 1);
-        wrapped = wrapped || wp == 0;
+        if (wp == 0) wrapped = true;
     }
 
     /** Stores n values in order, as n calls of write(v[i]) would, a run of the ring at a time. */
@@ -92,11 +92,24 @@ struct SSESincDelayLine {
      * then their differences), row = (1 - fraction) * 256. The taps span k + 6 to k - 5 writes back,
      * so the read lies wholly in the written past only from a delay of 6 on.
      */
-    float read(float d) const {
+    float read(float d) const { return read(sincPoint(d)); }
+
+    /** Where the 12-tap read at a delay of d samples falls: how many writes back its first tap lies,
+     * and its row of the table. A delay that holds still falls on the same point every sample. */
+    struct SincPoint {
+        int back;
+        const float* taps;
+    };
+    SincPoint sincPoint(float d) const {
         const Position p(d);
         const int row = static_cast<int>((1.f - p.fraction) * 256.f);
-        const float* x = buffer + ((wp - p.whole - 6) & (COMB_SIZE - 1));
-        const float* taps = sinctable + 24 * row;
+        return {p.whole + 6, sinctable + 24 * row};
+    }
+
+    /** The 12-tap read at a point sincPoint gave. */
+    float read(const SincPoint& at) const {
+        const float* x = buffer + ((wp - at.back) & (COMB_SIZE - 1));
+        const float* taps = at.taps;
         // Three four-lane products, then lanes (0 + 2) + (1 + 3): the same order on every target.
         __m128 sum = _mm_mul_ps(_mm_loadu_ps(x), _mm_loadu_ps(taps));
         sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(x + 4), _mm_loadu_ps(taps + 4)));

@@ -5,6 +5,7 @@
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
+#include "dsp/effects/NativeEffectMath.h"
 
 using vlk::waveshapers::WaveshaperType;
 
@@ -119,6 +120,7 @@ void DistortionEffect::shapeOversampled(float* dataL, float* dataR, float driveF
     const WaveshaperType type = shaperFor(*param_int[Model]);
     const bool table = type <= WaveshaperType::wst_asym;
     const auto kernel = table ? nullptr : vlk::waveshapers::GetQuadWaveshaper(type);
+    const float* const shapes = table ? brevo::nativefx::shapeTable(static_cast<int>(type)) : nullptr;
     const bool preCut = !fx_storage->p[PreHighCut].deactivated;
     const bool postCut = !fx_storage->p[PostHighCut].deactivated;
     const float driveStep = (driveTo - driveFrom) * (1.f / oversampledBlock);
@@ -130,8 +132,8 @@ void DistortionEffect::shapeOversampled(float* dataL, float* dataR, float driveF
             if (preCut) preHighCut.filter_stereo_sample(xL, xR);
             float yL, yR;
             if (table) {
-                yL = storage->lookup_waveshape(static_cast<int>(type), xL);
-                yR = storage->lookup_waveshape(static_cast<int>(type), xR);
+                yL = brevo::nativefx::shapeFrom(shapes, xL);
+                yR = brevo::nativefx::shapeFrom(shapes, xR);
             } else {
                 alignas(16) float y[4];
                 _mm_store_ps(y, kernel(&shaperState, _mm_setr_ps(xL / drive, xR / drive, 0.f, 0.f),

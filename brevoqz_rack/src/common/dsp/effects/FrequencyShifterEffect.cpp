@@ -6,6 +6,7 @@
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
+#include "dsp/effects/NativeEffectMath.h"
 
 namespace {
 constexpr double pi = 3.14159265358979323846;
@@ -129,6 +130,7 @@ void FrequencyShifterEffect::process(float* dataL, float* dataR) {
     imagFilter.process_block(imL, imR, block_size);
 
     alignas(16) float wetL[block_size], wetR[block_size];
+    const float* const soft = brevo::nativefx::shapeTable(1);
     for (int k = 0; k < block_size; ++k) {
         shiftOutL.process();
         wetL[k] = 2.f * (reL[k] * shiftOutL.r + imL[k] * shiftOutL.i);
@@ -137,8 +139,8 @@ void FrequencyShifterEffect::process(float* dataL, float* dataR) {
         shiftOutR.process();
         wetR[k] = 2.f * (reR[k] * shiftOutR.r + imR[k] * shiftOutR.i);
         const int wp = (writePosition + k) & delay_mask;
-        delayBuffer[0][wp] = dataL[k] + storage->lookup_waveshape(1, wetL[k] * g);
-        delayBuffer[1][wp] = dataR[k] + storage->lookup_waveshape(1, wetR[k] * g);
+        delayBuffer[0][wp] = dataL[k] + brevo::nativefx::shapeFrom(soft, wetL[k] * g);
+        delayBuffer[1][wp] = dataR[k] + brevo::nativefx::shapeFrom(soft, wetR[k] * g);
     }
     mixSmoother.crossfadeStereo(dataL, dataR, wetL, wetR);
     writePosition = (writePosition + block_size) & delay_mask;

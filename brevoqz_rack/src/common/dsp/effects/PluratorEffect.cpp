@@ -232,6 +232,7 @@ void PluratorEffect::process(float* dataL, float* dataR) {
     // The reciprocal-square-root estimate of 1.
     constexpr float noiseScale = 0.998046875f;
     const auto& L = controlLags;
+    const float* const soft = brevo::nativefx::shapeTable(vlk::waveshapers::wst_soft);
     for (int j = 0; j < os_block; ++j) {
         followerL = upL[j] + (followerL - upL[j]) * followerCoefficient;
         followerR = upR[j] + (followerR - upR[j]) * followerCoefficient;
@@ -256,8 +257,8 @@ void PluratorEffect::process(float* dataL, float* dataR) {
                                    static_cast<double>(g3 * out[2] * pan[i3]) / 0.59);
             return a;
         };
-        upL[j] = storage->lookup_waveshape(vlk::waveshapers::wst_soft, sum(outL, panTableL));
-        upR[j] = storage->lookup_waveshape(vlk::waveshapers::wst_soft, sum(outR, panTableR));
+        upL[j] = brevo::nativefx::shapeFrom(soft, sum(outL, panTableL));
+        upR[j] = brevo::nativefx::shapeFrom(soft, sum(outR, panTableR));
         if ((j & 1) == 0)
             for (auto& lag : controlLags) lag.process();
     }

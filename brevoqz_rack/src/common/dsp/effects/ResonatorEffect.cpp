@@ -162,17 +162,20 @@ void ResonatorEffect::process(float* dataL, float* dataR) {
         st.sampleRateInv = m0.sampleRateInv;
     }
 
+    const float* const asym = brevo::nativefx::shapeTable(vlk::waveshapers::wst_asym);
+    const float* const soft = brevo::nativefx::shapeTable(vlk::waveshapers::wst_soft);
+    using brevo::nativefx::shapeFrom;
     for (int i = 0; i < os_block; ++i) {
-        const float uL = storage->lookup_waveshape(vlk::waveshapers::wst_asym, xL[i]);
-        const float uR = storage->lookup_waveshape(vlk::waveshapers::wst_asym, xR[i]);
+        const float uL = shapeFrom(asym, xL[i]);
+        const float uR = shapeFrom(asym, xR[i]);
         alignas(16) float yL[4], yR[4];
         _mm_store_ps(yL, unit ? unit(&filter_states[0], _mm_set1_ps(uL)) : _mm_set1_ps(uL));
         _mm_store_ps(yR, unit ? unit(&filter_states[1], _mm_set1_ps(uR)) : _mm_set1_ps(uR));
         float aL = 0.f, aR = 0.f;
         for (int b = 0; b < bands; ++b) {
             const float k = b == 1 ? middleSign * gain_lag[b].value : gain_lag[b].value;
-            aL = storage->lookup_waveshape(vlk::waveshapers::wst_soft, aL + k * yL[b]);
-            aR = storage->lookup_waveshape(vlk::waveshapers::wst_soft, aR + k * yR[b]);
+            aL = shapeFrom(soft, aL + k * yL[b]);
+            aR = shapeFrom(soft, aR + k * yR[b]);
             // The smoothers step once per base-rate sample.
             if ((i & 1) == 0)
                 for (Lag* l : {&frequency_lag[b], &resonance_lag[b], &gain_lag[b]}) l->process();

@@ -144,6 +144,7 @@ void RotarySpeakerEffect::process(float* dataL, float* dataR) {
     const auto kernel =
         model.shape <= WS::wst_asym ? nullptr : vlk::waveshapers::GetQuadWaveshaper(model.shape);
 
+    const float* const shapes = kernel ? nullptr : brevo::nativefx::shapeTable(static_cast<int>(model.shape));
     alignas(16) float low[block_size], high[block_size], lowBand[block_size];
     for (int j = 0; j < block_size; ++j) {
         const float m = 0.5f * (dataL[j] + dataR[j]);
@@ -155,7 +156,7 @@ void RotarySpeakerEffect::process(float* dataL, float* dataR) {
         const float drive = 1.f + 15.f * d * d;
         float shaped;
         if (!kernel)
-            shaped = storage->lookup_waveshape(model.shape, drive * m);
+            shaped = brevo::nativefx::shapeFrom(shapes, drive * m);
         else
             shaped = zazivi::simd::lane(kernel(&shaper_state, _mm_set1_ps(m), _mm_set1_ps(drive)), 0);
         low[j] = model.gain * shaped / compensation;
