@@ -206,7 +206,6 @@ class SoftCore {
         float d, m, c0;
     };
 
-    struct LaneSection;
     /** Products of a section's coefficients that every step of a sample reads: g k and (1 + g)^2. */
     struct LaneSolve {
         __m128 gk, w;

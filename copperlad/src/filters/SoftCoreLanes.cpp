@@ -218,10 +218,6 @@ KQ31_INLINE T softLimit(const T& v) {
 
 }  // namespace
 
-struct SoftCore::LaneSection {
-    V s1, s2, v;
-};
-
 namespace {
 
 template <class T>
@@ -241,157 +237,6 @@ bool SoftCore::canRunTogether(std::span<SoftCore* const> cores) {
 
 bool SoftCore::canRunFour(const std::array<SoftCore*, 4>& cores) {
     return canRunTogether(cores);
-}
-
-/** What four cores' stages read and carry, one core per lane. */
-struct SoftCore::LaneGroup {
-    LaneShape own;  // the constants when none are kept
-    const LaneShape* sh;
-    LaneSection hp, lp;
-    V gHp, gLp, kHp, kLp;
-    LaneSolve hpSolve, lpSolve;
-};
-
-void SoftCore::gatherShape(LaneShape& sh, SoftCore* const* cores) {
-    sh.satGain = gather(cores, [](const SoftCore& c) { return c.satGain_; });
-    sh.asym = gather(cores, [](const SoftCore& c) { return c.asym_; });
-    sh.quartic = gather(cores, [](const SoftCore& c) { return c.quartic_; });
-    sh.quartic4 = mul(set(4.f), sh.quartic);
-    sh.bandMix = gather(cores, [](const SoftCore& c) { return c.voicing.bandMix; });
-    // Only what the group's family and clip read; the rest stays unset.
-    if (cores[0]->korg35) {
-        sh.korgBias = gather(cores, [](const SoftCore& c) { return c.korgBias_; });
-        sh.korgGain = gather(cores, [](const SoftCore& c) { return c.korgGain_; });
-        sh.korgGainInv = gather(cores, [](const SoftCore& c) { return c.korgGainInv_; });
-        sh.korgBiasSigmoid = gather(cores, [](const SoftCore& c) { return c.korgBiasSigmoid_; });
-        sh.korgSlopeInv = gather(cores, [](const SoftCore& c) { return c.korgSlopeInv_; });
-        sh.korgThreshold = gather(cores, [](const SoftCore& c) { return c.korgThreshold_; });
-        sh.korgSpan = gather(cores, [](const SoftCore& c) { return c.korgSpan_; });
-        sh.korgSpanInv = gather(cores, [](const SoftCore& c) { return c.korgSpanInv_; });
-    } else {
-        sh.outLevel = gather(cores, [](const SoftCore& c) { return c.outLevel_; });
-        sh.outLevelInv = gather(cores, [](const SoftCore& c) { return c.outLevelInv_; });
-    }
-    if (cores[0]->clipInside) {
-        sh.clipScale = gather(cores, [](const SoftCore& c) { return c.clipScale; });
-        sh.clipScaleInv = gather(cores, [](const SoftCore& c) { return c.clipScaleInv; });
-        sh.clipThreshold = gather(cores, [](const SoftCore& c) { return c.clipThreshold; });
-    }
-}
-
-void SoftCore::gatherGroup(LaneGroup& gr, SoftCore* const* cores, const LaneStage* const* in) {
-    gr.hp = {gather(cores, [](const SoftCore& c) { return c.hp_.s1; }),
-             gather(cores, [](const SoftCore& c) { return c.hp_.s2; }),
-             gather(cores, [](const SoftCore& c) { return c.hp_.v; })};
-    gr.lp = {gather(cores, [](const SoftCore& c) { return c.lp_.s1; }),
-             gather(cores, [](const SoftCore& c) { return c.lp_.s2; }),
-             gather(cores, [](const SoftCore& c) { return c.lp_.v; })};
-    gatherCoefs(gr, in);
-}
-
-void SoftCore::gatherCoefs(LaneGroup& gr, const LaneStage* const* in) {
-    // A core's four coefficients lie side by side: four loads turned into one vector each.
-    static_assert(offsetof(LaneStage, kHp) == offsetof(LaneStage, gHp) + sizeof(float) &&
-                  offsetof(LaneStage, gLp) == offsetof(LaneStage, gHp) + 2 * sizeof(float) &&
-                  offsetof(LaneStage, kLp) == offsetof(LaneStage, gHp) + 3 * sizeof(float));
-    const V hp01 = _mm_unpacklo_ps(_mm_loadu_ps(&in[0]->gHp), _mm_loadu_ps(&in[1]->gHp));
-    const V hp23 = _mm_unpacklo_ps(_mm_loadu_ps(&in[2]->gHp), _mm_loadu_ps(&in[3]->gHp));
-    const V lp01 = _mm_unpackhi_ps(_mm_loadu_ps(&in[0]->gHp), _mm_loadu_ps(&in[1]->gHp));
-    const V lp23 = _mm_unpackhi_ps(_mm_loadu_ps(&in[2]->gHp), _mm_loadu_ps(&in[3]->gHp));
-    gr.gHp = _mm_movelh_ps(hp01, hp23);
-    gr.gLp = _mm_movelh_ps(lp01, lp23);
-    // minps(3.5, k) is 3.5 < k ? 3.5 : k, which std::min(k, 3.5f) is, a NaN k included.
-    gr.kHp = _mm_min_ps(set(3.5f), _mm_movehl_ps(hp23, hp01));
-    gr.kLp = _mm_min_ps(set(3.5f), _mm_movehl_ps(lp23, lp01));
-    gr.hpSolve = solveOf(gr.gHp, gr.kHp);
-    gr.lpSolve = solveOf(gr.gLp, gr.kLp);
-}
-
-void SoftCore::scatterGroup(const LaneGroup& gr, SoftCore* const* cores) {
-    alignas(16) float v[6][4];
-    _mm_store_ps(v[0], gr.hp.s1);
-    _mm_store_ps(v[1], gr.hp.s2);
-    _mm_store_ps(v[2], gr.hp.v);
-    _mm_store_ps(v[3], gr.lp.s1);
-    _mm_store_ps(v[4], gr.lp.s2);
-    _mm_store_ps(v[5], gr.lp.v);
-    for (int i = 0; i < 4; ++i) {
-        cores[i]->hp_ = {v[0][i], v[1][i], v[2][i]};
-        cores[i]->lp_ = {v[3][i], v[4][i], v[5][i]};
-    }
-}
-
-template <int G>
-void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* const* in, int n, const LaneSamples* xs,
-                          LaneSamples* ys) {
-    stageLanes<G>(cores, in, n, xs, ys, nullptr, 0);
-}
-
-template <int G>
-void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* const* in, int n, const LaneSamples* xs,
-                          LaneSamples* ys, KeptShape* kept, uint64_t generation) {
-    // The sections are read from the cores themselves.
-    for (int i = 0; i < 4 * G; ++i) cores[i]->releaseLanes();
-    stageGroups<G>(nullptr, cores, in, n, xs, ys, kept, generation);
-}
-
-template <int G>
-void SoftCore::stageHeldGroups(LaneOversampling* held, SoftCore* const* cores, const LaneStage* const* in,
-                               int n, const LaneSamples* xs, LaneSamples* ys, KeptShape* kept,
-                               uint64_t generation) {
-    stageGroups<G>(held, cores, in, n, xs, ys, kept, generation);
-}
-
-template <int G>
-void SoftCore::stageGroups(LaneOversampling* held, SoftCore* const* cores, const LaneStage* const* in, int n,
-                           const LaneSamples* xs, LaneSamples* ys, KeptShape* kept, uint64_t generation) {
-    std::array<LaneGroup, G> groups;
-    for (int g = 0; g < G; ++g) {
-        SoftCore* const* four = cores + 4 * g;
-        if (!kept) {
-            gatherShape(groups[g].own, four);
-            groups[g].sh = &groups[g].own;
-        } else {
-            KeptShape& k = kept[g];
-            if (!k.holds(four, generation)) {
-                gatherShape(k.shape, four);
-                k.cores = {four[0], four[1], four[2], four[3]};
-                k.generation = generation;
-                k.valid = true;
-            }
-            groups[g].sh = &k.shape;
-        }
-        if (held) {
-            const V* v = held[g].sections_;
-            groups[g].hp = {v[0], v[1], v[2]};
-            groups[g].lp = {v[3], v[4], v[5]};
-            gatherCoefs(groups[g], in + 4 * g);
-        } else {
-            gatherGroup(groups[g], four, in + 4 * g);
-        }
-    }
-    // One loop per family and clip, so neither is tested inside it.
-    if (cores[0]->korg35)
-        cores[0]->clipInside ? stepGroups<G, true, true>(groups.data(), n, xs, ys)
-                             : stepGroups<G, true, false>(groups.data(), n, xs, ys);
-    else
-        cores[0]->clipInside ? stepGroups<G, false, true>(groups.data(), n, xs, ys)
-                             : stepGroups<G, false, false>(groups.data(), n, xs, ys);
-    for (int g = 0; g < G; ++g) {
-        if (!held) {
-            scatterGroup(groups[g], cores + 4 * g);
-            continue;
-        }
-        const LaneGroup& gr = groups[g];
-        V* v = held[g].sections_;
-        v[0] = gr.hp.s1;
-        v[1] = gr.hp.s2;
-        v[2] = gr.hp.v;
-        v[3] = gr.lp.s1;
-        v[4] = gr.lp.s2;
-        v[5] = gr.lp.v;
-        held[g].finiteKnown_ = false;
-    }
 }
 
 namespace {
@@ -431,6 +276,161 @@ struct Stages {
     T gHp, gLp, kHp, kLp;
     Solve<G> hpSolve, lpSolve;
 };
+
+}  // namespace
+
+/** What four cores' stages read and carry, one core per lane: a lone group steps on it in place. */
+struct SoftCore::LaneGroup {
+    LaneShape own;  // the constants when none are kept
+    Stages<1> st;
+};
+
+void SoftCore::gatherShape(LaneShape& sh, SoftCore* const* cores) {
+    sh.satGain = gather(cores, [](const SoftCore& c) { return c.satGain_; });
+    sh.asym = gather(cores, [](const SoftCore& c) { return c.asym_; });
+    sh.quartic = gather(cores, [](const SoftCore& c) { return c.quartic_; });
+    sh.quartic4 = mul(set(4.f), sh.quartic);
+    sh.bandMix = gather(cores, [](const SoftCore& c) { return c.voicing.bandMix; });
+    // Only what the group's family and clip read; the rest stays unset.
+    if (cores[0]->korg35) {
+        sh.korgBias = gather(cores, [](const SoftCore& c) { return c.korgBias_; });
+        sh.korgGain = gather(cores, [](const SoftCore& c) { return c.korgGain_; });
+        sh.korgGainInv = gather(cores, [](const SoftCore& c) { return c.korgGainInv_; });
+        sh.korgBiasSigmoid = gather(cores, [](const SoftCore& c) { return c.korgBiasSigmoid_; });
+        sh.korgSlopeInv = gather(cores, [](const SoftCore& c) { return c.korgSlopeInv_; });
+        sh.korgThreshold = gather(cores, [](const SoftCore& c) { return c.korgThreshold_; });
+        sh.korgSpan = gather(cores, [](const SoftCore& c) { return c.korgSpan_; });
+        sh.korgSpanInv = gather(cores, [](const SoftCore& c) { return c.korgSpanInv_; });
+    } else {
+        sh.outLevel = gather(cores, [](const SoftCore& c) { return c.outLevel_; });
+        sh.outLevelInv = gather(cores, [](const SoftCore& c) { return c.outLevelInv_; });
+    }
+    if (cores[0]->clipInside) {
+        sh.clipScale = gather(cores, [](const SoftCore& c) { return c.clipScale; });
+        sh.clipScaleInv = gather(cores, [](const SoftCore& c) { return c.clipScaleInv; });
+        sh.clipThreshold = gather(cores, [](const SoftCore& c) { return c.clipThreshold; });
+    }
+}
+
+void SoftCore::gatherGroup(LaneGroup& gr, SoftCore* const* cores, const LaneStage* const* in) {
+    gr.st.hp = {gather(cores, [](const SoftCore& c) { return c.hp_.s1; }),
+                gather(cores, [](const SoftCore& c) { return c.hp_.s2; }),
+                gather(cores, [](const SoftCore& c) { return c.hp_.v; })};
+    gr.st.lp = {gather(cores, [](const SoftCore& c) { return c.lp_.s1; }),
+                gather(cores, [](const SoftCore& c) { return c.lp_.s2; }),
+                gather(cores, [](const SoftCore& c) { return c.lp_.v; })};
+    gatherCoefs(gr, in);
+}
+
+void SoftCore::gatherCoefs(LaneGroup& gr, const LaneStage* const* in) {
+    // A core's four coefficients lie side by side: four loads turned into one vector each.
+    static_assert(offsetof(LaneStage, kHp) == offsetof(LaneStage, gHp) + sizeof(float) &&
+                  offsetof(LaneStage, gLp) == offsetof(LaneStage, gHp) + 2 * sizeof(float) &&
+                  offsetof(LaneStage, kLp) == offsetof(LaneStage, gHp) + 3 * sizeof(float));
+    const V hp01 = _mm_unpacklo_ps(_mm_loadu_ps(&in[0]->gHp), _mm_loadu_ps(&in[1]->gHp));
+    const V hp23 = _mm_unpacklo_ps(_mm_loadu_ps(&in[2]->gHp), _mm_loadu_ps(&in[3]->gHp));
+    const V lp01 = _mm_unpackhi_ps(_mm_loadu_ps(&in[0]->gHp), _mm_loadu_ps(&in[1]->gHp));
+    const V lp23 = _mm_unpackhi_ps(_mm_loadu_ps(&in[2]->gHp), _mm_loadu_ps(&in[3]->gHp));
+    Stages<1>& st = gr.st;
+    st.gHp = _mm_movelh_ps(hp01, hp23);
+    st.gLp = _mm_movelh_ps(lp01, lp23);
+    // minps(3.5, k) is 3.5 < k ? 3.5 : k, which std::min(k, 3.5f) is, a NaN k included.
+    st.kHp = _mm_min_ps(set(3.5f), _mm_movehl_ps(hp23, hp01));
+    st.kLp = _mm_min_ps(set(3.5f), _mm_movehl_ps(lp23, lp01));
+    const LaneSolve hp = solveOf(st.gHp, st.kHp);
+    const LaneSolve lp = solveOf(st.gLp, st.kLp);
+    st.hpSolve = {hp.gk, hp.w};
+    st.lpSolve = {lp.gk, lp.w};
+}
+
+void SoftCore::scatterGroup(const LaneGroup& gr, SoftCore* const* cores) {
+    alignas(16) float v[6][4];
+    _mm_store_ps(v[0], gr.st.hp.s1);
+    _mm_store_ps(v[1], gr.st.hp.s2);
+    _mm_store_ps(v[2], gr.st.hp.v);
+    _mm_store_ps(v[3], gr.st.lp.s1);
+    _mm_store_ps(v[4], gr.st.lp.s2);
+    _mm_store_ps(v[5], gr.st.lp.v);
+    for (int i = 0; i < 4; ++i) {
+        cores[i]->hp_ = {v[0][i], v[1][i], v[2][i]};
+        cores[i]->lp_ = {v[3][i], v[4][i], v[5][i]};
+    }
+}
+
+template <int G>
+void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* const* in, int n, const LaneSamples* xs,
+                          LaneSamples* ys) {
+    stageLanes<G>(cores, in, n, xs, ys, nullptr, 0);
+}
+
+template <int G>
+void SoftCore::stageLanes(SoftCore* const* cores, const LaneStage* const* in, int n, const LaneSamples* xs,
+                          LaneSamples* ys, KeptShape* kept, uint64_t generation) {
+    // The sections are read from the cores themselves.
+    for (int i = 0; i < 4 * G; ++i) cores[i]->releaseLanes();
+    stageGroups<G>(nullptr, cores, in, n, xs, ys, kept, generation);
+}
+
+template <int G>
+void SoftCore::stageHeldGroups(LaneOversampling* held, SoftCore* const* cores, const LaneStage* const* in,
+                               int n, const LaneSamples* xs, LaneSamples* ys, KeptShape* kept,
+                               uint64_t generation) {
+    stageGroups<G>(held, cores, in, n, xs, ys, kept, generation);
+}
+
+template <int G>
+void SoftCore::stageGroups(LaneOversampling* held, SoftCore* const* cores, const LaneStage* const* in, int n,
+                           const LaneSamples* xs, LaneSamples* ys, KeptShape* kept, uint64_t generation) {
+    std::array<LaneGroup, G> groups;
+    for (int g = 0; g < G; ++g) {
+        SoftCore* const* four = cores + 4 * g;
+        if (!kept) {
+            gatherShape(groups[g].own, four);
+            groups[g].st.sh.of[0] = &groups[g].own;
+        } else {
+            KeptShape& k = kept[g];
+            if (!k.holds(four, generation)) {
+                gatherShape(k.shape, four);
+                k.cores = {four[0], four[1], four[2], four[3]};
+                k.generation = generation;
+                k.valid = true;
+            }
+            groups[g].st.sh.of[0] = &k.shape;
+        }
+        if (held) {
+            const V* v = held[g].sections_;
+            groups[g].st.hp = {v[0], v[1], v[2]};
+            groups[g].st.lp = {v[3], v[4], v[5]};
+            gatherCoefs(groups[g], in + 4 * g);
+        } else {
+            gatherGroup(groups[g], four, in + 4 * g);
+        }
+    }
+    // One loop per family and clip, so neither is tested inside it.
+    if (cores[0]->korg35)
+        cores[0]->clipInside ? stepGroups<G, true, true>(groups.data(), n, xs, ys)
+                             : stepGroups<G, true, false>(groups.data(), n, xs, ys);
+    else
+        cores[0]->clipInside ? stepGroups<G, false, true>(groups.data(), n, xs, ys)
+                             : stepGroups<G, false, false>(groups.data(), n, xs, ys);
+    for (int g = 0; g < G; ++g) {
+        if (!held) {
+            scatterGroup(groups[g], cores + 4 * g);
+            continue;
+        }
+        const Stages<1>& st = groups[g].st;
+        V* v = held[g].sections_;
+        v[0] = st.hp.s1;
+        v[1] = st.hp.s2;
+        v[2] = st.hp.v;
+        v[3] = st.lp.s1;
+        v[4] = st.lp.s2;
+        v[5] = st.lp.v;
+        held[g].finiteKnown_ = false;
+    }
+}
+
+namespace {
 
 template <int G>
 KQ31_INLINE Linearised<G> linearise(const Shapes<G>& sh, const Section<G>& s, const Lanes<G>& g) {
@@ -538,12 +538,17 @@ KQ31_INLINE Lanes<G> step(Stages<G>& st, Lanes<G> x) {
 
 template <int G, bool Korg, bool Clip>
 void SoftCore::stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneSamples* ys) {
-    // The groups' steps are independent: run as one, operation by operation, one group's divisions
-    // and chains of dependent steps overlap the other's instead of each waiting on its own.
+    // A lone group steps on its own values in place. Several groups' steps are independent: run as
+    // one, operation by operation, one group's divisions and chains of dependent steps overlap the
+    // other's instead of each waiting on its own.
+    if constexpr (G == 1) {
+        for (int t = 0; t < n; ++t) ys[0][t] = step<1, Korg, Clip>(groups[0].st, xs[0][t]);
+        return;
+    }
     Stages<G> st;
     for (int g = 0; g < G; ++g) {
-        const LaneGroup& gr = groups[g];
-        st.sh.of[g] = gr.sh;
+        const Stages<1>& gr = groups[g].st;
+        st.sh.of[g] = gr.sh.of[0];
         put(st.hp.s1, g, gr.hp.s1);
         put(st.hp.s2, g, gr.hp.s2);
         put(st.hp.v, g, gr.hp.v);
@@ -566,7 +571,7 @@ void SoftCore::stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneS
         for (int g = 0; g < G; ++g) ys[g][t] = part(y, g);
     }
     for (int g = 0; g < G; ++g) {
-        LaneGroup& gr = groups[g];
+        Stages<1>& gr = groups[g].st;
         gr.hp = {part(st.hp.s1, g), part(st.hp.s2, g), part(st.hp.v, g)};
         gr.lp = {part(st.lp.s1, g), part(st.lp.s2, g), part(st.lp.v, g)};
     }
