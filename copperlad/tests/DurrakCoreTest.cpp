@@ -134,6 +134,7 @@ TEST(DurrakLanes, LaneGroupsMatchOneFilterBitForBit) {
                 in.g = 0.01f + 0.8f * u(rng);
                 in.res = 1.5f * u(rng) - 0.31f;
             }
+            for (durrak::LaneGroup& g : groups) g.spreadInputs(4);
             if (fresh)
                 durrak::processLanes<true>(std::span(groups), 4);
             else

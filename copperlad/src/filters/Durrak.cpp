@@ -152,32 +152,39 @@ class Lanes {
         float drive, g, res, outGain, finalGain;
     };
 
-    void add(durrak::Side& side, int oversample, float in, const Controls& c) {
+    void add(durrak::Side& side, float in, const Controls& c) {
         const int j = count_++;
         sides_[j] = &side;
         outGain_[j] = c.outGain;
         finalGain_[j] = c.finalGain;
+        in_[j] = in;
+        drive_[j] = c.drive;
         durrak::LaneGroup& group = groups_[j / 4];
         group.filters[j % 4] = &side;
         durrak::LaneInput& input = group.in[j % 4];
         input.g = c.g;
         input.res = c.res;
-        steps_ = durrak::interpolateSide(side, oversample, in, c.drive, input.x);
     }
 
     /** Full groups, and a group of two or three filling its missing lanes with a copy of its first
      * filter (dropped afterwards); a single filter left over runs on its own. */
     template <bool New>
-    void run() {
+    void run(int oversample) {
         const int rest = count_ % 4;
         int groups = count_ / 4;
+        steps_ = oversample == 4 ? 4 : 2;
+        for (int g = 0; g < groups; ++g) interpolateFour(g, 4, oversample);
         if (rest >= 2) {
-            durrak::LaneGroup& last = groups_[groups++];
+            durrak::LaneGroup& last = groups_[groups];
             spare_ = *last.filters[0];
             for (int i = rest; i < 4; ++i) {
                 last.filters[i] = &spare_;
                 last.in[i] = last.in[0];
             }
+            interpolateFour(groups++, rest, oversample);
+        } else if (rest == 1) {
+            durrak::interpolateSide(*sides_[count_ - 1], oversample, in_[count_ - 1], drive_[count_ - 1],
+                                    groups_[groups].in[0].x);
         }
         durrak::processLanes<New>(std::span(groups_.data(), static_cast<size_t>(groups)), steps_);
         if (rest == 1) {
@@ -219,9 +226,30 @@ class Lanes {
     }
 
   private:
+    /** durrak::interpolateSide of the `real` sides of group g, lane i side i, into its xs; the lanes
+     * beyond repeat the first side (the same inputs and bits, not written back). */
+    void interpolateFour(int g, int real, int oversample) {
+        durrak::Side* four[4];
+        for (int i = 0; i < 4; ++i) {
+            const int j = 4 * g + (i < real ? i : 0);
+            four[i] = sides_[j];
+            in_[4 * g + i] = in_[j];
+            drive_[4 * g + i] = drive_[j];
+        }
+        const __m128 x = _mm_mul_ps(_mm_loadu_ps(in_.data() + 4 * g), _mm_loadu_ps(drive_.data() + 4 * g));
+        const __m128 last = _mm_setr_ps(four[0]->lastIn, four[1]->lastIn, four[2]->lastIn, four[3]->lastIn);
+        const __m128 step = _mm_mul_ps(_mm_sub_ps(x, last), _mm_set1_ps(oversample == 4 ? 0.25f : 0.5f));
+        durrak::LaneGroup& group = groups_[g];
+        for (int t = 0; t < steps_; ++t)
+            group.xs[t] = _mm_add_ps(last, _mm_mul_ps(_mm_set1_ps(static_cast<float>(t + 1)), step));
+        alignas(16) float lastIn[4];
+        _mm_store_ps(lastIn, x);
+        for (int i = 0; i < real; ++i) four[i]->lastIn = lastIn[i];
+    }
+
     std::array<durrak::LaneGroup, Durrak::kMaxChannels / 2> groups_;
     std::array<durrak::Side*, 2 * Durrak::kMaxChannels> sides_;
-    std::array<float, 2 * Durrak::kMaxChannels> outGain_, finalGain_;
+    std::array<float, 2 * Durrak::kMaxChannels> outGain_, finalGain_, in_, drive_;
     durrak::DurrakFilter spare_;
     int count_ = 0;
     int steps_ = 2;
@@ -276,13 +304,13 @@ void Durrak::processSides(int n, bool rightPatched) {
         for (int k = 0; k < C::NUM_CONTROLS; ++k) ch.value[k] += ch.coef[k] * (ch.target[k] - ch.value[k]);
         Lanes::Controls controls{ch.value[C::DRIVE], ch.value[C::G], std::max(ch.value[C::RES], -0.31f),
                                  ch.value[C::OUT_GAIN], ch.value[C::FINAL_GAIN]};
-        lanes.add(ch.left, activeOversample_, cv(AUDIO_L_INPUT, c) + denormalOffset_, controls);
+        lanes.add(ch.left, cv(AUDIO_L_INPUT, c) + denormalOffset_, controls);
         if (rightPatched) {
             controls.g = ch.value[C::G] * ch.rightRatio;
-            lanes.add(ch.right, activeOversample_, cv(AUDIO_R_INPUT, c) + denormalOffset_, controls);
+            lanes.add(ch.right, cv(AUDIO_R_INPUT, c) + denormalOffset_, controls);
         }
     }
-    lanes.run<New>();
+    lanes.run<New>(activeOversample_);
     std::array<float, 2 * kMaxChannels> y;
     lanes.finish<New>(activeOversample_, mix_, y);
 

@@ -296,10 +296,7 @@ void runGroups(const std::array<LaneGroup*, N>& groups, int n) {
     }
     for (int t = 0; t < n; ++t) {
         W<N> x;
-        for (int j = 0; j < N; ++j) {
-            const auto& in = groups[j]->in;
-            x.v[j] = _mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]);
-        }
+        for (int j = 0; j < N; ++j) x.v[j] = groups[j]->xs[t];
         const Step<N> r = New ? stepNew(s, x, g, res) : stepClassic(s, x, g, res);
         for (int j = 0; j < N; ++j) {
             LaneOutputs& o = groups[j]->out[t];

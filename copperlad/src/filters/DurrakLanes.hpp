@@ -2,6 +2,8 @@
 // Four of Durrak's filters stepped at once, one per lane, for the same bits as DurrakFilter's steps.
 #include "filters/DurrakCore.hpp"
 
+#include <zazivi/simd.hpp>
+
 #include <array>
 #include <span>
 
@@ -22,7 +24,14 @@ struct LaneOutputs {
 struct LaneGroup {
     std::array<DurrakFilter*, 4> filters;
     std::array<LaneInput, 4> in;
+    /** The samples the steps read, step t's of the four filters in xs[t]: spreadInputs makes them
+     * from in[i].x, or a caller that has them lane by lane writes them. */
+    __m128 xs[4];
     std::array<LaneOutputs, 4> out;
+
+    void spreadInputs(int n) {
+        for (int t = 0; t < n; ++t) xs[t] = _mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]);
+    }
 
     /** Filter i's results, step by step. */
     std::array<Outputs3, 4> results(int i) const {
@@ -33,7 +42,7 @@ struct LaneGroup {
 };
 
 /** Runs n steps of every group's four filters (New or Classic voicing), one per lane, the groups'
- * steps interleaved. */
+ * steps interleaved; their samples from xs, their g and res from in. */
 template <bool New>
 void processLanes(std::span<LaneGroup> groups, int n);
 

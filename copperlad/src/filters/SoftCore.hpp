@@ -206,10 +206,6 @@ class SoftCore {
         float d, m, c0;
     };
 
-    struct LaneSection;
-    struct LaneLinearised {
-        __m128 d, m, c0;
-    };
     /** Products of a section's coefficients that every step of a sample reads: g k and (1 + g)^2. */
     struct LaneSolve {
         __m128 gk, w;
@@ -223,19 +219,8 @@ class SoftCore {
     template <int G>
     static void stageGroups(LaneOversampling* held, SoftCore* const* cores, const LaneStage* const* in, int n,
                             const LaneSamples* xs, LaneSamples* ys, KeptShape* kept, uint64_t generation);
-    template <bool Korg, bool Clip>
-    static __m128 stepFour(LaneGroup& group, __m128 x);
     template <int G, bool Korg, bool Clip>
     static void stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneSamples* ys);
-    static LaneLinearised lineariseFour(const LaneShape& sh, const LaneSection& s, __m128 g);
-    /** The section's implicit solve and state update shared by the high-pass and the OTA low-pass;
-     * returns the band-pass, and the low-pass through `lp`. */
-    static __m128 solveSectionFour(LaneSection& s, const LaneLinearised& l, __m128 x, __m128 g,
-                                   const LaneSolve& c, __m128& lp);
-    static __m128 highpassFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k,
-                               const LaneSolve& c);
-    static __m128 lowpassOtaFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, const LaneSolve& c);
-    static __m128 lowpassKorgFour(const LaneShape& sh, LaneSection& s, __m128 x, __m128 g, __m128 k);
 
     Linearised linearise(const Section& s, float g) const;
     float highpass(float x, float g, float k);

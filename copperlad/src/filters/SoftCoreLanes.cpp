@@ -12,19 +12,150 @@ namespace kq31 {
 namespace {
 
 using namespace lanes;
+// The plain forms beside the grouped ones below, in one overload set.
+using lanes::absOf;
+using lanes::add;
+using lanes::all;
+using lanes::divExact;
+using lanes::gt;
+using lanes::le;
+using lanes::lt;
+using lanes::mul;
+using lanes::none;
+using lanes::select;
+using lanes::signOf;
+using lanes::sub;
 
+/** G groups' vectors side by side: each operation on them is the same operation on every group's
+ * vector, written one after the other, so the groups' chains of dependent steps interleave in the
+ * instruction stream instead of one group's whole step coming after the other's. */
+template <int G>
+struct Vs {
+    V v[G];
+};
+
+/** One group's values are a plain vector. */
+template <int G>
+struct LanesOf {
+    using Type = Vs<G>;
+};
+template <>
+struct LanesOf<1> {
+    using Type = V;
+};
+template <int G>
+using Lanes = typename LanesOf<G>::Type;
+
+template <class T>
+constexpr int groupsOf = 1;
+template <int G>
+constexpr int groupsOf<Vs<G>> = G;
+
+template <class... A>
+constexpr int widest = std::max({groupsOf<A>...});
+
+KQ31_INLINE V part(V x, int) {
+    return x;
+}
+template <int G>
+KQ31_INLINE V part(const Vs<G>& x, int g) {
+    return x.v[g];
+}
+KQ31_INLINE void put(V& x, int, V v) {
+    x = v;
+}
+template <int G>
+KQ31_INLINE void put(Vs<G>& x, int g, V v) {
+    x.v[g] = v;
+}
+
+/** f of every group's parts; a plain vector stands for the same value in every group. */
+template <class F, class... A>
+KQ31_INLINE Lanes<widest<A...>> eachGroup(F f, const A&... a) {
+    constexpr int G = widest<A...>;
+    Lanes<G> r;
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) put(r, g, f(part(a, g)...));
+    return r;
+}
+
+template <class A, class B>
+concept Grouped = groupsOf<A> >
+1 || groupsOf<B> > 1;
+
+#define KQ31_GROUPED(name, op)                                             \
+    template <class A, class B>                                            \
+    requires Grouped<A, B> KQ31_INLINE auto name(const A& a, const B& b) { \
+        return eachGroup([](V x, V y) { return op(x, y); }, a, b);         \
+    }
+KQ31_GROUPED(add, lanes::add)
+KQ31_GROUPED(sub, lanes::sub)
+KQ31_GROUPED(mul, lanes::mul)
+KQ31_GROUPED(divExact, zazivi::simd::divExact)
+KQ31_GROUPED(gt, lanes::gt)
+KQ31_GROUPED(lt, lanes::lt)
+KQ31_GROUPED(le, lanes::le)
+#undef KQ31_GROUPED
+
+// The SSE operations the steps use directly, by name, for both forms.
+template <class A, class B>
+KQ31_INLINE auto minOf(const A& a, const B& b) {
+    return eachGroup([](V x, V y) { return _mm_min_ps(x, y); }, a, b);
+}
+template <class A, class B>
+KQ31_INLINE auto maxOf(const A& a, const B& b) {
+    return eachGroup([](V x, V y) { return _mm_max_ps(x, y); }, a, b);
+}
+template <class A, class B>
+KQ31_INLINE auto xorOf(const A& a, const B& b) {
+    return eachGroup([](V x, V y) { return _mm_xor_ps(x, y); }, a, b);
+}
+template <class A, class B>
+KQ31_INLINE auto andOf(const A& a, const B& b) {
+    return eachGroup([](V x, V y) { return _mm_and_ps(x, y); }, a, b);
+}
+template <int G>
+KQ31_INLINE Vs<G> absOf(const Vs<G>& a) {
+    return eachGroup([](V x) { return lanes::absOf(x); }, a);
+}
+template <class M, class A, class B>
+requires(groupsOf<M> > 1 || Grouped<A, B>) KQ31_INLINE auto select(const M& m, const A& a, const B& b) {
+    return eachGroup([](V c, V x, V y) { return zazivi::simd::select(c, x, y); }, m, a, b);
+}
+template <class A, class B>
+requires Grouped<A, B> KQ31_INLINE auto signOf(const A& a, const B& b) {
+    return eachGroup([](V x, V y) { return lanes::signOf(x, y); }, a, b);
+}
+/** Whether no lane of any group is set. */
+template <int G>
+KQ31_INLINE bool none(const Vs<G>& m) {
+    V any = m.v[0];
+    for (int g = 1; g < G; ++g) any = _mm_or_ps(any, m.v[g]);
+    return lanes::none(any);
+}
+/** Whether every lane of every group is set. */
+template <int G>
+KQ31_INLINE bool all(const Vs<G>& m) {
+    V every = m.v[0];
+    for (int g = 1; g < G; ++g) every = _mm_and_ps(every, m.v[g]);
+    return lanes::all(every);
+}
+
+template <class T>
 struct Powers {
-    V a, a2, a3, a4, p;
+    T a, a2, a3, a4, p;
 };
 
 /** std::clamp lane by lane in two operations: maxps and minps return their second operand where a
  * compare fails, so a NaN passes through as it does there and every other lane as clampOf gives. */
-KQ31_INLINE V clampLanes(V v, V lo, V hi) {
-    return _mm_min_ps(hi, _mm_max_ps(lo, v));
+template <class T, class B>
+KQ31_INLINE T clampLanes(const T& v, const B& lo, const B& hi) {
+    return minOf(hi, maxOf(lo, v));
 }
 
-KQ31_INLINE Powers powers(V x) {
-    Powers w;
+template <class T>
+KQ31_INLINE Powers<T> powers(const T& x) {
+    Powers<T> w;
     w.a = absOf(x);
     w.a2 = mul(w.a, w.a);
     w.a3 = mul(w.a2, w.a);
@@ -36,13 +167,14 @@ KQ31_INLINE Powers powers(V x) {
 }
 
 /** The magnitude of copperlad::sigmoid. */
-KQ31_INLINE V sigmoidOfPowers(const Powers& w) {
+template <class T>
+KQ31_INLINE T sigmoidOfPowers(const Powers<T>& w) {
     // Each branch is computed only where a lane takes it.
-    const V above = gt(w.a, set(1.f));
-    const V inner =
+    const T above = gt(w.a, set(1.f));
+    const T inner =
         divExact(mul(w.a, add(add(set(1.f), mul(set(0.5915743f), w.a2)), mul(set(1.142351f), w.a4))), w.p);
     if (none(above)) return inner;
-    const V outer =
+    const T outer =
         sub(set(1.f),
             divExact(add(sub(add(sub(set(1.f), w.a), mul(set(0.9249077f), w.a2)), mul(set(0.1258952f), w.a3)),
                          mul(set(0.01502828f), w.a4)),
@@ -52,39 +184,39 @@ KQ31_INLINE V sigmoidOfPowers(const Powers& w) {
 
 /** signOf(x, y) in three operations: the sign bit flipped where x is below zero, which is neg(y)
  * there and y elsewhere, a NaN or a negative zero x included. */
-KQ31_INLINE V signOfLanes(V x, V y) {
-    return _mm_xor_ps(y, _mm_and_ps(lt(x, _mm_setzero_ps()), set(-0.f)));
+template <class T>
+KQ31_INLINE T signOfLanes(const T& x, const T& y) {
+    return xorOf(y, andOf(lt(x, _mm_setzero_ps()), set(-0.f)));
 }
 
-KQ31_INLINE V sigmoid(V x) {
+template <class T>
+KQ31_INLINE T sigmoid(const T& x) {
     return signOfLanes(x, sigmoidOfPowers(powers(x)));
 }
 
-KQ31_INLINE V sigmoidSlope(V x) {
-    const Powers w = powers(x);
-    const V dn = add(add(set(1.f), mul(set(1.7747229f), w.a2)), mul(set(5.7117553f), w.a4));
-    const V dp =
+template <class T>
+KQ31_INLINE T sigmoidSlope(const T& x) {
+    const Powers<T> w = powers(x);
+    const T dn = add(add(set(1.f), mul(set(1.7747229f), w.a2)), mul(set(5.7117553f), w.a4));
+    const T dp =
         add(add(add(mul(set(1.8498154f), w.a), mul(set(1.3970373f), w.a2)), mul(set(0.06011312f), w.a3)),
             mul(set(5.7117553f), w.a4));
     // sigmoid(|x|) is the magnitude itself.
     return divExact(sub(dn, mul(dp, sigmoidOfPowers(w))), w.p);
 }
 
-KQ31_INLINE V softLimit(V v) {
-    const V a = absOf(v);
-    const V within = le(a, set(8.f));
+template <class T>
+KQ31_INLINE T softLimit(const T& v) {
+    const T a = absOf(v);
+    const T within = le(a, set(8.f));
     if (all(within)) return v;
-    const V t = mul(sub(a, set(8.f)), set(0.2702703f));
-    const V r = divExact(mul(t, add(mul(t, t), set(27.f))), add(mul(mul(set(9.f), t), t), set(27.f)));
-    const V y = select(le(a, set(19.099998f)), add(set(8.f), mul(set(3.6999998f), r)), set(11.7f));
+    const T t = mul(sub(a, set(8.f)), set(0.2702703f));
+    const T r = divExact(mul(t, add(mul(t, t), set(27.f))), add(mul(mul(set(9.f), t), t), set(27.f)));
+    const T y = select(le(a, set(19.099998f)), add(set(8.f), mul(set(3.6999998f), r)), set(11.7f));
     return select(within, v, signOf(v, y));
 }
 
 }  // namespace
-
-struct SoftCore::LaneSection {
-    V s1, s2, v;
-};
 
 namespace {
 
@@ -107,13 +239,50 @@ bool SoftCore::canRunFour(const std::array<SoftCore*, 4>& cores) {
     return canRunTogether(cores);
 }
 
-/** What four cores' stages read and carry, one core per lane. */
+namespace {
+
+template <int G>
+struct Section {
+    Lanes<G> s1, s2, v;
+};
+
+template <int G>
+struct Linearised {
+    Lanes<G> d, m, c0;
+};
+
+template <int G>
+struct Solve {
+    Lanes<G> gk, w;
+};
+
+/** The constants of G groups: each group's from its own LaneShape. */
+template <int G>
+struct Shapes {
+    const LaneShape* of[G];
+    KQ31_INLINE Lanes<G> operator()(V LaneShape::*field) const {
+        Lanes<G> r;
+        for (int g = 0; g < G; ++g) put(r, g, of[g]->*field);
+        return r;
+    }
+};
+
+/** What G groups' stages read and carry, group by group in each value. */
+template <int G>
+struct Stages {
+    using T = Lanes<G>;
+    Shapes<G> sh;
+    Section<G> hp, lp;
+    T gHp, gLp, kHp, kLp;
+    Solve<G> hpSolve, lpSolve;
+};
+
+}  // namespace
+
+/** What four cores' stages read and carry, one core per lane: a lone group steps on it in place. */
 struct SoftCore::LaneGroup {
     LaneShape own;  // the constants when none are kept
-    const LaneShape* sh;
-    LaneSection hp, lp;
-    V gHp, gLp, kHp, kLp;
-    LaneSolve hpSolve, lpSolve;
+    Stages<1> st;
 };
 
 void SoftCore::gatherShape(LaneShape& sh, SoftCore* const* cores) {
@@ -144,12 +313,12 @@ void SoftCore::gatherShape(LaneShape& sh, SoftCore* const* cores) {
 }
 
 void SoftCore::gatherGroup(LaneGroup& gr, SoftCore* const* cores, const LaneStage* const* in) {
-    gr.hp = {gather(cores, [](const SoftCore& c) { return c.hp_.s1; }),
-             gather(cores, [](const SoftCore& c) { return c.hp_.s2; }),
-             gather(cores, [](const SoftCore& c) { return c.hp_.v; })};
-    gr.lp = {gather(cores, [](const SoftCore& c) { return c.lp_.s1; }),
-             gather(cores, [](const SoftCore& c) { return c.lp_.s2; }),
-             gather(cores, [](const SoftCore& c) { return c.lp_.v; })};
+    gr.st.hp = {gather(cores, [](const SoftCore& c) { return c.hp_.s1; }),
+                gather(cores, [](const SoftCore& c) { return c.hp_.s2; }),
+                gather(cores, [](const SoftCore& c) { return c.hp_.v; })};
+    gr.st.lp = {gather(cores, [](const SoftCore& c) { return c.lp_.s1; }),
+                gather(cores, [](const SoftCore& c) { return c.lp_.s2; }),
+                gather(cores, [](const SoftCore& c) { return c.lp_.v; })};
     gatherCoefs(gr, in);
 }
 
@@ -162,41 +331,30 @@ void SoftCore::gatherCoefs(LaneGroup& gr, const LaneStage* const* in) {
     const V hp23 = _mm_unpacklo_ps(_mm_loadu_ps(&in[2]->gHp), _mm_loadu_ps(&in[3]->gHp));
     const V lp01 = _mm_unpackhi_ps(_mm_loadu_ps(&in[0]->gHp), _mm_loadu_ps(&in[1]->gHp));
     const V lp23 = _mm_unpackhi_ps(_mm_loadu_ps(&in[2]->gHp), _mm_loadu_ps(&in[3]->gHp));
-    gr.gHp = _mm_movelh_ps(hp01, hp23);
-    gr.gLp = _mm_movelh_ps(lp01, lp23);
+    Stages<1>& st = gr.st;
+    st.gHp = _mm_movelh_ps(hp01, hp23);
+    st.gLp = _mm_movelh_ps(lp01, lp23);
     // minps(3.5, k) is 3.5 < k ? 3.5 : k, which std::min(k, 3.5f) is, a NaN k included.
-    gr.kHp = _mm_min_ps(set(3.5f), _mm_movehl_ps(hp23, hp01));
-    gr.kLp = _mm_min_ps(set(3.5f), _mm_movehl_ps(lp23, lp01));
-    gr.hpSolve = solveOf(gr.gHp, gr.kHp);
-    gr.lpSolve = solveOf(gr.gLp, gr.kLp);
+    st.kHp = _mm_min_ps(set(3.5f), _mm_movehl_ps(hp23, hp01));
+    st.kLp = _mm_min_ps(set(3.5f), _mm_movehl_ps(lp23, lp01));
+    const LaneSolve hp = solveOf(st.gHp, st.kHp);
+    const LaneSolve lp = solveOf(st.gLp, st.kLp);
+    st.hpSolve = {hp.gk, hp.w};
+    st.lpSolve = {lp.gk, lp.w};
 }
 
 void SoftCore::scatterGroup(const LaneGroup& gr, SoftCore* const* cores) {
     alignas(16) float v[6][4];
-    _mm_store_ps(v[0], gr.hp.s1);
-    _mm_store_ps(v[1], gr.hp.s2);
-    _mm_store_ps(v[2], gr.hp.v);
-    _mm_store_ps(v[3], gr.lp.s1);
-    _mm_store_ps(v[4], gr.lp.s2);
-    _mm_store_ps(v[5], gr.lp.v);
+    _mm_store_ps(v[0], gr.st.hp.s1);
+    _mm_store_ps(v[1], gr.st.hp.s2);
+    _mm_store_ps(v[2], gr.st.hp.v);
+    _mm_store_ps(v[3], gr.st.lp.s1);
+    _mm_store_ps(v[4], gr.st.lp.s2);
+    _mm_store_ps(v[5], gr.st.lp.v);
     for (int i = 0; i < 4; ++i) {
         cores[i]->hp_ = {v[0][i], v[1][i], v[2][i]};
         cores[i]->lp_ = {v[3][i], v[4][i], v[5][i]};
     }
-}
-
-template <bool Korg, bool Clip>
-KQ31_INLINE V SoftCore::stepFour(LaneGroup& gr, V x) {
-    x = clampLanes(x, set(-16.f), set(16.f));
-    const LaneShape& sh = *gr.sh;
-    const V y1 = highpassFour(sh, gr.hp, x, gr.gHp, gr.kHp, gr.hpSolve);
-    V y = Korg ? lowpassKorgFour(sh, gr.lp, y1, gr.gLp, gr.kLp)
-               : lowpassOtaFour(sh, gr.lp, y1, gr.gLp, gr.lpSolve);
-    if (Clip) {
-        const V over = gt(absOf(y), sh.clipThreshold);
-        if (!none(over)) y = select(over, mul(softLimit(mul(y, sh.clipScale)), sh.clipScaleInv), y);
-    }
-    return y;
 }
 
 template <int G>
@@ -228,7 +386,7 @@ void SoftCore::stageGroups(LaneOversampling* held, SoftCore* const* cores, const
         SoftCore* const* four = cores + 4 * g;
         if (!kept) {
             gatherShape(groups[g].own, four);
-            groups[g].sh = &groups[g].own;
+            groups[g].st.sh.of[0] = &groups[g].own;
         } else {
             KeptShape& k = kept[g];
             if (!k.holds(four, generation)) {
@@ -237,12 +395,12 @@ void SoftCore::stageGroups(LaneOversampling* held, SoftCore* const* cores, const
                 k.generation = generation;
                 k.valid = true;
             }
-            groups[g].sh = &k.shape;
+            groups[g].st.sh.of[0] = &k.shape;
         }
         if (held) {
             const V* v = held[g].sections_;
-            groups[g].hp = {v[0], v[1], v[2]};
-            groups[g].lp = {v[3], v[4], v[5]};
+            groups[g].st.hp = {v[0], v[1], v[2]};
+            groups[g].st.lp = {v[3], v[4], v[5]};
             gatherCoefs(groups[g], in + 4 * g);
         } else {
             gatherGroup(groups[g], four, in + 4 * g);
@@ -260,24 +418,168 @@ void SoftCore::stageGroups(LaneOversampling* held, SoftCore* const* cores, const
             scatterGroup(groups[g], cores + 4 * g);
             continue;
         }
-        const LaneGroup& gr = groups[g];
+        const Stages<1>& st = groups[g].st;
         V* v = held[g].sections_;
-        v[0] = gr.hp.s1;
-        v[1] = gr.hp.s2;
-        v[2] = gr.hp.v;
-        v[3] = gr.lp.s1;
-        v[4] = gr.lp.s2;
-        v[5] = gr.lp.v;
+        v[0] = st.hp.s1;
+        v[1] = st.hp.s2;
+        v[2] = st.hp.v;
+        v[3] = st.lp.s1;
+        v[4] = st.lp.s2;
+        v[5] = st.lp.v;
         held[g].finiteKnown_ = false;
     }
 }
 
+namespace {
+
+template <int G>
+KQ31_INLINE Linearised<G> linearise(const Shapes<G>& sh, const Section<G>& s, const Lanes<G>& g) {
+    using T = Lanes<G>;
+    const T u = sh(&LaneShape::satGain);
+    const T asym = sh(&LaneShape::asym);
+    const T v = s.v;
+    const T b = mul(add(s.s2, mul(g, v)), u);
+    const T ab = absOf(b);
+    const T cubic = mul(mul(mul(sh(&LaneShape::quartic), b), b), b);
+    const T den = add(add(add(set(1.f), mul(b, b)), mul(mul(asym, ab), b)), mul(cubic, b));
+    const T d = divExact(set(1.f), den);
+    // 4 w b^3 as four times w b^3: scaling by four is exact, and where w b^3 is too small for that
+    // it is far below half a unit of the first term, so the sum rounds the same.
+    const T shape = add(mul(set(2.f), add(b, mul(asym, ab))), mul(set(4.f), cubic));
+    T m = mul(d, sub(set(1.f), mul(mul(mul(mul(d, u), g), v), shape)));
+    m = clampLanes(m, set(-2.f), set(1.f));
+    return {d, m, sub(mul(v, d), mul(m, v))};
+}
+
+/** The section's implicit solve and state update shared by the high-pass and the OTA low-pass;
+ * returns the band-pass, and the low-pass through `lp`. */
+template <int G, class T = Lanes<G>>
+KQ31_INLINE T solveSection(Section<G>& s, const Linearised<G>& l, const T& x, const T& g, const Solve<G>& c,
+                           T& lp) {
+    const T bp = divExact(add(add(s.s1, mul(g, sub(x, s.s2))), mul(c.gk, l.c0)), sub(c.w, mul(c.gk, l.m)));
+    lp = add(s.s2, mul(g, bp));
+    s.s1 = sub(mul(set(2.f), bp), s.s1);
+    s.s2 = sub(mul(set(2.f), lp), s.s2);
+    s.v = bp;
+    return bp;
+}
+
+template <int G>
+KQ31_INLINE Lanes<G> highpass(const Shapes<G>& sh, Section<G>& s, const Lanes<G>& x, const Lanes<G>& g,
+                              const Lanes<G>& k, const Solve<G>& c) {
+    using T = Lanes<G>;
+    const Linearised<G> l = linearise(sh, s, g);
+    T lp;
+    const T bp = solveSection(s, l, x, g, c, lp);
+    const T y = add(add(sub(sub(x, mul(set(2.f), bp)), lp), mul(sh(&LaneShape::bandMix), bp)),
+                    mul(k, add(l.c0, mul(l.m, bp))));
+    return clampLanes(y, set(-16.f), set(16.f));
+}
+
+template <int G>
+KQ31_INLINE Lanes<G> lowpassOta(const Shapes<G>& sh, Section<G>& s, const Lanes<G>& x, const Lanes<G>& g,
+                                const Solve<G>& c) {
+    using T = Lanes<G>;
+    const Linearised<G> l = linearise(sh, s, g);
+    T lp;
+    solveSection(s, l, x, g, c, lp);
+    return mul(sh(&LaneShape::outLevel), sigmoid(mul(lp, sh(&LaneShape::outLevelInv))));
+}
+
+template <int G>
+KQ31_INLINE Lanes<G> lowpassKorg(const Shapes<G>& sh, Section<G>& s, const Lanes<G>& x, const Lanes<G>& g,
+                                 const Lanes<G>& k) {
+    using T = Lanes<G>;
+    const Linearised<G> l = linearise(sh, s, g);
+    const T km = mul(k, l.m);
+    const T g2 = add(g, set(2.f));
+    const T z = add(sh(&LaneShape::korgBias), mul(add(sub(sub(x, s.s2), mul(g2, s.v)), mul(mul(k, s.v), l.d)),
+                                                  sh(&LaneShape::korgGainInv)));
+    const T t = sigmoid(z);
+    const T slopeInv = sh(&LaneShape::korgSlopeInv);
+    const T q = clampLanes(mul(sigmoidSlope(z), slopeInv), _mm_setzero_ps(), set(1.f));
+    const T h = mul(mul(sub(g2, km), g), q);
+    const T drive =
+        mul(mul(mul(sub(t, sh(&LaneShape::korgBiasSigmoid)), slopeInv), sh(&LaneShape::korgGain)), g);
+    const T bp = divExact(add(add(s.s1, drive), mul(s.v, h)), add(h, set(1.f)));
+    const T lp = add(s.s2, mul(g, bp));
+    s.s1 = sub(mul(set(2.f), bp), s.s1);
+    s.s2 = sub(mul(set(2.f), lp), s.s2);
+    s.v = bp;
+    const T a = absOf(lp);
+    const T threshold = sh(&LaneShape::korgThreshold);
+    const T y = add(threshold, mul(sh(&LaneShape::korgSpan),
+                                   sigmoid(mul(sub(a, threshold), sh(&LaneShape::korgSpanInv)))));
+    return select(le(a, threshold), lp, signOf(lp, y));
+}
+
+/** One oversampled step of every group. */
+template <int G, bool Korg, bool Clip>
+KQ31_INLINE Lanes<G> step(Stages<G>& st, Lanes<G> x) {
+    using T = Lanes<G>;
+    x = clampLanes(x, set(-16.f), set(16.f));
+    const T y1 = highpass(st.sh, st.hp, x, st.gHp, st.kHp, st.hpSolve);
+    T y;
+    if constexpr (Korg)
+        y = lowpassKorg(st.sh, st.lp, y1, st.gLp, st.kLp);
+    else
+        y = lowpassOta(st.sh, st.lp, y1, st.gLp, st.lpSolve);
+    if constexpr (Clip) {
+        const T over = gt(absOf(y), st.sh(&LaneShape::clipThreshold));
+        if (!none(over))
+            y = select(over,
+                       mul(softLimit(mul(y, st.sh(&LaneShape::clipScale))), st.sh(&LaneShape::clipScaleInv)),
+                       y);
+    }
+    return y;
+}
+
+}  // namespace
+
 template <int G, bool Korg, bool Clip>
 void SoftCore::stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneSamples* ys) {
-    // The groups' steps are independent: written side by side, one group's divisions overlap the
-    // other's instead of each waiting on its own chain.
-    for (int t = 0; t < n; ++t)
-        for (int g = 0; g < G; ++g) ys[g][t] = stepFour<Korg, Clip>(groups[g], xs[g][t]);
+    // A lone group steps on its own values in place. Several groups' steps are independent: run as
+    // one, operation by operation, one group's divisions and chains of dependent steps overlap the
+    // other's instead of each waiting on its own.
+    if constexpr (G == 1) {
+        for (int t = 0; t < n; ++t) ys[0][t] = step<1, Korg, Clip>(groups[0].st, xs[0][t]);
+        return;
+    }
+    Stages<G> st;
+    for (int g = 0; g < G; ++g) {
+        const Stages<1>& gr = groups[g].st;
+        st.sh.of[g] = gr.sh.of[0];
+        put(st.hp.s1, g, gr.hp.s1);
+        put(st.hp.s2, g, gr.hp.s2);
+        put(st.hp.v, g, gr.hp.v);
+        put(st.lp.s1, g, gr.lp.s1);
+        put(st.lp.s2, g, gr.lp.s2);
+        put(st.lp.v, g, gr.lp.v);
+        put(st.gHp, g, gr.gHp);
+        put(st.gLp, g, gr.gLp);
+        put(st.kHp, g, gr.kHp);
+        put(st.kLp, g, gr.kLp);
+        put(st.hpSolve.gk, g, gr.hpSolve.gk);
+        put(st.hpSolve.w, g, gr.hpSolve.w);
+        put(st.lpSolve.gk, g, gr.lpSolve.gk);
+        put(st.lpSolve.w, g, gr.lpSolve.w);
+    }
+    for (int t = 0; t < n; ++t) {
+        Lanes<G> x;
+        for (int g = 0; g < G; ++g) put(x, g, xs[g][t]);
+        const Lanes<G> y = step<G, Korg, Clip>(st, x);
+        for (int g = 0; g < G; ++g) ys[g][t] = part(y, g);
+    }
+    for (int g = 0; g < G; ++g) {
+        Stages<1>& gr = groups[g].st;
+        gr.hp = {part(st.hp.s1, g), part(st.hp.s2, g), part(st.hp.v, g)};
+        gr.lp = {part(st.lp.s1, g), part(st.lp.s2, g), part(st.lp.v, g)};
+    }
+}
+
+SoftCore::LaneSolve SoftCore::solveOf(V g, V k) {
+    const V onePlusG = add(set(1.f), g);
+    return {mul(g, k), mul(onePlusG, onePlusG)};
 }
 
 template void SoftCore::stageLanes<1>(SoftCore* const*, const LaneStage* const*, int, const LaneSamples*,
@@ -325,74 +627,6 @@ void SoftCore::stageFour(const std::array<SoftCore*, 4>& cores, const std::array
 void SoftCore::stageEight(const std::array<SoftCore*, 8>& cores, const std::array<LaneStage, 8>& in, int n,
                           std::array<std::array<float, 8>, 8>& out) {
     stageCores<2>(cores.data(), in.data(), n, out.data());
-}
-
-KQ31_INLINE SoftCore::LaneLinearised SoftCore::lineariseFour(const LaneShape& sh, const LaneSection& s, V g) {
-    const V u = sh.satGain;
-    const V v = s.v;
-    const V b = mul(add(s.s2, mul(g, v)), u);
-    const V ab = absOf(b);
-    const V cubic = mul(mul(mul(sh.quartic, b), b), b);
-    const V den = add(add(add(set(1.f), mul(b, b)), mul(mul(sh.asym, ab), b)), mul(cubic, b));
-    const V d = divExact(set(1.f), den);
-    // 4 w b^3 as four times w b^3: scaling by four is exact, and where w b^3 is too small for that
-    // it is far below half a unit of the first term, so the sum rounds the same.
-    const V shape = add(mul(set(2.f), add(b, mul(sh.asym, ab))), mul(set(4.f), cubic));
-    V m = mul(d, sub(set(1.f), mul(mul(mul(mul(d, u), g), v), shape)));
-    m = clampLanes(m, set(-2.f), set(1.f));
-    return {d, m, sub(mul(v, d), mul(m, v))};
-}
-
-SoftCore::LaneSolve SoftCore::solveOf(V g, V k) {
-    const V onePlusG = add(set(1.f), g);
-    return {mul(g, k), mul(onePlusG, onePlusG)};
-}
-
-KQ31_INLINE V SoftCore::solveSectionFour(LaneSection& s, const LaneLinearised& l, V x, V g,
-                                         const LaneSolve& c, V& lp) {
-    const V bp = divExact(add(add(s.s1, mul(g, sub(x, s.s2))), mul(c.gk, l.c0)), sub(c.w, mul(c.gk, l.m)));
-    lp = add(s.s2, mul(g, bp));
-    s.s1 = sub(mul(set(2.f), bp), s.s1);
-    s.s2 = sub(mul(set(2.f), lp), s.s2);
-    s.v = bp;
-    return bp;
-}
-
-KQ31_INLINE V SoftCore::highpassFour(const LaneShape& sh, LaneSection& s, V x, V g, V k, const LaneSolve& c) {
-    const LaneLinearised l = lineariseFour(sh, s, g);
-    V lp;
-    const V bp = solveSectionFour(s, l, x, g, c, lp);
-    const V y =
-        add(add(sub(sub(x, mul(set(2.f), bp)), lp), mul(sh.bandMix, bp)), mul(k, add(l.c0, mul(l.m, bp))));
-    return clampLanes(y, set(-16.f), set(16.f));
-}
-
-KQ31_INLINE V SoftCore::lowpassOtaFour(const LaneShape& sh, LaneSection& s, V x, V g, const LaneSolve& c) {
-    const LaneLinearised l = lineariseFour(sh, s, g);
-    V lp;
-    solveSectionFour(s, l, x, g, c, lp);
-    return mul(sh.outLevel, sigmoid(mul(lp, sh.outLevelInv)));
-}
-
-KQ31_INLINE V SoftCore::lowpassKorgFour(const LaneShape& sh, LaneSection& s, V x, V g, V k) {
-    const LaneLinearised l = lineariseFour(sh, s, g);
-    const V km = mul(k, l.m);
-    const V g2 = add(g, set(2.f));
-    const V z =
-        add(sh.korgBias, mul(add(sub(sub(x, s.s2), mul(g2, s.v)), mul(mul(k, s.v), l.d)), sh.korgGainInv));
-    const V t = sigmoid(z);
-    const V q = clampLanes(mul(sigmoidSlope(z), sh.korgSlopeInv), _mm_setzero_ps(), set(1.f));
-    const V h = mul(mul(sub(g2, km), g), q);
-    const V drive = mul(mul(mul(sub(t, sh.korgBiasSigmoid), sh.korgSlopeInv), sh.korgGain), g);
-    const V bp = divExact(add(add(s.s1, drive), mul(s.v, h)), add(h, set(1.f)));
-    const V lp = add(s.s2, mul(g, bp));
-    s.s1 = sub(mul(set(2.f), bp), s.s1);
-    s.s2 = sub(mul(set(2.f), lp), s.s2);
-    s.v = bp;
-    const V a = absOf(lp);
-    const V y =
-        add(sh.korgThreshold, mul(sh.korgSpan, sigmoid(mul(sub(a, sh.korgThreshold), sh.korgSpanInv))));
-    return select(le(a, sh.korgThreshold), lp, signOf(lp, y));
 }
 
 }  // namespace kq31
