@@ -119,21 +119,11 @@ float BrevoStorage::db_to_linear(float x) const {
 }
 
 float BrevoStorage::lookup_waveshape(int type, float x) const {
-    const float* T = vlk::waveshapers::globalWaveshaperTables
-                         .shapers[std::clamp(type, 0, vlk::waveshapers::n_ws_types - 1)];
-    float y = 32.f * x + 512.f;
-    // Limits decided on the float, so inputs far out of range (a driven, fed-back signal) and NaN
-    // saturate alike on every target instead of converting out of the int range.
-    if (y >= 1022.f) return 1.f;
-    if (!(y >= 1.f)) return -1.f;
-    int i = static_cast<int>(y);
-    float w = y - i;
-    return (1.f - w) * T[i] + w * T[i + 1];
+    return vlk::waveshapers::shapeFrom(vlk::waveshapers::shapeTable(type), x);
 }
 
 float BrevoStorage::lookup_waveshape_warp(int type, float x) const {
-    const float* T = vlk::waveshapers::globalWaveshaperTables
-                         .shapers[std::clamp(type, 0, vlk::waveshapers::n_ws_types - 1)];
+    const float* T = vlk::waveshapers::shapeTable(type);
     float y = 256.f * x + 512.f;
     int i = static_cast<int>(y);
     float w = y - i;

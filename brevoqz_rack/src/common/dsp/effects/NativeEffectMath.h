@@ -4,7 +4,6 @@
 
 #include <zazivi/simd.hpp>
 
-#include <algorithm>
 #include <cstdint>
 
 #include "waveshapers/WaveshaperTables.h"
@@ -24,23 +23,9 @@ inline int32_t truncClamped(float x, int32_t lo, int32_t hi) {
     return static_cast<int32_t>(x);
 }
 
-/** The shape table of a type, as the storage's shape lookup chooses it. */
-inline const float* shapeTable(int type) {
-    return vlk::waveshapers::globalWaveshaperTables
-        .shapers[std::clamp(type, 0, vlk::waveshapers::n_ws_types - 1)];
-}
-
-/** The storage's shape lookup on a table chosen once (the same arithmetic), inline in the loops that
- * read it every sample: a call there cost more than the lookup. */
-inline float shapeFrom(const float* table, float x) {
-    const float y = 32.f * x + 512.f;
-    // Limits decided on the float, so far-out inputs and NaN saturate alike on every target.
-    if (y >= 1022.f) return 1.f;
-    if (!(y >= 1.f)) return -1.f;
-    const int i = static_cast<int>(y);
-    const float w = y - static_cast<float>(i);
-    return (1.f - w) * table[i] + w * table[i + 1];
-}
+/** The shape tables, read inline where a loop shapes every sample. */
+using vlk::waveshapers::shapeFrom;
+using vlk::waveshapers::shapeTable;
 
 /** Three values in lanes 0 to 2, lane 3 zero: three filters of one unit call. */
 inline __m128 threeLanes(float a, float b, float c) {
