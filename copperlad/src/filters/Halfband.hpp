@@ -4,6 +4,7 @@
 #include <zazivi/simd.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 namespace copperlad {
@@ -95,20 +96,24 @@ class HalfbandDown {
 template <int M>
 class HalfbandLaneRing {
   public:
-    void push(__m128 x) {
-        pos_ = pos_ == 0 ? M - 1 : pos_ - 1;
-        data_[pos_] = x;
-        data_[pos_ + M] = x;
+    /** Pushes x and returns the newest M values, newest first. The position is read once: the
+     * stores of the vectors may alias it, and a read after them would load it again. */
+    const __m128* push(__m128 x) {
+        const size_t offset = (offset_ == 0 ? sizeof data_ / 2 : offset_) - sizeof(__m128);
+        offset_ = offset;
+        __m128* newest = at(offset);
+        newest[0] = newest[M] = x;
+        return newest;
     }
     /** The value j samples back (0 = newest). */
-    __m128 back(int j) const { return data_[pos_ + j]; }
+    __m128 back(int j) const { return newest()[j]; }
     /** The newest M values, newest first, contiguous. */
-    const __m128* newest() const { return data_ + pos_; }
+    const __m128* newest() const { return at(offset_); }
     /** Makes `valueBack(j)` the value j samples back, for every j < M. */
     template <class ValueBack>
     void fill(ValueBack valueBack) {
         for (int j = 0; j < M; ++j) data_[j] = data_[j + M] = valueBack(j);
-        pos_ = 0;
+        offset_ = 0;
     }
     /** Clears the lanes that are all ones in `lanes`, as a fresh ring would start. */
     void clear(__m128 lanes) {
@@ -116,8 +121,14 @@ class HalfbandLaneRing {
     }
 
   private:
+    __m128* at(size_t offset) { return reinterpret_cast<__m128*>(reinterpret_cast<char*>(data_) + offset); }
+    const __m128* at(size_t offset) const {
+        return reinterpret_cast<const __m128*>(reinterpret_cast<const char*>(data_) + offset);
+    }
+
     __m128 data_[2 * M]{};
-    int pos_ = 0;
+    // The newest position in bytes, which the addressing takes as it is.
+    size_t offset_ = 0;
 };
 
 /** A halfband kernel with every weight in all four lanes. */

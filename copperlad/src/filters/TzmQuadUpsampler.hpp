@@ -4,33 +4,7 @@
 // channel gets the same bits whatever runs in the other lanes.
 #include "filters/Halfband.hpp"
 
-#include <cstddef>
-
 namespace tzm {
-
-/** A stage's history of M vectors, each kept twice over so that the newest M are contiguous. */
-template <int M>
-class UpsamplerRing {
-  public:
-    /** Pushes x and returns the newest M values, newest first. The position is read once: the
-     * stores of the vectors may alias it, and a read after them would load it again. */
-    const __m128* push(__m128 x) {
-        const size_t offset = (offset_ == 0 ? sizeof data_ / 2 : offset_) - sizeof(__m128);
-        offset_ = offset;
-        __m128* newest = reinterpret_cast<__m128*>(reinterpret_cast<char*>(data_) + offset);
-        newest[0] = newest[M] = x;
-        return newest;
-    }
-    /** Clears the lanes that are all ones in `lanes`, as a fresh ring would start. */
-    void clear(__m128 lanes) {
-        for (__m128& v : data_) v = _mm_andnot_ps(lanes, v);
-    }
-
-  private:
-    __m128 data_[2 * M]{};
-    // The newest position in bytes, which the addressing takes as it is.
-    size_t offset_ = 0;
-};
 
 class QuadUpsampler {
   public:
@@ -47,8 +21,8 @@ class QuadUpsampler {
   private:
     void clear(__m128 lanes);
 
-    UpsamplerRing<24> outer_;
-    UpsamplerRing<8> inner_;
+    copperlad::HalfbandLaneRing<24> outer_;
+    copperlad::HalfbandLaneRing<8> inner_;
 };
 
 }  // namespace tzm
