@@ -264,7 +264,8 @@ void LFO::deactivateTempoSync() {
     }
 }
 
-void LFO::syncShapeAndType() {
+// The test runs inline in process, every sample; the sync itself, rare, is a call.
+[[gnu::always_inline]] inline void LFO::syncShapeAndType() {
     // After a sync from the shape knob the type switch names the shape's type; while neither
     // knob moves, another sync would compute and write the very same values.
     const float typeValue = params[TYPE_SWITCH].getValue();
@@ -272,6 +273,10 @@ void LFO::syncShapeAndType() {
     if (shapeTypeSettled && std::bit_cast<uint32_t>(typeValue) == settledTypeBits &&
         std::bit_cast<uint32_t>(shapeValue) == settledShapeBits)
         return;
+    resyncShapeAndType(typeValue, shapeValue);
+}
+
+[[gnu::noinline]] void LFO::resyncShapeAndType(float typeValue, float shapeValue) {
     const int T = nearestInt(typeValue);
     if (lastTypeSwitch < 0 || T == lastTypeSwitch) {
         const double range = engineShapeMax - engineShapeMin;
@@ -310,7 +315,8 @@ void LFO::rotateSteps() {
     rotateRightWasDown = right;
 }
 
-int LFO::channelCount() {
+// As the shape sync: the test inline, the recount a call.
+[[gnu::always_inline]] inline int LFO::channelCount() {
     const float polyphony = params[POLYPHONY].getValue();
     const float broadcast = params[TRIGGER_BROADCAST].getValue();
     const uint8_t fullChannels = inputs[GATE_FULL].channels;
@@ -319,6 +325,11 @@ int LFO::channelCount() {
         std::bit_cast<uint32_t>(broadcast) == countBroadcastBits && fullChannels == countFullChannels &&
         envChannels == countEnvChannels)
         return knownCount;
+    return recountChannels(polyphony, broadcast, fullChannels, envChannels);
+}
+
+[[gnu::noinline]] int LFO::recountChannels(float polyphony, float broadcast, uint8_t fullChannels,
+                                           uint8_t envChannels) {
     int n = std::clamp(nearestInt(polyphony), 1, maxChannels);
     const auto mode = static_cast<uint8_t>(nearestInt(broadcast));
     if (mode == 0) {
@@ -337,7 +348,8 @@ int LFO::channelCount() {
     return n;
 }
 
-void LFO::readGates(int n) {
+// Inline in process: for the usual unpatched or monophonic gates it is a few tests.
+[[gnu::always_inline]] inline void LFO::readGates(int n) {
     auto& full = inputs[GATE_FULL];
     auto& env = inputs[GATE_ENV];
     // Found by channelCount() on this sample, from the same knob.

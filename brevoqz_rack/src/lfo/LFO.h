@@ -176,9 +176,11 @@ class LFO : public modules::QZModule {
 
     double shapePosition(int s) const;
     void syncShapeAndType();
+    void resyncShapeAndType(float typeValue, float shapeValue);
     void rotateSteps();
     void rotate(int offset);
     int channelCount();
+    int recountChannels(float polyphony, float broadcast, uint8_t fullChannels, uint8_t envChannels);
     void readGates(int n);
     /** Copies the knobs into a storage, the deform type held within what its shape offers (returned). */
     int loadKnobs(LFOStorage* s);

@@ -124,9 +124,8 @@ float Mixer::colouredNoise(float* state, float a, float g, float compensation) {
     return state[0] * compensation;
 }
 
-void Mixer::updateMeter(int side, float voltageOfChannel) {
+void Mixer::updateMeter(int side, float voltageOfChannel, int32_t c) {
     float level = std::min(vuLevel[side].load(std::memory_order_relaxed) * vuDecay, 10.f);
-    const int32_t c = vuChannel.load(std::memory_order_relaxed);
     // Signed: only positive excursions raise the meter.
     level = std::max(level, c >= 0 && c < 4 ? voltageOfChannel : 0.f);
     vuLevel[side].store(level, std::memory_order_relaxed);
@@ -135,8 +134,11 @@ void Mixer::updateMeter(int side, float voltageOfChannel) {
 void Mixer::process(const ProcessArgs& args) {
     (void)args;
     if (blockPos == blockSize) startBlock();
-    outputs[OUTPUT_L].setChannels(channelCount);
-    outputs[OUTPUT_R].setChannels(channelCount);
+    // Only the count: both outputs' four lanes are stored whole below, so the lanes setChannels
+    // would clear above the count are overwritten before anything reads them. The count is 1..4,
+    // and an unpatched output stays unpatched, as setChannels keeps it.
+    for (int o : {OUTPUT_L, OUTPUT_R})
+        if (outputs[o].isConnected()) outputs[o].channels = static_cast<uint8_t>(channelCount);
     modAssistant.updateValues(this);
     const auto& lanes = modAssistant.quadValues;
 
@@ -196,10 +198,11 @@ void Mixer::process(const ProcessArgs& args) {
     outputs[OUTPUT_L].setVoltageSimd4(_mm_mul_ps(accL, gain));
     outputs[OUTPUT_R].setVoltageSimd4(_mm_mul_ps(accR, gain));
 
+    // Read once for the lane and both sides: the menu may change it meanwhile.
     const int32_t c = vuChannel.load(std::memory_order_relaxed);
     const int lane = c >= 0 && c < 4 ? c : 0;
-    updateMeter(0, outputs[OUTPUT_L].voltages[lane]);
-    updateMeter(1, outputs[OUTPUT_R].voltages[lane]);
+    updateMeter(0, outputs[OUTPUT_L].voltages[lane], c);
+    updateMeter(1, outputs[OUTPUT_R].voltages[lane], c);
     ++blockPos;
 }
 

@@ -88,7 +88,8 @@ class Mixer : public modules::QZModule, public rackhelpers::module_connector::Ne
     void startBlock();
     /** Noise of one polyphonic channel for one side: two one-pole stages of coefficient -a. */
     float colouredNoise(float* state, float a, float g, float compensation);
-    void updateMeter(int side, float voltageOfChannel);
+    /** `c` is the meter's channel, as read for this sample. */
+    void updateMeter(int side, float voltageOfChannel, int32_t c);
 };
 
 }  // namespace vlk::brevoqz_rack::mixer

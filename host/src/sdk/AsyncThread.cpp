@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,8 +12,8 @@
 namespace DevaZazivi {
 
 namespace {
-// How long the worker rests between polls; also the pause between the runs of a started task, so
-// a task that polls its own request flags sees them within a couple of milliseconds.
+// The pause between the runs of a started task, so a task that polls its own request flags sees
+// them within a couple of milliseconds. A task neither started nor asked sleeps until it is.
 constexpr auto kPollInterval = std::chrono::milliseconds(1);
 
 // Tasks made while tests run them by hand: they have no thread, and runTasks() walks this list.
@@ -26,7 +27,10 @@ std::atomic<uint64_t> gJobsFinished{0};
 }  // namespace
 
 // The thread is made with the task and lives until the task is destroyed; the audio side only flips
-// atomics that the thread polls, which keeps run_once() free of locks and allocations.
+// atomics, which keeps run_once() free of locks and allocations. An idle thread waits on `wakeups`
+// instead of polling: every request, start and the destruction count it up and wake the thread
+// (the wake is a system call only while the thread waits), and the thread reads the count before
+// it looks at the flags, so a request made after that look changes the count and the wait returns.
 //
 // `busy` is raised before the request flags are read and `running` is cleared before `busy` is read
 // (both sequentially consistent), so once stop() has seen `busy` low no new job can begin.
@@ -46,6 +50,7 @@ struct AsyncThread::Worker {
 
     ~Worker() {
         quit.store(true);
+        wake();
         if (thread.joinable()) thread.join();
         std::lock_guard lock(gTasksMutex);
         std::erase(threadless ? gTasks : gThreadedTasks, this);
@@ -53,9 +58,20 @@ struct AsyncThread::Worker {
 
     void loop() {
         while (!quit.load()) {
+            const uint32_t seen = wakeups.load();
             runPending();
-            std::this_thread::sleep_for(kPollInterval);
+            if (running.load())
+                std::this_thread::sleep_for(kPollInterval);
+            else
+                wakeups.wait(seen);
         }
+    }
+
+    // Called after a flag the thread reads was set.
+    void wake() {
+        if (threadless) return;
+        wakeups.fetch_add(1);
+        wakeups.notify_one();
     }
 
     // `busy` is raised before the request is taken, so a request seen taken while `busy` is low
@@ -83,6 +99,7 @@ struct AsyncThread::Worker {
     std::atomic<bool> running{false};
     std::atomic<bool> busy{false};
     std::atomic<bool> quit{false};
+    std::atomic<uint32_t> wakeups{0};
     std::thread thread;
 };
 
@@ -96,10 +113,12 @@ AsyncThread::~AsyncThread() {
 
 void AsyncThread::run_once() {
     worker_->pendingOnce.store(true);
+    worker_->wake();
 }
 
 void AsyncThread::start() {
     worker_->running.store(true);
+    worker_->wake();
 }
 
 void AsyncThread::stop() {

@@ -59,6 +59,23 @@ TEST(AsyncThread, RunsOnceOnRequestAndRepeatedlyWhenStarted) {
     int afterStop = runs.load();
     std::this_thread::sleep_for(10ms);
     EXPECT_EQ(runs.load(), afterStop);  // stop waited for the job in progress; no new one began
+
+    // Idle again, the thread sleeps until asked; a request still wakes it, more than once.
+    for (int more = 1; more <= 2; ++more) {
+        task.run_once();
+        ASSERT_TRUE(waitFor([&] { return runs.load() == afterStop + more; }));
+    }
+}
+
+TEST(AsyncThread, ATaskNeverAskedEndsWhenDestroyed) {
+    // Its thread sleeps until asked: the destruction must wake it to end it (a hang is CTest's
+    // timeout).
+    bool ran = false;
+    {
+        DevaZazivi::AsyncThread task(nullptr, [p = &ran] { *p = true; });
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_FALSE(ran);
 }
 
 TEST(AsyncThread, DestructionWaitsForTheRunningJob) {

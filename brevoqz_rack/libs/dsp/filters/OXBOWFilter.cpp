@@ -82,16 +82,9 @@ __m128 process_4_pole(QuadFilterUnitState* f, __m128 in) {
     __m128 v = mul(sub(y0, s1), lpc);
     const __m128 y1 = add(v, s1);
     s1 = add(y1, v);
-    // The first stage is damped by an arctangent, to at most pi/2 / r; idle lanes hold zero.
-    alignas(16) float damped[4], rr[4], ri[4];
-    _mm_store_ps(damped, s1);
-    _mm_store_ps(rr, r);
-    _mm_store_ps(ri, rInv);
-    for (int lane = 0; lane < 4; ++lane) {
-        damped[lane] = f->active[lane] ? std::atan(damped[lane] * rr[lane]) * ri[lane] : 0.f;
-    }
-    s1 = _mm_load_ps(damped);
 
+    // The later stages and the output read y1, not the damped first state: they run before the
+    // arctangents, so only the output lives across those calls instead of every stage's values.
     v = mul(sub(y1, s2), lpc);
     const __m128 y2 = add(v, s2);
     s2 = add(y2, v);
@@ -101,7 +94,6 @@ __m128 process_4_pole(QuadFilterUnitState* f, __m128 in) {
     v = mul(sub(y3, s4), lpc);
     const __m128 y4 = add(v, s4);
     s4 = add(y4, v);
-    f->R[0] = s1;
     f->R[1] = s2;
     f->R[2] = s3;
     f->R[3] = s4;
@@ -112,7 +104,18 @@ __m128 process_4_pole(QuadFilterUnitState* f, __m128 in) {
     out = zazivi::simd::select(equals(tap, 1.f), add(mul(oneMinusX, y3), mul(x, y2)), out);
     out = zazivi::simd::select(equals(tap, 2.f), add(mul(oneMinusX, y2), mul(x, y1)), out);
     out = zazivi::simd::select(equals(tap, 3.f), y1, out);
-    return mul(mul(out, add(one, mul(set(kResonanceBoost), k))), set(gainAdjustment4Pole));
+    out = mul(mul(out, add(one, mul(set(kResonanceBoost), k))), set(gainAdjustment4Pole));
+
+    // The first stage is damped by an arctangent, to at most pi/2 / r; idle lanes hold zero.
+    alignas(16) float damped[4], rr[4], ri[4];
+    _mm_store_ps(damped, s1);
+    _mm_store_ps(rr, r);
+    _mm_store_ps(ri, rInv);
+    for (int lane = 0; lane < 4; ++lane) {
+        damped[lane] = f->active[lane] ? std::atan(damped[lane] * rr[lane]) * ri[lane] : 0.f;
+    }
+    f->R[0] = _mm_load_ps(damped);
+    return out;
 }
 
 }  // namespace vlk::filters::OXBOWFilter
