@@ -1195,13 +1195,20 @@ inline bool StringOscillator::renderReadingAhead(LoopState& state, float* left, 
         };
         run(glides.length1, 2, delay[0]);
         run(glides.length2, 4, delay[1]);
-        for (int t = 0; t < 2; ++t)
-            for (int i = 0; i < N; ++i) {
-                const float d =
+        for (int t = 0; t < 2; ++t) {
+            for (int i = 0; i < N; ++i)
+                delay[t][i] =
                     std::max(factor == 2 ? delay[t][i] * 2.f : delay[t][i], shortestRead<flag_read_sinc>());
-                if (!readsAhead(d, i)) return false;
-                delay[t][i] = d;
+            // readsAhead four delays at a time (a comparison with NaN fails in lanes as alone).
+            const __m128 longest = _mm_set1_ps(static_cast<float>(DelayLine::comb_size - N - 5));
+            __m128 shortest = _mm_setr_ps(6.f, 7.f, 8.f, 9.f);
+            for (int i = 0; i < N; i += 4) {
+                const __m128 d = _mm_load_ps(delay[t] + i);
+                const __m128 ahead = _mm_and_ps(_mm_cmpge_ps(d, shortest), _mm_cmplt_ps(d, longest));
+                if (_mm_movemask_ps(ahead) != 0xf) return false;
+                shortest = _mm_add_ps(shortest, _mm_set1_ps(4.f));
             }
+        }
         run(glides.level, 1, level);
         run(glides.mixing, 8, mixing);
         run(glides.feedback1, 16, gain[0]);
