@@ -552,6 +552,30 @@ TEST(StringOscillatorRendering, MovingLoopFiltersGiveThePinnedNumbersOnEveryTarg
     EXPECT_TRUE(zazivi::testing::matchesPinned("string/moving-loop-filters", digest.value()));
 }
 
+TEST(StringOscillatorRendering, StringsAboutABlockLongGiveThePinnedNumbersOnEveryTarget) {
+    // A burst block reads its strings before it writes them while every read lies in what earlier
+    // blocks wrote; strings gliding through lengths of a few samples to a few blocks, at both
+    // factors, with and without FM, take both sides of that bound within one voice.
+    zazivi::testing::FloatBitsDigest digest;
+    for (int mode : {0, 2})
+        for (int flags : {2 | 32, 4 | 32})
+            for (bool fm : {false, true}) {
+                StringRig rig;
+                rig.setInt(exciter, mode);
+                rig.setFlags(level, flags);
+                rig.setFlags(stiffness, 256);
+                rig.setFloat(stiffness, 0.2f);
+                float fmValues[16];
+                for (int k = 0; k < 16; ++k) fmValues[k] = 0.04f * static_cast<float>(k) - 0.3f;
+                rig.osc().assign_fm(fmValues);
+                rig.osc().init(112.f, true, false);
+                for (int b = 0; b < 40; ++b)
+                    rig.render(1, 112.f + 13.f * std::sin(0.7f * static_cast<float>(b)), true, 0.f, fm, 0.6f);
+                digest.addAll(rig.left).addAll(rig.right);
+            }
+    EXPECT_TRUE(zazivi::testing::matchesPinned("string/block-long-strings", digest.value()));
+}
+
 TEST(StringOscillatorExciters, FillTailsFarBelowHearingReadTheSameOnEveryTarget) {
     // An audio input fill is silence through filters still ringing from the last set-up, and a
     // constant exciter far down its level law fills at almost nothing: both write tails that decay

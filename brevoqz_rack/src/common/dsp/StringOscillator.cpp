@@ -105,6 +105,35 @@ void limitAndPart(const double* pairs, float* first, float* second, int n) {
     }
 }
 
+// The line's sinc read (DelayLine::read) at n delays, each at least 6 and below the ring's length,
+// from the same write position. The delays' whole parts, fractions, table rows and start positions
+// are found four at a time (none of them comes near the denormal range); each read's products and
+// their sum are formed as the line forms them, in the same order.
+void sincReads(const StringOscillator::DelayLine& line, const float* delay, float* out, int n) {
+    constexpr int kMask = StringOscillator::DelayLine::comb_size - 1;
+    const __m128i newest = _mm_set1_epi32(line.wp - 6), mask = _mm_set1_epi32(kMask);
+    for (int i = 0; i < n; i += 4) {
+        const __m128 d = _mm_loadu_ps(delay + i);
+        const __m128i whole = _mm_cvttps_epi32(d);
+        const __m128 fraction = _mm_sub_ps(d, _mm_cvtepi32_ps(whole));
+        const __m128i row =
+            _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.f), fraction), _mm_set1_ps(256.f)));
+        alignas(16) int32_t start[4], rows[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(start), _mm_and_si128(_mm_sub_epi32(newest, whole), mask));
+        _mm_store_si128(reinterpret_cast<__m128i*>(rows), row);
+        for (int k = 0; k < 4; ++k) {
+            const float* x = line.buffer + start[k];
+            const float* taps = line.sinctable + 24 * rows[k];
+            __m128 sum = _mm_mul_ps(_mm_loadu_ps(x), _mm_loadu_ps(taps));
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(x + 4), _mm_loadu_ps(taps + 4)));
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(x + 8), _mm_loadu_ps(taps + 8)));
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, sum);
+            out[i + k] = (lanes[0] + lanes[2]) + (lanes[1] + lanes[3]);
+        }
+    }
+}
+
 // Feedback gain from a decay knob: 0.85 .. 1, bipolar below the knob's middle with extended range.
 float feedbackFromDecay(const Parameter& p, float decay) {
     const auto law = [](float x) {
@@ -904,8 +933,9 @@ StringOscillator::BlockSetup StringOscillator::setBlockTargets(float pitch, floa
 }
 
 inline StringOscillator::LoopState StringOscillator::loopState() const {
-    LoopState l{exciterLevelLag, delayLength1Lag, delayLength2Lag,    mixLag, feedback1Lag, feedback2Lag,
-                toneLag,         fmDepthLag,      LoopFilters(lp, hp)};
+    LoopState l{{exciterLevelLag, delayLength1Lag, delayLength2Lag, mixLag, feedback1Lag, feedback2Lag,
+                 toneLag, fmDepthLag},
+                LoopFilters(lp, hp)};
     l.findResting();
     return l;
 }
@@ -923,7 +953,7 @@ inline void StringOscillator::storeLoopState(LoopState& l) {
     l.filters.store(lp, hp);
 }
 
-inline void StringOscillator::LoopState::findResting() {
+inline void StringOscillator::Glides::findResting() {
     resting = 0;
     unsigned bit = 1;
     for (const LaggedFloat* g :
@@ -935,7 +965,7 @@ inline void StringOscillator::LoopState::findResting() {
     }
 }
 
-inline void StringOscillator::LoopState::step() {
+inline void StringOscillator::Glides::step() {
     unsigned bit = 1;
     for (LaggedFloat* g : {&level, &length1, &length2, &mixing, &feedback1, &feedback2, &tone, &fmDepth}) {
         if (!(resting & bit)) g->process();
@@ -944,7 +974,7 @@ inline void StringOscillator::LoopState::step() {
 }
 
 template <bool FM, int factor>
-void StringOscillator::stringLengths(const LoopState& l, int i, float* length) const {
+void StringOscillator::stringLengths(const Glides& l, int i, float* length) const {
     length[0] = l.length1.value;
     length[1] = l.length2.value;
     if constexpr (FM) {
@@ -1090,6 +1120,11 @@ void StringOscillator::renderSamples(const BlockSetup& setup, LoopState& state, 
     constexpr int N = block_size * factor;
     constexpr bool constant = mode >= constant_noise;
     constexpr bool audioIn = mode == constant_audioin;
+    if constexpr (!constant)
+        if (setup.readMode == flag_read_sinc &&
+            renderReadingAhead<FM, factor, Shaped>(state, factor == 1 ? outputLeft : scratchLeft,
+                                                   factor == 1 ? outputRight : scratchRight))
+            return;
     float previous[2]{0.f, 0.f};
     // The loop works on copies of the glides and filters, stored back after it: kept in registers
     // rather than in the object, the same operations run without a round trip through memory.
@@ -1115,4 +1150,102 @@ void StringOscillator::renderSamples(const BlockSetup& setup, LoopState& state, 
         loop.step();
     }
     state = loop;
+}
+
+template <bool FM, int factor, bool Shaped>
+inline bool StringOscillator::renderReadingAhead(LoopState& state, float* left, float* right) {
+    constexpr int N = block_size * factor;
+    // The glides step apart from the strings: their values at every sample come first.
+    Glides glides = state;
+    alignas(16) float delay[2][N], level[N], mixing[N], gain[2][N], tone[N];
+    // Sample i's taps reach from d + 6 to d - 5 writes back: before this block's first write from a
+    // whole delay of i + 6 on, and not round the ring onto this block's writes.
+    const auto readsAhead = [](float d, int i) {
+        return d >= static_cast<float>(i + 6) && d < static_cast<float>(DelayLine::comb_size - N - 5);
+    };
+    if constexpr (FM) {
+        for (int i = 0; i < N; ++i) {
+            float length[2];
+            stringLengths<FM, factor>(glides, i, length);
+            for (int t = 0; t < 2; ++t) {
+                const float d = std::max(length[t], shortestRead<flag_read_sinc>());
+                if (!readsAhead(d, i)) return false;
+                delay[t][i] = d;
+            }
+            level[i] = glides.level.value;
+            mixing[i] = glides.mixing.value;
+            gain[0][i] = glides.feedback1.value;
+            gain[1][i] = glides.feedback2.value;
+            tone[i] = glides.tone.value;
+            glides.step();
+        }
+    } else {
+        // Without FM no glide's value depends on another's: each one's run over the block is
+        // stepped on its own (a resting one holds its value), as the loop would step it. The bits
+        // are those Glides::resting gives each glide, in member order.
+        const auto run = [&glides](LaggedFloat& g, unsigned bit, float* values) {
+            if (glides.resting & bit) {
+                std::fill(values, values + N, g.value);
+            } else {
+                for (int i = 0; i < N; ++i) {
+                    values[i] = g.value;
+                    g.process();
+                }
+            }
+        };
+        run(glides.length1, 2, delay[0]);
+        run(glides.length2, 4, delay[1]);
+        for (int t = 0; t < 2; ++t) {
+            for (int i = 0; i < N; ++i)
+                delay[t][i] =
+                    std::max(factor == 2 ? delay[t][i] * 2.f : delay[t][i], shortestRead<flag_read_sinc>());
+            // readsAhead four delays at a time (a comparison with NaN fails in lanes as alone).
+            const __m128 longest = _mm_set1_ps(static_cast<float>(DelayLine::comb_size - N - 5));
+            __m128 shortest = _mm_setr_ps(6.f, 7.f, 8.f, 9.f);
+            for (int i = 0; i < N; i += 4) {
+                const __m128 d = _mm_load_ps(delay[t] + i);
+                const __m128 ahead = _mm_and_ps(_mm_cmpge_ps(d, shortest), _mm_cmplt_ps(d, longest));
+                if (_mm_movemask_ps(ahead) != 0xf) return false;
+                shortest = _mm_add_ps(shortest, _mm_set1_ps(4.f));
+            }
+        }
+        run(glides.level, 1, level);
+        run(glides.mixing, 8, mixing);
+        run(glides.feedback1, 16, gain[0]);
+        run(glides.feedback2, 32, gain[1]);
+        run(glides.tone, 64, tone);
+        if (!(glides.resting & 128))
+            for (int i = 0; i < N; ++i) glides.fmDepth.process();
+    }
+    // Each string's sum of burst and read, and what enters its loop. Read before the block's
+    // writes, sample i's delay counts i fewer: d - i is exact, as d is below 2^24 and i whole, so
+    // the read's whole part and fraction are those it would have i writes later.
+    alignas(16) float s[2][N], x[2][N];
+    for (int t = 0; t < 2; ++t) {
+        for (int i = 0; i < N; ++i) delay[t][i] -= static_cast<float>(i);
+        sincReads(*delayLine[t], delay[t], s[t], N);
+        for (int i = 0; i < N; ++i) {
+            s[t][i] *= level[i];
+            x[t][i] = clampLoop(s[t][i]);
+        }
+    }
+    alignas(16) float y[2][N];
+    LoopFilters filters = state.filters;
+    for (int i = 0; i < N; ++i) {
+        filters.template glide<Shaped>();
+        for (int t = 0; t < 2; ++t)
+            y[t][i] = static_cast<float>(filters.template step<Shaped>(t, x[t][i])[tone[i] <= 0.f ? 0 : 1]);
+    }
+    state.filters = filters;
+    static_cast<Glides&>(state) = glides;
+    for (int t = 0; t < 2; ++t) {
+        limitLoopOutputs(y[t], N);
+        for (int i = 0; i < N; ++i) y[t][i] *= gain[t][i];
+        delayLine[t]->write(y[t], N);
+    }
+    for (int i = 0; i < N; ++i) {
+        const float both[2] = {s[0][i], s[1][i]};
+        left[i] = right[i] = mixedOutput(both, mixing[i]);
+    }
+    return true;
 }

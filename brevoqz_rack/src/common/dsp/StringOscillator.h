@@ -313,15 +313,18 @@ class StringOscillator : public Oscillator {
         int readMode;
         float phaseStep[2];
     };
-    // The glides and loop filters as the sample loop steps them.
-    struct LoopState {
+    // The glides as the sample loop steps them.
+    struct Glides {
         LaggedFloat level, length1, length2, mixing, feedback1, feedback2, tone, fmDepth;
-        LoopFilters filters;  // lane 0 the low-pass, lane 1 the high-pass
         // One bit per glide, in member order, for those one more step leaves as they are: with
         // their targets held for the block they stay so, and the block does not step them.
         unsigned resting{0};
         inline void findResting();
         inline void step();
+    };
+    // The glides and loop filters as the sample loop steps them.
+    struct LoopState : Glides {
+        LoopFilters filters;  // lane 0 the low-pass, lane 1 the high-pass
     };
 
     // The block's prelude: drift, string lengths, level, mix, feedback, FM depth and tone targets,
@@ -333,7 +336,7 @@ class StringOscillator : public Oscillator {
     inline void storeLoopState(LoopState& l);
     // The two delays of sample i, in samples of the string's own rate.
     template <bool FM, int factor>
-    void stringLengths(const LoopState& l, int i, float* length) const;
+    void stringLengths(const Glides& l, int i, float* length) const;
     template <exciter_modes mode>
     void readLines(int readMode, const float* length, const float* previous, float* r);
     // Each string's sum s of exciter and line read, and x, what enters its loop.
@@ -357,6 +360,12 @@ class StringOscillator : public Oscillator {
     template <bool FM, exciter_modes mode, int factor, bool Shaped>
     [[gnu::noinline, gnu::flatten]] void renderSamples(const BlockSetup& setup, LoopState& state,
                                                        float* scratchLeft, float* scratchRight);
+    // A burst block whose sinc reads all lie in what earlier blocks wrote (the strings are longer
+    // than the block): every read is made first, then the filters run, and the lines are written
+    // after; the values are those of the sample-by-sample loop. False, and nothing changed, when a
+    // read would reach this block's own writes.
+    template <bool FM, int factor, bool Shaped>
+    inline bool renderReadingAhead(LoopState& state, float* left, float* right);
 
     // String 2's frequency in hertz and delay length at the oscillator rate, from a note already
     // including drift and stiffness adjustment (relative detune) or before the detune (absolute).
