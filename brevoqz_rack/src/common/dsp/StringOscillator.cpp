@@ -106,31 +106,19 @@ void limitAndPart(const double* pairs, float* first, float* second, int n) {
 }
 
 // The line's sinc read (DelayLine::read) at n delays, each at least 6 and below the ring's length,
-// from the same write position. The delays' whole parts, fractions, table rows and start positions
-// are found four at a time (none of them comes near the denormal range); each read's products and
-// their sum are formed as the line forms them, in the same order.
+// from the same write position. The delays' whole parts, fractions and table rows are found four at
+// a time (none of them comes near the denormal range); each read is then the line's own.
 void sincReads(const StringOscillator::DelayLine& line, const float* delay, float* out, int n) {
-    constexpr int kMask = StringOscillator::DelayLine::comb_size - 1;
-    const __m128i newest = _mm_set1_epi32(line.wp - 6), mask = _mm_set1_epi32(kMask);
     for (int i = 0; i < n; i += 4) {
         const __m128 d = _mm_loadu_ps(delay + i);
         const __m128i whole = _mm_cvttps_epi32(d);
         const __m128 fraction = _mm_sub_ps(d, _mm_cvtepi32_ps(whole));
         const __m128i row =
             _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.f), fraction), _mm_set1_ps(256.f)));
-        alignas(16) int32_t start[4], rows[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(start), _mm_and_si128(_mm_sub_epi32(newest, whole), mask));
+        alignas(16) int32_t back[4], rows[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(back), _mm_add_epi32(whole, _mm_set1_epi32(6)));
         _mm_store_si128(reinterpret_cast<__m128i*>(rows), row);
-        for (int k = 0; k < 4; ++k) {
-            const float* x = line.buffer + start[k];
-            const float* taps = line.sinctable + 24 * rows[k];
-            __m128 sum = _mm_mul_ps(_mm_loadu_ps(x), _mm_loadu_ps(taps));
-            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(x + 4), _mm_loadu_ps(taps + 4)));
-            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(x + 8), _mm_loadu_ps(taps + 8)));
-            alignas(16) float lanes[4];
-            _mm_store_ps(lanes, sum);
-            out[i + k] = (lanes[0] + lanes[2]) + (lanes[1] + lanes[3]);
-        }
+        for (int k = 0; k < 4; ++k) out[i + k] = line.read({back[k], line.sinctable + 24 * rows[k]});
     }
 }
 
