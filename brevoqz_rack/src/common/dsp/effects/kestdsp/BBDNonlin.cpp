@@ -54,11 +54,10 @@ void BBDNonlin::reset(float sampleRate) {
 
     reuseOrMake(top.port1, kR1);
     inputSource = reuseOrMake(p1.port1->port1);
-    Capacitor* c1 = reuseOrMake(p2.port1, kC1, sampleRate, kCapacitorAlpha);
-    Capacitor* c2 = reuseOrMake(s2.port1, kC2, sampleRate, kCapacitorAlpha);
+    reuseOrMake(p2.port1, kC1, sampleRate, kCapacitorAlpha);
+    reuseOrMake(s2.port1, kC2, sampleRate, kCapacitorAlpha);
     outputCapacitor = reuseOrMake(p3.port1, kC3, sampleRate, kCapacitorAlpha);
     currentSource = reuseOrMake(p3.port2);
-    circuit = {&top, &p1, &p2, &s2, &p3, c1, c2, outputCapacitor};
 
     // Children before parents: each adaptor reads its children's impedances.
     p3.connect();

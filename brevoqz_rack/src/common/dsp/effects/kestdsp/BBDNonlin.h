@@ -87,61 +87,20 @@ class BBDNonlin {
      * clears every memory. Runs before the first processSample. */
     void reset(float sampleRate);
 
-    /**
-     * One four-lane sample through the circuit; inlined into its caller, as it runs every sample.
-     * The tree's two passes written out, wave by wave the same operations in the same order, with
-     * the waves of this sample held in registers: through the adaptors' pointers every wave was
-     * stored and loaded again. Only the waves that outlast the sample (the capacitors' and the
-     * diode's) are stored.
-     */
+    /** One four-lane sample through the circuit; inlined into its caller, as it runs every sample. */
     [[gnu::always_inline]] Lanes processSample(Lanes x) {
-        using kestdsp::WDF_SSE::Capacitor;
-        const auto add = [](Lanes a, Lanes b) { return _mm_add_ps(a, b); };
-        const auto sub = [](Lanes a, Lanes b) { return _mm_sub_ps(a, b); };
-        const auto mul = [](Lanes a, Lanes b) { return _mm_mul_ps(a, b); };
-        const Lanes zero = _mm_setzero_ps();
         inputSource->Vs = x;
-        const Lanes v = sub(mul(_mm_set1_ps(0.1f), x), mul(_mm_set1_ps(0.001f), state));
-        const Lanes Is = tableCurrent(v);
-        currentSource->Is = Is;
+        const Lanes v = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(0.1f), x), _mm_mul_ps(_mm_set1_ps(0.001f), state));
+        currentSource->Is = tableCurrent(v);
 
-        const Circuit& c = circuit;
-        // Upwards, leaves first: each leaf's reflected wave, then each adaptor's.
-        const auto capacitorReflected = [&](Capacitor& k) {
-            k.b = add(mul(k.bCoefficient, k.b), mul(k.aCoefficient, k.z));
-            return k.b;
-        };
-        const Lanes c1 = capacitorReflected(*c.c1);
-        const Lanes c2 = capacitorReflected(*c.c2);
-        const Lanes c3 = capacitorReflected(*c.c3);
-        const Lanes source = mul(mul(_mm_set1_ps(2.f), currentSource->R), Is);
-        const Lanes inverted = sub(zero, x);
-        const Lanes p3 = add(mul(c.p3->port1Reflect, c3), mul(c.p3->port2Reflect, source));
-        const Lanes s2 = sub(zero, add(c2, p3));
-        const Lanes p2 = add(mul(c.p2->port1Reflect, c1), mul(c.p2->port2Reflect, s2));
-        const Lanes p1 = add(mul(c.p1->port1Reflect, inverted), mul(c.p1->port2Reflect, p2));
-        const Lanes s1 = sub(zero, add(zero, p1));  // the resistor reflects nothing
-
-        diode.incident(s1);
-        const Lanes d = diode.reflected();
-
-        // Downwards: each adaptor splits the wave arriving from above between its ports.
-        const Lanes sum1 = add(add(d, zero), p1);
-        const Lanes x1 = sub(p1, mul(c.s1->port2Reflect, sum1));
-        const Lanes x2 = sub(x1, mul(c.p1->port1Reflect, sub(p2, inverted)));
-        const Lanes difference2 = sub(s2, c1);
-        c.c1->incident(add(x2, mul(c.p2->port2Reflect, difference2)));
-        const Lanes x3 = sub(x2, mul(c.p2->port1Reflect, difference2));
-        const Lanes sum2 = add(add(x3, c2), p3);
-        c.c2->incident(sub(c2, mul(c.s2->port1Reflect, sum2)));
-        const Lanes x4 = sub(p3, mul(c.s2->port2Reflect, sum2));
-        c.c3->incident(add(x4, mul(c.p3->port2Reflect, sub(source, c3))));
+        diode.incident(top.reflected());
+        top.incident(diode.reflected());
 
         const Lanes V = outputCapacitor->voltage();
         state = V;
-        const Lanes wet = _mm_set1_ps(drive);
+        const Lanes d = _mm_set1_ps(drive);
         const Lanes dry = _mm_set1_ps(1.f - drive);
-        return add(mul(wet, V), mul(dry, x));
+        return _mm_add_ps(_mm_mul_ps(d, V), _mm_mul_ps(dry, x));
     }
 
     /** The current source's current for a control value v, per lane (0 for infinite or NaN v). */
@@ -168,15 +127,6 @@ class BBDNonlin {
     kestdsp::WDF_SSE::ResistiveCurrentSource* currentSource{nullptr};
     kestdsp::WDF_SSE::Capacitor* outputCapacitor{nullptr};
     S1 top;
-    /** The tree's adaptors and capacitors, found once by reset. */
-    struct Circuit {
-        S1* s1{nullptr};
-        P1* p1{nullptr};
-        P2* p2{nullptr};
-        S2* s2{nullptr};
-        P3* p3{nullptr};
-        kestdsp::WDF_SSE::Capacitor *c1{nullptr}, *c2{nullptr}, *c3{nullptr};
-    } circuit;
     Lanes state = _mm_setzero_ps();  // the output capacitor's voltage one sample ago
     float drive{1.f};                // 1: circuit output only; 0: the input unchanged
 };
