@@ -147,6 +147,9 @@ void recoverSide(durrak::Side& side, float y) {
 /** The filters of one sample, every channel's left and right, run four at a time. */
 class Lanes {
   public:
+    /** `held` keeps the decimator rings of full groups, the group at sides 4 g..4 g + 3 in held[g]. */
+    explicit Lanes(std::span<durrak::HeldRings> held) : held_(held) {}
+
     /** A side's controls for one sample, smoothed. */
     struct Controls {
         float drive, g, res, outGain, finalGain;
@@ -209,7 +212,7 @@ class Lanes {
         for (; first + 4 <= count_; first += 4) {
             std::array<durrak::Side*, 4> sides;
             std::copy_n(sides_.begin() + first, 4, sides.begin());
-            durrak::finishFour<New>(sides, oversample, groups_[first / 4],
+            durrak::finishFour<New>(held_[first / 4], sides, oversample, groups_[first / 4],
                                     std::span<const float, 4>(outGain_.data() + first, 4),
                                     std::span<const float, 4>(finalGain_.data() + first, 4), mix,
                                     std::span<float, 4>(y.data() + first, 4));
@@ -247,6 +250,7 @@ class Lanes {
         for (int i = 0; i < real; ++i) four[i]->lastIn = lastIn[i];
     }
 
+    std::span<durrak::HeldRings> held_;
     std::array<durrak::LaneGroup, Durrak::kMaxChannels / 2> groups_;
     std::array<durrak::Side*, 2 * Durrak::kMaxChannels> sides_;
     std::array<float, 2 * Durrak::kMaxChannels> outGain_, finalGain_, in_, drive_;
@@ -298,7 +302,7 @@ void Durrak::process(const ProcessArgs& args) {
 template <bool New>
 void Durrak::processSides(int n, bool rightPatched) {
     using C = durrak::Channel;
-    Lanes lanes;
+    Lanes lanes(heldRings_);
     for (int c = 0; c < n; ++c) {
         C& ch = channels_[c];
         for (int k = 0; k < C::NUM_CONTROLS; ++k) ch.value[k] += ch.coef[k] * (ch.target[k] - ch.value[k]);
