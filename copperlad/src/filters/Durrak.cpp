@@ -162,9 +162,10 @@ class Lanes {
         finalGain_[j] = c.finalGain;
         in_[j] = in;
         drive_[j] = c.drive;
-        durrak::LaneGroup& group = groups_[j / 4];
-        group.filters[j % 4] = &side;
-        durrak::LaneInput& input = group.in[j % 4];
+        // j is never negative: a shift and a mask, without the signed division's corrections.
+        durrak::LaneGroup& group = groups_[j >> 2];
+        group.filters[j & 3] = &side;
+        durrak::LaneInput& input = group.in[j & 3];
         input.g = c.g;
         input.res = c.res;
     }
@@ -227,6 +228,9 @@ class Lanes {
         for (int j = first; j < count_; ++j)
             y[j] = durrak::shapeSide<New>(*sides_[j], decimated[j - first], outGain_[j], finalGain_[j], mix);
     }
+
+    /** The side at job j. */
+    const durrak::Side& side(int j) const { return *sides_[j]; }
 
   private:
     /** durrak::interpolateSide of the `real` sides of group g, lane i side i, into its xs; the lanes
@@ -318,12 +322,24 @@ void Durrak::processSides(int n, bool rightPatched) {
     std::array<float, 2 * kMaxChannels> y;
     lanes.finish<New>(activeOversample_, mix_, y);
 
+    // A finite value times zero is zero, an infinite or NaN one NaN: one test for every side's
+    // output and states, and each side looked at alone only when it fails.
+    const int count = rightPatched ? 2 * n : n;
+    float zeroUnlessBad = 0.f;
+    for (int j = 0; j < count; ++j) {
+        const durrak::Side& side = lanes.side(j);
+        zeroUnlessBad +=
+            y[j] * 0.f + side.lastIn * 0.f + side.band * 0.f + side.low * 0.f + side.dcState * 0.f;
+    }
+    const bool recover = !(zeroUnlessBad == 0.f);
     for (int c = 0, j = 0; c < n; ++c) {
         C& ch = channels_[c];
         const float left = y[j++];
         const float right = rightPatched ? y[j++] : left;
-        recoverSide(ch.left, left);
-        if (rightPatched) recoverSide(ch.right, right);
+        if (recover) {
+            recoverSide(ch.left, left);
+            if (rightPatched) recoverSide(ch.right, right);
+        }
         if (c < engine::PORT_MAX_CHANNELS) {
             outputs[AUDIO_L_OUTPUT].setVoltage(left, c);
             outputs[AUDIO_R_OUTPUT].setVoltage(right, c);
