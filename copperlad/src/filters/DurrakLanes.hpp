@@ -65,7 +65,10 @@ class HeldRings {
 
     /** Takes over the rings of four distinct sides, giving back any held before. */
     void hold(const std::array<Side*, 4>& sides) {
-        if (!holding_ || sides != sides_) take(sides);
+        // Side by side rather than through the library's compare, which calls out for so little.
+        if (!holding_ || sides[0] != sides_[0] || sides[1] != sides_[1] || sides[2] != sides_[2] ||
+            sides[3] != sides_[3])
+            take(sides);
     }
     /** Writes the rings back into their sides and lets them go. */
     void release();
