@@ -182,7 +182,11 @@ TEST(DurrakLanes, FourSidesFinishAsOneBitForBit) {
                     }
                     sides[i] = &lanes[i];
                 }
+                // The lanes keep the rings from step to step; halfway they give them back to the
+                // sides and take them again, which must not change a bit either.
+                durrak::HeldRings held;
                 for (int n = 0; n < 300; ++n) {
+                    if (n == 150) held.release();
                     durrak::LaneGroup group;
                     std::array<float, 4> outGain, finalGain, out;
                     for (int i = 0; i < 4; ++i) {
@@ -195,9 +199,11 @@ TEST(DurrakLanes, FourSidesFinishAsOneBitForBit) {
                         finalGain[i] = 1.f + u(rng);
                     }
                     if (fresh)
-                        durrak::finishFour<true>(sides, oversample, group, outGain, finalGain, mix, out);
+                        durrak::finishFour<true>(held, sides, oversample, group, outGain, finalGain, mix,
+                                                 out);
                     else
-                        durrak::finishFour<false>(sides, oversample, group, outGain, finalGain, mix, out);
+                        durrak::finishFour<false>(held, sides, oversample, group, outGain, finalGain, mix,
+                                                  out);
                     for (int i = 0; i < 4; ++i) {
                         const float r =
                             fresh ? durrak::finishSide<true>(single[i], oversample, group.results(i),

@@ -147,6 +147,9 @@ void recoverSide(durrak::Side& side, float y) {
 /** The filters of one sample, every channel's left and right, run four at a time. */
 class Lanes {
   public:
+    /** `held` keeps the decimator rings of full groups, the group at sides 4 g..4 g + 3 in held[g]. */
+    explicit Lanes(std::span<durrak::HeldRings> held) : held_(held) {}
+
     /** A side's controls for one sample, smoothed. */
     struct Controls {
         float drive, g, res, outGain, finalGain;
@@ -159,9 +162,10 @@ class Lanes {
         finalGain_[j] = c.finalGain;
         in_[j] = in;
         drive_[j] = c.drive;
-        durrak::LaneGroup& group = groups_[j / 4];
-        group.filters[j % 4] = &side;
-        durrak::LaneInput& input = group.in[j % 4];
+        // j is never negative: a shift and a mask, without the signed division's corrections.
+        durrak::LaneGroup& group = groups_[j >> 2];
+        group.filters[j & 3] = &side;
+        durrak::LaneInput& input = group.in[j & 3];
         input.g = c.g;
         input.res = c.res;
     }
@@ -209,7 +213,7 @@ class Lanes {
         for (; first + 4 <= count_; first += 4) {
             std::array<durrak::Side*, 4> sides;
             std::copy_n(sides_.begin() + first, 4, sides.begin());
-            durrak::finishFour<New>(sides, oversample, groups_[first / 4],
+            durrak::finishFour<New>(held_[first / 4], sides, oversample, groups_[first / 4],
                                     std::span<const float, 4>(outGain_.data() + first, 4),
                                     std::span<const float, 4>(finalGain_.data() + first, 4), mix,
                                     std::span<float, 4>(y.data() + first, 4));
@@ -224,6 +228,9 @@ class Lanes {
         for (int j = first; j < count_; ++j)
             y[j] = durrak::shapeSide<New>(*sides_[j], decimated[j - first], outGain_[j], finalGain_[j], mix);
     }
+
+    /** The side at job j. */
+    const durrak::Side& side(int j) const { return *sides_[j]; }
 
   private:
     /** durrak::interpolateSide of the `real` sides of group g, lane i side i, into its xs; the lanes
@@ -247,6 +254,7 @@ class Lanes {
         for (int i = 0; i < real; ++i) four[i]->lastIn = lastIn[i];
     }
 
+    std::span<durrak::HeldRings> held_;
     std::array<durrak::LaneGroup, Durrak::kMaxChannels / 2> groups_;
     std::array<durrak::Side*, 2 * Durrak::kMaxChannels> sides_;
     std::array<float, 2 * Durrak::kMaxChannels> outGain_, finalGain_, in_, drive_;
@@ -298,7 +306,7 @@ void Durrak::process(const ProcessArgs& args) {
 template <bool New>
 void Durrak::processSides(int n, bool rightPatched) {
     using C = durrak::Channel;
-    Lanes lanes;
+    Lanes lanes(heldRings_);
     for (int c = 0; c < n; ++c) {
         C& ch = channels_[c];
         for (int k = 0; k < C::NUM_CONTROLS; ++k) ch.value[k] += ch.coef[k] * (ch.target[k] - ch.value[k]);
@@ -314,12 +322,24 @@ void Durrak::processSides(int n, bool rightPatched) {
     std::array<float, 2 * kMaxChannels> y;
     lanes.finish<New>(activeOversample_, mix_, y);
 
+    // A finite value times zero is zero, an infinite or NaN one NaN: one test for every side's
+    // output and states, and each side looked at alone only when it fails.
+    const int count = rightPatched ? 2 * n : n;
+    float zeroUnlessBad = 0.f;
+    for (int j = 0; j < count; ++j) {
+        const durrak::Side& side = lanes.side(j);
+        zeroUnlessBad +=
+            y[j] * 0.f + side.lastIn * 0.f + side.band * 0.f + side.low * 0.f + side.dcState * 0.f;
+    }
+    const bool recover = !(zeroUnlessBad == 0.f);
     for (int c = 0, j = 0; c < n; ++c) {
         C& ch = channels_[c];
         const float left = y[j++];
         const float right = rightPatched ? y[j++] : left;
-        recoverSide(ch.left, left);
-        if (rightPatched) recoverSide(ch.right, right);
+        if (recover) {
+            recoverSide(ch.left, left);
+            if (rightPatched) recoverSide(ch.right, right);
+        }
         if (c < engine::PORT_MAX_CHANNELS) {
             outputs[AUDIO_L_OUTPUT].setVoltage(left, c);
             outputs[AUDIO_R_OUTPUT].setVoltage(right, c);

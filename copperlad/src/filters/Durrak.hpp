@@ -2,6 +2,7 @@
 // Durrak: a stereo, polyphonic multimode filter (lowpass, bandpass, highpass, notch, peak) in two
 // voicings, with vintage drift and 2x or 4x oversampling.
 #include "filters/DurrakCore.hpp"
+#include "filters/DurrakLanes.hpp"
 #include "plugin.hpp"
 
 #include <array>
@@ -90,6 +91,8 @@ class Durrak : public rack::engine::Module {
     void stepDrift(uint32_t& state, float& value);
 
     std::array<durrak::Channel, kMaxChannels> channels_;
+    // The decimator rings of full groups of four sides, group g's in heldRings_[g].
+    std::array<durrak::HeldRings, kMaxChannels / 2> heldRings_;
     int32_t activeChannels_ = 1;
     uint32_t driftRngL_ = 0xB617A01u;
     float driftL_ = 0.f;

@@ -1,5 +1,7 @@
 #include "filters/DurrakCore.hpp"
 
+#include "filters/DurrakLanes.hpp"
+
 #include <cmath>
 
 namespace durrak {
@@ -113,7 +115,12 @@ Outputs3 DurrakFilter::processNew(float xi, float g, float res) {
     return {l, b, -s2 * q};
 }
 
+void Side::releaseRings() {
+    if (ringsHeldBy) ringsHeldBy->release();
+}
+
 void Side::clearState() {
+    releaseRings();
     limit = band = low = 0.f;
     lastIn = dcState = 0.f;
     rings13.clear();
@@ -146,6 +153,7 @@ Outputs3 decimateSide(Side& side, int oversample, const std::array<Outputs3, 4>&
     constexpr float Outputs3::*kParts[3] = {&Outputs3::low, &Outputs3::band, &Outputs3::high};
     constexpr unsigned kUsed[3] = {kLowOutput, kBandOutput, kHighOutput};
     auto push = [](auto& rings, const Outputs3& o) { rings.push(o.low, o.band, o.high); };
+    side.releaseRings();
     // Each sum takes its newest samples as they were computed, not read back from the rings just
     // written (which would wait for the stores).
     std::array<std::array<float, 2>, 3> fresh13;  // per output, newest first

@@ -73,6 +73,8 @@ struct DecimRings {
     }
 };
 
+class HeldRings;
+
 struct Side : DurrakFilter {
     float lastIn = 0.f;
     float dcState = 0.f;
@@ -84,8 +86,13 @@ struct Side : DurrakFilter {
     float ampCoef = 1.f;
     bool ampActive = false;
     float ampSat = 8.652153f;
+    // The holder of rings13 and rings9 while a group of four keeps them in lanes (their copies here
+    // are stale then), else null.
+    HeldRings* ringsHeldBy = nullptr;
 
     void clearState();
+    /** Takes the rings back from a holder keeping them. */
+    void releaseRings();
 };
 
 struct TapMix {

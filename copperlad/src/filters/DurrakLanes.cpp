@@ -326,30 +326,17 @@ namespace durrak {
 
 namespace {
 
-/** Four decimator sums of output m, lane i over side i's rings, the taps in the order
+/** Four decimator sums of output m over the held rings, the taps in the order
  * DecimRings::evaluate takes them. The m newest samples come from registers: they were pushed just
  * now, and reading them back from the rings would wait for the stores. */
 template <int N>
-V evaluateFour(const std::array<Side*, 4>& sides, DecimRings<N> Side::*rings, int output,
-               const std::array<float, N>& taps, const V* newest, int m) {
-    std::array<const float*, 4> ring;
-    for (int i = 0; i < 4; ++i) ring[i] = (sides[i]->*rings).newest(output);
+V evaluateHeld(const HeldRings::Rings<N>& rings, int output, const std::array<float, N>& taps,
+               const V* newest, int m) {
+    const V* ring = rings.newest(output);
     V sum = _mm_setzero_ps();
     int k = 0;
     for (; k < m; ++k) sum = add(sum, mul(set(taps[k]), newest[k]));
-    for (; k + 4 <= N; k += 4) {
-        V t0 = _mm_loadu_ps(ring[0] + k);
-        V t1 = _mm_loadu_ps(ring[1] + k);
-        V t2 = _mm_loadu_ps(ring[2] + k);
-        V t3 = _mm_loadu_ps(ring[3] + k);
-        _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
-        sum = add(sum, mul(set(taps[k]), t0));
-        sum = add(sum, mul(set(taps[k + 1]), t1));
-        sum = add(sum, mul(set(taps[k + 2]), t2));
-        sum = add(sum, mul(set(taps[k + 3]), t3));
-    }
-    for (; k < N; ++k)
-        sum = add(sum, mul(set(taps[k]), _mm_setr_ps(ring[0][k], ring[1][k], ring[2][k], ring[3][k])));
+    for (; k < N; ++k) sum = add(sum, mul(set(taps[k]), ring[k]));
     return sum;
 }
 
@@ -358,26 +345,17 @@ struct Decimated {
     V low, band, high;
 };
 
-/** The filter's results of steps [from, to) into each side's rings. */
+/** The filter's results of steps [from, to) into the held rings. */
 template <int N>
-void pushSteps(const std::array<Side*, 4>& sides, DecimRings<N> Side::*rings, const LaneGroup& group,
-               int from, int to) {
+void pushSteps(HeldRings::Rings<N>& rings, const LaneGroup& group, int from, int to) {
     for (int t = from; t < to; ++t)
-        for (int i = 0; i < 4; ++i)
-            (sides[i]->*rings).push(group.out[t].low[i], group.out[t].band[i], group.out[t].high[i]);
-}
-
-/** The three outputs' values, one per lane, into each side's rings. */
-template <int N>
-void pushFour(const std::array<Side*, 4>& sides, DecimRings<N> Side::*rings, const V (&v)[3]) {
-    alignas(16) float x[3][4];
-    for (int c = 0; c < 3; ++c) _mm_store_ps(x[c], v[c]);
-    for (int i = 0; i < 4; ++i) (sides[i]->*rings).push(x[0][i], x[1][i], x[2][i]);
+        rings.push(_mm_load_ps(group.out[t].low.data()), _mm_load_ps(group.out[t].band.data()),
+                   _mm_load_ps(group.out[t].high.data()));
 }
 
 /** The steps' results through the decimators: at 2x into the 13-tap ones; at 4x into the 9-tap
  * ones, which feed the 13-tap ones every second step. */
-Decimated decimate(const std::array<Side*, 4>& sides, int oversample, const LaneGroup& group, unsigned used) {
+Decimated decimate(HeldRings& held, int oversample, const LaneGroup& group, unsigned used) {
     constexpr std::array<float, 4> LaneOutputs::*kResults[3] = {&LaneOutputs::low, &LaneOutputs::band,
                                                                 &LaneOutputs::high};
     const int n = oversample == 4 ? 4 : 2;
@@ -386,21 +364,19 @@ Decimated decimate(const std::array<Side*, 4>& sides, int oversample, const Lane
         for (int t = 0; t < n; ++t) x[c][n - 1 - t] = _mm_load_ps((group.out[t].*kResults[c]).data());
     V into13[3][2];  // per output, newest first
     if (n == 2) {
-        pushSteps(sides, &Side::rings13, group, 0, 2);
+        pushSteps(held.rings13, group, 0, 2);
         for (int c = 0; c < 3; ++c) {
             into13[c][0] = x[c][0];
             into13[c][1] = x[c][1];
         }
     } else {
         V first[3], second[3];
-        pushSteps(sides, &Side::rings9, group, 0, 2);
-        for (int c = 0; c < 3; ++c)
-            first[c] = evaluateFour<9>(sides, &Side::rings9, c, kDecim9Taps, x[c] + 2, 2);
-        pushSteps(sides, &Side::rings9, group, 2, 4);
-        for (int c = 0; c < 3; ++c)
-            second[c] = evaluateFour<9>(sides, &Side::rings9, c, kDecim9Taps, x[c], 4);
-        pushFour(sides, &Side::rings13, first);
-        pushFour(sides, &Side::rings13, second);
+        pushSteps(held.rings9, group, 0, 2);
+        for (int c = 0; c < 3; ++c) first[c] = evaluateHeld<9>(held.rings9, c, kDecim9Taps, x[c] + 2, 2);
+        pushSteps(held.rings9, group, 2, 4);
+        for (int c = 0; c < 3; ++c) second[c] = evaluateHeld<9>(held.rings9, c, kDecim9Taps, x[c], 4);
+        held.rings13.push(first[0], first[1], first[2]);
+        held.rings13.push(second[0], second[1], second[2]);
         for (int c = 0; c < 3; ++c) {
             into13[c][0] = second[c];
             into13[c][1] = first[c];
@@ -409,7 +385,7 @@ Decimated decimate(const std::array<Side*, 4>& sides, int oversample, const Lane
     constexpr unsigned kUsed[3] = {kLowOutput, kBandOutput, kHighOutput};
     V out[3];
     for (int c = 0; c < 3; ++c)
-        out[c] = (used & kUsed[c]) ? evaluateFour<13>(sides, &Side::rings13, c, kDecim13Taps, into13[c], 2)
+        out[c] = (used & kUsed[c]) ? evaluateHeld<13>(held.rings13, c, kDecim13Taps, into13[c], 2)
                                    : _mm_setzero_ps();
     return {out[0], out[1], out[2]};
 }
@@ -486,20 +462,68 @@ F shapeFour(const std::array<Side*, 4>& sides, const Decimated& decimated, F out
 
 }  // namespace
 
+void HeldRings::take(const std::array<Side*, 4>& sides) {
+    release();
+    for (Side* s : sides) s->releaseRings();
+    sides_ = sides;
+    transfer<true>(rings13, &Side::rings13);
+    transfer<true>(rings9, &Side::rings9);
+    for (Side* s : sides) s->ringsHeldBy = this;
+    holding_ = true;
+}
+
+void HeldRings::release() {
+    if (!holding_) return;
+    transfer<false>(rings13, &Side::rings13);
+    transfer<false>(rings9, &Side::rings9);
+    for (Side* s : sides_) s->ringsHeldBy = nullptr;
+    holding_ = false;
+}
+
+template <bool ToLanes, int N>
+void HeldRings::transfer(Rings<N>& lanes, DecimRings<N> Side::*rings) {
+    // Both copies of a ring start at position 0, newest first: the same samples back from the
+    // newest as before.
+    for (int m = 0; m < 3; ++m) {
+        if (ToLanes) {
+            const std::array<const float*, 4> from = {
+                (sides_[0]->*rings).newest(m), (sides_[1]->*rings).newest(m), (sides_[2]->*rings).newest(m),
+                (sides_[3]->*rings).newest(m)};
+            for (int k = 0; k < N; ++k)
+                lanes.ring[m][k] = lanes.ring[m][k + N] =
+                    _mm_setr_ps(from[0][k], from[1][k], from[2][k], from[3][k]);
+        } else {
+            const __m128* from = lanes.newest(m);
+            for (int i = 0; i < 4; ++i) {
+                std::array<float, 2 * N>& to = (sides_[i]->*rings).ring[m];
+                for (int k = 0; k < N; ++k) to[k] = to[k + N] = zazivi::simd::lane(from[k], i);
+            }
+        }
+    }
+    if (ToLanes) {
+        lanes.pos = 0;
+    } else {
+        for (Side* s : sides_) (s->*rings).pos = 0;
+    }
+}
+
 template <bool New>
-void finishFour(const std::array<Side*, 4>& sides, int oversample, const LaneGroup& results,
+void finishFour(HeldRings& held, const std::array<Side*, 4>& sides, int oversample, const LaneGroup& results,
                 std::span<const float, 4> outGain, std::span<const float, 4> finalGain, const TapMix& mix,
                 std::span<float, 4> y) {
-    const Decimated d = decimate(sides, oversample, results, mixOutputs<New>(mix));
+    held.hold(sides);
+    const Decimated d = decimate(held, oversample, results, mixOutputs<New>(mix));
     const F r =
         shapeFour<New>(sides, d, F{{_mm_loadu_ps(outGain.data())}}, F{{_mm_loadu_ps(finalGain.data())}}, mix);
     _mm_storeu_ps(y.data(), r.v[0]);
 }
 
-template void finishFour<true>(const std::array<Side*, 4>&, int, const LaneGroup&, std::span<const float, 4>,
-                               std::span<const float, 4>, const TapMix&, std::span<float, 4>);
-template void finishFour<false>(const std::array<Side*, 4>&, int, const LaneGroup&, std::span<const float, 4>,
-                                std::span<const float, 4>, const TapMix&, std::span<float, 4>);
+template void finishFour<true>(HeldRings&, const std::array<Side*, 4>&, int, const LaneGroup&,
+                               std::span<const float, 4>, std::span<const float, 4>, const TapMix&,
+                               std::span<float, 4>);
+template void finishFour<false>(HeldRings&, const std::array<Side*, 4>&, int, const LaneGroup&,
+                                std::span<const float, 4>, std::span<const float, 4>, const TapMix&,
+                                std::span<float, 4>);
 
 }  // namespace durrak
 

@@ -41,6 +41,50 @@ struct LaneGroup {
     }
 };
 
+/** The decimator rings of four sides kept lane by lane (lane i: side i) from one sample to the
+ * next, so a push is one store per output and a sum reads one vector per tap, in the order
+ * DecimRings::evaluate takes them, where the sides' own rings take four stores and a transpose.
+ * While it holds them the sides' own rings are stale: whatever else reads or clears them first
+ * gives them back (Side::releaseRings). */
+class HeldRings {
+  public:
+    /** N taps' rings of the three outputs, each kept twice over as DecimRings keeps them. */
+    template <int N>
+    struct Rings {
+        __m128 ring[3][2 * N];
+        int32_t pos = 0;
+        void push(__m128 low, __m128 band, __m128 high) {
+            pos = pos == 0 ? N - 1 : pos - 1;
+            ring[0][pos] = ring[0][pos + N] = low;
+            ring[1][pos] = ring[1][pos + N] = band;
+            ring[2][pos] = ring[2][pos + N] = high;
+        }
+        /** Output m's newest N samples, newest first. */
+        const __m128* newest(int m) const { return ring[m] + pos; }
+    };
+
+    /** Takes over the rings of four distinct sides, giving back any held before. */
+    void hold(const std::array<Side*, 4>& sides) {
+        // Side by side rather than through the library's compare, which calls out for so little.
+        if (!holding_ || sides[0] != sides_[0] || sides[1] != sides_[1] || sides[2] != sides_[2] ||
+            sides[3] != sides_[3])
+            take(sides);
+    }
+    /** Writes the rings back into their sides and lets them go. */
+    void release();
+
+    Rings<13> rings13;
+    Rings<9> rings9;
+
+  private:
+    void take(const std::array<Side*, 4>& sides);
+    template <bool ToLanes, int N>
+    void transfer(Rings<N>& lanes, DecimRings<N> Side::*rings);
+
+    std::array<Side*, 4> sides_{};
+    bool holding_ = false;
+};
+
 /** Runs n steps of every group's four filters (New or Classic voicing), one per lane, the groups'
  * steps interleaved; their samples from xs, their g and res from in. */
 template <bool New>
@@ -50,17 +94,17 @@ extern template void processLanes<true>(std::span<LaneGroup>, int);
 extern template void processLanes<false>(std::span<LaneGroup>, int);
 
 /** finishSide of four sides at once, lane i side i, from the results of the group that ran their
- * filters: through the decimators, the mode mix, DC blocker, amp drive and clip; y[i] with the bits
- * finishSide gives side i. */
+ * filters, their decimator rings held by `held`: through the decimators, the mode mix, DC blocker, amp drive
+ * and clip; y[i] with the bits finishSide gives side i. */
 template <bool New>
-void finishFour(const std::array<Side*, 4>& sides, int oversample, const LaneGroup& results,
+void finishFour(HeldRings& held, const std::array<Side*, 4>& sides, int oversample, const LaneGroup& results,
                 std::span<const float, 4> outGain, std::span<const float, 4> finalGain, const TapMix& mix,
                 std::span<float, 4> y);
 
-extern template void finishFour<true>(const std::array<Side*, 4>&, int, const LaneGroup&,
+extern template void finishFour<true>(HeldRings&, const std::array<Side*, 4>&, int, const LaneGroup&,
                                       std::span<const float, 4>, std::span<const float, 4>, const TapMix&,
                                       std::span<float, 4>);
-extern template void finishFour<false>(const std::array<Side*, 4>&, int, const LaneGroup&,
+extern template void finishFour<false>(HeldRings&, const std::array<Side*, 4>&, int, const LaneGroup&,
                                        std::span<const float, 4>, std::span<const float, 4>, const TapMix&,
                                        std::span<float, 4>);
 
