@@ -14,10 +14,6 @@ float sanitise(float x) {
     return std::isnan(x) || std::fabs(x) > 3.4028235e38f ? 0.f : x;
 }
 
-float clamp01(float v) {
-    return v < 0.f ? 0.f : (v > 1.f ? 1.f : v);
-}
-
 }  // namespace
 
 LoopEngine::ResetResult LoopEngine::reset(float sampleRate, float seconds) {
@@ -189,47 +185,6 @@ void LoopEngine::setGrid(int n) {
     if (n != grid_) grid_ = shownGrid_ = n;
 }
 
-void LoopEngine::setSpeed(int i, float speed) {
-    if (validHead(i)) heads_[i].speed = speed;
-}
-void LoopEngine::setPosition(int i, float position) {
-    if (validHead(i)) heads_[i].position = clamp01(position);
-}
-void LoopEngine::setSize(int i, float size) {
-    if (validHead(i)) heads_[i].size = clamp01(size);
-}
-void LoopEngine::setLevel(int i, float level) {
-    if (validHead(i)) heads_[i].level = clamp01(level);
-}
-void LoopEngine::setGridExclude(int i, bool exclude) {
-    if (validHead(i)) heads_[i].gridExclude = exclude;
-}
-
-void LoopEngine::setJitter(int i, float j) {
-    if (!validHead(i)) return;
-    PlayHead& h = heads_[i];
-    if (!(j > 0.f)) {
-        h.jitter = 0.f;
-        h.jitterNext = 0.f;
-        return;
-    }
-    j = std::min(j, 1.f);
-    if (h.jitter == 0.f) {
-        h.jitter = j;
-        h.jitterNext = j * draw();
-    } else {
-        h.jitter = j;
-        if (std::fabs(h.jitterNext) > j / 2.f) h.jitterNext = std::copysign(j / 2.f, h.jitterNext);
-    }
-}
-
-void LoopEngine::setOneShot(int i, bool oneShot) {
-    if (!validHead(i) || heads_[i].oneShot == oneShot) return;
-    heads_[i].oneShot = oneShot;
-    heads_[i].running = !oneShot;
-    shownHeadRunning_[i] = !oneShot;
-}
-
 void LoopEngine::windowBoundsUncached(const PlayHead& h, float offset, double& start, double& length) const {
     const double loop = loopLength_;
     length = static_cast<double>(h.size) * loop;
@@ -288,9 +243,7 @@ void LoopEngine::restartHead(int i) {
     if (validHead(i) && loopLength_ > 0) restartPhase(heads_[i]);
 }
 
-void LoopEngine::jumpHead(int i, float fraction) {
-    if (!validHead(i) || loopLength_ == 0) return;
-    PlayHead& h = heads_[i];
+void LoopEngine::jumpTo(PlayHead& h, float fraction) {
     double start, length;
     windowBoundsUncached(h, h.jitterOffset, start, length);
     h.phase = start + (length - 1.0) * static_cast<double>(clamp01(fraction));
