@@ -180,11 +180,6 @@ void LoopEngine::clear() {
     publish();
 }
 
-void LoopEngine::setGrid(int n) {
-    if (n <= 1) n = 0;
-    if (n != grid_) grid_ = shownGrid_ = n;
-}
-
 void LoopEngine::windowBoundsUncached(const PlayHead& h, float offset, double& start, double& length) const {
     const double loop = loopLength_;
     length = static_cast<double>(h.size) * loop;
@@ -206,19 +201,24 @@ void LoopEngine::windowBoundsUncached(const PlayHead& h, float offset, double& s
     if (start + length > loop) start = std::max(loop - length, 0.0);
 }
 
-void LoopEngine::windowBoundsCached(const PlayHead& h, int index, int slot, float offset, double& start,
-                                    double& length) {
+void LoopEngine::refreshWindow(WindowCacheEntry& e, const PlayHead& h, float offset) const {
+    windowBoundsUncached(h, offset, e.start, e.length);
+    e.size = h.size;
+    e.position = h.position;
+    e.offset = offset;
+    e.grid = grid_;
+    e.gridExclude = h.gridExclude;
+    e.loopLength = loopLength_;
+}
+
+// Inline: a window is worked out again only when a head's controls or the loop moved, so most calls
+// are the comparisons alone.
+inline void LoopEngine::windowBoundsCached(const PlayHead& h, int index, int slot, float offset,
+                                           double& start, double& length) {
     WindowCacheEntry& e = windowCache_[index][slot];
     if (e.size != h.size || e.position != h.position || e.offset != offset || e.grid != grid_ ||
-        e.gridExclude != h.gridExclude || e.loopLength != loopLength_) {
-        windowBoundsUncached(h, offset, e.start, e.length);
-        e.size = h.size;
-        e.position = h.position;
-        e.offset = offset;
-        e.grid = grid_;
-        e.gridExclude = h.gridExclude;
-        e.loopLength = loopLength_;
-    }
+        e.gridExclude != h.gridExclude || e.loopLength != loopLength_)
+        refreshWindow(e, h, offset);
     start = e.start;
     length = e.length;
 }
@@ -309,7 +309,7 @@ float LoopEngine::readInterpolated(const PlayHead& h, const std::vector<float>& 
     return y0 + t * (c1 + t * (c2 + t * c3));
 }
 
-void LoopEngine::readHead(const PlayHead& h, int index, double start, double length, float& left,
+void LoopEngine::readHead(const PlayHead& h, int index, double start, double length, double xf, float& left,
                           float& right) {
     const double end = start + length;
     const double pc = (h.phase < start || h.phase >= end) ? start : h.phase;
@@ -331,7 +331,6 @@ void LoopEngine::readHead(const PlayHead& h, int index, double start, double len
         right = readInterpolated(h, bufferR, start, length);
     }
 
-    const double xf = edgeLength(h, length);
     const double speed = std::fabs(static_cast<double>(h.speed));
     const double d = h.speed >= 0.f ? end - h.phase : h.phase - start;
     if (!h.oneShot) {
@@ -365,12 +364,12 @@ void LoopEngine::readHead(const PlayHead& h, int index, double start, double len
     }
 }
 
-void LoopEngine::advanceHead(PlayHead& h, int index, double start, double length, bool displayTick) {
+void LoopEngine::advanceHead(PlayHead& h, int index, double start, double length, double xf,
+                             bool displayTick) {
     const double end = start + length;
     if (h.fadeGain < 1.f) h.fadeGain = std::min(1.f, h.fadeGain + fadeStep_);
     if (h.phase < start || h.phase >= end) h.phase = start;
     h.phase += static_cast<double>(h.speed);
-    const double xf = edgeLength(h, length);
     const double speed = std::fabs(static_cast<double>(h.speed));
     if (h.phase >= end) {
         if (h.oneShot) {
@@ -495,8 +494,11 @@ void LoopEngine::process(float inL, float inR, std::array<HeadOut, kMaxHeads>& o
         if (h.running) {
             double start, length;
             windowBoundsCached(h, i, 0, h.jitterOffset, start, length);
-            readHead(h, i, start, length, outs[i].left, outs[i].right);
-            advanceHead(h, i, start, length, displayTick);
+            // The crossfade's length hangs on the speed and the window alone: one reckoning serves
+            // the read and the step.
+            const double xf = edgeLength(h, length);
+            readHead(h, i, start, length, xf, outs[i].left, outs[i].right);
+            advanceHead(h, i, start, length, xf, displayTick);
         } else if (displayTick) {
             showStopped(h, i);
         }

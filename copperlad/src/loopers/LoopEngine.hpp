@@ -91,7 +91,10 @@ class LoopEngine {
     void toggleRecord(bool keepOverdubbing);
     void changeWriteMode(WriteMode mode);
     void clear();
-    void setGrid(int n);
+    void setGrid(int n) {
+        if (n <= 1) n = 0;
+        if (n != grid_) grid_ = shownGrid_ = n;
+    }
     void setOverdubAllowed(bool allowed) { overdubAllowed_ = allowed; }
     void setCrossfade(bool on) { crossfadeOn_ = on; }
 
@@ -184,11 +187,13 @@ class LoopEngine {
     double edgeLength(const PlayHead& h, double length) const;
     void windowBoundsCached(const PlayHead& h, int index, int slot, float offset, double& start,
                             double& length);
+    [[gnu::noinline]] void refreshWindow(WindowCacheEntry& e, const PlayHead& h, float offset) const;
     float readInterpolated(const PlayHead& h, const std::vector<float>& buffer, double start,
                            double length) const;
     float readLinear(const std::vector<float>& buffer, double q) const;
-    void readHead(const PlayHead& h, int index, double start, double length, float& left, float& right);
-    void advanceHead(PlayHead& h, int index, double start, double length, bool displayTick);
+    void readHead(const PlayHead& h, int index, double start, double length, double xf, float& left,
+                  float& right);
+    void advanceHead(PlayHead& h, int index, double start, double length, double xf, bool displayTick);
     void restartPhase(PlayHead& h);
     void showStopped(const PlayHead& h, int index);
 
