@@ -223,7 +223,7 @@ inline void LoopEngine::windowBoundsCached(const PlayHead& h, int index, int slo
     length = e.length;
 }
 
-double LoopEngine::edgeLength(const PlayHead& h, double length) const {
+inline double LoopEngine::edgeLength(const PlayHead& h, double length) const {
     const double speed = std::fabs(static_cast<double>(h.speed));
     if (!crossfadeOn_ || crossfadeFrames_ == 0 || speed < 1e-9) return 0.0;
     double xf = crossfadeFrames_;
@@ -309,8 +309,8 @@ float LoopEngine::readInterpolated(const PlayHead& h, const std::vector<float>& 
     return y0 + t * (c1 + t * (c2 + t * c3));
 }
 
-void LoopEngine::readHead(const PlayHead& h, int index, double start, double length, double xf, float& left,
-                          float& right) {
+inline void LoopEngine::readHead(const PlayHead& h, int index, double start, double length, double xf,
+                                 float& left, float& right) {
     const double end = start + length;
     const double pc = (h.phase < start || h.phase >= end) ? start : h.phase;
     const double fl = std::floor(pc);
@@ -364,8 +364,8 @@ void LoopEngine::readHead(const PlayHead& h, int index, double start, double len
     }
 }
 
-void LoopEngine::advanceHead(PlayHead& h, int index, double start, double length, double xf,
-                             bool displayTick) {
+inline void LoopEngine::advanceHead(PlayHead& h, int index, double start, double length, double xf,
+                                    bool displayTick) {
     const double end = start + length;
     if (h.fadeGain < 1.f) h.fadeGain = std::min(1.f, h.fadeGain + fadeStep_);
     if (h.phase < start || h.phase >= end) h.phase = start;

@@ -97,7 +97,7 @@ void LooperCore<Info>::readSettings() {
 }
 
 template <typename Info>
-float LooperCore<Info>::speedOf(int h, float k, float cv, bool voct) {
+inline float LooperCore<Info>::speedOf(int h, float k, float cv, bool voct) {
     if (!voct) return std::clamp(k + 0.4f * cv, -2.f, 2.f);
     // The power is worth computing only when the knob or the CV moved.
     if (k != edges_.speedKnob[h] || cv != edges_.speedCv[h]) {
@@ -108,8 +108,9 @@ float LooperCore<Info>::speedOf(int h, float k, float cv, bool voct) {
     return edges_.speed[h];
 }
 
+// Inline, as each of these runs once a sample from update alone.
 template <typename Info>
-void LooperCore<Info>::handleRecord() {
+inline void LooperCore<Info>::handleRecord() {
     const Settings& s = settings_;
     const bool button = s.recordButton;
     const bool jack = high(this->inputPatched(ids_.recordTrigger), this->input(ids_.recordTrigger));
@@ -138,7 +139,7 @@ void LooperCore<Info>::handleRecord() {
 
 template <typename Info>
 template <int h>
-void LooperCore<Info>::handleHead() {
+inline void LooperCore<Info>::handleHead() {
     constexpr const LooperHeadIds& id = ids_.heads[h];
     const HeadSettings& hs = settings_.heads[h];
     auto cvOf = [&](int input) { return input >= 0 && this->inputPatched(input) ? this->input(input) : 0.f; };
@@ -203,7 +204,8 @@ void LooperCore<Info>::update() {
     handleRecord();
     [this]<int... H>(std::integer_sequence<int, H...>) {
         (handleHead<H>(), ...);
-    }(std::make_integer_sequence<int, ids_.numHeads>{});
+    }
+    (std::make_integer_sequence<int, ids_.numHeads>{});
 
     const bool patchedL = this->inputPatched(ids_.inL), patchedR = this->inputPatched(ids_.inR);
     float l = patchedL ? 0.2f * this->input(ids_.inL) : 0.f;
