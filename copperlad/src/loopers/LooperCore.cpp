@@ -218,13 +218,14 @@ void LooperCore<Info>::update() {
     const bool firstPass = engine_.loopLength() == 0 && engine_.recording();
     float wetL = l, wetR = r;
     if (!firstPass) wetL = wetR = 0.f;
-    for (int h = 0; h < ids_.numHeads; ++h) {
-        const LooperHeadIds& id = ids_.heads[h];
+    // Head by head in order, each with its outputs' places fixed.
+    auto mixHead = [&]<int h>() {
+        constexpr const LooperHeadIds& id = ids_.heads[h];
         if (id.outL >= 0) {
             this->setOutput(id.outL, looperSoftClip(outs_[h].left));
             this->setOutput(id.outR, looperSoftClip(outs_[h].right));
         }
-        if (firstPass) continue;
+        if (firstPass) return;
         if (id.level >= 0) {
             const float level = engine_.head(h).smoothedLevel;
             wetL += outs_[h].left * (pan_[h] > 0.f ? 1.f - pan_[h] : 1.f) * level;
@@ -233,7 +234,11 @@ void LooperCore<Info>::update() {
             wetL += outs_[h].left;
             wetR += outs_[h].right;
         }
+    };
+    [&]<int... H>(std::integer_sequence<int, H...>) {
+        (mixHead.template operator()<H>(), ...);
     }
+    (std::make_integer_sequence<int, ids_.numHeads>{});
 
     float target = s.dryWet;
     if (this->inputPatched(ids_.dryWetCv)) target += 0.1f * this->input(ids_.dryWetCv);
