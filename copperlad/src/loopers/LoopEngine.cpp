@@ -14,10 +14,6 @@ float sanitise(float x) {
     return std::isnan(x) || std::fabs(x) > 3.4028235e38f ? 0.f : x;
 }
 
-float clamp01(float v) {
-    return v < 0.f ? 0.f : (v > 1.f ? 1.f : v);
-}
-
 }  // namespace
 
 LoopEngine::ResetResult LoopEngine::reset(float sampleRate, float seconds) {
@@ -184,52 +180,6 @@ void LoopEngine::clear() {
     publish();
 }
 
-void LoopEngine::setGrid(int n) {
-    if (n <= 1) n = 0;
-    if (n != grid_) grid_ = shownGrid_ = n;
-}
-
-void LoopEngine::setSpeed(int i, float speed) {
-    if (validHead(i)) heads_[i].speed = speed;
-}
-void LoopEngine::setPosition(int i, float position) {
-    if (validHead(i)) heads_[i].position = clamp01(position);
-}
-void LoopEngine::setSize(int i, float size) {
-    if (validHead(i)) heads_[i].size = clamp01(size);
-}
-void LoopEngine::setLevel(int i, float level) {
-    if (validHead(i)) heads_[i].level = clamp01(level);
-}
-void LoopEngine::setGridExclude(int i, bool exclude) {
-    if (validHead(i)) heads_[i].gridExclude = exclude;
-}
-
-void LoopEngine::setJitter(int i, float j) {
-    if (!validHead(i)) return;
-    PlayHead& h = heads_[i];
-    if (!(j > 0.f)) {
-        h.jitter = 0.f;
-        h.jitterNext = 0.f;
-        return;
-    }
-    j = std::min(j, 1.f);
-    if (h.jitter == 0.f) {
-        h.jitter = j;
-        h.jitterNext = j * draw();
-    } else {
-        h.jitter = j;
-        if (std::fabs(h.jitterNext) > j / 2.f) h.jitterNext = std::copysign(j / 2.f, h.jitterNext);
-    }
-}
-
-void LoopEngine::setOneShot(int i, bool oneShot) {
-    if (!validHead(i) || heads_[i].oneShot == oneShot) return;
-    heads_[i].oneShot = oneShot;
-    heads_[i].running = !oneShot;
-    shownHeadRunning_[i] = !oneShot;
-}
-
 void LoopEngine::windowBoundsUncached(const PlayHead& h, float offset, double& start, double& length) const {
     const double loop = loopLength_;
     length = static_cast<double>(h.size) * loop;
@@ -251,24 +201,29 @@ void LoopEngine::windowBoundsUncached(const PlayHead& h, float offset, double& s
     if (start + length > loop) start = std::max(loop - length, 0.0);
 }
 
-void LoopEngine::windowBoundsCached(const PlayHead& h, int index, int slot, float offset, double& start,
-                                    double& length) {
+void LoopEngine::refreshWindow(WindowCacheEntry& e, const PlayHead& h, float offset) const {
+    windowBoundsUncached(h, offset, e.start, e.length);
+    e.size = h.size;
+    e.position = h.position;
+    e.offset = offset;
+    e.grid = grid_;
+    e.gridExclude = h.gridExclude;
+    e.loopLength = loopLength_;
+}
+
+// Inline: a window is worked out again only when a head's controls or the loop moved, so most calls
+// are the comparisons alone.
+inline void LoopEngine::windowBoundsCached(const PlayHead& h, int index, int slot, float offset,
+                                           double& start, double& length) {
     WindowCacheEntry& e = windowCache_[index][slot];
     if (e.size != h.size || e.position != h.position || e.offset != offset || e.grid != grid_ ||
-        e.gridExclude != h.gridExclude || e.loopLength != loopLength_) {
-        windowBoundsUncached(h, offset, e.start, e.length);
-        e.size = h.size;
-        e.position = h.position;
-        e.offset = offset;
-        e.grid = grid_;
-        e.gridExclude = h.gridExclude;
-        e.loopLength = loopLength_;
-    }
+        e.gridExclude != h.gridExclude || e.loopLength != loopLength_)
+        refreshWindow(e, h, offset);
     start = e.start;
     length = e.length;
 }
 
-double LoopEngine::edgeLength(const PlayHead& h, double length) const {
+inline double LoopEngine::edgeLength(const PlayHead& h, double length) const {
     const double speed = std::fabs(static_cast<double>(h.speed));
     if (!crossfadeOn_ || crossfadeFrames_ == 0 || speed < 1e-9) return 0.0;
     double xf = crossfadeFrames_;
@@ -288,9 +243,7 @@ void LoopEngine::restartHead(int i) {
     if (validHead(i) && loopLength_ > 0) restartPhase(heads_[i]);
 }
 
-void LoopEngine::jumpHead(int i, float fraction) {
-    if (!validHead(i) || loopLength_ == 0) return;
-    PlayHead& h = heads_[i];
+void LoopEngine::jumpTo(PlayHead& h, float fraction) {
     double start, length;
     windowBoundsUncached(h, h.jitterOffset, start, length);
     h.phase = start + (length - 1.0) * static_cast<double>(clamp01(fraction));
@@ -356,8 +309,8 @@ float LoopEngine::readInterpolated(const PlayHead& h, const std::vector<float>& 
     return y0 + t * (c1 + t * (c2 + t * c3));
 }
 
-void LoopEngine::readHead(const PlayHead& h, int index, double start, double length, float& left,
-                          float& right) {
+inline void LoopEngine::readHead(const PlayHead& h, int index, double start, double length, double xf,
+                                 float& left, float& right) {
     const double end = start + length;
     const double pc = (h.phase < start || h.phase >= end) ? start : h.phase;
     const double fl = std::floor(pc);
@@ -378,7 +331,6 @@ void LoopEngine::readHead(const PlayHead& h, int index, double start, double len
         right = readInterpolated(h, bufferR, start, length);
     }
 
-    const double xf = edgeLength(h, length);
     const double speed = std::fabs(static_cast<double>(h.speed));
     const double d = h.speed >= 0.f ? end - h.phase : h.phase - start;
     if (!h.oneShot) {
@@ -412,12 +364,12 @@ void LoopEngine::readHead(const PlayHead& h, int index, double start, double len
     }
 }
 
-void LoopEngine::advanceHead(PlayHead& h, int index, double start, double length, bool displayTick) {
+inline void LoopEngine::advanceHead(PlayHead& h, int index, double start, double length, double xf,
+                                    bool displayTick) {
     const double end = start + length;
     if (h.fadeGain < 1.f) h.fadeGain = std::min(1.f, h.fadeGain + fadeStep_);
     if (h.phase < start || h.phase >= end) h.phase = start;
     h.phase += static_cast<double>(h.speed);
-    const double xf = edgeLength(h, length);
     const double speed = std::fabs(static_cast<double>(h.speed));
     if (h.phase >= end) {
         if (h.oneShot) {
@@ -542,8 +494,11 @@ void LoopEngine::process(float inL, float inR, std::array<HeadOut, kMaxHeads>& o
         if (h.running) {
             double start, length;
             windowBoundsCached(h, i, 0, h.jitterOffset, start, length);
-            readHead(h, i, start, length, outs[i].left, outs[i].right);
-            advanceHead(h, i, start, length, displayTick);
+            // The crossfade's length hangs on the speed and the window alone: one reckoning serves
+            // the read and the step.
+            const double xf = edgeLength(h, length);
+            readHead(h, i, start, length, xf, outs[i].left, outs[i].right);
+            advanceHead(h, i, start, length, xf, displayTick);
         } else if (displayTick) {
             showStopped(h, i);
         }

@@ -1,8 +1,10 @@
 #pragma once
 // The stereo RAM looper of the native loopers: a first pass of free length, overdubs in four write
 // modes, and up to four playheads each playing its own window of the loop.
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -89,19 +91,56 @@ class LoopEngine {
     void toggleRecord(bool keepOverdubbing);
     void changeWriteMode(WriteMode mode);
     void clear();
-    void setGrid(int n);
+    void setGrid(int n) {
+        if (n <= 1) n = 0;
+        if (n != grid_) grid_ = shownGrid_ = n;
+    }
     void setOverdubAllowed(bool allowed) { overdubAllowed_ = allowed; }
     void setCrossfade(bool on) { crossfadeOn_ = on; }
 
-    void setSpeed(int head, float speed);
-    void setPosition(int head, float position);
-    void setSize(int head, float size);
-    void setLevel(int head, float level);
-    void setGridExclude(int head, bool exclude);
-    void setJitter(int head, float amount);
-    void setOneShot(int head, bool oneShot);
+    // The settings a module gives every sample: inline, as most of them only store a value.
+    void setSpeed(int i, float speed) {
+        if (validHead(i)) heads_[i].speed = speed;
+    }
+    void setPosition(int i, float position) {
+        if (validHead(i)) heads_[i].position = clamp01(position);
+    }
+    void setSize(int i, float size) {
+        if (validHead(i)) heads_[i].size = clamp01(size);
+    }
+    void setLevel(int i, float level) {
+        if (validHead(i)) heads_[i].level = clamp01(level);
+    }
+    void setGridExclude(int i, bool exclude) {
+        if (validHead(i)) heads_[i].gridExclude = exclude;
+    }
+    void setJitter(int i, float amount) {
+        if (!validHead(i)) return;
+        PlayHead& h = heads_[i];
+        if (!(amount > 0.f)) {
+            h.jitter = 0.f;
+            h.jitterNext = 0.f;
+            return;
+        }
+        const float j = std::min(amount, 1.f);
+        if (h.jitter == 0.f) {
+            h.jitter = j;
+            h.jitterNext = j * draw();
+        } else {
+            h.jitter = j;
+            if (std::fabs(h.jitterNext) > j / 2.f) h.jitterNext = std::copysign(j / 2.f, h.jitterNext);
+        }
+    }
+    void setOneShot(int i, bool oneShot) {
+        if (!validHead(i) || heads_[i].oneShot == oneShot) return;
+        heads_[i].oneShot = oneShot;
+        heads_[i].running = !oneShot;
+        shownHeadRunning_[i] = !oneShot;
+    }
     void restartHead(int head);
-    void jumpHead(int head, float fraction);
+    void jumpHead(int i, float fraction) {
+        if (validHead(i) && loopLength_ != 0) jumpTo(heads_[i], fraction);
+    }
     void triggerOneShot(int head);
 
     void process(float inL, float inR, std::array<HeadOut, kMaxHeads>& outs);
@@ -139,18 +178,22 @@ class LoopEngine {
         double start = 0.0, length = 0.0;
     };
 
+    static float clamp01(float v) { return v < 0.f ? 0.f : (v > 1.f ? 1.f : v); }
     bool validHead(int i) const { return i >= 0 && i < numHeads && i < kMaxHeads; }
+    void jumpTo(PlayHead& h, float fraction);
     void publish();
     float draw();
     void startOverdub();
     double edgeLength(const PlayHead& h, double length) const;
     void windowBoundsCached(const PlayHead& h, int index, int slot, float offset, double& start,
                             double& length);
+    [[gnu::noinline]] void refreshWindow(WindowCacheEntry& e, const PlayHead& h, float offset) const;
     float readInterpolated(const PlayHead& h, const std::vector<float>& buffer, double start,
                            double length) const;
     float readLinear(const std::vector<float>& buffer, double q) const;
-    void readHead(const PlayHead& h, int index, double start, double length, float& left, float& right);
-    void advanceHead(PlayHead& h, int index, double start, double length, bool displayTick);
+    void readHead(const PlayHead& h, int index, double start, double length, double xf, float& left,
+                  float& right);
+    void advanceHead(PlayHead& h, int index, double start, double length, double xf, bool displayTick);
     void restartPhase(PlayHead& h);
     void showStopped(const PlayHead& h, int index);
 

@@ -10,18 +10,13 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace DevaZazivi {
 
 namespace {
 
 constexpr int kDisplayId = 1;
-
-LooperHeadIds rindleHead(int h) {
-    return {5 + 6 * h, 6 + 6 * h, 7 + 6 * h, 8 + 6 * h, 9 + 6 * h,  10 + 6 * h, 5 + 8 * h,
-            6 + 8 * h, 7 + 8 * h, 8 + 8 * h, 9 + 8 * h, 10 + 8 * h, 11 + 8 * h, 12 + 8 * h,
-            2 + 2 * h, 3 + 2 * h, 32 + h,    36 + h,    40 + h};
-}
 
 uint32_t pack(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     return packARGB(r, g, b, a);
@@ -36,14 +31,6 @@ int nearest(float v) {
 }
 
 }  // namespace
-
-const LooperIds kRindleIds = {
-    "Rindle", 4, 0, 1, 2, 3, 4, 29, 30,
-    31,       0, 1, 2, 3, 4, 0, 1,  {rindleHead(0), rindleHead(1), rindleHead(2), rindleHead(3)}};
-const LooperIds kSkivIds = {
-    "Skiv", 1,  5,  7,  6, 8,
-    4,      9,  10, 11, 0, 1,
-    9,      10, 8,  0,  1, {LooperHeadIds{0, 1, 2, 3, -1, -1, 2, 3, 4, 5, -1, -1, 6, 7, -1, -1, 12, 13, -1}}};
 
 std::string looperMemoryMessage(const char* name, uint32_t frames, float sampleRate) {
     const auto tenths = sampleRate > 0.f ? static_cast<uint32_t>(frames * 10.0 / sampleRate) : 0u;
@@ -63,19 +50,54 @@ float looperSoftClip(float x) {
 }
 
 template <typename Info>
-LooperCore<Info>::LooperCore(const LooperIds& ids) : ids_(ids) {
+LooperCore<Info>::LooperCore() {
     if (engine_.reset(48000.f, 60.f) != LoopEngine::ResetResult::Ok) throw std::bad_alloc();
-    engine_.numHeads = ids.numHeads;
+    engine_.numHeads = ids_.numHeads;
 }
 
 template <typename Info>
 LooperCore<Info>::~LooperCore() = default;
 
 template <typename Info>
-float LooperCore<Info>::speedOf(int h, float knob, float cv, bool voct) {
-    float k = (knob - 0.5f) * 4.f;
-    if (std::fabs(k - 1.f) <= 0.05f) k = 1.f;
-    if (std::fabs(k + 1.f) <= 0.05f) k = -1.f;
+void LooperCore<Info>::readSettings() {
+    Settings& s = settings_;
+    s.crossfade = nearest(this->param(ids_.crossfade)) == 0;
+    const int mode = static_cast<int>(std::round(this->param(ids_.overdub) * 4.f));
+    s.overdubAllowed = mode < 4;
+    if (s.overdubAllowed) {
+        static constexpr LoopEngine::WriteMode kModes[4] = {
+            LoopEngine::WriteMode::Layer, LoopEngine::WriteMode::Decay, LoopEngine::WriteMode::Add,
+            LoopEngine::WriteMode::Replace};
+        s.writeMode = kModes[std::max(mode, 0)];
+    }
+    static constexpr int kGrids[6] = {0, 4, 8, 16, 32, 64};
+    const int gridIndex = static_cast<int>(this->param(ids_.grid) * 5.f + 0.5f);
+    s.grid = gridIndex >= 0 && gridIndex <= 5 ? kGrids[gridIndex] : 0;
+    s.recordButton = this->param(ids_.record) > 0.5f;
+    s.recordJackToggles = nearest(this->param(ids_.recordJack)) == 0;
+    s.keepOverdubbing = nearest(this->param(ids_.whenEnds)) == 1;
+    s.clearButton = this->param(ids_.clear) > 0.5f;
+    s.dryWet = this->param(ids_.dryWet);
+    for (int h = 0; h < ids_.numHeads; ++h) {
+        const LooperHeadIds& id = ids_.heads[h];
+        HeadSettings& hs = s.heads[h];
+        float k = (this->param(id.speed) - 0.5f) * 4.f;
+        if (std::fabs(k - 1.f) <= 0.05f) k = 1.f;
+        if (std::fabs(k + 1.f) <= 0.05f) k = -1.f;
+        hs.speed = k;
+        hs.voct = nearest(this->param(id.speedVoct)) == 1;
+        hs.position = this->param(id.position);
+        hs.size = this->param(id.size);
+        hs.level = this->param(id.level);
+        hs.jitter = this->param(id.jitter);
+        hs.gridExclude = nearest(this->param(id.gridExclude)) == 1;
+        hs.oneShot = nearest(this->param(id.trigMode)) == 1;
+        hs.pan = (this->param(id.pan) - 0.5f) * 2.f;
+    }
+}
+
+template <typename Info>
+inline float LooperCore<Info>::speedOf(int h, float k, float cv, bool voct) {
     if (!voct) return std::clamp(k + 0.4f * cv, -2.f, 2.f);
     // The power is worth computing only when the knob or the CV moved.
     if (k != edges_.speedKnob[h] || cv != edges_.speedCv[h]) {
@@ -86,9 +108,11 @@ float LooperCore<Info>::speedOf(int h, float knob, float cv, bool voct) {
     return edges_.speed[h];
 }
 
+// Inline, as each of these runs once a sample from update alone.
 template <typename Info>
-void LooperCore<Info>::handleRecord() {
-    const bool button = this->param(ids_.record) > 0.5f;
+inline void LooperCore<Info>::handleRecord() {
+    const Settings& s = settings_;
+    const bool button = s.recordButton;
     const bool jack = high(this->inputPatched(ids_.recordTrigger), this->input(ids_.recordTrigger));
     if (!edges_.recordJackKnown) {
         edges_.recordJack = jack;
@@ -100,13 +124,13 @@ void LooperCore<Info>::handleRecord() {
     edges_.recordButton = button;
     edges_.recordJack = jack;
     bool action;
-    if (nearest(this->param(ids_.recordJack)) == 0)
+    if (s.recordJackToggles)
         action = buttonEdge || jackRise;
     else
         action = buttonEdge || (jackRise && !engine_.recording()) || (jackFall && engine_.recording());
-    if (action) engine_.toggleRecord(nearest(this->param(ids_.whenEnds)) == 1);
+    if (action) engine_.toggleRecord(s.keepOverdubbing);
 
-    const bool clearButton = this->param(ids_.clear) > 0.5f;
+    const bool clearButton = s.clearButton;
     const bool clearJack = high(this->inputPatched(ids_.clearTrigger), this->input(ids_.clearTrigger));
     if ((clearButton && !edges_.clearButton) || (clearJack && !edges_.clearJack)) engine_.clear();
     edges_.clearButton = clearButton;
@@ -114,22 +138,22 @@ void LooperCore<Info>::handleRecord() {
 }
 
 template <typename Info>
-void LooperCore<Info>::handleHead(int h) {
-    const LooperHeadIds& id = ids_.heads[h];
+template <int h>
+inline void LooperCore<Info>::handleHead() {
+    constexpr const LooperHeadIds& id = ids_.heads[h];
+    const HeadSettings& hs = settings_.heads[h];
     auto cvOf = [&](int input) { return input >= 0 && this->inputPatched(input) ? this->input(input) : 0.f; };
-    auto withCv = [&](int param, int input) {
-        float v = this->param(param);
+    auto withCv = [&](float v, int input) {
         if (input >= 0 && this->inputPatched(input)) v += 0.1f * this->input(input);
         return std::clamp(v, 0.f, 1.f);
     };
-    engine_.setSpeed(
-        h, speedOf(h, this->param(id.speed), cvOf(id.speedCv), nearest(this->param(id.speedVoct)) == 1));
-    engine_.setPosition(h, withCv(id.position, id.positionCv));
-    engine_.setSize(h, withCv(id.size, id.sizeCv));
-    if (id.level >= 0) engine_.setLevel(h, withCv(id.level, id.levelCv));
-    engine_.setJitter(h, withCv(id.jitter, id.jitterCv));
-    if (id.gridExclude >= 0) engine_.setGridExclude(h, nearest(this->param(id.gridExclude)) == 1);
-    const bool oneShot = nearest(this->param(id.trigMode)) == 1;
+    engine_.setSpeed(h, speedOf(h, hs.speed, cvOf(id.speedCv), hs.voct));
+    engine_.setPosition(h, withCv(hs.position, id.positionCv));
+    engine_.setSize(h, withCv(hs.size, id.sizeCv));
+    if (id.level >= 0) engine_.setLevel(h, withCv(hs.level, id.levelCv));
+    engine_.setJitter(h, withCv(hs.jitter, id.jitterCv));
+    if (id.gridExclude >= 0) engine_.setGridExclude(h, hs.gridExclude);
+    const bool oneShot = hs.oneShot;
     engine_.setOneShot(h, oneShot);
 
     const bool trig = high(this->inputPatched(id.trig), this->input(id.trig));
@@ -153,7 +177,7 @@ void LooperCore<Info>::handleHead(int h) {
     }
 
     if (id.pan >= 0) {
-        float p = (this->param(id.pan) - 0.5f) * 2.f;
+        float p = hs.pan;
         if (this->inputPatched(id.panCv)) p += 0.2f * this->input(id.panCv);
         pan_[h] += coefficient_ * (std::clamp(p, -1.f, 1.f) - pan_[h]);
     }
@@ -168,23 +192,20 @@ void LooperCore<Info>::update() {
         this->setOutput(1, this->inputPatched(1) ? this->input(1) : 0.f);
         return;
     }
-    engine_.setCrossfade(nearest(this->param(ids_.crossfade)) == 0);
-    const int mode = static_cast<int>(std::round(this->param(ids_.overdub) * 4.f));
-    if (mode >= 4) {
-        engine_.setOverdubAllowed(false);
-    } else {
-        static constexpr LoopEngine::WriteMode kModes[4] = {
-            LoopEngine::WriteMode::Layer, LoopEngine::WriteMode::Decay, LoopEngine::WriteMode::Add,
-            LoopEngine::WriteMode::Replace};
-        engine_.setOverdubAllowed(true);
-        const LoopEngine::WriteMode m = kModes[std::max(mode, 0)];
-        if (m != engine_.writeMode()) engine_.changeWriteMode(m);
+    if (paramsMoved_) {
+        paramsMoved_ = false;
+        readSettings();
     }
-    static constexpr int kGrids[6] = {0, 4, 8, 16, 32, 64};
-    const int gridIndex = static_cast<int>(this->param(ids_.grid) * 5.f + 0.5f);
-    engine_.setGrid(gridIndex >= 0 && gridIndex <= 5 ? kGrids[gridIndex] : 0);
+    const Settings& s = settings_;
+    engine_.setCrossfade(s.crossfade);
+    engine_.setOverdubAllowed(s.overdubAllowed);
+    if (s.overdubAllowed && s.writeMode != engine_.writeMode()) engine_.changeWriteMode(s.writeMode);
+    engine_.setGrid(s.grid);
     handleRecord();
-    for (int h = 0; h < ids_.numHeads; ++h) handleHead(h);
+    [this]<int... H>(std::integer_sequence<int, H...>) {
+        (handleHead<H>(), ...);
+    }
+    (std::make_integer_sequence<int, ids_.numHeads>{});
 
     const bool patchedL = this->inputPatched(ids_.inL), patchedR = this->inputPatched(ids_.inR);
     float l = patchedL ? 0.2f * this->input(ids_.inL) : 0.f;
@@ -197,13 +218,14 @@ void LooperCore<Info>::update() {
     const bool firstPass = engine_.loopLength() == 0 && engine_.recording();
     float wetL = l, wetR = r;
     if (!firstPass) wetL = wetR = 0.f;
-    for (int h = 0; h < ids_.numHeads; ++h) {
-        const LooperHeadIds& id = ids_.heads[h];
+    // Head by head in order, each with its outputs' places fixed.
+    auto mixHead = [&]<int h>() {
+        constexpr const LooperHeadIds& id = ids_.heads[h];
         if (id.outL >= 0) {
             this->setOutput(id.outL, looperSoftClip(outs_[h].left));
             this->setOutput(id.outR, looperSoftClip(outs_[h].right));
         }
-        if (firstPass) continue;
+        if (firstPass) return;
         if (id.level >= 0) {
             const float level = engine_.head(h).smoothedLevel;
             wetL += outs_[h].left * (pan_[h] > 0.f ? 1.f - pan_[h] : 1.f) * level;
@@ -212,9 +234,13 @@ void LooperCore<Info>::update() {
             wetL += outs_[h].left;
             wetR += outs_[h].right;
         }
+    };
+    [&]<int... H>(std::integer_sequence<int, H...>) {
+        (mixHead.template operator()<H>(), ...);
     }
+    (std::make_integer_sequence<int, ids_.numHeads>{});
 
-    float target = this->param(ids_.dryWet);
+    float target = s.dryWet;
     if (this->inputPatched(ids_.dryWetCv)) target += 0.1f * this->input(ids_.dryWetCv);
     dryWet_ += coefficient_ * (std::clamp(target, 0.f, 1.f) - dryWet_);
     this->setOutput(ids_.mixL, looperSoftClip((1.f - dryWet_) * l + dryWet_ * wetL));
@@ -297,8 +323,8 @@ bool LooperCore<Info>::draw_graphic_display(int displayId) {
 template class LooperCore<RindleInfo>;
 template class LooperCore<SkivInfo>;
 
-RindleCore::RindleCore() : LooperCore<RindleInfo>(kRindleIds) {}
-SkivCore::SkivCore() : LooperCore<SkivInfo>(kSkivIds) {}
+RindleCore::RindleCore() {}
+SkivCore::SkivCore() {}
 
 void register_rindle_modules() {
     register_module(

@@ -31,6 +31,28 @@ struct LooperIds {
     std::array<LooperHeadIds, 4> heads;
 };
 
+constexpr LooperHeadIds rindleHead(int h) {
+    return {5 + 6 * h, 6 + 6 * h, 7 + 6 * h, 8 + 6 * h, 9 + 6 * h,  10 + 6 * h, 5 + 8 * h,
+            6 + 8 * h, 7 + 8 * h, 8 + 8 * h, 9 + 8 * h, 10 + 8 * h, 11 + 8 * h, 12 + 8 * h,
+            2 + 2 * h, 3 + 2 * h, 32 + h,    36 + h,    40 + h};
+}
+
+// Known when the module is compiled, so that its reads of controls and jacks are fixed offsets.
+inline constexpr LooperIds kRindleIds = {
+    "Rindle", 4, 0, 1, 2, 3, 4, 29, 30,
+    31,       0, 1, 2, 3, 4, 0, 1,  {rindleHead(0), rindleHead(1), rindleHead(2), rindleHead(3)}};
+inline constexpr LooperIds kSkivIds = {
+    "Skiv", 1,  5,  7,  6, 8,
+    4,      9,  10, 11, 0, 1,
+    9,      10, 8,  0,  1, {LooperHeadIds{0, 1, 2, 3, -1, -1, 2, 3, 4, 5, -1, -1, 6, 7, -1, -1, 12, 13, -1}}};
+
+template <typename Info>
+inline constexpr const LooperIds* kLooperIdsOf = nullptr;
+template <>
+inline constexpr const LooperIds* kLooperIdsOf<RindleInfo> = &kRindleIds;
+template <>
+inline constexpr const LooperIds* kLooperIdsOf<SkivInfo> = &kSkivIds;
+
 /** What a looper tells the user when a rate change could not reallocate its buffers. */
 std::string looperMemoryMessage(const char* name, uint32_t frames, float sampleRate);
 
@@ -54,10 +76,16 @@ struct LooperEdges {
 template <typename Info>
 class LooperCore : public SmartCoreProcessor<Info> {
   public:
-    LooperCore(const LooperIds& ids);
+    LooperCore();
     ~LooperCore() override;
 
     void update() override;
+    // A parameter that moved is read again before the next sample: the host hands over only those
+    // that moved, so the settings they give need not be worked out every sample.
+    void set_param(int id, float value) override {
+        SmartCoreProcessor<Info>::set_param(id, value);
+        paramsMoved_ = true;
+    }
     void set_samplerate(float sampleRate) override;
     void show_graphic_display(int displayId, std::span<uint32_t> pixels, unsigned width,
                               lv_obj_t* screen) override;
@@ -68,11 +96,34 @@ class LooperCore : public SmartCoreProcessor<Info> {
     float dryWet() const { return dryWet_; }
 
   private:
-    void handleRecord();
-    void handleHead(int h);
-    float speedOf(int h, float knob, float cv, bool voct);
+    /** What a head's knobs and menu settings give, before its jacks are added. */
+    struct HeadSettings {
+        float speed = 0.f;  // the knob's speed, snapped to +-1
+        float position = 0.f, size = 0.f, level = 0.f, jitter = 0.f;
+        float pan = 0.f;  // -1..1 before its CV
+        bool voct = false, oneShot = false, gridExclude = false;
+    };
+    /** What the module's own knobs, buttons and menu settings give. */
+    struct Settings {
+        bool crossfade = true;
+        bool overdubAllowed = true;
+        LoopEngine::WriteMode writeMode = LoopEngine::WriteMode::Layer;
+        int grid = 0;
+        bool recordButton = false, recordJackToggles = true, keepOverdubbing = false;
+        bool clearButton = false;
+        float dryWet = 0.f;
+        std::array<HeadSettings, 4> heads{};
+    };
 
-    const LooperIds& ids_;
+    void readSettings();
+    void handleRecord();
+    template <int H>
+    void handleHead();
+    float speedOf(int h, float k, float cv, bool voct);
+
+    static constexpr const LooperIds& ids_ = *kLooperIdsOf<Info>;
+    Settings settings_;
+    bool paramsMoved_ = true;
     LoopEngine engine_;
     LooperEdges edges_;
     float dryWet_ = 1.f;
@@ -105,8 +156,5 @@ class SkivCore : public LooperCore<SkivInfo> {
   public:
     SkivCore();
 };
-
-extern const LooperIds kRindleIds;
-extern const LooperIds kSkivIds;
 
 }  // namespace DevaZazivi
