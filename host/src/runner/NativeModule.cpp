@@ -94,44 +94,56 @@ void NativeModule::onSampleRateChange(const SampleRateChangeEvent& e) {
     core_->set_samplerate(e.sampleRate);
 }
 
+// The core is a virtual interface the compiler cannot see into, so every loop below works on
+// local pointers and counts: through the members, each call would make it load them again.
 void NativeModule::process(const ProcessArgs& args) {
     (void)args;
+    CoreProcessor& core = *core_;
     sendChangedParams();
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        bool patched = inputs[i].isConnected();
-        if (patched != bool(inputPatched_[i])) {
-            inputPatched_[i] = patched;
+    const rack::engine::Input* in = inputs.data();
+    uint8_t* inPatched = inputPatched_.data();
+    for (int i = 0, n = int(inputs.size()); i < n; ++i) {
+        const bool patched = in[i].isConnected();
+        if (patched != bool(inPatched[i])) {
+            inPatched[i] = patched;
             if (patched)
-                core_->mark_input_patched(int(i));
+                core.mark_input_patched(i);
             else
-                core_->mark_input_unpatched(int(i));
+                core.mark_input_unpatched(i);
         }
-        if (patched) core_->set_input(int(i), inputs[i].getVoltage(0));
+        if (patched) core.set_input(i, in[i].getVoltage(0));
     }
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        bool patched = outputs[i].isConnected();
-        if (patched != bool(outputPatched_[i])) {
-            outputPatched_[i] = patched;
+    rack::engine::Output* out = outputs.data();
+    const int numOutputs = int(outputs.size());
+    uint8_t* outPatched = outputPatched_.data();
+    for (int i = 0; i < numOutputs; ++i) {
+        const bool patched = out[i].isConnected();
+        if (patched != bool(outPatched[i])) {
+            outPatched[i] = patched;
             if (patched)
-                core_->mark_output_patched(int(i));
+                core.mark_output_patched(i);
             else
-                core_->mark_output_unpatched(int(i));
+                core.mark_output_unpatched(i);
         }
     }
-    core_->update();
-    for (size_t i = 0; i < outputs.size(); ++i) outputs[i].setVoltage(core_->get_output(int(i)));
-    for (size_t i = 0; i < lights.size(); ++i) lights[i].setBrightness(core_->get_led_brightness(int(i)));
+    core.update();
+    for (int i = 0; i < numOutputs; ++i) out[i].setVoltage(core.get_output(i));
+    rack::engine::Light* light = lights.data();
+    for (int i = 0, n = int(lights.size()); i < n; ++i) light[i].setBrightness(core.get_led_brightness(i));
 }
 
 // The core keeps what it was given, so only a parameter that moved is handed over: a call per
 // parameter per sample would cost more than many a module's own work. Compared by bits, so a NaN
 // that stays NaN is not sent again and -0 after 0 is.
 void NativeModule::sendChangedParams() {
-    for (size_t i = 0; i < params.size(); ++i) {
-        const float value = params[i].getValue() * paramScale_[i];
-        if (std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(paramSent_[i])) continue;
-        paramSent_[i] = value;
-        core_->set_param(int(i), value);
+    const rack::engine::Param* param = params.data();
+    const float* scale = paramScale_.data();
+    float* sent = paramSent_.data();
+    for (int i = 0, n = int(params.size()); i < n; ++i) {
+        const float value = param[i].getValue() * scale[i];
+        if (std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(sent[i])) continue;
+        sent[i] = value;
+        core_->set_param(i, value);
     }
 }
 
