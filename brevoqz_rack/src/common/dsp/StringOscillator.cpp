@@ -83,9 +83,9 @@ void limitLoopOutputs(float* v, int n) {
     for (; i < n; ++i) v[i] = limitLoopOutput(v[i]);
 }
 
-// limitLoopOutputs of n pairs of values side by side, each rounded to float first, parted into two
-// rows.
-void limitAndPart(const double* pairs, float* first, float* second, int n) {
+// limitLoopOutputs of four pairs of values side by side, each rounded to float first, parted into
+// two rows.
+inline void limitAndPartFour(const double* pairs, float* first, float* second) {
     const __m128 sign = _mm_set1_ps(-0.f), smallest = _mm_set1_ps(1e-16f), swing = _mm_set1_ps(2.f),
                  negativeSwing = _mm_set1_ps(-2.f);
     const auto limited = [&](const double* p) {
@@ -93,12 +93,15 @@ void limitAndPart(const double* pairs, float* first, float* second, int n) {
         const __m128 keep = _mm_cmpge_ps(_mm_andnot_ps(sign, y), smallest);
         return _mm_and_ps(keep, _mm_min_ps(_mm_max_ps(y, negativeSwing), swing));
     };
+    const __m128 a = limited(pairs), b = limited(pairs + 4);
+    _mm_storeu_ps(first, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(second, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// The same of n pairs.
+void limitAndPart(const double* pairs, float* first, float* second, int n) {
     int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        const __m128 a = limited(pairs + 2 * k), b = limited(pairs + 2 * k + 4);
-        _mm_storeu_ps(first + k, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(second + k, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-    }
+    for (; k + 4 <= n; k += 4) limitAndPartFour(pairs + 2 * k, first + k, second + k);
     for (; k < n; ++k) {
         first[k] = limitLoopOutput(static_cast<float>(pairs[2 * k]));
         second[k] = limitLoopOutput(static_cast<float>(pairs[2 * k + 1]));
@@ -318,37 +321,55 @@ struct StringOscillator::PairedDraws {
     // The generator's state after the draws taken.
     uint32_t state() const { return last; }
 
-  private:
-    // take() of a multiple of four pairs in lanes: {f0, s0, f1, s1} and {f2, s2, f3, s3}, each chain
+    // Four pairs' states at a time in lanes, {f0, s0, f1, s1} and {f2, s2, f3, s3}, each chain
     // stepped by the eighth power of the multiplier, so that the eight products of four pairs are
     // independent. Integer lanes compute the same values on every target.
-    // Interleaved, the lanes are stored as they are, into firstStates alone.
-    template <bool Interleaved>
-    void takeFours(int n, uint32_t* firstStates, uint32_t* secondStates) {
+    struct Fours {
+        __m128i a, b;
+        void advance() {
+            a = timesEighth(a);
+            b = timesEighth(b);
+        }
+    };
+    // The next four pairs in lanes.
+    Fours fours() const {
         const uint32_t f1 = times(kSquare, first), s1 = times(kSquare, second);
         const uint32_t f2 = times(kSquare, f1), s2 = times(kSquare, s1);
         const uint32_t f3 = times(kSquare, f2), s3 = times(kSquare, s2);
-        __m128i a = _mm_setr_epi32(static_cast<int32_t>(first), static_cast<int32_t>(second),
-                                   static_cast<int32_t>(f1), static_cast<int32_t>(s1));
-        __m128i b = _mm_setr_epi32(static_cast<int32_t>(f2), static_cast<int32_t>(s2),
-                                   static_cast<int32_t>(f3), static_cast<int32_t>(s3));
+        return {_mm_setr_epi32(static_cast<int32_t>(first), static_cast<int32_t>(second),
+                               static_cast<int32_t>(f1), static_cast<int32_t>(s1)),
+                _mm_setr_epi32(static_cast<int32_t>(f2), static_cast<int32_t>(s2), static_cast<int32_t>(f3),
+                               static_cast<int32_t>(s3))};
+    }
+    // The draws as the calls of next() that took lanes' pairs leave them: `taken` held the last
+    // four pairs taken, `lanes` holds the next four.
+    void resume(const Fours& taken, const Fours& lanes) {
+        last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(taken.b, 12)));
+        first = static_cast<uint32_t>(_mm_cvtsi128_si32(lanes.a));
+        second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(lanes.a, 4)));
+    }
+
+  private:
+    // take() of a multiple of four pairs in lanes. Interleaved, the lanes are stored as they are,
+    // into firstStates alone.
+    template <bool Interleaved>
+    void takeFours(int n, uint32_t* firstStates, uint32_t* secondStates) {
+        Fours lanes = fours(), taken = lanes;
         for (int k = 0; k < n; k += 4) {
             if constexpr (Interleaved) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(firstStates + 2 * k), a);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(firstStates + 2 * k + 4), b);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(firstStates + 2 * k), lanes.a);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(firstStates + 2 * k + 4), lanes.b);
             } else {
-                const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
+                const __m128 fa = _mm_castsi128_ps(lanes.a), fb = _mm_castsi128_ps(lanes.b);
                 _mm_storeu_ps(reinterpret_cast<float*>(firstStates + k),
                               _mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
                 _mm_storeu_ps(reinterpret_cast<float*>(secondStates + k),
                               _mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
             }
-            a = timesEighth(a);
-            b = timesEighth(b);
+            taken = lanes;
+            lanes.advance();
         }
-        last = Interleaved ? firstStates[2 * n - 1] : secondStates[n - 1];
-        first = static_cast<uint32_t>(_mm_cvtsi128_si32(a));
-        second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(a, 4)));
+        resume(taken, lanes);
     }
     // times(kEighth, x) in each of four lanes: the even lanes' products, then the odd lanes'.
     static __m128i timesEighth(__m128i x) {
@@ -406,11 +427,24 @@ struct StringOscillator::PairedDraws {
 // The same steps in lanes, whose values (0, or at least 2^-25 in size) are far from the range ARM's
 // lanes flush.
 namespace {
-inline __m128 noiseLanes(const uint32_t* states) {
-    const __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(states));
+inline __m128 noiseLanes(__m128i state) {
     const __m128 whole =
         _mm_min_ps(_mm_cvtepi32_ps(_mm_sub_epi32(state, _mm_set1_epi32(1))), _mm_set1_ps(0x1.fffffep30f));
     return _mm_sub_ps(_mm_mul_ps(whole, _mm_set1_ps(0x1p-30f)), _mm_set1_ps(1.f));
+}
+
+inline __m128 noiseLanes(const uint32_t* states) {
+    return noiseLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(states)));
+}
+
+// The noise of four pairs' states in lanes as doubles, both strings' values of a step side by
+// side: pair j at x + 2 j.
+inline void noisePairs(__m128i a, __m128i b, double* x) {
+    const __m128 first = noiseLanes(a), second = noiseLanes(b);
+    _mm_store_pd(x, _mm_cvtps_pd(first));
+    _mm_store_pd(x + 2, _mm_cvtps_pd(_mm_movehl_ps(first, first)));
+    _mm_store_pd(x + 4, _mm_cvtps_pd(second));
+    _mm_store_pd(x + 6, _mm_cvtps_pd(_mm_movehl_ps(second, second)));
 }
 }  // namespace
 
@@ -655,22 +689,50 @@ void StringOscillator::fillSteps(PrefillSource& source, LoopFilters& filters, in
 template <int Wave, int Held, bool HeldShaped>
 void StringOscillator::fillSplitChunk(PrefillSource& source, LoopFilters& filters, int count) {
     using Pair = LoopFilters::Pair;
-    // The excitation comes first, as it does not depend on the filters, both strings' values of a
-    // step side by side; so do the outputs of the filter that is written, which are rounded,
-    // limited and parted into the lines after the loop.
-    alignas(16) double x[2 * kFillChunk];
-    prefillExcitations<Wave>(source, x, count);
-    alignas(16) double y[2 * kFillChunk];
+    // Both strings' values of a step side by side, excitation and the written filter's output;
+    // the lines are written after the chunk.
     LoopFilters::Split<Held> split(filters);
-    for (int k = 0; k < count; ++k) {
-        Pair in;
-        std::memcpy(&in, x + 2 * k, sizeof(in));
-        const Pair out = split.template step<0, HeldShaped>(in);
-        std::memcpy(y + 2 * k, &out, sizeof(out));
+    alignas(16) float line[2][kFillChunk];
+    int done = 0;
+    if constexpr (Wave == burst_noise) {
+        // A unit noise burst: four steps' noise at a time is drawn, filtered, limited and parted in
+        // one pass, the generator's lanes and the filters in registers, so that the draws fill the
+        // time the filters' chain of products waits on.
+        if (source.amplitude == 1.f) {
+            done = count - count % 4;
+            PairedDraws::Fours lanes = source.draws.fours(), taken = lanes;
+            for (int k = 0; k < done; k += 4) {
+                alignas(16) double x[8], y[8];
+                noisePairs(lanes.a, lanes.b, x);
+                taken = lanes;
+                lanes.advance();
+                for (int j = 0; j < 4; ++j) {
+                    Pair in;
+                    std::memcpy(&in, x + 2 * j, sizeof(in));
+                    const Pair out = split.template step<0, HeldShaped>(in);
+                    std::memcpy(y + 2 * j, &out, sizeof(out));
+                }
+                limitAndPartFour(y, line[0] + k, line[1] + k);
+            }
+            if (done > 0) source.draws.resume(taken, lanes);
+        }
+    }
+    if (done < count) {
+        // Otherwise the excitation comes first, as it does not depend on the filters, and the
+        // outputs are rounded, limited and parted after the loop.
+        const int rest = count - done;
+        alignas(16) double x[2 * kFillChunk];
+        prefillExcitations<Wave>(source, x, rest);
+        alignas(16) double y[2 * kFillChunk];
+        for (int k = 0; k < rest; ++k) {
+            Pair in;
+            std::memcpy(&in, x + 2 * k, sizeof(in));
+            const Pair out = split.template step<0, HeldShaped>(in);
+            std::memcpy(y + 2 * k, &out, sizeof(out));
+        }
+        limitAndPart(y, line[0] + done, line[1] + done, rest);
     }
     split.storeInto(filters);
-    alignas(16) float line[2][kFillChunk];
-    limitAndPart(y, line[0], line[1], count);
     for (int t = 0; t < 2; ++t) delayLine[t]->write(line[t], count);
 }
 
@@ -699,30 +761,55 @@ void StringOscillator::fillChunk(PrefillSource& source, LoopFilters& filters, in
     // The chunk is filtered first and written after, so that the filters' loop keeps its state in
     // registers; the written values are limited after the loop, four at a time.
     alignas(16) float out[2][kFillChunk];
-    // Noise is drawn for the whole chunk before the filters run, its chains apart from theirs.
-    alignas(16) float noise[2][Wave == burst_noise ? kFillChunk : 1];
-    if constexpr (Wave == burst_noise) {
-        alignas(16) uint32_t states[2][kFillChunk];
-        source.draws.take(count, states[0], states[1]);
-        for (int t = 0; t < 2; ++t) noiseOfStates(states[t], noise[t], count);
-        // A burst's amplitude is 1, whose product changes nothing.
-        if (source.amplitude != 1.f)
-            for (auto& row : noise)
-                for (int k = 0; k < count; ++k) row[k] *= source.amplitude;
-    }
     LoopFilters f = filters;
-    for (int k = 0; k < count; ++k) {
-        float e[2];
-        if constexpr (Wave == burst_noise) {
-            e[0] = noise[0][k];
-            e[1] = noise[1][k];
-        } else {
-            prefillExcitation<Wave>(source, e);
-        }
+    // One step of both strings from their excitations.
+    const auto step = [&f, &out](int k, double first, double second) {
         if constexpr (Glide) f.template glide<Shaped>();
-        out[0][k] = static_cast<float>(f.template step<Shaped>(0, e[0])[0]);
-        out[1][k] = static_cast<float>(f.template step<Shaped>(1, e[1])[0]);
-        if constexpr (Wave >= burst_sine) source.advancePhases<Wave>();
+        out[0][k] = static_cast<float>(f.template step<Shaped>(0, first)[0]);
+        out[1][k] = static_cast<float>(f.template step<Shaped>(1, second)[0]);
+    };
+    int done = 0;
+    if constexpr (Wave == burst_noise) {
+        // A unit noise burst: four steps' noise at a time is drawn and filtered in one pass, the
+        // generator's lanes and the filters in registers, so that the draws fill the time the
+        // filters' chain of products waits on.
+        if (source.amplitude == 1.f) {
+            done = count - count % 4;
+            PairedDraws::Fours lanes = source.draws.fours(), taken = lanes;
+            for (int k = 0; k < done; k += 4) {
+                alignas(16) double x[8];
+                noisePairs(lanes.a, lanes.b, x);
+                taken = lanes;
+                lanes.advance();
+                for (int j = 0; j < 4; ++j) step(k + j, x[2 * j], x[2 * j + 1]);
+            }
+            if (done > 0) source.draws.resume(taken, lanes);
+        }
+    }
+    if (done < count) {
+        const int rest = count - done;
+        // Noise is otherwise drawn for the rest of the chunk before the filters run, its chains
+        // apart from theirs.
+        alignas(16) float noise[2][Wave == burst_noise ? kFillChunk : 1];
+        if constexpr (Wave == burst_noise) {
+            alignas(16) uint32_t states[2][kFillChunk];
+            source.draws.take(rest, states[0], states[1]);
+            for (int t = 0; t < 2; ++t) noiseOfStates(states[t], noise[t], rest);
+            if (source.amplitude != 1.f)
+                for (auto& row : noise)
+                    for (int k = 0; k < rest; ++k) row[k] *= source.amplitude;
+        }
+        for (int k = 0; k < rest; ++k) {
+            float e[2];
+            if constexpr (Wave == burst_noise) {
+                e[0] = noise[0][k];
+                e[1] = noise[1][k];
+            } else {
+                prefillExcitation<Wave>(source, e);
+            }
+            step(done + k, e[0], e[1]);
+            if constexpr (Wave >= burst_sine) source.advancePhases<Wave>();
+        }
     }
     if constexpr (Shaped) f.deriveShapedNumerators();
     filters = f;
