@@ -477,7 +477,14 @@ void StringOscillator::setDustCoefficients() {
 }
 
 void StringOscillator::fillDustBuffer(float, float) {
+    fillDust(1);
+}
+
+void StringOscillator::fillDust(int rounds) {
     const int n = (slotStorage->param[str_exciter_level].deform_type & flag_oversample_2x) ? 32 : 16;
+    // Each refill draws on from where the last one left the generator, so several are one run of
+    // draws through the filter; only the last one's values stay in the rows.
+    const int steps = rounds * n, kept = steps - n;
     // The two rows' filters share their coefficients: one operation on a pair of doubles steps
     // both (transposed direct form II, coefficients at rest), held in registers for the fill.
     using Pair = LoopFilters::Pair;
@@ -488,17 +495,22 @@ void StringOscillator::fillDustBuffer(float, float) {
     Pair s1{f.s1[0], f.s1[1]}, s2{f.s2[0], f.s2[1]};
     PairedDraws draws(randomState.state());
     // The rows' noise is drawn before the filter runs, its chains apart from the filter's.
-    alignas(16) uint32_t states[2][32];
-    alignas(16) float noise[2][32];
-    draws.take(n, states[0], states[1]);
-    for (int t = 0; t < 2; ++t) noiseOfStates(states[t], noise[t], n);
-    for (int i = 0; i < n; ++i) {
+    alignas(16) uint32_t states[2][kDustRounds * 32];
+    alignas(16) float noise[2][kDustRounds * 32];
+    draws.take(steps, states[0], states[1]);
+    for (int t = 0; t < 2; ++t) noiseOfStates(states[t], noise[t], steps);
+    const auto step = [&](int i) {
         const Pair x{static_cast<double>(noise[0][i]), static_cast<double>(noise[1][i])};
         const Pair y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
+        return y;
+    };
+    for (int i = 0; i < kept; ++i) step(i);
+    for (int i = kept; i < steps; ++i) {
+        const Pair y = step(i);
         for (int t = 0; t < 2; ++t)
-            dustBuffer[t][i] = static_cast<float>(static_cast<double>(static_cast<float>(y[t])) * 1.7);
+            dustBuffer[t][i - kept] = static_cast<float>(static_cast<double>(static_cast<float>(y[t])) * 1.7);
     }
     for (int t = 0; t < 2; ++t) {
         dustFilter.s1[t] = s1[t];
@@ -546,8 +558,7 @@ void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
     double length2Limited = std::min(length2, longest);
 
     setDustCoefficients();
-    for (int i = 0; i < 3; ++i)
-        fillDustBuffer(static_cast<float>(length1), static_cast<float>(length2Limited));
+    fillDust(kDustRounds);
 
     delayLength1Lag.newValue(static_cast<float>(length1));
     delayLength1Lag.snap();

@@ -415,4 +415,8 @@ class StringOscillator : public Oscillator {
     void releaseLines();
     void guardLoopFilterStates();
     void setDustCoefficients();
+    // `rounds` refills of the dust rows in one run, as many calls of fillDustBuffer would leave them.
+    void fillDust(int rounds);
+    // The refills a set-up makes.
+    static constexpr int kDustRounds = 3;
 };
