@@ -1256,7 +1256,7 @@ inline bool StringOscillator::renderReadingAhead(LoopState& state, float* left, 
             for (int t = 0; t < 2; ++t) {
                 const float d = std::max(length[t], shortestRead<flag_read_sinc>());
                 if (!readsAhead(d, i)) return false;
-                delay[t][i] = d;
+                delay[t][i] = d - static_cast<float>(i);
             }
             level[i] = glides.level.value;
             mixing[i] = glides.mixing.value;
@@ -1281,18 +1281,23 @@ inline bool StringOscillator::renderReadingAhead(LoopState& state, float* left, 
         };
         run(glides.length1, 2, delay[0]);
         run(glides.length2, 4, delay[1]);
+        // Four delays at a time: doubled at 2x, held to the shortest read (max(6, d) is
+        // std::max(d, 6), NaN kept), checked by readsAhead (a comparison with NaN fails in lanes as
+        // alone) and counted from before the block's writes (see below). The values are whole
+        // numbers and delays of 6 and more, far from the denormal range.
+        const __m128 longest = _mm_set1_ps(static_cast<float>(DelayLine::comb_size - N - 5)),
+                     sincShortest = _mm_set1_ps(6.f), four = _mm_set1_ps(4.f);
         for (int t = 0; t < 2; ++t) {
-            for (int i = 0; i < N; ++i)
-                delay[t][i] =
-                    std::max(factor == 2 ? delay[t][i] * 2.f : delay[t][i], shortestRead<flag_read_sinc>());
-            // readsAhead four delays at a time (a comparison with NaN fails in lanes as alone).
-            const __m128 longest = _mm_set1_ps(static_cast<float>(DelayLine::comb_size - N - 5));
-            __m128 shortest = _mm_setr_ps(6.f, 7.f, 8.f, 9.f);
+            __m128 index = _mm_setr_ps(0.f, 1.f, 2.f, 3.f), shortest = _mm_setr_ps(6.f, 7.f, 8.f, 9.f);
             for (int i = 0; i < N; i += 4) {
-                const __m128 d = _mm_load_ps(delay[t] + i);
+                __m128 d = _mm_load_ps(delay[t] + i);
+                if constexpr (factor == 2) d = _mm_mul_ps(d, _mm_set1_ps(2.f));
+                d = _mm_max_ps(sincShortest, d);
                 const __m128 ahead = _mm_and_ps(_mm_cmpge_ps(d, shortest), _mm_cmplt_ps(d, longest));
                 if (_mm_movemask_ps(ahead) != 0xf) return false;
-                shortest = _mm_add_ps(shortest, _mm_set1_ps(4.f));
+                _mm_store_ps(delay[t] + i, _mm_sub_ps(d, index));
+                index = _mm_add_ps(index, four);
+                shortest = _mm_add_ps(shortest, four);
             }
         }
         run(glides.level, 1, level);
@@ -1304,11 +1309,11 @@ inline bool StringOscillator::renderReadingAhead(LoopState& state, float* left, 
             for (int i = 0; i < N; ++i) glides.fmDepth.process();
     }
     // Each string's sum of burst and read, and what enters its loop. Read before the block's
-    // writes, sample i's delay counts i fewer: d - i is exact, as d is below 2^24 and i whole, so
-    // the read's whole part and fraction are those it would have i writes later.
+    // writes, sample i's delay counts i fewer (the delays above are so counted): d - i is exact,
+    // as d is below 2^24 and i whole, so the read's whole part and fraction are those it would
+    // have i writes later.
     alignas(16) float s[2][N], x[2][N];
     for (int t = 0; t < 2; ++t) {
-        for (int i = 0; i < N; ++i) delay[t][i] -= static_cast<float>(i);
         sincReads(*delayLine[t], delay[t], s[t], N);
         for (int i = 0; i < N; ++i) {
             s[t][i] *= level[i];
