@@ -1321,13 +1321,12 @@ inline bool StringOscillator::renderReadingAhead(LoopState& state, float* left, 
         }
     }
     alignas(16) float y[2][N];
-    LoopFilters filters = state.filters;
+    LoopFilters& filters = state.filters;
     for (int i = 0; i < N; ++i) {
         filters.template glide<Shaped>();
         for (int t = 0; t < 2; ++t)
             y[t][i] = static_cast<float>(filters.template step<Shaped>(t, x[t][i])[tone[i] <= 0.f ? 0 : 1]);
     }
-    state.filters = filters;
     static_cast<Glides&>(state) = glides;
     for (int t = 0; t < 2; ++t) {
         limitLoopOutputs(y[t], N);
