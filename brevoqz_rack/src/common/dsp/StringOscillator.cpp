@@ -83,9 +83,9 @@ void limitLoopOutputs(float* v, int n) {
     for (; i < n; ++i) v[i] = limitLoopOutput(v[i]);
 }
 
-// limitLoopOutputs of n pairs of values side by side, each rounded to float first, parted into two
-// rows.
-void limitAndPart(const double* pairs, float* first, float* second, int n) {
+// limitLoopOutputs of four pairs of values side by side, each rounded to float first, parted into
+// two rows.
+inline void limitAndPartFour(const double* pairs, float* first, float* second) {
     const __m128 sign = _mm_set1_ps(-0.f), smallest = _mm_set1_ps(1e-16f), swing = _mm_set1_ps(2.f),
                  negativeSwing = _mm_set1_ps(-2.f);
     const auto limited = [&](const double* p) {
@@ -93,12 +93,15 @@ void limitAndPart(const double* pairs, float* first, float* second, int n) {
         const __m128 keep = _mm_cmpge_ps(_mm_andnot_ps(sign, y), smallest);
         return _mm_and_ps(keep, _mm_min_ps(_mm_max_ps(y, negativeSwing), swing));
     };
+    const __m128 a = limited(pairs), b = limited(pairs + 4);
+    _mm_storeu_ps(first, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(second, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// The same of n pairs.
+void limitAndPart(const double* pairs, float* first, float* second, int n) {
     int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        const __m128 a = limited(pairs + 2 * k), b = limited(pairs + 2 * k + 4);
-        _mm_storeu_ps(first + k, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(second + k, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-    }
+    for (; k + 4 <= n; k += 4) limitAndPartFour(pairs + 2 * k, first + k, second + k);
     for (; k < n; ++k) {
         first[k] = limitLoopOutput(static_cast<float>(pairs[2 * k]));
         second[k] = limitLoopOutput(static_cast<float>(pairs[2 * k + 1]));
@@ -318,37 +321,55 @@ struct StringOscillator::PairedDraws {
     // The generator's state after the draws taken.
     uint32_t state() const { return last; }
 
-  private:
-    // take() of a multiple of four pairs in lanes: {f0, s0, f1, s1} and {f2, s2, f3, s3}, each chain
+    // Four pairs' states at a time in lanes, {f0, s0, f1, s1} and {f2, s2, f3, s3}, each chain
     // stepped by the eighth power of the multiplier, so that the eight products of four pairs are
     // independent. Integer lanes compute the same values on every target.
-    // Interleaved, the lanes are stored as they are, into firstStates alone.
-    template <bool Interleaved>
-    void takeFours(int n, uint32_t* firstStates, uint32_t* secondStates) {
+    struct Fours {
+        __m128i a, b;
+        void advance() {
+            a = timesEighth(a);
+            b = timesEighth(b);
+        }
+    };
+    // The next four pairs in lanes.
+    Fours fours() const {
         const uint32_t f1 = times(kSquare, first), s1 = times(kSquare, second);
         const uint32_t f2 = times(kSquare, f1), s2 = times(kSquare, s1);
         const uint32_t f3 = times(kSquare, f2), s3 = times(kSquare, s2);
-        __m128i a = _mm_setr_epi32(static_cast<int32_t>(first), static_cast<int32_t>(second),
-                                   static_cast<int32_t>(f1), static_cast<int32_t>(s1));
-        __m128i b = _mm_setr_epi32(static_cast<int32_t>(f2), static_cast<int32_t>(s2),
-                                   static_cast<int32_t>(f3), static_cast<int32_t>(s3));
+        return {_mm_setr_epi32(static_cast<int32_t>(first), static_cast<int32_t>(second),
+                               static_cast<int32_t>(f1), static_cast<int32_t>(s1)),
+                _mm_setr_epi32(static_cast<int32_t>(f2), static_cast<int32_t>(s2), static_cast<int32_t>(f3),
+                               static_cast<int32_t>(s3))};
+    }
+    // The draws as the calls of next() that took lanes' pairs leave them: `taken` held the last
+    // four pairs taken, `lanes` holds the next four.
+    void resume(const Fours& taken, const Fours& lanes) {
+        last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(taken.b, 12)));
+        first = static_cast<uint32_t>(_mm_cvtsi128_si32(lanes.a));
+        second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(lanes.a, 4)));
+    }
+
+  private:
+    // take() of a multiple of four pairs in lanes. Interleaved, the lanes are stored as they are,
+    // into firstStates alone.
+    template <bool Interleaved>
+    void takeFours(int n, uint32_t* firstStates, uint32_t* secondStates) {
+        Fours lanes = fours(), taken = lanes;
         for (int k = 0; k < n; k += 4) {
             if constexpr (Interleaved) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(firstStates + 2 * k), a);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(firstStates + 2 * k + 4), b);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(firstStates + 2 * k), lanes.a);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(firstStates + 2 * k + 4), lanes.b);
             } else {
-                const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
+                const __m128 fa = _mm_castsi128_ps(lanes.a), fb = _mm_castsi128_ps(lanes.b);
                 _mm_storeu_ps(reinterpret_cast<float*>(firstStates + k),
                               _mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
                 _mm_storeu_ps(reinterpret_cast<float*>(secondStates + k),
                               _mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
             }
-            a = timesEighth(a);
-            b = timesEighth(b);
+            taken = lanes;
+            lanes.advance();
         }
-        last = Interleaved ? firstStates[2 * n - 1] : secondStates[n - 1];
-        first = static_cast<uint32_t>(_mm_cvtsi128_si32(a));
-        second = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(a, 4)));
+        resume(taken, lanes);
     }
     // times(kEighth, x) in each of four lanes: the even lanes' products, then the odd lanes'.
     static __m128i timesEighth(__m128i x) {
@@ -406,11 +427,24 @@ struct StringOscillator::PairedDraws {
 // The same steps in lanes, whose values (0, or at least 2^-25 in size) are far from the range ARM's
 // lanes flush.
 namespace {
-inline __m128 noiseLanes(const uint32_t* states) {
-    const __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(states));
+inline __m128 noiseLanes(__m128i state) {
     const __m128 whole =
         _mm_min_ps(_mm_cvtepi32_ps(_mm_sub_epi32(state, _mm_set1_epi32(1))), _mm_set1_ps(0x1.fffffep30f));
     return _mm_sub_ps(_mm_mul_ps(whole, _mm_set1_ps(0x1p-30f)), _mm_set1_ps(1.f));
+}
+
+inline __m128 noiseLanes(const uint32_t* states) {
+    return noiseLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(states)));
+}
+
+// The noise of four pairs' states in lanes as doubles, both strings' values of a step side by
+// side: pair j at x + 2 j.
+inline void noisePairs(__m128i a, __m128i b, double* x) {
+    const __m128 first = noiseLanes(a), second = noiseLanes(b);
+    _mm_store_pd(x, _mm_cvtps_pd(first));
+    _mm_store_pd(x + 2, _mm_cvtps_pd(_mm_movehl_ps(first, first)));
+    _mm_store_pd(x + 4, _mm_cvtps_pd(second));
+    _mm_store_pd(x + 6, _mm_cvtps_pd(_mm_movehl_ps(second, second)));
 }
 }  // namespace
 
@@ -443,7 +477,14 @@ void StringOscillator::setDustCoefficients() {
 }
 
 void StringOscillator::fillDustBuffer(float, float) {
+    fillDust(1);
+}
+
+void StringOscillator::fillDust(int rounds) {
     const int n = (slotStorage->param[str_exciter_level].deform_type & flag_oversample_2x) ? 32 : 16;
+    // Each refill draws on from where the last one left the generator, so several are one run of
+    // draws through the filter; only the last one's values stay in the rows.
+    const int steps = rounds * n, kept = steps - n;
     // The two rows' filters share their coefficients: one operation on a pair of doubles steps
     // both (transposed direct form II, coefficients at rest), held in registers for the fill.
     using Pair = LoopFilters::Pair;
@@ -454,17 +495,22 @@ void StringOscillator::fillDustBuffer(float, float) {
     Pair s1{f.s1[0], f.s1[1]}, s2{f.s2[0], f.s2[1]};
     PairedDraws draws(randomState.state());
     // The rows' noise is drawn before the filter runs, its chains apart from the filter's.
-    alignas(16) uint32_t states[2][32];
-    alignas(16) float noise[2][32];
-    draws.take(n, states[0], states[1]);
-    for (int t = 0; t < 2; ++t) noiseOfStates(states[t], noise[t], n);
-    for (int i = 0; i < n; ++i) {
+    alignas(16) uint32_t states[2][kDustRounds * 32];
+    alignas(16) float noise[2][kDustRounds * 32];
+    draws.take(steps, states[0], states[1]);
+    for (int t = 0; t < 2; ++t) noiseOfStates(states[t], noise[t], steps);
+    const auto step = [&](int i) {
         const Pair x{static_cast<double>(noise[0][i]), static_cast<double>(noise[1][i])};
         const Pair y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
+        return y;
+    };
+    for (int i = 0; i < kept; ++i) step(i);
+    for (int i = kept; i < steps; ++i) {
+        const Pair y = step(i);
         for (int t = 0; t < 2; ++t)
-            dustBuffer[t][i] = static_cast<float>(static_cast<double>(static_cast<float>(y[t])) * 1.7);
+            dustBuffer[t][i - kept] = static_cast<float>(static_cast<double>(static_cast<float>(y[t])) * 1.7);
     }
     for (int t = 0; t < 2; ++t) {
         dustFilter.s1[t] = s1[t];
@@ -512,8 +558,7 @@ void StringOscillator::init(float pitch, bool is_display, bool nonzero_drift) {
     double length2Limited = std::min(length2, longest);
 
     setDustCoefficients();
-    for (int i = 0; i < 3; ++i)
-        fillDustBuffer(static_cast<float>(length1), static_cast<float>(length2Limited));
+    fillDust(kDustRounds);
 
     delayLength1Lag.newValue(static_cast<float>(length1));
     delayLength1Lag.snap();
@@ -655,22 +700,50 @@ void StringOscillator::fillSteps(PrefillSource& source, LoopFilters& filters, in
 template <int Wave, int Held, bool HeldShaped>
 void StringOscillator::fillSplitChunk(PrefillSource& source, LoopFilters& filters, int count) {
     using Pair = LoopFilters::Pair;
-    // The excitation comes first, as it does not depend on the filters, both strings' values of a
-    // step side by side; so do the outputs of the filter that is written, which are rounded,
-    // limited and parted into the lines after the loop.
-    alignas(16) double x[2 * kFillChunk];
-    prefillExcitations<Wave>(source, x, count);
-    alignas(16) double y[2 * kFillChunk];
+    // Both strings' values of a step side by side, excitation and the written filter's output;
+    // the lines are written after the chunk.
     LoopFilters::Split<Held> split(filters);
-    for (int k = 0; k < count; ++k) {
-        Pair in;
-        std::memcpy(&in, x + 2 * k, sizeof(in));
-        const Pair out = split.template step<0, HeldShaped>(in);
-        std::memcpy(y + 2 * k, &out, sizeof(out));
+    alignas(16) float line[2][kFillChunk];
+    int done = 0;
+    if constexpr (Wave == burst_noise) {
+        // A unit noise burst: four steps' noise at a time is drawn, filtered, limited and parted in
+        // one pass, the generator's lanes and the filters in registers, so that the draws fill the
+        // time the filters' chain of products waits on.
+        if (source.amplitude == 1.f) {
+            done = count - count % 4;
+            PairedDraws::Fours lanes = source.draws.fours(), taken = lanes;
+            for (int k = 0; k < done; k += 4) {
+                alignas(16) double x[8], y[8];
+                noisePairs(lanes.a, lanes.b, x);
+                taken = lanes;
+                lanes.advance();
+                for (int j = 0; j < 4; ++j) {
+                    Pair in;
+                    std::memcpy(&in, x + 2 * j, sizeof(in));
+                    const Pair out = split.template step<0, HeldShaped>(in);
+                    std::memcpy(y + 2 * j, &out, sizeof(out));
+                }
+                limitAndPartFour(y, line[0] + k, line[1] + k);
+            }
+            if (done > 0) source.draws.resume(taken, lanes);
+        }
+    }
+    if (done < count) {
+        // Otherwise the excitation comes first, as it does not depend on the filters, and the
+        // outputs are rounded, limited and parted after the loop.
+        const int rest = count - done;
+        alignas(16) double x[2 * kFillChunk];
+        prefillExcitations<Wave>(source, x, rest);
+        alignas(16) double y[2 * kFillChunk];
+        for (int k = 0; k < rest; ++k) {
+            Pair in;
+            std::memcpy(&in, x + 2 * k, sizeof(in));
+            const Pair out = split.template step<0, HeldShaped>(in);
+            std::memcpy(y + 2 * k, &out, sizeof(out));
+        }
+        limitAndPart(y, line[0] + done, line[1] + done, rest);
     }
     split.storeInto(filters);
-    alignas(16) float line[2][kFillChunk];
-    limitAndPart(y, line[0], line[1], count);
     for (int t = 0; t < 2; ++t) delayLine[t]->write(line[t], count);
 }
 
@@ -699,30 +772,55 @@ void StringOscillator::fillChunk(PrefillSource& source, LoopFilters& filters, in
     // The chunk is filtered first and written after, so that the filters' loop keeps its state in
     // registers; the written values are limited after the loop, four at a time.
     alignas(16) float out[2][kFillChunk];
-    // Noise is drawn for the whole chunk before the filters run, its chains apart from theirs.
-    alignas(16) float noise[2][Wave == burst_noise ? kFillChunk : 1];
-    if constexpr (Wave == burst_noise) {
-        alignas(16) uint32_t states[2][kFillChunk];
-        source.draws.take(count, states[0], states[1]);
-        for (int t = 0; t < 2; ++t) noiseOfStates(states[t], noise[t], count);
-        // A burst's amplitude is 1, whose product changes nothing.
-        if (source.amplitude != 1.f)
-            for (auto& row : noise)
-                for (int k = 0; k < count; ++k) row[k] *= source.amplitude;
-    }
     LoopFilters f = filters;
-    for (int k = 0; k < count; ++k) {
-        float e[2];
-        if constexpr (Wave == burst_noise) {
-            e[0] = noise[0][k];
-            e[1] = noise[1][k];
-        } else {
-            prefillExcitation<Wave>(source, e);
-        }
+    // One step of both strings from their excitations.
+    const auto step = [&f, &out](int k, double first, double second) {
         if constexpr (Glide) f.template glide<Shaped>();
-        out[0][k] = static_cast<float>(f.template step<Shaped>(0, e[0])[0]);
-        out[1][k] = static_cast<float>(f.template step<Shaped>(1, e[1])[0]);
-        if constexpr (Wave >= burst_sine) source.advancePhases<Wave>();
+        out[0][k] = static_cast<float>(f.template step<Shaped>(0, first)[0]);
+        out[1][k] = static_cast<float>(f.template step<Shaped>(1, second)[0]);
+    };
+    int done = 0;
+    if constexpr (Wave == burst_noise) {
+        // A unit noise burst: four steps' noise at a time is drawn and filtered in one pass, the
+        // generator's lanes and the filters in registers, so that the draws fill the time the
+        // filters' chain of products waits on.
+        if (source.amplitude == 1.f) {
+            done = count - count % 4;
+            PairedDraws::Fours lanes = source.draws.fours(), taken = lanes;
+            for (int k = 0; k < done; k += 4) {
+                alignas(16) double x[8];
+                noisePairs(lanes.a, lanes.b, x);
+                taken = lanes;
+                lanes.advance();
+                for (int j = 0; j < 4; ++j) step(k + j, x[2 * j], x[2 * j + 1]);
+            }
+            if (done > 0) source.draws.resume(taken, lanes);
+        }
+    }
+    if (done < count) {
+        const int rest = count - done;
+        // Noise is otherwise drawn for the rest of the chunk before the filters run, its chains
+        // apart from theirs.
+        alignas(16) float noise[2][Wave == burst_noise ? kFillChunk : 1];
+        if constexpr (Wave == burst_noise) {
+            alignas(16) uint32_t states[2][kFillChunk];
+            source.draws.take(rest, states[0], states[1]);
+            for (int t = 0; t < 2; ++t) noiseOfStates(states[t], noise[t], rest);
+            if (source.amplitude != 1.f)
+                for (auto& row : noise)
+                    for (int k = 0; k < rest; ++k) row[k] *= source.amplitude;
+        }
+        for (int k = 0; k < rest; ++k) {
+            float e[2];
+            if constexpr (Wave == burst_noise) {
+                e[0] = noise[0][k];
+                e[1] = noise[1][k];
+            } else {
+                prefillExcitation<Wave>(source, e);
+            }
+            step(done + k, e[0], e[1]);
+            if constexpr (Wave >= burst_sine) source.advancePhases<Wave>();
+        }
     }
     if constexpr (Shaped) f.deriveShapedNumerators();
     filters = f;
@@ -1158,7 +1256,7 @@ inline bool StringOscillator::renderReadingAhead(LoopState& state, float* left, 
             for (int t = 0; t < 2; ++t) {
                 const float d = std::max(length[t], shortestRead<flag_read_sinc>());
                 if (!readsAhead(d, i)) return false;
-                delay[t][i] = d;
+                delay[t][i] = d - static_cast<float>(i);
             }
             level[i] = glides.level.value;
             mixing[i] = glides.mixing.value;
@@ -1183,18 +1281,23 @@ inline bool StringOscillator::renderReadingAhead(LoopState& state, float* left, 
         };
         run(glides.length1, 2, delay[0]);
         run(glides.length2, 4, delay[1]);
+        // Four delays at a time: doubled at 2x, held to the shortest read (max(6, d) is
+        // std::max(d, 6), NaN kept), checked by readsAhead (a comparison with NaN fails in lanes as
+        // alone) and counted from before the block's writes (see below). The values are whole
+        // numbers and delays of 6 and more, far from the denormal range.
+        const __m128 longest = _mm_set1_ps(static_cast<float>(DelayLine::comb_size - N - 5)),
+                     sincShortest = _mm_set1_ps(6.f), four = _mm_set1_ps(4.f);
         for (int t = 0; t < 2; ++t) {
-            for (int i = 0; i < N; ++i)
-                delay[t][i] =
-                    std::max(factor == 2 ? delay[t][i] * 2.f : delay[t][i], shortestRead<flag_read_sinc>());
-            // readsAhead four delays at a time (a comparison with NaN fails in lanes as alone).
-            const __m128 longest = _mm_set1_ps(static_cast<float>(DelayLine::comb_size - N - 5));
-            __m128 shortest = _mm_setr_ps(6.f, 7.f, 8.f, 9.f);
+            __m128 index = _mm_setr_ps(0.f, 1.f, 2.f, 3.f), shortest = _mm_setr_ps(6.f, 7.f, 8.f, 9.f);
             for (int i = 0; i < N; i += 4) {
-                const __m128 d = _mm_load_ps(delay[t] + i);
+                __m128 d = _mm_load_ps(delay[t] + i);
+                if constexpr (factor == 2) d = _mm_mul_ps(d, _mm_set1_ps(2.f));
+                d = _mm_max_ps(sincShortest, d);
                 const __m128 ahead = _mm_and_ps(_mm_cmpge_ps(d, shortest), _mm_cmplt_ps(d, longest));
                 if (_mm_movemask_ps(ahead) != 0xf) return false;
-                shortest = _mm_add_ps(shortest, _mm_set1_ps(4.f));
+                _mm_store_ps(delay[t] + i, _mm_sub_ps(d, index));
+                index = _mm_add_ps(index, four);
+                shortest = _mm_add_ps(shortest, four);
             }
         }
         run(glides.level, 1, level);
@@ -1206,11 +1309,11 @@ inline bool StringOscillator::renderReadingAhead(LoopState& state, float* left, 
             for (int i = 0; i < N; ++i) glides.fmDepth.process();
     }
     // Each string's sum of burst and read, and what enters its loop. Read before the block's
-    // writes, sample i's delay counts i fewer: d - i is exact, as d is below 2^24 and i whole, so
-    // the read's whole part and fraction are those it would have i writes later.
+    // writes, sample i's delay counts i fewer (the delays above are so counted): d - i is exact,
+    // as d is below 2^24 and i whole, so the read's whole part and fraction are those it would
+    // have i writes later.
     alignas(16) float s[2][N], x[2][N];
     for (int t = 0; t < 2; ++t) {
-        for (int i = 0; i < N; ++i) delay[t][i] -= static_cast<float>(i);
         sincReads(*delayLine[t], delay[t], s[t], N);
         for (int i = 0; i < N; ++i) {
             s[t][i] *= level[i];
@@ -1218,13 +1321,12 @@ inline bool StringOscillator::renderReadingAhead(LoopState& state, float* left, 
         }
     }
     alignas(16) float y[2][N];
-    LoopFilters filters = state.filters;
+    LoopFilters& filters = state.filters;
     for (int i = 0; i < N; ++i) {
         filters.template glide<Shaped>();
         for (int t = 0; t < 2; ++t)
             y[t][i] = static_cast<float>(filters.template step<Shaped>(t, x[t][i])[tone[i] <= 0.f ? 0 : 1]);
     }
-    state.filters = filters;
     static_cast<Glides&>(state) = glides;
     for (int t = 0; t < 2; ++t) {
         limitLoopOutputs(y[t], N);

@@ -259,7 +259,11 @@ class StringOscillator : public Oscillator {
         // String t's input through both filters (transposed direct form II): their outputs.
         template <bool Shaped = false>
         Pair step(int t, float in) {
-            const double xd = in;
+            return step<Shaped>(t, static_cast<double>(in));
+        }
+        // The same with the input widened already.
+        template <bool Shaped = false>
+        Pair step(int t, double xd) {
             const Pair x{xd, xd};
             if constexpr (Shaped) {
                 const Pair b0x = current[kB0] * x;
@@ -411,4 +415,8 @@ class StringOscillator : public Oscillator {
     void releaseLines();
     void guardLoopFilterStates();
     void setDustCoefficients();
+    // `rounds` refills of the dust rows in one run, as many calls of fillDustBuffer would leave them.
+    void fillDust(int rounds);
+    // The refills a set-up makes.
+    static constexpr int kDustRounds = 3;
 };
