@@ -93,6 +93,82 @@ TEST(HalfRateFilter, FirstUpOutputIsHalfOfChainA) {
     EXPECT_FLOAT_EQ(oR[0], -1.f * productOfChain(*f, 2));
 }
 
+// The filter written out sample by sample at the doubled rate: both chains of sections, each
+// section's state kept per parity, chain A now plus chain B one sample earlier, halved.
+struct DirectForm {
+    explicit DirectForm(const HalfRateFilter& f) : M(f.M) {
+        for (int j = 0; j < M; ++j) {
+            a[0][j] = lane(f.coefficients[j], 0);
+            a[1][j] = lane(f.coefficients[j], 1);
+        }
+    }
+    float step(float in, bool flushTiny) {
+        const auto flush = [&](float v) { return flushTiny && !(std::fabs(v) >= 1e-16f) ? 0.f : v; };
+        float chain[2];
+        for (int c = 0; c < 2; ++c) {
+            float v = flush(in);
+            for (int j = 0; j < M; ++j) {
+                const float out = flush(x[c][j][parity] + a[c][j] * (v - y[c][j][parity]));
+                x[c][j][parity] = v;
+                y[c][j][parity] = out;
+                v = out;
+            }
+            chain[c] = v;
+        }
+        parity ^= 1;
+        const float out = 0.5f * (chain[0] + lastB);
+        lastB = chain[1];
+        return out;
+    }
+    int M, parity = 0;
+    float a[2][HalfRateFilter::kMaxStages]{}, x[2][HalfRateFilter::kMaxStages][2]{},
+        y[2][HalfRateFilter::kMaxStages][2]{}, lastB = 0.f;
+};
+
+TEST(HalfRateFilter, DoublingAndSameRateMatchTheDirectFormBitForBit) {
+    // Doubling on its own keeps the odd samples' state at zero; a same-rate block in between
+    // fills it, and the doubling that follows must carry it on.
+    for (int M : {1, 4, 6}) {
+        for (bool flushTiny : {false, true}) {
+            auto f = makeFilter(M, true);
+            DirectForm left(*f), right(*f);
+            int t = 0;
+            const auto signal = [&](float scale) {
+                ++t;
+                return scale * (std::sin(0.21f * t) + 0.3f * std::cos(1.7f * t)) * (t % 97 < 60 ? 1.f : 0.f);
+            };
+            for (int block = 0; block < 40; ++block) {
+                const int n = 2 + 2 * (block % 5);
+                float L[16], R[16], oL[16], oR[16];
+                const bool sameRate = block % 13 == 7;
+                for (int k = 0; k < (sameRate ? n : n / 2); ++k) {
+                    // Zeros of either sign (-0 from rest gives -0 through the sections) and tiny values.
+                    L[k] = block < 3 ? -0.f : signal(1.f);
+                    R[k] = block < 3 || block % 3 == 0 ? -0.f : signal(-2e-17f);
+                }
+                if (sameRate) {
+                    std::copy_n(L, n, oL);
+                    std::copy_n(R, n, oR);
+                    f->process_block(oL, oR, n);
+                } else if (flushTiny) {
+                    f->process_block_U2_flushing_tiny(L, R, oL, oR, n);
+                } else {
+                    f->process_block_U2(L, R, oL, oR, n);
+                }
+                for (int k = 0; k < n; ++k) {
+                    const bool input = sameRate || k % 2 == 0;
+                    const float l = left.step(input ? L[sameRate ? k : k / 2] : 0.f, flushTiny && !sameRate);
+                    const float r = right.step(input ? R[sameRate ? k : k / 2] : 0.f, flushTiny && !sameRate);
+                    ASSERT_EQ(std::signbit(oL[k]), std::signbit(l)) << M << " " << block << " " << k;
+                    ASSERT_EQ(oL[k], l) << M << " " << block << " " << k;
+                    ASSERT_EQ(std::signbit(oR[k]), std::signbit(r)) << M << " " << block << " " << k;
+                    ASSERT_EQ(oR[k], r) << M << " " << block << " " << k;
+                }
+            }
+        }
+    }
+}
+
 TEST(HalfRateFilter, SplitBlocksMatchOneLongBlock) {
     std::vector<float> inL(64), inR(64);
     for (int k = 0; k < 64; ++k) {
