@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "BrevoQZ.h"
 #include "digitalringmod/DigitalRingModWidget.h"
@@ -32,7 +33,9 @@ inline float slot(const rack::engine::Input& in, int c) {
 }
 }  // namespace
 
-float DigitalRingMod::combine(uint8_t k, float a, float b) {
+namespace {
+// The combining function k on one pair of samples; combine's body, inlined where k is a constant.
+inline float combineOne(uint8_t k, float a, float b) {
     switch (k) {
         case 1:
             return cxor(a, b);
@@ -63,6 +66,31 @@ float DigitalRingMod::combine(uint8_t k, float a, float b) {
         default:  // 0, 4, 5 and anything else
             return a * b;
     }
+}
+
+using Block = float[2][2 * DigitalRingMod::blockSize];
+
+// A block of both sides through function K: chosen once per unit instead of once per sample.
+template <uint8_t K>
+void combineBlock(const Block& a, const Block& b, Block& z) {
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < 2 * DigitalRingMod::blockSize; ++i) z[s][i] = combineOne(K, a[s][i], b[s][i]);
+}
+
+using BlockCombiner = void (*)(const Block&, const Block&, Block&);
+template <std::size_t... K>
+constexpr std::array<BlockCombiner, sizeof...(K)> blockCombiners(std::index_sequence<K...>) {
+    return {combineBlock<static_cast<uint8_t>(K)>...};
+}
+constexpr auto kBlockCombiners = blockCombiners(std::make_index_sequence<DigitalRingMod::numAlgorithms>{});
+
+BlockCombiner blockCombiner(uint8_t k) {
+    return k < kBlockCombiners.size() ? kBlockCombiners[k] : combineBlock<0>;
+}
+}  // namespace
+
+float DigitalRingMod::combine(uint8_t k, float a, float b) {
+    return combineOne(k, a, b);
 }
 
 DigitalRingMod::DigitalRingMod() {
@@ -116,12 +144,12 @@ void DigitalRingMod::processUnit(int u) {
     // Rounded half away from zero, as a byte; values beyond a byte's reach multiply.
     const float value = params[ALGORITHM_1 + u].getValue();
     const uint8_t k = value > -0.5f && value < 255.5f ? static_cast<uint8_t>(std::lround(value)) : 0;
-    alignas(16) float a[2][2 * blockSize], b[2][2 * blockSize], z[2][2 * blockSize];
+    const BlockCombiner combineAll = blockCombiner(k);
+    alignas(16) Block a, b, z;
     for (int c = 0; c < nChannels[u]; ++c) {
         upA[u][c]->process_block_U2(blockA[u][c][0], blockA[u][c][1], a[0], a[1], 2 * blockSize);
         upB[u][c]->process_block_U2(blockB[u][c][0], blockB[u][c][1], b[0], b[1], 2 * blockSize);
-        for (int s = 0; s < 2; ++s)
-            for (int i = 0; i < 2 * blockSize; ++i) z[s][i] = combine(k, a[s][i], b[s][i]);
+        combineAll(a, b, z);
         down[u][c]->process_block_D2(z[0], z[1], 2 * blockSize, blockOut[u][c][0], blockOut[u][c][1]);
         clearIfUndefined(u, c);
     }
