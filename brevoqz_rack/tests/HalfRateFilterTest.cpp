@@ -125,26 +125,32 @@ struct DirectForm {
         y[2][HalfRateFilter::kMaxStages][2]{}, lastB = 0.f;
 };
 
-TEST(HalfRateFilter, DoublingAndSameRateMatchTheDirectFormBitForBit) {
-    // Doubling on its own keeps the odd samples' state at zero; a same-rate block in between
-    // fills it, and the doubling that follows must carry it on.
+TEST(HalfRateFilter, EveryRateMatchesTheDirectFormBitForBit) {
+    // Doubling on its own keeps the odd samples' state at +0 and skips that half; a same-rate block
+    // in between fills it, and the doubling that follows must carry it on. +0 entering +0 state is
+    // skipped by doubling and halving alike: the +0 blocks at the start are, while the -0 blocks
+    // and the silence after a signal must run the sections.
+    const auto same = [](float got, float want) {
+        return got == want && std::signbit(got) == std::signbit(want);
+    };
     for (int M : {1, 4, 6}) {
         for (bool flushTiny : {false, true}) {
-            auto f = makeFilter(M, true);
-            DirectForm left(*f), right(*f);
+            auto f = makeFilter(M, true), h = makeFilter(M, true);
+            DirectForm left(*f), right(*f), halvedLeft(*h), halvedRight(*h);
             int t = 0;
-            const auto signal = [&](float scale) {
+            const auto input = [&](int block, float scale) {
                 ++t;
-                return scale * (std::sin(0.21f * t) + 0.3f * std::cos(1.7f * t)) * (t % 97 < 60 ? 1.f : 0.f);
+                if (block < 2 || block == 5 || (block >= 24 && block < 28)) return 0.f;
+                if (block < 4) return -0.f;  // -0 from rest gives -0 through the sections
+                return scale * (std::sin(0.21f * t) + 0.3f * std::cos(1.7f * t));
             };
             for (int block = 0; block < 40; ++block) {
                 const int n = 2 + 2 * (block % 5);
                 float L[16], R[16], oL[16], oR[16];
                 const bool sameRate = block % 13 == 7;
                 for (int k = 0; k < (sameRate ? n : n / 2); ++k) {
-                    // Zeros of either sign (-0 from rest gives -0 through the sections) and tiny values.
-                    L[k] = block < 3 ? -0.f : signal(1.f);
-                    R[k] = block < 3 || block % 3 == 0 ? -0.f : signal(-2e-17f);
+                    L[k] = input(block, 1.f);
+                    R[k] = block >= 4 && block % 3 == 0 ? -0.f : input(block, -2e-17f);  // tiny values
                 }
                 if (sameRate) {
                     std::copy_n(L, n, oL);
@@ -156,13 +162,25 @@ TEST(HalfRateFilter, DoublingAndSameRateMatchTheDirectFormBitForBit) {
                     f->process_block_U2(L, R, oL, oR, n);
                 }
                 for (int k = 0; k < n; ++k) {
-                    const bool input = sameRate || k % 2 == 0;
-                    const float l = left.step(input ? L[sameRate ? k : k / 2] : 0.f, flushTiny && !sameRate);
-                    const float r = right.step(input ? R[sameRate ? k : k / 2] : 0.f, flushTiny && !sameRate);
-                    ASSERT_EQ(std::signbit(oL[k]), std::signbit(l)) << M << " " << block << " " << k;
-                    ASSERT_EQ(oL[k], l) << M << " " << block << " " << k;
-                    ASSERT_EQ(std::signbit(oR[k]), std::signbit(r)) << M << " " << block << " " << k;
-                    ASSERT_EQ(oR[k], r) << M << " " << block << " " << k;
+                    const bool fed = sameRate || k % 2 == 0;
+                    const float l = left.step(fed ? L[sameRate ? k : k / 2] : 0.f, flushTiny && !sameRate);
+                    const float r = right.step(fed ? R[sameRate ? k : k / 2] : 0.f, flushTiny && !sameRate);
+                    ASSERT_TRUE(same(oL[k], l)) << M << " " << block << " " << k << ": " << oL[k] << " " << l;
+                    ASSERT_TRUE(same(oR[k], r)) << M << " " << block << " " << k << ": " << oR[k] << " " << r;
+                }
+
+                for (int k = 0; k < n; ++k) {
+                    L[k] = input(block, 1.f);
+                    R[k] = input(block, 3.f);
+                }
+                h->process_block_D2(L, R, n, oL, oR);
+                for (int i = 0; i < n / 2; ++i) {
+                    halvedLeft.step(L[2 * i], false);
+                    halvedRight.step(R[2 * i], false);
+                    const float l = halvedLeft.step(L[2 * i + 1], false);
+                    const float r = halvedRight.step(R[2 * i + 1], false);
+                    ASSERT_TRUE(same(oL[i], l)) << M << " " << block << " " << i << ": " << oL[i] << " " << l;
+                    ASSERT_TRUE(same(oR[i], r)) << M << " " << block << " " << i << ": " << oR[i] << " " << r;
                 }
             }
         }

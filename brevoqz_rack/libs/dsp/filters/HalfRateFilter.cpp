@@ -1,6 +1,9 @@
 #include "HalfRateFilter.h"
 
+#include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstdint>
 
 namespace vlk::filters::HalfRate {
 
@@ -41,6 +44,25 @@ constexpr float kHalf = 0.5f;
 inline __m128 flushTiny(__m128 v) {
     const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.f), v);
     return _mm_and_ps(v, _mm_cmpge_ps(size, _mm_set1_ps(1e-16f)));
+}
+
+inline bool allBitsZero(__m128 v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(v), _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Whether all n values are +0; a -0 does not count, as it can leave -0 in a section's state.
+// A signal has a value at its first sample nearly always: the scan stops there.
+inline bool allPositiveZero(const float* p, int n) {
+    for (int k = 0; k < n; ++k)
+        if (std::bit_cast<uint32_t>(p[k]) != 0) return false;
+    return true;
+}
+
+// The OR of the bits of the first m sections' vectors: all zero when each is +0 in every lane.
+inline __m128 sectionBits(const __m128* a, int m) {
+    __m128 any = _mm_setzero_ps();
+    for (int j = 0; j < m; ++j) any = _mm_or_ps(any, a[j]);
+    return any;
 }
 
 }  // namespace
@@ -152,6 +174,15 @@ void HalfRateFilter::process_block_D2(float* L, float* R, int n, float* outL, fl
     // lanes (A, B, A, B), on the state of exactly those parities, and the other half is never worked
     // out. What the outputs read keeps its bits.
     const int pairs = n / 2;
+    if (!outL) outL = L;
+    if (!outR) outR = R;
+    if (allPositiveZero(L, n) && allPositiveZero(R, n) &&
+        allBitsZero(_mm_or_ps(sectionBits(halvingX, M), sectionBits(halvingY, M)))) {
+        // +0 entering +0 state: every section gives +0 and keeps its state as it was.
+        std::fill_n(outL, pairs, kHalf * (0.f + 0.f));
+        std::fill_n(outR, pairs, kHalf * (0.f + 0.f));
+        return;
+    }
     __m128 work[kMaxBlock / 2];
     int i = 0;
     // Two pairs from four samples of each side: (L1, L0, R1, R0) and (L3, L2, R3, R2).
@@ -169,8 +200,6 @@ void HalfRateFilter::process_block_D2(float* L, float* R, int n, float* outL, fl
         assert(M >= 1 && M <= kMaxStages);
         kSections[M - 1](coefficients, halvingX, halvingY, work, pairs);
     }
-    if (!outL) outL = L;
-    if (!outR) outR = R;
     for (int k = 0; k < pairs; ++k) {
         alignas(16) float v[4];
         _mm_store_ps(v, work[k]);
@@ -180,10 +209,6 @@ void HalfRateFilter::process_block_D2(float* L, float* R, int n, float* outL, fl
 }
 
 namespace {
-
-inline bool allBitsZero(__m128 v) {
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(v), _mm_setzero_si128())) == 0xFFFF;
-}
 
 // Doubling's even samples through the sections, sample by sample, each section's state in
 // registers: the same operations on the same operands as section by section over the whole block.
@@ -217,9 +242,7 @@ void runDoublingEvenSections(const __m128* a, __m128* x, __m128* y, const float*
 }  // namespace
 
 bool HalfRateFilter::oddDoublingStateIsZero() const {
-    __m128 any = _mm_setzero_ps();
-    for (int j = 0; j < M; ++j) any = _mm_or_ps(any, _mm_or_ps(x0[j], y0[j]));
-    return allBitsZero(any);
+    return allBitsZero(_mm_or_ps(sectionBits(x0, M), sectionBits(y0, M)));
 }
 
 template <bool FlushTiny>
@@ -256,6 +279,14 @@ void HalfRateFilter::doubleEvenSamples(const float* L, const float* R, float* ou
 template <bool FlushTiny>
 void HalfRateFilter::doubleRate(const float* L, const float* R, float* outL, float* outR, int n) {
     assert(n >= 0 && n <= kMaxBlock && n % 2 == 0);
+    if (allPositiveZero(L, n / 2) && allPositiveZero(R, n / 2) && oddDoublingStateIsZero() &&
+        allBitsZero(_mm_or_ps(_mm_or_ps(sectionBits(x1, M), sectionBits(y1, M)), old_out))) {
+        // +0 entering +0 state: every section gives +0 and keeps its state as it was.
+        const float rest = zazivi::simd::lane(output_scale, 0) * (0.f + 0.f);
+        std::fill_n(outL, n, rest);
+        std::fill_n(outR, n, rest);
+        return;
+    }
     if (oddDoublingStateIsZero()) {
         doubleEvenSamples<FlushTiny>(L, R, outL, outR, n);
         return;
