@@ -7,7 +7,6 @@
 
 #include "BrevoQZ.h"
 #include "digitalringmod/DigitalRingModWidget.h"
-#include "delay/DelayLineSupport.h"
 
 namespace vlk::brevoqz_rack::digitalrm {
 
@@ -27,9 +26,15 @@ inline float cxor(float a, float b) {
     return mn(mx(a, b), -mn(a, b));
 }
 
-/** Channel c of an input: its own slot, whatever its channel count; nothing beyond a port's four. */
-inline float slot(const rack::engine::Input& in, int c) {
-    return c < 4 ? delay::finiteOrZero(in.getVoltage(c)) : 0.f;
+/** Channel c of an input in lane c: its own slot, 0 V at or above its channel count or where not
+ * finite. Bitwise masks, so every value passes with its bits. */
+inline void readSlots(const rack::engine::Input& in, float (&out)[4]) {
+    static_assert(rack::engine::PORT_MAX_CHANNELS == 4);
+    const __m128 v = _mm_load_ps(in.voltages);
+    const __m128 present =
+        _mm_castsi128_ps(_mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(in.channels)));
+    const __m128 finite = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.f), v), _mm_set1_ps(INFINITY));
+    _mm_store_ps(out, _mm_and_ps(v, _mm_and_ps(present, finite)));
 }
 }  // namespace
 
@@ -215,11 +220,17 @@ void DigitalRingMod::process(const ProcessArgs&) {
         const rack::engine::Input& aR = aRightUnpatched[u] ? aL : inputs[4 * u + 1];
         const rack::engine::Input& bL = inputs[4 * u + 2];
         const rack::engine::Input& bR = bRightUnpatched[u] ? bL : inputs[4 * u + 3];
+        alignas(16) float slots[4][4];
+        readSlots(aL, slots[0]);
+        readSlots(aR, slots[1]);
+        readSlots(bL, slots[2]);
+        readSlots(bR, slots[3]);
         for (int c = 0; c < nChannels[u]; ++c) {
-            blockA[u][c][0][p] = slot(aL, c);
-            blockA[u][c][1][p] = slot(aR, c);
-            blockB[u][c][0][p] = slot(bL, c);
-            blockB[u][c][1][p] = slot(bR, c);
+            // Nothing beyond a port's four channels.
+            blockA[u][c][0][p] = c < 4 ? slots[0][c] : 0.f;
+            blockA[u][c][1][p] = c < 4 ? slots[1][c] : 0.f;
+            blockB[u][c][0][p] = c < 4 ? slots[2][c] : 0.f;
+            blockB[u][c][1][p] = c < 4 ? slots[3][c] : 0.f;
             outL.setVoltage(blockOut[u][c][0][p], c);
             outR.setVoltage(blockOut[u][c][1][p], c);
         }
