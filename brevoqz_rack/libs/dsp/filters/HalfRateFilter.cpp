@@ -242,7 +242,9 @@ void runDoublingEvenSections(const __m128* a, __m128* x, __m128* y, const float*
 }  // namespace
 
 bool HalfRateFilter::oddDoublingStateIsZero() const {
-    return allBitsZero(_mm_or_ps(sectionBits(x0, M), sectionBits(y0, M)));
+    // Every section, not only the first M: a fixed count is a few instructions without a loop,
+    // and state a higher order left behind only sends the block the whole way.
+    return allBitsZero(_mm_or_ps(sectionBits(x0, kMaxStages), sectionBits(y0, kMaxStages)));
 }
 
 template <bool FlushTiny>
