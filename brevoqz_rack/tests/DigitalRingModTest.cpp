@@ -59,6 +59,21 @@ TEST_F(RingModTest, SteadyInputsMeetAtHalfTheirLevel) {
     }
 }
 
+TEST_F(RingModTest, EachAlgorithmSettingCombinesWithItsOwnFunction) {
+    // Steady inputs reach the combining function at half their level; its result comes out whole.
+    f.setInput(0, 3.f);
+    f.setInput(2, -1.f);
+    f.setInput(4, -1.5f);
+    f.setInput(6, 2.5f);
+    for (int k = 0; k < M::numAlgorithms; ++k) {
+        f.setParam(M::ALGORITHM_1, float(k));
+        f.setParam(M::ALGORITHM_2, float(12 - k));
+        f.run(3000);
+        EXPECT_NEAR(f.output(0), M::combine(uint8_t(k), 1.5f, -0.5f), 1e-3f) << k;
+        EXPECT_NEAR(f.output(2), M::combine(uint8_t(12 - k), -0.75f, 1.25f), 1e-3f) << k;
+    }
+}
+
 TEST_F(RingModTest, TheLinkFeedsTheSecondUnitTheFirstUnitsA) {
     f.setParam(M::LINK, 1.f);
     f.setInput(0, 4.f);

@@ -93,6 +93,100 @@ TEST(HalfRateFilter, FirstUpOutputIsHalfOfChainA) {
     EXPECT_FLOAT_EQ(oR[0], -1.f * productOfChain(*f, 2));
 }
 
+// The filter written out sample by sample at the doubled rate: both chains of sections, each
+// section's state kept per parity, chain A now plus chain B one sample earlier, halved.
+struct DirectForm {
+    explicit DirectForm(const HalfRateFilter& f) : M(f.M) {
+        for (int j = 0; j < M; ++j) {
+            a[0][j] = lane(f.coefficients[j], 0);
+            a[1][j] = lane(f.coefficients[j], 1);
+        }
+    }
+    float step(float in, bool flushTiny) {
+        const auto flush = [&](float v) { return flushTiny && !(std::fabs(v) >= 1e-16f) ? 0.f : v; };
+        float chain[2];
+        for (int c = 0; c < 2; ++c) {
+            float v = flush(in);
+            for (int j = 0; j < M; ++j) {
+                const float out = flush(x[c][j][parity] + a[c][j] * (v - y[c][j][parity]));
+                x[c][j][parity] = v;
+                y[c][j][parity] = out;
+                v = out;
+            }
+            chain[c] = v;
+        }
+        parity ^= 1;
+        const float out = 0.5f * (chain[0] + lastB);
+        lastB = chain[1];
+        return out;
+    }
+    int M, parity = 0;
+    float a[2][HalfRateFilter::kMaxStages]{}, x[2][HalfRateFilter::kMaxStages][2]{},
+        y[2][HalfRateFilter::kMaxStages][2]{}, lastB = 0.f;
+};
+
+TEST(HalfRateFilter, EveryRateMatchesTheDirectFormBitForBit) {
+    // Doubling on its own keeps the odd samples' state at +0 and skips that half; a same-rate block
+    // in between fills it, and the doubling that follows must carry it on. +0 entering +0 state is
+    // skipped by doubling and halving alike: the +0 blocks at the start are, while the -0 blocks
+    // and the silence after a signal must run the sections.
+    const auto same = [](float got, float want) {
+        return got == want && std::signbit(got) == std::signbit(want);
+    };
+    for (int M : {1, 4, 6}) {
+        for (bool flushTiny : {false, true}) {
+            auto f = makeFilter(M, true), h = makeFilter(M, true);
+            DirectForm left(*f), right(*f), halvedLeft(*h), halvedRight(*h);
+            int t = 0;
+            const auto input = [&](int block, float scale) {
+                ++t;
+                if (block < 2 || block == 5 || (block >= 24 && block < 28)) return 0.f;
+                if (block < 4) return -0.f;  // -0 from rest gives -0 through the sections
+                return scale * (std::sin(0.21f * t) + 0.3f * std::cos(1.7f * t));
+            };
+            for (int block = 0; block < 40; ++block) {
+                const int n = 2 + 2 * (block % 5);
+                float L[16], R[16], oL[16], oR[16];
+                const bool sameRate = block % 13 == 7;
+                for (int k = 0; k < (sameRate ? n : n / 2); ++k) {
+                    L[k] = input(block, 1.f);
+                    R[k] = block >= 4 && block % 3 == 0 ? -0.f : input(block, -2e-17f);  // tiny values
+                }
+                if (sameRate) {
+                    std::copy_n(L, n, oL);
+                    std::copy_n(R, n, oR);
+                    f->process_block(oL, oR, n);
+                } else if (flushTiny) {
+                    f->process_block_U2_flushing_tiny(L, R, oL, oR, n);
+                } else {
+                    f->process_block_U2(L, R, oL, oR, n);
+                }
+                for (int k = 0; k < n; ++k) {
+                    const bool fed = sameRate || k % 2 == 0;
+                    const float l = left.step(fed ? L[sameRate ? k : k / 2] : 0.f, flushTiny && !sameRate);
+                    const float r = right.step(fed ? R[sameRate ? k : k / 2] : 0.f, flushTiny && !sameRate);
+                    ASSERT_TRUE(same(oL[k], l)) << M << " " << block << " " << k << ": " << oL[k] << " " << l;
+                    ASSERT_TRUE(same(oR[k], r)) << M << " " << block << " " << k << ": " << oR[k] << " " << r;
+                }
+
+                for (int k = 0; k < n; ++k) {
+                    L[k] = input(block, 1.f);
+                    R[k] = input(block, 3.f);
+                }
+                h->process_block_D2(L, R, n, oL, oR);
+                for (int i = 0; i < n / 2; ++i) {
+                    halvedLeft.step(L[2 * i], false);
+                    halvedRight.step(R[2 * i], false);
+                    const float l = halvedLeft.step(L[2 * i + 1], false);
+                    const float r = halvedRight.step(R[2 * i + 1], false);
+                    ASSERT_TRUE(same(oL[i], l)) << M << " " << block << " " << i << ": " << oL[i] << " " << l;
+                    ASSERT_TRUE(same(oR[i], r)) << M << " " << block << " " << i << ": " << oR[i] << " " << r;
+                }
+            }
+        }
+    }
+}
+
 TEST(HalfRateFilter, SplitBlocksMatchOneLongBlock) {
     std::vector<float> inL(64), inR(64);
     for (int k = 0; k < 64; ++k) {

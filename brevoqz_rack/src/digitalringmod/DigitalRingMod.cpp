@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "BrevoQZ.h"
 #include "digitalringmod/DigitalRingModWidget.h"
-#include "delay/DelayLineSupport.h"
 
 namespace vlk::brevoqz_rack::digitalrm {
 
@@ -26,13 +26,21 @@ inline float cxor(float a, float b) {
     return mn(mx(a, b), -mn(a, b));
 }
 
-/** Channel c of an input: its own slot, whatever its channel count; nothing beyond a port's four. */
-inline float slot(const rack::engine::Input& in, int c) {
-    return c < 4 ? delay::finiteOrZero(in.getVoltage(c)) : 0.f;
+/** Channel c of an input in lane c: its own slot, 0 V at or above its channel count or where not
+ * finite. Bitwise masks, so every value passes with its bits. */
+inline void readSlots(const rack::engine::Input& in, float (&out)[4]) {
+    static_assert(rack::engine::PORT_MAX_CHANNELS == 4);
+    const __m128 v = _mm_load_ps(in.voltages);
+    const __m128 present =
+        _mm_castsi128_ps(_mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(in.channels)));
+    const __m128 finite = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.f), v), _mm_set1_ps(INFINITY));
+    _mm_store_ps(out, _mm_and_ps(v, _mm_and_ps(present, finite)));
 }
 }  // namespace
 
-float DigitalRingMod::combine(uint8_t k, float a, float b) {
+namespace {
+// The combining function k on one pair of samples; combine's body, inlined where k is a constant.
+inline float combineOne(uint8_t k, float a, float b) {
     switch (k) {
         case 1:
             return cxor(a, b);
@@ -63,6 +71,31 @@ float DigitalRingMod::combine(uint8_t k, float a, float b) {
         default:  // 0, 4, 5 and anything else
             return a * b;
     }
+}
+
+using Block = float[2][2 * DigitalRingMod::blockSize];
+
+// A block of both sides through function K: chosen once per unit instead of once per sample.
+template <uint8_t K>
+void combineBlock(const Block& a, const Block& b, Block& z) {
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < 2 * DigitalRingMod::blockSize; ++i) z[s][i] = combineOne(K, a[s][i], b[s][i]);
+}
+
+using BlockCombiner = void (*)(const Block&, const Block&, Block&);
+template <std::size_t... K>
+constexpr std::array<BlockCombiner, sizeof...(K)> blockCombiners(std::index_sequence<K...>) {
+    return {combineBlock<static_cast<uint8_t>(K)>...};
+}
+constexpr auto kBlockCombiners = blockCombiners(std::make_index_sequence<DigitalRingMod::numAlgorithms>{});
+
+BlockCombiner blockCombiner(uint8_t k) {
+    return k < kBlockCombiners.size() ? kBlockCombiners[k] : combineBlock<0>;
+}
+}  // namespace
+
+float DigitalRingMod::combine(uint8_t k, float a, float b) {
+    return combineOne(k, a, b);
 }
 
 DigitalRingMod::DigitalRingMod() {
@@ -116,12 +149,12 @@ void DigitalRingMod::processUnit(int u) {
     // Rounded half away from zero, as a byte; values beyond a byte's reach multiply.
     const float value = params[ALGORITHM_1 + u].getValue();
     const uint8_t k = value > -0.5f && value < 255.5f ? static_cast<uint8_t>(std::lround(value)) : 0;
-    alignas(16) float a[2][2 * blockSize], b[2][2 * blockSize], z[2][2 * blockSize];
+    const BlockCombiner combineAll = blockCombiner(k);
+    alignas(16) Block a, b, z;
     for (int c = 0; c < nChannels[u]; ++c) {
         upA[u][c]->process_block_U2(blockA[u][c][0], blockA[u][c][1], a[0], a[1], 2 * blockSize);
         upB[u][c]->process_block_U2(blockB[u][c][0], blockB[u][c][1], b[0], b[1], 2 * blockSize);
-        for (int s = 0; s < 2; ++s)
-            for (int i = 0; i < 2 * blockSize; ++i) z[s][i] = combine(k, a[s][i], b[s][i]);
+        combineAll(a, b, z);
         down[u][c]->process_block_D2(z[0], z[1], 2 * blockSize, blockOut[u][c][0], blockOut[u][c][1]);
         clearIfUndefined(u, c);
     }
@@ -187,11 +220,17 @@ void DigitalRingMod::process(const ProcessArgs&) {
         const rack::engine::Input& aR = aRightUnpatched[u] ? aL : inputs[4 * u + 1];
         const rack::engine::Input& bL = inputs[4 * u + 2];
         const rack::engine::Input& bR = bRightUnpatched[u] ? bL : inputs[4 * u + 3];
+        alignas(16) float slots[4][4];
+        readSlots(aL, slots[0]);
+        readSlots(aR, slots[1]);
+        readSlots(bL, slots[2]);
+        readSlots(bR, slots[3]);
         for (int c = 0; c < nChannels[u]; ++c) {
-            blockA[u][c][0][p] = slot(aL, c);
-            blockA[u][c][1][p] = slot(aR, c);
-            blockB[u][c][0][p] = slot(bL, c);
-            blockB[u][c][1][p] = slot(bR, c);
+            // Nothing beyond a port's four channels.
+            blockA[u][c][0][p] = c < 4 ? slots[0][c] : 0.f;
+            blockA[u][c][1][p] = c < 4 ? slots[1][c] : 0.f;
+            blockB[u][c][0][p] = c < 4 ? slots[2][c] : 0.f;
+            blockB[u][c][1][p] = c < 4 ? slots[3][c] : 0.f;
             outL.setVoltage(blockOut[u][c][0][p], c);
             outR.setVoltage(blockOut[u][c][1][p], c);
         }

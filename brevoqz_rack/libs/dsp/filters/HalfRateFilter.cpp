@@ -1,6 +1,9 @@
 #include "HalfRateFilter.h"
 
+#include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstdint>
 
 namespace vlk::filters::HalfRate {
 
@@ -41,6 +44,25 @@ constexpr float kHalf = 0.5f;
 inline __m128 flushTiny(__m128 v) {
     const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.f), v);
     return _mm_and_ps(v, _mm_cmpge_ps(size, _mm_set1_ps(1e-16f)));
+}
+
+inline bool allBitsZero(__m128 v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(v), _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Whether all n values are +0; a -0 does not count, as it can leave -0 in a section's state.
+// A signal has a value at its first sample nearly always: the scan stops there.
+inline bool allPositiveZero(const float* p, int n) {
+    for (int k = 0; k < n; ++k)
+        if (std::bit_cast<uint32_t>(p[k]) != 0) return false;
+    return true;
+}
+
+// The OR of the bits of the first m sections' vectors: all zero when each is +0 in every lane.
+inline __m128 sectionBits(const __m128* a, int m) {
+    __m128 any = _mm_setzero_ps();
+    for (int j = 0; j < m; ++j) any = _mm_or_ps(any, a[j]);
+    return any;
 }
 
 }  // namespace
@@ -152,6 +174,15 @@ void HalfRateFilter::process_block_D2(float* L, float* R, int n, float* outL, fl
     // lanes (A, B, A, B), on the state of exactly those parities, and the other half is never worked
     // out. What the outputs read keeps its bits.
     const int pairs = n / 2;
+    if (!outL) outL = L;
+    if (!outR) outR = R;
+    if (allPositiveZero(L, n) && allPositiveZero(R, n) &&
+        allBitsZero(_mm_or_ps(sectionBits(halvingX, M), sectionBits(halvingY, M)))) {
+        // +0 entering +0 state: every section gives +0 and keeps its state as it was.
+        std::fill_n(outL, pairs, kHalf * (0.f + 0.f));
+        std::fill_n(outR, pairs, kHalf * (0.f + 0.f));
+        return;
+    }
     __m128 work[kMaxBlock / 2];
     int i = 0;
     // Two pairs from four samples of each side: (L1, L0, R1, R0) and (L3, L2, R3, R2).
@@ -169,8 +200,6 @@ void HalfRateFilter::process_block_D2(float* L, float* R, int n, float* outL, fl
         assert(M >= 1 && M <= kMaxStages);
         kSections[M - 1](coefficients, halvingX, halvingY, work, pairs);
     }
-    if (!outL) outL = L;
-    if (!outR) outR = R;
     for (int k = 0; k < pairs; ++k) {
         alignas(16) float v[4];
         _mm_store_ps(v, work[k]);
@@ -179,9 +208,91 @@ void HalfRateFilter::process_block_D2(float* L, float* R, int n, float* outL, fl
     }
 }
 
+namespace {
+
+// Doubling's even samples through the sections, sample by sample, each section's state in
+// registers: the same operations on the same operands as section by section over the whole block.
+template <int M, bool FlushTiny>
+void runDoublingEvenSections(const __m128* a, __m128* x, __m128* y, const float* L, const float* R,
+                             __m128* work, int inputs) {
+    __m128 xs[M], ys[M];
+    for (int j = 0; j < M; ++j) {
+        xs[j] = x[j];
+        ys[j] = y[j];
+    }
+    for (int i = 0; i < inputs; ++i) {
+        __m128 in = _mm_setr_ps(L[i], L[i], R[i], R[i]);
+        if constexpr (FlushTiny) in = flushTiny(in);
+#pragma GCC unroll 6
+        for (int j = 0; j < M; ++j) {
+            __m128 out = _mm_add_ps(xs[j], _mm_mul_ps(a[j], _mm_sub_ps(in, ys[j])));
+            if constexpr (FlushTiny) out = flushTiny(out);
+            xs[j] = in;
+            ys[j] = out;
+            in = out;
+        }
+        work[i] = in;
+    }
+    for (int j = 0; j < M; ++j) {
+        x[j] = xs[j];
+        y[j] = ys[j];
+    }
+}
+
+}  // namespace
+
+bool HalfRateFilter::oddDoublingStateIsZero() const {
+    // Every section, not only the first M: a fixed count is a few instructions without a loop,
+    // and state a higher order left behind only sends the block the whole way.
+    return allBitsZero(_mm_or_ps(sectionBits(x0, kMaxStages), sectionBits(y0, kMaxStages)));
+}
+
+template <bool FlushTiny>
+void HalfRateFilter::doubleEvenSamples(const float* L, const float* R, float* outL, float* outR, int n) {
+    // The odd samples' inputs are the stuffed zeros, and their state (x0, y0) is +0: every section
+    // then gives them +0, sample after sample, so only the even samples are worked out. Chain A of
+    // an odd sample (+0) and chain B of the odd sample before an even one (+0, or old_out at the
+    // block's start) still enter the sums as they would, for the sign of a zero result.
+    const int inputs = n / 2;
+    __m128 work[kMaxBlock / 2];
+    using Sections = void (*)(const __m128*, __m128*, __m128*, const float*, const float*, __m128*, int);
+    static constexpr Sections kSections[kMaxStages] = {
+        runDoublingEvenSections<1, FlushTiny>, runDoublingEvenSections<2, FlushTiny>,
+        runDoublingEvenSections<3, FlushTiny>, runDoublingEvenSections<4, FlushTiny>,
+        runDoublingEvenSections<5, FlushTiny>, runDoublingEvenSections<6, FlushTiny>};
+    assert(M >= 1 && M <= kMaxStages);
+    kSections[M - 1](coefficients, x1, y1, L, R, work, inputs);
+    const float s = zazivi::simd::lane(output_scale, 0);
+    alignas(16) float old[4];
+    _mm_store_ps(old, old_out);
+    float oldL = old[0], oldR = old[2];
+    for (int i = 0; i < inputs; ++i) {
+        alignas(16) float v[4];
+        _mm_store_ps(v, work[i]);
+        outL[2 * i] = s * (v[0] + oldL);
+        outR[2 * i] = s * (v[2] + oldR);
+        outL[2 * i + 1] = s * (0.f + v[1]);
+        outR[2 * i + 1] = s * (0.f + v[3]);
+        oldL = oldR = 0.f;
+    }
+    if (inputs > 0) old_out = _mm_setzero_ps();
+}
+
 template <bool FlushTiny>
 void HalfRateFilter::doubleRate(const float* L, const float* R, float* outL, float* outR, int n) {
     assert(n >= 0 && n <= kMaxBlock && n % 2 == 0);
+    if (allPositiveZero(L, n / 2) && allPositiveZero(R, n / 2) && oddDoublingStateIsZero() &&
+        allBitsZero(_mm_or_ps(_mm_or_ps(sectionBits(x1, M), sectionBits(y1, M)), old_out))) {
+        // +0 entering +0 state: every section gives +0 and keeps its state as it was.
+        const float rest = zazivi::simd::lane(output_scale, 0) * (0.f + 0.f);
+        std::fill_n(outL, n, rest);
+        std::fill_n(outR, n, rest);
+        return;
+    }
+    if (oddDoublingStateIsZero()) {
+        doubleEvenSamples<FlushTiny>(L, R, outL, outR, n);
+        return;
+    }
     __m128 work[kMaxBlock];
     for (int i = 0; i < n / 2; ++i) {
         const __m128 in = _mm_setr_ps(L[i], L[i], R[i], R[i]);

@@ -54,6 +54,11 @@ class alignas(16) HalfRateFilter {
     /** process_block_U2, flushing tiny values where FlushTiny says so. */
     template <bool FlushTiny>
     void doubleRate(const float* L, const float* R, float* outL, float* outR, int n);
+    /** Whether the odd samples' doubling state is all +0, as it stays while the filter only doubles. */
+    bool oddDoublingStateIsZero() const;
+    /** doubleRate when oddDoublingStateIsZero(). */
+    template <bool FlushTiny>
+    void doubleEvenSamples(const float* L, const float* R, float* outL, float* outR, int n);
     /** Chain A now plus chain B one sample earlier, scaled; carries old_out across calls. */
     void combineDelayedBranch(const __m128* work, float* outL, float* outR, int n);
 };
