@@ -24,7 +24,7 @@ int truncateInto(float x, int lo, int hi) {
 /** The 12-tap windowed-sinc read of a line, taps newest first from position rp: the twelve products,
  * then their sum from the newest sample's on. Where the samples lie in one run of the ring (nearly
  * always) they are read in place, oldest first, without wrapping each position. */
-float readDelay(const float* line, int rp, const float* taps) {
+[[gnu::always_inline]] inline float readDelay(const float* line, int rp, const float* taps) {
     constexpr int mask = FrequencyShifterEffect::delay_mask;
     const int newest = rp & mask;
     float sum = 0.f;
