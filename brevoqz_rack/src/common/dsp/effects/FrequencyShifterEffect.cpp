@@ -20,24 +20,6 @@ int truncateInto(float x, int lo, int hi) {
     if (x >= static_cast<float>(hi)) return hi;
     return static_cast<int>(x);
 }
-
-/** The 12-tap windowed-sinc read of a line, taps newest first from position rp: the twelve products,
- * then their sum from the newest sample's on. Where the samples lie in one run of the ring (nearly
- * always) they are read in place, oldest first, without wrapping each position. */
-[[gnu::always_inline]] inline float readDelay(const float* line, int rp, const float* taps) {
-    constexpr int mask = FrequencyShifterEffect::delay_mask;
-    const int newest = rp & mask;
-    float sum = 0.f;
-    if (newest >= 11) {
-        const float* x = line + (newest - 11);
-        float product[12];  // oldest first
-        for (int k = 0; k < 12; ++k) product[k] = taps[1 + k] * x[k];
-        for (int k = 11; k >= 0; --k) sum += product[k];
-        return sum;
-    }
-    for (int j = 0; j < 12; ++j) sum += taps[12 - j] * line[(rp - j) & mask];
-    return sum;
-}
 }  // namespace
 
 FrequencyShifterEffect::FrequencyShifterEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
@@ -128,8 +110,9 @@ void FrequencyShifterEffect::process(float* dataL, float* dataR) {
         const int i = truncateInto(v, shortest_delay, longest_delay);
         const int rp = writePosition - i + k;
         const int idx = truncateInto(256.f * (static_cast<float>(i + 1) - v), 0, 255);
-        const float tapL = readDelay(delayBuffer[0], rp, sinc + 12 * idx);
-        const float tapR = readDelay(delayBuffer[1], rp, sinc + 12 * idx);
+        // Taps newest first from rp.
+        const float tapL = brevo::nativefx::sincRead12(delayBuffer[0], delay_mask, rp, sinc + 12 * idx);
+        const float tapR = brevo::nativefx::sincRead12(delayBuffer[1], delay_mask, rp, sinc + 12 * idx);
         shiftInL.process();
         reL[k] = tapL * shiftInL.r;
         imL[k] = tapL * shiftInL.i;
