@@ -1,6 +1,8 @@
 #include "dsp/effects/Effect.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <typeinfo>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "dsp/effects/FogwenEffect.h"
 #include "dsp/effects/FrequencyShifterEffect.h"
 #include "dsp/effects/KESTEffect.h"
+#include "dsp/effects/NativeEffectMath.h"
 #include "dsp/effects/PhaserEffect.h"
 #include "dsp/effects/PluratorEffect.h"
 #include "dsp/effects/ResonatorEffect.h"
@@ -186,6 +189,27 @@ TEST(EffectInit, LeavesNothingOfANonFiniteInputBehind) {
         auto [l, r] = rig.run(tone, tone);
         for (size_t i = 0; i < l.size(); ++i)
             ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << "type " << type << " sample " << i;
+    }
+}
+
+// The 12-tap ring read takes its samples in place where they lie in one run of the ring: at every
+// position, those across the ring's start among them, it must give the wrapping sum's bits.
+TEST(NativeEffectMath, TheRingReadIsTheWrappingSumEverywhere) {
+    constexpr int32_t size = 64, mask = size - 1;
+    uint32_t seed = 1;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.f - 0.5f;
+    };
+    std::vector<float> ring(size), taps(13);
+    for (float& v : ring) v = next();
+    for (float& t : taps) t = next();
+    for (int32_t rp = -2 * size; rp < 2 * size; ++rp) {
+        float sum = 0.f;
+        for (int j = 0; j < 12; ++j) sum += taps[12 - j] * ring[(rp - j) & mask];
+        ASSERT_EQ(std::bit_cast<uint32_t>(brevo::nativefx::sincRead12(ring.data(), mask, rp, taps.data())),
+                  std::bit_cast<uint32_t>(sum))
+            << rp;
     }
 }
 

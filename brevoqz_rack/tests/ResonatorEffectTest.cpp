@@ -2,7 +2,10 @@
 // resonance at a band's frequency, and the mix.
 #include "dsp/effects/ResonatorEffect.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,49 @@ TEST(ResonatorEffect, BandPassPushesTwiceIntoItsMaker) {
     EXPECT_NE(bp.dC[1], 0.f);
     EXPECT_EQ(bp.C[2], 1.f);  // coupled form: input gain 1
     for (int k = 0; k < 8; ++k) EXPECT_EQ(bp.targetC[k], bp2.targetC[k]) << k;
+}
+
+// The sets a band keeps for values that hold still must do to a maker what a fresh design does: a
+// table of values (repeats among them, a resonance of no number, a mode change, a new sample rate),
+// each pushed into two makers both ways, whose coefficients the filter has moved alike in between.
+TEST(ResonatorEffect, KeptSetsPushWhatTheDesignPushes) {
+    EffectRig rig(17);
+    auto& fx = rig.as<ResonatorEffect>();
+    ResonatorEffect::Maker direct[2], kept[2];
+    for (auto* m : {&direct[0], &direct[1], &kept[0], &kept[1]}) {
+        m->sampleRate = 96000.f;
+        m->blockSize = 16;
+        m->blockSizeInv = 0.0625f;
+    }
+    using M = ResonatorEffect::FilterMode;
+    struct Case {
+        M mode;
+        float frequency, resonance, sampleRate;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {{M::Bandpass, 8.f, 0.75f, 48000.f},      {M::Bandpass, 8.f, 0.75f, 48000.f},
+                          {M::Bandpass, 8.5f, 0.75f, 48000.f},     {M::Bandpass, 8.5f, nan, 48000.f},
+                          {M::Bandpass, 8.5f, 0.75f, 48000.f},     {M::Lowpass, 8.5f, 0.75f, 48000.f},
+                          {M::Highpass, 70.f, 0.2f, 48000.f},      {M::Highpass, 70.f, 0.2f, 44100.f},
+                          {M::BandpassNotch, -40.f, 1.f, 44100.f}, {M::BandpassNotch, -40.f, 1.f, 44100.f}};
+    int step = 0;
+    for (const Case& c : cases) {
+        rig.storage->setSamplerate(c.sampleRate);
+        fx.push_band_coefficients(direct[0], direct[1], c.mode, c.frequency, c.resonance);
+        const auto& sets = fx.sets_for(1, c.mode, c.frequency, c.resonance);
+        for (int k = 0; k < sets.count; ++k)
+            for (auto* m : {&kept[0], &kept[1]}) m->FromDirect(sets.sets[k]);
+        for (int side = 0; side < 2; ++side)
+            for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
+                const auto bits = [&](const float* v) { return std::bit_cast<uint32_t>(v[k]); };
+                ASSERT_EQ(bits(direct[side].C), bits(kept[side].C)) << step << " " << side << " " << k;
+                ASSERT_EQ(bits(direct[side].dC), bits(kept[side].dC)) << step << " " << side << " " << k;
+                ASSERT_EQ(bits(direct[side].targetC), bits(kept[side].targetC)) << step << " " << side;
+                // The filter's glide over a block, the same on both sides.
+                for (auto* m : {&direct[side], &kept[side]}) m->C[k] += 16.f * m->dC[k] * (side ? 0.5f : 1.f);
+            }
+        ++step;
+    }
 }
 
 TEST(ResonatorEffect, ModesShareTheirBandsAndResonateAtTheBandFrequency) {

@@ -116,17 +116,32 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
         const float damping = std::clamp(fp(HFDamping), 0.01f, 0.99f);
         // A line's tap, ((w - length) & lineMask) * lineCount + t, is w * lineCount less the line's
         // offset, wrapped to the whole store: t < lineCount, so the wrap of the frame is the wrap of
-        // the sum. The lengths hold for the block.
+        // the sum. The lengths hold for the block, so each sample's taps are the last one's a frame
+        // on, wrapped again.
         constexpr int32_t storeMask = lineFrames * lineCount - 1;
-        int32_t tapOffset[lineCount];
-        for (int t = 0; t < lineCount; ++t) tapOffset[t] = (line_length[t] >> 8) * lineCount - t;
+        alignas(16) int32_t tapAt[lineCount];
+        for (int t = 0; t < lineCount; ++t)
+            tapAt[t] = (write_pos * lineCount - ((line_length[t] >> 8) * lineCount - t)) & storeMask;
+        // The damping states, line gains and weights live in locals for the block, where the
+        // frame's stores cannot reach them. The lines' element-wise steps are loops of their own,
+        // apart from the sums, which keep their order (line 0 first), and are kept loops rather
+        // than unrolled, so that a target whose four-lane arithmetic keeps every float's value may
+        // run them four lines at a time, each line's own steps.
+        alignas(16) float damp[lineCount], gain[lineCount], weightL[lineCount], weightR[lineCount];
+        std::copy(std::begin(damp_state), std::end(damp_state), damp);
+        std::copy(std::begin(line_gain), std::end(line_gain), gain);
+        std::copy(std::begin(out_weight_left), std::end(out_weight_left), weightL);
+        std::copy(std::begin(out_weight_right), std::end(out_weight_right), weightR);
+        const float keep = 1.f - damping;
         float wetL[8], wetR[8];
         for (int i = 0; i < 8; ++i) {
             const int w = write_pos;
-            const int32_t frameStart = w * lineCount;
+            alignas(16) float tap[lineCount], partL[lineCount], partR[lineCount];
+            for (int t = 0; t < lineCount; ++t) tap[t] = delay_lines[tapAt[t]];
+#pragma GCC unroll 1
             for (int t = 0; t < lineCount; ++t) {
-                const float tap = delay_lines[(frameStart - tapOffset[t]) & storeMask];
-                damp_state[t] = damping * damp_state[t] + (1.f - damping) * tap;
+                tapAt[t] = (tapAt[t] + lineCount) & storeMask;
+                damp[t] = damping * damp[t] + keep * tap[t];
             }
             const float x = (dataL[i] + dataR[i]) * 0.5f;
             const float p = predelay_line[(w - predelay) & lineMask];
@@ -135,18 +150,24 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
             predelay_line[next] = x;
 
             float sum = 0.f;
-            for (int t = 0; t < lineCount; ++t) sum += damp_state[t];
+            for (int t = 0; t < lineCount; ++t) sum += damp[t];
             const float householder = 0.125f * sum;
             float* frame = &delay_lines[next * lineCount];
+#pragma GCC unroll 1
+            for (int t = 0; t < lineCount; ++t) {
+                frame[t] = gain[t] * ((p + damp[t]) - householder);
+                partL[t] = weightL[t] * damp[t];
+                partR[t] = weightR[t] * damp[t];
+            }
             float l = 0.f, r = 0.f;
             for (int t = 0; t < lineCount; ++t) {
-                frame[t] = line_gain[t] * ((p + damp_state[t]) - householder);
-                l += out_weight_left[t] * damp_state[t];
-                r += out_weight_right[t] * damp_state[t];
+                l += partL[t];
+                r += partR[t];
             }
             wetL[i] = l;
             wetR[i] = r;
         }
+        std::copy(std::begin(damp), std::end(damp), damp_state);
 
         if (!Config::paramDeactivated(this, LowCut)) low_cut_filter.process_block(wetL, wetR);
         peak_filter.process_block(wetL, wetR);

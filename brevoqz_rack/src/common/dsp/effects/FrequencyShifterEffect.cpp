@@ -100,13 +100,6 @@ void FrequencyShifterEffect::setvars(bool initial) {
     }
 }
 
-float FrequencyShifterEffect::readDelay(int channel, int rp, const float* taps) const {
-    const float* line = delayBuffer[channel];
-    float sum = 0.f;
-    for (int j = 0; j < 12; ++j) sum += taps[12 - j] * line[(rp - j) & delay_mask];
-    return sum;
-}
-
 void FrequencyShifterEffect::process(float* dataL, float* dataR) {
     setvars(false);
     const float* sinc = storage->sincTable12Wide;
@@ -117,8 +110,9 @@ void FrequencyShifterEffect::process(float* dataL, float* dataR) {
         const int i = truncateInto(v, shortest_delay, longest_delay);
         const int rp = writePosition - i + k;
         const int idx = truncateInto(256.f * (static_cast<float>(i + 1) - v), 0, 255);
-        const float tapL = readDelay(0, rp, sinc + 12 * idx);
-        const float tapR = readDelay(1, rp, sinc + 12 * idx);
+        // Taps newest first from rp.
+        const float tapL = brevo::nativefx::sincRead12(delayBuffer[0], delay_mask, rp, sinc + 12 * idx);
+        const float tapR = brevo::nativefx::sincRead12(delayBuffer[1], delay_mask, rp, sinc + 12 * idx);
         shiftInL.process();
         reL[k] = tapL * shiftInL.r;
         imL[k] = tapL * shiftInL.i;

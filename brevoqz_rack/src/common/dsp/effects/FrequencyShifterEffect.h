@@ -44,6 +44,4 @@ class FrequencyShifterEffect final : public SlotTableEffect {
 
   private:
     void setShift(QuadratureOscillator& in, QuadratureOscillator& out, double w);
-    /** The 12-tap windowed-sinc read of one channel, taps newest first from position rp. */
-    float readDelay(int channel, int rp, const float* taps) const;
 };

@@ -1,6 +1,8 @@
 #include "ResonatorEffect.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <cmath>
 #include <cstring>
 
@@ -38,6 +40,7 @@ ResonatorEffect::ResonatorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata
 }
 
 void ResonatorEffect::sampleRateReset() {
+    for (BandSets& memo : band_sets) memo.known = false;
     // The bands run 16 samples a block at twice the rate.
     for (Maker& m : band_coefficients) {
         m.sampleRate = static_cast<float>(storage->sampleRateOversampled);
@@ -82,8 +85,8 @@ void ResonatorEffect::setvars(bool init) {
     }
 }
 
-void ResonatorEffect::push_band_coefficients(Maker& left, Maker& right, FilterMode mode, float frequency,
-                                             float resonance) {
+template <typename Push>
+void ResonatorEffect::design_band(FilterMode mode, float frequency, float resonance, Push&& push) const {
     const ModeRow& row = modeRows[mode];
     const float n = std::clamp(frequency, -55.f, 75.f);
     float sf, cf;
@@ -104,7 +107,7 @@ void ResonatorEffect::push_band_coefficients(Maker& left, Maker& right, FilterMo
         for (double q : {qWide, std::clamp(r, 0.001, 1.0)}) {
             const double a = alpha(q);
             const double B0 = a * comp / (1 - 1.05 * q);
-            for (Maker* m : {&left, &right}) m->ToCoupledForm(1 / (1 + a), A1, 1 - a, B0, 0, -B0, G);
+            push(1 / (1 + a), A1, 1 - a, B0, 0, -B0, G);
         }
         return;
     }
@@ -112,7 +115,45 @@ void ResonatorEffect::push_band_coefficients(Maker& left, Maker& right, FilterMo
     const double sign = row.type == vlk::filters::fut_lp12 ? 1.0 : -1.0;
     const double edge = 1 - sign * c;  // 1 - c for low-pass, 1 + c for high-pass
     const double B0 = 0.5 * edge * comp;
-    for (Maker* m : {&left, &right}) m->ToCoupledForm(1 / (1 + a), A1, 1 - a, B0, sign * edge * comp, B0, G);
+    push(1 / (1 + a), A1, 1 - a, B0, sign * edge * comp, B0, G);
+}
+
+void ResonatorEffect::push_band_coefficients(Maker& left, Maker& right, FilterMode mode, float frequency,
+                                             float resonance) {
+    design_band(mode, frequency, resonance,
+                [&](double a0inv, double a1, double a2, double b0, double b1, double b2, double g) {
+                    for (Maker* m : {&left, &right}) m->ToCoupledForm(a0inv, a1, a2, b0, b1, b2, g);
+                });
+}
+
+const ResonatorEffect::BandSets& ResonatorEffect::sets_for(int band, FilterMode mode, float frequency,
+                                                           float resonance) {
+    BandSets& memo = band_sets[band];
+    const auto frequencyBits = std::bit_cast<uint32_t>(frequency);
+    const auto resonanceBits = std::bit_cast<uint32_t>(resonance);
+    const auto sampleRateBits = std::bit_cast<uint32_t>(storage->sampleRate);
+    if (memo.known && memo.mode == mode && memo.frequencyBits == frequencyBits &&
+        memo.resonanceBits == resonanceBits && memo.sampleRateBits == sampleRateBits)
+        return memo;
+    memo.count = 0;
+    design_band(mode, frequency, resonance,
+                [&](double a0inv, double a1, double a2, double b0, double b1, double b2, double g) {
+                    // A set of no number is turned away, leaving the reader fresh; the makers turn
+                    // away any set of no number alike, so one such set stands for it.
+                    set_reader.Reset();
+                    set_reader.ToCoupledForm(a0inv, a1, a2, b0, b1, b2, g);
+                    float* set = memo.sets[memo.count++];
+                    if (set_reader.firstRun)
+                        std::fill_n(set, vlk::filters::n_cm_coeffs, std::numeric_limits<float>::quiet_NaN());
+                    else
+                        std::copy(std::begin(set_reader.targetC), std::end(set_reader.targetC), set);
+                });
+    memo.known = true;
+    memo.mode = mode;
+    memo.frequencyBits = frequencyBits;
+    memo.resonanceBits = resonanceBits;
+    memo.sampleRateBits = sampleRateBits;
+    return memo;
 }
 
 void ResonatorEffect::process(float* dataL, float* dataR) {
@@ -140,9 +181,12 @@ void ResonatorEffect::process(float* dataL, float* dataR) {
 
     // Both channels' bands see the same smoothed values: one set each, pushed into both makers.
     if (unit)
-        for (int b = 0; b < bands; ++b)
-            push_band_coefficients(band_coefficients[2 * b], band_coefficients[2 * b + 1], mode,
-                                   frequency_lag[b].value, resonance_lag[b].value);
+        for (int b = 0; b < bands; ++b) {
+            const BandSets& sets = sets_for(b, mode, frequency_lag[b].value, resonance_lag[b].value);
+            for (int k = 0; k < sets.count; ++k)
+                for (Maker* m : {&band_coefficients[2 * b], &band_coefficients[2 * b + 1]})
+                    m->FromDirect(sets.sets[k]);
+        }
     // Band b runs in lane b of its channel's unit.
     using brevo::nativefx::spreadLanes;
     using brevo::nativefx::threeLanes;

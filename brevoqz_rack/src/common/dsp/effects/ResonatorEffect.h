@@ -38,6 +38,20 @@ class ResonatorEffect final : public SlotTableEffect {
      * frequency (semitones) and resonance: one push for low- and high-pass, two for band-pass. */
     void push_band_coefficients(Maker& left, Maker& right, FilterMode mode, float frequency, float resonance);
 
+    /** The coefficient sets a band's design gives for one mode, smoothed frequency and resonance
+     * (and sample rate): a push of a set is the maker's own step toward it, so a band whose
+     * smoothed values hold still pushes the sets worked out for them again. */
+    struct BandSets {
+        bool known = false;
+        FilterMode mode = Lowpass;
+        uint32_t frequencyBits = 0, resonanceBits = 0, sampleRateBits = 0;
+        int count = 0;
+        float sets[2][vlk::filters::n_cm_coeffs];
+    };
+    /** The sets of band b for the values, worked out again only when one of them moved; pushing
+     * each into a maker (FromDirect) does what push_band_coefficients does to it. */
+    const BandSets& sets_for(int band, FilterMode mode, float frequency, float resonance);
+
     vlk::effects::core::BlockRamp gain_ramp, mix_ramp;
     vlk::filters::HalfRate::HalfRateFilter downsampler{6, true}, upsampler{6, true};
     alignas(16) float wet_left[block_size]{};
@@ -49,5 +63,11 @@ class ResonatorEffect final : public SlotTableEffect {
     int block_counter{0};
 
   private:
+    BandSets band_sets[bands];
+    Maker set_reader;  // a fresh maker takes a finite set as its target at once
+
+    template <typename Push>
+    void design_band(FilterMode mode, float frequency, float resonance, Push&& push) const;
+
     float value(int p) const { return *param_float[p]; }
 };

@@ -173,9 +173,8 @@ void RotarySpeakerEffect::process(float* dataL, float* dataR) {
         const int32_t i = truncClamped(D, 8, ring_size - 13);
         const int32_t p = write_position + j - i;
         const int32_t q = truncClamped((static_cast<float>(i + 1) - D) * 256.f, 0, 255);
-        float sum = 0.f;
-        for (int n = 0; n < 12; ++n) sum += delay_buffer[(p - n) & ring_mask] * T[(q + 1) * 12 - n];
-        return sum;
+        // The sample n places before p meets T[(q + 1) * 12 - n], taps[12 - n] of taps = T + 12 q.
+        return brevo::nativefx::sincRead12(delay_buffer, ring_mask, p, T + 12 * q);
     };
     float wetL[block_size], wetR[block_size];
     for (int j = 0; j < block_size; ++j) {
