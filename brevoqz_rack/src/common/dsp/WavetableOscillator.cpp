@@ -217,14 +217,22 @@ void WavetableOscillator::convolute(int v, bool stereo, float until) {
         }
 
         const float b = phase * spc / 16.f;
-        // Without formant the ratio is the block's constant P(0).
-        const float formant = -((1.f - b) * formantLatched + b * formantNow);
-        const float F = formant == 0.f ? unity : s.note_to_pitch_centred(formant);
-        const float x = (static_cast<float>(state) + 0.5f) * step;
-        const float k = 1.f + kSkewScale * 4.f * skewLatched * x * (x - 1.f) * (2.f * x - 1.f);
+        // Without formant the ratio is the block's constant P(0); with both ends at 0 the blend is
+        // a zero for any b (a finite one here), so it is not worked out.
+        float F = unity;
+        if (formantLatched != 0.f || formantNow != 0.f) {
+            const float formant = -((1.f - b) * formantLatched + b * formantNow);
+            if (formant != 0.f) F = s.note_to_pitch_centred(formant);
+        }
+        // Without skew the factor is exactly 1 (a zero times finite terms, plus 1), and 1 * F is F.
+        float kF = F;
+        if (skewLatched != 0.f) {
+            const float x = (static_cast<float>(state) + 0.5f) * step;
+            kF = (1.f + kSkewScale * 4.f * skewLatched * x * (x - 1.f) * (2.f * x - 1.f)) * F;
+        }
 
         const int index = state & M;
-        float length = k * F * step;
+        float length = kF * step;
         if (state >= M) length += 1.f - F;  // the compressed cycle is padded with the last level
 
         const float phi = (b * fraction + (1.f - b) * fractionPrevious) * pairWeight;
