@@ -50,6 +50,23 @@ class AbstractBlitOscillator : public Oscillator {
     // moves the overflow to the start of the ring.
     void finishBlock(bool left, bool right, bool dc);
 
+    // One voice has both pan gains 1: a stereo block adds the same kernels to both rings and runs
+    // the same integrator over them. So while only stereo blocks follow an init that cleared both
+    // sides, the right side is the left's bit for bit; it is then not worked out but copied. Whether
+    // this block works out its right side: a block on the left alone first makes the right ring and
+    // integrators the copies of the left's that they would be, and ends the following.
+    bool rightWorkedOut(bool stereo) {
+        if (!right_follows_left) return stereo;
+        if (stereo) return false;
+        std::copy(std::begin(impulse_buffer), std::end(impulse_buffer), std::begin(impulse_buffer_right));
+        integrator_out_right = integrator_out;
+        character_out_right = character_out;
+        right_follows_left = false;
+        return false;
+    }
+    // After an init that cleared both sides and set voice_count.
+    void startFollowing() { right_follows_left = voice_count == 1; }
+
     alignas(16) float impulse_buffer[buffer_size];
     alignas(16) float impulse_buffer_right[buffer_size];
     alignas(16) float dc_buffer[buffer_size];
@@ -71,6 +88,7 @@ class AbstractBlitOscillator : public Oscillator {
     float pan_left[max_unison]{};
     float pan_right[max_unison]{};
     int voice_state[max_unison]{};
+    bool right_follows_left{false};
 
   protected:
     // A pitch from a CV can be NaN or infinite: NaN plays note 0, the rest is held to the table's

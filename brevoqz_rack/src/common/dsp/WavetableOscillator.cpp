@@ -141,6 +141,7 @@ void WavetableOscillator::init(float pitch0, bool is_display, bool random_drift_
         mip_level[v] = 0;
         drift_sources[v].start(random_drift_start);
     }
+    startFollowing();
 }
 
 template <bool FM>
@@ -266,6 +267,7 @@ void WavetableOscillator::process_block(float pitch0, float drift, bool stereo, 
     // Without frames (a failed load leaves none) there is nothing to read.
     if (!wt || wt->n_tables < 1 || wt->n_samples < 2) return renderSilence();
     const int n = wt->n_tables;
+    const bool right = rightWorkedOut(stereo);
 
     pitch = boundedPitch(pitch0);
     samples_per_cycle = static_cast<float>(std::max(
@@ -320,7 +322,7 @@ void WavetableOscillator::process_block(float pitch0, float drift, bool stereo, 
             fm_rate_inverse = reciprocalRefined(factor);
             fm_sample = k;
             for (int v = 0; v < voice_count; ++v) {
-                if (phase_time[v] < inc) convolute<true>(v, stereo, inc);
+                if (phase_time[v] < inc) convolute<true>(v, right, inc);
                 phase_time[v] -= inc;
             }
         }
@@ -329,7 +331,7 @@ void WavetableOscillator::process_block(float pitch0, float drift, bool stereo, 
         for (int v = 0; v < voice_count; ++v) {
             drift_sources[v].next();
             voice_ratio[v] = voiceRatio(v);
-            convolute<false>(v, stereo, B);
+            convolute<false>(v, right, B);
             phase_time[v] -= B;
         }
     }
@@ -338,10 +340,11 @@ void WavetableOscillator::process_block(float pitch0, float drift, bool stereo, 
         const float c = leak_ramp.values[k];
         integrator_out = integrator_out * c + impulse_buffer[read_pos + k];
         outputLeft[k] = integrator_out;
-        if (stereo) {
+        if (right) {
             integrator_out_right = integrator_out_right * c + impulse_buffer_right[read_pos + k];
             outputRight[k] = integrator_out_right;
         }
     }
-    finishBlock(true, stereo, false);
+    if (stereo && !right) std::copy(std::begin(outputLeft), std::end(outputLeft), std::begin(outputRight));
+    finishBlock(true, right, false);
 }
