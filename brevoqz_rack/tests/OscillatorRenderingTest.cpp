@@ -67,6 +67,26 @@ TEST(OscillatorRendering, SameBitsOnEveryTarget) {
         EXPECT_TRUE(zazivi::testing::matchesPinned(std::string("oscillator/") + c.name, render(c.type)));
 }
 
+// A lone voice whose blocks switch between stereo and the left alone: its right side, copied from
+// the left while they agree, stands as it would have been worked out when they part and after.
+TEST(OscillatorRendering, ALoneVoiceSwitchingBetweenStereoAndLeftOnly) {
+    for (const auto& [type, name] :
+         {std::pair{ot_classic, "classic"}, std::pair{ot_wavetable, "wavetable"}}) {
+        osctest::OscillatorRig rig(type, 0, 0, true);
+        rig.slot().retrigger.value.b = true;
+        osctest::buildWavetable(rig.slot().wavetable, 256, {ramp(256, 0.5f, 1), ramp(256, 0.375f, 3)},
+                                wtf_int16);
+        rig.spawn();
+        rig.osc().init(57.f, false, false);
+        for (const auto& [blocks, stereo] :
+             {std::pair{9, true}, {3, false}, {7, true}, {1, false}, {5, true}})
+            rig.render(blocks, 57.f, stereo, 0.f);
+        EXPECT_TRUE(zazivi::testing::matchesPinned(std::string("oscillator/lone-voice-") + name,
+                                                   fingerprint(rig.left, rig.right)))
+            << name;
+    }
+}
+
 // A VCO channel starts (init) and renders (process_block) on the audio thread: neither allocates.
 TEST(OscillatorRendering, StartingAndRenderingAllocateNothing) {
     namespace counter = zazivi::runner::AllocationCounter;

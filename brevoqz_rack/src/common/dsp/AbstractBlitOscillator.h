@@ -30,20 +30,42 @@ class AbstractBlitOscillator : public Oscillator {
     // tau samples after base. Non-finite or negative times land on the base; the delay is bounded
     // so that the kernel stays inside the ring and its overflow.
     static ImpulsePosition impulseAt(int base, float tau, bool wholeSamples = true);
-    // Adds gain times the interpolated kernel at the position.
-    void addKernel(float* buffer, const ImpulsePosition& at, float gain) const;
+    // Adds gain times the interpolated kernel at the position; kernels is the storage's table.
+    static void addKernel(const float* kernels, float* buffer, const ImpulsePosition& at, float gain);
+    void addKernel(float* buffer, const ImpulsePosition& at, float gain) const {
+        addKernel(engineStorage->sincTable12Narrow, buffer, at, gain);
+    }
+    // The kernel interpolated once, added into the left buffer with one gain and the right with
+    // the other.
+    void addKernelPair(const float* kernels, const ImpulsePosition& at, float gainLeft, float gainRight);
     // The kernel into the left buffer, and in stereo into both with the voice's pan gains.
     void addImpulse(const ImpulsePosition& at, float gain, int voice, bool stereo) {
-        if (stereo) {
-            addKernel(impulse_buffer, at, gain * pan_left[voice]);
-            addKernel(impulse_buffer_right, at, gain * pan_right[voice]);
-        } else {
+        if (stereo)
+            addKernelPair(engineStorage->sincTable12Narrow, at, gain * pan_left[voice],
+                          gain * pan_right[voice]);
+        else
             addKernel(impulse_buffer, at, gain);
-        }
     }
     // Clears the block just read from each buffer in use, advances read_pos and, on wrap-around,
     // moves the overflow to the start of the ring.
     void finishBlock(bool left, bool right, bool dc);
+
+    // One voice has both pan gains 1: a stereo block adds the same kernels to both rings and runs
+    // the same integrator over them. So while only stereo blocks follow an init that cleared both
+    // sides, the right side is the left's bit for bit; it is then not worked out but copied. Whether
+    // this block works out its right side: a block on the left alone first makes the right ring and
+    // integrators the copies of the left's that they would be, and ends the following.
+    bool rightWorkedOut(bool stereo) {
+        if (!right_follows_left) return stereo;
+        if (stereo) return false;
+        std::copy(std::begin(impulse_buffer), std::end(impulse_buffer), std::begin(impulse_buffer_right));
+        integrator_out_right = integrator_out;
+        character_out_right = character_out;
+        right_follows_left = false;
+        return false;
+    }
+    // After an init that cleared both sides and set voice_count.
+    void startFollowing() { right_follows_left = voice_count == 1; }
 
     alignas(16) float impulse_buffer[buffer_size];
     alignas(16) float impulse_buffer_right[buffer_size];
@@ -66,6 +88,7 @@ class AbstractBlitOscillator : public Oscillator {
     float pan_left[max_unison]{};
     float pan_right[max_unison]{};
     int voice_state[max_unison]{};
+    bool right_follows_left{false};
 
   protected:
     // A pitch from a CV can be NaN or infinite: NaN plays note 0, the rest is held to the table's
@@ -96,13 +119,28 @@ inline AbstractBlitOscillator::ImpulsePosition AbstractBlitOscillator::impulseAt
     return {base + delay, static_cast<int>((p >> 16) & 255), static_cast<float>(p & 0xffff)};
 }
 
-inline void AbstractBlitOscillator::addKernel(float* buffer, const ImpulsePosition& at, float gain) const {
-    const float* k = engineStorage->sincTable12Narrow + at.row * 2 * kernel_taps;
+inline void AbstractBlitOscillator::addKernel(const float* kernels, float* buffer, const ImpulsePosition& at,
+                                              float gain) {
+    const float* k = kernels + at.row * 2 * kernel_taps;
     const __m128 g = _mm_set1_ps(gain);
     const __m128 f = _mm_set1_ps(at.fraction);
     float* out = buffer + at.index;
     for (int j = 0; j < kernel_taps; j += 4) {
         const __m128 tap = _mm_add_ps(_mm_load_ps(k + j), _mm_mul_ps(f, _mm_load_ps(k + kernel_taps + j)));
         _mm_storeu_ps(out + j, _mm_add_ps(_mm_loadu_ps(out + j), _mm_mul_ps(g, tap)));
+    }
+}
+
+inline void AbstractBlitOscillator::addKernelPair(const float* kernels, const ImpulsePosition& at,
+                                                  float gainLeft, float gainRight) {
+    const float* k = kernels + at.row * 2 * kernel_taps;
+    const __m128 gl = _mm_set1_ps(gainLeft), gr = _mm_set1_ps(gainRight);
+    const __m128 f = _mm_set1_ps(at.fraction);
+    float* left = impulse_buffer + at.index;
+    float* right = impulse_buffer_right + at.index;
+    for (int j = 0; j < kernel_taps; j += 4) {
+        const __m128 tap = _mm_add_ps(_mm_load_ps(k + j), _mm_mul_ps(f, _mm_load_ps(k + kernel_taps + j)));
+        _mm_storeu_ps(left + j, _mm_add_ps(_mm_loadu_ps(left + j), _mm_mul_ps(gl, tap)));
+        _mm_storeu_ps(right + j, _mm_add_ps(_mm_loadu_ps(right + j), _mm_mul_ps(gr, tap)));
     }
 }

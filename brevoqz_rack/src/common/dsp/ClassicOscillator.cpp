@@ -104,6 +104,7 @@ void ClassicOscillator::init(float pitch0, bool is_display, bool random_drift_st
         width1_latched[v] = std::clamp(l_pw.value, 0.001f, 0.999f);
         drift_sources[v].start(random_drift_start);
     }
+    startFollowing();
 }
 
 template <bool FM>
@@ -185,6 +186,7 @@ void ClassicOscillator::convolute(int v, bool stereo) {
 
 void ClassicOscillator::process_block(float pitch0, float drift, bool stereo, bool FM, float FMdepth) {
     if (!canRender()) return renderSilence();
+    const bool right = rightWorkedOut(stereo);
     pitch = boundedPitch(pitch0);
     blockDrift = drift;
     samples_per_cycle =
@@ -205,7 +207,7 @@ void ClassicOscillator::process_block(float pitch0, float drift, bool stereo, bo
             fm_rate_inverse = reciprocalRefined(factor);
             fm_sample = k;
             for (int v = 0; v < voice_count; ++v) {
-                while ((sync && sync_time[v] < step) || phase_time[v] < step) convolute<true>(v, stereo);
+                while ((sync && sync_time[v] < step) || phase_time[v] < step) convolute<true>(v, right);
                 phase_time[v] -= step;
                 if (sync) sync_time[v] -= step;
             }
@@ -214,7 +216,7 @@ void ClassicOscillator::process_block(float pitch0, float drift, bool stereo, bo
         const float B = block_size * cycles_per_sample;
         for (int v = 0; v < voice_count; ++v) {
             drift_sources[v].next();
-            while ((sync && sync_time[v] < B) || phase_time[v] < B) convolute<false>(v, stereo);
+            while ((sync && sync_time[v] < B) || phase_time[v] < B) convolute<false>(v, right);
             phase_time[v] -= B;
             if (sync) sync_time[v] -= B;
         }
@@ -233,7 +235,7 @@ void ClassicOscillator::process_block(float pitch0, float drift, bool stereo, bo
         integrator_out = x;
         character_out = y;
         outputLeft[k] = y;
-        if (stereo) {
+        if (right) {
             const float xr = integrator_out_right * c + impulse_buffer_right[read_pos + k] - dc;
             const float yr = B0 * xr + B1 * integrator_out_right + A1 * character_out_right;
             integrator_out_right = xr;
@@ -241,5 +243,6 @@ void ClassicOscillator::process_block(float pitch0, float drift, bool stereo, bo
             outputRight[k] = yr;
         }
     }
-    finishBlock(true, stereo, true);
+    if (stereo && !right) std::copy(std::begin(outputLeft), std::end(outputLeft), std::begin(outputRight));
+    finishBlock(true, right, true);
 }

@@ -259,10 +259,12 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
         const Bend unbent{true, zero, zero, zero, zero, zero};
         const __m128 g = splat(gain[0]);
         const __m128 panLeft = splat(pan_left[0]), panRight = splat(pan_right[0]);
+        __m128 lastGroup = zero;
         for (int k = 0; k < block_size; k += 4) {
             Bend bend = unbent;
             bend.fmTerm = _mm_load_ps(fmAt + k);
-            const __m128 gained = _mm_mul_ps(groupValue<Shape>(_mm_load_ps(angle + k), zero, zero, bend), g);
+            lastGroup = groupValue<Shape>(_mm_load_ps(angle + k), zero, zero, bend);
+            const __m128 gained = _mm_mul_ps(lastGroup, g);
             const __m128 L = _mm_add_ps(zero, _mm_mul_ps(_mm_mul_ps(panLeft, gained), attenuation));
             const __m128 R = _mm_add_ps(zero, _mm_mul_ps(_mm_mul_ps(panRight, gained), attenuation));
             if constexpr (Stereo) {
@@ -279,8 +281,16 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
             bend.fmTerm = splat(fmAt[k]);
             return groupValue<Shape>(_mm_move_ss(silent, _mm_set_ss(angle[k])), zero, zero, bend);
         };
-        _mm_storeu_ps(prev_value_2, groupAt(block_size - 2));
-        _mm_storeu_ps(prev_value_1, groupAt(block_size - 1));
+        const __m128 newest = groupAt(block_size - 1);
+        if constexpr (FM) {
+            _mm_storeu_ps(prev_value_2, groupAt(block_size - 2));
+        } else {
+            // Without FM the silent lanes see the same angles at both samples, and the voice's
+            // lane at the one before last is the last group's third: the same operations gave it.
+            _mm_storeu_ps(prev_value_2,
+                          _mm_move_ss(newest, _mm_shuffle_ps(lastGroup, lastGroup, _MM_SHUFFLE(2, 2, 2, 2))));
+        }
+        _mm_storeu_ps(prev_value_1, newest);
         phases[0] = _mm_move_sd(phases[0], _mm_set_sd(at));
     } else if (laneEnd == 4) {
         // Up to four voices: one group, whose phases, history and gains stay in registers.

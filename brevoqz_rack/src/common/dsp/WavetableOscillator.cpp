@@ -141,77 +141,125 @@ void WavetableOscillator::init(float pitch0, bool is_display, bool random_drift_
         mip_level[v] = 0;
         drift_sources[v].start(random_drift_start);
     }
+    startFollowing();
 }
 
 template <bool FM>
-void WavetableOscillator::convolute(int v, bool stereo) {
+void WavetableOscillator::convolute(int v, bool stereo, float until) {
     const Wavetable& wt = slotStorage->wavetable;
     const int N = wt.n_samples;
     const int n = wt.n_tables;
     BrevoStorage& s = *engineStorage;
+    // The stores into the rings may alias any float of this object, so what the edges read is held
+    // in locals for the run and written back at its end.
+    const float* const kernels = s.sincTable12Narrow;
+    const int base = FM ? read_pos + fm_sample : read_pos;
+    const float spc = samples_per_cycle;
+    const float rateInverse = fm_rate_inverse;
+    const float r = voice_ratio[v];
+    const float gain = voice_gain;
+    const float panL = pan_left[v], panR = pan_right[v];
+    const float vskew = l_vskew.value, S = l_clip.value, hskew = l_hskew.value;
+    const float formantNow = formant_now, unity = unity_formant;
+    const float fraction = frame_fraction, fractionPrevious = frame_fraction_previous;
+    const int discrete = discrete_frames;
+    const float pairWeight = static_cast<float>(1 - discrete);
+    const bool shot = oneShot();
+    float phase = phase_time[v];
+    int state = voice_state[v];
+    float last = last_value[v];
+    int level = mip_level[v];
+    float formantLatched = formant_latched, skewLatched = skew_h_latched;
+    int frame = frame_index, plays = one_shot_plays;
 
-    const float tau =
-        FM ? phase_time[v] * samples_per_cycle * fm_rate_inverse : phase_time[v] * samples_per_cycle;
-    const ImpulsePosition at = impulseAt(FM ? read_pos + fm_sample : read_pos, tau, !FM);
+    // What follows from the mip level and the frame pair: it changes only where a cycle starts.
+    int M = 0;
+    float step = 0.f;
+    const float *table0 = nullptr, *table1 = nullptr;
+    const auto readFrom = [&] {
+        // A table replaced by a shorter one between blocks must not be read at a level it lacks.
+        const int mip = std::min(level, std::max(wt.n_samples_log2 - 1, 0));
+        step = static_cast<float>(1 << mip) / static_cast<float>(N);
+        M = (N >> mip) - 1;
+        // Frames read: the pair at frame_index, never past the table's last frame.
+        const int first = std::clamp(frame, 0, n - 1);
+        const int second = std::min(first + 1 - discrete, n - 1);
+        table0 = wt.float_tables[mip][first];
+        table1 = wt.float_tables[mip][second];
+    };
+    readFrom();
 
-    if (voice_state[v] == 0) {
-        formant_latched = formant_now;
-        skew_h_latched = l_hskew.value;
-        if (oneShot()) {
-            frame_index += 1;
-            if (frame_index > n + discrete_frames - 3) {
-                if (one_shot_plays > 6) {
-                    frame_index = 0;  // seven voices or more: the sample loops
-                } else {
-                    one_shot_plays -= 1;
-                    if (one_shot_plays > 0) {
-                        frame_index = 0;
+    while (phase < until) {
+        const float tau = FM ? phase * spc * rateInverse : phase * spc;
+        const ImpulsePosition at = impulseAt(base, tau, !FM);
+
+        if (state == 0) {
+            formantLatched = formantNow;
+            skewLatched = hskew;
+            if (shot) {
+                frame += 1;
+                if (frame > n + discrete - 3) {
+                    if (plays > 6) {
+                        frame = 0;  // seven voices or more: the sample loops
                     } else {
-                        frame_index = n + discrete_frames - 2;
-                        phase_time[v] = 1e11f;  // played out: this voice never steps again
-                        return;
+                        plays -= 1;
+                        if (plays > 0) {
+                            frame = 0;
+                        } else {
+                            frame = n + discrete - 2;
+                            phase = 1e11f;  // played out: this voice never steps again
+                            continue;
+                        }
                     }
                 }
             }
+            level = mipLevelFor(spc / static_cast<float>(N), N);
+            readFrom();
         }
-        mip_level[v] = mipLevelFor(samples_per_cycle / static_cast<float>(N), N);
+
+        const float b = phase * spc / 16.f;
+        // Without formant the ratio is the block's constant P(0); with both ends at 0 the blend is
+        // a zero for any b (a finite one here), so it is not worked out.
+        float F = unity;
+        if (formantLatched != 0.f || formantNow != 0.f) {
+            const float formant = -((1.f - b) * formantLatched + b * formantNow);
+            if (formant != 0.f) F = s.note_to_pitch_centred(formant);
+        }
+        // Without skew the factor is exactly 1 (a zero times finite terms, plus 1), and 1 * F is F.
+        float kF = F;
+        if (skewLatched != 0.f) {
+            const float x = (static_cast<float>(state) + 0.5f) * step;
+            kF = (1.f + kSkewScale * 4.f * skewLatched * x * (x - 1.f) * (2.f * x - 1.f)) * F;
+        }
+
+        const int index = state & M;
+        float length = kF * step;
+        if (state >= M) length += 1.f - F;  // the compressed cycle is padded with the last level
+
+        const float phi = (b * fraction + (1.f - b) * fractionPrevious) * pairWeight;
+        const float z0 = (1.f - phi) * table0[index] + phi * table1[index];
+        const float z1 = z0 + 0.5f * vskew * (1.f - z0 * z0);
+        const float z2 = std::clamp((1.f - S) * z1 + S * z1 * z1 * z1, -1.f, 1.f);
+
+        const float height = (z2 - last) * gain;
+        if (stereo)
+            addKernelPair(kernels, at, height * panL, height * panR);
+        else
+            addKernel(kernels, impulse_buffer, at, height);
+        last = z2;
+
+        phase = std::max(0.f, phase + length * r);
+        state = (index + 1) & M;
     }
-    // A table replaced by a shorter one between blocks must not be read at a level it lacks.
-    const int mip = std::min(mip_level[v], std::max(wt.n_samples_log2 - 1, 0));
 
-    const float b = phase_time[v] * samples_per_cycle / 16.f;
-    const float r = voice_ratio[v];
-
-    const float step = static_cast<float>(1 << mip) / static_cast<float>(N);
-    // Without formant the ratio is the block's constant P(0).
-    const float formant = -((1.f - b) * formant_latched + b * formant_now);
-    const float F = formant == 0.f ? unity_formant : s.note_to_pitch_centred(formant);
-    const float x = (static_cast<float>(voice_state[v]) + 0.5f) * step;
-    const float k = 1.f + kSkewScale * 4.f * skew_h_latched * x * (x - 1.f) * (2.f * x - 1.f);
-
-    const int M = (N >> mip) - 1;
-    const int state = voice_state[v];
-    const int index = state & M;
-    voice_state[v] = index;
-    float length = k * F * step;
-    if (state >= M) length += 1.f - F;  // the compressed cycle is padded with the last level
-
-    // Frames read: the pair at frame_index, never past the table's last frame.
-    const int first = std::clamp(frame_index, 0, n - 1);
-    const int second = std::min(first + 1 - discrete_frames, n - 1);
-    const float phi =
-        (b * frame_fraction + (1.f - b) * frame_fraction_previous) * static_cast<float>(1 - discrete_frames);
-    const float z0 =
-        (1.f - phi) * wt.float_tables[mip][first][index] + phi * wt.float_tables[mip][second][index];
-    const float z1 = z0 + 0.5f * l_vskew.value * (1.f - z0 * z0);
-    const float S = l_clip.value;
-    const float z2 = std::clamp((1.f - S) * z1 + S * z1 * z1 * z1, -1.f, 1.f);
-
-    addImpulse(at, (z2 - last_value[v]) * voice_gain, v, stereo);
-    last_value[v] = z2;
-
-    phase_time[v] = std::max(0.f, phase_time[v] + length * r);
-    voice_state[v] = (voice_state[v] + 1) & M;
+    phase_time[v] = phase;
+    voice_state[v] = state;
+    last_value[v] = last;
+    mip_level[v] = level;
+    formant_latched = formantLatched;
+    skew_h_latched = skewLatched;
+    frame_index = frame;
+    one_shot_plays = plays;
 }
 
 void WavetableOscillator::process_block(float pitch0, float drift, bool stereo, bool FM, float FMdepth) {
@@ -219,6 +267,7 @@ void WavetableOscillator::process_block(float pitch0, float drift, bool stereo, 
     // Without frames (a failed load leaves none) there is nothing to read.
     if (!wt || wt->n_tables < 1 || wt->n_samples < 2) return renderSilence();
     const int n = wt->n_tables;
+    const bool right = rightWorkedOut(stereo);
 
     pitch = boundedPitch(pitch0);
     samples_per_cycle = static_cast<float>(std::max(
@@ -273,7 +322,7 @@ void WavetableOscillator::process_block(float pitch0, float drift, bool stereo, 
             fm_rate_inverse = reciprocalRefined(factor);
             fm_sample = k;
             for (int v = 0; v < voice_count; ++v) {
-                while (phase_time[v] < inc) convolute<true>(v, stereo);
+                if (phase_time[v] < inc) convolute<true>(v, right, inc);
                 phase_time[v] -= inc;
             }
         }
@@ -282,7 +331,7 @@ void WavetableOscillator::process_block(float pitch0, float drift, bool stereo, 
         for (int v = 0; v < voice_count; ++v) {
             drift_sources[v].next();
             voice_ratio[v] = voiceRatio(v);
-            while (phase_time[v] < B) convolute<false>(v, stereo);
+            convolute<false>(v, right, B);
             phase_time[v] -= B;
         }
     }
@@ -291,10 +340,11 @@ void WavetableOscillator::process_block(float pitch0, float drift, bool stereo, 
         const float c = leak_ramp.values[k];
         integrator_out = integrator_out * c + impulse_buffer[read_pos + k];
         outputLeft[k] = integrator_out;
-        if (stereo) {
+        if (right) {
             integrator_out_right = integrator_out_right * c + impulse_buffer_right[read_pos + k];
             outputRight[k] = integrator_out_right;
         }
     }
-    finishBlock(true, stereo, false);
+    if (stereo && !right) std::copy(std::begin(outputLeft), std::end(outputLeft), std::begin(outputRight));
+    finishBlock(true, right, false);
 }

@@ -44,8 +44,9 @@ class WavetableOscillator : public AbstractBlitOscillator {
     int id_morph{0}, id_skewv{0}, id_saturate{0}, id_formant{0}, id_skewh{0}, id_detune{0};
 
   private:
+    // Places voice's edges while its phase stays below `until`.
     template <bool FM>
-    void convolute(int voice, bool stereo);
+    void convolute(int voice, bool stereo, float until);
     // Period of voice v in base cycles for this block (unison detune and drift).
     float voiceRatio(int v) const;
     float voice_ratio[max_unison]{};

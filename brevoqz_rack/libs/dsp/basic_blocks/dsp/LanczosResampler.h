@@ -39,12 +39,16 @@ struct LanczosResampler {
     double phaseI{0}, phaseO{0};
     double dPhaseI{1.0}, dPhaseO;
     const LanczosTables& tables;
+    // How far behind the newest input each output of a draw reads, less the draw's start: i dPhaseO.
+    double drawSteps[OUTPUT_SZ];
 
     LanczosResampler(float inputRate, float outputRate)
         : sri(inputRate),
           sro(outputRate),
           dPhaseO(static_cast<double>(inputRate / outputRate)),
-          tables(LanczosTables::get()) {}
+          tables(LanczosTables::get()) {
+        for (size_t i = 0; i < OUTPUT_SZ; ++i) drawSteps[i] = static_cast<double>(i) * dPhaseO;
+    }
 
     void pushSample(float left, float right) {
         input[0][wp] = left;
@@ -76,12 +80,10 @@ struct LanczosResampler {
     void populate(float* left, float* right) {
         static_assert(OUTPUT_SZ % 4 == 0);
         const double back = phaseI - phaseO;
+        const double newest = static_cast<double>(wp);
         for (size_t j = 0; j < OUTPUT_SZ; j += 4) {
             __m128 l[4], r[4];
-            for (size_t k = 0; k < 4; ++k) {
-                const double t = static_cast<double>(wp) - (back - static_cast<double>(j + k) * dPhaseO);
-                read<Left, Right>(t, l[k], r[k]);
-            }
+            for (size_t k = 0; k < 4; ++k) read<Left, Right>(newest - (back - drawSteps[j + k]), l[k], r[k]);
             if constexpr (Left) _mm_storeu_ps(left + j, sumLanes(l));
             if constexpr (Right) _mm_storeu_ps(right + j, sumLanes(r));
         }
@@ -92,8 +94,9 @@ struct LanczosResampler {
     // Gives each wanted side's eight products summed pairwise into four lanes.
     template <bool Left, bool Right>
     void read(double t, __m128& left, __m128& right) const {
-        const double b = floorOf(t);
-        size_t idx = static_cast<size_t>(static_cast<int64_t>(b) & static_cast<int64_t>(BUFFER_SZ - 1));
+        int64_t whole;
+        const double b = floorOf(t, whole);
+        size_t idx = static_cast<size_t>(whole & static_cast<int64_t>(BUFFER_SZ - 1));
         if (idx <= A) idx += BUFFER_SZ;
         const double frac = t - b;
         const double x = (1.0 - frac) * static_cast<double>(LanczosTables::kSteps);
@@ -109,12 +112,14 @@ struct LanczosResampler {
         if constexpr (Left) left = products(k0, k1, &input[0][idx - A]);
         if constexpr (Right) right = products(k0, k1, &input[1][idx - A]);
     }
-    // std::floor for the ring positions, whose magnitude stays far below 2^63; -0 gives +0, which
-    // indexes and subtracts alike.
-    static double floorOf(double t) {
-        const auto i = static_cast<int64_t>(t);
-        const double d = static_cast<double>(i);
-        return t < d ? d - 1.0 : d;
+    // std::floor for the ring positions, whose magnitude stays far below 2^53, with the same whole
+    // number as an integer; -0 gives +0, which indexes and subtracts alike.
+    static double floorOf(double t, int64_t& whole) {
+        whole = static_cast<int64_t>(t);
+        const double d = static_cast<double>(whole);
+        if (!(t < d)) return d;
+        whole -= 1;
+        return d - 1.0;
     }
     static __m128 products(__m128 k0, __m128 k1, const float* x) {
         return _mm_add_ps(_mm_mul_ps(k0, _mm_loadu_ps(x)), _mm_mul_ps(k1, _mm_loadu_ps(x + 4)));
