@@ -304,7 +304,9 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
     const int count = block_counter++;
     if (count == 3) {
         const float cutoff = calculateFilterParamFrequency(param_float[AntiAliasFilter], storage);
-        for (auto& line : lines) line.setFilterFreq(cutoff);
+        lines[0].setFilterFreq(cutoff);
+        lines[1].setFilterFreqWithTwin(cutoff, lines[2]);
+        lines[3].setFilterFreq(cutoff);
         block_counter = 0;
     }
 

@@ -38,10 +38,25 @@ class BBDDelayLine {
 
     /** Retunes both banks and their tick gains for the current clock phase. */
     void setFilterFreq(float cutoffHz) {
-        inputBank->set_freq(cutoffHz);
-        inputBank->set_time(tickTime);
-        outputBank->set_freq(cutoffHz);
-        outputBank->set_time(tickTime);
+        tuneBanks(cutoffHz);
+        setTickGainsForPhase();
+    }
+
+    /**
+     * setFilterFreq for this line and for a twin that follows its clock (followClockOf). The tick
+     * gains a retune sets depend on the banks' tuning (the cut-off and the rate) and the clock phase
+     * alone, so a twin tuned alike and in phase takes this line's gains instead of working out the
+     * banks' powers again; its input bank still rescales its own state to the new cut-off.
+     */
+    void setFilterFreqWithTwin(float cutoffHz, BBDDelayLine& twin) {
+        setFilterFreq(cutoffHz);
+        twin.tuneBanks(cutoffHz);
+        if (!tunedAndPhasedAs(twin)) {
+            twin.setTickGainsForPhase();
+            return;
+        }
+        twin.inputBank->tickGain = inputBank->tickGain;
+        twin.outputBank->tickGain = outputBank->tickGain;
     }
 
     /** The clock for a delay in seconds; a delay without a finite positive period runs one tick a sample. */
@@ -182,6 +197,25 @@ class BBDDelayLine {
         last = v;
         accumulator.re = _mm_add_ps(accumulator.re, _mm_mul_ps(g.re, change));
         accumulator.im = _mm_add_ps(accumulator.im, _mm_mul_ps(g.im, change));
+    }
+
+    void tuneBanks(float cutoffHz) {
+        inputBank->set_freq(cutoffHz);
+        outputBank->set_freq(cutoffHz);
+    }
+    void setTickGainsForPhase() {
+        inputBank->set_time(tickTime);
+        outputBank->set_time(tickTime);
+    }
+
+    /** Whether the twin's banks hold this line's tuning (tuned to the same cut-off, bit for bit, at
+     * the same rate: the tuning is worked out from these alone) and its clock has this line's phase. */
+    bool tunedAndPhasedAs(const BBDDelayLine& twin) const {
+        const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        const float cutoff = inputBank->tunedCutoff;
+        return cutoff == cutoff && same(outputBank->tunedCutoff, cutoff) &&
+               same(twin.inputBank->tunedCutoff, cutoff) && same(twin.outputBank->tunedCutoff, cutoff) &&
+               samplePeriod == twin.samplePeriod && same(tickTime, twin.tickTime);
     }
 
     /** Whether the twin's clock and tick gains are this line's, bit for bit. */
