@@ -36,8 +36,9 @@ class BBDDelayLine {
         directGain = -kestdsp::bbd::sumLanes(outputBank->residueRatios.re);
     }
 
-    /** Retunes both banks and their tick gains for the current clock phase. */
-    void setFilterFreq(float cutoffHz) {
+    /** Retunes both banks and their tick gains for the current clock phase. Out of line, as it runs
+     * once in four blocks: inlined it left the compiler no room to inline a line's per-sample step. */
+    [[gnu::noinline]] void setFilterFreq(float cutoffHz) {
         tuneBanks(cutoffHz);
         setTickGainsForPhase();
     }
@@ -46,9 +47,10 @@ class BBDDelayLine {
      * setFilterFreq for this line and for a twin that follows its clock (followClockOf). The tick
      * gains a retune sets depend on the banks' tuning (the cut-off and the rate) and the clock phase
      * alone, so a twin tuned alike and in phase takes this line's gains instead of working out the
-     * banks' powers again; its input bank still rescales its own state to the new cut-off.
+     * banks' powers again; its input bank still rescales its own state to the new cut-off. Out of
+     * line as setFilterFreq is.
      */
-    void setFilterFreqWithTwin(float cutoffHz, BBDDelayLine& twin) {
+    [[gnu::noinline]] void setFilterFreqWithTwin(float cutoffHz, BBDDelayLine& twin) {
         setFilterFreq(cutoffHz);
         twin.tuneBanks(cutoffHz);
         if (!tunedAndPhasedAs(twin)) {
@@ -121,6 +123,17 @@ class BBDDelayLine {
      * with this line's tick time, turn, bucket and tick gains.
      */
     void processInStepWith(float u, BBDDelayLine& twin, float twinU, float& out, float& twinOut) {
+        walkWithTwin(u, twin, twinU, out, twinOut);
+        catchUpTwin(twin);
+    }
+
+    /**
+     * processInStepWith without its last step: the twin's buckets, state and outputs move on, while
+     * its clock (tick time, turn, bucket, tick gains) stays where it was, unread by the walk. A run
+     * of samples for a twin in step, none of which follows this line's clock either, needs the clock
+     * brought up once after its last sample: followClockOf, then catchUpTwin.
+     */
+    void walkWithTwin(float u, BBDDelayLine& twin, float twinU, float& out, float& twinOut) {
         using kestdsp::bbd::Complex4;
         Complex4 accumulator, twinAccumulator;
         runTicks(
@@ -140,13 +153,17 @@ class BBDDelayLine {
         tickTime -= samplePeriod;
         inputBank->update(u);
         twin.inputBank->update(twinU);
+        out = directGain * lastBucketValue + kestdsp::bbd::sumLanes(accumulator.re);
+        twinOut = twin.directGain * twin.lastBucketValue + kestdsp::bbd::sumLanes(twinAccumulator.re);
+    }
+
+    /** Gives a twin that shared this line's walk the tick time, turn, bucket and tick gains it left. */
+    void catchUpTwin(BBDDelayLine& twin) const {
         twin.tickTime = tickTime;
         twin.writeTickNext = writeTickNext;
         twin.bucketIndex = bucketIndex;
         twin.inputBank->tickGain = inputBank->tickGain;
         twin.outputBank->tickGain = outputBank->tickGain;
-        out = directGain * lastBucketValue + kestdsp::bbd::sumLanes(accumulator.re);
-        twinOut = twin.directGain * twin.lastBucketValue + kestdsp::bbd::sumLanes(twinAccumulator.re);
     }
 
     // Bounds the ticks of one engine sample to about 4096.
