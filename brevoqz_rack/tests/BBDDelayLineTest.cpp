@@ -220,8 +220,9 @@ TEST(BBDDelayLine, SweptLineComputesTheSameBitsOnEveryTarget) {
     EXPECT_TRUE(zazivi::testing::matchesPinned("bbd/delay-line", digest(y)));
 }
 
-// A twin that follows a line's clock shares its walk through the ticks: both come out as each would
-// alone, bit for bit, and a twin out of step (here a sample ahead) still gets its own walk.
+// A twin that follows a line's clock shares its walk through the ticks and, retuned with the line,
+// its tick gains: both come out as each would alone, bit for bit, and a twin out of step (here a
+// sample ahead) still gets its own walk and its own gains.
 TEST(BBDDelayLine, TwinsSharingAWalkGiveWhatEachGivesAlone) {
     auto line = preparedLine<128>(), twin = preparedLine<128>();
     auto lineAlone = preparedLine<128>(), twinAlone = preparedLine<128>();
@@ -229,6 +230,12 @@ TEST(BBDDelayLine, TwinsSharingAWalkGiveWhatEachGivesAlone) {
     uint32_t state = 777;
     for (int i = 0; i < 3000; ++i) {
         if (i == 2000) twin->process(0.f), twinAlone->process(0.f);  // out of step from here on
+        if (i % 64 == 0) {
+            const float cutoff = 7000.f + 3000.f * std::sin(0.005f * static_cast<float>(i));
+            line->setFilterFreqWithTwin(cutoff, *twin);
+            lineAlone->setFilterFreq(cutoff);
+            twinAlone->setFilterFreq(cutoff);
+        }
         state = state * 1664525u + 1013904223u;
         const float x = static_cast<float>(state >> 8) * (1.f / 16777216.f) - 0.5f;
         const float delay = 0.002f + 0.001f * std::sin(0.01f * static_cast<float>(i));
@@ -245,26 +252,44 @@ TEST(BBDDelayLine, TwinsSharingAWalkGiveWhatEachGivesAlone) {
 }
 
 // A twin once in step stays in step while it follows the line's clock, through a swept delay and
-// retunes of both to one cut-off, so the shared walk without the test gives what each gives alone.
+// retunes of both to one cut-off, so the shared walk without the test gives what each gives alone;
+// so does a walk in runs of eight samples that brings the twin's clock up only after each run.
 TEST(BBDDelayLine, TwinInStepStaysInStepWhileItFollowsTheClock) {
     auto line = preparedLine<256>(), twin = preparedLine<256>();
+    auto runLine = preparedLine<256>(), runTwin = preparedLine<256>();
     auto lineAlone = preparedLine<256>(), twinAlone = preparedLine<256>();
     uint32_t state = 4242;
     for (int i = 0; i < 3000; ++i) {
-        if (i % 32 == 0)
-            for (auto* l : {line.get(), twin.get(), lineAlone.get(), twinAlone.get()})
-                l->setFilterFreq(6000.f + 2000.f * std::sin(0.003f * static_cast<float>(i)));
+        if (i % 32 == 0) {
+            const float cutoff = 6000.f + 2000.f * std::sin(0.003f * static_cast<float>(i));
+            line->setFilterFreqWithTwin(cutoff, *twin);
+            runLine->setFilterFreqWithTwin(cutoff, *runTwin);
+            for (auto* l : {lineAlone.get(), twinAlone.get()}) l->setFilterFreq(cutoff);
+        }
         state = state * 1664525u + 1013904223u;
         const float x = static_cast<float>(state >> 8) * (1.f / 16777216.f) - 0.5f;
         const float delay = 0.003f + 0.0025f * std::sin(0.002f * static_cast<float>(i));
-        for (auto* l : {line.get(), lineAlone.get()}) l->setDelay(delay);
+        for (auto* l : {line.get(), runLine.get(), lineAlone.get()}) l->setDelay(delay);
         twin->followClockOf(*line);
         twinAlone->followClockOf(*lineAlone);
         ASSERT_TRUE(line->inStepWith(*twin)) << i;
-        float out, twinOut;
+        float out, twinOut, runOut, runTwinOut;
         line->processInStepWith(x, *twin, -0.5f * x, out, twinOut);
-        ASSERT_EQ(out, lineAlone->process(x)) << i;
-        ASSERT_EQ(twinOut, twinAlone->process(-0.5f * x)) << i;
+        if (i % 8 == 0) {
+            runTwin->followClockOf(*runLine);
+            ASSERT_TRUE(runLine->processWithTwin(x, *runTwin, -0.5f * x, runOut, runTwinOut)) << i;
+        } else {
+            runLine->walkWithTwin(x, *runTwin, -0.5f * x, runOut, runTwinOut);
+        }
+        if (i % 8 == 7) {
+            runTwin->followClockOf(*runLine);
+            runLine->catchUpTwin(*runTwin);
+        }
+        const float aloneOut = lineAlone->process(x), twinAloneOut = twinAlone->process(-0.5f * x);
+        ASSERT_EQ(out, aloneOut) << i;
+        ASSERT_EQ(twinOut, twinAloneOut) << i;
+        ASSERT_EQ(runOut, aloneOut) << i;
+        ASSERT_EQ(runTwinOut, twinAloneOut) << i;
     }
 }
 

@@ -304,7 +304,9 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
     const int count = block_counter++;
     if (count == 3) {
         const float cutoff = calculateFilterParamFrequency(param_float[AntiAliasFilter], storage);
-        for (auto& line : lines) line.setFilterFreq(cutoff);
+        lines[0].setFilterFreq(cutoff);
+        lines[1].setFilterFreqWithTwin(cutoff, lines[2]);
+        lines[3].setFilterFreq(cutoff);
         block_counter = 0;
     }
 
@@ -315,8 +317,9 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
     const float spanA = static_cast<float>(modDepthMs * 0.6f * 0.001);
     const float spanB = static_cast<float>(modDepthMs * 0.2f * 0.001);
 
-    // Whether the middle lines are in step. Once they are they stay so for the block, as every
-    // sample the second follows the first's clock: the check then runs once, not every sample.
+    // Whether the middle lines are in step. Once they are they stay so for the block, as the second
+    // follows the first's clock: the check then runs once, not every sample, and the second's clock,
+    // unread by the shared walk, is brought up once after the block's last sample.
     bool twinsInStep = false;
     for (int i = 0; i < block_size; ++i) {
         const float xL = 0.75f * wet_left[i];
@@ -331,12 +334,12 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
         // The two middle lines share a delay, and the lines share their cut-off, so one clock serves both.
         lines[0].setDelay(t[0]);
         lines[1].setDelay(t[1]);
-        lines[2].followClockOf(lines[1]);
+        if (!twinsInStep) lines[2].followClockOf(lines[1]);
         lines[3].setDelay(t[2]);
         const float o1 = lines[0].process(wet_left[i]);
         float o2, o3;
         if (twinsInStep)
-            lines[1].processInStepWith(wet_left[i], lines[2], wet_right[i], o2, o3);
+            lines[1].walkWithTwin(wet_left[i], lines[2], wet_right[i], o2, o3);
         else
             twinsInStep = lines[1].processWithTwin(wet_left[i], lines[2], wet_right[i], o2, o3);
         const float o4 = lines[3].process(wet_right[i]);
@@ -351,6 +354,11 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
         wet_right[i] = y[2] + y[3];
 
         advanceLFORamps();
+    }
+
+    if (twinsInStep) {
+        lines[2].followClockOf(lines[1]);
+        lines[1].catchUpTwin(lines[2]);
     }
 
     // A fixed output trim of -8 dB.

@@ -36,12 +36,29 @@ class BBDDelayLine {
         directGain = -kestdsp::bbd::sumLanes(outputBank->residueRatios.re);
     }
 
-    /** Retunes both banks and their tick gains for the current clock phase. */
-    void setFilterFreq(float cutoffHz) {
-        inputBank->set_freq(cutoffHz);
-        inputBank->set_time(tickTime);
-        outputBank->set_freq(cutoffHz);
-        outputBank->set_time(tickTime);
+    /** Retunes both banks and their tick gains for the current clock phase. Out of line, as it runs
+     * once in four blocks: inlined it left the compiler no room to inline a line's per-sample step. */
+    [[gnu::noinline]] void setFilterFreq(float cutoffHz) {
+        tuneBanks(cutoffHz);
+        setTickGainsForPhase();
+    }
+
+    /**
+     * setFilterFreq for this line and for a twin that follows its clock (followClockOf). The tick
+     * gains a retune sets depend on the banks' tuning (the cut-off and the rate) and the clock phase
+     * alone, so a twin tuned alike and in phase takes this line's gains instead of working out the
+     * banks' powers again; its input bank still rescales its own state to the new cut-off. Out of
+     * line as setFilterFreq is.
+     */
+    [[gnu::noinline]] void setFilterFreqWithTwin(float cutoffHz, BBDDelayLine& twin) {
+        setFilterFreq(cutoffHz);
+        twin.tuneBanks(cutoffHz);
+        if (!tunedAndPhasedAs(twin)) {
+            twin.setTickGainsForPhase();
+            return;
+        }
+        twin.inputBank->tickGain = inputBank->tickGain;
+        twin.outputBank->tickGain = outputBank->tickGain;
     }
 
     /** The clock for a delay in seconds; a delay without a finite positive period runs one tick a sample. */
@@ -106,6 +123,17 @@ class BBDDelayLine {
      * with this line's tick time, turn, bucket and tick gains.
      */
     void processInStepWith(float u, BBDDelayLine& twin, float twinU, float& out, float& twinOut) {
+        walkWithTwin(u, twin, twinU, out, twinOut);
+        catchUpTwin(twin);
+    }
+
+    /**
+     * processInStepWith without its last step: the twin's buckets, state and outputs move on, while
+     * its clock (tick time, turn, bucket, tick gains) stays where it was, unread by the walk. A run
+     * of samples for a twin in step, none of which follows this line's clock either, needs the clock
+     * brought up once after its last sample: followClockOf, then catchUpTwin.
+     */
+    void walkWithTwin(float u, BBDDelayLine& twin, float twinU, float& out, float& twinOut) {
         using kestdsp::bbd::Complex4;
         Complex4 accumulator, twinAccumulator;
         runTicks(
@@ -125,13 +153,17 @@ class BBDDelayLine {
         tickTime -= samplePeriod;
         inputBank->update(u);
         twin.inputBank->update(twinU);
+        out = directGain * lastBucketValue + kestdsp::bbd::sumLanes(accumulator.re);
+        twinOut = twin.directGain * twin.lastBucketValue + kestdsp::bbd::sumLanes(twinAccumulator.re);
+    }
+
+    /** Gives a twin that shared this line's walk the tick time, turn, bucket and tick gains it left. */
+    void catchUpTwin(BBDDelayLine& twin) const {
         twin.tickTime = tickTime;
         twin.writeTickNext = writeTickNext;
         twin.bucketIndex = bucketIndex;
         twin.inputBank->tickGain = inputBank->tickGain;
         twin.outputBank->tickGain = outputBank->tickGain;
-        out = directGain * lastBucketValue + kestdsp::bbd::sumLanes(accumulator.re);
-        twinOut = twin.directGain * twin.lastBucketValue + kestdsp::bbd::sumLanes(twinAccumulator.re);
     }
 
     // Bounds the ticks of one engine sample to about 4096.
@@ -182,6 +214,25 @@ class BBDDelayLine {
         last = v;
         accumulator.re = _mm_add_ps(accumulator.re, _mm_mul_ps(g.re, change));
         accumulator.im = _mm_add_ps(accumulator.im, _mm_mul_ps(g.im, change));
+    }
+
+    void tuneBanks(float cutoffHz) {
+        inputBank->set_freq(cutoffHz);
+        outputBank->set_freq(cutoffHz);
+    }
+    void setTickGainsForPhase() {
+        inputBank->set_time(tickTime);
+        outputBank->set_time(tickTime);
+    }
+
+    /** Whether the twin's banks hold this line's tuning (tuned to the same cut-off, bit for bit, at
+     * the same rate: the tuning is worked out from these alone) and its clock has this line's phase. */
+    bool tunedAndPhasedAs(const BBDDelayLine& twin) const {
+        const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+        const float cutoff = inputBank->tunedCutoff;
+        return cutoff == cutoff && same(outputBank->tunedCutoff, cutoff) &&
+               same(twin.inputBank->tunedCutoff, cutoff) && same(twin.outputBank->tunedCutoff, cutoff) &&
+               samplePeriod == twin.samplePeriod && same(tickTime, twin.tickTime);
     }
 
     /** Whether the twin's clock and tick gains are this line's, bit for bit. */
