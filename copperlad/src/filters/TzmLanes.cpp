@@ -226,9 +226,10 @@ TZM_INLINE Amplifier<groupsOf<T>> amplifier(const Voicing<groupsOf<T>>& c, T z) 
     const T rail = select(positive, c.lowerRail, c.upperRailNegated);
     const T th = mul(arg, tanhPoly(mul(arg, arg)));
     const T value = mul(rail, th), slope = mul(c.amplifierGain, sub(mul(th, th), k<T>(1.f)));
-    // Off the rails in every lane, the choices below would all fall on these.
+    // Off the rails in every lane, the choices below would all fall on these; so they would for
+    // a NaN, which the test sends the long way.
+    if (all(le(absOf(arg), k<T>(3.f)))) return {value, slope};
     const T onRail = gt(absOf(arg), k<T>(3.f));
-    if (none(onRail)) return {value, slope};
     const T sign = select(gt(arg, zero), k<T>(1.f), k<T>(-1.f));
     return {select(onRail, mul(rail, sign), value), andNotOf(onRail, slope)};
 }
@@ -275,9 +276,9 @@ template <class T>
 TZM_INLINE Diode<groupsOf<T>> diodePair(T u) {
     // Each choice below is made only where some lane takes its other side: where none does, the
     // choice would give the value it passes on.
-    // One comparison of the magnitude tells whether any lane is outside +-1.3587811 (a NaN is
-    // not, as it is neither below nor above).
-    const bool inRange = none(gt(absOf(u), k<T>(1.3587811f)));
+    // One comparison of the magnitude tells whether every lane is inside +-1.3587811; a NaN is
+    // not, and goes the long way, where it is neither below nor above and so takes the same values.
+    const bool inRange = all(le(absOf(u), k<T>(1.3587811f)));
     const T below = lt(u, k<T>(-1.3587811f)), big = gt(u, k<T>(1.3587811f));
     const T scaled = mul(k<T>(22.078611f), u);
     const T a = inRange ? scaled : select(below, k<T>(-30.f), scaled);
@@ -449,8 +450,9 @@ TZM_INLINE T newtonStep(const Voicing<groupsOf<T>>& c, const Params<groupsOf<T>>
     const T difference = sub(one, J);
     const T dn = none(lt(difference, k<T>(0.25f))) ? difference : maxOf(k<T>(0.25f), difference);
     step = divExact(e, dn);
-    // The same for the clamp of the step, which lets a NaN through as the plain step does.
-    const bool within = none(gt(absOf(step), k<T>(2.f)));
+    // The same for the clamp of the step, which lets a NaN through as the plain step does (a NaN
+    // takes the clamp).
+    const bool within = all(le(absOf(step), k<T>(2.f)));
     return sub(y, within ? step : clampBetween(step, k<T>(-2.f), k<T>(2.f)));
 }
 
@@ -460,9 +462,11 @@ TZM_INLINE T predict(const Voicing<groupsOf<T>>& c, const State<groupsOf<T>>& s,
     const T P1 = c.lowpassWeight, P9 = c.nodeScale, one = k<T>(1.f);
     // The conductance and the damping below are chosen lane by lane only where some lane needs it;
     // where no lane conducts G is 1 in every lane, and a product with it the other factor itself.
-    const T conducting = gt(absOf(s.diodeVoltage), k<T>(0.2f));
-    const bool linear = none(conducting);
-    const T G = linear ? one : select(conducting, add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
+    // A NaN voltage takes the choice, where G is 1 as well.
+    const bool linear = all(le(absOf(s.diodeVoltage), k<T>(0.2f)));
+    const T G = linear ? one
+                       : select(gt(absOf(s.diodeVoltage), k<T>(0.2f)),
+                                add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
     const Amplifier<groupsOf<T>> a0 = amplifier(c, s.sum);
     const T rB = s.ratioBand, rH = s.ratioHigh;
     const T coupling = add(s.couplingState, mul(p.b0, s.s1));
@@ -471,8 +475,8 @@ TZM_INLINE T predict(const Voicing<groupsOf<T>>& c, const State<groupsOf<T>>& s,
     const T b0G = linear ? p.b0 : mul(p.b0, G);
     const T Jp =
         mul(mul(P9, a0.slope), add(one, mul(mul(p.g, rH), add(add(mul(p.k, rB), mul(p.P1g, rB)), b0G))));
-    const T steep = gt(Jp, k<T>(0.95f));
-    const T dp = none(steep) ? sub(one, Jp) : select(steep, k<T>(0.05f), sub(one, Jp));
+    const T dp =
+        all(le(Jp, k<T>(0.95f))) ? sub(one, Jp) : select(gt(Jp, k<T>(0.95f)), k<T>(0.05f), sub(one, Jp));
     return divExact(add(a0.value, mul(a0.slope, sub(mul(P9, B), s.sum))), dp);
 }
 
