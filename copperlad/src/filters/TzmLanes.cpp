@@ -78,6 +78,9 @@ TZM_INLINE V andOf(V a, V b) {
 TZM_INLINE V orOf(V a, V b) {
     return _mm_or_ps(a, b);
 }
+TZM_INLINE V xorOf(V a, V b) {
+    return _mm_xor_ps(a, b);
+}
 /** b where the mask m is clear, 0 where it is set: select(m, 0, b) in one operation. */
 TZM_INLINE V andNotOf(V m, V b) {
     return _mm_andnot_ps(m, b);
@@ -106,6 +109,9 @@ TZM_INLINE V2 andOf(V2 x, V2 y) {
 }
 TZM_INLINE V2 orOf(V2 x, V2 y) {
     return {orOf(x.a, y.a), orOf(x.b, y.b)};
+}
+TZM_INLINE V2 xorOf(V2 x, V2 y) {
+    return {xorOf(x.a, y.a), xorOf(x.b, y.b)};
 }
 TZM_INLINE V2 andNotOf(V2 m, V2 x) {
     return {andNotOf(m.a, x.a), andNotOf(m.b, x.b)};
@@ -229,9 +235,11 @@ TZM_INLINE Amplifier<groupsOf<T>> amplifier(const Voicing<groupsOf<T>>& c, T z) 
     // Off the rails in every lane, the choices below would all fall on these; so they would for
     // a NaN, which the test sends the long way.
     if (all(le(absOf(arg), k<T>(3.f)))) return {value, slope};
+    // On a rail the value is the rail times the sign of arg, 1 or -1 there (|arg| > 3): the rail
+    // with its sign flipped where arg's is set, exactly what the product with -1 does.
     const T onRail = gt(absOf(arg), k<T>(3.f));
-    const T sign = select(gt(arg, zero), k<T>(1.f), k<T>(-1.f));
-    return {select(onRail, mul(rail, sign), value), andNotOf(onRail, slope)};
+    const T railed = xorOf(rail, andOf(arg, k<T>(-0.f)));
+    return {select(onRail, railed, value), andNotOf(onRail, slope)};
 }
 
 /** 2^x and 2^-x for |x| well inside the exponent range, as the scalar form computes them there.
