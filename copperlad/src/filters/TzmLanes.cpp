@@ -149,8 +149,10 @@ template <class T>
 TZM_INLINE T tanhFromRatio(T t, T ratio) {
     // Where no lane is past +-3 the choices would all fall on the product.
     const T product = mul(t, ratio);
-    if (none(gt(absOf(t), k<T>(3.f)))) return product;
-    return select(gt(t, k<T>(3.f)), k<T>(1.f), select(lt(t, k<T>(-3.f)), k<T>(-1.f), product));
+    const T past = gt(absOf(t), k<T>(3.f));
+    if (none(past)) return product;
+    // Past +-3 the value is 1 with the sign of t.
+    return select(past, orOf(k<T>(1.f), andOf(t, k<T>(-0.f))), product);
 }
 
 /** tanhRatio(t); `inside` tells whether every lane is within +-3, where tanhFromRatio is the
