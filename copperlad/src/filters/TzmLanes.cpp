@@ -167,8 +167,8 @@ TZM_INLINE T tanhRatio(T t, bool& inside) {
     return select(within, tanhPoly(mul(t, t)), divExact(k<T>(1.f), a));
 }
 
-/** tanhFromRatio(t, ratio) where `inside` is what tanhRatio(t) told: within +-3 in every lane (no
- * NaN either) no lane is past a rail. */
+/** tanhFromRatio(t, ratio) where `inside` is what tanhRatio(t) told: within +-3 in every lane (and
+ * so no NaN) the value is the product itself. */
 template <class T>
 TZM_INLINE T tanhFromRatio(T t, T ratio, bool inside) {
     return inside ? mul(t, ratio) : tanhFromRatio(t, ratio);
