@@ -78,6 +78,9 @@ TZM_INLINE V andOf(V a, V b) {
 TZM_INLINE V orOf(V a, V b) {
     return _mm_or_ps(a, b);
 }
+TZM_INLINE V xorOf(V a, V b) {
+    return _mm_xor_ps(a, b);
+}
 /** b where the mask m is clear, 0 where it is set: select(m, 0, b) in one operation. */
 TZM_INLINE V andNotOf(V m, V b) {
     return _mm_andnot_ps(m, b);
@@ -106,6 +109,9 @@ TZM_INLINE V2 andOf(V2 x, V2 y) {
 }
 TZM_INLINE V2 orOf(V2 x, V2 y) {
     return {orOf(x.a, y.a), orOf(x.b, y.b)};
+}
+TZM_INLINE V2 xorOf(V2 x, V2 y) {
+    return {xorOf(x.a, y.a), xorOf(x.b, y.b)};
 }
 TZM_INLINE V2 andNotOf(V2 m, V2 x) {
     return {andNotOf(m.a, x.a), andNotOf(m.b, x.b)};
@@ -143,17 +149,29 @@ template <class T>
 TZM_INLINE T tanhFromRatio(T t, T ratio) {
     // Where no lane is past +-3 the choices would all fall on the product.
     const T product = mul(t, ratio);
-    if (none(gt(absOf(t), k<T>(3.f)))) return product;
-    return select(gt(t, k<T>(3.f)), k<T>(1.f), select(lt(t, k<T>(-3.f)), k<T>(-1.f), product));
+    const T past = gt(absOf(t), k<T>(3.f));
+    if (none(past)) return product;
+    // Past +-3 the value is 1 with the sign of t.
+    return select(past, orOf(k<T>(1.f), andOf(t, k<T>(-0.f))), product);
 }
 
+/** tanhRatio(t); `inside` tells whether every lane is within +-3, where tanhFromRatio is the
+ * product alone. */
 template <class T>
-TZM_INLINE T tanhRatio(T t) {
+TZM_INLINE T tanhRatio(T t, bool& inside) {
     // Each branch is computed only where a lane takes it.
     const T a = absOf(t);
-    const T inside = le(a, k<T>(3.f));
-    if (all(inside)) return tanhPoly(mul(t, t));
-    return select(inside, tanhPoly(mul(t, t)), divExact(k<T>(1.f), a));
+    const T within = le(a, k<T>(3.f));
+    inside = all(within);
+    if (inside) return tanhPoly(mul(t, t));
+    return select(within, tanhPoly(mul(t, t)), divExact(k<T>(1.f), a));
+}
+
+/** tanhFromRatio(t, ratio) where `inside` is what tanhRatio(t) told: within +-3 in every lane (and
+ * so no NaN) the value is the product itself. */
+template <class T>
+TZM_INLINE T tanhFromRatio(T t, T ratio, bool inside) {
+    return inside ? mul(t, ratio) : tanhFromRatio(t, ratio);
 }
 
 /** A voicing's constants in every lane, made once for a group's steps: read from the voicing
@@ -216,11 +234,14 @@ TZM_INLINE Amplifier<groupsOf<T>> amplifier(const Voicing<groupsOf<T>>& c, T z) 
     const T rail = select(positive, c.lowerRail, c.upperRailNegated);
     const T th = mul(arg, tanhPoly(mul(arg, arg)));
     const T value = mul(rail, th), slope = mul(c.amplifierGain, sub(mul(th, th), k<T>(1.f)));
-    // Off the rails in every lane, the choices below would all fall on these.
+    // Off the rails in every lane, the choices below would all fall on these; so they would for
+    // a NaN, which the test sends the long way.
+    if (all(le(absOf(arg), k<T>(3.f)))) return {value, slope};
+    // On a rail the value is the rail times the sign of arg, 1 or -1 there (|arg| > 3): the rail
+    // with its sign flipped where arg's is set, exactly what the product with -1 does.
     const T onRail = gt(absOf(arg), k<T>(3.f));
-    if (none(onRail)) return {value, slope};
-    const T sign = select(gt(arg, zero), k<T>(1.f), k<T>(-1.f));
-    return {select(onRail, mul(rail, sign), value), andNotOf(onRail, slope)};
+    const T railed = xorOf(rail, andOf(arg, k<T>(-0.f)));
+    return {select(onRail, railed, value), andNotOf(onRail, slope)};
 }
 
 /** 2^x and 2^-x for |x| well inside the exponent range, as the scalar form computes them there.
@@ -265,8 +286,10 @@ template <class T>
 TZM_INLINE Diode<groupsOf<T>> diodePair(T u) {
     // Each choice below is made only where some lane takes its other side: where none does, the
     // choice would give the value it passes on.
+    // One comparison of the magnitude tells whether every lane is inside +-1.3587811; a NaN is
+    // not, and goes the long way, where it is neither below nor above and so takes the same values.
+    const bool inRange = all(le(absOf(u), k<T>(1.3587811f)));
     const T below = lt(u, k<T>(-1.3587811f)), big = gt(u, k<T>(1.3587811f));
-    const bool inRange = none(orOf(below, big));
     const T scaled = mul(k<T>(22.078611f), u);
     const T a = inRange ? scaled : select(below, k<T>(-30.f), scaled);
     const T small = lt(absOf(a), k<T>(0.5f));
@@ -285,8 +308,10 @@ TZM_INLINE Diode<groupsOf<T>> diodePair(T u) {
         current = select(small, d.current, current);
         conductance = select(small, d.conductance, conductance);
     }
-    current = select(big, k<T>(7.271068e8f), current);
-    conductance = select(big, k<T>(1.6053509e10f), conductance);
+    if (!inRange) {
+        current = select(big, k<T>(7.271068e8f), current);
+        conductance = select(big, k<T>(1.6053509e10f), conductance);
+    }
     return {current, conductance};
 }
 
@@ -395,6 +420,7 @@ struct Nodes {
     using T = Lanes<N>;
     T m, u, l, z, ratioHigh, ratioBand;
     Diode<N> d;
+    bool highInside, bandInside;  // as tanhRatio tells for ratioHigh and ratioBand
 };
 
 template <class T>
@@ -402,10 +428,10 @@ TZM_INLINE Nodes<groupsOf<T>> evaluate(const Voicing<groupsOf<T>>& c, const Stat
                                        const Params<groupsOf<T>>& p, T hp, T y) {
     Nodes<groupsOf<T>> n;
     const T S = c.scale;
-    n.ratioHigh = tanhRatio(mul(S, y));
+    n.ratioHigh = tanhRatio(mul(S, y), n.highInside);
     n.m = add(s.s1, mul(mul(p.g, y), n.ratioHigh));
     n.u = add(s.couplingState, mul(p.b0, n.m));
-    n.ratioBand = tanhRatio(mul(S, n.m));
+    n.ratioBand = tanhRatio(mul(S, n.m), n.bandInside);
     n.l = add(s.s2, mul(mul(p.g, n.m), n.ratioBand));
     n.d = diodePair(n.u);
     const T inner =
@@ -422,7 +448,8 @@ TZM_INLINE T newtonStep(const Voicing<groupsOf<T>>& c, const Params<groupsOf<T>>
     const Amplifier<groupsOf<T>> a = amplifier(c, n.z);
     const T e = sub(y, a.value);
     const T S = c.scale;
-    const T ty = tanhFromRatio(mul(S, y), n.ratioHigh), tm = tanhFromRatio(mul(S, n.m), n.ratioBand);
+    const T ty = tanhFromRatio(mul(S, y), n.ratioHigh, n.highInside);
+    const T tm = tanhFromRatio(mul(S, n.m), n.ratioBand, n.bandInside);
     const T one = k<T>(1.f);
     const T inner = add(mul(sub(one, mul(tm, tm)), p.kPlusP1g), mul(p.b0, n.d.conductance));
     const T J = mul(mul(c.nodeScale, a.slope), add(one, mul(mul(p.g, sub(one, mul(ty, ty))), inner)));
@@ -433,8 +460,9 @@ TZM_INLINE T newtonStep(const Voicing<groupsOf<T>>& c, const Params<groupsOf<T>>
     const T difference = sub(one, J);
     const T dn = none(lt(difference, k<T>(0.25f))) ? difference : maxOf(k<T>(0.25f), difference);
     step = divExact(e, dn);
-    // The same for the clamp of the step, which lets a NaN through as the plain step does.
-    const bool within = none(gt(absOf(step), k<T>(2.f)));
+    // The same for the clamp of the step, which lets a NaN through as the plain step does (a NaN
+    // takes the clamp).
+    const bool within = all(le(absOf(step), k<T>(2.f)));
     return sub(y, within ? step : clampBetween(step, k<T>(-2.f), k<T>(2.f)));
 }
 
@@ -442,18 +470,23 @@ template <class T>
 TZM_INLINE T predict(const Voicing<groupsOf<T>>& c, const State<groupsOf<T>>& s, const Params<groupsOf<T>>& p,
                      T hp) {
     const T P1 = c.lowpassWeight, P9 = c.nodeScale, one = k<T>(1.f);
-    // The conductance and the damping below are chosen lane by lane only where some lane needs it.
-    const T conducting = gt(absOf(s.diodeVoltage), k<T>(0.2f));
-    const T G =
-        none(conducting) ? one : select(conducting, add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
+    // The conductance and the damping below are chosen lane by lane only where some lane needs it;
+    // where no lane conducts G is 1 in every lane, and a product with it the other factor itself.
+    // A NaN voltage takes the choice, where G is 1 as well.
+    const bool linear = all(le(absOf(s.diodeVoltage), k<T>(0.2f)));
+    const T G = linear ? one
+                       : select(gt(absOf(s.diodeVoltage), k<T>(0.2f)),
+                                add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
     const Amplifier<groupsOf<T>> a0 = amplifier(c, s.sum);
     const T rB = s.ratioBand, rH = s.ratioHigh;
+    const T coupling = add(s.couplingState, mul(p.b0, s.s1));
     const T B = add(add(add(hp, mul(mul(p.k, rB), s.s1)), mul(P1, add(s.s2, mul(mul(rB, p.g), s.s1)))),
-                    mul(G, add(s.couplingState, mul(p.b0, s.s1))));
-    const T Jp = mul(mul(P9, a0.slope),
-                     add(one, mul(mul(p.g, rH), add(add(mul(p.k, rB), mul(p.P1g, rB)), mul(p.b0, G)))));
-    const T steep = gt(Jp, k<T>(0.95f));
-    const T dp = none(steep) ? sub(one, Jp) : select(steep, k<T>(0.05f), sub(one, Jp));
+                    linear ? coupling : mul(G, coupling));
+    const T b0G = linear ? p.b0 : mul(p.b0, G);
+    const T Jp =
+        mul(mul(P9, a0.slope), add(one, mul(mul(p.g, rH), add(add(mul(p.k, rB), mul(p.P1g, rB)), b0G))));
+    const T dp =
+        all(le(Jp, k<T>(0.95f))) ? sub(one, Jp) : select(gt(Jp, k<T>(0.95f)), k<T>(0.05f), sub(one, Jp));
     return divExact(add(a0.value, mul(a0.slope, sub(mul(P9, B), s.sum))), dp);
 }
 
@@ -468,7 +501,8 @@ TZM_INLINE void step(const Voicing<groupsOf<T>>& c, State<groupsOf<T>>& s, const
     T step0;
     const T y0 = newtonStep(c, p, evaluate(c, s, p, hp, yp), yp, step0);
     // A small first step ends the iteration; the second is taken only where it was not.
-    const T settled = andOf(gt(step0, k<T>(-0.5f)), lt(step0, k<T>(0.5f)));
+    // -0.5 < step0 < 0.5, false for a NaN as either comparison is.
+    const T settled = lt(absOf(step0), k<T>(0.5f));
     T y = y0;
     if (!all(settled)) {
         T step1;
