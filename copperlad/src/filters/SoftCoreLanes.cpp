@@ -807,36 +807,33 @@ void LaneOversampling::downsample(LaneOversampling* const* held, int n, const La
 }
 
 template <int G, int Levels>
-int LaneOversampling::upsampleLevels(LaneOversampling* const* held, const V* x, LaneSamples* xs) {
+int LaneOversampling::upsampleLevels(LaneOversampling* const* holders, const V* x, LaneSamples* xs) {
+    // The holders and the rings' newest values in locals: every vector store may alias memory, so
+    // what is read through the caller's array or a ring's position would be loaded again after it.
+    LaneOversampling* held[G];
+    for (int g = 0; g < G; ++g) held[g] = holders[g];
     const LaneOversampling& k = *held[0];  // every holder has the same kernels
     const V* newest[G];
     V s[G];
-    for (int g = 0; g < G; ++g) {
-        held[g]->outerUp_.push(x[g]);
-        newest[g] = held[g]->outerUp_.newest();
-    }
+    for (int g = 0; g < G; ++g) newest[g] = held[g]->outerUp_.push(x[g]);
     sums<24, G>(k.outer_, newest, s);
     // Each stage writes into the other of two buffers, so that the last writes into xs.
     LaneSamples spare[G];
     const auto buffer = [&](int stage) { return (Levels - stage) % 2 == 0 ? xs : spare; };
     for (int g = 0; g < G; ++g) {
         buffer(0)[g][0] = mul(set(2.f), s[g]);
-        buffer(0)[g][1] = mul(set(SoftCore::kOuterUpCentre), held[g]->outerUp_.back(11));
+        buffer(0)[g][1] = mul(set(SoftCore::kOuterUpCentre), newest[g][11]);
     }
     int count = 2;
     for (int level = 0; level < Levels; ++level) {
         const LaneSamples* from = buffer(level);
         LaneSamples* next = buffer(level + 1);
         for (int t = 0; t < count; ++t) {
-            for (int g = 0; g < G; ++g) {
-                Ring<8>& up = held[g]->innerUp_[level];
-                up.push(from[g][t]);
-                newest[g] = up.newest();
-            }
+            for (int g = 0; g < G; ++g) newest[g] = held[g]->innerUp_[level].push(from[g][t]);
             sums<8, G>(k.inner_, newest, s);
             for (int g = 0; g < G; ++g) {
                 next[g][2 * t] = mul(set(2.f), s[g]);
-                next[g][2 * t + 1] = mul(set(SoftCore::kInnerUpCentre), held[g]->innerUp_[level].back(3));
+                next[g][2 * t + 1] = mul(set(SoftCore::kInnerUpCentre), newest[g][3]);
             }
         }
         count *= 2;
@@ -845,9 +842,13 @@ int LaneOversampling::upsampleLevels(LaneOversampling* const* held, const V* x, 
 }
 
 template <int G, int Levels>
-void LaneOversampling::downsampleLevels(LaneOversampling* const* held, const LaneSamples* ys, V* out) {
+void LaneOversampling::downsampleLevels(LaneOversampling* const* holders, const LaneSamples* ys, V* out) {
+    // In locals, as in upsampleLevels.
+    LaneOversampling* held[G];
+    for (int g = 0; g < G; ++g) held[g] = holders[g];
     const LaneOversampling& k = *held[0];
     const V* newest[G];
+    const V* centre[G];
     V s[G];
     // The first stage reads ys, the others the halves the one before wrote in place.
     LaneSamples v[G];
@@ -857,23 +858,20 @@ void LaneOversampling::downsampleLevels(LaneOversampling* const* held, const Lan
         count /= 2;
         for (int t = 0; t < count; ++t) {
             for (int g = 0; g < G; ++g) {
-                held[g]->innerDownB_[level].push(from[g][2 * t + 1]);
-                held[g]->innerDownA_[level].push(from[g][2 * t]);
-                newest[g] = held[g]->innerDownB_[level].newest();
+                newest[g] = held[g]->innerDownB_[level].push(from[g][2 * t + 1]);
+                centre[g] = held[g]->innerDownA_[level].push(from[g][2 * t]);
             }
             sums<8, G>(k.inner_, newest, s);
-            for (int g = 0; g < G; ++g)
-                v[g][t] = add(s[g], mul(k.inner_.centre, held[g]->innerDownA_[level].back(3)));
+            for (int g = 0; g < G; ++g) v[g][t] = add(s[g], mul(k.inner_.centre, centre[g][3]));
         }
         from = v;
     }
     for (int g = 0; g < G; ++g) {
-        held[g]->outerDownB_.push(from[g][1]);
-        held[g]->outerDownA_.push(from[g][0]);
-        newest[g] = held[g]->outerDownB_.newest();
+        newest[g] = held[g]->outerDownB_.push(from[g][1]);
+        centre[g] = held[g]->outerDownA_.push(from[g][0]);
     }
     sums<24, G>(k.outer_, newest, s);
-    for (int g = 0; g < G; ++g) out[g] = add(s[g], mul(k.outer_.centre, held[g]->outerDownA_.back(11)));
+    for (int g = 0; g < G; ++g) out[g] = add(s[g], mul(k.outer_.centre, centre[g][11]));
 }
 
 template int LaneOversampling::upsample<1>(LaneOversampling* const*, int, const V*, LaneSamples*);
