@@ -12,8 +12,15 @@ namespace kq31 {
 namespace {
 
 using namespace lanes;
+
+/** |x| lane by lane, as lanes::absOf gives it: the sign bit cleared, here by an AND with the mask
+ * of the other bits, which can take its mask straight from memory where the AND NOT of the sign
+ * bit needs it built in a register first. */
+KQ31_INLINE V absOf(V x) {
+    return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+}
+
 // The plain forms beside the grouped ones below, in one overload set.
-using lanes::absOf;
 using lanes::add;
 using lanes::all;
 using lanes::divExact;
@@ -116,7 +123,7 @@ KQ31_INLINE auto andOf(const A& a, const B& b) {
 }
 template <int G>
 KQ31_INLINE Vs<G> absOf(const Vs<G>& a) {
-    return eachGroup([](V x) { return lanes::absOf(x); }, a);
+    return eachGroup([](V x) { return absOf(x); }, a);
 }
 template <class M, class A, class B>
 requires(groupsOf<M> > 1 || Grouped<A, B>) KQ31_INLINE auto select(const M& m, const A& a, const B& b) {
