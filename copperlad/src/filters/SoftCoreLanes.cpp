@@ -290,6 +290,10 @@ struct Stages {
 struct SoftCore::LaneGroup {
     LaneShape own;  // the constants when none are kept
     Stages<1> st;
+    // Where several groups stepping as one read and write the sections (hp s1, s2, v, lp s1, s2,
+    // v) instead of in st: the holder's lanes, so they need no copy there, or `spare`.
+    V* sections = nullptr;
+    V spare[6];
 };
 
 void SoftCore::gatherShape(LaneShape& sh, SoftCore* const* cores) {
@@ -404,13 +408,20 @@ void SoftCore::stageGroups(LaneOversampling* held, SoftCore* const* cores, const
             }
             groups[g].st.sh.of[0] = &k.shape;
         }
+        LaneGroup& gr = groups[g];
         if (held) {
-            const V* v = held[g].sections_;
-            groups[g].st.hp = {v[0], v[1], v[2]};
-            groups[g].st.lp = {v[3], v[4], v[5]};
-            gatherCoefs(groups[g], in + 4 * g);
+            V* v = held[g].sections_;
+            if (G == 1) {
+                gr.st.hp = {v[0], v[1], v[2]};
+                gr.st.lp = {v[3], v[4], v[5]};
+            }
+            gr.sections = v;
+            gatherCoefs(gr, in + 4 * g);
         } else {
-            gatherGroup(groups[g], four, in + 4 * g);
+            gatherGroup(gr, four, in + 4 * g);
+            gr.sections = gr.spare;
+            const V v[6] = {gr.st.hp.s1, gr.st.hp.s2, gr.st.hp.v, gr.st.lp.s1, gr.st.lp.s2, gr.st.lp.v};
+            std::copy(v, v + 6, gr.spare);
         }
     }
     // One loop per family and clip, so neither is tested inside it.
@@ -422,9 +433,16 @@ void SoftCore::stageGroups(LaneOversampling* held, SoftCore* const* cores, const
                              : stepGroups<G, false, false>(groups.data(), n, xs, ys);
     for (int g = 0; g < G; ++g) {
         if (!held) {
-            scatterGroup(groups[g], cores + 4 * g);
+            LaneGroup& gr = groups[g];
+            if (G > 1) {
+                gr.st.hp = {gr.spare[0], gr.spare[1], gr.spare[2]};
+                gr.st.lp = {gr.spare[3], gr.spare[4], gr.spare[5]};
+            }
+            scatterGroup(gr, cores + 4 * g);
             continue;
         }
+        held[g].finiteKnown_ = false;
+        if (G > 1) continue;  // stepped in place
         const Stages<1>& st = groups[g].st;
         V* v = held[g].sections_;
         v[0] = st.hp.s1;
@@ -433,7 +451,6 @@ void SoftCore::stageGroups(LaneOversampling* held, SoftCore* const* cores, const
         v[3] = st.lp.s1;
         v[4] = st.lp.s2;
         v[5] = st.lp.v;
-        held[g].finiteKnown_ = false;
     }
 }
 
@@ -556,12 +573,13 @@ void SoftCore::stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneS
     for (int g = 0; g < G; ++g) {
         const Stages<1>& gr = groups[g].st;
         st.sh.of[g] = gr.sh.of[0];
-        put(st.hp.s1, g, gr.hp.s1);
-        put(st.hp.s2, g, gr.hp.s2);
-        put(st.hp.v, g, gr.hp.v);
-        put(st.lp.s1, g, gr.lp.s1);
-        put(st.lp.s2, g, gr.lp.s2);
-        put(st.lp.v, g, gr.lp.v);
+        const V* v = groups[g].sections;
+        put(st.hp.s1, g, v[0]);
+        put(st.hp.s2, g, v[1]);
+        put(st.hp.v, g, v[2]);
+        put(st.lp.s1, g, v[3]);
+        put(st.lp.s2, g, v[4]);
+        put(st.lp.v, g, v[5]);
         put(st.gHp, g, gr.gHp);
         put(st.gLp, g, gr.gLp);
         put(st.kHp, g, gr.kHp);
@@ -578,9 +596,13 @@ void SoftCore::stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneS
         for (int g = 0; g < G; ++g) ys[g][t] = part(y, g);
     }
     for (int g = 0; g < G; ++g) {
-        Stages<1>& gr = groups[g].st;
-        gr.hp = {part(st.hp.s1, g), part(st.hp.s2, g), part(st.hp.v, g)};
-        gr.lp = {part(st.lp.s1, g), part(st.lp.s2, g), part(st.lp.v, g)};
+        V* v = groups[g].sections;
+        v[0] = part(st.hp.s1, g);
+        v[1] = part(st.hp.s2, g);
+        v[2] = part(st.hp.v, g);
+        v[3] = part(st.lp.s1, g);
+        v[4] = part(st.lp.s2, g);
+        v[5] = part(st.lp.v, g);
     }
 }
 
