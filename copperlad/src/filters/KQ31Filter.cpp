@@ -316,17 +316,33 @@ void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
     float* left = outputs[AUDIO_L_OUTPUT].voltages;
     float* right = outputs[AUDIO_R_OUTPUT].voltages;
     const int step = rightPatched ? 2 : 1;
-    const auto write = [&](auto limit) {
-        for (int i = 0; i < written; ++i) {
+    const auto write = [&](int from, auto limit) {
+        for (int i = from; i < written; ++i) {
             const float yl = limit(y[step * i] * kCoreToVolts);
             left[i] = yl;
             right[i] = rightPatched ? limit(y[step * i + 1] * kCoreToVolts) : yl;
         }
     };
-    if (q == 0)
-        write([](float v) { return copperlad::softLimit(v); });
-    else
-        write([](float v) { return std::clamp(v, -11.7f, 11.7f); });
+    if (q == 0) return write(0, [](float v) { return copperlad::softLimit(v); });
+    // Four voices at a time: maxps and minps return their second operand where a compare fails,
+    // so the clamp gives what std::clamp gives, a NaN included.
+    const auto clampFour = [](__m128 v) {
+        return _mm_min_ps(_mm_set1_ps(11.7f),
+                          _mm_max_ps(_mm_set1_ps(-11.7f), _mm_mul_ps(v, _mm_set1_ps(kCoreToVolts))));
+    };
+    int i = 0;
+    for (; i + 4 <= written; i += 4) {
+        if (rightPatched) {
+            const __m128 a = _mm_loadu_ps(y + 2 * i), b = _mm_loadu_ps(y + 2 * i + 4);
+            _mm_storeu_ps(left + i, clampFour(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))));
+            _mm_storeu_ps(right + i, clampFour(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+        } else {
+            const __m128 l = clampFour(_mm_loadu_ps(y + i));
+            _mm_storeu_ps(left + i, l);
+            _mm_storeu_ps(right + i, l);
+        }
+    }
+    write(i, [](float v) { return std::clamp(v, -11.7f, 11.7f); });
 }
 
 float KQ31Filter::processSide(kq31::KQ31Filter& first, kq31::KQ31Filter& second, float x, float gHp,
