@@ -288,18 +288,30 @@ class CoreLanes {
 void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
     CoreLanes lanes(heldLanes_, keptShapes_, coreGeneration_, lanePlan_);
     // Every core takes the same drive: the first works out its fields, the rest copy them.
-    const kq31::SoftCore& first = voices_[0].left;
     voices_[0].left.setDrive(k);
+    const kq31::SoftCore::DriveFields first = voices_[0].left.driveFields();
+    // cv(input, i) of the audio inputs (a port's channels never exceed its voltages), their channels
+    // and voltages read once: the cores' stores may alias them, and would have them read again for
+    // every voice.
+    struct PolyInput {
+        const float* voltages;
+        int channels;
+        float operator()(int i) const {
+            return channels == 1 ? voltages[0] : (i < channels ? voltages[i] : 0.f);
+        }
+    };
+    const PolyInput inLeft{inputs[AUDIO_L_INPUT].voltages, inputs[AUDIO_L_INPUT].getChannels()};
+    const PolyInput inRight{inputs[AUDIO_R_INPUT].voltages, inputs[AUDIO_R_INPUT].getChannels()};
     for (int i = 0; i < n; ++i) {
         VoiceBlock& v = voices_[i];
         for (int s = 0; s < 4; ++s) v.smooth[s].step(v.target[s]);
         const float gLp = v.smooth[0].value, gHp = v.smooth[1].value;
         const float kLp = v.smooth[2].value, kHp = v.smooth[3].value;
         v.left.setDriveLike(first);
-        lanes.add(v.left, cv(AUDIO_L_INPUT, i) * kVoltsToCore, gHp, kHp, gLp, kLp);
+        lanes.add(v.left, inLeft(i) * kVoltsToCore, gHp, kHp, gLp, kLp);
         if (rightPatched) {
             v.right.setDriveLike(first);
-            lanes.add(v.right, cv(AUDIO_R_INPUT, i) * kVoltsToCore, gHp, kHp, gLp, kLp);
+            lanes.add(v.right, inRight(i) * kVoltsToCore, gHp, kHp, gLp, kLp);
         }
     }
     lanes.run(static_cast<uint32_t>(2 * n + (rightPatched ? 1 : 0)));
