@@ -174,6 +174,13 @@ class CoreLanes {
         in.kLp = kLp;
         inOf_[j] = &in;
     }
+    /** add of a core that takes the coefficients of the job added before it. */
+    void addLike(kq31::SoftCore& core, float x) {
+        const int j = count_++;
+        cores_[j] = &core;
+        x_[j] = x;
+        inOf_[j] = inOf_[j - 1];
+    }
 
     /** `key` names the cores at the jobs (their voices and sides); while it and the generation
      * stay, whether they can run together stays too. */
@@ -229,10 +236,11 @@ class CoreLanes {
 
     void runOne(int j) {
         kq31::SoftCore& core = *cores_[j];
-        kq31::SoftCore::LaneStage& in = in_[j];
-        const int n = core.upsample(x_[j], in.x);
+        const kq31::SoftCore::LaneStage& in = *inOf_[j];
+        std::array<float, 8> xs;
+        const int n = core.upsample(x_[j], xs);
         std::array<float, 8> out;
-        for (int t = 0; t < n; ++t) out[t] = core.stage(in.x[t], in.gHp, in.kHp, in.gLp, in.kLp);
+        for (int t = 0; t < n; ++t) out[t] = core.stage(xs[t], in.gHp, in.kHp, in.gLp, in.kLp);
         y_[j] = core.downsample(out);
         if (core.stateFinite()) finite_ |= 1u << j;
     }
@@ -311,7 +319,7 @@ void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
         lanes.add(v.left, inLeft(i) * kVoltsToCore, gHp, kHp, gLp, kLp);
         if (rightPatched) {
             v.right.setDriveLike(first);
-            lanes.add(v.right, inRight(i) * kVoltsToCore, gHp, kHp, gLp, kLp);
+            lanes.addLike(v.right, inRight(i) * kVoltsToCore);
         }
     }
     lanes.run(static_cast<uint32_t>(2 * n + (rightPatched ? 1 : 0)));

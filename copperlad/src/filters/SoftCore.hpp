@@ -110,7 +110,7 @@ class SoftCore {
     /** The drive a core holds and the fields it derived from it, as setDriveLike copies them. */
     struct DriveFields {
         float drive, clipLevel, gain, clip;
-        bool active;
+        int32_t active;
     };
     DriveFields driveFields() const {
         return {drive_, voicing.driveClipLevel, driveGain_, driveClip_, driveActive_};
@@ -202,7 +202,7 @@ class SoftCore {
     float drive() const { return drive_; }
     float driveGain() const { return driveGain_; }
     float driveClip() const { return driveClip_; }
-    bool driveActive() const { return driveActive_; }
+    bool driveActive() const { return driveActive_ != 0; }
 
   private:
     friend class LaneOversampling;
@@ -266,7 +266,9 @@ class SoftCore {
     float korgBias_ = 0.f;         // b
     float korgBiasSigmoid_ = 0.f;  // Tb
     float korgSlopeInv_ = 1.f;
-    bool driveActive_ = false;
+    // 0 or 1, as an int: a store of a byte may alias anything for the compiler, which would then
+    // read again whatever it kept of other objects (the owner copies the drive to every core).
+    int32_t driveActive_ = 0;
     float drive_ = 0.f;
     float lastInput_ = 0.f;
     float driveGain_ = 1.f;
