@@ -257,8 +257,9 @@ class CoreLanes {
         std::array<const kq31::SoftCore::LaneStage*, 4 * G> repeatedIn;
         std::array<float, 4 * G> repeatedX;
         if (real < 4 * G) {
-            for (int i = 0; i < 4 * G; ++i) {
-                const int j = first + i % real;
+            // Lane i repeats job i % real, counted rather than divided for.
+            for (int i = 0, r = 0; i < 4 * G; ++i, r = r + 1 == real ? 0 : r + 1) {
+                const int j = first + r;
                 repeatedCores[i] = cores_[j];
                 repeatedIn[i] = inOf_[j];
                 repeatedX[i] = x_[j];
