@@ -174,6 +174,13 @@ class CoreLanes {
         in.kLp = kLp;
         inOf_[j] = &in;
     }
+    /** add of a core that takes the coefficients of the job added before it. */
+    void addLike(kq31::SoftCore& core, float x) {
+        const int j = count_++;
+        cores_[j] = &core;
+        x_[j] = x;
+        inOf_[j] = inOf_[j - 1];
+    }
 
     /** `key` names the cores at the jobs (their voices and sides); while it and the generation
      * stay, whether they can run together stays too. */
@@ -229,10 +236,11 @@ class CoreLanes {
 
     void runOne(int j) {
         kq31::SoftCore& core = *cores_[j];
-        kq31::SoftCore::LaneStage& in = in_[j];
-        const int n = core.upsample(x_[j], in.x);
+        const kq31::SoftCore::LaneStage& in = *inOf_[j];
+        std::array<float, 8> xs;
+        const int n = core.upsample(x_[j], xs);
         std::array<float, 8> out;
-        for (int t = 0; t < n; ++t) out[t] = core.stage(in.x[t], in.gHp, in.kHp, in.gLp, in.kLp);
+        for (int t = 0; t < n; ++t) out[t] = core.stage(xs[t], in.gHp, in.kHp, in.gLp, in.kLp);
         y_[j] = core.downsample(out);
         if (core.stateFinite()) finite_ |= 1u << j;
     }
@@ -249,8 +257,9 @@ class CoreLanes {
         std::array<const kq31::SoftCore::LaneStage*, 4 * G> repeatedIn;
         std::array<float, 4 * G> repeatedX;
         if (real < 4 * G) {
-            for (int i = 0; i < 4 * G; ++i) {
-                const int j = first + i % real;
+            // Lane i repeats job i % real, counted rather than divided for.
+            for (int i = 0, r = 0; i < 4 * G; ++i, r = r + 1 == real ? 0 : r + 1) {
+                const int j = first + r;
                 repeatedCores[i] = cores_[j];
                 repeatedIn[i] = inOf_[j];
                 repeatedX[i] = x_[j];
@@ -288,18 +297,30 @@ class CoreLanes {
 void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
     CoreLanes lanes(heldLanes_, keptShapes_, coreGeneration_, lanePlan_);
     // Every core takes the same drive: the first works out its fields, the rest copy them.
-    const kq31::SoftCore& first = voices_[0].left;
     voices_[0].left.setDrive(k);
+    const kq31::SoftCore::DriveFields first = voices_[0].left.driveFields();
+    // cv(input, i) of the audio inputs (a port's channels never exceed its voltages), their channels
+    // and voltages read once: the cores' stores may alias them, and would have them read again for
+    // every voice.
+    struct PolyInput {
+        const float* voltages;
+        int channels;
+        float operator()(int i) const {
+            return channels == 1 ? voltages[0] : (i < channels ? voltages[i] : 0.f);
+        }
+    };
+    const PolyInput inLeft{inputs[AUDIO_L_INPUT].voltages, inputs[AUDIO_L_INPUT].getChannels()};
+    const PolyInput inRight{inputs[AUDIO_R_INPUT].voltages, inputs[AUDIO_R_INPUT].getChannels()};
     for (int i = 0; i < n; ++i) {
         VoiceBlock& v = voices_[i];
         for (int s = 0; s < 4; ++s) v.smooth[s].step(v.target[s]);
         const float gLp = v.smooth[0].value, gHp = v.smooth[1].value;
         const float kLp = v.smooth[2].value, kHp = v.smooth[3].value;
         v.left.setDriveLike(first);
-        lanes.add(v.left, cv(AUDIO_L_INPUT, i) * kVoltsToCore, gHp, kHp, gLp, kLp);
+        lanes.add(v.left, inLeft(i) * kVoltsToCore, gHp, kHp, gLp, kLp);
         if (rightPatched) {
             v.right.setDriveLike(first);
-            lanes.add(v.right, cv(AUDIO_R_INPUT, i) * kVoltsToCore, gHp, kHp, gLp, kLp);
+            lanes.addLike(v.right, inRight(i) * kVoltsToCore);
         }
     }
     lanes.run(static_cast<uint32_t>(2 * n + (rightPatched ? 1 : 0)));
@@ -316,17 +337,33 @@ void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
     float* left = outputs[AUDIO_L_OUTPUT].voltages;
     float* right = outputs[AUDIO_R_OUTPUT].voltages;
     const int step = rightPatched ? 2 : 1;
-    const auto write = [&](auto limit) {
-        for (int i = 0; i < written; ++i) {
+    const auto write = [&](int from, auto limit) {
+        for (int i = from; i < written; ++i) {
             const float yl = limit(y[step * i] * kCoreToVolts);
             left[i] = yl;
             right[i] = rightPatched ? limit(y[step * i + 1] * kCoreToVolts) : yl;
         }
     };
-    if (q == 0)
-        write([](float v) { return copperlad::softLimit(v); });
-    else
-        write([](float v) { return std::clamp(v, -11.7f, 11.7f); });
+    if (q == 0) return write(0, [](float v) { return copperlad::softLimit(v); });
+    // Four voices at a time: maxps and minps return their second operand where a compare fails,
+    // so the clamp gives what std::clamp gives, a NaN included.
+    const auto clampFour = [](__m128 v) {
+        return _mm_min_ps(_mm_set1_ps(11.7f),
+                          _mm_max_ps(_mm_set1_ps(-11.7f), _mm_mul_ps(v, _mm_set1_ps(kCoreToVolts))));
+    };
+    int i = 0;
+    for (; i + 4 <= written; i += 4) {
+        if (rightPatched) {
+            const __m128 a = _mm_loadu_ps(y + 2 * i), b = _mm_loadu_ps(y + 2 * i + 4);
+            _mm_storeu_ps(left + i, clampFour(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))));
+            _mm_storeu_ps(right + i, clampFour(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+        } else {
+            const __m128 l = clampFour(_mm_loadu_ps(y + i));
+            _mm_storeu_ps(left + i, l);
+            _mm_storeu_ps(right + i, l);
+        }
+    }
+    write(i, [](float v) { return std::clamp(v, -11.7f, 11.7f); });
 }
 
 float KQ31Filter::processSide(kq31::KQ31Filter& first, kq31::KQ31Filter& second, float x, float gHp,

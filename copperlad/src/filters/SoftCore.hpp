@@ -107,16 +107,27 @@ class SoftCore {
         drive_ = k;
         deriveDrive();
     }
+    /** The drive a core holds and the fields it derived from it, as setDriveLike copies them. */
+    struct DriveFields {
+        float drive, clipLevel, gain, clip;
+        int32_t active;
+    };
+    DriveFields driveFields() const {
+        return {drive_, voicing.driveClipLevel, driveGain_, driveClip_, driveActive_};
+    }
     /** setDrive(other.drive()) from the fields `other` derived, where they are this core's too. */
-    void setDriveLike(const SoftCore& other) {
-        if (other.drive_ == drive_) return;
-        if (voicing.driveClipLevel != other.voicing.driveClipLevel) return setDrive(other.drive_);
-        drive_ = other.drive_;
-        driveActive_ = other.driveActive_;
+    void setDriveLike(const SoftCore& other) { setDriveLike(other.driveFields()); }
+    /** setDriveLike of the core whose fields `other` holds; read once, they stay in registers while
+     * several cores take them. */
+    void setDriveLike(const DriveFields& other) {
+        if (other.drive == drive_) return;
+        if (voicing.driveClipLevel != other.clipLevel) return setDrive(other.drive);
+        drive_ = other.drive;
+        driveActive_ = other.active;
         // An inactive drive leaves its gain and clip as they were, which may differ between cores.
         if (!driveActive_) return;
-        driveGain_ = other.driveGain_;
-        driveClip_ = other.driveClip_;
+        driveGain_ = other.gain;
+        driveClip_ = other.clip;
     }
     /** The cutoffs (Hz) and resonance controls (0..1) of one tick turned into coefficients. */
     Coefs mapCoefs(float fLp, float fHp, float rLp, float rHp) const;
@@ -191,7 +202,7 @@ class SoftCore {
     float drive() const { return drive_; }
     float driveGain() const { return driveGain_; }
     float driveClip() const { return driveClip_; }
-    bool driveActive() const { return driveActive_; }
+    bool driveActive() const { return driveActive_ != 0; }
 
   private:
     friend class LaneOversampling;
@@ -255,7 +266,9 @@ class SoftCore {
     float korgBias_ = 0.f;         // b
     float korgBiasSigmoid_ = 0.f;  // Tb
     float korgSlopeInv_ = 1.f;
-    bool driveActive_ = false;
+    // 0 or 1, as an int: a store of a byte may alias anything for the compiler, which would then
+    // read again whatever it kept of other objects (the owner copies the drive to every core).
+    int32_t driveActive_ = 0;
     float drive_ = 0.f;
     float lastInput_ = 0.f;
     float driveGain_ = 1.f;

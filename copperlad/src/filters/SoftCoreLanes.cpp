@@ -12,8 +12,15 @@ namespace kq31 {
 namespace {
 
 using namespace lanes;
+
+/** |x| lane by lane, as lanes::absOf gives it: the sign bit cleared, here by an AND with the mask
+ * of the other bits, which can take its mask straight from memory where the AND NOT of the sign
+ * bit needs it built in a register first. */
+KQ31_INLINE V absOf(V x) {
+    return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+}
+
 // The plain forms beside the grouped ones below, in one overload set.
-using lanes::absOf;
 using lanes::add;
 using lanes::all;
 using lanes::divExact;
@@ -116,7 +123,7 @@ KQ31_INLINE auto andOf(const A& a, const B& b) {
 }
 template <int G>
 KQ31_INLINE Vs<G> absOf(const Vs<G>& a) {
-    return eachGroup([](V x) { return lanes::absOf(x); }, a);
+    return eachGroup([](V x) { return absOf(x); }, a);
 }
 template <class M, class A, class B>
 requires(groupsOf<M> > 1 || Grouped<A, B>) KQ31_INLINE auto select(const M& m, const A& a, const B& b) {
@@ -283,6 +290,10 @@ struct Stages {
 struct SoftCore::LaneGroup {
     LaneShape own;  // the constants when none are kept
     Stages<1> st;
+    // Where several groups stepping as one read and write the sections (hp s1, s2, v, lp s1, s2,
+    // v) instead of in st: the holder's lanes, so they need no copy there, or `spare`.
+    V* sections = nullptr;
+    V spare[6];
 };
 
 void SoftCore::gatherShape(LaneShape& sh, SoftCore* const* cores) {
@@ -397,13 +408,20 @@ void SoftCore::stageGroups(LaneOversampling* held, SoftCore* const* cores, const
             }
             groups[g].st.sh.of[0] = &k.shape;
         }
+        LaneGroup& gr = groups[g];
         if (held) {
-            const V* v = held[g].sections_;
-            groups[g].st.hp = {v[0], v[1], v[2]};
-            groups[g].st.lp = {v[3], v[4], v[5]};
-            gatherCoefs(groups[g], in + 4 * g);
+            V* v = held[g].sections_;
+            if (G == 1) {
+                gr.st.hp = {v[0], v[1], v[2]};
+                gr.st.lp = {v[3], v[4], v[5]};
+            }
+            gr.sections = v;
+            gatherCoefs(gr, in + 4 * g);
         } else {
-            gatherGroup(groups[g], four, in + 4 * g);
+            gatherGroup(gr, four, in + 4 * g);
+            gr.sections = gr.spare;
+            const V v[6] = {gr.st.hp.s1, gr.st.hp.s2, gr.st.hp.v, gr.st.lp.s1, gr.st.lp.s2, gr.st.lp.v};
+            std::copy(v, v + 6, gr.spare);
         }
     }
     // One loop per family and clip, so neither is tested inside it.
@@ -415,9 +433,16 @@ void SoftCore::stageGroups(LaneOversampling* held, SoftCore* const* cores, const
                              : stepGroups<G, false, false>(groups.data(), n, xs, ys);
     for (int g = 0; g < G; ++g) {
         if (!held) {
-            scatterGroup(groups[g], cores + 4 * g);
+            LaneGroup& gr = groups[g];
+            if (G > 1) {
+                gr.st.hp = {gr.spare[0], gr.spare[1], gr.spare[2]};
+                gr.st.lp = {gr.spare[3], gr.spare[4], gr.spare[5]};
+            }
+            scatterGroup(gr, cores + 4 * g);
             continue;
         }
+        held[g].finiteKnown_ = false;
+        if (G > 1) continue;  // stepped in place
         const Stages<1>& st = groups[g].st;
         V* v = held[g].sections_;
         v[0] = st.hp.s1;
@@ -426,7 +451,6 @@ void SoftCore::stageGroups(LaneOversampling* held, SoftCore* const* cores, const
         v[3] = st.lp.s1;
         v[4] = st.lp.s2;
         v[5] = st.lp.v;
-        held[g].finiteKnown_ = false;
     }
 }
 
@@ -549,12 +573,13 @@ void SoftCore::stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneS
     for (int g = 0; g < G; ++g) {
         const Stages<1>& gr = groups[g].st;
         st.sh.of[g] = gr.sh.of[0];
-        put(st.hp.s1, g, gr.hp.s1);
-        put(st.hp.s2, g, gr.hp.s2);
-        put(st.hp.v, g, gr.hp.v);
-        put(st.lp.s1, g, gr.lp.s1);
-        put(st.lp.s2, g, gr.lp.s2);
-        put(st.lp.v, g, gr.lp.v);
+        const V* v = groups[g].sections;
+        put(st.hp.s1, g, v[0]);
+        put(st.hp.s2, g, v[1]);
+        put(st.hp.v, g, v[2]);
+        put(st.lp.s1, g, v[3]);
+        put(st.lp.s2, g, v[4]);
+        put(st.lp.v, g, v[5]);
         put(st.gHp, g, gr.gHp);
         put(st.gLp, g, gr.gLp);
         put(st.kHp, g, gr.kHp);
@@ -571,9 +596,13 @@ void SoftCore::stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneS
         for (int g = 0; g < G; ++g) ys[g][t] = part(y, g);
     }
     for (int g = 0; g < G; ++g) {
-        Stages<1>& gr = groups[g].st;
-        gr.hp = {part(st.hp.s1, g), part(st.hp.s2, g), part(st.hp.v, g)};
-        gr.lp = {part(st.lp.s1, g), part(st.lp.s2, g), part(st.lp.v, g)};
+        V* v = groups[g].sections;
+        v[0] = part(st.hp.s1, g);
+        v[1] = part(st.hp.s2, g);
+        v[2] = part(st.hp.v, g);
+        v[3] = part(st.lp.s1, g);
+        v[4] = part(st.lp.s2, g);
+        v[5] = part(st.lp.v, g);
     }
 }
 
@@ -807,36 +836,33 @@ void LaneOversampling::downsample(LaneOversampling* const* held, int n, const La
 }
 
 template <int G, int Levels>
-int LaneOversampling::upsampleLevels(LaneOversampling* const* held, const V* x, LaneSamples* xs) {
+int LaneOversampling::upsampleLevels(LaneOversampling* const* holders, const V* x, LaneSamples* xs) {
+    // The holders and the rings' newest values in locals: every vector store may alias memory, so
+    // what is read through the caller's array or a ring's position would be loaded again after it.
+    LaneOversampling* held[G];
+    for (int g = 0; g < G; ++g) held[g] = holders[g];
     const LaneOversampling& k = *held[0];  // every holder has the same kernels
     const V* newest[G];
     V s[G];
-    for (int g = 0; g < G; ++g) {
-        held[g]->outerUp_.push(x[g]);
-        newest[g] = held[g]->outerUp_.newest();
-    }
+    for (int g = 0; g < G; ++g) newest[g] = held[g]->outerUp_.push(x[g]);
     sums<24, G>(k.outer_, newest, s);
     // Each stage writes into the other of two buffers, so that the last writes into xs.
     LaneSamples spare[G];
     const auto buffer = [&](int stage) { return (Levels - stage) % 2 == 0 ? xs : spare; };
     for (int g = 0; g < G; ++g) {
         buffer(0)[g][0] = mul(set(2.f), s[g]);
-        buffer(0)[g][1] = mul(set(SoftCore::kOuterUpCentre), held[g]->outerUp_.back(11));
+        buffer(0)[g][1] = mul(set(SoftCore::kOuterUpCentre), newest[g][11]);
     }
     int count = 2;
     for (int level = 0; level < Levels; ++level) {
         const LaneSamples* from = buffer(level);
         LaneSamples* next = buffer(level + 1);
         for (int t = 0; t < count; ++t) {
-            for (int g = 0; g < G; ++g) {
-                Ring<8>& up = held[g]->innerUp_[level];
-                up.push(from[g][t]);
-                newest[g] = up.newest();
-            }
+            for (int g = 0; g < G; ++g) newest[g] = held[g]->innerUp_[level].push(from[g][t]);
             sums<8, G>(k.inner_, newest, s);
             for (int g = 0; g < G; ++g) {
                 next[g][2 * t] = mul(set(2.f), s[g]);
-                next[g][2 * t + 1] = mul(set(SoftCore::kInnerUpCentre), held[g]->innerUp_[level].back(3));
+                next[g][2 * t + 1] = mul(set(SoftCore::kInnerUpCentre), newest[g][3]);
             }
         }
         count *= 2;
@@ -845,9 +871,13 @@ int LaneOversampling::upsampleLevels(LaneOversampling* const* held, const V* x, 
 }
 
 template <int G, int Levels>
-void LaneOversampling::downsampleLevels(LaneOversampling* const* held, const LaneSamples* ys, V* out) {
+void LaneOversampling::downsampleLevels(LaneOversampling* const* holders, const LaneSamples* ys, V* out) {
+    // In locals, as in upsampleLevels.
+    LaneOversampling* held[G];
+    for (int g = 0; g < G; ++g) held[g] = holders[g];
     const LaneOversampling& k = *held[0];
     const V* newest[G];
+    const V* centre[G];
     V s[G];
     // The first stage reads ys, the others the halves the one before wrote in place.
     LaneSamples v[G];
@@ -857,23 +887,20 @@ void LaneOversampling::downsampleLevels(LaneOversampling* const* held, const Lan
         count /= 2;
         for (int t = 0; t < count; ++t) {
             for (int g = 0; g < G; ++g) {
-                held[g]->innerDownB_[level].push(from[g][2 * t + 1]);
-                held[g]->innerDownA_[level].push(from[g][2 * t]);
-                newest[g] = held[g]->innerDownB_[level].newest();
+                newest[g] = held[g]->innerDownB_[level].push(from[g][2 * t + 1]);
+                centre[g] = held[g]->innerDownA_[level].push(from[g][2 * t]);
             }
             sums<8, G>(k.inner_, newest, s);
-            for (int g = 0; g < G; ++g)
-                v[g][t] = add(s[g], mul(k.inner_.centre, held[g]->innerDownA_[level].back(3)));
+            for (int g = 0; g < G; ++g) v[g][t] = add(s[g], mul(k.inner_.centre, centre[g][3]));
         }
         from = v;
     }
     for (int g = 0; g < G; ++g) {
-        held[g]->outerDownB_.push(from[g][1]);
-        held[g]->outerDownA_.push(from[g][0]);
-        newest[g] = held[g]->outerDownB_.newest();
+        newest[g] = held[g]->outerDownB_.push(from[g][1]);
+        centre[g] = held[g]->outerDownA_.push(from[g][0]);
     }
     sums<24, G>(k.outer_, newest, s);
-    for (int g = 0; g < G; ++g) out[g] = add(s[g], mul(k.outer_.centre, held[g]->outerDownA_.back(11)));
+    for (int g = 0; g < G; ++g) out[g] = add(s[g], mul(k.outer_.centre, centre[g][11]));
 }
 
 template int LaneOversampling::upsample<1>(LaneOversampling* const*, int, const V*, LaneSamples*);
