@@ -136,22 +136,26 @@ void HalfRateFilter::combineDelayedBranch(const __m128* work, float* outL, float
 
 namespace {
 
-// Halving's sections, sample pair by sample pair: section j of a pair waits only for section j - 1
-// of the same pair and for itself one pair earlier, so the M recursions overlap instead of each
-// running to the end of the block before the next starts. Every value comes from the same
-// operations on the same operands as section by section.
-template <int M>
-void runHalvingSections(const __m128* a, __m128* x, __m128* y, __m128* work, int pairs) {
+// M sections over `count` samples, sample by sample, each section's state in registers: section j
+// of a sample waits only for section j - 1 of the same sample and for itself one sample earlier, so
+// the M recursions overlap instead of each running to the end of the block before the next starts.
+// Every value comes from the same operations on the same operands as section by section. `input(i)`
+// gives sample i's first input; with FlushTiny, every section's output is flushed as the doubling
+// path flushes it.
+template <int M, bool FlushTiny, typename Input>
+inline void runSectionsInRegisters(const __m128* a, __m128* x, __m128* y, __m128* work, int count,
+                                   Input&& input) {
     __m128 xs[M], ys[M];
     for (int j = 0; j < M; ++j) {
         xs[j] = x[j];
         ys[j] = y[j];
     }
-    for (int i = 0; i < pairs; ++i) {
-        __m128 in = work[i];
+    for (int i = 0; i < count; ++i) {
+        __m128 in = input(i);
 #pragma GCC unroll 6
         for (int j = 0; j < M; ++j) {
-            const __m128 out = _mm_add_ps(xs[j], _mm_mul_ps(a[j], _mm_sub_ps(in, ys[j])));
+            __m128 out = _mm_add_ps(xs[j], _mm_mul_ps(a[j], _mm_sub_ps(in, ys[j])));
+            if constexpr (FlushTiny) out = flushTiny(out);
             xs[j] = in;
             ys[j] = out;
             in = out;
@@ -162,6 +166,12 @@ void runHalvingSections(const __m128* a, __m128* x, __m128* y, __m128* work, int
         x[j] = xs[j];
         y[j] = ys[j];
     }
+}
+
+// Halving's sections, sample pair by sample pair, in place over the packed pairs.
+template <int M>
+void runHalvingSections(const __m128* a, __m128* x, __m128* y, __m128* work, int pairs) {
+    runSectionsInRegisters<M, false>(a, x, y, work, pairs, [work](int i) { return work[i]; });
 }
 
 }  // namespace
@@ -215,28 +225,11 @@ namespace {
 template <int M, bool FlushTiny>
 void runDoublingEvenSections(const __m128* a, __m128* x, __m128* y, const float* L, const float* R,
                              __m128* work, int inputs) {
-    __m128 xs[M], ys[M];
-    for (int j = 0; j < M; ++j) {
-        xs[j] = x[j];
-        ys[j] = y[j];
-    }
-    for (int i = 0; i < inputs; ++i) {
+    runSectionsInRegisters<M, FlushTiny>(a, x, y, work, inputs, [L, R](int i) {
         __m128 in = _mm_setr_ps(L[i], L[i], R[i], R[i]);
         if constexpr (FlushTiny) in = flushTiny(in);
-#pragma GCC unroll 6
-        for (int j = 0; j < M; ++j) {
-            __m128 out = _mm_add_ps(xs[j], _mm_mul_ps(a[j], _mm_sub_ps(in, ys[j])));
-            if constexpr (FlushTiny) out = flushTiny(out);
-            xs[j] = in;
-            ys[j] = out;
-            in = out;
-        }
-        work[i] = in;
-    }
-    for (int j = 0; j < M; ++j) {
-        x[j] = xs[j];
-        y[j] = ys[j];
-    }
+        return in;
+    });
 }
 
 }  // namespace
