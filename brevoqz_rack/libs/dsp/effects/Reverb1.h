@@ -182,7 +182,9 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
         }
     }
 
-    int ringoutBlocks() const { return ringout_blocks; }
+    int ringoutBlocks() const {
+        return ringout_blocks;
+    }
 
     float out_weight_left[lineCount];
     float out_weight_right[lineCount];
@@ -208,7 +210,9 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
     static constexpr double twoPi440 = 2764.601535159018;
     int loaded_shape{0};  // the base-length row in use; a shape outside 0..3 keeps the last one
 
-    float fp(int i) const { return Config::floatParam(this, i); }
+    float fp(int i) const {
+        return Config::floatParam(this, i);
+    }
     // Size, Peak Gain, Mix and Width held to their knob ranges, NaN as the lowest: modulated past
     // them, a negative Size gives the lines a gain above one and the tank grows without bound, and
     // the others would only add level.
