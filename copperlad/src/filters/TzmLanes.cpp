@@ -21,39 +21,7 @@ using namespace lanes;
  * than one group's whole phase after the other's. A test of "every lane" or "no lane" asks it of
  * both groups together; each group then takes the same values as alone, since a branch taken
  * where a group alone would skip it only computes values that its selects discard. */
-struct V2 {
-    V a, b;
-};
-
-/** The lanes of N groups, and the number of groups a lanes type holds. */
-template <int N>
-struct LanesOf;
-template <>
-struct LanesOf<1> {
-    using type = V;
-};
-template <>
-struct LanesOf<2> {
-    using type = V2;
-};
-template <int N>
-using Lanes = typename LanesOf<N>::type;
-template <class T>
-constexpr int groupsOf = static_cast<int>(sizeof(T) / sizeof(V));
-
-// The V forms beside the V2 ones below, as overloads of the same names.
-using lanes::absOf;
-using lanes::add;
-using lanes::all;
-using lanes::divExact;
-using lanes::gt;
-using lanes::le;
-using lanes::lt;
-using lanes::mul;
-using lanes::neg;
-using lanes::none;
-using lanes::select;
-using lanes::sub;
+using V2 = Groups<2>;
 
 template <class T>
 TZM_INLINE T k(float x);
@@ -64,72 +32,6 @@ TZM_INLINE V k<V>(float x) {
 template <>
 TZM_INLINE V2 k<V2>(float x) {
     return {set(x), set(x)};
-}
-
-TZM_INLINE V maxOf(V a, V b) {
-    return _mm_max_ps(a, b);
-}
-TZM_INLINE V minOf(V a, V b) {
-    return _mm_min_ps(a, b);
-}
-TZM_INLINE V andOf(V a, V b) {
-    return _mm_and_ps(a, b);
-}
-TZM_INLINE V orOf(V a, V b) {
-    return _mm_or_ps(a, b);
-}
-TZM_INLINE V xorOf(V a, V b) {
-    return _mm_xor_ps(a, b);
-}
-/** b where the mask m is clear, 0 where it is set: select(m, 0, b) in one operation. */
-TZM_INLINE V andNotOf(V m, V b) {
-    return _mm_andnot_ps(m, b);
-}
-
-#define TZM_PAIR2(name)                                        \
-    TZM_INLINE V2 name(V2 x, V2 y) {                           \
-        return {lanes::name(x.a, y.a), lanes::name(x.b, y.b)}; \
-    }
-TZM_PAIR2(add)
-TZM_PAIR2(sub)
-TZM_PAIR2(mul)
-TZM_PAIR2(gt)
-TZM_PAIR2(lt)
-TZM_PAIR2(le)
-TZM_PAIR2(divExact)
-#undef TZM_PAIR2
-TZM_INLINE V2 maxOf(V2 x, V2 y) {
-    return {maxOf(x.a, y.a), maxOf(x.b, y.b)};
-}
-TZM_INLINE V2 minOf(V2 x, V2 y) {
-    return {minOf(x.a, y.a), minOf(x.b, y.b)};
-}
-TZM_INLINE V2 andOf(V2 x, V2 y) {
-    return {andOf(x.a, y.a), andOf(x.b, y.b)};
-}
-TZM_INLINE V2 orOf(V2 x, V2 y) {
-    return {orOf(x.a, y.a), orOf(x.b, y.b)};
-}
-TZM_INLINE V2 xorOf(V2 x, V2 y) {
-    return {xorOf(x.a, y.a), xorOf(x.b, y.b)};
-}
-TZM_INLINE V2 andNotOf(V2 m, V2 x) {
-    return {andNotOf(m.a, x.a), andNotOf(m.b, x.b)};
-}
-TZM_INLINE V2 absOf(V2 x) {
-    return {absOf(x.a), absOf(x.b)};
-}
-TZM_INLINE V2 neg(V2 x) {
-    return {neg(x.a), neg(x.b)};
-}
-TZM_INLINE V2 select(V2 m, V2 x, V2 y) {
-    return {select(m.a, x.a, y.a), select(m.b, x.b, y.b)};
-}
-TZM_INLINE bool all(V2 m) {
-    return (_mm_movemask_ps(m.a) & _mm_movemask_ps(m.b)) == 0xF;
-}
-TZM_INLINE bool none(V2 m) {
-    return (_mm_movemask_ps(m.a) | _mm_movemask_ps(m.b)) == 0;
 }
 
 template <class T>
@@ -213,8 +115,8 @@ TZM_INLINE void unpair(const S<2>& in, S<1>& a, S<1>& b) {
     V* va = reinterpret_cast<V*>(&a);
     V* vb = reinterpret_cast<V*>(&b);
     for (size_t i = 0; i < n; ++i) {
-        va[i] = vi[i].a;
-        vb[i] = vi[i].b;
+        va[i] = vi[i].v[0];
+        vb[i] = vi[i].v[1];
     }
 }
 
@@ -263,8 +165,8 @@ TZM_INLINE void exp2Pair(V x, V& up, V& down) {
 }
 
 TZM_INLINE void exp2Pair(V2 x, V2& up, V2& down) {
-    exp2Pair(x.a, up.a, down.a);
-    exp2Pair(x.b, up.b, down.b);
+    exp2Pair(x.v[0], up.v[0], down.v[0]);
+    exp2Pair(x.v[1], up.v[1], down.v[1]);
 }
 
 template <int N>
@@ -566,8 +468,8 @@ void runGroups(LaneGroup& a, LaneGroup& b) {
     for (int t = 0; t < 4; ++t) {
         V2 l, m, h;
         step(c, s, p, V2{a.in.x[t], b.in.x[t]}, l, m, h);
-        putOut(l.a, m.a, h.a, t, a.out);
-        putOut(l.b, m.b, h.b, t, b.out);
+        putOut(l.v[0], m.v[0], h.v[0], t, a.out);
+        putOut(l.v[1], m.v[1], h.v[1], t, b.out);
     }
     unpair(s, sa, sb);
     store(a.filters, sa);
