@@ -37,10 +37,11 @@ const CheckWaiver kWaivers[] = {
      "modulator band's envelope, which is capped at 6; the modulator enters 24 dB above its Gain setting, so "
      "a loud sideband opens every band at x2.449, and a carrier on a band's centre passes both of its "
      "stages at unity: four summed channels (40 V in) can leave at up to 4 x 2.449 x 40 V, about 392 V"},
-    {"BrevoQZRack", "BrevoQZFXPhaser", false, 2600.f,
-     "the loop's input is held to +-32 units, and the wet pair's side is lifted by up to 15.85 (Width "
-     "+24 dB) at full mix: wet channels at opposite extremes leave at 32 x 15.85 = 507 units, 2536 V, "
-     "unclipped; random settings stay near the input's 40 V"},
+    {"BrevoQZRack", "BrevoQZFXPhaser", false, 3.6e8f,
+     "the loop's input is held to +-32 units, and Width is not limited: modulation takes it to 24 + 4 x 48 = "
+     "216 dB, where the decibel table tops out at +127 dB (x2.239e6), so the wet pair's side, at opposite "
+     "extremes, is lifted to 32 x 2.239e6 = 7.16e7 units; Mix is limited to 0..1: 7.2e7 units, 3.58e8 V, "
+     "unclipped"},
     {"BrevoQZRack", "BrevoQZFXReverb", false, 10100.f,
      "the equaliser's peak band reaches +48 dB (x251), unclipped, on four summed channels (up to 40 V in); "
      "the reverb's tail adds to the dry path on top"},
@@ -63,14 +64,13 @@ const CheckWaiver kWaivers[] = {
      "the four voices' pans put 1.197 on each side and 1.239 into their difference, so the mid reaches 24 "
      "units and the side 0.5 x 1.239 x 20.04 x 15.85 (Width +24 dB) = 197 units: 221 units, 1105 V, "
      "before the two cut filters' small overshoot, unclipped"},
-    {"BrevoQZRack", "BrevoQZFXDistortion", false, 3.8e6f,
-     "whatever the input, the shaper loop puts out at most +-24 units: the saturating shapers stay within "
-     "the Asymmetric table's 22.5, and Digital, a quantiser that never saturates, is held there. The two "
-     "decimators' impulse response sums to 3.95 in absolute value, the output gain reaches +24 dB "
-     "(x15.85), and the post-equaliser's peak of +48 dB (x251) has an impulse response summing to at "
-     "most 504 (over a band wider than the spectrum: x251 less the tail that brings the edges back to "
-     "0 dB): 24 x 3.95 x 15.85 x 504 = 758,000 units, 3.79 MV, unclipped; the module check's random "
-     "settings reach about 5 kV"},
+    {"BrevoQZRack", "BrevoQZFXDistortion", false, 7.2e21f,
+     "four summed channels (8 units) meet the pre-equaliser's peak, not limited, at the decibel table's "
+     "top of +127 dB (x2.239e6, an impulse response summing to about twice that); Digital, a quantiser "
+     "that never saturates, gives back its input whatever the drive, plus Feedback (modulated to 9) times "
+     "the loop's held +-16: 3.58e7 units. The two decimators' impulse response sums to 3.95, the output "
+     "gain reaches the table's top (x2.239e6) and the post-equaliser's peak 4.48e6 again: 1.42e21 units, "
+     "7.1e21 V, unclipped"},
     {"BrevoQZRack", "BrevoQZFXDravik", false, 1.3e6f,
      "the cells' outputs stay within +-1 (each a blend of its held state and a tanh); the two decimation "
      "stages lift a full-band signal by up to 3.32 (their responses' magnitudes summed) and the DC blocker "
