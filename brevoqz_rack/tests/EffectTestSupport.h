@@ -110,4 +110,34 @@ inline SideGain sideGain(const std::pair<std::vector<float>, std::vector<float>>
     return {ab / bb, mid / side};
 }
 
+/** The gain g that best maps b onto a from sample `from` on (least squares), with the largest
+ * difference of a and g b over that stretch, relative to a's peak. */
+struct Fit {
+    double gain;
+    double residual;
+};
+inline Fit fit(const std::vector<float>& a, const std::vector<float>& b, size_t from) {
+    double ab = 0.0, bb = 0.0, peak = 0.0;
+    for (size_t i = from; i < a.size(); ++i) {
+        ab += double(a[i]) * b[i];
+        bb += double(b[i]) * b[i];
+        peak = std::max(peak, std::fabs(double(a[i])));
+    }
+    const double g = ab / bb;
+    double worst = 0.0;
+    for (size_t i = from; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - g * b[i]));
+    return {g, worst / peak};
+}
+
+/** The largest difference of y and the line a x + b z from sample `from` on, relative to y's peak. */
+inline double lineError(const std::vector<float>& y, double a, const std::vector<float>& x, double b,
+                        const std::vector<float>& z, size_t from) {
+    double peak = 0.0, worst = 0.0;
+    for (size_t i = from; i < y.size(); ++i) {
+        peak = std::max(peak, std::fabs(double(y[i])));
+        worst = std::max(worst, std::fabs(y[i] - (a * x[i] + b * z[i])));
+    }
+    return worst / peak;
+}
+
 }  // namespace effecttest
