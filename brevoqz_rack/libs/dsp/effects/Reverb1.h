@@ -213,16 +213,11 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
     float fp(int i) const {
         return Config::floatParam(this, i);
     }
-    // Size, Peak Gain, Mix and Width held to their knob ranges, NaN as the lowest: modulated past
-    // them, a negative Size gives the lines a gain above one and the tank grows without bound, and
-    // the others would only add level.
-    // (The ranges are paramAt's, written out: its records hold names, which the audio path must not
-    // build.)
-    float knob(int i) const {
-        const float lo = i == PeakGain ? -48.f : i == Width ? -24.f : 0.f;
-        const float hi = i == PeakGain ? 48.f : i == Width ? 24.f : 1.f;
-        const float v = fp(i);
-        return std::isnan(v) ? lo : std::clamp(v, lo, hi);
+    // Size held to its knob's range (0..1), NaN as 0: modulated below it, a negative length gives
+    // the lines a gain above one and the tank grows without bound.
+    float heldSize() const {
+        const float v = fp(Size);
+        return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f);
     }
 
     static core::ParamMetaData audibleFrequency(const char* name, float def, bool deactivatable) {
@@ -237,7 +232,7 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
     }
 
     void computeLengths() {
-        const float size = knob(Size);
+        const float size = heldSize();
         for (int t = 0; t < lineCount; ++t)
             line_length[t] =
                 static_cast<int32_t>(static_cast<float>(baseLengths[loaded_shape][t]) * (2.f * size));
@@ -269,7 +264,7 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
             computeGains();
         }
         if (update_counter == 0) {
-            if (std::fabs(knob(Size) - last_size) > 0.001f) {
+            if (std::fabs(heldSize() - last_size) > 0.001f) {
                 computeLengths();
                 computeGains();
             } else if (std::fabs(fp(DecayTime) - last_decay) > 0.001f) {
@@ -280,8 +275,8 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
             computeGains();
         }
         update_counter = (update_counter + 1) & 31;
-        mix_ramp.setTargetSmoothed(knob(Mix));
-        width_ramp.setTargetSmoothed(Config::dbToLinear(this, knob(Width)));
+        mix_ramp.setTargetSmoothed(fp(Mix));
+        width_ramp.setTargetSmoothed(Config::dbToLinear(this, fp(Width)));
     }
 
     double omegaOf(int param) const {
@@ -289,7 +284,7 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
     }
 
     void computeEQ() {
-        peak_filter.coeff_peakEQ(omegaOf(PeakFreq), 2.0, knob(PeakGain));
+        peak_filter.coeff_peakEQ(omegaOf(PeakFreq), 2.0, fp(PeakGain));
         low_cut_filter.coeff_HP(omegaOf(LowCut), 0.5);
         high_cut_filter.coeff_LP_decramped(omegaOf(HighCut), 0.5);
     }
