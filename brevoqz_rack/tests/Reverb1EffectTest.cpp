@@ -199,6 +199,23 @@ TEST(Reverb1Effect, PeakGainMixAndWidthPastTheirKnobsFollowTheirArithmetic) {
     EXPECT_LT(effecttest::lineError(y2, 2.0, y1, -1.0, y0, 8 * 500), 1e-4);
 }
 
+// Decay Time is not limited, but far past its knob (2^46 s) the lines' gains would round up to 1 and
+// the ring-out count overflow its 32 bits: the gains stay just below 1, the count at its largest, and
+// the tank, fed a DC-heavy input, stays finite.
+TEST(Reverb1Effect, DecayTimeFarPastItsKnobKeepsTheTankLossy) {
+    Reverb1Rig rig;
+    rig.set(Reverb1Effect::DecayTime, 46.f);
+    std::vector<float> x(48000);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = 0.5f + 0.25f * (((i * 7919) % 2001) / 1000.f - 1.f);
+    const auto y = rig.run(x, x).first;
+    for (float v : y) ASSERT_TRUE(std::isfinite(v));
+    for (float g : rig.reverb().line_gain) {
+        EXPECT_LT(g, 1.f);
+        EXPECT_GT(g, 0.9999999f);
+    }
+    EXPECT_EQ(rig.reverb().ringoutBlocks(), INT32_MAX);
+}
+
 // The whole network pinned bit for bit: at a usual size, where every line is longer than a block,
 // and at a size where some lines are only a few samples long and feed back within the block.
 TEST(Reverb1Effect, ComputesTheSameBitsOnEveryTarget) {

@@ -42,9 +42,12 @@ const CheckWaiver kWaivers[] = {
      "216 dB, where the decibel table tops out at +127 dB (x2.239e6), so the wet pair's side, at opposite "
      "extremes, is lifted to 32 x 2.239e6 = 7.16e7 units; Mix is limited to 0..1: 7.2e7 units, 3.58e8 V, "
      "unclipped"},
-    {"BrevoQZRack", "BrevoQZFXReverb", false, 10100.f,
-     "the equaliser's peak band reaches +48 dB (x251), unclipped, on four summed channels (up to 40 V in); "
-     "the reverb's tail adds to the dry path on top"},
+    {"BrevoQZRack", "BrevoQZFXReverb", false, 3.5e22f,
+     "four summed channels (8 units) enter a tank whose lines lose at least 6e-8 a pass, so it rings up by "
+     "at most 1 / 6e-8 = 1.7e7 when modulation stretches Decay Time far past its knob; the peak band, not "
+     "limited, reaches the decibel table's top of +127 dB (x2.239e6, its impulse response summing to about "
+     "twice that), Width the same x2.239e6 on the side, and Mix, modulated to -4..5, weights the wet pair "
+     "by 5: 8 x 1.7e7 x 4.48e6 x 2.239e6 x 5 = 6.8e21 units, 3.4e22 V, unclipped"},
     {"BrevoQZRack", "BrevoQZFXReverb2", false, 3.1e5f,
      "a tone on one of the loop's modes rings up: with Decay Time held to its knob's 64 s, both dampings "
      "at their least and Room Size anywhere modulation takes it (scanned from -9 to 1), the loop's "

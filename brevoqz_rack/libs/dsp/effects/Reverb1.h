@@ -208,6 +208,8 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
 
   private:
     static constexpr double twoPi440 = 2764.601535159018;
+    static constexpr float kLargestLossyGain = 0.99999994f;  // the largest float below 1
+    static constexpr float kLongestRingout = 2147483520.f;   // the largest float below 2^31
     int loaded_shape{0};  // the base-length row in use; a shape outside 0..3 keeps the last one
 
     float fp(int i) const {
@@ -247,10 +249,17 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
         for (int t = 0; t < lineCount; ++t) {
             const double e = line_length[t] / (256.0 * sr * seconds);
             line_gain[t] = std::pow(decay_floor, static_cast<float>(e));
+            // A decay time far past its knob rounds a line's gain up to 1: the loop would lose
+            // nothing at DC, where the damping passes everything, and what gathers there would never
+            // decay. Such a line keeps the largest gain below 1. (At Size 0 every line is one sample
+            // long and its gain is 1, as the lengths give.)
+            if (e > 0.0) line_gain[t] = std::min(line_gain[t], kLargestLossyGain);
             longest = std::max(longest, line_length[t]);
         }
-        ringout_blocks =
-            static_cast<int32_t>((static_cast<float>(longest >> 8) + 2.f * sr * seconds) * 0.125f);
+        // Counted in floats and held to what the counter holds: a decay time far past its knob
+        // would make the count overflow it.
+        const float blocks = (static_cast<float>(longest >> 8) + 2.f * sr * seconds) * 0.125f;
+        ringout_blocks = blocks < kLongestRingout ? static_cast<int32_t>(blocks) : INT32_MAX;
         last_decay = decay;
     }
 
