@@ -114,28 +114,36 @@ TEST(DistortionEffect, FeedbackLoopStaysBounded) {
     EXPECT_LT(peakLevel(l), 2.f);
 }
 
-// Modulation can carry Feedback far past its knob: the loop then runs as at the knob's end.
-TEST(DistortionEffect, FeedbackPastItsKnobActsAsItsEnd) {
-    std::vector<float> outputs[2];
-    for (float fb : {1.f, 9.f}) {
+// Feedback is not limited. Digital at 0 dB of drive is a quantiser of step 1/16, so a DC input u
+// under feedback fb of 1 or more grows until what the loop carries back meets its +-16, and then puts
+// out Q(u + 16 fb), whole: nothing holds the loop's output.
+TEST(DistortionEffect, FeedbackPastItsKnobDrivesTheLoopToItsLimit) {
+    struct Case {
+        float feedback, out;
+    };
+    for (Case c : {Case{1.f, 16.09375f}, Case{1.5f, 24.09375f}, Case{2.f, 32.09375f}}) {
         EffectRig rig(5);
-        rig.set(P::Feedback, fb);
-        outputs[fb > 1.f] = rig.run(sine(4800, 220.f, 0.5f), sine(4800, 330.f, 0.5f)).first;
+        rig.setInt(P::Model, 4);
+        rig.set(P::Feedback, c.feedback);
+        rig.p(P::PreHighCut).deactivated = rig.p(P::PostHighCut).deactivated = true;
+        const std::vector<float> dc(4800, 0.1f);
+        auto [l, r] = rig.run(dc, dc);
+        EXPECT_NEAR(l.back(), c.out, 1e-4f) << c.feedback;
+        EXPECT_NEAR(r.back(), c.out, 1e-4f) << c.feedback;
     }
-    EXPECT_EQ(outputs[0], outputs[1]);
 }
 
-// Digital is a quantiser that never saturates: under the pre-equaliser's full +48 dB (x251) on its
-// band it would pass a 0.5 sine at 125; the loop's output is held to +-24. A saturating model keeps
-// its own shape whole, the Asymmetric table's deepest values (-22.25 at -15.9) included.
-TEST(DistortionEffect, LoopOutputIsHeldUnderFullPreGain) {
+// What the loop puts out passes whole. Digital, which never saturates, passes a 0.5 sine through the
+// pre-equaliser's +48 dB (x251) on its band at about 125; a saturating model keeps its own shape,
+// the Asymmetric table's deepest values (-22.25 at -15.9) included.
+TEST(DistortionEffect, LoopOutputPassesWholeUnderFullPreGain) {
     struct Case {
         int model;
         float preGain;
         std::vector<float> input;
         float lo, hi;
     };
-    const Case cases[] = {{4, 48.f, sine(9600, 440.f, 0.5f), 22.f, 27.f},
+    const Case cases[] = {{4, 48.f, sine(9600, 440.f, 0.5f), 118.f, 133.f},
                           {2, 0.f, std::vector<float>(9600, -15.9f), 22.f, 22.5f}};
     for (const Case& c : cases) {
         EffectRig rig(5);
@@ -143,6 +151,7 @@ TEST(DistortionEffect, LoopOutputIsHeldUnderFullPreGain) {
         rig.set(P::PreGain, c.preGain);
         rig.set(P::PreFrequency, 0.f);  // 440 Hz
         rig.set(P::PreBandwidth, 1.f);
+        rig.p(P::PreHighCut).deactivated = rig.p(P::PostHighCut).deactivated = true;
         auto [l, r] = rig.run(c.input, c.input);
         EXPECT_GT(peakLevel(l, 4800), c.lo) << c.model;
         EXPECT_LT(peakLevel(l, 4800), c.hi) << c.model;
@@ -203,18 +212,35 @@ TEST(DistortionEffect, LoopsAboveUnityGainStayBounded) {
     }
 }
 
-// Modulation can carry a gain far past its knob, where it acts as the knob's end.
-TEST(DistortionEffect, GainsPastTheirKnobsActAsTheKnobsEnds) {
-    const auto x = sine(4800, 220.f, 0.3f);
-    for (P slot : {P::PreGain, P::Drive, P::PostGain, P::OutputGain}) {
-        auto run = [&](float v) {
+// The gains are not limited: modulated past their knobs they go on scaling by their decibels. A
+// 440 Hz sine on both equalisers' centres, through Digital (transparent at 0 dB of drive) for the
+// pre-equaliser and Soft, nearly linear for a small signal, for the others: the ratio of the peaks is
+// the difference of the decibels.
+TEST(DistortionEffect, GainsPastTheirKnobsScaleByTheirDecibels) {
+    struct Case {
+        P slot;
+        int model;
+        float from, to;
+    };
+    const Case cases[] = {{P::PreGain, 4, 0.f, 60.f},
+                          {P::Drive, 0, -40.f, -60.f},
+                          {P::PostGain, 0, 0.f, -60.f},
+                          {P::OutputGain, 0, 0.f, 36.f}};
+    const auto x = sine(9600, 440.f, 0.3f);
+    for (const Case& c : cases) {
+        auto peak = [&](float v) {
             EffectRig rig(5);
-            rig.set(slot, v);
-            return rig.run(x, x).first;
+            rig.setInt(P::Model, c.model);
+            for (P f : {P::PreFrequency, P::PostFrequency}) rig.set(f, 0.f);
+            for (P b : {P::PreBandwidth, P::PostBandwidth}) rig.set(b, 1.f);
+            if (c.slot != P::Drive) rig.set(P::Drive, -40.f);
+            rig.set(c.slot, v);
+            auto [l, r] = rig.run(x, x);
+            for (float y : l) EXPECT_TRUE(std::isfinite(y));
+            return peakLevel(l, 4800);
         };
-        EffectRig probe(5);
-        EXPECT_EQ(run(1e6f), run(probe.p(slot).max_value.f)) << slot;
-        EXPECT_EQ(run(-1e6f), run(probe.p(slot).min_value.f)) << slot;
+        const float expected = std::pow(10.f, (c.to - c.from) / 20.f);
+        EXPECT_NEAR(peak(c.to) / peak(c.from), expected, 0.03f * expected) << c.slot;
     }
 }
 

@@ -131,18 +131,23 @@ TEST(DravikEffect, WidthScalesOnlyTheSideSignal) {
     }
 }
 
-// Width and Gain modulated far past their knobs act as the knobs' ends, as Drive does.
-TEST(DravikEffect, WidthAndGainPastTheirKnobsActAsTheKnobsEnds) {
-    const auto l = kesttest::noise(8 * 200, 16), r = kesttest::noise(8 * 200, 17);
-    for (P slot : {P::Width, P::Gain}) {
-        auto run = [&](float v) {
-            Rig rig;
-            rig.set(slot, v);
-            return rig.run(l, r).first;
-        };
-        Rig probe;
-        EXPECT_EQ(run(1e6f), run(probe.p(slot).max_value.f)) << slot;
-        EXPECT_EQ(run(-1e6f), run(probe.p(slot).min_value.f)) << slot;
+// Width and Gain are not limited: modulated past their knobs the side and the whole output go on
+// scaling by their decibels, the mid staying as it was.
+TEST(DravikEffect, WidthAndGainPastTheirKnobsScaleByTheirDecibels) {
+    const auto l = kesttest::noise(8 * 600, 16), r = kesttest::noise(8 * 600, 17);
+    auto run = [&](P slot, float v) {
+        Rig rig;
+        rig.set(slot, v);
+        return rig.run(l, r);
+    };
+    for (float dB : {40.f, -40.f}) {
+        const double expected = std::pow(10.0, dB / 20.0);
+        const auto side = effecttest::sideGain(run(P::Width, dB), run(P::Width, 0.f), 8 * 300);
+        EXPECT_NEAR(side.gain, expected, 1e-3 * expected) << dB;
+        EXPECT_LT(side.midError, 1e-4) << dB;
+        const auto gain = effecttest::fit(run(P::Gain, dB).first, run(P::Gain, 0.f).first, 8 * 300);
+        EXPECT_NEAR(gain.gain, expected, 1e-3 * expected) << dB;
+        EXPECT_LT(gain.residual, 1e-4) << dB;
     }
 }
 

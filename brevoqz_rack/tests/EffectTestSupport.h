@@ -2,6 +2,8 @@
 // An effect on slot 0 of a fresh storage at 48 kHz, set up as the FX modules do (init, control types,
 // defaults) with the value array refreshed from the slot before every block.
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -86,6 +88,56 @@ inline float peakLevel(const std::vector<float>& x, size_t from = 0, size_t to =
     float m = 0.f;
     for (size_t i = from; i < std::min(to, x.size()); ++i) m = std::max(m, std::fabs(x[i]));
     return m;
+}
+
+/** The gain g that best maps b's side (L - R) onto a's from sample `from` on (least squares), with the
+ * largest difference of their mids (L + R) over that stretch, relative to a's largest side. */
+struct SideGain {
+    double gain;
+    double midError;
+};
+inline SideGain sideGain(const std::pair<std::vector<float>, std::vector<float>>& a,
+                         const std::pair<std::vector<float>, std::vector<float>>& b, size_t from) {
+    double ab = 0.0, bb = 0.0, mid = 0.0, side = 0.0;
+    for (size_t i = from; i < a.first.size(); ++i) {
+        const double sa = double(a.first[i]) - a.second[i], sb = double(b.first[i]) - b.second[i];
+        ab += sa * sb;
+        bb += sb * sb;
+        side = std::max(side, std::fabs(sa));
+        mid =
+            std::max(mid, std::fabs((double(a.first[i]) + a.second[i]) - (double(b.first[i]) + b.second[i])));
+    }
+    return {ab / bb, mid / side};
+}
+
+/** The gain g that best maps b onto a from sample `from` on (least squares), with the largest
+ * difference of a and g b over that stretch, relative to a's peak. */
+struct Fit {
+    double gain;
+    double residual;
+};
+inline Fit fit(const std::vector<float>& a, const std::vector<float>& b, size_t from) {
+    double ab = 0.0, bb = 0.0, peak = 0.0;
+    for (size_t i = from; i < a.size(); ++i) {
+        ab += double(a[i]) * b[i];
+        bb += double(b[i]) * b[i];
+        peak = std::max(peak, std::fabs(double(a[i])));
+    }
+    const double g = ab / bb;
+    double worst = 0.0;
+    for (size_t i = from; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - g * b[i]));
+    return {g, worst / peak};
+}
+
+/** The largest difference of y and the line a x + b z from sample `from` on, relative to y's peak. */
+inline double lineError(const std::vector<float>& y, double a, const std::vector<float>& x, double b,
+                        const std::vector<float>& z, size_t from) {
+    double peak = 0.0, worst = 0.0;
+    for (size_t i = from; i < y.size(); ++i) {
+        peak = std::max(peak, std::fabs(double(y[i])));
+        worst = std::max(worst, std::fabs(y[i] - (a * x[i] + b * z[i])));
+    }
+    return worst / peak;
 }
 
 }  // namespace effecttest

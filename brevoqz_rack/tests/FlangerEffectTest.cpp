@@ -159,9 +159,10 @@ TEST(FlangerEffect, AnInfiniteTempoLeavesEveryPhaseAndReadInItsRange) {
     }
 }
 
-// Width modulated far past its knob acts as the knob's end; past it the side only grew louder.
-TEST(FlangerEffect, WidthPastItsKnobActsAsTheKnobsEnd) {
-    std::vector<float> l(8 * 400), r(8 * 400);
+// Width is not limited: modulated past its knob the wet side goes on scaling by its decibels, the
+// mid staying as it was.
+TEST(FlangerEffect, WidthPastItsKnobScalesTheSideByItsDecibels) {
+    std::vector<float> l(8 * 800), r(8 * 800);
     for (size_t i = 0; i < l.size(); ++i) {
         l[i] = ((i * 7919) % 2001) / 2000.f - 0.5f;
         r[i] = ((i * 104729) % 2003) / 2002.f - 0.5f;
@@ -169,12 +170,14 @@ TEST(FlangerEffect, WidthPastItsKnobActsAsTheKnobsEnd) {
     auto run = [&](float v) {
         FlangerRig rig;
         rig.set(FlangerEffect::Width, v);
-        return rig.run(l, r).first;
+        return rig.run(l, r);
     };
-    for (float past : {-400.f, 400.f}) {
-        const auto y = run(past);
-        for (float v : y) ASSERT_TRUE(std::isfinite(v)) << past;
-        EXPECT_EQ(y, run(past < 0 ? -24.f : 24.f)) << past;
+    const auto atZero = run(0.f);
+    for (float dB : {40.f, -40.f}) {
+        const double expected = std::pow(10.0, dB / 20.0);
+        const auto side = effecttest::sideGain(run(dB), atZero, 8 * 400);
+        EXPECT_NEAR(side.gain, expected, 1e-3 * expected) << dB;
+        EXPECT_LT(side.midError, 1e-4) << dB;
     }
 }
 

@@ -188,26 +188,43 @@ TEST(PhaserEffect, ToneAtOneHighPassesTheWetSignalAndDeactivatedBypasses) {
     EXPECT_NEAR(l2.back(), 0.5f, 0.05f);  // allpasses pass DC
 }
 
-// Sharpness and Width modulated past their knobs: below -1.25 the stages' quality would turn negative
-// and the chain grow without bound; a wider side would only be louder. Both act as the knob's end.
-TEST(PhaserEffect, SharpnessAndWidthPastTheirKnobsStayBounded) {
-    struct Case {
-        PhaserEffect::Param param;
-        float past, end;
-    };
+// Sharpness modulated past its knob: below -1.25 the stages' quality would turn negative and the
+// chain grow without bound, so it acts as the knob's end.
+TEST(PhaserEffect, SharpnessPastItsKnobStaysBounded) {
     std::vector<float> noise(8 * 2000);
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = ((i * 7919) % 2001) / 1000.f - 1.f;
-    for (Case c : {Case{PhaserEffect::Sharpness, -3.f, -1.f}, Case{PhaserEffect::Width, 200.f, 24.f}}) {
-        auto run = [&](float v) {
-            PhaserRig rig;
-            rig.set(PhaserEffect::Feedback, 1.f);
-            rig.set(PhaserEffect::Mix, 1.f);
-            rig.set(c.param, v);
-            return rig.run(noise, noise).first;
-        };
-        const auto past = run(c.past);
-        for (float x : past) ASSERT_TRUE(std::isfinite(x)) << c.param;
-        EXPECT_EQ(past, run(c.end)) << c.param;
+    auto run = [&](float v) {
+        PhaserRig rig;
+        rig.set(PhaserEffect::Feedback, 1.f);
+        rig.set(PhaserEffect::Mix, 1.f);
+        rig.set(PhaserEffect::Sharpness, v);
+        return rig.run(noise, noise).first;
+    };
+    const auto past = run(-3.f);
+    for (float x : past) ASSERT_TRUE(std::isfinite(x));
+    EXPECT_EQ(past, run(-1.f));
+}
+
+// Width is not limited: modulated past +24 dB the wet side keeps growing by its decibels, past -24 dB
+// it keeps shrinking, and the mid stays as it was.
+TEST(PhaserEffect, WidthPastItsKnobScalesTheSideByItsDecibels) {
+    std::vector<float> left(8 * 1500), right(8 * 1500);
+    for (size_t i = 0; i < left.size(); ++i) {
+        left[i] = std::sin(0.05f * i);
+        right[i] = 0.5f * std::sin(0.013f * i);
+    }
+    auto run = [&](float width) {
+        PhaserRig rig;
+        rig.set(PhaserEffect::Feedback, 0.6f);
+        rig.set(PhaserEffect::Mix, 1.f);
+        rig.set(PhaserEffect::Width, width);
+        return rig.run(left, right);
+    };
+    const auto atKnob = run(0.f);
+    for (float width : {40.f, -40.f}) {
+        const auto side = effecttest::sideGain(run(width), atKnob, 8 * 500);
+        EXPECT_NEAR(side.gain, std::pow(10.0, width / 20.0), 1e-3 * std::pow(10.0, width / 20.0)) << width;
+        EXPECT_LT(side.midError, 1e-4) << width;
     }
 }
 

@@ -172,18 +172,21 @@ TEST(ResonatorEffect, MixBlendsAndExtrapolatesToMinusOne) {
     for (size_t i = 2400; i < x.size(); ++i) ASSERT_NEAR(y[i], 2 * x[i] - w[i], 1e-4f) << i;
 }
 
-// Modulation can carry the output gain far past its knob; there it acts as the knob's end.
-TEST(ResonatorEffect, GainPastItsKnobActsAsTheKnobsEnd) {
+// The output gain is not limited: modulated past its knob it scales the wet signal by its decibels.
+TEST(ResonatorEffect, GainPastItsKnobScalesByItsDecibels) {
     auto x = tone(4800, 440.f);
     auto run = [&](float gain) {
         EffectRig rig(17);
+        rig.set(P::Mix, 1.f);
         rig.set(P::Gain, gain);
         return rig.run(x, x).first;
     };
-    const EffectRig probe(17);
-    const Parameter& g = probe.slot->p[P::Gain];
-    EXPECT_EQ(run(1e6f), run(g.max_value.f));
-    EXPECT_EQ(run(-1e6f), run(g.min_value.f));
+    const auto atZero = run(0.f);
+    for (float gain : {60.f, -60.f}) {
+        const auto f = effecttest::fit(run(gain), atZero, 2400);
+        EXPECT_NEAR(f.gain, std::pow(10.0, gain / 20.0), 1e-4 * std::pow(10.0, gain / 20.0)) << gain;
+        EXPECT_LT(f.residual, 1e-4) << gain;
+    }
 }
 
 }  // namespace

@@ -144,27 +144,76 @@ TEST(Reverb1Effect, ParamAtNamesUnknownNumbersAndGroupsEndAtFour) {
     EXPECT_EQ(r.group_label_ypos(4), 0);
 }
 
-// Size, Peak Gain, Mix and Width modulated far past their knobs act as the knobs' ends: a negative
-// Size gave the lines a gain above one and the tank ran away.
-TEST(Reverb1Effect, SettingsPastTheirKnobsActAsTheKnobsEnds) {
-    struct Case {
-        Reverb1Effect::Param param;
-        float past, end;
-    };
+// Size modulated past its knob acts as the knob's end: a negative Size gave the lines a gain above
+// one and the tank ran away.
+TEST(Reverb1Effect, SizePastItsKnobActsAsTheKnobsEnd) {
     std::vector<float> noise(8 * 1500);
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = ((i * 7919) % 2001) / 2000.f - 0.5f;
-    for (Case c : {Case{Reverb1Effect::Size, -3.f, 0.f}, Case{Reverb1Effect::Size, 5.f, 1.f},
-                   Case{Reverb1Effect::PeakGain, 400.f, 48.f}, Case{Reverb1Effect::Mix, 5.f, 1.f},
-                   Case{Reverb1Effect::Width, -400.f, -24.f}}) {
+    for (auto [past, end] : {std::pair{-3.f, 0.f}, std::pair{5.f, 1.f}}) {
         auto run = [&](float v) {
             Reverb1Rig rig;
-            rig.set(c.param, v);
+            rig.set(Reverb1Effect::Size, v);
             return rig.run(noise, noise).first;
         };
-        const auto past = run(c.past);
-        for (float x : past) ASSERT_TRUE(std::isfinite(x)) << c.param << " " << c.past;
-        EXPECT_EQ(past, run(c.end)) << c.param << " " << c.past;
+        const auto y = run(past);
+        for (float x : y) ASSERT_TRUE(std::isfinite(x)) << past;
+        EXPECT_EQ(y, run(end)) << past;
     }
+}
+
+// Peak Gain, Mix and Width are not limited. The network is linear and time-invariant, so with a
+// short decay a 440 Hz tone on the peak band leaves, once steady, at the band's gain: 60 dB past the
+// knob gives 1000 times the level at 0 dB. Width scales the wet side by its decibels; the output is
+// a straight line in Mix, so a mix of 2 lies as far beyond 1 as 1 beyond 0.
+TEST(Reverb1Effect, PeakGainMixAndWidthPastTheirKnobsFollowTheirArithmetic) {
+    std::vector<float> tone(8 * 3000), left(8 * 1500), right(8 * 1500);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = std::sin(2.0 * M_PI * 440.0 * i / 48000.0);
+    for (size_t i = 0; i < left.size(); ++i) {
+        left[i] = ((i * 7919) % 2001) / 2000.f - 0.5f;
+        right[i] = ((i * 104729) % 2003) / 2002.f - 0.5f;
+    }
+    auto run = [&](Reverb1Effect::Param param, float v, const std::vector<float>& l,
+                   const std::vector<float>& r) {
+        Reverb1Rig rig;
+        rig.set(Reverb1Effect::DecayTime, -3.f);  // 0.125 s
+        rig.set(Reverb1Effect::PeakFreq, 0.f);    // 440 Hz
+        rig.set(param, v);
+        return rig.run(l, r);
+    };
+    const auto flat = run(Reverb1Effect::PeakGain, 0.f, tone, tone).first;
+    for (float dB : {60.f, -60.f}) {
+        const auto f = effecttest::fit(run(Reverb1Effect::PeakGain, dB, tone, tone).first, flat, 8 * 2000);
+        EXPECT_NEAR(f.gain, std::pow(10.0, dB / 20.0), 0.01 * std::pow(10.0, dB / 20.0)) << dB;
+        EXPECT_LT(f.residual, 0.01) << dB;
+    }
+    for (float dB : {40.f, -40.f}) {
+        const double expected = std::pow(10.0, dB / 20.0);
+        const auto side = effecttest::sideGain(run(Reverb1Effect::Width, dB, left, right),
+                                               run(Reverb1Effect::Width, 0.f, left, right), 8 * 500);
+        EXPECT_NEAR(side.gain, expected, 1e-3 * expected) << dB;
+        EXPECT_LT(side.midError, 1e-4) << dB;
+    }
+    const auto y2 = run(Reverb1Effect::Mix, 2.f, left, right).first;
+    const auto y1 = run(Reverb1Effect::Mix, 1.f, left, right).first;
+    const auto y0 = run(Reverb1Effect::Mix, 0.f, left, right).first;
+    EXPECT_LT(effecttest::lineError(y2, 2.0, y1, -1.0, y0, 8 * 500), 1e-4);
+}
+
+// Decay Time is not limited, but far past its knob (2^46 s) the lines' gains would round up to 1 and
+// the ring-out count overflow its 32 bits: the gains stay just below 1, the count at its largest, and
+// the tank, fed a DC-heavy input, stays finite.
+TEST(Reverb1Effect, DecayTimeFarPastItsKnobKeepsTheTankLossy) {
+    Reverb1Rig rig;
+    rig.set(Reverb1Effect::DecayTime, 46.f);
+    std::vector<float> x(48000);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = 0.5f + 0.25f * (((i * 7919) % 2001) / 1000.f - 1.f);
+    const auto y = rig.run(x, x).first;
+    for (float v : y) ASSERT_TRUE(std::isfinite(v));
+    for (float g : rig.reverb().line_gain) {
+        EXPECT_LT(g, 1.f);
+        EXPECT_GT(g, 0.9999999f);
+    }
+    EXPECT_EQ(rig.reverb().ringoutBlocks(), INT32_MAX);
 }
 
 // The whole network pinned bit for bit: at a usual size, where every line is longer than a block,

@@ -151,36 +151,41 @@ TEST(RotarySpeakerEffect, AnOverflowingHornRateStopsTheHornInsteadOfBreakingIt) 
 }
 namespace {
 
-// Width, Mix, Tremolo and Drive modulated far past their knobs act as the knobs' ends. Past them
-// the side only grew louder (millions of volts at the module's output), a mix beyond 0..1 scaled
-// both paths, and a drive past full lifted the unbounded shapes with nothing to compensate.
-TEST(RotarySpeakerEffect, ControlsPastTheirKnobsActAsTheKnobsEnds) {
-    std::vector<float> l(8 * 400), r(8 * 400);
+// Width, Mix, Tremolo and Drive are not limited; modulated past their knobs they go on as their
+// arithmetic says. Width scales the side by its decibels; the mix and the tremolo's levels are
+// straight lines in their values, so 2 lies as far beyond 1 as 1 beyond 0; a small signal through
+// Soft leaves at (1 + 15 d^2) / (1 + 4 (d - 0.18)) times its drive-free level, 1.971 times as loud at
+// d = 2 as at d = 1.
+TEST(RotarySpeakerEffect, ControlsPastTheirKnobsFollowTheirArithmetic) {
+    std::vector<float> l(8 * 800), r(8 * 800);
     for (size_t i = 0; i < l.size(); ++i) {
         l[i] = ((i * 7919) % 2001) / 2000.f - 0.5f;
         r[i] = ((i * 104729) % 2003) / 2002.f - 0.5f;
     }
-    struct Case {
-        P slot;
-        float low, high;
+    auto run = [&](P slot, float v, float level = 1.f) {
+        EffectRig rig(4);
+        rig.p(P::Drive).deactivated = false;
+        rig.set(P::Mix, 1.f);
+        rig.set(slot, v);
+        auto sl = l, sr = r;
+        for (size_t i = 0; i < sl.size(); ++i) sl[i] *= level, sr[i] *= level;
+        return rig.run(sl, sr);
     };
-    const Case cases[] = {
-        {P::Width, -24.f, 24.f}, {P::Mix, 0.f, 1.f}, {P::Tremolo, 0.f, 1.f}, {P::Drive, 0.f, 1.f}};
-    for (const Case& c : cases) {
-        auto run = [&](float v) {
-            EffectRig rig(4);
-            rig.p(P::Drive).deactivated = false;
-            rig.setInt(P::Model, 6);  // full-wave: grows with its drive
-            rig.set(c.slot, v);
-            return rig.run(l, r).first;
-        };
-        for (float past : {-400.f, 400.f}) {
-            const auto y = run(past);
-            for (float v : y) ASSERT_TRUE(std::isfinite(v)) << c.slot << " " << past;
-            EXPECT_EQ(y, run(past < 0 ? c.low : c.high)) << c.slot << " " << past;
-        }
-        EXPECT_EQ(run(NAN), run(c.low)) << c.slot;
+    constexpr size_t settled = 8 * 400;
+    for (float dB : {40.f, -40.f}) {
+        const double expected = std::pow(10.0, dB / 20.0);
+        const auto side = effecttest::sideGain(run(P::Width, dB), run(P::Width, 0.f), settled);
+        EXPECT_NEAR(side.gain, expected, 1e-3 * expected) << dB;
+        EXPECT_LT(side.midError, 1e-4) << dB;
     }
+    for (P slot : {P::Mix, P::Tremolo}) {
+        const auto y2 = run(slot, 2.f).first, y1 = run(slot, 1.f).first, y0 = run(slot, 0.f).first;
+        EXPECT_LT(effecttest::lineError(y2, 2.0, y1, -1.0, y0, settled), 1e-4) << slot;
+    }
+    const auto drive2 = run(P::Drive, 2.f, 1e-3f).first, drive1 = run(P::Drive, 1.f, 1e-3f).first;
+    const auto f = effecttest::fit(drive2, drive1, settled);
+    EXPECT_NEAR(f.gain, (61.0 / 8.28) / (16.0 / 4.28), 0.01);
+    EXPECT_LT(f.residual, 0.01);
 }
 
 }  // namespace

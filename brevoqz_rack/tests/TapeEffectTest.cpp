@@ -90,4 +90,30 @@ TEST(TapeEffect, SpeedAboveThirtyActsAsThirty) {
     EXPECT_EQ(a.run(x, x).first, b.run(x, x).first);
 }
 
+// A control that reads NaN takes its lower bound, as one below the bound does: NaN would otherwise
+// reach the loss filters' designs and the chew's sample counts, where it turns into an integer.
+TEST(TapeEffect, NaNControlsTakeTheirLowerBounds) {
+    struct Case {
+        int slot;
+        float low;
+    };
+    const Case cases[] = {{P::Drive, 0.f}, {P::Saturation, 0.f}, {P::Bias, 0.f},     {P::Tone, -1.f},
+                          {P::Speed, 1.f}, {P::Spacing, 0.1f},   {P::Gap, 1.f},      {P::Thickness, 0.1f},
+                          {P::Depth, 0.f}, {P::Amount, 0.f},     {P::Variance, 0.f}, {P::Mix, 0.f}};
+    const auto x = kesttest::sine(8 * 1500, 220.f, 0.5f);
+    for (const Case& c : cases) {
+        auto run = [&](float v) {
+            Rig rig(5u);
+            rig.set(P::Depth, 0.5f);
+            rig.set(P::Amount, 0.5f);
+            rig.set(P::Variance, 0.5f);
+            rig.set(c.slot, v);
+            return rig.run(x, x).first;
+        };
+        const auto y = run(NAN);
+        for (float v : y) ASSERT_TRUE(std::isfinite(v)) << c.slot;
+        EXPECT_EQ(y, run(c.low)) << c.slot;
+    }
+}
+
 }  // namespace

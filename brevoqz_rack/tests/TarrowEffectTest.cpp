@@ -139,46 +139,41 @@ TEST(TarrowEffect, EveryCurveStaysBoundedOnLoudInput) {
     }
 }
 
-// The output gain modulated far past its knob acts as the knob's end, with or without its extension.
-TEST(TarrowEffect, OutputGainPastItsKnobActsAsTheKnobsEnd) {
-    std::vector<float> l(8 * 400), r(8 * 400);
-    for (size_t i = 0; i < l.size(); ++i) {
-        l[i] = ((i * 7919) % 2001) / 2000.f - 0.5f;
-        r[i] = ((i * 104729) % 2003) / 2002.f - 0.5f;
-    }
-    for (bool extended : {false, true}) {
-        auto run = [&](float v) {
-            EffectRig rig(28);
-            rig.p(TarrowEffect::OutputGain).set_extend_range(extended);
-            rig.set(TarrowEffect::OutputGain, v);
-            return rig.run(l, r).first;
-        };
-        for (float past : {-400.f, 400.f}) {
-            const auto y = run(past);
-            for (float v : y) ASSERT_TRUE(std::isfinite(v)) << past;
-            EXPECT_EQ(y, run(past < 0 ? -24.f : 24.f)) << extended << " " << past;
-        }
-    }
+// The output gain and Mix are not limited: past +24 dB the processed signal keeps rising by its
+// decibels, and the output x + mix (processed - x) is a straight line in the mix, so a mix of 2 puts
+// out twice the processed signal less the dry one.
+TEST(TarrowEffect, OutputGainAndMixPastTheirKnobsFollowTheirArithmetic) {
+    const auto x = testTone(8 * 1200, 2.f);
+    auto run = [&](int slot, float v) {
+        EffectRig rig(28);
+        rig.set(TarrowEffect::Mix, 1.f);
+        rig.set(slot, v);
+        return rig.run(x, x).first;
+    };
+    constexpr size_t settled = 8 * 800;  // the 20 Hz smoothers within 1e-5 of their targets
+    const auto f =
+        effecttest::fit(run(TarrowEffect::OutputGain, 40.f), run(TarrowEffect::OutputGain, 0.f), settled);
+    EXPECT_NEAR(f.gain, 100.0, 0.1);
+    EXPECT_LT(f.residual, 1e-4);
+    const auto y2 = run(TarrowEffect::Mix, 2.f), y1 = run(TarrowEffect::Mix, 1.f);
+    EXPECT_LT(effecttest::lineError(y2, 2.0, y1, -1.0, x, settled), 1e-4);
 }
 
-// Mix and Dull modulated far past their knobs act as the knobs' ends: a mix of -3 put out four
-// times the dry signal less three times the processed one, and a dull outside 0..1 opened the final
-// soft clip wide.
-TEST(TarrowEffect, MixAndDullPastTheirKnobsActAsTheKnobsEnds) {
-    const auto x = testTone(8 * 400, 2.f);
-    for (int slot : {TarrowEffect::Mix, TarrowEffect::Dull}) {
-        auto run = [&](float v) {
-            EffectRig rig(28);
-            rig.set(TarrowEffect::InputGain, 24.f);
-            rig.set(slot, v);
-            return rig.run(x, x).first;
-        };
-        for (float past : {-3.f, 4.f}) {
-            const auto y = run(past);
-            for (float v : y) ASSERT_TRUE(std::isfinite(v)) << slot << " " << past;
-            EXPECT_EQ(y, run(past < 0 ? 0.f : 1.f)) << slot << " " << past;
-        }
-        EXPECT_EQ(run(NAN), run(0.f)) << slot;
+// Dull is not limited either, but far past its knob its high-pass corner would pass the Nyquist
+// frequency, where the one-pole grows without bound; there the corner stays at Nyquist, and the
+// output stays finite.
+TEST(TarrowEffect, DullFarPastItsKnobStaysFinite) {
+    const auto x = testTone(48000, 2.f);
+    for (float dull : {-20.f, 3.f, 20.f}) {
+        EffectRig rig(28);
+        rig.set(TarrowEffect::InputGain, 24.f);
+        rig.set(TarrowEffect::Dull, dull);
+        const auto y = rig.run(x, x).first;
+        for (float v : y) ASSERT_TRUE(std::isfinite(v)) << dull;
+        EffectRig atEnd(28);
+        atEnd.set(TarrowEffect::InputGain, 24.f);
+        atEnd.set(TarrowEffect::Dull, 1.f);
+        EXPECT_NE(y, atEnd.run(x, x).first) << dull;
     }
 }
 

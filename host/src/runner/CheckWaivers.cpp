@@ -37,13 +37,17 @@ const CheckWaiver kWaivers[] = {
      "modulator band's envelope, which is capped at 6; the modulator enters 24 dB above its Gain setting, so "
      "a loud sideband opens every band at x2.449, and a carrier on a band's centre passes both of its "
      "stages at unity: four summed channels (40 V in) can leave at up to 4 x 2.449 x 40 V, about 392 V"},
-    {"BrevoQZRack", "BrevoQZFXPhaser", false, 2600.f,
-     "the loop's input is held to +-32 units, and the wet pair's side is lifted by up to 15.85 (Width "
-     "+24 dB) at full mix: wet channels at opposite extremes leave at 32 x 15.85 = 507 units, 2536 V, "
-     "unclipped; random settings stay near the input's 40 V"},
-    {"BrevoQZRack", "BrevoQZFXReverb", false, 10100.f,
-     "the equaliser's peak band reaches +48 dB (x251), unclipped, on four summed channels (up to 40 V in); "
-     "the reverb's tail adds to the dry path on top"},
+    {"BrevoQZRack", "BrevoQZFXPhaser", false, 3.6e8f,
+     "the loop's input is held to +-32 units, and Width is not limited: modulation takes it to 24 + 4 x 48 = "
+     "216 dB, where the decibel table tops out at +127 dB (x2.239e6), so the wet pair's side, at opposite "
+     "extremes, is lifted to 32 x 2.239e6 = 7.16e7 units; Mix is limited to 0..1: 7.2e7 units, 3.58e8 V, "
+     "unclipped"},
+    {"BrevoQZRack", "BrevoQZFXReverb", false, 3.5e22f,
+     "four summed channels (8 units) enter a tank whose lines lose at least 6e-8 a pass, so it rings up by "
+     "at most 1 / 6e-8 = 1.7e7 when modulation stretches Decay Time far past its knob; the peak band, not "
+     "limited, reaches the decibel table's top of +127 dB (x2.239e6, its impulse response summing to about "
+     "twice that), Width the same x2.239e6 on the side, and Mix, modulated to -4..5, weights the wet pair "
+     "by 5: 8 x 1.7e7 x 4.48e6 x 2.239e6 x 5 = 6.8e21 units, 3.4e22 V, unclipped"},
     {"BrevoQZRack", "BrevoQZFXReverb2", false, 3.1e5f,
      "a tone on one of the loop's modes rings up: with Decay Time held to its knob's 64 s, both dampings "
      "at their least and Room Size anywhere modulation takes it (scanned from -9 to 1), the loop's "
@@ -51,32 +55,33 @@ const CheckWaiver kWaivers[] = {
      "Width at +24 dB (x15.85) and the four taps (gains summing to 1.125); Mix is not limited, and "
      "modulation takes it to -4..5, so four summed channels (8 units) leave at up to 5 x 8 + 5 x 1540 x 8 "
      "= 61,640 units, 308 kV, unclipped; the module check's random settings reach about 70 V"},
-    {"BrevoQZRack", "BrevoQZFXRotarySpeaker", false, 3500.f,
-     "four summed channels enter the drive as up to 8 units, and its Asymmetric curve lifts them to 8.94; "
-     "the rotor's blend of the two low-passes (factors -0.3 to 0.9) carries at most 1.75 of that and the "
-     "horn's 12-tap read of the crossover's high band (its responses summing to 1.51 and 2.08) 3.14 at a "
-     "level of at most 1, 43.6 units; Width +24 dB lifts the side by 15.85: 692 units, 3460 V, unclipped; "
-     "random settings reach about 80 V"},
-    {"BrevoQZRack", "BrevoQZFXChorus", false, 1250.f,
+    {"BrevoQZRack", "BrevoQZFXRotarySpeaker", false, 2.2e12f,
+     "four summed channels enter the drive as up to 8 units; Drive, not limited, is modulated to -4..5, and "
+     "at -4 the Full Wave shape lifts them by 1 + 15 x 16 = 241 with no compensation (1928 units); the "
+     "rotor's blend of the two low-passes carries at most 1.75 of that and the horn's 12-tap read 3.14 "
+     "times its level, which Tremolo, modulated to -4..5, swings within +-5.8: 1928 x (1.75 + 3.14 x 5.8) = "
+     "38,500 units. Width reaches the decibel table's top of +127 dB (x2.239e6) on the side, and Mix, "
+     "modulated to -4..5, gives 5 x wet + 5 x dry: 4.3e11 units, 2.15e12 V, unclipped"},
+    {"BrevoQZRack", "BrevoQZFXChorus", false, 7e8f,
      "the line holds both inputs' four summed channels (8 + 8 units) plus the feedback's clipped return "
      "(1 unit), and the 12-tap sinc read overshoots by up to 1.179: each voice reads up to 20.04 units; "
      "the four voices' pans put 1.197 on each side and 1.239 into their difference, so the mid reaches 24 "
-     "units and the side 0.5 x 1.239 x 20.04 x 15.85 (Width +24 dB) = 197 units: 221 units, 1105 V, "
-     "before the two cut filters' small overshoot, unclipped"},
-    {"BrevoQZRack", "BrevoQZFXDistortion", false, 3.8e6f,
-     "whatever the input, the shaper loop puts out at most +-24 units: the saturating shapers stay within "
-     "the Asymmetric table's 22.5, and Digital, a quantiser that never saturates, is held there. The two "
-     "decimators' impulse response sums to 3.95 in absolute value, the output gain reaches +24 dB "
-     "(x15.85), and the post-equaliser's peak of +48 dB (x251) has an impulse response summing to at "
-     "most 504 (over a band wider than the spectrum: x251 less the tail that brings the edges back to "
-     "0 dB): 24 x 3.95 x 15.85 x 504 = 758,000 units, 3.79 MV, unclipped; the module check's random "
-     "settings reach about 5 kV"},
-    {"BrevoQZRack", "BrevoQZFXDravik", false, 1.3e6f,
+     "units and the side 0.5 x 1.239 x 20.04 x 2.239e6 (Width, not limited, at the decibel table's top of "
+     "+127 dB) = 2.78e7 units; Mix, modulated to -4..5, gives 5 x wet + 5 x dry: 1.39e8 units, 6.95e8 V, "
+     "unclipped"},
+    {"BrevoQZRack", "BrevoQZFXDistortion", false, 7.2e21f,
+     "four summed channels (8 units) meet the pre-equaliser's peak, not limited, at the decibel table's "
+     "top of +127 dB (x2.239e6, an impulse response summing to about twice that); Digital, a quantiser "
+     "that never saturates, gives back its input whatever the drive, plus Feedback (modulated to 9) times "
+     "the loop's held +-16: 3.58e7 units. The two decimators' impulse response sums to 3.95, the output "
+     "gain reaches the table's top (x2.239e6) and the post-equaliser's peak 4.48e6 again: 1.42e21 units, "
+     "7.1e21 V, unclipped"},
+    {"BrevoQZRack", "BrevoQZFXDravik", false, 2.6e16f,
      "the cells' outputs stay within +-1 (each a blend of its held state and a tanh); the two decimation "
      "stages lift a full-band signal by up to 3.32 (their responses' magnitudes summed) and the DC blocker "
      "by 2.43: 8.07 units. The loudness term reaches (0.9 + 6) x (1 + e^(0.11898 x 24)) = 126.8 at Bias 1 "
-     "and Drive -24 dB, and Width and Gain +24 dB lift by 15.85 each: 8.07 x 126.8 x 15.85 x 15.85 = "
-     "257,000 units, 1.29 MV, unclipped; random settings reach about 750 V"},
+     "and Drive -24 dB: a mid of 1023 units. Width and Gain are not limited and reach the decibel table's "
+     "top of +127 dB (x2.239e6) each: 1023 x 2.239e6 x 2.239e6 = 5.1e15 units, 2.6e16 V, unclipped"},
     {"BrevoQZRack", "BrevoQZFXEnsemble", false, 120.f,
      "Mix takes -1..1 and a negative mix subtracts the wet signal, so Mix -1 doubles the dry path: four "
      "summed channels (8 units) leave at 16 units. The wet side is bounded apart from the input: the soft "
@@ -84,6 +89,10 @@ const CheckWaiver kWaivers[] = {
      "circuit and then the reconstruction filter, leave at up to 7.7 units (measured on every type with "
      "every control stepped across and past its range, the filter gliding to each new cut-off): 23.7 "
      "units, 118.5 V, unclipped; random settings reach about 86 V"},
+    {"BrevoQZRack", "BrevoQZFXFlanger", false, 3.8e6f,
+     "each channel leaves the combs' soft clip within +-1 unit; Width is not limited and reaches the "
+     "decibel table's top of +127 dB, so the side, scaled by 2.239e6 / 3, is lifted to 7.46e5 units: "
+     "7.46e5 + 1 units, 3.73e6 V, unclipped"},
     {"BrevoQZRack", "BrevoQZFXFrequencyShifter", false, 260.f,
      "the delay holds four summed channels (8 units) plus the feedback's soft-clipped return (at most 1 "
      "unit), and the 12-tap sinc read overshoots by up to 1.179 (10.6 units); the shift's quadrature pair "
@@ -94,17 +103,19 @@ const CheckWaiver kWaivers[] = {
      "stages, is 2.14 at the lowest threshold (-96 dB) and the highest ratio (20): the polarity that is "
      "not squashed leaves four summed channels of +-10 V (40 V) at up to 85.5 V, and the half-band "
      "filters' ringing lifts the peaks of full-band noise by up to about 1.7 (144.7 V measured), unclipped"},
-    {"BrevoQZRack", "BrevoQZFXTarrow", false, 400.f,
-     "the dulling stage ends in a soft clip of at most 0.25 (its rational tanh never exceeds 1), the 10 Hz "
-     "DC blocker after it passes a full swing whole (its response sums to 2), and the output section "
-     "works 20 dB above its Gain knob, +44 dB (x158.5) at most: 0.5 x 158.5 = 79.2 units, 396 V, "
-     "unclipped; the mix of 0..1 blends that with the dry input. Random settings reach about 41 V"},
-    {"BrevoQZRack", "BrevoQZFXResonator", false, 6600.f,
+    {"BrevoQZRack", "BrevoQZFXTarrow", false, 5e8f,
+     "the dulling stage ends in a soft clip at 0.25 - 0.175 b (its rational tanh never exceeds 1), where "
+     "b = 1 - (1 - Dull)^2 falls to -24 for Dull modulated to -4: 4.45; the 10 Hz DC blocker after it "
+     "passes a full swing whole (its response sums to 2): 8.9 units. The output section works 20 dB above "
+     "its Gain, which is not limited and reaches the decibel table's top of +127 dB (x2.239e6), and Mix, "
+     "modulated to -4..5, gives 5 x processed + 5 x dry: 5 x 2.239e6 x 8.9 + 5 x 8 = 9.96e7 units, 4.98e8 V, "
+     "unclipped"},
+    {"BrevoQZRack", "BrevoQZFXResonator", false, 1.1e23f,
      "the three bands are summed through the soft shaper, which holds the wet signal within +-1 unit "
-     "however the bands ring; the down-sampler's impulse response sums to 5.18 in absolute value, the "
-     "output gain reaches +48 dB (x251.2), and Mix, held to -1..1, at -1 gives 2 x dry - wet: four summed "
-     "channels (8 units) leave at up to 2 x 8 + 5.18 x 251.2 = 1317 units, 6.59 kV, unclipped; the "
-     "module check's random settings reach about 1.5 kV"},
+     "however the bands ring; the down-sampler's impulse response sums to 5.18 in absolute value, and the "
+     "output gain, 10^(Gain / 20) and not limited, reaches 10^(432 / 20) = 3.98e21 at Gain 48 + 4 x 96 dB; "
+     "Mix, held to -1..1, at -1 gives 2 x dry - wet: four summed channels (8 units) leave at up to 2 x 8 + "
+     "5.18 x 3.98e21 = 2.06e22 units, 1.03e23 V, unclipped"},
     {"BrevoQZRack", "BrevoQZOSCClassic", false, 20.f,
      "engine units x 5 V, unclipped: saw and sub at full mix sum to 2 units, and a retrigger's step through "
      "the DC blocker (which passes a step whole) and the half-band filter's overshoot add up to about 3.5 "

@@ -142,10 +142,7 @@ class Flanger : public core::EffectTemplateBase<Config> {
             damping_smooth.advance();
         }
 
-        // Held to the knob's range: modulated past it, the side would only grow louder.
-        const float width = fp(Width);
-        width_ramp.setTargetSmoothed(
-            Config::dbToLinear(this, std::isnan(width) ? -24.f : std::clamp(width, -24.f, 24.f)) / 3.f);
+        width_ramp.setTargetSmoothed(Config::dbToLinear(this, fp(Width)) / 3.f);
         for (int j = 0; j < 8; ++j) {
             const float m = dataL[j] + dataR[j];
             const float d = (dataL[j] - dataR[j]) / 2.f * width_ramp.ramp[j];

@@ -101,7 +101,7 @@ class Phaser : public core::EffectTemplateBase<Config> {
             case Mix:
                 return percent("Mix", 0.5f);
             case Width:
-                return linearFloat("Width", minWidth, maxWidth, 0.f, "dB");
+                return linearFloat("Width", -24.f, 24.f, 0.f, "dB");
             case Count: {
                 auto m = linearFloat("Count", 1.f, 16.f, 4.f, "stages");
                 m.valueKind = ParamMetaData::INT;
@@ -199,7 +199,6 @@ class Phaser : public core::EffectTemplateBase<Config> {
     static constexpr double pi = 3.141592653589793;
     // The legacy layout (Count 1) runs all four of its stage pairs, as its name says.
     static constexpr int legacyStages = 4;
-    static constexpr float minWidth = -24.f, maxWidth = 24.f;  // dB
 
     float fp(int i) const { return Config::floatParam(this, i); }
 
@@ -361,10 +360,8 @@ class Phaser : public core::EffectTemplateBase<Config> {
         tone_lowpass.coeff_LP(toneOmega(lpNote), 0.707);
         tone_highpass.coeff_HP(toneOmega(hpNote), 0.707);
 
-        // Held to the knob's range: modulated past it, the side would only grow louder.
-        const float width = fp(Width);
-        width_ramp.setTargetSmoothed(
-            Config::dbToLinear(this, std::isnan(width) ? minWidth : std::clamp(width, minWidth, maxWidth)));
+        // Not limited: modulated past the knob, the side grows louder still.
+        width_ramp.setTargetSmoothed(Config::dbToLinear(this, fp(Width)));
     }
 };
 

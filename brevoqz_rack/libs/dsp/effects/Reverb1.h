@@ -208,21 +208,18 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
 
   private:
     static constexpr double twoPi440 = 2764.601535159018;
+    static constexpr float kLargestLossyGain = 0.99999994f;  // the largest float below 1
+    static constexpr float kLongestRingout = 2147483520.f;   // the largest float below 2^31
     int loaded_shape{0};  // the base-length row in use; a shape outside 0..3 keeps the last one
 
     float fp(int i) const {
         return Config::floatParam(this, i);
     }
-    // Size, Peak Gain, Mix and Width held to their knob ranges, NaN as the lowest: modulated past
-    // them, a negative Size gives the lines a gain above one and the tank grows without bound, and
-    // the others would only add level.
-    // (The ranges are paramAt's, written out: its records hold names, which the audio path must not
-    // build.)
-    float knob(int i) const {
-        const float lo = i == PeakGain ? -48.f : i == Width ? -24.f : 0.f;
-        const float hi = i == PeakGain ? 48.f : i == Width ? 24.f : 1.f;
-        const float v = fp(i);
-        return std::isnan(v) ? lo : std::clamp(v, lo, hi);
+    // Size held to its knob's range (0..1), NaN as 0: modulated below it, a negative length gives
+    // the lines a gain above one and the tank grows without bound.
+    float heldSize() const {
+        const float v = fp(Size);
+        return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f);
     }
 
     static core::ParamMetaData audibleFrequency(const char* name, float def, bool deactivatable) {
@@ -237,7 +234,7 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
     }
 
     void computeLengths() {
-        const float size = knob(Size);
+        const float size = heldSize();
         for (int t = 0; t < lineCount; ++t)
             line_length[t] =
                 static_cast<int32_t>(static_cast<float>(baseLengths[loaded_shape][t]) * (2.f * size));
@@ -252,10 +249,17 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
         for (int t = 0; t < lineCount; ++t) {
             const double e = line_length[t] / (256.0 * sr * seconds);
             line_gain[t] = std::pow(decay_floor, static_cast<float>(e));
+            // A decay time far past its knob rounds a line's gain up to 1: the loop would lose
+            // nothing at DC, where the damping passes everything, and what gathers there would never
+            // decay. Such a line keeps the largest gain below 1. (At Size 0 every line is one sample
+            // long and its gain is 1, as the lengths give.)
+            if (e > 0.0) line_gain[t] = std::min(line_gain[t], kLargestLossyGain);
             longest = std::max(longest, line_length[t]);
         }
-        ringout_blocks =
-            static_cast<int32_t>((static_cast<float>(longest >> 8) + 2.f * sr * seconds) * 0.125f);
+        // Counted in floats and held to what the counter holds: a decay time far past its knob
+        // would make the count overflow it.
+        const float blocks = (static_cast<float>(longest >> 8) + 2.f * sr * seconds) * 0.125f;
+        ringout_blocks = blocks < kLongestRingout ? static_cast<int32_t>(blocks) : INT32_MAX;
         last_decay = decay;
     }
 
@@ -269,7 +273,7 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
             computeGains();
         }
         if (update_counter == 0) {
-            if (std::fabs(knob(Size) - last_size) > 0.001f) {
+            if (std::fabs(heldSize() - last_size) > 0.001f) {
                 computeLengths();
                 computeGains();
             } else if (std::fabs(fp(DecayTime) - last_decay) > 0.001f) {
@@ -280,8 +284,8 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
             computeGains();
         }
         update_counter = (update_counter + 1) & 31;
-        mix_ramp.setTargetSmoothed(knob(Mix));
-        width_ramp.setTargetSmoothed(Config::dbToLinear(this, knob(Width)));
+        mix_ramp.setTargetSmoothed(fp(Mix));
+        width_ramp.setTargetSmoothed(Config::dbToLinear(this, fp(Width)));
     }
 
     double omegaOf(int param) const {
@@ -289,7 +293,7 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
     }
 
     void computeEQ() {
-        peak_filter.coeff_peakEQ(omegaOf(PeakFreq), 2.0, knob(PeakGain));
+        peak_filter.coeff_peakEQ(omegaOf(PeakFreq), 2.0, fp(PeakGain));
         low_cut_filter.coeff_HP(omegaOf(LowCut), 0.5);
         high_cut_filter.coeff_LP_decramped(omegaOf(HighCut), 0.5);
     }

@@ -132,8 +132,8 @@ class Tarrow : public core::EffectTemplateBase<Config> {
     void processBlock(float* dataL, float* dataR) {
         float gin[8], gout[8], mix[8];
         smooth(InGain, Config::dbToLinear(this, extended(InputGain) - 24.f), gin);
-        smooth(OutGain, Config::dbToLinear(this, heldOutputGain() + 20.f), gout);
-        smooth(MixSmooth, heldUnit(Mix), mix);
+        smooth(OutGain, Config::dbToLinear(this, extended(OutputGain) + 20.f), gout);
+        smooth(MixSmooth, fp(Mix), mix);
 
         float aL[8], aR[8], bL[8], bR[8];
         const float G10v = onepole_coefs[G10];
@@ -147,7 +147,7 @@ class Tarrow : public core::EffectTemplateBase<Config> {
                  Config::intParam(this, BiasFilter), bL, bR, aL, aR);
         tape_noise(dsp_state, TapeNoise, fp(Sensitivity), Config::dbToLinear(this, fp(NoiseGain)), aL, aR, bL,
                    bR);
-        age(dsp_state, Age, heldUnit(Dull), bL, bR, aL, aR);
+        age(dsp_state, Age, fp(Dull), bL, bR, aL, aR);
         for (int k = 0; k < 8; ++k) {
             const float wL = highpass(dsp_state[OutDC], G10v, aL[k]);
             const float wR = highpass(dsp_state[OutDC + 1], G10v, aR[k]);
@@ -337,7 +337,14 @@ class Tarrow : public core::EffectTemplateBase<Config> {
         smooth(first + 0, Config::dbToLinear(this, 39.f * b - 36.f), e);
         smooth(first + 1,
                onePoleCoefficient(std::max(20000.f - 18000.f * b, 0.001f), Config::sampleRate(this)), phi);
-        smooth(first + 2, g[G0_001] + d * d * (g[G100] - g[G0_001]), eta);
+        // A dull far past its knob (beyond about 12 at 48 kHz) would carry the high-pass's coefficient
+        // to 1 and past, where the one-pole no longer decays: it is held at the coefficient of the
+        // Nyquist frequency, the largest any corner gives.
+        const float highPass = g[G0_001] + d * d * (g[G100] - g[G0_001]);
+        smooth(
+            first + 2,
+            std::min(highPass, onePoleCoefficient(0.5f * Config::sampleRate(this), Config::sampleRate(this))),
+            eta);
         smooth(first + 3, 0.25f - 0.175f * b, clip);
         auto scaled = [](float scale, float x) {
             return static_cast<float>(static_cast<double>(scale) * static_cast<double>(x));
@@ -383,21 +390,6 @@ class Tarrow : public core::EffectTemplateBase<Config> {
     float extended(int i) const {
         const float v = fp(i);
         return Config::paramExtended(this, i) ? Config::paramExtendedValue(this, i, v) : v;
-    }
-    // The output gain held to its knob's range (-24..24 dB) before extension: modulated past it,
-    // nothing would change but level.
-    float heldOutputGain() const {
-        const float v = fp(OutputGain);
-        const float held = std::isnan(v) ? -24.f : std::clamp(v, -24.f, 24.f);
-        return Config::paramExtended(this, OutputGain) ? Config::paramExtendedValue(this, OutputGain, held)
-                                                       : held;
-    }
-
-    // Mix and Dull held to 0..1, NaN reading as 0: a mix outside it scales the dry and processed
-    // paths against each other, and a dull outside it widens the final soft clip past 0.25.
-    float heldUnit(int i) const {
-        const float v = fp(i);
-        return v > 0.f ? std::min(v, 1.f) : 0.f;
     }
 
     /** The 20 Hz control smoother over one block toward a constant target. */

@@ -42,13 +42,8 @@ void ChorusEffect<v>::init() {
 template <int v>
 void ChorusEffect<v>::setvars(bool init) {
     const float feedback = std::max(value(Feedback, init), 0.f);
-    // Width is held to its knob's range: modulated past it, the side would only grow louder.
-    const Parameter& w = fx_storage->p[Width];
-    const float width = value(Width, init);
-    const float heldWidth =
-        std::isnan(width) ? w.min_value.f : std::clamp(width, w.min_value.f, w.max_value.f);
     const float gains[3] = {0.5f * feedback * feedback * feedback, value(Mix, init),
-                            storage->db_to_linear(heldWidth)};
+                            storage->db_to_linear(value(Width, init))};
     vlk::effects::core::BlockRamp* ramps[3] = {&feedback_ramp, &mix_ramp, &width_ramp};
     for (int k = 0; k < 3; ++k) {
         if (init)

@@ -18,16 +18,6 @@ constexpr float loopOffset = 1e-8f;
 // with more than unity gain (Digital below 0 dB of drive, Full Wave) under enough feedback would
 // otherwise grow without bound.
 constexpr float loopLimit = 16.f;
-// What the loop puts out is held just beyond the deepest value a saturating shaper reaches (the
-// Asymmetric table's -22.5), so their shapes pass whole: only Digital, a quantiser that never
-// saturates, meets it, and would otherwise pass the pre-equaliser's whole +48 dB on to the
-// post-equaliser's.
-constexpr float outputLimit = 24.f;
-
-/** v held to the parameter's knob range; NaN takes the lowest value. */
-float heldToKnob(const Parameter& p, float v) {
-    return std::isnan(v) ? p.min_value.f : std::clamp(v, p.min_value.f, p.max_value.f);
-}
 }  // namespace
 
 DistortionEffect::DistortionEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
@@ -48,15 +38,8 @@ float DistortionEffect::value(int slot, bool stored) const {
     return stored ? fx_storage->p[slot].value.f : *param_float[slot];
 }
 
-float DistortionEffect::knob(int slot) const {
-    return heldToKnob(fx_storage->p[slot], *param_float[slot]);
-}
-
 float DistortionEffect::gain(int slot, float v) const {
-    // Modulation can carry a gain far past its knob, where nothing is left to hear but level; NaN
-    // takes the lowest gain.
-    const Parameter& p = fx_storage->p[slot];
-    return p.get_extended(heldToKnob(p, v));
+    return fx_storage->p[slot].get_extended(v);
 }
 
 void DistortionEffect::setvars(bool initial) {
@@ -68,7 +51,7 @@ void DistortionEffect::setvars(bool initial) {
     peak(postEqBand, PostGain, PostFrequency, PostBandwidth);
     if (initial) {
         driveSmoother.setTargetSmoothed(storage->db_to_linear(gain(Drive, *param_float[Drive])));
-        outputSmoother.setTargetSmoothed(storage->db_to_linear(gain(OutputGain, *param_float[OutputGain])));
+        outputSmoother.setTargetSmoothed(storage->db_to_linear(*param_float[OutputGain]));
         return;
     }
     // The cuts run at four times the host rate: the same note two octaves down at the host rate.
@@ -114,9 +97,8 @@ void DistortionEffect::handleStreamingMismatches(int streamingRevision, int /*cu
 
 void DistortionEffect::shapeOversampled(float* dataL, float* dataR, float driveFrom, float driveTo,
                                         float* outL, float* outR) {
-    // Modulation can carry Feedback past its knob's -1..1, where a loop gain above one only pins
-    // the loop at its limit.
-    const float fb = knob(Feedback);
+    // Not limited: past +-1 the loop's own limit keeps it bounded.
+    const float fb = *param_float[Feedback];
     const WaveshaperType type = shaperFor(*param_int[Model]);
     const bool table = type <= WaveshaperType::wst_asym;
     const auto kernel = table ? nullptr : vlk::waveshapers::GetQuadWaveshaper(type);
@@ -145,8 +127,6 @@ void DistortionEffect::shapeOversampled(float* dataL, float* dataR, float driveF
             yL -= loopOffset;
             yR -= loopOffset;
             if (postCut) postHighCut.filter_stereo_sample(yL, yR);
-            yL = std::clamp(yL, -outputLimit, outputLimit);
-            yR = std::clamp(yR, -outputLimit, outputLimit);
             feedbackL = std::clamp(yL, -loopLimit, loopLimit);
             feedbackR = std::clamp(yR, -loopLimit, loopLimit);
             outL[oversampling * k + s] = yL;
@@ -166,8 +146,7 @@ void DistortionEffect::process(float* dataL, float* dataR) {
     // Fades the tail out over the last 320 blocks of the ring-out time.
     const int n = ringout_counter;
     const float fade = n <= 1280 ? 1.f : std::clamp((1599 - n) / 320.f, 0.f, 1.f);
-    outputSmoother.setTargetSmoothed(fade *
-                                     storage->db_to_linear(gain(OutputGain, *param_float[OutputGain])));
+    outputSmoother.setTargetSmoothed(fade * storage->db_to_linear(*param_float[OutputGain]));
 
     driveSmoother.scaleStereo(dataL, dataR);
     alignas(16) float bufL[oversampledBlock];

@@ -64,9 +64,7 @@ class DistortionEffect final : public SlotTableEffect {
 
   private:
     float value(int slot, bool stored) const;
-    /** A slot's per-block value held to its knob's range, NaN as its lowest. */
-    float knob(int slot) const;
-    /** A gain slot's value v in dB, held to its knob's range, then extended where the slot is. */
+    /** A gain slot's value v in dB, extended where the slot is. */
     float gain(int slot, float v) const;
     void shapeOversampled(float* dataL, float* dataR, float driveFrom, float driveTo, float* outL,
                           float* outR);

@@ -112,8 +112,7 @@ float DravikEffect::knobRange(int slot) const {
 }
 
 void DravikEffect::update_parameters() {
-    // Drive is taken over its knob's whole range, in the cell and in the loudness term alike; so are
-    // the width and the output gain, which modulated past their knobs would only add level.
+    // Drive is taken over its knob's whole range, in the cell and in the loudness term alike.
     const float drive = knobRange(Drive);
     const float bias = clamp01(*param_float[Bias]);
     input_weight.setTargetValue(20.f * clamp01(*param_float[Squash]));
@@ -133,8 +132,8 @@ void DravikEffect::update_parameters() {
     update_modulator();
 
     gain_ramp.setTargetSmoothed((0.9f + 6.f * std::pow(bias, 7.5f)) * (1.f + std::exp(-0.11898f * drive)));
-    width_ramp.setTargetSmoothed(storage->db_to_linear(knobRange(Width)));
-    output_ramp.setTargetSmoothed(storage->db_to_linear(knobRange(Gain)));
+    width_ramp.setTargetSmoothed(storage->db_to_linear(*param_float[Width]));
+    output_ramp.setTargetSmoothed(storage->db_to_linear(*param_float[Gain]));
 }
 
 void DravikEffect::update_modulator() {

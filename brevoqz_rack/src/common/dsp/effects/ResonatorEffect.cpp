@@ -240,11 +240,7 @@ void ResonatorEffect::process(float* dataL, float* dataR) {
     std::copy_n(xL, block_size, wet_left);
     std::copy_n(xR, block_size, wet_right);
 
-    // The output gain is held to its knob's range: modulated past it, nothing changes but level.
-    const Parameter& gp = fx_storage->p[Gain];
-    const float dB =
-        std::isnan(value(Gain)) ? gp.min_value.f : std::clamp(value(Gain), gp.min_value.f, gp.max_value.f);
-    gain_ramp.setTargetSmoothed(std::pow(10.f, dB * 0.05f));
+    gain_ramp.setTargetSmoothed(std::pow(10.f, value(Gain) * 0.05f));
     gain_ramp.scaleStereo(wet_left, wet_right);
     mix_ramp.setTargetSmoothed(std::clamp(value(Mix), -1.f, 1.f));
     mix_ramp.crossfadeStereo(dataL, dataR, wet_left, wet_right);

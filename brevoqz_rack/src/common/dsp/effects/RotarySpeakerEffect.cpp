@@ -80,20 +80,14 @@ void RotarySpeakerEffect::handleStreamingMismatches(int streamingRevision, int /
 }
 
 void RotarySpeakerEffect::setvars(bool init) {
-    drive_smoother.newValue(knob(Drive));
-    width_ramp.setTargetSmoothed(storage->db_to_linear(knob(Width)));
-    mix_ramp.setTargetSmoothed(knob(Mix));
+    drive_smoother.newValue(value(Drive));
+    width_ramp.setTargetSmoothed(storage->db_to_linear(value(Width)));
+    mix_ramp.setTargetSmoothed(value(Mix));
     if (!init) return;
     drive_smoother.snap();
     width_ramp.instantize();
     mix_ramp.instantize();
     shaper_state.reset();
-}
-
-float RotarySpeakerEffect::knob(Param p) const {
-    const Parameter& e = fx_storage->p[p];
-    const float v = value(p);
-    return std::isnan(v) ? e.min_value.f : std::clamp(v, e.min_value.f, e.max_value.f);
 }
 
 float RotarySpeakerEffect::horn_hz() const {
@@ -127,12 +121,12 @@ void RotarySpeakerEffect::process(float* dataL, float* dataR) {
     const float k = storage->sampleRate * 0.0018f * value(Doppler);
     left_delay.newValue(k * dL);
     right_delay.newValue(k * dR);
-    const float t = 0.6f * knob(Tremolo);
+    const float t = 0.6f * value(Tremolo);
     left_level.newValue((1.f - t) + t * ((-1.f - x) * x + (-2.f - y) * y) / dL);
     right_level.newValue((1.f - t) + t * ((1.f - x) * x + (-2.f - y) * y) / dR);
     horn.process();
 
-    drive_smoother.newValue(knob(Drive));
+    drive_smoother.newValue(value(Drive));
     const bool driven = !fx_storage->p[Drive].deactivated;
     const DriveModel& model = drive_model(*param_int[Model]);
     float compensation = 1.f;

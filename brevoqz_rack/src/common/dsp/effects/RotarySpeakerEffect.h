@@ -56,9 +56,6 @@ class RotarySpeakerEffect final : public SlotTableEffect {
 
   private:
     float value(Param p) const { return *param_float[p]; }
-    /** The value held to its knob's range, NaN reading as the low end: modulation past the knob
-     * would only scale the signal further (a mix below 0 or above 1, a tremolo or drive beyond full). */
-    float knob(Param p) const;
     /** Horn frequency in Hz, tempo-synced when the parameter says so. */
     float horn_hz() const;
     void clear_audio();

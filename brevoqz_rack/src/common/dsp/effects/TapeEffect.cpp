@@ -7,12 +7,15 @@
 #include "BrevoStorage.h"
 #include "ParameterHooks.h"
 #include "PatchStorageTypes.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 namespace kestdsp {
 
 namespace {
+// A NaN takes the lower bound: it would otherwise reach the loss filters' designs and the chew's
+// sample counts, where a float turned integer must be a number.
 float clamp(float x, float lo, float hi) {
-    return std::clamp(x, lo, hi);
+    return vlk::basic_blocks::dsp::clampNanLow(x, lo, hi);
 }
 
 /** Shows the parameters of a switched-off group switched off too. */
