@@ -1,9 +1,14 @@
-// Every model's panel at zoom 1 and 2: no two texts overlap, no text leaves the panel, the panel's
-// art shows and is not drawn larger than its pixels.
+// Every model's panel at zoom 1 and 2: no two texts overlap, no text and no control leaves the
+// panel, every fader's handle moves with its value, the panel's art shows and is not drawn larger
+// than its pixels.
 #include "PanelCatalog.hpp"
 
 #include "PanelPicture.hpp"
 
+#include <rack/app/ParamWidget.hpp>
+#include <rack/app/PortWidget.hpp>
+#include <rack/app/SvgSlider.hpp>
+#include <rack/engine/ParamQuantity.hpp>
 #include <rack/plugin/Plugin.hpp>
 
 #include <gtest/gtest.h>
@@ -93,6 +98,41 @@ void checkTexts(const std::string& model, const std::vector<TextBox>& boxes, rac
     }
 }
 
+std::string describe(rack::widget::Widget* w, rack::math::Rect r) {
+    std::ostringstream out;
+    if (auto* param = dynamic_cast<rack::app::ParamWidget*>(w)) {
+        rack::engine::ParamQuantity* q = param->getParamQuantity();
+        out << "parameter " << param->paramId;
+        if (q) out << " \"" << q->getLabel() << "\"";
+    } else if (auto* port = dynamic_cast<rack::app::PortWidget*>(w)) {
+        out << (port->type == rack::engine::Port::INPUT ? "input " : "output ") << port->portId;
+    }
+    out << " at (" << std::lround(r.pos.x) << ", " << std::lround(r.pos.y) << ")-("
+        << std::lround(r.getRight()) << ", " << std::lround(r.getBottom()) << ")";
+    return out.str();
+}
+
+// The controls a user reaches (parameters and jacks) stay on the panel, and a fader's handle has
+// room to move along its track.
+void checkControls(rack::widget::Widget* panel, rack::widget::Widget* w, std::vector<std::string>& findings) {
+    for (rack::widget::Widget* child : w->children) {
+        if (!child->isVisible()) continue;
+        const bool control =
+            dynamic_cast<rack::app::ParamWidget*>(child) || dynamic_cast<rack::app::PortWidget*>(child);
+        if (control) {
+            const rack::math::Rect r(child->getRelativeOffset(rack::math::Vec(), panel), child->box.size);
+            if (r.pos.x < -kEdgeTolerance || r.pos.y < -kEdgeTolerance ||
+                r.getRight() > panel->box.size.x + kEdgeTolerance ||
+                r.getBottom() > panel->box.size.y + kEdgeTolerance)
+                findings.push_back(describe(child, r) + " leaves the panel");
+            auto* fader = dynamic_cast<rack::app::SvgSlider*>(child);
+            if (fader && fader->getParamQuantity() && fader->minHandlePos.equals(fader->maxHandlePos))
+                findings.push_back(describe(child, r) + ": the fader's handle stays put whatever its value");
+        }
+        checkControls(panel, child, findings);
+    }
+}
+
 void checkArt(const ui::Canvas& canvas, const ui::DrawingLog& log, std::vector<std::string>& findings) {
     long transparent = 0;
     for (int y = 0; y < canvas.height(); ++y)
@@ -124,6 +164,7 @@ std::vector<std::string> checkPanel(rack::plugin::Model* model, float zoom) {
     auto canvas = session->render(zoom, &log);
     checkTexts(model->plugin->slug + "/" + model->slug, textBoxes(log, zoom), session->panel()->box.size,
                findings);
+    if (zoom == 1.f) checkControls(session->panel(), session->panel(), findings);
     checkArt(*canvas, log, findings);
     return findings;
 }
