@@ -64,8 +64,6 @@ struct OverlapWaiver {
     const char* reason;
 };
 const OverlapWaiver kOverlapWaivers[] = {
-    {"BrevoQZRack/BrevoQZEGxVCA", "Fast", "Digital",
-     "the display's time-range toggle ends its right-aligned text where the curve toggle centres its own"},
     {"BrevoQZRack/BrevoQZMixerSlider", "COL", "GAIN",
      "the last two faders stand 7 mm apart, closer than their captions at the panels' caption size are wide"},
 };
