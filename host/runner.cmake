@@ -233,8 +233,14 @@ zazivi_output_test(zazivi_info_shows_a_display_text_on_one_line
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
   zazivi_test(host_panel_tests
     SOURCES tests/panels/PanelCatalog.cpp tests/panels/PanelSettleTest.cpp tests/panels/PanelCheckTest.cpp
+      tests/panels/SvgLabels.cpp
     LIBS zazivi_runner zazivi_runner_hooks)
-  target_include_directories(host_panel_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/ui)
+  # The labels of a panel's SVG art are measured by the renderer that draws them.
+  find_path(ZAZIVI_TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
+  find_library(ZAZIVI_TINYXML_LIBRARY tinyxml REQUIRED)
+  target_include_directories(host_panel_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/ui
+    ${ZAZIVI_TINYXML_INCLUDE_DIR})
+  target_link_libraries(host_panel_tests PRIVATE PkgConfig::ZAZIVI_RSVG ${ZAZIVI_TINYXML_LIBRARY})
   set_tests_properties(host_panel_tests PROPERTIES LABELS threads)
   # Built once every deliverable has declared its plug-in.
   function(zazivi_panel_tests_need_plugins)

@@ -167,6 +167,23 @@ TEST_F(FXModuleTest, TheFrequencyShiftersTimeKnobStopsAtTheEngineValueZero) {
     EXPECT_EQ(m.paramQuantities[2]->minValue, 0.f);
 }
 
+// The Reverb's High Cut starts at the engine's default of 72 semitones above 440 Hz, past the knob's
+// end at 70. The text shows the frequency at the knob's position and the note of the value the
+// engine holds, so until the first block hands the knob's value over it names the note of 28160 Hz.
+TEST_F(FXModuleTest, TheHighCutsNoteNamesTheEngineValueAndFollowsTheKnobAfterABlock) {
+    ModuleFixture f(world.model(2));
+    auto& m = f.as<FX<2>>();
+    rack::engine::ParamQuantity* highCut = m.paramQuantities[8];
+    EXPECT_EQ(m.fxStorage->p[8].value.f, 72.f);
+    EXPECT_EQ(highCut->getDisplayValueString(), "25087.71 Hz (~A10)");
+    f.run(8);
+    EXPECT_EQ(m.fxStorage->p[8].value.f, 70.f);
+    EXPECT_EQ(highCut->getDisplayValueString(), "25087.71 Hz (~G10)");
+    // Inside the range the two always agree.
+    EXPECT_EQ(m.paramQuantities[5]->getDisplayValueString(), "110.00 Hz (~A2)");
+    EXPECT_EQ(m.paramQuantities[6]->getDisplayValueString(), "440.00 Hz (~A4)");
+}
+
 TEST_F(FXModuleTest, ARateChangeReachesTheClockAndTheEffects) {
     ModuleFixture f(world.model(3));
     auto& m = f.as<FX<3>>();

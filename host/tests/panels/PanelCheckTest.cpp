@@ -1,9 +1,15 @@
-// Every model's panel at zoom 1 and 2: no two texts overlap, no text leaves the panel, the panel's
-// art shows and is not drawn larger than its pixels.
+// Every model's panel at zoom 1 and 2: no two texts overlap, no text and no control leaves the
+// panel, every fader's handle moves with its value, the panel's art shows and is not drawn larger
+// than its pixels.
 #include "PanelCatalog.hpp"
 
 #include "PanelPicture.hpp"
+#include "SvgLabels.hpp"
 
+#include <rack/app/ParamWidget.hpp>
+#include <rack/app/PortWidget.hpp>
+#include <rack/app/SvgSlider.hpp>
+#include <rack/engine/ParamQuantity.hpp>
 #include <rack/plugin/Plugin.hpp>
 
 #include <gtest/gtest.h>
@@ -19,6 +25,9 @@ namespace {
 constexpr float kMinimumGap = 1.f;
 // A text may reach this far past the panel's edge (panel pixels): ink edges are soft.
 constexpr float kEdgeTolerance = 0.5f;
+// Controls and texts keep this far from the panel's left and right edges (panel pixels, 1.5 mm):
+// closer, they run into the neighbouring panel or the frame drawn along the edge.
+constexpr float kSideMargin = 4.43f;
 // Text taller than this (panel pixels) is a big numeral or watermark drawn behind the controls on
 // purpose, not a label.
 constexpr float kLabelHeight = 20.f;
@@ -32,11 +41,19 @@ struct TextBox {
     float x0, y0, x1, y1;  // panel pixels
 };
 
-std::vector<TextBox> textBoxes(const ui::DrawingLog& log, float zoom) {
+// The texts drawn (their ink, from the fonts' metrics) and the labels of the panel's SVG art.
+std::vector<TextBox> textBoxes(const ui::DrawingLog& log, float zoom, rack::widget::Widget* panel) {
     std::vector<TextBox> boxes;
     for (const auto& t : log.texts)
         boxes.push_back({t.text, t.x0 / zoom, t.y0 / zoom, t.x1 / zoom, t.y1 / zoom});
+    for (const SvgLabel& l : svgLabels(panel)) boxes.push_back({l.text, l.x0, l.y0, l.x1, l.y1});
     return boxes;
+}
+
+// Past the panel's top or bottom, or within the side margin of its left or right edge.
+bool offPanel(float x0, float y0, float x1, float y1, rack::math::Vec size) {
+    return x0 < kSideMargin || x1 > size.x - kSideMargin || y0 < -kEdgeTolerance ||
+           y1 > size.y + kEdgeTolerance;
 }
 
 std::string describe(const TextBox& b) {
@@ -59,11 +76,28 @@ struct OverlapWaiver {
     const char* reason;
 };
 const OverlapWaiver kOverlapWaivers[] = {
-    {"BrevoQZRack/BrevoQZEGxVCA", "Fast", "Digital",
-     "the display's time-range toggle ends its right-aligned text where the curve toggle centres its own"},
     {"BrevoQZRack/BrevoQZMixerSlider", "COL", "GAIN",
      "the last two faders stand 7 mm apart, closer than their captions at the panels' caption size are wide"},
 };
+
+// Controls or texts a panel's own design puts near its edge, by parameter label or text, with the
+// reason.
+struct EdgeWaiver {
+    const char* model;
+    const char* name;
+    const char* reason;
+};
+const EdgeWaiver kEdgeWaivers[] = {
+    {"BrevoQZRack/BrevoQZQuadAD", "Link 4 EOC to 1 Attack",
+     "each link switch stands after its trigger jack; the fourth, which links back to the first, has "
+     "only the 2.5 mm the 12 HP grid leaves after the last jack"},
+};
+
+bool edgeWaived(const std::string& model, const std::string& name) {
+    for (const auto& w : kEdgeWaivers)
+        if (model == w.model && name == w.name) return true;
+    return false;
+}
 
 bool waived(const std::string& model, const TextBox& a, const TextBox& b) {
     for (const auto& w : kOverlapWaivers) {
@@ -78,9 +112,8 @@ void checkTexts(const std::string& model, const std::vector<TextBox>& boxes, rac
                 std::vector<std::string>& findings) {
     for (size_t i = 0; i < boxes.size(); ++i) {
         const TextBox& a = boxes[i];
-        if (a.x0 < -kEdgeTolerance || a.y0 < -kEdgeTolerance || a.x1 > size.x + kEdgeTolerance ||
-            a.y1 > size.y + kEdgeTolerance)
-            findings.push_back(describe(a) + " leaves the panel");
+        if (offPanel(a.x0, a.y0, a.x1, a.y1, size) && !edgeWaived(model, a.text))
+            findings.push_back(describe(a) + " leaves the panel or crowds its edge");
         if (a.y1 - a.y0 > kLabelHeight) continue;
         for (size_t j = i + 1; j < boxes.size(); ++j) {
             const TextBox& b = boxes[j];
@@ -90,6 +123,43 @@ void checkTexts(const std::string& model, const std::vector<TextBox>& boxes, rac
             if (across > -kMinimumGap && down > 0.f)
                 findings.push_back(describe(a) + " runs into " + describe(b));
         }
+    }
+}
+
+std::string describe(rack::widget::Widget* w, rack::math::Rect r) {
+    std::ostringstream out;
+    if (auto* param = dynamic_cast<rack::app::ParamWidget*>(w)) {
+        rack::engine::ParamQuantity* q = param->getParamQuantity();
+        out << "parameter " << param->paramId;
+        if (q) out << " \"" << q->getLabel() << "\"";
+    } else if (auto* port = dynamic_cast<rack::app::PortWidget*>(w)) {
+        out << (port->type == rack::engine::Port::INPUT ? "input " : "output ") << port->portId;
+    }
+    out << " at (" << std::lround(r.pos.x) << ", " << std::lround(r.pos.y) << ")-("
+        << std::lround(r.getRight()) << ", " << std::lround(r.getBottom()) << ")";
+    return out.str();
+}
+
+// The controls a user reaches (parameters and jacks) stay on the panel, and a fader's handle has
+// room to move along its track.
+void checkControls(const std::string& model, rack::widget::Widget* panel, rack::widget::Widget* w,
+                   std::vector<std::string>& findings) {
+    for (rack::widget::Widget* child : w->children) {
+        if (!child->isVisible()) continue;
+        const bool control =
+            dynamic_cast<rack::app::ParamWidget*>(child) || dynamic_cast<rack::app::PortWidget*>(child);
+        if (control) {
+            const rack::math::Rect r(child->getRelativeOffset(rack::math::Vec(), panel), child->box.size);
+            auto* param = dynamic_cast<rack::app::ParamWidget*>(child);
+            rack::engine::ParamQuantity* q = param ? param->getParamQuantity() : nullptr;
+            if (offPanel(r.pos.x, r.pos.y, r.getRight(), r.getBottom(), panel->box.size) &&
+                !(q && edgeWaived(model, q->getLabel())))
+                findings.push_back(describe(child, r) + " leaves the panel or crowds its edge");
+            auto* fader = dynamic_cast<rack::app::SvgSlider*>(child);
+            if (fader && fader->getParamQuantity() && fader->minHandlePos.equals(fader->maxHandlePos))
+                findings.push_back(describe(child, r) + ": the fader's handle stays put whatever its value");
+        }
+        checkControls(model, panel, child, findings);
     }
 }
 
@@ -122,8 +192,9 @@ std::vector<std::string> checkPanel(rack::plugin::Model* model, float zoom) {
     }
     ui::DrawingLog log;
     auto canvas = session->render(zoom, &log);
-    checkTexts(model->plugin->slug + "/" + model->slug, textBoxes(log, zoom), session->panel()->box.size,
-               findings);
+    const std::string name = model->plugin->slug + "/" + model->slug;
+    checkTexts(name, textBoxes(log, zoom, session->panel()), session->panel()->box.size, findings);
+    if (zoom == 1.f) checkControls(name, session->panel(), session->panel(), findings);
     checkArt(*canvas, log, findings);
     return findings;
 }

@@ -1,7 +1,11 @@
-// The host's own additions to panels: SVG lights, light sliders and lit buttons.
+// The host's own additions to panels: SVG lights, light sliders, lit buttons and the faders' handle
+// travel.
 #include <gtest/gtest.h>
 
 #include <rack.hpp>
+#include <zazivi/testing/PanelFixture.hpp>
+
+#include "TestPanel.hpp"
 
 using namespace rack;
 
@@ -50,4 +54,26 @@ TEST(ModuleWidget, PanelArtSetsTheWidthInWholePitches) {
     mw.setPanel(svg);
     EXPECT_EQ(mw.box.size, math::Vec(150, RACK_GRID_HEIGHT));
     EXPECT_NE(mw.getPanel(), nullptr);
+}
+
+// A fader whose owner gives no handle travel slides its handle along the whole background art,
+// centred across it: at the bottom for the minimum, at the top for the maximum.
+TEST(ModuleWidget, AFaderWithoutATravelOfItsOwnRunsTheLengthOfItsArt) {
+    zazivi::testing::PanelFixture f{zazivi::uitest::testModel()};
+    auto art = [](const char* size) {
+        auto svg = std::make_shared<window::Svg>();
+        svg->loadString(std::string("<svg xmlns='http://www.w3.org/2000/svg' ") + size + "/>");
+        return svg;
+    };
+    auto* fader = new app::SvgSlider;
+    fader->setBackgroundSvg(art("width='14' height='70'"));
+    fader->setHandleSvg(art("width='10' height='6'"));
+    fader->module = &f.module();
+    fader->paramId = zazivi::uitest::TestModule::CUTOFF_PARAM;
+    f.panel().addParam(fader);
+    for (const auto& [value, top] : {std::pair{0.f, 64.f}, {0.25f, 48.f}, {1.f, 0.f}}) {
+        f.module().params[zazivi::uitest::TestModule::CUTOFF_PARAM].setValue(value);
+        f.step();
+        EXPECT_EQ(fader->handle->box.pos, math::Vec(2.f, top)) << value;
+    }
 }

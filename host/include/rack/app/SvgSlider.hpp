@@ -12,7 +12,9 @@ struct SvgSlider : SliderKnob {
     widget::FramebufferWidget* fb;
     widget::SvgWidget* background;
     widget::SvgWidget* handle;
-    /** Handle positions (top left) at the minimum and maximum value. */
+    /** Handle positions (top left) at the minimum and maximum value. Until the owner sets them,
+     * the handle runs the whole length of the background art, centred across it: from the bottom
+     * (minimum) to the top, or from left to right when horizontal. */
     math::Vec minHandlePos, maxHandlePos;
 
     SvgSlider();
@@ -22,6 +24,10 @@ struct SvgSlider : SliderKnob {
     /** Like setHandlePos, with the positions of the handle's centre. */
     void setHandlePosCentered(math::Vec minHandlePosCentered, math::Vec maxHandlePosCentered);
     void onChange(const ChangeEvent& e) override;
+
+  private:
+    bool handlePosSet_ = false;
+    void fitHandleToArt();
 };
 
 }  // namespace rack::app

@@ -16,16 +16,33 @@ void SvgSlider::setBackgroundSvg(std::shared_ptr<window::Svg> svg) {
     background->setSvg(svg);
     fb->box.size = background->box.size;
     box.size = background->box.size;
+    fitHandleToArt();
     fb->setDirty();
 }
 
 void SvgSlider::setHandleSvg(std::shared_ptr<window::Svg> svg) {
     handle->setSvg(svg);
     handle->box.pos = maxHandlePos;
+    fitHandleToArt();
     fb->setDirty();
 }
 
+void SvgSlider::fitHandleToArt() {
+    if (handlePosSet_) return;
+    const math::Vec room = box.size.minus(handle->box.size);
+    if (horizontal) {
+        minHandlePos = math::Vec(0.f, room.y / 2.f);
+        maxHandlePos = math::Vec(room.x, room.y / 2.f);
+    } else {
+        minHandlePos = math::Vec(room.x / 2.f, room.y);
+        maxHandlePos = math::Vec(room.x / 2.f, 0.f);
+    }
+    ChangeEvent e;
+    onChange(e);
+}
+
 void SvgSlider::setHandlePos(math::Vec minPos, math::Vec maxPos) {
+    handlePosSet_ = true;
     minHandlePos = minPos;
     maxHandlePos = maxPos;
     ChangeEvent e;
