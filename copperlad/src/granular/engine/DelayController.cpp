@@ -260,7 +260,8 @@ void DelayController::RenderTaps(float time, float shape, const float ratio[4], 
         int m = tap & 1, r = (tap >> 1) & 1, g = tap >> 2;
         float length = multiplier[m] * period[g] * ratio[r];
         float delay, increment;
-        if (length < static_cast<float>(kShortestTap)) {
+        // A NaN length (from a NaN control) takes the shortest tap, so no phase turns NaN for good.
+        if (!(length >= static_cast<float>(kShortestTap))) {
             delay = static_cast<float>(kShortestTap);
             increment = 1.0f / static_cast<float>(kShortestTap);
         } else if (length > static_cast<float>(max_delay)) {
