@@ -168,6 +168,9 @@ TEST_F(GrendlTest, AVersionOneMarkerUpgradeKeepsDeletedAndEditedFactoryFiles) {
         old.files.emplace_back(e.name + ".json", i == 2 ? 0x00c0ffeeu : shapes::fnv1a(text));
     }
     std::ofstream(dir + "/04 Sampled falling ramp.json") << "edited by the user";
+    // Another module upgraded this file a moment ago: it holds the new factory text already.
+    const std::string upgraded = shapes::presetText(shapes::factoryEntry(5));
+    std::ofstream(dir + "/" + shapes::factoryEntry(5).name + ".json") << upgraded;
     std::ofstream(dir + "/.grendl-factory-presets") << shapes::formatFactoryMarker(old);
     pump();
     EXPECT_FALSE(fs::exists(dir + "/03 Swell with gated ripple.json"));
@@ -179,6 +182,7 @@ TEST_F(GrendlTest, AVersionOneMarkerUpgradeKeepsDeletedAndEditedFactoryFiles) {
     ASSERT_EQ(marker.files.size(), 15u);
     EXPECT_EQ(marker.files[2].second, 0x00c0ffeeu);
     EXPECT_EQ(marker.files[3].second, old.files[3].second);  // the edited file keeps its old line
+    EXPECT_EQ(marker.files[5].second, shapes::fnv1a(upgraded));
     EXPECT_EQ(g().listedPresets().size(), 13u);              // the edited file is no preset any more
 }
 

@@ -1,3 +1,4 @@
+#include "common/FileReplace.hpp"
 #include "shapes/PresetFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -86,14 +87,14 @@ TEST_F(HostRoot, ReadsListsAndMakesFolders) {
 
 TEST_F(HostRoot, ReplacingAFileIsWholeOrNothing) {
     write("preset.json", "old");
-    EXPECT_TRUE(shapes::writeFileReplacing("preset.json", "new text"));
+    EXPECT_TRUE(copperlad::writeFileReplacing("preset.json", "new text"));
     std::string text;
     ASSERT_TRUE(shapes::readText("preset.json", text));
     EXPECT_EQ(text, "new text");
-    EXPECT_FALSE(shapes::writeFileReplacing("missing/preset.json", "x"));
+    EXPECT_FALSE(copperlad::writeFileReplacing("missing/preset.json", "x"));
     // A replacement that cannot land leaves the target as it was and no temporary file behind.
     fs::create_directory("taken");
-    EXPECT_FALSE(shapes::writeFileReplacing("taken", "x"));
+    EXPECT_FALSE(copperlad::writeFileReplacing("taken", "x"));
     EXPECT_TRUE(fs::is_directory("taken"));
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
 }

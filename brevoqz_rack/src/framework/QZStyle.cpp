@@ -1,11 +1,13 @@
 #include "framework/QZStyle.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <jansson.h>
 #include <rack.hpp>
 
 #include "BrevoQZ.h"
+#include "framework/FileReplace.h"
 
 namespace vlk::brevoqz_rack::style {
 
@@ -127,17 +129,11 @@ void QZStyle::updateJSON() {
                         json_boolean(showModulationAnimationOnDisplay));
     json_object_set_new(root, "showShadows", json_boolean(showShadows));
     json_object_set_new(root, "waveshaperShowsBothCurves", json_boolean(waveshaperShowsBothCurves));
-    // Written beside the file and renamed over it, so a power cut mid-write leaves the old
-    // settings rather than a broken file that the next start would replace with defaults.
-    std::string temporary = path + ".tmp";
-    if (FILE* f = std::fopen(temporary.c_str(), "w")) {
-        bool written = json_dumpf(root, f, JSON_INDENT(2)) == 0;
-        written = std::fflush(f) == 0 && written;
-        written = std::fclose(f) == 0 && written;
-        if (written)
-            rack::system::rename(temporary, path);
-        else
-            rack::system::remove(temporary);
+    // Replaced whole, so a power cut mid-write leaves the old settings rather than a broken file
+    // that the next start would replace with defaults.
+    if (char* text = json_dumps(root, JSON_INDENT(2))) {
+        replaceFile(path, text);
+        std::free(text);
     }
     json_decref(root);
 }

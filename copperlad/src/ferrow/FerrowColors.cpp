@@ -1,5 +1,6 @@
 #include "ferrow/FerrowColors.hpp"
 
+#include "common/TableIndex.hpp"
 #include "shapes/Screen.hpp"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ NVGcolor toNvg(Rgb rgb) {
     auto luminance = [&c] { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; };
     float y = luminance();
     if (y > 0.0f) {
-        int i = std::min(static_cast<int>(y), 254);
+        int i = copperlad::tableIndex(y, 254);
         float target = curve[i] + (y - static_cast<float>(i)) * (curve[i + 1] - curve[i]);
         float gain = std::min(target / y, 255.0f / std::max({c[0], c[1], c[2]}));
         for (float& x : c) x *= gain;

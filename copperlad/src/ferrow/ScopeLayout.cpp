@@ -1,5 +1,7 @@
 #include "ferrow/ScopeLayout.hpp"
 
+#include "common/TableIndex.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -61,7 +63,7 @@ float ScopeLayout::tapOutput(const Input& in, float distance, float gain) const 
     if (!in.lo || !in.hi || distance < 0.0f || in.count <= 0 ||
         distance / static_cast<float>(in.span) >= static_cast<float>(in.count))
         return 0.0f;
-    int i = std::clamp(static_cast<int>(distance / static_cast<float>(in.span)), 0, in.count - 1);
+    int i = copperlad::tableIndex(distance / static_cast<float>(in.span), in.count - 1);
     int a = std::max(std::abs(static_cast<int>(in.lo[i])), std::abs(static_cast<int>(in.hi[i])));
     float level = a > 127 ? 1.0f : static_cast<float>(a) / 127.0f;
     if (gain < 0.0f) return 0.0f;

@@ -1,5 +1,6 @@
 #include "filters/Durrak.hpp"
 
+#include "common/TableIndex.hpp"
 #include "filters/DurrakLanes.hpp"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ float newVoicingCents(float x, float r, float fsOS) {
         int i = 0;
         float fraction = p;
         if (p >= 0.f) {
-            i = std::min(static_cast<int>(p), 2);
+            i = copperlad::tableIndex(p, 2);
             fraction = p - static_cast<float>(i);
         }
         const float a = interpolate(kBreakpoints, kCentsOsc[i], x);

@@ -1,6 +1,8 @@
 #pragma once
 // Knob and CV conditioning of the granular modules, run once per engine block, and the knob
 // quantities the two modules share.
+#include "common/TableIndex.hpp"
+
 #include <rack.hpp>
 
 #include <algorithm>
@@ -18,7 +20,7 @@ inline float PitchKnobSemitones(float x) {
     x = std::clamp(x, 0.0f, 1.0f);
     float s = x < 0.5f ? -1.0f : 1.0f;
     float b = std::fabs((2.0f * x - 1.0f) * 6.0f);
-    int i = static_cast<int>(b);
+    int i = copperlad::tableIndex(b, 6);
     float f = (b - 0.33333334f - static_cast<float>(i)) * 1.5f;
     if (f < 0.0f) return s * kPitchKnobSemitones[i];
     return s * (kPitchKnobSemitones[i] +

@@ -2,6 +2,7 @@
 // The common base of Mottly and Revvan: one engine host, the quality switch, the gate inputs, the
 // per-sample hand-over of audio to the engine and back, the input gain settings, the buffer clear
 // and the shared part of the menu and the saved state.
+#include "common/TableIndex.hpp"
 #include "granular/ControlReaders.hpp"
 #include "granular/host/EngineHost.hpp"
 #include "granular/host/GrainCapture.hpp"
@@ -57,7 +58,7 @@ class RivorModule : public rack::engine::Module, public copperlad_rivor::Control
             updatePairing();
         }
         if (!fpModeSet) setFlushToZero();
-        qualityState = std::clamp(static_cast<int>(params[QUALITY_PARAM].getValue() + 0.5f), 0, 3);
+        qualityState = copperlad::tableIndex(params[QUALITY_PARAM].getValue() + 0.5f, 3);
         host.SetQuality(static_cast<copperlad_rivor::Quality>(qualityState));
         host.set_tape_hiss(tapeHiss.load(std::memory_order_relaxed));
         host.SetInputs(inputs[LEFT_INPUT].isConnected(), inputs[RIGHT_INPUT].isConnected());

@@ -1,5 +1,7 @@
 #include "loopers/LoopEngine.hpp"
 
+#include "common/TableIndex.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -281,7 +283,7 @@ float LoopEngine::readLinear(const std::vector<float>& buffer, double q) const {
     if (q < 0.0) return buffer[0];
     if (q > static_cast<double>(last)) return buffer[last];
     const double fl = std::floor(q);
-    const auto i = static_cast<uint32_t>(fl);
+    const auto i = static_cast<uint32_t>(copperlad::tableIndex(fl, static_cast<int32_t>(last)));
     const uint32_t j = std::min(i + 1, last);
     const float t = static_cast<float>(q - fl);
     return buffer[i] + (buffer[j] - buffer[i]) * t;

@@ -1,5 +1,6 @@
 #include "loopers/LooperCore.hpp"
 
+#include "common/TableIndex.hpp"
 #include "loopers/LoopWaveformRenderer.hpp"
 #include "plugin.hpp"
 
@@ -62,7 +63,7 @@ template <typename Info>
 void LooperCore<Info>::readSettings() {
     Settings& s = settings_;
     s.crossfade = nearest(this->param(ids_.crossfade)) == 0;
-    const int mode = static_cast<int>(std::round(this->param(ids_.overdub) * 4.f));
+    const int mode = copperlad::tableIndex(std::round(this->param(ids_.overdub) * 4.f), 4);
     s.overdubAllowed = mode < 4;
     if (s.overdubAllowed) {
         static constexpr LoopEngine::WriteMode kModes[4] = {
@@ -71,8 +72,8 @@ void LooperCore<Info>::readSettings() {
         s.writeMode = kModes[std::max(mode, 0)];
     }
     static constexpr int kGrids[6] = {0, 4, 8, 16, 32, 64};
-    const int gridIndex = static_cast<int>(this->param(ids_.grid) * 5.f + 0.5f);
-    s.grid = gridIndex >= 0 && gridIndex <= 5 ? kGrids[gridIndex] : 0;
+    const float grid = this->param(ids_.grid) * 5.f + 0.5f;
+    s.grid = grid >= 0.f && grid < 6.f ? kGrids[copperlad::tableIndex(grid, 5)] : 0;
     s.recordButton = this->param(ids_.record) > 0.5f;
     s.recordJackToggles = nearest(this->param(ids_.recordJack)) == 0;
     s.keepOverdubbing = nearest(this->param(ids_.whenEnds)) == 1;

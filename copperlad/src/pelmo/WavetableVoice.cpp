@@ -1,5 +1,6 @@
 #include "pelmo/WavetableVoice.hpp"
 
+#include "common/TableIndex.hpp"
 #include "granular/engine/Random.hpp"
 #include "granular/engine/Tables.hpp"
 #include "pelmo/WavetableData.hpp"
@@ -54,11 +55,7 @@ void WavetableVoice::Render(int b, int bits, const bool* gate, const Parameters&
             target_bank = b;
             fade_counter = fade_length;
         }
-        float pitch = p.pitch.base + 128.0f;
-        int i = static_cast<int>(pitch);
-        float u = pitch - static_cast<float>(i);
-        float f = copperlad_dsputil::lut_pitch_ratio_high[i] *
-                  copperlad_dsputil::lut_pitch_ratio_low[static_cast<int>(u * 256.0f)] * base_frequency;
+        float f = copperlad_dsputil::SemitonesToRatio(p.pitch.base) * base_frequency;
         float a, g;
         if (f <= 0.25f) {
             a = 256.0f * f;
@@ -86,7 +83,7 @@ void WavetableVoice::Render(int b, int bits, const bool* gate, const Parameters&
         if (phase >= 1.0f) phase -= 1.0f;
         position += (x - position) * 0.025f;
         float w = position * 15.0f;
-        int wi = std::clamp(static_cast<int>(w), 0, 15);
+        int wi = copperlad::tableIndex(w, 15);
         if (fade_counter != 0) {
             --fade_counter;
             if (fade_counter == fade_length / 2) bank = target_bank;
@@ -94,7 +91,7 @@ void WavetableVoice::Render(int b, int bits, const bool* gate, const Parameters&
         // At wave 15 the neighbour's weight is 0: wave 15 stands in for it.
         int next = std::min(wi + 1, 15);
         float jf = phase * 256.0f;
-        int j = std::min(static_cast<int>(jf), 255);
+        int j = copperlad::tableIndex(jf, 255);
         float t = jf - static_cast<float>(j);
         float ya = Hermite(Wave(bank, wi) + j, t);
         float yb = Hermite(Wave(bank, next) + j, t);
@@ -119,7 +116,7 @@ void WavetableVoice::Render(int b, int bits, const bool* gate, const Parameters&
 void waveTrace(int bank, float position, float* v) {
     bank = std::clamp(bank, 0, kWaveBanks - 1);
     float p = std::isnan(position) ? 0.0f : std::clamp(position, 0.0f, 1.0f);
-    int wi = std::min(static_cast<int>(p * 15.0f), 14);
+    int wi = copperlad::tableIndex(p * 15.0f, 14);
     float h = p * 15.0f - static_cast<float>(wi);
     const int16_t* a = Wave(bank, wi);
     const int16_t* b = Wave(bank, wi + 1);

@@ -2,6 +2,7 @@
 // on the module's background task. The audio thread and the panel only post requests to it.
 #include "recorders/Mimoran.hpp"
 #include "files/HostVolumes.hpp"
+#include "common/FileReplace.hpp"
 #include "shapes/PresetFolder.hpp"
 
 #include <jansson.h>
@@ -137,7 +138,7 @@ void Mimoran::saveTo(std::string path, bool fromDialog) {
     }
     const std::string text = sequenceFileText(workerSequence);
     // Written aside and renamed over the target: a failed write leaves the old file whole.
-    if (text.empty() || !files::staysOnVolume(path) || !shapes::writeFileReplacing(path, text)) {
+    if (text.empty() || !files::staysOnVolume(path) || !copperlad::writeFileReplacing(path, text)) {
         showMessage("SAVE FAILED");
         return;
     }

@@ -1,4 +1,5 @@
 #include "recorders/Quillow.hpp"
+#include "common/TableIndex.hpp"
 #include "files/HostVolumes.hpp"
 
 #include "granular/ControlReaders.hpp"
@@ -210,7 +211,7 @@ recorders::QuillowControls Quillow::readControls(const ProcessArgs& args) {
     c.knobSource = !cv;
     c.sync = params[TIME_PARAM].getValue() > 0.5f;
     c.loop = params[PLAY_PARAM].getValue() > 0.5f;
-    c.lengthIndex = std::clamp(static_cast<int32_t>(std::round(params[LENGTH_PARAM].getValue())), 0, 6);
+    c.lengthIndex = copperlad::tableIndex(std::round(params[LENGTH_PARAM].getValue()), 6);
     c.speed = params[SPEED_PARAM].getValue();
     float speedCv = inputs[SPEED_INPUT].getVoltage();
     if (std::isfinite(speedCv)) c.speed += speedCv;

@@ -1,5 +1,7 @@
 #include "recorders/QuillowEngine.hpp"
 
+#include "common/TableIndex.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -897,7 +899,7 @@ void QuillowEngine::renderTrace(const QuillowControls& c, float* raw, float* sho
             continue;
         }
         const double p = n < 2 ? 0.0 : static_cast<double>(L - 1) * i / (n - 1);
-        const int32_t j = std::min(static_cast<int32_t>(std::floor(p)), L - 1);
+        const int32_t j = copperlad::tableIndex(p, L - 1);
         const double u = p - j;
         double a, b;
         if (syncRecording) {

@@ -1,5 +1,7 @@
 #include "recorders/StepPlayer.hpp"
 
+#include "common/TableIndex.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -37,7 +39,7 @@ int addressStep(double volts, int count, int current) {
     double x = std::isfinite(volts) && volts > 0.0 ? std::min(volts * 0.2, 1.0) : 0.0;
     const double at = count * x;
     if (current >= 0 && current < count && at >= current - 0.1 && at < current + 1.1) return current;
-    return std::min(static_cast<int>(std::floor(at)), count - 1);
+    return copperlad::tableIndex(at, count - 1);
 }
 
 int StepPlayer::next(int count, const PlayerInput& in) {

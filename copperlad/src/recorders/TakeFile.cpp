@@ -1,5 +1,6 @@
 #include "recorders/TakeFile.hpp"
 
+#include "common/FileReplace.hpp"
 #include "shapes/PresetFolder.hpp"
 
 #include <algorithm>
@@ -263,7 +264,7 @@ std::string takeWavBytes(const Take& take) {
 bool writeTakeWav(const std::string& path, const Take& take) {
     // Through a temporary file and a rename: a take file is never left cut short, and the file
     // it replaces stays whole when writing fails.
-    return shapes::writeFileReplacing(path, takeWavBytes(take));
+    return copperlad::writeFileReplacing(path, takeWavBytes(take));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "shapes/CombineEngine.hpp"
 
+#include "common/TableIndex.hpp"
 #include "shapes/Recipes.hpp"
 
 #include <algorithm>
@@ -243,7 +244,7 @@ double evalOperator(const OperatorControls& op, double position, int index) {
         case WAVE_SMOOTH_LOOP: {
             const int l = smoothLoopCount(p);
             const double r = std::isfinite(u) ? l * u : 0.0;
-            const int i = std::min(l - 1, std::max(static_cast<int>(std::trunc(r)), 0));
+            const int i = copperlad::tableIndex(r, l - 1);
             const int j = (i + 1) % l;
             const double w = smoothStep(r - i);
             const double a = hash(op.seed, i, kSmoothSalt) / kTwoTo32;

@@ -1,6 +1,7 @@
 #include "shapes/GrendlPresets.hpp"
 #include "files/HostVolumes.hpp"
 
+#include "common/FileReplace.hpp"
 #include "shapes/PresetFolder.hpp"
 
 #include <rack.hpp>
@@ -235,16 +236,25 @@ bool writeFactoryPresets(const std::string& folder, const FactoryMarker* old) {
             const bool exists = files::staysOnVolume(path) && readText(path, current) && !current.empty();
             write = exists && known && fnv1a(current) == carried;
         }
+        // A file that holds the factory text is the factory file, whoever wrote it: another module
+        // filling the same folder at this moment, or this one.
+        const std::string text = presetText(entry);
+        const auto holdsText = [&] {
+            std::string current;
+            return !text.empty() && readText(path, current) && current == text;
+        };
         uint32_t hash = carried;
         if (write) {
-            const std::string text = presetText(entry);
-            const bool ok = !text.empty() && writeFileReplacing(path, text);
+            const bool ok = !text.empty() && (copperlad::writeFileReplacing(path, text) || holdsText());
             hash = ok ? fnv1a(text) : 0u;
             result = result && ok;
+        } else if (holdsText()) {
+            hash = fnv1a(text);
         }
         marker.files.emplace_back(fileName, hash);
     }
-    if (!writeFileReplacing(rack::system::join(folder, kFactoryMarkerName), formatFactoryMarker(marker)))
+    if (!copperlad::writeFileReplacing(rack::system::join(folder, kFactoryMarkerName),
+                                       formatFactoryMarker(marker)))
         result = false;
     return result;
 }

@@ -2,6 +2,7 @@
 // run of the module's background task.
 #include "shapes/Grendl.hpp"
 #include "files/HostVolumes.hpp"
+#include "common/FileReplace.hpp"
 #include "shapes/PresetFolder.hpp"
 
 #include <DevaZazivi/FileDialogs.hpp>
@@ -212,7 +213,7 @@ void Grendl::saveTo(std::string path, bool fromDialog) {
     entry.hasSeeds = true;
     for (size_t k = 0; k < 3; ++k) entry.seeds[k] = loopSeeds[k].load();
     const std::string text = shapes::presetText(entry);
-    if (text.empty() || !files::staysOnVolume(path) || !shapes::writeFileReplacing(path, text)) {
+    if (text.empty() || !files::staysOnVolume(path) || !copperlad::writeFileReplacing(path, text)) {
         showMessage("SAVE FAILED");
         return;
     }

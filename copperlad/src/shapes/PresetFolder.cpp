@@ -9,7 +9,6 @@
 #include <rack.hpp>
 
 #include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -121,23 +120,6 @@ std::string defaultFolderOn(const std::string& sub) {
 
 std::string defaultPresetFolder() {
     return defaultFolderOn("Grendl");
-}
-
-bool writeFileReplacing(const std::string& path, const std::string& text) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    // A dot name keeps the temporary file out of preset listings should it ever be left behind.
-    std::string temporary = folder + "." + name + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
 }
 
 }  // namespace shapes

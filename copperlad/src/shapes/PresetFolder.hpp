@@ -1,6 +1,6 @@
 #pragma once
-// Folder and file routines of the modules that keep files: listings, small reads, preset names,
-// and whole-file replacement. None throws or reports beyond its result.
+// Folder and file routines of the modules that keep files: listings, small reads and preset names
+// (whole-file replacement is in common/FileReplace.hpp). None throws or reports beyond its result.
 #include <string>
 #include <vector>
 
@@ -25,9 +25,5 @@ bool removeOrEmpty(const std::string& path);
  * the folder on it; empty when neither does. */
 std::string defaultFolderOn(const std::string& sub);
 std::string defaultPresetFolder();
-
-/** Writes a file whole or not at all: the text goes to a temporary file in the same folder,
- * which then replaces the target, so a failed write never leaves a cut file behind. */
-bool writeFileReplacing(const std::string& path, const std::string& text);
 
 }  // namespace shapes

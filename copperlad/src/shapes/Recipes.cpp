@@ -1,5 +1,7 @@
 #include "shapes/Recipes.hpp"
 
+#include "common/TableIndex.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -545,7 +547,7 @@ double chirpAt(const RecipeInstance& shape, double x) {
         j = 0;
         r = pos;
     } else {
-        j = fl > 1023.0 ? 1023 : static_cast<int>(fl);
+        j = copperlad::tableIndex(fl, 1023);
         r = pos - j;
     }
     double phi = tb[j] + r * (tb[j + 1] - tb[j]);

@@ -1,5 +1,7 @@
 #include "shapes/Screen.hpp"
 
+#include "common/TableIndex.hpp"
+
 #include <cmath>
 
 namespace shapeui {
@@ -89,7 +91,7 @@ NVGcolor screenColor(NVGcolor color) {
     float R = static_cast<float>(qr), G = static_cast<float>(qg), B = static_cast<float>(qb);
     float y = luminance(R, G, B);
     if (y > 0.f) {
-        int k = std::min(static_cast<int>(std::floor(y)), 254);
+        int k = copperlad::tableIndex(y, 254);
         float target = b.curve[k] + (b.curve[k + 1] - b.curve[k]) * (y - static_cast<float>(k));
         float gain = std::min(target / y, 255.f / std::max({R, G, B}));
         R *= gain;
@@ -153,12 +155,12 @@ float traceAt(const float* values, int count, float position, bool wrap) {
     float p = std::fmax(std::fmin(position, 1.f), 0.f);
     if (wrap) {
         float q = count * p;
-        int i = std::min(static_cast<int>(std::floor(q)), count - 1);
+        int i = copperlad::tableIndex(q, count - 1);
         int j = (i + 1) % count;
         return values[i] + (values[j] - values[i]) * (q - static_cast<float>(i));
     }
     float q = (count - 1) * p;
-    int i = std::min(static_cast<int>(std::floor(q)), count - 2);
+    int i = copperlad::tableIndex(q, count - 2);
     return values[i] + (values[i + 1] - values[i]) * (q - static_cast<float>(i));
 }
 

@@ -1,5 +1,6 @@
 #include "tuner/Tune.hpp"
 
+#include "common/TableIndex.hpp"
 #include "shapes/Screen.hpp"
 
 #include <algorithm>
@@ -114,8 +115,7 @@ void Tune::sweepScope(float x, float f) {
         return;
     }
     position_ = std::min(position_, static_cast<float>(kScopeSize));
-    const int index =
-        position_ >= static_cast<float>(kScopeSize) ? kScopeSize - 1 : static_cast<int>(position_);
+    const int index = copperlad::tableIndex(position_, kScopeSize - 1);
     const float value = 0.5f * x;
     const float from = scope[lastIndex_].load(std::memory_order_relaxed);
     for (int i = lastIndex_ + 1; i < index; ++i)

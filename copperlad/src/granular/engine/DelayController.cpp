@@ -1,5 +1,6 @@
 #include "granular/engine/DelayController.hpp"
 
+#include "common/TableIndex.hpp"
 #include "granular/engine/Tables.hpp"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 constexpr int32_t kShortestTap = 68;
 
 float ReadTable6(const float (&table)[6], float x) {
-    int32_t i = static_cast<int32_t>(x);
+    int32_t i = copperlad::tableIndex(x, 5);
     if (i >= 5) return table[5];
     return table[i] + (x - static_cast<float>(i)) * (table[i + 1] - table[i]);
 }
@@ -166,7 +167,7 @@ void DelayController::RenderInternal(SeedButtonState seed, const uint8_t* gate_f
             bool edge = gate_flags && (gate_flags[i] & GATE_FLAG_RISING);
             clock.Process(edge, tap && i == 0);
             float scaled = interval_value * 20.0f;
-            int32_t idx = std::clamp(static_cast<int32_t>(scaled), 0, 20);
+            int32_t idx = copperlad::tableIndex(scaled, 20);
             float steepness = interval_value < 0.5f ? 4.0f : 1.5f;
             float x = steepness * (scaled - 0.5f - static_cast<float>(idx));
             float c = x < -0.5f ? 0.0f : (x > 0.5f ? 1.0f : x + 0.5f);
@@ -242,7 +243,7 @@ void DelayController::RenderTaps(float time, float shape, const float ratio[4], 
         d = 0.0f;
     } else {
         float y = time_smoothed * 15.0f + 1.0f;
-        multiplier_n = static_cast<int32_t>(y);
+        multiplier_n = copperlad::tableIndex(y, 16);
         float f = y - static_cast<float>(multiplier_n);
         d = f < 0.4375f ? 0.0f : (f > 0.5625f ? 1.0f : (f - 0.5f) * 8.0f + 0.5f);
     }
@@ -259,7 +260,8 @@ void DelayController::RenderTaps(float time, float shape, const float ratio[4], 
         int m = tap & 1, r = (tap >> 1) & 1, g = tap >> 2;
         float length = multiplier[m] * period[g] * ratio[r];
         float delay, increment;
-        if (length < static_cast<float>(kShortestTap)) {
+        // A NaN length (from a NaN control) takes the shortest tap, so no phase turns NaN for good.
+        if (!(length >= static_cast<float>(kShortestTap))) {
             delay = static_cast<float>(kShortestTap);
             increment = 1.0f / static_cast<float>(kShortestTap);
         } else if (length > static_cast<float>(max_delay)) {

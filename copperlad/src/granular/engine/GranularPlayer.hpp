@@ -1,6 +1,7 @@
 #pragma once
 // Turns trigger events into grains: windowed readings of the delay line at a chosen position,
 // length, pitch, window shape and stereo placement, summed into the output frame.
+#include "common/TableIndex.hpp"
 #include "granular/engine/Frame.hpp"
 #include "granular/engine/Parameters.hpp"
 #include "granular/engine/Random.hpp"
@@ -344,7 +345,7 @@ class DelayGranularPlayer : public GranularPlayer<DelayGrain, 32> {
             g.gain_rl = gain * (1.0f + q) * (1.0f - q);
         }
         g.position_increment = static_cast<int32_t>(r * 1024.0f);
-        g.position = g.start_position = static_cast<int32_t>(start * 1024.0f);
+        g.position = g.start_position = copperlad::tableIndex(start * 1024.0f, Line::kLength * 1024 - 1);
         g.state = 0;
         float attack, sustain, release;
         if (sh <= 0.33333334f) {

@@ -1,5 +1,6 @@
 #include "granular/engine/Processor.hpp"
 
+#include "common/TableIndex.hpp"
 #include "granular/engine/Random.hpp"
 #include "granular/engine/Tables.hpp"
 
@@ -132,7 +133,7 @@ void Processor::WowAndFlutter(Frame<float>* frames, size_t size) {
     float step = (target - wow_delay) / n;
     for (size_t i = 0; i < size; ++i) {
         wow_delay += step;
-        int32_t integral = static_cast<int32_t>(wow_delay);
+        int32_t integral = copperlad::tableIndex(wow_delay, 126);
         float fractional = wow_delay - static_cast<float>(integral);
         for (int c = 0; c < 2; ++c) {
             WowRing& ring = wow_rings[c];

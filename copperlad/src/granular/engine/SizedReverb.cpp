@@ -1,5 +1,7 @@
 #include "granular/engine/SizedReverb.hpp"
 
+#include "common/TableIndex.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -55,7 +57,7 @@ void SizedReverb::Configure(float rate) {
 }
 
 float SizedReverb::ReadInterpolated(int32_t base, float delay) const {
-    int32_t integral = static_cast<int32_t>(delay);
+    int32_t integral = copperlad::tableIndex(delay, kSize - 2);
     float fractional = delay - static_cast<float>(integral);
     float a = Read(base, integral);
     float b = Read(base, integral + 1);

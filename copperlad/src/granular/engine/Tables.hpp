@@ -1,5 +1,7 @@
 #pragma once
 // The engine's lookup tables: they replace sin and pow on the audio path. Built once at load.
+#include "common/TableIndex.hpp"
+
 #include <cstdint>
 
 namespace copperlad_dsputil {
@@ -8,12 +10,14 @@ extern float lut_pitch_ratio_high[257];
 // 2^(i / 3072) for i = 0..255 (steps of 1/256 semitone), then 0.
 extern float lut_pitch_ratio_low[257];
 
-// 2^(semitones / 12) for semitones in [-128, 128), from the two tables.
+// 2^(semitones / 12) for semitones in [-128, 128), from the two tables; past the ends (and for
+// NaN) the tables' end entries.
 inline float SemitonesToRatio(float semitones) {
     float y = semitones + 128.0f;
-    int32_t integral = static_cast<int32_t>(y);
+    int32_t integral = copperlad::tableIndex(y, 256);
     float fractional = y - static_cast<float>(integral);
-    return lut_pitch_ratio_high[integral] * lut_pitch_ratio_low[static_cast<int32_t>(fractional * 256.0f)];
+    return lut_pitch_ratio_high[integral] *
+           lut_pitch_ratio_low[copperlad::tableIndex(fractional * 256.0f, 256)];
 }
 }  // namespace copperlad_dsputil
 
@@ -30,7 +34,7 @@ extern const int32_t kDivisionRatios[8];
 // Linear interpolation in lut_sine at phase x 1024; phase in [0, 1.25).
 inline float InterpolateSine(float phase) {
     float x = phase * 1024.0f;
-    int32_t i = static_cast<int32_t>(x);
+    int32_t i = copperlad::tableIndex(x, 1279);
     return lut_sine[i] + (x - static_cast<float>(i)) * (lut_sine[i + 1] - lut_sine[i]);
 }
 

@@ -1,5 +1,6 @@
 #include "granular/engine/TriggerGenerator.hpp"
 
+#include "common/TableIndex.hpp"
 #include "granular/engine/Random.hpp"
 #include "granular/engine/Tables.hpp"
 
@@ -132,8 +133,7 @@ void TriggerGenerator::RenderDivider(const uint8_t* gate_flags, float density, O
     if (density < 0.48f) {
         float a = density * division_scale * 2.15f + division_offset;
         float rounding = a <= static_cast<float>(division_index) ? division_hysteresis : -division_hysteresis;
-        int32_t index = static_cast<int32_t>(a + 0.5f + rounding);
-        division_index = std::clamp(index, 0, division_count - 1);
+        division_index = copperlad::tableIndex(a + 0.5f + rounding, division_count - 1);
         division = kDivisionRatios[division_index];
         probability = 1.0201f;
         regularity = 1.0f;

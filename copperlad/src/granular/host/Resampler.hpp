@@ -2,6 +2,8 @@
 // Band-limited rate converter for frames of C interpolated channels and K channels carried by
 // nearest frame (gate levels). Kaiser-windowed sinc; integer rate pairs use a polyphase table
 // while it fits the room reserved at construction, others interpolate the kernel per output.
+#include "common/TableIndex.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -139,7 +141,7 @@ class Resampler {
     float Kernel(float d) const {
         float p = d * table_step_;
         if (p > 2048.0f) return kernel_[2048];
-        int32_t i = static_cast<int32_t>(p);
+        int32_t i = copperlad::tableIndex(p, 2047);
         return kernel_[i] + (p - static_cast<float>(i)) * (kernel_[i + 1] - kernel_[i]);
     }
 
