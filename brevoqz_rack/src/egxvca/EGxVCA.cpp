@@ -288,8 +288,8 @@ void EGxVCA::blockStart() {
         // level of no number as silence, and a mix of no number as the linear curve.
         const float l = std::fmax(modAssist.values[LEVEL][c], 0.f);
         level[c].target(l * l * l);
-        const float k = modAssist.values[LIN_EXP][c];
-        linExp[c].target(std::isnan(k) ? 0.f : k);
+        const float curveMix = modAssist.values[LIN_EXP][c];
+        linExp[c].target(std::isnan(curveMix) ? 0.f : curveMix);
         const auto m = panMatrix(modAssist.values[PAN][c], stereo, truePanning);
         for (int k = 0; k < 4; ++k) pan[c][k].target(m[k]);
     }
