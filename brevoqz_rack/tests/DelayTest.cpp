@@ -113,18 +113,74 @@ TEST_F(DelayTest, DryPathSumsPolyphonicInputsAndFeedsAnUnpatchedRight) {
     EXPECT_NEAR(f.output(M::OUTPUT_R), 4.f, 1e-5f);
 }
 
-TEST_F(DelayTest, ModulationHoldsFeedbackAndMixWithinTheirKnobs) {
+TEST_F(DelayTest, ModulationTakesFeedbackAndMixPastTheirKnobs) {
+    const struct {
+        uint8_t mode;
+        float feedbackDepth;   // 10 V on the first modulation input adds this to the knob's 1
+        float lateLo, lateHi;  // the peak of the output's last 3000 samples, volts
+    } cases[] = {
+        // Feedback 1.4 into the hard clipper: the echoes grow and oscillate at the clip level.
+        {M::HARD_10V, 0.4f, 9.99f, 10.f},
+        // And into the soft one, which stops them where x - x^3/27 gives back 1/1.4 of the read.
+        {M::SOFT_10V, 0.4f, 5.f, 10.f},
+        // At 1 the low cut takes a little on every pass: the echoes die away.
+        {M::HARD_10V, 0.f, 0.f, 5.f},
+    };
+    for (const auto& c : cases) {
+        ModuleFixture g{world.model("BrevoQZDelay")};
+        g.setParam(M::TIME_L, -6.f);
+        g.setParam(M::TIME_R, -6.f);
+        g.setParam(M::MIX, 1.f);
+        g.setParam(M::FEEDBACK, 1.f);
+        g.setParam(M::CLIP_MODE, static_cast<float>(c.mode));
+        g.setParam(M::FIRST_DEPTH + 4 * M::FEEDBACK, c.feedbackDepth);
+        g.setInput(M::MOD_INPUT, 10.f);
+        g.run(16);
+        float peak = 0.f;
+        for (int i = 0; i < 120000; ++i) {
+            g.setInput(M::INPUT_L, i == 0 ? 5.f : 0.f);
+            g.run();
+            if (i >= 117000) peak = std::max(peak, std::fabs(g.output(M::OUTPUT_L)));
+        }
+        EXPECT_GE(peak, c.lateLo) << int(c.mode) << " " << c.feedbackDepth;
+        EXPECT_LE(peak, c.lateHi) << int(c.mode) << " " << c.feedbackDepth;
+    }
+    // Mix 2: twice the wet less the dry; before the first echo that is -1 x the input.
     f.setParam(M::MIX, 1.f);
-    f.setParam(M::FEEDBACK, 1.f);
-    f.setParam(M::CLIP_MODE, static_cast<float>(M::NO_CLIP));
-    for (int p : {M::MIX, M::FEEDBACK}) f.setParam(M::FIRST_DEPTH + 4 * p, 1.f);
-    f.setInput(M::MOD_INPUT, 10.f);  // would take both to 2
+    f.setParam(M::FIRST_DEPTH + 4 * M::MIX, 1.f);
+    f.setInput(M::MOD_INPUT, 10.f);
     f.setInput(M::INPUT_L, 1.f);
     f.run(16);
-    EXPECT_EQ(f.output(M::OUTPUT_L), 0.f);  // all wet, and the echo has not arrived yet
-    f.setInput(M::INPUT_L, 0.f);
-    f.run(10 * 750);  // ten passes of a loop at unity: no growth
-    EXPECT_LE(std::fabs(f.output(M::OUTPUT_L)), 1.01f);
+    EXPECT_FLOAT_EQ(f.output(M::OUTPUT_L), -1.f);
+}
+
+TEST_F(DelayTest, AnOpenLoopGrowsUntilItRestartsFromSilence) {
+    // No clipper, feedback 1 and crossfeed 0.9 with 10 ms times: a correlated pair gains 1.9 on every
+    // pass until the lines pass the float range. They restart from silence instead of putting out
+    // infinities or numbers of no kind.
+    f.setParam(M::MIX, 1.f);
+    f.setParam(M::FEEDBACK, 1.f);
+    f.setParam(M::CROSSFEED, 0.9f);
+    f.setParam(M::CLIP_MODE, static_cast<float>(M::NO_CLIP));
+    f.setParam(M::TIME_L, std::log2(0.01f));
+    f.setParam(M::TIME_R, std::log2(0.01f));
+    float largest = 0.f;
+    int firstSilent = -1;
+    for (int i = 0; i < 144000; ++i) {
+        f.setInput(M::INPUT_L, i == 0 ? 5.f : 0.f);
+        f.run();
+        for (int o : {M::OUTPUT_L, M::OUTPUT_R}) {
+            const float v = f.output(o);
+            ASSERT_TRUE(std::isfinite(v)) << "sample " << i;
+            largest = std::max(largest, std::fabs(v));
+        }
+        if (largest > 1e30f && firstSilent < 0 && f.output(M::OUTPUT_L) == 0.f) firstSilent = i;
+    }
+    EXPECT_GT(largest, 1e30f);
+    ASSERT_GE(firstSilent, 0);
+    // From the restart on nothing is left in the loop.
+    EXPECT_EQ(f.output(M::OUTPUT_L), 0.f);
+    EXPECT_EQ(f.output(M::OUTPUT_R), 0.f);
 }
 
 TEST_F(DelayTest, UnpatchedModulationLeavesEveryKnobItsOwnValue) {

@@ -223,27 +223,41 @@ TEST_F(EGxVCATest, PanelCaptionsSwitchesAndMenus) {
     EXPECT_FLOAT_EQ(points.back().x, curves[0]->box.size.x);
 }
 
-TEST_F(EGxVCATest, ModulationPastTheKnobsKeepsTheGainOfLevelTwo) {
-    // Level, pan and curve mix driven far past their knobs: the gain stays that of level 2 at the
-    // pan's edge (8 x 1.0045 on one side), and a modulation of no number is forgotten within a block.
-    f.setParam(M::SUSTAIN, 1.f);
+TEST_F(EGxVCATest, ModulationPastTheKnobsAmplifiesFurther) {
+    // A mono input of 1 V at pan 0 (1.0045 on each side), level 2 on the knob plus 10 V at half
+    // depth: level 3, a gain of 27. The curve mix and the sustain reach past their knobs as well.
     f.setParam(M::LEVEL, 2.f);
-    for (int p : {M::LEVEL, M::PAN, M::LIN_EXP}) f.setParam(m.depthParamId(p, 0), 1.f);
+    f.setParam(m.depthParamId(M::LEVEL, 0), 0.5f);
     f.setInput(M::INPUT_L, 1.f);
-    f.setInput(M::INPUT_R, 1.f);
-    gateOn();
-    f.run(4000);
-    for (float volts : {10.f, -10.f, 1e30f, NAN, 10.f}) {
-        f.setInput(M::MOD_INPUT, volts);
+    const struct {
+        float sustain, sustainDepth, linExp, linExpDepth;
+        float gain;      // of the amplifier, at the sustain level
+        float envelope;  // volts on the envelope output
+    } cases[] = {
+        {1.f, 0.f, 0.f, 0.f, 27.f, 10.f},
+        // Sustain 1.5: the linear curve at 1.5.
+        {1.f, 0.5f, 0.f, 0.f, 27.f * 1.5f, 15.f},
+        // Sustain 0.5 with the mix at 2: (1 - 2) x 0.5 + 2 x 0.5^3 = -0.25.
+        {0.5f, 0.f, 1.f, 1.f, 27.f * -0.25f, 5.f},
+    };
+    for (const auto& c : cases) {
+        f.setParam(M::SUSTAIN, c.sustain);
+        f.setParam(m.depthParamId(M::SUSTAIN, 0), c.sustainDepth);
+        f.setParam(M::LIN_EXP, c.linExp);
+        f.setParam(m.depthParamId(M::LIN_EXP, 0), c.linExpDepth);
+        f.setInput(M::MOD_INPUT, 10.f);
+        gateOn();
         f.run(4000);
-        for (int o : {M::OUTPUT_L, M::OUTPUT_R}) {
-            EXPECT_TRUE(std::isfinite(f.output(o))) << volts << " output " << o;
-            EXPECT_LE(std::fabs(f.output(o)), 2.f * 8.f * 1.0045f) << volts << " output " << o;
-        }
+        EXPECT_NEAR(f.output(M::OUTPUT_L), c.gain * 1.0045f, 0.02f * std::fabs(c.gain)) << c.sustain;
+        EXPECT_NEAR(f.output(M::ENVELOPE), c.envelope, 0.01f) << c.sustain;
     }
-    f.setInput(M::MOD_INPUT, NAN);
-    f.run(16);
-    f.setInput(M::MOD_INPUT, 0.f);
-    f.run(16);
-    EXPECT_NEAR(f.output(M::OUTPUT_L), 8.f * 1.0045f, 0.05f);
+    // A modulation of no number, or one too large for the float range once cubed, is forgotten
+    // within a few blocks of ordinary modulation (a ramp down from 1e30 takes a few to land).
+    for (float volts : {NAN, 1e30f, INFINITY}) {
+        f.setInput(M::MOD_INPUT, volts);
+        f.run(16);
+        f.setInput(M::MOD_INPUT, 10.f);
+        f.run(64);
+        EXPECT_NEAR(f.output(M::OUTPUT_L), 27.f * -0.25f * 1.0045f, 0.2f) << volts;
+    }
 }

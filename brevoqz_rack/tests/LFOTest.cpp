@@ -259,7 +259,7 @@ TEST_F(LFOTest, AStartPhaseOfAnySizeOrNoneStartsTheCycle) {
     }
 }
 
-TEST_F(LFOTest, AnEnvelopeModulatedPastItsRangeStaysWithinFullLevel) {
+TEST_F(LFOTest, AnEnvelopeModulatedPastItsRangeRisesAboveFullLevel) {
     f.run(1);
     f.setParam(LFO::TYPE_SWITCH, 6.f);
     f.setParam(LFO::DEFORM_TYPE, 1.f);  // the power curve
@@ -271,7 +271,8 @@ TEST_F(LFOTest, AnEnvelopeModulatedPastItsRangeStaysWithinFullLevel) {
     f.setParam(FIRST_DEPTH_OF(LFO::E_SUSTAIN, 1), 1.f);
     f.setParam(FIRST_DEPTH_OF(LFO::DEFORM, 2), 1.f);
     f.setInput(LFO::MOD_INPUT_0 + 2, 10.f);
-    // Sustain at -2 and at +2 (two full-depth inputs), deform far past its range.
+    // Sustain at -2 and at +2 (two full-depth inputs), deform at 2, past its range: the envelope
+    // settles on the sustain, 2 units (10 V) from 0 either way, and stays finite.
     for (float sustainVolts : {-10.f, 10.f}) {
         f.setInput(LFO::MOD_INPUT_0, sustainVolts);
         f.setInput(LFO::MOD_INPUT_0 + 1, sustainVolts);
@@ -281,18 +282,19 @@ TEST_F(LFOTest, AnEnvelopeModulatedPastItsRangeStaysWithinFullLevel) {
         float peak = 0.f;
         for (int k = 0; k < 4800; ++k) {
             f.run(1);
-            ASSERT_TRUE(std::isfinite(f.output(LFO::OUTPUT_MIX))) << sustainVolts << " at " << k;
-            peak = std::max(peak, std::fabs(f.output(LFO::OUTPUT_MIX)));
+            for (int o : {LFO::OUTPUT_MIX, LFO::OUTPUT_WAVE, LFO::OUTPUT_ENV})
+                ASSERT_TRUE(std::isfinite(f.output(o))) << sustainVolts << " at " << k;
+            peak = std::max(peak, std::fabs(f.output(LFO::OUTPUT_ENV)));
         }
         EXPECT_EQ(m.lfoStorage->shape.value.i, lt_envelope);
-        // The sustain is held to its range, so the level never passes full: 1 unit at 5 V.
-        EXPECT_LE(peak, 5.f * 1.001f) << sustainVolts;
+        EXPECT_NEAR(std::fabs(f.output(LFO::OUTPUT_ENV)), 10.f, 0.01f) << sustainVolts;
+        EXPECT_LE(peak, 10.f * 1.001f) << sustainVolts;
     }
 }
 
 // Four full-depth inputs carry the amplitude to 5; the engine limits the wave x envelope output's
-// amplitude to 3, and the raw wave and the envelope outputs take the same limit.
-TEST_F(LFOTest, AnAmplitudeModulatedPastTheEngineLimitScalesEveryOutputAtThatLimit) {
+// amplitude to 3, while the raw wave and the envelope outputs take the modulated amplitude as it is.
+TEST_F(LFOTest, AnAmplitudeModulatedPastTheEngineLimitScalesTheRawOutputsFurther) {
     f.setParam(LFO::ENVELOPE_WITHOUT_GATE, 1.f);
     for (int k = 0; k < 4; ++k) {
         f.setParam(FIRST_DEPTH_OF(LFO::AMPLITUDE, k), 1.f);
@@ -306,10 +308,12 @@ TEST_F(LFOTest, AnAmplitudeModulatedPastTheEngineLimitScalesEveryOutputAtThatLim
         f.run(1);
         for (int o = 0; o < 3; ++o) peak[o] = std::max(peak[o], std::fabs(f.output(LFO::OUTPUT_MIX + o)));
     }
-    // A bipolar unit wave and a full envelope at 5 V a unit, times 3.
+    // A bipolar unit wave and a full envelope at 5 V a unit, times 3 on the mixed output and 5 on
+    // the others.
+    const float amplitude[3] = {3.f, 5.f, 5.f};
     for (int o = 0; o < 3; ++o) {
-        EXPECT_LE(peak[o], 15.f * 1.001f) << "output " << o;
-        EXPECT_GE(peak[o], 15.f * 0.99f) << "output " << o;
+        EXPECT_LE(peak[o], 5.f * amplitude[o] * 1.001f) << "output " << o;
+        EXPECT_GE(peak[o], 5.f * amplitude[o] * 0.99f) << "output " << o;
     }
 }
 

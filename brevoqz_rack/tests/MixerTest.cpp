@@ -201,12 +201,18 @@ TEST_F(MixerTest, TheModulationFollowsANewChannelCountOneBlockLate) {
     EXPECT_FLOAT_EQ(f.output(0, 2), 5.f);
 }
 
-TEST_F(MixerTest, LevelsAndGainModulatedPastFullStayAtFull) {
-    f.setParam(Mixer::GAIN, 1.f);
-    f.setParam(Mixer::depthParamId(Mixer::LEVEL_0, 0), 1.f);
-    f.setParam(Mixer::depthParamId(Mixer::GAIN, 0), 1.f);
-    f.setInput(Mixer::INPUT_0, 10.f);
-    f.setInput(Mixer::FIRST_MOD_INPUT, 10.f);  // level and gain each at 2 before they are held
-    f.run(64);
-    EXPECT_FLOAT_EQ(f.output(Mixer::OUTPUT_L), 10.f);
+TEST_F(MixerTest, LevelsAndGainModulatedPastFullAmplifyFurther) {
+    // 10 V at depth 0.5 takes a knob at 1 to 1.5: 3.375 once cubed. A level below 0 mutes.
+    const struct {
+        float levelDepth, gainDepth, out;
+    } cases[] = {{0.5f, 0.f, 3.375f}, {0.f, 0.5f, 3.375f}, {0.5f, 0.5f, 3.375f * 3.375f}, {-2.f, 0.f, 0.f}};
+    for (const auto& c : cases) {
+        f.setParam(Mixer::GAIN, 1.f);
+        f.setParam(Mixer::depthParamId(Mixer::LEVEL_0, 0), c.levelDepth);
+        f.setParam(Mixer::depthParamId(Mixer::GAIN, 0), c.gainDepth);
+        f.setInput(Mixer::INPUT_0, 1.f);
+        f.setInput(Mixer::FIRST_MOD_INPUT, 10.f);
+        f.run(64);
+        EXPECT_FLOAT_EQ(f.output(Mixer::OUTPUT_L), c.out) << c.levelDepth << " " << c.gainDepth;
+    }
 }

@@ -251,7 +251,37 @@ TEST_F(VCFModuleTest, DisplayChannelIsSavedAsGiven) {
     EXPECT_EQ(m.displayPolyChannel.load(), 4);
 }
 
-TEST_F(VCFModuleTest, ModulationPastTheKnobsStaysWithinTheGainsAndNoNumberIsForgotten) {
+TEST_F(VCFModuleTest, ModulationTakesTheGainsAndTheMixPastTheirKnobs) {
+    // The Off model passes x x pre x post on the wet path: out = mix x that + (1 - mix) x dry. 10 V
+    // on the first modulation input moves a gain by twice its depth and the mix by its depth.
+    const struct {
+        float pre, preDepth, post, postDepth, mix, mixDepth, gain;
+    } cases[] = {
+        {2.f, 0.5f, 1.f, 0.f, 1.f, 0.f, 27.f},  // pre-filter gain 3
+        {1.f, 0.f, 2.f, 0.5f, 1.f, 0.f, 27.f},  // gain 3
+        {1.f, 0.f, 2.f, 0.f, 1.f, 1.f, 15.f},   // mix 2: 2 x 8 - 1
+        {2.f, 0.f, 1.f, 0.f, 0.f, -1.f, -6.f},  // mix -1: -8 + 2
+        {1.f, -1.f, 1.f, 0.f, 1.f, 0.f, 0.f},   // a pre-filter gain below 0 mutes
+    };
+    for (const auto& c : cases) {
+        ModuleFixture g(world.model("BrevoQZVCF"));
+        VCF& v = g.as<VCF>();
+        g.setParam(VCF::VCF_TYPE, 0.f);
+        g.setParam(VCF::PREFILTER_GAIN, c.pre);
+        g.setParam(VCF::GAIN, c.post);
+        g.setParam(VCF::MIX, c.mix);
+        g.setParam(v.depthParamId(VCF::PREFILTER_GAIN, 0), c.preDepth);
+        g.setParam(v.depthParamId(VCF::GAIN, 0), c.postDepth);
+        g.setParam(v.depthParamId(VCF::MIX, 0), c.mixDepth);
+        g.setInput(VCF::MOD_INPUT, 10.f);
+        g.setInput(VCF::INPUT_L, 0.5f);
+        g.run(40);
+        EXPECT_NEAR(g.output(VCF::OUTPUT_L), 0.5f * c.gain, 1e-4f * std::fabs(c.gain) + 1e-6f)
+            << c.pre << " " << c.post << " " << c.mix;
+    }
+}
+
+TEST_F(VCFModuleTest, ModulationPastTheKnobsStaysFiniteAndNoNumberIsForgotten) {
     // The Oxbow 24 dB (whose feedback passes unity once resonance is past 1), the comb (which holds
     // what enters it in its line) and the plain low-pass; every control driven by full-depth +-10 V.
     for (float type : {12.f, 8.f, 1.f}) {
@@ -268,8 +298,9 @@ TEST_F(VCFModuleTest, ModulationPastTheKnobsStaysWithinTheGainsAndNoNumberIsForg
             ASSERT_TRUE(std::isfinite(g.output(VCF::OUTPUT_L))) << type << " at " << k;
             peak = std::max(peak, std::fabs(g.output(VCF::OUTPUT_L)));
         }
-        // 2 units through both gains at their top (8 each), at 5 V a unit, with the resonant peaks.
-        EXPECT_LT(peak, 4.f * 640.f) << type;
+        // 2 units through both gains at up to 10 cubed each, at 5 V a unit, with the resonant peaks
+        // and a mix of up to 5.
+        EXPECT_LT(peak, 1.3e10f) << type;
         // A sample of no number, then a sane input: the output is a number again within two blocks.
         g.setInput(VCF::MOD_INPUT, 0.f);
         g.setInput(VCF::INPUT_L, NAN);

@@ -101,24 +101,49 @@ TEST_F(WaveshaperModuleTest, DcBlockerSettingAndSavedState) {
 }
 
 TEST_F(WaveshaperModuleTest, PassThroughBiasGainAndMutedGain) {
+    // 10 V on the first modulation input moves bias and gain by twice their depths, past the knobs.
     struct Case {
-        float bias, gain, depthOnGain, input, expected;
+        float bias, depthOnBias, gain, depthOnGain, input, expected;
     };
-    for (const Case& c : {Case{0.f, 1.f, 0.f, 1.7f, 1.7f}, Case{1.f, 1.f, 0.f, 0.f, 5.f},
-                          Case{0.f, 2.f, 0.f, 0.5f, 4.f}, Case{0.f, 1.f, -1.f, 3.f, 0.f},
-                          Case{0.f, 2.f, 1.f, 0.5f, 4.f}}) {  // modulated past the top: held at 2
+    for (const Case& c : {Case{0.f, 0.f, 1.f, 0.f, 1.7f, 1.7f}, Case{1.f, 0.f, 1.f, 0.f, 0.f, 5.f},
+                          Case{0.f, 0.f, 2.f, 0.f, 0.5f, 4.f}, Case{0.f, 0.f, 1.f, -1.f, 3.f, 0.f},
+                          Case{0.f, 0.f, 2.f, 1.f, 0.5f, 32.f},   // gain 4: 64x
+                          Case{0.f, 0.f, 1.f, 1.f, 0.5f, 13.5f},  // gain 3: 27x
+                          Case{1.f, 0.5f, 1.f, 0.f, 0.f, 10.f}})  // bias 2: 10 V
+    {
         SCOPED_TRACE(c.expected);
         ModuleFixture g(world.model("BrevoQZWaveshaper"));
         passThrough(g);
         g.setParam(Waveshaper::BIAS, c.bias);
         g.setParam(Waveshaper::OUT_GAIN, c.gain);
+        g.setParam(Waveshaper::depthParamId(Waveshaper::BIAS, 0), c.depthOnBias);
         g.setParam(Waveshaper::depthParamId(Waveshaper::OUT_GAIN, 0), c.depthOnGain);
         g.setInput(Waveshaper::MOD_INPUT, 10.f);
         g.setInputs(Waveshaper::INPUT_L, {c.input, c.input});
         g.setInput(Waveshaper::INPUT_R, c.input);
         g.run(20);
-        for (int ch = 0; ch < 2; ++ch) EXPECT_NEAR(g.output(Waveshaper::OUTPUT_L, ch), c.expected, 1e-5f);
-        EXPECT_NEAR(g.output(Waveshaper::OUTPUT_R), c.expected, 1e-5f);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR(g.output(Waveshaper::OUTPUT_L, ch), c.expected, 1e-5f * std::max(1.f, c.expected));
+        EXPECT_NEAR(g.output(Waveshaper::OUTPUT_R), c.expected, 1e-5f * std::max(1.f, c.expected));
+    }
+}
+
+TEST_F(WaveshaperModuleTest, TheDigitalShapeQuantisesInStepsOfTheDrive) {
+    // A mid-riser quantiser whose step is drive / 16: an input smaller than half a step gives half a
+    // step, of its sign. Drive +24 dB plus 10 V at full depth (+48 dB) is +72 dB, a step of 249 units.
+    const float drive = std::pow(10.f, 72.f / 20.f);
+    for (float input : {0.5f, -0.5f, 0.f}) {
+        ModuleFixture g(world.model("BrevoQZWaveshaper"));
+        passThrough(g);
+        g.setParam(Waveshaper::WSHP_TYPE, 5.f);
+        g.setParam(Waveshaper::DRIVE, 24.f);
+        g.setParam(Waveshaper::depthParamId(Waveshaper::DRIVE, 0), 1.f);
+        g.setInput(Waveshaper::MOD_INPUT, 10.f);
+        g.setInput(Waveshaper::INPUT_L, input);
+        g.run(20);
+        const float halfStep = 5.f * drive / 32.f;  // volts
+        EXPECT_NEAR(g.output(Waveshaper::OUTPUT_L), input > 0.f ? halfStep : -halfStep, 0.01f * halfStep)
+            << input;
     }
 }
 

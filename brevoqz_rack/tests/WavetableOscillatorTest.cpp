@@ -119,11 +119,15 @@ TEST(WavetableOscillator, AMorphMoveFinishesTheOldPairBeforeTheNewPairStarts) {
 }
 
 TEST(WavetableOscillator, SkewAndSaturationBendTheLevels) {
-    // A frame of one constant level: the first step jumps to it, and the output then holds it.
+    // A frame of one constant level: the first step jumps to it, and the output then holds it. A
+    // level past full scale is held at +-1 by the shaping, also where its square or cube passes the
+    // float range.
     struct Case {
         float level, skewv, saturate, expected;
     } cases[] = {{0.1f, 0.f, 0.f, 0.1f},   {0.1f, 0.f, 1.f, 0.892f}, {0.5f, 0.f, 1.f, 1.f},
-                 {0.1f, 1.f, 0.f, 0.595f}, {-0.9f, 0.f, 1.f, -1.f},  {0.1f, -1.f, 0.f, -0.395f}};
+                 {0.1f, 1.f, 0.f, 0.595f}, {-0.9f, 0.f, 1.f, -1.f},  {0.1f, -1.f, 0.f, -0.395f},
+                 {1.5f, 0.f, 0.f, 1.f},    {1e30f, 0.f, 0.f, 1.f},   {1e30f, 1.f, 0.f, -1.f},
+                 {-1e30f, 0.f, 1.f, 1.f},  {1e30f, 0.f, 0.5f, -1.f}};
     for (const auto& c : cases) {
         WavetableRig rig;
         osctest::buildWavetable(rig.slot().wavetable, 16, {std::vector<float>(16, c.level)});
@@ -134,6 +138,8 @@ TEST(WavetableOscillator, SkewAndSaturationBendTheLevels) {
         // Twelve samples after the step, the leak (at most 40 Hz) has taken less than 2 %.
         EXPECT_NEAR(rig.left[15], c.expected, 0.02f * std::fabs(c.expected) + 1e-3f)
             << c.level << " " << c.skewv;
+        rig.render(64, 20.f);
+        for (float v : rig.left) ASSERT_TRUE(std::isfinite(v)) << c.level << " " << c.skewv;
     }
 }
 

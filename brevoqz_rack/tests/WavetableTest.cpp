@@ -95,7 +95,8 @@ TEST(Wavetable, SampleFormatsConvert) {
     EXPECT_EQ(s[1], -16384);
     EXPECT_EQ(s[2], 16383);
     EXPECT_EQ(s[3], -16384);
-    EXPECT_EQ(wt.float_tables[0][0][3], -1.f);
+    // A float sample past full scale plays as it is; only its 16-bit form is held at full scale.
+    EXPECT_EQ(wt.float_tables[0][0][3], -2.f);
 
     // Samples that are no number play as silence in both forms.
     f = {std::nanf(""), INFINITY, -INFINITY, 1e30f, 0.25f, 0.f, 0.f, 0.f};
@@ -105,8 +106,8 @@ TEST(Wavetable, SampleFormatsConvert) {
         EXPECT_EQ(s[i], 0) << i;
     }
     EXPECT_EQ(s[3], 16383);
-    // A huge sample is held at full scale in both forms, so no level of the table carries it.
-    EXPECT_EQ(wt.float_tables[0][0][3], 1.f);
+    // A huge finite sample too, and the filtered levels stay finite.
+    EXPECT_EQ(wt.float_tables[0][0][3], 1e30f);
     for (int l = 1; l <= 2; ++l)
         for (int i = 0; i < (8 >> l); ++i) EXPECT_TRUE(std::isfinite(wt.float_tables[l][0][i]));
 }

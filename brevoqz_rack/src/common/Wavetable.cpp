@@ -161,11 +161,10 @@ bool Wavetable::BuildWT(void* data, wt_header& header, bool append_silence) {
             std::memcpy(ff, bytes + static_cast<size_t>(k) * n * 4, static_cast<size_t>(n) * 4);
             for (int i = 0; i < n; ++i) {
                 // Float data comes from files: a NaN or infinity would play as such (and has no 16-bit
-                // value), so it reads as silence; a sample past full scale is held at full scale, as
-                // its 16-bit form is (a huge one would carry the players past the float range).
-                // Clamping before the conversion keeps it defined.
+                // value), so it reads as silence. A finite sample plays as it is, past full scale too;
+                // its 16-bit form is held at full scale, clamped before the conversion, which keeps it
+                // defined.
                 if (!std::isfinite(ff[i])) ff[i] = 0.f;
-                ff[i] = std::clamp(ff[i], -1.f, 1.f);
                 const float scaled = std::clamp(ff[i] * 16384.f, -16384.f, 16383.f);
                 f16[FIRoffsetI16 + i] = static_cast<int16_t>(scaled);  // truncation toward zero
             }

@@ -175,15 +175,9 @@ void Delay::process(const ProcessArgs&) {
     const float rL = clip(clipMode, lineL->read(readL.of(*lineL, dL)));
     const float rR = clip(clipMode, lineR->read(readR.of(*lineR, dR)));
 
-    // Feedback, crossfeed and mix stay within their knobs' range however far they are modulated (a
-    // value of no number reads as 0): beyond it the loop would gain on every pass.
-    // Written out rather than through fmin/fmax, which are library calls here; the same values, as a
-    // knob plus its modulation is never -0.
-    const auto unitRange = [](float v) {
-        const float atLeast0 = v > 0.f ? v : 0.f;
-        return atLeast0 < 1.f ? atLeast0 : 1.f;
-    };
-    const float fb = unitRange(values[FEEDBACK]), cf = unitRange(values[CROSSFEED]);
+    // Neither feedback is limited: modulated past 1 the loop gains on every pass, up to the clipper's
+    // level, or without bound with no clipper (until the lines restart below).
+    const float fb = values[FEEDBACK], cf = values[CROSSFEED];
     auto wL = static_cast<float>(static_cast<double>(fb * rL) + inL + static_cast<double>(cf * rR));
     auto wR = static_cast<float>(static_cast<double>(fb * rR) + inR + static_cast<double>(cf * rL));
     if (hiCutRests)
@@ -194,13 +188,31 @@ void Delay::process(const ProcessArgs&) {
         loCut->process_sample_at_rest(wL, wR);
     else
         loCut->process_block(&wL, &wR);
-    lineL->write(finiteOrZero(wL));
-    lineR->write(finiteOrZero(wR));
+    lineL->write(wL);
+    lineR->write(wR);
 
-    const float mix = unitRange(values[MIX]);
-    outputs[OUTPUT_L].setVoltage(static_cast<float>(5 * (static_cast<double>(mix * rL) + (1 - mix) * inL)));
-    outputs[OUTPUT_R].setVoltage(static_cast<float>(5 * (static_cast<double>(mix * rR) + (1 - mix) * inR)));
+    // The mix is not limited either: past 1 it takes the dry signal away from a louder wet one.
+    const float mix = values[MIX];
+    const auto outL = static_cast<float>(5 * (static_cast<double>(mix * rL) + (1 - mix) * inL));
+    const auto outR = static_cast<float>(5 * (static_cast<double>(mix * rR) + (1 - mix) * inR));
+    if (std::isfinite(wL) && std::isfinite(wR) && std::isfinite(outL) && std::isfinite(outR)) [[likely]] {
+        outputs[OUTPUT_L].setVoltage(outL);
+        outputs[OUTPUT_R].setVoltage(outR);
+    } else {
+        restartAfterNonFinite();
+    }
     ++blockPos;
+}
+
+void Delay::restartAfterNonFinite() {
+    // What went into the lines or out of the module was no number (or an infinity: an open loop
+    // grown past the float range, or a bad input or modulation): it would circulate in the lines and
+    // the loop filters for good. Both start again from silence, and this sample leaves silent.
+    lineL->clear();
+    lineR->clear();
+    for (Filter* f : {hiCut.get(), loCut.get()}) f->s1[0] = f->s1[1] = f->s2[0] = f->s2[1] = 0;
+    outputs[OUTPUT_L].setVoltage(0.f);
+    outputs[OUTPUT_R].setVoltage(0.f);
 }
 
 // ---- quantities

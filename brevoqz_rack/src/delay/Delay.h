@@ -148,6 +148,9 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
     /** The depths again, where a depth knob moved since the last reading. */
     void readDepths();
     void blockStep();
+    /** Clears the lines and the loop filters' state after a sample that put a non-finite value into
+     * a line or out of the module, and silences that sample. */
+    void restartAfterNonFinite();
 
     // The pitch factor of the note a side last asked for: with the times still and no LFO depth the
     // note repeats every sample, and so would the table lookup.

@@ -283,12 +283,13 @@ void EGxVCA::blockStart() {
     const bool stereo = inputs[INPUT_R].getChannels() > 0;
     const bool truePanning = params[PAN_LAW].getValue() > 0.5f;
     for (int c = 0; c < n; ++c) {
-        // Level and curve mix stay within their knobs' ranges however far they are modulated: the
-        // amplifier's gain tops out at 2 cubed, and the mix never reaches past either curve.
-        // fmax takes a value of no number as the knob's lowest.
-        const float l = std::fmin(std::fmax(modAssist.values[LEVEL][c], 0.f), 2.f);
+        // Neither is limited above: a level modulated past the knob amplifies further (3 gives 27x)
+        // and the curve mix reaches past either curve. A negative level is silence; fmax takes a
+        // level of no number as silence, and a mix of no number as the linear curve.
+        const float l = std::fmax(modAssist.values[LEVEL][c], 0.f);
         level[c].target(l * l * l);
-        linExp[c].target(std::fmin(std::fmax(modAssist.values[LIN_EXP][c], 0.f), 1.f));
+        const float curveMix = modAssist.values[LIN_EXP][c];
+        linExp[c].target(std::isnan(curveMix) ? 0.f : curveMix);
         const auto m = panMatrix(modAssist.values[PAN][c], stereo, truePanning);
         for (int k = 0; k < 4; ++k) pan[c][k].target(m[k]);
     }

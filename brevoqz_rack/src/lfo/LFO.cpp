@@ -24,17 +24,6 @@ constexpr Parameter LFOStorage::*storageMembers[13] = {
 constexpr uint32_t moduleToStorage[LFO::nEngineParams] = {0, 2, 4, 3, 7, 9, 8, 10, 11, 12, 1, 6};
 constexpr int triggerModeIndex = 5;
 
-// The engine limits the amplitude it puts on the wave x envelope output to this; the raw wave and
-// envelope outputs, scaled here, are held to the same so that all three agree.
-constexpr float kAmplitudeLimit = 3.f;
-
-// Modulation may carry rate, phase, amplitude and the stage times past their knobs' ranges, where
-// they only run faster, later or louder (the engine limits the amplitude). A sustain past 0..1 would
-// lift the envelope past its full level, and a deform past -1..1 would stretch the folds and step
-// transitions beyond the shapes they draw, so these two stay within their ranges.
-bool heldToRange(int moduleParam) {
-    return moduleParam == LFO::E_SUSTAIN || moduleParam == LFO::DEFORM;
-}
 }  // namespace
 
 Parameter& LFO::storageParam(LFOStorage* s, uint32_t index) {
@@ -451,8 +440,9 @@ void LFO::loadStepPattern() {
 // its block outputs.
 void LFO::processChannel(int c, const BlockSettings& b) {
     LFOModulationSource& L = *engineLfo[c];
-    const float a =
-        b.aScale ? std::clamp(modAssist.values[AMPLITUDE][c], -kAmplitudeLimit, kAmplitudeLimit) : 1.f;
+    // The raw wave and envelope outputs take the modulated amplitude as it is: the engine limits
+    // only the amplitude it puts on its own wave x envelope output.
+    const float a = b.aScale ? modAssist.values[AMPLITUDE][c] : 1.f;
     const bool attack = attackPending[c], retrigger = envRetriggerPending[c];
     attackPending[c] = envRetriggerPending[c] = false;
     if (gateWasHigh[c] && !gateHigh[c]) L.release();
@@ -481,13 +471,13 @@ void LFO::loadModulatedValues(int c) {
     for (int k = 0; k < nModulated; ++k) {
         Parameter& e = storageParam(lfoStorage, moduleToStorage[k]);
         if (e.valtype != valtype_float) continue;
-        // A modulation of no number leaves the knob's value: the envelope would keep such a sustain
-        // as its level until the next gate.
+        // Every value may pass its knob's range: a sustain above 1 holds the envelope above its
+        // full level, a deform past +-1 folds and bends further (the engine holds the noise's
+        // correlation, whose filter is unstable past its range). A modulation of no number leaves
+        // the knob's value: the envelope would keep such a sustain as its level until the next gate.
         const float amount = modAssist.modAmounts[k][c];
         if (std::isnan(amount)) continue;
-        float& v = scene[e.scene_index].f;
-        v += amount * (e.max_value.f - e.min_value.f);
-        if (heldToRange(k)) v = std::clamp(v, e.min_value.f, e.max_value.f);
+        scene[e.scene_index].f += amount * (e.max_value.f - e.min_value.f);
     }
 }
 

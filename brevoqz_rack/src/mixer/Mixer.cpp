@@ -13,10 +13,10 @@ const char* const channelNames[Mixer::nChannels] = {"Input 1", "Input 2",     "I
 constexpr float inputScale = 0.2f;  // 5 V is full scale inside the mixer
 constexpr float outputScale = 5.f;
 
-/** v^3 in every lane, v held within the level knobs' range 0..1 however far it is modulated (a level
- * of 5 would amplify 125 times); a NaN lane counts as 0. */
+/** max(0, v)^3 in every lane, unlimited above (a level modulated to 1.5 gives 3.375x); a NaN lane
+ * counts as 0. */
 inline __m128 cubedLevel(__m128 v) {
-    const __m128 l = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.f));
+    const __m128 l = _mm_max_ps(v, _mm_setzero_ps());
     return _mm_mul_ps(_mm_mul_ps(l, l), l);
 }
 }  // namespace

@@ -24,8 +24,6 @@ int roundedWithin(float value, int lo, int hi) {
 const __m128 kInputScale = _mm_set1_ps(0.2f);
 const __m128 kOutputScale = _mm_set1_ps(5.f);
 const __m128 kOne = _mm_set1_ps(1.f);
-// The gain knobs' top, 8 once cubed.
-constexpr float kMaxGain = 2.f;
 const __m128 kBlockInv = _mm_set1_ps(1.f / VCF::blockSize);
 }  // namespace
 
@@ -145,15 +143,17 @@ void VCF::restackSIMD() {
     resetFilterRegisters();
 }
 
-// The gains and the mix stay within their knobs' ranges however far they are modulated (each gain
-// tops out at 2 cubed); fmax (and max_ps, which returns its second operand) takes a value of no
-// number as the knob's lowest.
+// The gains are floored at 0 and cubed, the mix taken as it is: modulated past their knobs they
+// amplify and blend further (a gain of 3 gives 27x, a mix of 2 twice the filtered signal less the
+// dry one). fmax (and max_ps, which returns its second operand) takes a gain of no number as 0; a
+// mix of no number is taken as 0, the dry signal.
 void VCF::controlTargets(int c, float& pre, float& post, float& m) const {
-    const float g = std::fmin(std::fmax(modAssist.values[PREFILTER_GAIN][c], 0.f), kMaxGain);
-    const float o = std::fmin(std::fmax(modAssist.values[GAIN][c], 0.f), kMaxGain);
+    const float g = std::fmax(modAssist.values[PREFILTER_GAIN][c], 0.f);
+    const float o = std::fmax(modAssist.values[GAIN][c], 0.f);
     pre = g * g * g;
     post = o * o * o;
-    m = std::fmin(std::fmax(modAssist.values[MIX][c], 0.f), 1.f);
+    const float w = modAssist.values[MIX][c];
+    m = std::isnan(w) ? 0.f : w;
 }
 
 void VCF::clearUndefinedQuads() {
@@ -270,20 +270,23 @@ void VCF::blockUpdate(int chL, int chR) {
 
     makeCoefficients(type, subtype);
 
-    const __m128 maxGain = _mm_set1_ps(kMaxGain);
     for (int g = 0; g < maxChannels; g += 4) {
-        const __m128 pre = _mm_min_ps(
-            _mm_max_ps(_mm_load_ps(&modAssist.values[PREFILTER_GAIN][g]), _mm_setzero_ps()), maxGain);
-        const __m128 post =
-            _mm_min_ps(_mm_max_ps(_mm_load_ps(&modAssist.values[GAIN][g]), _mm_setzero_ps()), maxGain);
-        const __m128 targets[3] = {
-            _mm_mul_ps(_mm_mul_ps(pre, pre), pre), _mm_mul_ps(_mm_mul_ps(post, post), post),
-            _mm_min_ps(_mm_max_ps(_mm_load_ps(&modAssist.values[MIX][g]), _mm_setzero_ps()), kOne)};
+        const __m128 pre = _mm_max_ps(_mm_load_ps(&modAssist.values[PREFILTER_GAIN][g]), _mm_setzero_ps());
+        const __m128 post = _mm_max_ps(_mm_load_ps(&modAssist.values[GAIN][g]), _mm_setzero_ps());
+        const __m128 w = _mm_load_ps(&modAssist.values[MIX][g]);
+        const __m128 targets[3] = {_mm_mul_ps(_mm_mul_ps(pre, pre), pre),
+                                   _mm_mul_ps(_mm_mul_ps(post, post), post),
+                                   _mm_and_ps(w, _mm_cmpord_ps(w, w))};
         Smoothed* controls[3] = {&preGain, &postGain, &mix};
-        for (int k = 0; k < 3; ++k)
-            _mm_store_ps(
-                &controls[k]->step[g],
-                _mm_mul_ps(_mm_sub_ps(targets[k], _mm_load_ps(&controls[k]->current[g])), kBlockInv));
+        for (int k = 0; k < 3; ++k) {
+            // A control that ramped to no number (a target modulated to an infinity) starts again
+            // from its new target: a ramp from it would stay no number for good.
+            __m128 current = _mm_load_ps(&controls[k]->current[g]);
+            const __m128 finite = _mm_cmplt_ps(zazivi::simd::abs(current), _mm_set1_ps(INFINITY));
+            current = zazivi::simd::select(finite, current, targets[k]);
+            _mm_store_ps(&controls[k]->current[g], current);
+            _mm_store_ps(&controls[k]->step[g], _mm_mul_ps(_mm_sub_ps(targets[k], current), kBlockInv));
+        }
     }
     blockPos = 0;
 }

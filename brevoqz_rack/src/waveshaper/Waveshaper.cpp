@@ -160,16 +160,15 @@ void Waveshaper::controlBlock(int chL, int chR) {
     blockPos = 0;
 }
 
-// The bias and the gain stay within their knobs' ranges however far they are modulated (the gain tops
-// out at 2 cubed).
+// The bias is added as it comes and the gain is only floored at 0 (a gain below zero mutes): both
+// reach past their knobs under modulation (a gain of 3 gives 27x).
 __m128 Waveshaper::shape(int v, __m128 volts, __m128 driveDb, __m128 bias, __m128 gain, bool dcBlock) {
-    const __m128 heldBias = _mm_min_ps(_mm_max_ps(bias, _mm_set1_ps(-1.f)), _mm_set1_ps(1.f));
-    const __m128 x = _mm_add_ps(_mm_mul_ps(volts, inputScale), heldBias);
+    const __m128 x = _mm_add_ps(_mm_mul_ps(volts, inputScale), bias);
     alignas(16) float db[4];
     _mm_store_ps(db, driveDb);
     for (float& d : db) d = storage->db_to_linear(d);
     __m128 y = shaperFunction(&waveshaperStates[v], x, _mm_load_ps(db));
-    const __m128 g = _mm_min_ps(_mm_max_ps(gain, _mm_setzero_ps()), _mm_set1_ps(2.f));
+    const __m128 g = _mm_max_ps(gain, _mm_setzero_ps());
     y = _mm_mul_ps(y, _mm_mul_ps(_mm_mul_ps(g, g), g));
     if (dcBlock) {
         DCBlockerState& d = dcBlockers[v];

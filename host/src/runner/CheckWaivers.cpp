@@ -1,5 +1,6 @@
 #include "CheckWaivers.hpp"
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -9,11 +10,16 @@ namespace {
 
 // Keep entries sorted by plug-in and model, with the reason from the model's own design.
 const CheckWaiver kWaivers[] = {
-    {"BrevoQZRack", "BrevoQZDelay", false, 40.f,
-     "an unclipped dry path: inputs x 0.2 with every channel summed, so four channels of +-10 V are 8 units; "
-     "the clippers hold the wet read within 2 units and the mix within 0..1 blends the two, so the output "
-     "reaches 8 units x 5 V = 40 V at Mix 0. The \"No Clipper (Potentially Unbounded)\" choice leaves the "
-     "loop open by its name: feedback and crossfeed at 1 double a correlated pair on every pass"},
+    // No finite bound: the clip mode is one of the parameters the check moves.
+    {"BrevoQZRack", "BrevoQZDelay", false, INFINITY,
+     "judged finite, not bounded. The \"No Clipper (Potentially Unbounded)\" choice leaves the loop open "
+     "by its name: feedback and crossfeed, not limited, at 1 double a correlated pair on every pass, and "
+     "what the lines hold from earlier settings returns at any later time, without bound; a sample that "
+     "puts a non-finite value into a line or out of the module restarts both lines from silence. With a "
+     "clipper the outputs stay within 240 V: an unclipped dry path (inputs x 0.2 with every channel "
+     "summed, so four channels of +-10 V are 8 units), the wet read held within 2 units, and the mix, not "
+     "limited, spanning -4..5 with four modulation inputs at full depth: |mix| x 2 + |1 - mix| x 8 is "
+     "largest at mix -4, 48 units x 5 V"},
     {"BrevoQZRack", "BrevoQZDelayLineByFreqExpanded", false, 23.6f,
      "the lines hold what enters them at up to +-20 V (the widest limiter setting), and the 12-tap sinc read "
      "of such a signal can overshoot by the largest absolute tap sum of the table, 1.179: 23.6 V"},
@@ -21,10 +27,13 @@ const CheckWaiver kWaivers[] = {
      "an unscaled product of two signals: inputs of +-10 V meet at +-5 V after the 2x up-sampling, so steady "
      "inputs give up to 25 V, and the half-band filters overshoot on steps and noise (their responses sum to "
      "about 2.7 per phase)"},
-    {"BrevoQZRack", "BrevoQZEGxVCA", false, 171.f,
-     "an unclipped amplifier: the level's gain is its value cubed (up to 8), the envelope's analog curves "
-     "overshoot to 1.02 (cubed 1.061), and true panning at the edge sums both inputs (gains 1 and 1.0045): "
-     "inputs of +-10 V give up to 170.2 V"},
+    {"BrevoQZRack", "BrevoQZEGxVCA", false, 1.22e7f,
+     "an unclipped amplifier whose level and curve mix are not limited above: four full-depth inputs take "
+     "the level to 2 + 4 x 2 = 10 (a gain of 1000 once cubed), the sustain to 5 (the digital envelope "
+     "holds it unclamped: linear 5, cubed 125; the analog one settles on a sustain held to 1 and "
+     "overshoots to 1.02) and the mix k to -4..5, so (1 - k) x linear + k x cubed reaches 605 at k = 5. "
+     "True panning at the edge sums both inputs (gains 1 and 1.0045): 605 x 1000 x 10 V x 2.0045 = "
+     "1.2127e7 V. The envelope output is 10 V x the linear level, 50 V"},
     {"BrevoQZRack", "BrevoQZFX*", false, 0.f,
      "the \"paramNatural\" record holds the engine values as the audio path last set them; a restored "
      "module sets them at its first block, and never reads the record back",
@@ -162,19 +171,27 @@ const CheckWaiver kWaivers[] = {
      "overshoot by up to 1.179 (9.43 units); the half-band decimator (order 12, steep) with the DC blocker "
      "passes at most 6.04 times its input's peak (their joint response at 48 kHz): 57 units, 285 V. Random "
      "settings reach about 21 V"},
-    {"BrevoQZRack", "BrevoQZLFO", false, 128.f,
-     "unipolar outputs are 10 V a unit; the amplitude knob (0..1) plus four full-depth inputs spans -4..5, "
-     "limited to +-3 on every output, and the envelope stays within 0..1 (its sustain held to its range): "
-     "unit waves give 30 V, and the step sequencer's cubic transitions, overshooting their steps by up to "
-     "1.5, 45 V. The Noise shape's correlated draws peak at 1/sqrt(0.04) = 5 times a uniform draw at full "
-     "correlation, and its cubic through four of them at 1.5 times that: (0.5 + 0.5 x 7.5) x 3 x 10 V = "
-     "127.5 V; random settings reach about 26 V"},
-    {"BrevoQZRack", "BrevoQZMixer", false, 95.f,
-     "an unclipped mixer (inputs x 0.2, sum x 5): three inputs of +-10 V at full level give 6 units, the "
-     "coloured noise up to 5, the two ring modulators up to 4 each; 19 units at full gain are 95 V"},
-    {"BrevoQZRack", "BrevoQZMixerSlider", false, 95.f,
-     "the Mixer with faders: three inputs of +-10 V give 6 units, the noise up to 5 and the two ring "
-     "modulators up to 4 each; 19 units x 5 V at full gain, unclipped"},
+    {"BrevoQZRack", "BrevoQZLFO", false, 1.15e7f,
+     "unipolar outputs are 10 V a unit, and modulation is not limited: four full-depth inputs take the "
+     "amplitude a to -4..5 (the engine holds its own amplitude A, on the mixed output, to +-3), the "
+     "sustain L to -4..5 and the deform d to -9..9. The Envelope shape's wave (1 - d) + d x L reaches "
+     "10 + 45 = 55, x A 165; restarting from a level c of up to 5 it takes q = d c^2 + (1 - d) c (up to "
+     "275) and gives q + (1 - q) x E x W, at most 275 + 276 x 5 x 165 = 227 975 units: 2.28 MV on the "
+     "mixed output and, times a, 1.14e7 V on the wave output; the envelope output is E x a, 250 V. The "
+     "other shapes stay far lower (a fold 1 + 4.5 x 9 / 2 pi = 7.4, the noise's correlated draws 7.5 "
+     "with the correlation held to its range, whose filter is unstable past it); random settings reach "
+     "about 130 V"},
+    {"BrevoQZRack", "BrevoQZMixer", false, 1.49e6f,
+     "an unclipped mixer (inputs x 0.2, sum x 5) whose levels and gain are only floored at 0: four "
+     "full-depth inputs take each to 1 + 4 = 5, 125 once cubed. Three inputs of +-10 V give 6 units, the "
+     "coloured noise up to 5, the two ring modulators up to 4 each: 19 units x 125 at the channels' levels "
+     "x 125 at the gain x 5 V = 1 484 375 V"},
+    {"BrevoQZRack", "BrevoQZMixerSlider", false, 1.49e6f,
+     "the Mixer with faders, the same path: "
+     "an unclipped mixer (inputs x 0.2, sum x 5) whose levels and gain are only floored at 0: four "
+     "full-depth inputs take each to 1 + 4 = 5, 125 once cubed. Three inputs of +-10 V give 6 units, the "
+     "coloured noise up to 5, the two ring modulators up to 4 each: 19 units x 125 at the channels' levels "
+     "x 125 at the gain x 5 V = 1 484 375 V"},
     {"BrevoQZRack", "BrevoQZModMatrix", false, 90.f,
      "an unclamped sum: a target of +-10 V plus four modulators of +-10 V, each at depth +-1 worth 20 V per "
      "10 V, gives up to 90 V"},
@@ -191,18 +208,25 @@ const CheckWaiver kWaivers[] = {
      "as twice that less 1 (up to 9); its deform, modulated the same way, bends the wave twice with a "
      "factor of up to 1.5, which lifts a unit wave to 5/3: 9 x 5/3 = 15 units plus the unipolar offset of "
      "1, x 5 V = 80 V"},
-    {"BrevoQZRack", "BrevoQZVCF", false, 174100.f,
-     "engine units x 5 V, unclipped: each channel's +-10 V (2 units) meets Pre-Filter Gain at up to 2 cubed "
-     "(16 units in), and Gain multiplies the filter's output by up to 8 more. The warp filters saturate only "
-     "what their sections feed back, never what they pass on: a section gives at most its zeros' summed "
-     "gain times its input plus its feedback coefficients' sum (at most 3) times the saturator's 1. The "
-     "notch and all-pass sections' zeros sum to 4, so four in a row take 16 units to 4^4 x 16 + 3 x (4^3 + "
-     "4^2 + 4 + 1) = 4351 units: x 8 x 5 V = 174 040 V, on a signal that alternates every sample; random "
-     "settings reach about 1.8 kV, and the other models, measured at full resonance, below 6.2 kV"},
-    {"BrevoQZRack", "BrevoQZWaveshaper", false, 250.f,
-     "engine units x 5 V, unclipped: the pass-through waveshape gives 0.2 x 10 V plus a bias of 1 (3 units), "
-     "Gain at 2 multiplies by 8 (24 units, 120 V), and the DC blocker passes a full swing whole on top of "
-     "its held output (up to 48 units, 240 V) before the cut filters' small overshoot"},
+    {"BrevoQZRack", "BrevoQZVCF", false, 1.29e10f,
+     "engine units x 5 V, unclipped, with gains only floored at 0 and the mix not limited: four full-depth "
+     "inputs take each gain to 2 + 4 x 2 = 10 (1000 once cubed) and the mix to -4..5. Each channel's +-10 V "
+     "(2 units) meets Pre-Filter Gain at 1000 (2000 units in). The warp filters saturate only what their "
+     "sections feed back, never what they pass on: a section gives at most its zeros' summed gain times its "
+     "input plus its feedback coefficients' sum (at most 3) times the saturator's 1. The notch and "
+     "all-pass sections' zeros sum to 4, so four in a row take 2000 units to 4^4 x 2000 + 3 x (4^3 + 4^2 + "
+     "4 + 1) = 512 255 units; Gain multiplies by 1000 more, and mix 5 with the dry term (1 - 5) x 2: "
+     "(5 x 5.12255e8 + 8) x 5 V = 1.2806e10 V, on a signal that alternates every sample. The other models, "
+     "measured at full resonance below 6.2 kV with both gains at 8, scale with the gains to at most 4.9e8 V"},
+    {"BrevoQZRack", "BrevoQZWaveshaper", false, 7.3e8f,
+     "engine units x 5 V, unclipped, with the bias not limited and the gain only floored at 0: four "
+     "full-depth inputs take the bias to +-9 and the gain to 10 (1000 once cubed), so the pass-through "
+     "waveshape gives 0.2 x 10 V + 9 = 11 units. The Digital shape is a mid-riser quantiser of step "
+     "drive / 16: it gives the input within half a step, |x| + drive / 32, and the drive (+24 dB plus four "
+     "inputs of +48 dB each) tops out at the decibel table's +127 dB, 2 238 721: 11 + 69 960 units. Gain "
+     "1000, and the DC blocker passes a full swing whole on top of its held output (twice): 1.3994e8 units, "
+     "6.997e8 V, before the cut filters' overshoot (4 %). A tiny input at Drive +24 dB with 10 V at full "
+     "depth on it (+72 dB) already gives 124 units x 8 at Gain 2: 4976 V"},
     {"Lintmoor", "Fennick", false, 160.f,
      "a gain stage of up to +24 dB (x15.85), unclipped: inputs of +-10 V give up to +-158.5 V"},
     {"Lintmoor", "ZolvoLFO", false, 12.5f,

@@ -7,6 +7,17 @@ namespace {
 constexpr double kNoteZeroHz = 8.175798915;
 // 3 sqrt(3) / 2: scales the cubic x (x - 1)(2x - 1) to +-1 at its extremes.
 constexpr float kSkewScale = 2.598076105f;
+
+/** The vertical skew and the saturation of a sample so large that its square or cube passes the
+ * float range, where a zero skew or saturation (0 x infinity) would give no number and stay in the
+ * voice for good. The same curve in double precision, which holds them, then held to +-1 as the
+ * float one is. */
+[[gnu::cold]] float shapedHugeSample(float z0, float vskew, float S) {
+    const double z = z0;
+    const double z1 = z + 0.5 * static_cast<double>(vskew) * (1.0 - z * z);
+    const double s = S;
+    return static_cast<float>(std::clamp((1.0 - s) * z1 + s * z1 * z1 * z1, -1.0, 1.0));
+}
 }  // namespace
 
 WavetableOscillator::WavetableOscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values)
@@ -239,7 +250,9 @@ void WavetableOscillator::convolute(int v, bool stereo, float until) {
         const float phi = (b * fraction + (1.f - b) * fractionPrevious) * pairWeight;
         const float z0 = (1.f - phi) * table0[index] + phi * table1[index];
         const float z1 = z0 + 0.5f * vskew * (1.f - z0 * z0);
-        const float z2 = std::clamp((1.f - S) * z1 + S * z1 * z1 * z1, -1.f, 1.f);
+        float z2 = std::clamp((1.f - S) * z1 + S * z1 * z1 * z1, -1.f, 1.f);
+        if (std::isnan(z2)) [[unlikely]]
+            z2 = shapedHugeSample(z0, vskew, S);
 
         const float height = (z2 - last) * gain;
         if (stereo)

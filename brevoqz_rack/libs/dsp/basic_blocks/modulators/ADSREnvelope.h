@@ -25,9 +25,9 @@ class ADSREnvelope : public StagedEnvelopeCore<Provider, BlockSize> {
     /** Times normalised for the range; sustain a level. Once per sample. */
     void process(float attack, float decay, float sustain, float release, int attackShape, int decayShape,
                  int releaseShape, bool gate) {
-        // A sustain is a level within the envelope's travel, however far it is modulated; fmax takes
-        // one of no number as 0, so no stage ever holds one.
-        sustain = std::fmin(std::fmax(sustain, 0.f), 1.f);
+        // A sustain modulated above the knob holds the envelope above its full level; below 0 it is
+        // 0. fmax takes one of no number as 0, so no stage ever holds one.
+        sustain = std::fmax(sustain, 0.f);
         this->step([&] {
             const float a = Range::exponent(attack), d = Range::exponent(decay), r = Range::exponent(release);
             return this->digitalMode
@@ -100,7 +100,8 @@ class ADSREnvelope : public StagedEnvelopeCore<Provider, BlockSize> {
         }
         float v = this->capValue;
         if (this->discharging) {
-            const float S = sustain;
+            // The capacitor settles on a sustain within its travel: it charges toward 1.01 at most.
+            const float S = std::fmin(sustain, 1.f);
             const float dD = gate ? S - v : std::fmin(0.f, S - v);
             v += cA * std::fmax(0.f, -v) + cD * dD + cR * std::fmin(0.f, g - v);
         } else {
