@@ -557,6 +557,47 @@ TEST_F(FXAudioPathTest, TheSpringReverbNeverLetsANonFiniteSampleOut) {
     EXPECT_GT(ringing, 1e-3f);
 }
 
+namespace {
+/** A polyphonic module whose second channel's effect is still being built (the background task has
+ * not run) takes a non-finite sample on that channel: the restart after a non-finite block passes
+ * over the channel without an effect, which plays silence, and once its effect arrives it plays. */
+template <int N>
+void checkNonFiniteBeforeTheEffectIsBuilt(fxtest::FXWorld& world) {
+    SCOPED_TRACE(N);
+    zazivi::testing::ThreadlessTasks tasks;
+    ModuleFixture f(world.model(N));
+    auto& m = f.as<FX<N>>();
+    m.polyphonicMode = true;
+    f.connectOutput(0);
+    f.connectOutput(1);
+    f.setInputs(0, {1.f, INFINITY});
+    f.setInputs(1, {1.f, NAN});
+    f.run(16);
+    ASSERT_EQ(m.polyEffects[1], nullptr);
+    EXPECT_EQ(f.output(0, 1), 0.f);
+    EXPECT_TRUE(std::isfinite(f.output(0, 0)));
+    EXPECT_GE(zazivi::testing::runTasks(), 1);
+    float second = 0.f;
+    for (int k = 0; k < 4800; ++k) {
+        const float x = static_cast<float>(std::sin(0.05 * k));
+        f.setInputs(0, {x, x});
+        f.setInputs(1, {x, x});
+        f.run(1);
+        for (int o : {0, 1})
+            for (int c : {0, 1}) ASSERT_TRUE(std::isfinite(f.output(o, c))) << k << " " << o << " " << c;
+        second = std::max(second, std::fabs(f.output(0, 1)));
+    }
+    EXPECT_NE(m.polyEffects[1], nullptr);
+    EXPECT_GT(second, 0.f);
+}
+}  // namespace
+
+TEST_F(FXAudioPathTest, ANonFiniteSampleOnAChannelWithoutItsEffectYetIsSilence) {
+    checkNonFiniteBeforeTheEffectIsBuilt<24>(world);  // Bramblor: polyphonic from the start
+    checkNonFiniteBeforeTheEffectIsBuilt<3>(world);
+    checkNonFiniteBeforeTheEffectIsBuilt<11>(world);
+}
+
 TEST_F(FXAudioPathTest, DravikDistortsEachChannelOnItsOwnAndFollowsTheClock) {
     ModuleFixture f(world.model(15));
     auto& m = f.as<FX<15>>();

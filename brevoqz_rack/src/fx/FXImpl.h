@@ -471,7 +471,8 @@ void FX<N>::clearNonFiniteEffects(int channels, bool polyphonic) {
     }
     bool cleared = false;
     for (int c = 0; c < channels; ++c) {
-        if (blockWasSound(c)) continue;
+        // A channel whose effect is still being built played silence: there is nothing to restart.
+        if (!polyEffects[c] || blockWasSound(c)) continue;
         polyEffects[c]->init();
         std::fill(std::begin(outputL[c]), std::end(outputL[c]), 0.f);
         std::fill(std::begin(outputR[c]), std::end(outputR[c]), 0.f);
