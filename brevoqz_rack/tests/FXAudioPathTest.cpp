@@ -669,6 +669,44 @@ TEST_F(FXAudioPathTest, BramblorPublishesPitchAndEnvelope) {
     EXPECT_GT(f.output(3), 1.f);
 }
 
+// A change of channel count initialises every channel's effect again, which for Reverb 2 keeps its
+// lines: the tail rings on through it at the level it had, beside a module whose count stayed.
+TEST_F(FXAudioPathTest, AReverb2TailSurvivesAChannelCountChange) {
+    zazivi::testing::ThreadlessTasks tasks;
+    ModuleFixture changed(world.model(11)), kept(world.model(11));
+    for (ModuleFixture* f : {&changed, &kept}) {
+        f->as<FX<11>>().polyphonicMode = true;
+        f->connectOutput(0);
+        f->connectOutput(1);
+        f->setInputs(0, {0.f});
+        f->run(8);
+        zazivi::testing::runTasks();
+        f->run(8);
+        ASSERT_NE(f->as<FX<11>>().polyEffects[0], nullptr);
+        for (int k = 0; k < 4800; ++k) {
+            f->setInputs(0, {2.f * static_cast<float>(std::sin(0.05 * k))});
+            f->run(1);
+        }
+        f->setInputs(0, {0.f});
+        f->run(64);
+    }
+    changed.setInputs(0, {0.f, 0.f});
+    changed.run(8);
+    EXPECT_GE(zazivi::testing::runTasks(), 1);
+    auto level = [](ModuleFixture& f) {
+        double e = 0.0;
+        for (int k = 0; k < 4800; ++k) {
+            f.run(1);
+            e += static_cast<double>(f.output(0, 0)) * f.output(0, 0);
+        }
+        return std::sqrt(e / 4800.0);
+    };
+    const double after = level(changed), reference = level(kept);
+    EXPECT_GT(reference, 1e-3);
+    EXPECT_NEAR(after, reference, 0.05 * reference);
+    EXPECT_NE(changed.as<FX<11>>().polyEffects[1], nullptr);
+}
+
 TEST_F(FXAudioPathTest, ReinitialisingWaitsForTheNextBlock) {
     ModuleFixture f(world.model(11));
     auto& m = f.as<FX<11>>();

@@ -369,6 +369,11 @@ void FX<N>::clearBlocks() {
 template <int N>
 void FX<N>::reinitialiseEffects() {
     monoEffect->init();
+    reinitialiseChannelEffects();
+}
+
+template <int N>
+void FX<N>::reinitialiseChannelEffects() {
     halfband.reset();
     for (auto& e : polyEffects)
         if (e) e->init();
@@ -464,7 +469,8 @@ void FX<N>::clearNonFiniteEffects(int channels, bool polyphonic) {
     // shows it, and the block leaves silent: what follows is finite again from the next block on.
     if (!polyphonic) {
         if (blockWasSound(0)) return;
-        reinitialiseEffects();
+        monoEffect->restartAfterNonFinite();
+        reinitialiseChannelEffects();
         for (int k = 0; k < extraOutputCount; ++k)
             std::fill(std::begin(extraOutputs[k][0]), std::end(extraOutputs[k][0]), 0.f);
         return;
@@ -473,7 +479,7 @@ void FX<N>::clearNonFiniteEffects(int channels, bool polyphonic) {
     for (int c = 0; c < channels; ++c) {
         // A channel whose effect is still being built played silence: there is nothing to restart.
         if (!polyEffects[c] || blockWasSound(c)) continue;
-        polyEffects[c]->init();
+        polyEffects[c]->restartAfterNonFinite();
         std::fill(std::begin(outputL[c]), std::end(outputL[c]), 0.f);
         std::fill(std::begin(outputR[c]), std::end(outputR[c]), 0.f);
         std::fill(std::begin(inputL[c]), std::end(inputL[c]), 0.f);

@@ -24,6 +24,10 @@ void Reverb2Effect::init() {
     std::copy(std::begin(tapGains), std::end(tapGains), tap_gain_left);
     std::copy(std::begin(tapGains), std::end(tapGains), tap_gain_right);
     calc_size(1.f);
+}
+
+void Reverb2Effect::restartAfterNonFinite() {
+    init();
     clear_signal();
 }
 

@@ -54,6 +54,7 @@ class Reverb2Effect final : public SlotTableEffect {
 
     const char* get_effectname() override { return "reverb2"; }
     void init() override;
+    void restartAfterNonFinite() override;
     void suspend() override { init(); }
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;

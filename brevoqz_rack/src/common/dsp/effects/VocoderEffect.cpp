@@ -117,9 +117,8 @@ void VocoderEffect::handleStreamingMismatches(int streamingRevision, int /*curre
     p[Mix].value.f = 1.f;
 }
 
-void VocoderEffect::init() {
-    setvars(true);
-    // The bands start from silence: a non-finite sample that got into a band is gone.
+void VocoderEffect::restartAfterNonFinite() {
+    init();
     for (auto* bank : {carrier_left, carrier_right, modulator_left, modulator_right})
         for (int k = 0; k < max_filters; ++k)
             bank[k].low1 = bank[k].band1 = bank[k].low2 = bank[k].band2 = _mm_setzero_ps();

@@ -55,7 +55,8 @@ class VocoderEffect final : public SlotTableEffect {
 
     const char* get_effectname() override { return "vocoder"; }
     int get_ringout_decay() override { return 500; }
-    void init() override;
+    void init() override { setvars(true); }
+    void restartAfterNonFinite() override;
     void suspend() override { init(); }
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;
