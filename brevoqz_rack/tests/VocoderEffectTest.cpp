@@ -263,11 +263,12 @@ TEST(VocoderEffect, OldPatchesGetTheBandLayoutOfTheirTime) {
     EXPECT_EQ(rig.p(P::MinFrequency).value.f, -15.47408f);
 }
 
-// Q, Range, Center and Mix modulated far past their knobs act as the knobs' ends: a Q below its
-// range would undamp the bands (a quality of -30 ran them to 1e37), a band shifted past its range
-// would sit where the filters are not stable, and a larger mix would only be louder.
-TEST(VocoderEffect, SettingsPastTheirKnobsActAsTheKnobsEnds) {
-    for (P slot : {P::Quality, P::Range, P::Center, P::Mix}) {
+// Q, Range and Center modulated far past their knobs act as the knobs' ends: a Q below its range
+// would undamp the bands (a quality of -30 ran them to 1e37), and a band shifted past its range
+// would sit where the filters are not stable. Mix is not held: past its knob it takes more of the
+// wet signal and less of the dry, as at any other value.
+TEST(VocoderEffect, SettingsPastTheirKnobsActAsTheKnobsEndsButMix) {
+    for (P slot : {P::Quality, P::Range, P::Center}) {
         auto run = [&](float v) {
             VocoderRig rig;
             rig.set(slot, v);
@@ -282,6 +283,17 @@ TEST(VocoderEffect, SettingsPastTheirKnobsActAsTheKnobsEnds) {
             EXPECT_EQ(y, run(end)) << slot << " " << past;
         }
     }
+    auto run = [&](float mix) {
+        VocoderRig rig;
+        rig.set(P::Mix, mix);
+        rig.fx->init();
+        return rig.play(200, 300.f, 1000.f, 1000.f).first;
+    };
+    // Linear in the mix: dry x (1 - m) + 4 x wet x m, so 3 lies as far past 1 as 1 lies past -1.
+    const auto atMinusOne = run(-1.f), atOne = run(1.f), atThree = run(3.f);
+    for (size_t i = 0; i < atThree.size(); ++i)
+        ASSERT_NEAR(atThree[i] - atOne[i], atOne[i] - atMinusOne[i], 1e-4f * (1.f + std::fabs(atThree[i]))) << i;
+    EXPECT_GT(rms(atThree, 800), 1.5f * rms(atOne, 800));
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ void VocoderEffect::process(float* dataL, float* dataR) {
     block_counter = (block_counter + 1) % 64;
     if (block_counter == 0) setvars(false);
     input_mode = *param_int[Input];
-    mix_value = knob(Mix);
+    mix_value = *param_float[Mix];
 
     const float g = *param_float[Gain] + 24.f;
     const float level = storage->db_to_linear(g);
