@@ -669,6 +669,24 @@ TEST_F(FXAudioPathTest, BramblorPublishesPitchAndEnvelope) {
     EXPECT_GT(f.output(3), 1.f);
 }
 
+// 10 ms of 3e38 V (finite, but five times the unit's largest float once it leaves in volts): every
+// output stays finite, and the Envelope Follower, which summed two such levels, follows the
+// ordinary input within a block of its return instead of some 3,000 samples later.
+TEST_F(FXAudioPathTest, BramblorIsFiniteOneBlockAfterAHugeInput) {
+    for (bool poly : {true, false}) {
+        ModuleFixture f(world.model(24));
+        f.as<FX<24>>().polyphonicMode = poly;
+        for (int o : {0, 1, 2, 3}) f.connectOutput(o);
+        for (int k = 0; k < 1440; ++k) {
+            f.setInput(0, k < 480 ? 3e38f : (k / 24) % 2 ? 1.f : -1.f);
+            f.run(1);
+            for (int o : {0, 1, 2, 3})
+                ASSERT_TRUE(std::isfinite(f.output(o))) << poly << " " << k << " " << o;
+        }
+        EXPECT_GT(f.output(3), 0.f) << poly;
+    }
+}
+
 // A change of channel count initialises every channel's effect again, which for Reverb 2 keeps its
 // lines: the tail rings on through it at the level it had, beside a module whose count stayed.
 TEST_F(FXAudioPathTest, AReverb2TailSurvivesAChannelCountChange) {

@@ -450,6 +450,20 @@ inline bool blockFinite(const float* l, const float* r, int n) {
     }
     return bad == 0;
 }
+
+/** Whether every sample of both blocks lies within +-limit; NaN fails the comparison. */
+inline bool blockWithin(const float* l, const float* r, int n, float limit) {
+    uint32_t bad = 0;
+    for (int i = 0; i < n; ++i) {
+        bad |= static_cast<uint32_t>(!(std::fabs(l[i]) <= limit));
+        bad |= static_cast<uint32_t>(!(std::fabs(r[i]) <= limit));
+    }
+    return bad == 0;
+}
+
+// The largest output sample that still leaves as a finite voltage: 5 V a unit, and the merged mono
+// output adds both sides before it halves them.
+inline constexpr float largestGivenSample = std::numeric_limits<float>::max() / 10.f;
 }  // namespace detail
 
 template <int N>
@@ -459,8 +473,12 @@ bool FX<N>::blockWasSound(int channel) const {
     // Without a sideband its blocks are never written and stay zero.
     if constexpr (record.hasSideband)
         if (!detail::blockFinite(sidebandL[0], sidebandR[0], blockSize)) return false;
+    // An output too large to leave as a voltage is as lost as an infinity, and so is an extra
+    // output (a follower's level, say) that is no longer finite.
+    for (int k = 0; k < extraOutputCount; ++k)
+        if (!detail::blockFinite(extraOutputs[k][channel], extraOutputs[k][channel], blockSize)) return false;
     return detail::blockFinite(inputL[channel], inputR[channel], blockSize) &&
-           detail::blockFinite(outputL[channel], outputR[channel], blockSize);
+           detail::blockWithin(outputL[channel], outputR[channel], blockSize, detail::largestGivenSample);
 }
 
 template <int N>
