@@ -296,4 +296,30 @@ TEST(VocoderEffect, SettingsPastTheirKnobsActAsTheKnobsEndsButMix) {
     EXPECT_GT(rms(atThree, 800), 1.5f * rms(atOne, 800));
 }
 
+// At 8 kHz the default bank (up to 7.5 kHz) reaches past Nyquist: the bands there are held just
+// below it, where their stages are still stable, and a loud square carrier and modulator stay
+// near their level; at and above Nyquist the stages ran away to 3e38.
+TEST(VocoderEffect, BandsAboveNyquistAtLowRatesStayStable) {
+    for (float rate : {8000.f, 11025.f, 16000.f}) {
+        VocoderRig rig;
+        rig.storage->setSamplerate(rate);
+        rig.fx->init();
+        float peak = 0.f;
+        for (int b = 0; b < 2000; ++b) {
+            float l[8], r[8];
+            for (int j = 0; j < 8; ++j) {
+                const int n = 8 * b + j;
+                l[j] = r[j] = (n / 20) % 2 ? 1.f : -1.f;  // a square at rate / 40
+                rig.storage->audioInBaseRate[0][j] = rig.storage->audioInBaseRate[1][j] = (n / 13) % 2 ? 1.f : -1.f;
+            }
+            rig.fx->process(l, r);
+            for (int j = 0; j < 8; ++j) {
+                ASSERT_TRUE(std::isfinite(l[j]) && std::isfinite(r[j])) << rate << " " << b;
+                peak = std::max({peak, std::fabs(l[j]), std::fabs(r[j])});
+            }
+        }
+        EXPECT_LT(peak, 20.f) << rate;
+    }
+}
+
 }  // namespace
