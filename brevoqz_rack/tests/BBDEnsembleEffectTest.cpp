@@ -277,8 +277,8 @@ TEST(BBDEnsembleEffect, FeedbackBelowZeroActsAsZeroAndNothingElseIsHeld) {
             P slot;
             float past, end;
         };
-        for (const Case& c : {Case{P::Feedback, 4.f, 1.f}, Case{P::Saturation, 4.f, 1.f},
-                              Case{P::Saturation, -3.f, 0.f}}) {
+        for (const Case& c :
+             {Case{P::Feedback, 4.f, 1.f}, Case{P::Saturation, 4.f, 1.f}, Case{P::Saturation, -3.f, 0.f}}) {
             const auto y = run(c.slot, c.past);
             for (float v : y) ASSERT_TRUE(std::isfinite(v)) << type << " " << c.slot << " " << c.past;
             EXPECT_NE(y, run(c.slot, c.end)) << type << " " << c.slot << " " << c.past;
@@ -295,21 +295,23 @@ TEST(BBDEnsembleEffect, SteppedCutoffsAndClockStayFinite) {
         P slot;
         int type;
     };
-    for (const Case& c : {Case{P::ReconstructionFilter, 0}, Case{P::ReconstructionFilter, 6},
-                          Case{P::AntiAliasFilter, 1}, Case{P::AntiAliasFilter, 6}, Case{P::ClockRate, 0},
-                          Case{P::ClockRate, 3}}) {
+    for (const Case& c :
+         {Case{P::ReconstructionFilter, 0}, Case{P::ReconstructionFilter, 6}, Case{P::AntiAliasFilter, 1},
+          Case{P::AntiAliasFilter, 6}, Case{P::ClockRate, 0}, Case{P::ClockRate, 3}}) {
         EnsembleRig rig;
         rig.setInt(P::Type, c.type);
         const Parameter& cut = rig.p(c.slot);
         const float range = cut.max_value.f - cut.min_value.f;
         std::mt19937 g(3);
-        std::uniform_real_distribution<float> across(cut.min_value.f - 4.f * range, cut.max_value.f + 4.f * range);
+        std::uniform_real_distribution<float> across(cut.min_value.f - 4.f * range,
+                                                     cut.max_value.f + 4.f * range);
         for (int b = 0; b < 3000; ++b) {
             if (b % 6 == 0) rig.set(c.slot, across(g));
             const std::vector<float> x(8, 2.f * float(int(g() % 3u) - 1));
             const auto [l, r] = rig.run(x, x);
             for (int i = 0; i < 8; ++i)
-                ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << c.slot << " " << c.type << " " << b;
+                ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i]))
+                    << c.slot << " " << c.type << " " << b;
         }
     }
 }

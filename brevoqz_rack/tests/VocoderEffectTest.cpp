@@ -292,7 +292,8 @@ TEST(VocoderEffect, SettingsPastTheirKnobsActAsTheKnobsEndsButMix) {
     // Linear in the mix: dry x (1 - m) + 4 x wet x m, so 3 lies as far past 1 as 1 lies past -1.
     const auto atMinusOne = run(-1.f), atOne = run(1.f), atThree = run(3.f);
     for (size_t i = 0; i < atThree.size(); ++i)
-        ASSERT_NEAR(atThree[i] - atOne[i], atOne[i] - atMinusOne[i], 1e-4f * (1.f + std::fabs(atThree[i]))) << i;
+        ASSERT_NEAR(atThree[i] - atOne[i], atOne[i] - atMinusOne[i], 1e-4f * (1.f + std::fabs(atThree[i])))
+            << i;
     EXPECT_GT(rms(atThree, 800), 1.5f * rms(atOne, 800));
 }
 
@@ -310,7 +311,8 @@ TEST(VocoderEffect, BandsAboveNyquistAtLowRatesStayStable) {
             for (int j = 0; j < 8; ++j) {
                 const int n = 8 * b + j;
                 l[j] = r[j] = (n / 20) % 2 ? 1.f : -1.f;  // a square at rate / 40
-                rig.storage->audioInBaseRate[0][j] = rig.storage->audioInBaseRate[1][j] = (n / 13) % 2 ? 1.f : -1.f;
+                rig.storage->audioInBaseRate[0][j] = rig.storage->audioInBaseRate[1][j] =
+                    (n / 13) % 2 ? 1.f : -1.f;
             }
             rig.fx->process(l, r);
             for (int j = 0; j < 8; ++j) {
