@@ -146,6 +146,21 @@ TEST(BramblorEffect, EnvelopeRisesInFiveAndFallsInFiveHundredMilliseconds) {
     EXPECT_NEAR(seen[24000 + 23999], 0.01f, 2e-4f);  // 500 ms after the step down
 }
 
+// A follower that took a non-finite sample starts again from silence, and follows what comes next.
+TEST(BramblorEffect, AFollowerThatTookANonFiniteSampleStartsAgain) {
+    for (float bad : {INFINITY, NAN}) {
+        BramblorRig rig;
+        rig.run(std::vector<float>(8, bad), std::vector<float>(8, -bad));
+        const auto x = sine(4800, 300.0, 0.5f);
+        rig.run(x, x);
+        for (int c = 0; c < 2; ++c) {
+            const float e = rig.b().envelope_level[c][7];
+            EXPECT_TRUE(std::isfinite(e)) << bad << " " << c;
+            EXPECT_GT(e, 0.1f) << bad << " " << c;
+        }
+    }
+}
+
 TEST(BramblorEffect, RingModulationFadesFromTheFollowedSineToSineTimesInput) {
     // The same input into two effects: the sine under both is the same, so output / input with
     // Ring Modulation 1 equals output / envelope with 0.

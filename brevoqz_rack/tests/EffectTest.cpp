@@ -173,8 +173,8 @@ TEST(EffectRingout, ZeroDecayStillProcessesBlocksWithInput) {
     EXPECT_FALSE(fx.process_ringout(l, r, false));
 }
 
-// What the FX modules rely on to recover from a non-finite input: init leaves nothing of it behind
-// in any of the twenty module effects, which play finite blocks again from sound input.
+// What the FX modules rely on to recover from a non-finite input: the restart after it leaves
+// nothing of it behind in any of the twenty module effects, which play finite blocks again from sound input.
 TEST(EffectInit, LeavesNothingOfANonFiniteInputBehind) {
     const int types[] = {2, 3, 4, 5, 7, 9, 10, 11, 12, 13, 15, 17, 18, 19, 20, 21, 22, 24, 27, 28};
     std::vector<float> tone(8 * 200);
@@ -185,7 +185,7 @@ TEST(EffectInit, LeavesNothingOfANonFiniteInputBehind) {
         for (int k = 0; k < 8; ++k) rig.storage->audioInBaseRate[0][k] = NAN;
         rig.run(std::vector<float>(8, NAN), std::vector<float>(8, INFINITY));
         for (int k = 0; k < 8; ++k) rig.storage->audioInBaseRate[0][k] = 0.f;
-        rig.fx->init();
+        rig.fx->restartAfterNonFinite();
         auto [l, r] = rig.run(tone, tone);
         for (size_t i = 0; i < l.size(); ++i)
             ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << "type " << type << " sample " << i;
@@ -210,6 +210,32 @@ TEST(NativeEffectMath, TheRingReadIsTheWrappingSumEverywhere) {
         ASSERT_EQ(std::bit_cast<uint32_t>(brevo::nativefx::sincRead12(ring.data(), mask, rp, taps.data())),
                   std::bit_cast<uint32_t>(sum))
             << rp;
+    }
+}
+
+// Init (which also runs on a suspend and on a channel-count change) keeps the lines and filters of
+// Distortion, Vocoder, Reverb 2, Flanger and Exciter, so a tail resumes; only the restart after a
+// non-finite block clears them. Reverb 2's and the Vocoder's init touch nothing that sounds: their
+// tails go on as if it had not run.
+TEST(EffectInit, KeepsTheTailTheRestartAfterANonFiniteBlockClears) {
+    std::vector<float> tone(8 * 200);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * static_cast<float>(std::sin(0.05 * i));
+    const std::vector<float> silence(8 * 600, 0.f);  // past Reverb 2's pre-delay
+    for (int type : {5, 10, 11, 12, 19}) {
+        EffectRig kept(type), initialised(type), restarted(type);
+        for (EffectRig* rig : {&kept, &initialised, &restarted}) {
+            for (int k = 0; k < 8; ++k) rig->storage->audioInBaseRate[0][k] = 0.3f;
+            rig->run(tone, tone);
+        }
+        initialised.fx->init();
+        restarted.fx->restartAfterNonFinite();
+        const auto tail = kept.run(silence, silence).first;
+        const auto afterInit = initialised.run(silence, silence).first;
+        const auto afterRestart = restarted.run(silence, silence).first;
+        EXPECT_NE(afterInit, afterRestart) << "type " << type;
+        if (type == 10 || type == 11) {
+            EXPECT_EQ(afterInit, tail) << "type " << type;
+        }
     }
 }
 

@@ -557,6 +557,47 @@ TEST_F(FXAudioPathTest, TheSpringReverbNeverLetsANonFiniteSampleOut) {
     EXPECT_GT(ringing, 1e-3f);
 }
 
+namespace {
+/** A polyphonic module whose second channel's effect is still being built (the background task has
+ * not run) takes a non-finite sample on that channel: the restart after a non-finite block passes
+ * over the channel without an effect, which plays silence, and once its effect arrives it plays. */
+template <int N>
+void checkNonFiniteBeforeTheEffectIsBuilt(fxtest::FXWorld& world) {
+    SCOPED_TRACE(N);
+    zazivi::testing::ThreadlessTasks tasks;
+    ModuleFixture f(world.model(N));
+    auto& m = f.as<FX<N>>();
+    m.polyphonicMode = true;
+    f.connectOutput(0);
+    f.connectOutput(1);
+    f.setInputs(0, {1.f, INFINITY});
+    f.setInputs(1, {1.f, NAN});
+    f.run(16);
+    ASSERT_EQ(m.polyEffects[1], nullptr);
+    EXPECT_EQ(f.output(0, 1), 0.f);
+    EXPECT_TRUE(std::isfinite(f.output(0, 0)));
+    EXPECT_GE(zazivi::testing::runTasks(), 1);
+    float second = 0.f;
+    for (int k = 0; k < 4800; ++k) {
+        const float x = static_cast<float>(std::sin(0.05 * k));
+        f.setInputs(0, {x, x});
+        f.setInputs(1, {x, x});
+        f.run(1);
+        for (int o : {0, 1})
+            for (int c : {0, 1}) ASSERT_TRUE(std::isfinite(f.output(o, c))) << k << " " << o << " " << c;
+        second = std::max(second, std::fabs(f.output(0, 1)));
+    }
+    EXPECT_NE(m.polyEffects[1], nullptr);
+    EXPECT_GT(second, 0.f);
+}
+}  // namespace
+
+TEST_F(FXAudioPathTest, ANonFiniteSampleOnAChannelWithoutItsEffectYetIsSilence) {
+    checkNonFiniteBeforeTheEffectIsBuilt<24>(world);  // Bramblor: polyphonic from the start
+    checkNonFiniteBeforeTheEffectIsBuilt<3>(world);
+    checkNonFiniteBeforeTheEffectIsBuilt<11>(world);
+}
+
 TEST_F(FXAudioPathTest, DravikDistortsEachChannelOnItsOwnAndFollowsTheClock) {
     ModuleFixture f(world.model(15));
     auto& m = f.as<FX<15>>();
@@ -626,6 +667,62 @@ TEST_F(FXAudioPathTest, BramblorPublishesPitchAndEnvelope) {
     EXPECT_NEAR(f.output(2), -5.f + 0.5f * (b->detected_pitch[0][k] + b->detected_pitch[1][k]), 1e-5f);
     EXPECT_NEAR(f.output(3), 5.f * (b->envelope_level[0][k] + b->envelope_level[1][k]), 1e-5f);
     EXPECT_GT(f.output(3), 1.f);
+}
+
+// 10 ms of 3e38 V (finite, but five times the unit's largest float once it leaves in volts): every
+// output stays finite, and the Envelope Follower, which summed two such levels, follows the
+// ordinary input within a block of its return instead of some 3,000 samples later.
+TEST_F(FXAudioPathTest, BramblorIsFiniteOneBlockAfterAHugeInput) {
+    for (bool poly : {true, false}) {
+        ModuleFixture f(world.model(24));
+        f.as<FX<24>>().polyphonicMode = poly;
+        for (int o : {0, 1, 2, 3}) f.connectOutput(o);
+        for (int k = 0; k < 1440; ++k) {
+            f.setInput(0, k < 480 ? 3e38f : (k / 24) % 2 ? 1.f : -1.f);
+            f.run(1);
+            for (int o : {0, 1, 2, 3})
+                ASSERT_TRUE(std::isfinite(f.output(o))) << poly << " " << k << " " << o;
+        }
+        EXPECT_GT(f.output(3), 0.f) << poly;
+    }
+}
+
+// A change of channel count initialises every channel's effect again, which for Reverb 2 keeps its
+// lines: the tail rings on through it at the level it had, beside a module whose count stayed.
+TEST_F(FXAudioPathTest, AReverb2TailSurvivesAChannelCountChange) {
+    zazivi::testing::ThreadlessTasks tasks;
+    ModuleFixture changed(world.model(11)), kept(world.model(11));
+    for (ModuleFixture* f : {&changed, &kept}) {
+        f->as<FX<11>>().polyphonicMode = true;
+        f->connectOutput(0);
+        f->connectOutput(1);
+        f->setInputs(0, {0.f});
+        f->run(8);
+        zazivi::testing::runTasks();
+        f->run(8);
+        ASSERT_NE(f->as<FX<11>>().polyEffects[0], nullptr);
+        for (int k = 0; k < 4800; ++k) {
+            f->setInputs(0, {2.f * static_cast<float>(std::sin(0.05 * k))});
+            f->run(1);
+        }
+        f->setInputs(0, {0.f});
+        f->run(64);
+    }
+    changed.setInputs(0, {0.f, 0.f});
+    changed.run(8);
+    EXPECT_GE(zazivi::testing::runTasks(), 1);
+    auto level = [](ModuleFixture& f) {
+        double e = 0.0;
+        for (int k = 0; k < 4800; ++k) {
+            f.run(1);
+            e += static_cast<double>(f.output(0, 0)) * f.output(0, 0);
+        }
+        return std::sqrt(e / 4800.0);
+    };
+    const double after = level(changed), reference = level(kept);
+    EXPECT_GT(reference, 1e-3);
+    EXPECT_NEAR(after, reference, 0.05 * reference);
+    EXPECT_NE(changed.as<FX<11>>().polyEffects[1], nullptr);
 }
 
 TEST_F(FXAudioPathTest, ReinitialisingWaitsForTheNextBlock) {

@@ -122,35 +122,57 @@ TEST(Reverb2Effect, WidthAndMix) {
     for (size_t i = 0; i < l.size(); ++i) ASSERT_NEAR(l[i], r[i], 1e-6f) << i;
 }
 
-// Modulation takes a slot up to four ranges past its knob. There Diffusion and Buildup act as their
-// knobs' ends (a coefficient of one or more kept the allpasses from decaying, and the tank ran
-// away), Decay Time too (past 64 s the loop's gain rounded to exactly one) and Width above its top
-// (the side was lifted up to +127 dB); below its knob Width only fades toward mono.
-TEST(Reverb2Effect, ParametersPastTheirKnobsActAsTheKnobsEnds) {
+// Diffusion and Buildup modulated past their knobs act as the knobs' ends: a coefficient of one or
+// more would keep the allpasses from decaying, and the tank ran away.
+TEST(Reverb2Effect, DiffusionAndBuildupPastTheirKnobsActAsTheKnobsEnds) {
     const auto x = kesttest::noise(8 * 1500, 21);
-    struct Case {
-        P slot;
-        std::vector<float> past;
-    };
-    const Case cases[] = {{P::Diffusion, {-4.f, 5.f}},
-                          {P::Buildup, {-4.f, 5.f}},
-                          {P::DecayTime, {-44.f, 46.f}},
-                          {P::Width, {216.f}}};
-    for (const Case& c : cases) {
+    for (P slot : {P::Diffusion, P::Buildup}) {
         auto run = [&](float v) {
             EffectRig rig(11);
             rig.set(P::Mix, 1.f);
-            rig.set(c.slot, v);
+            rig.set(slot, v);
             return rig.run(x, x).first;
         };
         EffectRig probe(11);
-        for (float past : c.past) {
+        for (float past : {-4.f, 5.f}) {
             const auto y = run(past);
-            for (float v : y) ASSERT_TRUE(std::isfinite(v)) << c.slot << " " << past;
-            const Parameter& p = probe.p(c.slot);
-            EXPECT_EQ(y, run(past < 0 ? p.min_value.f : p.max_value.f)) << c.slot << " " << past;
+            for (float v : y) ASSERT_TRUE(std::isfinite(v)) << slot << " " << past;
+            const Parameter& p = probe.p(slot);
+            EXPECT_EQ(y, run(past < 0 ? p.min_value.f : p.max_value.f)) << slot << " " << past;
         }
     }
+}
+
+// Width and Decay Time modulated past their knobs follow their arithmetic: Width +48 dB lifts the
+// side 251 times, and a Decay Time of 2^46 s (a loop gain that rounds to one) still lets the
+// dampings take the tail down, from four summed channels at 10 V.
+TEST(Reverb2Effect, WidthAndDecayTimePastTheirKnobsAreNotHeld) {
+    std::vector<float> impulse(4800, 0.f);
+    impulse[0] = 1.f;
+    auto side = [&](float widthDb) {
+        EffectRig rig(11);
+        rig.set(P::Mix, 1.f);
+        rig.set(P::Width, widthDb);
+        rig.run(std::vector<float>(8000, 0.f), {});  // the width ramp settles
+        auto [l, r] = rig.run(impulse, {});
+        std::vector<float> d(l.size());
+        for (size_t i = 0; i < l.size(); ++i) d[i] = l[i] - r[i];
+        return d;
+    };
+    const auto wide = side(48.f), plain = side(0.f);
+    EffectRig probe(11);
+    EXPECT_GT(effecttest::peakLevel(plain, 0), 1e-3f);
+    EXPECT_NEAR(rms(wide, 0, wide.size()) / rms(plain, 0, plain.size()), probe.storage->db_to_linear(48.f),
+                0.01);
+
+    EffectRig rig(11);
+    rig.set(P::Mix, 1.f);
+    rig.set(P::DecayTime, 46.f);
+    const auto loud = kesttest::noise(24000, 5, 8.f);
+    rig.run(loud, loud);
+    const auto [l, r] = rig.run(std::vector<float>(96000, 0.f), std::vector<float>(96000, 0.f));
+    for (size_t i = 0; i < l.size(); ++i) ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << i;
+    EXPECT_LT(rms(l, 72000, 96000), 0.5 * rms(l, 0, 24000));
 }
 
 }  // namespace

@@ -263,11 +263,12 @@ TEST(VocoderEffect, OldPatchesGetTheBandLayoutOfTheirTime) {
     EXPECT_EQ(rig.p(P::MinFrequency).value.f, -15.47408f);
 }
 
-// Q, Range, Center and Mix modulated far past their knobs act as the knobs' ends: a Q below its
-// range would undamp the bands (a quality of -30 ran them to 1e37), a band shifted past its range
-// would sit where the filters are not stable, and a larger mix would only be louder.
-TEST(VocoderEffect, SettingsPastTheirKnobsActAsTheKnobsEnds) {
-    for (P slot : {P::Quality, P::Range, P::Center, P::Mix}) {
+// Q, Range and Center modulated far past their knobs act as the knobs' ends: a Q below its range
+// would undamp the bands (a quality of -30 ran them to 1e37), and a band shifted past its range
+// would sit where the filters are not stable. Mix is not held: past its knob it takes more of the
+// wet signal and less of the dry, as at any other value.
+TEST(VocoderEffect, SettingsPastTheirKnobsActAsTheKnobsEndsButMix) {
+    for (P slot : {P::Quality, P::Range, P::Center}) {
         auto run = [&](float v) {
             VocoderRig rig;
             rig.set(slot, v);
@@ -281,6 +282,45 @@ TEST(VocoderEffect, SettingsPastTheirKnobsActAsTheKnobsEnds) {
             for (float v : y) ASSERT_TRUE(std::isfinite(v)) << slot << " " << past;
             EXPECT_EQ(y, run(end)) << slot << " " << past;
         }
+    }
+    auto run = [&](float mix) {
+        VocoderRig rig;
+        rig.set(P::Mix, mix);
+        rig.fx->init();
+        return rig.play(200, 300.f, 1000.f, 1000.f).first;
+    };
+    // Linear in the mix: dry x (1 - m) + 4 x wet x m, so 3 lies as far past 1 as 1 lies past -1.
+    const auto atMinusOne = run(-1.f), atOne = run(1.f), atThree = run(3.f);
+    for (size_t i = 0; i < atThree.size(); ++i)
+        ASSERT_NEAR(atThree[i] - atOne[i], atOne[i] - atMinusOne[i], 1e-4f * (1.f + std::fabs(atThree[i])))
+            << i;
+    EXPECT_GT(rms(atThree, 800), 1.5f * rms(atOne, 800));
+}
+
+// At 8 kHz the default bank (up to 7.5 kHz) reaches past Nyquist: the bands there are held just
+// below it, where their stages are still stable, and a loud square carrier and modulator stay
+// near their level; at and above Nyquist the stages ran away to 3e38.
+TEST(VocoderEffect, BandsAboveNyquistAtLowRatesStayStable) {
+    for (float rate : {8000.f, 11025.f, 16000.f}) {
+        VocoderRig rig;
+        rig.storage->setSamplerate(rate);
+        rig.fx->init();
+        float peak = 0.f;
+        for (int b = 0; b < 2000; ++b) {
+            float l[8], r[8];
+            for (int j = 0; j < 8; ++j) {
+                const int n = 8 * b + j;
+                l[j] = r[j] = (n / 20) % 2 ? 1.f : -1.f;  // a square at rate / 40
+                rig.storage->audioInBaseRate[0][j] = rig.storage->audioInBaseRate[1][j] =
+                    (n / 13) % 2 ? 1.f : -1.f;
+            }
+            rig.fx->process(l, r);
+            for (int j = 0; j < 8; ++j) {
+                ASSERT_TRUE(std::isfinite(l[j]) && std::isfinite(r[j])) << rate << " " << b;
+                peak = std::max({peak, std::fabs(l[j]), std::fabs(r[j])});
+            }
+        }
+        EXPECT_LT(peak, 20.f) << rate;
     }
 }
 

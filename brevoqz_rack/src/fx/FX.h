@@ -250,6 +250,9 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
     bool blockWasSound(int channel) const;
     void clearNonFiniteEffects(int channels, bool polyphonic);
     void reinitialiseEffects();
+    /** The polyphonic channels' effects and the sideband's up-sampler initialised again, and the
+     * blocks cleared: all that reinitialiseEffects does but the monophonic effect's init. */
+    void reinitialiseChannelEffects();
     void clearBlocks();
 };
 

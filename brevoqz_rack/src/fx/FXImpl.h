@@ -369,6 +369,11 @@ void FX<N>::clearBlocks() {
 template <int N>
 void FX<N>::reinitialiseEffects() {
     monoEffect->init();
+    reinitialiseChannelEffects();
+}
+
+template <int N>
+void FX<N>::reinitialiseChannelEffects() {
     halfband.reset();
     for (auto& e : polyEffects)
         if (e) e->init();
@@ -445,6 +450,20 @@ inline bool blockFinite(const float* l, const float* r, int n) {
     }
     return bad == 0;
 }
+
+/** Whether every sample of both blocks lies within +-limit; NaN fails the comparison. */
+inline bool blockWithin(const float* l, const float* r, int n, float limit) {
+    uint32_t bad = 0;
+    for (int i = 0; i < n; ++i) {
+        bad |= static_cast<uint32_t>(!(std::fabs(l[i]) <= limit));
+        bad |= static_cast<uint32_t>(!(std::fabs(r[i]) <= limit));
+    }
+    return bad == 0;
+}
+
+// The largest output sample that still leaves as a finite voltage: 5 V a unit, and the merged mono
+// output adds both sides before it halves them.
+inline constexpr float largestGivenSample = std::numeric_limits<float>::max() / 10.f;
 }  // namespace detail
 
 template <int N>
@@ -454,8 +473,12 @@ bool FX<N>::blockWasSound(int channel) const {
     // Without a sideband its blocks are never written and stay zero.
     if constexpr (record.hasSideband)
         if (!detail::blockFinite(sidebandL[0], sidebandR[0], blockSize)) return false;
+    // An output too large to leave as a voltage is as lost as an infinity, and so is an extra
+    // output (a follower's level, say) that is no longer finite.
+    for (int k = 0; k < extraOutputCount; ++k)
+        if (!detail::blockFinite(extraOutputs[k][channel], extraOutputs[k][channel], blockSize)) return false;
     return detail::blockFinite(inputL[channel], inputR[channel], blockSize) &&
-           detail::blockFinite(outputL[channel], outputR[channel], blockSize);
+           detail::blockWithin(outputL[channel], outputR[channel], blockSize, detail::largestGivenSample);
 }
 
 template <int N>
@@ -464,15 +487,17 @@ void FX<N>::clearNonFiniteEffects(int channels, bool polyphonic) {
     // shows it, and the block leaves silent: what follows is finite again from the next block on.
     if (!polyphonic) {
         if (blockWasSound(0)) return;
-        reinitialiseEffects();
+        monoEffect->restartAfterNonFinite();
+        reinitialiseChannelEffects();
         for (int k = 0; k < extraOutputCount; ++k)
             std::fill(std::begin(extraOutputs[k][0]), std::end(extraOutputs[k][0]), 0.f);
         return;
     }
     bool cleared = false;
     for (int c = 0; c < channels; ++c) {
-        if (blockWasSound(c)) continue;
-        polyEffects[c]->init();
+        // A channel whose effect is still being built played silence: there is nothing to restart.
+        if (!polyEffects[c] || blockWasSound(c)) continue;
+        polyEffects[c]->restartAfterNonFinite();
         std::fill(std::begin(outputL[c]), std::end(outputL[c]), 0.f);
         std::fill(std::begin(outputR[c]), std::end(outputR[c]), 0.f);
         std::fill(std::begin(inputL[c]), std::end(inputL[c]), 0.f);

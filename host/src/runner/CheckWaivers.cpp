@@ -57,13 +57,16 @@ const CheckWaiver kWaivers[] = {
      "limited, reaches the decibel table's top of +127 dB (x2.239e6, its impulse response summing to about "
      "twice that), Width the same x2.239e6 on the side, and Mix, modulated to -4..5, weights the wet pair "
      "by 5: 8 x 1.7e7 x 4.48e6 x 2.239e6 x 5 = 6.8e21 units, 3.4e22 V, unclipped"},
-    {"BrevoQZRack", "BrevoQZFXReverb2", false, 3.1e5f,
-     "a tone on one of the loop's modes rings up: with Decay Time held to its knob's 64 s, both dampings "
-     "at their least and Room Size anywhere modulation takes it (scanned from -9 to 1), the loop's "
-     "transfer function gives a steady gain of up to about 1540 from the mono input to a wet side with "
-     "Width at +24 dB (x15.85) and the four taps (gains summing to 1.125); Mix is not limited, and "
-     "modulation takes it to -4..5, so four summed channels (8 units) leave at up to 5 x 8 + 5 x 1540 x 8 "
-     "= 61,640 units, 308 kV, unclipped; the module check's random settings reach about 70 V"},
+    {"BrevoQZRack", "BrevoQZFXReverb2", false, 2.2e10f,
+     "a tone on one of the loop's modes rings up, and Width lifts the side as far as the decibel table "
+     "goes: Decay Time is not limited, so the loop's gain reaches 1; each of the four blocks' dampings, "
+     "limited to 0.01 at their least, passes at most 0.99398 (the largest magnitude of the low-pass "
+     "times the LF cut over frequency), the allpasses, lines and interpolated reads none above 1, so a "
+     "turn of the ring passes at most 0.99398^4 = 0.9761 and a steady tone rings up to 1 / (1 - 0.9761) "
+     "= 41.9 times what enters. The taps of each side sum to 1.125 (47.1), mid and side each reach that, "
+     "and modulation takes Width to +216 dB, which the table holds at +127 dB (x2.2387e6), and Mix to "
+     "-4..5: four summed channels (8 units) leave at up to 5 x 8 + 5 x 47.1 x 8 x (1 + 2.2387e6) = "
+     "4.22e9 units, 2.11e10 V, unclipped; the module check's random settings reach about 7.3e5 V"},
     {"BrevoQZRack", "BrevoQZFXRotarySpeaker", false, 2.2e12f,
      "four summed channels enter the drive as up to 8 units; Drive, not limited, is modulated to -4..5, and "
      "at -4 the Full Wave shape lifts them by 1 + 15 x 16 = 241 with no compensation (1928 units); the "

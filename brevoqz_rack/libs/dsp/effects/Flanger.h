@@ -93,12 +93,16 @@ class Flanger : public core::EffectTemplateBase<Config> {
         std::fill(held_random, held_random + 8, 0.f);
         arp_phase[0] = 0.f;
         arp_phase[1] = 0.5f;
-        // The lines and the loop start from silence: nothing a non-finite input left survives.
-        for (auto& l : delay_lines) std::fill(std::begin(l.samples), std::end(l.samples), 0.f);
-        std::fill(std::begin(feedback_lowpass), std::end(feedback_lowpass), 0.f);
         for (int i = 0; i < tableSize; ++i)
             sine_table[i] = static_cast<float>(std::sin(2.0 * 3.141592653589793 * i / tableSize));
         started = false;
+    }
+
+    /** Silence in the lines and the loop, which initialize keeps: nothing a non-finite input left
+     * survives. */
+    void clearSignal() {
+        for (auto& l : delay_lines) std::fill(std::begin(l.samples), std::end(l.samples), 0.f);
+        std::fill(std::begin(feedback_lowpass), std::end(feedback_lowpass), 0.f);
     }
 
     void processBlock(float* dataL, float* dataR) {

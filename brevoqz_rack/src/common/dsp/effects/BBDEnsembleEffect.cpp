@@ -18,15 +18,10 @@ constexpr int kLastPlainRevision = 22;                // stored data up to it ha
 constexpr const char* kGroupLabels[] = {"Input", "Modulation", "Delay", "Output"};
 constexpr int kGroupRows[] = {1, 5, 15, 25};
 constexpr int kSoftShaper = 1;  // waveshaper "Soft"
-// The tops of the Clock Rate and Anti-Alias Filter knobs, and the bottom of the latter. Modulated
-// past them the clock and the lines' cut-off only swing further, and every retune of the lines to a
-// distant cut-off rings through their filters; below 1 kHz the clock is taken as 1.
-constexpr float kClockTopKHz = 100.f;
-constexpr float kCutoffNoteLow = -60.f, kCutoffNoteHigh = 70.f;
 
-// NaN reads as lo.
-float held(float v, float lo, float hi) {
-    return v > lo ? std::min(v, hi) : lo;
+// v, or lo where v is below it or NaN.
+float atLeast(float v, float lo) {
+    return v > lo ? v : lo;
 }
 }  // namespace
 
@@ -52,11 +47,10 @@ float wrappedAboveOne(float x) {
 }  // namespace
 
 float calculateFilterParamFrequency(const float* values, BrevoStorage* storage) {
-    const float clock = held(values[BBDEnsembleEffect::ClockRate], 0.01f, kClockTopKHz);
-    const float note = held(values[BBDEnsembleEffect::AntiAliasFilter], kCutoffNoteLow, kCutoffNoteHigh);
+    const float clock = atLeast(values[BBDEnsembleEffect::ClockRate], 0.01f);
     // 800 pi: the reference clock's scale of the note's frequency.
-    const float f =
-        storage->note_to_pitch_ignoring_tuning(note) * 2513.2742f * std::pow(clock * 0.01f, 0.75f);
+    const float f = storage->note_to_pitch_ignoring_tuning(values[BBDEnsembleEffect::AntiAliasFilter]) *
+                    2513.2742f * std::pow(clock * 0.01f, 0.75f);
     return std::min(f, 25000.f);
 }
 
@@ -136,10 +130,10 @@ void BBDEnsembleEffect::setvars(bool first) {
         return;
     }
     // The anti-alias filter is left gliding: made current here it would restart from 20 kHz every
-    // block and never reach its cut-off. So is the reconstruction filter: its cut-off follows a
-    // modulated value, and coefficients that jump under the state the old ones left lift a stepped
-    // input hundreds of times over; gliding they stay within several times it.
-    for (Biquad* b : {&feedback_highpass[0], &feedback_highpass[1]}) b->coefficient_instantize();
+    // block and never reach its cut-off.
+    for (Biquad* b : {&feedback_highpass[0], &feedback_highpass[1], &reconstruction_lowpass[0],
+                      &reconstruction_lowpass[1]})
+        b->coefficient_instantize();
 }
 
 void BBDEnsembleEffect::handleStreamingMismatches(int streamingRevision, int /*currentRevision*/) {
@@ -184,15 +178,15 @@ void BBDEnsembleEffect::updateLFOs() {
     }
 }
 
-float BBDEnsembleEffect::heldUnit(Param p) const {
-    return held(*param_float[p], 0.f, 1.f);
+float BBDEnsembleEffect::feedbackAtLeastZero() const {
+    return atLeast(*param_float[Feedback], 0.f);
 }
 
 void BBDEnsembleEffect::process(float* dataL, float* dataR) {
     setvars(false);
     updateLFOs();
 
-    const float clock = held(*param_float[ClockRate], 1.f, kClockTopKHz);
+    const float clock = atLeast(*param_float[ClockRate], 1.f);
     const int type = std::clamp(*param_int[Type], 0, 6);
     const float centreDelayMs = static_cast<float>(stage_counts[type]) / (2.f * clock);
     const float modDepthMs = centreDelayMs * 0.95f / 0.8f;
@@ -256,8 +250,8 @@ void BBDEnsembleEffect::process_sinc_delays(const float* dataL, const float* dat
            kFilterQ, false);
     antialias_lowpass.process_block(wet_left, wet_right);
 
-    nonlin.drive = heldUnit(Saturation);
-    const float gain = 0.49f * std::pow(heldUnit(Feedback), 0.5f);
+    nonlin.drive = *param_float[Saturation];
+    const float gain = 0.49f * std::pow(feedbackAtLeastZero(), 0.5f);
 
     const double fs = storage->sampleRate;
     const float base = static_cast<float>(centreDelayMs * 0.001 * fs);
@@ -310,8 +304,8 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
         block_counter = 0;
     }
 
-    nonlin.drive = heldUnit(Saturation);
-    const float gain = 0.49f * std::pow(0.2f * heldUnit(Feedback), 0.5f);
+    nonlin.drive = *param_float[Saturation];
+    const float gain = 0.49f * std::pow(0.2f * feedbackAtLeastZero(), 0.5f);
 
     const float centre = static_cast<float>(centreDelayMs * 0.001);
     const float spanA = static_cast<float>(modDepthMs * 0.6f * 0.001);

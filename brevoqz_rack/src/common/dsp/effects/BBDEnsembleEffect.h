@@ -110,9 +110,8 @@ class BBDEnsembleEffect final : public SlotTableEffect {
     /** Designs a section unless it already holds that design: a repeat changes nothing once the first
      * design of a reset section has snapped into place. */
     static void design(Biquad& f, double& designedOmega, double omega, double q, bool highpass);
-    /** A value held to 0..1, NaN reading as 0: a saturation outside it extrapolates the output
-     * circuit's blend past the circuit and the input, and a feedback below 0 has no square root. */
-    float heldUnit(Param p) const;
+    /** The Feedback value held at 0 from below, NaN reading as 0: the loop's gain is its square root. */
+    float feedbackAtLeastZero() const;
     /** Voice v's delay in units of the two spans: the output times the depth of each of its LFOs. */
     float modulation(int row, int voice) const {
         return lfos[row][voice].output.value * lfos[row][voice].depth.value;

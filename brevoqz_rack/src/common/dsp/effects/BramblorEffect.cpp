@@ -108,7 +108,10 @@ void BramblorEffect::process(float* dataL, float* dataR) {
         for (int c = 0; c < 2; ++c) {
             const double x = data[c][j];
             const double k = x > envelope[c] ? attack_coefficient : release_coefficient;
-            envelope[c] = static_cast<float>(x + k * (envelope[c] - x));
+            const auto followed = static_cast<float>(x + k * (envelope[c] - x));
+            // A follower that took a non-finite sample starts again from silence: its release would
+            // never bring an infinity down, nor a NaN.
+            envelope[c] = std::isfinite(followed) ? followed : 0.f;
             envelope_level[c][j] = envelope[c];
 
             const float u = band[c][j];

@@ -69,6 +69,10 @@ void DistortionEffect::init() {
     blockCounter = 0;
     feedbackL = feedbackR = 0.f;
     for (auto& r : shaperState.registers) r = _mm_setzero_ps();
+}
+
+void DistortionEffect::restartAfterNonFinite() {
+    init();
     firstDecimator.reset();
     secondDecimator.reset();
 }

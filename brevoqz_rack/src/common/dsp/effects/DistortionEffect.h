@@ -40,6 +40,7 @@ class DistortionEffect final : public SlotTableEffect {
 
     const char* get_effectname() override { return "distortion"; }
     void init() override;
+    void restartAfterNonFinite() override;
     void suspend() override { init(); }
     int get_ringout_decay() override { return ringout_blocks; }
     const char* group_label(int id) override;

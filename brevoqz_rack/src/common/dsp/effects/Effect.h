@@ -25,6 +25,10 @@ class alignas(16) Effect {
 
     virtual const char* get_effectname() { return nullptr; }
     virtual void init() {}
+    // The restart after a block that took or gave a non-finite sample. An effect whose init keeps
+    // its lines and filters (so that a tail resumes after a suspend or a channel-count change)
+    // clears them here as well, as the non-finite sample lives on in them.
+    virtual void restartAfterNonFinite() { init(); }
     // Sizes the buffers init() fills for the current rate, reading no parameter, so that a new
     // effect made away from the audio thread arrives with its memory: init() then only clears it.
     virtual void prepareBuffers() {}

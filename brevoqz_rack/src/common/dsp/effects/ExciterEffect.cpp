@@ -35,10 +35,14 @@ void ExciterEffect::init() {
     highpass.snap_next = false;
     detector.reset(storage->sampleRate);
     memo = {};  // the detector's time constants start again from its new rate
-    upsampler->reset();
-    downsampler->reset();
     gain_ramp.setInstant(1.f);
     mix_ramp.setInstant(0.f);
+}
+
+void ExciterEffect::restartAfterNonFinite() {
+    init();
+    upsampler->reset();
+    downsampler->reset();
 }
 
 const char* ExciterEffect::group_label(int id) {

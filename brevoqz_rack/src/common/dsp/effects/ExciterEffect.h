@@ -24,6 +24,7 @@ class ExciterEffect final : public SlotTableEffect {
 
     const char* get_effectname() override { return "Exciter"; }
     void init() override;
+    void restartAfterNonFinite() override;
     void init_ctrltypes() override;
     void suspend() override { init(); }
     const char* group_label(int id) override;

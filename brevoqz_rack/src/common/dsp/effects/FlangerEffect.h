@@ -10,6 +10,10 @@ class FlangerEffect final
     using BrevoVLKFXBase::BrevoVLKFXBase;
 
     void init_ctrltypes() override;
+    void restartAfterNonFinite() override {
+        init();
+        clearSignal();
+    }
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;
 };

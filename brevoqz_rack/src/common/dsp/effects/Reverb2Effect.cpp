@@ -24,6 +24,10 @@ void Reverb2Effect::init() {
     std::copy(std::begin(tapGains), std::end(tapGains), tap_gain_left);
     std::copy(std::begin(tapGains), std::end(tapGains), tap_gain_right);
     calc_size(1.f);
+}
+
+void Reverb2Effect::restartAfterNonFinite() {
+    init();
     clear_signal();
 }
 
@@ -68,14 +72,6 @@ float Reverb2Effect::predelay_seconds() const {
     return p;
 }
 
-float Reverb2Effect::widthDb() const {
-    // Modulated past the knob's +24 dB the side would be lifted up to the table's +127 dB; below
-    // the knob's -24 dB it only fades further toward mono.
-    const Parameter& slot = fx_storage->p[Width];
-    const float v = value(Width);
-    return std::isnan(v) ? slot.min_value.f : std::min(v, slot.max_value.f);
-}
-
 float Reverb2Effect::knob(Param p) const {
     const Parameter& slot = fx_storage->p[p];
     const float v = value(p);
@@ -89,8 +85,7 @@ void Reverb2Effect::process(float* dataL, float* dataR) {
     const float roomScale = std::pow(2.f, value(RoomSize));
     calc_size(roomScale);
 
-    // Held to the knob: past 64 s the loop's gain rounds to exactly one, and the tail never decays.
-    const float T = knob(DecayTime);
+    const float T = value(DecayTime);
     const float decaySeconds = std::pow(2.f, T);
     if (!ringout_known || std::fabs(T - last_decay_time) > 0.001f) {
         const float seconds = 2.f * std::max(1.f, decaySeconds) + 2.f * std::max(0.1f, predelay_seconds());
@@ -108,7 +103,7 @@ void Reverb2Effect::process(float* dataL, float* dataR) {
     lf_damping_glide.newValue(static_cast<float>(0.2 * static_cast<double>(value(LFDamping))));
     modulation_glide.newValue(value(Modulation) * sr * 0.001f * 5.f);
 
-    width_ramp.setTargetSmoothed(storage->db_to_linear(widthDb()));
+    width_ramp.setTargetSmoothed(storage->db_to_linear(value(Width)));
     mix_ramp.setTargetSmoothed(value(Mix));
 
     // A quarter turn a second, renormalised once a block.

@@ -54,6 +54,7 @@ class Reverb2Effect final : public SlotTableEffect {
 
     const char* get_effectname() override { return "reverb2"; }
     void init() override;
+    void restartAfterNonFinite() override;
     void suspend() override { init(); }
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;
@@ -83,11 +84,8 @@ class Reverb2Effect final : public SlotTableEffect {
   private:
     float value(Param p) const { return *param_float[p]; }
     /** The slot's value held to its knob's range, NaN as its lowest: Diffusion and Buildup past
-     *  their knobs would give the allpasses a coefficient of one or more, which never decays, and
-     *  Decay Time past its knob a loop gain of exactly one. */
+     *  their knobs would give the allpasses a coefficient of one or more, which never decays. */
     float knob(Param p) const;
-    /** The Width in dB, held to its knob's top; NaN as the knob's lowest. */
-    float widthDb() const;
     /** Silence in every line, filter and the loop, so a non-finite sample that got in is gone. */
     void clear_signal();
     /** Seconds of pre-delay, tempo-synced when the parameter says so. */

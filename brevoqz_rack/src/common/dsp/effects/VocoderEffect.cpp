@@ -63,9 +63,19 @@ __m128 bandGainOfNormal(__m128 envelope) {
 }
 #endif
 
-// 2 sin(pi f) of a single-precision product, in double, kept as a float.
+// A stage's coefficient F = 2 sin(pi f) stops tuning it at a third of the rate. With damping d its
+// poles close in on the real axis as F rises (they meet there at F = 2 - d, and past
+// sqrt(4 + d^2) - d one leaves the unit circle), so its gain near Nyquist grows without bound; a band
+// at or above Nyquist (the top of the bank above half a low sample rate) turns F down through zero to
+// negative values, where the stage runs away. Up to a third of the rate a stage's peak stays within
+// 2.4 times its input, and every band the top knob can set at 44.1 kHz lies below it.
+constexpr double highestStageFrequency = 1.0 / 3.0;
+
+// 2 sin(pi f) of a single-precision product, in double, kept as a float; the product is held at the
+// highest stage frequency.
 float svfFrequency(float product) {
-    return static_cast<float>(2.0 * std::sin(std::numbers::pi * static_cast<double>(product)));
+    const double f = std::min(static_cast<double>(product), highestStageFrequency);
+    return static_cast<float>(2.0 * std::sin(std::numbers::pi * f));
 }
 }  // namespace
 
@@ -117,9 +127,8 @@ void VocoderEffect::handleStreamingMismatches(int streamingRevision, int /*curre
     p[Mix].value.f = 1.f;
 }
 
-void VocoderEffect::init() {
-    setvars(true);
-    // The bands start from silence: a non-finite sample that got into a band is gone.
+void VocoderEffect::restartAfterNonFinite() {
+    init();
     for (auto* bank : {carrier_left, carrier_right, modulator_left, modulator_right})
         for (int k = 0; k < max_filters; ++k)
             bank[k].low1 = bank[k].band1 = bank[k].low2 = bank[k].band2 = _mm_setzero_ps();
@@ -250,7 +259,7 @@ void VocoderEffect::process(float* dataL, float* dataR) {
     block_counter = (block_counter + 1) % 64;
     if (block_counter == 0) setvars(false);
     input_mode = *param_int[Input];
-    mix_value = knob(Mix);
+    mix_value = *param_float[Mix];
 
     const float g = *param_float[Gain] + 24.f;
     const float level = storage->db_to_linear(g);

@@ -55,7 +55,8 @@ class VocoderEffect final : public SlotTableEffect {
 
     const char* get_effectname() override { return "vocoder"; }
     int get_ringout_decay() override { return 500; }
-    void init() override;
+    void init() override { setvars(true); }
+    void restartAfterNonFinite() override;
     void suspend() override { init(); }
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;
@@ -93,8 +94,7 @@ class VocoderEffect final : public SlotTableEffect {
     template <bool MonoCarrier>
     void vocodeOneModulator(float* dataL, float* dataR, const float* m, int filters, __m128 rate, __m128 gate,
                             float dry, float wet);
-    /** The slot's value held to its knob's range, NaN as its lowest: Q, Range, Center and Mix,
-     *  modulated past their knobs, would undamp the bands, move them where the filters are not
-     *  stable, or only add level. */
+    /** The slot's value held to its knob's range, NaN as its lowest: Q, Range and Center, modulated
+     *  past their knobs, would undamp the bands or move them where the filters are not stable. */
     float knob(int slot) const;
 };

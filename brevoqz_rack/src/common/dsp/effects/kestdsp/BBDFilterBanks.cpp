@@ -101,7 +101,6 @@ void discretise(const Complex4& poles, float factor, float period, Complex4& dis
 
 void InputFilterBank::prepare(float period) {
     state = {};
-    stateFactor = 0.f;
     tickGain = one();
     residues = load(kInputResidueRe, kInputResidueIm);
     poles = load(kInputPoleRe, kInputPoleIm);
@@ -115,16 +114,6 @@ void InputFilterBank::set_freq(float cutoff) {
     if (cutoff == tunedCutoff) return;
     tunedCutoff = cutoff;
     const float factor = cutoff / referenceCutoff;
-    // Each section holds about u / (1 - pole), which grows as the cut-off falls, while the tick gain
-    // grows with the cut-off: their product is what the buckets hear. Scaling the state to the new
-    // cut-off keeps that product where it was; left as it is, a retune from a low cut-off to a high one
-    // multiplied the buckets' input by the ratio of the two (a stepped CV on the cut-off or the clock
-    // lifted the line's output dozens of times over).
-    if (stateFactor > 0.f && factor > 0.f && factor != stateFactor) {
-        const __m128 k = broadcast(stateFactor / factor);
-        state = {_mm_mul_ps(state.re, k), _mm_mul_ps(state.im, k)};
-    }
-    stateFactor = factor;
     scaledResidues = {_mm_mul_ps(residues.re, broadcast(factor)), _mm_mul_ps(residues.im, broadcast(factor))};
     discretise(poles, factor, samplePeriod, discretePoles, poleAngles);
     baseGain = {_mm_mul_ps(scaledResidues.re, broadcast(samplePeriod)),

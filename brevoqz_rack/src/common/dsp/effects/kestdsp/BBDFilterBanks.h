@@ -128,7 +128,6 @@ struct InputFilterBank {
     }
 
     Complex4 state;
-    float stateFactor{0.f};  // the cut-off factor the state was gathered under; 0 before the first
     Complex4 tickGain;
     Complex4 residues;
     Complex4 poles;  // radians per second
