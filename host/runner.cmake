@@ -27,6 +27,7 @@ add_library(zazivi_runner STATIC
   src/runner/NativeModule.cpp
   src/runner/NativeModuleWidget.cpp
   src/runner/PatchDocument.cpp
+  src/runner/PatchDocumentKeys.cpp
   src/runner/PluginCatalog.cpp
   src/runner/RunningPatch.cpp
   src/runner/StepSchedule.cpp
@@ -224,6 +225,11 @@ zazivi_output_test(zazivi_verbose_shows_the_information_lines
 zazivi_output_test(zazivi_run_warns_that_a_patch_without_audio_out_writes_nothing
   ARGS run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --seconds 0.01
   EXPECT "no Core AudioOut module: the run writes no recording")
+# A misspelt key is named on the terminal and in the log, with the key it most likely is.
+zazivi_output_test(zazivi_run_names_misspelt_keys_on_the_terminal_and_in_the_log
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/misspelt.json
+  EXPECT "misspelt.json: .cabels.: unknown key, did you mean .cables.\\?.*data: .bmp.: unknown key, did you mean .bpm.\\?"
+  LOGGED "misspelt.json: .cabels.: unknown key, did you mean .cables.\\?.*data: .bmp.: unknown key, did you mean .bpm.\\?")
 # A display text of several lines shows on its parameter's one line.
 zazivi_output_test(zazivi_info_shows_a_display_text_on_one_line
   ARGS info BrevoQZRack/BrevoQZLFO --plugins ${ZAZIVI_PLUGIN_DIR}

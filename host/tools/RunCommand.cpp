@@ -6,6 +6,7 @@
 
 #include <DevaZazivi/FileDialogs.hpp>
 #include <DevaZazivi/Patch.hpp>
+#include <rack/logger.hpp>
 #include <rack/random.hpp>
 #include <zazivi/testing/Tasks.hpp>
 
@@ -217,6 +218,8 @@ int runCommand(const Args& args) {
         return 1;
     }
     host.reportProblems();
+    // Once the log is open, so that it keeps them too.
+    for (const auto& warning : document.warnings) WARN("%s: %s", patchPath.c_str(), warning.c_str());
     DevaZazivi::Patch::set_volume(r.volume.substr(0, 3) == "usb" ? "usb:/" : "sdc:/");
     if (line.has("seed")) rack::random::seed(uint64_t(r.seed));
     DevaZazivi::FileDialogHost::clearAnswers();
