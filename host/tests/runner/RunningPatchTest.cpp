@@ -230,6 +230,35 @@ TEST_F(RunningPatchTest, WarnsAboutValuesParametersCannotHoldAndUnknownCoreDataK
     }
 }
 
+// While a file is open its header counts what was written when it was last brought up to date; once
+// closed, the file is the same byte for byte however often that happened.
+TEST_F(RunningPatchTest, WavHeaderCountsTheFramesWrittenWhileTheFileIsOpen) {
+    std::vector<float> frames(2 * 300);
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = float(i) / 1000.f;
+    std::string error;
+    WavWriter often(std::chrono::seconds(0)), never(std::chrono::hours(1));
+    ASSERT_TRUE(often.open(path("often.wav"), 2, 48000, error)) << error;
+    ASSERT_TRUE(never.open(path("never.wav"), 2, 48000, error)) << error;
+    for (size_t written = 0; written < 300; written += 100) {
+        ASSERT_TRUE(often.write(&frames[2 * written], 100));
+        ASSERT_TRUE(never.write(&frames[2 * written], 100));
+        WavData seen;
+        ASSERT_TRUE(readWav(path("often.wav"), seen, error)) << error;
+        ASSERT_EQ(seen.frames, written + 100);
+        EXPECT_EQ(seen.samples,
+                  std::vector<float>(frames.begin(), frames.begin() + long(seen.samples.size())));
+        ASSERT_TRUE(readWav(path("never.wav"), seen, error)) << error;
+        EXPECT_EQ(seen.frames, 0u);
+    }
+    often.close();
+    never.close();
+    auto bytes = [&](const char* name) {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(bytes("often.wav"), bytes("never.wav"));
+}
+
 TEST_F(RunningPatchTest, SaysWhyARecordingOrASaveCannotBeWritten) {
     WavWriter writer;
     std::string error;
