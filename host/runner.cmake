@@ -2,6 +2,7 @@
 # `zazivi` command, its tests and a module check per built plug-in.
 
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
 if(NOT TARGET PkgConfig::CAIRO)
   pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 endif()
@@ -40,7 +41,7 @@ add_library(zazivi_runner STATIC
   src/runner/core/CorePlugin.cpp
 )
 target_include_directories(zazivi_runner PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src/runner)
-target_link_libraries(zazivi_runner PUBLIC zazivi_host PkgConfig::SNDFILE PkgConfig::CAIRO ${CMAKE_DL_LIBS}
+target_link_libraries(zazivi_runner PUBLIC zazivi_host PkgConfig::SNDFILE PkgConfig::SAMPLERATE PkgConfig::CAIRO ${CMAKE_DL_LIBS}
   Threads::Threads)
 # With the panel side, the module checks also walk the panel's context menu.
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
