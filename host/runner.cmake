@@ -238,6 +238,17 @@ foreach(signal TERM KILL)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/interrupted-run.sh ${signal}
       ${CMAKE_BINARY_DIR}/zazivi-interrupted-${signal} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi>)
 endforeach()
+# A switch lists how each of its values reads; --value tells how any value reads, and what the
+# panel holds in its place when it is outside the range.
+zazivi_output_test(zazivi_info_lists_how_each_value_of_a_switch_reads
+  ARGS info ZaziviTest/Gain --plugins ${ZAZIVI_TEST_PLUGIN_DIR}
+  EXPECT "reads \"Clean\"\n +0 \"Clean\", 1 \"Clip\", 2 \"Fold\"\nInputs")
+zazivi_output_test(zazivi_info_value_reads_as_the_panel_shows_it
+  ARGS info ZaziviTest/Gain --value 0=0.5 --value 1=2 --value 0=3 --plugins ${ZAZIVI_TEST_PLUGIN_DIR}
+  EXPECT "^0 Gain: 0.5 reads \"-6.0206 dB\"\n1 Mode: 2 reads \"Fold\"\n0 Gain: 3 reads \"6.0206 dB\" \\(held as 2, range 0 .. 2\\)\n$")
+zazivi_refusal_test(zazivi_info_refuses_a_value_of_a_parameter_the_model_lacks
+  "--value 5=0.5: the model has no parameter 5"
+  info ZaziviTest/Gain --value 5=0.5 --plugins ${ZAZIVI_TEST_PLUGIN_DIR})
 # A display text of several lines shows on its parameter's one line.
 zazivi_output_test(zazivi_info_shows_a_display_text_on_one_line
   ARGS info BrevoQZRack/BrevoQZLFO --plugins ${ZAZIVI_PLUGIN_DIR}
