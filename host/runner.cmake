@@ -249,6 +249,28 @@ zazivi_output_test(zazivi_info_value_reads_as_the_panel_shows_it
 zazivi_refusal_test(zazivi_info_refuses_a_value_of_a_parameter_the_model_lacks
   "--value 5=0.5: the model has no parameter 5"
   info ZaziviTest/Gain --value 5=0.5 --plugins ${ZAZIVI_TEST_PLUGIN_DIR})
+# Mistakes in where results go are named before anything runs or is drawn (a run of a day would
+# time the test out), and a run that will write nothing says so.
+zazivi_refusal_test(zazivi_run_refuses_a_save_into_a_missing_folder_before_it_runs
+  "cannot write .*no-such-folder/saved.json.: there is no folder"
+  run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --seconds 86400 --save ${CMAKE_BINARY_DIR}/no-such-folder/saved.json)
+zazivi_refusal_test(zazivi_panel_refuses_a_picture_into_a_missing_folder_with_the_reason
+  "cannot write .*no-such-folder/panel.png.: there is no folder"
+  panel ZaziviTest/Gain --out ${CMAKE_BINARY_DIR}/no-such-folder/panel.png --plugins ${ZAZIVI_TEST_PLUGIN_DIR})
+string(JOIN "|" command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi> list --plugins ${ZAZIVI_TEST_PLUGIN_DIR}
+  --root ${PROJECT_SOURCE_DIR}/README.md/root)
+add_test(NAME zazivi_names_the_host_root_it_cannot_use_and_the_option COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${command}"
+  "-DEXPECT=cannot use .*README.md/root. as the host root: .*a folder on its path is a file \\(--root DIR names another\\)"
+  -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/ExpectRefusal.cmake)
+zazivi_output_test(zazivi_run_says_displays_of_a_patch_without_native_modules_are_not_written
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --seconds 0.01 --displays ${CMAKE_BINARY_DIR}/zazivi-no-displays
+  EXPECT "--displays: the patch has no native module")
+zazivi_output_test(zazivi_run_says_a_run_of_no_samples_writes_no_recording
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --seconds 0
+  EXPECT "0 samples long: nothing is processed and no recording is written")
+# Off a terminal the progress bar of a long run prints nothing.
+zazivi_output_test(zazivi_run_prints_no_progress_bar_off_a_terminal
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --seconds 6 REJECT "\\[#")
 # A display text of several lines shows on its parameter's one line.
 zazivi_output_test(zazivi_info_shows_a_display_text_on_one_line
   ARGS info BrevoQZRack/BrevoQZLFO --plugins ${ZAZIVI_PLUGIN_DIR}

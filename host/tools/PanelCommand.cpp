@@ -1,6 +1,7 @@
 #include "Commands.hpp"
 #include "ToolHost.hpp"
 
+#include "FileError.hpp"
 #include "PanelPicture.hpp"
 
 #include <rack/random.hpp>
@@ -105,7 +106,14 @@ int prepare(const char* verb, const char* help, const Args& args, std::string* o
         std::fprintf(stderr, "zazivi %s: %s\n", verb, error.c_str());
         return 2;
     }
-    if (wantsOut) *out = absolutePath(*line.value("out"));
+    if (wantsOut) {
+        *out = absolutePath(*line.value("out"));
+        // Said before the panel is built and drawn, with the reason.
+        if (std::string why = runner::unwritableFileReason(*out); !why.empty()) {
+            std::fprintf(stderr, "zazivi %s: cannot write \"%s\": %s\n", verb, out->c_str(), why.c_str());
+            return 1;
+        }
+    }
     if (!host.start(line, error)) {
         std::fprintf(stderr, "zazivi: %s\n", error.c_str());
         return 1;

@@ -1,6 +1,7 @@
 #include "Commands.hpp"
 #include "ToolHost.hpp"
 
+#include "FileError.hpp"
 #include "PatchDocument.hpp"
 #include "RunningPatch.hpp"
 
@@ -63,18 +64,18 @@ bool patchSeconds(const runner::PatchDocument& document, double& seconds, std::s
 // Audio runs longer than this show a progress bar.
 constexpr double kProgressAfterSeconds = 5.0;
 
+// On a terminal the bar redraws itself in place; elsewhere (a log, a pipe) it would only pile up
+// lines, so it shows nothing there.
 class ProgressBar {
   public:
     explicit ProgressBar(int64_t total) : total_(total), tty_(isatty(2) != 0) {}
     void update(int64_t done) {
+        if (!tty_) return;
         int percent = int(done * 100 / (total_ > 0 ? total_ : 1));
-        // Without a terminal only every tenth is shown, so logs stay short.
-        int step = tty_ ? 1 : 10;
-        if (percent / step == shown_ / step) return;
+        if (percent == shown_) return;
         shown_ = percent;
         int filled = percent * kWidth / 100;
-        std::fprintf(stderr, "%s[%.*s%*s] %3d%%%s", tty_ ? "\r" : "", filled, kBar, kWidth - filled, "",
-                     percent, tty_ ? "" : "\n");
+        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, kBar, kWidth - filled, "", percent);
         std::fflush(stderr);
     }
     void end() {
@@ -214,9 +215,14 @@ bool playPatch(runner::RunningPatch& patch, int64_t samples, double rate, int& s
 bool writeResults(runner::RunningPatch& patch, const std::string& savePath, const std::string& displayFolder,
                   std::string& error) {
     if (!savePath.empty() && !patch.save(savePath, error)) return false;
-    if (displayFolder.empty()) return true;
+    if (displayFolder.empty() || !patch.hasNativeModules()) return true;
     std::error_code ec;
     std::filesystem::create_directories(displayFolder, ec);
+    if (ec) {
+        error = "cannot make the folder \"" + displayFolder +
+                "\": " + runner::plainFileError(displayFolder, true, ec.value());
+        return false;
+    }
     // Pixels per millimetre of the hardware's displays.
     constexpr float kDisplayPixelsPerMm = 6.f;
     return patch.saveDisplays(displayFolder, kDisplayPixelsPerMm, error);
@@ -249,6 +255,13 @@ int runCommand(const Args& args) {
     const std::string patchPath = absolutePath(line.positional()[0]);
     const std::string savePath = line.has("save") ? absolutePath(*line.value("save")) : "";
     const std::string displayFolder = line.has("displays") ? absolutePath(*line.value("displays")) : "";
+    // Found out now, not after a run that may be long.
+    if (!savePath.empty()) {
+        if (std::string why = runner::unwritableFileReason(savePath); !why.empty()) {
+            std::fprintf(stderr, "zazivi run: cannot write \"%s\": %s\n", savePath.c_str(), why.c_str());
+            return 1;
+        }
+    }
 
     runner::PatchDocument document;
     if (!runner::readPatchFile(patchPath, document, error)) {
@@ -286,6 +299,9 @@ int runCommand(const Args& args) {
         std::fprintf(stderr, "zazivi run: %s: %s\n", patchPath.c_str(), error.c_str());
         return 1;
     }
+    if (!displayFolder.empty() && !patch.hasNativeModules())
+        WARN("--displays: the patch has no native module, so there are no displays to write");
+    if (r.samples == 0) WARN("the run is 0 samples long: nothing is processed and no recording is written");
     int stopped = 0;
     bool played;
     {

@@ -308,6 +308,12 @@ bool RunningPatch::save(const std::string& path, std::string& error) {
     return true;
 }
 
+bool RunningPatch::hasNativeModules() const {
+    const std::vector<rack::engine::Module*> all = harness_.modules();
+    return std::any_of(all.begin(), all.end(),
+                       [](rack::engine::Module* m) { return dynamic_cast<NativeModule*>(m) != nullptr; });
+}
+
 bool RunningPatch::saveDisplays(const std::string& folder, float pixelsPerMm, std::string& error) {
     for (rack::engine::Module* module : harness_.modules()) {
         auto* native = dynamic_cast<NativeModule*>(module);
