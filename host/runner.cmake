@@ -271,6 +271,16 @@ zazivi_output_test(zazivi_run_says_a_run_of_no_samples_writes_no_recording
 # Off a terminal the progress bar of a long run prints nothing.
 zazivi_output_test(zazivi_run_prints_no_progress_bar_off_a_terminal
   ARGS run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --seconds 6 REJECT "\\[#")
+# The menu tells what each of the module's items sets: a parameter with how it then reads, or a
+# key of the module's saved data.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
+  zazivi_output_test(zazivi_menu_shows_what_each_item_sets
+    ARGS menu BrevoQZRack/BrevoQZVCF --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
+    EXPECT " LP K35\n.*Filter Model > Lowpass > LP K35: parameter 25 .Filter Model. = 13 \\(.LP K35.\\)")
+  zazivi_output_test(zazivi_menu_shows_the_data_an_item_sets
+    ARGS menu Copperlad/Grendl --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
+    EXPECT "Output range > \\+-10 V: data .range. = 3\n")
+endif()
 # A display text of several lines shows on its parameter's one line.
 zazivi_output_test(zazivi_info_shows_a_display_text_on_one_line
   ARGS info BrevoQZRack/BrevoQZLFO --plugins ${ZAZIVI_PLUGIN_DIR}
