@@ -2,6 +2,7 @@
 # `zazivi` command, its tests and a module check per built plug-in.
 
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
 if(NOT TARGET PkgConfig::CAIRO)
   pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 endif()
@@ -27,6 +28,7 @@ add_library(zazivi_runner STATIC
   src/runner/NativeModule.cpp
   src/runner/NativeModuleWidget.cpp
   src/runner/PatchDocument.cpp
+  src/runner/PatchDocumentKeys.cpp
   src/runner/PluginCatalog.cpp
   src/runner/RunningPatch.cpp
   src/runner/StepSchedule.cpp
@@ -39,7 +41,7 @@ add_library(zazivi_runner STATIC
   src/runner/core/CorePlugin.cpp
 )
 target_include_directories(zazivi_runner PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src/runner)
-target_link_libraries(zazivi_runner PUBLIC zazivi_host PkgConfig::SNDFILE PkgConfig::CAIRO ${CMAKE_DL_LIBS}
+target_link_libraries(zazivi_runner PUBLIC zazivi_host PkgConfig::SNDFILE PkgConfig::SAMPLERATE PkgConfig::CAIRO ${CMAKE_DL_LIBS}
   Threads::Threads)
 # With the panel side, the module checks also walk the panel's context menu.
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
@@ -224,6 +226,61 @@ zazivi_output_test(zazivi_verbose_shows_the_information_lines
 zazivi_output_test(zazivi_run_warns_that_a_patch_without_audio_out_writes_nothing
   ARGS run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --seconds 0.01
   EXPECT "no Core AudioOut module: the run writes no recording")
+# A misspelt key is named on the terminal and in the log, with the key it most likely is.
+zazivi_output_test(zazivi_run_names_misspelt_keys_on_the_terminal_and_in_the_log
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/misspelt.json
+  EXPECT "misspelt.json: .cabels.: unknown key, did you mean .cables.\\?.*data: .bmp.: unknown key, did you mean .bpm.\\?"
+  LOGGED "misspelt.json: .cabels.: unknown key, did you mean .cables.\\?.*data: .bmp.: unknown key, did you mean .bpm.\\?")
+# A run stopped by SIGTERM closes its recording at the next block; one killed leaves the header as
+# it last brought it up to date, which it does while the run goes.
+foreach(signal TERM KILL)
+  add_test(NAME zazivi_run_stopped_by_sig${signal}_leaves_a_playable_wav
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/interrupted-run.sh ${signal}
+      ${CMAKE_BINARY_DIR}/zazivi-interrupted-${signal} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi>)
+endforeach()
+# A switch lists how each of its values reads; --value tells how any value reads, and what the
+# panel holds in its place when it is outside the range.
+zazivi_output_test(zazivi_info_lists_how_each_value_of_a_switch_reads
+  ARGS info ZaziviTest/Gain --plugins ${ZAZIVI_TEST_PLUGIN_DIR}
+  EXPECT "reads \"Clean\"\n +0 \"Clean\", 1 \"Clip\", 2 \"Fold\"\nInputs")
+zazivi_output_test(zazivi_info_value_reads_as_the_panel_shows_it
+  ARGS info ZaziviTest/Gain --value 0=0.5 --value 1=2 --value 0=3 --plugins ${ZAZIVI_TEST_PLUGIN_DIR}
+  EXPECT "^0 Gain: 0.5 reads \"-6.0206 dB\"\n1 Mode: 2 reads \"Fold\"\n0 Gain: 3 reads \"6.0206 dB\" \\(held as 2, range 0 .. 2\\)\n$")
+zazivi_refusal_test(zazivi_info_refuses_a_value_of_a_parameter_the_model_lacks
+  "--value 5=0.5: the model has no parameter 5"
+  info ZaziviTest/Gain --value 5=0.5 --plugins ${ZAZIVI_TEST_PLUGIN_DIR})
+# Mistakes in where results go are named before anything runs or is drawn (a run of a day would
+# time the test out), and a run that will write nothing says so.
+zazivi_refusal_test(zazivi_run_refuses_a_save_into_a_missing_folder_before_it_runs
+  "cannot write .*no-such-folder/saved.json.: there is no folder"
+  run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --seconds 86400 --save ${CMAKE_BINARY_DIR}/no-such-folder/saved.json)
+zazivi_refusal_test(zazivi_panel_refuses_a_picture_into_a_missing_folder_with_the_reason
+  "cannot write .*no-such-folder/panel.png.: there is no folder"
+  panel ZaziviTest/Gain --out ${CMAKE_BINARY_DIR}/no-such-folder/panel.png --plugins ${ZAZIVI_TEST_PLUGIN_DIR})
+string(JOIN "|" command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi> list --plugins ${ZAZIVI_TEST_PLUGIN_DIR}
+  --root ${PROJECT_SOURCE_DIR}/README.md/root)
+add_test(NAME zazivi_names_the_host_root_it_cannot_use_and_the_option COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${command}"
+  "-DEXPECT=cannot use .*README.md/root. as the host root: .*a folder on its path is a file \\(--root DIR names another\\)"
+  -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/ExpectRefusal.cmake)
+zazivi_output_test(zazivi_run_says_displays_of_a_patch_without_native_modules_are_not_written
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --seconds 0.01 --displays ${CMAKE_BINARY_DIR}/zazivi-no-displays
+  EXPECT "--displays: the patch has no native module")
+zazivi_output_test(zazivi_run_says_a_run_of_no_samples_writes_no_recording
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --seconds 0
+  EXPECT "0 samples long: nothing is processed and no recording is written")
+# Off a terminal the progress bar of a long run prints nothing.
+zazivi_output_test(zazivi_run_prints_no_progress_bar_off_a_terminal
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --seconds 6 REJECT "\\[#")
+# The menu tells what each of the module's items sets: a parameter with how it then reads, or a
+# key of the module's saved data.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
+  zazivi_output_test(zazivi_menu_shows_what_each_item_sets
+    ARGS menu BrevoQZRack/BrevoQZVCF --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
+    EXPECT " LP K35\n.*Filter Model > Lowpass > LP K35: parameter 25 .Filter Model. = 13 \\(.LP K35.\\)")
+  zazivi_output_test(zazivi_menu_shows_the_data_an_item_sets
+    ARGS menu Copperlad/Grendl --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
+    EXPECT "Output range > \\+-10 V: data .range. = 3\n")
+endif()
 # A display text of several lines shows on its parameter's one line.
 zazivi_output_test(zazivi_info_shows_a_display_text_on_one_line
   ARGS info BrevoQZRack/BrevoQZLFO --plugins ${ZAZIVI_PLUGIN_DIR}

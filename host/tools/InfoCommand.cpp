@@ -6,7 +6,11 @@
 #include <rack/plugin/Model.hpp>
 #include <rack/plugin/Plugin.hpp>
 
+#include <rack/string.hpp>
+
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -16,8 +20,13 @@ namespace {
 
 const char* kHelp =
     "usage: zazivi info Plugin/Model [options]\n"
-    "Prints the model's parameters (id, name, range, default and how the default reads), inputs,\n"
-    "outputs and lights.\n";
+    "Prints the model's parameters (id, name, range, default and how the default reads; for a\n"
+    "stepped parameter or a switch, how each of its values reads), inputs, outputs and lights.\n"
+    "  --value ID=V     print only how value V of parameter ID reads on the panel (repeatable: the\n"
+    "                   values are set together, then each is read)\n";
+
+// Lists of step readings wrap here.
+constexpr size_t kLineWidth = 100;
 
 std::string orDash(const std::string& s) {
     return s.empty() ? "-" : s;
@@ -34,6 +43,33 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+// How the parameter's value reads on the panel: the quantity's display text and its unit.
+std::string reading(rack::engine::ParamQuantity& q) {
+    return oneLine(q.getDisplayValueString()) + q.getUnit();
+}
+
+// A switch or a stepped parameter takes whole values only; each reads as the panel shows it.
+// Longer lists than this are number ranges (a MIDI note, a count), not choices worth a line each.
+constexpr int kMostSteps = 256;
+
+void printSteps(rack::engine::ParamQuantity& q) {
+    if (!q.snapEnabled) return;
+    const float lo = std::ceil(q.getMinValue()), hi = std::floor(q.getMaxValue());
+    if (!(hi >= lo) || hi - lo >= float(kMostSteps)) return;
+    std::string line = "       ";
+    for (float v = lo; v <= hi; v += 1.f) {
+        q.setValue(v);
+        std::string item = rack::string::f("%g \"%s\"", double(v), reading(q).c_str());
+        if (line.size() > 7 && line.size() + item.size() + 2 > kLineWidth) {
+            std::printf("%s\n", line.c_str());
+            line = "       ";
+        }
+        line += (line.size() > 7 ? ", " : "") + item;
+    }
+    std::printf("%s\n", line.c_str());
+    q.setValue(q.getDefaultValue());
+}
+
 void printModule(rack::engine::Module& m) {
     std::printf("Parameters: %d\n", m.getNumParams());
     for (int i = 0; i < m.getNumParams(); ++i) {
@@ -43,11 +79,10 @@ void printModule(rack::engine::Module& m) {
             continue;
         }
         q->setValue(q->getDefaultValue());
-        std::string shown = oneLine(q->getDisplayValueString());
-        if (!q->getUnit().empty()) shown += q->getUnit();
         std::printf("  %3d  %-28s  range %g .. %g  default %g  reads \"%s\"\n", i,
                     orDash(oneLine(q->name)).c_str(), double(q->getMinValue()), double(q->getMaxValue()),
-                    double(q->getDefaultValue()), shown.c_str());
+                    double(q->getDefaultValue()), reading(*q).c_str());
+        printSteps(*q);
     }
     std::printf("Inputs: %d\n", m.getNumInputs());
     for (int i = 0; i < m.getNumInputs(); ++i)
@@ -60,12 +95,52 @@ void printModule(rack::engine::Module& m) {
         std::printf("  %3d  %s\n", i, m.lightInfos[i] ? orDash(m.lightInfos[i]->name).c_str() : "-");
 }
 
+// The values "--value ID=V" asks about, set together (one parameter's reading may depend on
+// another's value), then each read. False, with a message, for a malformed request or a parameter the model
+// lacks.
+bool printValues(rack::engine::Module& m, const std::vector<std::string>& requests, std::string& error) {
+    std::vector<std::pair<rack::engine::ParamQuantity*, float>> asked;
+    for (const auto& request : requests) {
+        const size_t eq = request.find('=');
+        char* end = nullptr;
+        const long id = eq == std::string::npos ? -1 : std::strtol(request.c_str(), &end, 10);
+        if (eq == std::string::npos || end != request.c_str() + eq || eq == 0) {
+            error = "--value needs ID=V, not \"" + request + "\"";
+            return false;
+        }
+        const std::string text = request.substr(eq + 1);
+        const float v = std::strtof(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !std::isfinite(v)) {
+            error = "--value " + request + ": \"" + text + "\" is not a number";
+            return false;
+        }
+        if (id < 0 || id >= m.getNumParams() || !m.paramQuantities[size_t(id)]) {
+            error = "--value " + request + ": the model has no parameter " + std::to_string(id) +
+                    " (it has " + std::to_string(m.getNumParams()) + ")";
+            return false;
+        }
+        asked.push_back({m.paramQuantities[size_t(id)], v});
+    }
+    for (auto [q, v] : asked) q->setValue(v);
+    for (auto [q, v] : asked) {
+        q->setValue(v);  // a parameter asked about twice reads each value
+        std::printf("%d %s: %g reads \"%s\"", q->paramId, orDash(oneLine(q->name)).c_str(), double(v),
+                    reading(*q).c_str());
+        // The panel holds only the values of the range, and whole steps of a stepped parameter.
+        if (q->getValue() != v)
+            std::printf(" (held as %g, range %g .. %g)", double(q->getValue()), double(q->getMinValue()),
+                        double(q->getMaxValue()));
+        std::printf("\n");
+    }
+    return true;
+}
+
 }  // namespace
 
 int infoCommand(const Args& args) {
     CommandLine line;
     std::string error;
-    if (!line.parse(args, {"plugins", "root"}, {"help"}, error)) {
+    if (!line.parse(args, {"plugins", "root", "value"}, {"help"}, error, {"value"})) {
         std::fprintf(stderr, "zazivi info: %s\n%s%s", error.c_str(), kHelp, kHostOptionsHelp);
         return 2;
     }
@@ -89,13 +164,21 @@ int infoCommand(const Args& args) {
         return 1;
     }
     rack::plugin::Model* model = models.front();
-    std::printf("%s/%s", model->plugin->slug.c_str(), model->slug.c_str());
-    if (!model->name.empty() && model->name != model->slug) std::printf(" \"%s\"", model->name.c_str());
-    std::printf("\n");
-    if (!model->description.empty()) std::printf("%s\n", model->description.c_str());
+    const bool asksValues = line.has("value");
+    if (!asksValues) {
+        std::printf("%s/%s", model->plugin->slug.c_str(), model->slug.c_str());
+        if (!model->name.empty() && model->name != model->slug) std::printf(" \"%s\"", model->name.c_str());
+        std::printf("\n");
+        if (!model->description.empty()) std::printf("%s\n", model->description.c_str());
+    }
     try {
         std::unique_ptr<rack::engine::Module> module(model->createModule());
-        printModule(*module);
+        if (!asksValues) {
+            printModule(*module);
+        } else if (!printValues(*module, line.values("value"), error)) {
+            std::fprintf(stderr, "zazivi info: %s\n", error.c_str());
+            return 1;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zazivi info: %s/%s could not be created: %s\n", model->plugin->slug.c_str(),
                      model->slug.c_str(), e.what());

@@ -1,11 +1,22 @@
 #include "Commands.hpp"
 #include "ToolHost.hpp"
 
+#include "ContextMenuModes.hpp"
+#include "FileError.hpp"
+#include "HostVolumes.hpp"
 #include "PanelPicture.hpp"
+#include "PatchDocument.hpp"
 
+#include <rack/engine/Engine.hpp>
 #include <rack/random.hpp>
+#include <rack/string.hpp>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <unistd.h>
 
 namespace zazivi::tools {
 
@@ -28,7 +39,10 @@ const char* kPanelHelp =
 
 const char* kMenuHelp =
     "usage: zazivi menu Plugin/Model [options]\n"
-    "Prints the tree of the panel's context menu, submenus indented.\n"
+    "Prints the tree of the panel's context menu, submenus indented, then what each of the\n"
+    "module's own items sets: each is clicked alone on the module as it opened (in a scratch host\n"
+    "root, so no file of yours changes), and the parameters and saved data it changed are shown.\n"
+    "Items that open a dialog (\"...\") and the host's own (Initialize, Randomize, ...) are left out.\n"
     "  --state S.json   module state to restore first\n"
     "  --steps N        interface frames to step first (default 1)\n"
     "  --samples N      samples the module runs first (default 0)\n"
@@ -105,7 +119,14 @@ int prepare(const char* verb, const char* help, const Args& args, std::string* o
         std::fprintf(stderr, "zazivi %s: %s\n", verb, error.c_str());
         return 2;
     }
-    if (wantsOut) *out = absolutePath(*line.value("out"));
+    if (wantsOut) {
+        *out = absolutePath(*line.value("out"));
+        // Said before the panel is built and drawn, with the reason.
+        if (std::string why = runner::unwritableFileReason(*out); !why.empty()) {
+            std::fprintf(stderr, "zazivi %s: cannot write \"%s\": %s\n", verb, out->c_str(), why.c_str());
+            return 1;
+        }
+    }
     if (!host.start(line, error)) {
         std::fprintf(stderr, "zazivi: %s\n", error.c_str());
         return 1;
@@ -119,6 +140,101 @@ int prepare(const char* verb, const char* help, const Args& args, std::string* o
     }
     model = models.front();
     return -1;
+}
+
+// The module's state as a patch saves it: "params" and "data".
+runner::JsonRef stateOf(ui::PanelSession& session) {
+    return session.harness().inContext(
+        [&] { return runner::JsonRef(session.harness().engine().moduleToJson(session.module())); });
+}
+
+std::string compact(json_t* value) {
+    if (!value) return "(none)";
+    char* text = json_dumps(value, JSON_COMPACT | JSON_ENCODE_ANY | JSON_REAL_PRECISION(9));
+    std::string out = text ? text : "";
+    std::free(text);
+    // A long list (a table, a buffer) is shown by its start.
+    constexpr size_t kLongest = 60;
+    if (out.size() > kLongest) out = out.substr(0, kLongest) + "...";
+    return out;
+}
+
+// What differs between two states: each parameter whose value moved, with how it now reads, and
+// each key of the data that changed.
+std::string stateChange(ui::PanelSession& session, json_t* before, json_t* after) {
+    std::string change;
+    auto add = [&](const std::string& part) { change += (change.empty() ? "" : "; ") + part; };
+    std::map<int64_t, double> was;
+    size_t i;
+    json_t* p;
+    json_array_foreach(json_object_get(before, "params"), i, p)
+        was[json_integer_value(json_object_get(p, "id"))] = json_number_value(json_object_get(p, "value"));
+    json_array_foreach(json_object_get(after, "params"), i, p) {
+        const int64_t id = json_integer_value(json_object_get(p, "id"));
+        const double now = json_number_value(json_object_get(p, "value"));
+        if (was.count(id) && was[id] == now) continue;
+        rack::engine::ParamQuantity* q = session.module()->getParamQuantity(int(id));
+        std::string part = rack::string::f("parameter %lld", (long long)id);
+        if (q) part += " \"" + q->name + "\"";
+        part += rack::string::f(" = %g", now);
+        if (q) part += " (\"" + q->getDisplayValueString() + q->getUnit() + "\")";
+        add(part);
+    }
+    json_t* dataBefore = json_object_get(before, "data");
+    json_t* dataAfter = json_object_get(after, "data");
+    if (json_is_object(dataBefore) && json_is_object(dataAfter)) {
+        const char* key;
+        json_t* value;
+        json_object_foreach(dataAfter, key, value) {
+            if (!json_equal(value, json_object_get(dataBefore, key)))
+                add(std::string("data \"") + key + "\" = " + compact(value));
+        }
+        json_object_foreach(dataBefore, key, value) {
+            if (!json_object_get(dataAfter, key)) add(std::string("data \"") + key + "\" removed");
+        }
+    } else if (!json_equal(dataBefore, dataAfter)) {
+        add("data = " + compact(dataAfter));
+    }
+    return change;
+}
+
+// Clicks each of the module's own menu items alone, from the state the module opened in, and
+// prints what it changed. The clicks happen in a scratch host root: an item may write a file (a
+// preset, a setting), and the user's own root must not change because a menu was looked at.
+void printItemEffects(rack::plugin::Model* model, const ui::PanelPictureOptions& options) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path scratch = fs::temp_directory_path(ec) / ("zazivi-menu-" + std::to_string(::getpid()));
+    const fs::path before = fs::current_path(ec);
+    runner::HostVolumes volumes;
+    std::string error;
+    if (!volumes.mount(scratch.string(), error)) {
+        std::printf("(what the items set is not known: %s)\n", error.c_str());
+        return;
+    }
+    {
+        std::unique_ptr<ui::PanelSession> session = ui::openPanel(model, options, &error);
+        if (session) {
+            runner::ContextMenuModes items(*session);
+            const std::vector<std::string> labels = items.choices();
+            if (!labels.empty())
+                std::printf("\nWhat each item sets, clicked alone on the module as it opened:\n");
+            for (size_t k = 0; k < labels.size(); ++k) {
+                runner::JsonRef start = stateOf(*session);
+                const bool clicked = items.choose(k);
+                runner::JsonRef end = stateOf(*session);
+                const std::string change = clicked ? stateChange(*session, start.get(), end.get()) : "";
+                std::printf("  %s: %s\n", labels[k].c_str(),
+                            !clicked         ? "(no longer offered)"
+                            : change.empty() ? "nothing saved changes (already so, or not kept in the patch)"
+                                             : change.c_str());
+                session->harness().loadState(*session->module(), start.get());
+                session->stepUI(1);
+            }
+        }
+    }
+    fs::current_path(before, ec);
+    fs::remove_all(scratch, ec);
 }
 
 }  // namespace
@@ -153,6 +269,8 @@ int menuCommand(const Args& args) {
         return 1;
     }
     std::fputs(tree.c_str(), stdout);
+    std::fflush(stdout);
+    printItemEffects(model, options);
     return 0;
 }
 

@@ -1,17 +1,23 @@
 #include "Commands.hpp"
 #include "ToolHost.hpp"
 
+#include "FileError.hpp"
 #include "PatchDocument.hpp"
 #include "RunningPatch.hpp"
 
 #include <DevaZazivi/FileDialogs.hpp>
 #include <DevaZazivi/Patch.hpp>
+#include <rack/logger.hpp>
 #include <rack/random.hpp>
 #include <zazivi/testing/Tasks.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <optional>
 #include <unistd.h>
@@ -28,7 +34,8 @@ const char* kHelp =
     "starts at a step at time 0, else at its default; --save writes the values as they end.\n"
     "A Core module's \"path\" names a file in the patch's folder, or on a volume (\"sdc:/...\",\n"
     "\"usb:/...\"); paths that lead elsewhere are refused.\n"
-    "A top-level \"seconds\" key gives the length the patch was written for.\n"
+    "A top-level \"seconds\" key gives the length the patch was written for. Ctrl-C or SIGTERM stops\n"
+    "the run at the next block and closes its recordings with what was played; no --save is written.\n"
     "  --seconds S      how long to run (default: the patch's \"seconds\", else 10)\n"
     "  --samples N      how many samples to run, in place of --seconds\n"
     "  --rate HZ        sample rate (default 48000)\n"
@@ -57,18 +64,18 @@ bool patchSeconds(const runner::PatchDocument& document, double& seconds, std::s
 // Audio runs longer than this show a progress bar.
 constexpr double kProgressAfterSeconds = 5.0;
 
+// On a terminal the bar redraws itself in place; elsewhere (a log, a pipe) it would only pile up
+// lines, so it shows nothing there.
 class ProgressBar {
   public:
     explicit ProgressBar(int64_t total) : total_(total), tty_(isatty(2) != 0) {}
     void update(int64_t done) {
+        if (!tty_) return;
         int percent = int(done * 100 / (total_ > 0 ? total_ : 1));
-        // Without a terminal only every tenth is shown, so logs stay short.
-        int step = tty_ ? 1 : 10;
-        if (percent / step == shown_ / step) return;
+        if (percent == shown_) return;
         shown_ = percent;
         int filled = percent * kWidth / 100;
-        std::fprintf(stderr, "%s[%.*s%*s] %3d%%%s", tty_ ? "\r" : "", filled, kBar, kWidth - filled, "",
-                     percent, tty_ ? "" : "\n");
+        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, kBar, kWidth - filled, "", percent);
         std::fflush(stderr);
     }
     void end() {
@@ -135,15 +142,58 @@ int readRunSettings(CommandLine& line, RunSettings& r) {
     return 0;
 }
 
+// Ctrl-C (SIGINT) and SIGTERM end a run at the next block with its recordings closed, so a long
+// render keeps what it made; the handler only notes the signal, which the run looks at between
+// blocks.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void noteStopSignal(int signal) {
+    stopSignal.store(signal, std::memory_order_relaxed);
+}
+
+class StopOnSignals {
+  public:
+    StopOnSignals() {
+        stopSignal.store(0, std::memory_order_relaxed);
+        struct sigaction action {};
+        action.sa_handler = noteStopSignal;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &before_[i]);
+    }
+    ~StopOnSignals() {
+        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &before_[i], nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+    static int caught() { return stopSignal.load(std::memory_order_relaxed); }
+
+  private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM};
+    struct sigaction before_[std::size(kSignals)]{};
+};
+
+// Ends the command as the signal would have without its handler, so the caller sees the run
+// stopped by it (a shell reports 130 for SIGINT, 143 for SIGTERM).
+[[noreturn]] void endBySignal(int signal) {
+    std::fflush(nullptr);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);
+}
+
 // Runs the patch for `samples`, with a progress bar on long runs, and ends it (recordings flushed).
-bool playPatch(runner::RunningPatch& patch, int64_t samples, double rate, std::string& error) {
+// A stop signal ends it early, at a block boundary: `stopped` then holds the signal.
+bool playPatch(runner::RunningPatch& patch, int64_t samples, double rate, int& stopped, std::string& error) {
     const bool showProgress = double(samples) / rate > kProgressAfterSeconds;
     ProgressBar progress(samples);
-    const int64_t chunk = runner::RunningPatch::kServiceFrames * 16;
+    const int64_t block = runner::RunningPatch::kServiceFrames;
     const auto started = std::chrono::steady_clock::now();
     bool ok = true;
-    for (int64_t done = 0; done < samples && ok;) {
-        int64_t n = std::min(chunk, samples - done);
+    stopped = 0;
+    for (int64_t done = 0; done < samples && ok && !(stopped = StopOnSignals::caught());) {
+        int64_t n = std::min(block, samples - done);
         ok = patch.run(n, error);
         done += n;
         if (showProgress) progress.update(done);
@@ -154,7 +204,10 @@ bool playPatch(runner::RunningPatch& patch, int64_t samples, double rate, std::s
         if (ok) error = finishError;
         return false;
     }
-    if (ok) reportSpeed(double(samples) / rate, std::chrono::steady_clock::now() - started);
+    if (stopped)
+        std::fprintf(stderr, "zazivi run: stopped after %.2f s of audio\n", double(patch.framesRun()) / rate);
+    else if (ok)
+        reportSpeed(double(samples) / rate, std::chrono::steady_clock::now() - started);
     return ok;
 }
 
@@ -162,9 +215,14 @@ bool playPatch(runner::RunningPatch& patch, int64_t samples, double rate, std::s
 bool writeResults(runner::RunningPatch& patch, const std::string& savePath, const std::string& displayFolder,
                   std::string& error) {
     if (!savePath.empty() && !patch.save(savePath, error)) return false;
-    if (displayFolder.empty()) return true;
+    if (displayFolder.empty() || !patch.hasNativeModules()) return true;
     std::error_code ec;
     std::filesystem::create_directories(displayFolder, ec);
+    if (ec) {
+        error = "cannot make the folder \"" + displayFolder +
+                "\": " + runner::plainFileError(displayFolder, true, ec.value());
+        return false;
+    }
     // Pixels per millimetre of the hardware's displays.
     constexpr float kDisplayPixelsPerMm = 6.f;
     return patch.saveDisplays(displayFolder, kDisplayPixelsPerMm, error);
@@ -197,6 +255,13 @@ int runCommand(const Args& args) {
     const std::string patchPath = absolutePath(line.positional()[0]);
     const std::string savePath = line.has("save") ? absolutePath(*line.value("save")) : "";
     const std::string displayFolder = line.has("displays") ? absolutePath(*line.value("displays")) : "";
+    // Found out now, not after a run that may be long.
+    if (!savePath.empty()) {
+        if (std::string why = runner::unwritableFileReason(savePath); !why.empty()) {
+            std::fprintf(stderr, "zazivi run: cannot write \"%s\": %s\n", savePath.c_str(), why.c_str());
+            return 1;
+        }
+    }
 
     runner::PatchDocument document;
     if (!runner::readPatchFile(patchPath, document, error)) {
@@ -217,6 +282,8 @@ int runCommand(const Args& args) {
         return 1;
     }
     host.reportProblems();
+    // Once the log is open, so that it keeps them too.
+    for (const auto& warning : document.warnings) WARN("%s: %s", patchPath.c_str(), warning.c_str());
     DevaZazivi::Patch::set_volume(r.volume.substr(0, 3) == "usb" ? "usb:/" : "sdc:/");
     if (line.has("seed")) rack::random::seed(uint64_t(r.seed));
     DevaZazivi::FileDialogHost::clearAnswers();
@@ -232,7 +299,18 @@ int runCommand(const Args& args) {
         std::fprintf(stderr, "zazivi run: %s: %s\n", patchPath.c_str(), error.c_str());
         return 1;
     }
-    if (!playPatch(patch, r.samples, r.rate, error) || !writeResults(patch, savePath, displayFolder, error)) {
+    if (!displayFolder.empty() && !patch.hasNativeModules())
+        WARN("--displays: the patch has no native module, so there are no displays to write");
+    if (r.samples == 0) WARN("the run is 0 samples long: nothing is processed and no recording is written");
+    int stopped = 0;
+    bool played;
+    {
+        StopOnSignals stopOnSignals;
+        played = playPatch(patch, r.samples, r.rate, stopped, error);
+    }
+    // A stopped run keeps its recordings and writes nothing more.
+    if (played && stopped) endBySignal(stopped);
+    if (!played || !writeResults(patch, savePath, displayFolder, error)) {
         std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
         return 1;
     }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace zazivi::runner {
 
@@ -28,6 +29,19 @@ std::string plainFileError(const std::string& path, bool writing, int systemErro
         default:
             return std::generic_category().message(systemError);
     }
+}
+
+std::string unwritableFileReason(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file = fs::absolute(path, ec);
+    if (ec) return ec.message();
+    if (fs::is_directory(file, ec)) return plainFileError(path, true, EISDIR);
+    const fs::path folder = file.parent_path();
+    if (!fs::exists(folder, ec)) return plainFileError(file.string(), true, ENOENT);
+    if (!fs::is_directory(folder, ec)) return plainFileError(path, true, ENOTDIR);
+    if (::access(folder.c_str(), W_OK) != 0) return plainFileError(path, true, errno);
+    return "";
 }
 
 }  // namespace zazivi::runner

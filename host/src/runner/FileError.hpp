@@ -8,4 +8,9 @@ namespace zazivi::runner {
 // written (a missing folder) or read (a missing file).
 std::string plainFileError(const std::string& path, bool writing, int systemError);
 
+// Why a file at `path` could not be written, found before anything is made for it: its folder is
+// missing, not a folder, or not writable, or the path is a folder. Empty when nothing stands in
+// the way.
+std::string unwritableFileReason(const std::string& path);
+
 }  // namespace zazivi::runner

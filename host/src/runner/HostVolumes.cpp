@@ -1,5 +1,7 @@
 #include "HostVolumes.hpp"
 
+#include "FileError.hpp"
+
 #include <rack/asset.hpp>
 
 #include <cstdlib>
@@ -21,21 +23,26 @@ std::string HostVolumes::defaultRoot() {
 bool HostVolumes::mount(const std::string& root, std::string& error) {
     std::error_code ec;
     fs::path absolute = fs::absolute(root, ec);
-    if (ec) {
-        error = "cannot use \"" + root + "\" as the host root: " + ec.message();
+    // The root is a folder of the user's that the command writes into; a message names it as such
+    // and says how to give another.
+    auto refuse = [&](const std::string& why) {
+        error = "cannot use \"" + (ec ? root : absolute.string()) + "\" as the host root: " + why +
+                " (--root DIR names another)";
         return false;
-    }
+    };
+    if (ec) return refuse(ec.message());
     for (const char* sub : {"sdc:", "usb:", "user"}) {
         fs::create_directories(absolute / sub, ec);
         if (ec || !fs::is_directory(absolute / sub)) {
-            error = "cannot create \"" + (absolute / sub).string() + "\"" + (ec ? ": " + ec.message() : "");
-            return false;
+            const std::string why =
+                ec ? plainFileError((absolute / sub).string(), true, ec.value()) : "not a folder";
+            ec.clear();
+            return refuse("cannot create \"" + (absolute / sub).string() + "\": " + why);
         }
     }
-    if (chdir(absolute.c_str()) != 0) {
-        error = "cannot enter the host root \"" + absolute.string() + "\"";
-        return false;
-    }
+    if (::access(absolute.c_str(), W_OK) != 0) return refuse(plainFileError(absolute.string(), true, errno));
+    if (chdir(absolute.c_str()) != 0)
+        return refuse("cannot enter it: " + plainFileError(absolute.string(), false, errno));
     root_ = absolute.string();
     rack::asset::setUserDir((absolute / "user").string());
     return true;

@@ -1,5 +1,7 @@
 #include "PatchDocument.hpp"
 
+#include "PatchDocumentKeys.hpp"
+
 #include <rack/engine/Engine.hpp>
 
 #include <cmath>
@@ -9,6 +11,17 @@
 namespace zazivi::runner {
 
 namespace {
+
+// The keys of the Rack patch layout and of this host ("seconds", a parameter's "steps"); "disabled"
+// is what older patches call "bypass".
+constexpr std::string_view kPatchKeys[] = {"version", "zoom",   "gridOffset", "masterModuleId",
+                                           "modules", "cables", "seconds"};
+constexpr std::string_view kModuleKeys[] = {"id",           "plugin",        "model",  "version",
+                                            "params",       "data",          "bypass", "disabled",
+                                            "leftModuleId", "rightModuleId", "pos"};
+constexpr std::string_view kParamKeys[] = {"id", "value", "steps"};
+constexpr std::string_view kCableKeys[] = {"id",      "outputModuleId", "outputId", "inputModuleId",
+                                           "inputId", "color"};
 
 bool readInteger(json_t* object, const char* key, const std::string& place, int64_t& out,
                  std::string& error) {
@@ -54,7 +67,8 @@ bool readOptionalNeighbour(json_t* object, const char* key, const std::string& p
     return true;
 }
 
-bool readParams(json_t* module, const std::string& place, std::vector<PatchParam>& out, std::string& error) {
+bool readParams(json_t* module, const std::string& place, std::vector<PatchParam>& out,
+                std::vector<std::string>& warnings, std::string& error) {
     json_t* params = json_object_get(module, "params");
     if (!params) return true;
     if (!json_is_array(params)) {
@@ -69,6 +83,7 @@ bool readParams(json_t* module, const std::string& place, std::vector<PatchParam
             error = at + ": not an object";
             return false;
         }
+        warnUnknownKeys(param, kParamKeys, at, warnings);
         int64_t id = 0;
         if (!readInteger(param, "id", at, id, error)) return false;
         if (id < 0 || id > 100000) {
@@ -109,7 +124,8 @@ bool readParams(json_t* module, const std::string& place, std::vector<PatchParam
     return true;
 }
 
-bool readModule(json_t* json, size_t index, PatchModuleEntry& out, std::string& error) {
+bool readModule(json_t* json, size_t index, PatchModuleEntry& out, std::vector<std::string>& warnings,
+                std::string& error) {
     out.place = "modules[" + std::to_string(index) + "]";
     if (!json_is_object(json)) {
         error = out.place + ": not an object";
@@ -132,7 +148,8 @@ bool readModule(json_t* json, size_t index, PatchModuleEntry& out, std::string& 
         return false;
     }
     out.json = JsonRef::borrow(json);
-    if (!readParams(json, out.place, out.params, error)) return false;
+    warnUnknownKeys(json, kModuleKeys, out.place, warnings);
+    if (!readParams(json, out.place, out.params, warnings, error)) return false;
     if (json_t* data = json_object_get(json, "data"); data && !json_is_null(data))
         out.data = JsonRef::borrow(data);
     if (!readOptionalNeighbour(json, "leftModuleId", out.place, out.leftModuleId, error) ||
@@ -147,12 +164,14 @@ bool readModule(json_t* json, size_t index, PatchModuleEntry& out, std::string& 
     return true;
 }
 
-bool readCable(json_t* json, size_t index, PatchCableEntry& out, std::string& error) {
+bool readCable(json_t* json, size_t index, PatchCableEntry& out, std::vector<std::string>& warnings,
+               std::string& error) {
     out.place = "cables[" + std::to_string(index) + "]";
     if (!json_is_object(json)) {
         error = out.place + ": not an object";
         return false;
     }
+    warnUnknownKeys(json, kCableKeys, out.place, warnings);
     json_t* id = json_object_get(json, "id");
     if (json_is_integer(id) && json_integer_value(id) >= 0 &&
         json_integer_value(id) <= rack::engine::Engine::kMaxModuleId)
@@ -174,11 +193,13 @@ const PatchModuleEntry* PatchDocument::findModule(int64_t id) const {
 bool readPatchJson(json_t* root, PatchDocument& out, std::string& error) {
     out.modules.clear();
     out.cables.clear();
+    out.warnings.clear();
     out.root = JsonRef();
     if (!json_is_object(root)) {
         error = "the patch is not a JSON object";
         return false;
     }
+    warnUnknownKeys(root, kPatchKeys, "", out.warnings);
     json_t* modules = json_object_get(root, "modules");
     if (!json_is_array(modules)) {
         error = "\"modules\" is missing or not an array";
@@ -189,7 +210,7 @@ bool readPatchJson(json_t* root, PatchDocument& out, std::string& error) {
     json_t* item;
     json_array_foreach(modules, i, item) {
         PatchModuleEntry entry;
-        if (!readModule(item, i, entry, error)) return false;
+        if (!readModule(item, i, entry, out.warnings, error)) return false;
         if (!ids.insert(entry.id).second) {
             error = entry.place + ": module id " + std::to_string(entry.id) + " is used twice";
             return false;
@@ -215,7 +236,7 @@ bool readPatchJson(json_t* root, PatchDocument& out, std::string& error) {
     std::set<std::pair<int64_t, int>> inputsTaken;
     json_array_foreach(cables, i, item) {
         PatchCableEntry cable;
-        if (!readCable(item, i, cable, error)) return false;
+        if (!readCable(item, i, cable, out.warnings, error)) return false;
         for (int64_t id : {cable.outputModuleId, cable.inputModuleId}) {
             if (!ids.count(id)) {
                 error = cable.place + ": no module with id " + std::to_string(id);

@@ -74,6 +74,8 @@ struct PatchDocument {
     std::vector<PatchCableEntry> cables;
     std::string folder;  // the folder of the file; relative paths in module data start here
     JsonRef root;        // the document as read; a saved patch is this with the modules' state
+    // What the reader found doubtful but not wrong, each with its place: keys it does not know.
+    std::vector<std::string> warnings;
 
     const PatchModuleEntry* findModule(int64_t id) const;
 };

@@ -11,7 +11,9 @@
 
 #include <DevaZazivi/FileDialogs.hpp>
 #include <rack/logger.hpp>
+#include <rack/math.hpp>
 #include <rack/plugin/Plugin.hpp>
+#include <rack/string.hpp>
 
 #include <cerrno>
 #include <cmath>
@@ -35,6 +37,32 @@ std::string describe(const rack::engine::Module& m) {
 
 std::string plural(size_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// A parameter holds only the values of its range, and a stepped one only whole steps: a value of
+// the patch beyond them is held as the nearest one it can hold, which the user is told, since the
+// patch then plays (and saves) something other than what it says.
+void warnAboutParamValues(rack::engine::Module& module, const PatchModuleEntry& entry) {
+    for (const auto& param : entry.params) {
+        rack::engine::ParamQuantity* q = module.getParamQuantity(param.id);
+        if (!q) continue;
+        auto check = [&](float given, const std::string& at) {
+            const float lo = q->getMinValue(), hi = q->getMaxValue();
+            float held = rack::math::clampSafe(given, lo, hi);
+            if (q->snapEnabled) held = std::round(held);
+            if (held == given) return;
+            const std::string what =
+                rack::string::f("value %g of parameter %d \"%s\"", double(given), param.id, q->name.c_str());
+            const bool inRange = given >= lo && given <= hi;
+            WARN("%s: %s is %s %g .. %g; it is set to %g", at.c_str(), what.c_str(),
+                 inRange ? "not a whole step of its range" : "outside its range", double(lo), double(hi),
+                 double(held));
+        };
+        if (param.value) check(*param.value, param.place);
+        if (param.steps)
+            for (const auto& step : param.steps->steps())
+                check(step.value, param.place + rack::string::f(".steps (at %g s)", step.seconds));
+    }
 }
 
 }  // namespace
@@ -120,7 +148,11 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
             return fail(entry.place + ": its state could not be loaded");
         }
         if (!scheduleParams(*module, entry, error)) return fail(error);
+        warnAboutParamValues(*module, entry);
         if (auto* core = dynamic_cast<CoreModule*>(module)) {
+            std::vector<std::string> warnings;
+            core->checkDataKeys(entry.place + ".data", warnings);
+            for (const auto& warning : warnings) WARN("%s", warning.c_str());
             std::string why;
             if (!core->prepare(folder_, why)) return fail(entry.place + ": " + why);
         }
@@ -274,6 +306,12 @@ bool RunningPatch::save(const std::string& path, std::string& error) {
         return false;
     }
     return true;
+}
+
+bool RunningPatch::hasNativeModules() const {
+    const std::vector<rack::engine::Module*> all = harness_.modules();
+    return std::any_of(all.begin(), all.end(),
+                       [](rack::engine::Module* m) { return dynamic_cast<NativeModule*>(m) != nullptr; });
 }
 
 bool RunningPatch::saveDisplays(const std::string& folder, float pixelsPerMm, std::string& error) {

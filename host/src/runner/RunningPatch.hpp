@@ -48,6 +48,7 @@ class RunningPatch {
     // level, stays as it was and where it was.
     json_t* toJson();
     bool save(const std::string& path, std::string& error);
+    bool hasNativeModules() const;
     // Draws every native module's graphic displays and writes them as PNG files into `folder`.
     bool saveDisplays(const std::string& folder, float pixelsPerMm, std::string& error);
 

@@ -74,12 +74,21 @@ bool WavWriter::open(const std::string& path, int channels, int sampleRate, std:
     // samples write the same bytes.
     sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     channels_ = channels;
+    headerWritten_ = std::chrono::steady_clock::now();
     return true;
 }
 
 bool WavWriter::write(const float* interleaved, size_t frames) {
     if (!file_) return false;
-    return sf_writef_float(file_, interleaved, sf_count_t(frames)) == sf_count_t(frames);
+    if (sf_writef_float(file_, interleaved, sf_count_t(frames)) != sf_count_t(frames)) return false;
+    // The samples are with the system already (the library keeps no buffer of its own), so the
+    // header never counts more than the file holds.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - headerWritten_ >= headerInterval_) {
+        sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+        headerWritten_ = now;
+    }
+    return true;
 }
 
 void WavWriter::close() {

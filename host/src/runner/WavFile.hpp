@@ -1,5 +1,6 @@
 #pragma once
 // WAV reading and writing through libsndfile. Samples are floats, interleaved by frame.
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -20,10 +21,15 @@ struct WavData {
 // Reads a whole file; on failure returns false and says why in `error`.
 bool readWav(const std::string& path, WavData& out, std::string& error);
 
-// Writes 32-bit float WAV files frame by frame.
+// Writes 32-bit float WAV files frame by frame. The header, which holds the length, is brought up
+// to date at a write once `headerInterval` of wall time has passed since it last was: a run that is
+// killed before it can close the file leaves one that plays up to that point.
 class WavWriter {
   public:
-    WavWriter() = default;
+    static constexpr std::chrono::milliseconds kHeaderInterval{500};
+
+    explicit WavWriter(std::chrono::steady_clock::duration headerInterval = kHeaderInterval)
+        : headerInterval_(headerInterval) {}
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
@@ -38,6 +44,8 @@ class WavWriter {
   private:
     SNDFILE* file_ = nullptr;
     int channels_ = 0;
+    std::chrono::steady_clock::duration headerInterval_;
+    std::chrono::steady_clock::time_point headerWritten_;
 };
 
 }  // namespace zazivi::runner

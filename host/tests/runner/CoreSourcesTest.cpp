@@ -1,13 +1,18 @@
-// The Core modules that make signals: CV and Clock.
+// The Core modules that make signals: CV, Clock and AudioIn.
+#include "core/AudioIn.hpp"
 #include "core/CVSource.hpp"
 #include "core/Clock.hpp"
 #include "core/RunClock.hpp"
 
 #include <gtest/gtest.h>
 
+#include <rack/logger.hpp>
 #include <zazivi/RackHarness.hpp>
 
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
 
 namespace zazivi::runner {
 namespace {
@@ -23,7 +28,7 @@ class CoreRun {
         json_decref(j);
         for (int i = 0; i < module.getNumOutputs(); ++i) harness.holdOutput(module, i);
     }
-    bool prepare(std::string& error) { return module.prepare("", error); }
+    bool prepare(std::string& error, const std::string& folder = "") { return module.prepare(folder, error); }
     void run(int frames, float rate = 48000.f) {
         if (rate != harness.sampleRate()) harness.setSampleRate(rate);
         harness.step(frames);
@@ -70,6 +75,61 @@ TEST(CVSource, RefusesBadData) {
         EXPECT_FALSE(cv.prepare(error)) << data;
         EXPECT_FALSE(error.empty());
     }
+}
+
+// A file at another rate than the run's plays at its own speed, converted once with a warning that
+// says so: one second of a 441 Hz sine at 44.1 kHz lasts 48000 samples at 48 kHz and still crosses
+// zero 882 times a second. A file at the run's rate plays sample for sample, without a word.
+TEST(AudioIn, PlaysAFileAtAnotherRateAtItsOwnSpeed) {
+    const std::string folder = ::testing::TempDir() + "audio-in-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    for (int fileRate : {44100, 48000}) {
+        {
+            WavWriter writer;
+            std::string error;
+            ASSERT_TRUE(writer.open(folder + "/sine.wav", 1, fileRate, error)) << error;
+            std::vector<float> sine(static_cast<size_t>(fileRate));
+            for (size_t i = 0; i < sine.size(); ++i)
+                sine[i] = float(0.5 * std::sin(2.0 * M_PI * 441.0 * double(i) / fileRate));
+            ASSERT_TRUE(writer.write(sine.data(), sine.size()));
+        }
+        std::vector<std::string> warnings;
+        rack::logger::setSink([&](rack::logger::Level level, const std::string& line) {
+            if (level >= rack::logger::WARN_LEVEL) warnings.push_back(line);
+        });
+        CoreRun<AudioIn> in(R"({"path": "sine.wav"})");
+        std::string error;
+        const bool prepared = in.prepare(error, folder);
+        rack::logger::resetSink();
+        ASSERT_TRUE(prepared) << error;
+        ASSERT_EQ(warnings.size(), fileRate == 48000 ? 0u : 1u);
+        if (fileRate != 48000) {
+            EXPECT_NE(warnings[0].find("is at 44100 Hz; it is converted to the run's 48000 Hz"),
+                      std::string::npos)
+                << warnings[0];
+        }
+
+        std::vector<float> played;
+        for (int i = 0; i < 48100; ++i) {
+            in.run(1);
+            played.push_back(in.module.outputs[0].getVoltage());
+        }
+        EXPECT_EQ(in.module.played().frames, 48000u) << fileRate;
+        EXPECT_NE(played[47990], 0.f);
+        EXPECT_EQ(played[48000], 0.f);  // silence after the end
+        // Where the sine crosses zero upwards, between samples, away from the converter's ends.
+        std::vector<double> rising;
+        for (size_t i = 1000; i < 47000; ++i)
+            if (played[i - 1] < 0.f && played[i] >= 0.f)
+                rising.push_back(double(i - 1) + played[i - 1] / (played[i - 1] - played[i]));
+        ASSERT_GT(rising.size(), 100u);
+        const double hz = double(rising.size() - 1) * 48000.0 / (rising.back() - rising.front());
+        EXPECT_NEAR(hz, 441.0, 0.05) << fileRate;
+        float peak = 0.f;
+        for (size_t i = 1000; i < 47000; ++i) peak = std::max(peak, std::fabs(played[i]));
+        EXPECT_NEAR(peak, 5.f, 0.01f) << fileRate;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Clock, GateHighForTheFirstHalfOfEveryBeatAndAOneMillisecondReset) {

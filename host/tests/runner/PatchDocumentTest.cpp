@@ -1,4 +1,5 @@
 #include "PatchDocument.hpp"
+#include "PatchDocumentKeys.hpp"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,56 @@ TEST(PatchDocument, FileErrorsNameTheFileAndLine) {
     std::fclose(f);
     EXPECT_FALSE(readPatchFile(path, doc, error));
     EXPECT_NE(error.find(path + ":2:"), std::string::npos) << error;
+}
+
+// Every key of the Rack patch layout passes without a word; each misspelt one, at every level, is
+// named with the key it most likely is.
+TEST(PatchDocument, NamesEveryUnknownKeyWithTheNearestKnownOne) {
+    PatchDocument doc;
+    std::string error;
+    ASSERT_TRUE(parse(R"({"version": "2.0", "zoom": 1, "gridOffset": [0, 0], "masterModuleId": 1,
+        "seconds": 2, "modules": [
+        {"id": 1, "plugin": "Core", "model": "CV", "version": "1", "pos": [0, 0], "data": {},
+         "bypass": false, "disabled": false, "leftModuleId": null, "rightModuleId": null,
+         "params": [{"id": 0, "value": 1, "steps": [[0, 1]]}]}],
+      "cables": [{"id": 4, "color": "#ff0000", "outputModuleId": 1, "outputId": 0, "inputModuleId": 1,
+                  "inputId": 0}]})",
+                      doc, error))
+        << error;
+    EXPECT_TRUE(doc.warnings.empty()) << doc.warnings.front();
+
+    ASSERT_TRUE(parse(R"({"seconds_": 3, "modules": [
+        {"id": 1, "plugin": "Core", "model": "CV", "parms": [], "params": [{"id": 0, "value": 1, "vlaue": 2}],
+         "Bypass": true, "zzzz": 0}],
+      "cabels": [],
+      "cables": [{"outputModuleId": 1, "outputId": 0, "inputModuleId": 1, "inputId": 0, "colour": "red"}]})",
+                      doc, error))
+        << error;
+    const std::vector<std::string> expected = {
+        R"("seconds_": unknown key, did you mean "seconds"?)",
+        R"("cabels": unknown key, did you mean "cables"?)",
+        R"(modules[0] (Core/CV): "parms": unknown key, did you mean "params"?)",
+        R"(modules[0] (Core/CV): "Bypass": unknown key, did you mean "bypass"?)",
+        R"(modules[0] (Core/CV): "zzzz": unknown key, not used (the keys here are "id", "plugin", "model", )"
+        R"("version", "params", "data", "bypass", "disabled", "leftModuleId", "rightModuleId", "pos"))",
+        R"(modules[0] (Core/CV).params[0]: "vlaue": unknown key, did you mean "value"?)",
+        R"(cables[0]: "colour": unknown key, did you mean "color"?)"};
+    EXPECT_EQ(doc.warnings, expected);  // in the order of the file
+}
+
+TEST(PatchDocument, NearestKeyIsOneAThirdOfTheLettersAwayAtMost) {
+    constexpr std::string_view known[] = {"bpm", "outputs", "inputModuleId", "outputModuleId"};
+    const std::pair<const char*, const char*> cases[] = {{"bmp", "bpm"},
+                                                         {"BPM", "bpm"},
+                                                         {"bpms", "bpm"},
+                                                         {"output", "outputs"},
+                                                         {"ouputs", "outputs"},
+                                                         {"inputModuleID", "inputModuleId"},
+                                                         {"outputModule", "outputModuleId"},
+                                                         {"tempo", ""},
+                                                         {"b", ""},
+                                                         {"inputId", ""}};
+    for (auto [key, nearest] : cases) EXPECT_EQ(nearestKey(key, known), nearest) << key;
 }
 
 }  // namespace

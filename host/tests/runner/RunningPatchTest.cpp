@@ -191,6 +191,74 @@ TEST_F(RunningPatchTest, WarnsThatAPatchWithoutAudioOutWritesNothing) {
     }
 }
 
+// A value a parameter cannot hold is held as the nearest one it can, with a line that says so; so is
+// a key of a Core module's data that the module does not read. A patch without either says nothing.
+TEST_F(RunningPatchTest, WarnsAboutValuesParametersCannotHoldAndUnknownCoreDataKeys) {
+    writeFile("right.json", R"({"modules": [
+        {"id": 1, "plugin": "Core", "model": "Clock", "data": {"bpm": 90}},
+        {"id": 2, "plugin": "ZaziviTest", "model": "Gain",
+         "params": [{"id": 0, "value": 2, "steps": [[0.5, 0]]}, {"id": 1, "value": 2}]},
+        {"id": 3, "plugin": "Core", "model": "CV", "data": {"outputs": [{"voltage": 1, "channels": 2}]}},
+        {"id": 4, "plugin": "Core", "model": "AudioOut", "data": {"path": "o.wav"}}]})");
+    writeFile("wrong.json", R"({"modules": [
+        {"id": 1, "plugin": "Core", "model": "Clock", "data": {"bmp": 90}},
+        {"id": 2, "plugin": "ZaziviTest", "model": "Gain",
+         "params": [{"id": 0, "value": 3.5, "steps": [[0.5, -1]]}, {"id": 1, "value": 1.25}]},
+        {"id": 3, "plugin": "Core", "model": "CV", "data": {"outputs": [{"voltage": 1, "chanels": 2}]}},
+        {"id": 4, "plugin": "Core", "model": "AudioOut", "data": {"path": "o.wav", "rate": 1}}]})");
+    const std::vector<std::string> expected = {
+        R"(modules[0] (Core/Clock).data: "bmp": unknown key, did you mean "bpm"?)",
+        R"(modules[1] (ZaziviTest/Gain).params[0]: value 3.5 of parameter 0 "Gain" is outside its range 0 .. 2; it is set to 2)",
+        R"(modules[1] (ZaziviTest/Gain).params[0].steps (at 0.5 s): value -1 of parameter 0 "Gain" is outside its range 0 .. 2; it is set to 0)",
+        R"(modules[1] (ZaziviTest/Gain).params[1]: value 1.25 of parameter 1 "Mode" is not a whole step of its range 0 .. 2; it is set to 1)",
+        R"(modules[2] (Core/CV).data.outputs[0]: "chanels": unknown key, did you mean "channels"?)",
+        R"(modules[3] (Core/AudioOut).data: "rate": unknown key, not used (the keys here are "path"))"};
+    for (const char* name : {"right.json", "wrong.json"}) {
+        std::vector<std::string> warnings;
+        rack::logger::setSink([&](rack::logger::Level level, const std::string& line) {
+            // The message, after the "[warn File.cpp:12 function] " the logger puts first.
+            if (level >= rack::logger::WARN_LEVEL) warnings.push_back(line.substr(line.find("] ") + 2));
+        });
+        RunningPatch patch(48000.f);
+        std::string error;
+        EXPECT_TRUE(build(patch, name, error)) << error;
+        rack::logger::resetSink();
+        const bool wrong = std::string(name) == "wrong.json";
+        EXPECT_EQ(warnings, wrong ? expected : std::vector<std::string>{}) << name;
+        EXPECT_EQ(patch.modules()[1]->params[0].getValue(), 2.f);
+        patch.finish(error);
+    }
+}
+
+// While a file is open its header counts what was written when it was last brought up to date; once
+// closed, the file is the same byte for byte however often that happened.
+TEST_F(RunningPatchTest, WavHeaderCountsTheFramesWrittenWhileTheFileIsOpen) {
+    std::vector<float> frames(2 * 300);
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = float(i) / 1000.f;
+    std::string error;
+    WavWriter often(std::chrono::seconds(0)), never(std::chrono::hours(1));
+    ASSERT_TRUE(often.open(path("often.wav"), 2, 48000, error)) << error;
+    ASSERT_TRUE(never.open(path("never.wav"), 2, 48000, error)) << error;
+    for (size_t written = 0; written < 300; written += 100) {
+        ASSERT_TRUE(often.write(&frames[2 * written], 100));
+        ASSERT_TRUE(never.write(&frames[2 * written], 100));
+        WavData seen;
+        ASSERT_TRUE(readWav(path("often.wav"), seen, error)) << error;
+        ASSERT_EQ(seen.frames, written + 100);
+        EXPECT_EQ(seen.samples,
+                  std::vector<float>(frames.begin(), frames.begin() + long(seen.samples.size())));
+        ASSERT_TRUE(readWav(path("never.wav"), seen, error)) << error;
+        EXPECT_EQ(seen.frames, 0u);
+    }
+    often.close();
+    never.close();
+    auto bytes = [&](const char* name) {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(bytes("often.wav"), bytes("never.wav"));
+}
+
 TEST_F(RunningPatchTest, SaysWhyARecordingOrASaveCannotBeWritten) {
     WavWriter writer;
     std::string error;

@@ -1,5 +1,7 @@
 #include "CVSource.hpp"
 
+#include "../PatchDocumentKeys.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -72,6 +74,16 @@ bool CVSource::parse(std::string& error) {
         if (!plan.steps.read(steps, place + ".steps", "voltage", error)) return false;
     }
     return true;
+}
+
+void CVSource::checkDataKeys(const std::string& place, std::vector<std::string>& warnings) const {
+    static constexpr std::string_view kKeys[] = {"outputs"};
+    static constexpr std::string_view kOutputKeys[] = {"voltage", "steps", "channels"};
+    warnUnknownKeys(data(), kKeys, place, warnings);
+    size_t i;
+    json_t* entry;
+    json_array_foreach(json_object_get(data(), "outputs"), i, entry)
+        warnUnknownKeys(entry, kOutputKeys, place + ".outputs[" + std::to_string(i) + "]", warnings);
 }
 
 bool CVSource::prepare(const std::string&, std::string& error) {

@@ -1,5 +1,7 @@
 #include "Clock.hpp"
 
+#include "../PatchDocumentKeys.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +34,11 @@ void Clock::dataChanged() {
     bpm_ = v;
     beat_ = 60.0 / bpm_;
     clock_.reset();
+}
+
+void Clock::checkDataKeys(const std::string& place, std::vector<std::string>& warnings) const {
+    static constexpr std::string_view kKeys[] = {"bpm"};
+    warnUnknownKeys(data(), kKeys, place, warnings);
 }
 
 bool Clock::prepare(const std::string&, std::string& error) {

@@ -1,11 +1,19 @@
 #include "CoreModule.hpp"
 
+#include "../PatchDocumentKeys.hpp"
+
 #include <filesystem>
 
 namespace zazivi::runner {
 
 CoreModule::~CoreModule() {
     json_decref(data_);
+}
+
+void CoreModule::checkDataKeys(const std::string& place, std::vector<std::string>& warnings) const {
+    // AudioIn and AudioOut name their file, and that is all.
+    static constexpr std::string_view kKeys[] = {"path"};
+    warnUnknownKeys(data_, kKeys, place, warnings);
 }
 
 void CoreModule::dataFromJson(json_t* root) {

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zazivi::runner {
 
@@ -22,6 +23,8 @@ class CoreModule : public rack::engine::Module {
     }
     // Flushes and closes files at the end of a run.
     virtual bool finish(std::string& error) { return flush(error); }
+    // Adds a warning for every key of the data the module does not read; `place` names the data.
+    virtual void checkDataKeys(const std::string& place, std::vector<std::string>& warnings) const;
 
     // The data as given, so that a saved patch keeps it as it was.
     json_t* dataToJson() override { return data_ ? json_deep_copy(data_) : nullptr; }
