@@ -16,10 +16,12 @@ target_sources(zazivi_host PRIVATE
 
 add_library(zazivi_runner STATIC
   src/runner/AllocationCounter.cpp
+  src/runner/CheckStartStates.cpp
   src/runner/CheckWaivers.cpp
   src/runner/HostVolumes.cpp
   src/runner/ModuleChecker.cpp
   src/runner/ModuleSweep.cpp
+  src/runner/OutputJudge.cpp
   src/runner/ProcessWatchdog.cpp
   src/runner/ModuleEntryUpdate.cpp
   src/runner/DisplayBuffer.cpp

@@ -14,6 +14,11 @@ const CheckWaiver kWaivers[] = {
      "the clippers hold the wet read within 2 units and the mix within 0..1 blends the two, so the output "
      "reaches 8 units x 5 V = 40 V at Mix 0. The \"No Clipper (Potentially Unbounded)\" choice leaves the "
      "loop open by its name: feedback and crossfeed at 1 double a correlated pair on every pass"},
+    {"BrevoQZRack", "BrevoQZDelay", false, 0.f,
+     "with \"No Clipper (Potentially Unbounded)\" nothing limits the loop: feedback and crossfeed, which "
+     "modulation takes past 1, grow a correlated pair on every pass until the lines overflow, and the "
+     "module then restarts them",
+     nullptr, true, "Clip Mode", 0.f},
     {"BrevoQZRack", "BrevoQZDelayLineByFreqExpanded", false, 23.6f,
      "the lines hold what enters them at up to +-20 V (the widest limiter setting), and the 12-tap sinc read "
      "of such a signal can overshoot by the largest absolute tap sum of the table, 1.179: 23.6 V"},
@@ -203,6 +208,8 @@ const CheckWaiver kWaivers[] = {
      "count"},
     {"ZaziviTest", "Gain", false, 20.f,
      "a gain of up to 2 on inputs of up to +-10 V, unclipped in its Clean mode"},
+    {"ZaziviTest", "Unclipped*", false, 0.f,
+     "a loop that grows without bound by design while its clipper is off", nullptr, true, "Clipper", 0.f},
 };
 
 }  // namespace
