@@ -42,9 +42,8 @@ constexpr float kCheckRates[] = {8000.f, 11025.f, 22050.f, 44100.f, 48000.f, 960
 constexpr float kRateChanges[] = {8000.f, 192000.f, 11025.f, 96000.f, 22050.f, 44100.f};
 constexpr float kRunRate = 48000.f;
 constexpr float kOutputBound = 12.f;
-// Of the length of a default run: a fresh module at each rate, and the knob sweep.
+// Of the length of a default run: a fresh module at each rate.
 constexpr double kRateRunShare = 0.25;
-constexpr double kKnobSweepShare = 3.0;
 
 enum class Feed { Unpatched, Constant, Noise };
 
@@ -511,8 +510,7 @@ void ModuleChecker::twoWriters(rack::plugin::Model& model, CheckResult& result) 
 
 void ModuleChecker::sweep(rack::plugin::Model& model, const SweepOptions& options,
                           CheckResult& result) const {
-    const int64_t knobFrames =
-        std::max<int64_t>(1, std::llround(options_.seconds * kKnobSweepShare * double(kRunRate)));
+    const int64_t knobFrames = std::max<int64_t>(1, std::llround(options_.sweepSeconds * double(kRunRate)));
     auto sweepOn = [&](RackHarness& harness, rack::engine::Module& module, ModeMenu* menu) {
         ModuleSweep sweep(harness, module, options, *watchdog_, menu);
         // A fresh module makes what its first blocks need before the sweep judges it.

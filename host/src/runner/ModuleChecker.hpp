@@ -14,8 +14,8 @@
 //    with NaN and then +inf in its first blocks on two channels: finite again a block after;
 //  - then one sweep over a fresh module (see ModuleSweep): every mode it offers with no allocation
 //    once a change has settled, a grid of parameter positions against steps, noise and ramps with
-//    bounded outputs, every knob swept slowly over its range against audio-rate CV for three times
-//    the length of a run, and recovery from huge and non-finite inputs;
+//    bounded outputs, every knob swept slowly over its range against audio-rate CV (for 3 s unless
+//    told otherwise), and recovery from huge and non-finite inputs;
 //  - a model that writes files on a fresh card: two of its modules in one patch leave every file
 //    one module leaves, with the same contents;
 //  - no process call takes longer than the watchdog's limit (the program ends, naming the case).
@@ -31,8 +31,9 @@
 namespace zazivi::runner {
 
 struct CheckOptions {
-    double seconds = 1.0;  // length of each run
-    uint64_t seed = 1;     // noise, randomized parameters and the sweep's grid
+    double seconds = 1.0;       // length of each run
+    double sweepSeconds = 3.0;  // length of the knob sweep
+    uint64_t seed = 1;          // noise, randomized parameters and the sweep's grid
     // A process call that takes longer ends the program; generous, for emulators.
     double watchdogSeconds = 2.0;
     bool verbose = false;  // failures of the grid list every parameter's value

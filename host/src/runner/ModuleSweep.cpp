@@ -39,7 +39,16 @@ constexpr int64_t kKnobStepFrames = 16;
 // Selectors with many values (a wavetable index, a note) are stepped through this many of them.
 constexpr int kMaxSteppedValues = 17;
 constexpr int kChannelCounts[] = {1, 2, 4, 16};
-constexpr float kBadValues[] = {1e30f, -1e30f, NAN, INFINITY, -INFINITY};
+// A few samples of each, and then 10 ms at 48 kHz of a huge and a non-finite value, time enough for
+// followers and slow controls to take them in. Huge values come first: a module that latches a
+// non-finite value fails every case after it.
+constexpr int kLongBadBlocks = 8;
+struct BadInput {
+    float value;
+    int blocks;  // 1: kBadFrames samples; more: whole blocks
+};
+constexpr BadInput kBadInputs[] = {{1e30f, 1},    {-1e30f, 1},    {1e30f, kLongBadBlocks}, {NAN, 1},
+                                   {INFINITY, 1}, {-INFINITY, 1}, {NAN, kLongBadBlocks}};
 
 std::string number(float v) {
     char text[32];
@@ -356,22 +365,26 @@ void ModuleSweep::sweepGrid(std::vector<std::string>& failures) {
 void ModuleSweep::sweepNonFinite(std::vector<std::string>& failures) {
     if (module_.getNumInputs() == 0) return;
     int point = kGridPoints;
-    for (float bad : kBadValues) {
+    auto badCase = [&](float bad, int blocks) {
         gridPoint(point);
         const std::string at = pointText(point++);
         Run r;
         r.feed = Feed::Bad;
         r.badValue = bad;
-        r.badFrames = kBadFrames;
-        r.judgeFrom = kBadFrames + kRecoverySettle;
+        // One short burst, or whole blocks in a row.
+        r.badFrames = blocks == 1 ? kBadFrames : kBlockFrames;
+        r.badBlocks = blocks;
+        const int64_t badLength = (blocks - 1) * kBlockFrames + r.badFrames;
+        r.judgeFrom = badLength + kRecoverySettle;
         r.frames = r.judgeFrom + kRecoveryFrames;
         r.judge = Judge::Finite;
-        const std::string what = "of noise after " + std::to_string(kBadFrames) + " samples of " +
+        const std::string what = "of noise after " + std::to_string(badLength) + " samples of " +
                                  badName(bad) + " on every input (" + std::to_string(kRecoverySettle) +
                                  " samples allowed to recover; parameters at " + at + ")";
         Outcome o = run(what, r);
         if (o.violation.found) failures.push_back(describe(o, what));
-    }
+    };
+    for (const auto& bad : kBadInputs) badCase(bad.value, bad.blocks);
 }
 
 }  // namespace zazivi::runner

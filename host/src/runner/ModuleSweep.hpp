@@ -8,8 +8,9 @@
 //    bounded;
 //  - every knob swept slowly over its whole range, each at its own pace and phase, against
 //    audio-rate CV: outputs finite and bounded;
-//  - huge and non-finite inputs (+-1e30 V, NaN, +-inf) followed by noise: outputs are not judged
-//    while the input is bad, and must be finite again a short settle after it is sane.
+//  - huge and non-finite inputs (+-1e30 V, NaN, +-inf for a few samples, then 1e30 V and NaN for
+//    10 ms) followed by noise: outputs are not judged while the input is bad, and must be finite
+//    again a short settle after it is sane.
 // A fresh module can also be run from its first sample: with noise (at a rate of the caller's
 // choosing), or with a non-finite value in each of its first blocks.
 // Every step ticks the watchdog, so a module that hangs fails with the case named.
