@@ -44,6 +44,7 @@ constexpr float kRunRate = 48000.f;
 constexpr float kOutputBound = 12.f;
 // Of the length of a default run: a fresh module at each rate.
 constexpr double kRateRunShare = 0.25;
+constexpr int kWriterAttempts = 3;
 
 enum class Feed { Unpatched, Constant, Noise };
 
@@ -494,17 +495,24 @@ void ModuleChecker::twoWriters(rack::plugin::Model& model, CheckResult& result) 
         return;
     }
     if (one.empty()) return;  // the model writes no files here
-    std::map<std::string, std::string> two;
-    if (!written(2, two)) return;
-    ++result.cases;
-    for (const auto& [path, contents] : one) {
-        auto it = two.find(path);
-        if (it == two.end())
-            result.failures.push_back("two modules in one patch on a fresh card leave no \"" + path +
-                                      "\", which one module writes");
-        else if (it->second != contents)
-            result.failures.push_back("two modules in one patch on a fresh card leave \"" + path +
-                                      "\" other than one module writes it");
+    result.notes.push_back("writes " + std::to_string(one.size()) +
+                           " file(s) on a fresh card: checked with two modules in one patch");
+    // Writers that collide do so only now and then: a few tries.
+    for (int attempt = 0; attempt < kWriterAttempts; ++attempt) {
+        std::map<std::string, std::string> two;
+        if (!written(2, two)) return;
+        ++result.cases;
+        const size_t before = result.failures.size();
+        for (const auto& [path, contents] : one) {
+            auto it = two.find(path);
+            if (it == two.end())
+                result.failures.push_back("two modules in one patch on a fresh card leave no \"" + path +
+                                          "\", which one module writes");
+            else if (it->second != contents)
+                result.failures.push_back("two modules in one patch on a fresh card leave \"" + path +
+                                          "\" other than one module writes it");
+        }
+        if (result.failures.size() > before) return;
     }
 }
 
