@@ -14,6 +14,7 @@
 #endif
 
 #include <rack/asset.hpp>
+#include <rack/engine/ParamQuantity.hpp>
 #include <rack/plugin/Plugin.hpp>
 #include <rack/random.hpp>
 #include <zazivi/BackgroundTasks.hpp>
@@ -131,8 +132,8 @@ std::string describe(CheckedModule& h, const Violation& v, const char* when, flo
     if (!name.empty()) text += " \"" + name + "\"";
     if (v.channel > 0) text += " channel " + std::to_string(v.channel);
     if (v.stayedNonFinite)
-        text +=
-            " went non-finite and stayed so for " + std::to_string(OutputJudge::kRestartFrames) + " samples";
+        text += " went non-finite and did not restart within " + std::to_string(OutputJudge::kRestartFrames) +
+                " samples";
     else
         text += std::isfinite(v.value) ? " reached " + volts(v.value) : " went non-finite";
     char at[48];
@@ -290,6 +291,42 @@ class ScratchCard {
     bool mounted_ = false;
 };
 
+// Puts a fresh module in a start state: its data merged in, its parameters set by name. False (with a
+// failure) when the state names a parameter the model lacks.
+bool startFrom(CheckedModule& h, const CheckStartState& start, std::vector<std::string>& failures) {
+    if (start.data) {
+        json_error_t error;
+        json_t* data = json_loads(start.data, 0, &error);
+        json_t* state = h.harness().inContext([&] { return savedState(h.module()); });
+        json_t* saved = json_object_get(state, "data");
+        if (!saved) json_object_set_new(state, "data", saved = json_object());
+        json_object_update_recursive(saved, data);
+        h.harness().loadState(h.module(), state);
+        json_decref(state);
+        json_decref(data);
+    }
+    if (!start.params) return true;
+    json_error_t error;
+    json_t* params = json_loads(start.params, 0, &error);
+    const char* name;
+    json_t* value;
+    bool found = true;
+    json_object_foreach(params, name, value) {
+        rack::engine::ParamQuantity* q = nullptr;
+        for (int id = 0; id < h.module().getNumParams() && !q; ++id)
+            if (auto* p = h.module().getParamQuantity(id); p && p->name == name) q = p;
+        if (!q) {
+            failures.push_back(std::string("a start state names the parameter \"") + name +
+                               "\", which the model does not have");
+            found = false;
+            continue;
+        }
+        h.harness().inContext([&] { q->setImmediateValue(float(json_number_value(value))); });
+    }
+    json_decref(params);
+    return found;
+}
+
 }  // namespace
 
 ModuleChecker::ModuleChecker(CheckOptions options)
@@ -438,19 +475,18 @@ void ModuleChecker::fresh(rack::plugin::Model& model, const SweepOptions& option
         for (float bad : {NAN, INFINITY}) {
             rack::random::seed(options_.seed);
             CheckedModule h(model, kRunRate);
-            if (start.data) {
-                json_error_t error;
-                json_t* data = json_loads(start.data, 0, &error);
-                json_t* state = h.harness().inContext([&] { return savedState(h.module()); });
-                json_t* saved = json_object_get(state, "data");
-                if (!saved) json_object_set_new(state, "data", saved = json_object());
-                json_object_update_recursive(saved, data);
-                h.harness().loadState(h.module(), state);
-                json_decref(state);
-                json_decref(data);
-            }
+            if (!startFrom(h, start, result.failures)) return;
             ModuleSweep sweep(h.harness(), h.module(), options, *watchdog_);
             sweep.firstBlocksBad(result.failures, bad, start.label);
+            result.cases += sweep.cases();
+        }
+        if (start.seconds > 0.0) {
+            rack::random::seed(options_.seed);
+            CheckedModule h(model, kRunRate);
+            if (!startFrom(h, start, result.failures)) return;
+            ModuleSweep sweep(h.harness(), h.module(), options, *watchdog_);
+            sweep.firstNoise(result.failures, std::llround(start.seconds * double(kRunRate)), start.label,
+                             start.inputs);
             result.cases += sweep.cases();
         }
     }

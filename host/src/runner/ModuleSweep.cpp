@@ -107,7 +107,8 @@ uint32_t ModuleSweep::next(uint32_t& state) {
 
 void ModuleSweep::patchInputs(int channels) {
     channels_ = std::min(channels, rack::engine::PORT_MAX_CHANNELS);
-    for (int i = 0; i < module_.getNumInputs(); ++i) harness_.feedInput(module_, i, channels);
+    inputsFed_ = module_.getNumInputs();
+    for (int i = 0; i < inputsFed_; ++i) harness_.feedInput(module_, i, channels);
 }
 
 void ModuleSweep::setParam(int id, float value) {
@@ -189,7 +190,7 @@ float ModuleSweep::feedVoltage(const Run& r, int64_t frame, int input, int chann
 ModuleSweep::Outcome ModuleSweep::run(const std::string& what, const Run& r) {
     ++cases_;
     Outcome o;
-    const int numInputs = module_.getNumInputs();
+    const int numInputs = inputsFed_;
     const bool counting = options_.countAllocations && r.countFrom >= 0;
     if (counting) AllocationCounter::reset();
     std::fill(sinePhases_.begin(), sinePhases_.end(), 0.0);
@@ -228,8 +229,8 @@ std::string ModuleSweep::describe(const Outcome& o, const std::string& what) con
     if (info && !info->name.empty()) text += " \"" + info->name + "\"";
     if (v.channel > 0) text += " channel " + std::to_string(v.channel);
     if (v.stayedNonFinite)
-        text +=
-            " went non-finite and stayed so for " + std::to_string(OutputJudge::kRestartFrames) + " samples";
+        text += " went non-finite and did not restart within " + std::to_string(OutputJudge::kRestartFrames) +
+                " samples";
     else
         text += std::isfinite(v.value) ? " reached " + number(v.value) + " V" : " went non-finite";
     return text + " at sample " + std::to_string(v.frame) + " " + what + o.params;
@@ -406,10 +407,18 @@ void ModuleSweep::sweepKnobs(std::vector<std::string>& failures, int64_t frames)
     patchInputs(1);
 }
 
-void ModuleSweep::firstNoise(std::vector<std::string>& failures, int64_t frames, const std::string& when) {
+void ModuleSweep::firstNoise(std::vector<std::string>& failures, int64_t frames, const std::string& when,
+                             int inputs) {
+    if (inputs >= 0 && inputs < inputsFed_) {
+        for (int i = inputs; i < inputsFed_; ++i) harness_.unfeedInput(module_, i);
+        inputsFed_ = inputs;
+    }
     Run r;
     r.frames = frames;
-    const std::string what = "of noise on every input " + when + ", from the first sample";
+    const std::string fed = inputsFed_ < module_.getNumInputs()
+                                ? "the first " + std::to_string(inputsFed_) + " inputs"
+                                : "every input";
+    const std::string what = "of noise on " + fed + " " + when + ", from the first sample";
     Outcome o = run(what, r);
     if (o.violation.found) failures.push_back(describe(o, what));
 }

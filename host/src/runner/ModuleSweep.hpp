@@ -56,9 +56,10 @@ class ModuleSweep {
     void sweepNonFinite(std::vector<std::string>& failures);
     /** `frames` samples of every knob (every parameter that is not stepped) sweeping its range. */
     void sweepKnobs(std::vector<std::string>& failures, int64_t frames);
-    /** On a fresh module: noise on every input from the first sample on, judged from it; `when`
-     * names the case ("at 8000 Hz"). */
-    void firstNoise(std::vector<std::string>& failures, int64_t frames, const std::string& when);
+    /** On a fresh module: noise on every input (or on the first `inputs`, the others unpatched) from
+     * the first sample on, judged from it; `when` names the case ("at 8000 Hz"). */
+    void firstNoise(std::vector<std::string>& failures, int64_t frames, const std::string& when,
+                    int inputs = -1);
     /** On a fresh module: `bad` in the first samples of each of its first blocks, on two channels of
      * every input, while what those blocks ask for is still being made; then noise, judged finite
      * after a short settle. `when` names the module's state ("in its default state"). */
@@ -114,6 +115,7 @@ class ModuleSweep {
     ProcessWatchdog& watchdog_;
     ModeMenu* menu_;
     int channels_ = 1;
+    int inputsFed_ = 0;  // inputs 0 .. inputsFed_ - 1 are patched and fed
     int cases_ = 0;
     uint32_t signalState_;
     uint32_t gridState_;

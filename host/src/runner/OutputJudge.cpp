@@ -31,15 +31,15 @@ void OutputJudge::look(const rack::engine::Module& module, int64_t frame) {
                 violation_ = {true, out, c, v, frame, false};
                 return;
             }
-            if (!stretch_.found) stretch_ = {true, out, c, v, frame, true};
+            // A stretch ends once every output has stayed finite for kRestartFrames samples.
+            if (!stretch_.found || frame - lastNonFinite_ > kRestartFrames)
+                stretch_ = {true, out, c, v, frame, true};
             nonFinite = true;
         }
     }
-    if (!nonFinite) {
-        stretch_.found = false;
-    } else if (frame - stretch_.frame >= kRestartFrames) {
-        violation_ = stretch_;
-    }
+    if (!nonFinite) return;
+    lastNonFinite_ = frame;
+    if (frame - stretch_.frame >= kRestartFrames) violation_ = stretch_;
 }
 
 }  // namespace zazivi::runner

@@ -12,8 +12,8 @@ namespace zazivi::runner {
 enum class Judge {
     Bound,       // finite and within the bound
     Finite,      // finite, at any level
-    Restarting,  // non-finite for at most kRestartFrames in a row: a module that grows without bound
-                 // by design, and starts again once its arithmetic overflows
+    Restarting,  // non-finite only within kRestartFrames of going so, then finite for as long: a
+                 // module that grows without bound by design, and starts again once it overflows
 };
 
 struct Violation {
@@ -22,7 +22,7 @@ struct Violation {
     int channel = 0;
     float value = 0.f;
     int64_t frame = 0;             // the first failing sample (of the non-finite stretch, for Restarting)
-    bool stayedNonFinite = false;  // Restarting: the stretch lasted too long
+    bool stayedNonFinite = false;  // Restarting: non-finite samples went on for too long
 };
 
 /** The modes in which a model's outputs may grow without bound (its waivers name them). */
@@ -50,7 +50,8 @@ class OutputJudge {
     float bound_;
     Judge judge_;
     Violation violation_;
-    Violation stretch_;  // Restarting: the first sample of the non-finite stretch going on
+    Violation stretch_;  // Restarting: the first sample of the latest non-finite stretch
+    int64_t lastNonFinite_ = 0;
 };
 
 }  // namespace zazivi::runner

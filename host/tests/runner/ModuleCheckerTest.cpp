@@ -250,8 +250,8 @@ struct BuildsVoices : Follower {
     void dataFromJson(json_t* j) override { voicesOn = json_is_true(json_object_get(j, "voices")); }
 };
 
-// A loop that doubles what it holds every sample unless its clipper is on; once it overflows it starts
-// again from silence, or (the fault) stays non-finite.
+// A loop that grows by half every sample unless its clipper is on; once it overflows it starts again
+// from silence (and overflows again some 200 samples later), or (the fault) stays non-finite.
 template <bool kRestarts>
 struct Unclipped : Module {
     float held = 0.f;
@@ -260,7 +260,7 @@ struct Unclipped : Module {
         configSwitch(0, 0.f, 1.f, 1.f, "Clipper", {"None", "Hard"});
     }
     void process(const ProcessArgs&) override {
-        held = 2.f * held + inputs[0].getVoltage();
+        held = 1.5f * held + inputs[0].getVoltage();
         if (params[0].getValue() > 0.5f) held = std::clamp(held, -10.f, 10.f);
         outputs[0].setVoltage(held);
         if (kRestarts && !std::isfinite(held)) held = 0.f;
@@ -436,7 +436,7 @@ TEST_F(ModuleCheckerTest, AModeWaivedAsUnboundedIsJudgedFiniteOrRestarting) {
 
     CheckResult r = check(restarts);
     EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
-    EXPECT_TRUE(mentions(check(latches), "went non-finite and stayed so for 128 samples at sample"));
+    EXPECT_TRUE(mentions(check(latches), "went non-finite and did not restart within 128 samples at sample"));
     EXPECT_TRUE(mentions(check(unwaived), "after \"Clipper\" (parameter 0) was set to 0 (None)"));
 }
 
