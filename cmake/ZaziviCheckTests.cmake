@@ -8,7 +8,7 @@
 # Before the plug-in is built, one entry per plug-in stands in for its models.
 #
 # Variables: ZZ_SLUG, ZZ_FOLDER (the plug-in folder), ZZ_ZAZIVI, ZZ_EMULATOR (may be empty),
-# ZZ_SECONDS, ZZ_THREADED_SECONDS (may be empty), ZZ_WORK (a folder of the build tree), ZZ_CMAKE,
+# ZZ_SECONDS, ZZ_SWEEP_SECONDS, ZZ_THREADED_SECONDS (may be empty), ZZ_WORK (a folder of the build tree), ZZ_CMAKE,
 # ZZ_FRESH_ROOT (the script that runs a command in a host root of its own).
 
 # The listing of a plug-in folder serves every plug-in in it; it is made again when zazivi or a
@@ -58,7 +58,8 @@ endmacro()
 
 if(zz_models)
   foreach(zz_model IN LISTS zz_models)
-    zz_add_check(zazivi_check_${ZZ_SLUG}_${zz_model} "${ZZ_SLUG}/${zz_model}" checks --seconds ${ZZ_SECONDS})
+    zz_add_check(zazivi_check_${ZZ_SLUG}_${zz_model} "${ZZ_SLUG}/${zz_model}" checks --seconds ${ZZ_SECONDS}
+      --sweep-seconds ${ZZ_SWEEP_SECONDS})
     if(ZZ_THREADED_SECONDS)
       zz_add_check(zazivi_threaded_check_${ZZ_SLUG}_${zz_model} "${ZZ_SLUG}/${zz_model}" threads
         --threaded --seconds ${ZZ_THREADED_SECONDS})
@@ -66,7 +67,7 @@ if(zz_models)
   endforeach()
 else()
   # Not built yet, or its models could not be listed: the check of the whole plug-in says why.
-  zz_add_check(zazivi_check_${ZZ_SLUG} "${ZZ_SLUG}" checks --seconds ${ZZ_SECONDS})
+  zz_add_check(zazivi_check_${ZZ_SLUG} "${ZZ_SLUG}" checks --seconds ${ZZ_SECONDS} --sweep-seconds ${ZZ_SWEEP_SECONDS})
   if(ZZ_THREADED_SECONDS)
     zz_add_check(zazivi_threaded_check_${ZZ_SLUG} "${ZZ_SLUG}" threads --threaded --seconds ${ZZ_THREADED_SECONDS})
   endif()

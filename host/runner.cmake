@@ -17,10 +17,12 @@ target_sources(zazivi_host PRIVATE
 
 add_library(zazivi_runner STATIC
   src/runner/AllocationCounter.cpp
+  src/runner/CheckStartStates.cpp
   src/runner/CheckWaivers.cpp
   src/runner/HostVolumes.cpp
   src/runner/ModuleChecker.cpp
   src/runner/ModuleSweep.cpp
+  src/runner/OutputJudge.cpp
   src/runner/ProcessWatchdog.cpp
   src/runner/ModuleEntryUpdate.cpp
   src/runner/DisplayBuffer.cpp
@@ -85,6 +87,9 @@ if(CMAKE_CROSSCOMPILING)
 else()
   set(ZAZIVI_CHECK_SECONDS 1 CACHE STRING "Length of each run of the module checks in CTest")
 endif()
+# The knob sweep as long as a run: with many voices on two channels it is a check's dearest case.
+set(ZAZIVI_CHECK_SWEEP_SECONDS ${ZAZIVI_CHECK_SECONDS} CACHE STRING
+    "Length of the knob sweep of the module checks in CTest")
 option(ZAZIVI_THREADED_CHECKS "Add a threaded module check per model, labelled threads" OFF)
 set(ZAZIVI_THREADED_CHECK_SECONDS 0.25 CACHE STRING "Length of each run of the threaded module checks")
 function(zazivi_add_check_tests)
@@ -104,6 +109,7 @@ set(ZZ_FOLDER \"${folder}\")
 set(ZZ_ZAZIVI \"$<TARGET_FILE:zazivi>\")
 set(ZZ_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
 set(ZZ_SECONDS ${ZAZIVI_CHECK_SECONDS})
+set(ZZ_SWEEP_SECONDS ${ZAZIVI_CHECK_SWEEP_SECONDS})
 set(ZZ_THREADED_SECONDS \"${threaded_seconds}\")
 set(ZZ_WORK \"${work}\")
 set(ZZ_CMAKE \"${CMAKE_COMMAND}\")
@@ -116,7 +122,7 @@ include(\"${PROJECT_SOURCE_DIR}/cmake/ZaziviCheckTests.cmake\")
   list(GET folders 0 any_folder)
   foreach(kind IN ITEMS checks threads)
     set(name zazivi_check_Core)
-    set(options --seconds ${ZAZIVI_CHECK_SECONDS})
+    set(options --seconds ${ZAZIVI_CHECK_SECONDS} --sweep-seconds ${ZAZIVI_CHECK_SWEEP_SECONDS})
     if(kind STREQUAL "threads")
       if(NOT threaded_seconds)
         continue()

@@ -19,11 +19,16 @@ const char* kHelp =
     "usage: zazivi check [Plugin[/Model]] [options]\n"
     "Runs the module checks on every model (or on those named), a line per model with the number of\n"
     "cases run; the exit status is non-zero when a check fails or a plug-in does not load. After the\n"
-    "default runs, one sweep steps each model through its modes (switches, stepped parameters, the\n"
+    "default runs, fresh modules run at every rate from 8 to 192 kHz and hear NaN and inf in their\n"
+    "first blocks; one sweep steps each model through its modes (switches, stepped parameters, the\n"
     "context menu, channel counts) counting allocations in process, drives a grid of parameter\n"
-    "positions against steps, noise and ramps, and feeds huge and non-finite inputs; a process call\n"
-    "that does not return within the watchdog's limit ends the run with the model and case named.\n"
+    "positions against steps, noise and ramps, sweeps every knob slowly against audio-rate CV and\n"
+    "feeds huge and non-finite inputs; a model that writes files runs twice in one patch on a card of\n"
+    "its own. A process call that does not return within the watchdog's limit ends the run with the\n"
+    "model and case named.\n"
     "  --seconds S     length of each default run (default 1)\n"
+    "  --sweep-seconds S\n"
+    "                  length of the slow sweep of every knob (default 3)\n"
     "  --seed N        seed of the noise, the randomized parameters, the grid and the modules'\n"
     "                  own generators (default 1)\n"
     "  --watchdog S    longest a process call may take (default 2)\n"
@@ -38,7 +43,7 @@ const char* kHelp =
 int checkCommand(const Args& args) {
     CommandLine line;
     std::string error;
-    if (!line.parse(args, {"plugins", "root", "seconds", "seed", "watchdog"},
+    if (!line.parse(args, {"plugins", "root", "seconds", "sweep-seconds", "seed", "watchdog"},
                     {"help", "verbose", "threaded", "finite-only"}, error) ||
         line.positional().size() > 1) {
         std::fprintf(stderr, "zazivi check: %s\n%s%s",
@@ -53,12 +58,15 @@ int checkCommand(const Args& args) {
     runner::CheckOptions options;
     int64_t seed = int64_t(options.seed);
     if (!line.number("seconds", options.seconds, error) || !line.integer("seed", seed, error) ||
+        !line.number("sweep-seconds", options.sweepSeconds, error) ||
         !line.number("watchdog", options.watchdogSeconds, error) ||
         !(options.seconds > 0.0 && options.seconds <= 3600.0) ||
+        !(options.sweepSeconds > 0.0 && options.sweepSeconds <= 3600.0) ||
         !(options.watchdogSeconds >= 0.1 && options.watchdogSeconds <= 3600.0)) {
-        std::fprintf(
-            stderr, "zazivi check: %s\n",
-            error.empty() ? "--seconds must be above 0 and --watchdog from 0.1 to 3600" : error.c_str());
+        std::fprintf(stderr, "zazivi check: %s\n",
+                     error.empty()
+                         ? "--seconds and --sweep-seconds must be above 0 and --watchdog from 0.1 to 3600"
+                         : error.c_str());
         return 2;
     }
     options.seed = uint64_t(seed);

@@ -6,28 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
-#if defined(__SSE2__)
-#include <pmmintrin.h>
-#include <xmmintrin.h>
-#endif
-
 namespace {
 
 const float kQualityColors[4][3] = {
     {1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, {1.0f, 0.5f, 0.0f}, {1.0f, 0.0f, 1.0f}};
-
-// Denormals flush to zero on both targets, as on the hardware; ARM also returns the default NaN.
-void flushDenormals() {
-#if defined(__SSE2__)
-    _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
-    _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
-#elif defined(__arm__)
-    uint32_t fpscr;
-    asm volatile("vmrs %0, fpscr" : "=r"(fpscr));
-    fpscr |= (1u << 24) | (1u << 25);
-    asm volatile("vmsr fpscr, %0" : : "r"(fpscr));
-#endif
-}
 
 float engineSampleRate() {
     rack::engine::Engine* engine = rack::contextGet() ? rack::contextGet()->engine : nullptr;
@@ -61,11 +43,6 @@ void RivorModule::updatePairing() {
     };
     captureShared.enabled.store(watches(rightExpander.module) || watches(leftExpander.module),
                                 std::memory_order_relaxed);
-}
-
-void RivorModule::setFlushToZero() {
-    fpModeSet = true;
-    flushDenormals();
 }
 
 void RivorModule::updateSharedLights(bool on) {
@@ -123,7 +100,6 @@ void RivorModule::onReset() {
 
 void RivorModule::onSampleRateChange(const SampleRateChangeEvent& e) {
     host.SetHostRate(e.sampleRate);
-    fpModeSet = false;
 }
 
 namespace {

@@ -57,7 +57,6 @@ class RivorModule : public rack::engine::Module, public copperlad_rivor::Control
             pairingCounter = 0;
             updatePairing();
         }
-        if (!fpModeSet) setFlushToZero();
         qualityState = copperlad::tableIndex(params[QUALITY_PARAM].getValue() + 0.5f, 3);
         host.SetQuality(static_cast<copperlad_rivor::Quality>(qualityState));
         host.set_tape_hiss(tapeHiss.load(std::memory_order_relaxed));
@@ -117,13 +116,10 @@ class RivorModule : public rack::engine::Module, public copperlad_rivor::Control
     unsigned pairingInterval = 256;
     GateTrigger holdTrigger;
     GateTrigger clockTrigger;
-    bool fpModeSet = false;
 
   private:
     // Whether a Ferrow beside this module watches it, looked up every pairingInterval samples.
     void updatePairing();
-    // Denormals flush on the audio thread from the first sample on; fpModeSet notes it.
-    void setFlushToZero();
 };
 
 // The manual gain's code on a fourth-root scale: 0 automatic, 1 for 0 dB up to 255 for 32 dB.

@@ -107,7 +107,8 @@ class RackHarness {
     /** Through the engine: APP->engine->getSampleRate() and every module agree. */
     void setSampleRate(float sampleRate);
     float sampleRate() const { return engine_.getSampleRate(); }
-    /** Runs `frames` engine steps. */
+    /** Runs `frames` engine steps, in the audio thread's floating-point mode (FlushDenormals.hpp);
+     * the calling thread's own mode comes back after. */
     void step(int64_t frames = 1);
     int64_t frame() const { return engine_.getFrame(); }
 

@@ -1,5 +1,7 @@
 #include "rack/engine/Engine.hpp"
 
+#include <zazivi/FlushDenormals.hpp>
+
 #include <algorithm>
 
 namespace rack::engine {
@@ -18,6 +20,8 @@ void Engine::setSampleRate(float rate) {
 }
 
 void Engine::stepFrame() {
+    // Modules compute as on the device's audio thread, whichever thread steps the engine.
+    zazivi::FlushDenormalsScope mode;
     Module::ProcessArgs args;
     args.sampleRate = sampleRate;
     args.sampleTime = sampleTime;

@@ -1,5 +1,7 @@
 #include "zazivi/RackHarness.hpp"
 
+#include "zazivi/FlushDenormals.hpp"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -280,6 +282,8 @@ void RackHarness::setSampleRate(float sampleRate) {
 }
 
 void RackHarness::step(int64_t frames) {
+    // Set once for the run rather than once a frame; the caller's mode comes back after it.
+    FlushDenormalsScope mode;
     // Already in force for the harness's whole life unless another harness is younger; the check
     // keeps a one-frame step (the benchmark's) free of the swap.
     if (rack::contextGet() == &context_) {

@@ -10,16 +10,16 @@ namespace {
 
 // Keep entries sorted by plug-in and model, with the reason from the model's own design.
 const CheckWaiver kWaivers[] = {
-    // No finite bound: the clip mode is one of the parameters the check moves.
-    {"BrevoQZRack", "BrevoQZDelay", false, INFINITY,
-     "judged finite, not bounded. The \"No Clipper (Potentially Unbounded)\" choice leaves the loop open "
-     "by its name: feedback and crossfeed, not limited, at 1 double a correlated pair on every pass, and "
-     "what the lines hold from earlier settings returns at any later time, without bound; a sample that "
-     "puts a non-finite value into a line or out of the module restarts both lines from silence. With a "
-     "clipper the outputs stay within 240 V: an unclipped dry path (inputs x 0.2 with every channel "
-     "summed, so four channels of +-10 V are 8 units), the wet read held within 2 units, and the mix, not "
-     "limited, spanning -4..5 with four modulation inputs at full depth: |mix| x 2 + |1 - mix| x 8 is "
-     "largest at mix -4, 48 units x 5 V"},
+    {"BrevoQZRack", "BrevoQZDelay", false, 240.f,
+     "with a clipper: an unclipped dry path (inputs x 0.2 with every channel summed, so four channels of "
+     "+-10 V are 8 units), the wet read held within 2 units, and the mix, not limited, spanning -4..5 with "
+     "four modulation inputs at full depth: |mix| x 2 + |1 - mix| x 8 is largest at mix -4, 48 units x 5 V"},
+    {"BrevoQZRack", "BrevoQZDelay", false, 0.f,
+     "with \"No Clipper (Potentially Unbounded)\" nothing limits the loop: feedback and crossfeed, not "
+     "limited, at 1 double a correlated pair on every pass, and what the lines hold from earlier settings "
+     "returns at any later time, without bound, until the lines overflow; a sample that puts a non-finite "
+     "value into a line or out of the module restarts both lines from silence",
+     nullptr, true, "Clip Mode", 0.f},
     {"BrevoQZRack", "BrevoQZDelayLineByFreqExpanded", false, 23.6f,
      "the lines hold what enters them at up to +-20 V (the widest limiter setting), and the 12-tap sinc read "
      "of such a signal can overshoot by the largest absolute tap sum of the table, 1.179: 23.6 V"},
@@ -241,6 +241,8 @@ const CheckWaiver kWaivers[] = {
      "count"},
     {"ZaziviTest", "Gain", false, 20.f,
      "a gain of up to 2 on inputs of up to +-10 V, unclipped in its Clean mode"},
+    {"ZaziviTest", "Unclipped*", false, 0.f,
+     "a loop that grows without bound by design while its clipper is off", nullptr, true, "Clipper", 0.f},
 };
 
 }  // namespace

@@ -17,6 +17,13 @@ struct CheckWaiver {
     // A member of the saved state (a key at any depth) whose value may differ after restoring: it
     // must still be present on both sides with the same shape (types, keys and lengths).
     const char* unrestoredStateMember = nullptr;
+    // Outputs may grow without bound, as the model's design lets them: they are judged finite, or
+    // restarting within a couple of blocks of going non-finite, instead of bounded. With
+    // `unboundedParam` (a parameter's name) only while that parameter rounds to `unboundedValue`
+    // (a mode); without it, in every mode.
+    bool unbounded = false;
+    const char* unboundedParam = nullptr;
+    float unboundedValue = 0.f;
 };
 
 // Whether a waiver's model pattern names the model.

@@ -2,16 +2,22 @@
 
 #include "AllocationCounter.hpp"
 #include "CheckNoise.hpp"
+#include "CheckStartStates.hpp"
 #include "CheckWaivers.hpp"
+#include "HostVolumes.hpp"
 #include "ModuleSweep.hpp"
+#include "OutputJudge.hpp"
 #include "ProcessWatchdog.hpp"
 #ifdef ZAZIVI_WITH_PANELS
 #include "ContextMenuModes.hpp"
 #include "PanelPicture.hpp"
 #endif
 
+#include <rack/asset.hpp>
+#include <rack/engine/ParamQuantity.hpp>
 #include <rack/plugin/Plugin.hpp>
 #include <rack/random.hpp>
+#include <zazivi/BackgroundTasks.hpp>
 #include <zazivi/RackHarness.hpp>
 
 #include <jansson.h>
@@ -20,15 +26,26 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 
 namespace zazivi::runner {
 
 namespace {
 
-constexpr float kCheckRates[] = {44100.f, 48000.f, 96000.f};
+namespace fs = std::filesystem;
+
+constexpr float kCheckRates[] = {8000.f, 11025.f, 22050.f, 44100.f, 48000.f, 96000.f, 192000.f};
+// A running module is moved through every rate, each far from the last.
+constexpr float kRateChanges[] = {8000.f, 192000.f, 11025.f, 96000.f, 22050.f, 44100.f};
 constexpr float kRunRate = 48000.f;
 constexpr float kOutputBound = 12.f;
+// Of the length of a default run: a fresh module at each rate.
+constexpr double kRateRunShare = 0.25;
+constexpr int kWriterAttempts = 3;
 
 enum class Feed { Unpatched, Constant, Noise };
 
@@ -49,14 +66,6 @@ const Scenario kScenarios[] = {
     {"with noise on 1 channel", Feed::Noise, 0.f, 1, false},
     {"with noise on 4 channels", Feed::Noise, 0.f, 4, false},
     {"with randomized parameters", Feed::Noise, 0.f, 1, true},
-};
-
-struct Violation {
-    bool found = false;
-    int output = 0;
-    int channel = 0;
-    float value = 0.f;
-    int64_t frame = 0;
 };
 
 // One module alone on a harness, every output patched, as a rack would hold it.
@@ -95,12 +104,10 @@ std::string volts(float v) {
 
 // Runs `frames` samples; returns the first output outside the bound. Nothing in this loop
 // allocates, so whatever the counter sees comes from the module.
-Violation run(CheckedModule& h, int64_t frames, const Scenario& scenario, float bound, CheckNoise& noise,
-              bool countAllocations, ProcessWatchdog& watchdog) {
-    Violation v;
+Violation run(CheckedModule& h, int64_t frames, const Scenario& scenario, OutputJudge judge,
+              CheckNoise& noise, bool countAllocations, ProcessWatchdog& watchdog) {
     auto& module = h.module();
     const int numInputs = module.getNumInputs();
-    const int numOutputs = module.getNumOutputs();
     for (int64_t f = 0; f < frames; ++f) {
         if (scenario.feed != Feed::Unpatched) {
             for (int i = 0; i < numInputs; ++i) {
@@ -113,20 +120,9 @@ Violation run(CheckedModule& h, int64_t frames, const Scenario& scenario, float 
         h.step();
         if (countAllocations) AllocationCounter::end();
         watchdog.tick();
-        if (v.found) continue;
-        for (int o = 0; o < numOutputs && !v.found; ++o) {
-            const auto& out = module.outputs[o];
-            int n = out.channels > 0 ? out.channels : 1;
-            for (int c = 0; c < n; ++c) {
-                float value = out.voltages[c];
-                if (!std::isfinite(value) || std::fabs(value) > bound) {
-                    v = {true, o, c, value, f};
-                    break;
-                }
-            }
-        }
+        judge.look(module, f);
     }
-    return v;
+    return judge.violation();
 }
 
 std::string describe(CheckedModule& h, const Violation& v, const char* when, float rate) {
@@ -135,7 +131,11 @@ std::string describe(CheckedModule& h, const Violation& v, const char* when, flo
     std::string text = "output " + std::to_string(v.output);
     if (!name.empty()) text += " \"" + name + "\"";
     if (v.channel > 0) text += " channel " + std::to_string(v.channel);
-    text += std::isfinite(v.value) ? " reached " + volts(v.value) : " went non-finite";
+    if (v.stayedNonFinite)
+        text += " went non-finite and did not restart within " + std::to_string(OutputJudge::kRestartFrames) +
+                " samples";
+    else
+        text += std::isfinite(v.value) ? " reached " + volts(v.value) : " went non-finite";
     char at[48];
     std::snprintf(at, sizeof at, " at %.4f s ", double(v.frame) / double(rate));
     return text + at + when;
@@ -223,6 +223,110 @@ bool guarded(std::vector<std::string>& failures, const std::string& what, F&& f)
     return false;
 }
 
+// The modes the waivers name in which outputs may grow without bound, found among the module's
+// parameters by name.
+UnboundedModes unboundedModes(const std::vector<CheckWaiver>& waivers, rack::engine::Module& module,
+                              std::vector<std::string>& failures) {
+    UnboundedModes modes;
+    for (const auto& w : waivers) {
+        if (!w.unbounded) continue;
+        if (!w.unboundedParam) {
+            modes.always = true;
+            continue;
+        }
+        int found = -1;
+        for (int id = 0; id < module.getNumParams() && found < 0; ++id)
+            if (auto* q = module.getParamQuantity(id); q && q->name == w.unboundedParam) found = id;
+        if (found < 0)
+            failures.push_back(std::string("a waiver names the parameter \"") + w.unboundedParam +
+                               "\", which the model does not have");
+        else
+            modes.params.emplace_back(found, w.unboundedValue);
+    }
+    return modes;
+}
+
+// Every file under `folder` by its path from there, with its contents.
+std::map<std::string, std::string> filesUnder(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        files[fs::relative(it->path(), folder, ec).string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// Puts the host's volumes and user folder on a card of their own (a fresh folder) for its lifetime,
+// then gives back the ones in use before and removes the card.
+class ScratchCard {
+  public:
+    explicit ScratchCard(const std::string& name)
+        : previousFolder_(fs::current_path()),
+          previousUser_(rack::asset::userDir()),
+          card_(previousFolder_ / name) {
+        std::error_code ec;
+        fs::remove_all(card_, ec);
+        std::string error;
+        mounted_ = HostVolumes().mount(card_.string(), error);
+    }
+    ~ScratchCard() {
+        std::error_code ec;
+        fs::current_path(previousFolder_, ec);
+        rack::asset::setUserDir(previousUser_);
+        fs::remove_all(card_, ec);
+    }
+    ScratchCard(const ScratchCard&) = delete;
+    ScratchCard& operator=(const ScratchCard&) = delete;
+    bool mounted() const { return mounted_; }
+    std::map<std::string, std::string> files() const { return filesUnder(card_); }
+
+  private:
+    fs::path previousFolder_;
+    std::string previousUser_;
+    fs::path card_;
+    bool mounted_ = false;
+};
+
+// Puts a fresh module in a start state: its data merged in, its parameters set by name. False (with a
+// failure) when the state names a parameter the model lacks.
+bool startFrom(CheckedModule& h, const CheckStartState& start, std::vector<std::string>& failures) {
+    if (start.data) {
+        json_error_t error;
+        json_t* data = json_loads(start.data, 0, &error);
+        json_t* state = h.harness().inContext([&] { return savedState(h.module()); });
+        json_t* saved = json_object_get(state, "data");
+        if (!saved) json_object_set_new(state, "data", saved = json_object());
+        json_object_update_recursive(saved, data);
+        h.harness().loadState(h.module(), state);
+        json_decref(state);
+        json_decref(data);
+    }
+    if (!start.params) return true;
+    json_error_t error;
+    json_t* params = json_loads(start.params, 0, &error);
+    const char* name;
+    json_t* value;
+    bool found = true;
+    json_object_foreach(params, name, value) {
+        rack::engine::ParamQuantity* q = nullptr;
+        for (int id = 0; id < h.module().getNumParams() && !q; ++id)
+            if (auto* p = h.module().getParamQuantity(id); p && p->name == name) q = p;
+        if (!q) {
+            failures.push_back(std::string("a start state names the parameter \"") + name +
+                               "\", which the model does not have");
+            found = false;
+            continue;
+        }
+        h.harness().inContext([&] { q->setImmediateValue(float(json_number_value(value))); });
+    }
+    json_decref(params);
+    return found;
+}
+
 }  // namespace
 
 ModuleChecker::ModuleChecker(CheckOptions options)
@@ -239,7 +343,8 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
     bool allowsAllocation = false;
     float bound = kOutputBound;
     std::vector<std::string> unrestored;
-    for (const auto& w : waiversFor(pluginSlug, model.slug)) {
+    const std::vector<CheckWaiver> waivers = waiversFor(pluginSlug, model.slug);
+    for (const auto& w : waivers) {
         allowsAllocation |= w.allowsAllocation;
         if (w.unrestoredStateMember) unrestored.push_back(w.unrestoredStateMember);
         if (w.outputBound > bound) bound = w.outputBound;
@@ -250,11 +355,23 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         result.notes.push_back("output level not judged: a known fault still to mend");
     }
 
+    std::vector<std::string> unboundedFailures;
+    UnboundedModes unbounded;
     for (float rate : kCheckRates) {
         char what[64];
         std::snprintf(what, sizeof what, "creating and destroying at %.0f Hz", double(rate));
-        if (!guarded(failures, what, [&] { CheckedModule h(model, rate); })) return result;
+        if (!guarded(failures, what, [&] {
+                CheckedModule h(model, rate);
+                if (rate == kRunRate) unbounded = unboundedModes(waivers, h.module(), unboundedFailures);
+            }))
+            return result;
     }
+    failures.insert(failures.end(), unboundedFailures.begin(), unboundedFailures.end());
+    auto judgeFor = [&](rack::engine::Module& module, Judge judge) {
+        OutputJudge j(judge == Judge::Bound ? bound : INFINITY, judge);
+        if (unbounded.inForce(module)) j.allowRestarts();
+        return j;
+    };
 
     rack::random::seed(options_.seed);
     CheckNoise noise(options_.seed);
@@ -272,7 +389,8 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
                 h.harness().inContext([&] { h.harness().engine().randomizeModule(&h.module()); });
             h.patchInputs(scenario.channels);
             watchdog_->arm(result.name, scenario.label);
-            Violation v = run(h, frames, scenario, bound, noise, counting && !first, *watchdog_);
+            Violation v = run(h, frames, scenario, judgeFor(h.module(), Judge::Bound), noise,
+                              counting && !first, *watchdog_);
             watchdog_->disarm();
             ++result.cases;
             if (v.found) failures.push_back(describe(h, v, scenario.label, kRunRate));
@@ -285,19 +403,22 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         // Reset and rate changes while running: outputs must stay finite.
         const Scenario noise1 = kScenarios[4];
         const int64_t shortRun = std::max<int64_t>(1, frames / 4);
-        const float infinite = INFINITY;
         h.harness().inContext([&] { h.harness().engine().resetModule(&h.module()); });
         h.patchInputs(noise1.channels);
         watchdog_->arm(result.name, "after onReset");
-        if (Violation v = run(h, shortRun, noise1, infinite, noise, false, *watchdog_); v.found)
+        if (Violation v =
+                run(h, shortRun, noise1, judgeFor(h.module(), Judge::Finite), noise, false, *watchdog_);
+            v.found)
             failures.push_back(describe(h, v, "after onReset", kRunRate));
         ++result.cases;
-        for (float rate : {96000.f, 44100.f}) {
+        for (float rate : kRateChanges) {
             h.harness().setSampleRate(rate);
             char when[64];
             std::snprintf(when, sizeof when, "after changing the rate to %.0f Hz", double(rate));
             watchdog_->arm(result.name, when);
-            if (Violation v = run(h, shortRun, noise1, infinite, noise, false, *watchdog_); v.found)
+            if (Violation v =
+                    run(h, shortRun, noise1, judgeFor(h.module(), Judge::Finite), noise, false, *watchdog_);
+                v.found)
                 failures.push_back(describe(h, v, when, rate));
             ++result.cases;
         }
@@ -319,23 +440,129 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         json_decref(first_);
         json_decref(second);
     });
-    guarded(failures, "sweeping", [&] { sweep(model, bound, result); });
+    SweepOptions sweepOptions;
+    sweepOptions.model = result.name;
+    sweepOptions.bound = bound;
+    sweepOptions.countAllocations = AllocationCounter::installed();
+    sweepOptions.seed = options_.seed;
+    sweepOptions.verbose = options_.verbose;
+    sweepOptions.unbounded = unbounded;
+    guarded(failures, "running fresh modules", [&] { fresh(model, sweepOptions, result); });
+    guarded(failures, "sweeping", [&] { sweep(model, sweepOptions, result); });
+    guarded(failures, "running two modules that write files", [&] { twoWriters(model, result); });
     return result;
 }
 
-void ModuleChecker::sweep(rack::plugin::Model& model, float bound, CheckResult& result) const {
-    SweepOptions options;
-    options.model = result.name;
-    options.bound = bound;
-    options.countAllocations = AllocationCounter::installed();
-    options.seed = options_.seed;
-    options.verbose = options_.verbose;
+void ModuleChecker::fresh(rack::plugin::Model& model, const SweepOptions& options,
+                          CheckResult& result) const {
+    const std::string pluginSlug = model.plugin ? model.plugin->slug : "";
+    // From its first sample at every rate.
+    for (float rate : kCheckRates) {
+        rack::random::seed(options_.seed);
+        CheckedModule h(model, rate);
+        ModuleSweep sweep(h.harness(), h.module(), options, *watchdog_);
+        char when[64];
+        std::snprintf(when, sizeof when, "at %.0f Hz", double(rate));
+        const int64_t frames =
+            std::max<int64_t>(1, std::llround(options_.seconds * kRateRunShare * double(rate)));
+        sweep.firstNoise(result.failures, frames, when);
+        result.cases += sweep.cases();
+    }
+    // Bad values in the first blocks, in the default state and every start state the model has.
+    std::vector<CheckStartState> starts = startStatesFor(pluginSlug, model.slug);
+    starts.insert(starts.begin(), CheckStartState{"", "", nullptr, "in its default state"});
+    for (const auto& start : starts) {
+        for (float bad : {NAN, INFINITY}) {
+            rack::random::seed(options_.seed);
+            CheckedModule h(model, kRunRate);
+            if (!startFrom(h, start, result.failures)) return;
+            ModuleSweep sweep(h.harness(), h.module(), options, *watchdog_);
+            sweep.firstBlocksBad(result.failures, bad, start.label);
+            result.cases += sweep.cases();
+        }
+        if (start.seconds > 0.0) {
+            rack::random::seed(options_.seed);
+            CheckedModule h(model, kRunRate);
+            if (!startFrom(h, start, result.failures)) return;
+            ModuleSweep sweep(h.harness(), h.module(), options, *watchdog_);
+            sweep.firstNoise(result.failures, std::llround(start.seconds * double(kRunRate)), start.label,
+                             start.inputs);
+            result.cases += sweep.cases();
+        }
+    }
+}
+
+void ModuleChecker::twoWriters(rack::plugin::Model& model, CheckResult& result) const {
+    const int64_t frames = std::max<int64_t>(1, std::llround(options_.seconds * 0.25 * double(kRunRate)));
+    // What `count` modules side by side in one patch leave on a fresh card once their work is done.
+    auto written = [&](int count, std::map<std::string, std::string>& files) {
+        ScratchCard card(".zazivi-check-card");
+        if (!card.mounted()) return false;
+        {
+            rack::random::seed(options_.seed);
+            RackHarness harness(kRunRate);
+            std::vector<std::unique_ptr<DevaZazivi::VCVModuleRecord>> records;
+            for (int i = 0; i < count; ++i) records.push_back(harness.create(model));
+            std::vector<rack::engine::Module*> modules;
+            for (auto& record : records) modules.push_back(&harness.add(std::move(record)));
+            for (auto* m : modules) {
+                for (int o = 0; o < m->getNumOutputs(); ++o) harness.holdOutput(*m, o);
+                for (int i = 0; i < m->getNumInputs(); ++i) harness.feedInput(*m, i, 1);
+            }
+            CheckNoise noise(options_.seed);
+            watchdog_->arm(result.name, std::to_string(count) + " modules in one patch writing files");
+            for (int64_t f = 0; f < frames; ++f) {
+                const float v = noise.volts();
+                for (auto* m : modules)
+                    for (int i = 0; i < m->getNumInputs(); ++i) m->inputs[size_t(i)].voltages[0] = v;
+                harness.step();
+                watchdog_->tick();
+            }
+            watchdog_->disarm();
+            zazivi::tasks::waitUntilIdle();
+        }
+        zazivi::tasks::waitUntilIdle();
+        files = card.files();
+        return true;
+    };
+    std::map<std::string, std::string> one;
+    if (!written(1, one)) {
+        result.notes.push_back("two modules writing files were not checked: no card could be made");
+        return;
+    }
+    if (one.empty()) return;  // the model writes no files here
+    result.notes.push_back("writes " + std::to_string(one.size()) +
+                           " file(s) on a fresh card: checked with two modules in one patch");
+    // Writers that collide do so only now and then: a few tries.
+    for (int attempt = 0; attempt < kWriterAttempts; ++attempt) {
+        std::map<std::string, std::string> two;
+        if (!written(2, two)) return;
+        ++result.cases;
+        const size_t before = result.failures.size();
+        for (const auto& [path, contents] : one) {
+            auto it = two.find(path);
+            if (it == two.end())
+                result.failures.push_back("two modules in one patch on a fresh card leave no \"" + path +
+                                          "\", which one module writes");
+            else if (it->second != contents)
+                result.failures.push_back("two modules in one patch on a fresh card leave \"" + path +
+                                          "\" other than one module writes it");
+        }
+        if (result.failures.size() > before) return;
+    }
+}
+
+void ModuleChecker::sweep(rack::plugin::Model& model, const SweepOptions& options,
+                          CheckResult& result) const {
+    const int64_t knobFrames = std::max<int64_t>(1, std::llround(options_.sweepSeconds * double(kRunRate)));
     auto sweepOn = [&](RackHarness& harness, rack::engine::Module& module, ModeMenu* menu) {
         ModuleSweep sweep(harness, module, options, *watchdog_, menu);
         // A fresh module makes what its first blocks need before the sweep judges it.
         sweep.warmUp();
         sweep.sweepModes(result.failures);
         sweep.sweepGrid(result.failures);
+        // Before the huge inputs, whose remains (a line holding 1e30 V) only the finite judge allows.
+        sweep.sweepKnobs(result.failures, knobFrames);
         sweep.sweepNonFinite(result.failures);
         result.cases += sweep.cases();
     };

@@ -1,18 +1,26 @@
 #pragma once
 // The module checks every model must pass:
-//  - created and destroyed at 44100, 48000 and 96000 Hz;
+//  - created and destroyed at 8000, 11025, 22050, 44100, 48000, 96000 and 192000 Hz;
 //  - one second each with unpatched inputs, with every input at 0 V, at +10 V and at -10 V, with
 //    noise on 1 and on 4 channels, and with randomized parameters: every output finite and within
 //    +-12 V;
 //  - no heap allocation by process after the first second (counted on the audio thread when the
 //    program has the allocation hooks);
 //  - state saved, restored into a fresh module and saved again gives the same JSON;
-//  - after onReset and after sample-rate changes while running, every output stays finite;
+//  - after onReset and after sample-rate changes through every rate while running, every output
+//    stays finite;
+//  - a fresh module at every rate, with noise from its first sample: outputs finite and bounded;
+//  - a fresh module, in its default state and in each start state CheckStartStates gives its model,
+//    with NaN and then +inf in its first blocks on two channels: finite again a block after;
 //  - then one sweep over a fresh module (see ModuleSweep): every mode it offers with no allocation
 //    once a change has settled, a grid of parameter positions against steps, noise and ramps with
-//    bounded outputs, and recovery from huge and non-finite inputs;
+//    bounded outputs, every knob swept slowly over its range against audio-rate CV (for 3 s unless
+//    told otherwise), and recovery from huge and non-finite inputs;
+//  - a model that writes files on a fresh card: two of its modules in one patch leave every file
+//    one module leaves, with the same contents;
 //  - no process call takes longer than the watchdog's limit (the program ends, naming the case).
-// Exceptions come only from CheckWaivers.
+// Exceptions come only from CheckWaivers; a mode it names as unbounded is judged finite (or
+// restarting within two blocks of going non-finite) instead of bounded.
 #include <rack/plugin/Model.hpp>
 
 #include <cstdint>
@@ -23,8 +31,9 @@
 namespace zazivi::runner {
 
 struct CheckOptions {
-    double seconds = 1.0;  // length of each run
-    uint64_t seed = 1;     // noise, randomized parameters and the sweep's grid
+    double seconds = 1.0;       // length of each run
+    double sweepSeconds = 3.0;  // length of the knob sweep
+    uint64_t seed = 1;          // noise, randomized parameters and the sweep's grid
     // A process call that takes longer ends the program; generous, for emulators.
     double watchdogSeconds = 2.0;
     bool verbose = false;  // failures of the grid list every parameter's value
@@ -42,6 +51,7 @@ struct CheckResult {
 };
 
 class ProcessWatchdog;
+struct SweepOptions;
 
 class ModuleChecker {
   public:
@@ -50,7 +60,11 @@ class ModuleChecker {
     CheckResult check(rack::plugin::Model& model) const;
 
   private:
-    void sweep(rack::plugin::Model& model, float bound, CheckResult& result) const;
+    /** Fresh modules: from the first sample at every rate, and with bad values in their first blocks. */
+    void fresh(rack::plugin::Model& model, const SweepOptions& options, CheckResult& result) const;
+    void sweep(rack::plugin::Model& model, const SweepOptions& options, CheckResult& result) const;
+    /** Two modules of a model that writes files, in one patch on a fresh card, leave what one does. */
+    void twoWriters(rack::plugin::Model& model, CheckResult& result) const;
 
     CheckOptions options_;
     std::unique_ptr<ProcessWatchdog> watchdog_;

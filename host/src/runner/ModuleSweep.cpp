@@ -30,10 +30,25 @@ constexpr int64_t kStepHold = 48;  // samples each +-10 V step holds its level
 constexpr int64_t kBadFrames = 16;
 constexpr int64_t kRecoverySettle = 64;
 constexpr int64_t kRecoveryFrames = 192;
+// A fresh module hears a bad value in each of its first blocks, while the effects, voices or tables
+// those blocks ask for may still be on their way from a background task.
+constexpr int64_t kBlockFrames = 64;
+constexpr int kFirstBlocks = 4;
+// The knob sweep sets every knob anew this often.
+constexpr int64_t kKnobStepFrames = 16;
 // Selectors with many values (a wavetable index, a note) are stepped through this many of them.
 constexpr int kMaxSteppedValues = 17;
 constexpr int kChannelCounts[] = {1, 2, 4, 16};
-constexpr float kBadValues[] = {1e30f, -1e30f, NAN, INFINITY, -INFINITY};
+// A few samples of each, and then 10 ms at 48 kHz of a huge and a non-finite value, time enough for
+// followers and slow controls to take them in. Huge values come first: a module that latches a
+// non-finite value fails every case after it.
+constexpr int kLongBadBlocks = 8;
+struct BadInput {
+    float value;
+    int blocks;  // 1: kBadFrames samples; more: whole blocks
+};
+constexpr BadInput kBadInputs[] = {{1e30f, 1},    {-1e30f, 1},    {1e30f, kLongBadBlocks}, {NAN, 1},
+                                   {INFINITY, 1}, {-INFINITY, 1}, {NAN, kLongBadBlocks}};
 
 std::string number(float v) {
     char text[32];
@@ -77,7 +92,8 @@ ModuleSweep::ModuleSweep(RackHarness& harness, rack::engine::Module& module, Swe
       menu_(menu),
       signalState_(uint32_t(options_.seed * 2246822519u) | 1u),
       gridState_(uint32_t(options_.seed * 3266489917u) | 1u),
-      stepLevels_(size_t(module.getNumInputs()) * rack::engine::PORT_MAX_CHANNELS, 0.f) {
+      stepLevels_(size_t(module.getNumInputs()) * rack::engine::PORT_MAX_CHANNELS, 0.f),
+      sinePhases_(stepLevels_.size(), 0.0) {
     for (int o = 0; o < module_.getNumOutputs(); ++o) harness_.holdOutput(module_, o);
     patchInputs(1);
 }
@@ -91,7 +107,8 @@ uint32_t ModuleSweep::next(uint32_t& state) {
 
 void ModuleSweep::patchInputs(int channels) {
     channels_ = std::min(channels, rack::engine::PORT_MAX_CHANNELS);
-    for (int i = 0; i < module_.getNumInputs(); ++i) harness_.feedInput(module_, i, channels);
+    inputsFed_ = module_.getNumInputs();
+    for (int i = 0; i < inputsFed_; ++i) harness_.feedInput(module_, i, channels);
 }
 
 void ModuleSweep::setParam(int id, float value) {
@@ -114,15 +131,31 @@ void ModuleSweep::gridPoint(int point) {
     }
 }
 
-std::string ModuleSweep::pointText(int point) const {
-    std::string text = "grid point " + std::to_string(point) + " of seed " + std::to_string(options_.seed);
-    if (!options_.verbose) return text;
-    text += " (";
+void ModuleSweep::moveKnobs(int64_t frame, int64_t frames) {
+    // Each knob runs from one end of its range to the other and back once, twice or three times over
+    // the run, from its own starting point, so knobs meet in changing combinations.
+    for (int id = 0; id < module_.getNumParams(); ++id) {
+        auto* q = module_.getParamQuantity(id);
+        if (!q || stepped(q)) continue;
+        double x = double(frame) / double(frames) * double(1 + id % 3) + 0.6180339887 * double(id);
+        x -= std::floor(x);
+        const float u = float(1.0 - std::fabs(2.0 * x - 1.0));
+        setParam(id, q->minValue + u * (q->maxValue - q->minValue));
+    }
+}
+
+std::string ModuleSweep::paramsText() const {
+    if (!options_.verbose) return "";
+    std::string text = " (";
     for (int id = 0; id < module_.getNumParams(); ++id) {
         if (id > 0) text += " ";
         text += "p" + std::to_string(id) + "=" + number(module_.params[size_t(id)].getValue());
     }
     return text + ")";
+}
+
+std::string ModuleSweep::pointText(int point) const {
+    return "grid point " + std::to_string(point) + " of seed " + std::to_string(options_.seed) + paramsText();
 }
 
 float ModuleSweep::feedVoltage(const Run& r, int64_t frame, int input, int channel) {
@@ -136,8 +169,17 @@ float ModuleSweep::feedVoltage(const Run& r, int64_t frame, int input, int chann
             // One slow rise from -10 V to +10 V over the run, each input a little behind the last.
             return -10.f + 20.f * float((frame + input * 16) % r.frames) / float(r.frames);
         case Feed::Bad:
-            if (frame < r.badFrames) return r.badValue;
+            if (frame % kBlockFrames < r.badFrames && frame / kBlockFrames < r.badBlocks) return r.badValue;
             break;
+        case Feed::Sines: {
+            // +-10 V at 40 Hz to 2 kHz, a frequency for each input channel.
+            const size_t k = size_t(input * rack::engine::PORT_MAX_CHANNELS + channel);
+            double& phase = sinePhases_[k];
+            const float v = 10.f * float(std::sin(2.0 * M_PI * phase));
+            phase += 40.0 * double(1 + (k * 7) % 50) / double(harness_.sampleRate());
+            phase -= std::floor(phase);
+            return v;
+        }
         case Feed::Noise:
             break;
     }
@@ -148,12 +190,19 @@ float ModuleSweep::feedVoltage(const Run& r, int64_t frame, int input, int chann
 ModuleSweep::Outcome ModuleSweep::run(const std::string& what, const Run& r) {
     ++cases_;
     Outcome o;
-    const int numInputs = module_.getNumInputs();
-    const int numOutputs = module_.getNumOutputs();
+    const int numInputs = inputsFed_;
     const bool counting = options_.countAllocations && r.countFrom >= 0;
     if (counting) AllocationCounter::reset();
+    std::fill(sinePhases_.begin(), sinePhases_.end(), 0.0);
+    OutputJudge judge(options_.bound, r.judge);
+    if (options_.unbounded.inForce(module_)) judge.allowRestarts();
     watchdog_.arm(options_.model, what);
     for (int64_t f = 0; f < r.frames; ++f) {
+        if (r.moveKnobs && f % kKnobStepFrames == 0) {
+            moveKnobs(f, r.frames);
+            // Once in a mode without a bound, the level stays the mode's for the rest of the run.
+            if (options_.unbounded.inForce(module_)) judge.allowRestarts();
+        }
         for (int i = 0; i < numInputs; ++i)
             for (int c = 0; c < channels_; ++c)
                 module_.inputs[size_t(i)].voltages[c] = feedVoltage(r, f, i, c);
@@ -162,32 +211,29 @@ ModuleSweep::Outcome ModuleSweep::run(const std::string& what, const Run& r) {
         harness_.step();
         if (count) AllocationCounter::end();
         watchdog_.tick();
-        if (o.violated || f < r.judgeFrom) continue;
-        for (int out = 0; out < numOutputs && !o.violated; ++out) {
-            const auto& port = module_.outputs[size_t(out)];
-            const int n = std::clamp(int(port.channels), 1, rack::engine::PORT_MAX_CHANNELS);
-            for (int c = 0; c < n; ++c) {
-                const float v = port.voltages[c];
-                if (!std::isfinite(v) || (r.judge == Judge::Bound && std::fabs(v) > options_.bound)) {
-                    o = {true, out, c, v, f, 0};
-                    break;
-                }
-            }
-        }
+        if (f < r.judgeFrom || judge.violation().found) continue;
+        judge.look(module_, f);
+        if (r.moveKnobs && judge.violation().found) o.params = paramsText();
     }
     watchdog_.disarm();
+    o.violation = judge.violation();
     if (counting) o.allocations = AllocationCounter::count();
     return o;
 }
 
 std::string ModuleSweep::describe(const Outcome& o, const std::string& what) const {
-    std::string text = "output " + std::to_string(o.output);
+    const Violation& v = o.violation;
+    std::string text = "output " + std::to_string(v.output);
     const auto* info =
-        size_t(o.output) < module_.outputInfos.size() ? module_.outputInfos[size_t(o.output)] : nullptr;
+        size_t(v.output) < module_.outputInfos.size() ? module_.outputInfos[size_t(v.output)] : nullptr;
     if (info && !info->name.empty()) text += " \"" + info->name + "\"";
-    if (o.channel > 0) text += " channel " + std::to_string(o.channel);
-    text += std::isfinite(o.value) ? " reached " + number(o.value) + " V" : " went non-finite";
-    return text + " at sample " + std::to_string(o.frame) + " " + what;
+    if (v.channel > 0) text += " channel " + std::to_string(v.channel);
+    if (v.stayedNonFinite)
+        text += " went non-finite and did not restart within " + std::to_string(OutputJudge::kRestartFrames) +
+                " samples";
+    else
+        text += std::isfinite(v.value) ? " reached " + number(v.value) + " V" : " went non-finite";
+    return text + " at sample " + std::to_string(v.frame) + " " + what + o.params;
 }
 
 bool ModuleSweep::settledCase(const std::string& what, std::vector<std::string>& failures) {
@@ -200,7 +246,7 @@ bool ModuleSweep::settledCase(const std::string& what, std::vector<std::string>&
                            " times in the " + std::to_string(r.frames) + " samples " + what);
         return false;
     }
-    if (o.violated) {
+    if (o.violation.found) {
         failures.push_back(describe(o, what));
         return false;
     }
@@ -299,7 +345,7 @@ void ModuleSweep::sweepGrid(std::vector<std::string>& failures) {
                                      " channel(s) of every input, " + at;
             Outcome o = run(what, r);
             allocations += o.allocations;
-            if (o.violated) {
+            if (o.violation.found) {
                 if (boundFailures++ < kNamedGridFailures) failures.push_back(describe(o, what));
                 break;
             }
@@ -320,22 +366,78 @@ void ModuleSweep::sweepGrid(std::vector<std::string>& failures) {
 void ModuleSweep::sweepNonFinite(std::vector<std::string>& failures) {
     if (module_.getNumInputs() == 0) return;
     int point = kGridPoints;
-    for (float bad : kBadValues) {
+    auto badCase = [&](float bad, int blocks) {
         gridPoint(point);
         const std::string at = pointText(point++);
         Run r;
         r.feed = Feed::Bad;
         r.badValue = bad;
-        r.badFrames = kBadFrames;
-        r.judgeFrom = kBadFrames + kRecoverySettle;
+        // One short burst, or whole blocks in a row.
+        r.badFrames = blocks == 1 ? kBadFrames : kBlockFrames;
+        r.badBlocks = blocks;
+        const int64_t badLength = (blocks - 1) * kBlockFrames + r.badFrames;
+        r.judgeFrom = badLength + kRecoverySettle;
         r.frames = r.judgeFrom + kRecoveryFrames;
         r.judge = Judge::Finite;
-        const std::string what = "of noise after " + std::to_string(kBadFrames) + " samples of " +
+        const std::string what = "of noise after " + std::to_string(badLength) + " samples of " +
                                  badName(bad) + " on every input (" + std::to_string(kRecoverySettle) +
                                  " samples allowed to recover; parameters at " + at + ")";
         Outcome o = run(what, r);
-        if (o.violated) failures.push_back(describe(o, what));
+        if (o.violation.found) failures.push_back(describe(o, what));
+    };
+    for (const auto& bad : kBadInputs) badCase(bad.value, bad.blocks);
+}
+
+}  // namespace zazivi::runner
+
+namespace zazivi::runner {
+
+void ModuleSweep::sweepKnobs(std::vector<std::string>& failures, int64_t frames) {
+    defaultParams();
+    patchInputs(2);
+    Run r;
+    r.feed = Feed::Sines;
+    r.frames = frames;
+    r.moveKnobs = true;
+    const std::string what =
+        "with every knob sweeping its range against audio-rate CV on 2 channels of every input";
+    Outcome o = run(what, r);
+    if (o.violation.found) failures.push_back(describe(o, what));
+    defaultParams();
+    patchInputs(1);
+}
+
+void ModuleSweep::firstNoise(std::vector<std::string>& failures, int64_t frames, const std::string& when,
+                             int inputs) {
+    if (inputs >= 0 && inputs < inputsFed_) {
+        for (int i = inputs; i < inputsFed_; ++i) harness_.unfeedInput(module_, i);
+        inputsFed_ = inputs;
     }
+    Run r;
+    r.frames = frames;
+    const std::string fed = inputsFed_ < module_.getNumInputs()
+                                ? "the first " + std::to_string(inputsFed_) + " inputs"
+                                : "every input";
+    const std::string what = "of noise on " + fed + " " + when + ", from the first sample";
+    Outcome o = run(what, r);
+    if (o.violation.found) failures.push_back(describe(o, what));
+}
+
+void ModuleSweep::firstBlocksBad(std::vector<std::string>& failures, float bad, const std::string& when) {
+    patchInputs(2);
+    Run r;
+    r.feed = Feed::Bad;
+    r.badValue = bad;
+    r.badFrames = kBadFrames;
+    r.badBlocks = kFirstBlocks;
+    r.judgeFrom = (kFirstBlocks - 1) * kBlockFrames + kBadFrames + kRecoverySettle;
+    r.frames = r.judgeFrom + kRecoveryFrames;
+    r.judge = Judge::Finite;
+    const std::string what = "of noise after " + badName(bad) + " in the first " +
+                             std::to_string(kBadFrames) + " samples of each of the first " +
+                             std::to_string(kFirstBlocks) + " blocks on 2 channels of every input, " + when;
+    Outcome o = run(what, r);
+    if (o.violation.found) failures.push_back(describe(o, what));
 }
 
 }  // namespace zazivi::runner

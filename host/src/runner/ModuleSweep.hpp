@@ -1,14 +1,20 @@
 #pragma once
-// One sweep over a module that has passed its default runs, in three parts:
+// One sweep over a module that has passed its default runs, in four parts:
 //  - modes: every value of every stepped parameter and switch, every context-menu choice (when the
 //    module has a panel) and 1, 2, 4 and 16 channels on every input; after each change has settled,
 //    process must not allocate, and outputs stay finite and bounded;
 //  - grid: parameters at the ends of their ranges and at seeded random positions inside them,
 //    against +-10 V steps, audio-rate noise and slow ramps on every input: outputs finite and
 //    bounded;
-//  - huge and non-finite inputs (+-1e30 V, NaN, +-inf) followed by noise: outputs are not judged
-//    while the input is bad, and must be finite again a short settle after it is sane.
+//  - every knob swept slowly over its whole range, each at its own pace and phase, against
+//    audio-rate CV: outputs finite and bounded;
+//  - huge and non-finite inputs (+-1e30 V, NaN, +-inf for a few samples, then 1e30 V and NaN for
+//    10 ms) followed by noise: outputs are not judged while the input is bad, and must be finite
+//    again a short settle after it is sane.
+// A fresh module can also be run from its first sample: with noise (at a rate of the caller's
+// choosing), or with a non-finite value in each of its first blocks.
 // Every step ticks the watchdog, so a module that hangs fails with the case named.
+#include "OutputJudge.hpp"
 #include "ProcessWatchdog.hpp"
 
 #include <rack/engine/Module.hpp>
@@ -35,7 +41,8 @@ struct SweepOptions {
     float bound = 12.f;
     bool countAllocations = false;
     uint64_t seed = 1;
-    bool verbose = false;  // failures list every parameter's value
+    bool verbose = false;      // failures list every parameter's value
+    UnboundedModes unbounded;  // where outputs are judged finite or restarting, not bounded
 };
 
 class ModuleSweep {
@@ -47,18 +54,24 @@ class ModuleSweep {
     void sweepModes(std::vector<std::string>& failures);
     void sweepGrid(std::vector<std::string>& failures);
     void sweepNonFinite(std::vector<std::string>& failures);
+    /** `frames` samples of every knob (every parameter that is not stepped) sweeping its range. */
+    void sweepKnobs(std::vector<std::string>& failures, int64_t frames);
+    /** On a fresh module: noise on every input (or on the first `inputs`, the others unpatched) from
+     * the first sample on, judged from it; `when` names the case ("at 8000 Hz"). */
+    void firstNoise(std::vector<std::string>& failures, int64_t frames, const std::string& when,
+                    int inputs = -1);
+    /** On a fresh module: `bad` in the first samples of each of its first blocks, on two channels of
+     * every input, while what those blocks ask for is still being made; then noise, judged finite
+     * after a short settle. `when` names the module's state ("in its default state"). */
+    void firstBlocksBad(std::vector<std::string>& failures, float bad, const std::string& when);
     /** Cases run so far: one per mode, grid point and feed, bad value. */
     int cases() const { return cases_; }
 
-    enum class Feed { Noise, Steps, Ramps, Bad };
-    enum class Judge { Bound, Finite };
+    enum class Feed { Noise, Steps, Ramps, Bad, Sines };
     struct Outcome {
-        bool violated = false;
-        int output = 0;
-        int channel = 0;
-        float value = 0.f;
-        int64_t frame = 0;
+        Violation violation;
         uint64_t allocations = 0;
+        std::string params;  // the knob sweep's positions at the violation, when verbose
     };
 
   private:
@@ -67,9 +80,11 @@ class ModuleSweep {
         int64_t frames = 0;
         int64_t judgeFrom = 0;   // frames before this are not judged
         int64_t countFrom = -1;  // allocations counted from this frame on (-1: none)
-        int64_t badFrames = 0;   // Feed::Bad: frames of the bad value before noise
+        int64_t badFrames = 0;   // Feed::Bad: frames of the bad value before noise...
+        int badBlocks = 1;       // ...at the start of each of this many blocks of 64 samples
         float badValue = 0.f;
         Judge judge = Judge::Bound;
+        bool moveKnobs = false;  // every knob sweeps its range over the run
     };
 
     Outcome run(const std::string& what, const Run& r);
@@ -78,8 +93,11 @@ class ModuleSweep {
     void setParam(int id, float value);
     void defaultParams();
     void gridPoint(int point);
+    void moveKnobs(int64_t frame, int64_t frames);
     /** "grid point 3 of seed 1", with every parameter's value when verbose. */
     std::string pointText(int point) const;
+    /** " (p0=1 p1=0.5 ...)" when verbose, else "". */
+    std::string paramsText() const;
     std::string describe(const Outcome& o, const std::string& what) const;
     void sweepStepped(std::vector<std::string>& failures);
     void sweepChannels(std::vector<std::string>& failures);
@@ -97,10 +115,12 @@ class ModuleSweep {
     ProcessWatchdog& watchdog_;
     ModeMenu* menu_;
     int channels_ = 1;
+    int inputsFed_ = 0;  // inputs 0 .. inputsFed_ - 1 are patched and fed
     int cases_ = 0;
     uint32_t signalState_;
     uint32_t gridState_;
-    std::vector<float> stepLevels_;  // the held level of each input's steps
+    std::vector<float> stepLevels_;   // the held level of each input's steps
+    std::vector<double> sinePhases_;  // Feed::Sines: each input channel's phase, in cycles
 };
 
 }  // namespace zazivi::runner

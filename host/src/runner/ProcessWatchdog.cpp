@@ -1,7 +1,9 @@
 #include "ProcessWatchdog.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -31,7 +33,31 @@ ProcessWatchdog::ProcessWatchdog(double limitSeconds) : limitSeconds_(limitSecon
             set(&ProcessWatchdog::reportSanitizerDeath);
         dlclose(ubsan);
     }
+#else
+    // Without a sanitizer a fault inside the module kills the program with a signal: name the case.
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(signal, &ProcessWatchdog::reportSignal);
 #endif
+}
+
+void ProcessWatchdog::reportSignal(int signal) {
+    // Only writes of what is already there: the program is in an unknown state.
+    ProcessWatchdog* dog = newest.load();
+    if (dog && dog->mutex_.try_lock()) {
+        if (dog->armed_) {
+            auto put = [](const char* text) { (void)!write(STDOUT_FILENO, text, std::strlen(text)); };
+            put("FAIL  ");
+            put(dog->model_.c_str());
+            put("\n        the program was stopped by a signal (");
+            put(strsignal(signal));
+            put(") ");
+            put(dog->what_.c_str());
+            put("\n");
+        }
+        dog->mutex_.unlock();
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 void ProcessWatchdog::reportSanitizerDeath() {

@@ -2,8 +2,9 @@
 // Guards the module checks against a process call that never returns: while armed, a thread of its
 // own watches a counter the checking thread moves after every engine step. When the counter stands
 // still for longer than the limit, it prints the model and the case the check was in and ends the
-// program with status 1, so a hanging module fails its check instead of hanging the whole run. In
-// sanitizer builds it also names the case a sanitizer's fatal report came from.
+// program with status 1, so a hanging module fails its check instead of hanging the whole run. It
+// also names the case a sanitizer's fatal report came from, or in other builds the case a fatal
+// signal (a crash inside the module) stopped.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -29,6 +30,7 @@ class ProcessWatchdog {
 
   private:
     static void reportSanitizerDeath();
+    static void reportSignal(int signal);
     void watch();
     [[noreturn]] void fire();
 

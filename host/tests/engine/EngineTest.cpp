@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <rack.hpp>
+#include <zazivi/FlushDenormals.hpp>
+
+#include <cmath>
 
 namespace {
 
@@ -111,6 +114,40 @@ TEST(Engine, BypassRoutesInputToOutput) {
     engine.stepFrame();
     EXPECT_EQ(a.outputs[0].getChannels(), 2);
     EXPECT_FLOAT_EQ(a.outputs[0].getVoltage(1), -1.5f);
+    engine.clear();
+}
+
+// Multiplies its two parameters: 1e-30 x 1e-10 rounds to a subnormal number, and a subnormal one
+// times 1 is one too, unless the thread flushes them.
+struct Product : rack::engine::Module {
+    float product = -1.f;
+    Product() { config(2, 0, 0); }
+    void process(const ProcessArgs&) override { product = params[0].getValue() * params[1].getValue(); }
+};
+
+TEST(Engine, ModulesComputeWithSubnormalNumbersFlushedAndTheCallersModeComesBack) {
+    rack::engine::Engine engine;
+    Product m;
+    engine.addModule(&m);
+    m.params[0].setValue(1e-30f);
+    m.params[1].setValue(1e-10f);
+    ASSERT_FALSE(zazivi::FlushDenormalsScope::inForce()) << "a test thread starts in the default mode";
+    engine.stepFrame();
+    EXPECT_EQ(m.product, 0.f) << "flush-to-zero";
+    EXPECT_FALSE(zazivi::FlushDenormalsScope::inForce()) << "the caller's mode is given back";
+    volatile float a = 1e-30f, b = 1e-10f;
+    EXPECT_EQ(std::fpclassify(a * b), FP_SUBNORMAL);
+
+    m.params[0].setValue(1e-40f);
+    m.params[1].setValue(1.f);
+    engine.stepFrame();
+    EXPECT_EQ(m.product, 0.f) << "a subnormal operand counts as 0";
+    {
+        zazivi::FlushDenormalsScope callersOwn;
+        engine.stepFrame();
+        EXPECT_TRUE(zazivi::FlushDenormalsScope::inForce()) << "a caller already in the mode keeps it";
+    }
+    EXPECT_FALSE(zazivi::FlushDenormalsScope::inForce());
     engine.clear();
 }
 

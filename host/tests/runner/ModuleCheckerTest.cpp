@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <rack.hpp>
+#include <zazivi/testing/HostRoot.hpp>
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -204,6 +207,78 @@ struct ShownLevelWidget : rack::app::ModuleWidget {
     float shown = 0.f;
 };
 
+// Faults only the wider cases find: each passes the default runs and the grid.
+
+// A feedback loop at a pole that sits inside the unit circle only while Nyquist is above its 7.5 kHz
+// centre: at lower rates it runs away.
+struct FixedCentre : Follower {
+    float held = 0.f;
+    void process(const ProcessArgs& args) override {
+        held = (args.sampleRate < 15000.f ? 1.5f : 0.5f) * held + 0.1f * inputs[0].getVoltage();
+        outputs[0].setVoltage(held);
+    }
+};
+
+// Unstable in a narrow band of its Resonance knob, between the grid's points.
+struct NarrowBand : Module {
+    NarrowBand() {
+        config(1, 1, 1, 0);
+        configParam(0, 0.f, 1.f, 0.f, "Resonance");
+    }
+    void process(const ProcessArgs&) override {
+        const float r = params[0].getValue();
+        outputs[0].setVoltage(r > 0.3f && r < 0.302f ? NAN : 0.5f * inputs[0].getVoltage());
+    }
+};
+
+// With its voices on (a saved choice), a voice per channel is made over its first blocks; a non-finite
+// sample on a channel whose voice is not made yet breaks it for good (the fault).
+struct BuildsVoices : Follower {
+    bool voicesOn = false;
+    bool broken = false;
+    int64_t frames = 0;
+    void process(const ProcessArgs&) override {
+        const bool building = voicesOn && frames++ < 256;
+        if (building && inputs[0].getChannels() > 1 && !std::isfinite(inputs[0].getVoltage(1))) broken = true;
+        outputs[0].setVoltage(broken ? NAN : 0.f);
+    }
+    json_t* dataToJson() override {
+        json_t* j = json_object();
+        json_object_set_new(j, "voices", json_boolean(voicesOn));
+        return j;
+    }
+    void dataFromJson(json_t* j) override { voicesOn = json_is_true(json_object_get(j, "voices")); }
+};
+
+// A loop that grows by half every sample unless its clipper is on; once it overflows it starts again
+// from silence (and overflows again some 200 samples later), or (the fault) stays non-finite.
+template <bool kRestarts>
+struct Unclipped : Module {
+    float held = 0.f;
+    Unclipped() {
+        config(1, 1, 1, 0);
+        configSwitch(0, 0.f, 1.f, 1.f, "Clipper", {"None", "Hard"});
+    }
+    void process(const ProcessArgs&) override {
+        held = 1.5f * held + inputs[0].getVoltage();
+        if (params[0].getValue() > 0.5f) held = std::clamp(held, -10.f, 10.f);
+        outputs[0].setVoltage(held);
+        if (kRestarts && !std::isfinite(held)) held = 0.f;
+    }
+};
+
+// Writes its marker into one folder of the card when it is made; a module that finds the marker there
+// already records nothing (the fault).
+template <bool kFaulty>
+struct MarkerWriter : Follower {
+    MarkerWriter() {
+        std::error_code ec;
+        std::filesystem::create_directories("sdc:/ZaziviTest", ec);
+        const bool there = std::filesystem::exists("sdc:/ZaziviTest/marker");
+        std::ofstream("sdc:/ZaziviTest/marker") << (kFaulty && there ? "00000000" : "1234abcd");
+    }
+};
+
 template <typename M, typename W>
 struct PanelModel : testing::TestModel<M> {
     using testing::TestModel<M>::TestModel;
@@ -255,7 +330,7 @@ TEST_F(ModuleCheckerTest, EachFaultIsNamed) {
     EXPECT_TRUE(mentions(r, "differs at .data.count")) << r.failures.at(0);
 
     r = check(throwing);
-    EXPECT_TRUE(mentions(r, "creating and destroying at 44100 Hz threw: no memory for the delay line"))
+    EXPECT_TRUE(mentions(r, "creating and destroying at 8000 Hz threw: no memory for the delay line"))
         << r.failures.at(0);
 }
 
@@ -307,6 +382,64 @@ TEST_F(ModuleCheckerTest, TheSweepNamesTheModeTheGridPointAndTheBadInput) {
     EXPECT_FALSE(mentions(check(latches), "1e+30"));
 }
 
+TEST_F(ModuleCheckerTest, TheWiderCasesNameWhatTheyFind) {
+    plugin.slug = "ZaziviTest";  // for the start state of BuildsVoices
+    testing::TestModel<FixedCentre> lowRates(plugin, "FixedCentre");
+    testing::TestModel<NarrowBand> narrow(plugin, "NarrowBand");
+    testing::TestModel<BuildsVoices> voices(plugin, "BuildsVoices");
+    testing::TestModel<MarkerWriter<true>> writer(plugin, "MarkerWriter");
+    struct Case {
+        rack::plugin::Model* model;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {&lowRates, "went non-finite at sample"},
+        {&lowRates, "of noise on every input at 8000 Hz, from the first sample"},
+        {&lowRates, "at 11025 Hz"},
+        {&lowRates, "after changing the rate to 8000 Hz"},
+        {&narrow, "with every knob sweeping its range against audio-rate CV on 2 channels of every input"},
+        {&voices,
+         "of noise after NaN in the first 16 samples of each of the first 4 blocks on 2 channels of every "
+         "input, with its voices on"},
+        {&writer,
+         "two modules in one patch on a fresh card leave \"sdc:/ZaziviTest/marker\" other than one module "
+         "writes it"},
+    };
+    zazivi::testing::TemporaryHostRoot root;
+    for (const auto& c : cases) {
+        CheckResult r = check(*c.model);
+        EXPECT_TRUE(mentions(r, c.failure)) << c.model->slug << ": " << c.failure << "\n"
+                                            << (r.failures.empty() ? "passed" : r.failures[0]);
+    }
+    EXPECT_FALSE(mentions(check(lowRates), "every input at 22050 Hz")) << "stable from 15 kHz on";
+    EXPECT_FALSE(mentions(check(voices), "default state")) << "no voices to make";
+    EXPECT_FALSE(mentions(check(narrow), "grid point")) << "the grid misses the band";
+}
+
+TEST_F(ModuleCheckerTest, TwoModulesThatWriteTheSameFilesPassOnACardOfTheirOwn) {
+    testing::TestModel<MarkerWriter<false>> writer(plugin, "MarkerWriter");
+    zazivi::testing::TemporaryHostRoot root;
+    const auto folder = std::filesystem::current_path();
+    CheckResult r = check(writer);
+    EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
+    EXPECT_EQ(std::filesystem::current_path(), folder);
+    EXPECT_FALSE(std::filesystem::exists(folder / ".zazivi-check-card"));
+}
+
+TEST_F(ModuleCheckerTest, AModeWaivedAsUnboundedIsJudgedFiniteOrRestarting) {
+    plugin.slug = "ZaziviTest";
+    testing::TestModel<Unclipped<true>> restarts(plugin, "Unclipped");
+    testing::TestModel<Unclipped<false>> latches(plugin, "UnclippedLatching");
+    rack::plugin::Plugin other;
+    other.slug = "Test";
+    testing::TestModel<Unclipped<true>> unwaived(other, "Unclipped");
+
+    CheckResult r = check(restarts);
+    EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
+    EXPECT_TRUE(mentions(check(latches), "went non-finite and did not restart within 128 samples at sample"));
+    EXPECT_TRUE(mentions(check(unwaived), "after \"Clipper\" (parameter 0) was set to 0 (None)"));
+}
+
 TEST_F(ModuleCheckerTest, TheMenuSweepLeavesOutDialogs) {
     PanelModel<MenuVoices, MenuVoicesWidget> menu(plugin, "MenuVoices");
     CheckResult r = check(menu);
@@ -323,9 +456,8 @@ TEST_F(ModuleCheckerTest, AProcessCallThatDoesNotReturnEndsTheCheckNamingTheCase
     options.watchdogSeconds = 0.3;
     EXPECT_EXIT(
         ModuleChecker(options).check(model), ::testing::ExitedWithCode(1),
-        "Test/HangsOnHugeInput: process did not return within 0.3 s of noise after 16 samples "
-        "of \\+1e\\+30 V on every input \\(64 samples allowed to recover; parameters at grid point 16 of "
-        "seed 1\\)");
+        "Test/HangsOnHugeInput: process did not return within 0.3 s of noise after \\+inf V in the first 16 "
+        "samples of each of the first 4 blocks on 2 channels of every input, in its default state");
 }
 
 TEST_F(ModuleCheckerTest, TheThreadedCheckRunsProcessBesideThePanel) {
