@@ -172,6 +172,13 @@ TEST(BBDEnsembleEffect, RampsGlideFromMonoAndFullyWetAfterInit) {
     const auto w = wet.run(x, x).first;
     const auto n = negative.run(x, x).first;
     for (size_t i = 8 * 150; i < x.size(); ++i) ASSERT_NEAR(n[i], 2.f * x[i] - w[i], 1e-5f);
+
+    // Beyond -1 and 1 the mix acts at its ends.
+    EnsembleRig under, over;
+    under.set(P::Mix, -4.f);
+    over.set(P::Mix, 5.f);
+    EXPECT_EQ(under.run(x, x).first, n);
+    EXPECT_EQ(over.run(x, x).first, w);
 }
 
 TEST(BBDEnsembleEffect, DeactivatedReconstructionFilterIsSkipped) {

@@ -2,7 +2,9 @@
 // ring-modulation, width and mix stages.
 #include "dsp/effects/BramblorEffect.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +200,34 @@ TEST(BramblorEffect, WidthAndMix) {
         EXPECT_NEAR(sr[i], wl[i], 1e-6f) << i;
         EXPECT_NEAR(dl[i], x[i], 1e-12f) << i;  // the mix ramp is still a hair above 0
         EXPECT_NEAR(dr[i], y[i], 1e-12f) << i;
+    }
+}
+
+TEST(BramblorEffect, SpeedRingModulationWidthAndMixPastTheirRangesActAtTheirEnds) {
+    // The four are limited to their ranges before they are used: modulation that takes one past an
+    // end plays exactly what the end plays, and the end plays something else than a value inside.
+    // The left input changes its pitch halfway, so that Speed has a period to move to, and the
+    // threshold lets every crossing count.
+    auto x = sine(8 * 200, 310.0, 0.4f);
+    const auto higher = sine(8 * 100, 470.0, 0.4f);
+    std::copy(higher.begin(), higher.end(), x.begin() + 8 * 100);
+    const auto y = sine(8 * 200, 500.0, 0.3f);
+    struct Case {
+        P slot;
+        float past, end, inside;
+    };
+    for (const Case& c : {Case{P::Speed, 3.f, 1.f, 0.25f}, Case{P::Speed, -2.f, 0.f, 0.25f},
+                          Case{P::RingModulation, 2.f, 1.f, 0.5f}, Case{P::RingModulation, -1.f, 0.f, 0.5f},
+                          Case{P::Width, 5.f, 1.f, 0.f}, Case{P::Width, -5.f, -1.f, 0.f},
+                          Case{P::Mix, 2.f, 1.f, 0.5f}, Case{P::Mix, -1.f, 0.f, 0.5f}}) {
+        BramblorRig past, end, inside;
+        for (auto [rig, v] : {std::pair{&past, c.past}, {&end, c.end}, {&inside, c.inside}}) {
+            rig->set(P::Threshold, -60.f);
+            rig->set(c.slot, v);
+        }
+        const auto atEnd = end.run(x, y);
+        EXPECT_EQ(past.run(x, y), atEnd) << c.slot << " " << c.past;
+        EXPECT_NE(inside.run(x, y), atEnd) << c.slot << " " << c.end;
     }
 }
 
