@@ -3,6 +3,7 @@
 // into a take, plays it back looped or once, synced to the bar clock or free, and keeps takes in
 // the patch and in WAV files that its background task reads and writes.
 #include "recorders/QuillowEngine.hpp"
+#include "common/Finite.hpp"
 #include "recorders/ScreenText.hpp"
 #include "shapes/DialogHandle.hpp"
 #include "shapes/Seqlocked.hpp"
@@ -55,7 +56,7 @@ struct QuillowGate {
     Level level = UNKNOWN;
     /** True on a low-to-high transition. */
     bool process(float volts) {
-        if (!std::isfinite(volts)) volts = 0.f;
+        volts = copperlad::finiteOr0(volts);
         if (volts >= 1.f) {
             bool edge = level == LOW;
             level = HIGH;

@@ -1,4 +1,5 @@
 #include "recorders/QuillowEngine.hpp"
+#include "common/Finite.hpp"
 
 #include "common/TableIndex.hpp"
 
@@ -8,14 +9,14 @@
 
 namespace recorders {
 
+using copperlad::clampFinite;
+using copperlad::clampVolts;
+using copperlad::finiteOr0;
+
 namespace {
 
-double clampVolts(double v) {
-    return std::isfinite(v) ? std::clamp(v, -10.0, 10.0) : 0.0;
-}
-
 double clampBpm(double bpm) {
-    return std::isfinite(bpm) ? std::clamp(bpm, 1.0, 1000.0) : 120.0;
+    return clampFinite(bpm, 1.0, 1000.0, 120.0);
 }
 
 int32_t lengthIndexOf(int32_t index) {
@@ -587,7 +588,7 @@ QuillowStep QuillowEngine::process(const QuillowControls& c, const shapes::Timeb
 
 QuillowEngine::Tick QuillowEngine::readTick(const QuillowControls& c, const shapes::Timebase::Step& step) {
     Tick t;
-    t.barPos = static_cast<double>(step.cycle) + (std::isfinite(step.phase) ? step.phase : 0.0);
+    t.barPos = static_cast<double>(step.cycle) + finiteOr0(step.phase);
     t.g = clampVolts(c.gesture);
     t.loopTurnedOff = havePrevLoop_ && prevLoop_ && !c.loop;
     prevLoop_ = c.loop;
@@ -881,7 +882,7 @@ QuillowEngine::Read QuillowEngine::rawFor(const QuillowControls& c, const Take& 
         p = span;
     const double width = smoothingWidth(take, c.smoothMs);
     double value = smoother_.at(take, p, width, c.loop);
-    return {std::isfinite(value) ? value : 0.0, width};
+    return {finiteOr0(value), width};
 }
 
 void QuillowEngine::renderTrace(const QuillowControls& c, float* raw, float* shown, int n, int from, int to) {

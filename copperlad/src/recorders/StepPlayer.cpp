@@ -1,4 +1,5 @@
 #include "recorders/StepPlayer.hpp"
+#include "common/Finite.hpp"
 
 #include "common/TableIndex.hpp"
 
@@ -6,6 +7,9 @@
 #include <cmath>
 
 namespace recorders {
+
+using copperlad::clampFinite;
+using copperlad::finiteOr;
 
 bool ClockTicker::process(shapes::Timebase& tb, double bpm, int stepsPerBar, double dt) {
     if (std::isfinite(dt) && dt > 0.0) tb.sampleRate = std::max(1.0 / dt, 1.0);
@@ -18,8 +22,8 @@ bool ClockTicker::process(shapes::Timebase& tb, double bpm, int stepsPerBar, dou
         tb.phaseOffset = 0.0;
         resetPending_ = false;
     }
-    tb.rate = (std::isfinite(bpm) ? std::clamp(bpm, 20.0, 300.0) : 120.0) / 240.0;
-    const double rate = std::isfinite(tb.rate) ? tb.rate : 0.5;
+    tb.rate = clampFinite(bpm, 20.0, 300.0, 120.0) / 240.0;
+    const double rate = finiteOr(tb.rate, 0.5);
     tb.phase += rate / tb.sampleRate;
     if (tb.phase >= 0.999999999) {
         ++tb.cycle;

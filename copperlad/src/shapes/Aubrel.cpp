@@ -1,4 +1,5 @@
 #include "shapes/Aubrel.hpp"
+#include "common/Finite.hpp"
 
 #include "shapes/Recipes.hpp"
 
@@ -14,7 +15,7 @@ constexpr int kShapes = shapes::kRecipeCount;
 constexpr int kPublishEvery = 2048;
 const char* const kTrimmedNames[6] = {"Variation", "Timing", "Lift", "Symmetry", "Tilt", "Drift"};
 
-using shapes::finiteOr0;
+using copperlad::finiteOr0;
 using shapes::nearestInt;
 
 int wrapShape(int s) {
@@ -178,7 +179,7 @@ void Aubrel::process(const ProcessArgs& args) {
     else
         slewState_ = value;
     float main = static_cast<float>(slewState_);
-    if (!std::isfinite(main)) main = 0.f;
+    main = finiteOr0(main);
     outputs[MAIN_OUTPUT].setVoltage(main);
     feedbackVolts_ = main;
 
@@ -290,7 +291,7 @@ double Aubrel::control(int i, double position, bool boundary) {
             value += u * a * span;
         }
     } else if (a < 0.0) {
-        double pos = std::isfinite(position) ? position : 0.0;
+        double pos = finiteOr0(position);
         const double fl = std::floor(std::clamp(pos, -9e15, 9e15));
         const auto k = static_cast<uint32_t>(static_cast<int64_t>(fl));
         double r = cycleDraw(i, k);

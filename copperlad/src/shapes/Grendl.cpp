@@ -1,4 +1,5 @@
 #include "shapes/Grendl.hpp"
+#include "common/Finite.hpp"
 #include "files/HostVolumes.hpp"
 
 #include "shapes/PresetFolder.hpp"
@@ -14,7 +15,7 @@ namespace {
 constexpr int kPublishEvery = 2048;
 constexpr char kLetters[3] = {'A', 'B', 'C'};
 
-using shapes::finiteOr0;
+using copperlad::finiteOr0;
 using shapes::floorInt;
 using shapes::nearestInt;
 
@@ -471,7 +472,7 @@ shapes::CombineControls Grendl::modulatedControls(double x) {
                 value += factor * amount * operatorVolts_[k];
             else if (amount < 0.0)
                 value += driftScale * -amount * (drift(k, salt, opPosition) - 0.5);
-            return std::isfinite(value) ? value : 0.0;
+            return finiteOr0(value);
         };
         const double phase = modulated(p + PHASE_PARAM, p + PHASE_CV_PARAM, in + PHASE_INPUT, 0.2, 1.0, 1);
         op.phase = phase - std::floor(phase);
@@ -506,7 +507,7 @@ bool Grendl::applyAlgorithmAndRatios(shapes::CombineControls& c, double x, bool 
             appliedRatio[k] = requestedRatio[k];
         } else if (boundary) {
             // At a cycle end a new ratio applies only where it keeps the operator's phase whole.
-            const double whole = std::floor(std::isfinite(x) ? x : 0.0);
+            const double whole = std::floor(finiteOr0(x));
             const double shift =
                 (shapes::ratioValue(appliedRatio[k]) - shapes::ratioValue(requestedRatio[k])) * whole;
             if (shift == std::floor(shift)) {
@@ -536,7 +537,7 @@ void Grendl::treatOutputs(const shapes::CombineControls& c, const shapes::Combin
 
 void Grendl::rampToward(const double treated[4], int32_t range) {
     for (int i = 0; i < 4; ++i) {
-        const double target = rangeValue(std::isfinite(treated[i]) ? treated[i] : 0.0, range);
+        const double target = rangeValue(finiteOr0(treated[i]), range);
         Ramp& r = ramps_[i];
         if (firstControl_) {
             r.value = r.target = target;

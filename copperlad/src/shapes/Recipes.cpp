@@ -1,4 +1,5 @@
 #include "shapes/Recipes.hpp"
+#include "common/Finite.hpp"
 
 #include "common/TableIndex.hpp"
 
@@ -7,6 +8,8 @@
 #include <numbers>
 
 namespace shapes {
+
+using copperlad::finiteOr0;
 
 namespace {
 
@@ -398,7 +401,7 @@ void buildRecipe(RecipeInstance& r, int index, double variation, double drift, i
 
 double RecipeInstance::eval(double x) const {
     double v = raw(x) * gain;
-    return std::isfinite(v) ? v : 0.0;
+    return finiteOr0(v);
 }
 
 namespace {
@@ -675,7 +678,7 @@ constexpr RawShape kRawShapes[kRecipeCount] = {
 }  // namespace
 
 double RecipeInstance::raw(double x) const {
-    if (!std::isfinite(x)) x = 0.0;
+    x = finiteOr0(x);
     if (recipe < 0 || recipe >= kRecipeCount) return 0.0;
     return kRawShapes[recipe](*this, x);
 }

@@ -1,10 +1,13 @@
 #include "shapes/Settings.hpp"
+#include "common/Finite.hpp"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace shapes {
+
+using copperlad::finiteOr0;
 
 double treat(double x, Treat t, double f) {
     // tanh(1.5) and its reciprocal: soft clip maps +-1 onto +-1 and is flat beyond.
@@ -50,12 +53,14 @@ float rangeVolts(double v, int32_t range) {
             break;
     }
     float out = static_cast<float>(volts);
-    return std::isfinite(out) ? out : 0.f;
+    return finiteOr0(out);
 }
 
 }  // namespace shapes
 
 namespace shapeui {
+
+using copperlad::finiteOr0;
 
 namespace {
 
@@ -121,7 +126,7 @@ float OutputSlew::process(float target, float slewMs, float sampleRate) {
         coefficientRate_ = sampleRate;
     }
     output_ += coefficient_ * (target - output_);
-    if (!std::isfinite(output_)) output_ = 0.f;
+    output_ = finiteOr0(output_);
     return output_;
 }
 
