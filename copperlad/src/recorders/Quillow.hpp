@@ -2,8 +2,8 @@
 // Quillow: a gesture loop recorder. It records a control voltage (the Gesture knob or the CV input)
 // into a take, plays it back looped or once, synced to the bar clock or free, and keeps takes in
 // the patch and in WAV files that its background task reads and writes.
-#include "recorders/QuillowEngine.hpp"
 #include "common/Finite.hpp"
+#include "recorders/QuillowEngine.hpp"
 #include "recorders/ScreenText.hpp"
 #include "shapes/DialogHandle.hpp"
 #include "shapes/Seqlocked.hpp"

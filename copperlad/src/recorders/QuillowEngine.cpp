@@ -1,6 +1,6 @@
 #include "recorders/QuillowEngine.hpp"
-#include "common/Finite.hpp"
 
+#include "common/Finite.hpp"
 #include "common/TableIndex.hpp"
 
 #include <algorithm>

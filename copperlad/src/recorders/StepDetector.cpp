@@ -1,4 +1,5 @@
 #include "recorders/StepDetector.hpp"
+
 #include "common/Finite.hpp"
 
 #include <algorithm>

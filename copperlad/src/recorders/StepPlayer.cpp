@@ -1,6 +1,7 @@
 #include "recorders/StepPlayer.hpp"
-#include "common/Finite.hpp"
 
+#include "common/Finite.hpp"
+#include "common/Random.hpp"
 #include "common/TableIndex.hpp"
 
 #include <algorithm>
@@ -67,12 +68,7 @@ int StepPlayer::next(int count, const PlayerInput& in) {
             return step + pingDir;
         }
         case DIR_RANDOM: {
-            // mulberry32
-            rngState += 0x6D2B79F5u;
-            uint32_t z = rngState;
-            z = (z ^ (z >> 15)) * (z | 1u);
-            z ^= z + (z ^ (z >> 7)) * (z | 61u);
-            const uint32_t r = z ^ (z >> 14);
+            const uint32_t r = copperlad::mulberry32(rngState);
             int e = static_cast<int>(std::floor((count - 1) * (r * 0x1p-32)));
             e = std::min(e, count - 2);
             return e >= step ? e + 1 : e;

@@ -1,4 +1,5 @@
 #include "recorders/StepSequence.hpp"
+
 #include "common/Finite.hpp"
 
 #include <algorithm>

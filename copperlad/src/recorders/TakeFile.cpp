@@ -1,7 +1,7 @@
 #include "recorders/TakeFile.hpp"
-#include "common/Finite.hpp"
 
 #include "common/FileReplace.hpp"
+#include "common/Finite.hpp"
 #include "shapes/PresetFolder.hpp"
 
 #include <algorithm>

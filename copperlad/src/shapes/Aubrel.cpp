@@ -1,6 +1,6 @@
 #include "shapes/Aubrel.hpp"
-#include "common/Finite.hpp"
 
+#include "common/Finite.hpp"
 #include "shapes/Recipes.hpp"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #include "shapes/AubrelEngine.hpp"
+
 #include "common/Finite.hpp"
 
 #include <algorithm>

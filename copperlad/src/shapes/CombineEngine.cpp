@@ -1,6 +1,6 @@
 #include "shapes/CombineEngine.hpp"
-#include "common/Finite.hpp"
 
+#include "common/Finite.hpp"
 #include "common/TableIndex.hpp"
 #include "shapes/Recipes.hpp"
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the shape generators hand from the audio thread to their screens, and the press edges of
 // their buttons and gates.
-#include <array>
 #include "common/Finite.hpp"
+
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "shapes/Screen.hpp"
-#include "common/Finite.hpp"
 
+#include "common/Finite.hpp"
 #include "common/TableIndex.hpp"
 
 #include <cmath>

@@ -1,8 +1,9 @@
 #pragma once
 // The drawing kit every screen of the plug-in uses: a screen base, the one colour mapping all
 // screen colours pass through, a font, a grid, value traces, a table reader and a playhead.
-#include <rack.hpp>
 #include "common/Finite.hpp"
+
+#include <rack.hpp>
 
 #include <algorithm>
 #include <array>

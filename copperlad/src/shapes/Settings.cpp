@@ -1,4 +1,5 @@
 #include "shapes/Settings.hpp"
+
 #include "common/Finite.hpp"
 
 #include <cmath>

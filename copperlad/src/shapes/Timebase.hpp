@@ -1,7 +1,8 @@
 #pragma once
 // A cycle phase 0..1 advanced once per sample, from a tempo or from a clock it locks onto.
-#include <algorithm>
 #include "common/Finite.hpp"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
