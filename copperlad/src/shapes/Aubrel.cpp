@@ -174,11 +174,7 @@ void Aubrel::process(const ProcessArgs& args) {
         }
         value = rampCurrent_;
     }
-    if (slewCoefficient_ < 1.0)
-        slewState_ += (value - slewState_) * slewCoefficient_;
-    else
-        slewState_ = value;
-    float main = static_cast<float>(slewState_);
+    float main = static_cast<float>(slew_.follow(value));
     main = finiteOr0(main);
     outputs[MAIN_OUTPUT].setVoltage(main);
     feedbackVolts_ = main;
@@ -211,8 +207,7 @@ void Aubrel::evaluate(double position, bool boundary) {
 
     const float slewMs = settings.slewMs.load(std::memory_order_relaxed);
     if (slewMs != slewMsUsed_) {
-        const double l = static_cast<double>(sampleRate_) * slewMs;
-        slewCoefficient_ = l * 0.001 > 0.0 ? 1.0 - std::exp(-1000.0 / l) : 1.0;
+        slew_.coefficient = copperlad::slewCoefficient<double>(slewMs, sampleRate_);
         slewMsUsed_ = slewMs;
     }
 

@@ -308,7 +308,7 @@ double CombineEngine::inputValue(const CombineControls& c, int k) {
         if (e != inputSlewParam[k]) {
             if (e > 0.0) {
                 const double tau = std::pow(1000.0, e);
-                inputSlew[k].coefficient = 1.0 - std::exp(-1000.0 / (tau * sampleRate));
+                inputSlew[k].coefficient = copperlad::slewCoefficient(tau, sampleRate);
             } else {
                 inputSlew[k].coefficient = 1.0;
             }
@@ -320,7 +320,7 @@ double CombineEngine::inputValue(const CombineControls& c, int k) {
         s.value = target;
         inputStarted[k] = true;
     } else {
-        s.value += s.coefficient * (target - s.value);
+        s.step(target);
     }
     return s.value;
 }

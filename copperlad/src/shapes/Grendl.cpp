@@ -331,12 +331,7 @@ void Grendl::process(const ProcessArgs& args) {
             r.value = r.remaining == 0 ? r.target : r.value + r.step;
         }
         const double target = forceZero_ ? 0.0 : r.value;
-        Slew& s = slews_[i];
-        if (s.coefficient < 1.0)
-            s.state += s.coefficient * (target - s.state);
-        else
-            s.state = target;
-        volts[i] = finiteOr0(static_cast<float>(s.state));
+        volts[i] = finiteOr0(static_cast<float>(slews_[i].follow(target)));
     }
     outputs[MAIN_OUTPUT].setVoltage(volts[0]);
     const float top = range == shapes::RANGE_UNIPOLAR_10  ? 10.f
@@ -442,9 +437,8 @@ void Grendl::readAlgorithmAndSpeedButtons() {
 void Grendl::updateSlews() {
     const float slewMs = settings.slewMs.load(std::memory_order_relaxed);
     if (slewMs == lastSlewMs_) return;
-    const double l = static_cast<double>(sampleRate_) * slewMs;
-    const double coefficient = slewMs > 0.f && l > 0.0 ? 1.0 - std::exp(-1000.0 / l) : 1.0;
-    for (Slew& s : slews_) s.coefficient = coefficient;
+    const double coefficient = slewMs > 0.f ? copperlad::slewCoefficient<double>(slewMs, sampleRate_) : 1.0;
+    for (auto& s : slews_) s.coefficient = coefficient;
     lastSlewMs_ = slewMs;
 }
 

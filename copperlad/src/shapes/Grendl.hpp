@@ -2,6 +2,7 @@
 // Grendl: three operators combined by one of eleven algorithms into a shape that repeats once per
 // cycle, with tempo or clock, speed steps, reset, one-shot and preset files kept by a background
 // task.
+#include "common/OnePoleSlew.hpp"
 #include "shapes/CombineEngine.hpp"
 #include "shapes/CycleSpeed.hpp"
 #include "shapes/DialogHandle.hpp"
@@ -198,9 +199,6 @@ struct Grendl : rack::engine::Module {
         double value = 0.0, target = 0.0, step = 0.0;
         int32_t remaining = 0;
     };
-    struct Slew {
-        double coefficient = 1.0, state = 0.0;
-    };
 
     void applyLoadRequest();
     void raiseFileRequests();
@@ -226,7 +224,7 @@ struct Grendl : rack::engine::Module {
     bool firstControl_ = true;
     Ramp ramps_[4];
     int32_t glideSamples_ = 0;
-    Slew slews_[4];
+    copperlad::OnePoleSlew<double> slews_[4];
     float lastSlewMs_ = -1.f;
     shapes::EndPulse endPulse_;
     float operatorVolts_[3] = {};

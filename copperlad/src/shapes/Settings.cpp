@@ -121,14 +121,12 @@ int32_t validPulses(int32_t n) {
 
 float OutputSlew::process(float target, float slewMs, float sampleRate) {
     if (slewMs != coefficientMs_ || sampleRate != coefficientRate_) {
-        float span = sampleRate * slewMs;
-        coefficient_ = span * 0.001f > 0.f ? 1.f - std::exp(-1000.f / span) : 1.f;
+        slew_.coefficient = copperlad::slewCoefficient(slewMs, sampleRate);
         coefficientMs_ = slewMs;
         coefficientRate_ = sampleRate;
     }
-    output_ += coefficient_ * (target - output_);
-    output_ = finiteOr0(output_);
-    return output_;
+    slew_.value = finiteOr0(slew_.step(target));
+    return slew_.value;
 }
 
 void appendSettingsMenu(rack::ui::Menu* menu, rack::engine::Module* module, Settings* settings) {
