@@ -1,4 +1,4 @@
-#include "shapes/SharedPath.hpp"
+#include "common/SharedPath.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace {
 
 TEST(SharedPath, StoresWholeTextsAndRefusesLongerOnes) {
-    shapes::SharedPath<8> slot;
+    copperlad::SharedPath<8> slot;
     EXPECT_EQ(slot.get(), "");
     slot.set("12345678");
     EXPECT_EQ(slot.get(), "12345678");
@@ -20,7 +20,7 @@ TEST(SharedPath, StoresWholeTextsAndRefusesLongerOnes) {
 }
 
 TEST(SharedPath, ARacingReaderNeverSeesAMixture) {
-    shapes::SharedFolder slot;
+    copperlad::SharedFolder slot;
     const std::string a(1023, 'a');
     const std::string b(700, 'b');
     slot.set(a);
@@ -39,7 +39,7 @@ TEST(SharedPath, ARacingReaderNeverSeesAMixture) {
 }
 
 TEST(SharedPath, WritersOnTwoThreadsNeverInterleave) {
-    shapes::SharedName slot;
+    copperlad::SharedName slot;
     const std::string a(255, 'a');
     const std::string b(255, 'b');
     std::atomic<int> running{2};
@@ -59,7 +59,7 @@ TEST(SharedPath, WritersOnTwoThreadsNeverInterleave) {
 }
 
 TEST(Seqlocked, AWriterHoldingTheRecordTurnsReadersAndWritersAway) {
-    shapes::Seqlocked<int> record;
+    copperlad::Seqlocked<int> record;
     EXPECT_FALSE(record.written());
     ASSERT_TRUE(record.publish(1));
     EXPECT_TRUE(record.written());

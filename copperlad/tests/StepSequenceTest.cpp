@@ -70,6 +70,21 @@ TEST(StepSequence, KnobMappings) {
     EXPECT_DOUBLE_EQ(recorders::knobForValue(seq, 2.5f, recorders::EDIT_CONTINUOUS, 1, 1), 0.5);
 }
 
+// A step written from a value that is not finite (a NaN from a cable or a knob) holds 0 V, in the
+// sequence and in the matching set, instead of a NaN that every later comparison would skip.
+TEST(StepSequence, NotFiniteValuesHoldZero) {
+    const float nan = std::nanf("");
+    for (float bad : {nan, INFINITY, -INFINITY}) {
+        StepSequence seq = withValues({1.f, 2.f});
+        recorders::setStep(seq, 1, bad, recorders::EDIT_CONTINUOUS);
+        EXPECT_EQ(seq.values[1], 0.f) << bad;
+        ASSERT_EQ(seq.setSize, 3) << bad;
+        for (int i = 0; i < seq.setSize; ++i) EXPECT_TRUE(std::isfinite(seq.set[i])) << bad;
+    }
+    EXPECT_EQ(recorders::valueForKnob(StepSequence{}, std::nan(""), recorders::EDIT_CONTINUOUS, -5, 5), 0.f);
+    EXPECT_EQ(recorders::valueForKnob(StepSequence{}, 0.5, recorders::EDIT_CONTINUOUS, std::nan(""), 5), 0.f);
+}
+
 TEST(StepSequence, RotateToggleAndDouble) {
     StepSequence seq = withValues({1, 2, 3, 4});
     seq.trigOff[0] = 1;

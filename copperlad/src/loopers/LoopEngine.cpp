@@ -1,5 +1,6 @@
 #include "loopers/LoopEngine.hpp"
 
+#include "common/Random.hpp"
 #include "common/TableIndex.hpp"
 
 #include <algorithm>
@@ -89,10 +90,7 @@ void LoopEngine::publish() {
 }
 
 float LoopEngine::draw() {
-    rngState_ ^= rngState_ << 13;
-    rngState_ ^= rngState_ >> 17;
-    rngState_ ^= rngState_ << 5;
-    return static_cast<float>(rngState_ >> 8) * 5.9604645e-8f - 0.5f;  // 2^-24
+    return static_cast<float>(copperlad::xorshift32(rngState_) >> 8) * 5.9604645e-8f - 0.5f;  // 2^-24
 }
 
 void LoopEngine::startOverdub() {

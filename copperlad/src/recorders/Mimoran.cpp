@@ -1,6 +1,7 @@
 // Mimoran's audio side: recording, the hand-over of takes to the analysis, playback, the control
 // block (expanders, length, Add, editing, lights, snapshot) and the module state.
 #include "recorders/Mimoran.hpp"
+#include "common/Finite.hpp"
 #include "files/HostVolumes.hpp"
 
 #include "granular/ControlReaders.hpp"
@@ -16,6 +17,9 @@
 
 namespace recorders {
 
+using copperlad::clampVolts;
+using copperlad::finiteOr0;
+
 namespace {
 
 constexpr std::array<const char*, 4> kDirectionNames = {"Forward", "Ping-pong", "Random", "Reverse"};
@@ -23,10 +27,6 @@ constexpr std::array<int32_t, 8> kStepsPerBar = {1, 2, 3, 4, 6, 8, 12, 16};
 
 Mimoran* mimoranOf(rack::engine::Module* module) {
     return dynamic_cast<Mimoran*>(module);
-}
-
-float finiteOr0(float v) {
-    return std::isfinite(v) ? v : 0.f;
 }
 
 /** Schmitt level: high from 1.0 V, low from 0.1 V; anything not finite is low. */
@@ -462,7 +462,7 @@ void Mimoran::takeHandOvers() {
 
 void Mimoran::readInputs(SampleFrame& s) {
     float cv = inputs[CV_INPUT].getVoltage();
-    s.cv = std::isfinite(cv) ? std::clamp(cv, -10.f, 10.f) : 0.f;
+    s.cv = clampVolts(cv);
     s.triggerConnected = inputs[TRIGGER_INPUT].isConnected();
     const bool wasHigh = triggerHigh_;
     s.triggerEdge = schmitt(triggerHigh_, inputs[TRIGGER_INPUT].getVoltage()) && !wasHigh;
@@ -596,9 +596,8 @@ float Mimoran::pulseOut(bool start, double dt) {
 
 void Mimoran::passThrough(const SampleFrame& s) {
     outputs[MAIN_OUTPUT].setVoltage(s.cv);
-    outputs[TRIGGER_OUTPUT].setVoltage(
-        s.triggerConnected ? std::clamp(finiteOr0(inputs[TRIGGER_INPUT].getVoltage()), -10.f, 10.f)
-                           : pulseOut(false, s.dt));
+    outputs[TRIGGER_OUTPUT].setVoltage(s.triggerConnected ? clampVolts(inputs[TRIGGER_INPUT].getVoltage())
+                                                          : pulseOut(false, s.dt));
 }
 
 recorders::PlayerInput Mimoran::playerInput(const SampleFrame& s) {

@@ -3,14 +3,14 @@
 // resulting sequence against a trigger, an internal clock or its own durations, with a quantizer.
 // Up to eight MimoranChick expanders to its right add edit channels. Sequences are kept in the
 // patch and as JSON files that the module's background task lists, saves, deletes and steps.
+#include "common/Seqlocked.hpp"
+#include "common/SharedPath.hpp"
 #include "recorders/RecordingAnalysis.hpp"
 #include "recorders/ScreenText.hpp"
 #include "recorders/StepDetector.hpp"
 #include "recorders/StepPlayer.hpp"
 #include "recorders/StepSequence.hpp"
 #include "shapes/DialogHandle.hpp"
-#include "shapes/Seqlocked.hpp"
-#include "shapes/SharedPath.hpp"
 #include "shapes/Timebase.hpp"
 
 #include <DevaZazivi/AsyncThread.hpp>
@@ -268,17 +268,17 @@ struct Mimoran : rack::engine::Module, MenuUndoFilter, MimoranView {
     int32_t chainCount = 0;
 
     // Published state.
-    shapes::Seqlocked<MimoranSnapshot> published;
-    shapes::Seqlocked<Sources> publishedSources;
+    copperlad::Seqlocked<MimoranSnapshot> published;
+    copperlad::Seqlocked<Sources> publishedSources;
     MimoranSnapshot scratchSnapshot;  // interface thread
     recorders::StatusLine<kMessageChars> message;
 
     // File worker (MimoranWorker.cpp).
     std::atomic<int32_t> dialogState{0};
     std::string dialogPath;
-    shapes::SharedFolder folderPath;
-    shapes::SharedName loadedName;
-    shapes::SharedName titleName;
+    copperlad::SharedFolder folderPath;
+    copperlad::SharedName loadedName;
+    copperlad::SharedName titleName;
     std::vector<SequenceEntry> sequenceList;
     std::string listedFolder;
     std::string deleteArmedName;

@@ -1,5 +1,6 @@
 // Mimoran's panel: the faceplate, the controls, the screen and the context menu.
 #include "plugin.hpp"
+#include "common/Finite.hpp"
 #include "recorders/Mimoran.hpp"
 #include "recorders/MimoranWidgets.hpp"
 #include "shapes/Settings.hpp"
@@ -9,6 +10,8 @@
 #include <cstdio>
 
 namespace recorders {
+
+using copperlad::finiteOr0;
 
 namespace {
 
@@ -70,7 +73,7 @@ void neededRange(const float* values, int count, float& lo, float& hi) {
 }
 
 std::string valueText(float v, int editMode) {
-    if (!std::isfinite(v)) v = 0.f;
+    v = finiteOr0(v);
     if (editMode != 0) {
         char text[24];
         recorders::noteName(v, text, sizeof text);
@@ -110,7 +113,7 @@ struct MimoranDisplay::Layout {
     float Wp = 0.f, pitch = 0.f, bar = 0.f, x0 = 0.f, base = 0.f;
 
     float y(float v) const {
-        const float vv = std::isfinite(v) ? v : 0.f;
+        const float vv = finiteOr0(v);
         return T + (hi - std::clamp(vv, lo, hi)) * Hp / (hi - lo);
     }
     float xOf(int i) const { return x0 + (i + 0.5f) * pitch; }

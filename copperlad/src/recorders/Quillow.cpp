@@ -1,4 +1,5 @@
 #include "recorders/Quillow.hpp"
+#include "common/Finite.hpp"
 #include "common/TableIndex.hpp"
 #include "files/HostVolumes.hpp"
 
@@ -16,6 +17,10 @@
 
 namespace recorders {
 
+using copperlad::clampFinite;
+using copperlad::clampVolts;
+using copperlad::finiteOr0;
+
 namespace {
 
 std::atomic<int32_t> takeGenCounter{0};
@@ -25,10 +30,6 @@ const std::vector<std::string> kLengthLabels = {"1/4 bar", "1/2 bar", "1 bar",  
 
 Quillow* quillowOf(rack::engine::Module* module) {
     return dynamic_cast<Quillow*>(module);
-}
-
-float finiteOr0(float v) {
-    return std::isfinite(v) ? v : 0.f;
 }
 
 /** A folder from the patch: a volume path without ".." components, shorter than 1024 characters. */
@@ -202,7 +203,7 @@ recorders::QuillowControls Quillow::readControls(const ProcessArgs& args) {
     recorders::QuillowControls c;
     const bool cv = inputs[CV_INPUT].isConnected();
     if (cv) {
-        c.gesture = std::clamp(finiteOr0(inputs[CV_INPUT].getVoltage()), -10.f, 10.f);
+        c.gesture = clampVolts(inputs[CV_INPUT].getVoltage());
     } else {
         float k = params[GESTURE_PARAM].getValue();
         c.gesture = knobRange.load() == 1 ? k * 10.0 : (k - 0.5) * 10.0;
@@ -412,7 +413,7 @@ bool Quillow::takeFromJson(const json_t* o, recorders::Take& take) {
     take.mode = modeText == "free" ? recorders::TAKE_FREE : recorders::TAKE_SYNC;
     const json_t* bpmJ = json_object_get(o, "bpm");
     double bpm = json_is_number(bpmJ) ? json_number_value(bpmJ) : NAN;
-    take.bpm = std::isfinite(bpm) ? std::clamp(bpm, 1.0, 1000.0) : 120.0;
+    take.bpm = clampFinite(bpm, 1.0, 1000.0, 120.0);
     if (take.mode == recorders::TAKE_SYNC) {
         const json_t* barsJ = json_object_get(o, "bars");
         double bars = json_is_number(barsJ) ? json_number_value(barsJ) : NAN;

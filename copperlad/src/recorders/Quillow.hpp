@@ -2,11 +2,12 @@
 // Quillow: a gesture loop recorder. It records a control voltage (the Gesture knob or the CV input)
 // into a take, plays it back looped or once, synced to the bar clock or free, and keeps takes in
 // the patch and in WAV files that its background task reads and writes.
+#include "common/Finite.hpp"
+#include "common/Seqlocked.hpp"
+#include "common/SharedPath.hpp"
 #include "recorders/QuillowEngine.hpp"
 #include "recorders/ScreenText.hpp"
 #include "shapes/DialogHandle.hpp"
-#include "shapes/Seqlocked.hpp"
-#include "shapes/SharedPath.hpp"
 #include "shapes/Timebase.hpp"
 
 #include <DevaZazivi/AsyncThread.hpp>
@@ -55,7 +56,7 @@ struct QuillowGate {
     Level level = UNKNOWN;
     /** True on a low-to-high transition. */
     bool process(float volts) {
-        if (!std::isfinite(volts)) volts = 0.f;
+        volts = copperlad::finiteOr0(volts);
         if (volts >= 1.f) {
             bool edge = level == LOW;
             level = HIGH;
@@ -125,13 +126,13 @@ struct Quillow : rack::engine::Module, MenuUndoFilter {
     std::atomic<int32_t> idleOutput{2};
     std::atomic<int32_t> pulsesPerCycle{4};
     std::atomic<bool> fileAtCycleEnd{false};
-    shapes::SharedFolder folder;
+    copperlad::SharedFolder folder;
 
     recorders::QuillowEngine engine;
     shapes::Timebase timebase;
 
     // Shared with the panel and the worker.
-    shapes::Seqlocked<QuillowFrame> frame;
+    copperlad::Seqlocked<QuillowFrame> frame;
     std::atomic<float> livePlayhead{0.f};
     std::atomic<int32_t> engineState{0};
     std::atomic<bool> recordingNow{false};
@@ -142,7 +143,7 @@ struct Quillow : rack::engine::Module, MenuUndoFilter {
     std::atomic<int32_t> takeGeneration{0};
 
     // File worker (see QuillowWorker.cpp).
-    shapes::SharedName defaultFolder;
+    copperlad::SharedName defaultFolder;
     bool defaultResolved = false;
     std::string listedFolder;
     std::string listedFor;
@@ -150,7 +151,7 @@ struct Quillow : rack::engine::Module, MenuUndoFilter {
     std::atomic<bool> rescan{true};
     bool cycleEndLoad = false;
     int32_t cycleEndSwaps = 0;
-    shapes::SharedPath<63> cycleEndName;
+    copperlad::SharedPath<63> cycleEndName;
     bool savePending = false;
     std::string savePath;
     std::string saveFolder;

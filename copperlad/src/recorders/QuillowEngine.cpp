@@ -1,5 +1,6 @@
 #include "recorders/QuillowEngine.hpp"
 
+#include "common/Finite.hpp"
 #include "common/TableIndex.hpp"
 
 #include <algorithm>
@@ -8,14 +9,14 @@
 
 namespace recorders {
 
+using copperlad::clampFinite;
+using copperlad::clampVolts;
+using copperlad::finiteOr0;
+
 namespace {
 
-double clampVolts(double v) {
-    return std::isfinite(v) ? std::clamp(v, -10.0, 10.0) : 0.0;
-}
-
 double clampBpm(double bpm) {
-    return std::isfinite(bpm) ? std::clamp(bpm, 1.0, 1000.0) : 120.0;
+    return clampFinite(bpm, 1.0, 1000.0, 120.0);
 }
 
 int32_t lengthIndexOf(int32_t index) {
@@ -235,7 +236,7 @@ void QuillowEngine::startRec(const QuillowControls& c, double origin) {
     slotIndex_ = -1;
     state_ = Q_RECORDING;
     monitorLevel_ = 1.0;
-    monitorValue_ = lastOutput_;
+    monitor_.value = lastOutput_;
 }
 
 void QuillowEngine::recordSample(const shapes::Timebase::Step& step, double barPos, double g,
@@ -392,7 +393,7 @@ void QuillowEngine::startPunch(double x) {
     slotSum_ = 0.0;
     state_ = Q_PUNCHING;
     punchMix_ = 0.0;
-    if (monitorLevel_ <= 0.0) monitorValue_ = x;
+    if (monitorLevel_ <= 0.0) monitor_.value = x;
 }
 
 int32_t QuillowEngine::maxPunchStep(const QuillowControls& c, const Take& take, double ratio) const {
@@ -463,7 +464,7 @@ void QuillowEngine::endPunch() {
 // --- per sample ------------------------------------------------------------------------------
 
 void QuillowEngine::advanceMonitor(double g) {
-    monitorValue_ = monitorCoef_ >= 1.0 ? g : monitorValue_ + monitorCoef_ * (g - monitorValue_);
+    monitor_.follow(g);
 }
 
 bool QuillowEngine::wouldSmooth(const QuillowControls& c, const Take& take) const {
@@ -577,7 +578,7 @@ QuillowStep QuillowEngine::process(const QuillowControls& c, const shapes::Timeb
 
     if (monitorLevel_ > 0.0) {
         advanceMonitor(t.g);
-        b = b + monitorLevel_ * (monitorValue_ - b);
+        b = b + monitorLevel_ * (monitor_.value - b);
     }
     lastOutput_ = b;
     out.value = clampVolts(b);
@@ -587,7 +588,7 @@ QuillowStep QuillowEngine::process(const QuillowControls& c, const shapes::Timeb
 
 QuillowEngine::Tick QuillowEngine::readTick(const QuillowControls& c, const shapes::Timebase::Step& step) {
     Tick t;
-    t.barPos = static_cast<double>(step.cycle) + (std::isfinite(step.phase) ? step.phase : 0.0);
+    t.barPos = static_cast<double>(step.cycle) + finiteOr0(step.phase);
     t.g = clampVolts(c.gesture);
     t.loopTurnedOff = havePrevLoop_ && prevLoop_ && !c.loop;
     prevLoop_ = c.loop;
@@ -614,7 +615,7 @@ void QuillowEngine::updateMonitorCoefficient(const QuillowControls& c) {
     coefCountdown_ = 32;
     double ms = clampSmoothMs(c.smoothMs);
     if (ms != lastSmoothMs_) {
-        monitorCoef_ = ms * sampleRate_ / 1000.0 > 0.0 ? 1.0 - std::exp(-1000.0 / (ms * sampleRate_)) : 1.0;
+        monitor_.coefficient = copperlad::slewCoefficient(ms, sampleRate_);
         lastSmoothMs_ = ms;
     }
 }
@@ -625,8 +626,8 @@ QuillowStep QuillowEngine::recordingStep(const shapes::Timebase::Step& step, con
     atBoundary_ = true;
     rampActive_ = false;
     advanceMonitor(t.g);
-    lastOutput_ = monitorValue_;
-    out.value = clampVolts(monitorValue_);
+    lastOutput_ = monitor_.value;
+    out.value = clampVolts(monitor_.value);
     out.state = state_;
     return out;
 }
@@ -881,7 +882,7 @@ QuillowEngine::Read QuillowEngine::rawFor(const QuillowControls& c, const Take& 
         p = span;
     const double width = smoothingWidth(take, c.smoothMs);
     double value = smoother_.at(take, p, width, c.loop);
-    return {std::isfinite(value) ? value : 0.0, width};
+    return {finiteOr0(value), width};
 }
 
 void QuillowEngine::renderTrace(const QuillowControls& c, float* raw, float* shown, int n, int from, int to) {

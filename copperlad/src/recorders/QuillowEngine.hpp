@@ -3,6 +3,7 @@
 // undo and snapshot; sync (bars of the timebase) or free (own time) recording; loop or one-shot
 // playback with speed, smoothing and reverse; punch-in with a lazily copied undo take; and the
 // lock-free hand-overs to the file worker. Everything is allocated when it is built.
+#include "common/OnePoleSlew.hpp"
 #include "recorders/Take.hpp"
 #include "recorders/TakeSmoother.hpp"
 #include "shapes/Timebase.hpp"
@@ -185,8 +186,7 @@ class QuillowEngine {
     double punchMix_ = 0.0;
     bool punchFadingOut_ = false;
     double monitorLevel_ = 0.0;
-    double monitorCoef_ = 1.0;
-    double monitorValue_ = 0.0;
+    copperlad::OnePoleSlew<double> monitor_;
     double lastSmoothMs_ = -1.0;
     int32_t coefCountdown_ = 0;
 

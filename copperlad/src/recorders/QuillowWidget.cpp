@@ -1,5 +1,6 @@
 // Quillow's panel: the faceplate, controls, the take screen and the context menu.
 #include "plugin.hpp"
+#include "common/Finite.hpp"
 #include "recorders/Quillow.hpp"
 #include "shapes/Screen.hpp"
 #include "shapes/Settings.hpp"
@@ -9,6 +10,8 @@
 #include <cstdio>
 
 namespace recorders {
+
+using copperlad::finiteOr0;
 
 namespace {
 
@@ -160,7 +163,7 @@ QuillowFrame QuillowDisplay::currentFrame() {
         }
         f = previewFrame;
     }
-    if (!std::isfinite(f.playhead)) f.playhead = 0.f;
+    f.playhead = finiteOr0(f.playhead);
     return f;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Texts for the recorders' screens and their status lines.
-#include "shapes/SharedPath.hpp"
+#include "common/SharedPath.hpp"
 
 #include <rack.hpp>
 
@@ -48,7 +48,7 @@ class StatusLine {
     bool showing(double now) const { return now < until_.load(); }
 
   private:
-    shapes::SharedPath<N> text_;
+    copperlad::SharedPath<N> text_;
     std::atomic<double> until_{-INFINITY};
 };
 

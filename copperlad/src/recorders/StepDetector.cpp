@@ -1,14 +1,18 @@
 #include "recorders/StepDetector.hpp"
 
+#include "common/Finite.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 namespace recorders {
 
+using copperlad::clampVolts;
+
 namespace {
 
 float cleanVolts(float v) {
-    return std::isfinite(v) ? std::clamp(v, -10.f, 10.f) : 0.f;
+    return clampVolts(v);
 }
 
 // A clocked step takes its value once the input held still this closely, or 5 ms after its edge.

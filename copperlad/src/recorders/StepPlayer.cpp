@@ -1,11 +1,16 @@
 #include "recorders/StepPlayer.hpp"
 
+#include "common/Finite.hpp"
+#include "common/Random.hpp"
 #include "common/TableIndex.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace recorders {
+
+using copperlad::clampFinite;
+using copperlad::finiteOr;
 
 bool ClockTicker::process(shapes::Timebase& tb, double bpm, int stepsPerBar, double dt) {
     if (std::isfinite(dt) && dt > 0.0) tb.sampleRate = std::max(1.0 / dt, 1.0);
@@ -18,8 +23,8 @@ bool ClockTicker::process(shapes::Timebase& tb, double bpm, int stepsPerBar, dou
         tb.phaseOffset = 0.0;
         resetPending_ = false;
     }
-    tb.rate = (std::isfinite(bpm) ? std::clamp(bpm, 20.0, 300.0) : 120.0) / 240.0;
-    const double rate = std::isfinite(tb.rate) ? tb.rate : 0.5;
+    tb.rate = clampFinite(bpm, 20.0, 300.0, 120.0) / 240.0;
+    const double rate = finiteOr(tb.rate, 0.5);
     tb.phase += rate / tb.sampleRate;
     if (tb.phase >= 0.999999999) {
         ++tb.cycle;
@@ -63,12 +68,7 @@ int StepPlayer::next(int count, const PlayerInput& in) {
             return step + pingDir;
         }
         case DIR_RANDOM: {
-            // mulberry32
-            rngState += 0x6D2B79F5u;
-            uint32_t z = rngState;
-            z = (z ^ (z >> 15)) * (z | 1u);
-            z ^= z + (z ^ (z >> 7)) * (z | 61u);
-            const uint32_t r = z ^ (z >> 14);
+            const uint32_t r = copperlad::mulberry32(rngState);
             int e = static_cast<int>(std::floor((count - 1) * (r * 0x1p-32)));
             e = std::min(e, count - 2);
             return e >= step ? e + 1 : e;

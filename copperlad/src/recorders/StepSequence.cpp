@@ -1,10 +1,14 @@
 #include "recorders/StepSequence.hpp"
 
+#include "common/Finite.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace recorders {
+
+using copperlad::clampVolts;
 
 const std::array<Scale, 16> kScales = {{
     {"Off", 0x000},
@@ -29,10 +33,6 @@ const std::array<const char*, 12> kRootNames = {"C",  "C#", "D",  "D#", "E",  "F
                                                 "F#", "G",  "G#", "A",  "A#", "B"};
 
 namespace {
-
-float clampVolts(float v) {
-    return std::clamp(v, -10.f, 10.f);
-}
 
 int32_t clampedLength(const StepSequence& seq) {
     return std::clamp(seq.length, 0, kMaxSteps);

@@ -1,6 +1,6 @@
 #pragma once
 // Quillow's take record: a gesture sampled once per millisecond of recorded time.
-#include "shapes/SharedPath.hpp"
+#include "common/SharedPath.hpp"
 
 #include <array>
 #include <atomic>
@@ -20,7 +20,7 @@ enum TakeMode : int32_t { TAKE_SYNC = 0, TAKE_FREE = 1 };
 int32_t newTakeVersion();
 
 /** A take's name: the worker renames the playing take while the audio thread copies the name. */
-using TakeName = shapes::SharedPath<63>;
+using TakeName = copperlad::SharedPath<63>;
 
 struct Take {
     std::vector<float> samples = std::vector<float>(kTakeCapacity, 0.f);

@@ -1,6 +1,7 @@
 #include "recorders/TakeFile.hpp"
 
 #include "common/FileReplace.hpp"
+#include "common/Finite.hpp"
 #include "shapes/PresetFolder.hpp"
 
 #include <algorithm>
@@ -12,6 +13,9 @@
 #include <cstring>
 
 namespace recorders {
+
+using copperlad::clampVolts;
+using copperlad::finiteOr0;
 
 namespace {
 
@@ -68,7 +72,7 @@ class FrameSource {
         if (k < first_ || k >= first_ + count_) return 0.0;
         const uint8_t* p = buffer_.data() + (k - first_) * frameBytes_;
         double v = decode(p);
-        return std::isfinite(v) ? v : 0.0;
+        return finiteOr0(v);
     }
 
   private:
@@ -118,10 +122,6 @@ class FrameSource {
     uint64_t first_ = 0;
     uint64_t count_ = 0;
 };
-
-double clampTakeVolts(double volts) {
-    return std::isfinite(volts) ? std::clamp(volts, -10.0, 10.0) : 0.0;
-}
 
 std::string stemOf(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
@@ -346,7 +346,7 @@ int32_t readOwnTake(FrameSource& source, uint64_t frames, Take& take, TakeReadRe
     const auto n = static_cast<int32_t>(std::min<uint64_t>(frames, kTakeCapacity));
     result.truncated = frames > static_cast<uint64_t>(kTakeCapacity);
     for (int32_t i = 0; i < n; ++i)
-        take.samples[i] = static_cast<float>(clampTakeVolts(std::clamp(source.at(i), -1.0, 1.0) * 10.0));
+        take.samples[i] = static_cast<float>(clampVolts(std::clamp(source.at(i), -1.0, 1.0) * 10.0));
     return n;
 }
 
@@ -379,7 +379,7 @@ int32_t importTake(FrameSource& source, uint64_t frames, uint32_t rate, Take& ta
             for (uint64_t k = a; k < b; ++k) sum += source.at(k);
             v = sum / static_cast<double>(b - a);
         }
-        take.samples[i] = static_cast<float>(clampTakeVolts(v * 10.0));
+        take.samples[i] = static_cast<float>(clampVolts(v * 10.0));
     }
     take.mode = TAKE_FREE;
     take.seconds = result.truncated ? 180.0 : static_cast<double>(F) / rate;

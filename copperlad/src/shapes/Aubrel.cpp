@@ -1,5 +1,6 @@
 #include "shapes/Aubrel.hpp"
 
+#include "common/Finite.hpp"
 #include "shapes/Recipes.hpp"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ constexpr int kShapes = shapes::kRecipeCount;
 constexpr int kPublishEvery = 2048;
 const char* const kTrimmedNames[6] = {"Variation", "Timing", "Lift", "Symmetry", "Tilt", "Drift"};
 
-using shapes::finiteOr0;
+using copperlad::finiteOr0;
 using shapes::nearestInt;
 
 int wrapShape(int s) {
@@ -173,12 +174,8 @@ void Aubrel::process(const ProcessArgs& args) {
         }
         value = rampCurrent_;
     }
-    if (slewCoefficient_ < 1.0)
-        slewState_ += (value - slewState_) * slewCoefficient_;
-    else
-        slewState_ = value;
-    float main = static_cast<float>(slewState_);
-    if (!std::isfinite(main)) main = 0.f;
+    float main = static_cast<float>(slew_.follow(value));
+    main = finiteOr0(main);
     outputs[MAIN_OUTPUT].setVoltage(main);
     feedbackVolts_ = main;
 
@@ -210,8 +207,7 @@ void Aubrel::evaluate(double position, bool boundary) {
 
     const float slewMs = settings.slewMs.load(std::memory_order_relaxed);
     if (slewMs != slewMsUsed_) {
-        const double l = static_cast<double>(sampleRate_) * slewMs;
-        slewCoefficient_ = l * 0.001 > 0.0 ? 1.0 - std::exp(-1000.0 / l) : 1.0;
+        slew_.coefficient = copperlad::slewCoefficient<double>(slewMs, sampleRate_);
         slewMsUsed_ = slewMs;
     }
 
@@ -290,7 +286,7 @@ double Aubrel::control(int i, double position, bool boundary) {
             value += u * a * span;
         }
     } else if (a < 0.0) {
-        double pos = std::isfinite(position) ? position : 0.0;
+        double pos = finiteOr0(position);
         const double fl = std::floor(std::clamp(pos, -9e15, 9e15));
         const auto k = static_cast<uint32_t>(static_cast<int64_t>(fl));
         double r = cycleDraw(i, k);

@@ -1,6 +1,7 @@
 #pragma once
 // Aubrel: a cycle shape generator playing one recipe shape per cycle, with a variation walk, five
 // transforms, each with CV and attenuverter, tempo or clock, speed steps, reset and one-shot.
+#include "common/OnePoleSlew.hpp"
 #include "shapes/AubrelEngine.hpp"
 #include "shapes/CycleSpeed.hpp"
 #include "shapes/FrameExchange.hpp"
@@ -123,8 +124,7 @@ struct Aubrel : rack::engine::Module {
     double rampCurrent_ = 0.0, rampTarget_ = 0.0, rampStep_ = 0.0;
     int32_t rampLeft_ = 0;
     bool rampStarted_ = false;
-    double slewCoefficient_ = 1.0;
-    double slewState_ = 0.0;
+    copperlad::OnePoleSlew<double> slew_;
     float sampleRate_ = 48000.f;
     float slewMsUsed_ = -1.f;
     std::array<float, 6> heldCv_{};

@@ -1,9 +1,13 @@
 #include "shapes/AubrelEngine.hpp"
 
+#include "common/Finite.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 namespace shapes {
+
+using copperlad::finiteOr0;
 
 namespace {
 constexpr int kImmediateUnits = 1 << 30;
@@ -26,7 +30,7 @@ double AubrelEngine::shapeAt(double x, const AubrelControls& c, double power) co
         v = 2.0 * std::pow(b, power) - 1.0;
     }
     v += c.tilt * (2.0 * u - 1.0);
-    return std::isfinite(v) ? v : 0.0;
+    return finiteOr0(v);
 }
 
 void AubrelEngine::accumulate() {

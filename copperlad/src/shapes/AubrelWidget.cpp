@@ -1,5 +1,6 @@
 // Aubrel's panel, its context menu and its screen.
 #include "plugin.hpp"
+#include "common/Finite.hpp"
 #include "shapes/Aubrel.hpp"
 #include "shapes/Screen.hpp"
 
@@ -123,7 +124,7 @@ struct AubrelDisplay : shapeui::Screen {
         shapeui::TraceStyle style{nvgRGB(255, 255, 255), 0.45f, 1.f, 0.f, 0.f, 0.f, false, true, false};
         shapeui::drawTrace(vg, trace.data(), 256, x0, y0, w, h, style);
         float phase = module ? module->screenPhase.load(std::memory_order_relaxed) : 0.62f;
-        if (!std::isfinite(phase)) phase = 0.f;
+        phase = copperlad::finiteOr0(phase);
         shapeui::drawPlayhead(vg, x0, y0, w, h, phase, shapeui::traceAt(trace.data(), 256, phase, false));
     }
 };

@@ -1,5 +1,6 @@
 #include "shapes/CombineEngine.hpp"
 
+#include "common/Finite.hpp"
 #include "common/TableIndex.hpp"
 #include "shapes/Recipes.hpp"
 
@@ -8,6 +9,10 @@
 #include <numbers>
 
 namespace shapes {
+
+using copperlad::clampFinite;
+using copperlad::finiteOr;
+using copperlad::finiteOr0;
 
 const char* const kWaveNames[kWaveCount] = {
     "Sine",     "Triangle",       "Ramp up",       "Ramp down",           "Square",
@@ -72,10 +77,6 @@ double mirror(double x, bool reverse) {
     if (!reverse) return x;
     const double fl = std::floor(x);
     return x != fl ? 2.0 * fl + 1.0 - x : x;
-}
-
-double finiteOr0(double v) {
-    return std::isfinite(v) ? v : 0.0;
 }
 
 /** The modulation factor of a modulator value. */
@@ -165,7 +166,7 @@ const char* algorithmFormula(Algorithm algorithm) {
 }
 
 double randomSegments(Wave wave, double p) {
-    p = std::isfinite(p) ? std::clamp(p, 0.0, 1.0) : 0.0;
+    p = clampFinite(p, 0.0, 1.0, 0.0);
     switch (wave) {
         case WAVE_STEPPED_RANDOM:
         case WAVE_STEPPED_LOOP:
@@ -193,7 +194,7 @@ double paramForSegments(Wave wave, double n) {
 }
 
 double evalOperator(const OperatorControls& op, double position, int index) {
-    const double X = std::isfinite(position) ? position : 0.0;
+    const double X = finiteOr0(position);
     const double u = X - std::floor(X);
     const double p = op.param;
     const uint32_t ownSeed = static_cast<uint32_t>(65 + index);
@@ -299,15 +300,15 @@ double CombineEngine::operatorAt(const CombineControls& c, int index, double pos
 
 double CombineEngine::inputValue(const CombineControls& c, int k) {
     const OperatorControls& op = c.ops[k];
-    double target = op.input * 0.2 * (std::isfinite(op.inputGain) ? op.inputGain : 1.0);
+    double target = op.input * 0.2 * finiteOr(op.inputGain, 1.0);
     target = finiteOr0(target);
-    const double e = std::isfinite(op.param) ? std::clamp(op.param, 0.0, 1.0) : 0.0;
+    const double e = clampFinite(op.param, 0.0, 1.0, 0.0);
     if (inputSlewParam[k] < 0.0 || --inputSlewCountdown[k] <= 0) {
         inputSlewCountdown[k] = 32;
         if (e != inputSlewParam[k]) {
             if (e > 0.0) {
                 const double tau = std::pow(1000.0, e);
-                inputSlew[k].coefficient = 1.0 - std::exp(-1000.0 / (tau * sampleRate));
+                inputSlew[k].coefficient = copperlad::slewCoefficient(tau, sampleRate);
             } else {
                 inputSlew[k].coefficient = 1.0;
             }
@@ -319,7 +320,7 @@ double CombineEngine::inputValue(const CombineControls& c, int k) {
         s.value = target;
         inputStarted[k] = true;
     } else {
-        s.value += s.coefficient * (target - s.value);
+        s.step(target);
     }
     return s.value;
 }

@@ -3,6 +3,8 @@
 // shape parameter, phase and level, combined by one of eleven algorithms. It keeps what makes the
 // result well behaved while controls move: phase continuity across ratio changes, input slew, the
 // sample-and-hold, and an estimate of the peak over a cycle for fitting. Plain values only.
+#include "common/OnePoleSlew.hpp"
+
 #include <cstdint>
 
 namespace shapes {
@@ -78,10 +80,7 @@ struct CombineOutput {
 double evalOperator(const OperatorControls& op, double position, int index);
 
 struct CombineEngine {
-    struct InputSlew {
-        double coefficient = 1.0;
-        double value = 0.0;
-    };
+    using InputSlew = copperlad::OnePoleSlew<double>;
 
     double sampleRate = 48000.0;
     double phaseShift[3] = {};

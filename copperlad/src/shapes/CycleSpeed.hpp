@@ -10,10 +10,6 @@
 
 namespace shapes {
 
-inline float finiteOr0(float v) {
-    return std::isfinite(v) ? v : 0.f;
-}
-
 /** The nearest integer, halves away from zero; 0 for a non-finite value. */
 inline int nearestInt(double v) {
     if (!std::isfinite(v)) return 0;

@@ -1,6 +1,8 @@
 #pragma once
 // What the shape generators hand from the audio thread to their screens, and the press edges of
 // their buttons and gates.
+#include "common/Finite.hpp"
+
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -68,7 +70,7 @@ struct PressEdge {
 
     /** A gate: high from 1 V, low again at 0.1 V or below; a non-finite voltage reads as low. */
     bool gate(float volts) {
-        if (!std::isfinite(volts)) volts = 0.f;
+        volts = copperlad::finiteOr0(volts);
         if (volts >= 1.f) {
             const bool edge = level == LOW;
             level = HIGH;

@@ -1,4 +1,5 @@
 #include "shapes/Grendl.hpp"
+#include "common/Finite.hpp"
 #include "files/HostVolumes.hpp"
 
 #include "shapes/PresetFolder.hpp"
@@ -14,7 +15,7 @@ namespace {
 constexpr int kPublishEvery = 2048;
 constexpr char kLetters[3] = {'A', 'B', 'C'};
 
-using shapes::finiteOr0;
+using copperlad::finiteOr0;
 using shapes::floorInt;
 using shapes::nearestInt;
 
@@ -330,12 +331,7 @@ void Grendl::process(const ProcessArgs& args) {
             r.value = r.remaining == 0 ? r.target : r.value + r.step;
         }
         const double target = forceZero_ ? 0.0 : r.value;
-        Slew& s = slews_[i];
-        if (s.coefficient < 1.0)
-            s.state += s.coefficient * (target - s.state);
-        else
-            s.state = target;
-        volts[i] = finiteOr0(static_cast<float>(s.state));
+        volts[i] = finiteOr0(static_cast<float>(slews_[i].follow(target)));
     }
     outputs[MAIN_OUTPUT].setVoltage(volts[0]);
     const float top = range == shapes::RANGE_UNIPOLAR_10  ? 10.f
@@ -441,9 +437,8 @@ void Grendl::readAlgorithmAndSpeedButtons() {
 void Grendl::updateSlews() {
     const float slewMs = settings.slewMs.load(std::memory_order_relaxed);
     if (slewMs == lastSlewMs_) return;
-    const double l = static_cast<double>(sampleRate_) * slewMs;
-    const double coefficient = slewMs > 0.f && l > 0.0 ? 1.0 - std::exp(-1000.0 / l) : 1.0;
-    for (Slew& s : slews_) s.coefficient = coefficient;
+    const double coefficient = slewMs > 0.f ? copperlad::slewCoefficient<double>(slewMs, sampleRate_) : 1.0;
+    for (auto& s : slews_) s.coefficient = coefficient;
     lastSlewMs_ = slewMs;
 }
 
@@ -471,7 +466,7 @@ shapes::CombineControls Grendl::modulatedControls(double x) {
                 value += factor * amount * operatorVolts_[k];
             else if (amount < 0.0)
                 value += driftScale * -amount * (drift(k, salt, opPosition) - 0.5);
-            return std::isfinite(value) ? value : 0.0;
+            return finiteOr0(value);
         };
         const double phase = modulated(p + PHASE_PARAM, p + PHASE_CV_PARAM, in + PHASE_INPUT, 0.2, 1.0, 1);
         op.phase = phase - std::floor(phase);
@@ -506,7 +501,7 @@ bool Grendl::applyAlgorithmAndRatios(shapes::CombineControls& c, double x, bool 
             appliedRatio[k] = requestedRatio[k];
         } else if (boundary) {
             // At a cycle end a new ratio applies only where it keeps the operator's phase whole.
-            const double whole = std::floor(std::isfinite(x) ? x : 0.0);
+            const double whole = std::floor(finiteOr0(x));
             const double shift =
                 (shapes::ratioValue(appliedRatio[k]) - shapes::ratioValue(requestedRatio[k])) * whole;
             if (shift == std::floor(shift)) {
@@ -536,7 +531,7 @@ void Grendl::treatOutputs(const shapes::CombineControls& c, const shapes::Combin
 
 void Grendl::rampToward(const double treated[4], int32_t range) {
     for (int i = 0; i < 4; ++i) {
-        const double target = rangeValue(std::isfinite(treated[i]) ? treated[i] : 0.0, range);
+        const double target = rangeValue(finiteOr0(treated[i]), range);
         Ramp& r = ramps_[i];
         if (firstControl_) {
             r.value = r.target = target;

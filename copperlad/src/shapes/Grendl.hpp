@@ -2,14 +2,15 @@
 // Grendl: three operators combined by one of eleven algorithms into a shape that repeats once per
 // cycle, with tempo or clock, speed steps, reset, one-shot and preset files kept by a background
 // task.
+#include "common/OnePoleSlew.hpp"
+#include "common/Seqlocked.hpp"
+#include "common/SharedPath.hpp"
 #include "shapes/CombineEngine.hpp"
 #include "shapes/CycleSpeed.hpp"
 #include "shapes/DialogHandle.hpp"
 #include "shapes/FrameExchange.hpp"
 #include "shapes/GrendlPresets.hpp"
-#include "shapes/Seqlocked.hpp"
 #include "shapes/Settings.hpp"
-#include "shapes/SharedPath.hpp"
 #include "shapes/Timebase.hpp"
 
 #include <DevaZazivi/AsyncThread.hpp>
@@ -143,16 +144,16 @@ struct Grendl : rack::engine::Module {
     // The knobs as the audio thread last read them, handed to the worker: the host writes the
     // parameters (restoring a patch, for one) from its own thread without a hand-off, so the
     // worker never reads them itself, and does nothing until the first hand-off.
-    shapes::Seqlocked<shapes::CombineControls> knobControls;
+    copperlad::Seqlocked<shapes::CombineControls> knobControls;
     // The save dialog's answer, handed to the worker.
     std::atomic<int32_t> savePathState{0};
     std::string savePath;
 
-    shapes::SharedPath<1023> presetFolder;
-    shapes::SharedPath<255> presetName;
-    shapes::SharedPath<255> presetTitle;
+    copperlad::SharedPath<1023> presetFolder;
+    copperlad::SharedPath<255> presetName;
+    copperlad::SharedPath<255> presetTitle;
     // Status texts of the file work: 26 characters, shown for 3 seconds.
-    shapes::SharedPath<26> statusText;
+    copperlad::SharedPath<26> statusText;
     std::atomic<double> statusUntil{0.0};
 
     shapes::FramePair<GrendlFrame> frames;
@@ -198,9 +199,6 @@ struct Grendl : rack::engine::Module {
         double value = 0.0, target = 0.0, step = 0.0;
         int32_t remaining = 0;
     };
-    struct Slew {
-        double coefficient = 1.0, state = 0.0;
-    };
 
     void applyLoadRequest();
     void raiseFileRequests();
@@ -226,7 +224,7 @@ struct Grendl : rack::engine::Module {
     bool firstControl_ = true;
     Ramp ramps_[4];
     int32_t glideSamples_ = 0;
-    Slew slews_[4];
+    copperlad::OnePoleSlew<double> slews_[4];
     float lastSlewMs_ = -1.f;
     shapes::EndPulse endPulse_;
     float operatorVolts_[3] = {};

@@ -1,5 +1,6 @@
 // Grendl's panel: its eight screens, the rebuild of the published frame, and its menus.
 #include "plugin.hpp"
+#include "common/Finite.hpp"
 #include "shapes/Grendl.hpp"
 #include "shapes/Screen.hpp"
 
@@ -23,6 +24,8 @@ NVGcolor operatorColor(int index) {
 }  // namespace shapeui
 
 namespace {
+
+using copperlad::finiteOr0;
 
 constexpr float kPxPerMm = shapeui::kPxPerMm;
 const NVGcolor kBright = nvgRGB(230, 232, 235);
@@ -200,7 +203,7 @@ struct GrendlMainDisplay : GrendlScreen {
         }
         shapeui::TraceStyle white{nvgRGB(255, 255, 255), 0.45f, 1.f, 0.f, 0.f, 0.f, false, true, false};
         shapeui::drawTrace(vg, v.main.data(), 256, x0, y0, w, h, white);
-        const float phase = std::isfinite(v.phase) ? v.phase : 0.f;
+        const float phase = finiteOr0(v.phase);
         shapeui::drawPlayhead(vg, x0, y0, w, h, phase, shapeui::traceAt(v.main.data(), 256, phase, false));
     }
 };

@@ -1,5 +1,7 @@
 #include "shapes/Recipes.hpp"
 
+#include "common/Finite.hpp"
+#include "common/Random.hpp"
 #include "common/TableIndex.hpp"
 
 #include <algorithm>
@@ -7,6 +9,8 @@
 #include <numbers>
 
 namespace shapes {
+
+using copperlad::finiteOr0;
 
 namespace {
 
@@ -85,19 +89,9 @@ constexpr RecipeSpec kRecipes[kRecipeCount] = {
 };
 // clang-format on
 
-// The steps of the draw generator after its addition.
-constexpr uint32_t mix32(uint32_t g) {
-    uint32_t t = (g ^ (g >> 15)) * (g | 1u);
-    t ^= t + (t ^ (t >> 7)) * (t | 61u);
-    return t ^ (t >> 14);
-}
-
 struct Draws {
     uint32_t g;
-    uint32_t next() {
-        g += 0x6D2B79F5u;
-        return mix32(g);
-    }
+    uint32_t next() { return copperlad::mulberry32(g); }
     double unit() { return next() / kTwoTo32; }
     double signedUnit() { return next() * 0x1p-31 - 1.0; }
 };
@@ -211,7 +205,7 @@ void glitchTables(RecipeInstance& r, Draws& d, const RecipeSpec& def) {
         tb[glitch::kLevel + j] = d.signedUnit();
         tb[glitch::kHold + j] = d.unit();
     }
-    uint32_t u = mix32(tableStart(def.salt) + 0x2165C6DDu);
+    uint32_t u = copperlad::mulberry32Mix(tableStart(def.salt) + 0x2165C6DDu);
     tb[glitch::kKey] = std::trunc(u * 0.23283064365386963);
     int n = std::min(truncInt(p[0]), 24);
     if (n < 1) return;
@@ -398,7 +392,7 @@ void buildRecipe(RecipeInstance& r, int index, double variation, double drift, i
 
 double RecipeInstance::eval(double x) const {
     double v = raw(x) * gain;
-    return std::isfinite(v) ? v : 0.0;
+    return finiteOr0(v);
 }
 
 namespace {
@@ -675,7 +669,7 @@ constexpr RawShape kRawShapes[kRecipeCount] = {
 }  // namespace
 
 double RecipeInstance::raw(double x) const {
-    if (!std::isfinite(x)) x = 0.0;
+    x = finiteOr0(x);
     if (recipe < 0 || recipe >= kRecipeCount) return 0.0;
     return kRawShapes[recipe](*this, x);
 }

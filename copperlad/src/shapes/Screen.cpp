@@ -1,10 +1,14 @@
 #include "shapes/Screen.hpp"
 
+#include "common/Finite.hpp"
 #include "common/TableIndex.hpp"
 
 #include <cmath>
 
 namespace shapeui {
+
+using copperlad::clampFinite;
+using copperlad::finiteOr0;
 
 namespace {
 
@@ -165,8 +169,8 @@ float traceAt(const float* values, int count, float position, bool wrap) {
 }
 
 void drawPlayhead(NVGcontext* vg, float x, float y, float w, float h, float phase, float value) {
-    float p = std::isfinite(phase) ? std::clamp(phase, 0.f, 1.f) : 0.f;
-    float v = std::isfinite(value) ? value : 0.f;
+    float p = clampFinite(phase, 0.f, 1.f, 0.f);
+    float v = finiteOr0(value);
     float px = x + w * p;
     nvgBeginPath(vg);
     nvgMoveTo(vg, px, y);

@@ -1,6 +1,8 @@
 #pragma once
 // The drawing kit every screen of the plug-in uses: a screen base, the one colour mapping all
 // screen colours pass through, a font, a grid, value traces, a table reader and a playhead.
+#include "common/Finite.hpp"
+
 #include <rack.hpp>
 
 #include <algorithm>
@@ -58,7 +60,7 @@ void tracePath(Pen& pen, const float* values, int count, float x, float y, float
     const int points = segments + 1;
     auto level = [&](int index) {
         float v = values[index % count];
-        if (!std::isfinite(v)) v = 0.f;
+        v = copperlad::finiteOr0(v);
         v = std::clamp(v, -style.limit, style.limit);
         return y + h / 2.f - v * h / 2.f;
     };

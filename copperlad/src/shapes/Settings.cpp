@@ -1,10 +1,14 @@
 #include "shapes/Settings.hpp"
 
+#include "common/Finite.hpp"
+
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace shapes {
+
+using copperlad::finiteOr0;
 
 double treat(double x, Treat t, double f) {
     // tanh(1.5) and its reciprocal: soft clip maps +-1 onto +-1 and is flat beyond.
@@ -50,12 +54,14 @@ float rangeVolts(double v, int32_t range) {
             break;
     }
     float out = static_cast<float>(volts);
-    return std::isfinite(out) ? out : 0.f;
+    return finiteOr0(out);
 }
 
 }  // namespace shapes
 
 namespace shapeui {
+
+using copperlad::finiteOr0;
 
 namespace {
 
@@ -115,14 +121,12 @@ int32_t validPulses(int32_t n) {
 
 float OutputSlew::process(float target, float slewMs, float sampleRate) {
     if (slewMs != coefficientMs_ || sampleRate != coefficientRate_) {
-        float span = sampleRate * slewMs;
-        coefficient_ = span * 0.001f > 0.f ? 1.f - std::exp(-1000.f / span) : 1.f;
+        slew_.coefficient = copperlad::slewCoefficient(slewMs, sampleRate);
         coefficientMs_ = slewMs;
         coefficientRate_ = sampleRate;
     }
-    output_ += coefficient_ * (target - output_);
-    if (!std::isfinite(output_)) output_ = 0.f;
-    return output_;
+    slew_.value = finiteOr0(slew_.step(target));
+    return slew_.value;
 }
 
 void appendSettingsMenu(rack::ui::Menu* menu, rack::engine::Module* module, Settings* settings) {

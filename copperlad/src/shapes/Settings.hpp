@@ -1,5 +1,7 @@
 #pragma once
 // The output settings block and the tempo quantity the shape generators and recorders share.
+#include "common/OnePoleSlew.hpp"
+
 #include <rack.hpp>
 
 #include <jansson.h>
@@ -61,11 +63,10 @@ int32_t validPulses(int32_t n);
 class OutputSlew {
   public:
     float process(float target, float slewMs, float sampleRate);
-    void reset(float value = 0.f) { output_ = value; }
+    void reset(float value = 0.f) { slew_.value = value; }
 
   private:
-    float output_ = 0.f;
-    float coefficient_ = 1.f;
+    copperlad::OnePoleSlew<float> slew_;
     float coefficientMs_ = -1.f;
     float coefficientRate_ = -1.f;
 };

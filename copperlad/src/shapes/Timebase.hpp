@@ -1,5 +1,7 @@
 #pragma once
 // A cycle phase 0..1 advanced once per sample, from a tempo or from a clock it locks onto.
+#include "common/Finite.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -133,7 +135,7 @@ struct Timebase {
         }
 
         if (!holdPhase) {
-            double r = std::isfinite(rate) ? rate : 0.5;
+            double r = copperlad::finiteOr(rate, 0.5);
             phase += r / sampleRate;
             if (phase >= 0.999999999) {
                 phase = std::max(phase - std::floor(phase + 1e-9), 0.0);

@@ -1,5 +1,7 @@
 #include "granular/host/EngineHost.hpp"
 
+#include "common/Random.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -165,10 +167,7 @@ void EngineHost::RunBlock(ControlSource* source) {
         // About -72 dB of uniform noise, recorded with the input.
         for (uint32_t i = 0; i < n; ++i) {
             for (float* v : {&gained[i].l, &gained[i].r}) {
-                hiss_state_ ^= hiss_state_ << 13;
-                hiss_state_ ^= hiss_state_ >> 17;
-                hiss_state_ ^= hiss_state_ << 5;
-                *v += static_cast<float>(static_cast<int32_t>(hiss_state_)) * 0x1p-43f;
+                *v += static_cast<float>(static_cast<int32_t>(copperlad::xorshift32(hiss_state_))) * 0x1p-43f;
             }
         }
     }

@@ -1,13 +1,13 @@
 #pragma once
 // A fixed-size text slot that any thread writes and reads without locks or waiting.
-#include "shapes/Seqlocked.hpp"
+#include "common/Seqlocked.hpp"
 
 #include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-namespace shapes {
+namespace copperlad {
 
 /** Up to N characters behind a sequence lock (Seqlocked): a lost write is dropped, and a reader
  * that never got a stable copy sees the empty text, which every caller treats as "none". Writing
@@ -52,4 +52,4 @@ class SharedPath {
 using SharedName = SharedPath<255>;
 using SharedFolder = SharedPath<1023>;
 
-}  // namespace shapes
+}  // namespace copperlad

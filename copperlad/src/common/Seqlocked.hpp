@@ -6,7 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace shapes {
+namespace copperlad {
 
 /** A sequence lock over a trivially copyable record. The counter is even while the record is
  * stable and odd while one writer changes it: a writer claims it by moving it from even to odd with
@@ -72,4 +72,4 @@ class Seqlocked {
     std::atomic<uint32_t> sequence_{0};
 };
 
-}  // namespace shapes
+}  // namespace copperlad
