@@ -17,7 +17,8 @@ class ModelFeed {
     static constexpr float kRate = 48000.f;
 
     /** Patches every output and feeds every input of `module`. */
-    ModelFeed(RackHarness& h, rack::engine::Module& module, int channels) : module_(module), channels_(channels) {
+    ModelFeed(RackHarness& h, rack::engine::Module& module, int channels)
+        : module_(module), channels_(channels) {
         for (int i = 0; i < module.getNumOutputs(); ++i) h.holdOutput(module, i);
         for (int i = 0; i < module.getNumInputs(); ++i) h.feedInput(module, i, channels);
     }

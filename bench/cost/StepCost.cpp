@@ -33,7 +33,9 @@
 #include <vector>
 
 // The counter starts attributing blocks once it sees this function run: the info file is complete.
-extern "C" __attribute__((noinline)) void zazivi_cost_ready() { asm volatile(""); }
+extern "C" __attribute__((noinline)) void zazivi_cost_ready() {
+    asm volatile("");
+}
 
 namespace {
 
@@ -41,7 +43,9 @@ namespace fs = std::filesystem;
 using rack::engine::Module;
 
 // Thumb code has its entry points' lowest bit set; the blocks start at the even address.
-uintptr_t codeAddress(uintptr_t p) { return p & ~uintptr_t(1); }
+uintptr_t codeAddress(uintptr_t p) {
+    return p & ~uintptr_t(1);
+}
 
 uintptr_t stepFrameAddress() {
     void (rack::engine::Engine::*step)() = &rack::engine::Engine::stepFrame;
@@ -80,15 +84,24 @@ bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const bool more = i + 1 < argc;
-        if (a == "--list") o.list = true;
-        else if (a == "--plugins" && more) o.plugins = argv[++i];
-        else if (a == "--info" && more) o.info = argv[++i];
-        else if (a == "--patch" && more) o.patch = argv[++i];
-        else if (a == "--model" && more) o.model = argv[++i];
-        else if (a == "--channels" && more) o.channels = std::atoi(argv[++i]);
-        else if (a == "--warmup" && more) o.warmup = std::atol(argv[++i]);
-        else if (a == "--frames" && more) o.frames = std::atol(argv[++i]);
-        else return false;
+        if (a == "--list")
+            o.list = true;
+        else if (a == "--plugins" && more)
+            o.plugins = argv[++i];
+        else if (a == "--info" && more)
+            o.info = argv[++i];
+        else if (a == "--patch" && more)
+            o.patch = argv[++i];
+        else if (a == "--model" && more)
+            o.model = argv[++i];
+        else if (a == "--channels" && more)
+            o.channels = std::atoi(argv[++i]);
+        else if (a == "--warmup" && more)
+            o.warmup = std::atol(argv[++i]);
+        else if (a == "--frames" && more)
+            o.frames = std::atol(argv[++i]);
+        else
+            return false;
     }
     if (o.list) return true;
     return !o.info.empty() && (o.patch.empty() != o.model.empty()) && o.channels >= 1 &&
@@ -99,9 +112,11 @@ bool parse(int argc, char** argv, Options& o) {
 bool announce(const Options& o, const std::vector<Module*>& modules, const std::vector<std::string>& labels) {
     FILE* f = std::fopen(o.info.c_str(), "w");
     if (!f) return false;
-    std::fprintf(f, "frames %ld %ld\nstep 0x%lx\n", o.warmup, o.frames, static_cast<unsigned long>(stepFrameAddress()));
+    std::fprintf(f, "frames %ld %ld\nstep 0x%lx\n", o.warmup, o.frames,
+                 static_cast<unsigned long>(stepFrameAddress()));
     for (size_t i = 0; i < modules.size(); ++i)
-        std::fprintf(f, "module 0x%lx %s\n", static_cast<unsigned long>(processAddress(*modules[i])), labels[i].c_str());
+        std::fprintf(f, "module 0x%lx %s\n", static_cast<unsigned long>(processAddress(*modules[i])),
+                     labels[i].c_str());
     dl_iterate_phdr(writeObject, f);
     std::fclose(f);
     zazivi_cost_ready();
@@ -110,8 +125,9 @@ bool announce(const Options& o, const std::vector<Module*>& modules, const std::
 
 int runModel(const Options& o, zazivi::runner::PluginCatalog& catalog) {
     const auto slash = o.model.find('/');
-    rack::plugin::Model* model =
-        slash == std::string::npos ? nullptr : catalog.findModel(o.model.substr(0, slash), o.model.substr(slash + 1));
+    rack::plugin::Model* model = slash == std::string::npos
+                                     ? nullptr
+                                     : catalog.findModel(o.model.substr(0, slash), o.model.substr(slash + 1));
     if (!model) {
         std::fprintf(stderr, "zazivi_step_cost: no model %s\n", o.model.c_str());
         return 1;
@@ -211,7 +227,8 @@ int main(int argc, char** argv) {
     int status = 0;
     if (o.list) {
         for (auto* plugin : catalog.plugins())
-            for (auto* model : plugin->models) std::printf("%s/%s\n", plugin->slug.c_str(), model->slug.c_str());
+            for (auto* model : plugin->models)
+                std::printf("%s/%s\n", plugin->slug.c_str(), model->slug.c_str());
     } else {
         status = o.model.empty() ? runPatch(o, catalog) : runModel(o, catalog);
     }

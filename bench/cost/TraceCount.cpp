@@ -29,8 +29,8 @@ namespace {
 
 struct Block {
     uint32_t insns = 0, vdiv = 0, vsqrt = 0;
-    uint64_t end = 0;    // the address after its last instruction
-    bool call = false;   // it ends in a call (bl, blx), so `end` is where the callee returns
+    uint64_t end = 0;   // the address after its last instruction
+    bool call = false;  // it ends in a call (bl, blx), so `end` is where the callee returns
 };
 
 // bl and blx, with or without a condition; not the conditional branches blt, ble and bls.
@@ -230,8 +230,10 @@ int main(int argc, char** argv) {
         }
         if (inStep && counting) {
             step.add(b);
-            if (current >= 0) info.modules[size_t(current)].tally.add(b);
-            else engine.add(b);
+            if (current >= 0)
+                info.modules[size_t(current)].tally.add(b);
+            else
+                engine.add(b);
             if (top) hot[pc] += b.insns;
         }
         if (b.call) callEnd = b.end;
