@@ -199,7 +199,19 @@ void Kalvern_Spindrel_Multane::process(const ProcessArgs& args) {
     publishDisplay(n);
 }
 
+bool Kalvern_Spindrel_Multane::displayChanged(int channelCount) const {
+    if (channelCount != publishedChannelCount_ || activeChannel->id != publishedActiveId_) return true;
+    for (const Channel& channel : channels)
+        if (!(publishedOf(channel) == published_[channel.id])) return true;
+    return false;
+}
+
 void Kalvern_Spindrel_Multane::publishDisplay(int channelCount) {
+    if (--framesToPublish_ > 0 && !displayChanged(channelCount)) return;
+    framesToPublish_ = kPublishFrames;
+    publishedChannelCount_ = channelCount;
+    publishedActiveId_ = activeChannel->id;
+    for (const Channel& channel : channels) published_[channel.id] = publishedOf(channel);
     shownChannelCount.store(static_cast<uint8_t>(channelCount), std::memory_order_relaxed);
     for (Channel& channel : channels) {
         const Played p = played(channel);
