@@ -167,12 +167,14 @@ void Kalvern_Spindrel_Multane::process(const ProcessArgs& args) {
 
     processRandomButton(args.sampleTime);
 
+#pragma GCC unroll 4
     for (Channel& channel : channels) {
         if (spindrelTrigger(channel.randomTrigger, laneVoltage(RANDOM_CV_INPUT, channel.id))) {
             channel.onRandomize(randomizationMask.bits());
             syncParamsToActiveChannel();
         }
     }
+#pragma GCC unroll 4
     for (Channel& channel : channels) {
         if (spindrelTrigger(channel.syncTrigger, laneVoltage(SYNC_INPUT, channel.id))) channel.position = 0;
     }
@@ -181,6 +183,7 @@ void Kalvern_Spindrel_Multane::process(const ProcessArgs& args) {
     }
     const bool reverseConnected = inputs[REVERSE_CV_INPUT].isConnected();
     const bool invertConnected = inputs[INVERT_CV_INPUT].isConnected();
+#pragma GCC unroll 4
     for (Channel& channel : channels) {
         if (reverseConnected) {
             spindrelTrigger(channel.reverseTrigger, laneVoltage(REVERSE_CV_INPUT, channel.id));

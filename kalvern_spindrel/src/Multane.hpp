@@ -139,8 +139,9 @@ struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, Spin
     // What the panel shows, published by process: the engine writes ports and the channels with
     // plain stores, so the display and the knobs' readouts read only these words (one at a time; a
     // display frame may mix two neighbouring samples). Published on the sample where the channel
-    // count, the active channel, a channel's knobs, position or invert change, and at least every
-    // kPublishFrames samples for the CVs, far faster than a panel draws.
+    // count, the active channel or a channel's knobs change, and every kPublishFrames
+    // samples (about 190 times a second, faster than a panel draws) for what the CVs and the clock
+    // move.
     struct ShownChannel {
         std::atomic<uint32_t> length{0};
         std::atomic<uint32_t> hits{0};
@@ -153,7 +154,7 @@ struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, Spin
     std::atomic<uint8_t> shownChannelCount{0};
     // The active channel's Length, Hits, Shift and Variation CV voltages.
     std::array<std::atomic<float>, 4> shownActiveCV{};
-    static constexpr int kPublishFrames = 64;
+    static constexpr int kPublishFrames = 256;
 
     Kalvern_Spindrel_Multane();
 
@@ -202,19 +203,17 @@ struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, Spin
     bool displayChanged(int channelCount) const;
     void applyRestores();
 
-    // What the last publish read, beside the CVs: a change publishes at once.
+    // The knobs as the last publish read them: a change publishes at once.
     struct PublishedChannel {
         float length = 0.f;
         float hits = 0.f;
         float shift = 0.f;
         float variation = 0.f;
-        uint32_t position = 0;
         bool invert = false;
         bool operator==(const PublishedChannel&) const = default;
     };
     static PublishedChannel publishedOf(const Channel& channel) {
-        return {channel.length,    channel.hits,     channel.shift,
-                channel.variation, channel.position, channel.playedInvert};
+        return {channel.length, channel.hits, channel.shift, channel.variation, channel.invert};
     }
     std::array<PublishedChannel, kChannels> published_{};
     int publishedChannelCount_ = -1;  // none yet: the first sample publishes
