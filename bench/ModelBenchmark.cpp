@@ -1,10 +1,11 @@
-// One benchmark per model the host knows and channel count, named Plugin/Model/channels:N: the time of
-// one sample at 48000 Hz with every input fed N channels (a 1 kHz sine plus a little noise) and every
-// output patched; and "(empty module)", the harness's own cost of a step with a module that does
-// nothing, against which a model's cost is judged.
+// One benchmark per model the host knows and channel count, named Plugin/Model/channels:N: the time
+// of one sample at 48000 Hz with every input fed N channels (a 1 kHz sine plus a little noise,
+// ModelFeed.hpp) and every output patched; and "(empty module)", the harness's own cost of a step
+// with a module that does nothing, against which a model's cost is judged.
 // Options before the benchmark library's own: --plugins DIR, --channels N (repeatable; default 1
 // and 4).
 #include "HostVolumes.hpp"
+#include "ModelFeed.hpp"
 #include "PluginCatalog.hpp"
 
 #include <rack/logger.hpp>
@@ -26,22 +27,7 @@
 
 namespace {
 
-constexpr float kRate = 48000.f;
-// Input voltages are read from a table so that feeding them costs next to nothing.
-constexpr size_t kFeedLength = 4096;
-
-std::vector<float> makeFeed() {
-    std::vector<float> feed(kFeedLength);
-    uint32_t noise = 0x9e3779b9u;
-    for (size_t i = 0; i < kFeedLength; ++i) {
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        float n = float(noise) * (1.f / 4294967296.f) - 0.5f;
-        feed[i] = 5.f * std::sin(2.f * float(M_PI) * 1000.f * float(i) / kRate) + 0.5f * n;
-    }
-    return feed;
-}
+constexpr float kRate = zazivi::bench::ModelFeed::kRate;
 
 // A module that does nothing: what stepping the harness costs by itself.
 struct EmptyModule : rack::engine::Module {
@@ -49,20 +35,11 @@ struct EmptyModule : rack::engine::Module {
     void process(const ProcessArgs&) override {}
 };
 
-// Steps the harness with the module's inputs fed `channels` channels of the feed, each channel a
-// little behind the one before so that the channels differ.
+// Steps the harness with the module's inputs fed `channels` channels.
 void runFed(benchmark::State& state, zazivi::RackHarness& h, rack::engine::Module& module, int channels) {
-    static const std::vector<float> feed = makeFeed();
-    for (int i = 0; i < module.getNumOutputs(); ++i) h.holdOutput(module, i);
-    for (int i = 0; i < module.getNumInputs(); ++i) h.feedInput(module, i, channels);
-    auto& inputs = module.inputs;
-    size_t k = 0;
+    zazivi::bench::ModelFeed feed(h, module, channels);
     for (auto _ : state) {
-        for (int c = 0; c < channels; ++c) {
-            float v = feed[(k + size_t(c) * 37) % kFeedLength];
-            for (auto& in : inputs) in.voltages[c] = v;
-        }
-        k = (k + 1) % kFeedLength;
+        feed.next();
         h.step();
     }
     benchmark::DoNotOptimize(module.outputs.data());

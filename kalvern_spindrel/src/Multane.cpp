@@ -167,12 +167,14 @@ void Kalvern_Spindrel_Multane::process(const ProcessArgs& args) {
 
     processRandomButton(args.sampleTime);
 
+#pragma GCC unroll 4
     for (Channel& channel : channels) {
         if (spindrelTrigger(channel.randomTrigger, laneVoltage(RANDOM_CV_INPUT, channel.id))) {
             channel.onRandomize(randomizationMask.bits());
             syncParamsToActiveChannel();
         }
     }
+#pragma GCC unroll 4
     for (Channel& channel : channels) {
         if (spindrelTrigger(channel.syncTrigger, laneVoltage(SYNC_INPUT, channel.id))) channel.position = 0;
     }
@@ -181,6 +183,7 @@ void Kalvern_Spindrel_Multane::process(const ProcessArgs& args) {
     }
     const bool reverseConnected = inputs[REVERSE_CV_INPUT].isConnected();
     const bool invertConnected = inputs[INVERT_CV_INPUT].isConnected();
+#pragma GCC unroll 4
     for (Channel& channel : channels) {
         if (reverseConnected) {
             spindrelTrigger(channel.reverseTrigger, laneVoltage(REVERSE_CV_INPUT, channel.id));
@@ -199,7 +202,19 @@ void Kalvern_Spindrel_Multane::process(const ProcessArgs& args) {
     publishDisplay(n);
 }
 
+bool Kalvern_Spindrel_Multane::displayChanged(int channelCount) const {
+    if (channelCount != publishedChannelCount_ || activeChannel->id != publishedActiveId_) return true;
+    for (const Channel& channel : channels)
+        if (!(publishedOf(channel) == published_[channel.id])) return true;
+    return false;
+}
+
 void Kalvern_Spindrel_Multane::publishDisplay(int channelCount) {
+    if (--framesToPublish_ > 0 && !displayChanged(channelCount)) return;
+    framesToPublish_ = kPublishFrames;
+    publishedChannelCount_ = channelCount;
+    publishedActiveId_ = activeChannel->id;
+    for (const Channel& channel : channels) published_[channel.id] = publishedOf(channel);
     shownChannelCount.store(static_cast<uint8_t>(channelCount), std::memory_order_relaxed);
     for (Channel& channel : channels) {
         const Played p = played(channel);

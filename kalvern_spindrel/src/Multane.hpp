@@ -136,9 +136,12 @@ struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, Spin
     // Per input id: a mono cable reaches only channel 0 (menu "Mono Input Behavior").
     std::array<std::atomic<bool>, NUM_INPUTS> firstChannelOnly{};
 
-    // What the panel shows, published by process on every sample: the engine writes ports and the
-    // channels with plain stores, so the display and the knobs' readouts read only these words
-    // (one at a time; a display frame may mix two neighbouring samples).
+    // What the panel shows, published by process: the engine writes ports and the channels with
+    // plain stores, so the display and the knobs' readouts read only these words (one at a time; a
+    // display frame may mix two neighbouring samples). Published on the sample where the channel
+    // count, the active channel or a channel's knobs change, and every kPublishFrames
+    // samples (about 190 times a second, faster than a panel draws) for what the CVs and the clock
+    // move.
     struct ShownChannel {
         std::atomic<uint32_t> length{0};
         std::atomic<uint32_t> hits{0};
@@ -151,6 +154,7 @@ struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, Spin
     std::atomic<uint8_t> shownChannelCount{0};
     // The active channel's Length, Hits, Shift and Variation CV voltages.
     std::array<std::atomic<float>, 4> shownActiveCV{};
+    static constexpr int kPublishFrames = 256;
 
     Kalvern_Spindrel_Multane();
 
@@ -196,7 +200,25 @@ struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, Spin
   private:
     void processRandomButton(float sampleTime);
     void publishDisplay(int channelCount);
+    bool displayChanged(int channelCount) const;
     void applyRestores();
+
+    // The knobs as the last publish read them: a change publishes at once.
+    struct PublishedChannel {
+        float length = 0.f;
+        float hits = 0.f;
+        float shift = 0.f;
+        float variation = 0.f;
+        bool invert = false;
+        bool operator==(const PublishedChannel&) const = default;
+    };
+    static PublishedChannel publishedOf(const Channel& channel) {
+        return {channel.length, channel.hits, channel.shift, channel.variation, channel.invert};
+    }
+    std::array<PublishedChannel, kChannels> published_{};
+    int publishedChannelCount_ = -1;  // none yet: the first sample publishes
+    int publishedActiveId_ = -1;
+    int framesToPublish_ = 0;
 };
 
 // The Variation knob's quantity: shows and takes the played variation counted from 1 (the most

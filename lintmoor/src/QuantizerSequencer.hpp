@@ -65,6 +65,10 @@ struct QuantizerSequencer : rack::engine::Module {
 
     lintmoor::NoteMask maskOfStep(int s) const {
         float values[lintmoor::PITCH_CLASSES];
+        // Unrolled here and for the lights below: atomic knob loads and light stores keep the
+        // compiler from unrolling these loops by itself, and their counting cost as much as the
+        // copies.
+#pragma GCC unroll 12
         for (int k = 0; k < lintmoor::PITCH_CLASSES; ++k) values[k] = params[noteParam(s, k)].getValue();
         return lintmoor::stepMask(values);
     }
@@ -112,6 +116,7 @@ struct QuantizerSequencer : rack::engine::Module {
         displayLength = length;
         displayNote = pitchClassOf(held[0]);
 
+#pragma GCC unroll 16
         for (int k = 0; k < N; ++k) lights[k].setBrightness(k == active ? 1.f : 0.f);
     }
 

@@ -37,6 +37,9 @@ struct Gorvine : rack::engine::Module {
         // Both ends read once a sample, not once an output: each read goes through two virtual calls.
         const float va = a->getVoltage();
         const float vb = b->getVoltage();
+        // Unrolled, so that each output's weights are constants: the lights' atomic stores keep the
+        // compiler from unrolling it by itself.
+#pragma GCC unroll 8
         for (int i = 0; i < OUTPUT_COUNT; i++) {
             const float v = (static_cast<float>(STEPS - i) * va) / static_cast<float>(STEPS) +
                             (static_cast<float>(i) * vb) / static_cast<float>(STEPS);

@@ -50,8 +50,12 @@ struct Thalk : rack::engine::Module {
         float in[MATRIX_SIZE];
         for (int j = 0; j < MATRIX_SIZE; j++) in[j] = inputs[MIX_INPUT + j].getVoltage();
         float out[MATRIX_SIZE];
+        // Unrolled: the knobs' atomic loads keep the compiler from unrolling the matrix by itself,
+        // and the loops' counting cost nearly as much as the sums.
+#pragma GCC unroll 4
         for (int k = 0; k < MATRIX_SIZE; k++) {
             float sum = 0.f;
+#pragma GCC unroll 4
             for (int j = 0; j < MATRIX_SIZE; j++)
                 sum = std::fma(params[gainParam(j, k)].getValue(), in[j], sum);
             out[k] = sum;

@@ -47,7 +47,10 @@ static int laneLength(float knob) {
     return std::clamp(static_cast<int>(std::lround(knob)), 1, SpoolwickLane::kTableSize);
 }
 
-void Spoolwick::processLane(SpoolwickLane& lane, const LaneWiring& wiring, float sampleTime) {
+// Inlined into process, as before its knob reads became atomic loads, which made the compiler
+// keep it a call of its own.
+[[gnu::always_inline]] inline void Spoolwick::processLane(SpoolwickLane& lane, const LaneWiring& wiring,
+                                                          float sampleTime) {
     SpoolwickLaneControls controls;
     controls.run = params[wiring.run].getValue();
     controls.randomize = params[wiring.randomize].getValue();

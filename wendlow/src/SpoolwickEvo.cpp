@@ -213,6 +213,7 @@ void SpoolwickEvo::process(const ProcessArgs& args) {
         justStarted = running;
     }
 
+#pragma GCC unroll 4
     for (int i = 0; i < kPhrases; ++i) {
         if (phraseTriggers[i].process(params[PHRASE_ACTIVE_PARAM + i].getValue(), kTriggerLow,
                                       kTriggerHigh)) {
@@ -225,6 +226,8 @@ void SpoolwickEvo::process(const ProcessArgs& args) {
         mutationEngine = (mutationEngine + 1) % NUM_ENGINES;
 
     bool noteEdge = false;
+    // Unrolled: the knobs' atomic loads keep the compiler from unrolling it by itself.
+#pragma GCC unroll 12
     for (int k = 0; k < kPitchClasses; ++k) {
         if (noteTriggers[0][k].process(params[NOTE_LEFT_PARAM + k].getValue(), kTriggerLow, kTriggerHigh)) {
             noteActiveL[k] = !noteActiveL[k];

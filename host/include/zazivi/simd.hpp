@@ -16,8 +16,49 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #else
+#if defined(__ARM_NEON)
+#include <arm_neon.h>
+// GCC's armv7 arm_neon.h writes the four ordered float comparisons as generic vector comparisons,
+// which without -ffast-math the compiler carries out lane by lane in VFP, through the core
+// registers: some 35 instructions where NEON has one. SIMDe's comparisons, max, min and truncating
+// conversion stand on them, so they are pinned to the one instruction before SIMDe is included.
+// NEON reads a denormal operand as zero, as its arithmetic already does.
+namespace zazivi::simd::neon {
+
+inline uint32x4_t greaterOrEqual(float32x4_t a, float32x4_t b) {
+    uint32x4_t r;
+    asm("vcge.f32 %q0, %q1, %q2" : "=w"(r) : "w"(a), "w"(b));
+    return r;
+}
+
+inline uint32x4_t greater(float32x4_t a, float32x4_t b) {
+    uint32x4_t r;
+    asm("vcgt.f32 %q0, %q1, %q2" : "=w"(r) : "w"(a), "w"(b));
+    return r;
+}
+
+}  // namespace zazivi::simd::neon
+#define vcgeq_f32(a, b) ::zazivi::simd::neon::greaterOrEqual((a), (b))
+#define vcgtq_f32(a, b) ::zazivi::simd::neon::greater((a), (b))
+#define vcleq_f32(a, b) ::zazivi::simd::neon::greaterOrEqual((b), (a))
+#define vcltq_f32(a, b) ::zazivi::simd::neon::greater((b), (a))
+#endif
 #define SIMDE_ENABLE_NATIVE_ALIASES
 #include <simde/x86/sse2.h>
+#if defined(__ARM_NEON)
+namespace zazivi::simd::neon {
+
+// SIMDe's minimum compares with the generic operator; the same choice, a < b ? a : b lane by
+// lane (b for NaN, as SSE gives), with the one NEON comparison.
+inline simde__m128 minimum(simde__m128 a, simde__m128 b) {
+    const float32x4_t x = simde__m128_to_neon_f32(a), y = simde__m128_to_neon_f32(b);
+    return simde__m128_from_neon_f32(vbslq_f32(vcltq_f32(x, y), x, y));
+}
+
+}  // namespace zazivi::simd::neon
+#undef _mm_min_ps
+#define _mm_min_ps(a, b) ::zazivi::simd::neon::minimum((a), (b))
+#endif
 #endif
 
 #if defined(__ARM_NEON)
