@@ -289,6 +289,7 @@ class Parameter {
     int midichan{-1};
 
   private:
+    struct ModulationDepthText;
     static float snapToTempoLengths(float v);
     void bound(pdata& cell, bool force_integer) const;
     bool snapAmountPitchOrLevel(float& v) const;
