@@ -290,6 +290,7 @@ class Parameter {
 
   private:
     struct ModulationDepthText;
+    struct ModulationDepthEntry;
     static float snapToTempoLengths(float v);
     void bound(pdata& cell, bool force_integer) const;
     bool snapAmountPitchOrLevel(float& v) const;
