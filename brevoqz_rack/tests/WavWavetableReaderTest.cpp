@@ -190,8 +190,8 @@ TEST(WavWavetableReader, RefusalsCarryTheirMessages) {
 }
 
 TEST(WavWavetableReader, DamagedFilesAreRefusedNotTrusted) {
-    // Each of these used to be believed: sizes beyond the file, chunks too short for their fields,
-    // cue counts beyond the chunk, and a zero or odd starting frame size.
+    // None of these may be believed: sizes beyond the file, chunks too short for their fields, cue
+    // counts beyond the chunk, and a zero or odd starting frame size.
     auto truncated = riff({{"fmt ", fmtBody(1, 1, 16)}, {"data", pcm16(64)}});
     // The data chunk (128 bytes, last) announces about 2 GB.
     truncated[truncated.size() - 132] = 0xFF;

@@ -171,8 +171,7 @@ void BrevoStorage::load_wt(int id, Wavetable* wt, OscillatorStorage* osc) {
         path = wavetableList[id].path.generic_string();
         name = wavetableList[id].name;
     }
-    // Fault mended: the display name used to change even when the load failed, naming a table that
-    // is not the one playing. It follows only a successful load.
+    // The display name follows only a successful load, so it always names the table that plays.
     const bool loaded = loadWavetablePath(path, wt, nullptr);
     if (osc && loaded) osc->wavetable_display_name = name;
 }
@@ -367,8 +366,8 @@ void BrevoStorage::refresh_wtlistAddDir(bool userDir, const std::string& subdir)
 }
 
 void BrevoStorage::refresh_wtlist() {
-    // Fault mended: a rescan used to rebuild the lists while the background loader read them; both
-    // now go through wavetableListMutex (neither runs on the audio thread).
+    // A rescan rebuilds the lists the background loader reads: both go through wavetableListMutex
+    // (neither runs on the audio thread).
     std::lock_guard<std::mutex> guard(wavetableListMutex);
     wavetableCategories.clear();
     wavetableList.clear();
