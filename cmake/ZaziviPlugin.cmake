@@ -75,3 +75,18 @@ function(zazivi_test name)
       "cmake_language(DEFER CALL set_property TEST [[${name}]] APPEND PROPERTY LABELS golden)")
   endif()
 endfunction()
+
+# A plug-in's golden test: the host's one golden test source over the plug-in's tests/GoldenCases.cpp,
+# comparing with the recordings in the plug-in's tests/golden/ and running its demo patch (DEMO,
+# relative to the plug-in's folder) on the plug-in TARGET as the build lays it out.
+function(zazivi_golden_test name)
+  cmake_parse_arguments(G "" "PLUGIN;TARGET;DEMO" "" ${ARGN})
+  zazivi_test(${name}
+    SOURCES ${PROJECT_SOURCE_DIR}/host/src/testing/PluginGoldenOutputTest.cpp tests/GoldenCases.cpp
+    LIBS zazivi_golden)
+  add_dependencies(${name} ${G_TARGET})
+  target_compile_definitions(${name} PRIVATE
+    ZAZIVI_GOLDEN_PLUGIN="${G_PLUGIN}"
+    ZAZIVI_GOLDEN_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    ZAZIVI_GOLDEN_DEMO_PATCH="${CMAKE_CURRENT_SOURCE_DIR}/${G_DEMO}")
+endfunction()

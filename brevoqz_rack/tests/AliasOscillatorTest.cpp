@@ -50,12 +50,6 @@ float sampleOf(int byte) {
     return static_cast<float>(byte - 127) * 0.003921569f;
 }
 
-uint64_t fnv(uint64_t h, const void* data, size_t n) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
 }  // namespace
 
 TEST(AliasOscillator, ControlsDefaultsAndExtraConfig) {
@@ -135,8 +129,9 @@ TEST(AliasOscillator, TablesFollowTheirFormulasAndMatchOnEveryTarget) {
         const float v = SineOscillator::valueFromSinAndCos(0.f, 1.f, r + 1);
         EXPECT_EQ(shaped[r][0], static_cast<uint8_t>((double(v) + 1.0) * 0.5 * 255.0)) << r;
     }
-    EXPECT_TRUE(zazivi::testing::matchesPinned("alias/shaped-sine-tables",
-                                               fnv(14695981039346656037ull, shaped.data(), sizeof(shaped))));
+    EXPECT_TRUE(zazivi::testing::matchesPinned(
+        "alias/shaped-sine-tables",
+        zazivi::testing::FloatBitsDigest().addBytes(shaped.data(), sizeof(shaped)).value()));
 }
 
 TEST(AliasOscillator, DefaultSineAndTheBytePath) {
@@ -442,7 +437,7 @@ TEST(AliasOscillator, FMDepthGlidesFromItsFirstTarget) {
 }
 
 TEST(AliasOscillator, EveryVariantRendersTheSameNumbersOnEveryTarget) {
-    uint64_t digest = 14695981039346656037ull;
+    zazivi::testing::FloatBitsDigest digest;  // over the samples' bytes, as recorded
     float fm[16];
     for (int k = 0; k < 16; ++k) fm[k] = 0.02f * static_cast<float>(k) - 0.15f;
     for (int wave = 0; wave < AO::ao_n_waves; ++wave) {
@@ -466,11 +461,11 @@ TEST(AliasOscillator, EveryVariantRendersTheSameNumbersOnEveryTarget) {
                 rig.render(24, 57.f, true, 0.f, withFM, 0.6f);
                 for (float x : rig.left) ASSERT_TRUE(std::isfinite(x)) << wave;
                 if (memory) continue;  // object bytes differ from run to run
-                digest = fnv(digest, rig.left.data(), rig.left.size() * sizeof(float));
-                digest = fnv(digest, rig.right.data(), rig.right.size() * sizeof(float));
+                digest.addBytes(rig.left.data(), rig.left.size() * sizeof(float));
+                digest.addBytes(rig.right.data(), rig.right.size() * sizeof(float));
             }
     }
-    EXPECT_TRUE(zazivi::testing::matchesPinned("alias/every-variant", digest));
+    EXPECT_TRUE(zazivi::testing::matchesPinned("alias/every-variant", digest.value()));
 }
 
 TEST(AliasOscillator, InitSeedsPhasesFromTheStorageUnlessRetriggered) {

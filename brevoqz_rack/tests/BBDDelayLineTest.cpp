@@ -33,13 +33,9 @@ std::vector<float> impulseResponse(BBDDelayLine<N>& line, int samples, int at = 
 
 /** FNV-1a over the bits of every sample. */
 uint64_t digest(const std::vector<float>& y) {
-    uint64_t h = 1469598103934665603ull;
-    for (float v : y) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        for (int k = 0; k < 4; ++k) h = (h ^ ((bits >> (8 * k)) & 0xffu)) * 1099511628211ull;
-    }
-    return h;
+    zazivi::testing::FloatBitsDigest h(1469598103934665603ull);  // the start it was recorded from
+    for (float v : y) h.addBytesOf(v);
+    return h.value();
 }
 
 size_t peak(const std::vector<float>& y) {

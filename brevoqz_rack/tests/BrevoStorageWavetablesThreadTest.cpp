@@ -18,8 +18,8 @@ std::vector<uint8_t> floats(size_t n, float v) {
     return b;
 }
 
-// A rescan from the panel side while the background loader reads the list used to race; the list
-// is now handed over under a lock, so both can run at once (run under the sanitizers to see it).
+// A rescan from the panel side while the background loader reads the list: the list is handed over
+// under a lock, so both can run at once without a race (run under the sanitizers to see it).
 TEST(WavetableListThreads, RescanWhileLoadingByIndex) {
     brevotest::ScratchDir dir;
     for (int i = 0; i < 6; ++i)

@@ -24,11 +24,16 @@ class DrawPasses : public ::testing::Test {
         probe = new Probe(this);
         fixture.drawWidget(probe);
         delete probe;
+        // Every check sits in `body`: a fixture that stopped drawing would leave the tests empty.
+        ASSERT_TRUE(drawn) << "the panel fixture did not draw the probe";
     }
     struct Probe : rack::widget::Widget {
         DrawPasses* owner;
         explicit Probe(DrawPasses* o) : owner(o) { box.size = rack::math::Vec(1, 1); }
-        void draw(const DrawArgs& args) override { owner->body(args.vg); }
+        void draw(const DrawArgs& args) override {
+            owner->drawn = true;
+            owner->body(args.vg);
+        }
     };
     virtual void body(NVGcontext*) {}
 
@@ -37,6 +42,7 @@ class DrawPasses : public ::testing::Test {
     zazivi::testing::PanelFixture fixture{qztest::galleryModel()};
     Probe* probe = nullptr;
     NVGcontext* vg = nullptr;
+    bool drawn = false;
 };
 
 }  // namespace

@@ -21,16 +21,11 @@ using namespace mvoice;
 
 namespace {
 // FNV-1a over the float bit patterns: pins an engine's exact output on both targets.
-uint32_t hashFloats(const std::vector<float>& v, uint32_t h = 2166136261u) {
-    for (float x : v) {
-        uint32_t bits;
-        std::memcpy(&bits, &x, sizeof(bits));
-        for (int b = 0; b < 4; ++b) {
-            h ^= (bits >> (8 * b)) & 0xffu;
-            h *= 16777619u;
-        }
-    }
-    return h;
+uint32_t hashFloats(const std::vector<float>& v,
+                    uint32_t h = zazivi::testing::Fnv1aDigest<uint32_t>::kOffsetBasis) {
+    zazivi::testing::Fnv1aDigest<uint32_t> digest(h);
+    for (float x : v) digest.addBytesOf(x);
+    return digest.value();
 }
 
 // One drum engine from Init, rendering block by block into two growing recordings.

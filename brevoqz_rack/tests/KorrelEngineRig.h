@@ -41,24 +41,13 @@ struct EngineRig {
     void render(const EngineParameters& p, unsigned size) { engine->Render(p, out, aux, size, &enveloped); }
 };
 
-// FNV-1a over float bits: pins exact outputs on both targets.
-struct Digest {
-    uint32_t h = 2166136261u;
-    void add(const float* x, unsigned n) {
-        for (unsigned i = 0; i < n; ++i) {
-            h ^= std::bit_cast<uint32_t>(x[i]);
-            h *= 16777619u;
-        }
-    }
-};
-
 // Sweeps the controls over blocks of 1, 4, 12 and 24 samples; with a patched trigger input, a trigger
 // every 37th block. Fails on any non-finite sample.
 template <typename E>
 inline uint32_t pinnedRun(bool trigger_patched, unsigned char fill = 0) {
     EngineRig<E> rig(fill);
     dsputil::Random::Seed(1234);
-    Digest d;
+    zazivi::testing::Fnv1aDigest<uint32_t> d;  // over float bits: exact outputs on both targets
     const float notes[] = {36.f, 60.f, 84.f, 110.f, 12.f};
     const float timbres[] = {0.1f, 0.5f, 0.9f, 0.f, 1.f, 0.7f};
     const float morphs[] = {0.8f, 0.3f, 0.5f, 0.f, 1.f, 0.45f, 0.6f};
@@ -80,10 +69,10 @@ inline uint32_t pinnedRun(bool trigger_patched, unsigned char fill = 0) {
                 ADD_FAILURE() << "non-finite sample in block " << b;
                 return 0;
             }
-        d.add(rig.out, n);
-        d.add(rig.aux, n);
+        for (unsigned i = 0; i < n; ++i) d.add(rig.out[i]);
+        for (unsigned i = 0; i < n; ++i) d.add(rig.aux[i]);
     }
-    return d.h;
+    return d.value();
 }
 
 // Power of x at frequency f (cycles per sample), by the Goertzel recursion.

@@ -163,19 +163,19 @@ TEST(KorrelNoiseEngines, VoicePlaysEachEngineAtItsNumber) {
         Patch patch{48.f, 0.3f, 0.6f, 0.4f, 0.f, 0.f, 0.f, engine, 0.5f, 0.5f};
         Modulations mods{};
         Voice::Frame frames[12];
-        uint32_t h = 2166136261u;
+        zazivi::testing::Fnv1aDigest<uint32_t> h;
         int peak = 0;
         for (int b = 0; b < 300; ++b) {
             voice.Render(patch, mods, frames, 12);
             for (const auto& f : frames)
                 for (int16_t v : {f.out, f.aux}) {
                     peak = std::max(peak, std::abs(static_cast<int>(v)));
-                    h ^= static_cast<uint16_t>(v);
-                    h *= 16777619u;
+                    h.addWord(static_cast<uint16_t>(v));
                 }
         }
         EXPECT_EQ(voice.active_engine(), engine);
         EXPECT_GT(peak, 3000) << engine;
-        EXPECT_TRUE(zazivi::testing::matchesPinned("korrel/voice/engine-" + std::to_string(engine), h));
+        EXPECT_TRUE(
+            zazivi::testing::matchesPinned("korrel/voice/engine-" + std::to_string(engine), h.value()));
     }
 }

@@ -533,7 +533,7 @@ TEST(KorrelSpeechEngine, VoiceOutputIsPinned) {
     Modulations mods{};
     mods.trigger_connected = true;
     Voice::Frame frames[24];
-    uint32_t h = 2166136261u;
+    zazivi::testing::Fnv1aDigest<uint32_t> h;
     int block = 0;
     for (float harmonics : {0.f, 0.1f, 0.25f, 0.33f, 0.4f, 0.6f, 0.8f, 1.f})
         for (unsigned size : {12u, 1u, 4u, 24u}) {
@@ -542,12 +542,9 @@ TEST(KorrelSpeechEngine, VoiceOutputIsPinned) {
                 mods.trigger = block % 200 < 4 ? 1.f : 0.f;
                 voice.Render(patch, mods, frames, size);
                 for (unsigned i = 0; i < size; ++i)
-                    for (int16_t v : {frames[i].out, frames[i].aux}) {
-                        h ^= static_cast<uint16_t>(v);
-                        h *= 16777619u;
-                    }
+                    for (int16_t v : {frames[i].out, frames[i].aux}) h.addWord(static_cast<uint16_t>(v));
             }
         }
     EXPECT_EQ(voice.active_engine(), 7);
-    EXPECT_TRUE(zazivi::testing::matchesPinned("korrel/speech/voice", h));
+    EXPECT_TRUE(zazivi::testing::matchesPinned("korrel/speech/voice", h.value()));
 }

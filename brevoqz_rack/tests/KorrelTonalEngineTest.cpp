@@ -41,7 +41,7 @@ struct Pinned {
     float peak;
 };
 Pinned renderSweep(Engine& engine) {
-    uint32_t h = 2166136261u;
+    zazivi::testing::Fnv1aDigest<uint32_t> h;
     float peak = 0.f;
     float out[24], aux[24];
     bool enveloped = false;
@@ -57,12 +57,10 @@ Pinned renderSweep(Engine& engine) {
                     for (float v : {out[i], aux[i]}) {
                         EXPECT_TRUE(std::isfinite(v));
                         peak = std::max(peak, std::fabs(v));
-                        uint32_t bits;
-                        std::memcpy(&bits, &v, 4);
-                        h = (h ^ bits) * 16777619u;
+                        h.add(v);
                     }
             }
-    return {h, peak};
+    return {h.value(), peak};
 }
 
 // Two fresh engines of one kind, each held at its own parameters: the largest differences between

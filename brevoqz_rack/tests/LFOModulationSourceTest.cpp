@@ -355,7 +355,7 @@ TEST_F(LFOTest, NoiseRecoversFromADeformOfNoNumber) {
 
 // Every shape, trigger mode and deform type through attack, blocks, release and a retrigger: the
 // audio thread's operations allocate nothing, and no output becomes a NaN or an infinity (the
-// Envelope shape's noise with a deform past its range used to divide by a zero gain).
+// Envelope shape's noise with a deform past its range is where a zero gain could be divided by).
 TEST_F(LFOTest, AudioThreadOperationsAllocateNothingAndStayFinite) {
     set(lfo.delay, -6.f);
     set(lfo.attack, -4.f);

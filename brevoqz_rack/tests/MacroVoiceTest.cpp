@@ -23,13 +23,10 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // FNV-1a over the frames: pins the voice's exact output on both targets.
 uint32_t hashFrames(const std::vector<Voice::Frame>& frames) {
-    uint32_t h = 2166136261u;
+    zazivi::testing::Fnv1aDigest<uint32_t> h;
     for (const auto& f : frames)
-        for (int16_t v : {f.out, f.aux}) {
-            h ^= static_cast<uint16_t>(v);
-            h *= 16777619u;
-        }
-    return h;
+        for (int16_t v : {f.out, f.aux}) h.addWord(static_cast<uint16_t>(v));
+    return h.value();
 }
 
 // Records what the voice hands an engine and plays a fixed value on both outputs.

@@ -183,8 +183,8 @@ TEST(ModernOscillator, StartsRandomUnlessRetriggeredAndHoldsNyquist) {
 }
 
 // A retriggered start takes one sample's increment as its phase; a note above the oscillator rate
-// makes that increment several turns, which used to put the voices outside the wave's polynomials
-// (hundreds of units for a few samples). Every wave at full level stays within its own level.
+// makes that increment several turns, which, unreduced, puts the voices outside the wave's
+// polynomials (hundreds of units for a few samples). Every wave at full level stays within its own level.
 TEST(ModernOscillator, ARetriggerAboveTheOscillatorRateStartsWithinOneTurn) {
     const struct {
         int param;

@@ -402,8 +402,8 @@ TEST(StringOscillatorExciters, EveryExciterPlaysAndDisplayCopiesRepeat) {
 }
 
 // A sine fill leaves its phase whole turns ahead (the sine reads it modulo a turn). A move of the
-// exciter knob to another periodic wave, without a new set-up, used to read that phase as it was:
-// the triangle came out near -40 and the output cubic over 1000 units for a sample.
+// exciter knob to another periodic wave, without a new set-up, must not read that phase as it is:
+// read so, the triangle comes out near -40 and the output cubic over 1000 units for a sample.
 TEST(StringOscillatorExciters, ChangingFromASineFillReadsTheNewWaveWithinOneTurn) {
     for (int wave = 10; wave <= 13; ++wave) {
         StringRig rig;

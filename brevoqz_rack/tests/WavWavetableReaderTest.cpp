@@ -190,8 +190,8 @@ TEST(WavWavetableReader, RefusalsCarryTheirMessages) {
 }
 
 TEST(WavWavetableReader, DamagedFilesAreRefusedNotTrusted) {
-    // Each of these used to be believed: sizes beyond the file, chunks too short for their fields,
-    // cue counts beyond the chunk, and a zero or odd starting frame size.
+    // None of these may be believed: sizes beyond the file, chunks too short for their fields, cue
+    // counts beyond the chunk, and a zero or odd starting frame size.
     auto truncated = riff({{"fmt ", fmtBody(1, 1, 16)}, {"data", pcm16(64)}});
     // The data chunk (128 bytes, last) announces about 2 GB.
     truncated[truncated.size() - 132] = 0xFF;
@@ -213,6 +213,40 @@ TEST(WavWavetableReader, DamagedFilesAreRefusedNotTrusted) {
         EXPECT_FALSE(r.ok) << "case " << i;
         EXPECT_FALSE(r.error.empty()) << "case " << i;
     }
+}
+
+// Sizes and counts chosen so that 32-bit arithmetic would wrap them back inside the file.
+TEST(WavWavetableReader, CraftedSizesCannotReachPastTheFile) {
+    // 4 + 24 * 0x0AAAAAAB is 12 modulo 2^32: the 12-byte chunk would seem to hold all its points.
+    std::vector<uint8_t> wrappingCue = u32pair(0x0AAAAAABu, 0);
+    wrappingCue.resize(12, 0);
+    // An odd size of 0xFFFFFFFF padded to even is 2^32, which is 0 in 32 bits.
+    auto fourGigabytes = riff({{"fmt ", fmtBody(1, 1, 16)}, {"data", pcm16(64)}});
+    for (int k = 0; k < 4; ++k) fourGigabytes[fourGigabytes.size() - 132 + k] = 0xFF;
+    // A loop ending before it starts gives a negative frame size.
+    std::vector<uint8_t> backwardsLoop(60, 0);
+    backwardsLoop[28] = 1;
+    backwardsLoop[44] = 0xFF;
+    std::vector<std::vector<uint8_t>> refused{
+        riff({{"fmt ", fmtBody(1, 1, 16)}, {"cue ", wrappingCue}, {"data", pcm16(64)}}),
+        fourGigabytes,
+        riff({{"fmt ", fmtBody(1, 1, 16)}, {"smpl", backwardsLoop}, {"data", pcm16(4096)}}),
+    };
+    for (size_t i = 0; i < refused.size(); ++i) {
+        auto r = parse(refused[i]);
+        EXPECT_FALSE(r.ok) << "case " << i;
+        EXPECT_FALSE(r.error.empty()) << "case " << i;
+    }
+
+    // A second fmt chunk after the data widens each sample to 65535 four-byte channels: the data was
+    // counted as mono 16-bit, but only what lies inside the data chunk may be copied.
+    auto widened =
+        parse(riff({{"fmt ", fmtBody(1, 1, 16)}, {"data", pcm16(64)}, {"fmt ", fmtBody(3, 65535, 32)}}));
+    ASSERT_TRUE(widened.ok) << widened.error;
+    ASSERT_GE(widened.samples.size(), 8u);
+    EXPECT_EQ(widened.samples[1], 0x40);
+    EXPECT_EQ(widened.samples[3], 0x40);
+    for (size_t i = 4; i < widened.samples.size(); ++i) ASSERT_EQ(widened.samples[i], 0) << i;
 }
 
 TEST(WavWavetableReader, FileWithoutDataLoadsNothingWithoutError) {

@@ -198,7 +198,9 @@ void BrevoStorage::loadWindowWavetable() {
     std::string message = std::string("Unable to load 'windows.wt' from file. ") +
                           "This is a fatal internal software error which should never occur!";
     reportError(message, "Resource Loading Error");
-    std::cout << __FILE__ << ":" << 471 << "|"
+    // The number is the diagnostic's fixed tag, the same in every build; it is not this line's number.
+    constexpr int kWindowLoadDiagnosticTag = 471;
+    std::cout << __FILE__ << ":" << kWindowLoadDiagnosticTag << "|"
               << "BrevoStorage"
               << "| " << message << std::endl;
 }
@@ -306,8 +308,7 @@ BrevoStorage::DelayLine* BrevoStorage::acquireDelayLine() {
 
 void BrevoStorage::releaseDelayLine(DelayLine* line) {
     if (!line) return;
-    // Fault mended: a line given back to a full pool used to be written past the end of the array.
-    // The pool keeps what fits and frees the rest.
+    // A full pool has no slot for the line: it keeps what fits and frees the rest.
     if (delayLinePoolCount >= delayLinePoolSize) {
         DelayLineDeleter()(line);
         return;
@@ -338,7 +339,7 @@ void BrevoStorage::load_midi_controllers() {
          e = e->NextSiblingElement("entry")) {
         int p = 0, ctrl = 0, chan = 0;
         if (e->QueryIntAttribute("p", &p) != TIXML_SUCCESS) continue;
-        // Fault mended: the parameter number comes from a file and used to index the list unchecked.
+        // The parameter number comes from a file: it indexes the list only inside it.
         if (p < 0 || p >= parameterCount) continue;
         bool haveCtrl = e->QueryIntAttribute("ctrl", &ctrl) == TIXML_SUCCESS;
         if (haveCtrl) patch->parameter_list[p]->midictrl = ctrl;

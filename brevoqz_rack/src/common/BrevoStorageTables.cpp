@@ -63,7 +63,7 @@ void BrevoStorage::init_tables() {
 
 float BrevoStorage::note_to_pitch(float x) const {
     if (!tuningIsStandard && tuningApplicationMode != 1) {
-        // Fault mended: the top entry used to blend with entry 0; the neighbour stops at the last entry.
+        // The top entry has no upper neighbour: it blends with itself, not with entry 0.
         float y = tableIndex(x + 256.f, 0.f);
         int i = static_cast<int>(y);
         float w = y - i;
@@ -110,8 +110,8 @@ void BrevoStorage::note_to_omega_ignoring_tuning(float x, float& sinu, float& co
 }
 
 float BrevoStorage::db_to_linear(float x) const {
-    // Fault mended: the index used to wrap at 512, so -400 dB read a loud entry. It now stops at
-    // the table's ends (-384 dB is silence, +127 dB the loudest gain).
+    // The index stops at the table's ends rather than wrapping, so a level below -384 dB reads
+    // silence (not a loud entry) and one above +127 dB the loudest gain.
     float y = tableIndex(x + 384.f, 0.f);
     int i = static_cast<int>(y);
     float w = y - i;
@@ -156,9 +156,8 @@ bool BrevoStorage::resetToCurrentScaleAndMapping() {
     try {
         Tunings::Tuning t(currentScale, currentMapping, false);
         Tunings::Tuning filled = t;
-        // Unmapped keys take the pitch between their nearest mapped neighbours. Fault mended: a key
-        // with no mapped neighbour on one side used to interpolate toward an anchor that does not
-        // exist; it now takes the pitch of the one it has.
+        // Unmapped keys take the pitch between their nearest mapped neighbours; a key with a mapped
+        // neighbour on one side only has nothing to interpolate toward and takes that one's pitch.
         for (int i = 1; i < Tunings::Tuning::N - 1; ++i) {
             if (t.scale_position_table[i] >= 0) continue;
             int lo = i - 1, hi = i + 1;

@@ -171,8 +171,7 @@ void BrevoStorage::load_wt(int id, Wavetable* wt, OscillatorStorage* osc) {
         path = wavetableList[id].path.generic_string();
         name = wavetableList[id].name;
     }
-    // Fault mended: the display name used to change even when the load failed, naming a table that
-    // is not the one playing. It follows only a successful load.
+    // The display name follows only a successful load, so it always names the table that plays.
     const bool loaded = loadWavetablePath(path, wt, nullptr);
     if (osc && loaded) osc->wavetable_display_name = name;
 }
@@ -212,111 +211,146 @@ void BrevoStorage::perform_queued_wtloads() {
     }
 }
 
-void BrevoStorage::refreshPatchOrWTListAddDir(bool userDir, const std::vector<fs::path>& roots,
-                                              const std::string& subdir,
-                                              const std::function<bool(const std::string&)>& filter,
-                                              std::vector<Patch>& items,
-                                              std::vector<PatchCategory>& categories) {
-    const int C0 = static_cast<int>(categories.size());
-    std::map<std::string, int> categoryIndex;
-    std::set<std::string> seen;
-    std::vector<PatchCategory> local;
-
-    for (const auto& root : roots) {
-        const fs::path folder = subdir.empty() ? root : root / fs::path(subdir);
-        try {
-            if (!fs::is_directory(folder)) continue;
-            std::vector<fs::path> folders;
-            if (userDir) folders.push_back(folder);
-            std::deque<fs::path> queue{folder};
-            while (!queue.empty()) {
-                fs::path current = queue.front();
-                queue.pop_front();
-                for (const auto& entry : fs::directory_iterator(current)) {
-                    if (fs::is_directory(entry.path())) {
-                        folders.push_back(entry.path());
-                        queue.push_back(entry.path());
-                    }
-                }
+namespace {
+// Every folder below `top` (breadth first), with `top` itself first when its files count.
+std::vector<fs::path> foldersBelow(const fs::path& top, bool includeTop) {
+    std::vector<fs::path> folders;
+    if (includeTop) folders.push_back(top);
+    std::deque<fs::path> queue{top};
+    while (!queue.empty()) {
+        fs::path current = queue.front();
+        queue.pop_front();
+        for (const auto& entry : fs::directory_iterator(current)) {
+            if (fs::is_directory(entry.path())) {
+                folders.push_back(entry.path());
+                queue.push_back(entry.path());
             }
-            std::string rootText = folder.generic_string();
-            size_t prefix = rootText.size() + 1;
-            if (!rootText.empty() && (rootText.back() == '/' || rootText.back() == '\\'))
-                prefix = rootText.size();
+        }
+    }
+    return folders;
+}
 
-            for (const auto& f : folders) {
-                std::string text = f.generic_string();
-                std::string name = text.size() > prefix ? text.substr(prefix) : std::string();
-                if (name.empty()) name = "_Unsorted";
-                auto found = categoryIndex.find(name);
-                int localIndex;
-                if (found == categoryIndex.end()) {
-                    PatchCategory c;
-                    c.name = name;
-                    c.internal_id = C0 + static_cast<int>(local.size());
-                    c.is_factory = !userDir;
-                    localIndex = static_cast<int>(local.size());
-                    categoryIndex[name] = localIndex;
-                    local.push_back(c);
-                } else {
-                    localIndex = found->second;
-                }
-                PatchCategory& category = local[localIndex];
-                for (const auto& entry : fs::directory_iterator(f)) {
-                    const std::string ext = entry.path().extension().generic_string();
-                    const std::string file = entry.path().filename().generic_string();
-                    if (!filter(ext)) continue;
-                    const std::string key = name + "/" + file;
-                    if (!seen.insert(key).second) continue;
-                    Patch e;
-                    e.name = file.substr(0, file.size() - ext.size());
-                    e.path = entry.path();
-                    e.category = category.internal_id;
-                    items.push_back(e);
-                    ++category.patch_count;
-                }
-                category.patch_count_with_children = category.patch_count;
-            }
-        } catch (const fs::filesystem_error& e) {
-            reportError(std::string("Experienced filesystem error when building patches. ") + e.what(),
-                        "Filesystem Error", GENERAL_ERROR, true);
+// Gathers the categories (one per folder name relative to its root, merged across roots) and the
+// files the filter takes; a file seen under the same category name in an earlier root is skipped.
+class CategoryCollector {
+  public:
+    CategoryCollector(int firstId, bool userDir) : firstId(firstId), userDir(userDir) {}
+
+    void addRoot(const fs::path& folder, const std::function<bool(const std::string&)>& filter,
+                 std::vector<Patch>& items) {
+        const std::vector<fs::path> folders = foldersBelow(folder, userDir);
+        const std::string rootText = folder.generic_string();
+        size_t prefix = rootText.size() + 1;
+        if (!rootText.empty() && (rootText.back() == '/' || rootText.back() == '\\'))
+            prefix = rootText.size();
+        for (const auto& f : folders) {
+            std::string text = f.generic_string();
+            std::string name = text.size() > prefix ? text.substr(prefix) : std::string();
+            if (name.empty()) name = "_Unsorted";
+            addFiles(f, name, local[categoryFor(name)], filter, items);
         }
     }
 
-    // Tree: copies of sub-folder categories under their parents, sorted by name.
-    for (auto& c : local) {
-        auto slash = c.name.rfind('/');
-        if (slash == std::string::npos) {
-            c.is_root = true;
-            continue;
-        }
-        c.is_root = false;
-        auto parent = categoryIndex.find(c.name.substr(0, slash));
-        int parentIndex = parent == categoryIndex.end() ? 0 : parent->second;
-        local[parentIndex].children.push_back(c);
+    // Copies of sub-folder categories under their parents, sorted by name, with the counts of each
+    // category and its descendants; the categories go after `categories`' own.
+    void finish(std::vector<PatchCategory>& categories) {
+        linkChildren();
+        for (int i = 0; i < static_cast<int>(local.size()); ++i)
+            if (local[i].is_root) countWithChildren(i, 0);
+        categories.insert(categories.end(), local.begin(), local.end());
     }
-    for (auto& c : local)
-        std::sort(c.children.begin(), c.children.end(), [](const PatchCategory& a, const PatchCategory& b) {
-            return strnatcasecmp(a.name.c_str(), b.name.c_str()) < 0;
-        });
 
-    std::function<int(int, int)> total = [&](int index, int depth) -> int {
+  private:
+    int categoryFor(const std::string& name) {
+        auto found = categoryIndex.find(name);
+        if (found != categoryIndex.end()) return found->second;
+        PatchCategory c;
+        c.name = name;
+        c.internal_id = firstId + static_cast<int>(local.size());
+        c.is_factory = !userDir;
+        const int localIndex = static_cast<int>(local.size());
+        categoryIndex[name] = localIndex;
+        local.push_back(c);
+        return localIndex;
+    }
+
+    void addFiles(const fs::path& folder, const std::string& name, PatchCategory& category,
+                  const std::function<bool(const std::string&)>& filter, std::vector<Patch>& items) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string ext = entry.path().extension().generic_string();
+            const std::string file = entry.path().filename().generic_string();
+            if (!filter(ext)) continue;
+            const std::string key = name + "/" + file;
+            if (!seen.insert(key).second) continue;
+            Patch e;
+            e.name = file.substr(0, file.size() - ext.size());
+            e.path = entry.path();
+            e.category = category.internal_id;
+            items.push_back(e);
+            ++category.patch_count;
+        }
+        category.patch_count_with_children = category.patch_count;
+    }
+
+    void linkChildren() {
+        for (auto& c : local) {
+            auto slash = c.name.rfind('/');
+            if (slash == std::string::npos) {
+                c.is_root = true;
+                continue;
+            }
+            c.is_root = false;
+            auto parent = categoryIndex.find(c.name.substr(0, slash));
+            int parentIndex = parent == categoryIndex.end() ? 0 : parent->second;
+            local[parentIndex].children.push_back(c);
+        }
+        for (auto& c : local)
+            std::sort(c.children.begin(), c.children.end(),
+                      [](const PatchCategory& a, const PatchCategory& b) {
+                          return strnatcasecmp(a.name.c_str(), b.name.c_str()) < 0;
+                      });
+    }
+
+    int countWithChildren(int index, int depth) {
         PatchCategory& c = local[index];
         if (depth > 256) return c.patch_count;  // cycles cannot happen; depth guards anyway
         int sum = c.patch_count;
         for (auto& child : c.children) {
             auto it = categoryIndex.find(child.name);
-            int childTotal = it == categoryIndex.end() ? child.patch_count : total(it->second, depth + 1);
+            int childTotal =
+                it == categoryIndex.end() ? child.patch_count : countWithChildren(it->second, depth + 1);
             child.patch_count_with_children = childTotal;
             sum += childTotal;
         }
         c.patch_count_with_children = sum;
         return sum;
-    };
-    for (int i = 0; i < static_cast<int>(local.size()); ++i)
-        if (local[i].is_root) total(i, 0);
+    }
 
-    categories.insert(categories.end(), local.begin(), local.end());
+    const int firstId;
+    const bool userDir;
+    std::map<std::string, int> categoryIndex;
+    std::set<std::string> seen;
+    std::vector<PatchCategory> local;
+};
+}  // namespace
+
+void BrevoStorage::refreshPatchOrWTListAddDir(bool userDir, const std::vector<fs::path>& roots,
+                                              const std::string& subdir,
+                                              const std::function<bool(const std::string&)>& filter,
+                                              std::vector<Patch>& items,
+                                              std::vector<PatchCategory>& categories) {
+    CategoryCollector collector(static_cast<int>(categories.size()), userDir);
+    for (const auto& root : roots) {
+        const fs::path folder = subdir.empty() ? root : root / fs::path(subdir);
+        try {
+            if (!fs::is_directory(folder)) continue;
+            collector.addRoot(folder, filter, items);
+        } catch (const fs::filesystem_error& e) {
+            reportError(std::string("Experienced filesystem error when building patches. ") + e.what(),
+                        "Filesystem Error", GENERAL_ERROR, true);
+        }
+    }
+    collector.finish(categories);
 }
 
 void BrevoStorage::refresh_wtlistFrom(bool isUser, const std::vector<fs::path>& roots,
@@ -332,8 +366,8 @@ void BrevoStorage::refresh_wtlistAddDir(bool userDir, const std::string& subdir)
 }
 
 void BrevoStorage::refresh_wtlist() {
-    // Fault mended: a rescan used to rebuild the lists while the background loader read them; both
-    // now go through wavetableListMutex (neither runs on the audio thread).
+    // A rescan rebuilds the lists the background loader reads: both go through wavetableListMutex
+    // (neither runs on the audio thread).
     std::lock_guard<std::mutex> guard(wavetableListMutex);
     wavetableCategories.clear();
     wavetableList.clear();

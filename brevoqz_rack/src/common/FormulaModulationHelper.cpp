@@ -90,7 +90,7 @@ int32_t& displayStateCounter() {
 }
 
 int32_t nextCounterValue(int32_t counter) {
-    // Fault mended: the increment used to rely on signed overflow to turn negative.
+    // Wraps to 1 at the top explicitly: signed overflow is undefined.
     return counter >= std::numeric_limits<int32_t>::max() || counter < 0 ? 1 : counter + 1;
 }
 

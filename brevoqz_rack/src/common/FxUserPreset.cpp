@@ -63,8 +63,8 @@ void FxUserPreset::doPresetRescan(BrevoStorage* storage, bool forceRescan) {
     const fs::path userRoot = storage->userDataPath.empty() ? fs::path() : storage->userFxPresetsPath;
     const fs::path factoryRoot = storage->dataPath / fs::path("fx_presets");
 
-    // Fault mended: one folder that could not be listed used to end the whole scan, dropping the
-    // presets of every other folder. Each folder's failure is now reported and the walk goes on.
+    // A folder that cannot be listed is reported and the walk goes on, so it costs only its own
+    // presets, not every other folder's.
     std::deque<std::pair<fs::path, bool>> queue{{userRoot, false}, {factoryRoot, true}};
     std::vector<std::pair<fs::path, bool>> files;
     while (!queue.empty()) {

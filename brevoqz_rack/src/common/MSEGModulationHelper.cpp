@@ -161,7 +161,7 @@ int timeToSegment(MSEGStorage* ms, double t, bool loopWhole, float& timeAlongSeg
         timeAlongSegment = ms->segments[ms->loopEnd].duration;
         return ms->loopEnd;
     }
-    // Fault mended: a loop of zero length used to divide by zero here.
+    // A loop of zero length wraps to its start: wrapInto has no cycle to divide by.
     double u = wrapInto(t - ms->durationToLoopEnd, ms->durationLoopStartToLoopEnd);
     u += ms->segmentStart[std::max(ms->loopStart, 0)];
     int i = findSegment(ms, u, true);
@@ -212,8 +212,8 @@ Location locateInTail(const MSEGStorage* ms, const EvaluatorState* es, double t)
     at.inTail = true;
     if (t == es->releaseStartPhase) {
         at.idx = ms->loopEnd + 1;
-        // Fault mended: with the loop ending on the last segment the tail used to read the inactive
-        // record after it (or past the array); nothing follows the loop, so the shape ends.
+        // With the loop ending on the last segment nothing follows the loop: the shape ends on that
+        // segment's value rather than reading the inactive record after it.
         if (at.idx >= n) at.value = ms->segments[n - 1].nv1;
         return at;
     }

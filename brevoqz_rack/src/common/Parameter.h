@@ -289,6 +289,8 @@ class Parameter {
     int midichan{-1};
 
   private:
+    struct ModulationDepthText;
+    struct ModulationDepthEntry;
     static float snapToTempoLengths(float v);
     void bound(pdata& cell, bool force_integer) const;
     bool snapAmountPitchOrLevel(float& v) const;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
+#include <variant>
 
 namespace {
 
@@ -30,6 +32,264 @@ WavWavetableReader::Result refuse(std::string message) {
     return r;
 }
 
+// What the chunks of one file say; later chunks of the same kind overwrite earlier ones.
+struct WavMetadata {
+    int formatTag = 0, channels = 0, bits = 0;
+    bool haveFmt = false;
+    const uint8_t* data = nullptr;
+    uint32_t dataBytes = 0;
+    uint64_t sampleCount = 0;  // counted with the format known when the data chunk was read
+    bool toolFrameSize = false;
+    bool haveSmpl = false;
+    int64_t samplerFrameSize = 2048;
+    bool cueMarked = false;
+    int64_t cueFrameSize = -1;
+    bool haveBrve = false;
+    int64_t brveFrameSize = 0;
+    bool haveBrvo = false;
+    int64_t brvoFrameSize = 0;
+
+    bool int16Data() const { return formatTag == 1 && bits == 16; }
+    bool floatData() const { return formatTag == 3 && bits == 32; }
+};
+
+// How the samples split into frames, before the sample count is checked against it.
+struct FrameChoice {
+    int64_t frameSize = -1;
+    bool explicitSize = false;  // the file (or the one-shot choice) names the size
+    bool fullRange = false;     // 16-bit samples span the whole range (one-shot choice)
+};
+
+struct FrameLayout {
+    int64_t frameSize = 0;
+    int64_t frames = 0;
+    uint16_t flags = 0;
+};
+
+// Each chunk reader is given the chunk's body and the bytes of it inside the file, and answers
+// false when the chunk is too short for its fields or its counts point past its end.
+using ChunkReader = bool (*)(const uint8_t* body, uint64_t available, WavMetadata& m);
+
+std::string unsupportedFormat(const WavMetadata& m) {
+    std::string kind = m.formatTag == 1   ? "PCM"
+                       : m.formatTag == 3 ? "float"
+                                          : "Unknown (" + std::to_string(m.formatTag) + ")";
+    return "Currently, Brevo QZ only supports 16-bit PCM or 32-bit float mono WAV files. You have "
+           "provided a " +
+           std::to_string(m.bits) + "-bit " + kind + " " + std::to_string(m.channels) + "-channel file.";
+}
+
+bool readFmt(const uint8_t* body, uint64_t available, WavMetadata& m) {
+    if (available < 16) return false;
+    m.formatTag = u16(body);
+    m.channels = u16(body + 2);
+    m.bits = u16(body + 14);
+    m.haveFmt = true;
+    return true;
+}
+
+bool readData(const uint8_t* body, uint64_t available, WavMetadata& m) {
+    m.data = body;
+    m.dataBytes = static_cast<uint32_t>(available);
+    m.sampleCount = (m.bits && m.channels) ? available * 8 / m.bits / m.channels : 0;
+    return true;
+}
+
+bool readClm(const uint8_t* body, uint64_t available, WavMetadata& m) {
+    if (available < 7) return false;
+    if (!std::memcmp(body + 3, "2048", 4)) m.toolFrameSize = true;
+    return true;
+}
+
+bool readUhwt(const uint8_t*, uint64_t, WavMetadata& m) {
+    m.toolFrameSize = true;
+    return true;
+}
+
+bool readSmpl(const uint8_t* body, uint64_t available, WavMetadata& m) {
+    if (available < 36) return false;
+    m.haveSmpl = true;
+    uint32_t loops = u32(body + 28);
+    m.samplerFrameSize = 2048;
+    if (loops > 0) {
+        if (available < 52) return false;
+        int64_t length = static_cast<int64_t>(u32(body + 48)) + 1 - static_cast<int64_t>(u32(body + 44));
+        if (length != 0) m.samplerFrameSize = length;
+    }
+    return true;
+}
+
+// Cue points give the frame size when they are evenly spaced (a leading pair one sample apart is
+// a marker, not a frame, and is skipped).
+bool readCue(const uint8_t* body, uint64_t available, WavMetadata& m) {
+    if (available < 4) return false;
+    // 64-bit so that a huge point count cannot wrap the record size back inside the chunk.
+    uint64_t points = u32(body);
+    if (4 + 24 * points > available) return false;
+    if (points < 2) {
+        m.cueMarked = true;
+        m.cueFrameSize = -1;
+        return true;
+    }
+    auto offset = [&](uint64_t k) { return static_cast<int64_t>(u32(body + 4 + 24 * k + 20)); };
+    uint64_t k = 1;
+    int64_t d = offset(1) - offset(0);
+    if (d == -1 && points > 2) {
+        d = offset(2) - offset(1);
+        k = 2;
+    }
+    for (uint64_t j = k + 1; j < points; ++j)
+        if (offset(j) - offset(j - 1) != d) return true;
+    m.cueMarked = true;
+    m.cueFrameSize = d;
+    return true;
+}
+
+bool readBrve(const uint8_t* body, uint64_t available, WavMetadata& m) {
+    if (available < 8) return false;
+    m.haveBrve = true;
+    m.brveFrameSize = s32(body + 4);
+    return true;
+}
+
+bool readBrvo(const uint8_t* body, uint64_t available, WavMetadata& m) {
+    if (available < 8) return false;
+    m.haveBrvo = true;
+    m.brvoFrameSize = s32(body + 4);
+    return true;
+}
+
+ChunkReader readerFor(const char* id) {
+    static constexpr struct {
+        const char* id;
+        ChunkReader read;
+    } kReaders[] = {{"fmt ", readFmt},  {"data", readData}, {"clm ", readClm},  {"uhWT", readUhwt},
+                    {"smpl", readSmpl}, {"cue ", readCue},  {"brve", readBrve}, {"brvo", readBrvo}};
+    for (const auto& r : kReaders)
+        if (!std::memcmp(id, r.id, 4)) return r.read;
+    return nullptr;
+}
+
+std::optional<std::string> checkRiffHeader(const std::string& path, const std::vector<uint8_t>& file) {
+    if (file.size() < 12) return "'" + path + "' does not contain a valid RIFF header chunk!";
+    if (std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVE", 4) != 0)
+        return "'" + path + "' is not a standard RIFF/WAVE file. Header is: " +
+               std::string(reinterpret_cast<const char*>(file.data()), 4) + " " +
+               std::string(reinterpret_cast<const char*>(file.data()) + 8, 4) + ".";
+    return std::nullopt;
+}
+
+// Walks the chunks after the RIFF header. Every chunk's size is checked against the bytes left
+// before its body is looked at; sizes are 64-bit so the pad byte of a 4 GB size cannot wrap.
+std::optional<std::string> readChunks(const std::string& path, const std::vector<uint8_t>& file,
+                                      WavMetadata& m) {
+    size_t pos = 12;
+    while (pos + 8 <= file.size()) {
+        const uint8_t* header = file.data() + pos;
+        char id[5] = {0};
+        std::memcpy(id, header, 4);
+        uint64_t size = u32(header + 4);
+        if (size & 1) ++size;
+        pos += 8;
+        // A chunk announcing more bytes than the file holds is a truncated or corrupt file; nothing
+        // in it can be trusted. Only the pad byte of the last chunk may be missing.
+        if (size > file.size() - pos && size - 1 != file.size() - pos)
+            return "'" + path + "' is truncated: chunk '" + id + "' is incomplete.";
+        const uint8_t* body = file.data() + pos;
+        const uint64_t available = std::min<uint64_t>(size, file.size() - pos);
+        pos += available;
+
+        ChunkReader read = readerFor(id);
+        if (!read) continue;
+        bool intact = read(body, available, m);
+        if (intact && read == readFmt) {
+            if (!m.int16Data() && !m.floatData()) return unsupportedFormat(m);
+            intact = m.channels >= 1;
+        }
+        if (!intact)
+            return "'" + path + "' has a damaged '" + std::string(id) + "' chunk and cannot be read.";
+    }
+    return std::nullopt;
+}
+
+// Tool metadata first, then cue / "brve" / sampler loop, then the one-shot choice.
+FrameChoice chooseFrameSize(const WavMetadata& m, int& untaggedFrameSize) {
+    FrameChoice c;
+    if (m.toolFrameSize) {
+        c.frameSize = 2048;
+        c.explicitSize = true;
+        return c;
+    }
+    if (m.cueMarked)
+        c.frameSize = m.cueFrameSize;
+    else if (m.haveBrve)
+        c.frameSize = m.brveFrameSize;
+    else if (m.haveSmpl)
+        c.frameSize = m.samplerFrameSize;
+    c.explicitSize = (m.cueMarked || m.haveBrve || m.haveSmpl) && c.frameSize != -1;
+    if (!c.explicitSize && untaggedFrameSize > 0) {
+        c.frameSize = untaggedFrameSize;
+        untaggedFrameSize = -1;
+        c.explicitSize = true;
+        c.fullRange = true;
+    }
+    return c;
+}
+
+std::variant<FrameLayout, std::string> explicitLayout(const std::string& path, const WavMetadata& m,
+                                                      const FrameChoice& c) {
+    if (c.frameSize == 0)
+        return std::string(
+            "Brevo QZ cannot understand this particular .wav file. Please consult the Brevo QZ Wiki for "
+            "information on .wav file metadata.");
+    int64_t frames =
+        c.frameSize > 0 ? static_cast<int64_t>(m.sampleCount / static_cast<uint64_t>(c.frameSize)) : 0;
+    if (!isPowerOfTwoFrame(c.frameSize) || frames < 1)
+        return "Currently, Brevo QZ only supports wavetables with at least a single frame, with up to 4096 "
+               "samples "
+               "per frame in power-of-two increments. You have provided a wavetable with " +
+               std::to_string(frames) + (frames == 1 ? " frame" : " frames") + " of " +
+               std::to_string(c.frameSize) + " samples. '" + path + "'";
+    FrameLayout l;
+    l.frameSize = c.frameSize;
+    l.frames = std::min<int64_t>(std::min<uint64_t>(m.sampleCount, kMaxSamples) / c.frameSize, 512);
+    if (m.int16Data()) l.flags = c.fullRange ? (wtf_int16 | wtf_int16_is_16) : wtf_int16;
+    return l;
+}
+
+// A file without frame metadata is a sample: split into frames of the "brvo" size or 1024, halved
+// until at least four frames fit.
+std::variant<FrameLayout, std::string> sampleLayout(const std::string& path, const WavMetadata& m) {
+    const uint64_t count = std::min<uint64_t>(m.sampleCount, kMaxSamples);
+    FrameLayout l;
+    l.frameSize = m.haveBrvo ? m.brvoFrameSize : 1024;
+    // A starting size from "brvo" must itself be a usable frame size.
+    if (m.haveBrvo && !isPowerOfTwoFrame(l.frameSize))
+        return "'" + path + "' asks for a frame size of " + std::to_string(l.frameSize) +
+               " samples; the frame size must be a power of two from 2 to 4096.";
+    while (l.frameSize > 8 && static_cast<uint64_t>(4 * l.frameSize) > count) l.frameSize /= 2;
+    l.frames = static_cast<int64_t>(count / static_cast<uint64_t>(l.frameSize));
+    l.flags = m.int16Data() ? (wtf_is_sample | wtf_int16) : wtf_is_sample;
+    if (m.data && m.haveFmt && l.frames < 1)
+        return "'" + path + "' holds too few samples (" + std::to_string(m.sampleCount) +
+               ") to make a single frame.";
+    return l;
+}
+
+// Copies the first channel of each sample the layout uses. A later fmt chunk may have changed the
+// channel count after the data was counted, so every read is checked against the data chunk.
+std::vector<uint8_t> firstChannel(const WavMetadata& m, const FrameLayout& l) {
+    const size_t bytesPerSample = static_cast<size_t>(m.bits / 8);
+    const size_t used = static_cast<size_t>(l.frames) * static_cast<size_t>(l.frameSize);
+    std::vector<uint8_t> samples(used * bytesPerSample);
+    for (size_t i = 0; i < used; ++i) {
+        size_t from = i * static_cast<size_t>(m.channels) * bytesPerSample;
+        if (from + bytesPerSample > m.dataBytes) break;
+        std::memcpy(samples.data() + i * bytesPerSample, m.data + from, bytesPerSample);
+    }
+    return samples;
+}
+
 }  // namespace
 
 WavWavetableReader::Result WavWavetableReader::read(const std::string& path, int& untaggedFrameSize) {
@@ -48,203 +308,30 @@ WavWavetableReader::Result WavWavetableReader::read(const std::string& path, int
 WavWavetableReader::Result WavWavetableReader::parse(const std::string& path,
                                                      const std::vector<uint8_t>& file,
                                                      int& untaggedFrameSize) {
-    if (file.size() < 12) return refuse("'" + path + "' does not contain a valid RIFF header chunk!");
-    if (std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WAVE", 4) != 0)
-        return refuse("'" + path + "' is not a standard RIFF/WAVE file. Header is: " +
-                      std::string(reinterpret_cast<const char*>(file.data()), 4) + " " +
-                      std::string(reinterpret_cast<const char*>(file.data()) + 8, 4) + ".");
+    if (auto error = checkRiffHeader(path, file)) return refuse(std::move(*error));
+    WavMetadata m;
+    if (auto error = readChunks(path, file, m)) return refuse(std::move(*error));
 
-    int formatTag = 0, channels = 0, bits = 0;
-    bool haveFmt = false;
-    const uint8_t* data = nullptr;
-    uint32_t dataBytes = 0;
-    uint64_t sampleCount = 0;
-    bool toolFrameSize = false;
-    bool haveSmpl = false;
-    int64_t samplerFrameSize = 2048;
-    bool cueMarked = false;
-    int64_t cueFrameSize = -1;
-    bool haveBrve = false;
-    int64_t brveFrameSize = 0;
-    bool haveBrvo = false;
-    int64_t brvoFrameSize = 0;
+    const FrameChoice choice = chooseFrameSize(m, untaggedFrameSize);
+    auto layout = choice.explicitSize ? explicitLayout(path, m, choice) : sampleLayout(path, m);
+    if (auto* error = std::get_if<std::string>(&layout)) return refuse(std::move(*error));
+    const FrameLayout& l = std::get<FrameLayout>(layout);
 
-    auto damaged = [&](const char* id) {
-        return refuse("'" + path + "' has a damaged '" + std::string(id) + "' chunk and cannot be read.");
-    };
-
-    size_t pos = 12;
-    while (pos + 8 <= file.size()) {
-        const uint8_t* header = file.data() + pos;
-        char id[5] = {0};
-        std::memcpy(id, header, 4);
-        uint64_t size = u32(header + 4);
-        if (size & 1) ++size;
-        pos += 8;
-        // A chunk announcing more bytes than the file holds is a truncated or corrupt file; nothing
-        // in it can be trusted (the size used to be believed and allocated as given).
-        if (size > file.size() - pos) {
-            // The pad byte of the last chunk may be missing; anything else is refused.
-            if (size - 1 != file.size() - pos)
-                return refuse("'" + path + "' is truncated: chunk '" + id + "' is incomplete.");
-        }
-        const uint8_t* body = file.data() + pos;
-        const uint64_t available = std::min<uint64_t>(size, file.size() - pos);
-        pos += available;
-
-        if (!std::memcmp(id, "fmt ", 4)) {
-            if (available < 16) return damaged(id);
-            formatTag = u16(body);
-            channels = u16(body + 2);
-            bits = u16(body + 14);
-            haveFmt = true;
-            if (!((formatTag == 1 && bits == 16) || (formatTag == 3 && bits == 32))) {
-                std::string kind = formatTag == 1   ? "PCM"
-                                   : formatTag == 3 ? "float"
-                                                    : "Unknown (" + std::to_string(formatTag) + ")";
-                return refuse(
-                    "Currently, Brevo QZ only supports 16-bit PCM or 32-bit float mono WAV files. You have "
-                    "provided a " +
-                    std::to_string(bits) + "-bit " + kind + " " + std::to_string(channels) +
-                    "-channel file.");
-            }
-            if (channels < 1) return damaged(id);
-        } else if (!std::memcmp(id, "data", 4)) {
-            data = body;
-            dataBytes = static_cast<uint32_t>(available);
-            sampleCount = (bits && channels) ? static_cast<uint64_t>(available) * 8 / bits / channels : 0;
-        } else if (!std::memcmp(id, "clm ", 4)) {
-            if (available < 7) return damaged(id);
-            if (!std::memcmp(body + 3, "2048", 4)) toolFrameSize = true;
-        } else if (!std::memcmp(id, "uhWT", 4)) {
-            toolFrameSize = true;
-        } else if (!std::memcmp(id, "smpl", 4)) {
-            if (available < 36) return damaged(id);
-            haveSmpl = true;
-            uint32_t loops = u32(body + 28);
-            samplerFrameSize = 2048;
-            if (loops > 0) {
-                if (available < 52) return damaged(id);
-                int64_t length =
-                    static_cast<int64_t>(u32(body + 48)) + 1 - static_cast<int64_t>(u32(body + 44));
-                if (length != 0) samplerFrameSize = length;
-            }
-        } else if (!std::memcmp(id, "cue ", 4)) {
-            if (available < 4) return damaged(id);
-            uint64_t points = u32(body);
-            // The point count used to be trusted; the records must be inside the chunk.
-            if (4 + 24 * points > available) return damaged(id);
-            if (points < 2) {
-                cueMarked = true;
-                cueFrameSize = -1;
-            } else {
-                auto offset = [&](uint64_t k) { return static_cast<int64_t>(u32(body + 4 + 24 * k + 20)); };
-                uint64_t k = 1;
-                int64_t d = offset(1) - offset(0);
-                if (d == -1 && points > 2) {
-                    d = offset(2) - offset(1);
-                    k = 2;
-                }
-                bool even = true;
-                for (uint64_t j = k + 1; j < points; ++j)
-                    if (offset(j) - offset(j - 1) != d) even = false;
-                if (even) {
-                    cueMarked = true;
-                    cueFrameSize = d;
-                }
-            }
-        } else if (!std::memcmp(id, "brve", 4)) {
-            if (available < 8) return damaged(id);
-            haveBrve = true;
-            brveFrameSize = s32(body + 4);
-        } else if (!std::memcmp(id, "brvo", 4)) {
-            if (available < 8) return damaged(id);
-            haveBrvo = true;
-            brvoFrameSize = s32(body + 4);
-        }
-    }
-
-    // Frame size: tool metadata, then cue / "brve" / sampler loop, then the one-shot choice.
-    int64_t frameSize = -1;
-    bool explicitSize = false;
-    bool fullRange = false;
-    if (toolFrameSize) {
-        frameSize = 2048;
-        explicitSize = true;
-    } else {
-        if (cueMarked)
-            frameSize = cueFrameSize;
-        else if (haveBrve)
-            frameSize = brveFrameSize;
-        else if (haveSmpl)
-            frameSize = samplerFrameSize;
-        explicitSize = (cueMarked || haveBrve || haveSmpl) && frameSize != -1;
-        if (!explicitSize && untaggedFrameSize > 0) {
-            frameSize = untaggedFrameSize;
-            untaggedFrameSize = -1;
-            explicitSize = true;
-            fullRange = true;
-        }
-    }
-
-    const bool int16Data = formatTag == 1 && bits == 16;
-    const bool floatData = formatTag == 3 && bits == 32;
-    Result r;
-    int64_t frames = 0;
-    uint16_t flags = 0;
-    if (explicitSize) {
-        if (frameSize == 0)
-            return refuse(
-                "Brevo QZ cannot understand this particular .wav file. Please consult the Brevo QZ Wiki for "
-                "information on .wav file metadata.");
-        frames = frameSize > 0 ? static_cast<int64_t>(sampleCount / static_cast<uint64_t>(frameSize)) : 0;
-        if (!isPowerOfTwoFrame(frameSize) || frames < 1)
-            return refuse(
-                "Currently, Brevo QZ only supports wavetables with at least a single frame, with up to 4096 "
-                "samples "
-                "per frame in power-of-two increments. You have provided a wavetable with " +
-                std::to_string(frames) + (frames == 1 ? " frame" : " frames") + " of " +
-                std::to_string(frameSize) + " samples. '" + path + "'");
-        frames = std::min<int64_t>(std::min<uint64_t>(sampleCount, kMaxSamples) / frameSize, 512);
-        if (int16Data) flags = fullRange ? (wtf_int16 | wtf_int16_is_16) : wtf_int16;
-    } else {
-        const uint64_t count = std::min<uint64_t>(sampleCount, kMaxSamples);
-        frameSize = haveBrvo ? brvoFrameSize : 1024;
-        // A starting size from "brvo" must itself be a usable frame size (it used to be taken as is,
-        // zero included).
-        if (haveBrvo && !isPowerOfTwoFrame(frameSize))
-            return refuse("'" + path + "' asks for a frame size of " + std::to_string(frameSize) +
-                          " samples; the frame size must be a power of two from 2 to 4096.");
-        while (frameSize > 8 && static_cast<uint64_t>(4 * frameSize) > count) frameSize /= 2;
-        frames = static_cast<int64_t>(count / static_cast<uint64_t>(frameSize));
-        flags = int16Data ? (wtf_is_sample | wtf_int16) : wtf_is_sample;
-        if (data && haveFmt && frames < 1)
-            return refuse("'" + path + "' holds too few samples (" + std::to_string(sampleCount) +
-                          ") to make a single frame.");
-    }
-
-    if (!int16Data && !floatData)
+    if (!m.int16Data() && !m.floatData())
         return refuse(
             "Currently, Brevo QZ only supports 16-bit PCM or 32-bit floating point WAV files.  You provided "
             "a " +
-            std::to_string(bits) + "-bit" + std::to_string(formatTag) + " file.");
-    if (!data) {
+            std::to_string(m.bits) + "-bit" + std::to_string(m.formatTag) + " file.");
+    Result r;
+    if (!m.data) {
         r.noData = true;
         return r;
     }
-
-    const size_t bytesPerSample = static_cast<size_t>(bits / 8);
-    const size_t used = static_cast<size_t>(frames) * static_cast<size_t>(frameSize);
-    r.samples.resize(used * bytesPerSample);
-    for (size_t i = 0; i < used; ++i) {
-        size_t from = i * static_cast<size_t>(channels) * bytesPerSample;
-        if (from + bytesPerSample > dataBytes) break;
-        std::memcpy(r.samples.data() + i * bytesPerSample, data + from, bytesPerSample);
-    }
+    r.samples = firstChannel(m, l);
     std::memset(r.header.tag, 0, 4);
-    r.header.n_samples = static_cast<int32_t>(frameSize);
-    r.header.n_tables = static_cast<int16_t>(std::min<int64_t>(frames, 32767));
-    r.header.flags = flags;
+    r.header.n_samples = static_cast<int32_t>(l.frameSize);
+    r.header.n_tables = static_cast<int16_t>(std::min<int64_t>(l.frames, 32767));
+    r.header.flags = l.flags;
     r.ok = true;
     return r;
 }

@@ -96,9 +96,8 @@ bool Wavetable::BuildWT(void* data, wt_header& header, bool append_silence) {
     // Capacity for three more frames than asked covers the silent frames and the pad frames below.
     const size_t needed = requiredElements(header.n_samples, frames);
     if (needed > allocated_elements || !float_data || !int16_data) {
-        // Fault mended: a failed allocation used to leave the record marked built with pointers into
-        // freed blocks. Now the record is emptied first, so a player sees "not built" until a later
-        // build succeeds.
+        // The record is emptied before allocating: should the allocation fail, a player sees "not
+        // built" (never pointers into freed blocks) until a later build succeeds.
         has_been_built = false;
         for (auto& level : float_tables) std::fill(std::begin(level), std::end(level), nullptr);
         for (auto& level : int16_tables) std::fill(std::begin(level), std::end(level), nullptr);
@@ -128,9 +127,8 @@ bool Wavetable::BuildWT(void* data, wt_header& header, bool append_silence) {
     }
 
     // A table of fewer than three frames still offers three float frames to players that blend
-    // neighbours. Fault mended: these pad frames used to be placed inside the space of the next mip
-    // levels, where MipMapWT then overwrote them; they now live after every level of the real frames
-    // (the capacity reserves three extra frames at every level).
+    // neighbours. The pad frames live after every level of the real frames (the capacity reserves
+    // three extra frames at every level), outside the space MipMapWT writes the next levels into.
     if (n_tables < min_F32_tables) {
         // Level l of the real frames ends before floatLevelStart(l + 1); for lengths that are not a
         // power of two that is past the sum of the frames' own lengths, so the pads start after it.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include <fmt/core.h>
@@ -90,7 +89,7 @@ float QuadAD::modulationDisplayValue(int paramId) {
 }
 
 Parameter* QuadAD::brevoDisplayParameterForParamId(int paramId) {
-    std::printf("QuadAD::brevoDisplayParameterForParamId: no engine parameter for %d\n", paramId);
+    WARN("QuadAD::brevoDisplayParameterForParamId: no engine parameter for %d", paramId);
     return nullptr;
 }
 

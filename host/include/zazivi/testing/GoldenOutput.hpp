@@ -73,6 +73,10 @@ struct GoldenCase {
     std::vector<std::string> dataStates;
 };
 
+/** The cases of one plug-in's golden test, in the order they run: its tests/GoldenCases.cpp
+ * defines them for the shared test source (zazivi_golden_test). */
+std::vector<GoldenCase> pluginGoldenCases();
+
 /** The case as a test name: letters and digits kept, '_' for the rest. */
 std::string goldenCaseName(const GoldenCase& c);
 
