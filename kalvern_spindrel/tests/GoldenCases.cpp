@@ -1,36 +1,9 @@
-// Every model's outputs over its test patch, and the demo patch's, bit for bit as recorded: the
-// modules may be made faster, never different. Record anew with ZAZIVI_RECORD_GOLDEN=1 only when an
-// output is meant to change.
+// The models KalvernSpindrel's golden test runs, with the data states each loads in turn; the test
+// itself is the host's shared golden test source.
 #include <zazivi/testing/GoldenOutput.hpp>
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-using zazivi::testing::BuiltPlugin;
-using zazivi::testing::GoldenCase;
-
-namespace {
-
-const BuiltPlugin& plugin() {
-    static BuiltPlugin built("KalvernSpindrel");
-    return built;
-}
-
-std::string golden(const std::string& name) {
-    return std::string(KALVERN_SPINDREL_SOURCE_DIR) + "/tests/golden/" + name + ".txt";
-}
-
-class GoldenOutput : public ::testing::TestWithParam<GoldenCase> {};
-
-TEST_P(GoldenOutput, TestPatchMatchesTheRecording) {
-    EXPECT_EQ(zazivi::testing::matchGoldenCase(plugin(), GetParam(), golden(GetParam().model)), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Models, GoldenOutput,
-    ::testing::Values(
+std::vector<zazivi::testing::GoldenCase> zazivi::testing::pluginGoldenCases() {
+    return {
         GoldenCase{"Kalvern_Spindrel_Ulvane",
                    {R"({"beat": 1, "eoc": 1, "randomization_mask": 255})",
                     R"({"beat": 2, "eoc": 2, "randomization_mask": 7})"}},
@@ -47,12 +20,5 @@ INSTANTIATE_TEST_SUITE_P(
                         "channels": [{"length": 3.0, "hits": 0.9, "shift": 1.0, "variation": 0.2, "reverse": true, "invert": true},
                                      {"length": 32.0, "hits": 0.1, "shift": 5.0, "variation": 0.7, "reverse": false, "invert": true},
                                      {"length": 9.0, "hits": 0.6, "shift": 3.0, "variation": 0.0, "reverse": false, "invert": false},
-                                     {"length": 1.0, "hits": 1.0, "shift": 0.0, "variation": 0.3, "reverse": true, "invert": false}]})"}}),
-    [](const auto& info) { return zazivi::testing::goldenCaseName(info.param); });
-
-TEST(GoldenOutput, DemoPatchMatchesTheRecording) {
-    const std::string patch = std::string(KALVERN_SPINDREL_SOURCE_DIR) + "/../examples/kalvern_spindrel.json";
-    EXPECT_EQ(plugin().runPatch(patch, 3 * 48000).matchFile(golden("demo")), "");
+                                     {"length": 1.0, "hits": 1.0, "shift": 0.0, "variation": 0.3, "reverse": true, "invert": false}]})"}}};
 }
-
-}  // namespace
