@@ -12,7 +12,7 @@
 #include "mixer/Mixer.h"
 #include "modmatrix/ModMatrix.h"
 #include "unisonhelper/UnisonHelper.h"
-#include "unisonhelper/UnisonHelperCVExpander.h"
+#include "unisonhelper/UnisonHelperCVExpanderWidget.h"
 
 using namespace vlk::brevoqz_rack;
 
@@ -84,8 +84,8 @@ void runExpander(benchmark::State& state, int channels) {
     pointAtPlugin();
     auto helper = std::make_unique<unisonhelper::UnisonHelper>();
     auto expander = std::make_unique<unisonhelper::UnisonHelperCVExpander>();
-    helper->model = modelUnisonHelper;
-    expander->model = modelUnisonHelperCVExpander;
+    helper->model = vlk::brevoqz_rack::modelUnisonHelper.model();
+    expander->model = vlk::brevoqz_rack::modelUnisonHelperCVExpander.model();
     expander->leftExpander.module = helper.get();
     patchAll(*helper, channels);
     patchAll(*expander, channels);

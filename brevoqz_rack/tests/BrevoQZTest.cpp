@@ -1,145 +1,114 @@
 // The plug-in entry and its model registry.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <zazivi/testing/ModuleFixture.hpp>
 
 #include "BrevoQZ.h"
 #include "FrameworkTestSupport.h"
+#include "framework/ModelRow.h"
+#include "mixer/MixerWidget.h"
 
 using vlk::brevoqz_rack::modelRegistry;
 
 namespace {
 
-struct TestPanel : rack::app::ModuleWidget {
-    explicit TestPanel(qztest::TestQZModule* m) { setModule(m); }
-};
-
-int registryIndex(const std::string& slug) {
-    for (size_t i = 0; i < modelRegistry.size(); ++i)
-        if (slug == modelRegistry[i].slug) return static_cast<int>(i);
-    return -1;
-}
-
-/** Gives some globals models of their row's slug for the test's lifetime. */
-class StandInModels {
-  public:
-    explicit StandInModels(std::vector<rack::plugin::Model**> globals) : globals_(std::move(globals)) {
-        for (rack::plugin::Model** g : globals_) {
-            saved_.push_back(*g);
-            for (const auto& slot : modelRegistry)
-                if (slot.global == g) *g = rack::createModel<qztest::TestQZModule, TestPanel>(slot.slug);
-            owned_.emplace_back(*g);
-        }
-    }
-    ~StandInModels() {
-        for (size_t i = 0; i < globals_.size(); ++i) *globals_[i] = saved_[i];
-    }
-
-  private:
-    std::vector<rack::plugin::Model**> globals_;
-    std::vector<rack::plugin::Model*> saved_;  // the plug-in's own models, back afterwards
-    std::vector<std::unique_ptr<rack::plugin::Model>> owned_;
+// The order in which the host sees the models; patches and the host's list depend on it.
+const std::vector<std::string> hostOrder{
+    "BrevoQZOSCClassic",
+    "BrevoQZOSCModern",
+    "BrevoQZOSCWavetable",
+    "BrevoQZOSCWindow",
+    "BrevoQZOSCSine",
+    "BrevoQZOSCFM2",
+    "BrevoQZOSCFM3",
+    "BrevoQZOSCSHNoise",
+    "BrevoQZOSCAlias",
+    "BrevoQZOSCString",
+    "BrevoQZOSCKorrel",
+    "BrevoQZVCF",
+    "BrevoQZDelay",
+    "BrevoQZDelayLineByFreq",
+    "BrevoQZDelayLineByFreqExpanded",
+    "BrevoQZWaveshaper",
+    "BrevoQZLFO",
+    "BrevoQZMixer",
+    "BrevoQZMixerSlider",
+    "BrevoQZModMatrix",
+    "BrevoQZDigitalRingMod",
+    "BrevoQZFXReverb",
+    "BrevoQZFXPhaser",
+    "BrevoQZFXRotarySpeaker",
+    "BrevoQZFXDistortion",
+    "BrevoQZFXFrequencyShifter",
+    "BrevoQZFXChorus",
+    "BrevoQZFXVocoder",
+    "BrevoQZFXReverb2",
+    "BrevoQZFXFlanger",
+    "BrevoQZFXRingMod",
+    "BrevoQZFXDravik",
+    "BrevoQZFXResonator",
+    "BrevoQZFXKest",
+    "BrevoQZFXExciter",
+    "BrevoQZFXEnsemble",
+    "BrevoQZFXPlurator",
+    "BrevoQZFXSpringReverb",
+    "BrevoQZFXBramblor",
+    "BrevoQZFXTarrow",
+    "BrevoQZFXFogwen",
+    "BrevoQZEGxVCA",
+    "BrevoQZQuadAD",
+    "BrevoQZQuadLFO",
+    "BrevoQZUnisonHelper",
+    "BrevoQZUnisonHelperCVExpander",
 };
 
 }  // namespace
 
-TEST(ModelRegistry, FortySixSlugsInTheirFixedOrder) {
-    ASSERT_EQ(modelRegistry.size(), 46u);
-    EXPECT_STREQ(modelRegistry.front().slug, "BrevoQZOSCClassic");
-    EXPECT_STREQ(modelRegistry.back().slug, "BrevoQZUnisonHelperCVExpander");
-    EXPECT_LT(registryIndex("BrevoQZOSCAlias"), registryIndex("BrevoQZOSCString"));
-    EXPECT_EQ(registryIndex("BrevoQZFXFogwen"), registryIndex("BrevoQZFXTarrow") + 1);
-    EXPECT_EQ(modelRegistry[20].global, &modelBrevoDigitalRingMods);
-    EXPECT_STREQ(modelRegistry[20].slug, "BrevoQZDigitalRingMod");
-    std::set<std::string> slugs;
-    std::set<rack::plugin::Model**> globals;
-    for (const auto& slot : modelRegistry) {
-        EXPECT_EQ(std::string(slot.slug).rfind("BrevoQZ", 0), 0u) << slot.slug;
-        slugs.insert(slot.slug);
-        globals.insert(slot.global);
+TEST(ModelRegistry, RowsFollowTheHostOrderAndEachMadeModelCarriesItsRowsSlug) {
+    std::vector<std::string> slugs;
+    std::set<rack::plugin::Model*> models;
+    for (const vlk::brevoqz_rack::ModelRow* row : modelRegistry) {
+        slugs.emplace_back(row->slug);
+        rack::plugin::Model* model = row->model();
+        ASSERT_NE(model, nullptr) << row->slug;
+        EXPECT_EQ(model->slug, row->slug);
+        models.insert(model);
     }
-    EXPECT_EQ(slugs.size(), 46u);
-    EXPECT_EQ(globals.size(), 46u);
+    EXPECT_EQ(slugs, hostOrder);
+    EXPECT_EQ(models.size(), hostOrder.size());
 }
 
-TEST(ModelRegistry, EveryBuiltModelCarriesItsRowsSlug) {
-    for (const auto& slot : modelRegistry) {
-        if (*slot.global) {
-            EXPECT_EQ((*slot.global)->slug, slot.slug);
-        }
-    }
-}
-
-TEST(PluginEntry, LogsAddsOnlyBuiltModelsInTableOrderAndLoadsTheStyle) {
+TEST(PluginEntry, LogsAddsTheRegistrysModelsInOrderAndLoadsTheStyle) {
     qztest::HostRoot root;
-    StandInModels standIns(
-        {&modelFXFogwen, &modelVCOString, &modelFXTarrow, &modelVCOAlias, &modelVCOClassic});
     qztest::LogRecorder log;
     zazivi::testing::PluginFixture plugin(&init, "BrevoQZRack");
     EXPECT_EQ(pluginInstance, &plugin.plugin());
     EXPECT_EQ(log.count("[BrevoQZRack] initializing"), 1);
-    EXPECT_EQ(plugin.modelSlugs(), (std::vector<std::string>{"BrevoQZOSCClassic",
-                                                             "BrevoQZOSCModern",
-                                                             "BrevoQZOSCWavetable",
-                                                             "BrevoQZOSCWindow",
-                                                             "BrevoQZOSCSine",
-                                                             "BrevoQZOSCFM2",
-                                                             "BrevoQZOSCFM3",
-                                                             "BrevoQZOSCSHNoise",
-                                                             "BrevoQZOSCAlias",
-                                                             "BrevoQZOSCString",
-                                                             "BrevoQZOSCKorrel",
-                                                             "BrevoQZVCF",
-                                                             "BrevoQZDelay",
-                                                             "BrevoQZDelayLineByFreq",
-                                                             "BrevoQZDelayLineByFreqExpanded",
-                                                             "BrevoQZWaveshaper",
-                                                             "BrevoQZLFO",
-                                                             "BrevoQZMixer",
-                                                             "BrevoQZMixerSlider",
-                                                             "BrevoQZModMatrix",
-                                                             "BrevoQZDigitalRingMod",
-                                                             "BrevoQZFXReverb",
-                                                             "BrevoQZFXPhaser",
-                                                             "BrevoQZFXRotarySpeaker",
-                                                             "BrevoQZFXDistortion",
-                                                             "BrevoQZFXFrequencyShifter",
-                                                             "BrevoQZFXChorus",
-                                                             "BrevoQZFXVocoder",
-                                                             "BrevoQZFXReverb2",
-                                                             "BrevoQZFXFlanger",
-                                                             "BrevoQZFXRingMod",
-                                                             "BrevoQZFXDravik",
-                                                             "BrevoQZFXResonator",
-                                                             "BrevoQZFXKest",
-                                                             "BrevoQZFXExciter",
-                                                             "BrevoQZFXEnsemble",
-                                                             "BrevoQZFXPlurator",
-                                                             "BrevoQZFXSpringReverb",
-                                                             "BrevoQZFXBramblor",
-                                                             "BrevoQZFXTarrow",
-                                                             "BrevoQZFXFogwen",
-                                                             "BrevoQZEGxVCA",
-                                                             "BrevoQZQuadAD",
-                                                             "BrevoQZQuadLFO",
-                                                             "BrevoQZUnisonHelper",
-                                                             "BrevoQZUnisonHelperCVExpander"}));
+    EXPECT_EQ(plugin.modelSlugs(), hostOrder);
+    for (const vlk::brevoqz_rack::ModelRow* row : modelRegistry)
+        EXPECT_EQ(plugin.model(row->slug), row->model()) << row->slug;
     // The style settings are read (and, on a first start, written) as the last step.
     EXPECT_TRUE(rack::system::isFile(root.user("BrevoQZRack/default-skin.json")));
 }
 
 TEST(PluginEntry, ModelsCreateAlignedModulesWithTheirPanels) {
     qztest::HostRoot root;
-    StandInModels standIns({&modelBrevoMixer});
     zazivi::testing::PluginFixture plugin(&init, "BrevoQZRack");
-    auto record = DevaZazivi::create_vcv_module(plugin.model("BrevoQZMixer"));
-    ASSERT_TRUE(record->module);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(record->module.get()) % 16, 0u);
-    EXPECT_EQ(record->module->model, modelBrevoMixer);
-    ASSERT_NE(record->panel, nullptr);
-    EXPECT_EQ(record->panel->module, record->module.get());
+    for (const char* slug : {"BrevoQZMixer", "BrevoQZMixerSlider"}) {
+        auto record = DevaZazivi::create_vcv_module(plugin.model(slug));
+        ASSERT_TRUE(record->module);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(record->module.get()) % 16, 0u);
+        EXPECT_EQ(record->module->model, plugin.model(slug));
+        ASSERT_NE(record->panel, nullptr);
+        EXPECT_EQ(record->panel->module, record->module.get());
+    }
+    // One module class, two panels: each model builds its own.
+    auto knobs = DevaZazivi::create_vcv_module(vlk::brevoqz_rack::modelBrevoMixer.model());
+    auto faders = DevaZazivi::create_vcv_module(vlk::brevoqz_rack::modelBrevoMixerSlider.model());
+    EXPECT_NE(dynamic_cast<vlk::brevoqz_rack::mixer::ui::MixerWidget<true>*>(knobs->panel), nullptr);
+    EXPECT_NE(dynamic_cast<vlk::brevoqz_rack::mixer::ui::MixerWidget<false>*>(faders->panel), nullptr);
 }

@@ -242,13 +242,3 @@ void Delay::QuadRateParamQuantity::setDisplayValue(float v) {
 }
 
 }  // namespace vlk::brevoqz_rack::delay
-
-namespace {
-struct RegisterDelay {
-    RegisterDelay() {
-        using namespace vlk::brevoqz_rack;
-        modelBrevoDelay =
-            rack::createModel<delay::Delay, widgets::WithFaceplate<delay::ui::DelayWidget>>("BrevoQZDelay");
-    }
-} registerDelay;
-}  // namespace

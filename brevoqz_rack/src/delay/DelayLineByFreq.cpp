@@ -54,15 +54,3 @@ void DelayLineByFreq::process(const ProcessArgs&) {
 }
 
 }  // namespace vlk::brevoqz_rack::delay
-
-namespace {
-struct RegisterDelayLineByFreq {
-    RegisterDelayLineByFreq() {
-        using namespace vlk::brevoqz_rack;
-        modelBrevoDelayLineByFreq =
-            rack::createModel<delay::DelayLineByFreq,
-                              widgets::WithFaceplate<delay::ui::DelayLineByFreqWidget>>(
-                "BrevoQZDelayLineByFreq");
-    }
-} registerDelayLineByFreq;
-}  // namespace

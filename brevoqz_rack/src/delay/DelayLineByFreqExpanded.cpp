@@ -205,15 +205,3 @@ void DelayLineByFreqExpanded::FBAttenPQ::setDisplayValueString(std::string s) {
 }
 
 }  // namespace vlk::brevoqz_rack::delay
-
-namespace {
-struct RegisterDelayLineByFreqExpanded {
-    RegisterDelayLineByFreqExpanded() {
-        using namespace vlk::brevoqz_rack;
-        modelBrevoDelayLineByFreqExpanded =
-            rack::createModel<delay::DelayLineByFreqExpanded,
-                              widgets::WithFaceplate<delay::ui::DelayLineByFreqExpandedWidget>>(
-                "BrevoQZDelayLineByFreqExpanded");
-    }
-} registerDelayLineByFreqExpanded;
-}  // namespace

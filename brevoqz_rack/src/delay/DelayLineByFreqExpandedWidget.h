@@ -5,6 +5,8 @@
 
 #include <rack.hpp>
 
+#include "framework/ModelRow.h"
+#include "delay/DelayLineByFreqExpanded.h"
 #include "framework/QZModuleWidget.h"
 #include "widgets/Knobs.h"
 
@@ -34,3 +36,12 @@ struct DelayLineByFreqExpandedWidget : widgets::QZModuleWidget {
 };
 
 }  // namespace vlk::brevoqz_rack::delay::ui
+
+namespace vlk::brevoqz_rack {
+
+/** The model the plug-in offers for this module and panel. */
+inline constexpr ModelRow modelBrevoDelayLineByFreqExpanded =
+    modelRow<delay::DelayLineByFreqExpanded, delay::ui::DelayLineByFreqExpandedWidget>(
+        "BrevoQZDelayLineByFreqExpanded");
+
+}  // namespace vlk::brevoqz_rack

@@ -3,6 +3,8 @@
 // the V/Oct jack, the stereo inputs and the outputs on their plate.
 #include <rack.hpp>
 
+#include "framework/ModelRow.h"
+#include "delay/DelayLineByFreq.h"
 #include "framework/QZModuleWidget.h"
 
 namespace vlk::brevoqz_rack::delay {
@@ -16,3 +18,11 @@ struct DelayLineByFreqWidget : widgets::QZModuleWidget {
 };
 
 }  // namespace vlk::brevoqz_rack::delay::ui
+
+namespace vlk::brevoqz_rack {
+
+/** The model the plug-in offers for this module and panel. */
+inline constexpr ModelRow modelBrevoDelayLineByFreq =
+    modelRow<delay::DelayLineByFreq, delay::ui::DelayLineByFreqWidget>("BrevoQZDelayLineByFreq");
+
+}  // namespace vlk::brevoqz_rack

@@ -6,6 +6,8 @@
 
 #include <rack.hpp>
 
+#include "framework/ModelRow.h"
+#include "delay/Delay.h"
 #include "framework/QZModuleWidget.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/Knobs.h"
@@ -41,3 +43,10 @@ struct DelayWidget : widgets::QZModuleWidget {
 };
 
 }  // namespace vlk::brevoqz_rack::delay::ui
+
+namespace vlk::brevoqz_rack {
+
+/** The model the plug-in offers for this module and panel. */
+inline constexpr ModelRow modelBrevoDelay = modelRow<delay::Delay, delay::ui::DelayWidget>("BrevoQZDelay");
+
+}  // namespace vlk::brevoqz_rack

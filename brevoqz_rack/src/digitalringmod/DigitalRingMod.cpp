@@ -239,15 +239,3 @@ void DigitalRingMod::process(const ProcessArgs&) {
 }
 
 }  // namespace vlk::brevoqz_rack::digitalrm
-
-namespace {
-struct RegisterDigitalRingMod {
-    RegisterDigitalRingMod() {
-        using namespace vlk::brevoqz_rack;
-        modelBrevoDigitalRingMods =
-            rack::createModel<digitalrm::DigitalRingMod,
-                              widgets::WithFaceplate<digitalrm::ui::DigitalRingModWidget>>(
-                "BrevoQZDigitalRingMod");
-    }
-} registerDigitalRingMod;
-}  // namespace

@@ -4,6 +4,8 @@
 // between the second unit's A jacks.
 #include <rack.hpp>
 
+#include "framework/ModelRow.h"
+#include "digitalringmod/DigitalRingMod.h"
 #include "framework/QZModuleWidget.h"
 
 namespace vlk::brevoqz_rack::digitalrm {
@@ -17,3 +19,11 @@ struct DigitalRingModWidget : widgets::QZModuleWidget {
 };
 
 }  // namespace vlk::brevoqz_rack::digitalrm::ui
+
+namespace vlk::brevoqz_rack {
+
+/** The model the plug-in offers for this module and panel. */
+inline constexpr ModelRow modelBrevoDigitalRingMods =
+    modelRow<digitalrm::DigitalRingMod, digitalrm::ui::DigitalRingModWidget>("BrevoQZDigitalRingMod");
+
+}  // namespace vlk::brevoqz_rack

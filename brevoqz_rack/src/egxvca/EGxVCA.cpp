@@ -424,13 +424,3 @@ void EGxVCA::process(const ProcessArgs&) {
 }
 
 }  // namespace vlk::brevoqz_rack::egxvca
-
-namespace {
-struct RegisterEGxVCA {
-    RegisterEGxVCA() {
-        using namespace vlk::brevoqz_rack;
-        modelEGxVCA = rack::createModel<egxvca::EGxVCA, widgets::WithFaceplate<egxvca::ui::EGxVCAWidget>>(
-            "BrevoQZEGxVCA");
-    }
-} registerEGxVCA;
-}  // namespace

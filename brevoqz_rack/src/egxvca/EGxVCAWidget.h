@@ -9,6 +9,8 @@
 
 #include <rack.hpp>
 
+#include "framework/ModelRow.h"
+#include "egxvca/EGxVCA.h"
 #include "framework/QZModuleWidget.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/DirtyHelper.h"
@@ -72,3 +74,10 @@ struct EGxVCAWidget : widgets::QZModuleWidget {
 };
 
 }  // namespace vlk::brevoqz_rack::egxvca::ui
+
+namespace vlk::brevoqz_rack {
+
+/** The model the plug-in offers for this module and panel. */
+inline constexpr ModelRow modelEGxVCA = modelRow<egxvca::EGxVCA, egxvca::ui::EGxVCAWidget>("BrevoQZEGxVCA");
+
+}  // namespace vlk::brevoqz_rack

@@ -21,7 +21,6 @@ namespace vlk::brevoqz_rack::fx {
 struct FXTypeRecord {
     fx_type type;
     const char* slug;
-    rack::plugin::Model** model;  // the registry's global the model is made into
     // 0..11 engine slots, 12..59 depths, then the type's own; "Show Mod" follow.
     int ownParams;
     int inputs;
@@ -32,37 +31,37 @@ struct FXTypeRecord {
     int latchCount;    // trigger latches: one per channel for a per-channel trigger, plus a button's
 };
 
-// One row per FX module, in the order the plug-in registers them.
-// type, slug, model, ownParams, inputs, outputs, nPar, clocked, hasSideband, latchCount
+// One row per FX module (the registry gives the order the host sees).
+// type, slug, ownParams, inputs, outputs, nPar, clocked, hasSideband, latchCount
 // clang-format off
 inline constexpr std::array<FXTypeRecord, 20> fxTypeTable{{
-    {fxt_reverb, "BrevoQZFXReverb", &modelFXReverb, 62, 9, 2, 11, false, false, 1},
-    {fxt_phaser, "BrevoQZFXPhaser", &modelFXPhaser, 61, 9, 2, 12, true, false, 1},
-    {fxt_rotaryspeaker, "BrevoQZFXRotarySpeaker", &modelFXRotarySpeaker, 61, 9, 2, 8, true, false, 1},
-    {fxt_distortion, "BrevoQZFXDistortion", &modelFXDistortion, 62, 9, 2, 12, false, false, 1},
-    {fxt_freqshift, "BrevoQZFXFrequencyShifter", &modelFXFrequencyShifter, 61, 9, 2, 5, true, false, 1},
-    {fxt_chorus4, "BrevoQZFXChorus", &modelFXChorus, 62, 9, 2, 8, true, false, 1},
-    {fxt_vocoder, "BrevoQZFXVocoder", &modelFXVocoder, 60, 9, 2, 12, false, true, 1},
-    {fxt_reverb2, "BrevoQZFXReverb2", &modelFXReverb2, 60, 9, 2, 10, false, false, 1},
-    {fxt_flanger, "BrevoQZFXFlanger", &modelFXFlanger, 60, 9, 2, 11, true, false, 1},
-    {fxt_ringmod, "BrevoQZFXRingMod", &modelFXRingMod, 62, 9, 2, 9, false, true, 1},
-    {fxt_dravik, "BrevoQZFXDravik", &modelFXDravik, 60, 9, 2, 12, true, false, 1},
-    {fxt_resonator, "BrevoQZFXResonator", &modelFXResonator, 63, 9, 2, 12, false, false, 1},
-    {fxt_kest, "BrevoQZFXKest", &modelFXKest, 61, 10, 2, 4, false, false, 1},
-    {fxt_exciter, "BrevoQZFXExciter", &modelFXExciter, 60, 9, 2, 5, false, false, 1},
-    {fxt_ensemble, "BrevoQZFXEnsemble", &modelFXEnsemble, 60, 9, 2, 11, false, false, 1},
-    {fxt_plurator, "BrevoQZFXPlurator", &modelFXPlurator, 61, 9, 2, 12, false, false, 1},
-    {fxt_fogwen, "BrevoQZFXFogwen", &modelFXFogwen, 62, 11, 2, 12, false, false, 16},
-    {fxt_spring_reverb, "BrevoQZFXSpringReverb", &modelFXSpringReverb, 61, 10, 2, 8, false, false, 17},
-    {fxt_bramblor, "BrevoQZFXBramblor", &modelFXBramblor, 62, 9, 4, 8, false, false, 1},
-    {fxt_tarrow, "BrevoQZFXTarrow", &modelFXTarrow, 60, 9, 2, 11, false, false, 1},
+    {fxt_reverb, "BrevoQZFXReverb", 62, 9, 2, 11, false, false, 1},
+    {fxt_phaser, "BrevoQZFXPhaser", 61, 9, 2, 12, true, false, 1},
+    {fxt_rotaryspeaker, "BrevoQZFXRotarySpeaker", 61, 9, 2, 8, true, false, 1},
+    {fxt_distortion, "BrevoQZFXDistortion", 62, 9, 2, 12, false, false, 1},
+    {fxt_freqshift, "BrevoQZFXFrequencyShifter", 61, 9, 2, 5, true, false, 1},
+    {fxt_chorus4, "BrevoQZFXChorus", 62, 9, 2, 8, true, false, 1},
+    {fxt_vocoder, "BrevoQZFXVocoder", 60, 9, 2, 12, false, true, 1},
+    {fxt_reverb2, "BrevoQZFXReverb2", 60, 9, 2, 10, false, false, 1},
+    {fxt_flanger, "BrevoQZFXFlanger", 60, 9, 2, 11, true, false, 1},
+    {fxt_ringmod, "BrevoQZFXRingMod", 62, 9, 2, 9, false, true, 1},
+    {fxt_dravik, "BrevoQZFXDravik", 60, 9, 2, 12, true, false, 1},
+    {fxt_resonator, "BrevoQZFXResonator", 63, 9, 2, 12, false, false, 1},
+    {fxt_kest, "BrevoQZFXKest", 61, 10, 2, 4, false, false, 1},
+    {fxt_exciter, "BrevoQZFXExciter", 60, 9, 2, 5, false, false, 1},
+    {fxt_ensemble, "BrevoQZFXEnsemble", 60, 9, 2, 11, false, false, 1},
+    {fxt_plurator, "BrevoQZFXPlurator", 61, 9, 2, 12, false, false, 1},
+    {fxt_fogwen, "BrevoQZFXFogwen", 62, 11, 2, 12, false, false, 16},
+    {fxt_spring_reverb, "BrevoQZFXSpringReverb", 61, 10, 2, 8, false, false, 17},
+    {fxt_bramblor, "BrevoQZFXBramblor", 62, 9, 4, 8, false, false, 1},
+    {fxt_tarrow, "BrevoQZFXTarrow", 60, 9, 2, 11, false, false, 1},
 }};
 // clang-format on
 
 constexpr FXTypeRecord recordOf(int type) {
     for (const FXTypeRecord& r : fxTypeTable)
         if (r.type == type) return r;
-    return {static_cast<fx_type>(type), "", nullptr, 60, 9, 2, 12, false, false, 1};
+    return {static_cast<fx_type>(type), "", 60, 9, 2, 12, false, false, 1};
 }
 
 /** A switch parameter of the module that turns an engine slot's stage on (its `deactivated` flag is

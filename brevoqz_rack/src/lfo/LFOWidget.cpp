@@ -320,12 +320,3 @@ void LFOWidget::appendModuleSpecificMenu(rack::ui::Menu* menu) {
 }
 
 }  // namespace vlk::brevoqz_rack::lfo::ui
-
-namespace {
-struct RegisterLFO {
-    RegisterLFO() {
-        using namespace vlk::brevoqz_rack;
-        modelBrevoLFO = rack::createModel<lfo::LFO, widgets::WithFaceplate<lfo::ui::LFOWidget>>("BrevoQZLFO");
-    }
-} registerLFO;
-}  // namespace

@@ -9,6 +9,7 @@
 #include <rack.hpp>
 
 #include "lfo/LFO.h"
+#include "framework/ModelRow.h"
 #include "framework/QZModuleWidget.h"
 #include "lfo/LFOStepWidget.h"
 #include "lfo/LFOWaveform.h"
@@ -49,3 +50,10 @@ struct LFOWidget : widgets::QZModuleWidget {
 };
 
 }  // namespace vlk::brevoqz_rack::lfo::ui
+
+namespace vlk::brevoqz_rack {
+
+/** The model the plug-in offers for this module and panel. */
+inline constexpr ModelRow modelBrevoLFO = modelRow<lfo::LFO, lfo::ui::LFOWidget>("BrevoQZLFO");
+
+}  // namespace vlk::brevoqz_rack

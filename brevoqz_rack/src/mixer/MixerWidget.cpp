@@ -160,17 +160,3 @@ template struct MixerWidget<true>;
 template struct MixerWidget<false>;
 
 }  // namespace vlk::brevoqz_rack::mixer::ui
-
-namespace {
-struct RegisterMixers {
-    RegisterMixers() {
-        using namespace vlk::brevoqz_rack;
-        modelBrevoMixer =
-            rack::createModel<mixer::Mixer, widgets::WithFaceplate<mixer::ui::MixerWidget<true>>>(
-                "BrevoQZMixer");
-        modelBrevoMixerSlider =
-            rack::createModel<mixer::Mixer, widgets::WithFaceplate<mixer::ui::MixerWidget<false>>>(
-                "BrevoQZMixerSlider");
-    }
-} registerMixers;
-}  // namespace

@@ -6,6 +6,7 @@
 #include <rack.hpp>
 
 #include "mixer/Mixer.h"
+#include "framework/ModelRow.h"
 #include "framework/QZModuleWidget.h"
 #include "framework/QZStyle.h"
 #include "widgets/Knobs.h"
@@ -37,3 +38,13 @@ extern template struct MixerWidget<true>;
 extern template struct MixerWidget<false>;
 
 }  // namespace vlk::brevoqz_rack::mixer::ui
+
+namespace vlk::brevoqz_rack {
+
+/** The models the plug-in offers for this module, one per panel. */
+inline constexpr ModelRow modelBrevoMixer =
+    modelRow<mixer::Mixer, mixer::ui::MixerWidget<true>>("BrevoQZMixer");
+inline constexpr ModelRow modelBrevoMixerSlider =
+    modelRow<mixer::Mixer, mixer::ui::MixerWidget<false>>("BrevoQZMixerSlider");
+
+}  // namespace vlk::brevoqz_rack

@@ -144,14 +144,3 @@ ModMatrixWidget::ModMatrixWidget(ModMatrix* module) {
 }
 
 }  // namespace vlk::brevoqz_rack::modmatrix::ui
-
-namespace {
-struct RegisterModMatrix {
-    RegisterModMatrix() {
-        using namespace vlk::brevoqz_rack;
-        modelBrevoModMatrix =
-            rack::createModel<modmatrix::ModMatrix, widgets::WithFaceplate<modmatrix::ui::ModMatrixWidget>>(
-                "BrevoQZModMatrix");
-    }
-} registerModMatrix;
-}  // namespace

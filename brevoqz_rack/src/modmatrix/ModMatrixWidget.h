@@ -6,6 +6,7 @@
 #include <rack.hpp>
 
 #include "modmatrix/ModMatrix.h"
+#include "framework/ModelRow.h"
 #include "framework/QZModuleWidget.h"
 #include "framework/QZStyle.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
@@ -40,3 +41,11 @@ struct ModMatrixWidget : widgets::QZModuleWidget {
 };
 
 }  // namespace vlk::brevoqz_rack::modmatrix::ui
+
+namespace vlk::brevoqz_rack {
+
+/** The model the plug-in offers for this module and panel. */
+inline constexpr ModelRow modelBrevoModMatrix =
+    modelRow<modmatrix::ModMatrix, modmatrix::ui::ModMatrixWidget>("BrevoQZModMatrix");
+
+}  // namespace vlk::brevoqz_rack

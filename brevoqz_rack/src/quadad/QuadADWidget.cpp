@@ -332,13 +332,3 @@ void QuadADWidget::appendModuleSpecificMenu(rack::ui::Menu* menu) {
 }
 
 }  // namespace vlk::brevoqz_rack::quadad::ui
-
-namespace {
-struct RegisterQuadAD {
-    RegisterQuadAD() {
-        using namespace vlk::brevoqz_rack;
-        modelQuadAD = rack::createModel<quadad::QuadAD, widgets::WithFaceplate<quadad::ui::QuadADWidget>>(
-            "BrevoQZQuadAD");
-    }
-} registerQuadAD;
-}  // namespace

@@ -8,6 +8,7 @@
 
 #include <rack.hpp>
 
+#include "framework/ModelRow.h"
 #include "framework/QZModuleWidget.h"
 #include "quadad/QuadAD.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
@@ -78,3 +79,10 @@ struct QuadADWidget : widgets::QZModuleWidget {
 };
 
 }  // namespace vlk::brevoqz_rack::quadad::ui
+
+namespace vlk::brevoqz_rack {
+
+/** The model the plug-in offers for this module and panel. */
+inline constexpr ModelRow modelQuadAD = modelRow<quadad::QuadAD, quadad::ui::QuadADWidget>("BrevoQZQuadAD");
+
+}  // namespace vlk::brevoqz_rack

@@ -158,14 +158,3 @@ void QuadLFOWidget::appendModuleSpecificMenu(rack::ui::Menu* menu) {
 }
 
 }  // namespace vlk::brevoqz_rack::quadlfo::ui
-
-namespace {
-struct RegisterQuadLFO {
-    RegisterQuadLFO() {
-        using namespace vlk::brevoqz_rack;
-        modelQuadLFO =
-            rack::createModel<quadlfo::QuadLFO, widgets::WithFaceplate<quadlfo::ui::QuadLFOWidget>>(
-                "BrevoQZQuadLFO");
-    }
-} registerQuadLFO;
-}  // namespace

@@ -7,6 +7,7 @@
 
 #include <rack.hpp>
 
+#include "framework/ModelRow.h"
 #include "framework/QZModuleWidget.h"
 #include "quadlfo/QuadLFO.h"
 #include "quadlfo/QuadWavePicker.h"
@@ -35,3 +36,11 @@ struct QuadLFOWidget : widgets::QZModuleWidget {
 };
 
 }  // namespace vlk::brevoqz_rack::quadlfo::ui
+
+namespace vlk::brevoqz_rack {
+
+/** The model the plug-in offers for this module and panel. */
+inline constexpr ModelRow modelQuadLFO =
+    modelRow<quadlfo::QuadLFO, quadlfo::ui::QuadLFOWidget>("BrevoQZQuadLFO");
+
+}  // namespace vlk::brevoqz_rack

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "BrevoQZ.h"
+#include "unisonhelper/UnisonHelperCVExpanderWidget.h"
 
 namespace vlk::brevoqz_rack::unisonhelper {
 
@@ -13,9 +13,10 @@ UnisonHelperCVExpander::UnisonHelperCVExpander() {
 UnisonHelper* UnisonHelperCVExpander::findUnisonHelper() {
     rack::engine::Module* left = leftExpander.module;
     // A row is finite and has no cycles, so the walk ends.
-    while (left && left->model == modelUnisonHelperCVExpander && modelUnisonHelperCVExpander)
-        left = left->leftExpander.module;
-    if (!left || !modelUnisonHelper || left->model != modelUnisonHelper) return nullptr;
+    rack::plugin::Model* const expanderModel = modelUnisonHelperCVExpander.model();
+    rack::plugin::Model* const helperModel = modelUnisonHelper.model();
+    while (left && left->model == expanderModel && expanderModel) left = left->leftExpander.module;
+    if (!left || !helperModel || left->model != helperModel) return nullptr;
     return dynamic_cast<UnisonHelper*>(left);
 }
 

@@ -76,15 +76,3 @@ void UnisonHelperCVExpanderWidget::step() {
 }
 
 }  // namespace vlk::brevoqz_rack::unisonhelper::ui
-
-namespace {
-struct RegisterUnisonHelperCVExpander {
-    RegisterUnisonHelperCVExpander() {
-        using namespace vlk::brevoqz_rack;
-        modelUnisonHelperCVExpander =
-            rack::createModel<unisonhelper::UnisonHelperCVExpander,
-                              widgets::WithFaceplate<unisonhelper::ui::UnisonHelperCVExpanderWidget>>(
-                "BrevoQZUnisonHelperCVExpander");
-    }
-} registerUnisonHelperCVExpander;
-}  // namespace

@@ -4,6 +4,7 @@
 
 #include <rack.hpp>
 
+#include "framework/ModelRow.h"
 #include "framework/QZModuleWidget.h"
 #include "unisonhelper/UnisonHelperCVExpander.h"
 #include "unisonhelper/UnisonHelperWidget.h"
@@ -22,3 +23,12 @@ struct UnisonHelperCVExpanderWidget : widgets::QZModuleWidget {
 };
 
 }  // namespace vlk::brevoqz_rack::unisonhelper::ui
+
+namespace vlk::brevoqz_rack {
+
+/** The model the plug-in offers for this module and panel. */
+inline constexpr ModelRow modelUnisonHelperCVExpander =
+    modelRow<unisonhelper::UnisonHelperCVExpander, unisonhelper::ui::UnisonHelperCVExpanderWidget>(
+        "BrevoQZUnisonHelperCVExpander");
+
+}  // namespace vlk::brevoqz_rack

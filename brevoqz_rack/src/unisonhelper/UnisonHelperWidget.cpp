@@ -122,14 +122,3 @@ void UnisonHelperWidget::step() {
 }
 
 }  // namespace vlk::brevoqz_rack::unisonhelper::ui
-
-namespace {
-struct RegisterUnisonHelper {
-    RegisterUnisonHelper() {
-        using namespace vlk::brevoqz_rack;
-        modelUnisonHelper = rack::createModel<unisonhelper::UnisonHelper,
-                                              widgets::WithFaceplate<unisonhelper::ui::UnisonHelperWidget>>(
-            "BrevoQZUnisonHelper");
-    }
-} registerUnisonHelper;
-}  // namespace

@@ -5,6 +5,7 @@
 
 #include <rack.hpp>
 
+#include "framework/ModelRow.h"
 #include "framework/QZModuleWidget.h"
 #include "unisonhelper/UnisonHelper.h"
 #include "widgets/DisplayControls.h"
@@ -30,3 +31,11 @@ struct UnisonHelperWidget : widgets::QZModuleWidget {
 };
 
 }  // namespace vlk::brevoqz_rack::unisonhelper::ui
+
+namespace vlk::brevoqz_rack {
+
+/** The model the plug-in offers for this module and panel. */
+inline constexpr ModelRow modelUnisonHelper =
+    modelRow<unisonhelper::UnisonHelper, unisonhelper::ui::UnisonHelperWidget>("BrevoQZUnisonHelper");
+
+}  // namespace vlk::brevoqz_rack

@@ -367,12 +367,3 @@ void VCF::readModuleSpecificJson(json_t* modJ) {
 }
 
 }  // namespace vlk::brevoqz_rack::vcf
-
-namespace {
-struct RegisterVCFModel {
-    RegisterVCFModel() {
-        using namespace vlk::brevoqz_rack;
-        modelBrevoVCF = rack::createModel<vcf::VCF, widgets::WithFaceplate<vcf::ui::VCFWidget>>("BrevoQZVCF");
-    }
-} registerVCFModel;
-}  // namespace

@@ -15,6 +15,7 @@
 #include <rack.hpp>
 
 #include "FilterSelectorMapper.h"
+#include "framework/ModelRow.h"
 #include "framework/QZModuleWidget.h"
 #include "vcf/VCF.h"
 #include "layout/LayoutEngine.h"
@@ -147,3 +148,10 @@ struct VCFWidget : widgets::QZModuleWidget {
 };
 
 }  // namespace vlk::brevoqz_rack::vcf::ui
+
+namespace vlk::brevoqz_rack {
+
+/** The model the plug-in offers for this module and panel. */
+inline constexpr ModelRow modelBrevoVCF = modelRow<vcf::VCF, vcf::ui::VCFWidget>("BrevoQZVCF");
+
+}  // namespace vlk::brevoqz_rack

@@ -43,7 +43,6 @@ struct VCOConfig;
 struct VCOTypeRecord {
     osc_type type;
     const char* slug;
-    rack::plugin::Model** model;  // the registry's global the model is made into
     bool usesWavetables;          // loads wavetables on a background task
     bool capsUnison;              // the unison knob stops at 9 voices
     bool takesAudioInput;
@@ -52,29 +51,29 @@ struct VCOTypeRecord {
     int ownParams;
 };
 
-// One row per VCO module, in the order the plug-in registers them.
-// type, slug, model, usesWavetables, capsUnison, takesAudioInput, borrowsVoiceMemory, hasLowPassGate,
+// One row per VCO module (the registry gives the order the host sees).
+// type, slug, usesWavetables, capsUnison, takesAudioInput, borrowsVoiceMemory, hasLowPassGate,
 // ownParams
 // clang-format off
 inline constexpr std::array<VCOTypeRecord, 11> vcoTypeTable{{
-    {ot_classic, "BrevoQZOSCClassic", &modelVCOClassic, false, true, false, false, false, 51},
-    {ot_modern, "BrevoQZOSCModern", &modelVCOModern, false, true, false, false, false, 51},
-    {ot_wavetable, "BrevoQZOSCWavetable", &modelVCOWavetable, true, true, false, false, false, 51},
-    {ot_window, "BrevoQZOSCWindow", &modelVCOWindow, true, true, false, false, false, 51},
-    {ot_FM2, "BrevoQZOSCFM2", &modelVCOFM2, false, false, false, false, false, 51},
-    {ot_FM3, "BrevoQZOSCFM3", &modelVCOFM3, false, false, false, false, false, 51},
-    {ot_shnoise, "BrevoQZOSCSHNoise", &modelVCOSHNoise, false, true, false, false, false, 51},
-    {ot_alias, "BrevoQZOSCAlias", &modelVCOAlias, false, true, true, false, false, 67},
-    {ot_sine, "BrevoQZOSCSine", &modelVCOSine, false, true, false, false, false, 51},
-    {ot_korrel, "BrevoQZOSCKorrel", &modelVCOKorrel, false, false, false, true, true, 51},
-    {ot_string, "BrevoQZOSCString", &modelVCOString, false, false, true, false, false, 51},
+    {ot_classic, "BrevoQZOSCClassic", false, true, false, false, false, 51},
+    {ot_modern, "BrevoQZOSCModern", false, true, false, false, false, 51},
+    {ot_wavetable, "BrevoQZOSCWavetable", true, true, false, false, false, 51},
+    {ot_window, "BrevoQZOSCWindow", true, true, false, false, false, 51},
+    {ot_FM2, "BrevoQZOSCFM2", false, false, false, false, false, 51},
+    {ot_FM3, "BrevoQZOSCFM3", false, false, false, false, false, 51},
+    {ot_shnoise, "BrevoQZOSCSHNoise", false, true, false, false, false, 51},
+    {ot_alias, "BrevoQZOSCAlias", false, true, true, false, false, 67},
+    {ot_sine, "BrevoQZOSCSine", false, true, false, false, false, 51},
+    {ot_korrel, "BrevoQZOSCKorrel", false, false, false, true, true, 51},
+    {ot_string, "BrevoQZOSCString", false, false, true, false, false, 51},
 }};
 // clang-format on
 
 constexpr VCOTypeRecord vcoRecordOf(int type) {
     for (const VCOTypeRecord& r : vcoTypeTable)
         if (r.type == type) return r;
-    return {static_cast<osc_type>(type), "", nullptr, false, false, false, false, false, 51};
+    return {static_cast<osc_type>(type), "", false, false, false, false, false, 51};
 }
 
 template <int N>

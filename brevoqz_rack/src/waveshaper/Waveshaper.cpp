@@ -253,14 +253,3 @@ void Waveshaper::readModuleSpecificJson(json_t* modJ) {
 }
 
 }  // namespace vlk::brevoqz_rack::waveshaper
-
-namespace {
-struct RegisterWaveshaperModel {
-    RegisterWaveshaperModel() {
-        using namespace vlk::brevoqz_rack;
-        modelBrevoWaveshaper =
-            rack::createModel<waveshaper::Waveshaper,
-                              widgets::WithFaceplate<waveshaper::ui::WaveshaperWidget>>("BrevoQZWaveshaper");
-    }
-} registerWaveshaperModel;
-}  // namespace

@@ -9,6 +9,7 @@
 
 #include <rack.hpp>
 
+#include "framework/ModelRow.h"
 #include "framework/QZModuleWidget.h"
 #include "WaveShaperSelectorMapper.h"
 #include "waveshaper/Waveshaper.h"
@@ -90,3 +91,11 @@ struct WaveshaperWidget : widgets::QZModuleWidget {
 };
 
 }  // namespace vlk::brevoqz_rack::waveshaper::ui
+
+namespace vlk::brevoqz_rack {
+
+/** The model the plug-in offers for this module and panel. */
+inline constexpr ModelRow modelBrevoWaveshaper =
+    modelRow<waveshaper::Waveshaper, waveshaper::ui::WaveshaperWidget>("BrevoQZWaveshaper");
+
+}  // namespace vlk::brevoqz_rack
