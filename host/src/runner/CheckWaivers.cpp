@@ -41,11 +41,15 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZFX*", false, 40.f,
      "monophonic processing sums every channel of an input into one effect: four channels of +-10 V "
      "enter as 40 V, and an effect at unity gives them back at that level"},
-    {"BrevoQZRack", "BrevoQZFXVocoder", false, 400.f,
+    {"BrevoQZRack", "BrevoQZFXVocoder", false, 45200.f,
      "the wet path is 4 x the sum of the carrier's bands, each band scaled by the square root of its "
      "modulator band's envelope, which is capped at 6; the modulator enters 24 dB above its Gain setting, so "
      "a loud sideband opens every band at x2.449, and a carrier on a band's centre passes both of its "
-     "stages at unity: four summed channels (40 V in) can leave at up to 4 x 2.449 x 40 V, about 392 V"},
+     "stages at unity: four summed channels (40 V in) leave at up to 4 x 2.449 x 40 V, about 392 V, from 22 "
+     "kHz up. Below, a band tuned at or above a third of the rate is held there (at 8 kHz the default bank's "
+     "top six bands, at 11.025 kHz its top four), where each of its two stages peaks at up to 2.4 times its "
+     "input, and the held bands sit on one frequency and add: all 20 bands held give 4 x 2.449 x 20 x 2.4 x "
+     "2.4 x 40 V, 45,140 V"},
     {"BrevoQZRack", "BrevoQZFXPhaser", false, 3.6e8f,
      "the loop's input is held to +-32 units, and Width is not limited: modulation takes it to 24 + 4 x 48 = "
      "216 dB, where the decibel table tops out at +127 dB (x2.239e6), so the wet pair's side, at opposite "
@@ -128,10 +132,24 @@ const CheckWaiver kWaivers[] = {
      "output gain, 10^(Gain / 20) and not limited, reaches 10^(432 / 20) = 3.98e21 at Gain 48 + 4 x 96 dB; "
      "Mix, held to -1..1, at -1 gives 2 x dry - wet: four summed channels (8 units) leave at up to 2 x 8 + "
      "5.18 x 3.98e21 = 2.06e22 units, 1.03e23 V, unclipped"},
-    {"BrevoQZRack", "BrevoQZOSCClassic", false, 20.f,
-     "engine units x 5 V, unclipped: saw and sub at full mix sum to 2 units, and a retrigger's step through "
-     "the DC blocker (which passes a step whole) and the half-band filter's overshoot add up to about 3.5 "
-     "units"},
+    {"BrevoQZRack", "BrevoQZOSCAlias", false, 151.f,
+     "engine units x 5 V, unclipped: a voice's sample is its byte less 127 over 255, within -127/255 to "
+     "128/255 (0.502), whatever the wrap, mask, fold and crush; 16 unison voices at 1/sqrt(16), their gains "
+     "(1 - p) and (1 + p) summing to the voice count on a side, give 2.008 units (the mono mix halves the "
+     "sum of the sides); the Bright character filter, the half-band decimator (order 12, steep) and the DC "
+     "blocker together pass at most 15.01 times their input's peak (their joint response at 48 kHz): 30.14 "
+     "units, 150.7 V"},
+    {"BrevoQZRack", "BrevoQZOSCClassic", false, 33300.f,
+     "engine units x 5 V, unclipped: the edges are panned but the voices' summed slope is taken off both "
+     "sides alike, so a voice panned away from a side leaves its falling ramp there, held only by the leak, "
+     "which follows the base pitch f0 (1 - c >= 1 - 0.995^(4 f0), at least 0.01965 f0 cycles a sample); a "
+     "voice detuned up to 12 semitones runs at up to 2 f0 and falls by up to 2 a cycle, so its ramp reaches "
+     "2 x 2 / 0.01965 = 203.5. Over the voices the pans' distances from the centre over sqrt(n) sum to at "
+     "most 2.133 (16 voices), giving 434.2, and the panned waves add 4 x 2.358 (levels within +-1, the leaky "
+     "integrator rebuilding steps up to twice the level, the 12-tap sinc edges overshooting by 1.179): 443.7 "
+     "units; the Bright character filter, the half-band decimator (order 12, steep) and the DC blocker "
+     "together pass at most 15.01 times their input's peak: 6,659 units, 33,296 V. Detuned voices with "
+     "Unison Detune swept reach about 28 V"},
     {"BrevoQZRack", "BrevoQZOSCFM2", false, 20.f,
      "engine units x 5 V, unclipped: a retrigger on every block (noise on Reset) steps the phase, and the DC "
      "blocker passes each step whole on top of the held offset, with the half-band filter's overshoot"},
@@ -174,6 +192,13 @@ const CheckWaiver kWaivers[] = {
      "overshoot by up to 1.179 (9.43 units); the half-band decimator (order 12, steep) with the DC blocker "
      "passes at most 6.04 times its input's peak (their joint response at 48 kHz): 57 units, 285 V. Random "
      "settings reach about 21 V"},
+    {"BrevoQZRack", "BrevoQZOSCWindow", false, 705.f,
+     "engine units x 5 V, unclipped: a voice's product of window and wave is a 32-bit integer, so at most "
+     "2^31, which the output's shifts and 1/(sqrt(N) x 2^24) make 2 units at a centred pan (128); the pans "
+     "of 15 voices, up to 192 each, sum to 1731 on a side, 3.492 times the centre over sqrt(15): 6.98 units. "
+     "The low and high cuts pass at most 2.433 and 1.373 times their input's peak (the magnitude sums of "
+     "their responses at the steepest designs), and the half-band decimator (order 12, steep) with the DC "
+     "blocker 6.04 times: 140.9 units, 704.6 V. The knob sweep with CV reaches about 12.5 V"},
     {"BrevoQZRack", "BrevoQZLFO", false, 1.15e7f,
      "unipolar outputs are 10 V a unit, and modulation is not limited: four full-depth inputs take the "
      "amplitude a to -4..5 (the engine holds its own amplitude A, on the mixed output, to +-3), the "
