@@ -140,11 +140,9 @@ TEST(DravikEffect, WidthAndGainPastTheirKnobsScaleByTheirDecibels) {
         rig.set(slot, v);
         return rig.run(l, r);
     };
+    effecttest::expectWidthScalesTheSide([&](float dB) { return run(P::Width, dB); }, 8 * 300);
     for (float dB : {40.f, -40.f}) {
         const double expected = std::pow(10.0, dB / 20.0);
-        const auto side = effecttest::sideGain(run(P::Width, dB), run(P::Width, 0.f), 8 * 300);
-        EXPECT_NEAR(side.gain, expected, 1e-3 * expected) << dB;
-        EXPECT_LT(side.midError, 1e-4) << dB;
         const auto gain = effecttest::fit(run(P::Gain, dB).first, run(P::Gain, 0.f).first, 8 * 300);
         EXPECT_NEAR(gain.gain, expected, 1e-3 * expected) << dB;
         EXPECT_LT(gain.residual, 1e-4) << dB;

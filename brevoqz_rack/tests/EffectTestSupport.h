@@ -110,6 +110,20 @@ inline SideGain sideGain(const std::pair<std::vector<float>, std::vector<float>>
     return {ab / bb, mid / side};
 }
 
+/** Width in decibels, on both sides of its knob's range: from sample `from` on, +-40 dB scales the
+ * side by 10^(dB/20) against 0 dB and leaves the mid as it is. `run(dB)` plays the effect at that
+ * width and returns both outputs. */
+template <class Run>
+void expectWidthScalesTheSide(Run run, size_t from) {
+    const auto atZero = run(0.f);
+    for (float dB : {40.f, -40.f}) {
+        const double expected = std::pow(10.0, dB / 20.0);
+        const auto side = sideGain(run(dB), atZero, from);
+        EXPECT_NEAR(side.gain, expected, 1e-3 * expected) << dB;
+        EXPECT_LT(side.midError, 1e-4) << dB;
+    }
+}
+
 /** The gain g that best maps b onto a from sample `from` on (least squares), with the largest
  * difference of a and g b over that stretch, relative to a's peak. */
 struct Fit {

@@ -172,13 +172,7 @@ TEST(FlangerEffect, WidthPastItsKnobScalesTheSideByItsDecibels) {
         rig.set(FlangerEffect::Width, v);
         return rig.run(l, r);
     };
-    const auto atZero = run(0.f);
-    for (float dB : {40.f, -40.f}) {
-        const double expected = std::pow(10.0, dB / 20.0);
-        const auto side = effecttest::sideGain(run(dB), atZero, 8 * 400);
-        EXPECT_NEAR(side.gain, expected, 1e-3 * expected) << dB;
-        EXPECT_LT(side.midError, 1e-4) << dB;
-    }
+    effecttest::expectWidthScalesTheSide(run, 8 * 400);
 }
 
 }  // namespace

@@ -220,12 +220,7 @@ TEST(PhaserEffect, WidthPastItsKnobScalesTheSideByItsDecibels) {
         rig.set(PhaserEffect::Width, width);
         return rig.run(left, right);
     };
-    const auto atKnob = run(0.f);
-    for (float width : {40.f, -40.f}) {
-        const auto side = effecttest::sideGain(run(width), atKnob, 8 * 500);
-        EXPECT_NEAR(side.gain, std::pow(10.0, width / 20.0), 1e-3 * std::pow(10.0, width / 20.0)) << width;
-        EXPECT_LT(side.midError, 1e-4) << width;
-    }
+    effecttest::expectWidthScalesTheSide(run, 8 * 500);
 }
 
 // An infinite tempo (a tempo voltage of 1e30 V upstream) restarts the LFO's phase instead of leaving

@@ -186,13 +186,8 @@ TEST(Reverb1Effect, PeakGainMixAndWidthPastTheirKnobsFollowTheirArithmetic) {
         EXPECT_NEAR(f.gain, std::pow(10.0, dB / 20.0), 0.01 * std::pow(10.0, dB / 20.0)) << dB;
         EXPECT_LT(f.residual, 0.01) << dB;
     }
-    for (float dB : {40.f, -40.f}) {
-        const double expected = std::pow(10.0, dB / 20.0);
-        const auto side = effecttest::sideGain(run(Reverb1Effect::Width, dB, left, right),
-                                               run(Reverb1Effect::Width, 0.f, left, right), 8 * 500);
-        EXPECT_NEAR(side.gain, expected, 1e-3 * expected) << dB;
-        EXPECT_LT(side.midError, 1e-4) << dB;
-    }
+    effecttest::expectWidthScalesTheSide([&](float dB) { return run(Reverb1Effect::Width, dB, left, right); },
+                                         8 * 500);
     const auto y2 = run(Reverb1Effect::Mix, 2.f, left, right).first;
     const auto y1 = run(Reverb1Effect::Mix, 1.f, left, right).first;
     const auto y0 = run(Reverb1Effect::Mix, 0.f, left, right).first;

@@ -172,12 +172,7 @@ TEST(RotarySpeakerEffect, ControlsPastTheirKnobsFollowTheirArithmetic) {
         return rig.run(sl, sr);
     };
     constexpr size_t settled = 8 * 400;
-    for (float dB : {40.f, -40.f}) {
-        const double expected = std::pow(10.0, dB / 20.0);
-        const auto side = effecttest::sideGain(run(P::Width, dB), run(P::Width, 0.f), settled);
-        EXPECT_NEAR(side.gain, expected, 1e-3 * expected) << dB;
-        EXPECT_LT(side.midError, 1e-4) << dB;
-    }
+    effecttest::expectWidthScalesTheSide([&](float dB) { return run(P::Width, dB); }, settled);
     for (P slot : {P::Mix, P::Tremolo}) {
         const auto y2 = run(slot, 2.f).first, y1 = run(slot, 1.f).first, y0 = run(slot, 0.f).first;
         EXPECT_LT(effecttest::lineError(y2, 2.0, y1, -1.0, y0, settled), 1e-4) << slot;
