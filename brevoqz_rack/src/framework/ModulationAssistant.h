@@ -201,7 +201,7 @@ class ModulationAssistant {
             modAmounts[p][0] = mod;
             values[p][0] = base + mod;
             quadValues[p][0] = _mm_set1_ps(base + mod);
-            publish(p, 1);
+            publish(p, 0);
         }
     }
 
@@ -245,14 +245,20 @@ class ModulationAssistant {
                     quadValues[p][k] = value;
                 }
             }
-            publish(p, 4 * g);
+            publish(p, g);
         }
     }
 
-    void publish(int p, int lanes) {
+    /** Channel 0's share of the range and the amounts of the first groupCount groups of four
+     *  channels (none: channel 0's alone). */
+    void publish(int p, int groupCount) {
         displayValues[p].store(inverseRanges[p] * modAmounts[p][0], std::memory_order_relaxed);
-        for (int c = 0; c < lanes; ++c)
-            displayAmounts[p][c].store(modAmounts[p][c], std::memory_order_relaxed);
+        if (groupCount == 0) displayAmounts[p][0].store(modAmounts[p][0], std::memory_order_relaxed);
+        // Each group of four unrolled: the atomic stores keep the compiler from unrolling it itself.
+        for (int k = 0; k < groupCount; ++k)
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j)
+                displayAmounts[p][4 * k + j].store(modAmounts[p][4 * k + j], std::memory_order_relaxed);
     }
 };
 
