@@ -63,6 +63,17 @@ float modulationSum(const float (&depths)[nModInputs], const float (&scaled)[nMo
     return mod;
 }
 
+/** Whether the module's panel reads each channel's amount (shownAmount). One that shows only
+ *  shownValue says `static constexpr bool modulationAmountsShown = false;`, and the audio thread
+ *  then does not publish them. */
+template <class Module>
+constexpr bool modulationAmountsShown() {
+    if constexpr (requires { Module::modulationAmountsShown; })
+        return Module::modulationAmountsShown;
+    else
+        return true;
+}
+
 template <class Module, int nParams, int firstParam, int nModInputs, int firstModInput>
 class ModulationAssistant {
     static_assert(nModInputs == 4, "the depth sums and the four-lane vectors assume four inputs");
@@ -92,7 +103,8 @@ class ModulationAssistant {
 
     /** Panel side: channel 0's modulation of parameter p as a fraction of its range. */
     float shownValue(int p) const { return displayValues[p].load(std::memory_order_relaxed); }
-    /** Panel side: channel c's modulation of parameter p in the parameter's own units. */
+    /** Panel side: channel c's modulation of parameter p in the parameter's own units (0 where
+     *  the module does not show amounts). */
     float shownAmount(int p, int c) const { return displayAmounts[p][c].load(std::memory_order_relaxed); }
 
     void initialize(Module* m) {
@@ -201,7 +213,7 @@ class ModulationAssistant {
             modAmounts[p][0] = mod;
             values[p][0] = base + mod;
             quadValues[p][0] = _mm_set1_ps(base + mod);
-            publish(p, 1);
+            publish(p, 0);
         }
     }
 
@@ -245,14 +257,21 @@ class ModulationAssistant {
                     quadValues[p][k] = value;
                 }
             }
-            publish(p, 4 * g);
+            publish(p, g);
         }
     }
 
-    void publish(int p, int lanes) {
+    /** Channel 0's share of the range and the amounts of the first groupCount groups of four
+     *  channels (none: channel 0's alone). */
+    void publish(int p, int groupCount) {
         displayValues[p].store(inverseRanges[p] * modAmounts[p][0], std::memory_order_relaxed);
-        for (int c = 0; c < lanes; ++c)
-            displayAmounts[p][c].store(modAmounts[p][c], std::memory_order_relaxed);
+        if constexpr (!modulationAmountsShown<Module>()) return;
+        if (groupCount == 0) displayAmounts[p][0].store(modAmounts[p][0], std::memory_order_relaxed);
+        // Each group of four unrolled: the atomic stores keep the compiler from unrolling it itself.
+        for (int k = 0; k < groupCount; ++k)
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j)
+                displayAmounts[p][4 * k + j].store(modAmounts[p][4 * k + j], std::memory_order_relaxed);
     }
 };
 

@@ -4,6 +4,8 @@
 
 namespace vlk::brevoqz_rack::modmatrix {
 
+static_assert(!modules::modulationAmountsShown<ModMatrix>(), "the assistant sees that no amounts are shown");
+
 ModMatrix::ModMatrix() {
     CreateLockGuard lock;
     setupBrevoCommon(false, false);

@@ -22,6 +22,8 @@ class ModMatrix : public modules::QZModule {
     enum InputIds { MODULATOR_0 = 0, NUM_INPUTS = 4 };
     enum OutputIds { MODULATED_TARGET_0 = 0, NUM_OUTPUTS = 8 };
 
+    // The knobs show each target's modulation; no panel reads the per-channel amounts.
+    static constexpr bool modulationAmountsShown = false;
     modules::ModulationAssistant<ModMatrix, nTargets, 0, nModulators, MODULATOR_0> modAssist;
     int32_t blockPos = blockSize;
     int32_t nChan = 1;

@@ -11,6 +11,8 @@
 
 namespace vlk::brevoqz_rack::waveshaper {
 
+static_assert(!modules::modulationAmountsShown<Waveshaper>(), "the assistant sees that no amounts are shown");
+
 namespace {
 
 // 2 pi 440: radians per second of A 440 Hz.

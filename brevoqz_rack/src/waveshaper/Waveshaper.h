@@ -98,6 +98,8 @@ class Waveshaper : public modules::QZModule, public rackhelpers::module_connecto
     static int clampedType(float value);
     int currentType() { return clampedType(params[WSHP_TYPE].getValue()); }
 
+    // The knobs show each parameter's modulation; no panel reads the per-channel amounts.
+    static constexpr bool modulationAmountsShown = false;
     modules::ModulationAssistant<Waveshaper, nModulated, 0, 4, MOD_INPUT> modAssist{};
     // The channel the display follows (displayPolyChannel, or 0 when it is not in play).
     modules::ShownModulation<nModulated> shownModulation;
