@@ -90,19 +90,12 @@ ModuleSweep::ModuleSweep(RackHarness& harness, rack::engine::Module& module, Swe
       options_(std::move(options)),
       watchdog_(watchdog),
       menu_(menu),
-      signalState_(uint32_t(options_.seed * 2246822519u) | 1u),
-      gridState_(uint32_t(options_.seed * 3266489917u) | 1u),
+      signal_(Xorshift32::fromSeed(options_.seed, 2246822519u)),
+      grid_(Xorshift32::fromSeed(options_.seed, 3266489917u)),
       stepLevels_(size_t(module.getNumInputs()) * rack::engine::PORT_MAX_CHANNELS, 0.f),
       sinePhases_(stepLevels_.size(), 0.0) {
     for (int o = 0; o < module_.getNumOutputs(); ++o) harness_.holdOutput(module_, o);
     patchInputs(1);
-}
-
-uint32_t ModuleSweep::next(uint32_t& state) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
 }
 
 void ModuleSweep::patchInputs(int channels) {
@@ -183,7 +176,7 @@ float ModuleSweep::feedVoltage(const Run& r, int64_t frame, int input, int chann
         case Feed::Noise:
             break;
     }
-    return float(random()) * (20.f / 4294967296.f) - 10.f;
+    return signal_.volts();
 }
 
 // Nothing in this loop allocates, so whatever the counter sees comes from the module.

@@ -19,6 +19,7 @@
 
 #include <rack/engine/Module.hpp>
 #include <zazivi/RackHarness.hpp>
+#include <zazivi/Xorshift32.hpp>
 
 #include <cstdint>
 #include <string>
@@ -104,10 +105,9 @@ class ModuleSweep {
     void sweepMenu(std::vector<std::string>& failures);
     /** Runs the settle-and-count case after a change; false when it failed. */
     bool settledCase(const std::string& what, std::vector<std::string>& failures);
-    static uint32_t next(uint32_t& state);
-    uint32_t random() { return next(signalState_); }
+    uint32_t random() { return signal_.next(); }
     // Grid positions draw from a sequence of their own, so they depend on the seed alone.
-    float gridUniform() { return float(next(gridState_) >> 8) * (1.f / 16777216.f); }
+    float gridUniform() { return grid_.unit(); }
 
     RackHarness& harness_;
     rack::engine::Module& module_;
@@ -117,8 +117,8 @@ class ModuleSweep {
     int channels_ = 1;
     int inputsFed_ = 0;  // inputs 0 .. inputsFed_ - 1 are patched and fed
     int cases_ = 0;
-    uint32_t signalState_;
-    uint32_t gridState_;
+    Xorshift32 signal_;
+    Xorshift32 grid_;
     std::vector<float> stepLevels_;   // the held level of each input's steps
     std::vector<double> sinePhases_;  // Feed::Sines: each input channel's phase, in cycles
 };

@@ -5,6 +5,7 @@
 #include "RunningPatch.hpp"
 
 #include <rack/random.hpp>
+#include <zazivi/Xorshift32.hpp>
 #include <zazivi/testing/ModuleFixture.hpp>
 #include <zazivi/testing/PinnedValue.hpp>
 
@@ -136,17 +137,7 @@ std::string OutputDigest::matchFile(const std::string& path) const {
 namespace {
 
 // The test patch's own generator: integer only, so every target draws the same values.
-struct Draw {
-    uint32_t state;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    float unit() { return float(next() >> 8) * (1.f / 16777216.f); }  // [0, 1)
-    int below(int n) { return int(next() % uint32_t(n)); }
-};
+using Draw = Xorshift32;
 
 // What one input carries for a segment. Waves are built from arithmetic alone (no library sine),
 // so the voltages are the same bits on every target.
