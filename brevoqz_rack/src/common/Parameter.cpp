@@ -313,7 +313,7 @@ void Parameter::bound(pdata& cell, bool force_integer) const {
         case valtype_float:
             // A value that is not a number (a NaN position, a NaN typed into a module) would reach the audio
             // code; it goes to the minimum like a time that rounds to nothing.
-            cell.f = std::isnan(cell.f) ? min_value.f : std::clamp(cell.f, min_value.f, max_value.f);
+            cell.f = vlk::basic_blocks::dsp::clampNanLow(cell.f, min_value.f, max_value.f);
             break;
         default:
             break;

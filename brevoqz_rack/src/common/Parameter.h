@@ -12,6 +12,7 @@
 #include "ControlTypes.h"
 #include "ParameterHooks.h"
 #include "ParameterIDCounter.h"
+#include "basic_blocks/dsp/Clamp.h"
 #include "basic_blocks/params/ParamMetaData.h"
 
 class BrevoStorage;
@@ -164,7 +165,7 @@ class Parameter {
         if (valtype == valtype_float && !force_integer && ctrltype != ctl_vocoder_bands && !isTempoSynced()) {
             pdata next = value;
             next.f = loadMin().f + (loadMax().f - loadMin().f) * x;
-            next.f = std::isnan(next.f) ? min_value.f : std::clamp(next.f, min_value.f, max_value.f);
+            next.f = vlk::basic_blocks::dsp::clampNanLow(next.f, min_value.f, max_value.f);
             storeValue(next);
             return;
         }

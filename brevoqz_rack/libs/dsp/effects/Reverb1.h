@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "basic_blocks/dsp/Clamp.h"
 #include "effects/BlockRamp.h"
 #include "effects/EffectTemplateBase.h"
 #include "effects/ParamRecords.h"
@@ -219,7 +220,7 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
     // the lines a gain above one and the tank grows without bound.
     float heldSize() const {
         const float v = fp(Size);
-        return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f);
+        return vlk::basic_blocks::dsp::clampNanLow(v, 0.f, 1.f);
     }
 
     static core::ParamMetaData audibleFrequency(const char* name, float def, bool deactivatable) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "basic_blocks/dsp/Clamp.h"
 #include "dsputil/DspUtil.h"
 
 namespace mvoice {
@@ -18,10 +19,7 @@ extern const std::array<float, 257> lut_svf_shift;
 // tables' range are taken at their bottom, above at their top; a NaN note is taken at the bottom, so
 // no value a port can carry becomes a table index out of range.
 inline float NoteFrequency(float note) {
-    float x = note - 9.f;
-    if (!(x >= -128.f)) x = -128.f;
-    if (x > 127.f) x = 127.f;
-    x += 128.f;
+    const float x = vlk::basic_blocks::dsp::clampNanLow(note - 9.f, -128.f, 127.f) + 128.f;
     const int i = static_cast<int>(x);
     const int f = static_cast<int>((x - static_cast<float>(i)) * 256.f);
     return dsputil::lut_pitch_ratio_high[i] * dsputil::lut_pitch_ratio_low[f] * 0.00028645832f;

@@ -6,6 +6,7 @@
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 namespace kestdsp {
 
@@ -108,7 +109,7 @@ int DravikEffect::group_label_ypos(int id) {
 float DravikEffect::knobRange(int slot) const {
     const Parameter& p = fx_storage->p[slot];
     const float v = *param_float[slot];
-    return std::isnan(v) ? p.min_value.f : std::clamp(v, p.min_value.f, p.max_value.f);
+    return vlk::basic_blocks::dsp::clampNanLow(v, p.min_value.f, p.max_value.f);
 }
 
 void DravikEffect::update_parameters() {

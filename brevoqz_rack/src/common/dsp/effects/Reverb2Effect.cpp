@@ -6,6 +6,7 @@
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
+#include "basic_blocks/dsp/Clamp.h"
 #include "dsp/effects/NativeEffectMath.h"
 
 namespace {
@@ -75,7 +76,7 @@ float Reverb2Effect::predelay_seconds() const {
 float Reverb2Effect::knob(Param p) const {
     const Parameter& slot = fx_storage->p[p];
     const float v = value(p);
-    return std::isnan(v) ? slot.min_value.f : std::clamp(v, slot.min_value.f, slot.max_value.f);
+    return vlk::basic_blocks::dsp::clampNanLow(v, slot.min_value.f, slot.max_value.f);
 }
 
 void Reverb2Effect::process(float* dataL, float* dataR) {

@@ -14,9 +14,7 @@ namespace kestdsp {
 namespace {
 // A NaN takes the lower bound: it would otherwise reach the loss filters' designs and the chew's
 // sample counts, where a float turned integer must be a number.
-float clamp(float x, float lo, float hi) {
-    return vlk::basic_blocks::dsp::clampNanLow(x, lo, hi);
-}
+using vlk::basic_blocks::dsp::clampNanLow;
 
 /** Shows the parameters of a switched-off group switched off too. */
 struct TapeEffectDeact : public ParameterDynamicDeactivationFunction {
@@ -94,10 +92,11 @@ void TapeEffect::process(float* dataL, float* dataR) {
     std::copy_n(dataR, block_size, wet_right);
 
     if (!off(Drive)) {
-        hysteresis.set_params(clamp(*param_float[Drive], 0.f, 1.f), clamp(*param_float[Saturation], 0.f, 1.f),
-                              clamp(*param_float[Bias], 0.f, 1.f));
+        hysteresis.set_params(clampNanLow(*param_float[Drive], 0.f, 1.f),
+                              clampNanLow(*param_float[Saturation], 0.f, 1.f),
+                              clampNanLow(*param_float[Bias], 0.f, 1.f));
         hysteresis.set_solver(fx_storage->p[Drive].deform_type);
-        tone.set_params(clamp(*param_float[Tone], -1.f, 1.f));
+        tone.set_params(clampNanLow(*param_float[Tone], -1.f, 1.f));
         tone.processBlockIn(wet_left, wet_right);
         hysteresis.process_block(wet_left, wet_right);
         for (int k = 0; k < block_size; ++k) {
@@ -106,21 +105,22 @@ void TapeEffect::process(float* dataL, float* dataR) {
         }
     }
     if (!off(Speed)) {
-        loss.set_params(clamp(*param_float[Speed], 1.f, 30.f), clamp(*param_float[Spacing], 0.1f, 20.f),
-                        clamp(*param_float[Gap], 1.f, 50.f), clamp(*param_float[Thickness], 0.1f, 50.f));
+        loss.set_params(
+            clampNanLow(*param_float[Speed], 1.f, 30.f), clampNanLow(*param_float[Spacing], 0.1f, 20.f),
+            clampNanLow(*param_float[Gap], 1.f, 50.f), clampNanLow(*param_float[Thickness], 0.1f, 50.f));
         loss.process(wet_left, wet_right);
     }
     if (!off(Depth)) {
-        const float depth = clamp(*param_float[Depth], 0.f, 1.f);
-        const float amount = clamp(*param_float[Amount], 0.f, 1.f);
-        const float variance = clamp(*param_float[Variance], 0.f, 1.f);
+        const float depth = clampNanLow(*param_float[Depth], 0.f, 1.f);
+        const float amount = clampNanLow(*param_float[Amount], 0.f, 1.f);
+        const float variance = clampNanLow(*param_float[Variance], 0.f, 1.f);
         chew.set_params(std::fma(-0.8f, amount, 0.9f), 0.15f * depth, variance);
         chew.process_block(wet_left, wet_right);
         degrade.set_params(depth, amount, variance);
         degrade.process_block(wet_left, wet_right);
     }
 
-    mix_ramp.setTargetSmoothed(clamp(*param_float[Mix], 0.f, 1.f));
+    mix_ramp.setTargetSmoothed(clampNanLow(*param_float[Mix], 0.f, 1.f));
     for (int k = 0; k < block_size; ++k) {
         const float w = mix_ramp.ramp[k];
         dataL[k] = dataL[k] * (1.f - w) + wet_left[k] * w;

@@ -12,6 +12,7 @@
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 namespace {
 // Lanes 0 + 2 and 1 + 3, then the two partial sums.
@@ -139,7 +140,7 @@ void VocoderEffect::restartAfterNonFinite() {
 float VocoderEffect::knob(int slot) const {
     const Parameter& p = fx_storage->p[slot];
     const float v = *param_float[slot];
-    return std::isnan(v) ? p.min_value.f : std::clamp(v, p.min_value.f, p.max_value.f);
+    return vlk::basic_blocks::dsp::clampNanLow(v, p.min_value.f, p.max_value.f);
 }
 
 void VocoderEffect::setvars(bool /*init*/) {
