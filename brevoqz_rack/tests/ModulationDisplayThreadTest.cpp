@@ -22,7 +22,11 @@ template <class Module, class PanelStep>
 long readWhileProcessing(ModuleFixture& f, int modInput, int params, int blocks, PanelStep panelStep) {
     auto& m = f.as<Module>();
     std::atomic<bool> done{false};
+    // The audio side waits for the panel's first read: a slow start of this thread (as under an
+    // emulator on a busy machine) would otherwise let every block pass before any read.
+    std::atomic<bool> reading{false};
     std::thread audio([&] {
+        while (!reading.load()) std::this_thread::yield();
         for (int b = 0; b < blocks; ++b) {
             const int channels = (b / 16) % 2 == 0 ? 1 : 4;
             f.setInput(0, std::sin(0.1f * static_cast<float>(b)), channels);
@@ -33,11 +37,12 @@ long readWhileProcessing(ModuleFixture& f, int modInput, int params, int blocks,
     });
     long reads = 0;
     float sum = 0.f;
-    while (!done.load()) {
+    do {
         for (int p = 0; p < params; ++p) sum += m.modulationDisplayValue(p);
         sum += panelStep(m);
         ++reads;
-    }
+        reading = true;
+    } while (!done.load());
     audio.join();
     EXPECT_TRUE(std::isfinite(sum));
     return reads;
