@@ -183,7 +183,7 @@ TEST_F(GrendlTest, AVersionOneMarkerUpgradeKeepsDeletedAndEditedFactoryFiles) {
     EXPECT_EQ(marker.files[2].second, 0x00c0ffeeu);
     EXPECT_EQ(marker.files[3].second, old.files[3].second);  // the edited file keeps its old line
     EXPECT_EQ(marker.files[5].second, shapes::fnv1a(upgraded));
-    EXPECT_EQ(g().listedPresets().size(), 13u);              // the edited file is no preset any more
+    EXPECT_EQ(g().listedPresets().size(), 13u);  // the edited file is no preset any more
 }
 
 TEST_F(GrendlTest, StepsLoadPresetsWrappingAndRefuseALoadNotYetApplied) {

@@ -43,8 +43,8 @@ struct VCOConfig;
 struct VCOTypeRecord {
     osc_type type;
     const char* slug;
-    bool usesWavetables;          // loads wavetables on a background task
-    bool capsUnison;              // the unison knob stops at 9 voices
+    bool usesWavetables;  // loads wavetables on a background task
+    bool capsUnison;      // the unison knob stops at 9 voices
     bool takesAudioInput;
     bool borrowsVoiceMemory;  // voices live in memory a background task makes; destroying frees nothing
     bool hasLowPassGate;      // slot 5 is a gate: a running gate keeps its voice on retrigger
