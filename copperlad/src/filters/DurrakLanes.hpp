@@ -42,27 +42,11 @@ struct LaneGroup {
 };
 
 /** The decimator rings of four sides kept lane by lane (lane i: side i) from one sample to the
- * next, so a push is one store per output and a sum reads one vector per tap, in the order
- * DecimRings::evaluate takes them, where the sides' own rings take four stores and a transpose.
- * While it holds them the sides' own rings are stale: whatever else reads or clears them first
- * gives them back (Side::releaseRings). */
+ * next, so a push is one store per output and a sum reads one vector per tap, where the sides' own
+ * rings take four stores and a transpose. While it holds them the sides' own rings are stale:
+ * whatever else reads or clears them first gives them back (Side::releaseRings). */
 class HeldRings {
   public:
-    /** N taps' rings of the three outputs, each kept twice over as DecimRings keeps them. */
-    template <int N>
-    struct Rings {
-        __m128 ring[3][2 * N];
-        int32_t pos = 0;
-        void push(__m128 low, __m128 band, __m128 high) {
-            pos = pos == 0 ? N - 1 : pos - 1;
-            ring[0][pos] = ring[0][pos + N] = low;
-            ring[1][pos] = ring[1][pos + N] = band;
-            ring[2][pos] = ring[2][pos + N] = high;
-        }
-        /** Output m's newest N samples, newest first. */
-        const __m128* newest(int m) const { return ring[m] + pos; }
-    };
-
     /** Takes over the rings of four distinct sides, giving back any held before. */
     void hold(const std::array<Side*, 4>& sides) {
         // Side by side rather than through the library's compare, which calls out for so little.
@@ -73,13 +57,13 @@ class HeldRings {
     /** Writes the rings back into their sides and lets them go. */
     void release();
 
-    Rings<13> rings13;
-    Rings<9> rings9;
+    DecimRings<13, 4> rings13;
+    DecimRings<9, 4> rings9;
 
   private:
     void take(const std::array<Side*, 4>& sides);
     template <bool ToLanes, int N>
-    void transfer(Rings<N>& lanes, DecimRings<N> Side::*rings);
+    void transfer(DecimRings<N, 4>& lanes, DecimRings<N> Side::*rings);
 
     std::array<Side*, 4> sides_{};
     bool holding_ = false;
