@@ -29,18 +29,41 @@ DURRAK_INLINE V equalTo(V x, V y) {
     return _mm_cmpeq_ps(x, y);
 }
 
+/** The correctly rounded quotient of each lane, as LaneOps' divExact gives it. On armv7 the four
+ * VFP divisions work on the vector's own single-precision views (s0 to s3 are q0's lanes), where
+ * divExact passes both vectors through memory: about ten instructions fewer a division. */
+DURRAK_INLINE float divide(float a, float b) {
+    return a / b;
+}
+DURRAK_INLINE V divide(V a, V b) {
+#if defined(__ARM_NEON) && !defined(__SSE2__)
+    register float32x4_t x asm("q0") = simde__m128_to_neon_f32(a);
+    register float32x4_t y asm("q1") = simde__m128_to_neon_f32(b);
+    asm("vdiv.f32 s0, s0, s4\n\tvdiv.f32 s1, s1, s5\n\tvdiv.f32 s2, s2, s6\n\tvdiv.f32 s3, s3, s7"
+        : "+w"(x)
+        : "w"(y));
+    return simde__m128_from_neon_f32(x);
+#else
+    return divExact(a, b);
+#endif
+}
+template <class A, class B>
+requires(groupsOf<A> > 1 || groupsOf<B> > 1) DURRAK_INLINE auto divide(const A& a, const B& b) {
+    return eachGroup([](V x, V y) { return divide(x, y); }, a, b);
+}
+
 /** Rational tanh approximation: T(3) = 1. */
 template <class L>
 DURRAK_INLINE L T(const L& x) {
-    return divExact(mul(x, add(mul(x, x), broadcast<L>(27.f))),
-                    add(mul(mul(broadcast<L>(9.f), x), x), broadcast<L>(27.f)));
+    return divide(mul(x, add(mul(x, x), broadcast<L>(27.f))),
+                  add(mul(mul(broadcast<L>(9.f), x), x), broadcast<L>(27.f)));
 }
 
 /** (t t + 27) / (9 t t + 27), the secant gain of T. */
 template <class L>
 DURRAK_INLINE L rationalGain(const L& t) {
-    return divExact(add(mul(t, t), broadcast<L>(27.f)),
-                    add(mul(mul(broadcast<L>(9.f), t), t), broadcast<L>(27.f)));
+    return divide(add(mul(t, t), broadcast<L>(27.f)),
+                  add(mul(mul(broadcast<L>(9.f), t), t), broadcast<L>(27.f)));
 }
 
 constexpr float kInvNegativeRail = 1.0752689f;  // 1 / 0.93
@@ -72,7 +95,7 @@ DURRAK_INLINE L secantGain(const L& x) {
     const L inner = rationalGain(select(ge(x, broadcast<L>(0.f)), x, mul(broadcast<L>(kInvNegativeRail), x)));
     const auto isInner = andOf(le(x, broadcast<L>(3.f)), ge(x, broadcast<L>(-2.79f)));
     if (all(isInner)) return inner;
-    const L outer = divExact(select(gt(x, broadcast<L>(3.f)), aboveTopKnee(x), belowBottomKnee(x)), x);
+    const L outer = divide(select(gt(x, broadcast<L>(3.f)), aboveTopKnee(x), belowBottomKnee(x)), x);
     return select(isInner, inner, outer);
 }
 
@@ -83,8 +106,7 @@ DURRAK_INLINE L limitState(const L& s) {
     const auto within = le(a, broadcast<L>(3.4f));
     if (all(within)) return s;
     const L e = mul(sub(a, broadcast<L>(3.4f)), broadcast<L>(1.666667f));
-    const L y =
-        add(broadcast<L>(3.4f), divExact(mul(broadcast<L>(0.5999999f), e), add(e, broadcast<L>(1.f))));
+    const L y = add(broadcast<L>(3.4f), divide(mul(broadcast<L>(0.5999999f), e), add(e, broadcast<L>(1.f))));
     return select(within, s, signOf(s, y));
 }
 
@@ -140,13 +162,13 @@ DURRAK_INLINE Outputs<L> classicStep(FilterLanes<L>& s, const L& xi, const L& g,
     const L h = add(a0, mul(res, z1));
     const L a = mul(g1, secantGain(h));
     const L k = add(res, mul(g2, secantGain(z1)));
-    const L y1 = divExact(sub(z1, mul(a, a0)), guarded(mul(k, a)));
+    const L y1 = divide(sub(z1, mul(a, a0)), guarded(mul(k, a)));
 
     const L h2 = add(a0, mul(k, y1));
     const L a2 = mul(g1, secantGain(h2));
     const L sy = secantGain(y1);
     const L k2 = add(res, mul(g2, sy));
-    const L b = divExact(sub(z1, mul(a2, a0)), guarded(mul(k2, a2)));
+    const L b = divide(sub(z1, mul(a2, a0)), guarded(mul(k2, a2)));
     const L l = add(z2, mul(mul(g2, sy), b));
     const L q = add(add(l, u), mul(res, b));
 
@@ -168,10 +190,10 @@ DURRAK_INLINE Outputs<L> newStep(FilterLanes<L>& s, const L& xi, const L& g, con
     const L h = add(a0, mul(r1, z1));
     const L a = mul(g1, secantGain(h));
     const L k = add(r1, mul(g2, sz1));
-    const L y1 = divExact(sub(z1, mul(a, a0)), guarded(mul(k, a)));
+    const L y1 = divide(sub(z1, mul(a, a0)), guarded(mul(k, a)));
 
     const L ay = absOf(y1);
-    s.limit = select(gt(ay, broadcast<L>(0.5f)), sub(broadcast<L>(1.f), divExact(broadcast<L>(0.5f), ay)),
+    s.limit = select(gt(ay, broadcast<L>(0.5f)), sub(broadcast<L>(1.f), divide(broadcast<L>(0.5f), ay)),
                      broadcast<L>(0.f));
     const L r2 = add(res, mul(broadcast<L>(8.f), s.limit));
 
@@ -181,7 +203,7 @@ DURRAK_INLINE Outputs<L> newStep(FilterLanes<L>& s, const L& xi, const L& g, con
     const L a2 = mul(g1, s2);
     const L sy = secantGain(y1);
     const L k2 = add(r2, mul(g2, sy));
-    const L b = divExact(sub(z1, mul(a2, a0)), guarded(mul(k2, a2)));
+    const L b = divide(sub(z1, mul(a2, a0)), guarded(mul(k2, a2)));
     const L l = add(z2, mul(mul(g2, sy), b));
     const L q = add(add(l, u), mul(r2, b));
 

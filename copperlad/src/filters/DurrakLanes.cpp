@@ -77,8 +77,10 @@ void runGroups(const std::array<LaneGroup*, G>& groups, int n) {
 template <bool New>
 void processLanes(std::span<LaneGroup> groups, int n) {
     size_t g = 0;
+#if !defined(__ARM_NEON) || defined(__SSE2__)
     for (; g + 2 <= groups.size(); g += 2) runGroups<New, 2>({&groups[g], &groups[g + 1]}, n);
-    if (g < groups.size()) runGroups<New, 1>({&groups[g]}, n);
+#endif
+    for (; g < groups.size(); ++g) runGroups<New, 1>({&groups[g]}, n);
 }
 
 template void processLanes<true>(std::span<LaneGroup>, int);
