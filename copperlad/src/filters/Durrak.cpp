@@ -244,7 +244,8 @@ class Lanes {
             drive_[4 * g + i] = drive_[j];
         }
         const __m128 x = _mm_mul_ps(_mm_loadu_ps(in_.data() + 4 * g), _mm_loadu_ps(drive_.data() + 4 * g));
-        const __m128 last = _mm_setr_ps(four[0]->lastIn, four[1]->lastIn, four[2]->lastIn, four[3]->lastIn);
+        const __m128 last =
+            durrak::gatherLanes(four[0]->lastIn, four[1]->lastIn, four[2]->lastIn, four[3]->lastIn);
         durrak::interpolate(last, x, oversample, groups_[g].xs);
         alignas(16) float lastIn[4];
         _mm_store_ps(lastIn, x);

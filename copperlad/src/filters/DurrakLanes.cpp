@@ -22,7 +22,7 @@ void load(const std::array<LaneGroup*, G>& groups, FilterLanes<L>& s) {
     for (auto field : kFields) {
         for (size_t g = 0; g < G; ++g) {
             const auto& f = groups[g]->filters;
-            put(*w, g, _mm_setr_ps(f[0]->*field, f[1]->*field, f[2]->*field, f[3]->*field));
+            put(*w, g, gatherLanes(f[0]->*field, f[1]->*field, f[2]->*field, f[3]->*field));
         }
         ++w;
     }
@@ -31,12 +31,11 @@ void load(const std::array<LaneGroup*, G>& groups, FilterLanes<L>& s) {
 template <size_t G, class L>
 void store(const std::array<LaneGroup*, G>& groups, const FilterLanes<L>& s) {
     const L* w = &s.limit;
-    alignas(16) float x[4];
     for (int k = 0; k < kSteppedFields; ++k) {
         const auto field = kFields[k];
         for (size_t g = 0; g < G; ++g) {
-            _mm_store_ps(x, part(*w, g));
-            for (int i = 0; i < 4; ++i) groups[g]->filters[i]->*field = x[i];
+            const auto& f = groups[g]->filters;
+            scatterLanes(part(*w, g), f[0]->*field, f[1]->*field, f[2]->*field, f[3]->*field);
         }
         ++w;
     }
@@ -66,8 +65,8 @@ void runGroups(const std::array<LaneGroup*, G>& groups, int n) {
     Lanes<G> g, res;
     for (size_t j = 0; j < G; ++j) {
         const auto& in = groups[j]->in;
-        put(g, j, _mm_setr_ps(in[0].g, in[1].g, in[2].g, in[3].g));
-        put(res, j, _mm_setr_ps(in[0].res, in[1].res, in[2].res, in[3].res));
+        put(g, j, gatherLanes(in[0].g, in[1].g, in[2].g, in[3].g));
+        put(res, j, gatherLanes(in[0].res, in[1].res, in[2].res, in[3].res));
     }
     stepGroups<New>(groups, n, g, res);
 }
@@ -93,12 +92,10 @@ struct FourSides {
     const std::array<Side*, 4>& sides;
 
     DURRAK_INLINE V get(float Side::*field) const {
-        return _mm_setr_ps(sides[0]->*field, sides[1]->*field, sides[2]->*field, sides[3]->*field);
+        return gatherLanes(sides[0]->*field, sides[1]->*field, sides[2]->*field, sides[3]->*field);
     }
     DURRAK_INLINE void set(float Side::*field, V v) const {
-        alignas(16) float x[4];
-        _mm_store_ps(x, v);
-        for (int i = 0; i < 4; ++i) sides[i]->*field = x[i];
+        scatterLanes(v, sides[0]->*field, sides[1]->*field, sides[2]->*field, sides[3]->*field);
     }
     DURRAK_INLINE int ampActiveBits() const {
         int bits = 0;
@@ -147,7 +144,7 @@ void HeldRings::transfer(DecimRings<N, 4>& lanes, DecimRings<N> Side::*rings) {
                 (sides_[3]->*rings).newest(m)};
             for (int k = 0; k < N; ++k)
                 lanes.ring[m][k] = lanes.ring[m][k + N] =
-                    _mm_setr_ps(from[0][k], from[1][k], from[2][k], from[3][k]);
+                    gatherLanes(from[0][k], from[1][k], from[2][k], from[3][k]);
         } else {
             const V* from = lanes.newest(m);
             for (int i = 0; i < 4; ++i) {

@@ -9,6 +9,39 @@
 
 namespace durrak {
 
+/** The four floats a, b, c, d in lanes 0 to 3. On armv7 each is loaded straight into its lane,
+ * where _mm_setr_ps stores them to memory and loads the vector back. */
+[[gnu::always_inline]] inline __m128 gatherLanes(const float& a, const float& b, const float& c,
+                                                 const float& d) {
+#if defined(__ARM_NEON) && !defined(__SSE2__)
+    float32x4_t v = vld1q_dup_f32(&a);
+    v = vld1q_lane_f32(&b, v, 1);
+    v = vld1q_lane_f32(&c, v, 2);
+    v = vld1q_lane_f32(&d, v, 3);
+    return simde__m128_from_neon_f32(v);
+#else
+    return _mm_setr_ps(a, b, c, d);
+#endif
+}
+
+/** Lanes 0 to 3 of v into a, b, c and d. */
+[[gnu::always_inline]] inline void scatterLanes(__m128 v, float& a, float& b, float& c, float& d) {
+#if defined(__ARM_NEON) && !defined(__SSE2__)
+    const float32x4_t x = simde__m128_to_neon_f32(v);
+    vst1q_lane_f32(&a, x, 0);
+    vst1q_lane_f32(&b, x, 1);
+    vst1q_lane_f32(&c, x, 2);
+    vst1q_lane_f32(&d, x, 3);
+#else
+    alignas(16) float x[4];
+    _mm_store_ps(x, v);
+    a = x[0];
+    b = x[1];
+    c = x[2];
+    d = x[3];
+#endif
+}
+
 /** A filter's samples at the oversampled rate (2 or 4 of them) and its controls for them. */
 struct LaneInput {
     std::array<float, 4> x;
@@ -30,7 +63,7 @@ struct LaneGroup {
     std::array<LaneOutputs, 4> out;
 
     void spreadInputs(int n) {
-        for (int t = 0; t < n; ++t) xs[t] = _mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]);
+        for (int t = 0; t < n; ++t) xs[t] = gatherLanes(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]);
     }
 
     /** Filter i's results, step by step. */
