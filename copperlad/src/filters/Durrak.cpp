@@ -197,8 +197,7 @@ class Lanes {
             durrak::DurrakFilter& f = *last.filters[0];
             const durrak::LaneInput& in = last.in[0];
             for (int t = 0; t < steps_; ++t) {
-                const durrak::Outputs3 o =
-                    New ? f.processNew(in.x[t], in.g, in.res) : f.processG(in.x[t], in.g, in.res);
+                const durrak::Outputs3 o = durrak::filterStep<New, float>(f, in.x[t], in.g, in.res);
                 last.out[t].low[0] = o.low;
                 last.out[t].band[0] = o.band;
                 last.out[t].high[0] = o.high;
@@ -245,11 +244,9 @@ class Lanes {
             drive_[4 * g + i] = drive_[j];
         }
         const __m128 x = _mm_mul_ps(_mm_loadu_ps(in_.data() + 4 * g), _mm_loadu_ps(drive_.data() + 4 * g));
-        const __m128 last = _mm_setr_ps(four[0]->lastIn, four[1]->lastIn, four[2]->lastIn, four[3]->lastIn);
-        const __m128 step = _mm_mul_ps(_mm_sub_ps(x, last), _mm_set1_ps(oversample == 4 ? 0.25f : 0.5f));
-        durrak::LaneGroup& group = groups_[g];
-        for (int t = 0; t < steps_; ++t)
-            group.xs[t] = _mm_add_ps(last, _mm_mul_ps(_mm_set1_ps(static_cast<float>(t + 1)), step));
+        const __m128 last =
+            durrak::gatherLanes(four[0]->lastIn, four[1]->lastIn, four[2]->lastIn, four[3]->lastIn);
+        durrak::interpolate(last, x, oversample, groups_[g].xs);
         alignas(16) float lastIn[4];
         _mm_store_ps(lastIn, x);
         for (int i = 0; i < real; ++i) four[i]->lastIn = lastIn[i];

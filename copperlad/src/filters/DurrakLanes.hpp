@@ -9,6 +9,39 @@
 
 namespace durrak {
 
+/** The four floats a, b, c, d in lanes 0 to 3. On armv7 each is loaded straight into its lane,
+ * where _mm_setr_ps stores them to memory and loads the vector back. */
+[[gnu::always_inline]] inline __m128 gatherLanes(const float& a, const float& b, const float& c,
+                                                 const float& d) {
+#if defined(__ARM_NEON) && !defined(__SSE2__)
+    float32x4_t v = vld1q_dup_f32(&a);
+    v = vld1q_lane_f32(&b, v, 1);
+    v = vld1q_lane_f32(&c, v, 2);
+    v = vld1q_lane_f32(&d, v, 3);
+    return simde__m128_from_neon_f32(v);
+#else
+    return _mm_setr_ps(a, b, c, d);
+#endif
+}
+
+/** Lanes 0 to 3 of v into a, b, c and d. */
+[[gnu::always_inline]] inline void scatterLanes(__m128 v, float& a, float& b, float& c, float& d) {
+#if defined(__ARM_NEON) && !defined(__SSE2__)
+    const float32x4_t x = simde__m128_to_neon_f32(v);
+    vst1q_lane_f32(&a, x, 0);
+    vst1q_lane_f32(&b, x, 1);
+    vst1q_lane_f32(&c, x, 2);
+    vst1q_lane_f32(&d, x, 3);
+#else
+    alignas(16) float x[4];
+    _mm_store_ps(x, v);
+    a = x[0];
+    b = x[1];
+    c = x[2];
+    d = x[3];
+#endif
+}
+
 /** A filter's samples at the oversampled rate (2 or 4 of them) and its controls for them. */
 struct LaneInput {
     std::array<float, 4> x;
@@ -30,7 +63,7 @@ struct LaneGroup {
     std::array<LaneOutputs, 4> out;
 
     void spreadInputs(int n) {
-        for (int t = 0; t < n; ++t) xs[t] = _mm_setr_ps(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]);
+        for (int t = 0; t < n; ++t) xs[t] = gatherLanes(in[0].x[t], in[1].x[t], in[2].x[t], in[3].x[t]);
     }
 
     /** Filter i's results, step by step. */
@@ -42,27 +75,11 @@ struct LaneGroup {
 };
 
 /** The decimator rings of four sides kept lane by lane (lane i: side i) from one sample to the
- * next, so a push is one store per output and a sum reads one vector per tap, in the order
- * DecimRings::evaluate takes them, where the sides' own rings take four stores and a transpose.
- * While it holds them the sides' own rings are stale: whatever else reads or clears them first
- * gives them back (Side::releaseRings). */
+ * next, so a push is one store per output and a sum reads one vector per tap, where the sides' own
+ * rings take four stores and a transpose. While it holds them the sides' own rings are stale:
+ * whatever else reads or clears them first gives them back (Side::releaseRings). */
 class HeldRings {
   public:
-    /** N taps' rings of the three outputs, each kept twice over as DecimRings keeps them. */
-    template <int N>
-    struct Rings {
-        __m128 ring[3][2 * N];
-        int32_t pos = 0;
-        void push(__m128 low, __m128 band, __m128 high) {
-            pos = pos == 0 ? N - 1 : pos - 1;
-            ring[0][pos] = ring[0][pos + N] = low;
-            ring[1][pos] = ring[1][pos + N] = band;
-            ring[2][pos] = ring[2][pos + N] = high;
-        }
-        /** Output m's newest N samples, newest first. */
-        const __m128* newest(int m) const { return ring[m] + pos; }
-    };
-
     /** Takes over the rings of four distinct sides, giving back any held before. */
     void hold(const std::array<Side*, 4>& sides) {
         // Side by side rather than through the library's compare, which calls out for so little.
@@ -73,13 +90,13 @@ class HeldRings {
     /** Writes the rings back into their sides and lets them go. */
     void release();
 
-    Rings<13> rings13;
-    Rings<9> rings9;
+    DecimRings<13, 4> rings13;
+    DecimRings<9, 4> rings9;
 
   private:
     void take(const std::array<Side*, 4>& sides);
     template <bool ToLanes, int N>
-    void transfer(Rings<N>& lanes, DecimRings<N> Side::*rings);
+    void transfer(DecimRings<N, 4>& lanes, DecimRings<N> Side::*rings);
 
     std::array<Side*, 4> sides_{};
     bool holding_ = false;
