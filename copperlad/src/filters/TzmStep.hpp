@@ -18,6 +18,8 @@ using namespace lanes;
 // The step's helpers are small and called a few times each per step: as calls they pass their
 // vectors through memory, which costs more than their arithmetic.
 #define TZM_INLINE [[gnu::always_inline]] inline
+// The same for the sides handed to choose, lambdas the compiler would otherwise call.
+#define TZM_SIDE [&]() __attribute__((always_inline))
 
 /** How many lane groups a T holds: 1 for a vector, G for Groups<G>, and 0 for one float, which is
  * no lane. The step's records take this width rather than T: a vector type loses its attributes as a
@@ -254,15 +256,15 @@ TZM_INLINE T railSaturate(T w, const Voicing<widthOf<T>>& c) {
     if (!none(high)) {
         const T eTop = sub(w, top);
         const T upper = choose(
-            gt(eTop, knee), [&] { return c.upperRail; },
-            [&] { return add(top, mul(k<T>(0.3f), Q(divExact(eTop, k<T>(0.3f))))); });
+            gt(eTop, knee), TZM_SIDE { return c.upperRail; },
+            TZM_SIDE { return add(top, mul(k<T>(0.3f), Q(divExact(eTop, k<T>(0.3f))))); });
         out = select(high, upper, out);
     }
     if (!none(low)) {
         const T eBottom = sub(bottom, w);
         const T lower = choose(
-            gt(eBottom, knee), [&] { return c.lowerRail; },
-            [&] { return sub(bottom, mul(k<T>(0.3f), Q(divExact(eBottom, k<T>(0.3f))))); });
+            gt(eBottom, knee), TZM_SIDE { return c.lowerRail; },
+            TZM_SIDE { return sub(bottom, mul(k<T>(0.3f), Q(divExact(eBottom, k<T>(0.3f))))); });
         out = select(low, lower, out);
     }
     return out;
@@ -404,6 +406,7 @@ TZM_INLINE void step(const Voicing<widthOf<T>>& c, State<widthOf<T>>& s, const P
     h = y;
 }
 
+#undef TZM_SIDE
 #undef TZM_INLINE
 
 }  // namespace tzm::steps
