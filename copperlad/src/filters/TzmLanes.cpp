@@ -110,6 +110,17 @@ void runGroup(LaneGroup& group) {
     store(group.filters, s);
 }
 
+/** Whether groups run two side by side. An out-of-order core overlaps the two groups' chains of
+ * dependent operations, which takes much less time than one group after the other. An armv7 core
+ * has 16 quad registers, which two groups' values do not fit, and the pair takes a rare side (the
+ * diode's series, a knee, a division) wherever a lane of either group needs it: there the pair runs
+ * about a tenth more instructions and a third more divisions than the two groups alone. */
+#if defined(__ARM_NEON)
+constexpr bool kPairGroups = false;
+#else
+constexpr bool kPairGroups = true;
+#endif
+
 /** Two groups over their four samples each, their steps side by side. */
 void runGroups(LaneGroup& a, LaneGroup& b) {
     State<1> sa = load(a.filters), sb = load(b.filters);
@@ -154,8 +165,9 @@ void processLanes(const std::array<TzmFilter*, 4>& filters, const std::array<Lan
 
 void processLanes(std::span<LaneGroup> groups) {
     size_t g = 0;
-    for (; g + 2 <= groups.size(); g += 2) runGroups(groups[g], groups[g + 1]);
-    if (g < groups.size()) runGroup(groups[g]);
+    if constexpr (kPairGroups)
+        for (; g + 2 <= groups.size(); g += 2) runGroups(groups[g], groups[g + 1]);
+    for (; g < groups.size(); ++g) runGroup(groups[g]);
 }
 
 }  // namespace tzm
