@@ -51,6 +51,32 @@ TZM_INLINE T k(float x) {
     }
 }
 
+/** a / b correctly rounded in every lane, as divExact. armv7 has no vector division: there the four
+ * VFP divisions work on the single registers of the vector's own lanes (q0 is s0-s3, q1 s4-s7)
+ * instead of passing both vectors through memory, some 15 instructions fewer. */
+TZM_INLINE float quotient(float a, float b) {
+    return a / b;
+}
+TZM_INLINE V quotient(V a, V b) {
+#if defined(__ARM_NEON)
+    register float32x4_t x asm("q0") = simde__m128_to_neon_f32(a);
+    register float32x4_t y asm("q1") = simde__m128_to_neon_f32(b);
+    asm("vdiv.f32 s0, s0, s4\n\t"
+        "vdiv.f32 s1, s1, s5\n\t"
+        "vdiv.f32 s2, s2, s6\n\t"
+        "vdiv.f32 s3, s3, s7"
+        : "+w"(x)
+        : "w"(y));
+    return simde__m128_from_neon_f32(x);
+#else
+    return divExact(a, b);
+#endif
+}
+template <int G>
+TZM_INLINE Groups<G> quotient(const Groups<G>& a, const Groups<G>& b) {
+    return eachGroup([](V x, V y) { return quotient(x, y); }, a, b);
+}
+
 /** P(w), with t P(t^2) the tanh approximation within +-3. */
 template <class T>
 TZM_INLINE T tanhPoly(T w) {
@@ -71,7 +97,7 @@ TZM_INLINE T tanhRatio(T t, bool& inside) {
     const auto beyond = gt(a, k<T>(3.f));
     inside = none(beyond);
     if (inside) return tanhPoly(mul(t, t));
-    return select(beyond, divExact(k<T>(1.f), a), tanhPoly(mul(t, t)));
+    return select(beyond, quotient(k<T>(1.f), a), tanhPoly(mul(t, t)));
 }
 
 /** tanh(t) from t and its tanhRatio, with what tanhRatio told of `inside`: within +-3 that ratio is
@@ -192,8 +218,8 @@ struct Diode {
 template <class T>
 TZM_INLINE Diode<widthOf<T>> smallDiode(T a) {
     const T a2 = mul(a, a);
-    const T sinh = mul(a, add(k<T>(1.f), mul(a2, add(k<T>(1.f / 6.f), divExact(a2, k<T>(120.f))))));
-    const T cosh = add(k<T>(1.f), mul(a2, add(k<T>(0.5f), divExact(a2, k<T>(24.f)))));
+    const T sinh = mul(a, add(k<T>(1.f), mul(a2, add(k<T>(1.f / 6.f), quotient(a2, k<T>(120.f))))));
+    const T cosh = add(k<T>(1.f), mul(a2, add(k<T>(0.5f), quotient(a2, k<T>(24.f)))));
     return {mul(k<T>(1.3608e-4f), sinh), add(k<T>(1.f), mul(k<T>(0.0030044573f), cosh))};
 }
 
@@ -240,7 +266,7 @@ TZM_INLINE T clampBetween(T v, T lo, T hi) {
 /** x (x^2 + 27) / (9 x^2 + 27), which reaches 1 at x = 3 with a slope of 0. */
 template <class T>
 TZM_INLINE T Q(T x) {
-    return divExact(mul(x, add(mul(x, x), k<T>(27.f))), add(mul(mul(k<T>(9.f), x), x), k<T>(27.f)));
+    return quotient(mul(x, add(mul(x, x), k<T>(27.f))), add(mul(mul(k<T>(9.f), x), x), k<T>(27.f)));
 }
 
 /** Soft saturation of an integrator update w near the rails (knee 0.3 V). */
@@ -257,14 +283,14 @@ TZM_INLINE T railSaturate(T w, const Voicing<widthOf<T>>& c) {
         const T eTop = sub(w, top);
         const T upper = choose(
             gt(eTop, knee), TZM_SIDE { return c.upperRail; },
-            TZM_SIDE { return add(top, mul(k<T>(0.3f), Q(divExact(eTop, k<T>(0.3f))))); });
+            TZM_SIDE { return add(top, mul(k<T>(0.3f), Q(quotient(eTop, k<T>(0.3f))))); });
         out = select(high, upper, out);
     }
     if (!none(low)) {
         const T eBottom = sub(bottom, w);
         const T lower = choose(
             gt(eBottom, knee), TZM_SIDE { return c.lowerRail; },
-            TZM_SIDE { return sub(bottom, mul(k<T>(0.3f), Q(divExact(eBottom, k<T>(0.3f))))); });
+            TZM_SIDE { return sub(bottom, mul(k<T>(0.3f), Q(quotient(eBottom, k<T>(0.3f))))); });
         out = select(low, lower, out);
     }
     return out;
@@ -338,7 +364,7 @@ TZM_INLINE T newtonStep(const Voicing<widthOf<T>>& c, const Params<widthOf<T>>& 
     // larger one is the difference itself, and the division need not wait for the choice.
     const T difference = sub(one, J);
     const T dn = none(lt(difference, k<T>(0.25f))) ? difference : maxOf(k<T>(0.25f), difference);
-    moved = divExact(e, dn);
+    moved = quotient(e, dn);
     // The same for the limit of the step, which lets a NaN through as the plain step does (a NaN
     // takes the limit).
     const bool within = all(le(absOf(moved), k<T>(2.f)));
@@ -355,7 +381,7 @@ TZM_INLINE T predict(const Voicing<widthOf<T>>& c, const State<widthOf<T>>& s, c
     // where no lane conducts, a product with G is the other factor itself.
     const auto conducting = gt(absOf(s.diodeVoltage), k<T>(0.2f));
     const bool linear = none(conducting);
-    const T G = linear ? one : select(conducting, add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
+    const T G = linear ? one : select(conducting, add(one, quotient(s.diodeCurrent, s.diodeVoltage)), one);
     const Amplifier<widthOf<T>> a0 = amplifier(c, s.sum);
     const T rB = s.ratioBand, rH = s.ratioHigh;
     const T coupling = add(s.couplingState, mul(p.b0, s.s1));
@@ -367,7 +393,7 @@ TZM_INLINE T predict(const Voicing<widthOf<T>>& c, const State<widthOf<T>>& s, c
     // 1 - Jp, or 0.05 where Jp > 0.95 (a NaN Jp is not).
     const auto damped = gt(Jp, k<T>(0.95f));
     const T dp = none(damped) ? sub(one, Jp) : select(damped, k<T>(0.05f), sub(one, Jp));
-    return divExact(add(a0.value, mul(a0.slope, sub(mul(P9, B), s.sum))), dp);
+    return quotient(add(a0.value, mul(a0.slope, sub(mul(P9, B), s.sum))), dp);
 }
 
 /** One step at the 4x rate: the state advances, and l, m and h are the lowpass, bandpass and
