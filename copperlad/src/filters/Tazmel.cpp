@@ -434,6 +434,9 @@ void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {
     polyVoltages(inputs[AUDIO_L_INPUT], n, in[LEFT]);
     if (rightPatched) polyVoltages(inputs[AUDIO_R_INPUT], n, in[RIGHT]);
     alignas(16) float xs[NUM_SIDES][kMaxVoices];
+    // The last quad starts silent, and its voices overwrite their lanes: one store per side, where
+    // a loop over the lanes past the last voice is a call of memset.
+    for (float(&side)[kMaxVoices] : xs) _mm_store_ps(&side[4 * (quads - 1)], _mm_setzero_ps());
     for (int i = 0; i < n; ++i) {
         Voice& v = voices_[i];
         if (!v.settled) {
@@ -444,7 +447,6 @@ void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {
         xs[LEFT][i] = v.value[DRIVE] * in[LEFT][i] + offset;
         xs[RIGHT][i] = rightPatched ? v.value[DRIVE] * in[RIGHT][i] + offset : 0.f;
     }
-    for (int i = n; i < 4 * quads; ++i) xs[LEFT][i] = xs[RIGHT][i] = 0.f;
     // Taken two at a time, so that two up-samplers' chains of additions run side by side; each
     // one's sums are the same whichever it is paired with.
     const auto pair = [&](int sideA, int qa, int sideB, int qb) {
