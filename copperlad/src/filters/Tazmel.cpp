@@ -99,10 +99,12 @@ __m128 fillFromFirst(__m128 v, int jobs) {
     }
 }
 
+}  // namespace
+
 /** The filters of one sample, every voice's left and right, run four at a time where they share a
  * voicing (a voice that has just started may still hold the last one until the next control update),
  * and every such group of four in one call, which interleaves their steps. */
-class Lanes {
+class Tazmel::FilterLanes {
   public:
     /** The next chunk of up to four filters, filter i's inputs in lane i of `in`; chunk c gives the
      * lanes of results(c). Chunks that cannot share lanes run at once, one filter at a time, and
@@ -188,8 +190,6 @@ class Lanes {
     int groupCount_ = 0;
 };
 
-}  // namespace
-
 tzm::H1Coeffs Tazmel::network(float r, float osRate, float* r1Out, float* sumOut, float* prodOut) {
     const float ra = 50000.f * (1.f - r);
     const float rb = 1000.f + 50000.f * r;
@@ -268,6 +268,34 @@ void Tazmel::characterChanged() {
 
 void Tazmel::process(const ProcessArgs& args) {
     (void)args;
+    takeCharacterChange();
+    const int n = startVoices();
+    const int32_t character = this->character.load(std::memory_order_relaxed);
+    if (++controlCounter_ >= controlInterval_) {
+        controlCounter_ = 0;
+        if (character >= BRITISH_CLASSIC)
+            modulateImpl<true>();
+        else
+            modulateImpl<false>();
+    }
+    const CharacterTraits& traits = traitsOf(character);
+    const float offset = inputOffset(character);
+    if (!mixSettled_) mixSettled_ = smooth(mixValue_, mixCoef_, mixTarget_);
+    const Routing routing = outputRouting();
+
+    alignas(16) Upsampled ups;
+    upsample(n, routing.rightPatched, offset, ups);
+    if (n == 1 && !routing.rightPatched)
+        return processMono(ups, routing.leftMask, traits.outputGain, traits.hpGain, traits.track);
+    FilterLanes lanes;
+    addFilters(n, routing.sides(), ups, lanes);
+    lanes.run();
+    VoiceResults results[NUM_SIDES];
+    finishVoices(n, routing, traits.outputGain, traits.hpGain, traits.track, lanes, results);
+    writeOutputs(n, results[LEFT], results[routing.rightPatched ? RIGHT : LEFT]);
+}
+
+void Tazmel::takeCharacterChange() {
     // A plain load first: the exchange is a locked instruction, which waits for every store of the
     // last sample to drain, and the flag is almost never set.
     if (characterDirty.load(std::memory_order_acquire) &&
@@ -276,6 +304,9 @@ void Tazmel::process(const ProcessArgs& args) {
         controlCounter_ = controlInterval_;
         for (Voice& v : voices_) v.left.envelope = 0.f;
     }
+}
+
+int Tazmel::startVoices() {
     const int n = std::clamp(
         std::max(inputs[AUDIO_L_INPUT].getChannels(), inputs[AUDIO_R_INPUT].getChannels()), 1, kMaxVoices);
     for (int i = activeVoices_; i < n; ++i) {
@@ -285,44 +316,36 @@ void Tazmel::process(const ProcessArgs& args) {
     activeVoices_ = n;
     if (outputs[LOWPASS_L_OUTPUT].getChannels() != n)
         for (Output& o : outputs) o.setChannels(n);
+    return n;
+}
 
-    const int32_t character = this->character.load(std::memory_order_relaxed);
-    if (++controlCounter_ >= controlInterval_) {
-        controlCounter_ = 0;
-        if (character >= BRITISH_CLASSIC)
-            modulateImpl<true>();
-        else
-            modulateImpl<false>();
-    }
-
-    const CharacterTraits& traits = traitsOf(character);
+float Tazmel::inputOffset(int32_t character) {
     ditherLevel_ = -ditherLevel_;
     float offset = ditherLevel_;
     if (character == BRITISH) {
         noiseState_ = copperlad_dsputil::Random::Step(noiseState_);
         offset += static_cast<int32_t>(noiseState_) < 0 ? 1e-5f : -1e-5f;
     }
-    if (!mixSettled_) mixSettled_ = smooth(mixValue_, mixCoef_, mixTarget_);
+    return offset;
+}
 
-    auto maskOf = [&](int lp, int bp, int hp, int mix) {
+Tazmel::Routing Tazmel::outputRouting() const {
+    const auto maskOf = [&](int lp, int bp, int hp, int mix) {
         return (outputs[lp].getChannels() > 0 ? 1 : 0) | (outputs[bp].getChannels() > 0 ? 2 : 0) |
                (outputs[hp].getChannels() > 0 ? 4 : 0) | (outputs[mix].getChannels() > 0 ? 8 : 0);
     };
-    int leftMask = maskOf(LOWPASS_L_OUTPUT, BANDPASS_L_OUTPUT, HIGHPASS_L_OUTPUT, MIX_L_OUTPUT);
-    const int rightMask = maskOf(LOWPASS_R_OUTPUT, BANDPASS_R_OUTPUT, HIGHPASS_R_OUTPUT, MIX_R_OUTPUT);
-    const bool rightPatched = inputs[AUDIO_R_INPUT].getChannels() > 0;
-    if (!rightPatched) leftMask |= rightMask;
+    Routing r;
+    r.leftMask = maskOf(LOWPASS_L_OUTPUT, BANDPASS_L_OUTPUT, HIGHPASS_L_OUTPUT, MIX_L_OUTPUT);
+    r.rightMask = maskOf(LOWPASS_R_OUTPUT, BANDPASS_R_OUTPUT, HIGHPASS_R_OUTPUT, MIX_R_OUTPUT);
+    r.rightPatched = inputs[AUDIO_R_INPUT].getChannels() > 0;
+    if (!r.rightPatched) r.leftMask |= r.rightMask;
+    return r;
+}
 
-    const int sides = rightPatched ? 2 : 1;
-    alignas(16) Upsampled ups;
-    upsample(n, rightPatched, offset, ups);
-    if (n == 1 && !rightPatched)
-        return processMono(ups, leftMask, traits.outputGain, traits.hpGain, traits.track);
-
+void Tazmel::addFilters(int n, int sides, const Upsampled& ups, FilterLanes& lanes) {
     // Job j is voice j / sides, its left side where j is even or the voice is mono; jobs 4c .. 4c + 3
     // are chunk c, whose 4x-rate samples are those of one up-sampler's quad, its lanes as they are
     // (mono) or half of them beside the other side's (stereo).
-    Lanes lanes;
     const int jobCount = sides * n;
     const int voiceShift = sides - 1;  // job j is voice j >> voiceShift
     for (int first = 0; first < jobCount; first += 4) {
@@ -356,31 +379,32 @@ void Tazmel::process(const ProcessArgs& args) {
         in.a1 = controls(A1);
         lanes.add(filters, jobs, in);
     }
-    lanes.run();
+}
 
+void Tazmel::finishVoices(int n, const Routing& routing, float gain, float hpGain, bool track,
+                          const FilterLanes& lanes, VoiceResults (&results)[NUM_SIDES]) {
     // Voice i's jobs are i (mono) or 2i and 2i + 1 (stereo); they are finished in that order, four
     // at a time.
-    VoiceResults results[NUM_SIDES];
+    const int sides = routing.sides();
     std::array<tzm::Channel::Finishing, 2 * kMaxVoices> finishing;
     int count = 0;
     for (int i = 0; i < n; ++i)
         for (int side = 0; side < sides; ++side) {
             tzm::Channel& channel = side == LEFT ? voices_[i].left : voices_[i].right;
-            finishing[count++] = {&channel, side == LEFT ? leftMask : rightMask, &results[side][i]};
+            finishing[count++] = {&channel, side == LEFT ? routing.leftMask : routing.rightMask,
+                                  &results[side][i]};
         }
     for (int first = 0; first < count; first += 4) {
         const tzm::LaneResults& r = lanes.results(first / 4);
         tzm::Channel::finish(std::span(finishing.data() + first, std::min(4, count - first)), r, mixValue_,
-                             traits.outputGain, traits.hpGain);
-        if (traits.track) {
+                             gain, hpGain);
+        if (track) {
             alignas(16) float levels[4];
             _mm_store_ps(levels, tzm::Channel::lowpassLevels(r));
             for (int j = first; j < std::min(count, first + 4); j += sides)
                 finishing[j].channel->track(levels[j - first]);
         }
     }
-
-    writeOutputs(n, results[LEFT], results[rightPatched ? RIGHT : LEFT]);
 }
 
 void Tazmel::processMono(const Upsampled& ups, int mask, float gain, float hpGain, bool track) {
@@ -410,6 +434,9 @@ void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {
     polyVoltages(inputs[AUDIO_L_INPUT], n, in[LEFT]);
     if (rightPatched) polyVoltages(inputs[AUDIO_R_INPUT], n, in[RIGHT]);
     alignas(16) float xs[NUM_SIDES][kMaxVoices];
+    // The last quad starts silent, and its voices overwrite their lanes: one store per side, where
+    // a loop over the lanes past the last voice is a call of memset.
+    for (float(&side)[kMaxVoices] : xs) _mm_store_ps(&side[4 * (quads - 1)], _mm_setzero_ps());
     for (int i = 0; i < n; ++i) {
         Voice& v = voices_[i];
         if (!v.settled) {
@@ -420,7 +447,6 @@ void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {
         xs[LEFT][i] = v.value[DRIVE] * in[LEFT][i] + offset;
         xs[RIGHT][i] = rightPatched ? v.value[DRIVE] * in[RIGHT][i] + offset : 0.f;
     }
-    for (int i = n; i < 4 * quads; ++i) xs[LEFT][i] = xs[RIGHT][i] = 0.f;
     // Taken two at a time, so that two up-samplers' chains of additions run side by side; each
     // one's sums are the same whichever it is paired with.
     const auto pair = [&](int sideA, int qa, int sideB, int qb) {

@@ -95,12 +95,34 @@ class Tazmel : public rack::engine::Module {
     using Upsampled = float[NUM_SIDES][kQuads][4][4];
     using VoiceResults = std::array<tzm::Channel::Results, kMaxVoices>;
 
+    /** Where the sample's results go: the output masks of the two sides (1 << tzm::Channel::Output)
+     * and whether the right side runs; without it the left mask holds the right outputs too. */
+    struct Routing {
+        int leftMask, rightMask;
+        bool rightPatched;
+        int sides() const { return rightPatched ? 2 : 1; }
+    };
+    class FilterLanes;
+
+    /** Takes a character change from the panel or the saved state: the next control update runs now. */
+    void takeCharacterChange();
+    /** The voices of this sample, starting those that were not running; every output follows. */
+    int startVoices();
+    /** The dither, and for the British character the noise, added to every input this sample. */
+    float inputOffset(int32_t character);
+    Routing outputRouting() const;
     /** Steps every voice's smoothed controls and up-samples its host samples (drive times input,
      * plus offset). */
     void upsample(int n, bool rightPatched, float offset, Upsampled& ups);
     /** The filtering and the outputs of the sample for one voice with the left input alone: its
      * outputs patched as in mask, the character's gains and whether it tracks the level. */
     void processMono(const Upsampled& ups, int mask, float gain, float hpGain, bool track);
+    /** Hands the filters of every voice's sides and their 4x-rate samples to `lanes`, four a chunk. */
+    void addFilters(int n, int sides, const Upsampled& ups, FilterLanes& lanes);
+    /** Down-samples the lanes' results of every voice's sides into `results`, and follows the left
+     * lowpass levels where the character tracks them. */
+    void finishVoices(int n, const Routing& routing, float gain, float hpGain, bool track,
+                      const FilterLanes& lanes, VoiceResults (&results)[NUM_SIDES]);
     void writeOutputs(int n, const VoiceResults& left, const VoiceResults& right);
     void defaultControls(Voice& v);
     /** Clears voice i's channels and its lanes of the up-sampling, as a voice that starts. */

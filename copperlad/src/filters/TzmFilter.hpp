@@ -34,19 +34,6 @@ extern const Constants kBritish;
 extern const Constants kGermanNew;
 extern const Constants kGerman;
 
-/** 2^f for f in [0, 1) times the power 2^n in four lanes, with the polynomial of the one-filter
- * step's 2^x. */
-[[gnu::always_inline]] inline __m128 exp2Lanes(__m128 f, __m128i n) {
-    __m128 p = _mm_mul_ps(f, _mm_set1_ps(0.0001540353f));
-    p = _mm_mul_ps(f, _mm_add_ps(_mm_set1_ps(0.0013333558f), p));
-    p = _mm_mul_ps(f, _mm_add_ps(_mm_set1_ps(0.009618129f), p));
-    p = _mm_mul_ps(f, _mm_add_ps(_mm_set1_ps(0.05550411f), p));
-    p = _mm_mul_ps(f, _mm_add_ps(_mm_set1_ps(0.2402265f), p));
-    p = _mm_mul_ps(f, _mm_add_ps(_mm_set1_ps(0.6931472f), p));
-    p = _mm_add_ps(_mm_set1_ps(1.f), p);
-    return _mm_mul_ps(p, _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23)));
-}
-
 /** First-order coupling filter, transposed direct form: u = b0 m + q; q = b1 m - a1 u. */
 struct H1Coeffs {
     float b0, b1, a1;
@@ -61,8 +48,6 @@ struct Outputs3 {
 struct LaneResults {
     __m128 lowpass[4], bandpass[4], highpass[4];
 };
-
-struct StepState;
 
 float tanhApprox(float t);
 /** tanh(t) / t. */
@@ -90,10 +75,6 @@ class TzmFilter {
     /** Switches the voicing; the stored ratios follow the new transconductor scale. */
     void setConstants(const Constants* c);
     bool finite() const;
-
-  private:
-    StepState state() const;
-    void setState(const StepState& s);
 };
 
 /** Two halfband down-sampling stages of the four outputs together, one per lane (lowpass,

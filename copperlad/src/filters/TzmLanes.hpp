@@ -31,9 +31,9 @@ struct LaneGroup {
 void processLanes(const std::array<TzmFilter*, 4>& filters, const std::array<LaneInput, 4>& in,
                   std::array<std::array<Outputs3, 4>, 4>& out);
 
-/** Runs every group as processLanes does, their steps interleaved: a step is one long chain of
- * dependent operations, and the steps of other groups fill the time the processor would otherwise
- * spend waiting on it. */
+/** Runs every group as processLanes does, on x86 two at a time with their steps interleaved: a
+ * step is one long chain of dependent operations, and the steps of the other group fill the time
+ * the processor would otherwise spend waiting on it. */
 void processLanes(std::span<LaneGroup> groups);
 
 }  // namespace tzm

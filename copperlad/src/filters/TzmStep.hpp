@@ -1,0 +1,479 @@
+#pragma once
+// One step of Tazmel's filter at the 4x rate, written once over a lanes type T: float for one filter,
+// lanes::V for four filters of one voicing side by side, lanes::Groups<2> for two such groups whose
+// dependent chains interleave. Every lane computes the bits that one filter computes alone.
+//
+// Where a value has a common and a rare side, the step computes the common one and tests whether any
+// lane needs the other: for vectors that test spares the rare side's work in the usual case, and for
+// one float the test is the branch itself, so the choice after it falls on the rare side alone.
+#include "filters/LaneOps.hpp"
+#include "filters/TzmFilter.hpp"
+
+#include <cstddef>
+
+namespace tzm::steps {
+
+using namespace lanes;
+
+// The step's helpers are small and called a few times each per step: as calls they pass their
+// vectors through memory, which costs more than their arithmetic.
+#define TZM_INLINE [[gnu::always_inline]] inline
+// The same for the sides handed to choose, lambdas the compiler would otherwise call.
+#define TZM_SIDE [&]() __attribute__((always_inline))
+
+/** How many lane groups a T holds: 1 for a vector, G for Groups<G>, and 0 for one float, which is
+ * no lane. The step's records take this width rather than T: a vector type loses its attributes as a
+ * class template's argument. */
+template <class T>
+constexpr int widthOf = groupsOf<T>;
+template <>
+constexpr int widthOf<float> = 0;
+template <int W>
+struct LaneTypeOf {
+    using type = Lanes<W>;
+};
+template <>
+struct LaneTypeOf<0> {
+    using type = float;
+};
+template <int W>
+using LaneType = typename LaneTypeOf<W>::type;
+
+/** x in every lane of every group of a T. */
+template <class T>
+TZM_INLINE T k(float x) {
+    if constexpr (constexpr int groups = groupsOf<T>; groups > 1) {
+        T r;
+        for (V& v : r.v) v = set(x);
+        return r;
+    } else {
+        return broadcast<T>(x);
+    }
+}
+
+/** Whether no lane of a mask is set, and whether every lane is, as none and all tell. On armv7
+ * the test folds the mask's halves and pairs in two operations and reads one word, where the movemask
+ * behind none and all passes the mask through memory: some six instructions fewer a test. A mask is
+ * all ones or all zeros in each lane. */
+TZM_INLINE bool noLane(bool m) {
+    return !m;
+}
+TZM_INLINE bool everyLane(bool m) {
+    return m;
+}
+TZM_INLINE bool noLane(V m) {
+#if defined(__ARM_NEON)
+    const uint32x4_t u = vreinterpretq_u32_f32(simde__m128_to_neon_f32(m));
+    const uint32x2_t halves = vorr_u32(vget_low_u32(u), vget_high_u32(u));
+    return vget_lane_u32(vpmax_u32(halves, halves), 0) == 0;
+#else
+    return none(m);
+#endif
+}
+TZM_INLINE bool everyLane(V m) {
+#if defined(__ARM_NEON)
+    const uint32x4_t u = vreinterpretq_u32_f32(simde__m128_to_neon_f32(m));
+    const uint32x2_t halves = vand_u32(vget_low_u32(u), vget_high_u32(u));
+    return vget_lane_u32(vpmin_u32(halves, halves), 0) == ~0u;
+#else
+    return all(m);
+#endif
+}
+template <int G>
+TZM_INLINE bool noLane(const Groups<G>& m) {
+    V any = m.v[0];
+    for (int g = 1; g < G; ++g) any = orOf(any, m.v[g]);
+    return noLane(any);
+}
+template <int G>
+TZM_INLINE bool everyLane(const Groups<G>& m) {
+    V every = m.v[0];
+    for (int g = 1; g < G; ++g) every = andOf(every, m.v[g]);
+    return everyLane(every);
+}
+
+/** a / b correctly rounded in every lane, as divExact. armv7 has no vector division: there the four
+ * VFP divisions work on the single registers of the vector's own lanes (q0 is s0-s3, q1 s4-s7)
+ * instead of passing both vectors through memory, some 15 instructions fewer. */
+TZM_INLINE float quotient(float a, float b) {
+    return a / b;
+}
+TZM_INLINE V quotient(V a, V b) {
+#if defined(__ARM_NEON)
+    register float32x4_t x asm("q0") = simde__m128_to_neon_f32(a);
+    register float32x4_t y asm("q1") = simde__m128_to_neon_f32(b);
+    asm("vdiv.f32 s0, s0, s4\n\t"
+        "vdiv.f32 s1, s1, s5\n\t"
+        "vdiv.f32 s2, s2, s6\n\t"
+        "vdiv.f32 s3, s3, s7"
+        : "+w"(x)
+        : "w"(y));
+    return simde__m128_from_neon_f32(x);
+#else
+    return divExact(a, b);
+#endif
+}
+template <int G>
+TZM_INLINE Groups<G> quotient(const Groups<G>& a, const Groups<G>& b) {
+    return eachGroup([](V x, V y) { return quotient(x, y); }, a, b);
+}
+
+/** P(w), with t P(t^2) the tanh approximation within +-3. */
+template <class T>
+TZM_INLINE T tanhPoly(T w) {
+    T p = mul(w, k<T>(5.0602503e-6f));
+    p = mul(w, add(k<T>(-0.00016927836f), p));
+    p = mul(w, add(k<T>(0.0023326103f), p));
+    p = mul(w, add(k<T>(-0.017556319f), p));
+    p = mul(w, add(k<T>(0.083306044f), p));
+    p = mul(w, add(k<T>(-0.29040682f), p));
+    return add(k<T>(1.f), p);
+}
+
+/** tanh(t) / t: P(t^2) within +-3, 1 / |t| beyond. `inside` tells whether no lane is beyond (a NaN
+ * is not), where tanhFromRatio is the product alone. */
+template <class T>
+TZM_INLINE T tanhRatio(T t, bool& inside) {
+    const T a = absOf(t);
+    const auto beyond = gt(a, k<T>(3.f));
+    inside = noLane(beyond);
+    if (inside) return tanhPoly(mul(t, t));
+    return select(beyond, quotient(k<T>(1.f), a), tanhPoly(mul(t, t)));
+}
+
+/** tanh(t) from t and its tanhRatio, with what tanhRatio told of `inside`: within +-3 that ratio is
+ * the very polynomial the approximation multiplies by t, so it is not evaluated twice; beyond, the
+ * value is 1 with the sign of t. */
+template <class T>
+TZM_INLINE T tanhFromRatio(T t, T ratio, bool inside) {
+    const T product = mul(t, ratio);
+    if (inside) return product;
+    return select(gt(absOf(t), k<T>(3.f)), orOf(k<T>(1.f), andOf(t, k<T>(-0.f))), product);
+}
+
+/** A voicing's constants in every lane, made once for a group's steps: read from the voicing itself
+ * they would be loaded and spread again at every use, since the step's stores could reach them. */
+template <int W>
+struct Voicing {
+    using T = LaneType<W>;
+    T scale, lowpassWeight, nodeScale, amplifierGain;
+    T slopePositive, slopeNegative;
+    T upperRail, lowerRail;  // railPositive and -railNegative, the bounds of the nodes
+    T upperRailNegated;      // -railPositive, where the amplifier sits below zero
+    T kneeTop, kneeBottom;   // where the integrators' soft saturation begins
+};
+
+template <class T>
+TZM_INLINE Voicing<widthOf<T>> voicingOf(const Constants& c) {
+    return {
+        k<T>(c.scale),         k<T>(c.lowpassWeight),       k<T>(c.nodeScale),          k<T>(c.amplifierGain),
+        k<T>(c.slopePositive), k<T>(c.slopeNegative),       k<T>(c.railPositive),       k<T>(-c.railNegative),
+        k<T>(-c.railPositive), k<T>(c.railPositive - 0.3f), k<T>(0.3f - c.railNegative)};
+}
+
+template <int W>
+struct Amplifier {
+    using T = LaneType<W>;
+    T value, slope;
+};
+
+/** The summing amplifier at node voltage z and its slope; where the tanh argument is beyond +-3 it
+ * sits on a rail with slope 0. */
+template <class T>
+TZM_INLINE Amplifier<widthOf<T>> amplifier(const Voicing<widthOf<T>>& c, T z) {
+    // Both slopes' products are taken and the one that applies chosen: the multiplication then
+    // waits only on z, not on the comparison and the choice of slope.
+    const auto positive = gt(z, k<T>(0.f));
+    const T arg = select(positive, mul(c.slopePositive, z), mul(c.slopeNegative, z));
+    const T rail = select(positive, c.lowerRail, c.upperRailNegated);
+    const T th = mul(arg, tanhPoly(mul(arg, arg)));
+    const T value = mul(rail, th), slope = mul(c.amplifierGain, sub(mul(th, th), k<T>(1.f)));
+    // A NaN argument is not on a rail, and takes the values above.
+    const auto onRail = gt(absOf(arg), k<T>(3.f));
+    if (noLane(onRail)) return {value, slope};
+    // On a rail the value is the rail times the sign of arg, 1 or -1 there (|arg| > 3): the rail
+    // with its sign flipped where arg's is set, exactly what the product with -1 does.
+    const T railed = xorOf(rail, andOf(arg, k<T>(-0.f)));
+    return {select(onRail, railed, value), andNotOf(onRail, slope)};
+}
+
+/** 2^f for f in [0, 1) times the power 2^n in four lanes. */
+TZM_INLINE V exp2Lanes(V f, __m128i n) {
+    V p = mul(f, set(0.0001540353f));
+    p = mul(f, add(set(0.0013333558f), p));
+    p = mul(f, add(set(0.009618129f), p));
+    p = mul(f, add(set(0.05550411f), p));
+    p = mul(f, add(set(0.2402265f), p));
+    p = mul(f, add(set(0.6931472f), p));
+    p = add(set(1.f), p);
+    return mul(p, _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23)));
+}
+
+/** 2^x and 2^-x for |x| < 64, where both are normal floats: 2^floor(x) times the polynomial of the
+ * fraction x - floor(x). x + 1.5 2^23 holds x rounded to an integer r in its last bits, and x - r is
+ * exact and within +-0.5; where it is below zero floor(x) is r - 1 and x - floor(x) rounds the same
+ * value as (x - r) + 1. The same fraction and power as through floor, in fewer dependent steps than
+ * its conversions. One float takes x and -x in two lanes of one vector. */
+TZM_INLINE void exp2Pair(float x, float& up, float& down) {
+    const V shift = set(0x1.8p23f);
+    const V v = xorOf(set(x), _mm_setr_ps(0.f, -0.f, 0.f, 0.f));
+    const V shifted = add(v, shift);
+    const V fromNearest = sub(v, sub(shifted, shift));
+    const V below = lt(fromNearest, _mm_setzero_ps());
+    // Adding 0 where x - r is not below zero changes no bits of the polynomial's result; below is
+    // -1 where true.
+    const V f = add(fromNearest, andOf(below, set(1.f)));
+    const __m128i n = _mm_add_epi32(_mm_sub_epi32(_mm_castps_si128(shifted), _mm_castps_si128(shift)),
+                                    _mm_castps_si128(below));
+    const V r = exp2Lanes(f, n);
+    up = _mm_cvtss_f32(r);
+    down = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
+/** The same for four lanes. For -x the rounding is -r (ties go to even either way) and the difference
+ * is -(x - r), so the second power needs no rounding of its own. */
+TZM_INLINE void exp2Pair(V x, V& up, V& down) {
+    const V shift = set(0x1.8p23f), one = set(1.f), zero = _mm_setzero_ps();
+    const V shifted = add(x, shift);
+    const V fromNearest = sub(x, sub(shifted, shift));
+    const __m128i nearest = _mm_sub_epi32(_mm_castps_si128(shifted), _mm_castps_si128(shift));
+    const V below = lt(fromNearest, zero), above = gt(fromNearest, zero);
+    // below and above are -1 where true.
+    up = exp2Lanes(add(fromNearest, andOf(below, one)), _mm_add_epi32(nearest, _mm_castps_si128(below)));
+    down = exp2Lanes(add(neg(fromNearest), andOf(above, one)),
+                     _mm_add_epi32(_mm_sub_epi32(_mm_setzero_si128(), nearest), _mm_castps_si128(above)));
+}
+
+template <int G>
+TZM_INLINE void exp2Pair(const Groups<G>& x, Groups<G>& up, Groups<G>& down) {
+    for (int g = 0; g < G; ++g) exp2Pair(x.v[g], up.v[g], down.v[g]);
+}
+
+template <int W>
+struct Diode {
+    using T = LaneType<W>;
+    T current, conductance;
+};
+
+/** The diode pair's current and conductance by the series of sinh and cosh, for |a| < 0.5. */
+template <class T>
+TZM_INLINE Diode<widthOf<T>> smallDiode(T a) {
+    const T a2 = mul(a, a);
+    const T sinh = mul(a, add(k<T>(1.f), mul(a2, add(k<T>(1.f / 6.f), quotient(a2, k<T>(120.f))))));
+    const T cosh = add(k<T>(1.f), mul(a2, add(k<T>(0.5f), quotient(a2, k<T>(24.f)))));
+    return {mul(k<T>(1.3608e-4f), sinh), add(k<T>(1.f), mul(k<T>(0.0030044573f), cosh))};
+}
+
+/** The diode pair at a = 22.078611 u, for |a| <= 30: the series below 0.5, the exponentials from
+ * there on. */
+template <class T>
+TZM_INLINE Diode<widthOf<T>> diodeAt(T a) {
+    const auto small = lt(absOf(a), k<T>(0.5f));
+    if (everyLane(small)) return smallDiode(a);
+    // -a 1.4426950 is -(a 1.4426950) exactly.
+    T ep, em;
+    exp2Pair(mul(a, k<T>(1.4426950f)), ep, em);
+    const Diode<widthOf<T>> large{mul(k<T>(6.804e-5f), sub(ep, em)),
+                                  add(k<T>(1.f), mul(k<T>(0.0015022287f), add(ep, em)))};
+    if (noLane(small)) return large;
+    const Diode<widthOf<T>> series = smallDiode(a);
+    return {select(small, series.current, large.current),
+            select(small, series.conductance, large.conductance)};
+}
+
+/** The diode pair's current and conductance at voltage u, its argument limited to +-30. */
+template <class T>
+TZM_INLINE Diode<widthOf<T>> diodePair(T u) {
+    const T limit = k<T>(1.3587811f);
+    const T scaled = mul(k<T>(22.078611f), u);
+    // A NaN is neither outside nor saturated, and takes the plain way.
+    const auto outside = gt(absOf(u), limit);
+    if (noLane(outside)) return diodeAt(scaled);
+    const auto saturated = gt(u, limit);
+    const Diode<widthOf<T>> top{k<T>(7.271068e8f), k<T>(1.6053509e10f)};
+    if (everyLane(saturated)) return top;
+    const Diode<widthOf<T>> d = diodeAt(select(lt(u, neg(limit)), k<T>(-30.f), scaled));
+    return {select(saturated, top.current, d.current), select(saturated, top.conductance, d.conductance)};
+}
+
+/** std::clamp(v, lo, hi) for bounds lo <= hi that are not NaN, in two operations: min(hi, v) is
+ * hi < v ? hi : v, and max(lo, w) is lo > w ? lo : w, which takes lo exactly where v < lo (there w
+ * is v) and passes a NaN v through as the comparisons fail. */
+template <class T>
+TZM_INLINE T clampBetween(T v, T lo, T hi) {
+    return maxOf(lo, minOf(hi, v));
+}
+
+/** x (x^2 + 27) / (9 x^2 + 27), which reaches 1 at x = 3 with a slope of 0. */
+template <class T>
+TZM_INLINE T Q(T x) {
+    return quotient(mul(x, add(mul(x, x), k<T>(27.f))), add(mul(mul(k<T>(9.f), x), x), k<T>(27.f)));
+}
+
+/** Soft saturation of an integrator update w near the rails (knee 0.3 V). */
+template <class T>
+TZM_INLINE T railSaturate(T w, const Voicing<widthOf<T>>& c) {
+    const T top = c.kneeTop;
+    const T bottom = c.kneeBottom;
+    const auto high = gt(w, top), low = lt(w, bottom);
+    // A lane is near one rail at most, and each knee costs two divisions: each is worked out only
+    // where some lane is past it, and one float works out only the side of the knee it is on.
+    const T knee = k<T>(0.90000004f);
+    T out = w;
+    if (!noLane(high)) {
+        const T eTop = sub(w, top);
+        const T upper = choose(
+            gt(eTop, knee), TZM_SIDE { return c.upperRail; },
+            TZM_SIDE { return add(top, mul(k<T>(0.3f), Q(quotient(eTop, k<T>(0.3f))))); });
+        out = select(high, upper, out);
+    }
+    if (!noLane(low)) {
+        const T eBottom = sub(bottom, w);
+        const T lower = choose(
+            gt(eBottom, knee), TZM_SIDE { return c.lowerRail; },
+            TZM_SIDE { return sub(bottom, mul(k<T>(0.3f), Q(quotient(eBottom, k<T>(0.3f))))); });
+        out = select(low, lower, out);
+    }
+    return out;
+}
+
+/** A filter's state: as TzmFilter holds it, one filter in each lane. */
+template <int W>
+struct State {
+    using T = LaneType<W>;
+    T dcCoef, s1, s2, couplingState, dcLevel, highpass, bandpass, diodeVoltage, sum, ratioHigh, ratioBand,
+        diodeCurrent;
+};
+
+/** A host sample's controls for its four steps, and the products of them the steps use. */
+template <int W>
+struct Params {
+    using T = LaneType<W>;
+    T g, k, b0, b1, a1;
+    T P1g;       // lowpassWeight g
+    T kPlusP1g;  // k + lowpassWeight g
+};
+
+template <class T>
+TZM_INLINE Params<widthOf<T>> paramsOf(const Voicing<widthOf<T>>& c, T g, T kk, T b0, T b1, T a1) {
+    const T P1g = mul(c.lowpassWeight, g);
+    return {g, kk, b0, b1, a1, P1g, add(kk, P1g)};
+}
+
+/** The nodes of the circuit for a guess y of the highpass node. */
+template <int W>
+struct Nodes {
+    using T = LaneType<W>;
+    T m, u, l, z, ratioHigh, ratioBand;
+    Diode<W> d;
+    bool highInside, bandInside;  // as tanhRatio tells for ratioHigh and ratioBand
+};
+
+template <class T>
+TZM_INLINE Nodes<widthOf<T>> evaluate(const Voicing<widthOf<T>>& c, const State<widthOf<T>>& s,
+                                      const Params<widthOf<T>>& p, T hp, T y) {
+    Nodes<widthOf<T>> n;
+    const T S = c.scale;
+    n.ratioHigh = tanhRatio(mul(S, y), n.highInside);
+    n.m = add(s.s1, mul(mul(p.g, y), n.ratioHigh));
+    n.u = add(s.couplingState, mul(p.b0, n.m));
+    n.ratioBand = tanhRatio(mul(S, n.m), n.bandInside);
+    n.l = add(s.s2, mul(mul(p.g, n.m), n.ratioBand));
+    n.d = diodePair(n.u);
+    const T inner =
+        add(add(add(add(add(y, hp), n.u), mul(mul(p.k, n.m), n.ratioBand)), mul(c.lowpassWeight, n.l)),
+            n.d.current);
+    n.z = mul(c.nodeScale, inner);
+    return n;
+}
+
+/** One damped Newton step on y; `moved` is the step before its limit to +-2. */
+template <class T>
+TZM_INLINE T newtonStep(const Voicing<widthOf<T>>& c, const Params<widthOf<T>>& p, const Nodes<widthOf<T>>& n,
+                        T y, T& moved) {
+    const Amplifier<widthOf<T>> a = amplifier(c, n.z);
+    const T e = sub(y, a.value);
+    const T S = c.scale;
+    const T ty = tanhFromRatio(mul(S, y), n.ratioHigh, n.highInside);
+    const T tm = tanhFromRatio(mul(S, n.m), n.ratioBand, n.bandInside);
+    const T one = k<T>(1.f);
+    const T inner = add(mul(sub(one, mul(tm, tm)), p.kPlusP1g), mul(p.b0, n.d.conductance));
+    const T J = mul(mul(c.nodeScale, a.slope), add(one, mul(mul(p.g, sub(one, mul(ty, ty))), inner)));
+    // J > 0.75 ? 0.25 : 1 - J. For J in (0.75, 2] the difference is exact and below 0.25, beyond it
+    // is below -1, and elsewhere it rounds to 0.25 or more: the larger of 0.25 and 1 - J is the same
+    // value, and a NaN J, the second operand, passes through. Where no lane is below 0.25 that
+    // larger one is the difference itself, and the division need not wait for the choice.
+    const T difference = sub(one, J);
+    const T dn = noLane(lt(difference, k<T>(0.25f))) ? difference : maxOf(k<T>(0.25f), difference);
+    moved = quotient(e, dn);
+    // The same for the limit of the step, which lets a NaN through as the plain step does (a NaN
+    // takes the limit).
+    const bool within = everyLane(le(absOf(moved), k<T>(2.f)));
+    return sub(y, within ? moved : clampBetween(moved, k<T>(-2.f), k<T>(2.f)));
+}
+
+/** The linearised predictor of the highpass node, from the ratios and the diode conductance of the
+ * last step. */
+template <class T>
+TZM_INLINE T predict(const Voicing<widthOf<T>>& c, const State<widthOf<T>>& s, const Params<widthOf<T>>& p,
+                     T hp) {
+    const T P1 = c.lowpassWeight, P9 = c.nodeScale, one = k<T>(1.f);
+    // G = 1 + i / u where the last step's diodes conduct (|u| > 0.2; a NaN u does not), else 1;
+    // where no lane conducts, a product with G is the other factor itself.
+    const auto conducting = gt(absOf(s.diodeVoltage), k<T>(0.2f));
+    const bool linear = noLane(conducting);
+    const T G = linear ? one : select(conducting, add(one, quotient(s.diodeCurrent, s.diodeVoltage)), one);
+    const Amplifier<widthOf<T>> a0 = amplifier(c, s.sum);
+    const T rB = s.ratioBand, rH = s.ratioHigh;
+    const T coupling = add(s.couplingState, mul(p.b0, s.s1));
+    const T B = add(add(add(hp, mul(mul(p.k, rB), s.s1)), mul(P1, add(s.s2, mul(mul(rB, p.g), s.s1)))),
+                    linear ? coupling : mul(G, coupling));
+    const T b0G = linear ? p.b0 : mul(p.b0, G);
+    const T Jp =
+        mul(mul(P9, a0.slope), add(one, mul(mul(p.g, rH), add(add(mul(p.k, rB), mul(p.P1g, rB)), b0G))));
+    // 1 - Jp, or 0.05 where Jp > 0.95 (a NaN Jp is not).
+    const auto damped = gt(Jp, k<T>(0.95f));
+    const T dp = noLane(damped) ? sub(one, Jp) : select(damped, k<T>(0.05f), sub(one, Jp));
+    return quotient(add(a0.value, mul(a0.slope, sub(mul(P9, B), s.sum))), dp);
+}
+
+/** One step at the 4x rate: the state advances, and l, m and h are the lowpass, bandpass and
+ * highpass. */
+template <class T>
+TZM_INLINE void step(const Voicing<widthOf<T>>& c, State<widthOf<T>>& s, const Params<widthOf<T>>& p, T x,
+                     T& l, T& m, T& h) {
+    const T hp = sub(x, s.dcLevel);
+    s.dcLevel = add(s.dcLevel, mul(s.dcCoef, hp));
+    const T yp = predict(c, s, p, hp);
+    T step0;
+    const T y0 = newtonStep(c, p, evaluate(c, s, p, hp, yp), yp, step0);
+    // A small first step ends the iteration; the second is taken only where it was not.
+    // -0.5 < step0 < 0.5, false for a NaN as either comparison is.
+    const auto settled = lt(absOf(step0), k<T>(0.5f));
+    T y = y0;
+    if (!everyLane(settled)) {
+        T step1;
+        y = select(settled, y0, newtonStep(c, p, evaluate(c, s, p, hp, y0), y0, step1));
+    }
+    // Off the rails in every lane the clamp would pass y as it is.
+    if (!noLane(orOf(gt(y, c.upperRail), lt(y, c.lowerRail)))) y = clampBetween(y, c.lowerRail, c.upperRail);
+    const Nodes<widthOf<T>> n = evaluate(c, s, p, hp, y);
+    s.s1 = railSaturate(sub(mul(k<T>(2.f), n.m), s.s1), c);
+    s.s2 = railSaturate(sub(mul(k<T>(2.f), n.l), s.s2), c);
+    s.couplingState = sub(mul(p.b1, n.m), mul(p.a1, n.u));
+    s.highpass = y;
+    s.bandpass = n.m;
+    s.diodeVoltage = n.u;
+    s.sum = n.z;
+    s.ratioHigh = n.ratioHigh;
+    s.ratioBand = n.ratioBand;
+    s.diodeCurrent = n.d.current;
+    l = n.l;
+    m = n.m;
+    h = y;
+}
+
+#undef TZM_SIDE
+#undef TZM_INLINE
+
+}  // namespace tzm::steps
