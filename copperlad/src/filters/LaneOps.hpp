@@ -4,6 +4,11 @@
 #include <zazivi/simd.hpp>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace lanes {
 
@@ -188,6 +193,114 @@ LANES_INLINE bool all(const Groups<G>& m) {
     for (int g = 1; g < G; ++g) every = _mm_and_ps(every, m.v[g]);
     return all(every);
 }
+
+// One lane: a step written over a lanes type T also compiles for T = float, with the plain scalar
+// operation in each place, so the one-filter path is the same source as the four-lane one. A compare
+// gives a bool there (hold masks in `auto` or Mask<T>, never in T), and each operation gives the bits
+// the vector one gives in every lane, NaN and signed zeros included.
+
+/** x in every lane of a T: a plain float for one lane, a vector otherwise (a vector stands for the
+ * same value in every group). */
+template <class T>
+LANES_INLINE auto broadcast(float x) {
+    if constexpr (std::is_same_v<T, float>)
+        return x;
+    else
+        return set(x);
+}
+
+LANES_INLINE float add(float a, float b) {
+    return a + b;
+}
+LANES_INLINE float sub(float a, float b) {
+    return a - b;
+}
+LANES_INLINE float mul(float a, float b) {
+    return a * b;
+}
+LANES_INLINE float divExact(float a, float b) {
+    return a / b;
+}
+LANES_INLINE bool gt(float a, float b) {
+    return a > b;
+}
+LANES_INLINE bool ge(float a, float b) {
+    return a >= b;
+}
+LANES_INLINE bool lt(float a, float b) {
+    return a < b;
+}
+LANES_INLINE bool le(float a, float b) {
+    return a <= b;
+}
+LANES_INLINE float select(bool m, float a, float b) {
+    return m ? a : b;
+}
+LANES_INLINE bool all(bool m) {
+    return m;
+}
+LANES_INLINE bool none(bool m) {
+    return !m;
+}
+LANES_INLINE float absOf(float a) {
+    return std::fabs(a);
+}
+LANES_INLINE float neg(float a) {
+    return -a;
+}
+/** y with the sign of x, as the vector signOf: negated where x is below zero. */
+LANES_INLINE float signOf(float x, float y) {
+    return x < 0.f ? -y : y;
+}
+/** std::clamp itself, which the vector clampOf mirrors. */
+LANES_INLINE float clampOf(float v, float lo, float hi) {
+    return std::clamp(v, lo, hi);
+}
+/** a where a > b, else b, as maxps: a NaN in either gives b, and of two zeros b. This is
+ * std::max(b, a) (not std::max(a, b)), so a scalar std::max(x, c) reads maxOf(c, x). */
+LANES_INLINE float maxOf(float a, float b) {
+    return a > b ? a : b;
+}
+/** a where a < b, else b, as minps: std::min(b, a), so a scalar std::min(x, c) reads minOf(c, x). */
+LANES_INLINE float minOf(float a, float b) {
+    return a < b ? a : b;
+}
+// Masks combine as bools; a mask with a value keeps the value where it is set and gives +0 elsewhere,
+// as the AND of a vector mask does; two values combine bit by bit (the sign-bit steps).
+LANES_INLINE bool andOf(bool a, bool b) {
+    return a && b;
+}
+LANES_INLINE bool orOf(bool a, bool b) {
+    return a || b;
+}
+LANES_INLINE bool xorOf(bool a, bool b) {
+    return a != b;
+}
+LANES_INLINE float andOf(bool m, float x) {
+    return m ? x : 0.f;
+}
+LANES_INLINE float andOf(float x, bool m) {
+    return m ? x : 0.f;
+}
+LANES_INLINE float andNotOf(bool m, float b) {
+    return m ? 0.f : b;
+}
+LANES_INLINE bool andNotOf(bool m, bool b) {
+    return !m && b;
+}
+LANES_INLINE float andOf(float a, float b) {
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(a) & std::bit_cast<uint32_t>(b));
+}
+LANES_INLINE float orOf(float a, float b) {
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(a) | std::bit_cast<uint32_t>(b));
+}
+LANES_INLINE float xorOf(float a, float b) {
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(a) ^ std::bit_cast<uint32_t>(b));
+}
+
+/** The type a compare of two T gives. */
+template <class T>
+using Mask = decltype(lt(std::declval<T>(), std::declval<T>()));
 
 #undef LANES_INLINE
 
