@@ -298,6 +298,20 @@ LANES_INLINE float xorOf(float a, float b) {
     return std::bit_cast<float>(std::bit_cast<uint32_t>(a) ^ std::bit_cast<uint32_t>(b));
 }
 
+/** select(m, whereSet(), whereClear()) with each side computed only where it is needed: one lane
+ * computes the one it takes, vectors whereClear always and whereSet only where a lane is set (put
+ * the rarer side there). */
+template <class M, class FSet, class FClear>
+LANES_INLINE auto selectComputed(const M& m, FSet whereSet, FClear whereClear) {
+    if constexpr (std::is_same_v<M, bool>) {
+        return m ? whereSet() : whereClear();
+    } else {
+        const auto clear = whereClear();
+        if (none(m)) return clear;
+        return select(m, whereSet(), clear);
+    }
+}
+
 /** The type a compare of two T gives. */
 template <class T>
 using Mask = decltype(lt(std::declval<T>(), std::declval<T>()));
