@@ -312,6 +312,15 @@ LANES_INLINE auto selectComputed(const M& m, FSet whereSet, FClear whereClear) {
     }
 }
 
+/** select(m, whereSet(), whereClear()): one lane computes only the side it takes, vectors both. */
+template <class M, class FSet, class FClear>
+LANES_INLINE auto choose(const M& m, FSet whereSet, FClear whereClear) {
+    if constexpr (std::is_same_v<M, bool>)
+        return m ? whereSet() : whereClear();
+    else
+        return select(m, whereSet(), whereClear());
+}
+
 /** The type a compare of two T gives. */
 template <class T>
 using Mask = decltype(lt(std::declval<T>(), std::declval<T>()));
