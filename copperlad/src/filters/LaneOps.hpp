@@ -321,6 +321,15 @@ LANES_INLINE auto choose(const M& m, FSet whereSet, FClear whereClear) {
         return select(m, whereSet(), whereClear());
 }
 
+/** andOf(m, rest()): one lane computes rest only where m is set (as && does), vectors always. */
+template <class M, class F>
+LANES_INLINE auto andThen(const M& m, F rest) {
+    if constexpr (std::is_same_v<M, bool>)
+        return m && rest();
+    else
+        return andOf(m, rest());
+}
+
 /** The type a compare of two T gives. */
 template <class T>
 using Mask = decltype(lt(std::declval<T>(), std::declval<T>()));
