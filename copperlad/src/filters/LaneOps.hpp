@@ -40,8 +40,23 @@ template <class T>
 constexpr int groupsOf = 1;
 template <int G>
 constexpr int groupsOf<Groups<G>> = G;
-using zazivi::simd::divExact;
 using zazivi::simd::select;
+
+/** The correctly rounded quotient of each lane. On armv7, where NEON has no division, the four VFP
+ * divisions run on the single registers that alias the vectors' lanes (s0-s3 and s4-s7 are q0 and
+ * q1), with no trip through memory or the core registers. */
+inline V divExact(V a, V b) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    register float32x4_t x asm("q0") = a;
+    register float32x4_t y asm("q1") = b;
+    asm("vdiv.f32 s0, s0, s4\n\tvdiv.f32 s1, s1, s5\n\tvdiv.f32 s2, s2, s6\n\tvdiv.f32 s3, s3, s7"
+        : "+w"(x)
+        : "w"(y));
+    return x;
+#else
+    return zazivi::simd::divExact(a, b);
+#endif
+}
 
 inline V set(float x) {
     return _mm_set1_ps(x);
