@@ -211,14 +211,14 @@ class CoreLanes {
     }
 
   private:
-    /** Which groups of the jobs run their stages together: full groups of eight while they can,
-     * then each group of four (or of fewer, down to a lone core) that can. A lone core in four
-     * lanes takes about the instructions it takes alone, but in lanes without the branches and
-     * calls of its own steps. */
+    /** Which groups of the jobs run their stages together: full groups of eight while they can
+     * (where kEights), then each group of four (or of fewer, down to a lone core) that can. A lone
+     * core in four lanes takes about the instructions it takes alone, but in lanes without the
+     * branches and calls of its own steps. */
     void makePlan(uint32_t key) {
         plan_ = {};
         int first = 0;
-        for (; first + 8 <= count_; first += 8) {
+        for (; kEights && first + 8 <= count_; first += 8) {
             if (!kq31::SoftCore::canRunTogether(std::span<kq31::SoftCore* const>(cores_.data() + first, 8)))
                 break;
             ++plan_.eights;
@@ -278,6 +278,15 @@ class CoreLanes {
         const uint32_t lanes = (1u << distinct) - 1u;
         for (int g = 0; g < G; ++g) finite_ |= (held[g].finiteLanes() & lanes) << (first + 4 * g);
     }
+
+    // Two groups side by side overlap their chains of dependent steps, which pays on x86. On
+    // armv7 the two groups' vectors overflow its registers, and what they spill to the stack and
+    // load again costs more instructions than a group at a time.
+#if defined(__SSE2__)
+    static constexpr bool kEights = true;
+#else
+    static constexpr bool kEights = false;
+#endif
 
     std::span<kq31::LaneOversampling> held_;
     std::span<kq31::KeptShape> kept_;
