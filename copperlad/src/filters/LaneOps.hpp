@@ -90,11 +90,28 @@ inline V absOf(V a) {
 inline V neg(V a) {
     return _mm_xor_ps(a, set(-0.f));
 }
+// all and none read the lanes' sign bits, as a movemask does. On armv7 the movemask goes through
+// memory; the lanes as signed integers tell the same in pairwise steps: every sign bit is set when
+// the largest is negative, none when the smallest is not.
 inline bool all(V mask) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    const int32x4_t m = vreinterpretq_s32_f32(mask);
+    int32x2_t t = vpmax_s32(vget_low_s32(m), vget_high_s32(m));
+    t = vpmax_s32(t, t);
+    return vget_lane_s32(t, 0) < 0;
+#else
     return _mm_movemask_ps(mask) == 0xF;
+#endif
 }
 inline bool none(V mask) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    const int32x4_t m = vreinterpretq_s32_f32(mask);
+    int32x2_t t = vpmin_s32(vget_low_s32(m), vget_high_s32(m));
+    t = vpmin_s32(t, t);
+    return vget_lane_s32(t, 0) >= 0;
+#else
     return _mm_movemask_ps(mask) == 0;
+#endif
 }
 /** std::clamp lane by lane, a NaN passing through as it does there. */
 inline V clampOf(V v, V lo, V hi) {
