@@ -70,6 +70,16 @@ inline V sub(V a, V b) {
 inline V mul(V a, V b) {
     return _mm_mul_ps(a, b);
 }
+/** add(a, mul(b, c)). On armv7 in one NEON multiply-accumulate, which rounds the product before it
+ * adds (chained, not fused) under the same fixed vector rounding mode as its multiply and add: the
+ * same bits in one instruction. */
+inline V mulAdd(V a, V b, V c) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    return vmlaq_f32(a, b, c);
+#else
+    return _mm_add_ps(a, _mm_mul_ps(b, c));
+#endif
+}
 inline V gt(V a, V b) {
     return _mm_cmpgt_ps(a, b);
 }
