@@ -451,7 +451,7 @@ KQ31_INLINE void LaneOversampling::sums(const Kernel<M>& k, const V* const* newe
     for (int g = 0; g < G; ++g) s[g] = _mm_setzero_ps();
 #pragma GCC unroll 24
     for (int j = 0; j < M; ++j)
-        for (int g = 0; g < G; ++g) s[g] = add(s[g], mul(k.even[j], newest[g][j]));
+        for (int g = 0; g < G; ++g) s[g] = mulAdd(s[g], k.even[j], newest[g][j]);
     for (int g = 0; g < G; ++g) out[g] = s[g];
 }
 
@@ -541,7 +541,7 @@ void LaneOversampling::downsampleLevels(LaneOversampling* const* holders, const 
                 centre[g] = held[g]->innerDownA_[level].push(from[g][2 * t]);
             }
             sums<8, G>(k.inner_, newest, s);
-            for (int g = 0; g < G; ++g) v[g][t] = add(s[g], mul(k.inner_.centre, centre[g][3]));
+            for (int g = 0; g < G; ++g) v[g][t] = mulAdd(s[g], k.inner_.centre, centre[g][3]);
         }
         from = v;
     }
@@ -550,7 +550,7 @@ void LaneOversampling::downsampleLevels(LaneOversampling* const* holders, const 
         centre[g] = held[g]->outerDownA_.push(from[g][0]);
     }
     sums<24, G>(k.outer_, newest, s);
-    for (int g = 0; g < G; ++g) out[g] = add(s[g], mul(k.outer_.centre, centre[g][11]));
+    for (int g = 0; g < G; ++g) out[g] = mulAdd(s[g], k.outer_.centre, centre[g][11]);
 }
 
 template int LaneOversampling::upsample<1>(LaneOversampling* const*, int, const V*, LaneSamples*);
