@@ -1,5 +1,7 @@
 #include "filters/KQ31Filter.hpp"
 
+#include "filters/LaneOps.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -10,6 +12,15 @@ namespace {
 
 constexpr float kVoltsToCore = 0.05023772f;
 constexpr float kCoreToVolts = 19.90536f;
+
+/** Core units as volts clamped to +-11.7 V, of one voice or four: std::clamp, a NaN included
+ * (maxOf and minOf give their second operand where a compare fails). */
+template <class T>
+T clampedVolts(const T& v) {
+    using namespace lanes;
+    return minOf(broadcast<T>(11.7f), maxOf(broadcast<T>(-11.7f), mul(v, broadcast<T>(kCoreToVolts))));
+}
+
 // Menu item i selects filterMode kRevisionIndex[i]; the mapping is its own inverse.
 constexpr int32_t kRevisionIndex[4] = {2, 3, 0, 1};
 
@@ -211,14 +222,14 @@ class CoreLanes {
     }
 
   private:
-    /** Which groups of the jobs run their stages together: full groups of eight while they can,
-     * then each group of four (or of fewer, down to a lone core) that can. A lone core in four
-     * lanes takes about the instructions it takes alone, but in lanes without the branches and
-     * calls of its own steps. */
+    /** Which groups of the jobs run their stages together: full groups of eight while they can
+     * (where kEights), then each group of four (or of fewer, down to a lone core) that can. A lone
+     * core in four lanes takes about the instructions it takes alone, but in lanes without the
+     * branches and calls of its own steps. */
     void makePlan(uint32_t key) {
         plan_ = {};
         int first = 0;
-        for (; first + 8 <= count_; first += 8) {
+        for (; kEights && first + 8 <= count_; first += 8) {
             if (!kq31::SoftCore::canRunTogether(std::span<kq31::SoftCore* const>(cores_.data() + first, 8)))
                 break;
             ++plan_.eights;
@@ -279,6 +290,15 @@ class CoreLanes {
         for (int g = 0; g < G; ++g) finite_ |= (held[g].finiteLanes() & lanes) << (first + 4 * g);
     }
 
+    // Two groups side by side overlap their chains of dependent steps, which pays on x86. On
+    // armv7 the two groups' vectors overflow its registers, and what they spill to the stack and
+    // load again costs more instructions than a group at a time.
+#if defined(__SSE2__)
+    static constexpr bool kEights = true;
+#else
+    static constexpr bool kEights = false;
+#endif
+
     std::span<kq31::LaneOversampling> held_;
     std::span<kq31::KeptShape> kept_;
     uint64_t generation_;
@@ -337,20 +357,17 @@ void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
     float* left = outputs[AUDIO_L_OUTPUT].voltages;
     float* right = outputs[AUDIO_R_OUTPUT].voltages;
     const int step = rightPatched ? 2 : 1;
+    // limit turns core units into the output's volts.
     const auto write = [&](int from, auto limit) {
         for (int i = from; i < written; ++i) {
-            const float yl = limit(y[step * i] * kCoreToVolts);
+            const float yl = limit(y[step * i]);
             left[i] = yl;
-            right[i] = rightPatched ? limit(y[step * i + 1] * kCoreToVolts) : yl;
+            right[i] = rightPatched ? limit(y[step * i + 1]) : yl;
         }
     };
-    if (q == 0) return write(0, [](float v) { return copperlad::softLimit(v); });
-    // Four voices at a time: maxps and minps return their second operand where a compare fails,
-    // so the clamp gives what std::clamp gives, a NaN included.
-    const auto clampFour = [](__m128 v) {
-        return _mm_min_ps(_mm_set1_ps(11.7f),
-                          _mm_max_ps(_mm_set1_ps(-11.7f), _mm_mul_ps(v, _mm_set1_ps(kCoreToVolts))));
-    };
+    if (q == 0) return write(0, [](float v) { return copperlad::softLimit(v * kCoreToVolts); });
+    // Clamped, four voices at a time and the rest one by one.
+    const auto clampFour = [](__m128 v) { return clampedVolts(v); };
     int i = 0;
     for (; i + 4 <= written; i += 4) {
         if (rightPatched) {
@@ -363,7 +380,7 @@ void KQ31Filter::processCurrent(int n, bool rightPatched, float k, int32_t q) {
             _mm_storeu_ps(right + i, l);
         }
     }
-    write(i, [](float v) { return std::clamp(v, -11.7f, 11.7f); });
+    write(i, [](float v) { return clampedVolts(v); });
 }
 
 float KQ31Filter::processSide(kq31::KQ31Filter& first, kq31::KQ31Filter& second, float x, float gHp,

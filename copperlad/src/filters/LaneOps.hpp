@@ -40,8 +40,23 @@ template <class T>
 constexpr int groupsOf = 1;
 template <int G>
 constexpr int groupsOf<Groups<G>> = G;
-using zazivi::simd::divExact;
 using zazivi::simd::select;
+
+/** The correctly rounded quotient of each lane. On armv7, where NEON has no division, the four VFP
+ * divisions run on the single registers that alias the vectors' lanes (s0-s3 and s4-s7 are q0 and
+ * q1), with no trip through memory or the core registers. */
+inline V divExact(V a, V b) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    register float32x4_t x asm("q0") = a;
+    register float32x4_t y asm("q1") = b;
+    asm("vdiv.f32 s0, s0, s4\n\tvdiv.f32 s1, s1, s5\n\tvdiv.f32 s2, s2, s6\n\tvdiv.f32 s3, s3, s7"
+        : "+w"(x)
+        : "w"(y));
+    return x;
+#else
+    return zazivi::simd::divExact(a, b);
+#endif
+}
 
 inline V set(float x) {
     return _mm_set1_ps(x);
@@ -54,6 +69,16 @@ inline V sub(V a, V b) {
 }
 inline V mul(V a, V b) {
     return _mm_mul_ps(a, b);
+}
+/** add(a, mul(b, c)). On armv7 in one NEON multiply-accumulate, which rounds the product before it
+ * adds (chained, not fused) under the same fixed vector rounding mode as its multiply and add: the
+ * same bits in one instruction. */
+inline V mulAdd(V a, V b, V c) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    return vmlaq_f32(a, b, c);
+#else
+    return _mm_add_ps(a, _mm_mul_ps(b, c));
+#endif
 }
 inline V gt(V a, V b) {
     return _mm_cmpgt_ps(a, b);
@@ -75,11 +100,28 @@ inline V absOf(V a) {
 inline V neg(V a) {
     return _mm_xor_ps(a, set(-0.f));
 }
+// all and none read the lanes' sign bits, as a movemask does. On armv7 the movemask goes through
+// memory; the lanes as signed integers tell the same in pairwise steps: every sign bit is set when
+// the largest is negative, none when the smallest is not.
 inline bool all(V mask) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    const int32x4_t m = vreinterpretq_s32_f32(mask);
+    int32x2_t t = vpmax_s32(vget_low_s32(m), vget_high_s32(m));
+    t = vpmax_s32(t, t);
+    return vget_lane_s32(t, 0) < 0;
+#else
     return _mm_movemask_ps(mask) == 0xF;
+#endif
 }
 inline bool none(V mask) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    const int32x4_t m = vreinterpretq_s32_f32(mask);
+    int32x2_t t = vpmin_s32(vget_low_s32(m), vget_high_s32(m));
+    t = vpmin_s32(t, t);
+    return vget_lane_s32(t, 0) >= 0;
+#else
     return _mm_movemask_ps(mask) == 0;
+#endif
 }
 /** std::clamp lane by lane, a NaN passing through as it does there. */
 inline V clampOf(V v, V lo, V hi) {
@@ -319,6 +361,15 @@ LANES_INLINE auto choose(const M& m, FSet whereSet, FClear whereClear) {
         return m ? whereSet() : whereClear();
     else
         return select(m, whereSet(), whereClear());
+}
+
+/** andOf(m, rest()): one lane computes rest only where m is set (as && does), vectors always. */
+template <class M, class F>
+LANES_INLINE auto andThen(const M& m, F rest) {
+    if constexpr (std::is_same_v<M, bool>)
+        return m && rest();
+    else
+        return andOf(m, rest());
 }
 
 /** The type a compare of two T gives. */

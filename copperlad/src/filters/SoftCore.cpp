@@ -2,6 +2,7 @@
 
 #include "filters/LaneOps.hpp"
 #include "filters/Saturation.hpp"
+#include "filters/SoftCoreSteps.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,6 @@ namespace kq31 {
 
 using copperlad::sigmoid;
 using copperlad::sigmoidSlope;
-using copperlad::softLimit;
 
 namespace {
 
@@ -78,7 +78,7 @@ void SoftCore::updateCoefs() {
     deriveDrive();
 
     const double rate = sampleRate;
-    dcR_ = static_cast<float>(1.0 - 18.84955592153876 / rate);  // a 3 Hz corner
+    dcCoefs_.r = static_cast<float>(1.0 - 18.84955592153876 / rate);  // a 3 Hz corner
 
     // Low shelf, Q = 1/sqrt(2).
     const double a = std::pow(10.0, p.shelfGainDb / 40.0);
@@ -88,11 +88,11 @@ void SoftCore::updateCoefs() {
     const double cw = std::cos(w);
     const double beta = std::sqrt(2.0) * sqrtA * std::sin(w);
     const double a0 = (a + 1.0) + (a - 1.0) * cw + beta;
-    b0_ = static_cast<float>(a * ((a + 1.0) - (a - 1.0) * cw + beta) / a0);
-    b1_ = static_cast<float>(2.0 * a * ((a - 1.0) - (a + 1.0) * cw) / a0);
-    b2_ = static_cast<float>(a * ((a + 1.0) - (a - 1.0) * cw - beta) / a0);
-    a1_ = static_cast<float>(-2.0 * ((a - 1.0) + (a + 1.0) * cw) / a0);
-    a2_ = static_cast<float>(((a + 1.0) + (a - 1.0) * cw - beta) / a0);
+    dcCoefs_.b0 = static_cast<float>(a * ((a + 1.0) - (a - 1.0) * cw + beta) / a0);
+    dcCoefs_.b1 = static_cast<float>(2.0 * a * ((a - 1.0) - (a + 1.0) * cw) / a0);
+    dcCoefs_.b2 = static_cast<float>(a * ((a + 1.0) - (a - 1.0) * cw - beta) / a0);
+    dcCoefs_.a1 = static_cast<float>(-2.0 * ((a - 1.0) + (a + 1.0) * cw) / a0);
+    dcCoefs_.a2 = static_cast<float>(((a + 1.0) + (a - 1.0) * cw - beta) / a0);
 }
 
 void SoftCore::deriveDrive() {
@@ -147,88 +147,20 @@ Coefs SoftCore::mapCoefs(float fLp, float fHp, float rLp, float rHp) const {
 }
 
 float SoftCore::driveClipper(float x) {
-    if (!driveActive_) {
-        lastInput_ = x;
-        return x;
-    }
-    const float xn = x * driveGain_;
-    const float xo = lastInput_ * driveGain_;
-    const float c = driveClip_;
+    const float last = lastInput_;
     lastInput_ = x;
-    if (xn >= c && xo >= c) return c;
-    if (xn <= -c && xo <= -c) return -c;
-    if (std::fabs(xn - xo) < 0.000001f) return std::clamp((xn + xo) * 0.5f, -c, c);
-    if (std::fabs(xn) <= c && std::fabs(xo) <= c) return (xn + xo) * 0.5f;
-    // First-order antiderivative of a hard clip at +-c.
-    auto antiderivative = [c](float v) {
-        float a = std::fabs(v);
-        return a <= c ? v * v * 0.5f : c * a - c * c * 0.5f;
-    };
-    return (antiderivative(xn) - antiderivative(xo)) / (xn - xo);
-}
-
-SoftCore::Linearised SoftCore::linearise(const Section& s, float g) const {
-    // The compressed resonance path k * bp * D(B), linearised around the previous bandpass value.
-    const float u = satGain_;
-    const float v = s.v;
-    const float b = (s.s2 + g * v) * u;
-    const float d = 1.f / (1.f + b * b + asym_ * std::fabs(b) * b + quartic_ * b * b * b * b);
-    float m = d * (1.f - d * u * g * v * (2.f * (b + asym_ * std::fabs(b)) + 4.f * quartic_ * b * b * b));
-    m = std::clamp(m, -2.f, 1.f);
-    return {d, m, v * d - m * v};
-}
-
-float SoftCore::highpass(float x, float g, float k) {
-    Section& s = hp_;
-    const Linearised l = linearise(s, g);
-    const float bp = (s.s1 + g * (x - s.s2) + g * k * l.c0) / ((1.f + g) * (1.f + g) - g * k * l.m);
-    const float lp = s.s2 + g * bp;
-    s.s1 = 2.f * bp - s.s1;
-    s.s2 = 2.f * lp - s.s2;
-    s.v = bp;
-    const float y = x - 2.f * bp - lp + voicing.bandMix * bp + k * (l.c0 + l.m * bp);
-    return std::clamp(y, -16.f, 16.f);
-}
-
-float SoftCore::lowpassOta(float x, float g, float k) {
-    Section& s = lp_;
-    const Linearised l = linearise(s, g);
-    const float bp = (s.s1 + g * (x - s.s2) + g * k * l.c0) / ((1.f + g) * (1.f + g) - g * k * l.m);
-    const float lp = s.s2 + g * bp;
-    s.s1 = 2.f * bp - s.s1;
-    s.s2 = 2.f * lp - s.s2;
-    s.v = bp;
-    return outLevel_ * sigmoid(lp * outLevelInv_);
-}
-
-float SoftCore::lowpassKorg(float x, float g, float k) {
-    Section& s = lp_;
-    const Linearised l = linearise(s, g);
-    const float km = k * l.m;
-    // The integrator is driven by a biased sigmoid of the highpass-like signal, unit slope at rest.
-    const float z = korgBias_ + (x - s.s2 - (g + 2.f) * s.v + k * s.v * l.d) * korgGainInv_;
-    const float t = sigmoid(z);
-    const float q = std::clamp(sigmoidSlope(z) * korgSlopeInv_, 0.f, 1.f);
-    const float h = ((g + 2.f) - km) * g * q;
-    const float bp = (s.s1 + (t - korgBiasSigmoid_) * korgSlopeInv_ * korgGain_ * g + s.v * h) / (h + 1.f);
-    const float lp = s.s2 + g * bp;
-    s.s1 = 2.f * bp - s.s1;
-    s.s2 = 2.f * lp - s.s2;
-    s.v = bp;
-    const float a = std::fabs(lp);
-    if (a <= korgThreshold_) return lp;
-    const float y = korgThreshold_ + korgSpan_ * sigmoid((a - korgThreshold_) * korgSpanInv_);
-    return lp < 0.f ? -y : y;
+    return driveActive_ ? steps::clip(x, last, driveGain_, driveClip_) : x;
 }
 
 float SoftCore::stage(float x, float gHp, float kHp, float gLp, float kLp) {
     releaseLanes();
-    x = std::clamp(x, -16.f, 16.f);
-    kHp = std::min(kHp, 3.5f);
-    kLp = std::min(kLp, 3.5f);
-    const float y1 = highpass(x, gHp, kHp);
-    float y = korg35 ? lowpassKorg(y1, gLp, kLp) : lowpassOta(y1, gLp, kLp);
-    if (clipInside && std::fabs(y) > clipThreshold) y = softLimit(y * clipScale) * clipScaleInv;
+    kHp = steps::resonanceOf(kHp);
+    kLp = steps::resonanceOf(kLp);
+    steps::Stages<steps::OneShape, Section> st{
+        {*this}, hp_, lp_, gHp, gLp, kHp, kLp, steps::solveOf(gHp, kHp), steps::solveOf(gLp, kLp)};
+    const float y = steps::step(st, x, korg35 != 0, clipInside != 0);
+    hp_ = st.hp;
+    lp_ = st.lp;
     return y;
 }
 
@@ -242,12 +174,7 @@ float SoftCore::process(float x, float gHp, float kHp, float gLp, float kLp) {
 
 float SoftCore::conditionInput(float x) {
     x = driveClipper(x);
-    if (dither) {
-        // A tiny Nyquist-rate square wave that lets the unlimited filter start from silence.
-        ditherSign_ = -ditherSign_;
-        x += ditherSign_ * 0.00001f;
-    }
-    return x;
+    return dither ? steps::dither(x, ditherSign_, true) : x;
 }
 
 int SoftCore::upsample(float x, std::array<float, 8>& xs) {
@@ -295,38 +222,7 @@ float SoftCore::downsample(const std::array<float, 8>& ys) {
 }
 
 float SoftCore::dcAndShelf(float y) {
-    const float d = y - dcX1_ + dcR_ * dcY1_;
-    dcX1_ = y;
-    dcY1_ = d;
-    const float out = b0_ * d + z1_;
-    z1_ = b1_ * d - a1_ * out + z2_;
-    z2_ = b2_ * d - a2_ * out;
-    return out;
-}
-
-__m128 SoftCore::clipFour(__m128 in, __m128 last, __m128 gain, __m128 c) {
-    using namespace lanes;
-    const V xn = mul(in, gain);
-    const V xo = mul(last, gain);
-    // Every case of driveClipper in every lane, the first that holds chosen, as its branches do;
-    // the quotient of the last only where a lane comes to it.
-    const V negC = neg(c);
-    const V half = mul(add(xn, xo), set(0.5f));
-    const V within = _mm_and_ps(le(absOf(xn), c), le(absOf(xo), c));
-    const V close = lt(absOf(sub(xn, xo)), set(0.000001f));
-    const V below = _mm_and_ps(le(xn, negC), le(xo, negC));
-    const V above = _mm_and_ps(ge(xn, c), ge(xo, c));
-    V y = half;
-    if (!all(_mm_or_ps(_mm_or_ps(within, close), _mm_or_ps(below, above)))) {
-        auto antiderivative = [c](V v) {
-            const V a = absOf(v);
-            return select(le(a, c), mul(mul(v, v), set(0.5f)), sub(mul(c, a), mul(mul(c, c), set(0.5f))));
-        };
-        y = select(within, half, divExact(sub(antiderivative(xn), antiderivative(xo)), sub(xn, xo)));
-    }
-    y = select(close, clampOf(half, negC, c), y);
-    y = select(below, negC, y);
-    return select(above, c, y);
+    return steps::dcAndShelf(y, dc_, dcCoefs_);
 }
 
 __m128 SoftCore::conditionHeld(LaneOversampling& held, SoftCore* const* four, const float* x) {
@@ -343,7 +239,7 @@ __m128 SoftCore::conditionHeld(LaneOversampling& held, SoftCore* const* four, co
             _mm_setr_ps(four[0]->driveGain_, four[1]->driveGain_, four[2]->driveGain_, four[3]->driveGain_);
         const V c =
             _mm_setr_ps(four[0]->driveClip_, four[1]->driveClip_, four[2]->driveClip_, four[3]->driveClip_);
-        const V clipped = clipFour(in, last, gain, c);
+        const V clipped = steps::clip(in, last, gain, c);
         const bool allDrive =
             four[0]->driveActive_ & four[1]->driveActive_ & four[2]->driveActive_ & four[3]->driveActive_;
         // A lane whose core does not drive passes its input (the lane's clip is of no use there).
@@ -354,11 +250,8 @@ __m128 SoftCore::conditionHeld(LaneOversampling& held, SoftCore* const* four, co
                               clipped, in);
     }
     if (!held.anyDither_) return y;
-    // The dither each core adds after its clipper; a lane without it keeps its sign and value.
-    const V on = held.ditherOn_;
-    const V sign = select(on, neg(held.ditherSign_), held.ditherSign_);
-    held.ditherSign_ = sign;
-    return select(on, add(y, mul(sign, set(0.00001f))), y);
+    // The dither each core adds after its clipper.
+    return steps::dither(y, held.ditherSign_, held.ditherOn_);
 }
 
 // The lane steps around the held histories sit beside conditionInput and dcAndShelf, which they
@@ -424,8 +317,7 @@ void SoftCore::clear() {
     releaseLanes();
     hp_ = {};
     lp_ = {};
-    dcX1_ = dcY1_ = 0.f;
-    z1_ = z2_ = 0.f;
+    dc_ = {0.f, 0.f, 0.f, 0.f};
     lastInput_ = 0.f;
     ditherSign_ = 1.f;
     clearOversampling();
@@ -441,7 +333,8 @@ void SoftCore::clearOversampling() {
 
 void SoftCore::flushDenormals() {
     if (heldBy_) return heldBy_->flushDenormals(*this);
-    float* states[] = {&hp_.s1, &hp_.s2, &hp_.v, &lp_.s1, &lp_.s2, &lp_.v, &dcX1_, &dcY1_, &z1_, &z2_};
+    float* states[] = {&hp_.s1, &hp_.s2, &hp_.v,  &lp_.s1, &lp_.s2,
+                       &lp_.v,  &dc_.x1, &dc_.y1, &dc_.z1, &dc_.z2};
     flushStates(states, 10, limitResonance != 0);
 }
 
@@ -465,8 +358,8 @@ bool SoftCore::stateFinite() const {
     // itself: the eleven states in three vectors and one test.
     const __m128 zero = _mm_setzero_ps();
     const __m128 a = _mm_mul_ps(_mm_setr_ps(hp_.s1, hp_.s2, hp_.v, lp_.s1), zero);
-    const __m128 b = _mm_mul_ps(_mm_setr_ps(lp_.s2, lp_.v, lastInput_, dcX1_), zero);
-    const __m128 c = _mm_mul_ps(_mm_setr_ps(dcY1_, z1_, z2_, 0.f), zero);
+    const __m128 b = _mm_mul_ps(_mm_setr_ps(lp_.s2, lp_.v, lastInput_, dc_.x1), zero);
+    const __m128 c = _mm_mul_ps(_mm_setr_ps(dc_.y1, dc_.z1, dc_.z2, 0.f), zero);
     const __m128 sum = _mm_add_ps(_mm_add_ps(a, b), c);
     return _mm_movemask_ps(_mm_cmpeq_ps(sum, sum)) == 0xF;
 }

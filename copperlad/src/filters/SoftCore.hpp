@@ -51,12 +51,41 @@ static_assert(sizeof(Voicing) == 46 * 4);
 
 class LaneOversampling;
 class SoftCore;
+namespace steps {
+struct OneShape;
+}
 
-/** The per-core values one stage reads, one core per lane. */
-struct LaneShape {
-    __m128 satGain, asym, quartic, quartic4, outLevel, outLevelInv, bandMix, korgBias, korgGain, korgGainInv,
+/** One core's value (N = 1) or four cores' values, a lane each (N = 4). */
+template <int N>
+struct LanesWide {
+    using type = float;
+};
+template <>
+struct LanesWide<4> {
+    using type = __m128;
+};
+
+/** The per-core values one stage reads: one core's, or one core per lane. */
+template <int N>
+struct ShapeOf {
+    using U = typename LanesWide<N>::type;
+    U satGain, asym, quartic, outLevel, outLevelInv, bandMix, korgBias, korgGain, korgGainInv,
         korgBiasSigmoid, korgSlopeInv, korgThreshold, korgSpan, korgSpanInv, clipScale, clipScaleInv,
         clipThreshold;
+};
+using LaneShape = ShapeOf<4>;
+
+/** The DC blocker's and the low shelf's state (x1, y1; z1, z2) and coefficients, of one core or of
+ * one core per lane. */
+template <int N>
+struct DcShelfState {
+    using U = typename LanesWide<N>::type;
+    U x1, y1, z1, z2;
+};
+template <int N>
+struct DcShelfCoefs {
+    using U = typename LanesWide<N>::type;
+    U r, b0, b1, b2, a1, a2;
 };
 
 /** A group's LaneShape kept from one sample to the next: spreading a core's constants over the
@@ -206,6 +235,7 @@ class SoftCore {
 
   private:
     friend class LaneOversampling;
+    friend struct steps::OneShape;
 
     static constexpr float kOuterUpCentre = 0.9999017f;  // twice the outer centre tap
     static constexpr float kInnerUpCentre = 1.f;         // twice the inner centre tap
@@ -213,15 +243,7 @@ class SoftCore {
     struct Section {
         float s1 = 0.f, s2 = 0.f, v = 0.f;
     };
-    struct Linearised {
-        float d, m, c0;
-    };
 
-    /** Products of a section's coefficients that every step of a sample reads: g k and (1 + g)^2. */
-    struct LaneSolve {
-        __m128 gk, w;
-    };
-    static LaneSolve solveOf(__m128 g, __m128 k);
     struct LaneGroup;
     static void gatherShape(LaneShape& sh, SoftCore* const* cores);
     static void gatherGroup(LaneGroup& group, SoftCore* const* cores, const LaneStage* const* in);
@@ -233,17 +255,33 @@ class SoftCore {
     template <int G, bool Korg, bool Clip>
     static void stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneSamples* ys);
 
-    Linearised linearise(const Section& s, float g) const;
-    float highpass(float x, float g, float k);
-    float lowpassOta(float x, float g, float k);
-    float lowpassKorg(float x, float g, float k);
+    /** The constant of a stage that a lane of LaneShape holds as `field`, read where the stage
+     * needs it (the field is a constant there, so the tests fold away). */
+    [[gnu::always_inline]] float shapeField(float ShapeOf<1>::*field) const {
+        using S = ShapeOf<1>;
+        if (field == &S::satGain) return satGain_;
+        if (field == &S::asym) return asym_;
+        if (field == &S::quartic) return quartic_;
+        if (field == &S::outLevel) return outLevel_;
+        if (field == &S::outLevelInv) return outLevelInv_;
+        if (field == &S::bandMix) return voicing.bandMix;
+        if (field == &S::korgBias) return korgBias_;
+        if (field == &S::korgGain) return korgGain_;
+        if (field == &S::korgGainInv) return korgGainInv_;
+        if (field == &S::korgBiasSigmoid) return korgBiasSigmoid_;
+        if (field == &S::korgSlopeInv) return korgSlopeInv_;
+        if (field == &S::korgThreshold) return korgThreshold_;
+        if (field == &S::korgSpan) return korgSpan_;
+        if (field == &S::korgSpanInv) return korgSpanInv_;
+        if (field == &S::clipScale) return clipScale;
+        if (field == &S::clipScaleInv) return clipScaleInv;
+        return clipThreshold;
+    }
     float driveClipper(float x);
     /** The input as the oversampling takes it: drive clipped, dither added. */
     float conditionInput(float x);
     /** conditionInput of the four cores `held` holds, their last inputs and dither signs in its lanes. */
     static __m128 conditionHeld(LaneOversampling& held, SoftCore* const* four, const float* x);
-    /** The drive clipper of four lanes: the last inputs `last`, gains and clip levels of their cores. */
-    static __m128 clipFour(__m128 in, __m128 last, __m128 gain, __m128 c);
     /** Zeroes tiny values among the n states as flushDenormals does. */
     static void flushStates(float* const* states, int n, bool limited);
     /** DC blocker and low shelf of the output at the base rate. */
@@ -275,8 +313,8 @@ class SoftCore {
     float driveClip_ = 1.f;
 
     Section hp_, lp_;
-    float dcX1_ = 0.f, dcY1_ = 0.f, dcR_ = 0.f;
-    float b0_ = 1.f, b1_ = 0.f, b2_ = 0.f, a1_ = 0.f, a2_ = 0.f, z1_ = 0.f, z2_ = 0.f;
+    DcShelfState<1> dc_{0.f, 0.f, 0.f, 0.f};
+    DcShelfCoefs<1> dcCoefs_{0.f, 1.f, 0.f, 0.f, 0.f, 0.f};
 
     copperlad::HalfbandUp<24> outerUp_;
     copperlad::HalfbandDown<24> outerDown_;
@@ -364,8 +402,8 @@ class LaneOversampling {
     // with its coefficients, when it gives up its lanes).
     __m128 ditherOn_{};
     bool anyDither_ = false;
-    __m128 dc_[4]{};
-    __m128 dcCoefs_[6]{};
+    DcShelfState<4> dc_{};
+    DcShelfCoefs<4> dcCoefs_{};
     // finite(): a bit per lane, valid while finiteKnown_.
     uint32_t finite_ = 0;
     bool finiteKnown_ = false;

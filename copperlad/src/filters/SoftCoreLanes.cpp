@@ -1,6 +1,7 @@
 #include "filters/SoftCore.hpp"
 
 #include "filters/LaneOps.hpp"
+#include "filters/SoftCoreSteps.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,85 +13,6 @@ namespace kq31 {
 namespace {
 
 using namespace lanes;
-
-template <class T>
-struct Powers {
-    T a, a2, a3, a4, p;
-};
-
-/** std::clamp lane by lane in two operations: maxps and minps return their second operand where a
- * compare fails, so a NaN passes through as it does there and every other lane as clampOf gives. */
-template <class T, class B>
-KQ31_INLINE T clampLanes(const T& v, const B& lo, const B& hi) {
-    return minOf(hi, maxOf(lo, v));
-}
-
-template <class T>
-KQ31_INLINE Powers<T> powers(const T& x) {
-    Powers<T> w;
-    w.a = absOf(x);
-    w.a2 = mul(w.a, w.a);
-    w.a3 = mul(w.a2, w.a);
-    w.a4 = mul(w.a2, w.a2);
-    w.p = add(add(add(add(set(1.f), mul(set(0.9249077f), w.a2)), mul(set(0.4656791f), w.a3)),
-                  mul(set(0.01502828f), w.a4)),
-              mul(mul(set(1.142351f), w.a4), w.a));
-    return w;
-}
-
-/** The magnitude of copperlad::sigmoid. */
-template <class T>
-KQ31_INLINE T sigmoidOfPowers(const Powers<T>& w) {
-    // Each branch is computed only where a lane takes it.
-    const T above = gt(w.a, set(1.f));
-    const T inner =
-        divExact(mul(w.a, add(add(set(1.f), mul(set(0.5915743f), w.a2)), mul(set(1.142351f), w.a4))), w.p);
-    if (none(above)) return inner;
-    const T outer =
-        sub(set(1.f),
-            divExact(add(sub(add(sub(set(1.f), w.a), mul(set(0.9249077f), w.a2)), mul(set(0.1258952f), w.a3)),
-                         mul(set(0.01502828f), w.a4)),
-                     w.p));
-    return select(above, outer, inner);
-}
-
-/** signOf(x, y) in three operations: the sign bit flipped where x is below zero, which is neg(y)
- * there and y elsewhere, a NaN or a negative zero x included. */
-template <class T>
-KQ31_INLINE T signOfLanes(const T& x, const T& y) {
-    return xorOf(y, andOf(lt(x, _mm_setzero_ps()), set(-0.f)));
-}
-
-template <class T>
-KQ31_INLINE T sigmoid(const T& x) {
-    return signOfLanes(x, sigmoidOfPowers(powers(x)));
-}
-
-template <class T>
-KQ31_INLINE T sigmoidSlope(const T& x) {
-    const Powers<T> w = powers(x);
-    const T dn = add(add(set(1.f), mul(set(1.7747229f), w.a2)), mul(set(5.7117553f), w.a4));
-    const T dp =
-        add(add(add(mul(set(1.8498154f), w.a), mul(set(1.3970373f), w.a2)), mul(set(0.06011312f), w.a3)),
-            mul(set(5.7117553f), w.a4));
-    // sigmoid(|x|) is the magnitude itself.
-    return divExact(sub(dn, mul(dp, sigmoidOfPowers(w))), w.p);
-}
-
-template <class T>
-KQ31_INLINE T softLimit(const T& v) {
-    const T a = absOf(v);
-    const T within = le(a, set(8.f));
-    if (all(within)) return v;
-    const T t = mul(sub(a, set(8.f)), set(0.2702703f));
-    const T r = divExact(mul(t, add(mul(t, t), set(27.f))), add(mul(mul(set(9.f), t), t), set(27.f)));
-    const T y = select(le(a, set(19.099998f)), add(set(8.f), mul(set(3.6999998f), r)), set(11.7f));
-    return select(within, v, signOf(v, y));
-}
-
-}  // namespace
-
-namespace {
 
 template <class T>
 V gather(SoftCore* const* c, T&& field) {
@@ -118,16 +40,6 @@ struct Section {
     Lanes<G> s1, s2, v;
 };
 
-template <int G>
-struct Linearised {
-    Lanes<G> d, m, c0;
-};
-
-template <int G>
-struct Solve {
-    Lanes<G> gk, w;
-};
-
 /** The constants of G groups: each group's from its own LaneShape. */
 template <int G>
 struct Shapes {
@@ -141,13 +53,7 @@ struct Shapes {
 
 /** What G groups' stages read and carry, group by group in each value. */
 template <int G>
-struct Stages {
-    using T = Lanes<G>;
-    Shapes<G> sh;
-    Section<G> hp, lp;
-    T gHp, gLp, kHp, kLp;
-    Solve<G> hpSolve, lpSolve;
-};
+using Stages = steps::Stages<Shapes<G>, Section<G>>;
 
 }  // namespace
 
@@ -165,7 +71,6 @@ void SoftCore::gatherShape(LaneShape& sh, SoftCore* const* cores) {
     sh.satGain = gather(cores, [](const SoftCore& c) { return c.satGain_; });
     sh.asym = gather(cores, [](const SoftCore& c) { return c.asym_; });
     sh.quartic = gather(cores, [](const SoftCore& c) { return c.quartic_; });
-    sh.quartic4 = mul(set(4.f), sh.quartic);
     sh.bandMix = gather(cores, [](const SoftCore& c) { return c.voicing.bandMix; });
     // Only what the group's family and clip read; the rest stays unset.
     if (cores[0]->korg35) {
@@ -210,13 +115,10 @@ void SoftCore::gatherCoefs(LaneGroup& gr, const LaneStage* const* in) {
     Stages<1>& st = gr.st;
     st.gHp = _mm_movelh_ps(hp01, hp23);
     st.gLp = _mm_movelh_ps(lp01, lp23);
-    // minps(3.5, k) is 3.5 < k ? 3.5 : k, which std::min(k, 3.5f) is, a NaN k included.
-    st.kHp = _mm_min_ps(set(3.5f), _mm_movehl_ps(hp23, hp01));
-    st.kLp = _mm_min_ps(set(3.5f), _mm_movehl_ps(lp23, lp01));
-    const LaneSolve hp = solveOf(st.gHp, st.kHp);
-    const LaneSolve lp = solveOf(st.gLp, st.kLp);
-    st.hpSolve = {hp.gk, hp.w};
-    st.lpSolve = {lp.gk, lp.w};
+    st.kHp = steps::resonanceOf(_mm_movehl_ps(hp23, hp01));
+    st.kLp = steps::resonanceOf(_mm_movehl_ps(lp23, lp01));
+    st.hpSolve = steps::solveOf(st.gHp, st.kHp);
+    st.lpSolve = steps::solveOf(st.gLp, st.kLp);
 }
 
 void SoftCore::scatterGroup(const LaneGroup& gr, SoftCore* const* cores) {
@@ -319,119 +221,13 @@ void SoftCore::stageGroups(LaneOversampling* held, SoftCore* const* cores, const
     }
 }
 
-namespace {
-
-template <int G>
-KQ31_INLINE Linearised<G> linearise(const Shapes<G>& sh, const Section<G>& s, const Lanes<G>& g) {
-    using T = Lanes<G>;
-    const T u = sh(&LaneShape::satGain);
-    const T asym = sh(&LaneShape::asym);
-    const T v = s.v;
-    const T b = mul(add(s.s2, mul(g, v)), u);
-    const T ab = absOf(b);
-    const T cubic = mul(mul(mul(sh(&LaneShape::quartic), b), b), b);
-    const T den = add(add(add(set(1.f), mul(b, b)), mul(mul(asym, ab), b)), mul(cubic, b));
-    const T d = divExact(set(1.f), den);
-    // 4 w b^3 as four times w b^3: scaling by four is exact, and where w b^3 is too small for that
-    // it is far below half a unit of the first term, so the sum rounds the same.
-    const T shape = add(mul(set(2.f), add(b, mul(asym, ab))), mul(set(4.f), cubic));
-    T m = mul(d, sub(set(1.f), mul(mul(mul(mul(d, u), g), v), shape)));
-    m = clampLanes(m, set(-2.f), set(1.f));
-    return {d, m, sub(mul(v, d), mul(m, v))};
-}
-
-/** The section's implicit solve and state update shared by the high-pass and the OTA low-pass;
- * returns the band-pass, and the low-pass through `lp`. */
-template <int G, class T = Lanes<G>>
-KQ31_INLINE T solveSection(Section<G>& s, const Linearised<G>& l, const T& x, const T& g, const Solve<G>& c,
-                           T& lp) {
-    const T bp = divExact(add(add(s.s1, mul(g, sub(x, s.s2))), mul(c.gk, l.c0)), sub(c.w, mul(c.gk, l.m)));
-    lp = add(s.s2, mul(g, bp));
-    s.s1 = sub(mul(set(2.f), bp), s.s1);
-    s.s2 = sub(mul(set(2.f), lp), s.s2);
-    s.v = bp;
-    return bp;
-}
-
-template <int G>
-KQ31_INLINE Lanes<G> highpass(const Shapes<G>& sh, Section<G>& s, const Lanes<G>& x, const Lanes<G>& g,
-                              const Lanes<G>& k, const Solve<G>& c) {
-    using T = Lanes<G>;
-    const Linearised<G> l = linearise(sh, s, g);
-    T lp;
-    const T bp = solveSection(s, l, x, g, c, lp);
-    const T y = add(add(sub(sub(x, mul(set(2.f), bp)), lp), mul(sh(&LaneShape::bandMix), bp)),
-                    mul(k, add(l.c0, mul(l.m, bp))));
-    return clampLanes(y, set(-16.f), set(16.f));
-}
-
-template <int G>
-KQ31_INLINE Lanes<G> lowpassOta(const Shapes<G>& sh, Section<G>& s, const Lanes<G>& x, const Lanes<G>& g,
-                                const Solve<G>& c) {
-    using T = Lanes<G>;
-    const Linearised<G> l = linearise(sh, s, g);
-    T lp;
-    solveSection(s, l, x, g, c, lp);
-    return mul(sh(&LaneShape::outLevel), sigmoid(mul(lp, sh(&LaneShape::outLevelInv))));
-}
-
-template <int G>
-KQ31_INLINE Lanes<G> lowpassKorg(const Shapes<G>& sh, Section<G>& s, const Lanes<G>& x, const Lanes<G>& g,
-                                 const Lanes<G>& k) {
-    using T = Lanes<G>;
-    const Linearised<G> l = linearise(sh, s, g);
-    const T km = mul(k, l.m);
-    const T g2 = add(g, set(2.f));
-    const T z = add(sh(&LaneShape::korgBias), mul(add(sub(sub(x, s.s2), mul(g2, s.v)), mul(mul(k, s.v), l.d)),
-                                                  sh(&LaneShape::korgGainInv)));
-    const T t = sigmoid(z);
-    const T slopeInv = sh(&LaneShape::korgSlopeInv);
-    const T q = clampLanes(mul(sigmoidSlope(z), slopeInv), _mm_setzero_ps(), set(1.f));
-    const T h = mul(mul(sub(g2, km), g), q);
-    const T drive =
-        mul(mul(mul(sub(t, sh(&LaneShape::korgBiasSigmoid)), slopeInv), sh(&LaneShape::korgGain)), g);
-    const T bp = divExact(add(add(s.s1, drive), mul(s.v, h)), add(h, set(1.f)));
-    const T lp = add(s.s2, mul(g, bp));
-    s.s1 = sub(mul(set(2.f), bp), s.s1);
-    s.s2 = sub(mul(set(2.f), lp), s.s2);
-    s.v = bp;
-    const T a = absOf(lp);
-    const T threshold = sh(&LaneShape::korgThreshold);
-    const T y = add(threshold, mul(sh(&LaneShape::korgSpan),
-                                   sigmoid(mul(sub(a, threshold), sh(&LaneShape::korgSpanInv)))));
-    return select(le(a, threshold), lp, signOf(lp, y));
-}
-
-/** One oversampled step of every group. */
-template <int G, bool Korg, bool Clip>
-KQ31_INLINE Lanes<G> step(Stages<G>& st, Lanes<G> x) {
-    using T = Lanes<G>;
-    x = clampLanes(x, set(-16.f), set(16.f));
-    const T y1 = highpass(st.sh, st.hp, x, st.gHp, st.kHp, st.hpSolve);
-    T y;
-    if constexpr (Korg)
-        y = lowpassKorg(st.sh, st.lp, y1, st.gLp, st.kLp);
-    else
-        y = lowpassOta(st.sh, st.lp, y1, st.gLp, st.lpSolve);
-    if constexpr (Clip) {
-        const T over = gt(absOf(y), st.sh(&LaneShape::clipThreshold));
-        if (!none(over))
-            y = select(over,
-                       mul(softLimit(mul(y, st.sh(&LaneShape::clipScale))), st.sh(&LaneShape::clipScaleInv)),
-                       y);
-    }
-    return y;
-}
-
-}  // namespace
-
 template <int G, bool Korg, bool Clip>
 void SoftCore::stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneSamples* ys) {
     // A lone group steps on its own values in place. Several groups' steps are independent: run as
     // one, operation by operation, one group's divisions and chains of dependent steps overlap the
     // other's instead of each waiting on its own.
     if constexpr (G == 1) {
-        for (int t = 0; t < n; ++t) ys[0][t] = step<1, Korg, Clip>(groups[0].st, xs[0][t]);
+        for (int t = 0; t < n; ++t) ys[0][t] = steps::step(groups[0].st, xs[0][t], Korg, Clip);
         return;
     }
     Stages<G> st;
@@ -457,7 +253,7 @@ void SoftCore::stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneS
     for (int t = 0; t < n; ++t) {
         Lanes<G> x;
         for (int g = 0; g < G; ++g) put(x, g, xs[g][t]);
-        const Lanes<G> y = step<G, Korg, Clip>(st, x);
+        const Lanes<G> y = steps::step(st, x, Korg, Clip);
         for (int g = 0; g < G; ++g) ys[g][t] = part(y, g);
     }
     for (int g = 0; g < G; ++g) {
@@ -469,11 +265,6 @@ void SoftCore::stepGroups(LaneGroup* groups, int n, const LaneSamples* xs, LaneS
         v[4] = part(st.lp.s2, g);
         v[5] = part(st.lp.v, g);
     }
-}
-
-SoftCore::LaneSolve SoftCore::solveOf(V g, V k) {
-    const V onePlusG = add(set(1.f), g);
-    return {mul(g, k), mul(onePlusG, onePlusG)};
 }
 
 template void SoftCore::stageLanes<1>(SoftCore* const*, const LaneStage* const*, int, const LaneSamples*,
@@ -562,22 +353,23 @@ void LaneOversampling::transfer() {
     };
     // The states beside the histories, in the order of sections_, then lastInput_, ditherSign_, dc_.
     const auto states = [](SoftCore& c) {
-        return std::array<float*, 12>{&c.hp_.s1,     &c.hp_.s2,      &c.hp_.v, &c.lp_.s1, &c.lp_.s2, &c.lp_.v,
-                                      &c.lastInput_, &c.ditherSign_, &c.dcX1_, &c.dcY1_,  &c.z1_,    &c.z2_};
+        return std::array<float*, 12>{&c.hp_.s1, &c.hp_.s2, &c.hp_.v,      &c.lp_.s1,
+                                      &c.lp_.s2, &c.lp_.v,  &c.lastInput_, &c.ditherSign_,
+                                      &c.dc_.x1, &c.dc_.y1, &c.dc_.z1,     &c.dc_.z2};
     };
     V* const lanes[12] = {&sections_[0], &sections_[1], &sections_[2], &sections_[3],
                           &sections_[4], &sections_[5], &lastInput_,   &ditherSign_,
-                          &dc_[0],       &dc_[1],       &dc_[2],       &dc_[3]};
+                          &dc_.x1,       &dc_.y1,       &dc_.z1,       &dc_.z2};
     if (ToLanes) {
         const std::array<std::array<float*, 12>, 4> of = {states(*cores_[0]), states(*cores_[1]),
                                                           states(*cores_[2]), states(*cores_[3])};
         for (size_t k = 0; k < 12; ++k) *lanes[k] = _mm_setr_ps(*of[0][k], *of[1][k], *of[2][k], *of[3][k]);
-        dcCoefs_[0] = gather(cores_.data(), [](const SoftCore& c) { return c.dcR_; });
-        dcCoefs_[1] = gather(cores_.data(), [](const SoftCore& c) { return c.b0_; });
-        dcCoefs_[2] = gather(cores_.data(), [](const SoftCore& c) { return c.b1_; });
-        dcCoefs_[3] = gather(cores_.data(), [](const SoftCore& c) { return c.b2_; });
-        dcCoefs_[4] = gather(cores_.data(), [](const SoftCore& c) { return c.a1_; });
-        dcCoefs_[5] = gather(cores_.data(), [](const SoftCore& c) { return c.a2_; });
+        dcCoefs_.r = gather(cores_.data(), [](const SoftCore& c) { return c.dcCoefs_.r; });
+        dcCoefs_.b0 = gather(cores_.data(), [](const SoftCore& c) { return c.dcCoefs_.b0; });
+        dcCoefs_.b1 = gather(cores_.data(), [](const SoftCore& c) { return c.dcCoefs_.b1; });
+        dcCoefs_.b2 = gather(cores_.data(), [](const SoftCore& c) { return c.dcCoefs_.b2; });
+        dcCoefs_.a1 = gather(cores_.data(), [](const SoftCore& c) { return c.dcCoefs_.a1; });
+        dcCoefs_.a2 = gather(cores_.data(), [](const SoftCore& c) { return c.dcCoefs_.a2; });
     } else {
         for (int i = 0; i < 4; ++i) {
             if (std::find(cores_.begin(), cores_.begin() + i, cores_[i]) != cores_.begin() + i) continue;
@@ -617,7 +409,7 @@ void LaneOversampling::findFinite() {
     const V zero = _mm_setzero_ps();
     V sum = mul(lastInput_, zero);
     for (const V& v : sections_) sum = add(sum, mul(v, zero));
-    for (const V& v : dc_) sum = add(sum, mul(v, zero));
+    for (const V& v : {dc_.x1, dc_.y1, dc_.z1, dc_.z2}) sum = add(sum, mul(v, zero));
     finite_ = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(sum, sum)));
     finiteKnown_ = true;
 }
@@ -625,7 +417,7 @@ void LaneOversampling::findFinite() {
 void LaneOversampling::flushDenormals(const SoftCore& core) {
     alignas(16) float v[10][4];
     V* const lanes[10] = {&sections_[0], &sections_[1], &sections_[2], &sections_[3], &sections_[4],
-                          &sections_[5], &dc_[0],       &dc_[1],       &dc_[2],       &dc_[3]};
+                          &sections_[5], &dc_.x1,       &dc_.y1,       &dc_.z1,       &dc_.z2};
     for (int k = 0; k < 10; ++k) _mm_store_ps(v[k], *lanes[k]);
     const int first = core.heldLane_;
     std::array<float, 10> own;
@@ -643,15 +435,8 @@ void LaneOversampling::flushDenormals(const SoftCore& core) {
 }
 
 V LaneOversampling::dcAndShelf(V y) {
-    // SoftCore::dcAndShelf lane by lane.
-    const V d = add(sub(y, dc_[0]), mul(dcCoefs_[0], dc_[1]));
-    dc_[0] = y;
-    dc_[1] = d;
-    const V out = add(mul(dcCoefs_[1], d), dc_[2]);
-    dc_[2] = add(sub(mul(dcCoefs_[2], d), mul(dcCoefs_[4], out)), dc_[3]);
-    dc_[3] = sub(mul(dcCoefs_[3], d), mul(dcCoefs_[5], out));
     finiteKnown_ = false;
-    return out;
+    return steps::dcAndShelf(y, dc_, dcCoefs_);
 }
 
 LaneOversampling::LaneOversampling()
@@ -666,7 +451,7 @@ KQ31_INLINE void LaneOversampling::sums(const Kernel<M>& k, const V* const* newe
     for (int g = 0; g < G; ++g) s[g] = _mm_setzero_ps();
 #pragma GCC unroll 24
     for (int j = 0; j < M; ++j)
-        for (int g = 0; g < G; ++g) s[g] = add(s[g], mul(k.even[j], newest[g][j]));
+        for (int g = 0; g < G; ++g) s[g] = mulAdd(s[g], k.even[j], newest[g][j]);
     for (int g = 0; g < G; ++g) out[g] = s[g];
 }
 
@@ -756,7 +541,7 @@ void LaneOversampling::downsampleLevels(LaneOversampling* const* holders, const 
                 centre[g] = held[g]->innerDownA_[level].push(from[g][2 * t]);
             }
             sums<8, G>(k.inner_, newest, s);
-            for (int g = 0; g < G; ++g) v[g][t] = add(s[g], mul(k.inner_.centre, centre[g][3]));
+            for (int g = 0; g < G; ++g) v[g][t] = mulAdd(s[g], k.inner_.centre, centre[g][3]);
         }
         from = v;
     }
@@ -765,7 +550,7 @@ void LaneOversampling::downsampleLevels(LaneOversampling* const* holders, const 
         centre[g] = held[g]->outerDownA_.push(from[g][0]);
     }
     sums<24, G>(k.outer_, newest, s);
-    for (int g = 0; g < G; ++g) out[g] = add(s[g], mul(k.outer_.centre, centre[g][11]));
+    for (int g = 0; g < G; ++g) out[g] = mulAdd(s[g], k.outer_.centre, centre[g][11]);
 }
 
 template int LaneOversampling::upsample<1>(LaneOversampling* const*, int, const V*, LaneSamples*);
