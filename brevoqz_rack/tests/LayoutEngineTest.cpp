@@ -11,7 +11,7 @@
 #include "FrameworkTestSupport.h"
 #include "GalleryPanel.h"
 #include "Parameter.h"
-#include "layout/LayoutEngine.h"
+#include "panel/LayoutEngine.h"
 
 using namespace vlk::brevoqz_rack;
 using layout::LayoutItem;

@@ -5,7 +5,7 @@
 #include <zazivi/testing/PanelFixture.hpp>
 
 #include "GalleryPanel.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/QZModuleWidget.h"
 #include "rackhelpers/ModuleConnector.h"
 
 using namespace vlk::rackhelpers::module_connector;

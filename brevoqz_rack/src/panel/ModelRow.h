@@ -4,7 +4,7 @@
 
 #include <rack.hpp>
 
-#include "framework/QZModuleWidget.h"
+#include "panel/QZModuleWidget.h"
 
 namespace vlk::brevoqz_rack {
 

@@ -1,4 +1,4 @@
-#include "framework/QZModuleWidget.h"
+#include "panel/QZModuleWidget.h"
 
 #include <cmath>
 

@@ -15,9 +15,9 @@
 #include <rack.hpp>
 
 #include "framework/QZModule.h"
-#include "framework/QZModuleWidget.h"
 #include "layout/LayoutCallbacks.h"
 #include "layout/LayoutItem.h"
+#include "panel/QZModuleWidget.h"
 #include "widgets/Buttons.h"
 #include "widgets/DepthEditors.h"
 #include "widgets/DisplayControls.h"

@@ -1,4 +1,4 @@
-#include "widgets/PanelHelpers.h"
+#include "panel/PanelHelpers.h"
 
 #include <tuple>
 
