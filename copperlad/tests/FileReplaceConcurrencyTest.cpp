@@ -3,7 +3,7 @@
 // the hash of every file it wrote.
 #include "common/FileReplace.hpp"
 #include "shapes/GrendlPresets.hpp"
-#include "shapes/PresetFolder.hpp"
+#include "common/PresetFolder.hpp"
 
 #include <zazivi/testing/HostRoot.hpp>
 

@@ -3,7 +3,7 @@
 // hand-off (the thread checker sees any read it makes).
 #include "plugin.hpp"
 #include "shapes/Grendl.hpp"
-#include "shapes/PresetFolder.hpp"
+#include "common/PresetFolder.hpp"
 
 #include <zazivi/testing/HostRoot.hpp>
 #include <zazivi/testing/ModuleFixture.hpp>

@@ -2,7 +2,7 @@
 // on a temporary host root with the card and drive present or absent.
 #include "plugin.hpp"
 #include "shapes/Grendl.hpp"
-#include "shapes/PresetFolder.hpp"
+#include "common/PresetFolder.hpp"
 
 #include <DevaZazivi/FileDialogs.hpp>
 #include <zazivi/testing/HostRoot.hpp>

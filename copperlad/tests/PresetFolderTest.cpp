@@ -1,5 +1,5 @@
 #include "common/FileReplace.hpp"
-#include "shapes/PresetFolder.hpp"
+#include "common/PresetFolder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shapes/Screen.hpp"
+#include "common/Screen.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shapes/Settings.hpp"
+#include "common/Settings.hpp"
 
 #include <gtest/gtest.h>
 

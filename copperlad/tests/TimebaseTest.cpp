@@ -1,4 +1,4 @@
-#include "shapes/Timebase.hpp"
+#include "common/Timebase.hpp"
 
 #include <gtest/gtest.h>
 

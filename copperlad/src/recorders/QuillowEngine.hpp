@@ -6,7 +6,7 @@
 #include "common/OnePoleSlew.hpp"
 #include "recorders/Take.hpp"
 #include "recorders/TakeSmoother.hpp"
-#include "shapes/Timebase.hpp"
+#include "common/Timebase.hpp"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "shapes/Settings.hpp"
+#include "common/Settings.hpp"
 
 #include "common/Finite.hpp"
 

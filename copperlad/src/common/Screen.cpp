@@ -1,4 +1,4 @@
-#include "shapes/Screen.hpp"
+#include "common/Screen.hpp"
 
 #include "common/Finite.hpp"
 #include "common/TableIndex.hpp"

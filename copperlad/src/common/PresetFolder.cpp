@@ -2,7 +2,7 @@
 // does not fit 32 bits, and a folder would list as empty.
 #define _FILE_OFFSET_BITS 64
 
-#include "shapes/PresetFolder.hpp"
+#include "common/PresetFolder.hpp"
 
 #include "files/HostVolumes.hpp"
 
