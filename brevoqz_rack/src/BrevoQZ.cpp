@@ -7,7 +7,7 @@
 #include "delay/DelayWidget.h"
 #include "digitalringmod/DigitalRingModWidget.h"
 #include "egxvca/EGxVCAWidget.h"
-#include "framework/ModelRow.h"
+#include "panel/ModelRow.h"
 #include "framework/QZStyle.h"
 #include "fx/FXModels.h"
 #include "lfo/LFOWidget.h"

@@ -9,7 +9,7 @@
 
 #include "BrevoQZ.h"
 #include "FrameworkTestSupport.h"
-#include "framework/ModelRow.h"
+#include "panel/ModelRow.h"
 #include "mixer/MixerWidget.h"
 
 using vlk::brevoqz_rack::modelRegistry;

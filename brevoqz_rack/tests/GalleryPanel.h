@@ -4,7 +4,7 @@
 #include <rack.hpp>
 
 #include "FrameworkTestSupport.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/QZModuleWidget.h"
 #include "widgets/Buttons.h"
 #include "widgets/DepthEditors.h"
 #include "widgets/Knobs.h"

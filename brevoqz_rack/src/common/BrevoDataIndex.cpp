@@ -177,7 +177,4 @@ std::string root() {
     const std::string* r = currentRoot();
     return r ? *r : std::string();
 }
-int rowCount() {
-    return entryCount;
-}
 }  // namespace Brevo::DataIndex

@@ -24,6 +24,4 @@ namespace Brevo::DataIndex {
 void setRoot(const std::string& root);
 /** The root the index compares paths with (computed on first use). */
 std::string root();
-/** Number of rows of the generated table. */
-int rowCount();
 }  // namespace Brevo::DataIndex

@@ -92,7 +92,7 @@ class ModulatorPreset {
         ghc::filesystem::path path;
     };
     struct Category {
-        std::string name, path, parentPath;
+        std::string name, path;
         std::vector<Preset> presets;
     };
     void forcePresetRescan() {
@@ -218,7 +218,6 @@ class BrevoStorage {
     // Random source, seeded once per storage
     StorageRandom rng;
     std::uniform_int_distribution<int> rand_int_dist{0, 2147483647};
-    std::uniform_real_distribution<float> rand_pm1{-1.f, 1.f};
     std::uniform_real_distribution<float> rand_01{0.f, 1.f};
     std::uniform_int_distribution<uint32_t> rand_u32_dist{0, 0xFFFFFFFFu};
     uint32_t rand_u32() { return rand_u32_dist(rng); }

@@ -16,8 +16,6 @@ namespace Brevo::Formula {
 
 /** Shared by every Formula LFO of one engine storage. */
 struct GlobalData {
-    std::unordered_set<std::string> knownScripts;
-    std::unordered_map<int32_t, std::unordered_set<std::string>> scriptsByEvaluator;
     int32_t audioEvaluatorIdentity{0};
     int32_t displayEvaluatorIdentity{0};
 };

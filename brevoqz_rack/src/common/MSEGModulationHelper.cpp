@@ -440,8 +440,8 @@ float valueAt(int cycle, float phase, float deform, MSEGStorage* ms, EvaluatorSt
 
     const ShapePoint p = shapePoint(ms, es, at, d);
     if (isFlat(p)) {
-        // Fault mended: a flat segment used not to count as the last output, so a release from a
-        // sustain on it started from an older value (the attack's peak) and jumped.
+        // A flat segment counts as the last output too: a release from a sustain on it starts from
+        // this value, not from an older one (the attack's peak), and so does not jump.
         es->timeAlongSegment = at.timeAlong;
         es->lastOutput = std::clamp(p.v, -1.f, 1.f);
         return p.v;

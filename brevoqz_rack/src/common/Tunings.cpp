@@ -352,8 +352,4 @@ double Tuning::logScaledFrequencyForMidiNote(int mn) const {
     return log_pitch_table[std::clamp(mn + 256, 0, N - 1)];
 }
 
-int Tuning::scalePositionForMidiNote(int mn) const {
-    return scale_position_table[std::clamp(mn + 256, 0, N - 1)];
-}
-
 }  // namespace Tunings

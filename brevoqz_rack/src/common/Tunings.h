@@ -65,7 +65,6 @@ class Tuning {
 
     double frequencyForMidiNote(int mn) const;
     double logScaledFrequencyForMidiNote(int mn) const;
-    int scalePositionForMidiNote(int mn) const;
 
     Scale scale;
     KeyboardMapping mapping;

@@ -23,8 +23,8 @@ void Provider<E, N>::readDefaultsFile(bool forceRead) {
     if (!forceRead && haveReadDefaultsFile) return;
     initMaps();
     values.clear();
-    // Fault mended: with no user folder the file name was bare and read from whatever the working
-    // folder happened to be. Without a folder there is no defaults file.
+    // Without a user folder there is no defaults file: a bare file name would be read from whatever
+    // the working folder happens to be.
     if (folder.empty()) return;
     if (!ghc::filesystem::exists(file)) return;
 

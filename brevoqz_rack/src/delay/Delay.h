@@ -27,9 +27,7 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
   public:
     static constexpr int lineLength = 1 << 19;
     using Line = basic_blocks::dsp::SSESincDelayLine<lineLength>;
-    // One sample a step: the feedback loop closes every sample.
-    using Filter = filters::Biquad::BiquadFilter<BrevoStorage, 1,
-                                                 filters::Biquad::DefaultTuningAndDBAdapter<BrevoStorage>>;
+    using Filter = LoopFilter;
 
     enum ParamIds {
         TIME_L,

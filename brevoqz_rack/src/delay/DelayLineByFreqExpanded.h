@@ -24,9 +24,7 @@ class DelayLineByFreqExpanded : public modules::QZModule,
                                 public rackhelpers::module_connector::NeighborConnectable_V1 {
   public:
     using Line = basic_blocks::dsp::SSESincDelayLine<tunedLineLength>;
-    // One sample a step: the loop through the lines closes every sample.
-    using Filter = filters::Biquad::BiquadFilter<BrevoStorage, 1,
-                                                 filters::Biquad::DefaultTuningAndDBAdapter<BrevoStorage>>;
+    using Filter = LoopFilter;
 
     enum ParamIds {
         VOCT_CENTER,

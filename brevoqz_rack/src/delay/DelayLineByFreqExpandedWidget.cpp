@@ -5,10 +5,10 @@
 #include <string>
 
 #include "delay/DelayLineByFreqExpanded.h"
-#include "layout/LayoutEngine.h"
+#include "panel/LayoutEngine.h"
 #include "widgets/DisplayControls.h"
 #include "widgets/PanelDecorations.h"
-#include "widgets/PanelHelpers.h"
+#include "panel/PanelHelpers.h"
 
 namespace vlk::brevoqz_rack::delay::ui {
 

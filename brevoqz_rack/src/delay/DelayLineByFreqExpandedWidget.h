@@ -5,9 +5,9 @@
 
 #include <rack.hpp>
 
-#include "framework/ModelRow.h"
+#include "panel/ModelRow.h"
 #include "delay/DelayLineByFreqExpanded.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/QZModuleWidget.h"
 #include "widgets/Knobs.h"
 
 namespace vlk::brevoqz_rack::delay {

@@ -4,7 +4,7 @@
 #include "widgets/Knobs.h"
 #include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"
-#include "widgets/PanelHelpers.h"
+#include "panel/PanelHelpers.h"
 
 namespace vlk::brevoqz_rack::delay::ui {
 

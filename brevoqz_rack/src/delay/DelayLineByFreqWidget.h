@@ -3,9 +3,9 @@
 // the V/Oct jack, the stereo inputs and the outputs on their plate.
 #include <rack.hpp>
 
-#include "framework/ModelRow.h"
+#include "panel/ModelRow.h"
 #include "delay/DelayLineByFreq.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/QZModuleWidget.h"
 
 namespace vlk::brevoqz_rack::delay {
 class DelayLineByFreq;

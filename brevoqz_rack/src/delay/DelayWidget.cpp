@@ -1,8 +1,8 @@
 #include "delay/DelayWidget.h"
 
 #include "delay/Delay.h"
-#include "widgets/PanelHelpers.h"
-#include "layout/LayoutEngine.h"
+#include "panel/PanelHelpers.h"
+#include "panel/LayoutEngine.h"
 #include "widgets/Buttons.h"
 #include "widgets/PanelDecorations.h"
 

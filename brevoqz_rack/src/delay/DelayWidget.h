@@ -6,9 +6,9 @@
 
 #include <rack.hpp>
 
-#include "framework/ModelRow.h"
+#include "panel/ModelRow.h"
 #include "delay/Delay.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/QZModuleWidget.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/Knobs.h"
 

@@ -4,9 +4,9 @@
 // between the second unit's A jacks.
 #include <rack.hpp>
 
-#include "framework/ModelRow.h"
+#include "panel/ModelRow.h"
 #include "digitalringmod/DigitalRingMod.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/QZModuleWidget.h"
 
 namespace vlk::brevoqz_rack::digitalrm {
 class DigitalRingMod;

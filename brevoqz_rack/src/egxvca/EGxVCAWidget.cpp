@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "egxvca/EGxVCA.h"
-#include "layout/LayoutEngine.h"
+#include "panel/LayoutEngine.h"
 #include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"
-#include "widgets/PanelHelpers.h"
+#include "panel/PanelHelpers.h"
 
 namespace vlk::brevoqz_rack::egxvca::ui {
 

@@ -9,9 +9,9 @@
 
 #include <rack.hpp>
 
-#include "framework/ModelRow.h"
+#include "panel/ModelRow.h"
 #include "egxvca/EGxVCA.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/QZModuleWidget.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/DirtyHelper.h"
 #include "widgets/DisplayControls.h"

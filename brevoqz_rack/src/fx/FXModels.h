@@ -1,6 +1,6 @@
 #pragma once
 // The effect models, one per row of the effect type table, named as the registry lists them.
-#include "framework/ModelRow.h"
+#include "panel/ModelRow.h"
 #include "fx/FX.h"
 #include "fx/ui/FXWidget.h"
 

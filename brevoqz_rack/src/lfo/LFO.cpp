@@ -22,7 +22,6 @@ constexpr Parameter LFOStorage::*storageMembers[13] = {
 
 // Module param 0..11 -> engine parameter of an LFOStorage.
 constexpr uint32_t moduleToStorage[LFO::nEngineParams] = {0, 2, 4, 3, 7, 9, 8, 10, 11, 12, 1, 6};
-constexpr int triggerModeIndex = 5;
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "BrevoQZ.h"
-#include "layout/LayoutEngine.h"
+#include "panel/LayoutEngine.h"
 #include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"
 

@@ -9,8 +9,8 @@
 #include <rack.hpp>
 
 #include "lfo/LFO.h"
-#include "framework/ModelRow.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/ModelRow.h"
+#include "panel/QZModuleWidget.h"
 #include "lfo/LFOStepWidget.h"
 #include "lfo/LFOWaveform.h"
 #include "widgets/DisplayControls.h"

@@ -6,8 +6,8 @@
 #include <rack.hpp>
 
 #include "mixer/Mixer.h"
-#include "framework/ModelRow.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/ModelRow.h"
+#include "panel/QZModuleWidget.h"
 #include "framework/QZStyle.h"
 #include "widgets/Knobs.h"
 

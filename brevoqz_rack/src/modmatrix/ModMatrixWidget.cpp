@@ -3,7 +3,7 @@
 #include <string>
 
 #include "BrevoQZ.h"
-#include "layout/LayoutEngine.h"
+#include "panel/LayoutEngine.h"
 #include "widgets/Buttons.h"
 #include "widgets/DisplayControls.h"
 #include "widgets/PanelDecorations.h"

@@ -8,8 +8,8 @@
 
 #include <rack.hpp>
 
-#include "framework/ModelRow.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/ModelRow.h"
+#include "panel/QZModuleWidget.h"
 #include "quadad/QuadAD.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/DirtyHelper.h"

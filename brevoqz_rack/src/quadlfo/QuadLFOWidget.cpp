@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "BrevoQZ.h"
-#include "layout/LayoutEngine.h"
+#include "panel/LayoutEngine.h"
 #include "widgets/DisplayControls.h"
 #include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"

@@ -7,8 +7,8 @@
 
 #include <rack.hpp>
 
-#include "framework/ModelRow.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/ModelRow.h"
+#include "panel/QZModuleWidget.h"
 #include "quadlfo/QuadLFO.h"
 #include "quadlfo/QuadWavePicker.h"
 #include "widgets/Knobs.h"

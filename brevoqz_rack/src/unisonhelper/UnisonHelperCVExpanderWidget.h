@@ -4,8 +4,8 @@
 
 #include <rack.hpp>
 
-#include "framework/ModelRow.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/ModelRow.h"
+#include "panel/QZModuleWidget.h"
 #include "unisonhelper/UnisonHelperCVExpander.h"
 #include "unisonhelper/UnisonHelperWidget.h"
 #include "widgets/DisplayControls.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "BrevoQZ.h"
-#include "layout/LayoutEngine.h"
+#include "panel/LayoutEngine.h"
 #include "widgets/Buttons.h"
 #include "widgets/PanelDecorations.h"
 #include "widgets/Port.h"

@@ -5,8 +5,8 @@
 
 #include <rack.hpp>
 
-#include "framework/ModelRow.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/ModelRow.h"
+#include "panel/QZModuleWidget.h"
 #include "unisonhelper/UnisonHelper.h"
 #include "widgets/DisplayControls.h"
 #include "widgets/Knobs.h"

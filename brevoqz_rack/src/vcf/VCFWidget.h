@@ -15,10 +15,10 @@
 #include <rack.hpp>
 
 #include "FilterSelectorMapper.h"
-#include "framework/ModelRow.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/ModelRow.h"
+#include "panel/QZModuleWidget.h"
 #include "vcf/VCF.h"
-#include "layout/LayoutEngine.h"
+#include "panel/LayoutEngine.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/Buttons.h"
 #include "widgets/Knobs.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The VCO models, one per row of the oscillator type table, named as the registry lists them.
-#include "framework/ModelRow.h"
+#include "panel/ModelRow.h"
 #include "vco/VCO.h"
 #include "vco/ui/VCOWidget.h"
 

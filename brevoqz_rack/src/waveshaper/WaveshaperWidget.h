@@ -9,11 +9,11 @@
 
 #include <rack.hpp>
 
-#include "framework/ModelRow.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/ModelRow.h"
+#include "panel/QZModuleWidget.h"
 #include "WaveShaperSelectorMapper.h"
 #include "waveshaper/Waveshaper.h"
-#include "layout/LayoutEngine.h"
+#include "panel/LayoutEngine.h"
 #include "widgets/BufferedDrawFunctionWidget.h"
 #include "widgets/Knobs.h"
 #include "widgets/PresetJogSelector.h"

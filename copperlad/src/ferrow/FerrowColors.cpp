@@ -1,7 +1,7 @@
 #include "ferrow/FerrowColors.hpp"
 
 #include "common/TableIndex.hpp"
-#include "shapes/Screen.hpp"
+#include "common/Screen.hpp"
 
 #include <algorithm>
 #include <array>

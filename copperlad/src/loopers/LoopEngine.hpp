@@ -161,8 +161,6 @@ class LoopEngine {
     int32_t grid() const { return grid_; }
     float recordGain() const { return recordGain_; }
     bool stopPending() const { return stopPending_; }
-    uint32_t crossfadeFrames() const { return crossfadeFrames_; }
-    double minWindowFrames() const { return minWindowFrames_; }
     float sampleRate() const { return sampleRate_; }
     const PlayHead& head(int i) const { return heads_[i]; }
 

@@ -10,8 +10,8 @@
 #include "recorders/StepDetector.hpp"
 #include "recorders/StepPlayer.hpp"
 #include "recorders/StepSequence.hpp"
-#include "shapes/DialogHandle.hpp"
-#include "shapes/Timebase.hpp"
+#include "common/DialogHandle.hpp"
+#include "common/Timebase.hpp"
 
 #include <DevaZazivi/AsyncThread.hpp>
 #include <DevaZazivi/FileDialogs.hpp>

@@ -4,7 +4,7 @@
 #include "plugin.hpp"
 #include "recorders/Mimoran.hpp"
 #include "recorders/MimoranWidgets.hpp"
-#include "shapes/Screen.hpp"
+#include "common/Screen.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The JSON form of a Mimoran sequence (shared by the sequence files and the module state), the
 // file text, and the names of new sequence files.
 #include "recorders/Mimoran.hpp"
-#include "shapes/PresetFolder.hpp"
-#include "shapes/Settings.hpp"
+#include "common/PresetFolder.hpp"
+#include "common/Settings.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "common/Finite.hpp"
 #include "recorders/Mimoran.hpp"
 #include "recorders/MimoranWidgets.hpp"
-#include "shapes/Settings.hpp"
+#include "common/Settings.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Widgets Mimoran's panel shares with its expander's panel, and Mimoran's screen.
 #include "recorders/Mimoran.hpp"
-#include "shapes/Screen.hpp"
+#include "common/Screen.hpp"
 
 #include <rack.hpp>
 

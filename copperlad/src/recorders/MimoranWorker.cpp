@@ -3,7 +3,7 @@
 #include "recorders/Mimoran.hpp"
 #include "files/HostVolumes.hpp"
 #include "common/FileReplace.hpp"
-#include "shapes/PresetFolder.hpp"
+#include "common/PresetFolder.hpp"
 
 #include <jansson.h>
 

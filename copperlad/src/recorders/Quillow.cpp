@@ -5,8 +5,8 @@
 
 #include "granular/ControlReaders.hpp"
 #include "recorders/TakeFile.hpp"
-#include "shapes/PresetFolder.hpp"
-#include "shapes/Settings.hpp"
+#include "common/PresetFolder.hpp"
+#include "common/Settings.hpp"
 
 #include <algorithm>
 #include <cmath>

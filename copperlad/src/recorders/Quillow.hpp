@@ -7,8 +7,8 @@
 #include "common/SharedPath.hpp"
 #include "recorders/QuillowEngine.hpp"
 #include "recorders/ScreenText.hpp"
-#include "shapes/DialogHandle.hpp"
-#include "shapes/Timebase.hpp"
+#include "common/DialogHandle.hpp"
+#include "common/Timebase.hpp"
 
 #include <DevaZazivi/AsyncThread.hpp>
 #include <DevaZazivi/FileDialogs.hpp>

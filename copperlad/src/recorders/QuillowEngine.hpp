@@ -6,7 +6,7 @@
 #include "common/OnePoleSlew.hpp"
 #include "recorders/Take.hpp"
 #include "recorders/TakeSmoother.hpp"
-#include "shapes/Timebase.hpp"
+#include "common/Timebase.hpp"
 
 #include <array>
 #include <atomic>
@@ -78,7 +78,6 @@ class QuillowEngine {
     Take* liveTake() const { return live_.load(); }
     Take& incomingTake() { return *incoming_; }
     Take& snapshotTake() { return *snapshot_; }
-    Take& undoTake() { return *undo_; }
     int32_t state() const { return state_; }
 
     // Hand-over with the file worker and the panel (sequentially consistent atomics).

@@ -2,8 +2,8 @@
 #include "plugin.hpp"
 #include "common/Finite.hpp"
 #include "recorders/Quillow.hpp"
-#include "shapes/Screen.hpp"
-#include "shapes/Settings.hpp"
+#include "common/Screen.hpp"
+#include "common/Settings.hpp"
 
 #include <algorithm>
 #include <cmath>

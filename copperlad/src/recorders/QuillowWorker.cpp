@@ -3,7 +3,7 @@
 #include "recorders/Quillow.hpp"
 #include "files/HostVolumes.hpp"
 #include "recorders/TakeFile.hpp"
-#include "shapes/PresetFolder.hpp"
+#include "common/PresetFolder.hpp"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // Mimoran's playback clocking: the internal clock ticker over a free-running timebase, the Step
 // CV address, and the player that decides each sample which step is current.
 #include "recorders/StepSequence.hpp"
-#include "shapes/Timebase.hpp"
+#include "common/Timebase.hpp"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "common/FileReplace.hpp"
 #include "common/Finite.hpp"
-#include "shapes/PresetFolder.hpp"
+#include "common/PresetFolder.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -5,8 +5,8 @@
 #include "shapes/AubrelEngine.hpp"
 #include "shapes/CycleSpeed.hpp"
 #include "shapes/FrameExchange.hpp"
-#include "shapes/Settings.hpp"
-#include "shapes/Timebase.hpp"
+#include "common/Settings.hpp"
+#include "common/Timebase.hpp"
 
 #include <rack.hpp>
 

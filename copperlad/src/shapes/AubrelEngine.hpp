@@ -4,7 +4,7 @@
 // Rebuilds and peak scans are spread over calls with a fixed work budget while the previous recipe
 // keeps sounding. Held by value and copied byte for byte to the screen: no pointers, no heap.
 #include "shapes/Recipes.hpp"
-#include "shapes/Settings.hpp"
+#include "common/Settings.hpp"
 
 #include <cstdint>
 

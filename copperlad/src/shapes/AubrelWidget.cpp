@@ -2,7 +2,7 @@
 #include "plugin.hpp"
 #include "common/Finite.hpp"
 #include "shapes/Aubrel.hpp"
-#include "shapes/Screen.hpp"
+#include "common/Screen.hpp"
 
 #include <algorithm>
 #include <array>

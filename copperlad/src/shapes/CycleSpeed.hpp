@@ -2,7 +2,7 @@
 // The speed steps of the shape generators over their timebase: a position in cycles that runs
 // 2^speed times as fast as the timebase, never jumps when the speed changes, and reports cycle
 // ends; the 1 ms end-of-cycle pulse; and the safe readings of controls they share.
-#include "shapes/Timebase.hpp"
+#include "common/Timebase.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "common/Finite.hpp"
 #include "files/HostVolumes.hpp"
 
-#include "shapes/PresetFolder.hpp"
+#include "common/PresetFolder.hpp"
 #include "shapes/Recipes.hpp"
 
 #include <algorithm>

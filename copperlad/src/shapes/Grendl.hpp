@@ -7,11 +7,11 @@
 #include "common/SharedPath.hpp"
 #include "shapes/CombineEngine.hpp"
 #include "shapes/CycleSpeed.hpp"
-#include "shapes/DialogHandle.hpp"
+#include "common/DialogHandle.hpp"
 #include "shapes/FrameExchange.hpp"
 #include "shapes/GrendlPresets.hpp"
-#include "shapes/Settings.hpp"
-#include "shapes/Timebase.hpp"
+#include "common/Settings.hpp"
+#include "common/Timebase.hpp"
 
 #include <DevaZazivi/AsyncThread.hpp>
 #include <rack.hpp>

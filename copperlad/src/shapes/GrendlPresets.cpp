@@ -2,7 +2,7 @@
 #include "files/HostVolumes.hpp"
 
 #include "common/FileReplace.hpp"
-#include "shapes/PresetFolder.hpp"
+#include "common/PresetFolder.hpp"
 
 #include <rack.hpp>
 

@@ -3,7 +3,7 @@
 #include "shapes/Grendl.hpp"
 #include "files/HostVolumes.hpp"
 #include "common/FileReplace.hpp"
-#include "shapes/PresetFolder.hpp"
+#include "common/PresetFolder.hpp"
 
 #include <DevaZazivi/FileDialogs.hpp>
 #include <rack.hpp>

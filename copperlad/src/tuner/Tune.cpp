@@ -1,7 +1,7 @@
 #include "tuner/Tune.hpp"
 
 #include "common/TableIndex.hpp"
-#include "shapes/Screen.hpp"
+#include "common/Screen.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -150,12 +150,6 @@ class BiquadFilter {
         outR = stepDouble(inR, 1);
     }
 
-    /** process_sample_stereo once the glide has settled: the same bits without the glide. */
-    void process_sample_stereo_settled(double inL, double inR, double& outL, double& outR) {
-        outL = stepDouble(inL, 0);
-        outR = stepDouble(inR, 1);
-    }
-
     /** Whether one more glide would leave every coefficient as it is, which then holds for every
      * later glide while the targets stay. */
     bool glide_settled() const {

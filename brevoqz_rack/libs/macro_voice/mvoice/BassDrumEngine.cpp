@@ -156,14 +156,55 @@ void ResonatorKick::Render(bool sustain, bool strike, float accent, float f0, fl
 }
 
 void SyntheticBassDrum::Init() {
-    f0_ = phase_ = phase_noise_ = 0.f;
-    fm_ = fm_lp_ = body_env_ = body_env_lp_ = transient_env_ = transient_env_lp_ = 0.f;
-    sustain_gain_ = tone_lp_ = click_ramp_ = click_ramp_lp_ = 0.f;
+    State& s = state_;
+    s.f0 = s.phase = s.phase_noise = 0.f;
+    s.fm = s.fm_lp = s.body_env = s.body_env_lp = s.transient_env = s.transient_env_lp = 0.f;
+    s.sustain_gain = s.tone_lp = s.click_ramp = s.click_ramp_lp = 0.f;
     // 5 kHz, Q 2: the click's colour.
-    click_filter_.Init();
-    click_filter_.SetFQ<dsputil::TanApproximation::Accurate>(5000.f / 48000.f, 2.f);
-    noise_ = noise_lp_ = 0.f;
-    transient_remaining_ = fm_pulse_remaining_ = 0;
+    s.click_filter.Init();
+    s.click_filter.SetFQ<dsputil::TanApproximation::Accurate>(5000.f / 48000.f, 2.f);
+    s.noise = s.noise_lp = 0.f;
+    s.transient_remaining = s.fm_pulse_remaining = 0;
+}
+
+[[gnu::always_inline]] inline void SyntheticBassDrum::AdvanceStruck(State& s, const StrikeDecay& decay,
+                                                                    dsputil::BlockRamp& f0_ramp) {
+    if (s.fm_pulse_remaining > 0) {
+        --s.fm_pulse_remaining;
+        s.phase = 0.25f;
+    } else {
+        const float f0_now = f0_ramp.Next();
+        s.fm *= decay.fm;
+        const float f = std::min((1.f + 3.5f * decay.fm_envelope_amount * s.fm_lp) * f0_now, 0.5f);
+        s.phase += f;
+        if (s.phase >= 1.f) s.phase -= 1.f;
+    }
+    if (s.transient_remaining > 0) {
+        --s.transient_remaining;
+    } else {
+        s.transient_env *= 0.99583334f;
+        s.body_env *= decay.body;
+    }
+    s.transient_env_lp += (s.transient_env - s.transient_env_lp) * 0.1f;
+    s.fm_lp += (s.fm - s.fm_lp) * 0.1f;
+    s.body_env_lp += (s.body_env - s.body_env_lp) * 0.1f;
+}
+
+[[gnu::always_inline]] inline float SyntheticBassDrum::StrikeNoise(State& s, uint32_t word) {
+    const float target = s.transient_remaining == 0 ? 1.f : 0.f;
+    s.click_ramp += (target - s.click_ramp) * (target > s.click_ramp ? 0.5f : 0.1f);
+    s.click_ramp_lp += (s.click_ramp - s.click_ramp_lp) * 0.04f;
+    const float click = s.click_filter.Process(s.click_ramp - s.click_ramp_lp).lp;
+    s.noise += (static_cast<float>(word) * kWordToUnit - s.noise) * 0.05f;
+    s.noise_lp += (s.noise - s.noise_lp) * 0.005f;
+    return (s.noise - s.noise_lp) + click;
+}
+
+[[gnu::always_inline]] inline float SyntheticBassDrum::BodyWave(float q, float dirt) {
+    const float triangle = q < 0.5f ? q : 1.f - q;
+    const float t = 4.f * triangle - 1.f;
+    const float shaped = 2.f * t / (std::fabs(t) + 1.f);
+    return shaped + (1.f - dirt) * (Sine(Wrap(q + 0.75f)) - shaped) - 0.6f;
 }
 
 void SyntheticBassDrum::Render(bool sustain, bool trigger, float accent, float f0, float tone, float decay,
@@ -172,38 +213,19 @@ void SyntheticBassDrum::Render(bool sustain, bool trigger, float accent, float f
     const float tone_ratio = PitchRatioFromSemitones(108.f * tone);
     const float decay_ratio = PitchRatioFromSemitones(-60.f * decay * decay);
     if (trigger) {
-        fm_ = 1.f;
-        body_env_ = transient_env_ = 0.3f + 0.7f * accent;
-        transient_remaining_ = 48;
-        fm_pulse_remaining_ = 62;
+        state_.fm = 1.f;
+        state_.body_env = state_.transient_env = 0.3f + 0.7f * accent;
+        state_.transient_remaining = 48;
+        state_.fm_pulse_remaining = 62;
     }
-    // The state lives in locals through the loop: members would be reloaded after every store
-    // to out and every random draw.
-    float smoothed_f0 = f0_;
-    float gain_value = sustain_gain_;
-    float phase_noise = phase_noise_;
-    float phase = phase_;
-    int fm_pulse_remaining = fm_pulse_remaining_;
-    float fm = fm_;
-    float fm_lp = fm_lp_;
-    int transient_remaining = transient_remaining_;
-    float transient_env = transient_env_;
-    float body_env = body_env_;
-    float transient_env_lp = transient_env_lp_;
-    float body_env_lp = body_env_lp_;
-    float click_ramp = click_ramp_;
-    float click_ramp_lp = click_ramp_lp_;
-    dsputil::StateVariableFilter click_filter = click_filter_;
-    float noise = noise_;
-    float noise_lp = noise_lp_;
-    float tone_lp = tone_lp_;
-    dsputil::BlockRamp f0_ramp(smoothed_f0, f0, size);
-    dsputil::BlockRamp sustain_gain(gain_value, sustain ? accent * decay * decay : gain_value, size);
+    State s = state_;
+    dsputil::BlockRamp f0_ramp(s.f0, f0, size);
+    dsputil::BlockRamp sustain_gain(s.sustain_gain, sustain ? accent * decay * decay : s.sustain_gain, size);
 
     // The FM envelope's time constant runs from 8 ms to 40 ms.
-    const float fm_decay =
-        1.f - 1.f / ((1.f + 4.f * fm_envelope_decay * fm_envelope_decay) * 0.008f * 48000.f);
-    const float body_decay = 1.f - decay_ratio * 0.0010416667f;
+    const StrikeDecay strike_decay{
+        1.f - 1.f / ((1.f + 4.f * fm_envelope_decay * fm_envelope_decay) * 0.008f * 48000.f),
+        1.f - decay_ratio * 0.0010416667f, fm_envelope_amount};
     const float tone_coefficient = std::min(4.f * f0 * tone_ratio, 1.f);
     const float dirt = std::max(0.f, 1.f - 8.f * f0) * dirtiness;
 
@@ -212,82 +234,33 @@ void SyntheticBassDrum::Render(bool sustain, bool trigger, float accent, float f
     dsputil::Random::GetWords(words, sustain ? size : 2 * size);
     const uint32_t* word = words;
     for (unsigned i = 0; i < size; ++i) {
-        phase_noise += ((static_cast<float>(*word++) * kWordToUnit - 0.5f) - phase_noise) * 0.002f;
+        s.phase_noise += ((static_cast<float>(*word++) * kWordToUnit - 0.5f) - s.phase_noise) * 0.002f;
         float gain = 0.f;
         if (sustain) {
             const float f = f0_ramp.Next();
-            phase += f;
-            if (phase >= 1.f) phase -= 1.f;
+            s.phase += f;
+            if (s.phase >= 1.f) s.phase -= 1.f;
             gain = sustain_gain.Next();
         } else {
-            if (fm_pulse_remaining > 0) {
-                --fm_pulse_remaining;
-                phase = 0.25f;
-            } else {
-                const float f0_now = f0_ramp.Next();
-                fm *= fm_decay;
-                const float f = std::min((1.f + 3.5f * fm_envelope_amount * fm_lp) * f0_now, 0.5f);
-                phase += f;
-                if (phase >= 1.f) phase -= 1.f;
-            }
-            if (transient_remaining > 0) {
-                --transient_remaining;
-            } else {
-                transient_env *= 0.99583334f;
-                body_env *= body_decay;
-            }
-            transient_env_lp += (transient_env - transient_env_lp) * 0.1f;
-            fm_lp += (fm - fm_lp) * 0.1f;
-            body_env_lp += (body_env - body_env_lp) * 0.1f;
+            AdvanceStruck(s, strike_decay, f0_ramp);
         }
 
-        const float q = Wrap(phase + phase_noise * dirt);
-
-        float click = 0.f;
-        if (!sustain) {
-            const float target = transient_remaining == 0 ? 1.f : 0.f;
-            click_ramp += (target - click_ramp) * (target > click_ramp ? 0.5f : 0.1f);
-            click_ramp_lp += (click_ramp - click_ramp_lp) * 0.04f;
-            click = click_filter.Process(click_ramp - click_ramp_lp).lp;
-            noise += (static_cast<float>(*word++) * kWordToUnit - noise) * 0.05f;
-            noise_lp += (noise - noise_lp) * 0.005f;
-        }
-
-        const float triangle = q < 0.5f ? q : 1.f - q;
-        const float t = 4.f * triangle - 1.f;
-        const float shaped = 2.f * t / (std::fabs(t) + 1.f);
-        const float v = shaped + (1.f - dirt) * (Sine(Wrap(q + 0.75f)) - shaped) - 0.6f;
+        const float q = Wrap(s.phase + s.phase_noise * dirt);
+        const float noise = sustain ? 0.f : StrikeNoise(s, *word++);
+        const float v = BodyWave(q, dirt);
 
         float y;
         if (!sustain) {
-            const float b = v * body_env_lp;
-            y = -(3.f * b / (std::fabs(b) + 2.f) + 0.3f * body_env_lp) -
-                tone * transient_env_lp * ((noise - noise_lp) + click);
+            const float b = v * s.body_env_lp;
+            y = -(3.f * b / (std::fabs(b) + 2.f) + 0.3f * s.body_env_lp) - tone * s.transient_env_lp * noise;
         } else {
             const float b = v * gain;
             y = -(3.f * b / (std::fabs(b) + 2.f) + 0.3f * gain);
         }
-        tone_lp += (y - tone_lp) * tone_coefficient;
-        out[i] = tone_lp;
+        s.tone_lp += (y - s.tone_lp) * tone_coefficient;
+        out[i] = s.tone_lp;
     }
-    f0_ = smoothed_f0;
-    sustain_gain_ = gain_value;
-    phase_noise_ = phase_noise;
-    phase_ = phase;
-    fm_pulse_remaining_ = fm_pulse_remaining;
-    fm_ = fm;
-    fm_lp_ = fm_lp;
-    transient_remaining_ = transient_remaining;
-    transient_env_ = transient_env;
-    body_env_ = body_env;
-    transient_env_lp_ = transient_env_lp;
-    body_env_lp_ = body_env_lp;
-    click_ramp_ = click_ramp;
-    click_ramp_lp_ = click_ramp_lp;
-    click_filter_ = click_filter;
-    noise_ = noise;
-    noise_lp_ = noise_lp;
-    tone_lp_ = tone_lp;
+    state_ = s;
 }
 
 void SoftClipDrive::Process(float drive, float* inout, unsigned size) {

@@ -53,24 +53,42 @@ class SyntheticBassDrum {
                 float fm_envelope_amount, float fm_envelope_decay, float* out, unsigned size);
 
   private:
-    float f0_;
-    float phase_;
-    float phase_noise_;
-    float fm_;
-    float fm_lp_;
-    float body_env_;
-    float body_env_lp_;
-    float transient_env_;
-    float transient_env_lp_;
-    float sustain_gain_;
-    float tone_lp_;
-    float click_ramp_;
-    float click_ramp_lp_;
-    dsputil::StateVariableFilter click_filter_;
-    float noise_;
-    float noise_lp_;
-    int transient_remaining_;
-    int fm_pulse_remaining_;
+    // What lasts from block to block. Render works on a local copy: members would be reloaded after
+    // every store to out and every random draw.
+    struct State {
+        float f0;
+        float phase;
+        float phase_noise;
+        float fm;
+        float fm_lp;
+        float body_env;
+        float body_env_lp;
+        float transient_env;
+        float transient_env_lp;
+        float sustain_gain;
+        float tone_lp;
+        float click_ramp;
+        float click_ramp_lp;
+        dsputil::StateVariableFilter click_filter;
+        float noise;
+        float noise_lp;
+        int transient_remaining;
+        int fm_pulse_remaining;
+    };
+    // The struck drum's decays for one block.
+    struct StrikeDecay {
+        float fm;
+        float body;
+        float fm_envelope_amount;
+    };
+    // One sample of the struck drum: its phase with the pitch sweep, then its envelopes.
+    static void AdvanceStruck(State& s, const StrikeDecay& decay, dsputil::BlockRamp& f0_ramp);
+    // One sample of the click and the noise that colour the strike.
+    static float StrikeNoise(State& s, uint32_t word);
+    // The body at phase q: a soft-clipped triangle, blended toward a sine as the dirt goes.
+    static float BodyWave(float q, float dirt);
+
+    State state_;
 };
 
 // Gain into and back out of a rational saturator; more drive pushes harder, unity level kept.

@@ -24,6 +24,43 @@ float AccurateG(float c) {
 float DecayCurve(float decay) {
     return decay * (1.f + decay * (decay - 1.f));
 }
+
+// How "Snappy" shares the synthetic snare between drum and noise, and the noise filter's damping.
+struct SnareBalance {
+    float noise_gain = 0.f;
+    float drum_gain = 1.f;
+    float noise_r = 2.f;
+};
+
+SnareBalance SnareBalanceOf(float snappy) {
+    SnareBalance b;
+    float s = 1.1f * snappy - 0.05f;
+    if (s >= 0.f) {
+        s = std::min(s, 1.f);
+        b.noise_gain = std::sqrt(s);
+        b.drum_gain = std::sqrt(1.f - s);
+        b.noise_r = 1.f / (0.5f + 2.f * s);
+    }
+    return b;
+}
+
+// One sample's step of the two drum oscillators at f and 1.47 f. Coupled, a phase past the
+// threshold folds back instead of wrapping, so each resets the other.
+[[gnu::always_inline]] inline void AdvanceDrumPhases(float (&phase)[2], float f, float coupling) {
+    const int above = (phase[0] > 0.5f ? 1 : 0) + (phase[1] > 0.5f ? 1 : 0);
+    const float c = 2.f - 2.f * static_cast<float>(above);
+    const float threshold = 1.f + 0.025f * coupling * c;
+    phase[0] += f;
+    phase[1] += 1.47f * f;
+    for (float& p : phase) {
+        if (coupling > 0.1f) {
+            if (p >= threshold) p = 1.f - p;
+        } else if (p >= 1.f) {
+            p -= 1.f;
+        }
+    }
+}
+
 }  // namespace
 
 void AnalogSnareDrum::Init() {
@@ -150,17 +187,10 @@ void SyntheticSnareDrum::Render(bool sustain, bool trigger, float accent, float 
         1.f - PitchRatioFromSemitones(-72.f * decay_curve - 12.f * tone * tone + 7.f * snappy) / 720.f;
     const float fm_amount = tone * tone;
 
-    float s = 1.1f * snappy - 0.05f;
-    float noise_gain = 0.f, drum_gain = 1.f, noise_r = 2.f;
-    if (s >= 0.f) {
-        s = std::min(s, 1.f);
-        noise_gain = std::sqrt(s);
-        drum_gain = std::sqrt(1.f - s);
-        noise_r = 1.f / (0.5f + 2.f * s);
-    }
-
+    const SnareBalance balance = SnareBalanceOf(snappy);
+    const float noise_gain = balance.noise_gain, drum_gain = balance.drum_gain;
     const float noise_c = std::min(35.f * f0, 0.5f);
-    snare_lp_.SetGR(AccurateG(noise_c), noise_r);
+    snare_lp_.SetGR(AccurateG(noise_c), balance.noise_r);
     drum_lp_.SetG(AccurateG(3.f * f0));
     snare_hp_.SetG(AccurateG(std::min(10.f * f0, 0.5f)));
 
@@ -206,21 +236,7 @@ void SyntheticSnareDrum::Render(bool sustain, bool trigger, float accent, float 
             fm = 0.f;
         }
 
-        const int above = (phase[0] > 0.5f ? 1 : 0) + (phase[1] > 0.5f ? 1 : 0);
-        const float c = 2.f - 2.f * static_cast<float>(above);
-        const float threshold = 1.f + 0.025f * coupling * c;
-
-        const float f = (1.f + fm_amount * fm) * f0;
-        phase[0] += f;
-        phase[1] += 1.47f * f;
-        for (float& p : phase) {
-            if (coupling > 0.1f) {
-                if (p >= threshold) p = 1.f - p;
-            } else if (p >= 1.f) {
-                p -= 1.f;
-            }
-        }
-
+        AdvanceDrumPhases(phase, (1.f + fm_amount * fm) * f0, coupling);
         float shape[2];
         for (int k = 0; k < 2; ++k) {
             const float t = phase[k] < 0.5f ? phase[k] : 1.f - phase[k];

@@ -170,85 +170,105 @@ template <int Shape>
     return finiteOrZero(Brevo::SineShapes::value<Shape>(s, c));
 }
 
-}  // namespace Brevo::SineRendering
-
+/** One block of the current renderer: the set-up all voice counts share, then the path that fits
+ * them. Every step is inlined into the renderer of its shape, so the split costs no call. */
 template <int Shape, bool Stereo, bool FM>
-void SineOscillator::process_block_internal(float pitch, float drift, float fmdepth) {
-    using namespace Brevo::SineRendering;
-    const int n = unison_count;
-    const DetuneSettings detune = detuneSettings(true);
-    double omega[max_unison];
-    for (int v = 0; v < n; ++v) omega[v] = nextPhaseStep(v, pitch, drift, detune);
+class CurrentBlock {
+  public:
+    static constexpr int kMaxUnison = SineOscillator::max_unison;
+    static constexpr int kBlockSize = SineOscillator::block_size;
 
-    fm_depth_lag.newValue(fmDepthTarget(fmdepth));
-    feedback_lag.newValue(static_cast<double>(feedback_amount));
+    /** `omega`: each voice's phase step for this block, radians per oversampled sample. */
+    [[gnu::always_inline]] CurrentBlock(SineOscillator& oscillator, const double* omega, float fmdepth)
+        : osc(oscillator),
+          omega(omega),
+          n(oscillator.unison_count),
+          stepFmDepth(oscillator.fm_depth_lag),
+          stepFeedback(oscillator.feedback_lag) {
+        osc.fm_depth_lag.newValue(fmDepthTarget(fmdepth));
+        osc.feedback_lag.newValue(static_cast<double>(osc.feedback_amount));
 
-    alignas(16) float gain[max_unison];
-    alignas(16) float gainStep[max_unison];
-    startGains(unison_fade_pending, gain, gainStep, max_unison);
-    unison_fade_pending = false;
+        startGains(osc.unison_fade_pending, gain, gainStep, kMaxUnison);
+        osc.unison_fade_pending = false;
 
-    // Deform 1 feeds back the mean of the last two values instead of the last one.
-    const bool meanOfTwo = slotStorage->param[sine_feedback].deform_type == 1;
-    const __m128 olderWeight = splat(meanOfTwo ? 0.5f : 0.f);
-    const __m128 lastWeight = splat(meanOfTwo ? 0.5f : 1.f);
-    const __m128 attenuation = splat(unison_attenuation);
-    // With no feedback all block long the term is 0 x (a finite history) = +-0, which leaves the
-    // angle's bits as they are: skipping it frees each sample from waiting for the previous one.
-    const bool withoutFeedback = feedback_lag.value == 0.0 && feedback_lag.target == 0.0;
-    // Whole groups of four: lanes past the voice count are computed and kept as history only.
-    const int laneEnd = n > 0 ? (n + 3) / 4 * 4 : 0;
-    // Only pairs holding a voice step their phases: a pair past the voice count keeps its phase.
-    const int soundingPairs = (n + 1) / 2;
+        // Deform 1 feeds back the mean of the last two values instead of the last one.
+        const bool meanOfTwo = osc.slotStorage->param[SineOscillator::sine_feedback].deform_type == 1;
+        olderWeight = splat(meanOfTwo ? 0.5f : 0.f);
+        lastWeight = splat(meanOfTwo ? 0.5f : 1.f);
+        attenuation = splat(osc.unison_attenuation);
+        // With no feedback all block long the term is 0 x (a finite history) = +-0, which leaves the
+        // angle's bits as they are: skipping it frees each sample from waiting for the previous one.
+        withoutFeedback = osc.feedback_lag.value == 0.0 && osc.feedback_lag.target == 0.0;
+        // Whole groups of four: lanes past the voice count are computed and kept as history only.
+        laneEnd = n > 0 ? (n + 3) / 4 * 4 : 0;
+        // Only pairs holding a voice step their phases: a pair past the voice count keeps its phase.
+        soundingPairs = (n + 1) / 2;
+        loadPhases();
+    }
 
+    [[gnu::always_inline]] void render() {
+        if (n == 1 && withoutFeedback) {
+            renderOneUnbentVoice();
+        } else if (laneEnd == 4) {
+            renderOneGroup();
+        } else {
+            renderGroups();
+        }
+        for (int h = 0; h < laneEnd / 2; ++h) _mm_storeu_pd(osc.phase + 2 * h, phases[h]);
+    }
+
+  private:
     // The phases stay in registers for the block, two voices per double vector; lanes past the
     // voice count keep their phase.
-    __m128d phases[max_unison / 2], steps[max_unison / 2], sounding[max_unison / 2];
-    for (int h = 0; h < laneEnd / 2; ++h) {
-        phases[h] = _mm_loadu_pd(phase + 2 * h);
-        steps[h] = _mm_setr_pd(2 * h < n ? omega[2 * h] : 0.0, 2 * h + 1 < n ? omega[2 * h + 1] : 0.0);
-        sounding[h] = _mm_castsi128_pd(_mm_setr_epi32(2 * h < n ? -1 : 0, 2 * h < n ? -1 : 0,
-                                                      2 * h + 1 < n ? -1 : 0, 2 * h + 1 < n ? -1 : 0));
+    [[gnu::always_inline]] void loadPhases() {
+        for (int h = 0; h < laneEnd / 2; ++h) {
+            phases[h] = _mm_loadu_pd(osc.phase + 2 * h);
+            steps[h] = _mm_setr_pd(2 * h < n ? omega[2 * h] : 0.0, 2 * h + 1 < n ? omega[2 * h + 1] : 0.0);
+            sounding[h] = _mm_castsi128_pd(_mm_setr_epi32(2 * h < n ? -1 : 0, 2 * h < n ? -1 : 0,
+                                                          2 * h + 1 < n ? -1 : 0, 2 * h + 1 < n ? -1 : 0));
+        }
     }
-    SettlingStep stepFmDepth(fm_depth_lag), stepFeedback(feedback_lag);
-    alignas(16) float toLeft[max_unison];
-    alignas(16) float toRight[max_unison];
-    const auto bendOf = [&](int k) {
-        const float F = static_cast<float>(feedback_lag.value);
+
+    [[gnu::always_inline]] Bend bendOf(int k) const {
+        const float F = static_cast<float>(osc.feedback_lag.value);
         float fm = 0.f;
-        if constexpr (FM) fm = static_cast<float>(static_cast<double>(fmSource[k]) * fm_depth_lag.value);
+        if constexpr (FM)
+            fm = static_cast<float>(static_cast<double>(osc.fmSource[k]) * osc.fm_depth_lag.value);
         // Negative feedback bends by the square of the last value: never a negative angle.
         return Bend{withoutFeedback,     _mm_cmplt_ps(splat(F), _mm_setzero_ps()),
                     splat(std::fabs(F)), olderWeight,
                     lastWeight,          splat(fm)};
-    };
-    const auto finishSample = [&](int k) {
+    }
+
+    // Sums the voices' shares of sample k into the outputs, then steps the glides.
+    [[gnu::always_inline]] void finishSample(int k) {
         float L = 0.f, R = 0.f;
         for (int v = 0; v < n; ++v) {
             L += toLeft[v];
             R += toRight[v];
         }
         if constexpr (Stereo) {
-            outputLeft[k] = L;
-            outputRight[k] = R;
+            osc.outputLeft[k] = L;
+            osc.outputRight[k] = R;
         } else {
-            outputLeft[k] = (R + L) * 0.5f;
+            osc.outputLeft[k] = (R + L) * 0.5f;
         }
         stepFmDepth();
         stepFeedback();
-    };
-    if (n == 1 && withoutFeedback) {
-        // One voice whose angle no feedback bends: its samples do not wait for each other, so four
-        // samples go through the lanes at a time, each lane as it would be the voice's lane.
-        static_assert(block_size % 4 == 0);
-        alignas(16) float angle[block_size];
-        alignas(16) float fmAt[block_size];
+    }
+
+    // One voice whose angle no feedback bends: its samples do not wait for each other, so four
+    // samples go through the lanes at a time, each lane as it would be the voice's lane.
+    [[gnu::always_inline]] void renderOneUnbentVoice() {
+        static_assert(kBlockSize % 4 == 0);
+        alignas(16) float angle[kBlockSize];
+        alignas(16) float fmAt[kBlockSize];
         double at = _mm_cvtsd_f64(phases[0]);
         const double step = omega[0];
-        for (int k = 0; k < block_size; ++k) {
+        for (int k = 0; k < kBlockSize; ++k) {
             fmAt[k] = 0.f;
             if constexpr (FM)
-                fmAt[k] = static_cast<float>(static_cast<double>(fmSource[k]) * fm_depth_lag.value);
+                fmAt[k] = static_cast<float>(static_cast<double>(osc.fmSource[k]) * osc.fm_depth_lag.value);
             angle[k] = static_cast<float>(at);
             const double next = at + step;
             at = next > kPi ? next - kTwoPi : next;
@@ -258,9 +278,9 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
         const __m128 zero = _mm_setzero_ps();
         const Bend unbent{true, zero, zero, zero, zero, zero};
         const __m128 g = splat(gain[0]);
-        const __m128 panLeft = splat(pan_left[0]), panRight = splat(pan_right[0]);
+        const __m128 panLeft = splat(osc.pan_left[0]), panRight = splat(osc.pan_right[0]);
         __m128 lastGroup = zero;
-        for (int k = 0; k < block_size; k += 4) {
+        for (int k = 0; k < kBlockSize; k += 4) {
             Bend bend = unbent;
             bend.fmTerm = _mm_load_ps(fmAt + k);
             lastGroup = groupValue<Shape>(_mm_load_ps(angle + k), zero, zero, bend);
@@ -268,10 +288,10 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
             const __m128 L = _mm_add_ps(zero, _mm_mul_ps(_mm_mul_ps(panLeft, gained), attenuation));
             const __m128 R = _mm_add_ps(zero, _mm_mul_ps(_mm_mul_ps(panRight, gained), attenuation));
             if constexpr (Stereo) {
-                _mm_storeu_ps(outputLeft + k, L);
-                _mm_storeu_ps(outputRight + k, R);
+                _mm_storeu_ps(osc.outputLeft + k, L);
+                _mm_storeu_ps(osc.outputRight + k, R);
             } else {
-                _mm_storeu_ps(outputLeft + k, _mm_mul_ps(_mm_add_ps(R, L), splat(0.5f)));
+                _mm_storeu_ps(osc.outputLeft + k, _mm_mul_ps(_mm_add_ps(R, L), splat(0.5f)));
             }
         }
         // The last two samples' values of the whole group stand as its history, silent lanes too.
@@ -281,25 +301,27 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
             bend.fmTerm = splat(fmAt[k]);
             return groupValue<Shape>(_mm_move_ss(silent, _mm_set_ss(angle[k])), zero, zero, bend);
         };
-        const __m128 newest = groupAt(block_size - 1);
+        const __m128 newest = groupAt(kBlockSize - 1);
         if constexpr (FM) {
-            _mm_storeu_ps(prev_value_2, groupAt(block_size - 2));
+            _mm_storeu_ps(osc.prev_value_2, groupAt(kBlockSize - 2));
         } else {
             // Without FM the silent lanes see the same angles at both samples, and the voice's
             // lane at the one before last is the last group's third: the same operations gave it.
-            _mm_storeu_ps(prev_value_2,
+            _mm_storeu_ps(osc.prev_value_2,
                           _mm_move_ss(newest, _mm_shuffle_ps(lastGroup, lastGroup, _MM_SHUFFLE(2, 2, 2, 2))));
         }
-        _mm_storeu_ps(prev_value_1, newest);
+        _mm_storeu_ps(osc.prev_value_1, newest);
         phases[0] = _mm_move_sd(phases[0], _mm_set_sd(at));
-    } else if (laneEnd == 4) {
-        // Up to four voices: one group, whose phases, history and gains stay in registers.
+    }
+
+    // Up to four voices: one group, whose phases, history and gains stay in registers.
+    [[gnu::always_inline]] void renderOneGroup() {
         __m128d low = phases[0], high = phases[1];
-        __m128 older = _mm_loadu_ps(prev_value_2), last = _mm_loadu_ps(prev_value_1);
+        __m128 older = _mm_loadu_ps(osc.prev_value_2), last = _mm_loadu_ps(osc.prev_value_1);
         __m128 g = _mm_load_ps(gain);
         const __m128 gs = _mm_load_ps(gainStep);
-        const __m128 panLeft = _mm_loadu_ps(pan_left), panRight = _mm_loadu_ps(pan_right);
-        for (int k = 0; k < block_size; ++k) {
+        const __m128 panLeft = _mm_loadu_ps(osc.pan_left), panRight = _mm_loadu_ps(osc.pan_right);
+        for (int k = 0; k < kBlockSize; ++k) {
             const __m128 p = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
             const __m128 value = groupValue<Shape>(p, older, last, bendOf(k));
             older = last;
@@ -312,33 +334,60 @@ void SineOscillator::process_block_internal(float pitch, float drift, float fmde
             if (soundingPairs > 1) high = advancedPair(high, steps[1], sounding[1]);
             finishSample(k);
         }
-        _mm_storeu_ps(prev_value_2, older);
-        _mm_storeu_ps(prev_value_1, last);
+        _mm_storeu_ps(osc.prev_value_2, older);
+        _mm_storeu_ps(osc.prev_value_1, last);
         phases[0] = low;
         phases[1] = high;
-    } else {
-        for (int k = 0; k < block_size; ++k) {
+    }
+
+    // Five voices or more: each group's history and gains go through memory between samples.
+    [[gnu::always_inline]] void renderGroups() {
+        for (int k = 0; k < kBlockSize; ++k) {
             const Bend bend = bendOf(k);
             for (int u = 0; u < laneEnd; u += 4) {
                 const __m128 p = _mm_movelh_ps(_mm_cvtpd_ps(phases[u / 2]), _mm_cvtpd_ps(phases[u / 2 + 1]));
-                const __m128 last = _mm_loadu_ps(prev_value_1 + u);
-                const __m128 value = groupValue<Shape>(p, _mm_loadu_ps(prev_value_2 + u), last, bend);
-                _mm_storeu_ps(prev_value_2 + u, last);
-                _mm_storeu_ps(prev_value_1 + u, value);
+                const __m128 last = _mm_loadu_ps(osc.prev_value_1 + u);
+                const __m128 value = groupValue<Shape>(p, _mm_loadu_ps(osc.prev_value_2 + u), last, bend);
+                _mm_storeu_ps(osc.prev_value_2 + u, last);
+                _mm_storeu_ps(osc.prev_value_1 + u, value);
 
                 const __m128 g = _mm_load_ps(gain + u);
                 const __m128 gained = _mm_mul_ps(value, g);
                 _mm_store_ps(gain + u, _mm_add_ps(g, _mm_load_ps(gainStep + u)));
                 _mm_store_ps(toLeft + u,
-                             _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(pan_left + u), gained), attenuation));
+                             _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(osc.pan_left + u), gained), attenuation));
                 _mm_store_ps(toRight + u,
-                             _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(pan_right + u), gained), attenuation));
+                             _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(osc.pan_right + u), gained), attenuation));
             }
             advancePhases(phases, steps, sounding, soundingPairs);
             finishSample(k);
         }
     }
-    for (int h = 0; h < laneEnd / 2; ++h) _mm_storeu_pd(phase + 2 * h, phases[h]);
+
+    SineOscillator& osc;
+    const double* omega;
+    const int n;
+    bool withoutFeedback{false};
+    int laneEnd{0};
+    int soundingPairs{0};
+    __m128 olderWeight, lastWeight, attenuation;
+    alignas(16) float gain[kMaxUnison];
+    alignas(16) float gainStep[kMaxUnison];
+    __m128d phases[kMaxUnison / 2], steps[kMaxUnison / 2], sounding[kMaxUnison / 2];
+    SettlingStep stepFmDepth, stepFeedback;
+    alignas(16) float toLeft[kMaxUnison];
+    alignas(16) float toRight[kMaxUnison];
+};
+
+}  // namespace Brevo::SineRendering
+
+template <int Shape, bool Stereo, bool FM>
+void SineOscillator::process_block_internal(float pitch, float drift, float fmdepth) {
+    const DetuneSettings detune = detuneSettings(true);
+    double omega[max_unison];
+    for (int v = 0; v < unison_count; ++v) omega[v] = nextPhaseStep(v, pitch, drift, detune);
+    Brevo::SineRendering::CurrentBlock<Shape, Stereo, FM> block(*this, omega, fmdepth);
+    block.render();
     applyFilter();
 }
 

@@ -18,6 +18,51 @@ constexpr float kSkewScale = 2.598076105f;
     const double s = S;
     return static_cast<float>(std::clamp((1.0 - s) * z1 + s * z1 * z1 * z1, -1.0, 1.0));
 }
+
+/** A table sample through the vertical skew and the saturation, held to +-1. */
+[[gnu::always_inline]] inline float shapedSample(float z0, float vskew, float S) {
+    const float z1 = z0 + 0.5f * vskew * (1.f - z0 * z0);
+    const float z2 = std::clamp((1.f - S) * z1 + S * z1 * z1 * z1, -1.f, 1.f);
+    if (std::isnan(z2)) [[unlikely]]
+        return shapedHugeSample(z0, vskew, S);
+    return z2;
+}
+
+/** A sample (one-shot table) steps to its next frame where a cycle starts; past its last frame it
+ * starts again while plays remain (always from seven voices up). False once it has played out, with
+ * the frame left on the last pair. */
+[[gnu::always_inline]] inline bool nextSampleFrame(int& frame, int& plays, int frames, int discrete) {
+    frame += 1;
+    if (frame <= frames + discrete - 3) return true;
+    if (plays > 6) {
+        frame = 0;
+        return true;
+    }
+    plays -= 1;
+    if (plays > 0) {
+        frame = 0;
+        return true;
+    }
+    frame = frames + discrete - 2;
+    return false;
+}
+
+/** The formant's pitch ratio at b (0..1) through the block, from the latched formant to the current
+ * one. Without formant the ratio is the block's constant P(0), `unity`; with both ends at 0 the blend
+ * is a zero for any b (a finite one here), so it is not worked out. */
+[[gnu::always_inline]] inline float formantRatio(BrevoStorage& s, float b, float latched, float now,
+                                                 float unity) {
+    if (latched == 0.f && now == 0.f) return unity;
+    const float formant = -((1.f - b) * latched + b * now);
+    return formant != 0.f ? s.note_to_pitch_centred(formant) : unity;
+}
+
+/** The horizontal skew of a cycle's ratio F at position x (0..1) in the cycle. Without skew the
+ * factor is exactly 1 (a zero times finite terms, plus 1), and 1 * F is F. */
+[[gnu::always_inline]] inline float skewedRatio(float F, float skew, float x) {
+    if (skew == 0.f) return F;
+    return (1.f + kSkewScale * 4.f * skew * x * (x - 1.f) * (2.f * x - 1.f)) * F;
+}
 }  // namespace
 
 WavetableOscillator::WavetableOscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values)
@@ -207,41 +252,17 @@ void WavetableOscillator::convolute(int v, bool stereo, float until) {
         if (state == 0) {
             formantLatched = formantNow;
             skewLatched = hskew;
-            if (shot) {
-                frame += 1;
-                if (frame > n + discrete - 3) {
-                    if (plays > 6) {
-                        frame = 0;  // seven voices or more: the sample loops
-                    } else {
-                        plays -= 1;
-                        if (plays > 0) {
-                            frame = 0;
-                        } else {
-                            frame = n + discrete - 2;
-                            phase = 1e11f;  // played out: this voice never steps again
-                            continue;
-                        }
-                    }
-                }
+            if (shot && !nextSampleFrame(frame, plays, n, discrete)) {
+                phase = 1e11f;  // played out: this voice never steps again
+                continue;
             }
             level = mipLevelFor(spc / static_cast<float>(N), N);
             readFrom();
         }
 
         const float b = phase * spc / 16.f;
-        // Without formant the ratio is the block's constant P(0); with both ends at 0 the blend is
-        // a zero for any b (a finite one here), so it is not worked out.
-        float F = unity;
-        if (formantLatched != 0.f || formantNow != 0.f) {
-            const float formant = -((1.f - b) * formantLatched + b * formantNow);
-            if (formant != 0.f) F = s.note_to_pitch_centred(formant);
-        }
-        // Without skew the factor is exactly 1 (a zero times finite terms, plus 1), and 1 * F is F.
-        float kF = F;
-        if (skewLatched != 0.f) {
-            const float x = (static_cast<float>(state) + 0.5f) * step;
-            kF = (1.f + kSkewScale * 4.f * skewLatched * x * (x - 1.f) * (2.f * x - 1.f)) * F;
-        }
+        const float F = formantRatio(s, b, formantLatched, formantNow, unity);
+        const float kF = skewedRatio(F, skewLatched, (static_cast<float>(state) + 0.5f) * step);
 
         const int index = state & M;
         float length = kF * step;
@@ -249,10 +270,7 @@ void WavetableOscillator::convolute(int v, bool stereo, float until) {
 
         const float phi = (b * fraction + (1.f - b) * fractionPrevious) * pairWeight;
         const float z0 = (1.f - phi) * table0[index] + phi * table1[index];
-        const float z1 = z0 + 0.5f * vskew * (1.f - z0 * z0);
-        float z2 = std::clamp((1.f - S) * z1 + S * z1 * z1 * z1, -1.f, 1.f);
-        if (std::isnan(z2)) [[unlikely]]
-            z2 = shapedHugeSample(z0, vskew, S);
+        const float z2 = shapedSample(z0, vskew, S);
 
         const float height = (z2 - last) * gain;
         if (stereo)

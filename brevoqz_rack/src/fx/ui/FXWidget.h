@@ -8,9 +8,9 @@
 
 #include <rack.hpp>
 
-#include "framework/QZModuleWidget.h"
+#include "panel/QZModuleWidget.h"
 #include "fx/FX.h"
-#include "layout/LayoutEngine.h"
+#include "panel/LayoutEngine.h"
 #include "widgets/PanelDecorations.h"
 #include "fx/ui/FXPresetSelector.h"
 #include "widgets/ThereAreFourLights.h"

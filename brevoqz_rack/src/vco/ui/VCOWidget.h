@@ -9,10 +9,10 @@
 #include <rack.hpp>
 
 #include "ParameterChoiceNames.h"
-#include "framework/QZModuleWidget.h"
+#include "panel/QZModuleWidget.h"
 #include "vco/VCO.h"
 #include "layout/LayoutCallbacks.h"
-#include "layout/LayoutEngine.h"
+#include "panel/LayoutEngine.h"
 #include "vco/HarmEd.h"
 #include "vco/ui/OSCPlotWidget.h"
 #include "vco/ui/WavetableMenu.h"

@@ -119,7 +119,6 @@ class GranularPlayer {
 
     const GrainType* grains() const { return grains_; }
     GrainType* const* grain_list() const { return grain_list_; }
-    float max_grain_size() const { return max_grain_size_; }
     float sample_rate() const { return sample_rate_; }
     // The grains sounding: every slot outside the mask is finished or silent.
     uint32_t active_count() const { return static_cast<uint32_t>(__builtin_popcount(active_mask_)); }

@@ -31,8 +31,6 @@ class GranularProcessor {
   public:
     using StereoLine = DelayLine<resolution, stereo_length, 2, kBlockSize, kNumBlocks>;
     using MonoLine = DelayLine<resolution, stereo_length * 2, 1, kBlockSize, kNumBlocks>;
-    static constexpr int32_t kStereoLength = stereo_length;
-    static constexpr int kRateRatio = rate_ratio;
 
     static constexpr float kDrive = resolution == RESOLUTION_16_BIT   ? 1.0f
                                     : resolution == RESOLUTION_12_BIT ? 1.3f

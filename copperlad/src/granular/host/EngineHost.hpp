@@ -122,7 +122,6 @@ class EngineHost {
     void RequestClear() { clear_request_ = true; }
     void RequestGainReset() { gain_reset_request_ = true; }
 
-    bool has_processor() const { return processor_ != nullptr; }
     const rivor::Processor* processor() const { return processor_.get(); }
     bool buffer_silent() const { return buffer_silent_; }
     uint32_t active_grains() const { return active_grains_; }
@@ -133,8 +132,6 @@ class EngineHost {
     uint32_t clear_progress() const { return clear_progress_; }
     Quality active_quality() const { return active_quality_; }
     bool mono() const { return mono_; }
-    const Resampler<2, 0>& input_converter() const { return input_converter_; }
-    const Resampler<2, 1>& output_converter() const { return output_converter_; }
     GrainCapture& grain_capture() { return grain_capture_; }
     const uint8_t* memory() const { return memory_.get(); }
 

@@ -55,6 +55,24 @@ void BramblorEffect::setvars(bool /*init*/) {
     }
 }
 
+[[gnu::always_inline]] inline void BramblorEffect::countCrossing(int c, float u, float threshold) {
+    if (previous_filtered[c] < 0.f && u >= 0.f) {
+        if (threshold < u && crossing_counter[c] > 16.f) {
+            // An interval ten times the followed period is a dropout, not a new pitch.
+            measured_period[c] =
+                crossing_counter[c] <= 10.f * smoothed_period[c] ? crossing_counter[c] : smoothed_period[c];
+            if (first_detection[c]) {
+                smoothed_period[c] = crossing_counter[c];
+                first_detection[c] = false;
+            }
+        }
+        crossing_counter[c] = 1.f;
+    } else {
+        crossing_counter[c] += 1.f;
+    }
+    previous_filtered[c] = u;
+}
+
 void BramblorEffect::process(float* dataL, float* dataR) {
     const Parameter& threshold = fx_storage->p[Threshold];
     const float T = storage->db_to_linear(
@@ -114,24 +132,7 @@ void BramblorEffect::process(float* dataL, float* dataR) {
             envelope[c] = std::isfinite(followed) ? followed : 0.f;
             envelope_level[c][j] = envelope[c];
 
-            const float u = band[c][j];
-            if (previous_filtered[c] < 0.f && u >= 0.f) {
-                if (T < u && crossing_counter[c] > 16.f) {
-                    // An interval ten times the followed period is a dropout, not a new pitch.
-                    measured_period[c] = crossing_counter[c] <= 10.f * smoothed_period[c]
-                                             ? crossing_counter[c]
-                                             : smoothed_period[c];
-                    if (first_detection[c]) {
-                        smoothed_period[c] = crossing_counter[c];
-                        first_detection[c] = false;
-                    }
-                }
-                crossing_counter[c] = 1.f;
-            } else {
-                crossing_counter[c] += 1.f;
-            }
-            previous_filtered[c] = u;
-
+            countCrossing(c, band[c][j], T);
             oscillators[c]->process();
             wet[c][j] = oscillators[c]->r;
             follower[c][j] = oscillators[c]->r * envelope[c];

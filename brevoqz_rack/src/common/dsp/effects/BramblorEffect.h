@@ -40,4 +40,6 @@ class BramblorEffect final : public SlotTableEffect {
 
   private:
     void setCutCoefficients();
+    // Channel c's band-limited sample u: a rising zero crossing above `threshold` measures the period.
+    void countCrossing(int c, float u, float threshold);
 };

@@ -29,12 +29,6 @@ class VentorBaseClass {
         : sample_rate(sampleRate), parameter_count(parameterCount), display_precision(displayPrecision) {}
     virtual ~VentorBaseClass() = default;
 
-    virtual void setNumInputs(int) {}
-    virtual void setNumOutputs(int) {}
-    virtual void setUniqueID(unsigned long) {}
-    virtual void programsAreChunks(bool) {}
-    virtual bool canProcessReplacing() { return true; }
-    virtual bool canDoubleReplacing() { return false; }
     virtual bool getEffectName(char* name) = 0;
     virtual float getParameter(long index) = 0;
     virtual void setParameter(long index, float value) = 0;

@@ -34,8 +34,6 @@ class FrameTransformation {
     void QuantizeMagnitudes(float* magnitudes, float quantization);
     void SetPhases(float* destination, float phase_randomization, float ratio);
 
-    uint8_t glitch_algorithm() const { return glitch_algorithm_; }
-    void set_glitch_algorithm(uint8_t a) { glitch_algorithm_ = a; }
     const uint16_t* phases() const { return phase_; }
     const int16_t* phase_advances() const { return phase_delta_; }
 

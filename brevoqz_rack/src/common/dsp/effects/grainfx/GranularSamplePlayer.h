@@ -104,8 +104,6 @@ class GranularSamplePlayer {
     }
 
     const GrainVoice& grain(int i) const { return grains_[i]; }
-    float grain_size_hint() const { return grain_size_hint_; }
-    float num_grains() const { return num_grains_; }
 
   private:
     template <Resolution R>

@@ -97,7 +97,6 @@ class LoopPlayer {
     int32_t tap_delay() const { return tap_delay_; }
     float loop_point() const { return loop_point_; }
     float loop_duration() const { return duration_; }
-    float current_delay() const { return current_delay_; }
 
   private:
     template <Resolution R>

@@ -18,9 +18,6 @@ class STFT {
     void Process(const Parameters& parameters, const float* input, float* output, int n, int stride);
     void Buffer();
 
-    int32_t frames_ready() const { return ready_; }
-    int32_t frames_done() const { return done_; }
-
   private:
     RealFft* fft_{nullptr};
     int32_t fft_size_{0};
