@@ -9,7 +9,8 @@
 #     TARGET        a patch (*.json): one line per module, "engine" and the whole step;
 #                   Plugin/Model, Plugin (each of its models) or "models" (every model of every
 #                   plug-in): one line per model and channel count, fed as the model benchmark
-#                   feeds it
+#                   feeds it; Plugin/Model:ID=VALUE[,ID=VALUE...] sets those knobs (parameter
+#                   ids, the values a knob holds) before the first step, as for an effect's type
 #     --build DIR   the armv7 Release build (default build/arm; made as scripts/test.sh makes it)
 #     --plugins DIR the plug-in folder to count (default DIR/plugins)
 #     --base DIR    a second plug-in folder (an older build's, saved before a change) counted in the
@@ -136,7 +137,15 @@ for r in "${runs[@]}"; do
   read -r kind name ch <<<"$r"
   for f in "${folders[@]}"; do
     args=(--warmup "$warmup" --frames "$frames")
-    if [ "$kind" = patch ]; then args+=(--patch "$name"); else args+=(--model "$name" --channels "$ch"); fi
+    if [ "$kind" = patch ]; then
+      args+=(--patch "$name")
+    else
+      args+=(--model "${name%%:*}" --channels "$ch")
+      if [ "$name" != "${name%%:*}" ]; then
+        IFS=, read -ra knobs <<<"${name#*:}"
+        for k in "${knobs[@]}"; do args+=(--param "$k"); done
+      fi
+    fi
     printf '%q ' "$0" --one "$work/$i.${f%%:*}" "$driver" "$counter" "$(realpath "${f#*:}")" "$top" \
       "${args[@]}" >>"$work/jobs"
     echo >>"$work/jobs"

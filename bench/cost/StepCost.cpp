@@ -5,7 +5,7 @@
 // --info file, and then calls zazivi_cost_ready(), whose name the counter finds in the trace.
 //
 //   zazivi_step_cost --info FILE [--plugins DIR] [--warmup W] [--frames N]
-//                    (--patch PATCH.json | --model Plugin/Model [--channels C])
+//                    (--patch PATCH.json | --model Plugin/Model [--channels C] [--param ID=VALUE]...)
 //   zazivi_step_cost --list [--plugins DIR]     every Plugin/Model of the plug-in folder
 #include "../ModelFeed.hpp"
 #include "HostVolumes.hpp"
@@ -30,6 +30,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The counter starts attributing blocks once it sees this function run: the info file is complete.
@@ -75,6 +76,8 @@ struct Options {
     std::string patch;
     std::string model;
     int channels = 1;
+    // Knob values set on the model before the first step (a choice such as an effect's type).
+    std::vector<std::pair<int, float>> params;
     long warmup = 2000;
     long frames = 2000;
     bool list = false;
@@ -96,7 +99,12 @@ bool parse(int argc, char** argv, Options& o) {
             o.model = argv[++i];
         else if (a == "--channels" && more)
             o.channels = std::atoi(argv[++i]);
-        else if (a == "--warmup" && more)
+        else if (a == "--param" && more) {
+            const std::string v = argv[++i];
+            const auto eq = v.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) return false;
+            o.params.emplace_back(std::atoi(v.substr(0, eq).c_str()), std::strtof(v.c_str() + eq + 1, nullptr));
+        } else if (a == "--warmup" && more)
             o.warmup = std::atol(argv[++i]);
         else if (a == "--frames" && more)
             o.frames = std::atol(argv[++i]);
@@ -135,6 +143,13 @@ int runModel(const Options& o, zazivi::runner::PluginCatalog& catalog) {
     rack::random::seed(1);
     zazivi::RackHarness h(zazivi::bench::ModelFeed::kRate);
     Module& module = h.add(h.create(*model));
+    for (const auto& [id, value] : o.params) {
+        if (id < 0 || id >= module.getNumParams()) {
+            std::fprintf(stderr, "zazivi_step_cost: %s has no parameter %d\n", o.model.c_str(), id);
+            return 1;
+        }
+        module.params[id].setValue(value);
+    }
     zazivi::bench::ModelFeed feed(h, module, o.channels);
     if (!announce(o, {&module}, {o.model})) return 1;
     for (long i = 0; i < o.warmup + o.frames; ++i) {
@@ -189,7 +204,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: zazivi_step_cost --info FILE [--plugins DIR] [--warmup W] [--frames N] "
-                     "(--patch PATCH.json | --model Plugin/Model [--channels C])\n"
+                     "(--patch PATCH.json | --model Plugin/Model [--channels C] [--param ID=VALUE]...)\n"
                      "       zazivi_step_cost --list [--plugins DIR]\n");
         return 2;
     }

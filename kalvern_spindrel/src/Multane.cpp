@@ -148,7 +148,13 @@ void Kalvern_Spindrel_Multane::process(const ProcessArgs& args) {
         outputs[EOC_OUTPUT].setVoltage(0.f);
     }
 
-    const unsigned a = clampRounded(params[CHANNEL_PARAM].getValue(), 0, kChannels - 1);
+    // The knob's channel is worked out again only when the knob moves: rounding is a library call here.
+    const float channelKnob = params[CHANNEL_PARAM].getValue();
+    if (std::bit_cast<uint32_t>(channelKnob) != channelKnobBits_) {
+        channelKnobBits_ = std::bit_cast<uint32_t>(channelKnob);
+        knobChannel_ = static_cast<uint8_t>(clampRounded(channelKnob, 0, kChannels - 1));
+    }
+    const unsigned a = knobChannel_;
     activeChannelId.store(static_cast<uint8_t>(a), std::memory_order_relaxed);
     activeChannel = &channels[a];
     if (a != lastSyncedChannelId) {
@@ -199,37 +205,43 @@ void Kalvern_Spindrel_Multane::process(const ProcessArgs& args) {
         }
     }
     for (int c = 0; c < n && c < kChannels; ++c) channels[c].process(args);
-    publishDisplay(n);
-}
-
-bool Kalvern_Spindrel_Multane::displayChanged(int channelCount) const {
-    if (channelCount != publishedChannelCount_ || activeChannel->id != publishedActiveId_) return true;
-    for (const Channel& channel : channels)
-        if (!(publishedOf(channel) == published_[channel.id])) return true;
-    return false;
+    // The whole display at the rate or when the channel count or the active channel changes; the
+    // active channel alone when its knobs move. The other channels' knobs move only by a
+    // randomize or a restore, which the display shows at the rate.
+    if (--framesToPublish_ <= 0 || n != publishedChannelCount_ || activeChannel->id != publishedActiveId_)
+        publishDisplay(n);
+    else if (differingBits(publishedOf(*activeChannel), publishedActive_) != 0)
+        publishActiveChannel();
 }
 
 void Kalvern_Spindrel_Multane::publishDisplay(int channelCount) {
-    if (--framesToPublish_ > 0 && !displayChanged(channelCount)) return;
     framesToPublish_ = kPublishFrames;
     publishedChannelCount_ = channelCount;
     publishedActiveId_ = activeChannel->id;
-    for (const Channel& channel : channels) published_[channel.id] = publishedOf(channel);
     shownChannelCount.store(static_cast<uint8_t>(channelCount), std::memory_order_relaxed);
-    for (Channel& channel : channels) {
-        const Played p = played(channel);
-        ShownChannel& out = shownChannels[channel.id];
-        out.length.store(p.length, std::memory_order_relaxed);
-        out.hits.store(p.hits, std::memory_order_relaxed);
-        out.shift.store(p.shift, std::memory_order_relaxed);
-        out.variation.store(p.variation, std::memory_order_relaxed);
-        out.position.store(channel.position < p.length ? channel.position : 0, std::memory_order_relaxed);
-        out.invert.store(channel.playedInvert, std::memory_order_relaxed);
-    }
+    for (Channel& channel : channels)
+        if (&channel != activeChannel) publishChannel(channel);
+    publishActiveChannel();
+}
+
+void Kalvern_Spindrel_Multane::publishActiveChannel() {
+    publishedActive_ = publishedOf(*activeChannel);
+    publishChannel(*activeChannel);
     const int a = activeChannel->id;
     const int cvInputs[4] = {LENGTH_CV_INPUT, HITS_CV_INPUT, SHIFT_CV_INPUT, VARIATION_CV_INPUT};
     for (int i = 0; i < 4; ++i)
         shownActiveCV[i].store(laneVoltage(cvInputs[i], a), std::memory_order_relaxed);
+}
+
+void Kalvern_Spindrel_Multane::publishChannel(const Channel& channel) {
+    const Played p = played(channel);
+    ShownChannel& out = shownChannels[channel.id];
+    out.length.store(p.length, std::memory_order_relaxed);
+    out.hits.store(p.hits, std::memory_order_relaxed);
+    out.shift.store(p.shift, std::memory_order_relaxed);
+    out.variation.store(p.variation, std::memory_order_relaxed);
+    out.position.store(channel.position < p.length ? channel.position : 0, std::memory_order_relaxed);
+    out.invert.store(channel.playedInvert, std::memory_order_relaxed);
 }
 
 void Kalvern_Spindrel_Multane::processRandomButton(float sampleTime) {

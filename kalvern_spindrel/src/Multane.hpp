@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 #include "MultaneUndo.hpp"
@@ -139,9 +140,9 @@ struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, Spin
     // What the panel shows, published by process: the engine writes ports and the channels with
     // plain stores, so the display and the knobs' readouts read only these words (one at a time; a
     // display frame may mix two neighbouring samples). Published on the sample where the channel
-    // count, the active channel or a channel's knobs change, and every kPublishFrames
-    // samples (about 190 times a second, faster than a panel draws) for what the CVs and the clock
-    // move.
+    // count, the active channel or its knobs change, and every kPublishFrames samples (about 190
+    // times a second, faster than a panel draws) for what the CVs, the clock, a randomize and a
+    // restore move.
     struct ShownChannel {
         std::atomic<uint32_t> length{0};
         std::atomic<uint32_t> hits{0};
@@ -200,22 +201,33 @@ struct Kalvern_Spindrel_Multane : rack::engine::Module, SpindrelUndoSource, Spin
   private:
     void processRandomButton(float sampleTime);
     void publishDisplay(int channelCount);
-    bool displayChanged(int channelCount) const;
+    void publishActiveChannel();
+    void publishChannel(const Channel& channel);
     void applyRestores();
 
-    // The knobs as the last publish read them: a change publishes at once.
+    // The active channel's knobs as the last publish read them, as bits: process copies the knobs
+    // into that channel every sample, and a change publishes at once. Compared bit for bit, the
+    // differences gathered by xor and or: no float compare and no branch.
     struct PublishedChannel {
-        float length = 0.f;
-        float hits = 0.f;
-        float shift = 0.f;
-        float variation = 0.f;
-        bool invert = false;
-        bool operator==(const PublishedChannel&) const = default;
+        uint32_t length = 0;
+        uint32_t hits = 0;
+        uint32_t shift = 0;
+        uint32_t variation = 0;
+        uint32_t invert = 0;
     };
     static PublishedChannel publishedOf(const Channel& channel) {
-        return {channel.length, channel.hits, channel.shift, channel.variation, channel.invert};
+        return {std::bit_cast<uint32_t>(channel.length), std::bit_cast<uint32_t>(channel.hits),
+                std::bit_cast<uint32_t>(channel.shift), std::bit_cast<uint32_t>(channel.variation),
+                uint32_t{channel.invert}};
     }
-    std::array<PublishedChannel, kChannels> published_{};
+    static uint32_t differingBits(const PublishedChannel& a, const PublishedChannel& b) {
+        return (a.length ^ b.length) | (a.hits ^ b.hits) | (a.shift ^ b.shift) | (a.variation ^ b.variation) |
+               (a.invert ^ b.invert);
+    }
+    PublishedChannel publishedActive_{};
+    // The Channel knob's bits and the channel they round to; at first a NaN's, which rounds to 0.
+    uint32_t channelKnobBits_ = 0xffffffffu;
+    uint8_t knobChannel_ = 0;
     int publishedChannelCount_ = -1;  // none yet: the first sample publishes
     int publishedActiveId_ = -1;
     int framesToPublish_ = 0;

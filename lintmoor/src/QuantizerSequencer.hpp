@@ -5,7 +5,10 @@
 
 #include <rack.hpp>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 // A quantizer whose allowed notes change from step to step. Each of the N steps holds twelve note
@@ -25,6 +28,9 @@ struct QuantizerSequencer : rack::engine::Module {
     static constexpr float TRIGGER_LOW = 0.1f;
     static constexpr float TRIGGER_HIGH = 1.0f;
 
+    static constexpr int32_t kHalfBits = std::bit_cast<int32_t>(0.5f);
+    static constexpr int32_t kInfinityBits = std::bit_cast<int32_t>(std::numeric_limits<float>::infinity());
+
     static constexpr int noteParam(int step, int pitchClass) {
         return step * lintmoor::PITCH_CLASSES + pitchClass;
     }
@@ -35,6 +41,10 @@ struct QuantizerSequencer : rack::engine::Module {
     float held[MAX_CHANNELS] = {};
     // Current step; -1 means before the first step (after creation or a reset).
     int step = -1;
+    // The step the lights show; -1 before the first sample writes them.
+    int litStep = -1;
+    // The bits of channel 0's output whose pitch class displayNote shows; none before the first sample.
+    uint32_t displayedHeldBits = 0xffffffffu;
 
     // Written here every sample and read by the panel's overlay while the module runs.
     SharedWord<int> displayStep = 0;
@@ -63,14 +73,21 @@ struct QuantizerSequencer : rack::engine::Module {
         configBypass(CV_INPUT, CV_OUTPUT);
     }
 
+    // lintmoor::stepMask of the step's twelve switches, read straight from the knobs. A switch is on
+    // above 0.5: as signed integers the bits of the floats above 0.5 up to infinity are those
+    // above 0.5's bits and at most infinity's (negative floats, -0 and NaN are not on), which the
+    // integer unit compares without a float compare and a flags transfer each.
     lintmoor::NoteMask maskOfStep(int s) const {
-        float values[lintmoor::PITCH_CLASSES];
+        unsigned mask = 0;
         // Unrolled here and for the lights below: atomic knob loads and light stores keep the
         // compiler from unrolling these loops by itself, and their counting cost as much as the
         // copies.
 #pragma GCC unroll 12
-        for (int k = 0; k < lintmoor::PITCH_CLASSES; ++k) values[k] = params[noteParam(s, k)].getValue();
-        return lintmoor::stepMask(values);
+        for (int k = 0; k < lintmoor::PITCH_CLASSES; ++k) {
+            const auto bits = std::bit_cast<int32_t>(params[noteParam(s, k)].getValue());
+            mask |= unsigned(bits > kHalfBits && bits <= kInfinityBits) << k;
+        }
+        return lintmoor::NoteMask(mask);
     }
 
     int effectiveLength() const {
@@ -114,10 +131,20 @@ struct QuantizerSequencer : rack::engine::Module {
 
         displayStep = active;
         displayLength = length;
-        displayNote = pitchClassOf(held[0]);
+        // The note's pitch class takes a rounding and a remainder, library calls on the device:
+        // worked out again only when channel 0's output moves.
+        const auto heldBits = std::bit_cast<uint32_t>(held[0]);
+        if (heldBits != displayedHeldBits) {
+            displayedHeldBits = heldBits;
+            displayNote = pitchClassOf(held[0]);
+        }
 
+        // The step lights change only with the step: written then, not every sample.
+        if (active != litStep) {
+            litStep = active;
 #pragma GCC unroll 16
-        for (int k = 0; k < N; ++k) lights[k].setBrightness(k == active ? 1.f : 0.f);
+            for (int k = 0; k < N; ++k) lights[k].setBrightness(k == active ? 1.f : 0.f);
+        }
     }
 
     json_t* dataToJson() override {

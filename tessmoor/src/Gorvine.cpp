@@ -38,15 +38,20 @@ struct Gorvine : rack::engine::Module {
         const float va = a->getVoltage();
         const float vb = b->getVoltage();
         // Unrolled, so that each output's weights are constants: the lights' atomic stores keep the
-        // compiler from unrolling it by itself.
+        // compiler from unrolling it by itself. The lights' values are worked out into plain floats
+        // first and stored after: stored as they were worked out, each output took a branch on its
+        // sign.
+        float brightness[2 * OUTPUT_COUNT];
 #pragma GCC unroll 8
         for (int i = 0; i < OUTPUT_COUNT; i++) {
             const float v = (static_cast<float>(STEPS - i) * va) / static_cast<float>(STEPS) +
                             (static_cast<float>(i) * vb) / static_cast<float>(STEPS);
             outputs[SPREAD_OUTPUT + i].setVoltage(v);
-            lights[SPREAD_LIGHT + 2 * i].setBrightness(v >= 0.f ? v / LIGHT_FULL_VOLTS : 0.f);
-            lights[SPREAD_LIGHT + 2 * i + 1].setBrightness(v >= 0.f ? 0.f : -v / LIGHT_FULL_VOLTS);
+            brightness[2 * i] = v >= 0.f ? v / LIGHT_FULL_VOLTS : 0.f;
+            brightness[2 * i + 1] = v >= 0.f ? 0.f : -v / LIGHT_FULL_VOLTS;
         }
+#pragma GCC unroll 14
+        for (int i = 0; i < 2 * OUTPUT_COUNT; i++) lights[SPREAD_LIGHT + i].setBrightness(brightness[i]);
     }
 
     // The ports and fallbacks the two ends read through; the ends only refer to them.

@@ -2,6 +2,8 @@
 // through a fading mute.
 #include "plugin.hpp"
 
+#include <zazivi/FusedMultiplyAdd.hpp>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -57,7 +59,7 @@ struct Thalk : rack::engine::Module {
             float sum = 0.f;
 #pragma GCC unroll 4
             for (int j = 0; j < MATRIX_SIZE; j++)
-                sum = std::fma(params[gainParam(j, k)].getValue(), in[j], sum);
+                sum = zazivi::fusedMultiplyAdd(params[gainParam(j, k)].getValue(), in[j], sum);
             out[k] = sum;
             outputs[MIX_OUTPUT + k].setVoltage(sum);
         }

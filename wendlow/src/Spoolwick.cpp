@@ -2,7 +2,9 @@
 #include "SpoolwickWidget.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 const Spoolwick::LaneWiring Spoolwick::kLaneWiring[2] = {
     {LANE_A_RUN_PARAM, LANE_A_RANDOMIZE_PARAM, LANE_A_LENGTH_PARAM, LANE_A_BPM_PARAM, LANE_A_DYNAMICS_PARAM,
@@ -10,6 +12,10 @@ const Spoolwick::LaneWiring Spoolwick::kLaneWiring[2] = {
     {LANE_B_RUN_PARAM, LANE_B_RANDOMIZE_PARAM, LANE_B_LENGTH_PARAM, LANE_B_BPM_PARAM, LANE_B_DYNAMICS_PARAM,
      LANE_B_RISE_PARAM, LANE_B_FALL_PARAM, PITCH_B_OUTPUT, ENVELOPE_B_OUTPUT, LANE_B_RUNNING_LIGHT},
 };
+
+static int laneLength(float knob) {
+    return std::clamp(static_cast<int>(std::lround(knob)), 1, SpoolwickLane::kTableSize);
+}
 
 Spoolwick::Spoolwick() {
     config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, NUM_LIGHTS);
@@ -34,6 +40,11 @@ Spoolwick::Spoolwick() {
     configLight(LANE_A_RUNNING_LIGHT, "Lane A running");
     configLight(LANE_B_RUNNING_LIGHT, "Lane B running");
 
+    for (int lane = 0; lane < 2; ++lane) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        lengthKnobBits[lane] = std::bit_cast<uint32_t>(nan);
+        knobLength[lane] = laneLength(nan);
+    }
     // Interleaved so both tables come from one run of the generator, lane A first.
     for (int k = 0; k < SpoolwickLane::kTableSize; ++k) {
         laneA.setTableEntry(k, SpoolwickLane::kPitchRange * rack::random::uniform());
@@ -43,8 +54,13 @@ Spoolwick::Spoolwick() {
 
 Spoolwick::~Spoolwick() = default;
 
-static int laneLength(float knob) {
-    return std::clamp(static_cast<int>(std::lround(knob)), 1, SpoolwickLane::kTableSize);
+int Spoolwick::laneLengthOf(int lane, float knob) {
+    const auto bits = std::bit_cast<uint32_t>(knob);
+    if (bits != lengthKnobBits[lane]) {
+        lengthKnobBits[lane] = bits;
+        knobLength[lane] = laneLength(knob);
+    }
+    return knobLength[lane];
 }
 
 // Inlined into process, as before its knob reads became atomic loads, which made the compiler
@@ -64,8 +80,8 @@ static int laneLength(float knob) {
 }
 
 void Spoolwick::process(const ProcessArgs& args) {
-    laneA.length = laneLength(params[LANE_A_LENGTH_PARAM].getValue());
-    laneB.length = laneLength(params[LANE_B_LENGTH_PARAM].getValue());
+    laneA.length = laneLengthOf(0, params[LANE_A_LENGTH_PARAM].getValue());
+    laneB.length = laneLengthOf(1, params[LANE_B_LENGTH_PARAM].getValue());
     processLane(laneA, kLaneWiring[0], args.sampleTime);
     processLane(laneB, kLaneWiring[1], args.sampleTime);
     lights[LANE_A_RUNNING_LIGHT].setBrightness(laneA.running ? 1.f : 0.f);

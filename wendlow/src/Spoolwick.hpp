@@ -4,6 +4,8 @@
 
 #include <rack.hpp>
 
+#include <cstdint>
+
 // Two-lane random pitch and envelope sequencer. Each lane runs on its own
 // tempo; nothing beyond the parameter values is saved.
 struct Spoolwick : rack::engine::Module {
@@ -45,4 +47,10 @@ struct Spoolwick : rack::engine::Module {
 
   private:
     void processLane(SpoolwickLane& lane, const LaneWiring& wiring, float sampleTime);
+    int laneLengthOf(int lane, float knob);
+
+    // Each length knob's bits and the length they round to: the rounding, a library call on the
+    // device, runs when a knob moves. At first a NaN's bits, with the length a NaN gives.
+    uint32_t lengthKnobBits[2];
+    int knobLength[2];
 };

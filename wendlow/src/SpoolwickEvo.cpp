@@ -2,7 +2,9 @@
 #include "SpoolwickEvoWidget.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 const char* const SpoolwickEvo::kNoteNames[kPitchClasses] = {"C",  "C#", "D",  "D#", "E",  "F",
@@ -94,6 +96,7 @@ void SpoolwickEvo::makeCurrent(int p) {
     recallMode = pickRecall(p);
     if (driftFlag[p]) {
         driftLevel[p] = 1.f;
+        fading = true;
         driftFlag[p] = false;
     }
 }
@@ -120,6 +123,7 @@ void SpoolwickEvo::playStep() {
         outputPitch = q.semitones / 12.f;
         const int side = (&set == &noteActiveL) ? 0 : 1;
         noteFlash[side][q.pitchClass] = 1.f;
+        fading = true;
     } else {
         outputPitch = v;
     }
@@ -155,10 +159,20 @@ void SpoolwickEvo::advanceLightFades(float dt) {
     // sample it is drawn at.
     lfoPhase += dt * kPulseRate;
     if (lfoPhase > 1.f) lfoPhase -= std::floor(lfoPhase);
-    for (float& drift : driftLevel) drift = std::max(drift - dt / kDriftFadeTime, 0.f);
+    // Faded out, every level stays 0 until a drift or a note lights one again.
+    if (!fading) return;
+    uint32_t lit = 0;
+    for (float& drift : driftLevel) {
+        drift = std::max(drift - dt / kDriftFadeTime, 0.f);
+        lit |= std::bit_cast<uint32_t>(drift);
+    }
     const float flashStep = kFlashDecayRate * dt;
     for (auto& side : noteFlash)
-        for (float& flash : side) flash = std::max(flash - flashStep, 0.f);
+        for (float& flash : side) {
+            flash = std::max(flash - flashStep, 0.f);
+            lit |= std::bit_cast<uint32_t>(flash);
+        }
+    fading = lit != 0;
 }
 
 void SpoolwickEvo::updateLights() {

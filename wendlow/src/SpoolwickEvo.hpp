@@ -103,6 +103,8 @@ struct SpoolwickEvo : rack::engine::Module {
     int phraseChangeCount = 0;
     float driftLevel[kPhrases] = {};
     float noteFlash[2][kPitchClasses] = {};
+    // Whether a drift or note level may be above 0: the fades run only then.
+    bool fading = false;
 
   private:
     float entropy(int p) const;
