@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "basic_blocks/dsp/BlockRamp.h"
+
 namespace dsputil {
 
 // Entry i = 2^((i - 128)/12) for i < 256: whole semitones from -128 up.
@@ -150,19 +152,10 @@ class DcBlockingFilter {
     float pole_{0.999f}, x_{0.f}, y_{0.f};
 };
 
-// Walks a stored parameter to its new target across a block: the step is added before each sample,
-// so the last sample of the block sees the target (but for float error).
-class BlockRamp {
-  public:
-    BlockRamp(float& stored, float target, unsigned size)
-        : value_(stored), increment_((target - stored) / static_cast<float>(size)) {}
-    float Next() { return value_ += increment_; }
-    float increment() const { return increment_; }
-
-  private:
-    float& value_;
-    float increment_;
-};
+// Walks a stored parameter to its new target across a block, in place: made from the stored value,
+// the target and the block's size, its step is added before each sample (next()), so the last
+// sample of the block sees the target (but for float error).
+using StoredRamp = vlk::basic_blocks::dsp::StepRamp<vlk::basic_blocks::dsp::StepScale::Count, float&>;
 
 // Callers keep x * scale within the table less one entry.
 inline float TableLerp(const float* table, float x, float scale) {

@@ -66,7 +66,7 @@ void ResonatorKick::Render(bool sustain, bool strike, float accent, float f0, fl
         pulse_height_ = 3.f + 7.f * accent;
         lp_out_ = 0.f;
     }
-    dsputil::BlockRamp sustain_gain(sustain_gain_, sustain ? accent * decay : sustain_gain_, size);
+    dsputil::StoredRamp sustain_gain(sustain_gain_, sustain ? accent * decay : sustain_gain_, size);
 
     // The state lives in locals through the loop: the compiler cannot keep members in registers
     // across the stores to out.
@@ -134,7 +134,7 @@ void ResonatorKick::Render(bool sustain, bool strike, float accent, float f0, fl
             resonance = y.bp;
             lp_out = y.lp;
         } else {
-            const float gain = sustain_gain.Next();
+            const float gain = sustain_gain.next();
             phase += f;
             if (phase >= 1.f) phase -= 1.f;
             resonance = gain * Sine(phase);
@@ -197,8 +197,8 @@ void SyntheticBassDrum::Render(bool sustain, bool trigger, float accent, float f
     float noise = noise_;
     float noise_lp = noise_lp_;
     float tone_lp = tone_lp_;
-    dsputil::BlockRamp f0_ramp(smoothed_f0, f0, size);
-    dsputil::BlockRamp sustain_gain(gain_value, sustain ? accent * decay * decay : gain_value, size);
+    dsputil::StoredRamp f0_ramp(smoothed_f0, f0, size);
+    dsputil::StoredRamp sustain_gain(gain_value, sustain ? accent * decay * decay : gain_value, size);
 
     // The FM envelope's time constant runs from 8 ms to 40 ms.
     const float fm_decay =
@@ -215,16 +215,16 @@ void SyntheticBassDrum::Render(bool sustain, bool trigger, float accent, float f
         phase_noise += ((static_cast<float>(*word++) * kWordToUnit - 0.5f) - phase_noise) * 0.002f;
         float gain = 0.f;
         if (sustain) {
-            const float f = f0_ramp.Next();
+            const float f = f0_ramp.next();
             phase += f;
             if (phase >= 1.f) phase -= 1.f;
-            gain = sustain_gain.Next();
+            gain = sustain_gain.next();
         } else {
             if (fm_pulse_remaining > 0) {
                 --fm_pulse_remaining;
                 phase = 0.25f;
             } else {
-                const float f0_now = f0_ramp.Next();
+                const float f0_now = f0_ramp.next();
                 fm *= fm_decay;
                 const float f = std::min((1.f + 3.5f * fm_envelope_amount * fm_lp) * f0_now, 0.5f);
                 phase += f;
@@ -297,11 +297,11 @@ void SoftClipDrive::Process(float drive, float* inout, unsigned size) {
     const float x = 0.33f + (2.f - d) * d * (pre - 0.33f);
     // The output gain undoes the saturated gain of a mid-level signal.
     const float post = 1.f / RationalSoftClip(x);
-    dsputil::BlockRamp pre_gain(pre_gain_, pre, size);
-    dsputil::BlockRamp post_gain(post_gain_, post, size);
+    dsputil::StoredRamp pre_gain(pre_gain_, pre, size);
+    dsputil::StoredRamp post_gain(post_gain_, post, size);
     for (unsigned i = 0; i < size; ++i) {
-        const float a = pre_gain.Next();
-        const float b = post_gain.Next();
+        const float a = pre_gain.next();
+        const float b = post_gain.next();
         inout[i] = b * RationalSoftClip(a * inout[i]);
     }
 }

@@ -111,7 +111,7 @@ void String::ProcessInternal(float f0, float non_linearity, float brightness, fl
 
     // The damping filter delays the loop by part of a period: shorten the line by as much.
     const float compensation = dsputil::TableLerp(lut_svf_shift.data(), damping_cutoff, 1.f);
-    dsputil::BlockRamp delay_ramp(delay_, delay * compensation, size);
+    dsputil::StoredRamp delay_ramp(delay_, delay * compensation, size);
 
     float noise_filter = 0.f, noise_amount = 0.f, stretch_point = 0.f, k = 0.f, stretch_correction = 0.f;
     if constexpr (kNonLinearity == STRING_NON_LINEARITY_DISPERSION) {
@@ -134,7 +134,7 @@ void String::ProcessInternal(float f0, float non_linearity, float brightness, fl
         src_phase_ += src_ratio;
         if (src_phase_ > 1.f) {
             src_phase_ -= 1.f;
-            const float loop_delay = delay_ramp.Next();
+            const float loop_delay = delay_ramp.next();
             float s;
             if constexpr (kNonLinearity == STRING_NON_LINEARITY_CURVED_BRIDGE) {
                 const float position = (1.f - curved_bridge_ * bridge_amount) * loop_delay;
