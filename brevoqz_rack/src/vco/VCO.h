@@ -35,7 +35,7 @@
 #include "dsp/SineOscillator.h"
 #include "dsp/WavetableOscillator.h"
 #include "dsp/WindowOscillator.h"
-#include "dsputil/DspUtil.h"
+#include "basic_blocks/dsp/DcBlocker.h"
 #include "filters/HalfRateFilter.h"
 #include "rackhelpers/ModuleConnector.h"
 #include "vco/HalfbandBank.h"
@@ -196,9 +196,10 @@ class VCO : public modules::QZModule,
     float shownPositions[n_osc_params];  // interface thread: knob positions last copied there
     alignas(16) float blockL[maxChannels][oscBlockSize];
     alignas(16) float blockR[maxChannels][oscBlockSize];
-    std::array<dsputil::DcBlockingFilter, 2 * maxChannels> dcBlockers = [] {
-        std::array<dsputil::DcBlockingFilter, 2 * maxChannels> blockers;
-        for (auto& d : blockers) d.Init(dcBlockerPole);
+    using DcBlocker = vlk::basic_blocks::dsp::DcBlocker<>;
+    std::array<DcBlocker, 2 * maxChannels> dcBlockers = [] {
+        std::array<DcBlocker, 2 * maxChannels> blockers;
+        for (auto& d : blockers) d.init(dcBlockerPole);
         return blockers;
     }();
     int32_t halfbandM = 6;

@@ -400,7 +400,7 @@ void VCO<N>::computeBlock(int count) {
 
     const bool dcOn = doDCBlock.load();
     if (dcOn && !lastDCBlock) {
-        for (auto& d : dcBlockers) d.Init(dcBlockerPole);
+        for (auto& d : dcBlockers) d.init(dcBlockerPole);
     }
     lastDCBlock = dcOn;
 
@@ -457,10 +457,10 @@ void VCO<N>::computeBlock(int count) {
                                             blockR[c]);
         if (doDCBlock.load()) {
             // Worked on copies, so the filters' states stay in registers across the block.
-            dsputil::DcBlockingFilter left = dcBlockers[c], right = dcBlockers[maxChannels + c];
+            DcBlocker left = dcBlockers[c], right = dcBlockers[maxChannels + c];
             for (int s = 0; s < blockSize; ++s) {
-                blockL[c][s] = left.Process(blockL[c][s] * level);
-                blockR[c][s] = right.Process(blockR[c][s] * level);
+                blockL[c][s] = left.process(blockL[c][s] * level);
+                blockR[c][s] = right.process(blockR[c][s] * level);
             }
             dcBlockers[c] = left;
             dcBlockers[maxChannels + c] = right;

@@ -1,6 +1,6 @@
 #pragma once
 // Small signal-processing pieces that the macro-oscillator's engines share: the pitch-ratio lookup,
-// a two-pole state-variable filter, a DC blocker, a per-block parameter ramp and table and delay-line
+// a two-pole state-variable filter, a per-block parameter ramp and table and delay-line
 // interpolation. They hold no state beyond what the owning engine stores. Frequencies are fractions
 // of the voice's 48 kHz rate.
 #include <algorithm>
@@ -133,23 +133,6 @@ class OnePoleFilter {
 
   private:
     float g_, h_, state_;
-};
-
-class DcBlockingFilter {
-  public:
-    void Init(float pole) {
-        pole_ = pole;
-        x_ = y_ = 0.f;
-    }
-    float Process(float x) {
-        const float y = x - x_ + pole_ * y_;
-        x_ = x;
-        y_ = y;
-        return y;
-    }
-
-  private:
-    float pole_{0.999f}, x_{0.f}, y_{0.f};
 };
 
 // Walks a stored parameter to its new target across a block, in place: made from the stored value,

@@ -67,7 +67,7 @@ void String::Reset() {
     write_position_ = 0;
     stretch_write_position_ = 0;
     damping_filter_.Init();
-    dc_blocker_.Init(kDcBlockerPole);
+    dc_blocker_.init(kDcBlockerPole);
     dispersion_noise_ = 0.f;
     curved_bridge_ = 0.f;
     src_phase_ = 0.f;
@@ -165,7 +165,7 @@ void String::ProcessInternal(float f0, float non_linearity, float brightness, fl
             }
             s += in[i];
             s = std::min(std::max(s, -20.f), 20.f);
-            s = dc_blocker_.Process(s);
+            s = dc_blocker_.process(s);
             s = damping_filter_.Process(s).lp;
             delay_line_[static_cast<uint32_t>(write_position_) & kMask] = s;
             write_position_ = static_cast<int32_t>(static_cast<uint32_t>(write_position_ - 1) & kMask);
