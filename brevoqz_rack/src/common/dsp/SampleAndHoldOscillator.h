@@ -6,7 +6,6 @@
 
 #include "AbstractBlitOscillator.h"
 #include "OscillatorCutFilters.h"
-#include "basic_blocks/dsp/MinimalStandardRandom.h"
 
 class SampleAndHoldOscillator : public AbstractBlitOscillator {
   public:
@@ -30,11 +29,10 @@ class SampleAndHoldOscillator : public AbstractBlitOscillator {
     void handleStreamingMismatches(int streamingRevision, int currentRevision) override;
     void applyFilter();
 
-    // Uniform values in [-1, 1) from the engine's minimal-standard generator (multiplier 48271)
-    // through the standard distribution. Held inline: init runs on the audio thread, where nothing
-    // may be allocated.
+    // Uniform values in [-1, 1) from a minimal-standard generator. Held inline: init runs on the
+    // audio thread, where nothing may be allocated.
     struct NoiseSource {
-        StorageRandom generator;
+        std::minstd_rand generator;
         std::uniform_real_distribution<float> distribution{-1.f, 1.f};
         void seed(uint32_t s) {
             generator.seed(s);
