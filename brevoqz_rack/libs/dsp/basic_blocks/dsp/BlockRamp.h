@@ -89,8 +89,7 @@ struct StepRamp {
     bool first_run{true};
 
     /** Factor: the step is the distance times `s`; Count: the distance divided by `s`. */
-    explicit StepRamp(float s = S == StepScale::Factor ? 0.125f : 8.f)
-        requires(!std::is_reference_v<Value>)
+    explicit StepRamp(float s = S == StepScale::Factor ? 0.125f : 8.f) requires(!std::is_reference_v<Value>)
         : value(0.f), scale(s) {}
     /** From `from` as it stands to `to`. */
     StepRamp(Value from, float to, float s) : value(from), target(to), scale(s), first_run(false) {
