@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "BrevoStorage.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 const int lt_num_deforms[n_lfo_types] = {3, 3, 0, 3, 0, 2, 3, 2, 0, 3};
 
@@ -522,7 +523,7 @@ float LFOModulationSource::correlatedNoise(float k) {
     // gain).
     // A correlation of no number draws uncorrelated values, and a state that took no number starts
     // the filter again, so one bad deform does not silence the noise for good.
-    k = std::isnan(k) ? 0.f : std::clamp(k, -1.f, 1.f);
+    k = vlk::basic_blocks::dsp::clampNanTo(k, -1.f, 1.f, 0.f);
     if (!std::isfinite(noiseState1) || !std::isfinite(noiseState2)) noiseState1 = noiseState2 = 0.f;
     const float x = 0.8f * std::fabs(k);
     const float s = 2.f * x - x * x;

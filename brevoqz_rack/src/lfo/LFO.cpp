@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "BrevoPatch.h"
+#include "basic_blocks/dsp/Clamp.h"
 
 namespace vlk::brevoqz_rack::lfo {
 
@@ -270,7 +271,7 @@ void LFO::deactivateTempoSync() {
         const double range = engineShapeMax - engineShapeMin;
         const double x = 0.5 + (shapeValue - 0.005) * (1 / 0.99) * range;
         const int s = std::clamp(
-            engineShapeMin + (std::isnan(x) ? 0 : static_cast<int>(std::clamp(x, -1e6, 1e6))), 0, 7);
+            engineShapeMin + static_cast<int>(vlk::basic_blocks::dsp::clampNanTo(x, -1e6, 1e6, 0.0)), 0, 7);
         params[TYPE_SWITCH].setValue(static_cast<float>(s));
         lastTypeSwitch = s;
         shapeTypeSettled = true;

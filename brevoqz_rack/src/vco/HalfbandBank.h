@@ -57,7 +57,6 @@ class HalfbandBank {
     }
 
     Filter& operator[](int channel) { return *current->filters[channel]; }
-    bool hasPending() const { return pending.load() != nullptr; }
 
   private:
     std::unique_ptr<Set> current;

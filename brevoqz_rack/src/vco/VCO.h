@@ -26,9 +26,16 @@
 #include "framework/ModulationAssistant.h"
 #include "framework/ParamQuantities.h"
 #include "framework/QZModule.h"
+#include "dsp/AliasOscillator.h"
+#include "dsp/ClassicOscillator.h"
 #include "dsp/KorrelOscillator.h"
+#include "dsp/ModernOscillator.h"
 #include "dsp/Oscillator.h"
-#include "dsputil/DspUtil.h"
+#include "dsp/SampleAndHoldOscillator.h"
+#include "dsp/SineOscillator.h"
+#include "dsp/WavetableOscillator.h"
+#include "dsp/WindowOscillator.h"
+#include "basic_blocks/dsp/DcBlocker.h"
 #include "filters/HalfRateFilter.h"
 #include "rackhelpers/ModuleConnector.h"
 #include "vco/HalfbandBank.h"
@@ -39,65 +46,69 @@ namespace vlk::brevoqz_rack::vco {
 template <int N>
 struct VCOConfig;
 
+/** The engine slots (p[0] to p[6]) that the module itself reads or writes for a type; noSlot where
+ * the type has none. Unison types have a voice count, which caps the knob and restarts a voice when
+ * it changes, and a detune, which the "Extend Unison" and "Absolute Unison" switches range. */
+struct VCOSlots {
+    static constexpr int noSlot = -1;
+    int unisonDetune = noSlot;
+    int unisonVoices = noSlot;
+    int lowPassGate = noSlot;  // its `deactivated` is the gate: a running gate keeps its voice on retrigger
+};
+
 /** What sets one oscillator type's module apart; the rest is VCOConfig<N>. */
 struct VCOTypeRecord {
     osc_type type;
     const char* slug;
     bool usesWavetables;  // loads wavetables on a background task
-    bool capsUnison;      // the unison knob stops at 9 voices
     bool takesAudioInput;
     bool borrowsVoiceMemory;  // voices live in memory a background task makes; destroying frees nothing
-    bool hasLowPassGate;      // slot 5 is a gate: a running gate keeps its voice on retrigger
+    VCOSlots slots;
     int ownParams;
 };
 
 // One row per VCO module (the registry gives the order the host sees).
-// type, slug, usesWavetables, capsUnison, takesAudioInput, borrowsVoiceMemory, hasLowPassGate,
-// ownParams
+// type, slug, usesWavetables, takesAudioInput, borrowsVoiceMemory, slots, ownParams
 // clang-format off
 inline constexpr std::array<VCOTypeRecord, 11> vcoTypeTable{{
-    {ot_classic, "BrevoQZOSCClassic", false, true, false, false, false, 51},
-    {ot_modern, "BrevoQZOSCModern", false, true, false, false, false, 51},
-    {ot_wavetable, "BrevoQZOSCWavetable", true, true, false, false, false, 51},
-    {ot_window, "BrevoQZOSCWindow", true, true, false, false, false, 51},
-    {ot_FM2, "BrevoQZOSCFM2", false, false, false, false, false, 51},
-    {ot_FM3, "BrevoQZOSCFM3", false, false, false, false, false, 51},
-    {ot_shnoise, "BrevoQZOSCSHNoise", false, true, false, false, false, 51},
-    {ot_alias, "BrevoQZOSCAlias", false, true, true, false, false, 67},
-    {ot_sine, "BrevoQZOSCSine", false, true, false, false, false, 51},
-    {ot_korrel, "BrevoQZOSCKorrel", false, false, false, true, true, 51},
-    {ot_string, "BrevoQZOSCString", false, false, true, false, false, 51},
+    {ot_classic, "BrevoQZOSCClassic", false, false, false, {ClassicOscillator::co_unison_detune, ClassicOscillator::co_unison_voices}, 51},
+    {ot_modern, "BrevoQZOSCModern", false, false, false, {ModernOscillator::mo_unison_detune, ModernOscillator::mo_unison_voices}, 51},
+    {ot_wavetable, "BrevoQZOSCWavetable", true, false, false, {WavetableOscillator::wt_unison_detune, WavetableOscillator::wt_unison_voices}, 51},
+    {ot_window, "BrevoQZOSCWindow", true, false, false, {WindowOscillator::win_unison_detune, WindowOscillator::win_unison_voices}, 51},
+    {ot_FM2, "BrevoQZOSCFM2", false, false, false, {}, 51},
+    {ot_FM3, "BrevoQZOSCFM3", false, false, false, {}, 51},
+    {ot_shnoise, "BrevoQZOSCSHNoise", false, false, false, {SampleAndHoldOscillator::shn_unison_detune, SampleAndHoldOscillator::shn_unison_voices}, 51},
+    {ot_alias, "BrevoQZOSCAlias", false, true, false, {AliasOscillator::ao_unison_detune, AliasOscillator::ao_unison_voices}, 67},
+    {ot_sine, "BrevoQZOSCSine", false, false, false, {SineOscillator::sine_unison_detune, SineOscillator::sine_unison_voices}, 51},
+    {ot_korrel, "BrevoQZOSCKorrel", false, false, true, {VCOSlots::noSlot, VCOSlots::noSlot, KorrelOscillator::kr_lpg_response}, 51},
+    {ot_string, "BrevoQZOSCString", false, true, false, {}, 51},
 }};
 // clang-format on
 
 constexpr VCOTypeRecord vcoRecordOf(int type) {
     for (const VCOTypeRecord& r : vcoTypeTable)
         if (r.type == type) return r;
-    return {static_cast<osc_type>(type), "", false, false, false, false, false, 51};
+    return {static_cast<osc_type>(type), "", false, false, false, {}, 51};
 }
 
 template <int N>
 struct VCOTraits {
     static constexpr VCOTypeRecord record = vcoRecordOf(N);
     static constexpr bool usesWavetables = record.usesWavetables;
-    static constexpr bool capsUnison = record.capsUnison;
+    static constexpr VCOSlots slots = record.slots;
+    /** The unison knob stops at 9 voices; the unison switches range the detune. */
+    static constexpr bool capsUnison = slots.unisonVoices != VCOSlots::noSlot;
     static constexpr bool takesAudioInput = record.takesAudioInput;
     static constexpr bool borrowsVoiceMemory = record.borrowsVoiceMemory;
-    static constexpr bool hasLowPassGate = record.hasLowPassGate;
+    static constexpr bool hasLowPassGate = slots.lowPassGate != VCOSlots::noSlot;
     static constexpr int requestSlots = usesWavetables ? 32 : 1;
     static constexpr int ownParams = record.ownParams;
 };
 
-template <int N>
-class VCO : public modules::QZModule, public rackhelpers::module_connector::NeighborConnectable_V1 {
-  public:
-    using Traits = VCOTraits<N>;
-    static constexpr int maxChannels = 16;
-    static constexpr int blockSize = 8;
-    static constexpr int oscBlockSize = 16;
-    static constexpr int drainInterval = 512;
-
-    enum ParamIds {
+/** The ids every VCO type has in the same place; the output level and the count follow the type's
+ * own parameters (VCO<N>::OUTPUT_LEVEL, NUM_PARAMS). */
+struct VCOIds {
+    enum CommonParamIds {
         PITCH = 0,
         OSC_PARAM_0 = 1,
         FIRST_DEPTH = 8,
@@ -109,18 +120,43 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
         CHARACTER = 48,
         DRIFT = 49,
         ADDITIVE_HARMONIC_0 = 50,
-        OUTPUT_LEVEL = Traits::ownParams - 1,
-        NUM_PARAMS = Traits::ownParams
     };
     enum InputIds { PITCH_CV = 0, RETRIGGER = 1, MOD_INPUT = 2, AUDIO_INPUT = 6, NUM_INPUTS };
     enum OutputIds { OUTPUT_L = 0, OUTPUT_R = 1, NUM_OUTPUTS };
+
+    /** The knob of engine slot p[slot]; the seven slot knobs follow the pitch knob. */
+    static constexpr int slotKnob(int slot) { return OSC_PARAM_0 + slot; }
+    static constexpr bool isSlotKnob(int paramId) {
+        return paramId >= OSC_PARAM_0 && paramId < OSC_PARAM_0 + n_osc_params;
+    }
+    /** The type's own switch k (0 to 3). */
+    static constexpr int typeSwitch(int k) { return ARBITRARY_SWITCH_0 + k; }
+    static constexpr int typeSwitchCount = RETRIGGER_STYLE - ARBITRARY_SWITCH_0;
+    /** Alias: the n-th additive harmonic (n from 1 to 16). */
+    static constexpr int additiveHarmonic(int n) { return ADDITIVE_HARMONIC_0 + n - 1; }
+    /** The modulated values, by parameter id: the pitch and then the seven slot knobs. */
+    static constexpr int modulatedCount = 1 + n_osc_params;
+};
+
+template <int N>
+class VCO : public modules::QZModule,
+            public rackhelpers::module_connector::NeighborConnectable_V1,
+            public VCOIds {
+  public:
+    using Traits = VCOTraits<N>;
+    static constexpr int maxChannels = 16;
+    static constexpr int blockSize = 8;
+    static constexpr int oscBlockSize = 16;
+    static constexpr int drainInterval = 512;
+
+    enum ParamIds { OUTPUT_LEVEL = Traits::ownParams - 1, NUM_PARAMS = Traits::ownParams };
     enum TriggerState : uint8_t { LOW = 0, HIGH = 1, UNSET = 2 };
 
     // The output's DC blocker pole: a corner of about 4 Hz at 48 kHz.
     static constexpr float dcBlockerPole = 0.9995f;
 
     std::array<std::string, n_osc_params> paramNames;
-    modules::ModulationAssistant<VCO<N>, 8, 0, 4, MOD_INPUT> modAssist;
+    modules::ModulationAssistant<VCO<N>, modulatedCount, 0, 4, MOD_INPUT> modAssist;
     int32_t wavetableCount = 0;
     int32_t oscType = N;
     int32_t blockPosition = 9;
@@ -160,9 +196,10 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     float shownPositions[n_osc_params];  // interface thread: knob positions last copied there
     alignas(16) float blockL[maxChannels][oscBlockSize];
     alignas(16) float blockR[maxChannels][oscBlockSize];
-    std::array<dsputil::DcBlockingFilter, 2 * maxChannels> dcBlockers = [] {
-        std::array<dsputil::DcBlockingFilter, 2 * maxChannels> blockers;
-        for (auto& d : blockers) d.Init(dcBlockerPole);
+    using DcBlocker = vlk::basic_blocks::dsp::DcBlocker<>;
+    std::array<DcBlocker, 2 * maxChannels> dcBlockers = [] {
+        std::array<DcBlocker, 2 * maxChannels> blockers;
+        for (auto& d : blockers) d.init(dcBlockerPole);
         return blockers;
     }();
     int32_t halfbandM = 6;
@@ -203,15 +240,15 @@ class VCO : public modules::QZModule, public rackhelpers::module_connector::Neig
     void moduleSpecificSampleRateChange() override { forceRespawn = true; }
     bool isBipolar(int paramId) override;
     float modulationDisplayValue(int paramId) override {
-        return paramId >= 0 && paramId < 8 ? modAssist.shownValue(paramId) : 0.f;
+        return paramId >= 0 && paramId < modulatedCount ? modAssist.shownValue(paramId) : 0.f;
     }
     Parameter* brevoDisplayParameterForParamId(int paramId) override {
-        return paramId >= 1 && paramId <= 7 ? &oscStorageDisplay->param[paramId - 1] : nullptr;
+        return isSlotKnob(paramId) ? &oscStorageDisplay->param[paramId - OSC_PARAM_0] : nullptr;
     }
     Parameter* brevoDisplayParameterForModulatorParamId(int paramId) override {
         if (paramId < FIRST_DEPTH || paramId >= OCTAVE_SHIFT) return nullptr;
-        const int k = (paramId - FIRST_DEPTH) / 4;
-        return k >= 1 ? &oscStorageDisplay->param[k - 1] : nullptr;
+        const int knob = (paramId - FIRST_DEPTH) / 4;  // PITCH or a slot knob
+        return isSlotKnob(knob) ? &oscStorageDisplay->param[knob - OSC_PARAM_0] : nullptr;
     }
     json_t* makeModuleSpecificJson() override;
     void readModuleSpecificJson(json_t* modJ) override;

@@ -66,16 +66,16 @@ void VCO<N>::bindSlots() {
     oscStorage->type.value.i = N;
     oscStorageDisplay->type.value.i = N;
 
-    Parameter* slotParams[] = {&oscStorage->type,     &oscStorage->pitch,    &oscStorage->octave,
-                               &oscStorage->param[0], &oscStorage->param[1], &oscStorage->param[2],
-                               &oscStorage->param[3], &oscStorage->param[4], &oscStorage->param[5],
-                               &oscStorage->param[6], &oscStorage->keytrack, &oscStorage->retrigger};
     int first = 100000, last = 0;
-    for (Parameter* p : slotParams) {
-        if (p->id < 0) continue;
-        first = std::min(first, p->id);
-        last = std::max(last, p->id + 1);
-    }
+    auto include = [&first, &last](const Parameter& p) {
+        if (p.id < 0) return;
+        first = std::min(first, p.id);
+        last = std::max(last, p.id + 1);
+    };
+    for (const Parameter* p : {&oscStorage->type, &oscStorage->pitch, &oscStorage->octave,
+                               &oscStorage->keytrack, &oscStorage->retrigger})
+        include(*p);
+    for (const Parameter& p : oscStorage->param) include(p);
     firstEngineParamId = first;
     lastEngineParamId = last;
 }
@@ -110,13 +110,14 @@ template <int N>
 void VCO<N>::configSlotKnobs() {
     configParam<modules::VOctParamQuantity<60>>(PITCH, -5.f, 5.f, 0.f, "Pitch (v/oct)", "");
     configParam(OCTAVE_SHIFT, -3.f, 3.f, 0.f, "Octave Shift", "")->snapEnabled = true;
-    for (int id = 1; id <= 7; ++id) {
-        const Parameter& p = oscStorage->param[id - 1];
+    for (int slot = 0; slot < n_osc_params; ++slot) {
+        const Parameter& p = oscStorage->param[slot];
         float maximum = 1.f;
-        if (Traits::capsUnison && id == 7 && p.valtype == valtype_int && p.max_value.i > p.min_value.i)
+        if (slot == Traits::slots.unisonVoices && p.valtype == valtype_int && p.max_value.i > p.min_value.i)
             maximum =
                 static_cast<float>(9 - p.min_value.i) / static_cast<float>(p.max_value.i - p.min_value.i);
-        configParam<modules::BrevoParameterParamQuantity>(id, 0.f, maximum, p.get_value_f01(), "", "");
+        configParam<modules::BrevoParameterParamQuantity>(slotKnob(slot), 0.f, maximum, p.get_value_f01(), "",
+                                                          "");
     }
 }
 
@@ -124,9 +125,9 @@ void VCO<N>::configSlotKnobs() {
 template <int N>
 void VCO<N>::configModulationDepths() {
     for (int id = FIRST_DEPTH; id < OCTAVE_SHIFT; ++id) {
-        const int k = (id - FIRST_DEPTH) / 4;
+        const int knob = (id - FIRST_DEPTH) / 4;
         const std::string label = "Mod" + std::to_string((id - FIRST_DEPTH) % 4 + 1);
-        if (k == 0) {
+        if (knob == PITCH) {
             configParamNoRand(id, -1.f, 1.f, 0.f, label + " to Pitch", " Oct/V");
         } else {
             auto* q =
@@ -248,7 +249,7 @@ void VCO<N>::copySlotValues() {
 template <int N>
 bool VCO<N>::isBipolar(int paramId) {
     if (paramId == PITCH) return true;
-    if (paramId >= 1 && paramId <= 7) return oscStorage->param[paramId - 1].is_bipolar();
+    if (isSlotKnob(paramId)) return oscStorage->param[paramId - OSC_PARAM_0].is_bipolar();
     return false;
 }
 
@@ -364,7 +365,7 @@ void VCO<N>::spawnOrInitChannels(int count) {
     slotValueKnown = false;
     slotValuesCopied = false;
     for (int i = 0; i < n_osc_params; ++i) {
-        const float v = params[1 + i].getValue();
+        const float v = params[slotKnob(i)].getValue();
         oscStorage->param[i].set_value_f01(v, false);
     }
     copySlotValues();
@@ -376,7 +377,7 @@ void VCO<N>::spawnOrInitChannels(int count) {
         if (oscillators[c]) {
             if constexpr (Traits::hasLowPassGate) {
                 // A running gate keeps its voice.
-                if (!oscStorage->param[5].deactivated && resetPatched) continue;
+                if (!oscStorage->param[Traits::slots.lowPassGate].deactivated && resetPatched) continue;
             }
             oscillators[c]->init(pitch, false, true);
         } else {
@@ -399,7 +400,7 @@ void VCO<N>::computeBlock(int count) {
 
     const bool dcOn = doDCBlock.load();
     if (dcOn && !lastDCBlock) {
-        for (auto& d : dcBlockers) d.Init(dcBlockerPole);
+        for (auto& d : dcBlockers) d.init(dcBlockerPole);
     }
     lastDCBlock = dcOn;
 
@@ -446,7 +447,7 @@ void VCO<N>::computeBlock(int count) {
         if (retrigger) {
             bool reinit = true;
             if constexpr (Traits::hasLowPassGate)
-                reinit = oscStorage->param[5].deactivated || resetChannels == 0;
+                reinit = oscStorage->param[Traits::slots.lowPassGate].deactivated || resetChannels == 0;
             if (reinit) osc->init(pitch, false, true);
         }
         osc->setGate(gate);
@@ -456,10 +457,10 @@ void VCO<N>::computeBlock(int count) {
                                             blockR[c]);
         if (doDCBlock.load()) {
             // Worked on copies, so the filters' states stay in registers across the block.
-            dsputil::DcBlockingFilter left = dcBlockers[c], right = dcBlockers[maxChannels + c];
+            DcBlocker left = dcBlockers[c], right = dcBlockers[maxChannels + c];
             for (int s = 0; s < blockSize; ++s) {
-                blockL[c][s] = left.Process(blockL[c][s] * level);
-                blockR[c][s] = right.Process(blockR[c][s] * level);
+                blockL[c][s] = left.process(blockL[c][s] * level);
+                blockR[c][s] = right.process(blockR[c][s] * level);
             }
             dcBlockers[c] = left;
             dcBlockers[maxChannels + c] = right;
@@ -498,7 +499,7 @@ void VCO<N>::publishAudioInput() {
 // Switching the gate on or off restarts every voice.
 template <int N>
 bool VCO<N>::lowPassGateSwitched() {
-    const int32_t lpgOff = oscStorage->param[5].deactivated ? 1 : 0;
+    const int32_t lpgOff = oscStorage->param[Traits::slots.lowPassGate].deactivated ? 1 : 0;
     const bool switched = lpgOff != lastLPGDeactivated;
     lastLPGDeactivated = lpgOff;
     return switched;
@@ -532,7 +533,7 @@ bool VCO<N>::loadChannelValues(int c) {
     const bool mayMove = slotValuesMayMove(c);
     for (int i = 0; i < n_osc_params && mayMove; ++i) {
         Parameter& p = oscStorage->param[i];
-        const float x = modAssist.values[i + 1][c];
+        const float x = modAssist.values[slotKnob(i)][c];
         // The same position over the value it gave last time gives that value again.
         const LoadedKnob seen = loadedKnob(p, x);
         if (slotValueKnown && seen == loadedKnobs[i]) continue;
@@ -542,7 +543,7 @@ bool VCO<N>::loadChannelValues(int c) {
     }
     slotValueKnown = true;
     if constexpr (Traits::capsUnison) {
-        const int voices = oscStorage->param[6].value.i;
+        const int voices = oscStorage->param[Traits::slots.unisonVoices].value.i;
         if (voices != lastUnisonVoices[c]) {
             lastUnisonVoices[c] = voices;
             unisonChanged = true;
@@ -554,13 +555,14 @@ bool VCO<N>::loadChannelValues(int c) {
         slotValuesCopied = false;
     }
     if constexpr (Traits::capsUnison) {
+        Parameter& detune = oscStorage->param[Traits::slots.unisonDetune];
         const bool ext = params[EXTEND_UNISON].getValue() > 0.5f;
-        if (oscStorage->param[5].extend_range != ext) {
-            oscStorage->param[5].set_extend_range(ext);
+        if (detune.extend_range != ext) {
+            detune.set_extend_range(ext);
             slotRangeMoved();
             slotValuesCopied = false;
         }
-        oscStorage->param[5].absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
+        detune.absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
     }
     return unisonChanged;
 }
@@ -576,7 +578,7 @@ template <int N>
 bool VCO<N>::slotValuesMayMove(int c) const {
     uint32_t differ = slotValueKnown ? 0u : 1u;
     for (int i = 0; i < n_osc_params; ++i) {
-        const LoadedKnob now = loadedKnob(oscStorage->param[i], modAssist.values[i + 1][c]);
+        const LoadedKnob now = loadedKnob(oscStorage->param[i], modAssist.values[slotKnob(i)][c]);
         const LoadedKnob& last = loadedKnobs[i];
         differ |= (now.position ^ last.position) | (now.value ^ last.value);
     }
@@ -586,23 +588,23 @@ bool VCO<N>::slotValuesMayMove(int c) const {
 template <int N>
 float VCO<N>::channelPitch(int c) {
     const float volts = c < 4 ? inputs[PITCH_CV].getVoltage(c) : 0.f;
-    return (modAssist.values[0][c] + 5.f) * 12.f + (volts + params[OCTAVE_SHIFT].getValue()) * 12.f;
+    return (modAssist.values[PITCH][c] + 5.f) * 12.f + (volts + params[OCTAVE_SHIFT].getValue()) * 12.f;
 }
 
 template <int N>
 void VCO<N>::refreshDisplaySlot() {
     // Only knobs that moved are copied, so a value the panel set on the slot itself stays.
     for (int i = 0; i < n_osc_params; ++i) {
-        const float v = params[1 + i].getValue();
+        const float v = params[slotKnob(i)].getValue();
         if (v == shownPositions[i]) continue;
         shownPositions[i] = v;
         oscStorageDisplay->param[i].set_value_f01(v, false);
     }
     if constexpr (Traits::capsUnison) {
-        Parameter& voices = oscStorageDisplay->param[5];
+        Parameter& detune = oscStorageDisplay->param[Traits::slots.unisonDetune];
         const bool ext = params[EXTEND_UNISON].getValue() > 0.5f;
-        if (voices.extend_range != ext) voices.set_extend_range(ext);
-        voices.absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
+        if (detune.extend_range != ext) detune.set_extend_range(ext);
+        detune.absolute = params[ABSOLUTE_UNISON].getValue() > 0.5f;
     }
     VCOConfig<N>::processVCOSpecificParameters(this, oscStorageDisplay);
 }

@@ -74,7 +74,7 @@ void Waveshaper::resetWaveshaperStates() {
 }
 
 void Waveshaper::clearDCBlockers() {
-    for (auto& d : dcBlockers) d.lastIn = d.lastOut = _mm_setzero_ps();
+    for (auto& d : dcBlockers) d.reset();
 }
 
 void Waveshaper::restackSIMD() {
@@ -173,11 +173,7 @@ __m128 Waveshaper::shape(int v, __m128 volts, __m128 driveDb, __m128 bias, __m12
     const __m128 g = _mm_max_ps(gain, _mm_setzero_ps());
     y = _mm_mul_ps(y, _mm_mul_ps(_mm_mul_ps(g, g), g));
     if (dcBlock) {
-        DCBlockerState& d = dcBlockers[v];
-        const __m128 out = _mm_add_ps(_mm_sub_ps(y, d.lastIn), _mm_mul_ps(d.coefficient, d.lastOut));
-        d.lastIn = y;
-        d.lastOut = out;
-        y = out;
+        y = dcBlockers[v].process(y);
     }
     return _mm_mul_ps(y, outputScale);
 }

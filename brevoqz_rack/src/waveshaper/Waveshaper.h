@@ -15,6 +15,7 @@
 
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
+#include "basic_blocks/dsp/DcBlocker.h"
 #include "framework/ModulationAssistant.h"
 #include "framework/ShownModulation.h"
 #include "framework/ParamQuantities.h"
@@ -60,10 +61,8 @@ class Waveshaper : public modules::QZModule, public rackhelpers::module_connecto
         vlk::filters::Biquad::BiquadFilter<BrevoStorage, 8u,
                                            vlk::filters::Biquad::DefaultTuningAndDBAdapter<BrevoStorage>>;
 
-    struct DCBlockerState {
-        __m128 coefficient = _mm_set1_ps(0.9995f);
-        __m128 lastIn = _mm_setzero_ps();
-        __m128 lastOut = _mm_setzero_ps();
+    struct DCBlockerState : vlk::basic_blocks::dsp::DcBlocker<vlk::basic_blocks::dsp::FourLanes> {
+        DCBlockerState() { init(_mm_set1_ps(0.9995f)); }
     };
 
     Waveshaper();

@@ -377,7 +377,7 @@ TEST_F(VCOModuleTest, DcBlockerClearsOnSwitchOnAndHalfbandChangesAtABlock) {
     f.run(64);
     m.doDCBlock = false;
     f.run(8);
-    m.dcBlockers[0].Process(1e6f);  // a stale state would pull the block some 500 units off
+    m.dcBlockers[0].process(1e6f);  // a stale state would pull the block some 500 units off
     m.doDCBlock = true;
     f.run(8);
     for (int s = 0; s < m.blockSize; ++s) EXPECT_LT(std::fabs(m.blockL[0][s]), 10.f) << s;

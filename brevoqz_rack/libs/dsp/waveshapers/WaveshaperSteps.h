@@ -2,6 +2,7 @@
 // The arithmetic steps the waveshapes share: clips, the DC blocker, the refined reciprocal, the
 // sign, and the two table lookups. All per lane, single precision.
 #include "QuadWaveshaper.h"
+#include "basic_blocks/dsp/DcBlocker.h"
 #include "basic_blocks/mechanics/SimdArithmetic.h"
 
 namespace vlk::waveshapers::steps {
@@ -35,9 +36,7 @@ inline __m128 sign(__m128 x) {
 
 /** y = (v - registers[a]) + 0.9999 registers[b]; keeps v and y; the state is no longer fresh. */
 inline __m128 dcBlock(QuadWaveshaperState* s, __m128 v, int a = 0, int b = 1) {
-    const __m128 y = add(sub(v, s->registers[a]), mul(set(0.9999f), s->registers[b]));
-    s->registers[a] = v;
-    s->registers[b] = y;
+    const __m128 y = vlk::basic_blocks::dsp::dcBlockStep(v, s->registers[a], s->registers[b], set(0.9999f));
     s->initMask = _mm_setzero_ps();
     return y;
 }

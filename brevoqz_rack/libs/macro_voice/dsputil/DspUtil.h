@@ -1,12 +1,14 @@
 #pragma once
 // Small signal-processing pieces that the macro-oscillator's engines share: the pitch-ratio lookup,
-// a two-pole state-variable filter, a DC blocker, a per-block parameter ramp and table and delay-line
+// a two-pole state-variable filter, a per-block parameter ramp and table and delay-line
 // interpolation. They hold no state beyond what the owning engine stores. Frequencies are fractions
 // of the voice's 48 kHz rate.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+
+#include "basic_blocks/dsp/BlockRamp.h"
 
 namespace dsputil {
 
@@ -133,36 +135,10 @@ class OnePoleFilter {
     float g_, h_, state_;
 };
 
-class DcBlockingFilter {
-  public:
-    void Init(float pole) {
-        pole_ = pole;
-        x_ = y_ = 0.f;
-    }
-    float Process(float x) {
-        const float y = x - x_ + pole_ * y_;
-        x_ = x;
-        y_ = y;
-        return y;
-    }
-
-  private:
-    float pole_{0.999f}, x_{0.f}, y_{0.f};
-};
-
-// Walks a stored parameter to its new target across a block: the step is added before each sample,
-// so the last sample of the block sees the target (but for float error).
-class BlockRamp {
-  public:
-    BlockRamp(float& stored, float target, unsigned size)
-        : value_(stored), increment_((target - stored) / static_cast<float>(size)) {}
-    float Next() { return value_ += increment_; }
-    float increment() const { return increment_; }
-
-  private:
-    float& value_;
-    float increment_;
-};
+// Walks a stored parameter to its new target across a block, in place: made from the stored value,
+// the target and the block's size, its step is added before each sample (next()), so the last
+// sample of the block sees the target (but for float error).
+using StoredRamp = vlk::basic_blocks::dsp::StepRamp<vlk::basic_blocks::dsp::StepScale::Count, float&>;
 
 // Callers keep x * scale within the table less one entry.
 inline float TableLerp(const float* table, float x, float scale) {

@@ -58,7 +58,7 @@ void PartialBankOscillator::Render(int first_harmonic, float frequency, const fl
         amplitude[k] = amplitudes_[k];
         increment[k] = (target - amplitude[k]) / n;
     }
-    dsputil::BlockRamp f(frequency_, frequency, size);
+    dsputil::StoredRamp f(frequency_, frequency, size);
     float phase = phase_;
 
     // Each sample's recurrence is a chain of dependent steps: four samples side by side keep the
@@ -68,7 +68,7 @@ void PartialBankOscillator::Render(int first_harmonic, float frequency, const fl
         float s[N], previous[N], current[N], sum[N];
 #pragma GCC unroll 4
         for (int j = 0; j < N; ++j) {
-            phase += f.Next();
+            phase += f.next();
             if (phase >= 1.f) phase -= 1.f;
             s[j] = Sine(phase);
             if (first_harmonic == 1) {

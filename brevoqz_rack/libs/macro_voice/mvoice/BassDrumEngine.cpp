@@ -66,7 +66,7 @@ void ResonatorKick::Render(bool sustain, bool strike, float accent, float f0, fl
         pulse_height_ = 3.f + 7.f * accent;
         lp_out_ = 0.f;
     }
-    dsputil::BlockRamp sustain_gain(sustain_gain_, sustain ? accent * decay : sustain_gain_, size);
+    dsputil::StoredRamp sustain_gain(sustain_gain_, sustain ? accent * decay : sustain_gain_, size);
 
     // The state lives in locals through the loop: the compiler cannot keep members in registers
     // across the stores to out.
@@ -134,7 +134,7 @@ void ResonatorKick::Render(bool sustain, bool strike, float accent, float f0, fl
             resonance = y.bp;
             lp_out = y.lp;
         } else {
-            const float gain = sustain_gain.Next();
+            const float gain = sustain_gain.next();
             phase += f;
             if (phase >= 1.f) phase -= 1.f;
             resonance = gain * Sine(phase);
@@ -168,12 +168,12 @@ void SyntheticBassDrum::Init() {
 }
 
 [[gnu::always_inline]] inline void SyntheticBassDrum::AdvanceStruck(State& s, const StrikeDecay& decay,
-                                                                    dsputil::BlockRamp& f0_ramp) {
+                                                                    dsputil::StoredRamp& f0_ramp) {
     if (s.fm_pulse_remaining > 0) {
         --s.fm_pulse_remaining;
         s.phase = 0.25f;
     } else {
-        const float f0_now = f0_ramp.Next();
+        const float f0_now = f0_ramp.next();
         s.fm *= decay.fm;
         const float f = std::min((1.f + 3.5f * decay.fm_envelope_amount * s.fm_lp) * f0_now, 0.5f);
         s.phase += f;
@@ -219,8 +219,8 @@ void SyntheticBassDrum::Render(bool sustain, bool trigger, float accent, float f
         state_.fm_pulse_remaining = 62;
     }
     State s = state_;
-    dsputil::BlockRamp f0_ramp(s.f0, f0, size);
-    dsputil::BlockRamp sustain_gain(s.sustain_gain, sustain ? accent * decay * decay : s.sustain_gain, size);
+    dsputil::StoredRamp f0_ramp(s.f0, f0, size);
+    dsputil::StoredRamp sustain_gain(s.sustain_gain, sustain ? accent * decay * decay : s.sustain_gain, size);
 
     // The FM envelope's time constant runs from 8 ms to 40 ms.
     const StrikeDecay strike_decay{
@@ -237,10 +237,10 @@ void SyntheticBassDrum::Render(bool sustain, bool trigger, float accent, float f
         s.phase_noise += ((static_cast<float>(*word++) * kWordToUnit - 0.5f) - s.phase_noise) * 0.002f;
         float gain = 0.f;
         if (sustain) {
-            const float f = f0_ramp.Next();
+            const float f = f0_ramp.next();
             s.phase += f;
             if (s.phase >= 1.f) s.phase -= 1.f;
-            gain = sustain_gain.Next();
+            gain = sustain_gain.next();
         } else {
             AdvanceStruck(s, strike_decay, f0_ramp);
         }
@@ -270,11 +270,11 @@ void SoftClipDrive::Process(float drive, float* inout, unsigned size) {
     const float x = 0.33f + (2.f - d) * d * (pre - 0.33f);
     // The output gain undoes the saturated gain of a mid-level signal.
     const float post = 1.f / RationalSoftClip(x);
-    dsputil::BlockRamp pre_gain(pre_gain_, pre, size);
-    dsputil::BlockRamp post_gain(post_gain_, post, size);
+    dsputil::StoredRamp pre_gain(pre_gain_, pre, size);
+    dsputil::StoredRamp post_gain(post_gain_, post, size);
     for (unsigned i = 0; i < size; ++i) {
-        const float a = pre_gain.Next();
-        const float b = post_gain.Next();
+        const float a = pre_gain.next();
+        const float b = post_gain.next();
         inout[i] = b * RationalSoftClip(a * inout[i]);
     }
 }

@@ -82,7 +82,7 @@ class SyntheticBassDrum {
         float fm_envelope_amount;
     };
     // One sample of the struck drum: its phase with the pitch sweep, then its envelopes.
-    static void AdvanceStruck(State& s, const StrikeDecay& decay, dsputil::BlockRamp& f0_ramp);
+    static void AdvanceStruck(State& s, const StrikeDecay& decay, dsputil::StoredRamp& f0_ramp);
     // One sample of the click and the noise that colour the strike.
     static float StrikeNoise(State& s, uint32_t word);
     // The body at phase q: a soft-clipped triangle, blended toward a sine as the dirt goes.

@@ -66,15 +66,15 @@ void DivideDownVoice::Render(float frequency, float gain, const float* registrat
     for (int j = 0; j < 7; ++j) c[j] = j >= shift ? registration[j - shift] : 0.f;
 
     // A square is twice its saw less the saw an octave up.
-    dsputil::BlockRamp fr(frequency_, f, size);
-    dsputil::BlockRamp g1(saw_gain_[0], gain * (c[0] + 2.f * c[1]), size);
-    dsputil::BlockRamp g2(saw_gain_[1], gain * (c[2] - c[1] + 2.f * c[3]), size);
-    dsputil::BlockRamp g3(saw_gain_[2], gain * (c[4] - c[3] + 2.f * c[5]), size);
-    dsputil::BlockRamp g4(saw_gain_[3], gain * (c[6] - c[5]), size);
+    dsputil::StoredRamp fr(frequency_, f, size);
+    dsputil::StoredRamp g1(saw_gain_[0], gain * (c[0] + 2.f * c[1]), size);
+    dsputil::StoredRamp g2(saw_gain_[1], gain * (c[2] - c[1] + 2.f * c[3]), size);
+    dsputil::StoredRamp g3(saw_gain_[2], gain * (c[4] - c[3] + 2.f * c[5]), size);
+    dsputil::StoredRamp g4(saw_gain_[3], gain * (c[6] - c[5]), size);
     float next_sample = next_sample_;
     for (unsigned i = 0; i < size; ++i) {
-        const float fi = fr.Next();
-        const float a = g1.Next(), b = g2.Next(), s = g3.Next(), d4 = g4.Next();
+        const float fi = fr.next();
+        const float a = g1.next(), b = g2.next(), s = g3.next(), d4 = g4.next();
         float this_sample = next_sample;
         float correction = 0.f;
         phase_ += fi;
@@ -112,13 +112,13 @@ void WavetableVoice::Render(float frequency, float amplitude, float wave_positio
                             unsigned size) {
     const float fw = std::min(1.004f * frequency, 0.25f);
     // The running sum's differences grow with frequency: (0.95 - f) / (f x 131072) brings them back.
-    dsputil::BlockRamp fr(frequency_, fw, size);
-    dsputil::BlockRamp am(amplitude_, (1.f - 2.f * fw) * amplitude * (0.95f - fw) / (fw * 131072.f), size);
-    dsputil::BlockRamp wp(wave_position_, wave_position, size);
+    dsputil::StoredRamp fr(frequency_, fw, size);
+    dsputil::StoredRamp am(amplitude_, (1.f - 2.f * fw) * amplitude * (0.95f - fw) / (fw * 131072.f), size);
+    dsputil::StoredRamp wp(wave_position_, wave_position, size);
     for (unsigned i = 0; i < size; ++i) {
-        const float f = fr.Next();
-        const float a = am.Next();
-        const float position = wp.Next();
+        const float f = fr.next();
+        const float a = am.next();
+        const float position = wp.next();
         const float c = std::min(256.f * f, 1.f);
         phase_ += f;
         if (phase_ >= 1.f) phase_ -= 1.f;

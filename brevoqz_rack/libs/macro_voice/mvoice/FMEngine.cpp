@@ -60,17 +60,17 @@ void FMEngine::Render(const EngineParameters& parameters, float* out, float* aux
     float taming = std::clamp(1.f - (modulator_note - 72.f) * 0.025f, 0.f, 1.f);
     taming *= taming;
 
-    dsputil::BlockRamp carrier_frequency(carrier_frequency_, NoteFrequency(carrier_note), size);
-    dsputil::BlockRamp modulator_frequency(modulator_frequency_,
-                                           std::clamp(NoteFrequency(modulator_note), 0.f, 0.5f), size);
-    dsputil::BlockRamp amount(amount_, 2.f * parameters.timbre * parameters.timbre * taming, size);
-    dsputil::BlockRamp feedback(feedback_, 2.f * parameters.morph - 1.f, size);
+    dsputil::StoredRamp carrier_frequency(carrier_frequency_, NoteFrequency(carrier_note), size);
+    dsputil::StoredRamp modulator_frequency(modulator_frequency_,
+                                            std::clamp(NoteFrequency(modulator_note), 0.f, 0.5f), size);
+    dsputil::StoredRamp amount(amount_, 2.f * parameters.timbre * parameters.timbre * taming, size);
+    dsputil::StoredRamp feedback(feedback_, 2.f * parameters.morph - 1.f, size);
 
     for (unsigned i = 0; i < size; ++i) {
-        const float fc = carrier_frequency.Next();
-        const float fm = modulator_frequency.Next();
-        const float a = amount.Next();
-        const float f = feedback.Next();
+        const float fc = carrier_frequency.next();
+        const float fm = modulator_frequency.next();
+        const float a = amount.next();
+        const float f = feedback.next();
         const uint32_t c = static_cast<uint32_t>(fc * kPhaseScale);
         const uint32_t s = c >> 1;
         float carrier[4], sub[4];

@@ -75,9 +75,9 @@ void NaiveSpeechSynth::Render(bool click, float frequency, float vowel, float fo
     frequency = clampNanLow(frequency, 0.000001f, 0.25f);
 
     // A band-limited saw, differentiated into a pulse train and softened by a one-pole low-pass.
-    dsputil::BlockRamp frequency_ramp(frequency_, frequency, size);
+    dsputil::StoredRamp frequency_ramp(frequency_, frequency, size);
     for (unsigned int i = 0; i < size; ++i) {
-        const float f = frequency_ramp.Next();
+        const float f = frequency_ramp.next();
         float this_sample = next_sample_;
         phase_ += f;
         if (phase_ >= 1.f) {
@@ -173,9 +173,9 @@ void SAMSpeechSynth::Render(bool consonant, float frequency, float vowel, float 
     InterpolatePhonemeData(phoneme, formant_shift, increments, amplitudes);
 
     // Each pitch period restarts the formant sines, windowed by the falling ramp of the period.
-    dsputil::BlockRamp frequency_ramp(frequency_, frequency, size);
+    dsputil::StoredRamp frequency_ramp(frequency_, frequency, size);
     for (unsigned int i = 0; i < size; ++i) {
-        const float f = frequency_ramp.Next();
+        const float f = frequency_ramp.next();
         float this_sample = next_sample_;
         phase_ += f;
         if (phase_ >= 1.f) {

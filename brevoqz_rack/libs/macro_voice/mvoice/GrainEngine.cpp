@@ -62,17 +62,17 @@ void GrainletOscillator::Init() {
 
 void GrainletOscillator::Render(float carrier_frequency, float formant_frequency, float carrier_shape,
                                 float carrier_bleed, float* out, unsigned size) {
-    dsputil::BlockRamp fc(carrier_frequency_, std::min(carrier_frequency, 0.125f), size);
-    dsputil::BlockRamp ff(formant_frequency_, std::min(formant_frequency, 0.25f), size);
-    dsputil::BlockRamp shape(carrier_shape_, carrier_shape, size);
-    dsputil::BlockRamp bleed(carrier_bleed_, carrier_bleed, size);
+    dsputil::StoredRamp fc(carrier_frequency_, std::min(carrier_frequency, 0.125f), size);
+    dsputil::StoredRamp ff(formant_frequency_, std::min(formant_frequency, 0.25f), size);
+    dsputil::StoredRamp shape(carrier_shape_, carrier_shape, size);
+    dsputil::StoredRamp bleed(carrier_bleed_, carrier_bleed, size);
     float next_sample = next_sample_;
     for (unsigned i = 0; i < size; ++i) {
-        const float f0 = fc.Next();
-        const float f1 = ff.Next();
+        const float f0 = fc.next();
+        const float f1 = ff.next();
         const float s0 = carrier_shape_, b0 = carrier_bleed_;
-        const float s = shape.Next();
-        const float b = bleed.Next();
+        const float s = shape.next();
+        const float b = bleed.next();
         float this_sample = next_sample;
         next_sample = 0.f;
         carrier_phase_ += f0;
@@ -80,9 +80,8 @@ void GrainletOscillator::Render(float carrier_frequency, float formant_frequency
             carrier_phase_ -= 1.f;
             const float t = carrier_phase_ / f0;
             // The window restarts between two samples: shape and bleed as they were at that instant.
-            const float before =
-                Grainlet(1.f, formant_phase_ + (1.f - t) * f1, s0 + (1.f - t) * shape.increment(),
-                         b0 + (1.f - t) * bleed.increment());
+            const float before = Grainlet(1.f, formant_phase_ + (1.f - t) * f1, s0 + (1.f - t) * shape.step,
+                                          b0 + (1.f - t) * bleed.step);
             const float after = Grainlet(0.f, 0.f, s, b);
             const float d = after - before;
             this_sample += d * ThisBlepSample(t);
@@ -105,17 +104,17 @@ void ZOscillator::Init() {
 
 void ZOscillator::Render(float carrier_frequency, float formant_frequency, float carrier_shape,
                          float window_shape, float* out, unsigned size) {
-    dsputil::BlockRamp fc(carrier_frequency_, std::min(carrier_frequency, 0.125f), size);
-    dsputil::BlockRamp ff(formant_frequency_, std::min(formant_frequency, 0.25f), size);
-    dsputil::BlockRamp shape(carrier_shape_, carrier_shape, size);
-    dsputil::BlockRamp window(window_shape_, window_shape, size);
+    dsputil::StoredRamp fc(carrier_frequency_, std::min(carrier_frequency, 0.125f), size);
+    dsputil::StoredRamp ff(formant_frequency_, std::min(formant_frequency, 0.25f), size);
+    dsputil::StoredRamp shape(carrier_shape_, carrier_shape, size);
+    dsputil::StoredRamp window(window_shape_, window_shape, size);
     float next_sample = next_sample_;
     for (unsigned i = 0; i < size; ++i) {
-        const float f0 = fc.Next();
-        const float f1 = ff.Next();
+        const float f0 = fc.next();
+        const float f1 = ff.next();
         const float yc0 = carrier_shape_, yf0 = window_shape_;
-        const float yc = shape.Next();
-        const float yf = window.Next();
+        const float yc = shape.next();
+        const float yf = window.next();
         float this_sample = next_sample;
         next_sample = 0.f;
         carrier_phase_ += f0;
@@ -125,7 +124,7 @@ void ZOscillator::Render(float carrier_frequency, float formant_frequency, float
             const float t = discontinuity_phase_ / (2.f * f0);
             const bool carrier_wrapped = carrier_phase_ >= 1.f;
             const float before = Z(carrier_wrapped ? 1.f : 0.5f, 1.f, formant_phase_ + (1.f - t) * f1,
-                                   yc0 + (1.f - t) * shape.increment(), yf0 + (1.f - t) * window.increment());
+                                   yc0 + (1.f - t) * shape.step, yf0 + (1.f - t) * window.step);
             const float after = Z(carrier_wrapped ? 0.f : 0.5f, 0.f, 0.f, yc, yf);
             const float d = after - before;
             this_sample += d * ThisBlepSample(t);

@@ -52,12 +52,12 @@ void RingModOscillator<kSquare>::Render(float frequency, float* out, unsigned si
     // Locals through the loop: members would be reloaded after every store to out.
     float current_frequency = frequency_, current_pw = pw_, phase = phase_;
     bool high = high_;
-    dsputil::BlockRamp fm(current_frequency, frequency, size);
-    dsputil::BlockRamp pwm(current_pw, 0.5f, size);
+    dsputil::StoredRamp fm(current_frequency, frequency, size);
+    dsputil::StoredRamp pwm(current_pw, 0.5f, size);
     float next_sample = next_sample_;
     for (unsigned i = 0; i < size; ++i) {
-        const float f = fm.Next();
-        const float pw = pwm.Next();
+        const float f = fm.next();
+        const float pw = pwm.next();
         float this_sample = next_sample;
         phase += f;
         if constexpr (kSquare) {
@@ -145,7 +145,7 @@ void HiHat<MetallicNoise, VCA, kResonantColour>::Render(bool sustain, bool trigg
     high_pass.SetGR(g, 2.f);
     const float noise_mix = noisiness * noisiness;
     const float clock = std::clamp((16.f + 16.f * (1.f - noise_mix)) * f0, 0.f, 0.5f);
-    dsputil::BlockRamp sustain_gain(gain_value, sustain ? accent * decay : gain_value, size);
+    dsputil::StoredRamp sustain_gain(gain_value, sustain ? accent * decay : gain_value, size);
 
     for (unsigned i = 0; i < size; ++i) {
         float x = colour.Process(out[i]).bp;
@@ -158,7 +158,7 @@ void HiHat<MetallicNoise, VCA, kResonantColour>::Render(bool sustain, bool trigg
         x += noise_mix * (noise_sample - x);
 
         envelope *= envelope > 0.5f ? fast : slow;
-        const float gain = sustain ? sustain_gain.Next() : envelope;
+        const float gain = sustain ? sustain_gain.next() : envelope;
         out[i] = high_pass.Process(VCA::Process(gain, x)).hp;
     }
     colour_ = colour;

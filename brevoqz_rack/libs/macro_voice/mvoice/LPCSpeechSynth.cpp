@@ -357,7 +357,7 @@ void LPCSpeechSynthController::Render(bool free_running, bool trigger, int bank,
     // it falls between two voice samples.
     const float step = clock_ratio / 6.f;
     const float pitch_shift = frequency * 48000.f / (100.f * clock_ratio);
-    dsputil::BlockRamp gain_ramp(gain_, gain, size);
+    dsputil::StoredRamp gain_ramp(gain_, gain, size);
     for (unsigned int i = 0; i < size; ++i) {
         float this_sample[2] = {next_sample_[0], next_sample_[1]};
         next_sample_[0] = next_sample_[1] = 0.f;
@@ -376,7 +376,7 @@ void LPCSpeechSynthController::Render(bool free_running, bool trigger, int bank,
         }
         next_sample_[0] += sample_[0];
         next_sample_[1] += sample_[1];
-        const float g = gain_ramp.Next();
+        const float g = gain_ramp.next();
         excitation[i] = this_sample[0] * g;
         output[i] = this_sample[1] * g;
     }

@@ -24,9 +24,9 @@ void ClockedNoise::Init() {
 }
 
 void ClockedNoise::Render(float frequency, float* out, unsigned size) {
-    dsputil::BlockRamp f(frequency_, frequency, size);
+    dsputil::StoredRamp f(frequency_, frequency, size);
     for (unsigned i = 0; i < size; ++i) {
-        const float fi = f.Next();
+        const float fi = f.next();
         const float raw = 2.f * dsputil::Random::GetFloat() - 1.f;
         const float smoothness = clampNanLow((fi - 0.25f) * 4.f, 0.f, 1.f);
         float this_sample;
@@ -74,15 +74,15 @@ void NoiseEngine::Render(const EngineParameters& parameters, float* out, float* 
     clocked_noise_[0].Render(clampNanLow(clock, 0.f, 1.f), noise_0, size);
     clocked_noise_[1].Render(clock_1, noise_1, size);
 
-    dsputil::BlockRamp f0_ramp(f0_, f0, size);
-    dsputil::BlockRamp f1_ramp(f1_, f1, size);
-    dsputil::BlockRamp q_ramp(q_, q, size);
-    dsputil::BlockRamp mode_ramp(mode_, parameters.harmonics, size);
+    dsputil::StoredRamp f0_ramp(f0_, f0, size);
+    dsputil::StoredRamp f1_ramp(f1_, f1, size);
+    dsputil::StoredRamp q_ramp(q_, q, size);
+    dsputil::StoredRamp mode_ramp(mode_, parameters.harmonics, size);
     for (unsigned i = 0; i < size; ++i) {
-        const float fi0 = f0_ramp.Next();
-        const float fi1 = f1_ramp.Next();
-        const float qi = q_ramp.Next();
-        const float m = mode_ramp.Next();
+        const float fi0 = f0_ramp.next();
+        const float fi1 = f1_ramp.next();
+        const float qi = q_ramp.next();
+        const float m = mode_ramp.next();
         // Keeps the level steady as the resonance and the frequency rise.
         const float gain = 1.f / std::sqrt((qi + 0.5f) * 40.f * fi0);
         const float r = 1.f / qi;

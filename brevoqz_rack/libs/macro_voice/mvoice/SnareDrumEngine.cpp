@@ -121,7 +121,7 @@ void AnalogSnareDrum::Render(bool sustain, bool trigger, float accent, float f0,
         resonator[k] = resonator_[k];
         phase[k] = phase_[k];
     }
-    dsputil::BlockRamp sustain_gain(gain_value, decay * accent, size);
+    dsputil::StoredRamp sustain_gain(gain_value, decay * accent, size);
 
     // One noise word per sample, drawn for the whole block at once.
     uint32_t words[Voice::kMaxBlockSize];
@@ -134,7 +134,7 @@ void AnalogSnareDrum::Render(bool sustain, bool trigger, float accent, float f0,
             pulse *= 0.7916667f;
         }
         pulse_lp += (pulse - pulse_lp) * 0.75f;
-        const float level = sustain_gain.Next();
+        const float level = sustain_gain.next();
 
         float shell = 0.f;
         if (sustain) {
@@ -209,7 +209,7 @@ void SyntheticSnareDrum::Render(bool sustain, bool trigger, float accent, float 
     int hold_remaining = hold_remaining_;
     dsputil::OnePoleFilter drum_lp = drum_lp_, snare_hp = snare_hp_;
     StateVariableFilter snare_lp = snare_lp_;
-    dsputil::BlockRamp sustain_gain(gain_value, decay * accent, size);
+    dsputil::StoredRamp sustain_gain(gain_value, decay * accent, size);
     // How far the oscillators reset each other: fully on low notes, not at all from 6 kHz up.
     const float reset_x = std::clamp((0.125f - f0) * 8.f, 0.f, 1.f);
     const float reset_depth = reset_x * reset_x;
@@ -231,7 +231,7 @@ void SyntheticSnareDrum::Render(bool sustain, bool trigger, float accent, float 
             fm_envelope *= 0.9970238f;
             fm = 4.f * fm_envelope;
         } else {
-            drum_amplitude = snare_amplitude = sustain_gain.Next();
+            drum_amplitude = snare_amplitude = sustain_gain.next();
             fm_envelope = 0.f;
             fm = 0.f;
         }

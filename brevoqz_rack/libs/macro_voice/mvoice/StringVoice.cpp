@@ -67,7 +67,7 @@ void String::Reset() {
     write_position_ = 0;
     stretch_write_position_ = 0;
     damping_filter_.Init();
-    dc_blocker_.Init(kDcBlockerPole);
+    dc_blocker_.init(kDcBlockerPole);
     dispersion_noise_ = 0.f;
     curved_bridge_ = 0.f;
     src_phase_ = 0.f;
@@ -111,7 +111,7 @@ void String::ProcessInternal(float f0, float non_linearity, float brightness, fl
 
     // The damping filter delays the loop by part of a period: shorten the line by as much.
     const float compensation = dsputil::TableLerp(lut_svf_shift.data(), damping_cutoff, 1.f);
-    dsputil::BlockRamp delay_ramp(delay_, delay * compensation, size);
+    dsputil::StoredRamp delay_ramp(delay_, delay * compensation, size);
 
     float noise_filter = 0.f, noise_amount = 0.f, stretch_point = 0.f, k = 0.f, stretch_correction = 0.f;
     if constexpr (kNonLinearity == STRING_NON_LINEARITY_DISPERSION) {
@@ -134,7 +134,7 @@ void String::ProcessInternal(float f0, float non_linearity, float brightness, fl
         src_phase_ += src_ratio;
         if (src_phase_ > 1.f) {
             src_phase_ -= 1.f;
-            const float loop_delay = delay_ramp.Next();
+            const float loop_delay = delay_ramp.next();
             float s;
             if constexpr (kNonLinearity == STRING_NON_LINEARITY_CURVED_BRIDGE) {
                 const float position = (1.f - curved_bridge_ * bridge_amount) * loop_delay;
@@ -165,7 +165,7 @@ void String::ProcessInternal(float f0, float non_linearity, float brightness, fl
             }
             s += in[i];
             s = std::min(std::max(s, -20.f), 20.f);
-            s = dc_blocker_.Process(s);
+            s = dc_blocker_.process(s);
             s = damping_filter_.Process(s).lp;
             delay_line_[static_cast<uint32_t>(write_position_) & kMask] = s;
             write_position_ = static_cast<int32_t>(static_cast<uint32_t>(write_position_ - 1) & kMask);

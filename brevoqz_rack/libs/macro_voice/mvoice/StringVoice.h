@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "dsputil/BufferAllocator.h"
+#include "basic_blocks/dsp/DcBlocker.h"
 #include "dsputil/DspUtil.h"
 
 namespace mvoice {
@@ -35,7 +36,7 @@ class String {
     int32_t stretch_write_position_;
     float* stretch_line_;
     dsputil::StateVariableFilter damping_filter_;
-    dsputil::DcBlockingFilter dc_blocker_;
+    vlk::basic_blocks::dsp::DcBlocker<> dc_blocker_;
     float delay_;  // loop length in samples of the string's own rate
     float dispersion_noise_;
     float curved_bridge_;

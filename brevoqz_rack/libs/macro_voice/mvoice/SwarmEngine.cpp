@@ -98,11 +98,11 @@ void SwarmVoice::Render(float f0, int trigger, float density, float size, float 
 }
 
 void SwarmVoice::RenderSaw(float frequency, float* out, unsigned n) {
-    dsputil::BlockRamp f(saw_frequency_, std::min(frequency, 0.25f), n);
-    dsputil::BlockRamp amplitude(saw_amplitude_, 0.125f * envelope_, n);
+    dsputil::StoredRamp f(saw_frequency_, std::min(frequency, 0.25f), n);
+    dsputil::StoredRamp amplitude(saw_amplitude_, 0.125f * envelope_, n);
     for (unsigned i = 0; i < n; ++i) {
-        const float fi = f.Next();
-        const float a = amplitude.Next();
+        const float fi = f.next();
+        const float a = amplitude.next();
         float this_sample = saw_next_sample_;
         saw_phase_ += fi;
         if (saw_phase_ >= 1.f) {
@@ -134,11 +134,11 @@ void SwarmVoice::RenderSine(float frequency, float* aux, unsigned n) {
         sine_x_ *= s;
         sine_y_ *= s;
     }
-    dsputil::BlockRamp rotation(sine_rotation_, rotation_target, n);
-    dsputil::BlockRamp amplitude(sine_amplitude_, amplitude_target, n);
+    dsputil::StoredRamp rotation(sine_rotation_, rotation_target, n);
+    dsputil::StoredRamp amplitude(sine_amplitude_, amplitude_target, n);
     for (unsigned i = 0; i < n; ++i) {
-        const float e = rotation.Next();
-        const float a = amplitude.Next();
+        const float e = rotation.next();
+        const float a = amplitude.next();
         sine_x_ += e * sine_y_;
         aux[i] += sine_x_ * a;
         sine_y_ -= e * sine_x_;

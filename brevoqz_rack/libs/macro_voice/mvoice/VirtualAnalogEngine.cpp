@@ -46,19 +46,19 @@ void SyncShapeOscillator::Render(float master_frequency, float frequency, float 
     master_frequency = std::min(master_frequency, 0.25f);
     frequency = std::min(frequency, 0.25f);
     pw = PulseWidthTarget(pw, frequency);
-    dsputil::BlockRamp fm(master_frequency_, master_frequency, size);
-    dsputil::BlockRamp fs(slave_frequency_, frequency, size);
-    dsputil::BlockRamp pwm(pw_, pw, size);
-    dsputil::BlockRamp shape(waveshape_, waveshape, size);
+    dsputil::StoredRamp fm(master_frequency_, master_frequency, size);
+    dsputil::StoredRamp fs(slave_frequency_, frequency, size);
+    dsputil::StoredRamp pwm(pw_, pw, size);
+    dsputil::StoredRamp shape(waveshape_, waveshape, size);
 
     float next_sample = next_sample_;
     // The slopes change only while the pulse width moves: divide only then.
     float slopes_pw = -1.f, slope_up = 0.f, slope_down = 0.f;
     for (unsigned i = 0; i < size; ++i) {
-        const float f_master = fm.Next();
-        const float f = fs.Next();
-        const float p = pwm.Next();
-        const float w = shape.Next();
+        const float f_master = fm.next();
+        const float f = fs.next();
+        const float p = pwm.next();
+        const float w = shape.next();
         float this_sample = next_sample;
         next_sample = 0.f;
 
@@ -146,18 +146,18 @@ void PlateauSawOscillator::Init() {
 void PlateauSawOscillator::Render(float frequency, float pw, float waveshape, float* out, unsigned size) {
     frequency = std::min(frequency, 0.25f);
     pw = PulseWidthTarget(pw, frequency);
-    dsputil::BlockRamp fr(frequency_, frequency, size);
-    dsputil::BlockRamp pwm(pw_, pw, size);
-    dsputil::BlockRamp shape(waveshape_, waveshape, size);
+    dsputil::StoredRamp fr(frequency_, frequency, size);
+    dsputil::StoredRamp pwm(pw_, pw, size);
+    dsputil::StoredRamp shape(waveshape_, waveshape, size);
 
     // The ramp rises to 1.2 at the plateau's far end, so the output is scaled back by 1 / 1.2.
     constexpr float kPlateau = 1.2f;
     float next_sample = next_sample_;
     float slopes_pw = -1.f, slope_up = 0.f, slope_down = 0.f;
     for (unsigned i = 0; i < size; ++i) {
-        const float f = fr.Next();
-        const float p = pwm.Next();
-        const float w = shape.Next();
+        const float f = fr.next();
+        const float p = pwm.next();
+        const float w = shape.next();
         float this_sample = next_sample;
         next_sample = 0.f;
 
@@ -239,11 +239,11 @@ void VirtualAnalogEngine::Render(const EngineParameters& parameters, float* out,
     variable_saw_.Render(detuned, saw_pw, saw_shape, out, size);
 
     const float norm = 1.f / std::max(square_gain, saw_gain);
-    dsputil::BlockRamp saw_level(xmod_amount_, 0.5f * saw_gain * norm, size);
-    dsputil::BlockRamp square_level(auxiliary_amount_, 0.3f * square_gain * norm, size);
+    dsputil::StoredRamp saw_level(xmod_amount_, 0.5f * saw_gain * norm, size);
+    dsputil::StoredRamp square_level(auxiliary_amount_, 0.3f * square_gain * norm, size);
     for (unsigned i = 0; i < size; ++i) {
-        const float s = saw_level.Next();
-        const float q = square_level.Next();
+        const float s = saw_level.next();
+        const float q = square_level.next();
         out[i] = out[i] * s + square[i] * q;
     }
 }

@@ -235,10 +235,10 @@ void Voice::Output(ChannelOutput& channel, float gain, float* buffer, Frame* fra
     }
     const float f = gate_.frequency;
     channel.gate_filter.SetGR(f * (3.14159265f + 11.583945f * f * f), 2.5f);
-    dsputil::BlockRamp gain_ramp(channel.gate_gain, gate_.gain * post_gain, size);
+    dsputil::StoredRamp gain_ramp(channel.gate_gain, gate_.gain * post_gain, size);
     const float bleed = gate_.bleed;
     for (unsigned i = 0; i < size; ++i) {
-        const float s = buffer[i] * gain_ramp.Next();
+        const float s = buffer[i] * gain_ramp.next();
         const float lp = channel.gate_filter.Process(s).lp;
         write(i, Clip16(lp + (s - lp) * bleed));
     }

@@ -49,12 +49,12 @@ void SlopeOscillator::Init() {
 }
 
 void SlopeOscillator::Render(float frequency, float pw, float* out, unsigned size) {
-    dsputil::BlockRamp fr(frequency_, frequency, size);
-    dsputil::BlockRamp pwm(pw_, pw, size);
+    dsputil::StoredRamp fr(frequency_, frequency, size);
+    dsputil::StoredRamp pwm(pw_, pw, size);
     float next_sample = next_sample_;
     for (unsigned i = 0; i < size; ++i) {
-        const float f = fr.Next();
-        const float p = pwm.Next();
+        const float f = fr.next();
+        const float p = pwm.next();
         phase_ += f;
         const float slope_up = 1.f / p;
         const float slope_down = 1.f / (1.f - p);
@@ -108,14 +108,14 @@ void WaveshapingEngine::Render(const EngineParameters& parameters, float* out, f
 
     const float timbre = parameters.timbre;
     const float t = timbre * (2.f - timbre);
-    dsputil::BlockRamp shape(shape_, 0.5f + (parameters.harmonics - 0.5f) * a1, size);
-    dsputil::BlockRamp wavefolder_gain(wavefolder_gain_, 0.03f + 0.46f * timbre * a2, size);
-    dsputil::BlockRamp overtone_gain(overtone_gain_, t * (2.f - t), size);
+    dsputil::StoredRamp shape(shape_, 0.5f + (parameters.harmonics - 0.5f) * a1, size);
+    dsputil::StoredRamp wavefolder_gain(wavefolder_gain_, 0.03f + 0.46f * timbre * a2, size);
+    dsputil::StoredRamp overtone_gain(overtone_gain_, t * (2.f - t), size);
 
     for (unsigned i = 0; i < size; ++i) {
-        const float s = shape.Next() * 3.9999f;
-        const float g = wavefolder_gain.Next();
-        const float o = overtone_gain.Next();
+        const float s = shape.next() * 3.9999f;
+        const float g = wavefolder_gain.next();
+        const float o = overtone_gain.next();
 
         const float x = out[i] * 127.f + 128.f;
         const int xi = static_cast<int>(x);

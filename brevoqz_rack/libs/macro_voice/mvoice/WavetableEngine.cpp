@@ -72,16 +72,16 @@ void WavetableEngine::Render(const EngineParameters& parameters, float* out, flo
     const float q = std::clamp(z_ - 3.f, 0.f, 1.f);
     const float c = std::clamp(2.f * f0 * (4.f - 3.f * q), 0.01f, 0.1f);
 
-    dsputil::BlockRamp x_ramp(x_pre_lp_, Quantize(x_, q), size);
-    dsputil::BlockRamp y_ramp(y_pre_lp_, Quantize(y_, q), size);
-    dsputil::BlockRamp z_ramp(z_pre_lp_, Quantize(z_, q), size);
-    dsputil::BlockRamp frequency(frequency_, f0, size);
+    dsputil::StoredRamp x_ramp(x_pre_lp_, Quantize(x_, q), size);
+    dsputil::StoredRamp y_ramp(y_pre_lp_, Quantize(y_, q), size);
+    dsputil::StoredRamp z_ramp(z_pre_lp_, Quantize(z_, q), size);
+    dsputil::StoredRamp frequency(frequency_, f0, size);
 
     for (unsigned n = 0; n < size; ++n) {
-        x_lp_ += c * (x_ramp.Next() - x_lp_);
-        y_lp_ += c * (y_ramp.Next() - y_lp_);
-        z_lp_ += c * (z_ramp.Next() - z_lp_);
-        const float f = frequency.Next();
+        x_lp_ += c * (x_ramp.next() - x_lp_);
+        y_lp_ += c * (y_ramp.next() - y_lp_);
+        z_lp_ += c * (z_ramp.next() - z_lp_);
+        const float f = frequency.next();
         phase_ += f;
         if (phase_ >= 1.f) phase_ -= 1.f;
 

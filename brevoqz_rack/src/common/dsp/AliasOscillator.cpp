@@ -10,6 +10,7 @@
 
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
+#include "basic_blocks/dsp/Clamp.h"
 #include "OscillatorChoiceNames.h"
 #include "PatchStorageTypes.h"
 #include "SineOscillator.h"
@@ -324,7 +325,7 @@ void AliasOscillator::process_block(float pitch, float drift, bool stereo, bool 
         return;
     }
     float bits = value(ao_bit_depth);
-    bits = std::isnan(bits) ? 8.f : std::clamp(bits, 1.f, 8.f);
+    bits = vlk::basic_blocks::dsp::clampNanTo(bits, 1.f, 8.f, 8.f);
     const bool crush = bits < 8.f;
     const unsigned wave = static_cast<unsigned>(slotStorage->param[ao_wave].value.i) & 0xFFu;
     if (wave >= ao_n_waves) return;  // the previous block's output stays

@@ -88,7 +88,7 @@ void ClassicOscillator::init(float pitch0, bool is_display, bool random_drift_st
     pitch = boundedPitch(pitch0);
 
     setTargets();
-    leak_ramp.snap(leakCoefficient());
+    leak_ramp.setInstant(leakCoefficient());
     for (auto* s : {&l_pw, &l_pw2, &l_shape, &l_sub, &l_sync}) s->snap();
 
     const float a = detuneAmount();
@@ -195,7 +195,7 @@ void ClassicOscillator::process_block(float pitch0, float drift, bool stereo, bo
     cycles_per_sample = 1.f / samples_per_cycle;
 
     setTargets();
-    leak_ramp.newValue(leakCoefficient());
+    leak_ramp.setTarget(leakCoefficient());
     for (auto* s : {&l_pw, &l_pw2, &l_shape, &l_sub, &l_sync}) s->process();
 
     const bool sync = l_sync.value > 0.f;
@@ -228,7 +228,7 @@ void ClassicOscillator::process_block(float pitch0, float drift, bool stereo, bo
     const float B0 = character.B0, B1 = character.B1, A1 = character.A1;
     for (int k = 0; k < block_size; ++k) {
         dc_sum += dc_buffer[read_pos + k];
-        const float c = leak_ramp.values[k];
+        const float c = leak_ramp.ramp[k];
         const float dc = dc_sum * (k < slope_latency ? gLagged : g);
         const float x = integrator_out * c + impulse_buffer[read_pos + k] - dc;
         const float y = B0 * x + B1 * integrator_out + A1 * character_out;

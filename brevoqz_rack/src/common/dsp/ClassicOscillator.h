@@ -37,7 +37,7 @@ class ClassicOscillator : public AbstractBlitOscillator {
     float width1_latched[max_unison]{};
     float width2_latched[max_unison]{};
     float pitch{60};
-    BlockRamp leak_ramp;
+    OscillatorBlockRamp leak_ramp;
     OnePoleSmoother<float> l_pw, l_pw2, l_shape, l_sub, l_sync;
     int id_shape{0}, id_pw{0}, id_pw2{0}, id_sub{0}, id_sync{0}, id_detune{0};
     int fm_sample{0};

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "BrevoStorage.h"
+#include "basic_blocks/dsp/BlockRamp.h"
 #include "basic_blocks/dsp/OnePoleSmoother.h"
 #include <rack/random.hpp>
 #include <zazivi/simd.hpp>
@@ -19,21 +20,7 @@ using vlk::basic_blocks::dsp::OnePoleSmoother;
 using vlk::basic_blocks::dsp::StepRounding;
 
 // Sixteen values stepping linearly from the previous target to the new one across a block.
-struct BlockRamp {
-    float previous{0}, next{0};
-    float values[16]{};
-
-    void newValue(float t) {
-        previous = next;
-        next = t;
-        const float d = next - previous;
-        for (int k = 0; k < 16; ++k) values[k] = previous + d * static_cast<float>(k + 1) / 16.f;
-    }
-    void snap(float t) {
-        previous = next = t;
-        for (float& v : values) v = t;
-    }
-};
+using OscillatorBlockRamp = vlk::basic_blocks::dsp::BlockRamp<16>;
 
 // A sine by rotation: (r, i) turns by the angle whose cosine and sine are c and s at every step.
 struct QuadratureOscillator {

@@ -92,7 +92,7 @@ void SampleAndHoldOscillator::init(float pitch0, bool is_display, bool random_dr
     pitch = boundedPitch(pitch0);
 
     setTargets();
-    leak_ramp.snap(leakCoefficient());
+    leak_ramp.setInstant(leakCoefficient());
     for (auto* s : {&l_pw, &l_correlation, &l_sync}) s->snap();
 
     const float a = p[shn_unison_detune].get_extended(value(id_detune));
@@ -170,7 +170,7 @@ void SampleAndHoldOscillator::process_block(float pitch0, float drift, bool ster
     blockDrift = drift;
 
     setTargets();
-    leak_ramp.newValue(leakCoefficient());
+    leak_ramp.setTarget(leakCoefficient());
     for (auto* s : {&l_pw, &l_correlation, &l_sync}) s->process();
 
     // The sync clock is tested whatever Sync is, but moved back with the block only while Sync is
@@ -200,7 +200,7 @@ void SampleAndHoldOscillator::process_block(float pitch0, float drift, bool ster
     }
 
     for (int k = 0; k < block_size; ++k) {
-        const float c = leak_ramp.values[k];
+        const float c = leak_ramp.ramp[k];
         integrator_out = integrator_out * c + impulse_buffer[read_pos + k];
         outputLeft[k] = integrator_out;
         if (stereo) {

@@ -41,7 +41,7 @@ class SampleAndHoldOscillator : public AbstractBlitOscillator {
         float operator()() { return distribution(generator); }
     };
 
-    BlockRamp leak_ramp;
+    OscillatorBlockRamp leak_ramp;
     OscillatorCutFilters cut;
     float last_value[max_unison]{};
     float width_latched[max_unison]{};

@@ -176,7 +176,7 @@ void WavetableOscillator::init(float pitch0, bool is_display, bool random_drift_
     pitch = boundedPitch(pitch0);
 
     setTargets();
-    leak_ramp.snap(leakCoefficient());
+    leak_ramp.setInstant(leakCoefficient());
     for (auto* s : {&l_hskew, &l_vskew, &l_clip, &l_shape}) s->snap();
     formant_latched = formant_now;
     discrete_frames = p[wt_morph].extend_range ? 0 : 1;
@@ -308,7 +308,7 @@ void WavetableOscillator::process_block(float pitch0, float drift, bool stereo, 
     discrete_frames = slotStorage->param[wt_morph].extend_range ? 0 : 1;
 
     setTargets();
-    leak_ramp.newValue(leakCoefficient());
+    leak_ramp.setTarget(leakCoefficient());
     for (auto* s : {&l_hskew, &l_vskew, &l_clip, &l_shape}) s->process();
 
     if (n == 1 || frame_index > n - 2 + discrete_frames) {
@@ -368,7 +368,7 @@ void WavetableOscillator::process_block(float pitch0, float drift, bool stereo, 
     }
 
     for (int k = 0; k < block_size; ++k) {
-        const float c = leak_ramp.values[k];
+        const float c = leak_ramp.ramp[k];
         integrator_out = integrator_out * c + impulse_buffer[read_pos + k];
         outputLeft[k] = integrator_out;
         if (right) {

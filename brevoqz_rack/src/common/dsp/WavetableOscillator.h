@@ -28,7 +28,7 @@ class WavetableOscillator : public AbstractBlitOscillator {
     // The mip level for a step length of w output samples per table sample and N samples per frame.
     static int mipLevelFor(float w, int N);
 
-    BlockRamp leak_ramp;
+    OscillatorBlockRamp leak_ramp;
     float last_value[max_unison]{};
     int mip_level[max_unison]{};
     OnePoleSmoother<float> l_hskew, l_vskew, l_clip, l_shape;

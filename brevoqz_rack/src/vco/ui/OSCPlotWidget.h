@@ -206,8 +206,10 @@ struct OSCPlotWidget : rack::widget::TransparentWidget, style::StyleParticipant 
         const int type = displayOscStorage->type.value.i;
         const bool morphs = vcoRecordOf(type).usesWavetables;  // the frames are the morph's steps
         float m = 0.f;
-        if (morphs) m = modulatedValue(0, displayChannel()).f;
-        const unsigned e = morphs && displayOscStorage->param[0].extend_range ? 1u : 0u;
+        static_assert(int{WavetableOscillator::wt_morph} == int{WindowOscillator::win_morph});
+        constexpr int morphSlot = WavetableOscillator::wt_morph;
+        if (morphs) m = modulatedValue(morphSlot, displayChannel()).f;
+        const unsigned e = morphs && displayOscStorage->param[morphSlot].extend_range ? 1u : 0u;
         const unsigned n = static_cast<unsigned>(std::max(displayOscStorage->wavetable.n_tables, 0));
         if (n <= 1) return 0.f;  // one frame, or none: the front position
         float p = static_cast<float>(n - e) * m;

@@ -45,7 +45,8 @@ struct VCOWidget : widgets::QZModuleWidget {
     using Engine = layout::LayoutEngine<VCOWidget<N>, 0, -1>;
     static constexpr float width = 180.f, height = 380.f;
     static constexpr float k = widgets::pixelsPerMillimetre;
-    static constexpr bool showsUnison = VCOConfig<N>::showsUnison;
+    // The display's UNI control and the unison switches' menu items, for the types with unison.
+    static constexpr bool showsUnison = VCOTraits<N>::capsUnison;
     static constexpr int outputLevelParam = M::OUTPUT_LEVEL;
 
     // Filled by the layout engine: knob of engine parameter p, overlay 4 * p + m of its input m.
@@ -200,9 +201,9 @@ struct VCOWidget : widgets::QZModuleWidget {
         oct->formatValue = octaveText;
         addChild(oct);
         if constexpr (showsUnison) {
-            auto* uni = widgets::LabeledPlotAreaControl::create(rack::math::Vec(left + 41.f, row),
-                                                                rack::math::Vec(31.f, rowHeight), "UNI",
-                                                                module, M::OSC_PARAM_0 + 6);
+            auto* uni = widgets::LabeledPlotAreaControl::create(
+                rack::math::Vec(left + 41.f, row), rack::math::Vec(31.f, rowHeight), "UNI", module,
+                M::slotKnob(VCOTraits<N>::slots.unisonVoices));
             uni->minStep = 1;
             uni->maxStep = 16;
             uni->menuMaxStep = 9;
@@ -211,7 +212,7 @@ struct VCOWidget : widgets::QZModuleWidget {
         if constexpr (VCOConfig<N>::showsOversamplingSwitch)
             addChild(widgets::PlotAreaSwitch::create(rack::math::Vec(left + 41.f, row),
                                                      rack::math::Vec(18.f, rowHeight), "2X", module,
-                                                     M::ARBITRARY_SWITCH_0));
+                                                     VCOConfig<N>::oversamplingSwitch));
         if constexpr (VCOConfig<N>::valueItem.present) {
             constexpr float d = VCOConfig<N>::valueItem.offset;
             auto* item = widgets::PlotAreaMenuItem::create(rack::math::Vec(left + d, row),

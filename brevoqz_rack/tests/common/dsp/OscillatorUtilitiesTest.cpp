@@ -8,15 +8,15 @@
 #include <rack/random.hpp>
 
 TEST(BlockRamp, StepsFromThePreviousTargetToTheNewOne) {
-    BlockRamp r;
-    r.snap(1.f);
-    for (float v : r.values) EXPECT_EQ(v, 1.f);
-    r.newValue(3.f);
-    EXPECT_FLOAT_EQ(r.values[0], 1.f + 2.f / 16.f);
-    EXPECT_FLOAT_EQ(r.values[7], 2.f);
-    EXPECT_EQ(r.values[15], 3.f);
-    r.newValue(3.f);
-    EXPECT_EQ(r.values[0], 3.f);
+    OscillatorBlockRamp r;
+    r.setInstant(1.f);
+    for (float v : r.ramp) EXPECT_EQ(v, 1.f);
+    r.setTarget(3.f);
+    EXPECT_FLOAT_EQ(r.ramp[0], 1.f + 2.f / 16.f);
+    EXPECT_FLOAT_EQ(r.ramp[7], 2.f);
+    EXPECT_EQ(r.ramp[15], 3.f);
+    r.setTarget(3.f);
+    EXPECT_EQ(r.ramp[0], 3.f);
 }
 
 TEST(QuadratureOscillator, TheKthStepIsTheSineKStepsOn) {

@@ -2,11 +2,13 @@
 
 #include <zazivi/testing/PinnedValue.hpp>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "basic_blocks/dsp/DcBlocker.h"
 #include "dsputil/BufferAllocator.h"
 #include "dsputil/DspUtil.h"
 #include "dsputil/Random.h"
@@ -106,14 +108,14 @@ TEST(MacroVoiceBlocks, RandomIsOneSharedSequence) {
 
 TEST(MacroVoiceBlocks, RampsInterpolationAndFilters) {
     float stored = 2.f;
-    dsputil::BlockRamp one(stored, 5.f, 1);
-    EXPECT_EQ(one.Next(), 5.f);
+    dsputil::StoredRamp one(stored, 5.f, 1);
+    EXPECT_EQ(one.next(), 5.f);
     EXPECT_EQ(stored, 5.f);
-    dsputil::BlockRamp four(stored, 1.f, 4);
-    EXPECT_EQ(four.Next(), 4.f);
-    four.Next();
-    four.Next();
-    EXPECT_EQ(four.Next(), 1.f);
+    dsputil::StoredRamp four(stored, 1.f, 4);
+    EXPECT_EQ(four.next(), 4.f);
+    four.next();
+    four.next();
+    EXPECT_EQ(four.next(), 1.f);
 
     const float table[] = {0.f, 10.f, 30.f};
     EXPECT_EQ(dsputil::TableLerp(table, 0.75f, 2.f), 20.f);
@@ -137,11 +139,24 @@ TEST(MacroVoiceBlocks, RampsInterpolationAndFilters) {
                 std::tan(3.14159265f * 0.1f), 1e-5);
     EXPECT_NEAR(dsputil::StateVariableFilter::Tan<dsputil::TanApproximation::Fast>(0.01f), 0.03142751f, 1e-7);
 
-    dsputil::DcBlockingFilter dc;
-    dc.Init(0.99f);
+    vlk::basic_blocks::dsp::DcBlocker<> dc;
+    dc.init(0.99f);
     float y = 0;
-    for (int i = 0; i < 2000; ++i) y = dc.Process(3.f);
+    for (int i = 0; i < 2000; ++i) y = dc.process(3.f);
     EXPECT_NEAR(y, 0.f, 1e-6);
+    // Four lanes give each lane the scalar form's bits.
+    vlk::basic_blocks::dsp::DcBlocker<> scalar;
+    vlk::basic_blocks::dsp::DcBlocker<vlk::basic_blocks::dsp::FourLanes> quad;
+    scalar.init(0.9995f);
+    quad.init(_mm_set1_ps(0.9995f));
+    for (int i = 0; i < 64; ++i) {
+        const float x = std::sin(0.37f * static_cast<float>(i)) + 0.25f;
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, quad.process(_mm_set1_ps(x)));
+        const float expected = scalar.process(x);
+        for (float lane : lanes)
+            ASSERT_EQ(std::bit_cast<uint32_t>(lane), std::bit_cast<uint32_t>(expected)) << i;
+    }
 
     EXPECT_EQ(ThisBlepSample(0.f), 0.f);
     EXPECT_EQ(NextBlepSample(0.f), -0.5f);

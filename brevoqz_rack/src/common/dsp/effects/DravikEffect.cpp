@@ -35,20 +35,8 @@ float DravikModulator::draw() {
 }
 
 void DravikModulator::take(float v, float d) {
-    previous_value = value;
-    value = v;
-    if (value_first) {
-        previous_value = v;
-        value_first = false;
-    }
-    value_step = (v - previous_value) * value_scale;
-    previous_depth = depth;
-    depth = d;
-    if (depth_first) {
-        previous_depth = d;
-        depth_first = false;
-    }
-    depth_step = (d - previous_depth) * depth_scale;
+    value.newValue(v);
+    depth.newValue(d);
 }
 
 DravikEffect::DravikEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
@@ -187,7 +175,9 @@ void DravikEffect::update_modulator() {
             v = phi < 0.98f ? 2.f * phi / 0.98f - 1.f : 2.f * (1.f - (phi - 0.98f) / 0.01999998f) - 1.f;
             break;
         case 3:
-            v = smoothing >= 0.98f ? r : std::clamp(m.value + (r - m.value) * 2.f * smoothing, -1.f, 1.f);
+            v = smoothing >= 0.98f
+                    ? r
+                    : std::clamp(m.value.target + (r - m.value.target) * 2.f * smoothing, -1.f, 1.f);
             break;
         case 4:
             v = r;

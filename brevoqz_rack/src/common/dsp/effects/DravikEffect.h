@@ -20,10 +20,8 @@ struct DravikModulator {
     DravikModulator();
 
     float sample_rate{0.f}, sample_rate_inv{0.f};
-    float previous_value{0.f}, value{0.f}, value_step{0.f}, value_scale{0.125f};
-    bool value_first{true};
-    float previous_depth{0.f}, depth{0.f}, depth_step{0.f}, depth_scale{0.125f};
-    bool depth_first{true};
+    // The shape value and the depth, each a step an eighth of the way a sample behind its update.
+    vlk::effects::core::StepRamp value, depth;
     float phase{0.f};
     float held_random{0.f};
     int held_step{-1};  // the hand-set step of the random shapes; a change draws anew
@@ -34,11 +32,11 @@ struct DravikModulator {
     /** Takes a new shape value and depth; the block after uses those of the update before. */
     void take(float v, float d);
     void advance() {
-        previous_value += value_step;
-        previous_depth += depth_step;
+        value.advance();
+        depth.advance();
     }
     /** The comb delays' factor for the coming block. */
-    float factor() const { return 1.f + 0.5f * previous_value * previous_depth; }
+    float factor() const { return 1.f + 0.5f * value.value * depth.value; }
 };
 
 class DravikEffect final : public SlotTableEffect {

@@ -74,7 +74,7 @@ TEST(DravikEffect, RandomShapesDrawOverBothSigns) {
     const int blocks = 20000;
     for (int b = 0; b < blocks; ++b) {
         rig.silence(8);
-        const float v = rig.fx->modulator.value;
+        const float v = rig.fx->modulator.value.target;
         ASSERT_GE(v, -1.f);
         ASSERT_LT(v, 1.f);
         lo = std::min(lo, v);

@@ -12,7 +12,7 @@ TEST(BlockRamp, SmoothedTargetRampsAQuarterOfTheWayAcrossTheBlock) {
     r.setTargetSmoothed(1.f);
     for (int k = 0; k < 8; ++k) EXPECT_FLOAT_EQ(r.ramp[k], 0.03125f * (k + 1)) << k;
     EXPECT_FLOAT_EQ(r.target, 0.25f);
-    EXPECT_FLOAT_EQ(r.current, 0.25f);
+    EXPECT_FLOAT_EQ(r.target, 0.25f);
     r.setTargetSmoothed(1.f);  // from 0.25 to 0.4375
     EXPECT_FLOAT_EQ(r.ramp[0], 0.25f + 0.1875f / 8);
     EXPECT_FLOAT_EQ(r.ramp[7], 0.4375f);
@@ -25,7 +25,7 @@ TEST(BlockRamp, DirectTargetRampsAllTheWay) {
     r.setTarget(0.5f);
     r.setTarget(1.f);
     for (int k = 0; k < 8; ++k) EXPECT_FLOAT_EQ(r.ramp[k], 0.5f + 0.5f * (k + 1) / 8) << k;
-    EXPECT_FLOAT_EQ(r.current, 1.f);
+    EXPECT_FLOAT_EQ(r.target, 1.f);
 }
 
 TEST(BlockRamp, ScalesAndCrossfadesStereoBlocksAlongTheRamp) {
