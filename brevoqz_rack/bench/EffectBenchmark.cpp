@@ -115,7 +115,8 @@ size_t instanceBytes(int type, Effect* fx) {
             break;
         case 3: {
             auto* ph = static_cast<PhaserEffect*>(fx);
-            bytes = sizeof(PhaserEffect) + std::size(ph->stage_filters) * sizeof(*ph->stage_filters[0]);
+            bytes =
+                sizeof(PhaserEffect) + std::size(ph->core.stage_filters) * sizeof(*ph->core.stage_filters[0]);
             break;
         }
         case 9:

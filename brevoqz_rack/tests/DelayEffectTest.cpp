@@ -24,7 +24,7 @@ struct DelayRig : EffectRig {
         fx->init();
         run(std::vector<float>(2048, 0.f), std::vector<float>(2048, 0.f));
     }
-    DelayEffect& delay() { return as<DelayEffect>(); }
+    DelayEffect::Core& delay() { return as<DelayEffect>().core; }
 };
 
 TEST(DelayEffect, SetUpAgreesWithTheEngineAndWritesItsDefaults) {
@@ -40,7 +40,7 @@ TEST(DelayEffect, SetUpAgreesWithTheEngineAndWritesItsDefaults) {
     EXPECT_EQ(rig.fx->group_label_ypos(4), 27);
     EXPECT_EQ(rig.fx->group_label(5), nullptr);
     EXPECT_EQ(rig.fx->get_ringout_decay(), -1);
-    EXPECT_EQ(rig.as<DelayEffect>().paramAt(12).name, "");
+    EXPECT_EQ(rig.as<DelayEffect>().core.paramAt(12).name, "");
 }
 
 TEST(DelayEffect, DefaultEchoesComeEveryQuarterSecondAtAnEighthOfTheLevel) {
@@ -100,9 +100,9 @@ TEST(DelayEffect, LongTimesAreLimitedToTheLine) {
     rig.set(DelayEffect::Left, 5.f);
     rig.set(DelayEffect::Mix, 1.f);
     rig.reinit();
-    auto [l, r] = rig.impulse(DelayEffect::maxDelay + 64, 0.01f);
+    auto [l, r] = rig.impulse(DelayEffect::Core::maxDelay + 64, 0.01f);
     // The fraction row of a time far past the line is row 0: the tap centre one sample further.
-    EXPECT_EQ(peakIndex(l, 100), static_cast<size_t>(DelayEffect::maxDelay + 7));
+    EXPECT_EQ(peakIndex(l, 100), static_cast<size_t>(DelayEffect::Core::maxDelay + 7));
 }
 
 TEST(DelayEffect, DeactivatedRightFollowsLeftWithOppositeModulation) {

@@ -19,7 +19,7 @@ namespace {
 using effecttest::EffectRig;
 using effecttest::peakLevel;
 using zazivi::testing::FloatBitsDigest;
-using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+using Biquad = EffectBiquad;
 
 std::vector<float> noise(size_t n, unsigned seed) {
     std::vector<float> x(n);

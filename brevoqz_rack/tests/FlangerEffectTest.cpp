@@ -14,7 +14,7 @@ using effecttest::peakLevel;
 
 struct FlangerRig : EffectRig {
     FlangerRig() : EffectRig(12) {}
-    FlangerEffect& flanger() { return as<FlangerEffect>(); }
+    FlangerEffect::Core& flanger() { return as<FlangerEffect>().core; }
     void blocks(int n) {
         float l[8]{}, r[8]{};
         for (int k = 0; k < n; ++k) fx->process_ringout(l, r, true);
@@ -64,7 +64,7 @@ TEST(FlangerEffect, CountFadesCombsInOnBothChannels) {
 
 TEST(FlangerEffect, ArpeggioCrossfadesTheLastTenthOfAStep) {
     FlangerRig rig;
-    rig.setInt(FlangerEffect::Mode, FlangerEffect::DryAndArpCombs);
+    rig.setInt(FlangerEffect::Mode, FlangerEffect::Core::DryAndArpCombs);
     rig.set(FlangerEffect::Rate, -8.f);  // a negligible step per block
     rig.flanger().arp_phase[0] = 1.95f;
     rig.flanger().arp_phase[1] = 2.45f;
@@ -81,7 +81,7 @@ TEST(FlangerEffect, SquareShapeAtItsCorners) {
     };
     for (auto c : {Case{0.25f, 1.f}, Case{0.5f, 0.f}, Case{0.7f, -1.f}, Case{0.99f, 0.f}}) {
         FlangerRig rig;
-        rig.setInt(FlangerEffect::Waveform, FlangerEffect::Square);
+        rig.setInt(FlangerEffect::Waveform, FlangerEffect::Core::Square);
         rig.set(FlangerEffect::Rate, -8.f);
         rig.fx->init();
         rig.flanger().lfo_phase[0] = c.phase;
@@ -91,7 +91,7 @@ TEST(FlangerEffect, SquareShapeAtItsCorners) {
 }
 
 TEST(FlangerEffect, RandomShapesDrawOverBothSigns) {
-    for (int wave : {FlangerEffect::Noise, FlangerEffect::SampleAndHold}) {
+    for (int wave : {FlangerEffect::Core::Noise, FlangerEffect::Core::SampleAndHold}) {
         FlangerRig rig;
         rig.setInt(FlangerEffect::Waveform, wave);
         rig.set(FlangerEffect::Rate, 9.f);
@@ -121,7 +121,7 @@ TEST(FlangerEffect, BasePitchZeroUsesThePeriodOfNoteZero) {
 
 TEST(FlangerEffect, CombsOnlyWithMixZeroIsSilent) {
     FlangerRig rig;
-    rig.setInt(FlangerEffect::Mode, FlangerEffect::CombsOnly);
+    rig.setInt(FlangerEffect::Mode, FlangerEffect::Core::CombsOnly);
     rig.set(FlangerEffect::Mix, 0.f);
     std::vector<float> tone(4800);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(0.05f * i);

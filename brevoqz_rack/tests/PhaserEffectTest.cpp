@@ -15,7 +15,7 @@ using effecttest::peakLevel;
 
 struct PhaserRig : EffectRig {
     PhaserRig() : EffectRig(3) {}
-    PhaserEffect& phaser() { return as<PhaserEffect>(); }
+    PhaserEffect::Core& phaser() { return as<PhaserEffect>().core; }
     void blocks(int n) {
         float l[8]{}, r[8]{};
         for (int k = 0; k < n; ++k) fx->process_ringout(l, r, true);

@@ -26,7 +26,7 @@ size_t firstNonZero(const std::vector<float>& x) {
 
 struct Reverb1Rig : EffectRig {
     Reverb1Rig() : EffectRig(2) { set(Reverb1Effect::Mix, 1.f); }
-    Reverb1Effect& reverb() { return as<Reverb1Effect>(); }
+    Reverb1Effect::Core& reverb() { return as<Reverb1Effect>().core; }
 };
 
 TEST(Reverb1Effect, DefaultsGiveTheDocumentedLinesGainsAndRingout) {
@@ -136,8 +136,8 @@ TEST(Reverb1Effect, StreamingRevisionsUpTo15ClearTheCutFlags) {
 TEST(Reverb1Effect, ParamAtNamesUnknownNumbersAndGroupsEndAtFour) {
     EffectRig rig(2);
     auto& r = rig.as<Reverb1Effect>();
-    EXPECT_EQ(r.paramAt(11).name, "Unknown 11");
-    EXPECT_EQ(r.paramAt(-3).name, "Unknown -3");
+    EXPECT_EQ(Reverb1Effect::Core::paramAt(11).name, "Unknown 11");
+    EXPECT_EQ(Reverb1Effect::Core::paramAt(-3).name, "Unknown -3");
     EXPECT_STREQ(r.group_label(2), "EQ");
     EXPECT_EQ(r.group_label_ypos(3), 25);
     EXPECT_EQ(r.group_label(4), nullptr);

@@ -39,7 +39,7 @@ TEST(TarrowEffect, SetUpAgreesWithTheEngineAndStartsGentle) {
 
 TEST(TarrowEffect, ParamAtRefusesTheCountAndNamesUnknownNumbers) {
     EffectRig rig(28);
-    auto& t = rig.as<TarrowEffect>();
+    auto& t = rig.as<TarrowEffect>().core;
     EXPECT_THROW(t.paramAt(11), std::logic_error);
     EXPECT_EQ(t.paramAt(-3).name, "Unknown -3");
     EXPECT_EQ(t.paramAt(12).name, "Unknown 12");
@@ -48,14 +48,14 @@ TEST(TarrowEffect, ParamAtRefusesTheCountAndNamesUnknownNumbers) {
 
 TEST(TarrowEffect, CoefficientTableFollowsTheTanApproximation) {
     EffectRig rig(28);
-    auto& t = rig.as<TarrowEffect>();
+    auto& t = rig.as<TarrowEffect>().core;
     EXPECT_EQ(t.sample_rate, 48000.f);
-    for (int k = 0; k < TarrowEffect::coefCount; ++k) {
-        const double x = std::min(M_PI * TarrowEffect::coefFrequencies[k] / 48000, M_PI / 2);
+    for (int k = 0; k < TarrowEffect::Core::coefCount; ++k) {
+        const double x = std::min(M_PI * TarrowEffect::Core::coefFrequencies[k] / 48000, M_PI / 2);
         const double g = std::tan(x);
         EXPECT_NEAR(t.onepole_coefs[k], g / (1 + g), 2e-3) << k;
     }
-    EXPECT_EQ(t.onepole_coefs[TarrowEffect::G3000a], t.onepole_coefs[TarrowEffect::G3000b]);
+    EXPECT_EQ(t.onepole_coefs[TarrowEffect::Core::G3000a], t.onepole_coefs[TarrowEffect::Core::G3000b]);
     EXPECT_EQ(t.dsp_state[60], 1.f);
     EXPECT_EQ(t.dsp_state[61], 2.f);
 }
@@ -96,32 +96,35 @@ TEST(TarrowEffect, NoiseGeneratorsStepEightTimesPerBlock) {
     rig.impulse(8);
     uint32_t s = 1;
     for (int k = 0; k < 8; ++k) s = 1103515245u * s + 12345u;
-    EXPECT_EQ(rig.as<TarrowEffect>().dsp_state[60], static_cast<float>(static_cast<int32_t>(s)));
+    EXPECT_EQ(rig.as<TarrowEffect>().core.dsp_state[60], static_cast<float>(static_cast<int32_t>(s)));
 }
 
 TEST(TarrowEffect, MonoBassBoostAddsTheSameBandToBothSides) {
     EffectRig rig(28);
-    auto& t = rig.as<TarrowEffect>();
+    auto& t = rig.as<TarrowEffect>().core;
     const auto x = testTone(8, 0.05f);
     std::vector<float> zero(8, 0.f), outL(8), outR(8);
     rig.p(TarrowEffect::BassAmount).deform_type = 1;
     for (int b = 0; b < 4; ++b) {
-        t.bass_boost(t.dsp_state, 5, 2.f, 1.f, x.data(), zero.data(), outL.data(), outR.data());
+        t.bass_boost(rig.as<TarrowEffect>().controls, t.dsp_state, 5, 2.f, 1.f, x.data(), zero.data(),
+                     outL.data(), outR.data());
         for (int k = 0; k < 8; ++k) EXPECT_NEAR(outL[k] - x[k], outR[k], 1e-7f) << k;
     }
-    t.initialize();
+    t.init(rig.as<TarrowEffect>().controls);
     rig.p(TarrowEffect::BassAmount).deform_type = 0;
-    t.bass_boost(t.dsp_state, 5, 2.f, 1.f, x.data(), zero.data(), outL.data(), outR.data());
+    t.bass_boost(rig.as<TarrowEffect>().controls, t.dsp_state, 5, 2.f, 1.f, x.data(), zero.data(),
+                 outL.data(), outR.data());
     for (int k = 0; k < 8; ++k) EXPECT_EQ(outR[k], 0.f) << k;
 }
 
 TEST(TarrowEffect, SaturationOfSilenceIsSilence) {
     EffectRig rig(28);
-    auto& t = rig.as<TarrowEffect>();
+    auto& t = rig.as<TarrowEffect>().core;
     std::vector<float> zero(8, 0.f), outL(8, 1.f), outR(8, 1.f);
     for (int type = 0; type < 5; ++type)
         for (int bias = 0; bias < 2; ++bias) {
-            t.tape_sat(t.dsp_state, 34, 0.7f, type, bias, zero.data(), zero.data(), outL.data(), outR.data());
+            t.tape_sat(rig.as<TarrowEffect>().controls, t.dsp_state, 34, 0.7f, type, bias, zero.data(),
+                       zero.data(), outL.data(), outR.data());
             for (int k = 0; k < 8; ++k) ASSERT_EQ(outL[k], 0.f) << type << " " << bias;
         }
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "basic_blocks/SSESincDelayLine.h"
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/ValueRamp.h"
 #include "dsp/effects/kestdsp/BBDDelayLine.h"
@@ -44,7 +44,7 @@ class BBDEnsembleEffect final : public SlotTableEffect {
         Mix,
         ReconstructionFilter
     };
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
     // Stage count by Type; the digital delay (0) times itself as 512 stages.
     static constexpr int stage_counts[7] = {512, 128, 256, 512, 1024, 2048, 4096};
     // The longest delay, in samples, whose 12-tap read stays inside the sinc delay line.

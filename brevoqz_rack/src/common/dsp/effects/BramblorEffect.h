@@ -5,14 +5,14 @@
 // (octaves above MIDI note 0) and the envelope of both channels, per sample, for its owner.
 
 #include "dsp/OscillatorUtilities.h"
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
 class BramblorEffect final : public SlotTableEffect {
   public:
     enum Param { Threshold, Speed, LowCut, HighCut, Pitch, RingModulation, Width, Mix };
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
     static constexpr double note0_hz = 8.17579891564371;
 
     BramblorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);

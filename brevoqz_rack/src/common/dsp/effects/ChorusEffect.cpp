@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "PatchStorageTypes.h"
+
 namespace {
 constexpr double twoPi440 = 2764.601535159018;
 constexpr const char* groupLabels[] = {"Modulation", "Delay", "EQ", "Output"};

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "basic_blocks/dsp/OnePoleSmoother.h"
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
@@ -43,8 +43,8 @@ class ChorusEffect final : public SlotTableEffect {
     alignas(16) float delay_buffer[lineLength + taps];
     vlk::basic_blocks::dsp::OnePoleSmoother<float> delay_time[v];  // samples
     int32_t write_pos;
-    brevo::vlkfx::BrevoFXConfig::BiquadFilter high_cut_filter;
-    brevo::vlkfx::BrevoFXConfig::BiquadFilter low_cut_filter;
+    EffectBiquad high_cut_filter;
+    EffectBiquad low_cut_filter;
     double lfo_phase[v];
 
   private:

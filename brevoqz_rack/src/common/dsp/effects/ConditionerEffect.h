@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "dsp/effects/BandDesignMemo.h"
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
@@ -14,7 +14,7 @@ class ConditionerEffect final : public SlotTableEffect {
   public:
     enum Param { Bass, Treble, Width, Balance, Threshold, Attack, Release, Gain, SideLowCut };
     static constexpr int lookahead = 128;
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
 
     ConditionerEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
 

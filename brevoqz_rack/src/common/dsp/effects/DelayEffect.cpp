@@ -1,5 +1,7 @@
 #include "DelayEffect.h"
 
+#include "PatchStorageTypes.h"
+
 namespace {
 constexpr int delayCtrltypes[DelayEffect::numParams] = {ctl_envtime,
                                                         ctl_delay_time,
@@ -23,7 +25,7 @@ void DelayEffect::init_ctrltypes() {
     fx_storage->p[Feedback].set_name("Feedback");
     for (int i = 0; i < numParams; ++i) fx_storage->p[i].set_type(delayCtrltypes[i]);
     for (int i = 0; i < numParams; ++i) fx_storage->p[i].row_offset = rowOffsets[i];
-    configureControlsFromFXMetadata();
+    applyRecords(Core::paramAt, numParams);
 }
 
 void DelayEffect::init_default_values() {

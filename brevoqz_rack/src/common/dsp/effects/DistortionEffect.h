@@ -3,7 +3,7 @@
 // loop around one of eight waveshapers with a second-order high cut before and after it, two
 // half-band decimators back to the host rate, a smoothed output gain and a peaking post-equaliser.
 
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 #include "filters/HalfRateFilter.h"
@@ -25,7 +25,7 @@ class DistortionEffect final : public SlotTableEffect {
         OutputGain,
         Model
     };
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
     static constexpr int models = 8;
     // The shaper type of each Model value.
     static constexpr vlk::waveshapers::WaveshaperType shaperTypes[models] = {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/kestdsp/KestBlocks.h"
 #include "effects/BlockRamp.h"
@@ -58,7 +58,7 @@ class DravikEffect final : public SlotTableEffect {
         Gain
     };
     using HalfRate = vlk::filters::HalfRate::HalfRateFilter;
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
     using Smoother = SmoothedValue<float, ValueSmoothingTypes::Linear>;
     using Comb = DelayLine<float, DelayLineInterpolationTypes::Linear>;
     static constexpr int smoothing_steps = 200;

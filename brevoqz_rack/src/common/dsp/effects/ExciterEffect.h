@@ -6,7 +6,8 @@
 #include <limits>
 #include <memory>
 
-#include "dsp/effects/BrevoFXConfig.h"
+#include "PatchStorageTypes.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/kestdsp/KestBlocks.h"
 #include "effects/BlockRamp.h"
@@ -18,7 +19,7 @@ class ExciterEffect final : public SlotTableEffect {
   public:
     enum Param { Drive, Tone, Attack, Release, Mix };
     using HalfRate = vlk::filters::HalfRate::HalfRateFilter;
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
 
     ExciterEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
 

@@ -1,5 +1,7 @@
 #include "FlangerEffect.h"
 
+#include "PatchStorageTypes.h"
+
 namespace {
 struct SlotSetup {
     const char* name;
@@ -24,7 +26,7 @@ void FlangerEffect::init_ctrltypes() {
         fx_storage->p[i].set_type(flangerSlots[i].ctrltype);
     }
     for (int i = 0; i < numParams; ++i) fx_storage->p[i].row_offset = flangerSlots[i].row_offset;
-    configureControlsFromFXMetadata();
+    applyRecords(Core::paramAt, numParams);
 }
 
 const char* FlangerEffect::group_label(int id) {

@@ -3,7 +3,7 @@
 // each with its gain and its own switch, then an output gain.
 
 #include "dsp/effects/BandDesignMemo.h"
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
@@ -13,7 +13,7 @@ class GraphicEQ11BandEffect final : public SlotTableEffect {
     static constexpr int gain_slot = 11;
     static constexpr float band_centres[n_bands] = {30,   60,   120,  250,   500,  1000,
                                                     2000, 4000, 8000, 12000, 16000};
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
 
     GraphicEQ11BandEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
 

@@ -4,7 +4,7 @@
 // makes it a full mid-side processor, an encoder only or a decoder only.
 
 #include "dsp/effects/BandDesignMemo.h"
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
@@ -25,7 +25,7 @@ class MSToolEffect final : public SlotTableEffect {
         Balance
     };
     enum MatrixMode { EncodeDecode, EncodeOnly, DecodeOnly };
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
 
     MSToolEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
 

@@ -3,7 +3,7 @@
 // through its gain, then an output gain and a dry/wet mix that may go negative.
 
 #include "dsp/effects/BandDesignMemo.h"
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 
@@ -11,7 +11,7 @@ class ParametricEQ3BandEffect final : public SlotTableEffect {
   public:
     enum Param { Gain1, Freq1, BW1, Gain2, Freq2, BW2, Gain3, Freq3, BW3, OutputGain, Mix };
     static constexpr int n_bands = 3;
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
 
     ParametricEQ3BandEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
 

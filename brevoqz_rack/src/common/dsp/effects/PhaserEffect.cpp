@@ -1,6 +1,8 @@
 #include "PhaserEffect.h"
 
 #include "BrevoPatch.h"
+#include "BrevoStorage.h"
+#include "PatchStorageTypes.h"
 
 namespace {
 struct SlotSetup {
@@ -44,7 +46,7 @@ void PhaserEffect::init_ctrltypes() {
     }
     for (int i = 0; i < numParams; ++i) fx_storage->p[i].row_offset = rowOffsets[i];
     fx_storage->p[Spread].dynamic_deactivation = &phGroupDeact;
-    configureControlsFromFXMetadata();
+    applyRecords(Core::paramAt, numParams);
 }
 
 const char* PhaserEffect::group_label(int id) {

@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "BrevoStorage.h"
+#include "PatchStorageTypes.h"
 #include "basic_blocks/dsp/OnePoleSmoother.h"
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
 #include "filters/FilterCoefficientMaker.h"
@@ -32,7 +33,7 @@ class PluratorEffect final : public SlotTableEffect {
         n_lags
     };
     using Maker = vlk::filters::FilterCoefficientMaker<BrevoStorage>;
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
 
     static constexpr int os_block = 2 * block_size;
     static constexpr int pan_table_size = 4096;

@@ -1,5 +1,7 @@
 #include "Reverb1Effect.h"
 
+#include "PatchStorageTypes.h"
+
 namespace {
 struct SlotSetup {
     int ctrltype;
@@ -23,7 +25,7 @@ void Reverb1Effect::init_ctrltypes() {
         if (i <= Size) fx_storage->p[i].enabled = false;
     }
     for (int i = 0; i < numParams; ++i) fx_storage->p[i].row_offset = reverb1Slots[i].row_offset;
-    configureControlsFromFXMetadata();
+    applyRecords(Core::paramAt, numParams);
 }
 
 void Reverb1Effect::init_default_values() {

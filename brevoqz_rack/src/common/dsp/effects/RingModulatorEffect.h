@@ -9,7 +9,7 @@
 
 #include <zazivi/simd.hpp>
 
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/ShaperCutFilters.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
@@ -28,7 +28,7 @@ class RingModulatorEffect final : public SlotTableEffect {
         HighCut,
         Mix
     };
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
     static constexpr int max_voices = 16;
     static constexpr int oversampled_block = 2 * block_size;
 

@@ -7,7 +7,7 @@
 
 #include "basic_blocks/dsp/OnePoleSmoother.h"
 #include "dsp/OscillatorUtilities.h"
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/ValueRamp.h"
 #include "effects/BlockRamp.h"
@@ -16,7 +16,7 @@
 class RotarySpeakerEffect final : public SlotTableEffect {
   public:
     enum Param { HornRate, Doppler, Tremolo, RotorRate, Drive, Model, Width, Mix };
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
 
     static constexpr int ring_size = 1 << 18;
     static constexpr int ring_mask = ring_size - 1;

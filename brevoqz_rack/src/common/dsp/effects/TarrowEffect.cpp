@@ -1,5 +1,7 @@
 #include "TarrowEffect.h"
 
+#include "PatchStorageTypes.h"
+
 namespace {
 struct SlotSetup {
     int ctrltype;
@@ -22,7 +24,7 @@ void TarrowEffect::init_ctrltypes() {
         fx_storage->p[i].set_type(tarrowSlots[i].ctrltype);
         fx_storage->p[i].row_offset = tarrowSlots[i].row_offset;
     }
-    configureControlsFromFXMetadata();
+    applyRecords(Core::paramAt, numParams);
 }
 
 const char* TarrowEffect::group_label(int id) {

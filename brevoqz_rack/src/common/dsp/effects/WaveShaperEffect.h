@@ -3,7 +3,7 @@
 // host rate with drive and bias, a second high and low cut, an output gain and a dry/wet mix.
 
 #include "basic_blocks/dsp/OnePoleSmoother.h"
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/ShaperCutFilters.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"
@@ -13,7 +13,7 @@
 class WaveShaperEffect final : public SlotTableEffect {
   public:
     enum Param { PreLowCut, PreHighCut, Shape, Bias, Drive, PostLowCut, PostHighCut, Gain, Mix };
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
 
     WaveShaperEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
 

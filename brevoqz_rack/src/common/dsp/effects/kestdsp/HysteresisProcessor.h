@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "BrevoStorage.h"
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/kestdsp/KestBlocks.h"
 #include "filters/HalfRateFilter.h"
 
@@ -64,7 +64,7 @@ class HysteresisProcessing {
 class HysteresisProcessor {
   public:
     using HalfRate = vlk::filters::HalfRate::HalfRateFilter;
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
     using Linear = SmoothedValue<float, ValueSmoothingTypes::Linear>;
     static constexpr int block_size = 8;
     static constexpr int max_solver = 3;

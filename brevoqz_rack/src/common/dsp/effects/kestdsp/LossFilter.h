@@ -9,7 +9,7 @@
 #include <zazivi/simd.hpp>
 
 #include "BrevoStorage.h"
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 
 namespace kestdsp {
 
@@ -49,7 +49,7 @@ struct LossFIR {
 
 class LossFilter {
   public:
-    using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+    using Biquad = EffectBiquad;
     static constexpr int block_size = 8;
     static constexpr int fade_length = 1024;
 
