@@ -1,7 +1,7 @@
 #pragma once
-// What an effect core reads from the engine that runs it: the slot's twelve values, which it reads
-// straight from the engine's cells, and, through the Host interface the engine implements, the
-// slot's flags, the tempo and sample rate and the engine's conversion tables. All of it is read on
+// What an effect core reads from the engine that runs it: the slot's twelve values, its flags, the
+// sample rate and the tempo, which it reads straight from where the engine keeps them, and, through
+// the Host interface the engine implements, the engine's conversion tables. All of it is read on
 // the audio thread; nothing here allocates.
 
 #include "filters/BiquadFilter.h"
@@ -10,17 +10,9 @@ namespace vlk::effects::core {
 
 class Host {
   public:
-    virtual bool deactivated(int param) const = 0;
+    /** The value shown over the parameter's extended range, and whether that range is on. */
     virtual bool extended(int param) const = 0;
-    virtual bool temposynced(int param) const = 0;
-    virtual int deformType(int param) const = 0;
-    /** The value shown over the parameter's extended range. */
     virtual float extendedValue(int param, float x) const = 0;
-
-    virtual float tempoRatio() const = 0;
-    virtual float tempoRatioInverse() const = 0;
-    virtual float sampleRate() const = 0;
-    virtual double sampleRateInv() const = 0;
 
     virtual float dbToLinear(float db) const = 0;
     virtual float noteToPitchIgnoringTuning(float note) const = 0;
@@ -33,25 +25,39 @@ class Host {
     ~Host() = default;
 };
 
-/** A core's controls: where the slot's values live and the host behind them. */
+/** Where the engine keeps one slot parameter's flags. */
+struct ParamFlags {
+    const bool* deactivated;
+    const bool* temposynced;
+    const int* deformType;
+};
+
+/** A core's controls: where the slot's values, flags, the rate and the tempo live, and the host. */
 struct Controls {
+    static constexpr int slotCount = 12;
+
     float* const* floatValue;  // the twelve cells, float view
     int* const* intValue;      // the same cells, integer view
+    ParamFlags flags[slotCount];
+    const float* sampleRateHz;
+    const double* sampleRateInverse;  // seconds a sample
+    const float* tempoRatioValue;     // tempo / 120
+    const float* tempoRatioInverseValue;
     const Host* host;
 
     float floatParam(int i) const { return *floatValue[i]; }
     int intParam(int i) const { return *intValue[i]; }
-    bool paramDeactivated(int i) const { return host->deactivated(i); }
+    bool paramDeactivated(int i) const { return *flags[i].deactivated; }
+    bool paramTemposynced(int i) const { return *flags[i].temposynced; }
+    int paramDeformType(int i) const { return *flags[i].deformType; }
     bool paramExtended(int i) const { return host->extended(i); }
-    bool paramTemposynced(int i) const { return host->temposynced(i); }
-    int paramDeformType(int i) const { return host->deformType(i); }
     float paramExtendedValue(int i, float x) const { return host->extendedValue(i, x); }
 
-    float tempoRatio() const { return host->tempoRatio(); }
-    float tempoRatioInverse() const { return host->tempoRatioInverse(); }
-    bool tempoKnown() const { return host->tempoRatioInverse() != 0.f; }
-    float sampleRate() const { return host->sampleRate(); }
-    double sampleRateInv() const { return host->sampleRateInv(); }
+    float tempoRatio() const { return *tempoRatioValue; }
+    float tempoRatioInverse() const { return *tempoRatioInverseValue; }
+    bool tempoKnown() const { return *tempoRatioInverseValue != 0.f; }
+    float sampleRate() const { return *sampleRateHz; }
+    double sampleRateInv() const { return *sampleRateInverse; }
 
     float dbToLinear(float db) const { return host->dbToLinear(db); }
     float noteToPitchIgnoringTuning(float n) const { return host->noteToPitchIgnoringTuning(n); }
@@ -60,15 +66,15 @@ struct Controls {
     float rand01() const { return host->rand01(); }
 };
 
-/** The biquad's tables, read from the host. */
-struct HostTables {
-    static double dbToLinear(const Host* h, double db) { return h->dbToLinear(static_cast<float>(db)); }
-    static double noteToPitchIgnoringTuning(const Host* h, double note) {
-        return h->noteToPitchIgnoringTuning(static_cast<float>(note));
+/** The biquad's tables and sample time, read through the controls. */
+struct ControlsTables {
+    static double dbToLinear(const Controls* c, double db) { return c->dbToLinear(static_cast<float>(db)); }
+    static double noteToPitchIgnoringTuning(const Controls* c, double note) {
+        return c->noteToPitchIgnoringTuning(static_cast<float>(note));
     }
-    static double sampleRateInv(const Host* h) { return h->sampleRateInv(); }
+    static double sampleRateInv(const Controls* c) { return c->sampleRateInv(); }
 };
 
-using Biquad = vlk::filters::Biquad::BiquadFilter<const Host, 8u, HostTables>;
+using Biquad = vlk::filters::Biquad::BiquadFilter<const Controls, 8u, ControlsTables>;
 
 }  // namespace vlk::effects::core

@@ -105,8 +105,8 @@ class Delay {
         mod_offset = 0.f;
         mod_rising = true;
         invert_feedback = false;
-        high_cut_filter = Biquad(c.host);
-        low_cut_filter = Biquad(c.host);
+        high_cut_filter = Biquad(&c);
+        low_cut_filter = Biquad(&c);
         tempo_seen = c.tempoKnown();
         setvars(c, true);
         tempo_seen = c.tempoKnown();

@@ -123,11 +123,11 @@ class Phaser {
     void init(const Controls& c) {
         update_counter = 0;
         last_left = last_right = 0.f;
-        for (StageFilter* f : stage_filters) f->f = Biquad(c.host);
+        for (StageFilter* f : stage_filters) f->f = Biquad(&c);
         std::fill(wet_left, wet_left + 8, 0.f);
         std::fill(wet_right, wet_right + 8, 0.f);
-        tone_lowpass = Biquad(c.host);
-        tone_highpass = Biquad(c.host);
+        tone_lowpass = Biquad(&c);
+        tone_highpass = Biquad(&c);
         mix_ramp.setInstant(1.f);
         width_ramp.instantize();
     }
@@ -191,6 +191,8 @@ class Phaser {
     float legacy_span[4]{2.0f, 1.5f, 1.0f, 0.5f};      // octaves
     TableLFO lfo_left;
     TableLFO lfo_right;
+    double spread_position[maxStages];
+    int spread_count{0};  // the count spread_position holds; 0: none yet
 
   private:
     static constexpr double twoPi440 = 2764.601535159018;
@@ -264,6 +266,16 @@ class Phaser {
         }
     }
 
+    // Where Spread puts stage k of n: 2^(2 (k + 1) / n), worked out again only when the count changes.
+    double spreadPosition(int n, int k) {
+        if (n != spread_count) {
+            for (int j = 0; j < n; ++j)
+                spread_position[j] = std::pow(2.f, 2.f * static_cast<float>(j + 1) / static_cast<float>(n));
+            spread_count = n;
+        }
+        return spread_position[k];
+    }
+
     static void setAllpass(const Controls& c, Biquad& b, float note, float sharpness) {
         const double w = twoPi440 * c.noteToPitchIgnoringTuning(note) * c.sampleRateInv();
         if (w >= 0.0 && w <= pi) {
@@ -328,7 +340,7 @@ class Phaser {
         if (n >= 2) {
             const float spread = c.floatParam(Spread);
             for (int k = 0; k < n; ++k) {
-                const double pos = std::pow(2.f, 2.f * static_cast<float>(k + 1) / static_cast<float>(n));
+                const double pos = spreadPosition(n, k);
                 const double base = 2.0 * center + static_cast<double>(spread) * pos;
                 const double sweep = 2.0 / (k + 1);
                 setAllpass(c, stage_filters[2 * k]->f, static_cast<float>(12.0 * (base + sweep * lL)), sharp);

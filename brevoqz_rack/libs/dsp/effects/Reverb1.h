@@ -82,9 +82,9 @@ class Reverb1 {
     }
 
     void init(const Controls& c) {
-        peak_filter = Biquad(c.host);
-        low_cut_filter = Biquad(c.host);
-        high_cut_filter = Biquad(c.host);
+        peak_filter = Biquad(&c);
+        low_cut_filter = Biquad(&c);
+        high_cut_filter = Biquad(&c);
         update_counter = 0;
         room_shape = 0;
         loaded_shape = 0;

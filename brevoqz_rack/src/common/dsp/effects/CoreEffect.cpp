@@ -12,33 +12,11 @@
 
 using vlk::basic_blocks::params::ParamMetaData;
 
-bool SlotHost::deactivated(int param) const {
-    return slot->p[param].deactivated;
-}
 bool SlotHost::extended(int param) const {
     return slot->p[param].extend_range;
 }
-bool SlotHost::temposynced(int param) const {
-    return slot->p[param].temposync;
-}
-int SlotHost::deformType(int param) const {
-    return slot->p[param].deform_type;
-}
 float SlotHost::extendedValue(int param, float x) const {
     return slot->p[param].get_extended(x);
-}
-
-float SlotHost::tempoRatio() const {
-    return storage->tempoSyncRatio;
-}
-float SlotHost::tempoRatioInverse() const {
-    return storage->tempoSyncRatioInv;
-}
-float SlotHost::sampleRate() const {
-    return storage->sampleRate;
-}
-double SlotHost::sampleRateInv() const {
-    return storage->sampleRateDoubleInv;
 }
 
 float SlotHost::dbToLinear(float db) const {
@@ -58,7 +36,20 @@ float SlotHost::rand01() const {
 }
 
 CoreEffect::CoreEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : Effect(storage, fxdata, values), host(storage, fxdata), controls{param_float, param_int, &host} {}
+    : Effect(storage, fxdata, values), host(storage, fxdata) {
+    controls.floatValue = param_float;
+    controls.intValue = param_int;
+    static_assert(vlk::effects::core::Controls::slotCount == n_params);
+    for (int i = 0; i < n_params; ++i) {
+        const Parameter& p = fxdata->p[i];
+        controls.flags[i] = {&p.deactivated, &p.temposync, &p.deform_type};
+    }
+    controls.sampleRateHz = &storage->sampleRate;
+    controls.sampleRateInverse = &storage->sampleRateDoubleInv;
+    controls.tempoRatioValue = &storage->tempoSyncRatio;
+    controls.tempoRatioInverseValue = &storage->tempoSyncRatioInv;
+    controls.host = &host;
+}
 
 bool CoreEffect::loadSlotValues() {
     if (!param_values) return false;

@@ -1,6 +1,6 @@
 #pragma once
 // The engine's side of the effect cores (libs/dsp/effects): SlotHost answers a core's questions about
-// its slot, the tempo, the rate and the conversion tables, and CoreEffect is the engine effect that
+// its slot's extended ranges and the conversion tables, and CoreEffect is the engine effect that
 // holds a core, feeds it the slot's values and gives the slots the core's parameter records.
 
 #include "basic_blocks/params/ParamMetaData.h"
@@ -12,16 +12,8 @@ class SlotHost final : public vlk::effects::core::Host {
   public:
     SlotHost(BrevoStorage* storage, FxStorage* slot) : storage(storage), slot(slot) {}
 
-    bool deactivated(int param) const override;
     bool extended(int param) const override;
-    bool temposynced(int param) const override;
-    int deformType(int param) const override;
     float extendedValue(int param, float x) const override;
-
-    float tempoRatio() const override;
-    float tempoRatioInverse() const override;
-    float sampleRate() const override;
-    double sampleRateInv() const override;
 
     float dbToLinear(float db) const override;
     float noteToPitchIgnoringTuning(float note) const override;
@@ -34,7 +26,8 @@ class SlotHost final : public vlk::effects::core::Host {
     FxStorage* slot;
 };
 
-/** An engine effect whose sound is a core's: the core reads the slot through `controls`. */
+/** An engine effect whose sound is a core's: the core reads the slot, the rate and the tempo
+ * through `controls`, which point into the slot and the storage. */
 class CoreEffect : public Effect {
   public:
     using ParamRecord = vlk::basic_blocks::params::ParamMetaData (*)(int);
