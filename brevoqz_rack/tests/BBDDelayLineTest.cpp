@@ -1,5 +1,5 @@
 // The bucket-brigade delay line: its clock, its buckets and its two filter banks.
-#include "dsp/effects/kestdsp/BBDDelayLine.h"
+#include "dsp/effects/kest/BBDDelayLine.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The Ensemble effect through spawn_effect: its slot, its delay stages, width, mix and life cycle.
-#include "dsp/effects/BBDEnsembleEffect.h"
+#include "dsp/effects/modulation/BBDEnsembleEffect.h"
 
 #include <cmath>
 #include <random>

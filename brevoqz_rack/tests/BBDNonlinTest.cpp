@@ -1,8 +1,8 @@
 // The bucket-brigade nonlinearity: its current table lookup, the diode's omega approximation, the
 // drive blend and what reset restores.
-#include "dsp/effects/kestdsp/BBDNonlin.h"
+#include "dsp/effects/kest/BBDNonlin.h"
 
-#include "dsp/effects/kestdsp/BBDFusedMultiplyAdd.h"
+#include "dsp/effects/kest/BBDFusedMultiplyAdd.h"
 
 #include <cmath>
 #include <cstdint>

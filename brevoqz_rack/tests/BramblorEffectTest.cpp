@@ -1,6 +1,6 @@
 // The Bramblor effect driven directly: what it follows (and refuses), the envelope, and the
 // ring-modulation, width and mix stages.
-#include "dsp/effects/BramblorEffect.h"
+#include "dsp/effects/modulation/BramblorEffect.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "dsp/effects/ChorusEffect.h"
+#include "dsp/effects/modulation/ChorusEffect.h"
 
 #include <cmath>
 

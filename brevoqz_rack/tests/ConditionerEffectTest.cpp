@@ -7,7 +7,7 @@
 
 #include "EffectTestSupport.h"
 #include "dsp/OscillatorUtilities.h"
-#include "dsp/effects/ConditionerEffect.h"
+#include "dsp/effects/eq/ConditionerEffect.h"
 
 namespace {
 

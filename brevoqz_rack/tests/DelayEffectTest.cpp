@@ -1,4 +1,4 @@
-#include "dsp/effects/DelayEffect.h"
+#include "dsp/effects/delay/DelayEffect.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The Distortion through spawn_effect: its slot, stored-data fix-ups, shaper models, drive, output
 // fade and the state a fresh instance starts from.
-#include "dsp/effects/DistortionEffect.h"
+#include "dsp/effects/drive/DistortionEffect.h"
 
 #include <cmath>
 #include <cstring>

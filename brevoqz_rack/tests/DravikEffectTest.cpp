@@ -1,5 +1,5 @@
 // The Dravik effect, driven directly: slot, comb delays, modulation, drive range and fade-in.
-#include "dsp/effects/DravikEffect.h"
+#include "dsp/effects/drive/DravikEffect.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -10,9 +10,9 @@
 #include <zazivi/testing/PinnedValue.hpp>
 
 #include "EffectTestSupport.h"
-#include "dsp/effects/GraphicEQ11BandEffect.h"
-#include "dsp/effects/MSToolEffect.h"
-#include "dsp/effects/ParametricEQ3BandEffect.h"
+#include "dsp/effects/eq/GraphicEQ11BandEffect.h"
+#include "dsp/effects/eq/MSToolEffect.h"
+#include "dsp/effects/eq/ParametricEQ3BandEffect.h"
 
 namespace {
 

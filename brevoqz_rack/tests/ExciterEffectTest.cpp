@@ -1,5 +1,5 @@
 // The Exciter effect, driven directly: slot, corner and gains, detector times, fade-in and mix.
-#include "dsp/effects/ExciterEffect.h"
+#include "dsp/effects/drive/ExciterEffect.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "dsp/effects/FlangerEffect.h"
+#include "dsp/effects/modulation/FlangerEffect.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "dsp/effects/FogwenEffect.h"
+#include "dsp/effects/grain/FogwenEffect.h"
 
 #include <bit>
 #include <cmath>

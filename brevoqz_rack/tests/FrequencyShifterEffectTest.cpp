@@ -1,6 +1,6 @@
 // The Frequency Shifter through spawn_effect: its slot, the shift per channel, the delay, ring-out,
 // the tempo hand-over and the state a fresh instance starts from.
-#include "dsp/effects/FrequencyShifterEffect.h"
+#include "dsp/effects/modulation/FrequencyShifterEffect.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dsp/effects/grainfx/AlignedWindowPlayer.h"
-#include "dsp/effects/grainfx/GranularSamplePlayer.h"
-#include "dsp/effects/grainfx/LoopPlayer.h"
+#include "dsp/effects/grain/AlignedWindowPlayer.h"
+#include "dsp/effects/grain/GranularSamplePlayer.h"
+#include "dsp/effects/grain/LoopPlayer.h"
 
 using namespace grainfx;
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dsp/effects/grainfx/AllpassDiffuser.h"
-#include "dsp/effects/grainfx/DualTapPitchShifter.h"
-#include "dsp/effects/grainfx/Reverb.h"
+#include "dsp/effects/grain/AllpassDiffuser.h"
+#include "dsp/effects/grain/DualTapPitchShifter.h"
+#include "dsp/effects/grain/Reverb.h"
 
 using namespace grainfx;
 

@@ -7,7 +7,7 @@
 
 #include <zazivi/testing/PinnedValue.hpp>
 
-#include "dsp/effects/grainfx/PhaseVocoder.h"
+#include "dsp/effects/grain/PhaseVocoder.h"
 
 using namespace grainfx;
 

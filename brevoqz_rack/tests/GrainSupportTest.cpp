@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dsp/effects/grainfx/AudioBuffer.h"
-#include "dsp/effects/grainfx/GrainSupport.h"
+#include "dsp/effects/grain/AudioBuffer.h"
+#include "dsp/effects/grain/GrainSupport.h"
 
 using namespace grainfx;
 

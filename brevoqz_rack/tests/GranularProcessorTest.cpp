@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dsp/effects/grainfx/GranularProcessor.h"
+#include "dsp/effects/grain/GranularProcessor.h"
 
 using namespace grainfx;
 

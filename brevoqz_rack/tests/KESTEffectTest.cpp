@@ -1,5 +1,5 @@
 // The KEST effect, driven directly: slot, transfer law, makeup, glides and mix.
-#include "dsp/effects/KESTEffect.h"
+#include "dsp/effects/drive/KESTEffect.h"
 
 #include <cmath>
 

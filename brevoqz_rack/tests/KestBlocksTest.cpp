@@ -1,6 +1,6 @@
 // The Kest building blocks: smoothers, the three delay-line laws, the level detector, the
 // state-variable filter and the first-order section.
-#include "dsp/effects/kestdsp/KestBlocks.h"
+#include "dsp/effects/kest/KestBlocks.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "dsp/effects/PhaserEffect.h"
+#include "dsp/effects/modulation/PhaserEffect.h"
 
 #include <cmath>
 #include <cstdlib>

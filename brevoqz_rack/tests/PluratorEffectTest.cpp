@@ -1,6 +1,6 @@
 // Plurator: slot names from a later slot, stored-data revisions, pan tables, the follower's rate,
 // feedback, noise and mix.
-#include "dsp/effects/PluratorEffect.h"
+#include "dsp/effects/eq/PluratorEffect.h"
 
 #include <cmath>
 

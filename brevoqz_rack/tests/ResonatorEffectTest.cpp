@@ -1,6 +1,6 @@
 // Resonator: groups, the gain law and parameter limits, the band-pass coefficient pushes, modes,
 // resonance at a band's frequency, and the mix.
-#include "dsp/effects/ResonatorEffect.h"
+#include "dsp/effects/eq/ResonatorEffect.h"
 
 #include <bit>
 #include <cmath>

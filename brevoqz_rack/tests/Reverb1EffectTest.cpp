@@ -1,4 +1,4 @@
-#include "dsp/effects/Reverb1Effect.h"
+#include "dsp/effects/reverb/Reverb1Effect.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Reverb 2: slot groups, ring-out length, lengths under Room Size changes, decay, width and mix.
-#include "dsp/effects/Reverb2Effect.h"
+#include "dsp/effects/reverb/Reverb2Effect.h"
 
 #include <cmath>
 #include <vector>

@@ -1,6 +1,6 @@
 // The Ring Modulator through spawn_effect: its slot and carrier hook, voice layout and limits, the
 // diode law, the carrier approximations and the output's bounds.
-#include "dsp/effects/RingModulatorEffect.h"
+#include "dsp/effects/modulation/RingModulatorEffect.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 // Rotary Speaker: slots and stored-data revisions, drive models, the horn's symmetry and levels, and
 // the rotations while only controls run.
-#include "dsp/effects/RotarySpeakerEffect.h"
+#include "dsp/effects/modulation/RotarySpeakerEffect.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // The spring reverb processor and the Spring Reverb effect, driven directly.
-#include "dsp/effects/SpringReverbEffect.h"
+#include "dsp/effects/reverb/SpringReverbEffect.h"
 
 #include <cmath>
 

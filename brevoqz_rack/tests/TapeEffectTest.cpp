@@ -1,5 +1,5 @@
 // The Tape effect, driven directly: slot, group switches and their hooks, mix and repeatability.
-#include "dsp/effects/TapeEffect.h"
+#include "dsp/effects/drive/TapeEffect.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "dsp/effects/TarrowEffect.h"
+#include "dsp/effects/drive/TarrowEffect.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The Vocoder driven directly, its modulator written into the storage's audio-input block as the
 // FX module does: band layout, coefficient timing, band gain, modes and mix.
-#include "dsp/effects/VocoderEffect.h"
+#include "dsp/effects/eq/VocoderEffect.h"
 
 #include <bit>
 #include <cfloat>

@@ -2,8 +2,8 @@
 // circuits whose voltages are known.
 #include <gtest/gtest.h>
 
-#include "dsp/effects/kestdsp/WDFAdaptors.h"
-#include "dsp/effects/kestdsp/WDFLeaves.h"
+#include "dsp/effects/kest/WDFAdaptors.h"
+#include "dsp/effects/kest/WDFLeaves.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The WaveShaper through spawn_effect: its slot, gain laws and limits, the shaper's scaling and the
 // cuts beyond half the rate.
-#include "dsp/effects/WaveShaperEffect.h"
+#include "dsp/effects/drive/WaveShaperEffect.h"
 
 #include <cmath>
 #include <vector>

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "dsp/effects/BandDesignMemo.h"
+#include "dsp/effects/eq/BandDesignMemo.h"
 #include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"

@@ -7,7 +7,7 @@
 
 #include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
-#include "dsp/effects/kestdsp/KestBlocks.h"
+#include "dsp/effects/kest/KestBlocks.h"
 #include "effects/BlockRamp.h"
 #include "filters/HalfRateFilter.h"
 

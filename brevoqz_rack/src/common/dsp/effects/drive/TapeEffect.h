@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "dsp/effects/SlotTableEffect.h"
-#include "dsp/effects/kestdsp/HysteresisProcessor.h"
-#include "dsp/effects/kestdsp/LossFilter.h"
-#include "dsp/effects/kestdsp/TapeWear.h"
-#include "dsp/effects/kestdsp/ToneControl.h"
+#include "dsp/effects/kest/HysteresisProcessor.h"
+#include "dsp/effects/kest/LossFilter.h"
+#include "dsp/effects/kest/TapeWear.h"
+#include "dsp/effects/kest/ToneControl.h"
 #include "effects/BlockRamp.h"
 
 namespace kestdsp {

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "basic_blocks/NonlinLUT.h"
-#include "dsp/effects/kestdsp/WDFAdaptors.h"
-#include "dsp/effects/kestdsp/WDFLeaves.h"
+#include "dsp/effects/kest/WDFAdaptors.h"
+#include "dsp/effects/kest/WDFLeaves.h"
 
 /** The circuit's root: a diode, solved in closed form with a cubic Wright-omega approximation. */
 class FastDiode final : public kestdsp::WDF_SSE::WDFNode {

@@ -3,7 +3,7 @@
 // a high cut on each of mid and side, mid and side gains and an output balance. The matrix setting
 // makes it a full mid-side processor, an encoder only or a decoder only.
 
-#include "dsp/effects/BandDesignMemo.h"
+#include "dsp/effects/eq/BandDesignMemo.h"
 #include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"

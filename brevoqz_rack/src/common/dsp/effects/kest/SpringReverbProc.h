@@ -10,7 +10,7 @@
 #include <zazivi/simd.hpp>
 
 #include "basic_blocks/dsp/MinimalStandardRandom.h"
-#include "dsp/effects/kestdsp/KestBlocks.h"
+#include "dsp/effects/kest/KestBlocks.h"
 
 namespace kestdsp {
 

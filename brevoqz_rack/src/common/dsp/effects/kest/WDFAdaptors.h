@@ -6,7 +6,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "dsp/effects/kestdsp/WDFNode.h"
+#include "dsp/effects/kest/WDFNode.h"
 
 namespace kestdsp::WDF_SSE {
 

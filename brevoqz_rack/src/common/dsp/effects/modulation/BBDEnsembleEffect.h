@@ -11,8 +11,8 @@
 #include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "dsp/effects/ValueRamp.h"
-#include "dsp/effects/kestdsp/BBDDelayLine.h"
-#include "dsp/effects/kestdsp/BBDNonlin.h"
+#include "dsp/effects/kest/BBDDelayLine.h"
+#include "dsp/effects/kest/BBDNonlin.h"
 #include "effects/BlockRamp.h"
 
 /** One LFO of one voice: a sine table (one for all of them) read once per block and ramped across it. */

@@ -2,7 +2,7 @@
 // Graphic EQ (effect type 16): eleven half-octave peaking bands at fixed centres from 30 Hz to 16 kHz,
 // each with its gain and its own switch, then an output gain.
 
-#include "dsp/effects/BandDesignMemo.h"
+#include "dsp/effects/eq/BandDesignMemo.h"
 #include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"

@@ -1,4 +1,4 @@
-#include "dsp/effects/BBDEnsembleEffect.h"
+#include "dsp/effects/modulation/BBDEnsembleEffect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
-#include "dsp/effects/kestdsp/BBDFusedMultiplyAdd.h"
+#include "dsp/effects/kest/BBDFusedMultiplyAdd.h"
 
 namespace {
 constexpr double kPi = 3.141592653589793;

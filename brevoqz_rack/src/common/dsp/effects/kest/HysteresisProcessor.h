@@ -8,7 +8,7 @@
 
 #include "BrevoStorage.h"
 #include "dsp/effects/EffectBiquad.h"
-#include "dsp/effects/kestdsp/KestBlocks.h"
+#include "dsp/effects/kest/KestBlocks.h"
 #include "filters/HalfRateFilter.h"
 
 namespace kestdsp {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "dsp/effects/SlotTableEffect.h"
-#include "dsp/effects/kestdsp/SpringReverbProc.h"
+#include "dsp/effects/kest/SpringReverbProc.h"
 #include "effects/BlockRamp.h"
 
 namespace kestdsp {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "basic_blocks/dsp/MinimalStandardRandom.h"
-#include "dsp/effects/kestdsp/KestBlocks.h"
+#include "dsp/effects/kest/KestBlocks.h"
 #include "effects/BlockRamp.h"
 
 namespace kestdsp {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "dsp/effects/kestdsp/KestBlocks.h"
+#include "dsp/effects/kest/KestBlocks.h"
 
 namespace kestdsp {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "dsp/effects/kestdsp/BBDFilterBanks.h"
+#include "dsp/effects/kest/BBDFilterBanks.h"
 
 template <int N>
 class BBDDelayLine {

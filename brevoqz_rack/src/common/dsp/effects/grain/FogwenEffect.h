@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "dsp/effects/SlotTableEffect.h"
-#include "dsp/effects/grainfx/GranularProcessor.h"
+#include "dsp/effects/grain/GranularProcessor.h"
 #include "effects/BlockRamp.h"
 
 struct SRC_STATE_tag;

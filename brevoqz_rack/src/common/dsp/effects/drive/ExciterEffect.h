@@ -9,7 +9,7 @@
 #include "PatchStorageTypes.h"
 #include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
-#include "dsp/effects/kestdsp/KestBlocks.h"
+#include "dsp/effects/kest/KestBlocks.h"
 #include "effects/BlockRamp.h"
 #include "filters/HalfRateFilter.h"
 

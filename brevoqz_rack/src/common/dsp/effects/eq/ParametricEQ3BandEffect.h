@@ -2,7 +2,7 @@
 // EQ (effect type 6): three parametric peaking bands (gain, centre, bandwidth), each switched off
 // through its gain, then an output gain and a dry/wet mix that may go negative.
 
-#include "dsp/effects/BandDesignMemo.h"
+#include "dsp/effects/eq/BandDesignMemo.h"
 #include "dsp/effects/EffectBiquad.h"
 #include "dsp/effects/SlotTableEffect.h"
 #include "effects/BlockRamp.h"

@@ -1,4 +1,4 @@
-#include "dsp/effects/kestdsp/BBDFilterBanks.h"
+#include "dsp/effects/kest/BBDFilterBanks.h"
 
 #include <cmath>
 #include <complex>

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "dsp/effects/SlotTableEffect.h"
-#include "dsp/effects/kestdsp/KestBlocks.h"
+#include "dsp/effects/kest/KestBlocks.h"
 #include "effects/BlockRamp.h"
 #include "filters/HalfRateFilter.h"
 

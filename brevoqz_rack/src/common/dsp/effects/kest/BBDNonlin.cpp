@@ -1,8 +1,8 @@
-#include "dsp/effects/kestdsp/BBDNonlin.h"
+#include "dsp/effects/kest/BBDNonlin.h"
 
 #include <cmath>
 
-#include "dsp/effects/kestdsp/BBDFusedMultiplyAdd.h"
+#include "dsp/effects/kest/BBDFusedMultiplyAdd.h"
 
 using namespace kestdsp::WDF_SSE;
 

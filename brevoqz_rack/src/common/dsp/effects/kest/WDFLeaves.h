@@ -2,7 +2,7 @@
 // The one-port leaves of the wave digital filter family: resistor, capacitor (alpha transform),
 // resistive voltage source and resistive current source. Each is usable as soon as it is built.
 
-#include "dsp/effects/kestdsp/WDFNode.h"
+#include "dsp/effects/kest/WDFNode.h"
 
 namespace kestdsp::WDF_SSE {
 
