@@ -21,16 +21,16 @@
 
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
-#include "dsp/effects/BBDEnsembleEffect.h"
+#include "dsp/effects/modulation/BBDEnsembleEffect.h"
 #include "dsp/effects/Effect.h"
-#include "dsp/effects/ChorusEffect.h"
-#include "dsp/effects/DelayEffect.h"
-#include "dsp/effects/FlangerEffect.h"
-#include "dsp/effects/FogwenEffect.h"
-#include "dsp/effects/grainfx/RealFft.h"
-#include "dsp/effects/PhaserEffect.h"
-#include "dsp/effects/Reverb1Effect.h"
-#include "dsp/effects/TarrowEffect.h"
+#include "dsp/effects/modulation/ChorusEffect.h"
+#include "dsp/effects/delay/DelayEffect.h"
+#include "dsp/effects/modulation/FlangerEffect.h"
+#include "dsp/effects/grain/FogwenEffect.h"
+#include "dsp/effects/grain/RealFft.h"
+#include "dsp/effects/modulation/PhaserEffect.h"
+#include "dsp/effects/reverb/Reverb1Effect.h"
+#include "dsp/effects/drive/TarrowEffect.h"
 
 #include "AllocationCounter.h"
 #include "RatioReporter.h"
@@ -39,28 +39,28 @@
 #ifdef BREVO_BENCH_FFTW
 #include <fftw3.h>
 #endif
-#include "dsp/effects/DravikEffect.h"
-#include "dsp/effects/ExciterEffect.h"
-#include "dsp/effects/KESTEffect.h"
-#include "dsp/effects/SpringReverbEffect.h"
-#include "dsp/effects/TapeEffect.h"
+#include "dsp/effects/drive/DravikEffect.h"
+#include "dsp/effects/drive/ExciterEffect.h"
+#include "dsp/effects/drive/KESTEffect.h"
+#include "dsp/effects/reverb/SpringReverbEffect.h"
+#include "dsp/effects/drive/TapeEffect.h"
 
-#include "dsp/effects/PluratorEffect.h"
-#include "dsp/effects/ResonatorEffect.h"
-#include "dsp/effects/Reverb2Effect.h"
-#include "dsp/effects/RotarySpeakerEffect.h"
-#include "dsp/effects/DistortionEffect.h"
-#include "dsp/effects/FrequencyShifterEffect.h"
-#include "dsp/effects/RingModulatorEffect.h"
-#include "dsp/effects/WaveShaperEffect.h"
-#include "dsp/effects/ConditionerEffect.h"
-#include "dsp/effects/GraphicEQ11BandEffect.h"
-#include "dsp/effects/MSToolEffect.h"
-#include "dsp/effects/ParametricEQ3BandEffect.h"
+#include "dsp/effects/eq/PluratorEffect.h"
+#include "dsp/effects/eq/ResonatorEffect.h"
+#include "dsp/effects/reverb/Reverb2Effect.h"
+#include "dsp/effects/modulation/RotarySpeakerEffect.h"
+#include "dsp/effects/drive/DistortionEffect.h"
+#include "dsp/effects/modulation/FrequencyShifterEffect.h"
+#include "dsp/effects/modulation/RingModulatorEffect.h"
+#include "dsp/effects/drive/WaveShaperEffect.h"
+#include "dsp/effects/eq/ConditionerEffect.h"
+#include "dsp/effects/eq/GraphicEQ11BandEffect.h"
+#include "dsp/effects/eq/MSToolEffect.h"
+#include "dsp/effects/eq/ParametricEQ3BandEffect.h"
 #include "dsp/effects/AudioInputEffect.h"
-#include "dsp/effects/BramblorEffect.h"
+#include "dsp/effects/modulation/BramblorEffect.h"
 #include "dsp/effects/VentoriaEffect.h"
-#include "dsp/effects/VocoderEffect.h"
+#include "dsp/effects/eq/VocoderEffect.h"
 
 namespace {
 
@@ -115,7 +115,8 @@ size_t instanceBytes(int type, Effect* fx) {
             break;
         case 3: {
             auto* ph = static_cast<PhaserEffect*>(fx);
-            bytes = sizeof(PhaserEffect) + std::size(ph->stage_filters) * sizeof(*ph->stage_filters[0]);
+            bytes =
+                sizeof(PhaserEffect) + std::size(ph->core.stage_filters) * sizeof(*ph->core.stage_filters[0]);
             break;
         }
         case 9:

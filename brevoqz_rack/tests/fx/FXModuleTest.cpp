@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "FXTestSupport.h"
-#include "dsp/effects/ChorusEffect.h"
+#include "dsp/effects/modulation/ChorusEffect.h"
 
 using namespace vlk::brevoqz_rack;
 using fx::FX;

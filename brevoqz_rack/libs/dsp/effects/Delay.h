@@ -10,16 +10,15 @@
 
 #include "basic_blocks/dsp/OnePoleSmoother.h"
 #include "effects/BlockRamp.h"
-#include "effects/EffectTemplateBase.h"
+#include "effects/CoreControls.h"
 #include "effects/ParamRecords.h"
 #include "filters/utilities/SincTable.h"
 
 namespace vlk::effects::delay {
 
-template <typename Config>
-class Delay : public core::EffectTemplateBase<Config> {
-    using Base = core::EffectTemplateBase<Config>;
-    using Biquad = typename Config::BiquadFilter;
+class Delay {
+    using Biquad = core::Biquad;
+    using Controls = core::Controls;
 
   public:
     static constexpr int numParams = 12;
@@ -45,11 +44,7 @@ class Delay : public core::EffectTemplateBase<Config> {
         Width
     };
 
-    Delay(typename Base::GlobalStorage* storage, typename Base::EffectStorage* slot,
-          typename Base::ValueStorage* values)
-        : Base(storage, slot, values), high_cut_filter(storage), low_cut_filter(storage) {}
-
-    core::ParamMetaData paramAt(int i) const {
+    static core::ParamMetaData paramAt(int i) {
         using namespace core;
         switch (i) {
             case Left:
@@ -103,66 +98,66 @@ class Delay : public core::EffectTemplateBase<Config> {
         }
     }
 
-    void initialize() {
+    void init(const Controls& c) {
         std::memset(delay_lines, 0, sizeof delay_lines);
         write_pos = 0;
         mod_phase = 0.0;
         mod_offset = 0.f;
         mod_rising = true;
         invert_feedback = false;
-        high_cut_filter = Biquad(this->core_storage);
-        low_cut_filter = Biquad(this->core_storage);
-        tempo_seen = Config::tempoKnown(this);
-        setvars(true);
-        tempo_seen = Config::tempoKnown(this);
+        high_cut_filter = Biquad(&c);
+        low_cut_filter = Biquad(&c);
+        tempo_seen = c.tempoKnown();
+        setvars(c, true);
+        tempo_seen = c.tempoKnown();
     }
 
-    void setvars(bool force) {
-        if (!tempo_seen && Config::tempoKnown(this)) {
+    void setvars(const Controls& c, bool force) {
+        if (!tempo_seen && c.tempoKnown()) {
             // The first block with a known tempo jumps to the synced times.
             force = true;
             tempo_seen = true;
         }
-        float f = fp(Feedback);
+        float f = c.floatParam(Feedback);
         invert_feedback = false;
-        if (Config::paramExtended(this, Feedback)) {
+        if (c.paramExtended(Feedback)) {
             f = 2.f * f - 1.f;
             invert_feedback = f < 0.f;
         }
         const float g = std::fabs(f);
         feedback_ramp.setTargetSmoothed(g * g * g);
 
-        float c = fp(Crossfeed);
-        if (Config::paramExtended(this, Crossfeed)) c = Config::paramExtendedValue(this, Crossfeed, c);
-        c = std::max(c, 0.f);
-        crossfeed_ramp.setTargetSmoothed(c * c * c);
+        float cross = c.floatParam(Crossfeed);
+        if (c.paramExtended(Crossfeed)) cross = c.paramExtendedValue(Crossfeed, cross);
+        cross = std::max(cross, 0.f);
+        crossfeed_ramp.setTargetSmoothed(cross * cross * cross);
 
-        float inc = Config::envelopeRateLinear(this, -fp(Rate));
-        if (Config::paramTemposynced(this, Rate)) inc *= Config::tempoRatio(this);
+        float inc = c.envelopeRateLinear(-c.floatParam(Rate));
+        if (c.paramTemposynced(Rate)) inc *= c.tempoRatio();
         mod_phase += inc;
         if (mod_phase > 0.5) {
             mod_phase -= 1.0;
             mod_rising = !mod_rising;
         }
-        float d = fp(Depth);
-        if (Config::paramExtended(this, Depth)) d = Config::paramExtendedValue(this, Depth, d);
+        float d = c.floatParam(Depth);
+        if (c.paramExtended(Depth)) d = c.paramExtendedValue(Depth, d);
         const float step = 8.f * (std::pow(2.f, d / 12.f) - 1.f);
         mod_offset = mod_rising ? 0.99f * mod_offset + step : 0.99f * mod_offset - step;
 
-        const int right = Config::paramDeactivated(this, Right) ? Left : Right;
-        time_left_lag.newValue(static_cast<float>(timeInSamples(Left) + mod_offset - 6.0));
-        time_right_lag.newValue(static_cast<float>(timeInSamples(right) - mod_offset - 6.0));
+        const int right = c.paramDeactivated(Right) ? Left : Right;
+        time_left_lag.newValue(static_cast<float>(timeInSamples(c, Left) + mod_offset - 6.0));
+        time_right_lag.newValue(static_cast<float>(timeInSamples(c, right) - mod_offset - 6.0));
         if (force) {
             time_left_lag.snap();
             time_right_lag.snap();
         }
 
-        mix_ramp.setTargetSmoothed(fp(Mix));
-        width_ramp.setTargetSmoothed(Config::dbToLinear(this, fp(Width)));
-        input_pan_ramp.setTargetSmoothed(std::clamp(fp(Channel), -1.f, 1.f));
+        mix_ramp.setTargetSmoothed(c.floatParam(Mix));
+        width_ramp.setTargetSmoothed(c.dbToLinear(c.floatParam(Width)));
+        input_pan_ramp.setTargetSmoothed(std::clamp(c.floatParam(Channel), -1.f, 1.f));
 
-        high_cut_filter.coeff_LP_decramped(omegaOf(HighCut), 0.707);
-        low_cut_filter.coeff_HP(omegaOf(LowCut), 0.707);
+        high_cut_filter.coeff_LP_decramped(omegaOf(c, HighCut), 0.707);
+        low_cut_filter.coeff_HP(omegaOf(c, LowCut), 0.707);
         if (force) {
             for (auto* r : {&feedback_ramp, &crossfeed_ramp, &input_pan_ramp, &mix_ramp, &width_ramp})
                 r->instantize();
@@ -171,8 +166,8 @@ class Delay : public core::EffectTemplateBase<Config> {
         }
     }
 
-    void processBlock(float* dataL, float* dataR) {
-        setvars(false);
+    void process(const Controls& c, float* dataL, float* dataR) {
+        setvars(c, false);
 
         float wetL[8], wetR[8];
         for (int i = 0; i < 8; ++i) {
@@ -187,13 +182,13 @@ class Delay : public core::EffectTemplateBase<Config> {
                 wetR[i] = -wetR[i];
             }
         }
-        const int deform = Config::paramDeformType(this, Feedback);
+        const int deform = c.paramDeformType(Feedback);
         for (int i = 0; i < 8; ++i) {
             wetL[i] = clip(deform, wetL[i]);
             wetR[i] = clip(deform, wetR[i]);
         }
-        if (!Config::paramDeactivated(this, HighCut)) high_cut_filter.process_block(wetL, wetR);
-        if (!Config::paramDeactivated(this, LowCut)) low_cut_filter.process_block(wetL, wetR);
+        if (!c.paramDeactivated(HighCut)) high_cut_filter.process_block(wetL, wetR);
+        if (!c.paramDeactivated(LowCut)) low_cut_filter.process_block(wetL, wetR);
 
         for (int i = 0; i < 8; ++i) {
             const float p = input_pan_ramp.ramp[i];
@@ -233,8 +228,8 @@ class Delay : public core::EffectTemplateBase<Config> {
     basic_blocks::dsp::OnePoleSmoother<float> time_right_lag{.rate = 0.0001f, .keep = 0.9999f};
     bool tempo_seen;
     int32_t write_pos;
-    Biquad high_cut_filter;
-    Biquad low_cut_filter;
+    Biquad high_cut_filter{nullptr};
+    Biquad low_cut_filter{nullptr};
     double mod_phase;
     float mod_offset;
     bool mod_rising;
@@ -242,8 +237,6 @@ class Delay : public core::EffectTemplateBase<Config> {
 
   private:
     static constexpr double twoPi440 = 2764.6015351590181;
-
-    float fp(int i) const { return Config::floatParam(this, i); }
 
     static core::ParamMetaData extendedTwice(core::ParamMetaData m) {
         m.canExtend = true;
@@ -258,14 +251,14 @@ class Delay : public core::EffectTemplateBase<Config> {
         return m;
     }
 
-    double timeInSamples(int param) const {
-        const double t = Config::noteToPitchIgnoringTuning(this, 12.f * fp(param));
-        const double sync = Config::paramTemposynced(this, param) ? Config::tempoRatioInverse(this) : 1.0;
-        return t * Config::sampleRate(this) * sync;
+    double timeInSamples(const Controls& c, int param) const {
+        const double t = c.noteToPitchIgnoringTuning(12.f * c.floatParam(param));
+        const double sync = c.paramTemposynced(param) ? c.tempoRatioInverse() : 1.0;
+        return t * c.sampleRate() * sync;
     }
 
-    double omegaOf(int param) const {
-        return twoPi440 * Config::noteToPitchIgnoringTuning(this, fp(param)) * Config::sampleRateInv(this);
+    static double omegaOf(const Controls& c, int param) {
+        return twoPi440 * c.noteToPitchIgnoringTuning(c.floatParam(param)) * c.sampleRateInv();
     }
 
     static void snap(Biquad& b) {

@@ -13,14 +13,13 @@
 
 #include "basic_blocks/dsp/OnePoleSmoother.h"
 #include "effects/BlockRamp.h"
-#include "effects/EffectTemplateBase.h"
+#include "effects/CoreControls.h"
 #include "effects/ParamRecords.h"
 
 namespace vlk::effects::flanger {
 
-template <typename Config>
-class Flanger : public core::EffectTemplateBase<Config> {
-    using Base = core::EffectTemplateBase<Config>;
+class Flanger {
+    using Controls = core::Controls;
 
   public:
     static constexpr int numParams = 11;
@@ -40,9 +39,7 @@ class Flanger : public core::EffectTemplateBase<Config> {
         bool clamp_reads;
     };
 
-    Flanger(typename Base::GlobalStorage* storage, typename Base::EffectStorage* slot,
-            typename Base::ValueStorage* values)
-        : Base(storage, slot, values) {
+    Flanger() {
         for (auto& l : delay_lines) {
             std::memset(l.samples, 0, sizeof l.samples);
             l.write_pos = 0;
@@ -50,7 +47,7 @@ class Flanger : public core::EffectTemplateBase<Config> {
         }
     }
 
-    core::ParamMetaData paramAt(int index) const {
+    static core::ParamMetaData paramAt(int index) {
         using namespace core;
         switch (index & 0xff) {  // the parameter number is an 8-bit quantity
             case Mode:
@@ -87,7 +84,7 @@ class Flanger : public core::EffectTemplateBase<Config> {
         }
     }
 
-    void initialize() {
+    void init() {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < combsPerChannel; ++i) lfo_phase[4 * c + i] = 0.25f * i + 0.125f * c;
         std::fill(held_random, held_random + 8, 0.f);
@@ -98,19 +95,19 @@ class Flanger : public core::EffectTemplateBase<Config> {
         started = false;
     }
 
-    /** Silence in the lines and the loop, which initialize keeps: nothing a non-finite input left
+    /** Silence in the lines and the loop, which init keeps: nothing a non-finite input left
      * survives. */
     void clearSignal() {
         for (auto& l : delay_lines) std::fill(std::begin(l.samples), std::end(l.samples), 0.f);
         std::fill(std::begin(feedback_lowpass), std::end(feedback_lowpass), 0.f);
     }
 
-    void processBlock(float* dataL, float* dataR) {
-        const float fs = Config::sampleRate(this);
-        const int mode = Config::intParam(this, Mode);
-        const float feedbackScale = updateCombs(fs, mode);
-        updateFeedback(fs, feedbackScale);
-        updateGains(mode);
+    void process(const Controls& ctl, float* dataL, float* dataR) {
+        const float fs = ctl.sampleRate();
+        const int mode = ctl.intParam(Mode);
+        const float feedbackScale = updateCombs(ctl, fs, mode);
+        updateFeedback(ctl, fs, feedbackScale);
+        updateGains(ctl, mode);
 
         const float dryGain = (mode == DryAndCombs || mode == DryAndArpCombs) ? 1.f : 0.f;
         float* data[2] = {dataL, dataR};
@@ -146,7 +143,7 @@ class Flanger : public core::EffectTemplateBase<Config> {
             damping_smooth.advance();
         }
 
-        width_ramp.setTargetSmoothed(Config::dbToLinear(this, fp(Width)) / 3.f);
+        width_ramp.setTargetSmoothed(ctl.dbToLinear(ctl.floatParam(Width)) / 3.f);
         for (int j = 0; j < 8; ++j) {
             const float m = dataL[j] + dataR[j];
             const float d = (dataL[j] - dataR[j]) / 2.f * width_ramp.ramp[j];
@@ -155,7 +152,7 @@ class Flanger : public core::EffectTemplateBase<Config> {
         }
     }
 
-    int ringoutBlocks() const { return this->core_ringout; }
+    int ringoutBlocks() const { return ringout; }
 
     DelayLine delay_lines[2];
     float lfo_phase[8];  // left combs 0..3, then right combs 0..3, as every per-comb array
@@ -171,14 +168,13 @@ class Flanger : public core::EffectTemplateBase<Config> {
     core::BlockRamp width_ramp;
     bool started{false};
     float sine_table[tableSize];
+    int32_t ringout{-1};  // in blocks; -1: never stop
 
   private:
     // 1 / 8.1757989 Hz, the period in seconds of note 0.
     static constexpr float noteZeroPeriod = 0.1223122f;
 
-    float fp(int i) const { return Config::floatParam(this, i); }
-
-    float shape(int wave, float x, int k, bool wrapped, float inc) {
+    float shape(const Controls& ctl, int wave, float x, int k, bool wrapped, float inc) {
         switch (wave) {
             case Sine: {
                 const float z = tableSize * x;
@@ -194,7 +190,7 @@ class Flanger : public core::EffectTemplateBase<Config> {
             case Noise:
             case SampleAndHold: {
                 // Drawn over [-1, 1), so the random sweep reaches both sides of the base delay.
-                if (wrapped) held_random[k] = 2.f * Config::rand01(this) - 1.f;
+                if (wrapped) held_random[k] = 2.f * ctl.rand01() - 1.f;
                 if (wave == SampleAndHold) return held_random[k];
                 const float h = held_random[k], v = lfo_smooth[k].value;
                 return inc >= 0.5f ? h : v + 2.f * inc * (h - v);
@@ -212,25 +208,25 @@ class Flanger : public core::EffectTemplateBase<Config> {
     }
 
     // Phases, LFO values and comb delays; returns the feedback scale before the mode and wave terms.
-    float updateCombs(float fs, int mode) {
+    float updateCombs(const Controls& ctl, float fs, int mode) {
         if (!started) {
-            const float v = fp(BasePitch);
+            const float v = ctl.floatParam(BasePitch);
             if (v > 0.f) started = true;
             base_pitch_lag.snapTo(v);
         }
-        float inc = Config::envelopeRateLinear(this, -std::clamp(fp(Rate), -8.f, 10.f));
-        if (Config::paramTemposynced(this, Rate)) inc *= Config::tempoRatio(this);
+        float inc = ctl.envelopeRateLinear(-std::clamp(ctl.floatParam(Rate), -8.f, 10.f));
+        if (ctl.paramTemposynced(Rate)) inc *= ctl.tempoRatio();
         for (float& a : arp_phase) {
             a += inc;
             if (a >= 4.f) a = std::fmod(a, 4.f);
             if (!std::isfinite(a)) a = 0.f;  // an infinite rate or tempo starts the steps again
         }
-        const float depth = std::clamp(fp(Depth), 0.f, 2.f);
-        const int wave = Config::intParam(this, Waveform);
-        base_pitch_lag.newValue(fp(BasePitch));
+        const float depth = std::clamp(ctl.floatParam(Depth), 0.f, 2.f);
+        const int wave = ctl.intParam(Waveform);
+        base_pitch_lag.newValue(ctl.floatParam(BasePitch));
         base_pitch_lag.process();
         const float bp = base_pitch_lag.value;
-        const float spacing = fp(Spacing);
+        const float spacing = ctl.floatParam(Spacing);
         const bool arp = mode == DryAndArpCombs || mode == ArpCombsOnly;
 
         float sum = 0.f;
@@ -243,10 +239,9 @@ class Flanger : public core::EffectTemplateBase<Config> {
                 if (!std::isfinite(p)) p = 0.f;  // rather than NaN for good
                 lfo_phase[k] = p;
                 const float x = arp ? arp_phase[c] - std::floor(arp_phase[c]) : p;
-                lfo_smooth[k].newValue(shape(wave, x, k, wrapped, inc));
-                float dt =
-                    static_cast<float>(static_cast<double>(fs) * noteZeroPeriod *
-                                       Config::noteToPitchInv(this, bp + static_cast<float>(i) * spacing));
+                lfo_smooth[k].newValue(shape(ctl, wave, x, k, wrapped, inc));
+                float dt = static_cast<float>(static_cast<double>(fs) * noteZeroPeriod *
+                                              ctl.noteToPitchInv(bp + static_cast<float>(i) * spacing));
                 // Keeps the longest swept read inside the line.
                 const float longest = 1.f + (depth + 1.f) * dt;
                 if (longest >= static_cast<float>(lineLength)) dt = dt * 0.999f * lineLength / longest;
@@ -256,17 +251,17 @@ class Flanger : public core::EffectTemplateBase<Config> {
         }
         base_pitch_lag.process();
         depth_smooth.newValue(depth);
-        mix_smooth.newValue(fp(Mix));
-        count_smooth.newValue(std::clamp(fp(Count), 1.f, 4.f));
+        mix_smooth.newValue(ctl.floatParam(Mix));
+        count_smooth.newValue(std::clamp(ctl.floatParam(Count), 1.f, 4.f));
 
         // The LFO frequency in Hz times the mean comb delay in samples times the depth.
         const float x = inc * fs / 8.f * (sum / 8.f) * depth;
         return 0.4f * std::sqrt((std::clamp(x, 2.f, 60.f) + 30.f) / 100.f);
     }
 
-    void updateFeedback(float fs, float s) {
-        const int mode = Config::intParam(this, Mode);
-        const int wave = Config::intParam(this, Waveform);
+    void updateFeedback(const Controls& ctl, float fs, float s) {
+        const int mode = ctl.intParam(Mode);
+        const int wave = ctl.intParam(Waveform);
         switch (mode) {
             case DryAndCombs:
             case CombsOnly:
@@ -283,19 +278,19 @@ class Flanger : public core::EffectTemplateBase<Config> {
                 break;
         }
         if (wave == Sawtooth || wave == SampleAndHold) s *= 0.7f;
-        const float fb = fp(Feedback);
+        const float fb = ctl.floatParam(Feedback);
         float g = 0.f;
         if (fb > 0.f) {
-            this->core_ringout = static_cast<int32_t>(fs * 32.f);
+            ringout = static_cast<int32_t>(fs * 32.f);
             g = fb < 1.f ? s * std::sqrt(fb) : s * fb;
         } else {
-            this->core_ringout = 1024;
+            ringout = 1024;
         }
         feedback_smooth.newValue(g);
-        damping_smooth.newValue(0.4f * fp(HFDamping));
+        damping_smooth.newValue(0.4f * ctl.floatParam(HFDamping));
     }
 
-    void updateGains(int mode) {
+    void updateGains(const Controls& ctl, int mode) {
         if (mode == DryAndArpCombs || mode == ArpCombsOnly) {
             std::fill(comb_gain, comb_gain + 8, 0.f);
             for (int c = 0; c < 2; ++c) {
@@ -313,7 +308,7 @@ class Flanger : public core::EffectTemplateBase<Config> {
             }
             return;
         }
-        const float n = std::clamp(fp(Count), 1.f, 4.f);
+        const float n = std::clamp(ctl.floatParam(Count), 1.f, 4.f);
         const int whole = static_cast<int>(n);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < combsPerChannel; ++i)

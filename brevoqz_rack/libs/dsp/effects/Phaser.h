@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "effects/BlockRamp.h"
-#include "effects/EffectTemplateBase.h"
+#include "effects/CoreControls.h"
 #include "effects/ParamRecords.h"
 
 namespace vlk::effects::phaser {
@@ -37,14 +37,12 @@ struct TableLFO {
     }
 };
 
-template <typename Config>
-class Phaser : public core::EffectTemplateBase<Config> {
-    using Base = core::EffectTemplateBase<Config>;
-    using Biquad = typename Config::BiquadFilter;
+class Phaser {
+    using Biquad = core::Biquad;
+    using Controls = core::Controls;
     // Stage filters live apart, each at 16-byte alignment.
     struct alignas(16) StageFilter {
-        Biquad f;
-        explicit StageFilter(typename Base::GlobalStorage* s) : f(s) {}
+        Biquad f{nullptr};
     };
 
   public:
@@ -68,17 +66,17 @@ class Phaser : public core::EffectTemplateBase<Config> {
     };
     enum Shape { Sine, Triangle, Saw, Noise, SampleAndHold, Square };
 
-    Phaser(typename Base::GlobalStorage* storage, typename Base::EffectStorage* slot,
-           typename Base::ValueStorage* values)
-        : Base(storage, slot, values), tone_lowpass(storage), tone_highpass(storage) {
+    Phaser() {
         // Every stage a Count can ask for is made here, so a Count change never allocates.
-        for (auto& f : stage_filters) f = new StageFilter(storage);
+        for (auto& f : stage_filters) f = new StageFilter;
     }
-    ~Phaser() override {
+    ~Phaser() {
         for (StageFilter* f : stage_filters) delete f;
     }
+    Phaser(const Phaser&) = delete;
+    Phaser& operator=(const Phaser&) = delete;
 
-    core::ParamMetaData paramAt(int index) const {
+    static core::ParamMetaData paramAt(int index) {
         using namespace core;
         switch (index & 0xff) {  // the parameter number is an 8-bit quantity
             case Center:
@@ -122,20 +120,20 @@ class Phaser : public core::EffectTemplateBase<Config> {
         }
     }
 
-    void initialize() {
+    void init(const Controls& c) {
         update_counter = 0;
         last_left = last_right = 0.f;
-        for (StageFilter* f : stage_filters) f->f = Biquad(this->core_storage);
+        for (StageFilter* f : stage_filters) f->f = Biquad(&c);
         std::fill(wet_left, wet_left + 8, 0.f);
         std::fill(wet_right, wet_right + 8, 0.f);
-        tone_lowpass = Biquad(this->core_storage);
-        tone_highpass = Biquad(this->core_storage);
+        tone_lowpass = Biquad(&c);
+        tone_highpass = Biquad(&c);
         mix_ramp.setInstant(1.f);
         width_ramp.instantize();
     }
 
-    void processBlock(float* dataL, float* dataR) {
-        if (update_counter == 0) setvars();
+    void process(const Controls& c, float* dataL, float* dataR) {
+        if (update_counter == 0) setvars(c);
         update_counter = (update_counter + 1) & 7;
 
         for (int j = 0; j < 8; ++j) {
@@ -151,12 +149,12 @@ class Phaser : public core::EffectTemplateBase<Config> {
             last_right = wet_right[j] = xr;
         }
 
-        if (!Config::paramDeactivated(this, Tone)) {
+        if (!c.paramDeactivated(Tone)) {
             tone_lowpass.process_block(wet_left, wet_right);
             tone_highpass.process_block(wet_left, wet_right);
         }
 
-        mix_ramp.setTargetSmoothed(std::clamp(fp(Mix), 0.f, 1.f));
+        mix_ramp.setTargetSmoothed(std::clamp(c.floatParam(Mix), 0.f, 1.f));
         for (int j = 0; j < 8; ++j) {
             const float mid = (wet_left[j] + wet_right[j]) * 0.5f;
             const float side = (wet_left[j] - wet_right[j]) * 0.5f * width_ramp.ramp[j];
@@ -167,8 +165,8 @@ class Phaser : public core::EffectTemplateBase<Config> {
     }
 
     /** Blocks of ring-out: longer the closer the feedback is to 1, endless beyond it. */
-    int ringoutBlocks() const {
-        const float f = fp(Feedback);
+    static int ringoutBlocks(const Controls& c) {
+        const float f = c.floatParam(Feedback);
         if (f > 1.f || f < -1.f) return -1;
         const double a = std::fabs(static_cast<double>(f));
         if (a > 0.9) return 5000;
@@ -186,21 +184,21 @@ class Phaser : public core::EffectTemplateBase<Config> {
     float last_left;
     float last_right;
     StageFilter* stage_filters[2 * maxStages]{};  // stage k: 2k left, 2k + 1 right
-    Biquad tone_lowpass;
-    Biquad tone_highpass;
+    Biquad tone_lowpass{nullptr};
+    Biquad tone_highpass{nullptr};
     int32_t update_counter{0};
     float legacy_base[4]{0.125f, 1.625f, 2.0f, 4.0f};  // octaves
     float legacy_span[4]{2.0f, 1.5f, 1.0f, 0.5f};      // octaves
     TableLFO lfo_left;
     TableLFO lfo_right;
+    double spread_position[maxStages];
+    int spread_count{0};  // the count spread_position holds; 0: none yet
 
   private:
     static constexpr double twoPi440 = 2764.601535159018;
     static constexpr double pi = 3.141592653589793;
     // The legacy layout (Count 1) runs all four of its stage pairs, as its name says.
     static constexpr int legacyStages = 4;
-
-    float fp(int i) const { return Config::floatParam(this, i); }
 
     static float runStage(Biquad& b, float in) {
         b.a1.glide();
@@ -268,9 +266,18 @@ class Phaser : public core::EffectTemplateBase<Config> {
         }
     }
 
-    void setAllpass(Biquad& b, float note, float sharpness) {
-        const double w =
-            twoPi440 * Config::noteToPitchIgnoringTuning(this, note) * Config::sampleRateInv(this);
+    // Where Spread puts stage k of n: 2^(2 (k + 1) / n), worked out again only when the count changes.
+    double spreadPosition(int n, int k) {
+        if (n != spread_count) {
+            for (int j = 0; j < n; ++j)
+                spread_position[j] = std::pow(2.f, 2.f * static_cast<float>(j + 1) / static_cast<float>(n));
+            spread_count = n;
+        }
+        return spread_position[k];
+    }
+
+    static void setAllpass(const Controls& c, Biquad& b, float note, float sharpness) {
+        const double w = twoPi440 * c.noteToPitchIgnoringTuning(note) * c.sampleRateInv();
         if (w >= 0.0 && w <= pi) {
             // Held to its knob's range: below -1.25 the quality turns negative and the stage's poles
             // leave the unit circle, so a modulated Sharpness would make the chain grow without bound.
@@ -284,28 +291,27 @@ class Phaser : public core::EffectTemplateBase<Config> {
         }
     }
 
-    double toneOmega(double note) const {
-        return twoPi440 * Config::noteToPitchIgnoringTuning(this, static_cast<float>(note)) *
-               Config::sampleRateInv(this);
+    static double toneOmega(const Controls& c, double note) {
+        return twoPi440 * c.noteToPitchIgnoringTuning(static_cast<float>(note)) * c.sampleRateInv();
     }
 
-    void setvars() {
+    void setvars(const Controls& c) {
         // The slot's range is 1..16; anything beyond would overrun the 32-entry filter table.
-        const int n = std::clamp(Config::intParam(this, Count), 1, maxStages);
+        const int n = std::clamp(c.intParam(Count), 1, maxStages);
         const int running = n == 1 ? legacyStages : n;
         stage_count = running;
 
-        float r = Config::envelopeRateLinear(this, -fp(Rate));
-        if (Config::paramTemposynced(this, Rate)) r *= Config::tempoRatio(this);
+        float r = c.envelopeRateLinear(-c.floatParam(Rate));
+        if (c.paramTemposynced(Rate)) r *= c.tempoRatio();
         const float inc = 8.f * r;  // one update spans 8 blocks
-        const float depth = std::clamp(fp(Depth), 0.f, 2.f);
-        const int wave = Config::intParam(this, Waveform);
-        const float stereo = fp(Stereo);
+        const float depth = std::clamp(c.floatParam(Depth), 0.f, 2.f);
+        const int wave = c.intParam(Waveform);
+        const float stereo = c.floatParam(Stereo);
 
         Read left{}, right{};
-        const bool phaseMode = Config::paramDeactivated(this, Rate);
+        const bool phaseMode = c.paramDeactivated(Rate);
         if (phaseMode) {
-            const float p = std::clamp((fp(Rate) + 7.f) * 0.0625f, 0.f, 1.f);
+            const float p = std::clamp((c.floatParam(Rate) + 7.f) * 0.0625f, 0.f, 1.f);
             left.phase = std::fmod(p, 1.f);
             right.phase = std::fmod(std::fabs(p + 0.5f * stereo), 1.f);
         } else {
@@ -330,38 +336,38 @@ class Phaser : public core::EffectTemplateBase<Config> {
         const float lL = lfo_left.output_smooth.value * lfo_left.amplitude_smooth.value;
         const float lR = lfo_right.output_smooth.value * lfo_right.amplitude_smooth.value;
 
-        const float center = fp(Center), sharp = fp(Sharpness);
+        const float center = c.floatParam(Center), sharp = c.floatParam(Sharpness);
         if (n >= 2) {
-            const float spread = fp(Spread);
+            const float spread = c.floatParam(Spread);
             for (int k = 0; k < n; ++k) {
-                const double pos = std::pow(2.f, 2.f * static_cast<float>(k + 1) / static_cast<float>(n));
+                const double pos = spreadPosition(n, k);
                 const double base = 2.0 * center + static_cast<double>(spread) * pos;
                 const double sweep = 2.0 / (k + 1);
-                setAllpass(stage_filters[2 * k]->f, static_cast<float>(12.0 * (base + sweep * lL)), sharp);
-                setAllpass(stage_filters[2 * k + 1]->f, static_cast<float>(12.0 * (base + sweep * lR)),
+                setAllpass(c, stage_filters[2 * k]->f, static_cast<float>(12.0 * (base + sweep * lL)), sharp);
+                setAllpass(c, stage_filters[2 * k + 1]->f, static_cast<float>(12.0 * (base + sweep * lR)),
                            sharp);
             }
         } else {
             for (int i = 0; i < legacyStages; ++i) {
-                setAllpass(stage_filters[2 * i]->f,
+                setAllpass(c, stage_filters[2 * i]->f,
                            12.f * (legacy_base[i] + 2.f * center + legacy_span[i] * lL), sharp);
-                setAllpass(stage_filters[2 * i + 1]->f,
+                setAllpass(c, stage_filters[2 * i + 1]->f,
                            12.f * (legacy_base[i] + 2.f * center + legacy_span[i] * lR), sharp);
             }
         }
 
-        feedback_smooth.newValue(fp(Feedback) * 0.95f);
+        feedback_smooth.newValue(c.floatParam(Feedback) * 0.95f);
 
-        tone_smooth.newValue(std::clamp(fp(Tone), -1.f, 1.f));
+        tone_smooth.newValue(std::clamp(c.floatParam(Tone), -1.f, 1.f));
         const double t = tone_smooth.value;
         const double lpNote = t > 0 ? 43.0 : ((67.0 + 79.0 * t) / 12.0 - 2.0) * 12.0;
         const double hpNote =
             t > 0 ? ((-33.0 + 100.0 * t) / 12.0 - 2.0) * 12.0 : ((-33.0) / 12.0 - 2.0) * 12.0;
-        tone_lowpass.coeff_LP(toneOmega(lpNote), 0.707);
-        tone_highpass.coeff_HP(toneOmega(hpNote), 0.707);
+        tone_lowpass.coeff_LP(toneOmega(c, lpNote), 0.707);
+        tone_highpass.coeff_HP(toneOmega(c, hpNote), 0.707);
 
         // Not limited: modulated past the knob, the side grows louder still.
-        width_ramp.setTargetSmoothed(Config::dbToLinear(this, fp(Width)));
+        width_ramp.setTargetSmoothed(c.dbToLinear(c.floatParam(Width)));
     }
 };
 

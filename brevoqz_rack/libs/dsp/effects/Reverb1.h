@@ -10,15 +10,14 @@
 
 #include "basic_blocks/dsp/Clamp.h"
 #include "effects/BlockRamp.h"
-#include "effects/EffectTemplateBase.h"
+#include "effects/CoreControls.h"
 #include "effects/ParamRecords.h"
 
 namespace vlk::effects::reverb1 {
 
-template <typename Config>
-class Reverb1 : public core::EffectTemplateBase<Config> {
-    using Base = core::EffectTemplateBase<Config>;
-    using Biquad = typename Config::BiquadFilter;
+class Reverb1 {
+    using Biquad = core::Biquad;
+    using Controls = core::Controls;
 
   public:
     static constexpr int numParams = 11;
@@ -51,14 +50,7 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
         Width
     };
 
-    Reverb1(typename Base::GlobalStorage* storage, typename Base::EffectStorage* slot,
-            typename Base::ValueStorage* values)
-        : Base(storage, slot, values),
-          peak_filter(storage),
-          low_cut_filter(storage),
-          high_cut_filter(storage) {}
-
-    core::ParamMetaData paramAt(int i) const {
+    static core::ParamMetaData paramAt(int i) {
         using namespace core;
         switch (i) {
             case PreDelay:
@@ -89,15 +81,15 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
         }
     }
 
-    void initialize() {
-        peak_filter = Biquad(this->core_storage);
-        low_cut_filter = Biquad(this->core_storage);
-        high_cut_filter = Biquad(this->core_storage);
+    void init(const Controls& c) {
+        peak_filter = Biquad(&c);
+        low_cut_filter = Biquad(&c);
+        high_cut_filter = Biquad(&c);
         update_counter = 0;
         room_shape = 0;
         loaded_shape = 0;
-        computeLengths();
-        computeGains();
+        computeLengths(c);
+        computeGains(c);
         mix_ramp.setInstant(1.f);
         width_ramp.setInstant(1.f);
         for (int t = 0; t < lineCount; ++t) {
@@ -110,11 +102,11 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
         clearLines();
     }
 
-    void processBlock(float* dataL, float* dataR) {
-        updateControls();
+    void process(const Controls& c, float* dataL, float* dataR) {
+        updateControls(c);
 
-        const int predelay = predelaySamples();
-        const float damping = std::clamp(fp(HFDamping), 0.01f, 0.99f);
+        const int predelay = predelaySamples(c);
+        const float damping = std::clamp(c.floatParam(HFDamping), 0.01f, 0.99f);
         // A line's tap, ((w - length) & lineMask) * lineCount + t, is w * lineCount less the line's
         // offset, wrapped to the whole store: t < lineCount, so the wrap of the frame is the wrap of
         // the sum. The lengths hold for the block, so each sample's taps are the last one's a frame
@@ -170,9 +162,9 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
         }
         std::copy(std::begin(damp), std::end(damp), damp_state);
 
-        if (!Config::paramDeactivated(this, LowCut)) low_cut_filter.process_block(wetL, wetR);
+        if (!c.paramDeactivated(LowCut)) low_cut_filter.process_block(wetL, wetR);
         peak_filter.process_block(wetL, wetR);
-        if (!Config::paramDeactivated(this, HighCut)) high_cut_filter.process_block(wetL, wetR);
+        if (!c.paramDeactivated(HighCut)) high_cut_filter.process_block(wetL, wetR);
 
         for (int i = 0; i < 8; ++i) {
             const float mid = (wetL[i] + wetR[i]) * 0.5f;
@@ -200,9 +192,9 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
     int32_t room_shape{0};
     float last_size;
     float last_decay;
-    Biquad peak_filter;
-    Biquad low_cut_filter;
-    Biquad high_cut_filter;
+    Biquad peak_filter{nullptr};
+    Biquad low_cut_filter{nullptr};
+    Biquad high_cut_filter{nullptr};
     int32_t ringout_blocks;
     int32_t update_counter{0};
     float decay_floor{0.001f};  // -60 dB: the level the decay time refers to
@@ -213,13 +205,10 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
     static constexpr float kLongestRingout = 2147483520.f;   // the largest float below 2^31
     int loaded_shape{0};  // the base-length row in use; a shape outside 0..3 keeps the last one
 
-    float fp(int i) const {
-        return Config::floatParam(this, i);
-    }
     // Size held to its knob's range (0..1), NaN as 0: modulated below it, a negative length gives
     // the lines a gain above one and the tank grows without bound.
-    float heldSize() const {
-        const float v = fp(Size);
+    static float heldSize(const Controls& c) {
+        const float v = c.floatParam(Size);
         return vlk::basic_blocks::dsp::clampNanLow(v, 0.f, 1.f);
     }
 
@@ -234,18 +223,18 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
         std::memset(predelay_line, 0, sizeof predelay_line);
     }
 
-    void computeLengths() {
-        const float size = heldSize();
+    void computeLengths(const Controls& c) {
+        const float size = heldSize(c);
         for (int t = 0; t < lineCount; ++t)
             line_length[t] =
                 static_cast<int32_t>(static_cast<float>(baseLengths[loaded_shape][t]) * (2.f * size));
         last_size = size;
     }
 
-    void computeGains() {
-        const float decay = fp(DecayTime);
+    void computeGains(const Controls& c) {
+        const float decay = c.floatParam(DecayTime);
         const float seconds = std::pow(2.f, decay);
-        const float sr = Config::sampleRate(this);
+        const float sr = c.sampleRate();
         int32_t longest = 0;
         for (int t = 0; t < lineCount; ++t) {
             const double e = line_length[t] / (256.0 * sr * seconds);
@@ -264,47 +253,47 @@ class Reverb1 : public core::EffectTemplateBase<Config> {
         last_decay = decay;
     }
 
-    void updateControls() {
-        const int shape = Config::intParam(this, RoomShape);
+    void updateControls(const Controls& c) {
+        const int shape = c.intParam(RoomShape);
         if (static_cast<float>(shape) != static_cast<float>(room_shape)) {
             clearLines();
             room_shape = shape;
             if (shape >= 0 && shape < 4) loaded_shape = shape;
-            computeLengths();
-            computeGains();
+            computeLengths(c);
+            computeGains(c);
         }
         if (update_counter == 0) {
-            if (std::fabs(heldSize() - last_size) > 0.001f) {
-                computeLengths();
-                computeGains();
-            } else if (std::fabs(fp(DecayTime) - last_decay) > 0.001f) {
-                computeGains();
+            if (std::fabs(heldSize(c) - last_size) > 0.001f) {
+                computeLengths(c);
+                computeGains(c);
+            } else if (std::fabs(c.floatParam(DecayTime) - last_decay) > 0.001f) {
+                computeGains(c);
             }
-            computeEQ();
-        } else if (std::fabs(fp(DecayTime) - last_decay) > 0.001f) {
-            computeGains();
+            computeEQ(c);
+        } else if (std::fabs(c.floatParam(DecayTime) - last_decay) > 0.001f) {
+            computeGains(c);
         }
         update_counter = (update_counter + 1) & 31;
-        mix_ramp.setTargetSmoothed(fp(Mix));
-        width_ramp.setTargetSmoothed(Config::dbToLinear(this, fp(Width)));
+        mix_ramp.setTargetSmoothed(c.floatParam(Mix));
+        width_ramp.setTargetSmoothed(c.dbToLinear(c.floatParam(Width)));
     }
 
-    double omegaOf(int param) const {
-        return twoPi440 * Config::noteToPitchIgnoringTuning(this, fp(param)) * Config::sampleRateInv(this);
+    static double omegaOf(const Controls& c, int param) {
+        return twoPi440 * c.noteToPitchIgnoringTuning(c.floatParam(param)) * c.sampleRateInv();
     }
 
-    void computeEQ() {
-        peak_filter.coeff_peakEQ(omegaOf(PeakFreq), 2.0, fp(PeakGain));
-        low_cut_filter.coeff_HP(omegaOf(LowCut), 0.5);
-        high_cut_filter.coeff_LP_decramped(omegaOf(HighCut), 0.5);
+    void computeEQ(const Controls& c) {
+        peak_filter.coeff_peakEQ(omegaOf(c, PeakFreq), 2.0, c.floatParam(PeakGain));
+        low_cut_filter.coeff_HP(omegaOf(c, LowCut), 0.5);
+        high_cut_filter.coeff_LP_decramped(omegaOf(c, HighCut), 0.5);
     }
 
     // A synced pre-delay scales by 120 / tempo, as every other synced time does, so a faster tempo
     // shortens it; and it stops at the line's length instead of wrapping round to a short delay.
-    int predelaySamples() const {
-        float seconds = Config::noteToPitchIgnoringTuning(this, 12.f * fp(PreDelay));
-        if (Config::paramTemposynced(this, PreDelay)) seconds *= Config::tempoRatioInverse(this);
-        const float samples = static_cast<float>(static_cast<int>(Config::sampleRate(this))) * seconds;
+    static int predelaySamples(const Controls& c) {
+        float seconds = c.noteToPitchIgnoringTuning(12.f * c.floatParam(PreDelay));
+        if (c.paramTemposynced(PreDelay)) seconds *= c.tempoRatioInverse();
+        const float samples = static_cast<float>(static_cast<int>(c.sampleRate())) * seconds;
         if (!(samples < static_cast<float>(lineMask))) return lineMask;
         return std::max(0, static_cast<int>(samples));
     }

@@ -8,15 +8,14 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "effects/EffectTemplateBase.h"
+#include "effects/CoreControls.h"
 #include "effects/ParamRecords.h"
 #include "effects/TarrowStages.h"
 
 namespace vlk::effects::tarrow {
 
-template <typename Config>
-class Tarrow : public core::EffectTemplateBase<Config> {
-    using Base = core::EffectTemplateBase<Config>;
+class Tarrow {
+    using Controls = core::Controls;
 
   public:
     static constexpr int numParams = 11;
@@ -80,11 +79,7 @@ class Tarrow : public core::EffectTemplateBase<Config> {
         Mix
     };
 
-    Tarrow(typename Base::GlobalStorage* storage, typename Base::EffectStorage* slot,
-           typename Base::ValueStorage* values)
-        : Base(storage, slot, values) {}
-
-    core::ParamMetaData paramAt(int i) const {
+    static core::ParamMetaData paramAt(int i) {
         using namespace core;
         switch (i) {
             case InputGain:
@@ -120,20 +115,20 @@ class Tarrow : public core::EffectTemplateBase<Config> {
         }
     }
 
-    void initialize() {
+    void init(const Controls& ctl) {
         std::fill(dsp_state, dsp_state + stateSize, 0.f);
-        sample_rate = Config::sampleRate(this);
+        sample_rate = ctl.sampleRate();
         for (int k = 0; k < coefCount; ++k)
             onepole_coefs[k] = onePoleCoefficient(coefFrequencies[k], sample_rate);
         dsp_state[TapeNoise] = 1.f;
         dsp_state[TapeNoise + 1] = 2.f;
     }
 
-    void processBlock(float* dataL, float* dataR) {
+    void process(const Controls& ctl, float* dataL, float* dataR) {
         float gin[8], gout[8], mix[8];
-        smooth(InGain, Config::dbToLinear(this, extended(InputGain) - 24.f), gin);
-        smooth(OutGain, Config::dbToLinear(this, extended(OutputGain) + 20.f), gout);
-        smooth(MixSmooth, fp(Mix), mix);
+        smooth(InGain, ctl.dbToLinear(extended(ctl, InputGain) - 24.f), gin);
+        smooth(OutGain, ctl.dbToLinear(extended(ctl, OutputGain) + 20.f), gout);
+        smooth(MixSmooth, ctl.floatParam(Mix), mix);
 
         float aL[8], aR[8], bL[8], bR[8];
         const float G10v = onepole_coefs[G10];
@@ -141,13 +136,13 @@ class Tarrow : public core::EffectTemplateBase<Config> {
             aL[k] = highpass(dsp_state[InDC], G10v, gin[k] * dataL[k]);
             aR[k] = highpass(dsp_state[InDC + 1], G10v, gin[k] * dataR[k]);
         }
-        bass_boost(dsp_state, BassBoost, Config::dbToLinear(this, extended(BassAmount)),
-                   3.f * fp(BassDistort), aL, aR, bL, bR);
-        tape_sat(dsp_state, TapeSat, std::clamp(fp(SatAmount), 0.f, 1.f), Config::intParam(this, SatType),
-                 Config::intParam(this, BiasFilter), bL, bR, aL, aR);
-        tape_noise(dsp_state, TapeNoise, fp(Sensitivity), Config::dbToLinear(this, fp(NoiseGain)), aL, aR, bL,
-                   bR);
-        age(dsp_state, Age, fp(Dull), bL, bR, aL, aR);
+        bass_boost(ctl, dsp_state, BassBoost, ctl.dbToLinear(extended(ctl, BassAmount)),
+                   3.f * ctl.floatParam(BassDistort), aL, aR, bL, bR);
+        tape_sat(ctl, dsp_state, TapeSat, std::clamp(ctl.floatParam(SatAmount), 0.f, 1.f),
+                 ctl.intParam(SatType), ctl.intParam(BiasFilter), bL, bR, aL, aR);
+        tape_noise(ctl, dsp_state, TapeNoise, ctl.floatParam(Sensitivity),
+                   ctl.dbToLinear(ctl.floatParam(NoiseGain)), aL, aR, bL, bR);
+        age(ctl, dsp_state, Age, ctl.floatParam(Dull), bL, bR, aL, aR);
         for (int k = 0; k < 8; ++k) {
             const float wL = highpass(dsp_state[OutDC], G10v, aL[k]);
             const float wR = highpass(dsp_state[OutDC + 1], G10v, aR[k]);
@@ -156,11 +151,11 @@ class Tarrow : public core::EffectTemplateBase<Config> {
         }
     }
 
-    int ringoutBlocks() const { return this->core_ringout; }
+    static int ringoutBlocks() { return -1; }
 
     /** Boosts and saturates the low band (20-50 Hz and 30-200 Hz) and adds it back. */
-    void bass_boost(float* st, int first, float amount, float distortion, const float* inL, const float* inR,
-                    float* outL, float* outR) {
+    void bass_boost(const Controls& ctl, float* st, int first, float amount, float distortion,
+                    const float* inL, const float* inR, float* outL, float* outR) {
         const float d = distortion;
         const float e = static_cast<float>(d * (1.0 / 3.0));
         float k0[8], k2[8], k3[8], k4[8], k5[8], k6[8];
@@ -194,7 +189,7 @@ class Tarrow : public core::EffectTemplateBase<Config> {
         float* left = st + first + 7;
         float* right = st + first + 18;
         alignas(16) float z[16];
-        if (Config::paramDeformType(this, BassAmount) == 1) {
+        if (ctl.paramDeformType(BassAmount) == 1) {
             for (int k = 0; k < 8; ++k) z[k] = argument(left, (inL[k] + inR[k]) * 0.5f, k);
             A(z, 8);
             for (int k = 0; k < 8; ++k) {
@@ -212,14 +207,14 @@ class Tarrow : public core::EffectTemplateBase<Config> {
     }
 
     /** Pre-emphasis, one of four curves, de-emphasis, then a treble lift that follows the drive. */
-    void tape_sat(float* st, int first, float amount, int type, int bias, const float* inL, const float* inR,
-                  float* outL, float* outR) {
+    void tape_sat(const Controls& ctl, float* st, int first, float amount, int type, int bias,
+                  const float* inL, const float* inR, float* outL, float* outR) {
         const float a = amount;
         const float B = 1.f - (1.f - a) * (1.f - a);
         float drive[8], level[8], gain[8];
-        smooth(first + 1, Config::dbToLinear(this, 0.5f + 1.25f * (a * a + a)), drive);
+        smooth(first + 1, ctl.dbToLinear(0.5f + 1.25f * (a * a + a)), drive);
         smooth(first + 2, 0.15f - 0.125f * B, level);
-        smooth(first + 3, Config::dbToLinear(this, 12.f * a), gain);
+        smooth(first + 3, ctl.dbToLinear(12.f * a), gain);
 
         // Three passes over both sides, each filter seeing its samples in order, so that each shaper
         // takes sixteen values at once: emphasis and the curve's argument, de-emphasis and the
@@ -281,8 +276,8 @@ class Tarrow : public core::EffectTemplateBase<Config> {
     }
 
     /** Adds a stereo noise whose level follows how fast the programme moves. */
-    void tape_noise(float* st, int first, float sensitivity, float gain, const float* inL, const float* inR,
-                    float* outL, float* outR) {
+    void tape_noise(const Controls& ctl, float* st, int first, float sensitivity, float gain,
+                    const float* inL, const float* inR, float* outL, float* outR) {
         float rA[8], rB[8];
         generate(st[first], rA);
         generate(st[first + 1], rB);
@@ -298,7 +293,7 @@ class Tarrow : public core::EffectTemplateBase<Config> {
         smooth(first + 3, onepole_coefs[G500] + (onepole_coefs[G50] - onepole_coefs[G500]) * B, kappa);
         smooth(first + 4, 0.125f - 0.125f * B, theta);
         smooth(first + 5, 100.f - 50.f * s, gamma);
-        const float sigma = static_cast<float>(static_cast<double>(Config::sampleRate(this)) * 0.001);
+        const float sigma = static_cast<float>(static_cast<double>(ctl.sampleRate()) * 0.001);
         float mL[8], mR[8];
         noise_channel(st, first + 6, gamma, kappa, theta, sigma, inL, nL, mL);
         noise_channel(st, first + 15, gamma, kappa, theta, sigma, inR, nR, mR);
@@ -329,22 +324,20 @@ class Tarrow : public core::EffectTemplateBase<Config> {
     }
 
     /** Dulling: four shaped emphasis steps, a variable low-pass and high-pass, then a soft clip. */
-    void age(float* st, int first, float dull, const float* inL, const float* inR, float* outL, float* outR) {
+    void age(const Controls& ctl, float* st, int first, float dull, const float* inL, const float* inR,
+             float* outL, float* outR) {
         const float d = dull;
         const float b = 1.f - (1.f - d) * (1.f - d);
         const float* g = onepole_coefs;
         float e[8], phi[8], eta[8], clip[8];
-        smooth(first + 0, Config::dbToLinear(this, 39.f * b - 36.f), e);
-        smooth(first + 1,
-               onePoleCoefficient(std::max(20000.f - 18000.f * b, 0.001f), Config::sampleRate(this)), phi);
+        smooth(first + 0, ctl.dbToLinear(39.f * b - 36.f), e);
+        smooth(first + 1, onePoleCoefficient(std::max(20000.f - 18000.f * b, 0.001f), ctl.sampleRate()), phi);
         // A dull far past its knob (beyond about 12 at 48 kHz) would carry the high-pass's coefficient
         // to 1 and past, where the one-pole no longer decays: it is held at the coefficient of the
         // Nyquist frequency, the largest any corner gives.
         const float highPass = g[G0_001] + d * d * (g[G100] - g[G0_001]);
-        smooth(
-            first + 2,
-            std::min(highPass, onePoleCoefficient(0.5f * Config::sampleRate(this), Config::sampleRate(this))),
-            eta);
+        smooth(first + 2, std::min(highPass, onePoleCoefficient(0.5f * ctl.sampleRate(), ctl.sampleRate())),
+               eta);
         smooth(first + 3, 0.25f - 0.175f * b, clip);
         auto scaled = [](float scale, float x) {
             return static_cast<float>(static_cast<double>(scale) * static_cast<double>(x));
@@ -385,11 +378,9 @@ class Tarrow : public core::EffectTemplateBase<Config> {
     float onepole_coefs[coefCount]{};
 
   private:
-    float fp(int i) const { return Config::floatParam(this, i); }
-
-    float extended(int i) const {
-        const float v = fp(i);
-        return Config::paramExtended(this, i) ? Config::paramExtendedValue(this, i, v) : v;
+    static float extended(const Controls& ctl, int i) {
+        const float v = ctl.floatParam(i);
+        return ctl.paramExtended(i) ? ctl.paramExtendedValue(i, v) : v;
     }
 
     /** The 20 Hz control smoother over one block toward a constant target. */

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <zazivi/simd.hpp>
+
 namespace vlk::filters::Biquad {
 
 /** What the filter needs from its provider: the decibel and pitch tables and the sample time. */

@@ -4,11 +4,11 @@
 // 440 Hz (tuning ignored).
 
 #include "BrevoStorage.h"
-#include "dsp/effects/BrevoFXConfig.h"
+#include "dsp/effects/EffectBiquad.h"
 
 namespace shapercuts {
 
-using Biquad = brevo::vlkfx::BrevoFXConfig::BiquadFilter;
+using Biquad = EffectBiquad;
 inline constexpr double butterworthQ = 0.707;
 
 /** Silent above half the rate. */
