@@ -103,6 +103,8 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
     using Config = FXConfig<N>;
     using Preset = Brevo::Storage::FxUserPreset::Preset;
     static constexpr FXTypeRecord record = Config::record;
+    static_assert(record.type == N && Config::Engine::typeFacts.type == N,
+                  "a type's record and effect are its own");
     static constexpr int nPar = record.nPar;
     static constexpr bool clocked = record.clocked;
     static constexpr int blockSize = 8;

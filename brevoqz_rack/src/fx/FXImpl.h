@@ -83,7 +83,7 @@ FX<N>::~FX() {
 template <int N>
 Effect* FX<N>::makeEffect() {
     BrevoPatch& patch = storage->getPatch();
-    return spawn_effect(N, storage, fxStorage, patch.value_block + value_block_global_offset);
+    return new typename Config::Engine(storage, fxStorage, patch.value_block + value_block_global_offset);
 }
 
 template <int N>

@@ -7,6 +7,7 @@
 class DelayEffect final
     : public brevo::vlkfx::BrevoVLKFXBase<vlk::effects::delay::Delay<brevo::vlkfx::BrevoFXConfig>> {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_delay, "Delay", "Delay"};
     using BrevoVLKFXBase::BrevoVLKFXBase;
 
     void init_ctrltypes() override;

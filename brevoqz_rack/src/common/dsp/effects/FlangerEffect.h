@@ -7,6 +7,7 @@
 class FlangerEffect final
     : public brevo::vlkfx::BrevoVLKFXBase<vlk::effects::flanger::Flanger<brevo::vlkfx::BrevoFXConfig>> {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_flanger, "Flanger", "Flanger"};
     using BrevoVLKFXBase::BrevoVLKFXBase;
 
     void init_ctrltypes() override;

@@ -7,6 +7,7 @@
 class PhaserEffect final
     : public brevo::vlkfx::BrevoVLKFXBase<vlk::effects::phaser::Phaser<brevo::vlkfx::BrevoFXConfig>> {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_phaser, "Phaser", "Phaser"};
     using BrevoVLKFXBase::BrevoVLKFXBase;
 
     void init_ctrltypes() override;

@@ -7,6 +7,7 @@
 class Reverb1Effect final
     : public brevo::vlkfx::BrevoVLKFXBase<vlk::effects::reverb1::Reverb1<brevo::vlkfx::BrevoFXConfig>> {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_reverb, "Reverb 1", "Reverb 1"};
     using BrevoVLKFXBase::BrevoVLKFXBase;
 
     void init_ctrltypes() override;

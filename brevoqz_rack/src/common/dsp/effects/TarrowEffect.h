@@ -7,6 +7,7 @@
 class TarrowEffect final
     : public brevo::vlkfx::BrevoVLKFXBase<vlk::effects::tarrow::Tarrow<brevo::vlkfx::BrevoFXConfig>> {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_tarrow, "Tarrow", "Tarrow"};
     using BrevoVLKFXBase::BrevoVLKFXBase;
 
     void init_ctrltypes() override;
