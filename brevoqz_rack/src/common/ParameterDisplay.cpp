@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -33,11 +34,12 @@ int integerAtPosition(int mn, int mx, float ef) {
     return static_cast<int>(std::clamp<int64_t>(mn + steps, INT_MIN, INT_MAX));
 }
 
-template <size_t N, size_t W>
-std::string entryClamped(const char (&table)[N][W], int v, int maxIndex) {
+template <typename Table>
+std::string entryClamped(const Table& table, int v, int maxIndex) {
+    const int n = static_cast<int>(std::size(table));
     if (v < 0) v = 0;
     if (v > maxIndex) v = maxIndex;
-    if (v >= static_cast<int>(N)) v = static_cast<int>(N) - 1;
+    if (v >= n) v = n - 1;
     return table[v];
 }
 

@@ -5,7 +5,7 @@
 // Audio runs in blocks of 8 samples: one effect on the summed channels (monophonic) or one per
 // channel (polyphonic). A channel's effect is made by the module's background task the first time
 // the channel is wanted and installed where a block begins; until then that channel is silent.
-// What differs per type lives in FXConfig<N>.
+// What differs per type lives in FXConfig<N>, one header per type in fx/types/.
 #include <array>
 #include <atomic>
 #include <bit>
@@ -26,17 +26,11 @@
 #include "framework/ModulationAssistant.h"
 #include "framework/QZModule.h"
 #include "dsp/effects/Effect.h"
-#include "dsp/effects/modulation/BramblorEffect.h"
-#include "dsp/effects/grain/FogwenEffect.h"
-#include "dsp/effects/SlotTableEffect.h"
 #include "filters/HalfRateFilter.h"
 #include "fx/FXTypes.h"
 #include "rackhelpers/ModuleConnector.h"
 
 namespace vlk::brevoqz_rack::fx {
-
-template <int N>
-struct FXConfig;
 
 /** The monophonic path's modulation: one channel, the channel-0 voltage of each input times its
  * depth, no threshold. Audio thread; the panel reads only shownAmount, published with a relaxed
@@ -108,7 +102,9 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
   public:
     using Config = FXConfig<N>;
     using Preset = Brevo::Storage::FxUserPreset::Preset;
-    static constexpr FXTypeRecord record = recordOf(N);
+    static constexpr FXTypeRecord record = Config::record;
+    static_assert(record.type == N && Config::Engine::typeFacts.type == N,
+                  "a type's record and effect are its own");
     static constexpr int nPar = record.nPar;
     static constexpr bool clocked = record.clocked;
     static constexpr int blockSize = 8;
@@ -173,10 +169,7 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
     std::unique_ptr<Effect> monoEffect;
     std::array<std::unique_ptr<Effect>, maxChannels> polyEffects;
     FxStorage* fxStorage = nullptr;
-    // Ring Modulator: a sideband was patched at the last sample.
-    std::atomic<bool> sidebandConnected{false};
-    // Spring Reverb: whether the KNOCK button's latch fired in the current block.
-    bool knockButtonFired = false;
+    [[no_unique_address]] typename Config::State typeState;
     // Set by the menu's "Re-Initialize Effect"; the audio thread re-initialises at its next block.
     std::atomic<bool> reinitRequested{false};
     TempoSyncSwitch tempoSyncActive{this};
@@ -258,5 +251,5 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
 
 }  // namespace vlk::brevoqz_rack::fx
 
-#include "fx/FXConfig.h"
+#include "fx/types/All.h"
 #include "fx/FXImpl.h"

@@ -83,7 +83,7 @@ FX<N>::~FX() {
 template <int N>
 Effect* FX<N>::makeEffect() {
     BrevoPatch& patch = storage->getPatch();
-    return spawn_effect(N, storage, fxStorage, patch.value_block + value_block_global_offset);
+    return new typename Config::Engine(storage, fxStorage, patch.value_block + value_block_global_offset);
 }
 
 template <int N>
@@ -409,8 +409,8 @@ void FX<N>::gatherSideband() {
         sidebandR[0][bufferPos] = sr;
         if constexpr (Config::upsamplesSideband) {
             const bool now = l.getChannels() > 0 || r.getChannels() > 0;
-            if (!sidebandConnected.load() && now) halfband.reset();
-            sidebandConnected = now;
+            if (!typeState.sidebandConnected.load() && now) halfband.reset();
+            typeState.sidebandConnected = now;
         }
     }
 }
@@ -674,27 +674,6 @@ void FX<N>::polyphonicBlock(int channels) {
     }
     clearNonFiniteEffects(channels, true);
     bufferPos = 0;
-}
-
-inline bool FXConfig<fxt_ringmod>::carrierIsExternal(modules::QZModule* module) {
-    auto* m = dynamic_cast<FX<13>*>(module);
-    if (!m) return false;
-    const Parameter& shape = m->fxStorage->p[0];
-    return shape.loadValue().i == shape.max_value.i;
-}
-
-inline std::string FXConfig<fxt_fogwen>::modeLabel(modules::QZModule* module, int slot) {
-    auto* m = dynamic_cast<FX<22>*>(module);
-    if (!m) return "ERROR";
-    const int mode = m->fxStorage->p[0].loadValue().i;
-    switch (slot) {
-        case 3:
-            return mode == 3 ? "WARP" : "SIZE";
-        case 5:
-            return mode == 0 ? "DENSITY" : mode == 1 || mode == 2 ? "DIFF" : mode == 3 ? "SMEAR" : "ERROR";
-        default:
-            return mode == 0 || mode == 3 ? "TEXTURE" : mode == 1 || mode == 2 ? "FILTER" : "ERROR";
-    }
 }
 
 }  // namespace vlk::brevoqz_rack::fx

@@ -9,7 +9,7 @@ namespace vlk::brevoqz_rack {
 namespace fx {
 /** The model row of one effect type's module; its slug is the type table's. */
 template <int type>
-inline constexpr ModelRow modelRowOf = modelRow<FX<type>, ui::FXWidget<type>>(recordOf(type).slug);
+inline constexpr ModelRow modelRowOf = modelRow<FX<type>, ui::FXWidget<type>>(FXConfig<type>::record.slug);
 }  // namespace fx
 
 inline constexpr const ModelRow& modelFXReverb = fx::modelRowOf<fxt_reverb>;

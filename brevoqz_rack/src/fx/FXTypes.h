@@ -1,23 +1,27 @@
 #pragma once
-// What the twenty effect modules differ in besides their FXConfig hooks: one record per effect type
-// (slug, counts of parameters, ports and modulated engine parameters, clocked or not), the
-// engine-value conversions a preset goes through, and the edge latch of the trigger inputs.
+// What every effect module type is made of: the record and hooks one header per type in fx/types/
+// fills (FXConfig<N>), the panel's layout helpers, the engine-value conversions a preset goes
+// through, and the edge latch of the trigger inputs.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <rack.hpp>
 
 #include "BrevoQZ.h"
 #include "ControlTypes.h"
 #include "Parameter.h"
+#include "dsp/effects/Effect.h"
 #include "dsp/effects/EffectChoiceNames.h"
+#include "layout/LayoutItem.h"
 
 namespace vlk::brevoqz_rack::fx {
 
-/** Everything the FX module of one effect type is told apart by, besides its FXConfig hooks. */
+/** The counts and flags the FX module of one effect type is told apart by, besides its hooks. */
 struct FXTypeRecord {
     fx_type type;
     const char* slug;
@@ -30,39 +34,6 @@ struct FXTypeRecord {
     bool hasSideband;  // the sideband pair feeds the effect's second input
     int latchCount;    // trigger latches: one per channel for a per-channel trigger, plus a button's
 };
-
-// One row per FX module (the registry gives the order the host sees).
-// type, slug, ownParams, inputs, outputs, nPar, clocked, hasSideband, latchCount
-// clang-format off
-inline constexpr std::array<FXTypeRecord, 20> fxTypeTable{{
-    {fxt_reverb, "BrevoQZFXReverb", 62, 9, 2, 11, false, false, 1},
-    {fxt_phaser, "BrevoQZFXPhaser", 61, 9, 2, 12, true, false, 1},
-    {fxt_rotaryspeaker, "BrevoQZFXRotarySpeaker", 61, 9, 2, 8, true, false, 1},
-    {fxt_distortion, "BrevoQZFXDistortion", 62, 9, 2, 12, false, false, 1},
-    {fxt_freqshift, "BrevoQZFXFrequencyShifter", 61, 9, 2, 5, true, false, 1},
-    {fxt_chorus4, "BrevoQZFXChorus", 62, 9, 2, 8, true, false, 1},
-    {fxt_vocoder, "BrevoQZFXVocoder", 60, 9, 2, 12, false, true, 1},
-    {fxt_reverb2, "BrevoQZFXReverb2", 60, 9, 2, 10, false, false, 1},
-    {fxt_flanger, "BrevoQZFXFlanger", 60, 9, 2, 11, true, false, 1},
-    {fxt_ringmod, "BrevoQZFXRingMod", 62, 9, 2, 9, false, true, 1},
-    {fxt_dravik, "BrevoQZFXDravik", 60, 9, 2, 12, true, false, 1},
-    {fxt_resonator, "BrevoQZFXResonator", 63, 9, 2, 12, false, false, 1},
-    {fxt_kest, "BrevoQZFXKest", 61, 10, 2, 4, false, false, 1},
-    {fxt_exciter, "BrevoQZFXExciter", 60, 9, 2, 5, false, false, 1},
-    {fxt_ensemble, "BrevoQZFXEnsemble", 60, 9, 2, 11, false, false, 1},
-    {fxt_plurator, "BrevoQZFXPlurator", 61, 9, 2, 12, false, false, 1},
-    {fxt_fogwen, "BrevoQZFXFogwen", 62, 11, 2, 12, false, false, 16},
-    {fxt_spring_reverb, "BrevoQZFXSpringReverb", 61, 10, 2, 8, false, false, 17},
-    {fxt_bramblor, "BrevoQZFXBramblor", 62, 9, 4, 8, false, false, 1},
-    {fxt_tarrow, "BrevoQZFXTarrow", 60, 9, 2, 11, false, false, 1},
-}};
-// clang-format on
-
-constexpr FXTypeRecord recordOf(int type) {
-    for (const FXTypeRecord& r : fxTypeTable)
-        if (r.type == type) return r;
-    return {static_cast<fx_type>(type), "", 60, 9, 2, 12, false, false, 1};
-}
 
 /** A switch parameter of the module that turns an engine slot's stage on (its `deactivated` flag is
  * the switch's opposite) or its extended range on. fromPreset: applying a preset sets the switch
@@ -139,6 +110,126 @@ bool extraInputVoltage(const Port& port, int c, float& voltage) {
     if (index > 3) return false;
     voltage = port.getVoltage(index);
     return true;
+}
+
+/** What an effect type adds to the FX module: its record (slug, counts, flags), its engine effect
+ * and its hooks; one specialisation per type, each in its own header in fx/types/. */
+template <int N>
+struct FXConfig;
+
+namespace fxlayout {
+using layout::LayoutItem;
+
+// Columns 1 to 4 and the means of neighbouring columns.
+inline constexpr float C1 = 9.48f, C2 = 23.48f, C3 = 37.48f, C4 = 51.48f;
+inline constexpr float C12 = (C1 + C2) / 2, C23 = (C2 + C3) / 2, C34 = (C3 + C4) / 2;
+// The rows.
+inline constexpr float PLAIN_LCD = 14.9f, LARGE = 26.f, MEDIUM = 28.5f, TOP = 31.f, FEATURE = 37.f,
+                       MIDDLE = 51.f, BOTTOM = 71.f;
+
+inline LayoutItem item(LayoutItem::Type type, const std::string& label, int id, float x, float y,
+                       float span = 0.f) {
+    LayoutItem r;
+    r.type = type;
+    r.label = label;
+    r.id = id;
+    r.xMM = x;
+    r.yMM = y;
+    r.span = span;
+    return r;
+}
+inline LayoutItem knob9(const std::string& l, int id, float x, float y) {
+    return item(LayoutItem::KNOB9, l, id, x, y);
+}
+inline LayoutItem knob12(const std::string& l, int id, float x, float y) {
+    return item(LayoutItem::KNOB12, l, id, x, y);
+}
+inline LayoutItem knob14(const std::string& l, int id, float x, float y) {
+    return item(LayoutItem::KNOB14, l, id, x, y);
+}
+inline LayoutItem knob16(const std::string& l, int id, float x, float y) {
+    return item(LayoutItem::KNOB16, l, id, x, y);
+}
+inline LayoutItem input(const std::string& l, int id, float x, float y) {
+    return item(LayoutItem::INPUT_PORT, l, id, x, y);
+}
+inline LayoutItem output(const std::string& l, int id, float x, float y) {
+    return item(LayoutItem::OUTPUT_PORT, l, id, x, y);
+}
+inline LayoutItem power(int id, float x, float y, float span) {
+    return item(LayoutItem::POWER_SWITCH, "", id, x, y, span);
+}
+inline LayoutItem extend(int id, float x, float y, float span) {
+    return item(LayoutItem::EXTENDED_SWITCH, "", id, x, y, span);
+}
+inline LayoutItem group(const std::string& l, float x, float y, float span) {
+    return item(LayoutItem::GROUP_LABEL, l, -1, x, y, span);
+}
+inline LayoutItem label(const std::string& l, float x, float y, float span) {
+    return item(LayoutItem::LABEL, l, -1, x, y, span);
+}
+inline LayoutItem withExtra(LayoutItem r, const std::string& key) {
+    r.extras[key] = 1.f;
+    return r;
+}
+/** An LCD background on the plain LCD row, with no rules. */
+inline LayoutItem plainLCD() {
+    LayoutItem r;
+    r.type = LayoutItem::LCD_BACKGROUND;
+    r.yMM = PLAIN_LCD;
+    return r;
+}
+/** An LCD menu item over the whole width of the LCD. */
+inline LayoutItem fullMenuItem(const std::string& l, int id) {
+    LayoutItem r = LayoutItem::createLeftMenuItem(l, id);
+    r.extras.clear();
+    return r;
+}
+}  // namespace fxlayout
+
+/** The hooks every type has; a type's FXConfig overrides those it needs. */
+struct FXConfigDefaults {
+    /** What only this type's module keeps between samples, beside the module's own state. */
+    struct State {};
+    static constexpr std::array<StageSwitch, 0> stageSwitches{};
+    template <class M>
+    static void configSpecificParams(M*) {}
+    template <class M>
+    static void configExtraInputs(M*) {}
+    template <class M>
+    static void configExtraOutputs(M*) {}
+    template <class M>
+    static void processSpecificParams(M*) {}
+    template <class M>
+    static void processExtraInputs(M*, int) {}
+    template <class M>
+    static void adjustParamsBasedOnState(M*) {}
+    template <class M>
+    static void addFXSpecificMenuItems(M*, rack::ui::Menu*) {}
+
+    /** A slot past the modulated ones that the effect may still type last (-1: none), besides the
+     * last modulated slot. */
+    static constexpr int unmodulatedLastSlot = -1;
+    /** How hot the inputs drive the effect, as a factor on the usual fifth per volt. */
+    static constexpr double inputDrive = 1.0;
+    /** The effect's output before it leaves the module. */
+    static float shapeOutput(float sample) { return sample; }
+    /** The sideband also feeds the engine's audio input at the oversampled rate; a newly patched
+     * sideband starts that upsampler from rest. */
+    static constexpr bool upsamplesSideband = false;
+    static constexpr bool startsPolyphonic = false;
+    /** The panel's four-light selector of slot 1's shape. */
+    static constexpr bool hasShapeSelector = false;
+    /** The effect's own outputs of a block of one channel. */
+    template <class M>
+    static void publishExtraOutputs(M*, Effect*, int) {}
+};
+
+/** The low- and high-cut switches of Reverb 1, Chorus and Ring Modulator, on by default. */
+template <class M>
+void configCutSwitches(M* m) {
+    m->configOnOff(60, 1.f, "Enable Low Cut");
+    m->configOnOff(61, 1.f, "Enable High Cut");
 }
 
 }  // namespace vlk::brevoqz_rack::fx

@@ -380,7 +380,7 @@ TEST_F(FXAudioPathTest, TheRingModulatorsSidebandIsItsCarrierInBothModes) {
         f.run(64);
         EXPECT_EQ(shape.value.i, shape.max_value.i);
         EXPECT_EQ(m.params[0].getValue(), 1.f);
-        EXPECT_TRUE(m.sidebandConnected.load());
+        EXPECT_TRUE(m.typeState.sidebandConnected.load());
         EXPECT_NE(m.storage->audioIn[1][15], 0.f);  // the up-sampled carrier
         EXPECT_TRUE(fx::FXConfig<13>::carrierIsExternal(&m));
         f.disconnectInput(3);
@@ -405,7 +405,7 @@ TEST_F(FXAudioPathTest, ASidebandThatFallsSilentSettlesAtExactlyZero) {
         f.setInput(3, -v);
         f.run(1);
     }
-    ASSERT_TRUE(m.sidebandConnected.load());
+    ASSERT_TRUE(m.typeState.sidebandConnected.load());
     for (int side = 0; side < 2; ++side)
         for (int i = 0; i < 16; ++i) EXPECT_EQ(m.storage->audioIn[side][i], 0.f) << side << " " << i;
 }

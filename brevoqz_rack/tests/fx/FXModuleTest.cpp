@@ -31,7 +31,7 @@ void checkConstruction(fxtest::FXWorld& world) {
     ModuleFixture f(world.model(N));
     auto& m = f.as<FX<N>>();
     SCOPED_TRACE(m.getName());
-    constexpr fx::FXTypeRecord c = fx::recordOf(N);
+    constexpr fx::FXTypeRecord c = fx::FXConfig<N>::record;
     EXPECT_EQ(m.numParams, c.ownParams);
     EXPECT_EQ(static_cast<int>(m.params.size()), c.ownParams + 4);
     EXPECT_EQ(static_cast<int>(m.inputs.size()), c.inputs);

@@ -5,9 +5,26 @@
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
 
+namespace {
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S audioInputSlots[] = {
+    val(0, "Channel", 7, 1, 0.f), val(1, "Pan", 7, 1, 0.f), val(2, "Level", 33, 1, -96.f),
+    val(3, "Channel", 7, 3, 0.f), val(4, "Pan", 7, 3, 0.f), val(5, "Level", 33, 3, 0.f),
+    val(6, "Channel", 7, 5, 0.f), val(7, "Pan", 7, 5, 0.f), val(8, "Level", 33, 5, -96.f),
+    val(9, "Width", 5, 7, 1.f),   val(10, "Mix", 1, 7, 1.f)};
+constexpr S audioInputSendSlots[] = {val(0, "Channel", 7, 1, 0.f),  val(1, "Pan", 7, 1, 0.f),
+                                     val(2, "Level", 33, 1, -96.f), val(3, "Channel", 7, 3, 0.f),
+                                     val(4, "Pan", 7, 3, 0.f),      val(5, "Level", 33, 3, 0.f),
+                                     val(9, "Width", 5, 7, 1.f),    val(10, "Mix", 1, 7, 1.f)};
+}  // namespace
+
 AudioInputEffect::AudioInputEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
     : SlotTableEffect(storage, fxdata, values,
-                      scene_source(fxdata->fxslot) >= 0 ? audioInputSceneSlotLayout : audioInputSlotLayout),
+                      scene_source(fxdata->fxslot) >= 0 ? slot_spec::layoutOf(audioInputSlots)
+                                                        : slot_spec::layoutOf(audioInputSendSlots)),
       source_scene(scene_source(fxdata->fxslot)) {}
 
 int AudioInputEffect::scene_source(int fxslot) {

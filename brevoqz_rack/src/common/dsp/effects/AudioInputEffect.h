@@ -11,6 +11,7 @@
 
 class AudioInputEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_audio_input, "Audio Input", "Audio In"};
     enum Param {
         AudioChannel,
         AudioPan,

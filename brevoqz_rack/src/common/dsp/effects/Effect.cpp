@@ -1,7 +1,7 @@
 #include "Effect.h"
 
 #include <array>
-#include <utility>
+#include <cstddef>
 
 #include "BrevoStorage.h"
 #include "dsp/effects/AudioInputEffect.h"
@@ -79,42 +79,72 @@ Effect* make(BrevoStorage* storage, FxStorage* fxdata, pdata* values) {
 
 using EffectFactory = Effect* (*)(BrevoStorage*, FxStorage*, pdata*);
 
-// The effect each stored type number makes; Off (and any unknown number) makes none.
-constexpr std::array<std::pair<fx_type, EffectFactory>, n_fx_types - 1> effectFactories{{
-    {fxt_delay, make<DelayEffect>},
-    {fxt_reverb, make<Reverb1Effect>},
-    {fxt_phaser, make<PhaserEffect>},
-    {fxt_rotaryspeaker, make<RotarySpeakerEffect>},
-    {fxt_distortion, make<DistortionEffect>},
-    {fxt_eq, make<ParametricEQ3BandEffect>},
-    {fxt_freqshift, make<FrequencyShifterEffect>},
-    {fxt_conditioner, make<ConditionerEffect>},
-    {fxt_chorus4, make<ChorusEffect<4>>},
-    {fxt_vocoder, make<VocoderEffect>},
-    {fxt_reverb2, make<Reverb2Effect>},
-    {fxt_flanger, make<FlangerEffect>},
-    {fxt_ringmod, make<RingModulatorEffect>},
-    {fxt_ventoria, make<VentoriaEffect>},
-    {fxt_dravik, make<kestdsp::DravikEffect>},
-    {fxt_geq11, make<GraphicEQ11BandEffect>},
-    {fxt_resonator, make<ResonatorEffect>},
-    {fxt_kest, make<kestdsp::KESTEffect>},
-    {fxt_exciter, make<kestdsp::ExciterEffect>},
-    {fxt_ensemble, make<BBDEnsembleEffect>},
-    {fxt_plurator, make<PluratorEffect>},
-    {fxt_fogwen, make<FogwenEffect>},
-    {fxt_tape, make<kestdsp::TapeEffect>},
-    {fxt_bramblor, make<BramblorEffect>},
-    {fxt_waveshaper, make<WaveShaperEffect>},
-    {fxt_mstool, make<MSToolEffect>},
-    {fxt_spring_reverb, make<kestdsp::SpringReverbEffect>},
-    {fxt_tarrow, make<TarrowEffect>},
-    {fxt_audio_input, make<AudioInputEffect>},
+// One effect type as the engine knows it: the facts its class keeps and how to make it.
+struct EffectTypeRow {
+    EffectTypeFacts facts;
+    EffectFactory make;
+};
+
+template <typename T>
+constexpr EffectTypeRow rowOf() {
+    return {T::typeFacts, make<T>};
+}
+
+// Every stored type number in order, the one list the factory and the type names are read from;
+// Off makes no effect.
+constexpr std::array<EffectTypeRow, n_fx_types> effectTypes{{
+    {{fxt_off, "Off", "Off"}, nullptr},
+    rowOf<DelayEffect>(),
+    rowOf<Reverb1Effect>(),
+    rowOf<PhaserEffect>(),
+    rowOf<RotarySpeakerEffect>(),
+    rowOf<DistortionEffect>(),
+    rowOf<ParametricEQ3BandEffect>(),
+    rowOf<FrequencyShifterEffect>(),
+    rowOf<ConditionerEffect>(),
+    rowOf<ChorusEffect<4>>(),
+    rowOf<VocoderEffect>(),
+    rowOf<Reverb2Effect>(),
+    rowOf<FlangerEffect>(),
+    rowOf<RingModulatorEffect>(),
+    rowOf<VentoriaEffect>(),
+    rowOf<kestdsp::DravikEffect>(),
+    rowOf<GraphicEQ11BandEffect>(),
+    rowOf<ResonatorEffect>(),
+    rowOf<kestdsp::KESTEffect>(),
+    rowOf<kestdsp::ExciterEffect>(),
+    rowOf<BBDEnsembleEffect>(),
+    rowOf<PluratorEffect>(),
+    rowOf<FogwenEffect>(),
+    rowOf<kestdsp::TapeEffect>(),
+    rowOf<BramblorEffect>(),
+    rowOf<WaveShaperEffect>(),
+    rowOf<MSToolEffect>(),
+    rowOf<kestdsp::SpringReverbEffect>(),
+    rowOf<TarrowEffect>(),
+    rowOf<AudioInputEffect>(),
 }};
+
+constexpr bool rowsInTypeOrder() {
+    for (size_t i = 0; i < effectTypes.size(); ++i)
+        if (effectTypes[i].facts.type != static_cast<int>(i)) return false;
+    return true;
+}
+static_assert(rowsInTypeOrder(), "row i makes the effect of stored type number i");
+
+template <const char* EffectTypeFacts::*field>
+constexpr std::array<const char*, n_fx_types> namesOf() {
+    std::array<const char*, n_fx_types> r{};
+    for (size_t i = 0; i < r.size(); ++i) r[i] = effectTypes[i].facts.*field;
+    return r;
+}
 }  // namespace
 
+constinit const std::array<const char*, n_fx_types> fx_type_names = namesOf<&EffectTypeFacts::name>();
+constinit const std::array<const char*, n_fx_types> fx_type_shortnames =
+    namesOf<&EffectTypeFacts::shortName>();
+
 Effect* spawn_effect(int id, BrevoStorage* storage, FxStorage* fxdata, pdata* values) {
-    for (const auto& [type, factory] : effectFactories)
-        if (type == id) return factory(storage, fxdata, values);
-    return nullptr;
+    if (id <= fxt_off || id >= n_fx_types) return nullptr;
+    return effectTypes[static_cast<size_t>(id)].make(storage, fxdata, values);
 }

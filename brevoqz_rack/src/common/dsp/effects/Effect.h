@@ -10,6 +10,15 @@
 class BrevoStorage;
 struct FxStorage;
 
+// What names an effect type, kept by each effect class as its typeFacts: the number patches and
+// presets store, the display name (the FX modules' titles and module names) and the short name
+// (effect-preset folders, the type selector's display).
+struct EffectTypeFacts {
+    fx_type type;
+    const char* name;
+    const char* shortName;
+};
+
 // Allocated and freed at 16-byte alignment: effects keep four-lane vectors as members.
 class alignas(16) Effect {
   public:

@@ -1,43 +1,5 @@
 #include "EffectChoiceNames.h"
 
-const char fx_type_names[n_fx_types][32] = {"Off",
-                                            "Delay",
-                                            "Reverb 1",
-                                            "Phaser",
-                                            "Rotary Speaker",
-                                            "Distortion",
-                                            "EQ",
-                                            "Frequency Shifter",
-                                            "Conditioner",
-                                            "Chorus",
-                                            "Vocoder",
-                                            "Reverb 2",
-                                            "Flanger",
-                                            "Ring Modulator",
-                                            "Ventoria",
-                                            "Dravik",
-                                            "Graphic EQ",
-                                            "Resonator",
-                                            "KEST",
-                                            "Exciter",
-                                            "Ensemble",
-                                            "Plurator",
-                                            "Fogwen",
-                                            "Tape",
-                                            "Bramblor",
-                                            "Waveshaper",
-                                            "Mid-Side Tool",
-                                            "Spring Reverb",
-                                            "Tarrow",
-                                            "Audio Input"};
-
-const char fx_type_shortnames[n_fx_types][16] = {
-    "Off",      "Delay",      "Reverb 1",      "Phaser",        "Rotary",     "Distortion",
-    "EQ",       "Freq Shift", "Conditioner",   "Chorus",        "Vocoder",    "Reverb 2",
-    "Flanger",  "Ring Mod",   "Ventoria",      "Dravik",        "Graphic EQ", "Resonator",
-    "KEST",     "Exciter",    "Ensemble",      "Plurator",      "Fogwen",     "Tape",
-    "Bramblor", "Waveshaper", "Mid-Side Tool", "Spring Reverb", "Tarrow",     "Audio In"};
-
 namespace {
 const char* const ensembleStageNames[] = {"Digital Delay",  "BBD 128 Stages",  "BBD 256 Stages",
                                           "BBD 512 Stages", "BBD 1024 Stages", "BBD 2048 Stages",

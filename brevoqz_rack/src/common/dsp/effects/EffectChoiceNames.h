@@ -1,8 +1,9 @@
 #pragma once
 
+#include <array>
 #include <string>
 
-// Effect type numbers 0..29 are stored in patches and presets; both tables are indexed by them.
+// Effect type numbers 0..29 are stored in patches and presets; both name tables are indexed by them.
 constexpr int n_fx_types = 30;
 enum fx_type : int {
     fxt_off = 0,
@@ -37,10 +38,10 @@ enum fx_type : int {
     fxt_audio_input = 29,
 };
 static_assert(fxt_audio_input + 1 == n_fx_types);
-// Display names: the FX modules' titles and module names.
-extern const char fx_type_names[n_fx_types][32];
+// Display names: the FX modules' titles and module names. Read from each effect's typeFacts.
+extern const std::array<const char*, n_fx_types> fx_type_names;
 // Short names: effect-preset folders and the parameter display of the type selector.
-extern const char fx_type_shortnames[n_fx_types][16];
+extern const std::array<const char*, n_fx_types> fx_type_shortnames;
 
 // Delay types of the Ensemble effect.
 int ensemble_stage_count();

@@ -1,9 +1,10 @@
 #pragma once
-// The native effects' slot layouts (names, control types, row offsets, defaults) as tables, and
-// SlotTableEffect, the base that sets a slot up from its table, so FX modules, presets and stored
-// patches address the right parameters.
+// SlotTableEffect, the base that sets an effect's slots up from its table (names, control types,
+// row offsets, defaults), so FX modules, presets and stored patches address the right parameters,
+// and the helpers each effect writes its table beside itself with.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "dsp/effects/Effect.h"
@@ -38,23 +39,6 @@ struct SlotLayout {
     int count;
 };
 
-// The slot layout of the Ensemble, an effect of its own that sets up its slots from this
-// table as the others do.
-extern const SlotLayout ensembleSlotLayout;
-// The native effects built from these tables.
-extern const SlotLayout distortionSlotLayout;
-extern const SlotLayout waveShaperSlotLayout;
-extern const SlotLayout ringModulatorSlotLayout;
-extern const SlotLayout frequencyShifterSlotLayout;
-extern const SlotLayout reverb2SlotLayout;
-extern const SlotLayout rotarySpeakerSlotLayout;
-extern const SlotLayout resonatorSlotLayout;
-extern const SlotLayout pluratorSlotLayout;
-extern const SlotLayout graphicEQSlotLayout;
-extern const SlotLayout parametricEQSlotLayout;
-extern const SlotLayout midSideToolSlotLayout;
-extern const SlotLayout conditionerSlotLayout;
-
 class SlotTableEffect : public Effect {
   public:
     SlotTableEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values, SlotLayout layout)
@@ -66,21 +50,35 @@ class SlotTableEffect : public Effect {
     SlotLayout layout;
 };
 
-// The Kest effects' slot layouts, which their engines (kestdsp::DravikEffect and the others) set up
-// from them.
-extern const SlotLayout dravikSlotLayout;
-extern const SlotLayout kestSlotLayout;
-extern const SlotLayout exciterSlotLayout;
-extern const SlotLayout tapeSlotLayout;
-extern const SlotLayout springReverbSlotLayout;
+// The helpers an effect's slot table is written with.
+namespace slot_spec {
+using S = SlotSpec;
 
-// The slot layouts of the Vocoder, Bramblor, Audio Input and Ventoria effects.
-extern const SlotLayout vocoderSlotLayout;
-extern const SlotLayout bramblorSlotLayout;
-// Audio Input in a scene insert slot, and in a send or global slot (no scene source).
-extern const SlotLayout audioInputSceneSlotLayout;
-extern const SlotLayout audioInputSlotLayout;
-extern const SlotLayout ventoriaSlotLayout;
-// The slot layouts of the Chorus and Fogwen effects.
-extern const SlotLayout chorusSlotLayout;
-extern const SlotLayout fogwenSlotLayout;
+// init_ctrltypes stores a value it also makes the default; init_default_values writes the same.
+constexpr S val(int i, const char* n, int type, int row, float v, bool setsDefault = false) {
+    return {i, n, type, row, S::Value, v, S::Leave, setsDefault ? v : NAN};
+}
+constexpr S typed(int i, const char* n, int type, int row) {
+    return {i, n, type, row, S::Keep};
+}
+constexpr S atMin(int i, const char* n, int type, int row, S::Flag deact) {
+    return {i, n, type, row, S::Minimum, 0.f, deact};
+}
+constexpr S atMax(int i, const char* n, int type, int row, S::Flag deact) {
+    return {i, n, type, row, S::Maximum, 0.f, deact};
+}
+constexpr S active(int i, const char* n, int type, int row, float v, bool setsDefault = false) {
+    return {i, n, type, row, S::Value, v, S::Clear, setsDefault ? v : NAN};
+}
+constexpr S off(int i, const char* n, int type, int row, float v) {
+    return {i, n, type, row, S::Value, v, S::Raise};
+}
+constexpr S flagOnly(int i, const char* n, int type, int row, S::Flag deact) {
+    return {i, n, type, row, S::Keep, 0.f, deact};
+}
+
+template <size_t N>
+constexpr SlotLayout layoutOf(const S (&slots)[N]) {
+    return {slots, static_cast<int>(N)};
+}
+}  // namespace slot_spec

@@ -98,8 +98,21 @@ std::vector<int> VentoriaEffect::VXFxSelectorMapper::totalIndexOrdering() const 
     return ordering();
 }
 
+namespace {
+using slot_spec::S;
+using slot_spec::typed;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S ventoriaSlots[] = {
+    val(0, "FX", 120, 1, 0.f),    val(1, "Param 0", 1, 0, 0.f),  val(2, "Param 1", 1, 0, 0.f),
+    val(3, "Param 2", 1, 0, 0.f), val(4, "Param 3", 1, 0, 0.f),  val(5, "Param 4", 1, 0, 0.f),
+    val(6, "Param 5", 1, 0, 0.f), val(7, "Param 6", 1, 0, 0.f),  val(8, "Param 7", 1, 0, 0.f),
+    val(9, "Param 8", 1, 0, 0.f), val(10, "Param 9", 1, 0, 0.f), typed(11, "Param 10", 1, 0)};
+}  // namespace
+
 VentoriaEffect::VentoriaEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, ventoriaSlotLayout) {
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(ventoriaSlots)) {
     registry();
     ordering();
 }

@@ -71,6 +71,7 @@ class VentoriaNoOp final : public VentorBaseClass {
 
 class VentoriaEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_ventoria, "Ventoria", "Ventoria"};
     static constexpr int sub_params = n_params - 1;
 
     /** Slot 0's menu: the registry's names, groups and order. */

@@ -6,6 +6,7 @@
 // Effect type 1.
 class DelayEffect final : public CoreEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_delay, "Delay", "Delay"};
     using Core = vlk::effects::delay::Delay;
     using Param = Core::Param;
     using enum Core::Param;

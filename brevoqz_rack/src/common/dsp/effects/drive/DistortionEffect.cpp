@@ -20,8 +20,23 @@ constexpr float loopOffset = 1e-8f;
 constexpr float loopLimit = 16.f;
 }  // namespace
 
+namespace {
+using slot_spec::flagOnly;
+using slot_spec::S;
+using slot_spec::typed;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S distortionSlots[] = {val(0, "Gain", 36, 1, 0.f),      val(1, "Frequency", 38, 1, 0.f),
+                                 val(2, "Bandwidth", 51, 1, 2.f), flagOnly(3, "High Cut", 41, 1, S::Clear),
+                                 typed(4, "Drive", 28, 5),        typed(5, "Feedback", 5, 5),
+                                 val(6, "Gain", 36, 7, 0.f),      val(7, "Frequency", 38, 7, 0.f),
+                                 val(8, "Bandwidth", 51, 7, 2.f), flagOnly(9, "High Cut", 41, 7, S::Clear),
+                                 val(10, "Gain", 27, 9, 0.f),     val(11, "Model", 104, -11, 0.f)};
+}  // namespace
+
 DistortionEffect::DistortionEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, distortionSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(distortionSlots)),
       preEqBand(storage),
       postEqBand(storage),
       preHighCut(storage),

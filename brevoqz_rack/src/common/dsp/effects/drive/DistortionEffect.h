@@ -11,6 +11,7 @@
 
 class DistortionEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_distortion, "Distortion", "Distortion"};
     enum Param {
         PreGain,
         PreFrequency,

@@ -39,8 +39,22 @@ void DravikModulator::take(float v, float d) {
     depth.newValue(d);
 }
 
+namespace {
+using slot_spec::active;
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S dravikSlots[] = {val(0, "Drive", 27, 1, 0.f),       val(1, "Squash", 1, 1, 0.5f, true),
+                             val(2, "Stab", 1, 1, 0.5f, true),  val(3, "Asymmetry", 1, 1, 1.f, true),
+                             val(4, "Bias", 1, 1, 0.f),         val(5, "Frequency", 38, 3, 70.f, true),
+                             val(6, "Separation", 45, 3, 0.5f), val(7, "Waveform", 107, 5, 0.f),
+                             active(8, "Rate", 64, 5, -2.f),    val(9, "Depth", 1, 5, 0.f),
+                             val(10, "Width", 27, 7, 0.f),      val(11, "Gain", 27, 7, 0.f)};
+}  // namespace
+
 DravikEffect::DravikEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, dravikSlotLayout) {
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(dravikSlots)) {
     for (auto* set : {&upsamplers, &downsamplers})
         for (auto& f : *set) f = std::make_unique<HalfRate>(3, false);
     modulator.sample_rate = storage->sampleRate;

@@ -41,6 +41,7 @@ struct DravikModulator {
 
 class DravikEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_dravik, "Dravik", "Dravik"};
     enum Param {
         Drive,
         Squash,

@@ -8,8 +8,18 @@
 
 namespace kestdsp {
 
+namespace {
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S exciterSlots[] = {val(0, "Drive", 1, 1, 0.5f, true), val(1, "Tone", 1, 1, 0.5f, true),
+                              val(2, "Attack", 139, 3, 0.5f, true), val(3, "Release", 140, 3, 0.5f, true),
+                              val(4, "Mix", 1, 5, 0.5f, true)};
+}  // namespace
+
 ExciterEffect::ExciterEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, exciterSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(exciterSlots)),
       upsampler(std::make_unique<HalfRate>(3, false)),
       downsampler(std::make_unique<HalfRate>(3, false)),
       highpass(storage) {}

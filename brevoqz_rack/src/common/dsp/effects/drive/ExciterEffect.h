@@ -17,6 +17,7 @@ namespace kestdsp {
 
 class ExciterEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_exciter, "Exciter", "Exciter"};
     enum Param { Drive, Tone, Attack, Release, Mix };
     using HalfRate = vlk::filters::HalfRate::HalfRateFilter;
     using Biquad = EffectBiquad;

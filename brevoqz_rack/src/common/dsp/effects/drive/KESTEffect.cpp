@@ -7,8 +7,18 @@
 
 namespace kestdsp {
 
+namespace {
+using slot_spec::S;
+using slot_spec::typed;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S kestSlots[] = {val(0, "Threshold", 33, 1, -24.f), val(1, "Ratio", 134, 1, 10.f),
+                           typed(2, "Flip", 87, 1), val(3, "Mix", 1, 3, 1.f, true)};
+}  // namespace
+
 KESTEffect::KESTEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, kestSlotLayout) {
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(kestSlots)) {
     for (auto* set : {&upsamplers, &downsamplers})
         for (auto& f : *set) f = std::make_unique<HalfRate>(3, false);
 }

@@ -14,6 +14,7 @@ namespace kestdsp {
 
 class KESTEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_kest, "KEST", "KEST"};
     enum Param { Threshold, Ratio, Flip, Mix };
     using HalfRate = vlk::filters::HalfRate::HalfRateFilter;
     using Smoother = SmoothedValue<float, ValueSmoothingTypes::Multiplicative>;

@@ -40,11 +40,32 @@ struct TapeEffectDeact : public ParameterDynamicDeactivationFunction {
 };
 }  // namespace
 
+namespace {
+using slot_spec::active;
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S tapeSlots[] = {{0, "Drive", 152, 1, S::Value, 0.85f, S::Clear, 0.85f, 1},
+                           val(1, "Saturation", 1, 1, 0.5f, true),
+                           val(2, "Bias", 1, 1, 0.5f, true),
+                           val(3, "Tone", 5, 1, 0.f, true),
+                           active(4, "Speed", 154, 3, 30.f),
+                           // Stored at 1.0 while the parameter's default is 10.
+                           {5, "Gap", 153, 3, S::Value, 1.f, S::Leave, 10.f, -1, 1.f, 50.f},
+                           {6, "Spacing", 153, 3, S::Value, 0.1f, S::Leave, 0.1f, -1, 0.1f, 20.f},
+                           {7, "Thickness", 153, 3, S::Value, 0.1f, S::Leave, 0.1f, -1, 0.1f, 50.f},
+                           active(8, "Depth", 2, 5, 0.f, true),
+                           val(9, "Amount", 1, 5, 0.f, true),
+                           val(10, "Variance", 1, 5, 0.f, true),
+                           val(11, "Mix", 1, 7, 1.f, true)};
+}  // namespace
+
 TapeEffect::TapeEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, tapeSlotLayout), loss(storage, 48) {}
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(tapeSlots)), loss(storage, 48) {}
 
 TapeEffect::TapeEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values, uint32_t seed)
-    : SlotTableEffect(storage, fxdata, values, tapeSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(tapeSlots)),
       loss(storage, 48),
       degrade(seed),
       chew(seed + 1) {}

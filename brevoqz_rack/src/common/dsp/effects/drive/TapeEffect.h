@@ -16,6 +16,7 @@ namespace kestdsp {
 
 class TapeEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_tape, "Tape", "Tape"};
     enum Param {
         Drive,
         Saturation,

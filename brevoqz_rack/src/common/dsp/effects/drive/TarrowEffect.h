@@ -6,6 +6,7 @@
 // Effect type 28.
 class TarrowEffect final : public CoreEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_tarrow, "Tarrow", "Tarrow"};
     using Core = vlk::effects::tarrow::Tarrow;
     using Param = Core::Param;
     using enum Core::Param;

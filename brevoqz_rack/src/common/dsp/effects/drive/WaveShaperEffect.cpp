@@ -14,8 +14,26 @@ constexpr float inputScale = 6.f;
 constexpr float outputScale = 1.f / 3.f;
 }  // namespace
 
+namespace {
+using slot_spec::atMax;
+using slot_spec::atMin;
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S waveShaperSlots[] = {atMin(0, "Low Cut", 40, 1, S::Raise),
+                                 atMax(1, "High Cut", 41, 1, S::Raise),
+                                 val(2, "Shape", 76, 3, 0.f),
+                                 val(3, "Bias", 5, 3, 0.f),
+                                 {4, "Drive", 29, 3, S::TypeDefault},
+                                 atMin(5, "Low Cut", 40, 5, S::Clear),
+                                 atMax(6, "High Cut", 41, 5, S::Clear),
+                                 {7, "Gain", 29, 7, S::TypeDefault},
+                                 val(8, "Mix", 1, 7, 1.f)};
+}  // namespace
+
 WaveShaperEffect::WaveShaperEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, waveShaperSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(waveShaperSlots)),
       pre_high_cut(storage),
       pre_low_cut(storage),
       post_high_cut(storage),

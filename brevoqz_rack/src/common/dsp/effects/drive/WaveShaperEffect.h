@@ -12,6 +12,7 @@
 
 class WaveShaperEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_waveshaper, "Waveshaper", "Waveshaper"};
     enum Param { PreLowCut, PreHighCut, Shape, Bias, Drive, PostLowCut, PostHighCut, Gain, Mix };
     using Biquad = EffectBiquad;
 

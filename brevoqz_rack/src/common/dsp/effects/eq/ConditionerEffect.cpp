@@ -20,8 +20,26 @@ float blockPeak(const float* x) {
 }
 }  // namespace
 
+namespace {
+using slot_spec::flagOnly;
+using slot_spec::off;
+using slot_spec::S;
+using slot_spec::typed;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S conditionerSlots[] = {flagOnly(0, "Bass", 127, 1, S::Clear),
+                                  flagOnly(1, "Treble", 127, 1, S::Clear),
+                                  typed(2, "Width", 5, 3),
+                                  typed(3, "Balance", 5, 5),
+                                  typed(4, "Threshold", 31, 13),
+                                  typed(5, "Attack Rate", 5, 13),
+                                  typed(6, "Release Rate", 5, 13),
+                                  typed(7, "Gain", 31, 15),
+                                  off(8, "Side Low Cut", 40, -7, -60.f)};
+}  // namespace
+
 ConditionerEffect::ConditionerEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, conditionerSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(conditionerSlots)),
       bass_band(storage),
       treble_band(storage),
       side_low_cut(storage) {

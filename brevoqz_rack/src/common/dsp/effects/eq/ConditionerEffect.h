@@ -12,6 +12,7 @@
 
 class ConditionerEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_conditioner, "Conditioner", "Conditioner"};
     enum Param { Bass, Treble, Width, Balance, Threshold, Attack, Release, Gain, SideLowCut };
     static constexpr int lookahead = 128;
     using Biquad = EffectBiquad;

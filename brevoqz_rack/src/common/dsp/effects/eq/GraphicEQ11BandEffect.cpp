@@ -3,13 +3,24 @@
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
 
+namespace {
+using slot_spec::active;
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S graphicEQSlots[] = {
+    active(0, "30 Hz", 126, 1, 0.f),  active(1, "60 Hz", 126, 1, 0.f),   active(2, "120 Hz", 126, 1, 0.f),
+    active(3, "250 Hz", 126, 1, 0.f), active(4, "500 Hz", 126, 1, 0.f),  active(5, "1 kHz", 126, 1, 0.f),
+    active(6, "2 kHz", 126, 1, 0.f),  active(7, "4 kHz", 126, 1, 0.f),   active(8, "8 kHz", 126, 1, 0.f),
+    active(9, "12 kHz", 126, 1, 0.f), active(10, "16 kHz", 126, 1, 0.f), val(11, "Gain", 26, 3, 0.f)};
+}  // namespace
+
 GraphicEQ11BandEffect::GraphicEQ11BandEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, graphicEQSlotLayout), bands{Biquad(storage), Biquad(storage),
-                                                                           Biquad(storage), Biquad(storage),
-                                                                           Biquad(storage), Biquad(storage),
-                                                                           Biquad(storage), Biquad(storage),
-                                                                           Biquad(storage), Biquad(storage),
-                                                                           Biquad(storage)} {}
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(graphicEQSlots)),
+      bands{Biquad(storage), Biquad(storage), Biquad(storage), Biquad(storage),
+            Biquad(storage), Biquad(storage), Biquad(storage), Biquad(storage),
+            Biquad(storage), Biquad(storage), Biquad(storage)} {}
 
 void GraphicEQ11BandEffect::init() {
     setvars(true);

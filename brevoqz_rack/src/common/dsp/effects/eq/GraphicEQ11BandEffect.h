@@ -9,6 +9,7 @@
 
 class GraphicEQ11BandEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_geq11, "Graphic EQ", "Graphic EQ"};
     static constexpr int n_bands = 11;
     static constexpr int gain_slot = 11;
     static constexpr float band_centres[n_bands] = {30,   60,   120,  250,   500,  1000,

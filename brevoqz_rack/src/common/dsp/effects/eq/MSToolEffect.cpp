@@ -29,8 +29,24 @@ constexpr double kCutQ = 0.4;
 constexpr double kPeakOctaves = 1.0;
 }  // namespace
 
+namespace {
+using slot_spec::off;
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S midSideToolSlots[] = {val(0, "Matrix", 156, 1, 0.f),    off(1, "Low Cut", 40, 3, -60.f),
+                                  off(2, "Gain", 126, 3, 0.f),      val(3, "Frequency", 38, 3, -6.6304898f),
+                                  off(4, "High Cut", 41, 3, 70.f),  off(5, "Low Cut", 40, 5, -60.f),
+                                  off(6, "Gain", 126, 5, 0.f),      val(7, "Frequency", 38, 5, 50.2131f),
+                                  off(8, "High Cut", 41, 5, 70.f),  val(9, "Mid Gain", 34, 7, 0.f),
+                                  val(10, "Side Gain", 34, 7, 0.f), val(11, "Balance", 7, 7, 0.f)};
+}  // namespace
+
 MSToolEffect::MSToolEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, midSideToolSlotLayout), mid(storage), side(storage) {}
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(midSideToolSlots)),
+      mid(storage),
+      side(storage) {}
 
 void MSToolEffect::init_ctrltypes() {
     SlotTableEffect::init_ctrltypes();

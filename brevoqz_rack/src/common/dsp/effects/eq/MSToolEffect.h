@@ -10,6 +10,7 @@
 
 class MSToolEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_mstool, "Mid-Side Tool", "Mid-Side Tool"};
     enum Param {
         Matrix,
         MidLowCut,

@@ -30,8 +30,21 @@ struct EQD : public FollowsDriverDeactivation {
 };
 }  // namespace
 
+namespace {
+using slot_spec::active;
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S parametricEQSlots[] = {
+    active(0, "Gain 1", 37, 1, 0.f), val(1, "Frequency 1", 38, 1, -30.f), val(2, "Bandwidth 1", 51, 1, 2.f),
+    active(3, "Gain 2", 37, 3, 0.f), val(4, "Frequency 2", 38, 3, 6.f),   val(5, "Bandwidth 2", 51, 3, 2.f),
+    active(6, "Gain 3", 37, 5, 0.f), val(7, "Frequency 3", 38, 5, 54.f),  val(8, "Bandwidth 3", 51, 5, 2.f),
+    val(9, "Gain", 26, 7, 0.f),      val(10, "Mix", 5, 7, 1.f, true)};
+}  // namespace
+
 ParametricEQ3BandEffect::ParametricEQ3BandEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, parametricEQSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(parametricEQSlots)),
       bands{Biquad(storage), Biquad(storage), Biquad(storage)} {}
 
 void ParametricEQ3BandEffect::init_ctrltypes() {

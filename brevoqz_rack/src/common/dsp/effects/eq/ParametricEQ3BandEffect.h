@@ -9,6 +9,7 @@
 
 class ParametricEQ3BandEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_eq, "EQ", "EQ"};
     enum Param { Gain1, Freq1, BW1, Gain2, Freq2, BW2, Gain3, Freq3, BW3, OutputGain, Mix };
     static constexpr int n_bands = 3;
     using Biquad = EffectBiquad;

@@ -51,8 +51,28 @@ float panSumTerm(float product) {
 }
 }  // namespace
 
+namespace {
+using slot_spec::active;
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S pluratorSlots[] = {val(0, "Extra Noise", 1, 1, 0.f),
+                               val(1, "Center", 43, 3, -9.f),
+                               {2, nullptr, 19, 3, S::Value, 0.25f, S::Leave, NAN, -1, 0.f, 0.f, true},
+                               {3, nullptr, 19, 3, S::Value, -0.25f, S::Leave, NAN, -1, 0.f, 0.f, true},
+                               val(4, "Feedback", 5, 3, 0.75f),
+                               active(5, "Tone", 6, 3, 0.f),
+                               val(6, "Comb 1", 24, 5, 0.7937005f),
+                               val(7, "Comb 2", 24, 5, 0.7937005f),
+                               val(8, "Comb 3", 24, 5, 0.7937005f),
+                               val(9, "Pan 2", 157, 7, 0.25f),
+                               val(10, "Pan 3", 157, 7, -0.25f),
+                               val(11, "Mix", 1, 7, 1.f)};
+}  // namespace
+
 PluratorEffect::PluratorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, pluratorSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(pluratorSlots)),
       toneLowpass(storage),
       toneHighpass(storage) {
     std::memset(static_cast<void*>(combUnits), 0, sizeof(combUnits));

@@ -17,6 +17,7 @@
 
 class PluratorEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_plurator, "Plurator", "Plurator"};
     enum Param { ExtraNoise, Center, Pitch2, Pitch3, Feedback, Tone, Comb1, Comb2, Comb3, Pan2, Pan3, Mix };
     enum Lag {
         CenterNote,

@@ -26,8 +26,27 @@ constexpr ModeRow modeRows[4] = {{vlk::filters::fut_lp12, 0.75f, 1.f},
 
 }  // namespace
 
+namespace {
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S resonatorSlots[] = {val(0, "Frequency 1", 128, 1, -18.6305f),
+                                val(1, "Resonance 1", 133, 1, 0.75f, true),
+                                val(2, "Gain 1", 24, 1, 0.7937005f, true),
+                                val(3, "Frequency 2", 129, 3, 8.038216f),
+                                val(4, "Resonance 2", 133, 3, 0.75f, true),
+                                val(5, "Gain 2", 24, 3, 0.7937005f, true),
+                                val(6, "Frequency 3", 130, 5, 35.901348f),
+                                val(7, "Resonance 3", 133, 5, 0.75f, true),
+                                val(8, "Gain 3", 24, 5, 0.7937005f, true),
+                                val(9, "Mode", 131, 7, 1.f),
+                                val(10, "Gain", 26, 7, 0.f),
+                                val(11, "Mix", 1, 7, 1.f, true)};
+}  // namespace
+
 ResonatorEffect::ResonatorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, resonatorSlotLayout) {
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(resonatorSlots)) {
     std::memset(static_cast<void*>(filter_states), 0, sizeof(filter_states));
     for (Maker& m : band_coefficients) {
         m.sampleRate = 48000.f;

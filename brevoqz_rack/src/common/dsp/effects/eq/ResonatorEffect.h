@@ -15,6 +15,7 @@
 
 class ResonatorEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_resonator, "Resonator", "Resonator"};
     enum Param { Freq1, Res1, Gain1, Freq2, Res2, Gain2, Freq3, Res3, Gain3, Mode, Gain, Mix };
     enum FilterMode { Lowpass, Bandpass, BandpassNotch, Highpass };
     using Maker = vlk::filters::FilterCoefficientMaker<BrevoStorage>;

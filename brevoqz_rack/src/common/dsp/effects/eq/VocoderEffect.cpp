@@ -15,6 +15,27 @@
 #include "basic_blocks/dsp/Clamp.h"
 
 namespace {
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S vocoderSlots[] = {val(0, "Gain", 26, 1, 0.f),
+                              val(1, "Gate", 33, 1, -96.f),
+                              val(2, "Env Follow", 1, 3, 0.f),
+                              val(3, "Q", 5, 3, 0.f),
+                              val(5, "Bands", 103, 3, 20.f),
+                              val(6, "Min Frequency", 49, 3, -15.47408f),
+                              val(7, "Max Frequency", 50, 3, 49.095779f),
+                              val(8, "Input", 119, 5, 0.f),
+                              val(9, "Range", 5, 5, 0.f),
+                              val(10, "Center", 5, 5, 0.f),
+                              val(11, "Mix", 1, 7, 1.f)};
+}  // namespace
+
+VocoderEffect::VocoderEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(vocoderSlots)) {}
+
+namespace {
 // Lanes 0 + 2 and 1 + 3, then the two partial sums.
 float sumLanes(__m128 v) {
     const __m128 pairs = _mm_add_ps(v, _mm_movehl_ps(v, v));

@@ -35,6 +35,7 @@ struct VectorizedSVFilter {
 
 class VocoderEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_vocoder, "Vocoder", "Vocoder"};
     enum Param {
         Gain = 0,
         Gate = 1,
@@ -50,8 +51,7 @@ class VocoderEffect final : public SlotTableEffect {
     };
     static constexpr int max_filters = 5;  // 20 bands
 
-    VocoderEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-        : SlotTableEffect(storage, fxdata, values, vocoderSlotLayout) {}
+    VocoderEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
 
     const char* get_effectname() override { return "vocoder"; }
     int get_ringout_decay() override { return 500; }

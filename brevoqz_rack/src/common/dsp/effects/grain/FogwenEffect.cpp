@@ -75,8 +75,27 @@ int16_t toShort(float x) {
 
 }  // namespace
 
+namespace {
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S fogwenSlots[] = {val(0, "Mode", ctl_granular_mode, 1, 0.f),
+                             val(1, "Quality", ctl_granular_quality, 1, 0.f),
+                             val(2, "Position", ctl_percent, 3, 0.f),
+                             val(3, "Size", ctl_percent_bipolar_dynamic, 3, 0.5f, true),
+                             val(4, "Pitch", ctl_granular_pitch, 3, 0.f),
+                             val(5, "Density", ctl_percent_bipolar_dynamic, 3, 0.f),
+                             val(6, "Texture", ctl_percent_bipolar_dynamic, 3, 0.f),
+                             val(7, "Spread", ctl_percent, 3, 0.f),
+                             val(8, "Freeze", ctl_off_on, 5, 0.f),
+                             val(9, "Feedback", ctl_percent, 5, 0.f),
+                             val(10, "Reverb", ctl_percent, 7, 0.f),
+                             val(11, "Mix", ctl_percent, 7, 0.5f, true)};
+}  // namespace
+
 FogwenEffect::FogwenEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, fogwenSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(fogwenSlots)),
       large_block_(new uint8_t[kLargeBlockBytes]()),
       small_block_(new uint8_t[kSmallBlockBytes]()),
       processor_(std::make_unique<grainfx::GranularProcessor>()) {

@@ -14,6 +14,7 @@ struct SRC_STATE_tag;
 
 class FogwenEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_fogwen, "Fogwen", "Fogwen"};
     enum Slot {
         Mode,
         Quality,

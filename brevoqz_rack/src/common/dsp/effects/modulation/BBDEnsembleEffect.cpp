@@ -54,8 +54,28 @@ float calculateFilterParamFrequency(const float* values, BrevoStorage* storage) 
     return std::min(f, 25000.f);
 }
 
+namespace {
+using slot_spec::active;
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S ensembleSlots[] = {val(0, "Anti-Alias Filter", 38, 1, 45.232643f, true),
+                               val(1, "Frequency 1", 145, 3, -2.4739311f),
+                               val(2, "Depth 1", 1, 3, 1.f),
+                               val(3, "Frequency 2", 145, 3, 2.4646683f),
+                               val(4, "Depth 2", 1, 3, 0.6f),
+                               val(5, "Type", 147, 5, 2.f),
+                               val(6, "Clock Rate", 148, 5, 40.f),
+                               val(7, "Saturation", 1, 5, 0.f, true),
+                               val(8, "Feedback", 1, 5, 0.f, true),
+                               val(9, "Width", 5, 9, 1.f, true),
+                               val(10, "Mix", 1, 9, 1.f, true),
+                               active(11, "Reconstruction Filter", 39, 3, 45.232643f, true)};
+}  // namespace
+
 BBDEnsembleEffect::BBDEnsembleEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, ensembleSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(ensembleSlots)),
       sinc_delay_left(storage->sincTable12Narrow),
       sinc_delay_right(storage->sincTable12Narrow),
       feedback_highpass{Biquad(storage), Biquad(storage)},

@@ -30,6 +30,7 @@ float calculateFilterParamFrequency(const float* values, BrevoStorage* storage);
 
 class BBDEnsembleEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_ensemble, "Ensemble", "Ensemble"};
     enum Param {
         AntiAliasFilter,
         Frequency1,

@@ -7,8 +7,25 @@
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
 
+namespace {
+using slot_spec::atMax;
+using slot_spec::atMin;
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S bramblorSlots[] = {val(0, "Threshold", 33, 1, -24.f, true),
+                               val(1, "Speed", 1, 1, 0.5f, true),
+                               atMin(2, "Low Cut", 40, 1, S::Clear),
+                               atMax(3, "High Cut", 41, 1, S::Clear),
+                               val(4, "Pitch", 18, 3, 0.f),
+                               val(5, "Ring Modulation", 1, 3, 0.5f, true),
+                               val(6, "Width", 5, 5, 1.f),
+                               val(7, "Mix", 1, 5, 1.f, true)};
+}  // namespace
+
 BramblorEffect::BramblorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, bramblorSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(bramblorSlots)),
       high_cut_filter(storage),
       low_cut_filter(storage) {}
 

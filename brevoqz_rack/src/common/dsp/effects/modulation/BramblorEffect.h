@@ -11,6 +11,7 @@
 
 class BramblorEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_bramblor, "Bramblor", "Bramblor"};
     enum Param { Threshold, Speed, LowCut, HighCut, Pitch, RingModulation, Width, Mix };
     using Biquad = EffectBiquad;
     static constexpr double note0_hz = 8.17579891564371;

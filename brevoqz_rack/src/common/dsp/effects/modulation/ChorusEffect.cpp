@@ -12,9 +12,25 @@ constexpr const char* groupLabels[] = {"Modulation", "Delay", "EQ", "Output"};
 constexpr int groupRows[] = {1, 7, 13, 19};
 }  // namespace
 
+namespace {
+using slot_spec::active;
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S chorusSlots[] = {val(0, "Time", ctl_chorus_time, 7, -6.f),
+                             val(1, "Rate", ctl_lfo_rate, -1, -2.f),
+                             val(2, "Depth", ctl_percent, -1, 0.3f),
+                             val(3, "Feedback", ctl_percent, 3, 0.5f),
+                             active(4, "Low Cut", ctl_freq_audible_deactivatable_low, 5, -36.f),
+                             active(5, "High Cut", ctl_freq_audible_deactivatable_high, 5, 36.f),
+                             val(6, "Mix", ctl_percent, 9, 1.f),
+                             val(7, "Width", ctl_decibel_narrow, 5, 0.f)};
+}  // namespace
+
 template <int v>
 ChorusEffect<v>::ChorusEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, chorusSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(chorusSlots)),
       high_cut_filter(storage),
       low_cut_filter(storage) {
     for (auto& lag : delay_time) lag.setRate(0.004f, 0.996f);

@@ -13,6 +13,7 @@
 template <int v>
 class ChorusEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_chorus4, "Chorus", "Chorus"};
     static constexpr int voices = v;
     static constexpr int lineLength = 1 << 18;  // a power of two: positions wrap with a mask
     static constexpr int lineMask = lineLength - 1;

@@ -6,6 +6,7 @@
 // Effect type 12.
 class FlangerEffect final : public CoreEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_flanger, "Flanger", "Flanger"};
     using Core = vlk::effects::flanger::Flanger;
     using Param = Core::Param;
     using enum Core::Param;

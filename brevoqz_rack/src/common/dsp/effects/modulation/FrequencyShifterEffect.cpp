@@ -22,8 +22,19 @@ int truncateInto(float x, int lo, int hi) {
 }
 }  // namespace
 
+namespace {
+using slot_spec::atMin;
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S frequencyShifterSlots[] = {val(0, "Left", 47, 1, 0.f), val(1, "Right", 5, 1, 1.f),
+                                       atMin(2, "Time", 52, 3, S::Leave), val(3, "Feedback", 1, 3, 0.f),
+                                       val(4, "Mix", 1, 5, 1.f)};
+}  // namespace
+
 FrequencyShifterEffect::FrequencyShifterEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, frequencyShifterSlotLayout) {
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(frequencyShifterSlots)) {
     std::memset(delayBuffer, 0, sizeof delayBuffer);
 }
 

@@ -12,6 +12,7 @@
 
 class FrequencyShifterEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_freqshift, "Frequency Shifter", "Freq Shift"};
     enum Param { Left, Right, Time, Feedback, Mix };
     static constexpr int delay_size = 1 << 18;
     static constexpr int delay_mask = delay_size - 1;

@@ -6,6 +6,7 @@
 // Effect type 3.
 class PhaserEffect final : public CoreEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_phaser, "Phaser", "Phaser"};
     using Core = vlk::effects::phaser::Phaser;
     using Param = Core::Param;
     using enum Core::Param;

@@ -33,8 +33,26 @@ struct CarrierDeact : public ParameterDynamicDeactivationFunction {
 };
 }  // namespace
 
+namespace {
+using slot_spec::atMax;
+using slot_spec::atMin;
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S ringModulatorSlots[] = {val(0, "Shape", 99, 1, 0.f),
+                                    val(1, "Frequency", 141, 1, 60.f),
+                                    val(2, "Unison Detune", 79, 1, 0.2f),
+                                    val(3, "Unison Voices", 78, 1, 1.f),
+                                    val(4, "Forward Bias", 1, 3, 0.3f),
+                                    val(5, "Linear Region", 1, 3, 0.7f),
+                                    atMin(6, "Low Cut", 40, 5, S::Clear),
+                                    atMax(7, "High Cut", 41, 5, S::Clear),
+                                    val(8, "Mix", 1, 7, 1.f)};
+}  // namespace
+
 RingModulatorEffect::RingModulatorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, ringModulatorSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(ringModulatorSlots)),
       high_cut_filter(storage),
       low_cut_filter(storage) {}
 

@@ -17,6 +17,7 @@
 
 class RingModulatorEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_ringmod, "Ring Modulator", "Ring Mod"};
     enum Param {
         Shape,
         Frequency,

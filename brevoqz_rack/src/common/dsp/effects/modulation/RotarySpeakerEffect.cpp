@@ -33,8 +33,20 @@ const RotarySpeakerEffect::DriveModel& RotarySpeakerEffect::drive_model(int mode
     return driveModels[model >= 0 && model < 8 ? model : 8];
 }
 
+namespace {
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S rotarySpeakerSlots[] = {
+    val(0, "Horn Rate", 63, 1, 1.f), val(1, "Doppler", 1, 11, 0.25f),
+    val(2, "Tremolo", 1, 11, 0.5f),  val(3, "Rotor Rate", 114, -3, 0.7f, true),
+    val(4, "Drive", 115, 1, 0.f),    val(5, "Model", 104, -3, 0.f),
+    val(6, "Width", 27, 7, 1.f),     val(7, "Mix", 1, 7, 1.f)};
+}  // namespace
+
 RotarySpeakerEffect::RotarySpeakerEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, rotarySpeakerSlotLayout),
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(rotarySpeakerSlots)),
       crossover_filter(storage),
       low_band_filter(storage) {
     shaper_state.reset();

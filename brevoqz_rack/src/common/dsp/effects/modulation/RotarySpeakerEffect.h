@@ -15,6 +15,7 @@
 
 class RotarySpeakerEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_rotaryspeaker, "Rotary Speaker", "Rotary"};
     enum Param { HornRate, Doppler, Tremolo, RotorRate, Drive, Model, Width, Mix };
     using Biquad = EffectBiquad;
 

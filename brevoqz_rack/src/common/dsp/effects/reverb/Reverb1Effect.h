@@ -6,6 +6,7 @@
 // Effect type 2.
 class Reverb1Effect final : public CoreEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_reverb, "Reverb 1", "Reverb 1"};
     using Core = vlk::effects::reverb1::Reverb1;
     using Param = Core::Param;
     using enum Core::Param;

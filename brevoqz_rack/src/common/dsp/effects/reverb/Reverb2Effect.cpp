@@ -10,6 +10,21 @@
 #include "dsp/effects/NativeEffectMath.h"
 
 namespace {
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S reverb2Slots[] = {val(0, "Pre-Delay", 61, 1, -4.f),   val(1, "Room Size", 5, 3, 0.f),
+                              val(2, "Decay Time", 60, 3, 0.75f), val(3, "Diffusion", 1, 3, 1.f),
+                              val(4, "Buildup", 1, 3, 1.f),       val(5, "Modulation", 1, 3, 0.5f),
+                              val(6, "LF Damping", 1, 5, 0.2f),   val(7, "HF Damping", 1, 5, 0.2f),
+                              val(8, "Width", 27, 7, 0.f),        val(9, "Mix", 1, 7, 0.33f)};
+}  // namespace
+
+Reverb2Effect::Reverb2Effect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(reverb2Slots)) {}
+
+namespace {
 // Delay times in ms at scale 1, per loop block.
 constexpr float inputAllpassMs[4] = {4.76f, 6.81f, 10.13f, 16.72f};
 constexpr float firstAllpassMs[4] = {38.2f, 44.f, 48.3f, 38.9f};

@@ -12,6 +12,7 @@
 
 class Reverb2Effect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_reverb2, "Reverb 2", "Reverb 2"};
     enum Param {
         PreDelay,
         RoomSize,
@@ -49,8 +50,7 @@ class Reverb2Effect final : public SlotTableEffect {
         float ring[ring_size]{};
     };
 
-    Reverb2Effect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-        : SlotTableEffect(storage, fxdata, values, reverb2SlotLayout) {}
+    Reverb2Effect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
 
     const char* get_effectname() override { return "reverb2"; }
     void init() override;

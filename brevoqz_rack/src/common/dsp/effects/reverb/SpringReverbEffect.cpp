@@ -12,11 +12,23 @@ float clamp01(float x) {
 }
 }  // namespace
 
+namespace {
+using slot_spec::S;
+using slot_spec::val;
+
+// The slots the effect sets up: name, control type, row and what it stores.
+constexpr S springReverbSlots[] = {
+    val(0, "Size", 1, 1, 0.5f, true),       val(1, "Decay", 158, 1, 0.5f, true),
+    val(2, "Reflections", 1, 1, 1.f, true), val(3, "HF Damping", 1, 1, 0.5f, true),
+    val(4, "Spin", 1, 3, 0.5f, true),       val(5, "Chaos", 1, 3, 0.f, true),
+    val(6, "Knock", 138, 3, 0.f, true),     val(7, "Mix", 1, 5, 0.5f, true)};
+}  // namespace
+
 SpringReverbEffect::SpringReverbEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values)
-    : SlotTableEffect(storage, fxdata, values, springReverbSlotLayout) {}
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(springReverbSlots)) {}
 
 SpringReverbEffect::SpringReverbEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values, uint32_t seed)
-    : SlotTableEffect(storage, fxdata, values, springReverbSlotLayout), proc(seed) {}
+    : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(springReverbSlots)), proc(seed) {}
 
 void SpringReverbEffect::prepareBuffers() {
     proc.prepare(storage->sampleRate, block_size);

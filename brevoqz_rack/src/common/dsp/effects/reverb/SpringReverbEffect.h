@@ -12,6 +12,7 @@ namespace kestdsp {
 
 class SpringReverbEffect final : public SlotTableEffect {
   public:
+    static constexpr EffectTypeFacts typeFacts{fxt_spring_reverb, "Spring Reverb", "Spring Reverb"};
     enum Param { Size, Decay, Reflections, HFDamping, Spin, Chaos, Knock, Mix };
 
     SpringReverbEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
