@@ -225,6 +225,21 @@ TZM_INLINE T Q(T x) {
     return divExact(mul(x, add(mul(x, x), k<T>(27.f))), add(mul(mul(k<T>(9.f), x), x), k<T>(27.f)));
 }
 
+/** Past one rail's knee, where e is how far beyond the knee's start it is: the rail once e passes
+ * 0.9, else the start moved toward the rail (up for the upper one) by 0.3 Q(e / 0.3). */
+template <bool Upper, class T>
+TZM_INLINE T pastKnee(T start, T e, T rail) {
+    return choose(
+        gt(e, k<T>(0.90000004f)), TZM_SIDE { return rail; },
+        TZM_SIDE {
+            const T moved = mul(k<T>(0.3f), Q(divExact(e, k<T>(0.3f))));
+            if constexpr (Upper)
+                return add(start, moved);
+            else
+                return sub(start, moved);
+        });
+}
+
 /** Soft saturation of an integrator update w near the rails (knee 0.3 V). */
 template <class T>
 TZM_INLINE T railSaturate(T w, const Voicing<widthOf<T>>& c) {
@@ -233,22 +248,9 @@ TZM_INLINE T railSaturate(T w, const Voicing<widthOf<T>>& c) {
     const auto high = gt(w, top), low = lt(w, bottom);
     // A lane is near one rail at most, and each knee costs two divisions: each is worked out only
     // where some lane is past it, and one float works out only the side of the knee it is on.
-    const T knee = k<T>(0.90000004f);
     T out = w;
-    if (!none(high)) {
-        const T eTop = sub(w, top);
-        const T upper = choose(
-            gt(eTop, knee), TZM_SIDE { return c.upperRail; },
-            TZM_SIDE { return add(top, mul(k<T>(0.3f), Q(divExact(eTop, k<T>(0.3f))))); });
-        out = select(high, upper, out);
-    }
-    if (!none(low)) {
-        const T eBottom = sub(bottom, w);
-        const T lower = choose(
-            gt(eBottom, knee), TZM_SIDE { return c.lowerRail; },
-            TZM_SIDE { return sub(bottom, mul(k<T>(0.3f), Q(divExact(eBottom, k<T>(0.3f))))); });
-        out = select(low, lower, out);
-    }
+    if (!none(high)) out = select(high, pastKnee<true>(top, sub(w, top), c.upperRail), out);
+    if (!none(low)) out = select(low, pastKnee<false>(bottom, sub(bottom, w), c.lowerRail), out);
     return out;
 }
 
