@@ -21,49 +21,18 @@ using namespace lanes;
 extern const std::array<float, 9> kDecim9Taps;
 extern const std::array<float, 13> kDecim13Taps;
 
-/** x == y lane by lane: LaneOps has no equality compare. */
-DURRAK_INLINE bool equalTo(float x, float y) {
-    return x == y;
-}
-DURRAK_INLINE V equalTo(V x, V y) {
-    return _mm_cmpeq_ps(x, y);
-}
-
-/** The correctly rounded quotient of each lane, as LaneOps' divExact gives it. On armv7 the four
- * VFP divisions work on the vector's own single-precision views (s0 to s3 are q0's lanes), where
- * divExact passes both vectors through memory: about ten instructions fewer a division. */
-DURRAK_INLINE float divide(float a, float b) {
-    return a / b;
-}
-DURRAK_INLINE V divide(V a, V b) {
-#if defined(__ARM_NEON) && !defined(__SSE2__)
-    register float32x4_t x asm("q0") = simde__m128_to_neon_f32(a);
-    register float32x4_t y asm("q1") = simde__m128_to_neon_f32(b);
-    asm("vdiv.f32 s0, s0, s4\n\tvdiv.f32 s1, s1, s5\n\tvdiv.f32 s2, s2, s6\n\tvdiv.f32 s3, s3, s7"
-        : "+w"(x)
-        : "w"(y));
-    return simde__m128_from_neon_f32(x);
-#else
-    return divExact(a, b);
-#endif
-}
-template <class A, class B>
-requires(groupsOf<A> > 1 || groupsOf<B> > 1) DURRAK_INLINE auto divide(const A& a, const B& b) {
-    return eachGroup([](V x, V y) { return divide(x, y); }, a, b);
-}
-
 /** Rational tanh approximation: T(3) = 1. */
 template <class L>
 DURRAK_INLINE L T(const L& x) {
-    return divide(mul(x, add(mul(x, x), broadcast<L>(27.f))),
-                  add(mul(mul(broadcast<L>(9.f), x), x), broadcast<L>(27.f)));
+    return divExact(mul(x, add(mul(x, x), broadcast<L>(27.f))),
+                    add(mul(mul(broadcast<L>(9.f), x), x), broadcast<L>(27.f)));
 }
 
 /** (t t + 27) / (9 t t + 27), the secant gain of T. */
 template <class L>
 DURRAK_INLINE L rationalGain(const L& t) {
-    return divide(add(mul(t, t), broadcast<L>(27.f)),
-                  add(mul(mul(broadcast<L>(9.f), t), t), broadcast<L>(27.f)));
+    return divExact(add(mul(t, t), broadcast<L>(27.f)),
+                    add(mul(mul(broadcast<L>(9.f), t), t), broadcast<L>(27.f)));
 }
 
 constexpr float kInvNegativeRail = 1.0752689f;  // 1 / 0.93
@@ -95,7 +64,7 @@ DURRAK_INLINE L secantGain(const L& x) {
     const L inner = rationalGain(select(ge(x, broadcast<L>(0.f)), x, mul(broadcast<L>(kInvNegativeRail), x)));
     const auto isInner = andOf(le(x, broadcast<L>(3.f)), ge(x, broadcast<L>(-2.79f)));
     if (all(isInner)) return inner;
-    const L outer = divide(select(gt(x, broadcast<L>(3.f)), aboveTopKnee(x), belowBottomKnee(x)), x);
+    const L outer = divExact(select(gt(x, broadcast<L>(3.f)), aboveTopKnee(x), belowBottomKnee(x)), x);
     return select(isInner, inner, outer);
 }
 
@@ -106,7 +75,8 @@ DURRAK_INLINE L limitState(const L& s) {
     const auto within = le(a, broadcast<L>(3.4f));
     if (all(within)) return s;
     const L e = mul(sub(a, broadcast<L>(3.4f)), broadcast<L>(1.666667f));
-    const L y = add(broadcast<L>(3.4f), divide(mul(broadcast<L>(0.5999999f), e), add(e, broadcast<L>(1.f))));
+    const L y =
+        add(broadcast<L>(3.4f), divExact(mul(broadcast<L>(0.5999999f), e), add(e, broadcast<L>(1.f))));
     return select(within, s, signOf(s, y));
 }
 
@@ -151,64 +121,81 @@ DURRAK_INLINE void updateStates(FilterLanes<L>& s, const L& b, const L& l, const
     s.low = limitState(nl);
 }
 
+/** What both voicings' steps read of the state and the sub-sample xi: the states z1 (band) and z2
+ * (low), the integrators' gains, the scaled input u and the input node a0. */
+template <class L>
+struct StepInputs {
+    L z1, z2, g1, g2, u, a0;
+};
+
+template <class L>
+DURRAK_INLINE StepInputs<L> stepInputs(const FilterLanes<L>& s, const L& xi, const L& g) {
+    const L z2 = s.low;
+    const L u = add(mul(broadcast<L>(1.2f), xi), s.bias);
+    return {s.band, z2, mul(g, s.gainBand), mul(g, s.gainLow), u, add(z2, u)};
+}
+
+/** The denominator's loop gain k = r + g2 sz1 (sz1 the secant gain at z1) and the first pass's
+ * band estimate at resonance r. */
+template <class L>
+struct FirstPass {
+    L k, y1;
+};
+
+template <class L>
+DURRAK_INLINE FirstPass<L> firstPass(const StepInputs<L>& in, const L& r, const L& sz1) {
+    const L a = mul(in.g1, secantGain(add(in.a0, mul(r, in.z1))));
+    const L k = add(r, mul(in.g2, sz1));
+    return {k, divExact(sub(in.z1, mul(a, in.a0)), guarded(mul(k, a)))};
+}
+
+/** The second pass from the band estimate y1 at the loop gain kc and resonance r: the secant gain
+ * s2 at the input node it gives, the solved band b and low l. */
+template <class L>
+struct SecondPass {
+    L s2, b, l;
+};
+
+template <class L>
+DURRAK_INLINE SecondPass<L> secondPass(const StepInputs<L>& in, const L& y1, const L& kc, const L& r) {
+    const L s2 = secantGain(add(in.a0, mul(kc, y1)));
+    const L a2 = mul(in.g1, s2);
+    const L sy = secantGain(y1);
+    const L k2 = add(r, mul(in.g2, sy));
+    const L b = divExact(sub(in.z1, mul(a2, in.a0)), guarded(mul(k2, a2)));
+    return {s2, b, add(in.z2, mul(mul(in.g2, sy), b))};
+}
+
 /** The Classic step on the sub-sample xi. */
 template <class L>
 DURRAK_INLINE Outputs<L> classicStep(FilterLanes<L>& s, const L& xi, const L& g, const L& res) {
-    const L z1 = s.band, z2 = s.low;
-    const L g1 = mul(g, s.gainBand), g2 = mul(g, s.gainLow);
-    const L u = add(mul(broadcast<L>(1.2f), xi), s.bias);
-    const L a0 = add(z2, u);
+    const StepInputs<L> in = stepInputs(s, xi, g);
+    const FirstPass<L> p1 = firstPass(in, res, secantGain(in.z1));
+    const SecondPass<L> p2 = secondPass(in, p1.y1, p1.k, res);
+    const L q = add(add(p2.l, in.u), mul(res, p2.b));
 
-    const L h = add(a0, mul(res, z1));
-    const L a = mul(g1, secantGain(h));
-    const L k = add(res, mul(g2, secantGain(z1)));
-    const L y1 = divide(sub(z1, mul(a, a0)), guarded(mul(k, a)));
-
-    const L h2 = add(a0, mul(k, y1));
-    const L a2 = mul(g1, secantGain(h2));
-    const L sy = secantGain(y1);
-    const L k2 = add(res, mul(g2, sy));
-    const L b = divide(sub(z1, mul(a2, a0)), guarded(mul(k2, a2)));
-    const L l = add(z2, mul(mul(g2, sy), b));
-    const L q = add(add(l, u), mul(res, b));
-
-    updateStates(s, b, l, u);
-    return {l, b, neg(saturate(q))};
+    updateStates(s, p2.b, p2.l, in.u);
+    return {p2.l, p2.b, neg(saturate(q))};
 }
 
 /** The New step on the sub-sample xi: the resonance limiter between the passes, the high output
  * the pass-2 secant gain times the input node. */
 template <class L>
 DURRAK_INLINE Outputs<L> newStep(FilterLanes<L>& s, const L& xi, const L& g, const L& res) {
-    const L z1 = s.band, z2 = s.low;
-    const L g1 = mul(g, s.gainBand), g2 = mul(g, s.gainLow);
-    const L u = add(mul(broadcast<L>(1.2f), xi), s.bias);
-    const L a0 = add(z2, u);
-    const L sz1 = secantGain(z1);
-
-    const L r1 = add(res, mul(broadcast<L>(8.f), s.limit));
-    const L h = add(a0, mul(r1, z1));
-    const L a = mul(g1, secantGain(h));
-    const L k = add(r1, mul(g2, sz1));
-    const L y1 = divide(sub(z1, mul(a, a0)), guarded(mul(k, a)));
+    const StepInputs<L> in = stepInputs(s, xi, g);
+    const L sz1 = secantGain(in.z1);
+    const L y1 = firstPass(in, add(res, mul(broadcast<L>(8.f), s.limit)), sz1).y1;
 
     const L ay = absOf(y1);
-    s.limit = select(gt(ay, broadcast<L>(0.5f)), sub(broadcast<L>(1.f), divide(broadcast<L>(0.5f), ay)),
+    s.limit = select(gt(ay, broadcast<L>(0.5f)), sub(broadcast<L>(1.f), divExact(broadcast<L>(0.5f), ay)),
                      broadcast<L>(0.f));
     const L r2 = add(res, mul(broadcast<L>(8.f), s.limit));
 
-    const L kc = add(r2, mul(g2, sz1));
-    const L h2 = add(a0, mul(kc, y1));
-    const L s2 = secantGain(h2);
-    const L a2 = mul(g1, s2);
-    const L sy = secantGain(y1);
-    const L k2 = add(r2, mul(g2, sy));
-    const L b = divide(sub(z1, mul(a2, a0)), guarded(mul(k2, a2)));
-    const L l = add(z2, mul(mul(g2, sy), b));
-    const L q = add(add(l, u), mul(r2, b));
+    const SecondPass<L> p2 = secondPass(in, y1, add(r2, mul(in.g2, sz1)), r2);
+    const L q = add(add(p2.l, in.u), mul(r2, p2.b));
 
-    updateStates(s, b, l, u);
-    return {l, b, mul(neg(s2), q)};
+    updateStates(s, p2.b, p2.l, in.u);
+    return {p2.l, p2.b, mul(neg(p2.s2), q)};
 }
 
 template <bool New, class L>
@@ -238,24 +225,12 @@ DURRAK_INLINE int interpolate(const L& last, const L& x, int oversample, L* xs) 
     return n;
 }
 
-/** The lanes type of `Width` sides side by side: a float for one, a vector for four. */
-template <int Width>
-struct LanesOfWidth;
-template <>
-struct LanesOfWidth<1> {
-    using type = float;
-};
-template <>
-struct LanesOfWidth<4> {
-    using type = V;
-};
-
-/** The low, band and high outputs' rings of one decimator, of one side or `Width` sides in lanes: N
- * values each pushed newest-first and together, so they share one position; each is kept twice
- * over so its newest N are contiguous. */
-template <int N, int Width = 1>
+/** The low, band and high outputs' rings of one decimator, of one side (Width 0) or four in lanes
+ * (Width 1, as LaneOps counts widths): N values each pushed newest-first and together, so they share
+ * one position; each is kept twice over so its newest N are contiguous. */
+template <int N, int Width = 0>
 struct DecimRings {
-    using Lane = typename LanesOfWidth<Width>::type;
+    using Lane = Lanes<Width>;
     Lane ring[3][2 * N] = {};
     int32_t pos = 0;
     void push(const Lane& low, const Lane& band, const Lane& high) {
@@ -406,7 +381,7 @@ DURRAK_INLINE L ampDrive(const Sides& sides, const L& y) {
     const L target = sides.get(&Side::ampTarget);
     const L coef = sides.get(&Side::ampCoef);
     // A target of exactly 1 brings the level back down by at least 1e-06 a sample, so it ends.
-    const auto toOne = equalTo(target, broadcast<L>(1.f));
+    const auto toOne = eq(target, broadcast<L>(1.f));
     L delta = mul(sub(level, broadcast<L>(1.f)), coef);
     delta = select(lt(delta, broadcast<L>(1e-06f)), broadcast<L>(1e-06f), delta);
     const L fallen = sub(level, delta);

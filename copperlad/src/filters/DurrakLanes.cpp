@@ -134,7 +134,7 @@ void HeldRings::release() {
 }
 
 template <bool ToLanes, int N>
-void HeldRings::transfer(DecimRings<N, 4>& lanes, DecimRings<N> Side::*rings) {
+void HeldRings::transfer(DecimRings<N, 1>& lanes, DecimRings<N> Side::*rings) {
     // Both copies of a ring start at position 0, newest first: the same samples back from the
     // newest as before.
     for (int m = 0; m < 3; ++m) {

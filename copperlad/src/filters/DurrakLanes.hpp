@@ -90,13 +90,13 @@ class HeldRings {
     /** Writes the rings back into their sides and lets them go. */
     void release();
 
-    DecimRings<13, 4> rings13;
-    DecimRings<9, 4> rings9;
+    DecimRings<13, 1> rings13;
+    DecimRings<9, 1> rings9;
 
   private:
     void take(const std::array<Side*, 4>& sides);
     template <bool ToLanes, int N>
-    void transfer(DecimRings<N, 4>& lanes, DecimRings<N> Side::*rings);
+    void transfer(DecimRings<N, 1>& lanes, DecimRings<N> Side::*rings);
 
     std::array<Side*, 4> sides_{};
     bool holding_ = false;

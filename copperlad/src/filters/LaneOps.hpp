@@ -23,7 +23,7 @@ struct Groups {
     V v[G];
 };
 
-/** The values of G groups; one group's are a plain vector. */
+/** The values of G groups; one group's are a plain vector, and width 0 is one float, no lane. */
 template <int G>
 struct LanesOf {
     using type = Groups<G>;
@@ -31,6 +31,10 @@ struct LanesOf {
 template <>
 struct LanesOf<1> {
     using type = V;
+};
+template <>
+struct LanesOf<0> {
+    using type = float;
 };
 template <int G>
 using Lanes = typename LanesOf<G>::type;
@@ -40,7 +44,19 @@ template <class T>
 constexpr int groupsOf = 1;
 template <int G>
 constexpr int groupsOf<Groups<G>> = G;
+
+/** The width W with Lanes<W> = T: groupsOf, but 0 for one float. Records written once over a lanes
+ * type take this width rather than T, as a vector type loses its attributes as a class template's
+ * argument. */
+template <class T>
+constexpr int widthOf = groupsOf<T>;
+template <>
+constexpr int widthOf<float> = 0;
 using zazivi::simd::select;
+
+// The groups' operations, one lane's and the mask tests are always inlined: as calls they would pass
+// their vectors through memory.
+#define LANES_INLINE [[gnu::always_inline]] inline
 
 /** The correctly rounded quotient of each lane. On armv7, where NEON has no division, the four VFP
  * divisions run on the single registers that alias the vectors' lanes (s0-s3 and s4-s7 are q0 and
@@ -92,6 +108,9 @@ inline V lt(V a, V b) {
 inline V le(V a, V b) {
     return _mm_cmple_ps(a, b);
 }
+inline V eq(V a, V b) {
+    return _mm_cmpeq_ps(a, b);
+}
 /** |a|: the sign bit cleared by an AND with the mask of the other bits, which can take its mask
  * straight from memory where an AND NOT of the sign bit needs it built in a register first. */
 inline V absOf(V a) {
@@ -102,8 +121,9 @@ inline V neg(V a) {
 }
 // all and none read the lanes' sign bits, as a movemask does. On armv7 the movemask goes through
 // memory; the lanes as signed integers tell the same in pairwise steps: every sign bit is set when
-// the largest is negative, none when the smallest is not.
-inline bool all(V mask) {
+// the largest is negative, none when the smallest is not. They are always inlined: the steps test
+// masks where their values are still in registers, and Tazmel's steps run fewer instructions so.
+LANES_INLINE bool all(V mask) {
 #if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
     const int32x4_t m = vreinterpretq_s32_f32(mask);
     int32x2_t t = vpmax_s32(vget_low_s32(m), vget_high_s32(m));
@@ -113,7 +133,7 @@ inline bool all(V mask) {
     return _mm_movemask_ps(mask) == 0xF;
 #endif
 }
-inline bool none(V mask) {
+LANES_INLINE bool none(V mask) {
 #if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
     const int32x4_t m = vreinterpretq_s32_f32(mask);
     int32x2_t t = vpmin_s32(vget_low_s32(m), vget_high_s32(m));
@@ -151,10 +171,7 @@ inline V andNotOf(V m, V b) {
     return _mm_andnot_ps(m, b);
 }
 
-// The same operations on groups: each one on every group's vector in turn. They are always inlined,
-// as calls would pass their vectors through memory.
-#define LANES_INLINE [[gnu::always_inline]] inline
-
+// The same operations on groups: each one on every group's vector in turn.
 LANES_INLINE V part(V x, int) {
     return x;
 }
@@ -200,6 +217,7 @@ LANES_GROUPED(gt)
 LANES_GROUPED(ge)
 LANES_GROUPED(lt)
 LANES_GROUPED(le)
+LANES_GROUPED(eq)
 LANES_GROUPED(signOf)
 LANES_GROUPED(maxOf)
 LANES_GROUPED(minOf)
@@ -274,6 +292,9 @@ LANES_INLINE bool lt(float a, float b) {
 }
 LANES_INLINE bool le(float a, float b) {
     return a <= b;
+}
+LANES_INLINE bool eq(float a, float b) {
+    return a == b;
 }
 LANES_INLINE float select(bool m, float a, float b) {
     return m ? a : b;

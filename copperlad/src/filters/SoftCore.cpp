@@ -354,14 +354,8 @@ void SoftCore::flushStates(float* const* states, int n, bool limited) {
 
 bool SoftCore::stateFinite() const {
     if (heldBy_) return heldBy_->finite(heldLane_);
-    // A finite state times zero is zero, an infinite or NaN one NaN, which alone is unequal to
-    // itself: the eleven states in three vectors and one test.
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 a = _mm_mul_ps(_mm_setr_ps(hp_.s1, hp_.s2, hp_.v, lp_.s1), zero);
-    const __m128 b = _mm_mul_ps(_mm_setr_ps(lp_.s2, lp_.v, lastInput_, dc_.x1), zero);
-    const __m128 c = _mm_mul_ps(_mm_setr_ps(dc_.y1, dc_.z1, dc_.z2, 0.f), zero);
-    const __m128 sum = _mm_add_ps(_mm_add_ps(a, b), c);
-    return _mm_movemask_ps(_mm_cmpeq_ps(sum, sum)) == 0xF;
+    return steps::allFinite(hp_.s1, hp_.s2, hp_.v, lp_.s1, lp_.s2, lp_.v, lastInput_, dc_.x1, dc_.y1, dc_.z1,
+                            dc_.z2);
 }
 
 }  // namespace kq31

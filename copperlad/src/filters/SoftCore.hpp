@@ -3,6 +3,7 @@
 // lowpass zero-delay-feedback sections with a compressed resonance path, DC blocker, low shelf.
 // Signals are in core units (volts / 19.90536).
 #include "filters/Halfband.hpp"
+#include "filters/LaneOps.hpp"
 
 #include <array>
 #include <cstdint>
@@ -55,36 +56,26 @@ namespace steps {
 struct OneShape;
 }
 
-/** One core's value (N = 1) or four cores' values, a lane each (N = 4). */
-template <int N>
-struct LanesWide {
-    using type = float;
-};
-template <>
-struct LanesWide<4> {
-    using type = __m128;
-};
-
-/** The per-core values one stage reads: one core's, or one core per lane. */
-template <int N>
+/** The per-core values one stage reads: one core's (W = 0), or one core per lane (W = 1). */
+template <int W>
 struct ShapeOf {
-    using U = typename LanesWide<N>::type;
+    using U = lanes::Lanes<W>;
     U satGain, asym, quartic, outLevel, outLevelInv, bandMix, korgBias, korgGain, korgGainInv,
         korgBiasSigmoid, korgSlopeInv, korgThreshold, korgSpan, korgSpanInv, clipScale, clipScaleInv,
         clipThreshold;
 };
-using LaneShape = ShapeOf<4>;
+using LaneShape = ShapeOf<1>;
 
 /** The DC blocker's and the low shelf's state (x1, y1; z1, z2) and coefficients, of one core or of
  * one core per lane. */
-template <int N>
+template <int W>
 struct DcShelfState {
-    using U = typename LanesWide<N>::type;
+    using U = lanes::Lanes<W>;
     U x1, y1, z1, z2;
 };
-template <int N>
+template <int W>
 struct DcShelfCoefs {
-    using U = typename LanesWide<N>::type;
+    using U = lanes::Lanes<W>;
     U r, b0, b1, b2, a1, a2;
 };
 
@@ -257,8 +248,8 @@ class SoftCore {
 
     /** The constant of a stage that a lane of LaneShape holds as `field`, read where the stage
      * needs it (the field is a constant there, so the tests fold away). */
-    [[gnu::always_inline]] float shapeField(float ShapeOf<1>::*field) const {
-        using S = ShapeOf<1>;
+    [[gnu::always_inline]] float shapeField(float ShapeOf<0>::*field) const {
+        using S = ShapeOf<0>;
         if (field == &S::satGain) return satGain_;
         if (field == &S::asym) return asym_;
         if (field == &S::quartic) return quartic_;
@@ -313,8 +304,8 @@ class SoftCore {
     float driveClip_ = 1.f;
 
     Section hp_, lp_;
-    DcShelfState<1> dc_{0.f, 0.f, 0.f, 0.f};
-    DcShelfCoefs<1> dcCoefs_{0.f, 1.f, 0.f, 0.f, 0.f, 0.f};
+    DcShelfState<0> dc_{0.f, 0.f, 0.f, 0.f};
+    DcShelfCoefs<0> dcCoefs_{0.f, 1.f, 0.f, 0.f, 0.f, 0.f};
 
     copperlad::HalfbandUp<24> outerUp_;
     copperlad::HalfbandDown<24> outerDown_;
@@ -402,8 +393,8 @@ class LaneOversampling {
     // with its coefficients, when it gives up its lanes).
     __m128 ditherOn_{};
     bool anyDither_ = false;
-    DcShelfState<4> dc_{};
-    DcShelfCoefs<4> dcCoefs_{};
+    DcShelfState<1> dc_{};
+    DcShelfCoefs<1> dcCoefs_{};
     // finite(): a bit per lane, valid while finiteKnown_.
     uint32_t finite_ = 0;
     bool finiteKnown_ = false;

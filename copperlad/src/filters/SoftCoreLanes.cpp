@@ -405,12 +405,10 @@ void LaneOversampling::transfer(Ring<M>& ring, const std::array<copperlad::Halfb
 }
 
 void LaneOversampling::findFinite() {
-    // As SoftCore::stateFinite: a finite state times zero is zero, any other NaN.
-    const V zero = _mm_setzero_ps();
-    V sum = mul(lastInput_, zero);
-    for (const V& v : sections_) sum = add(sum, mul(v, zero));
-    for (const V& v : {dc_.x1, dc_.y1, dc_.z1, dc_.z2}) sum = add(sum, mul(v, zero));
-    finite_ = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpeq_ps(sum, sum)));
+    // The states SoftCore::stateFinite tests.
+    const V* const s = sections_;
+    finite_ = static_cast<uint32_t>(_mm_movemask_ps(
+        steps::allFinite(lastInput_, s[0], s[1], s[2], s[3], s[4], s[5], dc_.x1, dc_.y1, dc_.z1, dc_.z2)));
     finiteKnown_ = true;
 }
 

@@ -18,19 +18,16 @@ using copperlad::sigmoidOf;
 using copperlad::sigmoidSlopeOf;
 using copperlad::softLimitOf;
 
-/** The shape a T's constants come from: one core's floats, or vectors of four cores. */
+/** The shape a T's constants come from: one core's floats, or vectors of four cores (which every
+ * group reads). */
 template <class T>
-constexpr int shapeWidth = 4;
-template <>
-constexpr int shapeWidth<float> = 1;
-template <class T>
-using ShapeFor = ShapeOf<shapeWidth<T>>;
+using ShapeFor = ShapeOf<std::min(widthOf<T>, 1)>;
 
 /** One core's constants as the steps read them, sh(&ShapeFor<float>::field): each from the
  * core where the step reads it. */
 struct OneShape {
     const SoftCore& core;
-    SOFTCORE_INLINE float operator()(float ShapeOf<1>::*field) const { return core.shapeField(field); }
+    SOFTCORE_INLINE float operator()(float ShapeOf<0>::*field) const { return core.shapeField(field); }
 };
 
 template <class T>
@@ -225,6 +222,17 @@ template <class T, class M>
 SOFTCORE_INLINE T dither(const T& x, T& sign, const M& on) {
     sign = select(on, neg(sign), sign);
     return select(on, add(x, mul(sign, broadcast<T>(0.00001f))), x);
+}
+
+/** Whether every one of the states is finite, lane by lane: a finite state times zero is zero, an
+ * infinite or NaN one NaN, which alone is unequal to itself; one sum of those products and one
+ * test tell it for all. */
+template <class T, class... R>
+SOFTCORE_INLINE Mask<T> allFinite(const T& first, const R&... rest) {
+    const T zero = broadcast<T>(0.f);
+    T sum = mul(first, zero);
+    ((sum = add(sum, mul(rest, zero))), ...);
+    return eq(sum, sum);
 }
 
 /** The DC blocker and the low shelf at the base rate. */

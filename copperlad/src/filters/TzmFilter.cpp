@@ -134,7 +134,7 @@ __m128 Channel::mixOf(__m128 lowpass, __m128 highpass, float mix, float hpGain) 
     const __m128 plain =
         _mm_or_ps(idle, _mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, highpass), _mm_set1_ps(16.f)),
                                    _mm_cmpge_ps(_mm_andnot_ps(sign, lowpass), _mm_set1_ps(0x1p-97f))));
-    if (steps::everyLane(plain)) return lowpass;
+    if (steps::all(plain)) return lowpass;
     return zazivi::simd::select(plain, lowpass, blend());
 }
 
@@ -209,7 +209,7 @@ void Channel::finishGroup(const Finishing* group, const LaneResults& r, float mi
             _mm_or_ps(_mm_cmpge_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::min())),
                       _mm_cmpeq_ps(w, _mm_setzero_ps()));
         const __m128 within = _mm_and_ps(normal, _mm_cmple_ps(magnitude, _mm_set1_ps(8.f)));
-        if (steps::everyLane(within)) {
+        if (steps::all(within)) {
             const __m128i bits = _mm_setr_epi32(1 << LOWPASS, 1 << BANDPASS, 1 << HIGHPASS, 1 << MIX);
             const __m128i patched = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), bits), bits);
             _mm_storeu_ps(out.data(), _mm_and_ps(_mm_castsi128_ps(patched), scaled));

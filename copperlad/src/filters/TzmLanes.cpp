@@ -98,7 +98,9 @@ void putOut(V l, V m, V h, int t, LaneResults& out) {
     out.highpass[t] = h;
 }
 
-void runGroup(LaneGroup& group) {
+// The steps are inlined into their callers whole, LaneOps' operations included: the compiler then
+// keeps a step's vectors in registers from one operation to the next.
+[[gnu::flatten]] void runGroup(LaneGroup& group) {
     State<1> s = load(group.filters);
     const Voicing<1> c = voicingOf<V>(*group.filters[0]->constants);
     const Params<1> p = paramsOf(group.in, c);
@@ -122,7 +124,7 @@ constexpr bool kPairGroups = true;
 #endif
 
 /** Two groups over their four samples each, their steps side by side. */
-void runGroups(LaneGroup& a, LaneGroup& b) {
+[[gnu::flatten]] void runGroups(LaneGroup& a, LaneGroup& b) {
     State<1> sa = load(a.filters), sb = load(b.filters);
     const Voicing<1> ca = voicingOf<V>(*a.filters[0]->constants), cb = voicingOf<V>(*b.filters[0]->constants);
     State<2> s = pair(sa, sb);

@@ -21,24 +21,6 @@ using namespace lanes;
 // The same for the sides handed to choose, lambdas the compiler would otherwise call.
 #define TZM_SIDE [&]() __attribute__((always_inline))
 
-/** How many lane groups a T holds: 1 for a vector, G for Groups<G>, and 0 for one float, which is
- * no lane. The step's records take this width rather than T: a vector type loses its attributes as a
- * class template's argument. */
-template <class T>
-constexpr int widthOf = groupsOf<T>;
-template <>
-constexpr int widthOf<float> = 0;
-template <int W>
-struct LaneTypeOf {
-    using type = Lanes<W>;
-};
-template <>
-struct LaneTypeOf<0> {
-    using type = float;
-};
-template <int W>
-using LaneType = typename LaneTypeOf<W>::type;
-
 /** x in every lane of every group of a T. */
 template <class T>
 TZM_INLINE T k(float x) {
@@ -49,73 +31,6 @@ TZM_INLINE T k(float x) {
     } else {
         return broadcast<T>(x);
     }
-}
-
-/** Whether no lane of a mask is set, and whether every lane is, as none and all tell. On armv7
- * the test folds the mask's halves and pairs in two operations and reads one word, where the movemask
- * behind none and all passes the mask through memory: some six instructions fewer a test. A mask is
- * all ones or all zeros in each lane. */
-TZM_INLINE bool noLane(bool m) {
-    return !m;
-}
-TZM_INLINE bool everyLane(bool m) {
-    return m;
-}
-TZM_INLINE bool noLane(V m) {
-#if defined(__ARM_NEON)
-    const uint32x4_t u = vreinterpretq_u32_f32(simde__m128_to_neon_f32(m));
-    const uint32x2_t halves = vorr_u32(vget_low_u32(u), vget_high_u32(u));
-    return vget_lane_u32(vpmax_u32(halves, halves), 0) == 0;
-#else
-    return none(m);
-#endif
-}
-TZM_INLINE bool everyLane(V m) {
-#if defined(__ARM_NEON)
-    const uint32x4_t u = vreinterpretq_u32_f32(simde__m128_to_neon_f32(m));
-    const uint32x2_t halves = vand_u32(vget_low_u32(u), vget_high_u32(u));
-    return vget_lane_u32(vpmin_u32(halves, halves), 0) == ~0u;
-#else
-    return all(m);
-#endif
-}
-template <int G>
-TZM_INLINE bool noLane(const Groups<G>& m) {
-    V any = m.v[0];
-    for (int g = 1; g < G; ++g) any = orOf(any, m.v[g]);
-    return noLane(any);
-}
-template <int G>
-TZM_INLINE bool everyLane(const Groups<G>& m) {
-    V every = m.v[0];
-    for (int g = 1; g < G; ++g) every = andOf(every, m.v[g]);
-    return everyLane(every);
-}
-
-/** a / b correctly rounded in every lane, as divExact. armv7 has no vector division: there the four
- * VFP divisions work on the single registers of the vector's own lanes (q0 is s0-s3, q1 s4-s7)
- * instead of passing both vectors through memory, some 15 instructions fewer. */
-TZM_INLINE float quotient(float a, float b) {
-    return a / b;
-}
-TZM_INLINE V quotient(V a, V b) {
-#if defined(__ARM_NEON)
-    register float32x4_t x asm("q0") = simde__m128_to_neon_f32(a);
-    register float32x4_t y asm("q1") = simde__m128_to_neon_f32(b);
-    asm("vdiv.f32 s0, s0, s4\n\t"
-        "vdiv.f32 s1, s1, s5\n\t"
-        "vdiv.f32 s2, s2, s6\n\t"
-        "vdiv.f32 s3, s3, s7"
-        : "+w"(x)
-        : "w"(y));
-    return simde__m128_from_neon_f32(x);
-#else
-    return divExact(a, b);
-#endif
-}
-template <int G>
-TZM_INLINE Groups<G> quotient(const Groups<G>& a, const Groups<G>& b) {
-    return eachGroup([](V x, V y) { return quotient(x, y); }, a, b);
 }
 
 /** P(w), with t P(t^2) the tanh approximation within +-3. */
@@ -136,9 +51,9 @@ template <class T>
 TZM_INLINE T tanhRatio(T t, bool& inside) {
     const T a = absOf(t);
     const auto beyond = gt(a, k<T>(3.f));
-    inside = noLane(beyond);
+    inside = none(beyond);
     if (inside) return tanhPoly(mul(t, t));
-    return select(beyond, quotient(k<T>(1.f), a), tanhPoly(mul(t, t)));
+    return select(beyond, divExact(k<T>(1.f), a), tanhPoly(mul(t, t)));
 }
 
 /** tanh(t) from t and its tanhRatio, with what tanhRatio told of `inside`: within +-3 that ratio is
@@ -155,7 +70,7 @@ TZM_INLINE T tanhFromRatio(T t, T ratio, bool inside) {
  * they would be loaded and spread again at every use, since the step's stores could reach them. */
 template <int W>
 struct Voicing {
-    using T = LaneType<W>;
+    using T = Lanes<W>;
     T scale, lowpassWeight, nodeScale, amplifierGain;
     T slopePositive, slopeNegative;
     T upperRail, lowerRail;  // railPositive and -railNegative, the bounds of the nodes
@@ -173,7 +88,7 @@ TZM_INLINE Voicing<widthOf<T>> voicingOf(const Constants& c) {
 
 template <int W>
 struct Amplifier {
-    using T = LaneType<W>;
+    using T = Lanes<W>;
     T value, slope;
 };
 
@@ -190,7 +105,7 @@ TZM_INLINE Amplifier<widthOf<T>> amplifier(const Voicing<widthOf<T>>& c, T z) {
     const T value = mul(rail, th), slope = mul(c.amplifierGain, sub(mul(th, th), k<T>(1.f)));
     // A NaN argument is not on a rail, and takes the values above.
     const auto onRail = gt(absOf(arg), k<T>(3.f));
-    if (noLane(onRail)) return {value, slope};
+    if (none(onRail)) return {value, slope};
     // On a rail the value is the rail times the sign of arg, 1 or -1 there (|arg| > 3): the rail
     // with its sign flipped where arg's is set, exactly what the product with -1 does.
     const T railed = xorOf(rail, andOf(arg, k<T>(-0.f)));
@@ -251,7 +166,7 @@ TZM_INLINE void exp2Pair(const Groups<G>& x, Groups<G>& up, Groups<G>& down) {
 
 template <int W>
 struct Diode {
-    using T = LaneType<W>;
+    using T = Lanes<W>;
     T current, conductance;
 };
 
@@ -259,8 +174,8 @@ struct Diode {
 template <class T>
 TZM_INLINE Diode<widthOf<T>> smallDiode(T a) {
     const T a2 = mul(a, a);
-    const T sinh = mul(a, add(k<T>(1.f), mul(a2, add(k<T>(1.f / 6.f), quotient(a2, k<T>(120.f))))));
-    const T cosh = add(k<T>(1.f), mul(a2, add(k<T>(0.5f), quotient(a2, k<T>(24.f)))));
+    const T sinh = mul(a, add(k<T>(1.f), mul(a2, add(k<T>(1.f / 6.f), divExact(a2, k<T>(120.f))))));
+    const T cosh = add(k<T>(1.f), mul(a2, add(k<T>(0.5f), divExact(a2, k<T>(24.f)))));
     return {mul(k<T>(1.3608e-4f), sinh), add(k<T>(1.f), mul(k<T>(0.0030044573f), cosh))};
 }
 
@@ -269,13 +184,13 @@ TZM_INLINE Diode<widthOf<T>> smallDiode(T a) {
 template <class T>
 TZM_INLINE Diode<widthOf<T>> diodeAt(T a) {
     const auto small = lt(absOf(a), k<T>(0.5f));
-    if (everyLane(small)) return smallDiode(a);
+    if (all(small)) return smallDiode(a);
     // -a 1.4426950 is -(a 1.4426950) exactly.
     T ep, em;
     exp2Pair(mul(a, k<T>(1.4426950f)), ep, em);
     const Diode<widthOf<T>> large{mul(k<T>(6.804e-5f), sub(ep, em)),
                                   add(k<T>(1.f), mul(k<T>(0.0015022287f), add(ep, em)))};
-    if (noLane(small)) return large;
+    if (none(small)) return large;
     const Diode<widthOf<T>> series = smallDiode(a);
     return {select(small, series.current, large.current),
             select(small, series.conductance, large.conductance)};
@@ -288,10 +203,10 @@ TZM_INLINE Diode<widthOf<T>> diodePair(T u) {
     const T scaled = mul(k<T>(22.078611f), u);
     // A NaN is neither outside nor saturated, and takes the plain way.
     const auto outside = gt(absOf(u), limit);
-    if (noLane(outside)) return diodeAt(scaled);
+    if (none(outside)) return diodeAt(scaled);
     const auto saturated = gt(u, limit);
     const Diode<widthOf<T>> top{k<T>(7.271068e8f), k<T>(1.6053509e10f)};
-    if (everyLane(saturated)) return top;
+    if (all(saturated)) return top;
     const Diode<widthOf<T>> d = diodeAt(select(lt(u, neg(limit)), k<T>(-30.f), scaled));
     return {select(saturated, top.current, d.current), select(saturated, top.conductance, d.conductance)};
 }
@@ -307,7 +222,22 @@ TZM_INLINE T clampBetween(T v, T lo, T hi) {
 /** x (x^2 + 27) / (9 x^2 + 27), which reaches 1 at x = 3 with a slope of 0. */
 template <class T>
 TZM_INLINE T Q(T x) {
-    return quotient(mul(x, add(mul(x, x), k<T>(27.f))), add(mul(mul(k<T>(9.f), x), x), k<T>(27.f)));
+    return divExact(mul(x, add(mul(x, x), k<T>(27.f))), add(mul(mul(k<T>(9.f), x), x), k<T>(27.f)));
+}
+
+/** Past one rail's knee, where e is how far beyond the knee's start it is: the rail once e passes
+ * 0.9, else the start moved toward the rail (up for the upper one) by 0.3 Q(e / 0.3). */
+template <bool Upper, class T>
+TZM_INLINE T pastKnee(T start, T e, T rail) {
+    return choose(
+        gt(e, k<T>(0.90000004f)), TZM_SIDE { return rail; },
+        TZM_SIDE {
+            const T moved = mul(k<T>(0.3f), Q(divExact(e, k<T>(0.3f))));
+            if constexpr (Upper)
+                return add(start, moved);
+            else
+                return sub(start, moved);
+        });
 }
 
 /** Soft saturation of an integrator update w near the rails (knee 0.3 V). */
@@ -318,29 +248,16 @@ TZM_INLINE T railSaturate(T w, const Voicing<widthOf<T>>& c) {
     const auto high = gt(w, top), low = lt(w, bottom);
     // A lane is near one rail at most, and each knee costs two divisions: each is worked out only
     // where some lane is past it, and one float works out only the side of the knee it is on.
-    const T knee = k<T>(0.90000004f);
     T out = w;
-    if (!noLane(high)) {
-        const T eTop = sub(w, top);
-        const T upper = choose(
-            gt(eTop, knee), TZM_SIDE { return c.upperRail; },
-            TZM_SIDE { return add(top, mul(k<T>(0.3f), Q(quotient(eTop, k<T>(0.3f))))); });
-        out = select(high, upper, out);
-    }
-    if (!noLane(low)) {
-        const T eBottom = sub(bottom, w);
-        const T lower = choose(
-            gt(eBottom, knee), TZM_SIDE { return c.lowerRail; },
-            TZM_SIDE { return sub(bottom, mul(k<T>(0.3f), Q(quotient(eBottom, k<T>(0.3f))))); });
-        out = select(low, lower, out);
-    }
+    if (!none(high)) out = select(high, pastKnee<true>(top, sub(w, top), c.upperRail), out);
+    if (!none(low)) out = select(low, pastKnee<false>(bottom, sub(bottom, w), c.lowerRail), out);
     return out;
 }
 
 /** A filter's state: as TzmFilter holds it, one filter in each lane. */
 template <int W>
 struct State {
-    using T = LaneType<W>;
+    using T = Lanes<W>;
     T dcCoef, s1, s2, couplingState, dcLevel, highpass, bandpass, diodeVoltage, sum, ratioHigh, ratioBand,
         diodeCurrent;
 };
@@ -348,7 +265,7 @@ struct State {
 /** A host sample's controls for its four steps, and the products of them the steps use. */
 template <int W>
 struct Params {
-    using T = LaneType<W>;
+    using T = Lanes<W>;
     T g, k, b0, b1, a1;
     T P1g;       // lowpassWeight g
     T kPlusP1g;  // k + lowpassWeight g
@@ -363,7 +280,7 @@ TZM_INLINE Params<widthOf<T>> paramsOf(const Voicing<widthOf<T>>& c, T g, T kk, 
 /** The nodes of the circuit for a guess y of the highpass node. */
 template <int W>
 struct Nodes {
-    using T = LaneType<W>;
+    using T = Lanes<W>;
     T m, u, l, z, ratioHigh, ratioBand;
     Diode<W> d;
     bool highInside, bandInside;  // as tanhRatio tells for ratioHigh and ratioBand
@@ -404,11 +321,11 @@ TZM_INLINE T newtonStep(const Voicing<widthOf<T>>& c, const Params<widthOf<T>>& 
     // value, and a NaN J, the second operand, passes through. Where no lane is below 0.25 that
     // larger one is the difference itself, and the division need not wait for the choice.
     const T difference = sub(one, J);
-    const T dn = noLane(lt(difference, k<T>(0.25f))) ? difference : maxOf(k<T>(0.25f), difference);
-    moved = quotient(e, dn);
+    const T dn = none(lt(difference, k<T>(0.25f))) ? difference : maxOf(k<T>(0.25f), difference);
+    moved = divExact(e, dn);
     // The same for the limit of the step, which lets a NaN through as the plain step does (a NaN
     // takes the limit).
-    const bool within = everyLane(le(absOf(moved), k<T>(2.f)));
+    const bool within = all(le(absOf(moved), k<T>(2.f)));
     return sub(y, within ? moved : clampBetween(moved, k<T>(-2.f), k<T>(2.f)));
 }
 
@@ -421,8 +338,8 @@ TZM_INLINE T predict(const Voicing<widthOf<T>>& c, const State<widthOf<T>>& s, c
     // G = 1 + i / u where the last step's diodes conduct (|u| > 0.2; a NaN u does not), else 1;
     // where no lane conducts, a product with G is the other factor itself.
     const auto conducting = gt(absOf(s.diodeVoltage), k<T>(0.2f));
-    const bool linear = noLane(conducting);
-    const T G = linear ? one : select(conducting, add(one, quotient(s.diodeCurrent, s.diodeVoltage)), one);
+    const bool linear = none(conducting);
+    const T G = linear ? one : select(conducting, add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
     const Amplifier<widthOf<T>> a0 = amplifier(c, s.sum);
     const T rB = s.ratioBand, rH = s.ratioHigh;
     const T coupling = add(s.couplingState, mul(p.b0, s.s1));
@@ -433,8 +350,8 @@ TZM_INLINE T predict(const Voicing<widthOf<T>>& c, const State<widthOf<T>>& s, c
         mul(mul(P9, a0.slope), add(one, mul(mul(p.g, rH), add(add(mul(p.k, rB), mul(p.P1g, rB)), b0G))));
     // 1 - Jp, or 0.05 where Jp > 0.95 (a NaN Jp is not).
     const auto damped = gt(Jp, k<T>(0.95f));
-    const T dp = noLane(damped) ? sub(one, Jp) : select(damped, k<T>(0.05f), sub(one, Jp));
-    return quotient(add(a0.value, mul(a0.slope, sub(mul(P9, B), s.sum))), dp);
+    const T dp = none(damped) ? sub(one, Jp) : select(damped, k<T>(0.05f), sub(one, Jp));
+    return divExact(add(a0.value, mul(a0.slope, sub(mul(P9, B), s.sum))), dp);
 }
 
 /** One step at the 4x rate: the state advances, and l, m and h are the lowpass, bandpass and
@@ -451,12 +368,12 @@ TZM_INLINE void step(const Voicing<widthOf<T>>& c, State<widthOf<T>>& s, const P
     // -0.5 < step0 < 0.5, false for a NaN as either comparison is.
     const auto settled = lt(absOf(step0), k<T>(0.5f));
     T y = y0;
-    if (!everyLane(settled)) {
+    if (!all(settled)) {
         T step1;
         y = select(settled, y0, newtonStep(c, p, evaluate(c, s, p, hp, y0), y0, step1));
     }
     // Off the rails in every lane the clamp would pass y as it is.
-    if (!noLane(orOf(gt(y, c.upperRail), lt(y, c.lowerRail)))) y = clampBetween(y, c.lowerRail, c.upperRail);
+    if (!none(orOf(gt(y, c.upperRail), lt(y, c.lowerRail)))) y = clampBetween(y, c.lowerRail, c.upperRail);
     const Nodes<widthOf<T>> n = evaluate(c, s, p, hp, y);
     s.s1 = railSaturate(sub(mul(k<T>(2.f), n.m), s.s1), c);
     s.s2 = railSaturate(sub(mul(k<T>(2.f), n.l), s.s2), c);

@@ -110,17 +110,18 @@ TEST(DurrakCore, LeakDrainsWithInputLevel) {
     }
 }
 
-// The four-lane division (its own VFP registers on armv7) against one division per lane: the
-// same bits for ordinary, tiny, denormal, huge, infinite, zero and NaN operands, each lane its own.
+// LaneOps' four-lane division (its own VFP registers on armv7), which all three filters divide with,
+// against one division per lane: the same bits for ordinary, tiny, denormal, huge, infinite, zero and
+// NaN operands, each lane its own.
 TEST(DurrakLanes, DivisionMatchesOneLaneBitForBit) {
     const float values[] = {1.f,   -3.f,     0.1f,      7e-39f, -1e-45f, 1e-30f,
                             3e38f, INFINITY, -INFINITY, 0.f,    -0.f,    NAN};
     for (float a : values)
         for (size_t k = 0; k + 4 <= std::size(values); ++k) {
             alignas(16) float q[4];
-            _mm_store_ps(q, durrak::divide(_mm_set1_ps(a), _mm_loadu_ps(values + k)));
+            _mm_store_ps(q, lanes::divExact(_mm_set1_ps(a), _mm_loadu_ps(values + k)));
             for (int i = 0; i < 4; ++i) {
-                const float one = durrak::divide(a, values[k + i]);
+                const float one = lanes::divExact(a, values[k + i]);
                 if (std::isnan(one))
                     EXPECT_TRUE(std::isnan(q[i])) << a << " / " << values[k + i];
                 else
