@@ -46,3 +46,41 @@ class CoreEffect : public Effect {
     /** Stores each record's default as the slot's value: floats as they are, integers rounded. */
     void storeRecordDefaults(ParamRecord record, int count);
 };
+
+/** The engine effect that holds one core of type C: it starts the core from the slot's values,
+ * runs it on the slot's controls and starts it again where the engine asks for a clean state. */
+template <class C>
+class HeldCoreEffect : public CoreEffect {
+  public:
+    using Core = C;
+    using Param = typename Core::Param;
+    static constexpr int numParams = Core::numParams;
+
+    using CoreEffect::CoreEffect;
+
+    const char* get_effectname() override { return Core::effectName; }
+    void init() override {
+        if (loadSlotValues()) startCore();
+    }
+    void init_default_values() override { storeRecordDefaults(Core::paramAt, numParams); }
+    int get_ringout_decay() override {
+        if constexpr (requires { Core::ringoutBlocks(controls); })
+            return Core::ringoutBlocks(controls);
+        else
+            return core.ringoutBlocks();
+    }
+    void process(float* dataL, float* dataR) override { core.process(controls, dataL, dataR); }
+    void suspend() override { startCore(); }
+    void sampleRateReset() override { startCore(); }
+
+    Core core;
+
+  private:
+    // Some cores read what they start from in the slot's controls, others keep their own.
+    void startCore() {
+        if constexpr (requires { core.init(controls); })
+            core.init(controls);
+        else
+            core.init();
+    }
+};

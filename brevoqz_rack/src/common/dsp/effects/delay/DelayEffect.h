@@ -4,29 +4,16 @@
 #include "effects/Delay.h"
 
 // Effect type 1.
-class DelayEffect final : public CoreEffect {
+class DelayEffect final : public HeldCoreEffect<vlk::effects::delay::Delay> {
   public:
     static constexpr EffectTypeFacts typeFacts{fxt_delay, "Delay", "Delay"};
-    using Core = vlk::effects::delay::Delay;
-    using Param = Core::Param;
     using enum Core::Param;
-    static constexpr int numParams = Core::numParams;
 
-    using CoreEffect::CoreEffect;
+    using HeldCoreEffect::HeldCoreEffect;
 
-    const char* get_effectname() override { return Core::effectName; }
-    void init() override {
-        if (loadSlotValues()) core.init(controls);
-    }
     void init_ctrltypes() override;
     void init_default_values() override;
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;
-    int get_ringout_decay() override { return core.ringoutBlocks(); }
-    void process(float* dataL, float* dataR) override { core.process(controls, dataL, dataR); }
-    void suspend() override { core.init(controls); }
-    void sampleRateReset() override { core.init(controls); }
     void handleStreamingMismatches(int streamingRevision, int currentRevision) override;
-
-    Core core;
 };

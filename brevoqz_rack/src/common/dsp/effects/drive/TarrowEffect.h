@@ -4,28 +4,14 @@
 #include "effects/Tarrow.h"
 
 // Effect type 28.
-class TarrowEffect final : public CoreEffect {
+class TarrowEffect final : public HeldCoreEffect<vlk::effects::tarrow::Tarrow> {
   public:
     static constexpr EffectTypeFacts typeFacts{fxt_tarrow, "Tarrow", "Tarrow"};
-    using Core = vlk::effects::tarrow::Tarrow;
-    using Param = Core::Param;
     using enum Core::Param;
-    static constexpr int numParams = Core::numParams;
 
-    using CoreEffect::CoreEffect;
+    using HeldCoreEffect::HeldCoreEffect;
 
-    const char* get_effectname() override { return Core::effectName; }
-    void init() override {
-        if (loadSlotValues()) core.init(controls);
-    }
     void init_ctrltypes() override;
-    void init_default_values() override { storeRecordDefaults(Core::paramAt, numParams); }
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;
-    int get_ringout_decay() override { return Core::ringoutBlocks(); }
-    void process(float* dataL, float* dataR) override { core.process(controls, dataL, dataR); }
-    void suspend() override { core.init(controls); }
-    void sampleRateReset() override { core.init(controls); }
-
-    Core core;
 };
