@@ -1,6 +1,8 @@
 #pragma once
 // Polyphase halfband stages for 2x up- and down-sampling: only the nonzero even taps are
 // multiplied, the centre tap is a delayed, scaled sample.
+#include "filters/LaneOps.hpp"
+
 #include <zazivi/simd.hpp>
 
 #include <array>
@@ -26,10 +28,12 @@ extern const HalfbandKernel<8> kInnerKernel;
 template <int M>
 class HalfbandRing {
   public:
-    void push(float x) {
+    /** Pushes x and returns the newest M values, newest first. */
+    const float* push(float x) {
         pos_ = pos_ == 0 ? M - 1 : pos_ - 1;
         data_[pos_] = x;
         data_[pos_ + M] = x;
+        return data_.data() + pos_;
     }
     /** The value j samples back (0 = newest). */
     float back(int j) const { return data_[pos_ + j]; }
@@ -43,53 +47,6 @@ class HalfbandRing {
   private:
     std::array<float, 2 * M> data_{};
     int pos_ = 0;
-};
-
-template <int M>
-float halfbandSum(const HalfbandKernel<M>& k, const HalfbandRing<M>& ring) {
-    float sum = 0.f;
-    for (int j = 0; j < M; ++j) sum += k.even[j] * ring.back(j);
-    return sum;
-}
-
-template <int M>
-class HalfbandUp {
-  public:
-    /** Two output samples for one input; `upGain` is twice the centre tap. */
-    void process(const HalfbandKernel<M>& k, float upCentre, float x, float& first, float& second) {
-        ring_.push(x);
-        first = 2.f * halfbandSum(k, ring_);
-        second = upCentre * ring_.back(M / 2 - 1);
-    }
-    void clear() { ring_.clear(); }
-    /** The input history, for callers that form the sums of several stages together. */
-    HalfbandRing<M>& ring() { return ring_; }
-
-  private:
-    HalfbandRing<M> ring_;
-};
-
-template <int M>
-class HalfbandDown {
-  public:
-    /** One output for the two higher-rate samples a (first) and b (second). */
-    float process(const HalfbandKernel<M>& k, float a, float b) {
-        ringB_.push(b);
-        ringA_.push(a);
-        return halfbandSum(k, ringB_) + k.centre * ringA_.back(M / 2 - 1);
-    }
-    void clear() {
-        ringA_.clear();
-        ringB_.clear();
-    }
-    /** The histories of the first (A) and second (B) samples, for callers that form the sums of
-     * several stages together. */
-    HalfbandRing<M / 2>& ringA() { return ringA_; }
-    HalfbandRing<M>& ringB() { return ringB_; }
-
-  private:
-    HalfbandRing<M> ringB_;
-    HalfbandRing<M / 2> ringA_;
 };
 
 /** HalfbandRing for four independent signals at once, one per lane. */
@@ -148,5 +105,91 @@ HalfbandLaneKernel<M> spreadOverLanes(const HalfbandKernel<M>& k) {
 
 extern const HalfbandLaneKernel<24> kOuterLaneKernel;
 extern const HalfbandLaneKernel<8> kInnerLaneKernel;
+
+// The stages below are written once over the lane type T: a float for one signal (HalfbandRing),
+// a vector for four (HalfbandLaneRing), G histories side by side so that each one's chain of
+// additions overlaps the others'. A ring's push gives its newest M values, newest first.
+
+/** The halfband sums of G histories, out[g] from newest[g]: the taps from the newest value to the
+ * oldest, each added to the sum so far from zero. */
+template <int M, int G, class K, class T>
+[[gnu::always_inline]] inline void halfbandSums(const K& k, const T* const* newest, T* out) {
+    T s[G];
+    for (int g = 0; g < G; ++g) s[g] = T{};
+#pragma GCC unroll 24
+    for (int j = 0; j < M; ++j)
+        for (int g = 0; g < G; ++g) s[g] = lanes::mulAdd(s[g], k.even[j], newest[g][j]);
+    for (int g = 0; g < G; ++g) out[g] = s[g];
+}
+
+/** One 2x up stage of G histories: x[g] into rings[g], its two output samples first[g] and
+ * second[g]; `upCentre` is twice the centre tap. */
+template <int M, int G, class K, class Ring, class T>
+[[gnu::always_inline]] inline void halfbandUp(const K& k, T upCentre, Ring* const* rings, const T* x,
+                                              T* first, T* second) {
+    const T* newest[G];
+    for (int g = 0; g < G; ++g) newest[g] = rings[g]->push(x[g]);
+    halfbandSums<M, G>(k, newest, first);
+    for (int g = 0; g < G; ++g) {
+        first[g] = lanes::mul(lanes::broadcast<T>(2.f), first[g]);
+        second[g] = lanes::mul(upCentre, newest[g][M / 2 - 1]);
+    }
+}
+
+/** One 2x down stage of G histories: the higher-rate samples a[g] (first) and b[g] (second) into
+ * ringsA[g] and ringsB[g], their output out[g]. */
+template <int M, int G, class K, class RingA, class RingB, class T>
+[[gnu::always_inline]] inline void halfbandDown(const K& k, RingA* const* ringsA, RingB* const* ringsB,
+                                                const T* a, const T* b, T* out) {
+    const T* newest[G];
+    const T* centre[G];
+    for (int g = 0; g < G; ++g) {
+        newest[g] = ringsB[g]->push(b[g]);
+        centre[g] = ringsA[g]->push(a[g]);
+    }
+    halfbandSums<M, G>(k, newest, out);
+    for (int g = 0; g < G; ++g) out[g] = lanes::mulAdd(out[g], k.centre, centre[g][M / 2 - 1]);
+}
+
+template <int M>
+class HalfbandUp {
+  public:
+    /** Two output samples for one input; `upCentre` is twice the centre tap. */
+    void process(const HalfbandKernel<M>& k, float upCentre, float x, float& first, float& second) {
+        HalfbandRing<M>* const rings[1] = {&ring_};
+        halfbandUp<M, 1>(k, upCentre, rings, &x, &first, &second);
+    }
+    void clear() { ring_.clear(); }
+    /** The input history, for callers that keep it elsewhere for a while. */
+    HalfbandRing<M>& ring() { return ring_; }
+
+  private:
+    HalfbandRing<M> ring_;
+};
+
+template <int M>
+class HalfbandDown {
+  public:
+    /** One output for the two higher-rate samples a (first) and b (second). */
+    float process(const HalfbandKernel<M>& k, float a, float b) {
+        HalfbandRing<M / 2>* const ringsA[1] = {&ringA_};
+        HalfbandRing<M>* const ringsB[1] = {&ringB_};
+        float out;
+        halfbandDown<M, 1>(k, ringsA, ringsB, &a, &b, &out);
+        return out;
+    }
+    void clear() {
+        ringA_.clear();
+        ringB_.clear();
+    }
+    /** The histories of the first (A) and second (B) samples, for callers that keep them elsewhere
+     * for a while. */
+    HalfbandRing<M / 2>& ringA() { return ringA_; }
+    HalfbandRing<M>& ringB() { return ringB_; }
+
+  private:
+    HalfbandRing<M> ringB_;
+    HalfbandRing<M / 2> ringA_;
+};
 
 }  // namespace copperlad

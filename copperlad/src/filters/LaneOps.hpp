@@ -278,6 +278,9 @@ LANES_INLINE float sub(float a, float b) {
 LANES_INLINE float mul(float a, float b) {
     return a * b;
 }
+LANES_INLINE float mulAdd(float a, float b, float c) {
+    return a + b * c;
+}
 LANES_INLINE float divExact(float a, float b) {
     return a / b;
 }

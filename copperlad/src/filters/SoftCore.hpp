@@ -359,10 +359,6 @@ class LaneOversampling {
 
     template <int M>
     using Kernel = copperlad::HalfbandLaneKernel<M>;
-    /** The halfband sums of G histories, out[g] from newest[g]. */
-    template <int M, int G>
-    static void sums(const Kernel<M>& k, const __m128* const* newest, __m128* out);
-
     template <int M>
     using Ring = copperlad::HalfbandLaneRing<M>;
     /** The outer 2x stage and `Levels` inner ones. */

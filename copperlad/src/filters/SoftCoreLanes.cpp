@@ -441,18 +441,6 @@ LaneOversampling::LaneOversampling()
     : outer_(copperlad::spreadOverLanes(copperlad::kOuterKernel)),
       inner_(copperlad::spreadOverLanes(copperlad::kInnerKernel)) {}
 
-/** Halfband sums of four lanes, the taps in the order halfbandSum takes them, G of them side by
- * side. */
-template <int M, int G>
-KQ31_INLINE void LaneOversampling::sums(const Kernel<M>& k, const V* const* newest, V* out) {
-    V s[G];
-    for (int g = 0; g < G; ++g) s[g] = _mm_setzero_ps();
-#pragma GCC unroll 24
-    for (int j = 0; j < M; ++j)
-        for (int g = 0; g < G; ++g) s[g] = mulAdd(s[g], k.even[j], newest[g][j]);
-    for (int g = 0; g < G; ++g) out[g] = s[g];
-}
-
 template <int G>
 int LaneOversampling::upsample(LaneOversampling* const* held, int n, const V* x, LaneSamples* xs) {
     switch (n) {
@@ -485,32 +473,34 @@ void LaneOversampling::downsample(LaneOversampling* const* held, int n, const La
 
 template <int G, int Levels>
 int LaneOversampling::upsampleLevels(LaneOversampling* const* holders, const V* x, LaneSamples* xs) {
-    // The holders and the rings' newest values in locals: every vector store may alias memory, so
-    // what is read through the caller's array or a ring's position would be loaded again after it.
+    // The holders in locals: every vector store may alias memory, so what is read through the
+    // caller's array would be loaded again after it.
     LaneOversampling* held[G];
     for (int g = 0; g < G; ++g) held[g] = holders[g];
     const LaneOversampling& k = *held[0];  // every holder has the same kernels
-    const V* newest[G];
-    V s[G];
-    for (int g = 0; g < G; ++g) newest[g] = held[g]->outerUp_.push(x[g]);
-    sums<24, G>(k.outer_, newest, s);
+    Ring<24>* outer[G];
+    V in[G], first[G], second[G];
+    for (int g = 0; g < G; ++g) outer[g] = &held[g]->outerUp_;
+    copperlad::halfbandUp<24, G>(k.outer_, set(SoftCore::kOuterUpCentre), outer, x, first, second);
     // Each stage writes into the other of two buffers, so that the last writes into xs.
     LaneSamples spare[G];
     const auto buffer = [&](int stage) { return (Levels - stage) % 2 == 0 ? xs : spare; };
     for (int g = 0; g < G; ++g) {
-        buffer(0)[g][0] = mul(set(2.f), s[g]);
-        buffer(0)[g][1] = mul(set(SoftCore::kOuterUpCentre), newest[g][11]);
+        buffer(0)[g][0] = first[g];
+        buffer(0)[g][1] = second[g];
     }
     int count = 2;
     for (int level = 0; level < Levels; ++level) {
         const LaneSamples* from = buffer(level);
         LaneSamples* next = buffer(level + 1);
+        Ring<8>* inner[G];
+        for (int g = 0; g < G; ++g) inner[g] = &held[g]->innerUp_[level];
         for (int t = 0; t < count; ++t) {
-            for (int g = 0; g < G; ++g) newest[g] = held[g]->innerUp_[level].push(from[g][t]);
-            sums<8, G>(k.inner_, newest, s);
+            for (int g = 0; g < G; ++g) in[g] = from[g][t];
+            copperlad::halfbandUp<8, G>(k.inner_, set(SoftCore::kInnerUpCentre), inner, in, first, second);
             for (int g = 0; g < G; ++g) {
-                next[g][2 * t] = mul(set(2.f), s[g]);
-                next[g][2 * t + 1] = mul(set(SoftCore::kInnerUpCentre), newest[g][3]);
+                next[g][2 * t] = first[g];
+                next[g][2 * t + 1] = second[g];
             }
         }
         count *= 2;
@@ -524,31 +514,38 @@ void LaneOversampling::downsampleLevels(LaneOversampling* const* holders, const 
     LaneOversampling* held[G];
     for (int g = 0; g < G; ++g) held[g] = holders[g];
     const LaneOversampling& k = *held[0];
-    const V* newest[G];
-    const V* centre[G];
-    V s[G];
+    V a[G], b[G], s[G];
     // The first stage reads ys, the others the halves the one before wrote in place.
     LaneSamples v[G];
     const LaneSamples* from = ys;
     int count = 2 << Levels;
     for (int level = Levels - 1; level >= 0; --level) {
         count /= 2;
+        Ring<4>* ringsA[G];
+        Ring<8>* ringsB[G];
+        for (int g = 0; g < G; ++g) {
+            ringsA[g] = &held[g]->innerDownA_[level];
+            ringsB[g] = &held[g]->innerDownB_[level];
+        }
         for (int t = 0; t < count; ++t) {
             for (int g = 0; g < G; ++g) {
-                newest[g] = held[g]->innerDownB_[level].push(from[g][2 * t + 1]);
-                centre[g] = held[g]->innerDownA_[level].push(from[g][2 * t]);
+                a[g] = from[g][2 * t];
+                b[g] = from[g][2 * t + 1];
             }
-            sums<8, G>(k.inner_, newest, s);
-            for (int g = 0; g < G; ++g) v[g][t] = mulAdd(s[g], k.inner_.centre, centre[g][3]);
+            copperlad::halfbandDown<8, G>(k.inner_, ringsA, ringsB, a, b, s);
+            for (int g = 0; g < G; ++g) v[g][t] = s[g];
         }
         from = v;
     }
+    Ring<12>* ringsA[G];
+    Ring<24>* ringsB[G];
     for (int g = 0; g < G; ++g) {
-        newest[g] = held[g]->outerDownB_.push(from[g][1]);
-        centre[g] = held[g]->outerDownA_.push(from[g][0]);
+        ringsA[g] = &held[g]->outerDownA_;
+        ringsB[g] = &held[g]->outerDownB_;
+        a[g] = from[g][0];
+        b[g] = from[g][1];
     }
-    sums<24, G>(k.outer_, newest, s);
-    for (int g = 0; g < G; ++g) out[g] = mulAdd(s[g], k.outer_.centre, centre[g][11]);
+    copperlad::halfbandDown<24, G>(k.outer_, ringsA, ringsB, a, b, out);
 }
 
 template int LaneOversampling::upsample<1>(LaneOversampling* const*, int, const V*, LaneSamples*);

@@ -10,8 +10,7 @@ class QuadUpsampler {
   public:
     /** The four 4x-rate samples xs[t] of every lane for one host sample x of each lane. */
     void process(__m128 x, __m128 (&xs)[4]);
-    /** process for two up-samplers at once: each one's sums are a chain of additions, and the two
-     * chains are taken side by side so that neither waits on its own last addition. */
+    /** process for two up-samplers at once, their chains of additions side by side. */
     static void processPair(QuadUpsampler& a, QuadUpsampler& b, __m128 xa, __m128 xb, __m128 (&as)[4],
                             __m128 (&bs)[4]);
     /** Clears one lane's history, as for a channel that starts afresh. */
