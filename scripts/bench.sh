@@ -4,10 +4,23 @@
 # empty module, and then how fast the benchmark patch and every example patch run.
 # Arguments go to the benchmark program, e.g. `scripts/bench.sh --benchmark_filter=Lintmoor` or
 # `scripts/bench.sh --channels 2` (every input fed 2 channels; repeatable).
+# `--base DIR` names a second plug-in folder (an older build's, saved before a change): every model
+# and patch then runs on both folders in this run, and the tables show old, new and new/old.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 ensure_packages native
+
+base=
+bench_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --base) [ $# -ge 2 ] || { echo "bench.sh: --base takes a plug-in folder" >&2; exit 2; }
+            base=$(realpath "$2"); shift 2 ;;
+    *) bench_args+=("$1"); shift ;;
+  esac
+done
+[ -z "$base" ] || [ -d "$base" ] || { echo "bench.sh: no plug-in folder $base" >&2; exit 2; }
 
 build=build/release
 jobs=$(nproc)
@@ -20,12 +33,46 @@ fi
 rm -f "$log"
 
 csv=$(mktemp)
-trap 'rm -f "$csv"' EXIT
-"$build/bench/zazivi_bench" --plugins "$build/plugins" --benchmark_format=csv "$@" >"$csv"
+old_csv=$(mktemp)
+trap 'rm -f "$csv" "$old_csv"' EXIT
+if [ -n "$base" ]; then
+  "$build/bench/zazivi_bench" --plugins "$base" --benchmark_format=csv "${bench_args[@]}" >"$old_csv"
+fi
+"$build/bench/zazivi_bench" --plugins "$build/plugins" --benchmark_format=csv "${bench_args[@]}" >"$csv"
 
 # One row per model: ns per sample at each channel count, and the cost at the most channels as a
 # multiple of the harness's own cost of a step with an empty module. 48000 Hz leaves 20833.3 ns for
-# a sample, for every module of a patch together.
+# a sample, for every module of a patch together. With --base, one row per model and channel count:
+# old, new and new/old.
+if [ -n "$base" ]; then
+  awk -F, '
+    FNR == 1 { started = 0; file++ }
+    /^name,/ { started = 1; for (i = 1; i <= NF; i++) col[$i] = i; next }
+    !started { next }
+    {
+      name = $1; gsub(/"/, "", name)
+      ns = $col["real_time"]
+      if ($col["time_unit"] == "us") ns *= 1000
+      if (col["error_occurred"] && $col["error_occurred"] == "true") ns = -1
+      if (file == 2 && !(name in seen)) { seen[name] = 1; order[++rows] = name }
+      cost[file, name] = ns
+    }
+    END {
+      printf "%-52s %3s %9s %9s %8s\n", "model (ns per sample)", "ch", "old", "new", "new/old"
+      for (r = 1; r <= rows; r++) {
+        name = order[r]
+        n = split(name, part, "/channels:")
+        ch = (n > 1) ? part[2] : "-"
+        o = ((1, name) in cost) ? cost[1, name] : -1
+        v = cost[2, name]
+        printf "%-52s %3s", part[1], ch
+        if (o < 0) printf " %9s", "-"; else printf " %9.1f", o
+        if (v < 0) printf " %9s", "-"; else printf " %9.1f", v
+        if (o > 0 && v >= 0) printf " %8.3f\n", v / o; else printf " %8s\n", "-"
+      }
+    }
+  ' "$old_csv" "$csv"
+else
 awk -F, '
   /^name,/ { started = 1; for (i = 1; i <= NF; i++) col[$i] = i; next }
   !started { next }
@@ -64,13 +111,22 @@ awk -F, '
     }
   }
 ' "$csv"
+fi
 
 # Whole patches: the benchmark patch of typical modules and every example, each rendered for a few
 # seconds; the runner prints the audio time against the wall time.
 echo
-printf '%-44s %s\n' "patch" "speed"
+if [ -n "$base" ]; then
+  printf '%-44s %18s %18s %8s\n' "patch (cost: the inverse of speed)" "old" "new" "new/old"
+else
+  printf '%-44s %s\n' "patch" "speed"
+fi
 patch_root=$(mktemp -d)
-trap 'rm -f "$csv"; rm -rf "$patch_root"' EXIT
+trap 'rm -f "$csv" "$old_csv"; rm -rf "$patch_root"' EXIT
+speed_of() {   # copy plugins
+  "$build/host/zazivi" run "$1" --plugins "$2" --seconds "${ZAZIVI_BENCH_SECONDS:-10}" --root "$patch_root/root" \
+    2>/dev/null | sed -n 's/.*: \([0-9.]*x real time\).*/\1/p'
+}
 cp examples/*.wav "$patch_root/" 2>/dev/null || true
 for patch in bench/typical-patch.json examples/core/*.json examples/*.json; do
   [ -e "$patch" ] || continue
@@ -78,9 +134,18 @@ for patch in bench/typical-patch.json examples/core/*.json examples/*.json; do
   copy="$patch_root/$patch"
   cp "$patch" "$copy"
   cp examples/*.wav "$(dirname "$copy")/" 2>/dev/null || true
-  speed=$("$build/host/zazivi" run "$copy" --seconds "${ZAZIVI_BENCH_SECONDS:-10}" --root "$patch_root/root" 2>/dev/null |
-    sed -n 's/.*: \([0-9.]*x real time\).*/\1/p')
-  printf '%-44s %s\n' "$patch" "${speed:-failed}"
+  if [ -n "$base" ]; then
+    old=$(speed_of "$copy" "$base")
+    speed=$(speed_of "$copy" "$build/plugins")
+    ratio=-
+    if [ -n "$old" ] && [ -n "$speed" ]; then
+      ratio=$(awk -v o="${old%%x*}" -v n="${speed%%x*}" 'BEGIN { if (n > 0) printf "%.3f", o / n; else print "-" }')
+    fi
+    printf '%-44s %18s %18s %8s\n' "$patch" "${old:-failed}" "${speed:-failed}" "$ratio"
+  else
+    speed=$(speed_of "$copy" "$build/plugins")
+    printf '%-44s %s\n' "$patch" "${speed:-failed}"
+  fi
 done
 
 # The modules the device's budget names beside their peers, measured in this run: Copperlad's
