@@ -306,7 +306,7 @@ class VCO : public modules::QZModule,
     bool channelGate(int c, int resetChannels);
     // Inlined into computeBlock, as its once-a-block call otherwise costs every type with unison
     // about two instructions a sample at one channel.
-    [[gnu::always_inline]] bool loadChannelValues(int c);
+    [[gnu::always_inline]] inline bool loadChannelValues(int c);
     bool slotValuesMayMove(int c) const;
     static LoadedKnob loadedKnob(const Parameter& p, float x);
     float channelPitch(int c);
