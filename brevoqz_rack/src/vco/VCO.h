@@ -304,7 +304,9 @@ class VCO : public modules::QZModule,
     bool lowPassGateSwitched();
     bool characterChanged();
     bool channelGate(int c, int resetChannels);
-    bool loadChannelValues(int c);
+    // Inlined into computeBlock, as its once-a-block call otherwise costs every type with unison
+    // about two instructions a sample at one channel.
+    [[gnu::always_inline]] inline bool loadChannelValues(int c);
     bool slotValuesMayMove(int c) const;
     static LoadedKnob loadedKnob(const Parameter& p, float x);
     float channelPitch(int c);
