@@ -451,12 +451,16 @@ inline bool blockFinite(const float* l, const float* r, int n) {
     return bad == 0;
 }
 
-/** Whether every sample of both blocks lies within +-limit; NaN fails the comparison. */
+/** Whether every sample of both blocks lies within +-limit (a positive finite limit); NaN fails.
+ * Compared as bits: without the sign, the floats from 0 to infinity and then the NaNs order as their
+ * bits do, and the integer compare needs no transfer of the float flags on armv7. */
 inline bool blockWithin(const float* l, const float* r, int n, float limit) {
+    constexpr uint32_t magnitude = 0x7fffffffu;
+    const uint32_t largest = std::bit_cast<uint32_t>(limit);
     uint32_t bad = 0;
     for (int i = 0; i < n; ++i) {
-        bad |= static_cast<uint32_t>(!(std::fabs(l[i]) <= limit));
-        bad |= static_cast<uint32_t>(!(std::fabs(r[i]) <= limit));
+        bad |= static_cast<uint32_t>((std::bit_cast<uint32_t>(l[i]) & magnitude) > largest);
+        bad |= static_cast<uint32_t>((std::bit_cast<uint32_t>(r[i]) & magnitude) > largest);
     }
     return bad == 0;
 }
