@@ -5,6 +5,7 @@
 #include <random>
 
 #include "AbstractBlitOscillator.h"
+#include "basic_blocks/dsp/MinimalStandardRandom.h"
 #include "OscillatorCutFilters.h"
 
 class SampleAndHoldOscillator : public AbstractBlitOscillator {
@@ -29,10 +30,10 @@ class SampleAndHoldOscillator : public AbstractBlitOscillator {
     void handleStreamingMismatches(int streamingRevision, int currentRevision) override;
     void applyFilter();
 
-    // Uniform values in [-1, 1) from a minimal-standard generator. Held inline: init runs on the
-    // audio thread, where nothing may be allocated.
+    // Uniform values in [-1, 1) from the plug-in's minimal-standard generator. Held inline: init
+    // runs on the audio thread, where nothing may be allocated.
     struct NoiseSource {
-        std::minstd_rand generator;
+        StorageRandom generator;
         std::uniform_real_distribution<float> distribution{-1.f, 1.f};
         void seed(uint32_t s) {
             generator.seed(s);

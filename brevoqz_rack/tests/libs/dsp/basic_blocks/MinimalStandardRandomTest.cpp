@@ -48,4 +48,46 @@ TEST(MinimalStandardRandom, UnitValuesStayBelowOne) {
     }
 }
 
+// The step folds the product's high bits instead of dividing; it must give the remainder itself
+// for every state the generator can reach (1 to 2^31 - 2): the first states, the last, a sweep
+// across the whole range, and the states whose fold passes the modulus (the one subtraction).
+template <typename Random>
+void expectStepIsTheRemainder(uint64_t multiplier) {
+    constexpr uint64_t m = Random::modulus;
+    int folds = 0;
+    const auto check = [&](uint64_t x) {
+        const uint64_t p = x * multiplier;
+        if ((p & m) + (p >> 31) >= m) ++folds;
+        ASSERT_EQ(Random::next(static_cast<uint32_t>(x)), p % m) << "state " << x;
+    };
+    for (uint64_t x = 1; x < 70000; ++x) check(x);
+    for (uint64_t x = m - 70000; x < m; ++x) check(x);
+    for (uint64_t x = 1; x < m; x += 509) check(x);
+    // The multiples of the multiplier just below k * 2^31 fold to just below the modulus, and past it
+    // where k is large.
+    for (uint64_t k = 1; k < multiplier; ++k) {
+        const uint64_t x = (k << 31) / multiplier;
+        for (uint64_t d = 0; d < 3 && x - d >= 1; ++d) check(x - d);
+    }
+    EXPECT_GT(folds, 1000);
+}
+
+TEST(MinimalStandardRandom, StepIsTheRemainderForEveryReachableState) {
+    static_assert(StorageRandom::next(1) == 48271u && LfoRandom::next(1) == 16807u);
+    static_assert(StorageRandom::next(StorageRandom::max()) == StorageRandom::modulus - 48271u);
+    expectStepIsTheRemainder<StorageRandom>(48271);
+    expectStepIsTheRemainder<LfoRandom>(16807);
+}
+
+TEST(MinimalStandardRandom, LongRunFromTheStartMatchesTheStandardEngine) {
+    StorageRandom storage;
+    LfoRandom lfo;
+    std::minstd_rand reference;
+    std::minstd_rand0 reference0;
+    for (int i = 0; i < 1000000; ++i) {
+        ASSERT_EQ(storage(), reference()) << i;
+        ASSERT_EQ(lfo(), reference0()) << i;
+    }
+}
+
 }  // namespace

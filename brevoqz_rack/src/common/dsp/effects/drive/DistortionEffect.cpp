@@ -124,8 +124,7 @@ void DistortionEffect::shapeOversampled(float* dataL, float* dataR, float driveF
     const float* const shapes = table ? brevo::nativefx::shapeTable(static_cast<int>(type)) : nullptr;
     const bool preCut = !fx_storage->p[PreHighCut].deactivated;
     const bool postCut = !fx_storage->p[PostHighCut].deactivated;
-    const float driveStep = (driveTo - driveFrom) * (1.f / oversampledBlock);
-    float drive = driveFrom;
+    vlk::effects::core::StepRamp drive(driveFrom, driveTo, 1.f / oversampledBlock);
     for (int k = 0; k < block_size; ++k) {
         for (int s = 0; s < oversampling; ++s) {
             float xL = dataL[k] + fb * feedbackL;
@@ -137,11 +136,12 @@ void DistortionEffect::shapeOversampled(float* dataL, float* dataR, float driveF
                 yR = brevo::nativefx::shapeFrom(shapes, xR);
             } else {
                 alignas(16) float y[4];
-                _mm_store_ps(y, kernel(&shaperState, _mm_setr_ps(xL / drive, xR / drive, 0.f, 0.f),
-                                       _mm_set1_ps(drive)));
+                _mm_store_ps(y,
+                             kernel(&shaperState, _mm_setr_ps(xL / drive.value, xR / drive.value, 0.f, 0.f),
+                                    _mm_set1_ps(drive.value)));
                 yL = y[0];
                 yR = y[1];
-                drive += driveStep;
+                drive.advance();
             }
             yL -= loopOffset;
             yR -= loopOffset;

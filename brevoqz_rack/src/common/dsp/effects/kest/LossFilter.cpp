@@ -1,5 +1,7 @@
 #include "LossFilter.h"
 
+#include "basic_blocks/dsp/BlockRamp.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -207,12 +209,14 @@ void LossFilter::process(float* left, float* right) {
         const float t = static_cast<float>(fade_count) / fade_length;
         const int next = fade_count <= block_size ? 0 : fade_count - block_size;
         fade_count = next;
-        const float step = (static_cast<float>(next) / fade_length - t) / block_size;
-        float u = t;
+        using vlk::basic_blocks::dsp::StepRamp, vlk::basic_blocks::dsp::StepScale;
+        StepRamp<StepScale::Count> fade(t, static_cast<float>(next) / fade_length,
+                                        static_cast<float>(block_size));
         for (int j = 0; j < block_size; ++j) {
+            const float u = fade.value;
             left[j] = u * left[j] + (1.f - u) * fade_left[j];
             right[j] = u * right[j] + (1.f - u) * fade_right[j];
-            u += step;
+            fade.advance();
         }
         if (next == 0) active_section = 1 - active_section;
     } else {
