@@ -103,7 +103,8 @@ bool parse(int argc, char** argv, Options& o) {
             const std::string v = argv[++i];
             const auto eq = v.find('=');
             if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) return false;
-            o.params.emplace_back(std::atoi(v.substr(0, eq).c_str()), std::strtof(v.c_str() + eq + 1, nullptr));
+            o.params.emplace_back(std::atoi(v.substr(0, eq).c_str()),
+                                  std::strtof(v.c_str() + eq + 1, nullptr));
         } else if (a == "--warmup" && more)
             o.warmup = std::atol(argv[++i]);
         else if (a == "--frames" && more)
