@@ -106,28 +106,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The runs: one line each, "KIND NAME CHANNELS [LABEL]", KIND patch or model.
-runs=()
-for t in "${targets[@]}"; do
-  case "$t" in
-    *.json)
-      # A copy in a folder of its own, with the recordings it plays beside it: the patch's own
-      # recordings land there, not in the tree.
-      copy=$work/patch$((${#runs[@]}))
-      mkdir -p "$copy"
-      cp "$t" "$copy/"
-      cp "$(dirname "$t")"/*.wav examples/*.wav "$copy/" 2>/dev/null || true
-      runs+=("patch $copy/$(basename "$t") 0 $t") ;;
-    */*) for c in "${channels[@]}"; do runs+=("model $t $c"); done ;;
-    *)
-      while read -r m; do
-        [ "$t" = models ] || [ "${m%%/*}" = "$t" ] || continue
-        [ "${m%%/*}" != Core ] || continue
-        for c in "${channels[@]}"; do runs+=("model $m $c"); done
-      done < <(qemu-arm -L / "$driver" --list --plugins "$plugins")
-      ;;
-  esac
-done
+. scripts/cost-runs.sh
+cost_runs "$work" qemu-arm -L / "$driver"
 
 folders=("new:$plugins")
 [ -z "$base" ] || folders=("old:$base" "new:$plugins")

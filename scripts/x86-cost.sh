@@ -81,26 +81,8 @@ driver=$root/$build/bench/zazivi_step_cost
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The runs: one line each, "KIND NAME CHANNELS [LABEL]".
-runs=()
-for t in "${targets[@]}"; do
-  case "$t" in
-    *.json)
-      copy=$work/patch${#runs[@]}
-      mkdir -p "$copy"
-      cp "$t" "$copy/"
-      cp "$(dirname "$t")"/*.wav examples/*.wav "$copy/" 2>/dev/null || true
-      runs+=("patch $copy/$(basename "$t") 0 $t") ;;
-    */*) for c in "${channels[@]}"; do runs+=("model $t $c"); done ;;
-    *)
-      while read -r m; do
-        [ "$t" = models ] || [ "${m%%/*}" = "$t" ] || continue
-        [ "${m%%/*}" != Core ] || continue
-        for c in "${channels[@]}"; do runs+=("model $m $c"); done
-      done < <("$driver" --list --plugins "$plugins")
-      ;;
-  esac
-done
+. scripts/cost-runs.sh
+cost_runs "$work" "$driver"
 
 folders=("new:$plugins")
 [ -z "$base" ] || folders=("old:$base" "new:$plugins")
