@@ -120,15 +120,25 @@ inline V neg(V a) {
     return _mm_xor_ps(a, set(-0.f));
 }
 // all and none read the lanes' sign bits, as a movemask does. On armv7 the movemask goes through
-// memory; the lanes as signed integers tell the same in pairwise steps: every sign bit is set when
-// the largest is negative, none when the smallest is not. They are always inlined: the steps test
-// masks where their values are still in registers, and Tazmel's steps run fewer instructions so.
+// memory; the lanes as signed integers tell the same in a pairwise step: every sign bit is set when
+// the larger of each pair is negative, none when the smaller of each is not, and the two results
+// move to core registers in one transfer, where one AND or OR of them sets the flag the branch
+// reads. They are always inlined: the steps test masks where their values are still in registers,
+// and Tazmel's steps run fewer instructions so.
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+/** Both lanes of t in core registers, lane 0 in the low half, in one transfer (the compiler's own
+ * way goes through memory). */
+LANES_INLINE uint64_t pairOut(int32x2_t t) {
+    uint64_t pair;
+    asm("vmov %Q0, %R0, %P1" : "=r"(pair) : "w"(t));
+    return pair;
+}
+#endif
 LANES_INLINE bool all(V mask) {
 #if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
     const int32x4_t m = vreinterpretq_s32_f32(mask);
-    int32x2_t t = vpmax_s32(vget_low_s32(m), vget_high_s32(m));
-    t = vpmax_s32(t, t);
-    return vget_lane_s32(t, 0) < 0;
+    const uint64_t pair = pairOut(vpmax_s32(vget_low_s32(m), vget_high_s32(m)));
+    return static_cast<int32_t>(static_cast<uint32_t>(pair) & static_cast<uint32_t>(pair >> 32)) < 0;
 #else
     return _mm_movemask_ps(mask) == 0xF;
 #endif
@@ -136,9 +146,8 @@ LANES_INLINE bool all(V mask) {
 LANES_INLINE bool none(V mask) {
 #if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
     const int32x4_t m = vreinterpretq_s32_f32(mask);
-    int32x2_t t = vpmin_s32(vget_low_s32(m), vget_high_s32(m));
-    t = vpmin_s32(t, t);
-    return vget_lane_s32(t, 0) >= 0;
+    const uint64_t pair = pairOut(vpmin_s32(vget_low_s32(m), vget_high_s32(m)));
+    return static_cast<int32_t>(static_cast<uint32_t>(pair) | static_cast<uint32_t>(pair >> 32)) >= 0;
 #else
     return _mm_movemask_ps(mask) == 0;
 #endif
