@@ -42,6 +42,21 @@ bool smooth(float& value, float coef, float target) {
     return same;
 }
 
+/** smooth over every control of a voice; true where no value's bits moved. The moved bits of all
+ * of them are gathered in one word and tested once, rather than a comparison and a branchless
+ * choice for each. */
+template <size_t N>
+bool smoothAll(std::array<float, N>& value, const std::array<float, N>& coef,
+               const std::array<float, N>& target) {
+    uint32_t moved = 0;
+    for (size_t c = 0; c < N; ++c) {
+        const float next = value[c] + coef[c] * (target[c] - value[c]);
+        moved |= std::bit_cast<uint32_t>(next) ^ std::bit_cast<uint32_t>(value[c]);
+        value[c] = next;
+    }
+    return moved == 0;
+}
+
 bool sameBits(float a, float b) {
     return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
@@ -439,11 +454,7 @@ void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {
     for (float(&side)[kMaxVoices] : xs) _mm_store_ps(&side[4 * (quads - 1)], _mm_setzero_ps());
     for (int i = 0; i < n; ++i) {
         Voice& v = voices_[i];
-        if (!v.settled) {
-            bool same = true;
-            for (int c = 0; c < NUM_CONTROLS; ++c) same &= smooth(v.value[c], v.coef[c], v.target[c]);
-            v.settled = same;
-        }
+        if (!v.settled) v.settled = smoothAll(v.value, v.coef, v.target);
         xs[LEFT][i] = v.value[DRIVE] * in[LEFT][i] + offset;
         xs[RIGHT][i] = rightPatched ? v.value[DRIVE] * in[RIGHT][i] + offset : 0.f;
     }
