@@ -10,6 +10,7 @@
 #include "filters/TzmFilter.hpp"
 
 #include <cstddef>
+#include <type_traits>
 
 namespace tzm::steps {
 
@@ -33,9 +34,43 @@ TZM_INLINE T k(float x) {
     }
 }
 
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+/** A polynomial's steps p = x (c + p) for the coefficients c in lanes 1 .. 5 of `c`, from
+ * p = x c[0]. A coefficient's sum is taken as a multiply-accumulate of it by one, p + 1 c: the
+ * product is c exactly and the sum the same as c + p, while the six coefficients come in two
+ * registers rather than one load each, which the steps would otherwise repeat at every use. */
+TZM_INLINE V hornerByLanes(V x, const float32x4_t (&c)[2], float32x4_t one) {
+    V p = vmulq_lane_f32(x, vget_low_f32(c[0]), 0);
+    p = mul(x, vmlaq_lane_f32(p, one, vget_low_f32(c[0]), 1));
+    p = mul(x, vmlaq_lane_f32(p, one, vget_high_f32(c[0]), 0));
+    p = mul(x, vmlaq_lane_f32(p, one, vget_high_f32(c[0]), 1));
+    p = mul(x, vmlaq_lane_f32(p, one, vget_low_f32(c[1]), 0));
+    return mul(x, vmlaq_lane_f32(p, one, vget_low_f32(c[1]), 1));
+}
+
+/** Six coefficients, the last two lanes unused. */
+TZM_INLINE void coefficients(const float (&c)[8], float32x4_t (&out)[2]) {
+    out[0] = vld1q_f32(c);
+    out[1] = vld1q_f32(c + 4);
+}
+
+alignas(16) inline constexpr float kTanhCoefficients[8] = {
+    5.0602503e-6f, -0.00016927836f, 0.0023326103f, -0.017556319f, 0.083306044f, -0.29040682f, 0.f, 0.f};
+alignas(16) inline constexpr float kExp2Coefficients[8] = {
+    0.0001540353f, 0.0013333558f, 0.009618129f, 0.05550411f, 0.2402265f, 0.6931472f, 0.f, 0.f};
+#endif
+
 /** P(w), with t P(t^2) the tanh approximation within +-3. */
 template <class T>
 TZM_INLINE T tanhPoly(T w) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    if constexpr (std::is_same_v<T, V>) {
+        float32x4_t c[2];
+        coefficients(kTanhCoefficients, c);
+        const float32x4_t one = vdupq_n_f32(1.f);
+        return add(one, hornerByLanes(w, c, one));
+    }
+#endif
     T p = mul(w, k<T>(5.0602503e-6f));
     p = mul(w, add(k<T>(-0.00016927836f), p));
     p = mul(w, add(k<T>(0.0023326103f), p));
@@ -114,6 +149,12 @@ TZM_INLINE Amplifier<widthOf<T>> amplifier(const Voicing<widthOf<T>>& c, T z) {
 
 /** 2^f for f in [0, 1) times the power 2^n in four lanes. */
 TZM_INLINE V exp2Lanes(V f, __m128i n) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    float32x4_t c[2];
+    coefficients(kExp2Coefficients, c);
+    const float32x4_t one = vdupq_n_f32(1.f);
+    const V p = add(one, hornerByLanes(f, c, one));
+#else
     V p = mul(f, set(0.0001540353f));
     p = mul(f, add(set(0.0013333558f), p));
     p = mul(f, add(set(0.009618129f), p));
@@ -121,6 +162,7 @@ TZM_INLINE V exp2Lanes(V f, __m128i n) {
     p = mul(f, add(set(0.2402265f), p));
     p = mul(f, add(set(0.6931472f), p));
     p = add(set(1.f), p);
+#endif
     return mul(p, _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23)));
 }
 
