@@ -206,6 +206,31 @@ TZM_INLINE void exp2Pair(const Groups<G>& x, Groups<G>& up, Groups<G>& down) {
     for (int g = 0; g < G; ++g) exp2Pair(x.v[g], up.v[g], down.v[g]);
 }
 
+/** The diode pair's constant factors, in the order of `DiodeFactor`. */
+alignas(16) inline constexpr float kDiodeFactors[8] = {22.078611f, 1.4426950f,    6.804e-5f, 0.0015022287f,
+                                                       1.3608e-4f, 0.0030044573f, 0.f,       0.f};
+enum DiodeFactor {
+    VOLTAGE_SCALE,
+    LOG2_E,
+    LARGE_CURRENT,
+    LARGE_CONDUCTANCE,
+    SMALL_CURRENT,
+    SMALL_CONDUCTANCE
+};
+
+/** The product of diode factor F and x. Four lanes take it by one lane of a register that holds
+ * the factors, where the product is the same, rather than one constant load for each use. */
+template <int F, class T>
+TZM_INLINE T diodeFactorTimes(T x) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    if constexpr (std::is_same_v<T, V>) {
+        const float32x4_t f = vld1q_f32(kDiodeFactors + 4 * (F / 4));
+        return vmulq_lane_f32(x, F % 4 < 2 ? vget_low_f32(f) : vget_high_f32(f), F % 2);
+    }
+#endif
+    return mul(k<T>(kDiodeFactors[F]), x);
+}
+
 template <int W>
 struct Diode {
     using T = Lanes<W>;
@@ -218,7 +243,7 @@ TZM_INLINE Diode<widthOf<T>> smallDiode(T a) {
     const T a2 = mul(a, a);
     const T sinh = mul(a, add(k<T>(1.f), mul(a2, add(k<T>(1.f / 6.f), divExact(a2, k<T>(120.f))))));
     const T cosh = add(k<T>(1.f), mul(a2, add(k<T>(0.5f), divExact(a2, k<T>(24.f)))));
-    return {mul(k<T>(1.3608e-4f), sinh), add(k<T>(1.f), mul(k<T>(0.0030044573f), cosh))};
+    return {diodeFactorTimes<SMALL_CURRENT>(sinh), add(k<T>(1.f), diodeFactorTimes<SMALL_CONDUCTANCE>(cosh))};
 }
 
 /** The diode pair at a = 22.078611 u, for |a| <= 30: the series below 0.5, the exponentials from
@@ -229,9 +254,9 @@ TZM_INLINE Diode<widthOf<T>> diodeAt(T a) {
     if (all(small)) return smallDiode(a);
     // -a 1.4426950 is -(a 1.4426950) exactly.
     T ep, em;
-    exp2Pair(mul(a, k<T>(1.4426950f)), ep, em);
-    const Diode<widthOf<T>> large{mul(k<T>(6.804e-5f), sub(ep, em)),
-                                  add(k<T>(1.f), mul(k<T>(0.0015022287f), add(ep, em)))};
+    exp2Pair(diodeFactorTimes<LOG2_E>(a), ep, em);
+    const Diode<widthOf<T>> large{diodeFactorTimes<LARGE_CURRENT>(sub(ep, em)),
+                                  add(k<T>(1.f), diodeFactorTimes<LARGE_CONDUCTANCE>(add(ep, em)))};
     if (none(small)) return large;
     const Diode<widthOf<T>> series = smallDiode(a);
     return {select(small, series.current, large.current),
@@ -242,7 +267,7 @@ TZM_INLINE Diode<widthOf<T>> diodeAt(T a) {
 template <class T>
 TZM_INLINE Diode<widthOf<T>> diodePair(T u) {
     const T limit = k<T>(1.3587811f);
-    const T scaled = mul(k<T>(22.078611f), u);
+    const T scaled = diodeFactorTimes<VOLTAGE_SCALE>(u);
     // A NaN is neither outside nor saturated, and takes the plain way.
     const auto outside = gt(absOf(u), limit);
     if (none(outside)) return diodeAt(scaled);
