@@ -56,8 +56,9 @@ TZM_INLINE void coefficients(const float (&c)[8], float32x4_t (&out)[2]) {
 
 alignas(16) inline constexpr float kTanhCoefficients[8] = {
     5.0602503e-6f, -0.00016927836f, 0.0023326103f, -0.017556319f, 0.083306044f, -0.29040682f, 0.f, 0.f};
+// The exp2 coefficients, and in lane 6 the shift that rounds to an integer (see exp2Pair).
 alignas(16) inline constexpr float kExp2Coefficients[8] = {
-    0.0001540353f, 0.0013333558f, 0.009618129f, 0.05550411f, 0.2402265f, 0.6931472f, 0.f, 0.f};
+    0.0001540353f, 0.0013333558f, 0.009618129f, 0.05550411f, 0.2402265f, 0.6931472f, 0x1.8p23f, 0.f};
 #endif
 
 /** P(w), with t P(t^2) the tanh approximation within +-3. */
@@ -190,7 +191,13 @@ TZM_INLINE void exp2Pair(float x, float& up, float& down) {
 /** The same for four lanes. For -x the rounding is -r (ties go to even either way) and the difference
  * is -(x - r), so the second power needs no rounding of its own. */
 TZM_INLINE void exp2Pair(V x, V& up, V& down) {
-    const V shift = set(0x1.8p23f), one = set(1.f), zero = _mm_setzero_ps();
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    // Spread from the coefficients' register, which the polynomials load anyway.
+    const V shift = vdupq_lane_f32(vget_high_f32(vld1q_f32(kExp2Coefficients + 4)), 0);
+#else
+    const V shift = set(0x1.8p23f);
+#endif
+    const V one = set(1.f), zero = _mm_setzero_ps();
     const V shifted = add(x, shift);
     const V fromNearest = sub(x, sub(shifted, shift));
     const __m128i nearest = _mm_sub_epi32(_mm_castps_si128(shifted), _mm_castps_si128(shift));
