@@ -373,9 +373,16 @@ void Tazmel::addFilters(int n, int sides, const Upsampled& ups, FilterLanes& lan
             lane[i] = &v;
             filters[i] = sides == 1 || job % 2 == 0 ? &v.left.filter : &v.right.filter;
         }
-        const auto controls = [&lane](int c) {
-            return _mm_setr_ps(lane[0]->value[c], lane[1]->value[c], lane[2]->value[c], lane[3]->value[c]);
-        };
+        // The lanes' controls G .. DRIVE and DRIVE .. A1 as four vectors each, turned into one vector
+        // per control.
+        static_assert(G == 0 && K == 1 && B0 == 4 && B1 == 5 && A1 == 6 && NUM_CONTROLS == 7);
+        __m128 low[4], high[4];
+        for (int i = 0; i < 4; ++i) {
+            low[i] = _mm_loadu_ps(&lane[i]->value[G]);
+            high[i] = _mm_loadu_ps(&lane[i]->value[DRIVE]);
+        }
+        _MM_TRANSPOSE4_PS(low[0], low[1], low[2], low[3]);
+        _MM_TRANSPOSE4_PS(high[0], high[1], high[2], high[3]);
         tzm::LaneInputs in;
         const int voice = first >> voiceShift;
         for (int t = 0; t < 4; ++t) {
@@ -387,11 +394,11 @@ void Tazmel::addFilters(int n, int sides, const Upsampled& ups, FilterLanes& lan
                 in.x[t] = voice % 4 == 0 ? _mm_unpacklo_ps(left, right) : _mm_unpackhi_ps(left, right);
             }
         }
-        in.g = controls(G);
-        in.k = controls(K);
-        in.b0 = controls(B0);
-        in.b1 = controls(B1);
-        in.a1 = controls(A1);
+        in.g = low[G];
+        in.k = low[K];
+        in.b0 = high[B0 - DRIVE];
+        in.b1 = high[B1 - DRIVE];
+        in.a1 = high[A1 - DRIVE];
         lanes.add(filters, jobs, in);
     }
 }
