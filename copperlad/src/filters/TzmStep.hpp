@@ -449,8 +449,11 @@ TZM_INLINE void step(const Voicing<widthOf<T>>& c, State<widthOf<T>>& s, const P
     // Off the rails in every lane the clamp would pass y as it is.
     if (!none(orOf(gt(y, c.upperRail), lt(y, c.lowerRail)))) y = clampBetween(y, c.lowerRail, c.upperRail);
     const Nodes<widthOf<T>> n = evaluate(c, s, p, hp, y);
-    s.s1 = railSaturate(sub(mul(k<T>(2.f), n.m), s.s1), c);
-    s.s2 = railSaturate(sub(mul(k<T>(2.f), n.l), s.s2), c);
+    // The nodes go to the state and the results before the integrators' saturation, whose tests
+    // branch: values that had to be kept across them would wait in memory and be copied there.
+    l = n.l;
+    m = n.m;
+    h = y;
     s.couplingState = sub(mul(p.b1, n.m), mul(p.a1, n.u));
     s.highpass = y;
     s.bandpass = n.m;
@@ -459,9 +462,9 @@ TZM_INLINE void step(const Voicing<widthOf<T>>& c, State<widthOf<T>>& s, const P
     s.ratioHigh = n.ratioHigh;
     s.ratioBand = n.ratioBand;
     s.diodeCurrent = n.d.current;
-    l = n.l;
-    m = n.m;
-    h = y;
+    const T s1 = sub(mul(k<T>(2.f), n.m), s.s1), s2 = sub(mul(k<T>(2.f), n.l), s.s2);
+    s.s1 = railSaturate(s1, c);
+    s.s2 = railSaturate(s2, c);
 }
 
 #undef TZM_SIDE
