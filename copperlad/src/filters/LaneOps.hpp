@@ -114,7 +114,37 @@ inline V eq(V a, V b) {
 /** |a|: the sign bit cleared by an AND with the mask of the other bits, which can take its mask
  * straight from memory where an AND NOT of the sign bit needs it built in a register first. */
 inline V absOf(V a) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    // NEON's absolute value clears the sign bit and nothing else (no flush of a subnormal), in one
+    // instruction that keeps its operand.
+    return vabsq_f32(a);
+#else
     return _mm_and_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+#endif
+}
+// |a| against a bound b that is not below zero (nor NaN): |a| > b, |a| < b and |a| <= b. NEON
+// compares the magnitudes in one instruction, with the same answer as the compare of absOf(a),
+// a NaN false as there.
+inline V absAbove(V a, V b) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    return vreinterpretq_f32_u32(vcagtq_f32(a, b));
+#else
+    return _mm_cmpgt_ps(absOf(a), b);
+#endif
+}
+inline V absBelow(V a, V b) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    return vreinterpretq_f32_u32(vcaltq_f32(a, b));
+#else
+    return _mm_cmplt_ps(absOf(a), b);
+#endif
+}
+inline V absAtMost(V a, V b) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    return vreinterpretq_f32_u32(vcaleq_f32(a, b));
+#else
+    return _mm_cmple_ps(absOf(a), b);
+#endif
 }
 inline V neg(V a) {
     return _mm_xor_ps(a, set(-0.f));
@@ -227,6 +257,9 @@ LANES_GROUPED(ge)
 LANES_GROUPED(lt)
 LANES_GROUPED(le)
 LANES_GROUPED(eq)
+LANES_GROUPED(absAbove)
+LANES_GROUPED(absBelow)
+LANES_GROUPED(absAtMost)
 LANES_GROUPED(signOf)
 LANES_GROUPED(maxOf)
 LANES_GROUPED(minOf)
@@ -319,6 +352,15 @@ LANES_INLINE bool none(bool m) {
 }
 LANES_INLINE float absOf(float a) {
     return std::fabs(a);
+}
+LANES_INLINE bool absAbove(float a, float b) {
+    return std::fabs(a) > b;
+}
+LANES_INLINE bool absBelow(float a, float b) {
+    return std::fabs(a) < b;
+}
+LANES_INLINE bool absAtMost(float a, float b) {
+    return std::fabs(a) <= b;
 }
 LANES_INLINE float neg(float a) {
     return -a;

@@ -85,11 +85,10 @@ TZM_INLINE T tanhPoly(T w) {
  * is not), where tanhFromRatio is the product alone. */
 template <class T>
 TZM_INLINE T tanhRatio(T t, bool& inside) {
-    const T a = absOf(t);
-    const auto beyond = gt(a, k<T>(3.f));
+    const auto beyond = absAbove(t, k<T>(3.f));
     inside = none(beyond);
     if (inside) return tanhPoly(mul(t, t));
-    return select(beyond, divExact(k<T>(1.f), a), tanhPoly(mul(t, t)));
+    return select(beyond, divExact(k<T>(1.f), absOf(t)), tanhPoly(mul(t, t)));
 }
 
 /** tanh(t) from t and its tanhRatio, with what tanhRatio told of `inside`: within +-3 that ratio is
@@ -99,7 +98,7 @@ template <class T>
 TZM_INLINE T tanhFromRatio(T t, T ratio, bool inside) {
     const T product = mul(t, ratio);
     if (inside) return product;
-    return select(gt(absOf(t), k<T>(3.f)), orOf(k<T>(1.f), andOf(t, k<T>(-0.f))), product);
+    return select(absAbove(t, k<T>(3.f)), orOf(k<T>(1.f), andOf(t, k<T>(-0.f))), product);
 }
 
 /** A voicing's constants in every lane, made once for a group's steps: read from the voicing itself
@@ -140,7 +139,7 @@ TZM_INLINE Amplifier<widthOf<T>> amplifier(const Voicing<widthOf<T>>& c, T z) {
     const T th = mul(arg, tanhPoly(mul(arg, arg)));
     const T value = mul(rail, th), slope = mul(c.amplifierGain, sub(mul(th, th), k<T>(1.f)));
     // A NaN argument is not on a rail, and takes the values above.
-    const auto onRail = gt(absOf(arg), k<T>(3.f));
+    const auto onRail = absAbove(arg, k<T>(3.f));
     if (none(onRail)) return {value, slope};
     // On a rail the value is the rail times the sign of arg, 1 or -1 there (|arg| > 3): the rail
     // with its sign flipped where arg's is set, exactly what the product with -1 does.
@@ -257,7 +256,7 @@ TZM_INLINE Diode<widthOf<T>> smallDiode(T a) {
  * there on. */
 template <class T>
 TZM_INLINE Diode<widthOf<T>> diodeAt(T a) {
-    const auto small = lt(absOf(a), k<T>(0.5f));
+    const auto small = absBelow(a, k<T>(0.5f));
     if (all(small)) return smallDiode(a);
     // -a 1.4426950 is -(a 1.4426950) exactly.
     T ep, em;
@@ -276,7 +275,7 @@ TZM_INLINE Diode<widthOf<T>> diodePair(T u) {
     const T limit = k<T>(1.3587811f);
     const T scaled = diodeFactorTimes<VOLTAGE_SCALE>(u);
     // A NaN is neither outside nor saturated, and takes the plain way.
-    const auto outside = gt(absOf(u), limit);
+    const auto outside = absAbove(u, limit);
     if (none(outside)) return diodeAt(scaled);
     const auto saturated = gt(u, limit);
     const Diode<widthOf<T>> top{k<T>(7.271068e8f), k<T>(1.6053509e10f)};
@@ -399,7 +398,7 @@ TZM_INLINE T newtonStep(const Voicing<widthOf<T>>& c, const Params<widthOf<T>>& 
     moved = divExact(e, dn);
     // The same for the limit of the step, which lets a NaN through as the plain step does (a NaN
     // takes the limit).
-    const bool within = all(le(absOf(moved), k<T>(2.f)));
+    const bool within = all(absAtMost(moved, k<T>(2.f)));
     return sub(y, within ? moved : clampBetween(moved, k<T>(-2.f), k<T>(2.f)));
 }
 
@@ -411,7 +410,7 @@ TZM_INLINE T predict(const Voicing<widthOf<T>>& c, const State<widthOf<T>>& s, c
     const T P1 = c.lowpassWeight, P9 = c.nodeScale, one = k<T>(1.f);
     // G = 1 + i / u where the last step's diodes conduct (|u| > 0.2; a NaN u does not), else 1;
     // where no lane conducts, a product with G is the other factor itself.
-    const auto conducting = gt(absOf(s.diodeVoltage), k<T>(0.2f));
+    const auto conducting = absAbove(s.diodeVoltage, k<T>(0.2f));
     const bool linear = none(conducting);
     const T G = linear ? one : select(conducting, add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
     const Amplifier<widthOf<T>> a0 = amplifier(c, s.sum);
@@ -440,7 +439,7 @@ TZM_INLINE void step(const Voicing<widthOf<T>>& c, State<widthOf<T>>& s, const P
     const T y0 = newtonStep(c, p, evaluate(c, s, p, hp, yp), yp, step0);
     // A small first step ends the iteration; the second is taken only where it was not.
     // -0.5 < step0 < 0.5, false for a NaN as either comparison is.
-    const auto settled = lt(absOf(step0), k<T>(0.5f));
+    const auto settled = absBelow(step0, k<T>(0.5f));
     T y = y0;
     if (!all(settled)) {
         T step1;
