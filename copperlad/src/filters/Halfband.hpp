@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace copperlad {
 
@@ -106,6 +108,35 @@ HalfbandLaneKernel<M> spreadOverLanes(const HalfbandKernel<M>& k) {
 extern const HalfbandLaneKernel<24> kOuterLaneKernel;
 extern const HalfbandLaneKernel<8> kInnerLaneKernel;
 
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+// On armv7 the compiler spends an address instruction beside almost every vector load of an
+// unrolled sum; these loads update their pointer themselves, in the one instruction. The memory
+// operand tells the compiler which vector is read.
+
+/** The vector at p, p then one vector on. */
+[[gnu::always_inline]] inline float32x4_t loadForward(const __m128*& p) {
+    float32x4_t v;
+    asm("vld1.32 {%e0-%f0}, [%1]!" : "=w"(v), "+r"(p) : "m"(*p));
+    return v;
+}
+/** The vector at p, p then `step` bytes on (the caller holds -16 in a register to walk back). */
+[[gnu::always_inline]] inline float32x4_t loadStepping(const __m128*& p, int step) {
+    float32x4_t v;
+    asm("vld1.32 {%e0-%f0}, [%1], %3" : "=w"(v), "+r"(p) : "m"(*p), "r"(step));
+    return v;
+}
+/** Weights 4i .. 4i + 3 of `w` in one vector, for the products by one lane of it. */
+template <size_t M>
+[[gnu::always_inline]] inline float32x4_t weightsAt(const std::array<float, M>& w, int i) {
+    return vld1q_f32(&w[4 * i]);
+}
+/** Lane L of the weights vectors `w` (L counted over all of them): its half and lane in it. */
+template <int L, int N>
+[[gnu::always_inline]] inline float32x2_t weightHalf(const float32x4_t (&w)[N]) {
+    return L % 4 < 2 ? vget_low_f32(w[L / 4]) : vget_high_f32(w[L / 4]);
+}
+#endif
+
 // The stages below are written once over the lane type T: a float for one signal (HalfbandRing),
 // a vector for four (HalfbandLaneRing), G histories side by side so that each one's chain of
 // additions overlaps the others'. A ring's push gives its newest M values, newest first.
@@ -135,6 +166,38 @@ template <int M, int G, class K, class Ring, class T>
         second[g] = lanes::mul(upCentre, newest[g][M / 2 - 1]);
     }
 }
+
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+/** halfbandUp of four-lane histories with the kernel's weights as lanes of vectors held in
+ * registers: each tap is one load that steps its own pointer and one multiply-accumulate by a lane,
+ * which rounds the product before it adds, the same sums as halfbandUp's. */
+template <int M, int G, class Ring>
+[[gnu::always_inline]] inline void halfbandUpByLanes(const HalfbandKernel<M>& k, __m128 upCentre,
+                                                     Ring* const* rings, const __m128* x, __m128* first,
+                                                     __m128* second) {
+    float32x4_t w[M / 4];
+    for (int i = 0; i < M / 4; ++i) w[i] = weightsAt(k.even, i);
+    const __m128* newest[G];
+    const __m128* next[G];
+    float32x4_t s[G];
+    for (int g = 0; g < G; ++g) {
+        newest[g] = next[g] = rings[g]->push(x[g]);
+        s[g] = vdupq_n_f32(0.f);
+    }
+    [&]<int... J>(std::integer_sequence<int, J...>) {
+        const auto tap = [&]<int L>(std::integral_constant<int, L>) {
+            for (int g = 0; g < G; ++g)
+                s[g] = vmlaq_lane_f32(s[g], loadForward(next[g]), weightHalf<L>(w), L % 2);
+        };
+        (tap(std::integral_constant<int, J>{}), ...);
+    }
+    (std::make_integer_sequence<int, M>{});
+    for (int g = 0; g < G; ++g) {
+        first[g] = vmulq_f32(vdupq_n_f32(2.f), s[g]);
+        second[g] = vmulq_f32(upCentre, newest[g][M / 2 - 1]);
+    }
+}
+#endif
 
 /** One 2x down stage of G histories: the higher-rate samples a[g] (first) and b[g] (second) into
  * ringsA[g] and ringsB[g], their output out[g]. */

@@ -114,21 +114,61 @@ inline V eq(V a, V b) {
 /** |a|: the sign bit cleared by an AND with the mask of the other bits, which can take its mask
  * straight from memory where an AND NOT of the sign bit needs it built in a register first. */
 inline V absOf(V a) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    // NEON's absolute value clears the sign bit and nothing else (no flush of a subnormal), in one
+    // instruction that keeps its operand.
+    return vabsq_f32(a);
+#else
     return _mm_and_ps(a, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+#endif
+}
+// |a| against a bound b that is not below zero (nor NaN): |a| > b, |a| < b and |a| <= b. NEON
+// compares the magnitudes in one instruction, with the same answer as the compare of absOf(a),
+// a NaN false as there.
+inline V absAbove(V a, V b) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    return vreinterpretq_f32_u32(vcagtq_f32(a, b));
+#else
+    return _mm_cmpgt_ps(absOf(a), b);
+#endif
+}
+inline V absBelow(V a, V b) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    return vreinterpretq_f32_u32(vcaltq_f32(a, b));
+#else
+    return _mm_cmplt_ps(absOf(a), b);
+#endif
+}
+inline V absAtMost(V a, V b) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    return vreinterpretq_f32_u32(vcaleq_f32(a, b));
+#else
+    return _mm_cmple_ps(absOf(a), b);
+#endif
 }
 inline V neg(V a) {
     return _mm_xor_ps(a, set(-0.f));
 }
 // all and none read the lanes' sign bits, as a movemask does. On armv7 the movemask goes through
-// memory; the lanes as signed integers tell the same in pairwise steps: every sign bit is set when
-// the largest is negative, none when the smallest is not. They are always inlined: the steps test
-// masks where their values are still in registers, and Tazmel's steps run fewer instructions so.
+// memory; the lanes as signed integers tell the same in a pairwise step: every sign bit is set when
+// the larger of each pair is negative, none when the smaller of each is not, and the two results
+// move to core registers in one transfer, where one AND or OR of them sets the flag the branch
+// reads. They are always inlined: the steps test masks where their values are still in registers,
+// and Tazmel's steps run fewer instructions so.
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+/** Both lanes of t in core registers, lane 0 in the low half, in one transfer (the compiler's own
+ * way goes through memory). */
+LANES_INLINE uint64_t pairOut(int32x2_t t) {
+    uint64_t pair;
+    asm("vmov %Q0, %R0, %P1" : "=r"(pair) : "w"(t));
+    return pair;
+}
+#endif
 LANES_INLINE bool all(V mask) {
 #if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
     const int32x4_t m = vreinterpretq_s32_f32(mask);
-    int32x2_t t = vpmax_s32(vget_low_s32(m), vget_high_s32(m));
-    t = vpmax_s32(t, t);
-    return vget_lane_s32(t, 0) < 0;
+    const uint64_t pair = pairOut(vpmax_s32(vget_low_s32(m), vget_high_s32(m)));
+    return static_cast<int32_t>(static_cast<uint32_t>(pair) & static_cast<uint32_t>(pair >> 32)) < 0;
 #else
     return _mm_movemask_ps(mask) == 0xF;
 #endif
@@ -136,9 +176,8 @@ LANES_INLINE bool all(V mask) {
 LANES_INLINE bool none(V mask) {
 #if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
     const int32x4_t m = vreinterpretq_s32_f32(mask);
-    int32x2_t t = vpmin_s32(vget_low_s32(m), vget_high_s32(m));
-    t = vpmin_s32(t, t);
-    return vget_lane_s32(t, 0) >= 0;
+    const uint64_t pair = pairOut(vpmin_s32(vget_low_s32(m), vget_high_s32(m)));
+    return static_cast<int32_t>(static_cast<uint32_t>(pair) | static_cast<uint32_t>(pair >> 32)) >= 0;
 #else
     return _mm_movemask_ps(mask) == 0;
 #endif
@@ -218,6 +257,9 @@ LANES_GROUPED(ge)
 LANES_GROUPED(lt)
 LANES_GROUPED(le)
 LANES_GROUPED(eq)
+LANES_GROUPED(absAbove)
+LANES_GROUPED(absBelow)
+LANES_GROUPED(absAtMost)
 LANES_GROUPED(signOf)
 LANES_GROUPED(maxOf)
 LANES_GROUPED(minOf)
@@ -310,6 +352,15 @@ LANES_INLINE bool none(bool m) {
 }
 LANES_INLINE float absOf(float a) {
     return std::fabs(a);
+}
+LANES_INLINE bool absAbove(float a, float b) {
+    return std::fabs(a) > b;
+}
+LANES_INLINE bool absBelow(float a, float b) {
+    return std::fabs(a) < b;
+}
+LANES_INLINE bool absAtMost(float a, float b) {
+    return std::fabs(a) <= b;
 }
 LANES_INLINE float neg(float a) {
     return -a;

@@ -42,6 +42,21 @@ bool smooth(float& value, float coef, float target) {
     return same;
 }
 
+/** smooth over every control of a voice; true where no value's bits moved. The moved bits of all
+ * of them are gathered in one word and tested once, rather than a comparison and a branchless
+ * choice for each. */
+template <size_t N>
+bool smoothAll(std::array<float, N>& value, const std::array<float, N>& coef,
+               const std::array<float, N>& target) {
+    uint32_t moved = 0;
+    for (size_t c = 0; c < N; ++c) {
+        const float next = value[c] + coef[c] * (target[c] - value[c]);
+        moved |= std::bit_cast<uint32_t>(next) ^ std::bit_cast<uint32_t>(value[c]);
+        value[c] = next;
+    }
+    return moved == 0;
+}
+
 bool sameBits(float a, float b) {
     return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
@@ -358,9 +373,16 @@ void Tazmel::addFilters(int n, int sides, const Upsampled& ups, FilterLanes& lan
             lane[i] = &v;
             filters[i] = sides == 1 || job % 2 == 0 ? &v.left.filter : &v.right.filter;
         }
-        const auto controls = [&lane](int c) {
-            return _mm_setr_ps(lane[0]->value[c], lane[1]->value[c], lane[2]->value[c], lane[3]->value[c]);
-        };
+        // The lanes' controls G .. DRIVE and DRIVE .. A1 as four vectors each, turned into one vector
+        // per control.
+        static_assert(G == 0 && K == 1 && B0 == 4 && B1 == 5 && A1 == 6 && NUM_CONTROLS == 7);
+        __m128 low[4], high[4];
+        for (int i = 0; i < 4; ++i) {
+            low[i] = _mm_loadu_ps(&lane[i]->value[G]);
+            high[i] = _mm_loadu_ps(&lane[i]->value[DRIVE]);
+        }
+        _MM_TRANSPOSE4_PS(low[0], low[1], low[2], low[3]);
+        _MM_TRANSPOSE4_PS(high[0], high[1], high[2], high[3]);
         tzm::LaneInputs in;
         const int voice = first >> voiceShift;
         for (int t = 0; t < 4; ++t) {
@@ -372,11 +394,11 @@ void Tazmel::addFilters(int n, int sides, const Upsampled& ups, FilterLanes& lan
                 in.x[t] = voice % 4 == 0 ? _mm_unpacklo_ps(left, right) : _mm_unpackhi_ps(left, right);
             }
         }
-        in.g = controls(G);
-        in.k = controls(K);
-        in.b0 = controls(B0);
-        in.b1 = controls(B1);
-        in.a1 = controls(A1);
+        in.g = low[G];
+        in.k = low[K];
+        in.b0 = high[B0 - DRIVE];
+        in.b1 = high[B1 - DRIVE];
+        in.a1 = high[A1 - DRIVE];
         lanes.add(filters, jobs, in);
     }
 }
@@ -439,11 +461,7 @@ void Tazmel::upsample(int n, bool rightPatched, float offset, Upsampled& ups) {
     for (float(&side)[kMaxVoices] : xs) _mm_store_ps(&side[4 * (quads - 1)], _mm_setzero_ps());
     for (int i = 0; i < n; ++i) {
         Voice& v = voices_[i];
-        if (!v.settled) {
-            bool same = true;
-            for (int c = 0; c < NUM_CONTROLS; ++c) same &= smooth(v.value[c], v.coef[c], v.target[c]);
-            v.settled = same;
-        }
+        if (!v.settled) v.settled = smoothAll(v.value, v.coef, v.target);
         xs[LEFT][i] = v.value[DRIVE] * in[LEFT][i] + offset;
         xs[RIGHT][i] = rightPatched ? v.value[DRIVE] * in[RIGHT][i] + offset : 0.f;
     }

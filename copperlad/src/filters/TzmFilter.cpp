@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace tzm {
 
@@ -144,16 +146,56 @@ namespace {
  * of its two values, the newest pair first; each channel's sum is its own chain of additions, and
  * the channels' steps alternate so that none waits on its last. */
 template <int N, int M>
-[[gnu::always_inline]] inline void decimate(const copperlad::HalfbandLaneKernel<M>& k,
+[[gnu::always_inline]] inline void decimate(const copperlad::HalfbandKernel<M>& weights,
+                                            const copperlad::HalfbandLaneKernel<M>& k,
                                             Decimator::Stage<M>* const (&stages)[N], const __m128* first,
                                             const __m128* second, __m128 (&out)[N]) {
-    __m128 s[N], centre[N];
+    __m128 centre[N];
     const __m128* history[N];
     for (int c = 0; c < N; ++c) {
         const typename Decimator::Stage<M>::Taps taps = stages[c]->push(first[c], second[c]);
         history[c] = taps.newest;
         centre[c] = taps.centre;
     }
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    // The same sums, each weight a lane of a few vectors held in registers (a product by one lane
+    // of a register is the product by that weight in every lane), the histories walked from both
+    // ends by loads that step their own pointers, and each step's product and addition in one
+    // multiply-accumulate, which rounds the product before it adds, as the two operations do.
+    // Two channels at a time: more would not keep their pointers in registers.
+    (void)k;
+    float32x4_t w[M / 8];
+    for (int i = 0; i < M / 8; ++i) w[i] = copperlad::weightsAt(weights.even, i);
+    const float32x4_t centreWeight = vld1q_dup_f32(&weights.centre);
+    const int backwards = -static_cast<int>(sizeof(__m128));
+    for (int c0 = 0; c0 < N; c0 += 2) {
+        constexpr int P = N < 2 ? N : 2;
+        const int pairs = N - c0 < P ? N - c0 : P;
+        const __m128* front[P];
+        const __m128* back[P];
+        float32x4_t sum[P];
+        for (int c = 0; c < P; ++c) {
+            front[c] = history[c0 + (c < pairs ? c : 0)];
+            back[c] = front[c] + (M - 1);
+        }
+        const auto pairSum = [&](int c) {
+            const float32x4_t newer = copperlad::loadForward(front[c]);
+            return vaddq_f32(newer, copperlad::loadStepping(back[c], backwards));
+        };
+        for (int c = 0; c < P; ++c) sum[c] = vmulq_lane_f32(pairSum(c), copperlad::weightHalf<0>(w), 0);
+        [&]<int... J>(std::integer_sequence<int, J...>) {
+            const auto tap = [&]<int L>(std::integral_constant<int, L>) {
+                for (int c = 0; c < P; ++c)
+                    sum[c] = vmlaq_lane_f32(sum[c], pairSum(c), copperlad::weightHalf<L>(w), L % 2);
+            };
+            (tap(std::integral_constant<int, J + 1>{}), ...);
+        }
+        (std::make_integer_sequence<int, M / 2 - 1>{});
+        for (int c = 0; c < pairs; ++c) out[c0 + c] = vmlaq_f32(sum[c], centreWeight, centre[c0 + c]);
+    }
+#else
+    (void)weights;
+    __m128 s[N];
     for (int c = 0; c < N; ++c) s[c] = _mm_mul_ps(k.even[0], _mm_add_ps(history[c][0], history[c][M - 1]));
 #pragma GCC unroll 12
     for (int j = 1; j < M / 2; ++j) {
@@ -162,6 +204,7 @@ template <int N, int M>
             s[c] = _mm_add_ps(s[c], _mm_mul_ps(tap, _mm_add_ps(history[c][j], history[c][M - 1 - j])));
     }
     for (int c = 0; c < N; ++c) out[c] = _mm_add_ps(s[c], _mm_mul_ps(k.centre, centre[c]));
+#endif
 }
 
 }  // namespace
@@ -188,9 +231,9 @@ void Channel::finishGroup(const Finishing* group, const LaneResults& r, float mi
         outer[c] = &ch.down_.outer;
     }
     __m128 c0[N], c1[N], v[N];
-    decimate<N>(copperlad::kInnerLaneKernel, inner, x[0], x[1], c0);
-    decimate<N>(copperlad::kInnerLaneKernel, inner, x[2], x[3], c1);
-    decimate<N>(copperlad::kOuterLaneKernel, outer, c0, c1, v);
+    decimate<N>(copperlad::kInnerKernel, copperlad::kInnerLaneKernel, inner, x[0], x[1], c0);
+    decimate<N>(copperlad::kInnerKernel, copperlad::kInnerLaneKernel, inner, x[2], x[3], c1);
+    decimate<N>(copperlad::kOuterKernel, copperlad::kOuterLaneKernel, outer, c0, c1, v);
     const float highpassGain = gain * hpGain;
     const __m128 gains = _mm_setr_ps(gain, gain, highpassGain, gain);
     for (int c = 0; c < N; ++c) {

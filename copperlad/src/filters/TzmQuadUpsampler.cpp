@@ -2,6 +2,8 @@
 
 #include "filters/LaneOps.hpp"
 
+#include <tuple>
+
 namespace tzm {
 
 namespace {
@@ -18,13 +20,26 @@ template <int G>
 void upsample(copperlad::HalfbandLaneRing<24>* const (&outer)[G],
               copperlad::HalfbandLaneRing<8>* const (&inner)[G], const V (&x)[G], V* const (&xs)[G]) {
     V a[G], b[G], first[G], second[G];
-    copperlad::halfbandUp<24, G>(copperlad::kOuterLaneKernel, set(kOuterCentre), outer, x, a, b);
-    copperlad::halfbandUp<8, G>(copperlad::kInnerLaneKernel, set(kInnerCentre), inner, a, first, second);
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    const auto up = [](const auto& k, V centre, auto* const* rings, const V* in, V* one, V* two) {
+        copperlad::halfbandUpByLanes<std::tuple_size_v<decltype(k.even)>, G>(k, centre, rings, in, one, two);
+    };
+    const auto& outerKernel = copperlad::kOuterKernel;
+    const auto& innerKernel = copperlad::kInnerKernel;
+#else
+    const auto up = [](const auto& k, V centre, auto* const* rings, const V* in, V* one, V* two) {
+        copperlad::halfbandUp<sizeof(k.even) / sizeof(V), G>(k, centre, rings, in, one, two);
+    };
+    const auto& outerKernel = copperlad::kOuterLaneKernel;
+    const auto& innerKernel = copperlad::kInnerLaneKernel;
+#endif
+    up(outerKernel, set(kOuterCentre), outer, x, a, b);
+    up(innerKernel, set(kInnerCentre), inner, a, first, second);
     for (int g = 0; g < G; ++g) {
         xs[g][0] = first[g];
         xs[g][1] = second[g];
     }
-    copperlad::halfbandUp<8, G>(copperlad::kInnerLaneKernel, set(kInnerCentre), inner, b, first, second);
+    up(innerKernel, set(kInnerCentre), inner, b, first, second);
     for (int g = 0; g < G; ++g) {
         xs[g][2] = first[g];
         xs[g][3] = second[g];

@@ -10,6 +10,7 @@
 #include "filters/TzmFilter.hpp"
 
 #include <cstddef>
+#include <type_traits>
 
 namespace tzm::steps {
 
@@ -33,9 +34,44 @@ TZM_INLINE T k(float x) {
     }
 }
 
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+/** A polynomial's steps p = x (c + p) for the coefficients c in lanes 1 .. 5 of `c`, from
+ * p = x c[0]. A coefficient's sum is taken as a multiply-accumulate of it by one, p + 1 c: the
+ * product is c exactly and the sum the same as c + p, while the six coefficients come in two
+ * registers rather than one load each, which the steps would otherwise repeat at every use. */
+TZM_INLINE V hornerByLanes(V x, const float32x4_t (&c)[2], float32x4_t one) {
+    V p = vmulq_lane_f32(x, vget_low_f32(c[0]), 0);
+    p = mul(x, vmlaq_lane_f32(p, one, vget_low_f32(c[0]), 1));
+    p = mul(x, vmlaq_lane_f32(p, one, vget_high_f32(c[0]), 0));
+    p = mul(x, vmlaq_lane_f32(p, one, vget_high_f32(c[0]), 1));
+    p = mul(x, vmlaq_lane_f32(p, one, vget_low_f32(c[1]), 0));
+    return mul(x, vmlaq_lane_f32(p, one, vget_low_f32(c[1]), 1));
+}
+
+/** Six coefficients, the last two lanes unused. */
+TZM_INLINE void coefficients(const float (&c)[8], float32x4_t (&out)[2]) {
+    out[0] = vld1q_f32(c);
+    out[1] = vld1q_f32(c + 4);
+}
+
+alignas(16) inline constexpr float kTanhCoefficients[8] = {
+    5.0602503e-6f, -0.00016927836f, 0.0023326103f, -0.017556319f, 0.083306044f, -0.29040682f, 0.f, 0.f};
+// The exp2 coefficients, and in lane 6 the shift that rounds to an integer (see exp2Pair).
+alignas(16) inline constexpr float kExp2Coefficients[8] = {
+    0.0001540353f, 0.0013333558f, 0.009618129f, 0.05550411f, 0.2402265f, 0.6931472f, 0x1.8p23f, 0.f};
+#endif
+
 /** P(w), with t P(t^2) the tanh approximation within +-3. */
 template <class T>
 TZM_INLINE T tanhPoly(T w) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    if constexpr (std::is_same_v<T, V>) {
+        float32x4_t c[2];
+        coefficients(kTanhCoefficients, c);
+        const float32x4_t one = vdupq_n_f32(1.f);
+        return add(one, hornerByLanes(w, c, one));
+    }
+#endif
     T p = mul(w, k<T>(5.0602503e-6f));
     p = mul(w, add(k<T>(-0.00016927836f), p));
     p = mul(w, add(k<T>(0.0023326103f), p));
@@ -49,11 +85,10 @@ TZM_INLINE T tanhPoly(T w) {
  * is not), where tanhFromRatio is the product alone. */
 template <class T>
 TZM_INLINE T tanhRatio(T t, bool& inside) {
-    const T a = absOf(t);
-    const auto beyond = gt(a, k<T>(3.f));
+    const auto beyond = absAbove(t, k<T>(3.f));
     inside = none(beyond);
     if (inside) return tanhPoly(mul(t, t));
-    return select(beyond, divExact(k<T>(1.f), a), tanhPoly(mul(t, t)));
+    return select(beyond, divExact(k<T>(1.f), absOf(t)), tanhPoly(mul(t, t)));
 }
 
 /** tanh(t) from t and its tanhRatio, with what tanhRatio told of `inside`: within +-3 that ratio is
@@ -63,7 +98,7 @@ template <class T>
 TZM_INLINE T tanhFromRatio(T t, T ratio, bool inside) {
     const T product = mul(t, ratio);
     if (inside) return product;
-    return select(gt(absOf(t), k<T>(3.f)), orOf(k<T>(1.f), andOf(t, k<T>(-0.f))), product);
+    return select(absAbove(t, k<T>(3.f)), orOf(k<T>(1.f), andOf(t, k<T>(-0.f))), product);
 }
 
 /** A voicing's constants in every lane, made once for a group's steps: read from the voicing itself
@@ -104,7 +139,7 @@ TZM_INLINE Amplifier<widthOf<T>> amplifier(const Voicing<widthOf<T>>& c, T z) {
     const T th = mul(arg, tanhPoly(mul(arg, arg)));
     const T value = mul(rail, th), slope = mul(c.amplifierGain, sub(mul(th, th), k<T>(1.f)));
     // A NaN argument is not on a rail, and takes the values above.
-    const auto onRail = gt(absOf(arg), k<T>(3.f));
+    const auto onRail = absAbove(arg, k<T>(3.f));
     if (none(onRail)) return {value, slope};
     // On a rail the value is the rail times the sign of arg, 1 or -1 there (|arg| > 3): the rail
     // with its sign flipped where arg's is set, exactly what the product with -1 does.
@@ -114,6 +149,12 @@ TZM_INLINE Amplifier<widthOf<T>> amplifier(const Voicing<widthOf<T>>& c, T z) {
 
 /** 2^f for f in [0, 1) times the power 2^n in four lanes. */
 TZM_INLINE V exp2Lanes(V f, __m128i n) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    float32x4_t c[2];
+    coefficients(kExp2Coefficients, c);
+    const float32x4_t one = vdupq_n_f32(1.f);
+    const V p = add(one, hornerByLanes(f, c, one));
+#else
     V p = mul(f, set(0.0001540353f));
     p = mul(f, add(set(0.0013333558f), p));
     p = mul(f, add(set(0.009618129f), p));
@@ -121,6 +162,7 @@ TZM_INLINE V exp2Lanes(V f, __m128i n) {
     p = mul(f, add(set(0.2402265f), p));
     p = mul(f, add(set(0.6931472f), p));
     p = add(set(1.f), p);
+#endif
     return mul(p, _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23)));
 }
 
@@ -148,7 +190,13 @@ TZM_INLINE void exp2Pair(float x, float& up, float& down) {
 /** The same for four lanes. For -x the rounding is -r (ties go to even either way) and the difference
  * is -(x - r), so the second power needs no rounding of its own. */
 TZM_INLINE void exp2Pair(V x, V& up, V& down) {
-    const V shift = set(0x1.8p23f), one = set(1.f), zero = _mm_setzero_ps();
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    // Spread from the coefficients' register, which the polynomials load anyway.
+    const V shift = vdupq_lane_f32(vget_high_f32(vld1q_f32(kExp2Coefficients + 4)), 0);
+#else
+    const V shift = set(0x1.8p23f);
+#endif
+    const V one = set(1.f), zero = _mm_setzero_ps();
     const V shifted = add(x, shift);
     const V fromNearest = sub(x, sub(shifted, shift));
     const __m128i nearest = _mm_sub_epi32(_mm_castps_si128(shifted), _mm_castps_si128(shift));
@@ -164,6 +212,31 @@ TZM_INLINE void exp2Pair(const Groups<G>& x, Groups<G>& up, Groups<G>& down) {
     for (int g = 0; g < G; ++g) exp2Pair(x.v[g], up.v[g], down.v[g]);
 }
 
+/** The diode pair's constant factors, in the order of `DiodeFactor`. */
+alignas(16) inline constexpr float kDiodeFactors[8] = {22.078611f, 1.4426950f,    6.804e-5f, 0.0015022287f,
+                                                       1.3608e-4f, 0.0030044573f, 0.f,       0.f};
+enum DiodeFactor {
+    VOLTAGE_SCALE,
+    LOG2_E,
+    LARGE_CURRENT,
+    LARGE_CONDUCTANCE,
+    SMALL_CURRENT,
+    SMALL_CONDUCTANCE
+};
+
+/** The product of diode factor F and x. Four lanes take it by one lane of a register that holds
+ * the factors, where the product is the same, rather than one constant load for each use. */
+template <int F, class T>
+TZM_INLINE T diodeFactorTimes(T x) {
+#if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
+    if constexpr (std::is_same_v<T, V>) {
+        const float32x4_t f = vld1q_f32(kDiodeFactors + 4 * (F / 4));
+        return vmulq_lane_f32(x, F % 4 < 2 ? vget_low_f32(f) : vget_high_f32(f), F % 2);
+    }
+#endif
+    return mul(k<T>(kDiodeFactors[F]), x);
+}
+
 template <int W>
 struct Diode {
     using T = Lanes<W>;
@@ -176,20 +249,20 @@ TZM_INLINE Diode<widthOf<T>> smallDiode(T a) {
     const T a2 = mul(a, a);
     const T sinh = mul(a, add(k<T>(1.f), mul(a2, add(k<T>(1.f / 6.f), divExact(a2, k<T>(120.f))))));
     const T cosh = add(k<T>(1.f), mul(a2, add(k<T>(0.5f), divExact(a2, k<T>(24.f)))));
-    return {mul(k<T>(1.3608e-4f), sinh), add(k<T>(1.f), mul(k<T>(0.0030044573f), cosh))};
+    return {diodeFactorTimes<SMALL_CURRENT>(sinh), add(k<T>(1.f), diodeFactorTimes<SMALL_CONDUCTANCE>(cosh))};
 }
 
 /** The diode pair at a = 22.078611 u, for |a| <= 30: the series below 0.5, the exponentials from
  * there on. */
 template <class T>
 TZM_INLINE Diode<widthOf<T>> diodeAt(T a) {
-    const auto small = lt(absOf(a), k<T>(0.5f));
+    const auto small = absBelow(a, k<T>(0.5f));
     if (all(small)) return smallDiode(a);
     // -a 1.4426950 is -(a 1.4426950) exactly.
     T ep, em;
-    exp2Pair(mul(a, k<T>(1.4426950f)), ep, em);
-    const Diode<widthOf<T>> large{mul(k<T>(6.804e-5f), sub(ep, em)),
-                                  add(k<T>(1.f), mul(k<T>(0.0015022287f), add(ep, em)))};
+    exp2Pair(diodeFactorTimes<LOG2_E>(a), ep, em);
+    const Diode<widthOf<T>> large{diodeFactorTimes<LARGE_CURRENT>(sub(ep, em)),
+                                  add(k<T>(1.f), diodeFactorTimes<LARGE_CONDUCTANCE>(add(ep, em)))};
     if (none(small)) return large;
     const Diode<widthOf<T>> series = smallDiode(a);
     return {select(small, series.current, large.current),
@@ -200,9 +273,9 @@ TZM_INLINE Diode<widthOf<T>> diodeAt(T a) {
 template <class T>
 TZM_INLINE Diode<widthOf<T>> diodePair(T u) {
     const T limit = k<T>(1.3587811f);
-    const T scaled = mul(k<T>(22.078611f), u);
+    const T scaled = diodeFactorTimes<VOLTAGE_SCALE>(u);
     // A NaN is neither outside nor saturated, and takes the plain way.
-    const auto outside = gt(absOf(u), limit);
+    const auto outside = absAbove(u, limit);
     if (none(outside)) return diodeAt(scaled);
     const auto saturated = gt(u, limit);
     const Diode<widthOf<T>> top{k<T>(7.271068e8f), k<T>(1.6053509e10f)};
@@ -325,7 +398,7 @@ TZM_INLINE T newtonStep(const Voicing<widthOf<T>>& c, const Params<widthOf<T>>& 
     moved = divExact(e, dn);
     // The same for the limit of the step, which lets a NaN through as the plain step does (a NaN
     // takes the limit).
-    const bool within = all(le(absOf(moved), k<T>(2.f)));
+    const bool within = all(absAtMost(moved, k<T>(2.f)));
     return sub(y, within ? moved : clampBetween(moved, k<T>(-2.f), k<T>(2.f)));
 }
 
@@ -337,7 +410,7 @@ TZM_INLINE T predict(const Voicing<widthOf<T>>& c, const State<widthOf<T>>& s, c
     const T P1 = c.lowpassWeight, P9 = c.nodeScale, one = k<T>(1.f);
     // G = 1 + i / u where the last step's diodes conduct (|u| > 0.2; a NaN u does not), else 1;
     // where no lane conducts, a product with G is the other factor itself.
-    const auto conducting = gt(absOf(s.diodeVoltage), k<T>(0.2f));
+    const auto conducting = absAbove(s.diodeVoltage, k<T>(0.2f));
     const bool linear = none(conducting);
     const T G = linear ? one : select(conducting, add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
     const Amplifier<widthOf<T>> a0 = amplifier(c, s.sum);
@@ -366,7 +439,7 @@ TZM_INLINE void step(const Voicing<widthOf<T>>& c, State<widthOf<T>>& s, const P
     const T y0 = newtonStep(c, p, evaluate(c, s, p, hp, yp), yp, step0);
     // A small first step ends the iteration; the second is taken only where it was not.
     // -0.5 < step0 < 0.5, false for a NaN as either comparison is.
-    const auto settled = lt(absOf(step0), k<T>(0.5f));
+    const auto settled = absBelow(step0, k<T>(0.5f));
     T y = y0;
     if (!all(settled)) {
         T step1;
@@ -375,8 +448,11 @@ TZM_INLINE void step(const Voicing<widthOf<T>>& c, State<widthOf<T>>& s, const P
     // Off the rails in every lane the clamp would pass y as it is.
     if (!none(orOf(gt(y, c.upperRail), lt(y, c.lowerRail)))) y = clampBetween(y, c.lowerRail, c.upperRail);
     const Nodes<widthOf<T>> n = evaluate(c, s, p, hp, y);
-    s.s1 = railSaturate(sub(mul(k<T>(2.f), n.m), s.s1), c);
-    s.s2 = railSaturate(sub(mul(k<T>(2.f), n.l), s.s2), c);
+    // The nodes go to the state and the results before the integrators' saturation, whose tests
+    // branch: values that had to be kept across them would wait in memory and be copied there.
+    l = n.l;
+    m = n.m;
+    h = y;
     s.couplingState = sub(mul(p.b1, n.m), mul(p.a1, n.u));
     s.highpass = y;
     s.bandpass = n.m;
@@ -385,9 +461,9 @@ TZM_INLINE void step(const Voicing<widthOf<T>>& c, State<widthOf<T>>& s, const P
     s.ratioHigh = n.ratioHigh;
     s.ratioBand = n.ratioBand;
     s.diodeCurrent = n.d.current;
-    l = n.l;
-    m = n.m;
-    h = y;
+    const T s1 = sub(mul(k<T>(2.f), n.m), s.s1), s2 = sub(mul(k<T>(2.f), n.l), s.s2);
+    s.s1 = railSaturate(s1, c);
+    s.s2 = railSaturate(s2, c);
 }
 
 #undef TZM_SIDE
