@@ -241,9 +241,9 @@ class StringOscillator : public Oscillator {
             // One glide and one step of both strings' inputs: the outputs of the filter in lane 0.
             std::array<double, 2> step(double first, double second) {
                 if constexpr (GlideShaped) {
-                    for (int i : {kA1, kA2, kB0}) glide[i] = Smoothed::kKeep * glide[i] + approach[i];
+                    for (int i : {kA1, kA2, kB0}) glide[i] = glided(i);
                 } else {
-                    for (int i = 0; i < 5; ++i) glide[i] = Smoothed::kKeep * glide[i] + approach[i];
+                    for (int i = 0; i < 5; ++i) glide[i] = glided(i);
                 }
                 const std::array<double, 2> yGlide{
                     stepFilter<GlideShaped>(glide, glideK, glideS1[0], glideS2[0], first),
@@ -255,6 +255,16 @@ class StringOscillator : public Oscillator {
             }
 
           private:
+            // The glide's product and sum, the product held apart from the sum: armv7 would fuse
+            // them into one multiply-accumulate (rounding both the same), whose sum overwrites the
+            // loop-held approach value and so costs a copy in every step.
+            double glided(int i) const {
+                double product = Smoothed::kKeep * glide[i];
+#if defined(__arm__)
+                asm("" : "+w"(product));
+#endif
+                return product + approach[i];
+            }
             // One step of a filter with coefficients c and state s1, s2 on input x: its output.
             template <bool Shaped>
             static double stepFilter(const double* c, double k, double& s1, double& s2, double x) {
