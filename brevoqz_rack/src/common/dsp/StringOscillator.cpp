@@ -680,9 +680,9 @@ void StringOscillator::fillSplitChunk(PrefillSource& source, LoopFilters& filter
     LoopFilters::Split<Held, HeldShaped, GlideShaped> split(filters);
     alignas(16) float line[2][kFillChunk];
     for (int k = 0; k < count; ++k) {
-        const auto y = split.step(static_cast<double>(e[2 * k]), static_cast<double>(e[2 * k + 1]));
-        line[0][k] = static_cast<float>(y[0]);
-        line[1][k] = static_cast<float>(y[1]);
+        const auto y = split.step(e + 2 * k);
+        line[0][k] = y[0];
+        line[1][k] = y[1];
     }
     split.storeInto(filters);
     for (int t = 0; t < 2; ++t) {

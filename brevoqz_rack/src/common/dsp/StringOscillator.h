@@ -11,7 +11,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "BrevoStorage.h"
 #include "basic_blocks/dsp/MinimalStandardRandom.h"
@@ -198,8 +200,9 @@ class StringOscillator : public Oscillator {
 
         // The two filters taken apart for a run in which one (Held) has settled and the other still
         // glides, so that the settled filter's glide drops out. Each filter steps both strings with
-        // one set of coefficients; everything is held as single doubles, which armv7 keeps in its
-        // registers (pairs in vectors of doubles go through memory there).
+        // one set of coefficients, held as single doubles. The strings' states are one vector of
+        // two doubles where SSE2 steps both at once, and two doubles elsewhere, as armv7 moves such
+        // vectors through memory.
         // A filter whose numerator has the shaped form is stepped in that form, and the gliding
         // filter's b1 and b2 then follow from its b0 (see numeratorsShaped). Every value is formed by
         // the same operations as in the joint form.
@@ -238,20 +241,34 @@ class StringOscillator : public Oscillator {
                 }
             }
 
-            // One glide and one step of both strings' inputs: the outputs of the filter in lane 0.
-            std::array<double, 2> step(double first, double second) {
+            // One glide and one step of both strings' inputs in[0] and in[1]: the outputs of the
+            // filter in lane 0, rounded to float.
+            std::array<float, 2> step(const float* in) {
                 if constexpr (GlideShaped) {
                     for (int i : {kA1, kA2, kB0}) glide[i] = glided(i);
                 } else {
                     for (int i = 0; i < 5; ++i) glide[i] = glided(i);
                 }
-                const std::array<double, 2> yGlide{
-                    stepFilter<GlideShaped>(glide, glideK, glideS1[0], glideS2[0], first),
-                    stepFilter<GlideShaped>(glide, glideK, glideS1[1], glideS2[1], second)};
-                const std::array<double, 2> yHeld{
-                    stepFilter<HeldShaped>(held, heldK, heldS1[0], heldS2[0], first),
-                    stepFilter<HeldShaped>(held, heldK, heldS1[1], heldS2[1], second)};
-                return Held == 0 ? yHeld : yGlide;
+                if constexpr (kPaired) {
+                    using Floats = float __attribute__((vector_size(8)));
+                    Floats pair;
+                    std::memcpy(&pair, in, sizeof(pair));
+                    const Pair x = __builtin_convertvector(pair, Pair);
+                    const Pair yGlide = stepFilter<GlideShaped>(glide, glideK, glideS1, glideS2, x);
+                    const Pair yHeld = stepFilter<HeldShaped>(held, heldK, heldS1, heldS2, x);
+                    const Floats y = __builtin_convertvector(Held == 0 ? yHeld : yGlide, Floats);
+                    return {y[0], y[1]};
+                } else {
+                    const double first = in[0], second = in[1];
+                    const double yGlide[2] = {
+                        stepFilter<GlideShaped>(glide, glideK, glideS1[0], glideS2[0], first),
+                        stepFilter<GlideShaped>(glide, glideK, glideS1[1], glideS2[1], second)};
+                    const double yHeld[2] = {
+                        stepFilter<HeldShaped>(held, heldK, heldS1[0], heldS2[0], first),
+                        stepFilter<HeldShaped>(held, heldK, heldS1[1], heldS2[1], second)};
+                    const double* y = Held == 0 ? yHeld : yGlide;
+                    return {static_cast<float>(y[0]), static_cast<float>(y[1])};
+                }
             }
 
           private:
@@ -265,25 +282,32 @@ class StringOscillator : public Oscillator {
 #endif
                 return product + approach[i];
             }
-            // One step of a filter with coefficients c and state s1, s2 on input x: its output.
-            template <bool Shaped>
-            static double stepFilter(const double* c, double k, double& s1, double& s2, double x) {
+            // One step of a filter with coefficients c and state s1, s2 on input x (a string's, or
+            // both strings' side by side): its output.
+            template <bool Shaped, class T>
+            static T stepFilter(const double* c, double k, T& s1, T& s2, T x) {
                 if constexpr (Shaped) {
-                    const double b0x = c[kB0] * x;
-                    const double y = b0x + s1;
+                    const T b0x = c[kB0] * x;
+                    const T y = b0x + s1;
                     s1 = b0x * k - c[kA1] * y + s2;
                     s2 = b0x - c[kA2] * y;
                     return y;
                 } else {
-                    const double y = c[kB0] * x + s1;
+                    const T y = c[kB0] * x + s1;
                     s1 = c[kB1] * x - c[kA1] * y + s2;
                     s2 = c[kB2] * x - c[kA2] * y;
                     return y;
                 }
             }
 
+#if defined(__SSE2__)
+            static constexpr bool kPaired = true;
+#else
+            static constexpr bool kPaired = false;
+#endif
+            using State = std::conditional_t<kPaired, Pair, std::array<double, 2>>;
             double held[5], heldK, glide[5], approach[5], glideK;
-            double heldS1[2], heldS2[2], glideS1[2], glideS2[2];
+            State heldS1, heldS2, glideS1, glideS2;
         };
 
         // Whether filter `lane` has the shaped numerator on its own.
