@@ -83,31 +83,6 @@ void limitLoopOutputs(float* v, int n) {
     for (; i < n; ++i) v[i] = limitLoopOutput(v[i]);
 }
 
-// limitLoopOutputs of four pairs of values side by side, each rounded to float first, parted into
-// two rows.
-inline void limitAndPartFour(const double* pairs, float* first, float* second) {
-    const __m128 sign = _mm_set1_ps(-0.f), smallest = _mm_set1_ps(1e-16f), swing = _mm_set1_ps(2.f),
-                 negativeSwing = _mm_set1_ps(-2.f);
-    const auto limited = [&](const double* p) {
-        const __m128 y = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p)), _mm_cvtpd_ps(_mm_loadu_pd(p + 2)));
-        const __m128 keep = _mm_cmpge_ps(_mm_andnot_ps(sign, y), smallest);
-        return _mm_and_ps(keep, _mm_min_ps(_mm_max_ps(y, negativeSwing), swing));
-    };
-    const __m128 a = limited(pairs), b = limited(pairs + 4);
-    _mm_storeu_ps(first, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-    _mm_storeu_ps(second, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-}
-
-// The same of n pairs.
-void limitAndPart(const double* pairs, float* first, float* second, int n) {
-    int k = 0;
-    for (; k + 4 <= n; k += 4) limitAndPartFour(pairs + 2 * k, first + k, second + k);
-    for (; k < n; ++k) {
-        first[k] = limitLoopOutput(static_cast<float>(pairs[2 * k]));
-        second[k] = limitLoopOutput(static_cast<float>(pairs[2 * k + 1]));
-    }
-}
-
 // The line's sinc read (DelayLine::read) at n delays, each at least 6 and below the ring's length,
 // from the same write position. The delays' whole parts, fractions and table rows are found four at
 // a time (none of them comes near the denormal range); each read is then the line's own.
@@ -454,17 +429,6 @@ inline void StringOscillator::noiseOfStates(const uint32_t* states, float* out, 
     for (; i < n; ++i) out[i] = noiseFrom(states[i]);
 }
 
-// The same values widened to double, which holds each exactly.
-inline void StringOscillator::noiseOfStates(const uint32_t* states, double* out, int n) {
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128 v = noiseLanes(states + i);
-        _mm_storeu_pd(out + i, _mm_cvtps_pd(v));
-        _mm_storeu_pd(out + i + 2, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
-    }
-    for (; i < n; ++i) out[i] = static_cast<double>(noiseFrom(states[i]));
-}
-
 void StringOscillator::setDustCoefficients() {
     const double omega = 2.0 * kTwoPi440 * engineStorage->note_to_pitch_ignoring_tuning(0.f) *
                          engineStorage->sampleRateDoubleInv;
@@ -683,11 +647,9 @@ void StringOscillator::fillSteps(PrefillSource& source, LoopFilters& filters, in
         if (settled)
             fillChunk<Wave, false, Shaped>(source, filters, count);
         else if (held == 0)
-            filters.laneShaped(0) ? fillSplitChunk<Wave, 0, true>(source, filters, count)
-                                  : fillSplitChunk<Wave, 0, false>(source, filters, count);
+            fillSplit<Wave, 0>(source, filters, count);
         else if (held == 1)
-            filters.laneShaped(1) ? fillSplitChunk<Wave, 1, true>(source, filters, count)
-                                  : fillSplitChunk<Wave, 1, false>(source, filters, count);
+            fillSplit<Wave, 1>(source, filters, count);
         else
             fillChunk<Wave, true, Shaped>(source, filters, count);
         if (!settled && count == kFillChunk) {
@@ -697,74 +659,54 @@ void StringOscillator::fillSteps(PrefillSource& source, LoopFilters& filters, in
     }
 }
 
-template <int Wave, int Held, bool HeldShaped>
-void StringOscillator::fillSplitChunk(PrefillSource& source, LoopFilters& filters, int count) {
-    using Pair = LoopFilters::Pair;
-    // Both strings' values of a step side by side, excitation and the written filter's output;
-    // the lines are written after the chunk.
-    LoopFilters::Split<Held> split(filters);
-    alignas(16) float line[2][kFillChunk];
-    int done = 0;
-    if constexpr (Wave == burst_noise) {
-        // A unit noise burst: four steps' noise at a time is drawn, filtered, limited and parted in
-        // one pass, the generator's lanes and the filters in registers, so that the draws fill the
-        // time the filters' chain of products waits on.
-        if (source.amplitude == 1.f) {
-            done = count - count % 4;
-            PairedDraws::Fours lanes = source.draws.fours(), taken = lanes;
-            for (int k = 0; k < done; k += 4) {
-                alignas(16) double x[8], y[8];
-                noisePairs(lanes.a, lanes.b, x);
-                taken = lanes;
-                lanes.advance();
-                for (int j = 0; j < 4; ++j) {
-                    Pair in;
-                    std::memcpy(&in, x + 2 * j, sizeof(in));
-                    const Pair out = split.template step<0, HeldShaped>(in);
-                    std::memcpy(y + 2 * j, &out, sizeof(out));
-                }
-                limitAndPartFour(y, line[0] + k, line[1] + k);
-            }
-            if (done > 0) source.draws.resume(taken, lanes);
-        }
-    }
-    if (done < count) {
-        // Otherwise the excitation comes first, as it does not depend on the filters, and the
-        // outputs are rounded, limited and parted after the loop.
-        const int rest = count - done;
-        alignas(16) double x[2 * kFillChunk];
-        prefillExcitations<Wave>(source, x, rest);
-        alignas(16) double y[2 * kFillChunk];
-        for (int k = 0; k < rest; ++k) {
-            Pair in;
-            std::memcpy(&in, x + 2 * k, sizeof(in));
-            const Pair out = split.template step<0, HeldShaped>(in);
-            std::memcpy(y + 2 * k, &out, sizeof(out));
-        }
-        limitAndPart(y, line[0] + done, line[1] + done, rest);
-    }
-    split.storeInto(filters);
-    for (int t = 0; t < 2; ++t) delayLine[t]->write(line[t], count);
+template <int Wave, int Held>
+void StringOscillator::fillSplit(PrefillSource& source, LoopFilters& filters, int count) {
+    const bool glideShaped = filters.laneShaped(1 - Held);
+    if (filters.laneShaped(Held))
+        glideShaped ? fillSplitChunk<Wave, Held, true, true>(source, filters, count)
+                    : fillSplitChunk<Wave, Held, true, false>(source, filters, count);
+    else
+        glideShaped ? fillSplitChunk<Wave, Held, false, true>(source, filters, count)
+                    : fillSplitChunk<Wave, Held, false, false>(source, filters, count);
 }
 
-// A chunk's excitation, both strings' values of a step side by side, as doubles.
-template <int Wave>
-void StringOscillator::prefillExcitations(PrefillSource& source, double* x, int count) {
+template <int Wave, int Held, bool HeldShaped, bool GlideShaped>
+void StringOscillator::fillSplitChunk(PrefillSource& source, LoopFilters& filters, int count) {
+    // The excitation comes first, as it does not depend on the filters; the filters' loop then
+    // keeps their state in registers, and the written filter's outputs, rounded, are limited and
+    // written after it.
     alignas(16) float e[2 * kFillChunk];
+    prefillExcitations<Wave>(source, e, count);
+    LoopFilters::Split<Held, HeldShaped, GlideShaped> split(filters);
+    alignas(16) float line[2][kFillChunk];
+    for (int k = 0; k < count; ++k) {
+        const auto y = split.step(e + 2 * k);
+        line[0][k] = y[0];
+        line[1][k] = y[1];
+    }
+    split.storeInto(filters);
+    for (int t = 0; t < 2; ++t) {
+        limitLoopOutputs(line[t], count);
+        delayLine[t]->write(line[t], count);
+    }
+}
+
+// A chunk's excitation, both strings' values of a step side by side.
+template <int Wave>
+void StringOscillator::prefillExcitations(PrefillSource& source, float* e, int count) {
     if constexpr (Wave == burst_noise) {
         alignas(16) uint32_t states[2 * kFillChunk];
         source.draws.takeInterleaved(count, states);
-        // A burst's amplitude is 1, whose product changes nothing.
-        if (source.amplitude == 1.f) return noiseOfStates(states, x, 2 * count);
         noiseOfStates(states, e, 2 * count);
-        for (int k = 0; k < 2 * count; ++k) e[k] *= source.amplitude;
+        // A burst's amplitude is 1, whose product changes nothing.
+        if (source.amplitude != 1.f)
+            for (int k = 0; k < 2 * count; ++k) e[k] *= source.amplitude;
     } else {
         for (int k = 0; k < count; ++k) {
             prefillExcitation<Wave>(source, e + 2 * k);
             if constexpr (Wave >= burst_sine) source.advancePhases<Wave>();
         }
     }
-    for (int k = 0; k < 2 * count; ++k) x[k] = static_cast<double>(e[k]);
 }
 
 template <int Wave, bool Glide, bool Shaped>

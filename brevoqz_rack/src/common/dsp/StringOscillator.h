@@ -7,10 +7,13 @@
 // Blocks are 16 samples at twice the host rate; with "2X Internal Oversampling" the strings run at
 // twice that again and a half-band filter brings each block of 32 back to 16.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "BrevoStorage.h"
 #include "basic_blocks/dsp/MinimalStandardRandom.h"
@@ -196,29 +199,40 @@ class StringOscillator : public Oscillator {
         }
 
         // The two filters taken apart for a run in which one (Held) has settled and the other still
-        // glides. Each steps both strings at once, lane t holding string t, and every coefficient
-        // sits in both lanes, so that the settled filter's glide drops out. Every value is formed by
+        // glides, so that the settled filter's glide drops out. Each filter steps both strings with
+        // one set of coefficients, held as single doubles. The strings' states are one vector of
+        // two doubles where SSE2 steps both at once, and two doubles elsewhere, as armv7 moves such
+        // vectors through memory.
+        // A filter whose numerator has the shaped form is stepped in that form, and the gliding
+        // filter's b1 and b2 then follow from its b0 (see numeratorsShaped). Every value is formed by
         // the same operations as in the joint form.
-        template <int Held>
+        template <int Held, bool HeldShaped, bool GlideShaped>
         class Split {
           public:
             explicit Split(const LoopFilters& f) {
                 constexpr int g = 1 - Held;
                 for (int i = 0; i < 5; ++i) {
-                    held[i] = Pair{f.current[i][Held], f.current[i][Held]};
-                    glideCurrent[i] = Pair{f.current[i][g], f.current[i][g]};
-                    glideApproach[i] = Pair{f.approach[i][g], f.approach[i][g]};
+                    held[i] = f.current[i][Held];
+                    glide[i] = f.current[i][g];
+                    approach[i] = f.approach[i][g];
                 }
-                heldK = Pair{f.k[Held], f.k[Held]};
-                heldS1 = Pair{f.s1[0][Held], f.s1[1][Held]};
-                heldS2 = Pair{f.s2[0][Held], f.s2[1][Held]};
-                glideS1 = Pair{f.s1[0][g], f.s1[1][g]};
-                glideS2 = Pair{f.s2[0][g], f.s2[1][g]};
+                heldK = f.k[Held];
+                glideK = f.k[g];
+                for (int t = 0; t < 2; ++t) {
+                    heldS1[t] = f.s1[t][Held];
+                    heldS2[t] = f.s2[t][Held];
+                    glideS1[t] = f.s1[t][g];
+                    glideS2[t] = f.s2[t][g];
+                }
             }
             // The gliding filter's coefficients and both filters' states back into f.
             void storeInto(LoopFilters& f) const {
                 constexpr int g = 1 - Held;
-                for (int i = 0; i < 5; ++i) f.current[i][g] = glideCurrent[i][0];
+                for (int i = 0; i < 5; ++i) f.current[i][g] = glide[i];
+                if constexpr (GlideShaped) {
+                    f.current[kB1][g] = glide[kB0] * glideK;
+                    f.current[kB2][g] = glide[kB0];
+                }
                 for (int t = 0; t < 2; ++t) {
                     f.s1[t][Held] = heldS1[t];
                     f.s2[t][Held] = heldS2[t];
@@ -227,30 +241,73 @@ class StringOscillator : public Oscillator {
                 }
             }
 
-            // One glide and one step of both strings' inputs x: the outputs of filter Lane.
-            template <int Lane, bool HeldShaped>
-            Pair step(Pair x) {
-                for (int i = 0; i < 5; ++i)
-                    glideCurrent[i] = Smoothed::kKeep * glideCurrent[i] + glideApproach[i];
-                const Pair yGlide = glideCurrent[kB0] * x + glideS1;
-                glideS1 = glideCurrent[kB1] * x - glideCurrent[kA1] * yGlide + glideS2;
-                glideS2 = glideCurrent[kB2] * x - glideCurrent[kA2] * yGlide;
-                Pair yHeld;
-                if constexpr (HeldShaped) {
-                    const Pair b0x = held[kB0] * x;
-                    yHeld = b0x + heldS1;
-                    heldS1 = b0x * heldK - held[kA1] * yHeld + heldS2;
-                    heldS2 = b0x - held[kA2] * yHeld;
+            // One glide and one step of both strings' inputs in[0] and in[1]: the outputs of the
+            // filter in lane 0, rounded to float.
+            std::array<float, 2> step(const float* in) {
+                if constexpr (GlideShaped) {
+                    for (int i : {kA1, kA2, kB0}) glide[i] = glided(i);
                 } else {
-                    yHeld = held[kB0] * x + heldS1;
-                    heldS1 = held[kB1] * x - held[kA1] * yHeld + heldS2;
-                    heldS2 = held[kB2] * x - held[kA2] * yHeld;
+                    for (int i = 0; i < 5; ++i) glide[i] = glided(i);
                 }
-                return Lane == Held ? yHeld : yGlide;
+                if constexpr (kPaired) {
+                    using Floats = float __attribute__((vector_size(8)));
+                    Floats pair;
+                    std::memcpy(&pair, in, sizeof(pair));
+                    const Pair x = __builtin_convertvector(pair, Pair);
+                    const Pair yGlide = stepFilter<GlideShaped>(glide, glideK, glideS1, glideS2, x);
+                    const Pair yHeld = stepFilter<HeldShaped>(held, heldK, heldS1, heldS2, x);
+                    const Floats y = __builtin_convertvector(Held == 0 ? yHeld : yGlide, Floats);
+                    return {y[0], y[1]};
+                } else {
+                    const double first = in[0], second = in[1];
+                    const double yGlide[2] = {
+                        stepFilter<GlideShaped>(glide, glideK, glideS1[0], glideS2[0], first),
+                        stepFilter<GlideShaped>(glide, glideK, glideS1[1], glideS2[1], second)};
+                    const double yHeld[2] = {
+                        stepFilter<HeldShaped>(held, heldK, heldS1[0], heldS2[0], first),
+                        stepFilter<HeldShaped>(held, heldK, heldS1[1], heldS2[1], second)};
+                    const double* y = Held == 0 ? yHeld : yGlide;
+                    return {static_cast<float>(y[0]), static_cast<float>(y[1])};
+                }
             }
 
           private:
-            Pair held[5], heldK, glideCurrent[5], glideApproach[5], heldS1, heldS2, glideS1, glideS2;
+            // The glide's product and sum, the product held apart from the sum: armv7 would fuse
+            // them into one multiply-accumulate (rounding both the same), whose sum overwrites the
+            // loop-held approach value and so costs a copy in every step.
+            double glided(int i) const {
+                double product = Smoothed::kKeep * glide[i];
+#if defined(__arm__)
+                asm("" : "+w"(product));
+#endif
+                return product + approach[i];
+            }
+            // One step of a filter with coefficients c and state s1, s2 on input x (a string's, or
+            // both strings' side by side): its output.
+            template <bool Shaped, class T>
+            static T stepFilter(const double* c, double k, T& s1, T& s2, T x) {
+                if constexpr (Shaped) {
+                    const T b0x = c[kB0] * x;
+                    const T y = b0x + s1;
+                    s1 = b0x * k - c[kA1] * y + s2;
+                    s2 = b0x - c[kA2] * y;
+                    return y;
+                } else {
+                    const T y = c[kB0] * x + s1;
+                    s1 = c[kB1] * x - c[kA1] * y + s2;
+                    s2 = c[kB2] * x - c[kA2] * y;
+                    return y;
+                }
+            }
+
+#if defined(__SSE2__)
+            static constexpr bool kPaired = true;
+#else
+            static constexpr bool kPaired = false;
+#endif
+            using State = std::conditional_t<kPaired, Pair, std::array<double, 2>>;
+            double held[5], heldK, glide[5], approach[5], glideK;
+            State heldS1, heldS2, glideS1, glideS2;
         };
 
         // Whether filter `lane` has the shaped numerator on its own.
@@ -392,7 +449,6 @@ class StringOscillator : public Oscillator {
     }
     // noiseFrom of n states, four at a time.
     static inline void noiseOfStates(const uint32_t* states, float* out, int n);
-    static inline void noiseOfStates(const uint32_t* states, double* out, int n);
     // The excitation written into both lines at set-up; step1 and step2 advance the exciter phases.
     void prefill(int steps, int mode, double step1, double step2);
     // What the fill draws its excitation from, and the loop filters it runs, as local state.
@@ -403,11 +459,13 @@ class StringOscillator : public Oscillator {
     void fillSteps(PrefillSource& source, LoopFilters& filters, int steps);
     template <int Wave, bool Glide, bool Shaped>
     void fillChunk(PrefillSource& source, LoopFilters& filters, int count);
-    // A chunk while only filter Held has settled, its glide left out.
-    template <int Wave, int Held, bool HeldShaped>
+    // A chunk while only filter Held has settled, its glide left out, in the two filters' forms.
+    template <int Wave, int Held>
+    void fillSplit(PrefillSource& source, LoopFilters& filters, int count);
+    template <int Wave, int Held, bool HeldShaped, bool GlideShaped>
     void fillSplitChunk(PrefillSource& source, LoopFilters& filters, int count);
     template <int Wave>
-    void prefillExcitations(PrefillSource& source, double* x, int count);
+    void prefillExcitations(PrefillSource& source, float* e, int count);
     template <int Wave>
     void fillWave(PrefillSource& source, LoopFilters& filters, int steps);
     template <int Wave>
