@@ -26,11 +26,14 @@ constexpr bool inTableRange(Real x, Real end) {
  * the same one. */
 template <std::floating_point Real>
 constexpr int32_t tableIndex(Real x, int32_t last) {
-    // Below last + 1 as the nearest Real, x lies below last + 1 itself, so the cast lands in
+    // Below last + 1 as the nearest float, x lies below last + 1 itself, so the cast lands in
     // [0, last]. For the usual last of a power of two less one, the end is a constant an armv7
-    // compare takes as it stands.
-    if (last >= 0 && inTableRange(x, static_cast<Real>(static_cast<double>(last) + 1.0))) [[likely]]
-        return static_cast<int32_t>(x);
+    // compare takes as it stands. (A double's bits pass through two core registers there, which
+    // costs more than its float compares.)
+    if constexpr (sizeof(Real) == 4) {
+        if (last >= 0 && inTableRange(x, static_cast<Real>(static_cast<double>(last) + 1.0))) [[likely]]
+            return static_cast<int32_t>(x);
+    }
     if (!(x >= Real(0))) return 0;
     // In double, which holds every int32_t exactly, so a large end is compared without rounding.
     if (static_cast<double>(x) >= static_cast<double>(last)) return last;
