@@ -20,7 +20,8 @@ inline float PitchKnobSemitones(float x) {
     x = std::clamp(x, 0.0f, 1.0f);
     float s = x < 0.5f ? -1.0f : 1.0f;
     float b = std::fabs((2.0f * x - 1.0f) * 6.0f);
-    int i = copperlad::tableIndex(b, 6);
+    // b lies in [0, 6] here, or is NaN (which the clamp passes), taken to the first entry.
+    int i = static_cast<int>(std::isnan(b) ? 0.0f : b);
     float f = (b - 0.33333334f - static_cast<float>(i)) * 1.5f;
     if (f < 0.0f) return s * kPitchKnobSemitones[i];
     return s * (kPitchKnobSemitones[i] +

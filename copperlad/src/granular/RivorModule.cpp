@@ -48,6 +48,8 @@ void RivorModule::updatePairing() {
 void RivorModule::updateSharedLights(bool on) {
     for (int c = 0; c < 3; ++c) lights[QUALITY_LIGHT + c].setBrightness(kQualityColors[qualityState][c]);
     lights[HOLD_LIGHT].setBrightness(on ? 1.0f : 0.0f);
+    shownGain.store(host.gain(), std::memory_order_relaxed);
+    shownBufferSilent.store(host.buffer_silent(), std::memory_order_relaxed);
 }
 
 uint8_t ManualGainCode(bool automatic, float decibels) {

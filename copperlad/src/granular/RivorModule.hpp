@@ -69,8 +69,6 @@ class RivorModule : public rack::engine::Module, public copperlad_rivor::Control
                              std::memory_order_relaxed);
         }
         host.Process({left, right, gates.freeze, gates.clock}, this, frame);
-        shownGain.store(host.gain(), std::memory_order_relaxed);
-        shownBufferSilent.store(host.buffer_silent(), std::memory_order_relaxed);
         if (outputs[RIGHT_OUTPUT].isConnected()) {
             outputs[LEFT_OUTPUT].setVoltage(frame.left * 5.0f);
         } else {
@@ -106,8 +104,8 @@ class RivorModule : public rack::engine::Module, public copperlad_rivor::Control
     std::atomic<uint8_t> revvanDisplayFlag{0};
     std::atomic<uint32_t> controlsGeneration{0};
     std::atomic<float> inputLevel{0.0f};
-    // What the menu shows of the engine, published by process: the input stage's linear gain and
-    // whether the recording buffer still holds only silence.
+    // What the menu shows of the engine, published with the lights: the input stage's linear gain
+    // and whether the recording buffer still holds only silence.
     std::atomic<float> shownGain{0.0f};
     std::atomic<bool> shownBufferSilent{true};
     unsigned lightCounter = 0;

@@ -1,7 +1,5 @@
 #include "pelmo/Pelmo.hpp"
 
-#include "common/TableIndex.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -56,7 +54,8 @@ void Pelmo::process(const ProcessArgs& args) {
     // A bank change needs the control to pass the midpoint between banks by 0.048 of a bank.
     float x = k * bankScale + bankOffset;
     float s = x <= static_cast<float>(bank) ? 1.0f : -1.0f;
-    bank = copperlad::tableIndex(x + 0.5f + bankHysteresis * s, bankCount - 1);
+    // k is finite and in [0, 1] here, so the cast gives the bank or the one past the last.
+    bank = std::clamp(static_cast<int>(x + 0.5f + bankHysteresis * s), 0, bankCount - 1);
     displayBank.store(bank, std::memory_order_relaxed);
     displayPosition.store(q, std::memory_order_relaxed);
     voice.parameters.pitch.base = p;

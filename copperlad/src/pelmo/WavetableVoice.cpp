@@ -23,6 +23,12 @@ float Hermite(const int16_t* x, float t) {
     float a = w + v + (x2 - x0) * 0.5f;
     return ((a * t - (w + a)) * t + c) * t + x0;
 }
+// std::trunc, bit for bit, without the library call armv7 makes of it: below 2^23 in magnitude
+// through the integer cast (the sign put back for a zero), above it every float is whole already
+// (NaN and the infinities among them).
+float Truncate(float x) {
+    return std::fabs(x) < 8388608.0f ? std::copysign(static_cast<float>(static_cast<int32_t>(x)), x) : x;
+}
 }  // namespace
 
 void WavetableVoice::Init(float r) {
@@ -82,16 +88,20 @@ void WavetableVoice::Render(int b, int bits, const bool* gate, const Parameters&
         phase += f;
         if (phase >= 1.0f) phase -= 1.0f;
         position += (x - position) * 0.025f;
+        // x is held in [0, 1] (NaN made 1) above, so position, which moves towards it, stays there,
+        // and the wave index is the cast's; the clamp only meets rounding at the top.
         float w = position * 15.0f;
-        int wi = copperlad::tableIndex(w, 15);
+        int wi = std::clamp(static_cast<int>(w), 0, 15);
         if (fade_counter != 0) {
             --fade_counter;
             if (fade_counter == fade_length / 2) bank = target_bank;
         }
         // At wave 15 the neighbour's weight is 0: wave 15 stands in for it.
         int next = std::min(wi + 1, 15);
+        // The step f is finite and in [0, 0.25], so phase stays in [0, 1) and the sample index in
+        // [0, 255].
         float jf = phase * 256.0f;
-        int j = copperlad::tableIndex(jf, 255);
+        int j = std::min(static_cast<int>(jf), 255);
         float t = jf - static_cast<float>(j);
         float ya = Hermite(Wave(bank, wi) + j, t);
         float yb = Hermite(Wave(bank, next) + j, t);
@@ -102,7 +112,7 @@ void WavetableVoice::Render(int b, int bits, const bool* gate, const Parameters&
         lp1 += a * (d - lp1);
         lp2 += a * (lp1 - lp2);
         float scale = static_cast<float>(1 << bits);
-        float v = std::trunc(lp2 * scale);
+        float v = Truncate(lp2 * scale);
         // The bank crossfade is a V-shaped dip with the change at its bottom.
         float s = static_cast<float>(std::abs(fade_counter - fade_length / 2)) * 2.0f /
                   (static_cast<float>(fade_length) * scale) * v;

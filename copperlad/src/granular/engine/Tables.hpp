@@ -14,6 +14,13 @@ extern float lut_pitch_ratio_low[257];
 // NaN) the tables' end entries.
 inline float SemitonesToRatio(float semitones) {
     float y = semitones + 128.0f;
+    if (copperlad::inTableRange(y, 256.0f)) [[likely]] {
+        // Here the fraction lies in [0, 1), so its index lies in [0, 255].
+        int32_t integral = static_cast<int32_t>(y);
+        float fractional = y - static_cast<float>(integral);
+        return lut_pitch_ratio_high[integral] *
+               lut_pitch_ratio_low[static_cast<int32_t>(fractional * 256.0f)];
+    }
     int32_t integral = copperlad::tableIndex(y, 256);
     float fractional = y - static_cast<float>(integral);
     return lut_pitch_ratio_high[integral] *

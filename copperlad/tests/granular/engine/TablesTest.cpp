@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using copperlad_dsputil::Random;
 using copperlad_dsputil::SemitonesToRatio;
@@ -37,6 +38,22 @@ TEST(EngineTables, SemitonesToRatio) {
     EXPECT_EQ(SemitonesToRatio(-12.0f), 0.5f);
     EXPECT_FLOAT_EQ(SemitonesToRatio(0.5f), std::exp2(128.0f / 3072.0f));
     EXPECT_NEAR(SemitonesToRatio(-110.7f * 0.5f), std::exp2(-110.7 * 0.5 / 12.0), 1e-5);
+}
+
+TEST(EngineTables, SemitonesPastTheEndsReadTheEndEntries) {
+    using copperlad_dsputil::lut_pitch_ratio_high;
+    using copperlad_dsputil::lut_pitch_ratio_low;
+    const float first = lut_pitch_ratio_high[0] * lut_pitch_ratio_low[0];
+    struct Case {
+        float semitones;
+        float ratio;
+    };
+    for (Case c : {Case{-128.5f, first}, Case{-1e30f, first}, Case{std::nanf(""), first},
+                   Case{-std::numeric_limits<float>::infinity(), first},
+                   Case{128.5f, lut_pitch_ratio_high[256] * lut_pitch_ratio_low[128]},
+                   Case{1e30f, lut_pitch_ratio_high[256] * lut_pitch_ratio_low[256]},
+                   Case{127.99609375f, lut_pitch_ratio_high[255] * lut_pitch_ratio_low[255]}})
+        EXPECT_EQ(SemitonesToRatio(c.semitones), c.ratio) << c.semitones;
 }
 
 TEST(EngineTables, SineCoversOneAndAQuarterCycles) {
