@@ -19,54 +19,78 @@ void Engine::setSampleRate(float rate) {
     for (Module* m : modules) m->onSampleRateChange(e);
 }
 
-void Engine::stepFrame() {
-    // Modules compute as on the device's audio thread, whichever thread steps the engine.
-    zazivi::FlushDenormalsScope mode;
-    Module::ProcessArgs args;
-    args.sampleRate = sampleRate;
-    args.sampleTime = sampleTime;
-    args.frame = frame;
-    for (Module* m : modules) {
-        if (m->isBypassed()) {
-            for (Output& out : m->outputs) {
-                out.clearVoltages();
-                out.setChannels(1);
-            }
-            for (const Module::BypassRoute& route : m->bypassRoutes) {
-                if (route.inputId < 0 || route.inputId >= int(m->inputs.size())) continue;
-                if (route.outputId < 0 || route.outputId >= int(m->outputs.size())) continue;
-                Input& in = m->inputs[route.inputId];
-                Output& out = m->outputs[route.outputId];
-                out.setChannels(in.getChannels());
-                for (int c = 0; c < in.getChannels(); c++) out.setVoltage(in.getVoltage(c), c);
-            }
-        } else {
-            m->process(args);
+Engine::ModuleStep Engine::stepOf(Module* module) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    // The function the module's virtual process reaches (a GCC extension): the dynamic type of a
+    // module does not change while it is in the engine.
+    auto process = reinterpret_cast<ModuleStep::Process>(module->*(&Module::process));
+#pragma GCC diagnostic pop
+    return {module, process};
+}
+
+namespace {
+
+// Lanes at or above the output's channel count arrive as 0 V.
+alignas(16) constexpr uint32_t kLaneMasks[PORT_MAX_CHANNELS][PORT_MAX_CHANNELS] = {
+    {~0u, 0u, 0u, 0u}, {~0u, ~0u, 0u, 0u}, {~0u, ~0u, ~0u, 0u}, {~0u, ~0u, ~0u, ~0u}};
+
+__m128 laneMask(int lanes) {
+    return _mm_load_ps(reinterpret_cast<const float*>(kLaneMasks[lanes - 1]));
+}
+
+// A cable from an output of more than one channel: out of line, so that the usual mono cable's
+// copy stays a few instructions.
+[[gnu::noinline]] void carryChannels(const Output* from, Input* to) {
+    const int channels = from->channels;
+    _mm_store_ps(to->voltages,
+                 _mm_and_ps(_mm_load_ps(from->voltages), laneMask(std::min(channels, PORT_MAX_CHANNELS))));
+    to->channels = uint8_t(channels);
+}
+
+// A bypassed module's step: its outputs silent, or its bypass routes' inputs.
+[[gnu::noinline]] void passBypassed(Module& m) {
+    for (Output& out : m.outputs) {
+        out.clearVoltages();
+        out.setChannels(1);
+    }
+    for (const Module::BypassRoute& route : m.bypassRoutes) {
+        if (route.inputId < 0 || route.inputId >= int(m.inputs.size())) continue;
+        if (route.outputId < 0 || route.outputId >= int(m.outputs.size())) continue;
+        Input& in = m.inputs[route.inputId];
+        Output& out = m.outputs[route.outputId];
+        out.setChannels(in.getChannels());
+        for (int c = 0; c < in.getChannels(); c++) out.setVoltage(in.getVoltage(c), c);
+    }
+}
+
+}  // namespace
+
+inline void Engine::stepCables() {
+    // An unpatched output (0 channels) still delivers one channel. Read once, before the loop: the
+    // vector stores may alias anything, the mask table and the list's bounds included.
+    const __m128 oneLane = laneMask(1);
+    const CableRoute* route = routes.data();
+    const CableRoute* const pairsEnd = route + (routes.size() & ~size_t(1));
+    auto carry = [oneLane](const CableRoute& r) {
+        const Output* from = r.from;
+        Input* to = r.to;
+        if (from->channels > 1) [[unlikely]] {
+            carryChannels(from, to);
+            return;
         }
+        _mm_store_ps(to->voltages, _mm_and_ps(_mm_load_ps(from->voltages), oneLane));
+        to->channels = 1;
+    };
+    // Two cables a turn: the loop's own counting is a fair part of a cable's copy.
+    for (; route != pairsEnd; route += 2) {
+        carry(route[0]);
+        carry(route[1]);
     }
-    stepCables();
-    stepExpanders();
-    frame++;
+    if (routes.size() & 1) carry(*route);
 }
 
-void Engine::stepCables() {
-    // Lanes at or above the output's channel count arrive as 0 V; an unpatched output (0
-    // channels) still delivers one channel.
-    alignas(16) static constexpr uint32_t kLaneMasks[PORT_MAX_CHANNELS][PORT_MAX_CHANNELS] = {
-        {~0u, 0u, 0u, 0u}, {~0u, ~0u, 0u, 0u}, {~0u, ~0u, ~0u, 0u}, {~0u, ~0u, ~0u, ~0u}};
-    for (const CableRoute& route : routes) {
-        // Read once: the vector store below may alias anything, the table included.
-        const Output* from = route.from;
-        Input* to = route.to;
-        const int channels = std::max<int>(1, from->channels);
-        const int lanes = std::min(channels, PORT_MAX_CHANNELS);
-        const __m128 mask = _mm_load_ps(reinterpret_cast<const float*>(kLaneMasks[lanes - 1]));
-        _mm_store_ps(to->voltages, _mm_and_ps(_mm_load_ps(from->voltages), mask));
-        to->channels = uint8_t(channels);
-    }
-}
-
-void Engine::stepExpanders() {
+inline void Engine::stepExpanders() {
     for (Module* m : modules) {
         for (Module::Expander* e : {&m->leftExpander, &m->rightExpander}) {
             if (e->messageFlipRequested) {
@@ -75,6 +99,26 @@ void Engine::stepExpanders() {
             }
         }
     }
+}
+
+void Engine::stepFrame() {
+    // Modules compute as on the device's audio thread, whichever thread steps the engine.
+    zazivi::FlushDenormalsScope mode;
+    Module::ProcessArgs args;
+    args.sampleRate = sampleRate;
+    args.sampleTime = sampleTime;
+    args.frame = frame;
+    for (const ModuleStep& step : steps) {
+        Module* m = step.module;
+        if (m->isBypassed()) [[unlikely]] {
+            passBypassed(*m);
+        } else {
+            step.process(m, args);
+        }
+    }
+    stepCables();
+    stepExpanders();
+    frame++;
 }
 
 int64_t Engine::takeId(int64_t wanted) {
@@ -92,6 +136,7 @@ bool Engine::insertModule(Module* module) {
     if (!module || !moduleSet.insert(module).second) return false;
     module->id = takeId(module->id);
     modules.push_back(module);
+    steps.push_back(stepOf(module));
     moduleById[module->id] = module;
     module->onAdd(Module::AddEvent{});
     Module::SampleRateChangeEvent e;
@@ -132,6 +177,7 @@ void Engine::removeModule(Module* module) {
 
 void Engine::forgetModule(std::vector<Module*>::iterator it) {
     Module* module = *it;
+    steps.erase(steps.begin() + (it - modules.begin()));
     modules.erase(it);
     moduleSet.erase(module);
     auto byId = moduleById.find(module->id);

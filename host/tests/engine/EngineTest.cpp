@@ -222,3 +222,61 @@ TEST(Engine, CableIdsStayUniqueAndAnOutputStaysConnectedWhileACableLeavesIt) {
     EXPECT_TRUE(engine.getCableIds().empty());
     engine.clear();
 }
+
+namespace {
+
+/** Writes 1, 2, 3, 4 V into all four lanes of its output, whatever its channel count, and counts its
+ * steps. */
+struct Lanes : rack::engine::Module {
+    uint8_t channels = 1;
+    int steps = 0;
+    Lanes() { config(0, 0, 1); }
+    void process(const ProcessArgs&) override {
+        outputs[0].setVoltageSimd4(_mm_setr_ps(1.f, 2.f, 3.f, 4.f));
+        outputs[0].channels = channels;
+        steps++;
+    }
+};
+
+struct Listener : rack::engine::Module {
+    Listener() { config(0, 4, 0); }
+};
+
+}  // namespace
+
+TEST(Engine, EachCableCarriesItsOutputsLanesAndALeavingModuleStopsStepping) {
+    rack::engine::Engine engine;
+    Lanes writers[3];
+    Listener listener;
+    const uint8_t counts[3] = {1, 2, 4};
+    std::vector<rack::engine::Cable> cables(3);
+    for (int i = 0; i < 3; ++i) {
+        writers[i].channels = counts[i];
+        engine.addModule(&writers[i]);
+    }
+    engine.addModule(&listener);
+    for (int i = 0; i < 3; ++i) {
+        cables[i] = {-1, &writers[i], 0, &listener, i};
+        ASSERT_TRUE(engine.addCable(&cables[i]));
+    }
+    // An odd and then an even number of cables: each reaches its input, lanes above its output's
+    // count as 0 V.
+    auto expectCarried = [&](int i) {
+        const rack::engine::Input& in = listener.inputs[i];
+        EXPECT_EQ(in.getChannels(), counts[i]) << "cable " << i;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(in.voltages[c], c < counts[i] ? float(c + 1) : 0.f) << "cable " << i << " lane " << c;
+    };
+    engine.stepFrame();
+    for (int i = 0; i < 3; ++i) expectCarried(i);
+
+    engine.removeModule(&writers[1]);
+    engine.step(2);
+    EXPECT_EQ(writers[0].steps, 3);
+    EXPECT_EQ(writers[1].steps, 1);
+    EXPECT_EQ(writers[2].steps, 3);
+    expectCarried(0);
+    expectCarried(2);
+    EXPECT_FALSE(listener.inputs[1].isConnected());
+    engine.clear();
+}

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <zazivi/simd.hpp>
+
 #include "basic_blocks/dsp/Clamp.h"
 #include "effects/BlockRamp.h"
 #include "effects/CoreControls.h"
@@ -25,6 +27,7 @@ class Reverb1 {
     static constexpr int lineCount = 16;
     static constexpr int lineFrames = 32768;  // a power of two: positions wrap with a mask
     static constexpr int lineMask = lineFrames - 1;
+    static constexpr int blockFrames = 8;
     // Base lengths in 1/256 sample at Size 0.5, one row per room shape.
     static constexpr int32_t baseLengths[4][lineCount] = {
         {1339934, 962710, 1004427, 1103966, 1198575, 1743348, 1033425, 933313, 949407, 1402754, 1379894,
@@ -107,60 +110,14 @@ class Reverb1 {
 
         const int predelay = predelaySamples(c);
         const float damping = std::clamp(c.floatParam(HFDamping), 0.01f, 0.99f);
-        // A line's tap, ((w - length) & lineMask) * lineCount + t, is w * lineCount less the line's
-        // offset, wrapped to the whole store: t < lineCount, so the wrap of the frame is the wrap of
-        // the sum. The lengths hold for the block, so each sample's taps are the last one's a frame
-        // on, wrapped again.
-        constexpr int32_t storeMask = lineFrames * lineCount - 1;
-        alignas(16) int32_t tapAt[lineCount];
-        for (int t = 0; t < lineCount; ++t)
-            tapAt[t] = (write_pos * lineCount - ((line_length[t] >> 8) * lineCount - t)) & storeMask;
-        // The damping states, line gains and weights live in locals for the block, where the
-        // frame's stores cannot reach them. The lines' element-wise steps are loops of their own,
-        // apart from the sums, which keep their order (line 0 first), and are kept loops rather
-        // than unrolled, so that a target whose four-lane arithmetic keeps every float's value may
-        // run them four lines at a time, each line's own steps.
-        alignas(16) float damp[lineCount], gain[lineCount], weightL[lineCount], weightR[lineCount];
-        std::copy(std::begin(damp_state), std::end(damp_state), damp);
-        std::copy(std::begin(line_gain), std::end(line_gain), gain);
-        std::copy(std::begin(out_weight_left), std::end(out_weight_left), weightL);
-        std::copy(std::begin(out_weight_right), std::end(out_weight_right), weightR);
-        const float keep = 1.f - damping;
-        float wetL[8], wetR[8];
-        for (int i = 0; i < 8; ++i) {
-            const int w = write_pos;
-            alignas(16) float tap[lineCount], partL[lineCount], partR[lineCount];
-            for (int t = 0; t < lineCount; ++t) tap[t] = delay_lines[tapAt[t]];
-#pragma GCC unroll 1
-            for (int t = 0; t < lineCount; ++t) {
-                tapAt[t] = (tapAt[t] + lineCount) & storeMask;
-                damp[t] = damping * damp[t] + keep * tap[t];
-            }
-            const float x = (dataL[i] + dataR[i]) * 0.5f;
-            const float p = predelay_line[(w - predelay) & lineMask];
-            const int next = (w + 1) & lineMask;
-            write_pos = next;
-            predelay_line[next] = x;
-
-            float sum = 0.f;
-            for (int t = 0; t < lineCount; ++t) sum += damp[t];
-            const float householder = 0.125f * sum;
-            float* frame = &delay_lines[next * lineCount];
-#pragma GCC unroll 1
-            for (int t = 0; t < lineCount; ++t) {
-                frame[t] = gain[t] * ((p + damp[t]) - householder);
-                partL[t] = weightL[t] * damp[t];
-                partR[t] = weightR[t] * damp[t];
-            }
-            float l = 0.f, r = 0.f;
-            for (int t = 0; t < lineCount; ++t) {
-                l += partL[t];
-                r += partR[t];
-            }
-            wetL[i] = l;
-            wetR[i] = r;
-        }
-        std::copy(std::begin(damp), std::end(damp), damp_state);
+        float wetL[blockFrames], wetR[blockFrames];
+        // Where every line is long enough, the block reads only frames written before it (a line of
+        // n frames reads the frame written n + 1 samples before): its taps are all read first, and
+        // each step runs over the whole block before the next.
+        if (shortest_frames + 1 >= blockFrames)
+            linesAhead(predelay, damping, dataL, dataR, wetL, wetR);
+        else
+            linesFrameByFrame(predelay, damping, dataL, dataR, wetL, wetR);
 
         if (!c.paramDeactivated(LowCut)) low_cut_filter.process_block(wetL, wetR);
         peak_filter.process_block(wetL, wetR);
@@ -175,9 +132,7 @@ class Reverb1 {
         }
     }
 
-    int ringoutBlocks() const {
-        return ringout_blocks;
-    }
+    int ringoutBlocks() const { return ringout_blocks; }
 
     float out_weight_left[lineCount];
     float out_weight_right[lineCount];
@@ -186,6 +141,7 @@ class Reverb1 {
     float damp_state[lineCount];
     float predelay_line[lineFrames];
     int32_t line_length[lineCount];  // 1/256 sample
+    int32_t shortest_frames{0};      // the shortest line, in whole frames
     core::BlockRamp mix_ramp;
     core::BlockRamp width_ramp;
     int32_t write_pos{0};
@@ -204,6 +160,7 @@ class Reverb1 {
     static constexpr float kLargestLossyGain = 0.99999994f;  // the largest float below 1
     static constexpr float kLongestRingout = 2147483520.f;   // the largest float below 2^31
     int loaded_shape{0};  // the base-length row in use; a shape outside 0..3 keeps the last one
+    static constexpr int quads = lineCount / 4;
 
     // Size held to its knob's range (0..1), NaN as 0: modulated below it, a negative length gives
     // the lines a gain above one and the tank grows without bound.
@@ -223,11 +180,146 @@ class Reverb1 {
         std::memset(predelay_line, 0, sizeof predelay_line);
     }
 
+    // A line's tap, ((w - length) & lineMask) * lineCount + t, is w * lineCount less the line's
+    // offset, wrapped to the whole store: t < lineCount, so the wrap of the frame is the wrap of the
+    // sum. The lengths hold for the block, so each sample's taps are the last one's a frame on,
+    // wrapped again.
+    static constexpr int32_t storeMask = lineFrames * lineCount - 1;
+    void firstTaps(int32_t (&tapAt)[lineCount]) const {
+        for (int t = 0; t < lineCount; ++t)
+            tapAt[t] = (write_pos * lineCount - ((line_length[t] >> 8) * lineCount - t)) & storeMask;
+    }
+
+    // The pre-delayed input of one sample; the mono sum goes into the pre-delay line.
+    float predelayed(int predelay, float inL, float inR) {
+        const int w = write_pos;
+        const float x = (inL + inR) * 0.5f;
+        const float p = predelay_line[(w - predelay) & lineMask];
+        const int next = (w + 1) & lineMask;
+        write_pos = next;
+        predelay_line[next] = x;
+        return p;
+    }
+
+    // The lines' element-wise steps run four lines a vector, each line's values computed as a
+    // scalar line would compute them; the sums across the lines keep their order (line 0 first).
+    // A line's damping state: damping * state + (1 - damping) * tap.
+    static __m128 damped(__m128 damping, __m128 keep, __m128 state, const float* tap) {
+        return _mm_add_ps(_mm_mul_ps(damping, state), _mm_mul_ps(keep, _mm_load_ps(tap)));
+    }
+
+    // What goes back into four lines: gain * ((p + state) - householder).
+    static __m128 fedBack(__m128 gain, __m128 p, __m128 state, __m128 householder) {
+        return _mm_mul_ps(gain, _mm_sub_ps(_mm_add_ps(p, state), householder));
+    }
+
+    void linesAhead(int predelay, float damping, const float* dataL, const float* dataR, float* wetL,
+                    float* wetR) {
+        int32_t tapAt[lineCount];
+        firstTaps(tapAt);
+        alignas(16) float state[blockFrames][lineCount];
+        gatherBlock(tapAt, state);
+        // The damping states, sample by sample, in place of the taps.
+        const __m128 vDamping = _mm_set1_ps(damping), vKeep = _mm_set1_ps(1.f - damping);
+        for (int q = 0; q < quads; ++q) {
+            __m128 d = _mm_loadu_ps(&damp_state[4 * q]);
+            for (int i = 0; i < blockFrames; ++i) {
+                d = damped(vDamping, vKeep, d, &state[i][4 * q]);
+                _mm_store_ps(&state[i][4 * q], d);
+            }
+            _mm_storeu_ps(&damp_state[4 * q], d);
+        }
+        // The sums across the lines, four samples a vector: the states turned to one vector per
+        // line, of four samples.
+        alignas(16) float householder[blockFrames];
+        for (int i0 = 0; i0 < blockFrames; i0 += 4) {
+            __m128 sum = _mm_setzero_ps(), l = _mm_setzero_ps(), r = _mm_setzero_ps();
+            for (int q = 0; q < quads; ++q) {
+                __m128 line0 = _mm_load_ps(&state[i0][4 * q]), line1 = _mm_load_ps(&state[i0 + 1][4 * q]);
+                __m128 line2 = _mm_load_ps(&state[i0 + 2][4 * q]), line3 = _mm_load_ps(&state[i0 + 3][4 * q]);
+                _MM_TRANSPOSE4_PS(line0, line1, line2, line3);
+                const __m128 lines[4] = {line0, line1, line2, line3};
+                for (int k = 0; k < 4; ++k) {
+                    const int t = 4 * q + k;
+                    sum = _mm_add_ps(sum, lines[k]);
+                    l = _mm_add_ps(l, _mm_mul_ps(_mm_set1_ps(out_weight_left[t]), lines[k]));
+                    r = _mm_add_ps(r, _mm_mul_ps(_mm_set1_ps(out_weight_right[t]), lines[k]));
+                }
+            }
+            _mm_store_ps(&householder[i0], _mm_mul_ps(_mm_set1_ps(0.125f), sum));
+            _mm_storeu_ps(&wetL[i0], l);
+            _mm_storeu_ps(&wetR[i0], r);
+        }
+        __m128 gain[quads];
+        for (int q = 0; q < quads; ++q) gain[q] = _mm_loadu_ps(&line_gain[4 * q]);
+        for (int i = 0; i < blockFrames; ++i) {
+            const __m128 p = _mm_set1_ps(predelayed(predelay, dataL[i], dataR[i]));
+            const __m128 h = _mm_set1_ps(householder[i]);
+            float* frame = &delay_lines[write_pos * lineCount];
+            for (int q = 0; q < quads; ++q)
+                _mm_store_ps(&frame[4 * q], fedBack(gain[q], p, _mm_load_ps(&state[i][4 * q]), h));
+        }
+    }
+
+    void linesFrameByFrame(int predelay, float damping, const float* dataL, const float* dataR, float* wetL,
+                           float* wetR) {
+        int32_t tapAt[lineCount];
+        firstTaps(tapAt);
+        __m128 damp[quads];
+        for (int q = 0; q < quads; ++q) damp[q] = _mm_loadu_ps(&damp_state[4 * q]);
+        const __m128 vDamping = _mm_set1_ps(damping), vKeep = _mm_set1_ps(1.f - damping);
+        for (int i = 0; i < blockFrames; ++i) {
+            alignas(16) float tap[lineCount], d[lineCount];
+            for (int t = 0; t < lineCount; ++t) tap[t] = delay_lines[tapAt[t]];
+            for (int t = 0; t < lineCount; ++t) tapAt[t] = (tapAt[t] + lineCount) & storeMask;
+            for (int q = 0; q < quads; ++q) {
+                damp[q] = damped(vDamping, vKeep, damp[q], &tap[4 * q]);
+                _mm_store_ps(&d[4 * q], damp[q]);
+            }
+            const __m128 p = _mm_set1_ps(predelayed(predelay, dataL[i], dataR[i]));
+            float sum = 0.f;
+            for (int t = 0; t < lineCount; ++t) sum += d[t];
+            const __m128 h = _mm_set1_ps(0.125f * sum);
+            float* frame = &delay_lines[write_pos * lineCount];
+            alignas(16) float partL[lineCount], partR[lineCount];
+            for (int q = 0; q < quads; ++q) {
+                _mm_store_ps(&frame[4 * q], fedBack(_mm_loadu_ps(&line_gain[4 * q]), p, damp[q], h));
+                _mm_store_ps(&partL[4 * q], _mm_mul_ps(_mm_loadu_ps(&out_weight_left[4 * q]), damp[q]));
+                _mm_store_ps(&partR[4 * q], _mm_mul_ps(_mm_loadu_ps(&out_weight_right[4 * q]), damp[q]));
+            }
+            float l = 0.f, r = 0.f;
+            for (int t = 0; t < lineCount; ++t) {
+                l += partL[t];
+                r += partR[t];
+            }
+            wetL[i] = l;
+            wetR[i] = r;
+        }
+        for (int q = 0; q < quads; ++q) _mm_storeu_ps(&damp_state[4 * q], damp[q]);
+    }
+
+    // Every line's taps of a block, read a line at a time: a line's frame advances by lineCount
+    // floats a sample, so the block's reads are fixed offsets from the first unless it wraps.
+    void gatherBlock(const int32_t (&tapAt)[lineCount], float (&taps)[blockFrames][lineCount]) const {
+        for (int t = 0; t < lineCount; ++t) {
+            const int32_t at = tapAt[t];
+            if (at <= storeMask - (blockFrames - 1) * lineCount) {
+                const float* line = &delay_lines[at];
+                for (int i = 0; i < blockFrames; ++i) taps[i][t] = line[i * lineCount];
+            } else {
+                for (int i = 0; i < blockFrames; ++i)
+                    taps[i][t] = delay_lines[(at + i * lineCount) & storeMask];
+            }
+        }
+    }
+
     void computeLengths(const Controls& c) {
         const float size = heldSize(c);
         for (int t = 0; t < lineCount; ++t)
             line_length[t] =
                 static_cast<int32_t>(static_cast<float>(baseLengths[loaded_shape][t]) * (2.f * size));
+        shortest_frames = line_length[0] >> 8;
+        for (int t = 1; t < lineCount; ++t) shortest_frames = std::min(shortest_frames, line_length[t] >> 8);
         last_size = size;
     }
 

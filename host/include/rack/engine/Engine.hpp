@@ -75,6 +75,14 @@ struct Engine {
     int64_t nextId = 1;
     int64_t nextCableId = 1;
     std::vector<Module*> modules;
+    /** Each module of `modules`, in its order, with the function its process reaches, so that a
+     * step calls it without reading the module's virtual table. */
+    struct ModuleStep {
+        using Process = void (*)(Module*, const Module::ProcessArgs&);
+        Module* module;
+        Process process;
+    };
+    std::vector<ModuleStep> steps;
     std::unordered_set<const Module*> moduleSet;
     std::map<int64_t, Module*> moduleById;
     std::vector<Cable*> cables;
@@ -90,6 +98,7 @@ struct Engine {
     std::unordered_map<int64_t, Cable*> cableById;
     std::set<std::pair<const Module*, int>> inputsTaken;
     std::map<std::pair<const Module*, int>, int> outputCables;  // cables leaving each output
+    static ModuleStep stepOf(Module* module);
     void stepCables();
     void stepExpanders();
     bool insertModule(Module* module);
