@@ -28,13 +28,41 @@ inline float cxor(float a, float b) {
 
 /** Channel c of an input in lane c: its own slot, 0 V at or above its channel count or where not
  * finite. Bitwise masks, so every value passes with its bits. */
-inline void readSlots(const rack::engine::Input& in, float (&out)[4]) {
-    static_assert(rack::engine::PORT_MAX_CHANNELS == 4);
+inline __m128 readSlots(const rack::engine::Input& in) {
     const __m128 v = _mm_load_ps(in.voltages);
     const __m128 present =
         _mm_castsi128_ps(_mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(in.channels)));
     const __m128 finite = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.f), v), _mm_set1_ps(INFINITY));
-    _mm_store_ps(out, _mm_and_ps(v, _mm_and_ps(present, finite)));
+    return _mm_and_ps(v, _mm_and_ps(present, finite));
+}
+
+/** All ones in the lanes below n, zero in the others. */
+inline __m128 lanesBelow(int n) {
+    return _mm_castsi128_ps(_mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n)));
+}
+
+/** Four rows of four values to four columns, to[c][k] = from[k][c], each lane kept by `keep`:
+ * bits are moved or cleared, never computed. */
+inline void transpose4(const float* const (&from)[4], float* const (&to)[4], __m128 keep) {
+    __m128 r0 = _mm_load_ps(from[0]), r1 = _mm_load_ps(from[1]), r2 = _mm_load_ps(from[2]),
+           r3 = _mm_load_ps(from[3]);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_store_ps(to[0], _mm_and_ps(keep, r0));
+    _mm_store_ps(to[1], _mm_and_ps(keep, r1));
+    _mm_store_ps(to[2], _mm_and_ps(keep, r2));
+    _mm_store_ps(to[3], _mm_and_ps(keep, r3));
+}
+
+/** Whether any of the n values (a multiple of 4, 16-byte aligned) is infinite or not a number:
+ * its exponent bits all set. */
+inline bool anyNonFinite(const float* x, int n) {
+    const __m128i exponent = _mm_set1_epi32(0x7f800000);
+    __m128i bad = _mm_setzero_si128();
+    for (int k = 0; k < n; k += 4) {
+        const __m128i bits = _mm_load_si128(reinterpret_cast<const __m128i*>(x + k));
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent));
+    }
+    return _mm_movemask_epi8(bad) != 0;
 }
 }  // namespace
 
@@ -164,12 +192,37 @@ void DigitalRingMod::clearIfUndefined(int u, int c) {
     // Two huge inputs can multiply past the float range; the half-band filters would then hold
     // no number for good. The channel starts again from silence instead.
     auto& out = blockOut[u][c];
-    const auto finite = [](const float(&side)[blockSize]) {
-        return std::all_of(std::begin(side), std::end(side), [](float x) { return std::isfinite(x); });
-    };
-    if (finite(out[0]) && finite(out[1])) return;
+    if (!anyNonFinite(&out[0][0], 2 * blockSize)) return;
     resetNewChannels(u, c, c + 1);
     std::memset(out, 0, sizeof(out));
+}
+
+void DigitalRingMod::gatherInputs(int u) {
+    // Every lane of a sample came in already kept to the unit's channels, so the channels' blocks
+    // are filled whole; those beyond a port's channels stay +0.
+    const __m128 all = lanesBelow(portChannels);
+    auto gather = [all](const float(&rows)[blockSize][portChannels], float(&b)[maxChannels][2][blockSize],
+                        int s) {
+        for (int k = 0; k < blockSize; k += 4)
+            transpose4({rows[k], rows[k + 1], rows[k + 2], rows[k + 3]},
+                       {&b[0][s][k], &b[1][s][k], &b[2][s][k], &b[3][s][k]}, all);
+    };
+    for (int s = 0; s < 2; ++s) {
+        gather(samplesA[u][s], blockA[u], s);
+        gather(samplesB[u][s], blockB[u], s);
+    }
+}
+
+void DigitalRingMod::spreadOutputs(int u) {
+    // Lanes at or above the channel count carry 0 V, as the count just set left them.
+    const __m128 keep = lanesBelow(nChannels[u]);
+    const auto& b = blockOut[u];
+    for (int s = 0; s < 2; ++s) {
+        auto& rows = samplesOut[u][s];
+        for (int k = 0; k < blockSize; k += 4)
+            transpose4({&b[0][s][k], &b[1][s][k], &b[2][s][k], &b[3][s][k]},
+                       {rows[k], rows[k + 1], rows[k + 2], rows[k + 3]}, keep);
+    }
 }
 
 void DigitalRingMod::blockStep() {
@@ -186,7 +239,7 @@ void DigitalRingMod::blockStep() {
     if (n0 > nChannels[0]) resetNewChannels(0, nChannels[0], n0);
     if (params[LINK].getValue() > 0.5f) {
         n1 = std::max(n1, n0);
-        std::memcpy(blockA[1], blockA[0], sizeof(blockA[0]));
+        std::memcpy(samplesA[1], samplesA[0], sizeof(samplesA[0]));
     }
     if (n1 > nChannels[1]) resetNewChannels(1, nChannels[1], n1);
     nChannels[0] = n0;
@@ -194,14 +247,15 @@ void DigitalRingMod::blockStep() {
     for (int u = 0; u < units; ++u) {
         outputs[2 * u].setChannels(nChannels[u]);
         outputs[2 * u + 1].setChannels(nChannels[u]);
-        if (nChannels[u] > 0)
+        if (nChannels[u] > 0) {
+            gatherInputs(u);
             processUnit(u);
-        else
+            spreadOutputs(u);
+        } else {
             std::memset(blockOut[u], 0, sizeof(blockOut[u]));  // an idle unit plays silence
+        }
     }
     blockPos = 0;
-    std::memset(blockA, 0, sizeof(blockA));
-    std::memset(blockB, 0, sizeof(blockB));
 }
 
 void DigitalRingMod::process(const ProcessArgs&) {
@@ -210,30 +264,27 @@ void DigitalRingMod::process(const ProcessArgs&) {
     for (int u = 0; u < units; ++u) {
         rack::engine::Output& outL = outputs[2 * u];
         rack::engine::Output& outR = outputs[2 * u + 1];
+        float* const a[2] = {samplesA[u][0][p], samplesA[u][1][p]};
+        float* const b[2] = {samplesB[u][0][p], samplesB[u][1][p]};
         if (nChannels[u] < 1) {
             // Nothing patched: the outputs carry 0 V rather than holding their last value.
             outL.setVoltage(0.f);
             outR.setVoltage(0.f);
+            for (float* x : {a[0], a[1], b[0], b[1]}) _mm_store_ps(x, _mm_setzero_ps());
             continue;
         }
         const rack::engine::Input& aL = inputs[4 * u];
         const rack::engine::Input& aR = aRightUnpatched[u] ? aL : inputs[4 * u + 1];
         const rack::engine::Input& bL = inputs[4 * u + 2];
         const rack::engine::Input& bR = bRightUnpatched[u] ? bL : inputs[4 * u + 3];
-        alignas(16) float slots[4][4];
-        readSlots(aL, slots[0]);
-        readSlots(aR, slots[1]);
-        readSlots(bL, slots[2]);
-        readSlots(bR, slots[3]);
-        for (int c = 0; c < nChannels[u]; ++c) {
-            // Nothing beyond a port's four channels.
-            blockA[u][c][0][p] = c < 4 ? slots[0][c] : 0.f;
-            blockA[u][c][1][p] = c < 4 ? slots[1][c] : 0.f;
-            blockB[u][c][0][p] = c < 4 ? slots[2][c] : 0.f;
-            blockB[u][c][1][p] = c < 4 ? slots[3][c] : 0.f;
-            outL.setVoltage(blockOut[u][c][0][p], c);
-            outR.setVoltage(blockOut[u][c][1][p], c);
-        }
+        // Only the unit's channels: one that a port gains in the block joins at the next.
+        const __m128 keep = lanesBelow(nChannels[u]);
+        _mm_store_ps(a[0], _mm_and_ps(keep, readSlots(aL)));
+        _mm_store_ps(a[1], _mm_and_ps(keep, readSlots(aR)));
+        _mm_store_ps(b[0], _mm_and_ps(keep, readSlots(bL)));
+        _mm_store_ps(b[1], _mm_and_ps(keep, readSlots(bR)));
+        outL.setVoltageSimd4(_mm_load_ps(samplesOut[u][0][p]));
+        outR.setVoltageSimd4(_mm_load_ps(samplesOut[u][1][p]));
     }
     ++blockPos;
 }

@@ -26,12 +26,21 @@ class DigitalRingMod : public modules::QZModule,
     enum OutputIds { NUM_OUTPUTS = 4 };  // unit u: left 2u, right 2u + 1
     static const std::array<const char*, numAlgorithms> algorithmNames;
 
+    /** The channels a port carries: each sample's values of all of them are one vector. */
+    static constexpr int portChannels = rack::engine::PORT_MAX_CHANNELS;
+    static_assert(portChannels == 4 && blockSize % 4 == 0);
+
     std::array<std::array<std::unique_ptr<HalfRate>, maxChannels>, units> upA, upB, down;
     alignas(16) float blockA[units][maxChannels][2][blockSize]{};
     bool aRightUnpatched[units]{};
     alignas(16) float blockB[units][maxChannels][2][blockSize]{};
     bool bRightUnpatched[units]{};
     alignas(16) float blockOut[units][maxChannels][2][blockSize]{};
+    // The same blocks sample by sample, a lane per channel: each sample reads and writes a port
+    // in one vector, and the block step turns them to and from the channels' blocks.
+    alignas(16) float samplesA[units][2][blockSize][portChannels]{};
+    alignas(16) float samplesB[units][2][blockSize][portChannels]{};
+    alignas(16) float samplesOut[units][2][blockSize][portChannels]{};
     int32_t blockPos = 0;
     int32_t nChannels[units]{1, 1};
 
@@ -52,6 +61,10 @@ class DigitalRingMod : public modules::QZModule,
     void blockStep();
     void resetNewChannels(int u, int from, int to);
     void processUnit(int u);
+    // The samples of unit u's inputs into its channels' blocks, and its channels' output blocks
+    // back into samples.
+    void gatherInputs(int u);
+    void spreadOutputs(int u);
 };
 
 }  // namespace vlk::brevoqz_rack::digitalrm

@@ -146,6 +146,8 @@ template <int M, bool FlushTiny, typename Input>
 inline void runSectionsInRegisters(const __m128* a, __m128* x, __m128* y, __m128* work, int count,
                                    Input&& input) {
     __m128 xs[M], ys[M];
+    // Unrolled, the copies in and out stay moves; as loops they become library copies.
+#pragma GCC unroll 6
     for (int j = 0; j < M; ++j) {
         xs[j] = x[j];
         ys[j] = y[j];
@@ -162,6 +164,7 @@ inline void runSectionsInRegisters(const __m128* a, __m128* x, __m128* y, __m128
         }
         work[i] = in;
     }
+#pragma GCC unroll 6
     for (int j = 0; j < M; ++j) {
         x[j] = xs[j];
         y[j] = ys[j];

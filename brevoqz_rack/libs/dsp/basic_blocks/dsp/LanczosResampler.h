@@ -94,14 +94,14 @@ struct LanczosResampler {
     // Gives each wanted side's eight products summed pairwise into four lanes.
     template <bool Left, bool Right>
     void read(double t, __m128& left, __m128& right) const {
-        int64_t whole;
+        int32_t whole;
         const double b = floorOf(t, whole);
-        size_t idx = static_cast<size_t>(whole & static_cast<int64_t>(BUFFER_SZ - 1));
+        size_t idx = static_cast<size_t>(whole & static_cast<int32_t>(BUFFER_SZ - 1));
         if (idx <= A) idx += BUFFER_SZ;
         const double frac = t - b;
         const double x = (1.0 - frac) * static_cast<double>(LanczosTables::kSteps);
         // x is in (0, kSteps]: the signed conversion gives the same whole part in fewer steps.
-        const int64_t xi = static_cast<int64_t>(x);
+        const int32_t xi = static_cast<int32_t>(x);
         const float xf = static_cast<float>(x - static_cast<double>(xi));
 
         const __m128 w = _mm_set1_ps(xf);
@@ -112,10 +112,11 @@ struct LanczosResampler {
         if constexpr (Left) left = products(k0, k1, &input[0][idx - A]);
         if constexpr (Right) right = products(k0, k1, &input[1][idx - A]);
     }
-    // std::floor for the ring positions, whose magnitude stays far below 2^53, with the same whole
-    // number as an integer; -0 gives +0, which indexes and subtracts alike.
-    static double floorOf(double t, int64_t& whole) {
-        whole = static_cast<int64_t>(t);
+    // std::floor for the ring positions, which stay within a few ring lengths of zero, with the same
+    // whole number as an integer; -0 gives +0, which indexes and subtracts alike. 32-bit wholes: a
+    // 64-bit conversion is a library call on 32-bit ARM.
+    static double floorOf(double t, int32_t& whole) {
+        whole = static_cast<int32_t>(t);
         const double d = static_cast<double>(whole);
         if (!(t < d)) return d;
         whole -= 1;

@@ -224,7 +224,10 @@ void PluratorEffect::process(float* dataL, float* dataR) {
         if (!correctlyTuned) delay -= 6.f;
         delay = std::clamp(delay, 12.f, 4084.f);
         const float N[vlk::filters::n_cm_coeffs] = {delay, fb, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f};
-        for (int s = 0; s < 2; ++s) combCoefficients[2 * c + s].FromDirect(N);
+        // The two sides' makers start alike, take the same sets and ramp alike: the left one's
+        // glide serves both.
+        combCoefficients[2 * c].FromDirect(N);
+        combCoefficients[2 * c + 1] = combCoefficients[2 * c];
     }
     // Comb c of a side runs in lane c of that side's unit.
     using brevo::nativefx::spreadLanes;
@@ -253,34 +256,49 @@ void PluratorEffect::process(float* dataL, float* dataR) {
     constexpr float noiseScale = 0.998046875f;
     const auto& L = controlLags;
     const float* const soft = brevo::nativefx::shapeTable(vlk::waveshapers::wst_soft);
+    // What the samples read of the lags, worked out again only when the lags step.
+    struct Controls {
+        float noise, g1, g2, g3;
+        float pan2[2], pan3[2];  // left, right
+    };
+    auto controls = [this, &L] {
+        const float pan2 = std::max(L[Pan2Lag].value, -1.f), pan3 = std::max(L[Pan3Lag].value, -1.f);
+        const int i2 = truncToInt((std::min(pan2, 1.f) + 1.f) * 2047.f) & 0xFFF;
+        const int i3 = truncToInt((std::min(pan3, 1.f) + 1.f) * 2047.f) & 0xFFF;
+        return Controls{3.f * L[NoiseLag].value,
+                        L[Level1].value,
+                        L[Level2].value,
+                        L[Level3].value,
+                        {panTableL[i2], panTableR[i2]},
+                        {panTableL[i3], panTableR[i3]}};
+    };
+    Controls k = controls();
     for (int j = 0; j < os_block; ++j) {
         followerL = upL[j] + (followerL - upL[j]) * followerCoefficient;
         followerR = upR[j] + (followerR - upR[j]) * followerCoefficient;
         const float nL = -1.f + 2.f * storage->random_unit();
         const float nR = -1.f + 2.f * storage->random_unit();
-        const float exL = upL[j] + 3.f * L[NoiseLag].value * followerL * nL * noiseScale;
-        const float exR = upR[j] + 3.f * L[NoiseLag].value * followerR * nR * noiseScale;
-        const float pan2 = std::max(L[Pan2Lag].value, -1.f), pan3 = std::max(L[Pan3Lag].value, -1.f);
+        const float exL = upL[j] + k.noise * followerL * nL * noiseScale;
+        const float exR = upR[j] + k.noise * followerR * nR * noiseScale;
         alignas(16) float outL[4], outR[4];
         _mm_store_ps(outL, vlk::filters::COMBquad_SSE2<vlk::filters::comb_line_length>(&combUnits[0],
                                                                                        _mm_set1_ps(exL)));
         _mm_store_ps(outR, vlk::filters::COMBquad_SSE2<vlk::filters::comb_line_length>(&combUnits[1],
                                                                                        _mm_set1_ps(exR)));
-        const int i2 = truncToInt((std::min(pan2, 1.f) + 1.f) * 2047.f) & 0xFFF;
-        const int i3 = truncToInt((std::min(pan3, 1.f) + 1.f) * 2047.f) & 0xFFF;
-        const float g1 = L[Level1].value, g2 = L[Level2].value, g3 = L[Level3].value;
-        auto sum = [&](const float* out, const float* pan) {
-            float a = panSumTerm(g1 * out[0] * 0.59f);
+        auto sum = [&k](const float* out, int side) {
+            float a = panSumTerm(k.g1 * out[0] * 0.59f);
             a = static_cast<float>(static_cast<double>(a) +
-                                   static_cast<double>(g2 * out[1] * pan[i2]) / 0.59);
+                                   static_cast<double>(k.g2 * out[1] * k.pan2[side]) / 0.59);
             a = static_cast<float>(static_cast<double>(a) +
-                                   static_cast<double>(g3 * out[2] * pan[i3]) / 0.59);
+                                   static_cast<double>(k.g3 * out[2] * k.pan3[side]) / 0.59);
             return a;
         };
-        upL[j] = brevo::nativefx::shapeFrom(soft, sum(outL, panTableL));
-        upR[j] = brevo::nativefx::shapeFrom(soft, sum(outR, panTableR));
-        if ((j & 1) == 0)
+        upL[j] = brevo::nativefx::shapeFrom(soft, sum(outL, 0));
+        upR[j] = brevo::nativefx::shapeFrom(soft, sum(outR, 1));
+        if ((j & 1) == 0) {
             for (auto& lag : controlLags) lag.process();
+            k = controls();
+        }
     }
 
     for (int s = 0; s < 2; ++s) {
