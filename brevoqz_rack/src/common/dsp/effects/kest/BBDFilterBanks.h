@@ -27,9 +27,11 @@ inline Complex4 operator*(const Complex4& a, const Complex4& b) {
 /** Lanes 0 + 2 and 1 + 3, then the two partial sums. */
 inline float sumLanes(__m128 v) {
 #if defined(__ARM_NEON)
-    // The lanes straight from the register (the same three scalar adds), not through the stack.
+    // The same three adds in NEON, not through the stack and the core registers. NEON flushes
+    // subnormals as the audio thread's mode makes the scalar unit do (zazivi/FlushDenormals.hpp).
     const float32x4_t x = simde__m128_to_neon_f32(v);
-    return (vgetq_lane_f32(x, 0) + vgetq_lane_f32(x, 2)) + (vgetq_lane_f32(x, 1) + vgetq_lane_f32(x, 3));
+    const float32x2_t pairs = vadd_f32(vget_low_f32(x), vget_high_f32(x));  // 0 + 2, 1 + 3
+    return vget_lane_f32(vpadd_f32(pairs, pairs), 0);
 #else
     alignas(16) float x[4];
     _mm_store_ps(x, v);
