@@ -9,6 +9,7 @@
 #include <limits>
 
 #include <tinyxml.h>
+#include <zazivi/FusedMultiplyAdd.hpp>
 
 #include "framework/ParamQuantities.h"
 
@@ -353,7 +354,7 @@ void FX<N>::modulateFloatSlots(const float* amounts, int stride) {
         const Parameter& e = fxStorage->p[p];
         if (e.valtype != valtype_float) continue;
         float& cell = cells[e.id].f;
-        cell = std::fma(heldModulation(amounts[p * stride]), paramRange[p], cell);
+        cell = zazivi::fusedMultiplyAdd(heldModulation(amounts[p * stride]), paramRange[p], cell);
     }
 }
 

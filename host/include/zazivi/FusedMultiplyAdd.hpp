@@ -10,8 +10,9 @@
 
 namespace zazivi {
 
-/** std::fma's value in double arithmetic alone (the library only near the ends of the float range). */
-inline float fusedMultiplyAddInDoubles(float a, float b, float c) {
+/** The rare cases of fusedMultiplyAddInDoubles: a sum near the ends of the float range (or 0,
+ * infinite, NaN), or one lying halfway between two floats. */
+[[gnu::noinline]] inline float fusedMultiplyAddInDoublesRare(float a, float b, float c) {
     const double p = static_cast<double>(a) * static_cast<double>(b);  // exact: 48 bits of the 53
     const double d = static_cast<double>(c);
     const double s = p + d;
@@ -30,6 +31,19 @@ inline float fusedMultiplyAddInDoubles(float a, float b, float c) {
     if ((bits & kBelowFloat) == kHalfway && error != 0.0)
         bits = (error > 0.0) == (s > 0.0) ? bits + 1 : bits - 1;
     return static_cast<float>(std::bit_cast<double>(bits));
+}
+
+/** std::fma's value in double arithmetic alone (the library only near the ends of the float range). */
+inline float fusedMultiplyAddInDoubles(float a, float b, float c) {
+    const double s = static_cast<double>(a) * static_cast<double>(b) + static_cast<double>(c);
+    // The usual case, told from the bits alone: 2^-120 <= |s| < 2^120 (biased exponents 903 to
+    // 1142), not halfway between two floats. Then s rounds to float as the exact value does.
+    const uint64_t bits = std::bit_cast<uint64_t>(s);
+    constexpr uint64_t kBelowFloat = (uint64_t{1} << 29) - 1, kHalfway = uint64_t{1} << 28;
+    const uint32_t exponent = static_cast<uint32_t>(bits >> 52) & 0x7ffu;
+    if (exponent - 903u < 240u && (bits & kBelowFloat) != kHalfway) [[likely]]
+        return static_cast<float>(s);
+    return fusedMultiplyAddInDoublesRare(a, b, c);
 }
 
 /** a * b + c rounded once. */

@@ -84,17 +84,19 @@ class BBDDelayLine {
 
     /** One engine sample through the line. */
     float process(float u) {
+        TickState line(*this);
         kestdsp::bbd::Complex4 accumulator;
         runTicks(
             [&] {
-                inputBank->advanceGain();
-                buckets[bucketIndex] = bucketValue(inputBank->tickGain, inputBank->state);
-                bucketIndex = nextBucket(bucketIndex);
+                line.advanceInputGain();
+                buckets[line.index] = bucketValue(line.inputGain, line.state);
+                line.index = nextBucket(line.index);
             },
             [&] {
-                outputBank->advanceGain();
-                readInto(accumulator, outputBank->tickGain, buckets[bucketIndex], lastBucketValue);
+                line.advanceOutputGain();
+                readInto(accumulator, line.outputGain, buckets[line.index], line.last);
             });
+        line.storeInto(*this);
         tickTime -= samplePeriod;
         inputBank->update(u);
         return directGain * lastBucketValue + kestdsp::bbd::sumLanes(accumulator.re);
@@ -135,21 +137,26 @@ class BBDDelayLine {
      */
     void walkWithTwin(float u, BBDDelayLine& twin, float twinU, float& out, float& twinOut) {
         using kestdsp::bbd::Complex4;
+        TickState line(*this);
+        const Complex4 twinState = twin.inputBank->state;
+        float twinLast = twin.lastBucketValue;
         Complex4 accumulator, twinAccumulator;
         runTicks(
             [&] {
-                inputBank->advanceGain();
-                const Complex4 g = inputBank->tickGain;
-                buckets[bucketIndex] = bucketValue(g, inputBank->state);
-                twin.buckets[bucketIndex] = bucketValue(g, twin.inputBank->state);
-                bucketIndex = nextBucket(bucketIndex);
+                line.advanceInputGain();
+                const Complex4& g = line.inputGain;
+                buckets[line.index] = bucketValue(g, line.state);
+                twin.buckets[line.index] = bucketValue(g, twinState);
+                line.index = nextBucket(line.index);
             },
             [&] {
-                outputBank->advanceGain();
-                const Complex4 g = outputBank->tickGain;
-                readInto(accumulator, g, buckets[bucketIndex], lastBucketValue);
-                readInto(twinAccumulator, g, twin.buckets[bucketIndex], twin.lastBucketValue);
+                line.advanceOutputGain();
+                const Complex4& g = line.outputGain;
+                readInto(accumulator, g, buckets[line.index], line.last);
+                readInto(twinAccumulator, g, twin.buckets[line.index], twinLast);
             });
+        line.storeInto(*this);
+        twin.lastBucketValue = twinLast;
         tickTime -= samplePeriod;
         inputBank->update(u);
         twin.inputBank->update(twinU);
@@ -165,6 +172,38 @@ class BBDDelayLine {
         twin.inputBank->tickGain = inputBank->tickGain;
         twin.outputBank->tickGain = outputBank->tickGain;
     }
+
+    /**
+     * What the ticks of one engine sample read and change, held in locals for the walk: the bucket
+     * stores could otherwise alias the banks' fields and send every tick back to memory for the
+     * gains, rotations and state. The arithmetic is the banks' own advanceGain.
+     */
+    struct TickState {
+        explicit TickState(const BBDDelayLine& l)
+            : inputGain(l.inputBank->tickGain),
+              inputRotation(l.inputBank->tickRotation.value),
+              state(l.inputBank->state),
+              outputGain(l.outputBank->tickGain),
+              outputRotation(l.outputBank->tickRotation.value),
+              index(l.bucketIndex),
+              last(l.lastBucketValue) {}
+        void advanceInputGain() { inputGain = inputRotation * inputGain; }
+        void advanceOutputGain() { outputGain = outputRotation * outputGain; }
+        void storeInto(BBDDelayLine& l) const {
+            l.inputBank->tickGain = inputGain;
+            l.outputBank->tickGain = outputGain;
+            l.bucketIndex = index;
+            l.lastBucketValue = last;
+        }
+
+        kestdsp::bbd::Complex4 inputGain;
+        const kestdsp::bbd::Complex4 inputRotation;
+        const kestdsp::bbd::Complex4 state;
+        kestdsp::bbd::Complex4 outputGain;
+        const kestdsp::bbd::Complex4 outputRotation;
+        uint32_t index;
+        float last;
+    };
 
     // Bounds the ticks of one engine sample to about 4096.
     static constexpr float kShortestTickFraction = 0.000244140625f;
@@ -257,8 +296,7 @@ class BBDDelayLine {
         const __m128 angles =
             _mm_or_ps(_mm_xor_ps(in.tickRotation.shiftedAngle, twinIn.tickRotation.shiftedAngle),
                       _mm_xor_ps(out.tickRotation.shiftedAngle, twinOut.tickRotation.shiftedAngle));
-        const __m128i any = _mm_castps_si128(_mm_or_ps(gains, _mm_or_ps(rotations, angles)));
-        return _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff;
+        return kestdsp::bbd::sameBits(_mm_or_ps(gains, _mm_or_ps(rotations, angles)), _mm_setzero_ps());
     }
 
     float sampleRate{48000.f};

@@ -9,6 +9,8 @@
 
 #include <zazivi/simd.hpp>
 
+#include "dsp/effects/kest/BBDLaneBits.h"
+
 namespace kestdsp::bbd {
 
 /** Four complex numbers: real parts and imaginary parts. */
@@ -24,9 +26,17 @@ inline Complex4 operator*(const Complex4& a, const Complex4& b) {
 
 /** Lanes 0 + 2 and 1 + 3, then the two partial sums. */
 inline float sumLanes(__m128 v) {
+#if defined(__ARM_NEON)
+    // The same three adds in NEON, not through the stack and the core registers. NEON flushes
+    // subnormals as the audio thread's mode makes the scalar unit do (zazivi/FlushDenormals.hpp).
+    const float32x4_t x = simde__m128_to_neon_f32(v);
+    const float32x2_t pairs = vadd_f32(vget_low_f32(x), vget_high_f32(x));  // 0 + 2, 1 + 3
+    return vget_lane_f32(vpadd_f32(pairs, pairs), 0);
+#else
     alignas(16) float x[4];
     _mm_store_ps(x, v);
     return (x[0] + x[2]) + (x[1] + x[3]);
+#endif
 }
 
 namespace detail {
@@ -80,8 +90,7 @@ struct TickRotation {
     // the rare new rotation is worked out in a call.
     [[gnu::always_inline]] void follow(__m128 theta) {
         const __m128 y = _mm_add_ps(theta, _mm_set1_ps(3.1415927f));
-        const __m128i same = _mm_cmpeq_epi32(_mm_castps_si128(y), _mm_castps_si128(shiftedAngle));
-        if (_mm_movemask_epi8(same) == 0xffff) return;
+        if (sameBits(y, shiftedAngle)) return;
         turnTo(y);
     }
     /** Takes the rotation of the angles whose theta + pi is y. */

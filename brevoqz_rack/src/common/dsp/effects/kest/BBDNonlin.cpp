@@ -54,8 +54,8 @@ void BBDNonlin::reset(float sampleRate) {
 
     reuseOrMake(top.port1, kR1);
     inputSource = reuseOrMake(p1.port1->port1);
-    reuseOrMake(p2.port1, kC1, sampleRate, kCapacitorAlpha);
-    reuseOrMake(s2.port1, kC2, sampleRate, kCapacitorAlpha);
+    firstCapacitor = reuseOrMake(p2.port1, kC1, sampleRate, kCapacitorAlpha);
+    secondCapacitor = reuseOrMake(s2.port1, kC2, sampleRate, kCapacitorAlpha);
     outputCapacitor = reuseOrMake(p3.port1, kC3, sampleRate, kCapacitorAlpha);
     currentSource = reuseOrMake(p3.port2);
 
@@ -68,4 +68,21 @@ void BBDNonlin::reset(float sampleRate) {
     top.connect();
     diode.connectTo(&top);
     state = _mm_setzero_ps();
+
+    pass = {top.port2Reflect,
+            p1.port1Reflect,
+            p1.port2Reflect,
+            p2.port1Reflect,
+            p2.port2Reflect,
+            s2.port1Reflect,
+            s2.port2Reflect,
+            p3.port1Reflect,
+            p3.port2Reflect,
+            firstCapacitor->bCoefficient,
+            firstCapacitor->aCoefficient,
+            secondCapacitor->bCoefficient,
+            secondCapacitor->aCoefficient,
+            outputCapacitor->bCoefficient,
+            outputCapacitor->aCoefficient,
+            _mm_mul_ps(_mm_set1_ps(2.f), currentSource->R)};
 }

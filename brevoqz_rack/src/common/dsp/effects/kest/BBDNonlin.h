@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "basic_blocks/NonlinLUT.h"
+#include "dsp/effects/kest/BBDLaneBits.h"
 #include "dsp/effects/kest/WDFAdaptors.h"
 #include "dsp/effects/kest/WDFLeaves.h"
 
@@ -31,7 +32,7 @@ class FastDiode final : public kestdsp::WDF_SSE::WDFNode {
         const Lanes low = _mm_cmplt_ps(X, _mm_set1_ps(omegaLow));
         const Lanes high = _mm_cmpgt_ps(X, _mm_set1_ps(omegaHigh));
         const Lanes omega =
-            _mm_movemask_ps(_mm_or_ps(low, high)) == 0xf ? _mm_and_ps(high, X) : wrightOmegaLanes(X);
+            kestdsp::bbd::allLanesSet(_mm_or_ps(low, high)) ? _mm_and_ps(high, X) : wrightOmegaLanes(X);
         const Lanes two = _mm_set1_ps(2.f);
         b = _mm_sub_ps(_mm_add_ps(a, _mm_mul_ps(two, RIs)), _mm_mul_ps(_mm_mul_ps(two, Vt), omega));
         return b;
@@ -87,16 +88,64 @@ class BBDNonlin {
      * clears every memory. Runs before the first processSample. */
     void reset(float sampleRate);
 
-    /** One four-lane sample through the circuit; inlined into its caller, as it runs every sample. */
+    /**
+     * One four-lane sample through the circuit; inlined into its caller, as it runs every sample.
+     * The pass is the tree's own reflected waves from the leaves up, the diode, and the incident
+     * waves from the root down, each wave the same operations in the same order, worked out here in
+     * one piece from the constants gathered at reset: through the tree every vector store sent the
+     * walk back to memory for the next node. Only what a later sample reads is written back: the
+     * capacitors' waves and memories, the diode's waves and the sources' inputs. The adaptors' and
+     * the other leaves' own waves are not kept, as nothing reads them past the pass that made them.
+     */
     [[gnu::always_inline]] Lanes processSample(Lanes x) {
+        using kestdsp::WDF_SSE::Capacitor;
+        const Lanes zero = _mm_setzero_ps();
         inputSource->Vs = x;
         const Lanes v = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(0.1f), x), _mm_mul_ps(_mm_set1_ps(0.001f), state));
-        currentSource->Is = tableCurrent(v);
+        const Lanes current = tableCurrent(v);
+        currentSource->Is = current;
 
-        diode.incident(top.reflected());
-        top.incident(diode.reflected());
+        const Pass& k = pass;
+        Capacitor& c1 = *firstCapacitor;
+        Capacitor& c2 = *secondCapacitor;
+        Capacitor& c3 = *outputCapacitor;
+        // Reflected waves, leaves first.
+        const Lanes c1b = _mm_add_ps(_mm_mul_ps(k.c1b, c1.b), _mm_mul_ps(k.c1a, c1.z));
+        const Lanes c2b = _mm_add_ps(_mm_mul_ps(k.c2b, c2.b), _mm_mul_ps(k.c2a, c2.z));
+        const Lanes c3b = _mm_add_ps(_mm_mul_ps(k.c3b, c3.b), _mm_mul_ps(k.c3a, c3.z));
+        const Lanes sourceB = _mm_mul_ps(k.twiceCurrentR, current);
+        const Lanes p3b = _mm_add_ps(_mm_mul_ps(k.p3r1, c3b), _mm_mul_ps(k.p3r2, sourceB));
+        const Lanes s2b = _mm_sub_ps(zero, _mm_add_ps(c2b, p3b));
+        const Lanes p2b = _mm_add_ps(_mm_mul_ps(k.p2r1, c1b), _mm_mul_ps(k.p2r2, s2b));
+        const Lanes inverterB = _mm_sub_ps(zero, x);  // the voltage source reflects its Vs
+        const Lanes p1b = _mm_add_ps(_mm_mul_ps(k.p1r1, inverterB), _mm_mul_ps(k.p1r2, p2b));
+        const Lanes topB = _mm_sub_ps(zero, _mm_add_ps(zero, p1b));  // the resistor reflects 0
 
-        const Lanes V = outputCapacitor->voltage();
+        diode.incident(topB);
+        const Lanes rootWave = diode.reflected();
+
+        // Incident waves, root first.
+        const Lanes topSum = _mm_add_ps(_mm_add_ps(rootWave, zero), p1b);
+        const Lanes p1In = _mm_sub_ps(p1b, _mm_mul_ps(k.s1r2, topSum));
+        const Lanes p1Difference = _mm_sub_ps(p2b, inverterB);
+        const Lanes p2In = _mm_sub_ps(p1In, _mm_mul_ps(k.p1r1, p1Difference));
+        const Lanes p2Difference = _mm_sub_ps(s2b, c1b);
+        const Lanes c1In = _mm_add_ps(p2In, _mm_mul_ps(k.p2r2, p2Difference));
+        const Lanes s2In = _mm_sub_ps(p2In, _mm_mul_ps(k.p2r1, p2Difference));
+        const Lanes s2Sum = _mm_add_ps(_mm_add_ps(s2In, c2b), p3b);
+        const Lanes c2In = _mm_sub_ps(c2b, _mm_mul_ps(k.s2r1, s2Sum));
+        const Lanes p3In = _mm_sub_ps(p3b, _mm_mul_ps(k.s2r2, s2Sum));
+        const Lanes p3Difference = _mm_sub_ps(sourceB, c3b);
+        const Lanes c3In = _mm_add_ps(p3In, _mm_mul_ps(k.p3r2, p3Difference));
+
+        c1.b = c1b;
+        c1.a = c1.z = c1In;
+        c2.b = c2b;
+        c2.a = c2.z = c2In;
+        c3.b = c3b;
+        c3.a = c3.z = c3In;
+
+        const Lanes V = _mm_mul_ps(_mm_add_ps(c3In, c3b), _mm_set1_ps(0.5f));  // c3's voltage()
         state = V;
         const Lanes d = _mm_set1_ps(drive);
         const Lanes dry = _mm_set1_ps(1.f - drive);
@@ -126,7 +175,20 @@ class BBDNonlin {
     kestdsp::WDF_SSE::ResistiveVoltageSource* inputSource{nullptr};
     kestdsp::WDF_SSE::ResistiveCurrentSource* currentSource{nullptr};
     kestdsp::WDF_SSE::Capacitor* outputCapacitor{nullptr};
+    kestdsp::WDF_SSE::Capacitor* firstCapacitor{nullptr};   // the parallel one under the input
+    kestdsp::WDF_SSE::Capacitor* secondCapacitor{nullptr};  // the series one
     S1 top;
     Lanes state = _mm_setzero_ps();  // the output capacitor's voltage one sample ago
     float drive{1.f};                // 1: circuit output only; 0: the input unchanged
+
+  private:
+    /** The tree's coefficients, which reset fixes: adaptor n's reflection coefficients of its
+     * ports 1 and 2 (s1 the top, p1, p2, s2, p3 down the tree), the capacitors' wave weights and the
+     * current source's 2 R. */
+    struct Pass {
+        Lanes s1r2, p1r1, p1r2, p2r1, p2r2, s2r1, s2r2, p3r1, p3r2;
+        Lanes c1b, c1a, c2b, c2a, c3b, c3a;
+        Lanes twiceCurrentR;
+    };
+    Pass pass{};
 };

@@ -8,6 +8,7 @@
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
 #include "dsp/effects/kest/BBDFusedMultiplyAdd.h"
+#include "waveshapers/WaveshaperTables.h"
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -308,6 +309,35 @@ void BBDEnsembleEffect::process_sinc_delays(const float* dataL, const float* dat
     }
 }
 
+void BBDEnsembleEffect::voiceDelays(float spanA, float spanB, float centre, float (&delays)[block_size][3]) {
+    // The ramps in locals for the block: stored back once, not loaded and stored every sample.
+    float output[2][3], outputStep[2][3], depth[2][3], depthStep[2][3];
+    for (int row = 0; row < 2; ++row)
+        for (int v = 0; v < 3; ++v) {
+            const EnsembleLFO& lfo = lfos[row][v];
+            output[row][v] = lfo.output.value;
+            outputStep[row][v] = lfo.output.step;
+            depth[row][v] = lfo.depth.value;
+            depthStep[row][v] = lfo.depth.step;
+        }
+    for (int i = 0; i < block_size; ++i) {
+        for (int k = 0; k < 3; ++k)
+            delays[i][k] = kestdsp::bbd::fusedMultiplyAdd(spanA, output[0][k] * depth[0][k],
+                                                          spanB * (output[1][k] * depth[1][k])) +
+                           centre;
+        for (int row = 0; row < 2; ++row)
+            for (int v = 0; v < 3; ++v) {
+                output[row][v] += outputStep[row][v];
+                depth[row][v] += depthStep[row][v];
+            }
+    }
+    for (int row = 0; row < 2; ++row)
+        for (int v = 0; v < 3; ++v) {
+            lfos[row][v].output.value = output[row][v];
+            lfos[row][v].depth.value = depth[row][v];
+        }
+}
+
 template <int N>
 void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, const float* dataL,
                                         const float* dataR, BBDDelayLine<N> (&lines)[4]) {
@@ -330,6 +360,9 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
     const float centre = static_cast<float>(centreDelayMs * 0.001);
     const float spanA = static_cast<float>(modDepthMs * 0.6f * 0.001);
     const float spanB = static_cast<float>(modDepthMs * 0.2f * 0.001);
+    float delays[block_size][3];
+    voiceDelays(spanA, spanB, centre, delays);
+    const float* soft = vlk::waveshapers::shapeTable(kSoftShaper);
 
     // Whether the middle lines are in step. Once they are they stay so for the block, as the second
     // follows the first's clock: the check then runs once, not every sample, and the second's clock,
@@ -338,12 +371,10 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
     for (int i = 0; i < block_size; ++i) {
         const float xL = 0.75f * wet_left[i];
         const float xR = 0.75f * wet_right[i];
-        wet_left[i] = storage->lookup_waveshape(kSoftShaper, xL + feedback_left);
-        wet_right[i] = storage->lookup_waveshape(kSoftShaper, xR + feedback_right);
+        wet_left[i] = vlk::waveshapers::shapeFrom(soft, xL + feedback_left);
+        wet_right[i] = vlk::waveshapers::shapeFrom(soft, xR + feedback_right);
 
-        float t[3];
-        for (int k = 0; k < 3; ++k)
-            t[k] = kestdsp::bbd::fusedMultiplyAdd(spanA, modulation(0, k), spanB * modulation(1, k)) + centre;
+        const float* t = delays[i];
 
         // The two middle lines share a delay, and the lines share their cut-off, so one clock serves both.
         lines[0].setDelay(t[0]);
@@ -366,8 +397,6 @@ void BBDEnsembleEffect::processBBDBlock(float modDepthMs, float centreDelayMs, c
         _mm_store_ps(y, nonlin.processSample(_mm_setr_ps(o1, o2, o3, o4)));
         wet_left[i] = y[0] + y[1];
         wet_right[i] = y[2] + y[3];
-
-        advanceLFORamps();
     }
 
     if (twinsInStep) {

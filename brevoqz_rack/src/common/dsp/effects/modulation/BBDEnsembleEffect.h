@@ -100,6 +100,9 @@ class BBDEnsembleEffect final : public SlotTableEffect {
     template <typename F>
     void forEachLine(F&& f);
     void updateLFOs();
+    /** The three voices' delays in seconds for each sample of a bucket-brigade block, the LFO ramps
+     * advancing a step a sample as the block runs. */
+    void voiceDelays(float spanA, float spanB, float centre, float (&delays)[block_size][3]);
     // Inline: each runs every engine sample.
     void advanceLFORamps() {
         for (auto& row : lfos)
