@@ -140,6 +140,7 @@ void VCF::restackSIMD() {
     // and the one-channel pair read the first group only.
     const int widest = std::min(std::max(L, R), maxChannels);
     steppedGroups = stereoStack ? (widest - 1) / 4 + 1 : 1;
+    quadsToCheck = std::max(quadsToCheck, runningQuads());
     resetFilterRegisters();
 }
 
@@ -156,8 +157,12 @@ void VCF::controlTargets(int c, float& pre, float& post, float& m) const {
     m = std::isnan(w) ? 0.f : w;
 }
 
+int VCF::runningQuads() const {
+    return stereoStack ? std::min(quadCount, modules::StereoLanes::maxLanes / 4) : std::min(quadCount, 1);
+}
+
 void VCF::clearUndefinedQuads() {
-    for (int q = 0; q < maxQuads; ++q) {
+    for (int q = 0; q < quadsToCheck; ++q) {
         // All four lanes at once: a NaN or an infinity fails the comparison.
         const __m128 y = _mm_load_ps(lastFiltered[q]);
         if (_mm_movemask_ps(_mm_cmplt_ps(zazivi::simd::abs(y), _mm_set1_ps(INFINITY))) == 0xf) continue;
@@ -167,6 +172,7 @@ void VCF::clearUndefinedQuads() {
             std::fill(std::begin(delayLines[4 * q + l]), std::end(delayLines[4 * q + l]), 0.f);
         std::fill(std::begin(lastFiltered[q]), std::end(lastFiltered[q]), 0.f);
     }
+    quadsToCheck = runningQuads();
 }
 
 void VCF::resetFilterRegisters() {

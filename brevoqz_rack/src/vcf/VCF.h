@@ -143,6 +143,9 @@ class VCF : public modules::QZModule, public rackhelpers::module_connector::Neig
     alignas(16) float delayLines[maxVoices][laneLength]{};
     // Each quad's latest filter output, before gain and mix.
     alignas(16) float lastFiltered[maxQuads][4]{};
+    // The quads that may have run since the last check for output of no number: the others still
+    // hold what that check left them.
+    int quadsToCheck = 0;
 
   private:
     /** Every coefficient maker at the engine's rate and the block size. */
@@ -156,6 +159,8 @@ class VCF : public modules::QZModule, public rackhelpers::module_connector::Neig
     /** Clears the registers and comb lines of every quad whose filter last gave no number: a
      * non-finite input would otherwise circulate in them for good. */
     void clearUndefinedQuads();
+    /** The quads a sample runs under the current stacking. */
+    int runningQuads() const;
 };
 
 }  // namespace vlk::brevoqz_rack::vcf

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <zazivi/FusedMultiplyAdd.hpp>
+
 #include "BasicTuningProvider.h"
 #include "FilterTypeNames.h"
 #include "QuadFilterUnitState.h"
@@ -106,7 +108,7 @@ class FilterCoefficientMaker {
             return;
         }
         for (int k = 0; k < n_cm_coeffs; ++k) {
-            targetC[k] = std::fma(kTargetKeep, targetC[k], kTargetApproach * N[k]);
+            targetC[k] = zazivi::fusedMultiplyAdd(kTargetKeep, targetC[k], kTargetApproach * N[k]);
             dC[k] = (targetC[k] - C[k]) * blockSizeInv;
         }
     }

@@ -39,6 +39,17 @@ constexpr CoefficientSet kSingleStage = {{0.23647103f}, {0.71454215f}};
 
 constexpr float kHalf = 0.5f;
 
+// acc + a * b, the product rounded before the sum. NEON's multiply-accumulate rounds its product
+// too (it is not fused), so one instruction there gives the bits of the two.
+inline __m128 mulAdd(__m128 acc, __m128 a, __m128 b) {
+#if defined(__ARM_NEON)
+    return simde__m128_from_neon_f32(
+        vmlaq_f32(simde__m128_to_neon_f32(acc), simde__m128_to_neon_f32(a), simde__m128_to_neon_f32(b)));
+#else
+    return _mm_add_ps(acc, _mm_mul_ps(a, b));
+#endif
+}
+
 // Zero in the lanes whose value is below 1e-16 in size (or not a number), the value elsewhere.
 // Differences and products of such values with the coefficients stay far above the denormal range.
 inline __m128 flushTiny(__m128 v) {
@@ -98,9 +109,9 @@ void HalfRateFilter::runAllpassCascade(__m128* work, int vectors) {
         __m128 xa = x0[j], xb = x1[j], ya = y0[j], yb = y1[j];
         for (int k = 0; k < vectors; k += 2) {
             const __m128 in0 = work[k];
-            __m128 out0 = _mm_add_ps(xb, _mm_mul_ps(a, _mm_sub_ps(in0, yb)));
+            __m128 out0 = mulAdd(xb, a, _mm_sub_ps(in0, yb));
             const __m128 in1 = work[k + 1];
-            __m128 out1 = _mm_add_ps(xa, _mm_mul_ps(a, _mm_sub_ps(in1, ya)));
+            __m128 out1 = mulAdd(xa, a, _mm_sub_ps(in1, ya));
             if constexpr (FlushTiny) {
                 out0 = flushTiny(out0);
                 out1 = flushTiny(out1);
@@ -156,7 +167,7 @@ inline void runSectionsInRegisters(const __m128* a, __m128* x, __m128* y, __m128
         __m128 in = input(i);
 #pragma GCC unroll 6
         for (int j = 0; j < M; ++j) {
-            __m128 out = _mm_add_ps(xs[j], _mm_mul_ps(a[j], _mm_sub_ps(in, ys[j])));
+            __m128 out = mulAdd(xs[j], a[j], _mm_sub_ps(in, ys[j]));
             if constexpr (FlushTiny) out = flushTiny(out);
             xs[j] = in;
             ys[j] = out;

@@ -23,15 +23,17 @@ constexpr float gainAdjustment2Pole = 0.74f;
 constexpr float gainAdjustment4Pole = 0.6f;
 
 /**
- * The flag and tap slots ramp with the other coefficients: taken to the nearest integer, they
- * keep their meaning while the smoothing moves them or settles an ulp away.
+ * The flag and tap slots ramp with the other coefficients: taken to the nearest integer (ties to
+ * even), they keep their meaning while the smoothing moves them or settles an ulp away. The lanes
+ * whose nearest integer is v are those within half of v, the halves included where v is even: two
+ * comparisons, where a conversion to integers costs a library call per lane on armv7.
  */
-__m128 nearestInteger(__m128 x) {
-    return _mm_cvtepi32_ps(zazivi::simd::roundToInt(x));
-}
-
-__m128 equals(__m128 a, float v) {
-    return _mm_cmpeq_ps(a, set(v));
+template <int v>
+__m128 roundsTo(__m128 x) {
+    static_assert(v >= 0 && v < (1 << 22));
+    const __m128 lo = set(v - 0.5f), hi = set(v + 0.5f);
+    if constexpr (v % 2 == 0) return _mm_and_ps(_mm_cmpge_ps(x, lo), _mm_cmple_ps(x, hi));
+    return _mm_and_ps(_mm_cmpgt_ps(x, lo), _mm_cmplt_ps(x, hi));
 }
 
 }  // namespace
@@ -39,14 +41,13 @@ __m128 equals(__m128 a, float v) {
 __m128 process_2_pole(QuadFilterUnitState* f, __m128 in) {
     for (int k = 0; k <= 4; ++k) f->C[k] = add(f->C[k], f->dC[k]);
     const __m128 g = f->C[0], R = f->C[1], m = f->C[2];
-    const __m128 bandpass = nearestInteger(f->C[3]), pushed = nearestInteger(f->C[4]);
     __m128 s1 = f->R[0], s2 = f->R[1];
 
     const __m128 q = mul(set(kDiodeInputScale), s1);
     const __m128 d = add(
         set(1.f), mul(q, add(set(kDiode1),
                              mul(q, add(set(kDiode2), mul(q, add(set(kDiode3), mul(q, set(kDiode4)))))))));
-    const __m128 t = sub(d, zazivi::simd::select(equals(pushed, 1.f), set(kPushedOffset), set(1.f)));
+    const __m128 t = sub(d, zazivi::simd::select(roundsTo<1>(f->C[4]), set(kPushedOffset), set(1.f)));
     const __m128 Rt = add(R, t);
     const __m128 num = sub(sub(sub(in, mul(mul(set(2.f), s1), Rt)), mul(g, s1)), s2);
     const __m128 v = zazivi::simd::divFast(num, add(set(1.f), mul(g, add(mul(set(2.f), Rt), g))));
@@ -62,14 +63,14 @@ __m128 process_2_pole(QuadFilterUnitState* f, __m128 in) {
     const __m128 bpLow = add(mul(sub(half, m), y2), mul(m, y1));
     const __m128 bpHigh = add(mul(sub(one, m), y1), mul(sub(m, half), v));
     const __m128 bp = zazivi::simd::select(_mm_cmplt_ps(m, half), bpLow, bpHigh);
-    const __m128 o = zazivi::simd::select(equals(bandpass, 0.f), mixed, bp);
+    const __m128 o = zazivi::simd::select(roundsTo<0>(f->C[3]), mixed, bp);
     return mul(o, set(gainAdjustment2Pole));
 }
 
 __m128 process_4_pole(QuadFilterUnitState* f, __m128 in) {
     for (int k = 0; k <= 6; ++k) f->C[k] = add(f->C[k], f->dC[k]);
     const __m128 g = f->C[0], k = f->C[1], r = f->C[2], rInv = f->C[3], x = f->C[6];
-    const __m128 tap = nearestInteger(f->C[5]);
+    const __m128 tap = f->C[5];
     const __m128 one = set(1.f);
     const __m128 onePlusGInv = zazivi::simd::rcpRefined(add(one, g));
     const __m128 lpc = mul(g, onePlusGInv);
@@ -100,10 +101,10 @@ __m128 process_4_pole(QuadFilterUnitState* f, __m128 in) {
 
     const __m128 oneMinusX = sub(one, x);
     __m128 out = _mm_setzero_ps();
-    out = zazivi::simd::select(equals(tap, 0.f), add(mul(oneMinusX, y4), mul(x, y3)), out);
-    out = zazivi::simd::select(equals(tap, 1.f), add(mul(oneMinusX, y3), mul(x, y2)), out);
-    out = zazivi::simd::select(equals(tap, 2.f), add(mul(oneMinusX, y2), mul(x, y1)), out);
-    out = zazivi::simd::select(equals(tap, 3.f), y1, out);
+    out = zazivi::simd::select(roundsTo<0>(tap), add(mul(oneMinusX, y4), mul(x, y3)), out);
+    out = zazivi::simd::select(roundsTo<1>(tap), add(mul(oneMinusX, y3), mul(x, y2)), out);
+    out = zazivi::simd::select(roundsTo<2>(tap), add(mul(oneMinusX, y2), mul(x, y1)), out);
+    out = zazivi::simd::select(roundsTo<3>(tap), y1, out);
     out = mul(mul(out, add(one, mul(set(kResonanceBoost), k))), set(gainAdjustment4Pole));
 
     // The first stage is damped by an arctangent, to at most pi/2 / r; idle lanes hold zero.

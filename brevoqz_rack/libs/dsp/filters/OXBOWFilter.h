@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <zazivi/FusedMultiplyAdd.hpp>
+
 #include "QuadFilterUnitState.h"
 
 namespace vlk::filters {
@@ -48,7 +50,8 @@ void makeCoefficients(FilterCoefficientMaker<Provider>* cm, Poles poles, float c
     const float r = std::sqrt(44000.f * sampleRateInv) * 0.022045454f;
     const float c4 = 1.f - s / 3.f;
     const float tap = static_cast<float>(static_cast<int>(3.f - s));
-    const float N[n_cm_coeffs] = {g, 3.5f * resonance, r, 1.f / r, c4, tap, std::fma(3.f, c4, -tap), 0};
+    const float N[n_cm_coeffs] = {
+        g, 3.5f * resonance, r, 1.f / r, c4, tap, zazivi::fusedMultiplyAdd(3.f, c4, -tap), 0};
     cm->FromDirect(N);
 }
 

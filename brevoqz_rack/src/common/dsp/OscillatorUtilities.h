@@ -3,11 +3,13 @@
 // recursive sine, the slow random pitch drift and the patch-wide character (tone) filter.
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "BrevoStorage.h"
 #include "basic_blocks/dsp/BlockRamp.h"
 #include "basic_blocks/dsp/OnePoleSmoother.h"
 #include <rack/random.hpp>
+#include <zazivi/FusedMultiplyAdd.hpp>
 #include <zazivi/simd.hpp>
 
 // 1 / x as the four-lane division computes it: the reciprocal estimate refined by one Newton step,
@@ -79,8 +81,8 @@ struct DriftLFO {
     float nextFrom(float u) {
         if constexpr (R == StepRounding::Fused) {
             // 2u - 1 rounded once; the scaled step rounded before the walk's multiply-add.
-            const float step = std::fma(2.f, u, -1.f) * 0.00001f;
-            integrator = std::fma(integrator, 0.99999f, step);
+            const float step = zazivi::fusedMultiplyAdd(2.f, u, -1.f) * 0.00001f;
+            integrator = zazivi::fusedMultiplyAdd(integrator, 0.99999f, step);
         } else {
             integrator = 0.99999f * integrator + 0.00001f * (2.f * u - 1.f);
         }
@@ -158,6 +160,12 @@ struct CharacterFilter {
     }
 
   private:
+    static T fused(T a, T b, T c) {
+        if constexpr (std::is_same_v<T, float>)
+            return zazivi::fusedMultiplyAdd(a, b, c);
+        else
+            return std::fma(a, b, c);
+    }
     void primeChannel(float x, int c) { previousIn[c] = previousOut[c] = x; }
     void filter(float* x, unsigned n, int c) {
         for (unsigned k = 0; k < n; ++k) {
@@ -165,8 +173,8 @@ struct CharacterFilter {
             T y;
             if constexpr (R == StepRounding::Fused) {
                 // The input's product rounded, then each history term fused with the running sum.
-                y = std::fma(A1, previousOut[c], B0 * in);
-                y = std::fma(B1, previousIn[c], y);
+                y = fused(A1, previousOut[c], B0 * in);
+                y = fused(B1, previousIn[c], y);
             } else {
                 y = B0 * in + A1 * previousOut[c] + B1 * previousIn[c];
             }

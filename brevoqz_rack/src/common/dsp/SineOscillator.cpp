@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include <zazivi/FusedMultiplyAdd.hpp>
+
 #include "BrevoPatch.h"
 #include "ControlTypes.h"
 #include "SineOscillatorShapes.h"
@@ -166,7 +168,7 @@ SineOscillator::DetuneSettings SineOscillator::detuneSettings(bool allowAbsolute
 double SineOscillator::nextPhaseStep(int v, float pitch, float drift, const DetuneSettings& detune) {
     double offset = static_cast<double>(drift * drift_lfo[v].next());
     if (unison_count > 1) {
-        const float f = std::fma(detune_step, static_cast<float>(v), detune_start);
+        const float f = zazivi::fusedMultiplyAdd(detune_step, static_cast<float>(v), detune_start);
         if (detune.absolute) {
             const float top = pitch <= kHighestDetuneNote ? pitch : kHighestDetuneNote;  // NaN too
             const float a = detune.amount * engineStorage->note_to_pitch_inv_ignoring_tuning(top) * 16.f;

@@ -74,6 +74,13 @@ class SineOscillator : public Oscillator {
     float voice_gain[max_unison]{};
     float voice_gain_step{0};
     Smoother fm_depth_lag, feedback_lag;
+    // A glide's value and target that its step leaves as they are, bit for bit: a block that finds
+    // the glide there does not step it.
+    struct GlideRest {
+        bool known{false};
+        double value{0}, target{0};
+    };
+    GlideRest fm_depth_rest, feedback_rest;
     int unison_count{0};
     float unison_attenuation{1};
     float detune_step{1};

@@ -4,8 +4,12 @@
 // estimate, feedback and FM on the angle) and the legacy one (a rotating sine pair per voice, or
 // fused rational approximations with exact division when FM is on).
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <utility>
+
+#include <zazivi/FusedMultiplyAdd.hpp>
 
 #include "SineOscillator.h"
 #include "SineOscillatorShapes.h"
@@ -67,23 +71,23 @@ inline __m128 splat(float x) {
 
 /** The legacy sine: every Horner step fused, the quotient exact. */
 inline float legacySine(float x, float x2) {
-    float n = std::fma(479249.f, x2, -52785432.f);
-    n = std::fma(x2, n, 1640635904.f);
-    n = std::fma(x2, n, -11511340032.f);
+    float n = zazivi::fusedMultiplyAdd(479249.f, x2, -52785432.f);
+    n = zazivi::fusedMultiplyAdd(x2, n, 1640635904.f);
+    n = zazivi::fusedMultiplyAdd(x2, n, -11511340032.f);
     n = -x * n;
-    float d = std::fma(18361.f, x2, 3177720.f);
-    d = std::fma(x2, d, 277920704.f);
-    d = std::fma(x2, d, 11511340032.f);
+    float d = zazivi::fusedMultiplyAdd(18361.f, x2, 3177720.f);
+    d = zazivi::fusedMultiplyAdd(x2, d, 277920704.f);
+    d = zazivi::fusedMultiplyAdd(x2, d, 11511340032.f);
     return n / d;
 }
 
 inline float legacyCosine(float x2) {
-    float n = std::fma(14615.f, x2, -1075032.f);
-    n = std::fma(x2, n, 18471600.f);
-    n = std::fma(-x2, n, 39251520.f);
-    float d = std::fma(127.f, x2, 16632.f);
-    d = std::fma(x2, d, 1154160.f);
-    d = std::fma(x2, d, 39251520.f);
+    float n = zazivi::fusedMultiplyAdd(14615.f, x2, -1075032.f);
+    n = zazivi::fusedMultiplyAdd(x2, n, 18471600.f);
+    n = zazivi::fusedMultiplyAdd(-x2, n, 39251520.f);
+    float d = zazivi::fusedMultiplyAdd(127.f, x2, 16632.f);
+    d = zazivi::fusedMultiplyAdd(x2, d, 1154160.f);
+    d = zazivi::fusedMultiplyAdd(x2, d, 39251520.f);
     return n / d;
 }
 
@@ -100,19 +104,30 @@ inline float legacyWrappedPhase(double sum) {
 
 /** Steps a smoothed value once per sample until a step leaves it unchanged: every later step of the
  * block would compute the same bits again, so it is skipped (a held FM depth or feedback costs
- * nothing per sample). */
+ * nothing per sample). A state that a step left bit for bit as it was is kept in `rest`: a later
+ * block that starts there skips even its first step, whose multiply-add is a library call on armv7. */
 class SettlingStep {
   public:
-    explicit SettlingStep(SineOscillator::Smoother& s) : smoother(s) {}
+    SettlingStep(SineOscillator::Smoother& s, SineOscillator::GlideRest& r) : smoother(s), rest(r) {}
     void operator()() {
         if (settled) return;
+        if (rest.known && sameBits(smoother.value, rest.value) && sameBits(smoother.target, rest.target)) {
+            settled = true;
+            return;
+        }
         const double before = smoother.value;
         smoother.process();
+        if (sameBits(smoother.value, before)) rest = {true, before, smoother.target};
         settled = smoother.value == before;
     }
 
   private:
+    static bool sameBits(double a, double b) {
+        return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+    }
+
     SineOscillator::Smoother& smoother;
+    SineOscillator::GlideRest& rest;
     bool settled{false};
 };
 
@@ -183,8 +198,8 @@ class CurrentBlock {
         : osc(oscillator),
           omega(omega),
           n(oscillator.unison_count),
-          stepFmDepth(oscillator.fm_depth_lag),
-          stepFeedback(oscillator.feedback_lag) {
+          stepFmDepth(oscillator.fm_depth_lag, oscillator.fm_depth_rest),
+          stepFeedback(oscillator.feedback_lag, oscillator.feedback_rest) {
         osc.fm_depth_lag.newValue(fmDepthTarget(fmdepth));
         osc.feedback_lag.newValue(static_cast<double>(osc.feedback_amount));
 
@@ -397,8 +412,8 @@ void SineOscillator::process_block_legacy(float pitch, float drift, bool stereo,
     const int n = unison_count;
     const auto mix = [this](int v, float value, float& L, float& R) {
         const float g = voice_gain[v];
-        L = std::fma((value * pan_left[v]) * unison_attenuation, g, L);
-        R = std::fma((value * pan_right[v]) * unison_attenuation, g, R);
+        L = zazivi::fusedMultiplyAdd((value * pan_left[v]) * unison_attenuation, g, L);
+        R = zazivi::fusedMultiplyAdd((value * pan_right[v]) * unison_attenuation, g, R);
         if (g < 1.f) {
             const float next = g + voice_gain_step;
             voice_gain[v] = next > 1.f ? 1.f : next;
@@ -430,8 +445,8 @@ void SineOscillator::process_block_legacy(float pitch, float drift, bool stereo,
             float L = 0.f, R = 0.f;
             for (int v = 0; v < n; ++v) {
                 QuadratureVoice& q = quadrature[v];
-                const float s = std::fma(q.sine, q.step_cos, -(q.neg_cosine * q.step_sin));
-                const float nc = std::fma(q.neg_cosine, q.step_cos, q.sine * q.step_sin);
+                const float s = zazivi::fusedMultiplyAdd(q.sine, q.step_cos, -(q.neg_cosine * q.step_sin));
+                const float nc = zazivi::fusedMultiplyAdd(q.neg_cosine, q.step_cos, q.sine * q.step_sin);
                 q.sine = s;
                 q.neg_cosine = nc;
                 // The negated cosine stands in for the cosine: old patches play the shapes mirrored.
@@ -446,7 +461,7 @@ void SineOscillator::process_block_legacy(float pitch, float drift, bool stereo,
     double omega[max_unison];
     for (int v = 0; v < n; ++v) omega[v] = nextPhaseStep(v, pitch, drift, detune);
     fm_depth_lag.newValue(static_cast<double>(fmdepth));
-    SettlingStep stepFmDepth(fm_depth_lag);
+    SettlingStep stepFmDepth(fm_depth_lag, fm_depth_rest);
     for (int k = 0; k < block_size; ++k) {
         float L = 0.f, R = 0.f;
         const double depth = fm_depth_lag.value;

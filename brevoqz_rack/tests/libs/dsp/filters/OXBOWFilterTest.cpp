@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
+
 #include "FilterTestSupport.h"
 #include "filters/ModelFilterUnits.h"
 
@@ -63,6 +66,41 @@ TEST(OXBOWFilter, RampingTapAndFlagSlotsKeepTheirMeaning) {
     Filter two(fut_oxbow_2pole_lp, 1, -10.f, 0.2f), exact(fut_oxbow_2pole_lp, 1, -10.f, 0.2f);
     two.record.state.C[4] = _mm_set1_ps(0.9999999f);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(two.step(std::sin(0.05f * i)), exact.step(std::sin(0.05f * i)));
+}
+
+TEST(OXBOWFilter, SlotsHalfwayBetweenIntegersRoundToEven) {
+    // A tap slot exactly between two taps plays the even one; 3.5 (tap 4) and values past the
+    // range select no tap and give silence, as no number does.
+    struct Case {
+        float slot;
+        int tap;
+    };
+    const float before = std::nextafter(0.5f, 0.f), after = std::nextafter(0.5f, 1.f);
+    for (auto c : {Case{-0.5f, 0}, Case{before, 0}, Case{0.5f, 0}, Case{after, 1}, Case{1.5f, 2},
+                   Case{2.5f, 2}, Case{std::nextafter(3.5f, 0.f), 3}, Case{3.5f, 4}, Case{-0.75f, -1},
+                   Case{3.e9f, 4}, Case{NAN, 4}}) {
+        Filter f(fut_oxbow_4pole, 0, -10.f, 0.2f), exact(fut_oxbow_4pole, 0, -10.f, 0.2f);
+        f.record.state.C[5] = _mm_set1_ps(c.slot);
+        exact.record.state.C[5] = _mm_set1_ps(static_cast<float>(c.tap));
+        f.record.state.dC[5] = exact.record.state.dC[5] = _mm_setzero_ps();
+        for (int i = 0; i < 20; ++i) {
+            const float x = std::sin(0.05f * i);
+            const float y = f.step(x), want = exact.step(x);
+            ASSERT_EQ(y, want) << c.slot << " at " << i;
+            if (c.tap < 0 || c.tap > 3) {
+                ASSERT_EQ(y, 0.f);
+            }
+        }
+    }
+    // The two-pole flags: the band-pass flag at 0.5 is still 0, the pushed flag at 1.5 is 2, not 1.
+    for (auto [slot, flag, same] : {std::tuple{3, 0.5f, 0.f}, std::tuple{3, -0.5f, 0.f},
+                                    std::tuple{4, 1.5f, 2.f}, std::tuple{4, after, 1.f}}) {
+        Filter f(fut_oxbow_2pole_bp, 1, -10.f, 0.2f), exact(fut_oxbow_2pole_bp, 1, -10.f, 0.2f);
+        f.record.state.C[slot] = _mm_set1_ps(flag);
+        exact.record.state.C[slot] = _mm_set1_ps(same);
+        f.record.state.dC[slot] = exact.record.state.dC[slot] = _mm_setzero_ps();
+        for (int i = 0; i < 20; ++i) ASSERT_EQ(f.step(std::sin(0.05f * i)), exact.step(std::sin(0.05f * i)));
+    }
 }
 
 TEST(OXBOWFilter, CutoffCapStaysBelowNyquist) {
