@@ -205,6 +205,10 @@ class ModulationAssistant {
         if (unchangedSinceSettled(m, v)) return;
         settled = true;
         for (int i = 0; i < nModInputs; ++i) settledVoltages[i] = v[i];
+#pragma GCC unroll 16
+        // The values first and the panel's atomic stores after them, each loop unrolled: with the
+        // stores among the sums the compiler neither unrolled the loop nor kept the knobs' address
+        // in a register, and a one-channel module runs this every sample.
         for (int p = 0; p < nParams; ++p) {
             float mod = 0.f;
             if (paramActive[p]) mod = modulationSum(depths[p], v);
@@ -213,8 +217,9 @@ class ModulationAssistant {
             modAmounts[p][0] = mod;
             values[p][0] = base + mod;
             quadValues[p][0] = _mm_set1_ps(base + mod);
-            publish(p, 0);
         }
+#pragma GCC unroll 16
+        for (int p = 0; p < nParams; ++p) publish(p, 0);
     }
 
     void updateChannels(Module* m) {

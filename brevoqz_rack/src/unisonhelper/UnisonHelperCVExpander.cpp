@@ -12,11 +12,14 @@ UnisonHelperCVExpander::UnisonHelperCVExpander() {
 
 UnisonHelper* UnisonHelperCVExpander::findUnisonHelper() {
     rack::engine::Module* left = leftExpander.module;
+    // Asked every sample: with nothing on the left no model is read.
+    if (!left) return nullptr;
     // A row is finite and has no cycles, so the walk ends.
     rack::plugin::Model* const expanderModel = modelUnisonHelperCVExpander.model();
-    rack::plugin::Model* const helperModel = modelUnisonHelper.model();
     while (left && left->model == expanderModel && expanderModel) left = left->leftExpander.module;
-    if (!left || !helperModel || left->model != helperModel) return nullptr;
+    if (!left) return nullptr;
+    rack::plugin::Model* const helperModel = modelUnisonHelper.model();
+    if (!helperModel || left->model != helperModel) return nullptr;
     return dynamic_cast<UnisonHelper*>(left);
 }
 

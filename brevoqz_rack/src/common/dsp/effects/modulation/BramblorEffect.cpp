@@ -1,7 +1,9 @@
 #include "BramblorEffect.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "BrevoStorage.h"
@@ -65,6 +67,8 @@ void BramblorEffect::setvars(bool /*init*/) {
     // 5 ms and 500 ms to fall to 1 %.
     attack_coefficient = std::pow(0.01, 1.0 / (storage->sampleRateDouble * 5 * 0.001));
     release_coefficient = std::pow(0.01, 1.0 / (storage->sampleRateDouble * 500 * 0.001));
+    follower_coefficients_bounded = attack_coefficient >= 0.0 && attack_coefficient <= 1.0 &&
+                                    release_coefficient >= 0.0 && release_coefficient <= 1.0;
     envelope[0] = envelope[1] = 0.f;
     for (int c = 0; c < 2; ++c) {
         crossing_counter[c] = measured_period[c] = smoothed_period[c] = 100.f;
@@ -88,6 +92,45 @@ void BramblorEffect::setvars(bool /*init*/) {
         crossing_counter[c] += 1.f;
     }
     previous_filtered[c] = u;
+}
+
+[[gnu::always_inline]] inline bool BramblorEffect::followerStaysFinite(const float* dataL,
+                                                                       const float* dataR) const {
+    // Each step mixes the sample with the envelope by a coefficient within [0, 1]: the result lies
+    // between the two, and is finite whenever both are. A float is a NaN or an infinity exactly when
+    // its exponent bits are all set; the largest exponent field tells, taken without a float
+    // compare or a branch per sample.
+    if (!follower_coefficients_bounded) return false;
+    constexpr uint32_t exponent = 0x7f800000u;
+    const auto field = [](float v) { return std::bit_cast<uint32_t>(v) & exponent; };
+    uint32_t largest = std::max(field(envelope[0]), field(envelope[1]));
+    for (int j = 0; j < block_size; ++j) largest = std::max({largest, field(dataL[j]), field(dataR[j])});
+    return largest != exponent;
+}
+
+template <bool guarded>
+void BramblorEffect::followBlock(float* const (&data)[2], const float* const (&band)[2], float threshold,
+                                 float (&follower)[2][block_size]) {
+    QuadratureOscillator* oscillators[2] = {&left_oscillator, &right_oscillator};
+    for (int j = 0; j < block_size; ++j) {
+        for (int c = 0; c < 2; ++c) {
+            const double x = data[c][j];
+            const double k = x > envelope[c] ? attack_coefficient : release_coefficient;
+            const auto followed = static_cast<float>(x + k * (envelope[c] - x));
+            // A follower that took a non-finite sample starts again from silence: its release would
+            // never bring an infinity down, nor a NaN.
+            if constexpr (guarded)
+                envelope[c] = std::isfinite(followed) ? followed : 0.f;
+            else
+                envelope[c] = followed;
+            envelope_level[c][j] = envelope[c];
+
+            countCrossing(c, band[c][j], threshold);
+            oscillators[c]->process();
+            wet[c][j] = oscillators[c]->r;
+            follower[c][j] = oscillators[c]->r * envelope[c];
+        }
+    }
 }
 
 void BramblorEffect::process(float* dataL, float* dataR) {
@@ -139,22 +182,10 @@ void BramblorEffect::process(float* dataL, float* dataR) {
     float* data[2] = {dataL, dataR};
     const float* band[2] = {bandL, bandR};
     float follower[2][block_size];
-    for (int j = 0; j < block_size; ++j) {
-        for (int c = 0; c < 2; ++c) {
-            const double x = data[c][j];
-            const double k = x > envelope[c] ? attack_coefficient : release_coefficient;
-            const auto followed = static_cast<float>(x + k * (envelope[c] - x));
-            // A follower that took a non-finite sample starts again from silence: its release would
-            // never bring an infinity down, nor a NaN.
-            envelope[c] = std::isfinite(followed) ? followed : 0.f;
-            envelope_level[c][j] = envelope[c];
-
-            countCrossing(c, band[c][j], T);
-            oscillators[c]->process();
-            wet[c][j] = oscillators[c]->r;
-            follower[c][j] = oscillators[c]->r * envelope[c];
-        }
-    }
+    if (followerStaysFinite(dataL, dataR))
+        followBlock<false>(data, band, T, follower);
+    else
+        followBlock<true>(data, band, T, follower);
 
     ring_modulation_ramp.setTargetSmoothed(std::clamp(*param_float[RingModulation], 0.f, 1.f));
     for (int c = 0; c < 2; ++c) {

@@ -37,10 +37,19 @@ class BramblorEffect final : public SlotTableEffect {
     bool first_detection[2]{};
     Biquad high_cut_filter, low_cut_filter;
     double attack_coefficient{0}, release_coefficient{0};
+    // Whether both lie within [0, 1], as every positive sample rate gives them.
+    bool follower_coefficients_bounded{false};
     float envelope[2]{};
 
   private:
     void setCutCoefficients();
     // Channel c's band-limited sample u: a rising zero crossing above `threshold` measures the period.
     void countCrossing(int c, float u, float threshold);
+    // Whether no sample of the block can turn the envelope followers non-finite.
+    bool followerStaysFinite(const float* dataL, const float* dataR) const;
+    // The followers, the crossings and the sines of one block; `guarded` tests every followed
+    // sample for a non-finite value.
+    template <bool guarded>
+    void followBlock(float* const (&data)[2], const float* const (&band)[2], float threshold,
+                     float (&follower)[2][block_size]);
 };

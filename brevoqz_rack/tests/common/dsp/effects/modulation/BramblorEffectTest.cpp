@@ -163,6 +163,28 @@ TEST(BramblorEffect, AFollowerThatTookANonFiniteSampleStartsAgain) {
     }
 }
 
+// One non-finite sample at either end of a block restarts its own channel's follower at that sample;
+// the rest of the block, and the other channel, follow as they would without it.
+TEST(BramblorEffect, ANonFiniteSampleRestartsOnlyItsFollowerAtThatSample) {
+    for (int at : {0, 7}) {
+        BramblorRig rig, clean;
+        const std::vector<float> x(8, 0.5f);
+        std::vector<float> bad = x;
+        bad[at] = NAN;
+        rig.run(x, x);
+        clean.run(x, x);
+        rig.run(x, bad);
+        clean.run(x, x);
+        for (int j = 0; j < 8; ++j) {
+            EXPECT_EQ(rig.b().envelope_level[0][j], clean.b().envelope_level[0][j]) << at << " " << j;
+            if (j < at)
+                EXPECT_EQ(rig.b().envelope_level[1][j], clean.b().envelope_level[1][j]) << at << " " << j;
+            if (j > at) EXPECT_GT(rig.b().envelope_level[1][j], 0.f) << at << " " << j;
+        }
+        EXPECT_EQ(rig.b().envelope_level[1][at], 0.f) << at;
+    }
+}
+
 TEST(BramblorEffect, RingModulationFadesFromTheFollowedSineToSineTimesInput) {
     // The same input into two effects: the sine under both is the same, so output / input with
     // Ring Modulation 1 equals output / envelope with 0.
