@@ -311,7 +311,9 @@ class StringOscillator : public Oscillator {
         };
 
         // Whether filter `lane` has the shaped numerator on its own.
-        bool laneShaped(int lane) const { return shapedLane[lane]; }
+        bool laneShaped(int lane) const {
+            return shapedLane[lane];
+        }
 
         // String t's input through both filters (transposed direct form II): their outputs.
         template <bool Shaped = false>
@@ -342,9 +344,15 @@ class StringOscillator : public Oscillator {
 
         static constexpr Smoothed Biquad::*kMembers[5] = {&Biquad::a1, &Biquad::a2, &Biquad::b0, &Biquad::b1,
                                                           &Biquad::b2};
-        static const Smoothed& coefficient(const Biquad& f, int i) { return f.*kMembers[i]; }
-        static Smoothed& coefficient(Biquad& f, int i) { return f.*kMembers[i]; }
-        Pair glided(int i) const { return Smoothed::kKeep * current[i] + approach[i]; }
+        static const Smoothed& coefficient(const Biquad& f, int i) {
+            return f.*kMembers[i];
+        }
+        static Smoothed& coefficient(Biquad& f, int i) {
+            return f.*kMembers[i];
+        }
+        Pair glided(int i) const {
+            return Smoothed::kKeep * current[i] + approach[i];
+        }
 
         // Whether filter f (lane `lane`) has the shaped numerator; sets that lane of k.
         bool shapedIn(const Biquad& f, int lane) {
@@ -436,8 +444,12 @@ class StringOscillator : public Oscillator {
     StringTwo stringTwo(float note, double rate) const;
     // Drawn several times a sample in the pre-fill: defined here so that the calls are inlined
     // rather than made through the plug-in's symbol table.
-    float uniformDraw() { return randomState.nextUnit(); }
-    float noiseValue() { return noiseFrom(randomState()); }
+    float uniformDraw() {
+        return randomState.nextUnit();
+    }
+    float noiseValue() {
+        return noiseFrom(randomState());
+    }
     // 2u - 1 for the unit value u of a state the storage generator has stepped to. (state - 1) x 2^-31
     // rounds to float as the whole number rounded to float and then scaled; a state whose u would
     // round up to 1 is held to the largest float below 2^31 instead. Doubling u is a scaling by a
