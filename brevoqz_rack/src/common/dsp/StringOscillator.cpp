@@ -83,6 +83,23 @@ void limitLoopOutputs(float* v, int n) {
     for (; i < n; ++i) v[i] = limitLoopOutput(v[i]);
 }
 
+#if defined(__SSE2__)
+// limitLoopOutputs of four pairs of values side by side, each rounded to float first, parted into
+// two rows.
+inline void limitAndPartFour(const double* pairs, float* first, float* second) {
+    const __m128 sign = _mm_set1_ps(-0.f), smallest = _mm_set1_ps(1e-16f), swing = _mm_set1_ps(2.f),
+                 negativeSwing = _mm_set1_ps(-2.f);
+    const auto limited = [&](const double* p) {
+        const __m128 y = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p)), _mm_cvtpd_ps(_mm_loadu_pd(p + 2)));
+        const __m128 keep = _mm_cmpge_ps(_mm_andnot_ps(sign, y), smallest);
+        return _mm_and_ps(keep, _mm_min_ps(_mm_max_ps(y, negativeSwing), swing));
+    };
+    const __m128 a = limited(pairs), b = limited(pairs + 4);
+    _mm_storeu_ps(first, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storeu_ps(second, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+#endif
+
 // The line's sinc read (DelayLine::read) at n delays, each at least 6 and below the ring's length,
 // from the same write position. The delays' whole parts, fractions and table rows are found four at
 // a time (none of them comes near the denormal range); each read is then the line's own.
@@ -672,6 +689,12 @@ void StringOscillator::fillSplit(PrefillSource& source, LoopFilters& filters, in
 
 template <int Wave, int Held, bool HeldShaped, bool GlideShaped>
 void StringOscillator::fillSplitChunk(PrefillSource& source, LoopFilters& filters, int count) {
+#if defined(__SSE2__)
+    if constexpr (Wave == burst_noise) {
+        if (source.amplitude == 1.f)
+            return fillSplitNoise<Held, HeldShaped, GlideShaped>(source, filters, count);
+    }
+#endif
     // The excitation comes first, as it does not depend on the filters; the filters' loop then
     // keeps their state in registers, and the written filter's outputs, rounded, are limited and
     // written after it.
@@ -690,6 +713,49 @@ void StringOscillator::fillSplitChunk(PrefillSource& source, LoopFilters& filter
         delayLine[t]->write(line[t], count);
     }
 }
+
+#if defined(__SSE2__)
+// A unit noise burst's split chunk where SSE2 steps both strings at once: four steps' noise at a time
+// is drawn, filtered, limited and parted in one pass, the generator's lanes and the filters in
+// registers, so that the draws fill the time the filters' chain of products waits on. The last few
+// steps take theirs as the other chunks do.
+template <int Held, bool HeldShaped, bool GlideShaped>
+void StringOscillator::fillSplitNoise(PrefillSource& source, LoopFilters& filters, int count) {
+    using Pair = LoopFilters::Pair;
+    LoopFilters::Split<Held, HeldShaped, GlideShaped> split(filters);
+    alignas(16) float line[2][kFillChunk];
+    const int whole = count - count % 4;
+    if (whole > 0) {
+        PairedDraws::Fours lanes = source.draws.fours(), taken = lanes;
+        for (int k = 0; k < whole; k += 4) {
+            alignas(16) double x[8], y[8];
+            noisePairs(lanes.a, lanes.b, x);
+            taken = lanes;
+            lanes.advance();
+            for (int j = 0; j < 4; ++j) {
+                Pair in;
+                std::memcpy(&in, x + 2 * j, sizeof(in));
+                const Pair out = split.stepPaired(in);
+                std::memcpy(y + 2 * j, &out, sizeof(out));
+            }
+            limitAndPartFour(y, line[0] + k, line[1] + k);
+        }
+        source.draws.resume(taken, lanes);
+    }
+    if (whole < count) {
+        alignas(16) float e[2 * 4];
+        prefillExcitations<burst_noise>(source, e, count - whole);
+        for (int k = whole; k < count; ++k) {
+            const auto y = split.step(e + 2 * (k - whole));
+            line[0][k] = y[0];
+            line[1][k] = y[1];
+        }
+        for (auto& row : line) limitLoopOutputs(row + whole, count - whole);
+    }
+    split.storeInto(filters);
+    for (int t = 0; t < 2; ++t) delayLine[t]->write(line[t], count);
+}
+#endif
 
 // A chunk's excitation, both strings' values of a step side by side.
 template <int Wave>

@@ -200,9 +200,9 @@ class StringOscillator : public Oscillator {
 
         // The two filters taken apart for a run in which one (Held) has settled and the other still
         // glides, so that the settled filter's glide drops out. Each filter steps both strings with
-        // one set of coefficients, held as single doubles. The strings' states are one vector of
-        // two doubles where SSE2 steps both at once, and two doubles elsewhere, as armv7 moves such
-        // vectors through memory.
+        // one set of coefficients. The strings' states are one vector of two doubles where SSE2
+        // steps both at once, the coefficients then in both lanes, and two doubles elsewhere, the
+        // coefficients single doubles, as armv7 moves such vectors through memory.
         // A filter whose numerator has the shaped form is stepped in that form, and the gliding
         // filter's b1 and b2 then follow from its b0 (see numeratorsShaped). Every value is formed by
         // the same operations as in the joint form.
@@ -212,12 +212,12 @@ class StringOscillator : public Oscillator {
             explicit Split(const LoopFilters& f) {
                 constexpr int g = 1 - Held;
                 for (int i = 0; i < 5; ++i) {
-                    held[i] = f.current[i][Held];
-                    glide[i] = f.current[i][g];
-                    approach[i] = f.approach[i][g];
+                    held[i] = both(f.current[i][Held]);
+                    glide[i] = both(f.current[i][g]);
+                    approach[i] = both(f.approach[i][g]);
                 }
-                heldK = f.k[Held];
-                glideK = f.k[g];
+                heldK = both(f.k[Held]);
+                glideK = both(f.k[g]);
                 for (int t = 0; t < 2; ++t) {
                     heldS1[t] = f.s1[t][Held];
                     heldS2[t] = f.s2[t][Held];
@@ -228,10 +228,10 @@ class StringOscillator : public Oscillator {
             // The gliding filter's coefficients and both filters' states back into f.
             void storeInto(LoopFilters& f) const {
                 constexpr int g = 1 - Held;
-                for (int i = 0; i < 5; ++i) f.current[i][g] = glide[i];
+                for (int i = 0; i < 5; ++i) f.current[i][g] = first(glide[i]);
                 if constexpr (GlideShaped) {
-                    f.current[kB1][g] = glide[kB0] * glideK;
-                    f.current[kB2][g] = glide[kB0];
+                    f.current[kB1][g] = first(glide[kB0] * glideK);
+                    f.current[kB2][g] = first(glide[kB0]);
                 }
                 for (int t = 0; t < 2; ++t) {
                     f.s1[t][Held] = heldS1[t];
@@ -244,39 +244,58 @@ class StringOscillator : public Oscillator {
             // One glide and one step of both strings' inputs in[0] and in[1]: the outputs of the
             // filter in lane 0, rounded to float.
             std::array<float, 2> step(const float* in) {
+#if defined(__SSE2__)
+                using Floats = float __attribute__((vector_size(8)));
+                Floats pair;
+                std::memcpy(&pair, in, sizeof(pair));
+                const Floats y =
+                    __builtin_convertvector(stepPaired(__builtin_convertvector(pair, Pair)), Floats);
+                return {y[0], y[1]};
+#else
                 if constexpr (GlideShaped) {
                     for (int i : {kA1, kA2, kB0}) glide[i] = glided(i);
                 } else {
                     for (int i = 0; i < 5; ++i) glide[i] = glided(i);
                 }
-                if constexpr (kPaired) {
-                    using Floats = float __attribute__((vector_size(8)));
-                    Floats pair;
-                    std::memcpy(&pair, in, sizeof(pair));
-                    const Pair x = __builtin_convertvector(pair, Pair);
-                    const Pair yGlide = stepFilter<GlideShaped>(glide, glideK, glideS1, glideS2, x);
-                    const Pair yHeld = stepFilter<HeldShaped>(held, heldK, heldS1, heldS2, x);
-                    const Floats y = __builtin_convertvector(Held == 0 ? yHeld : yGlide, Floats);
-                    return {y[0], y[1]};
-                } else {
-                    const double first = in[0], second = in[1];
-                    const double yGlide[2] = {
-                        stepFilter<GlideShaped>(glide, glideK, glideS1[0], glideS2[0], first),
-                        stepFilter<GlideShaped>(glide, glideK, glideS1[1], glideS2[1], second)};
-                    const double yHeld[2] = {
-                        stepFilter<HeldShaped>(held, heldK, heldS1[0], heldS2[0], first),
-                        stepFilter<HeldShaped>(held, heldK, heldS1[1], heldS2[1], second)};
-                    const double* y = Held == 0 ? yHeld : yGlide;
-                    return {static_cast<float>(y[0]), static_cast<float>(y[1])};
-                }
+                const double first = in[0], second = in[1];
+                const double yGlide[2] = {
+                    stepFilter<GlideShaped>(glide, glideK, glideS1[0], glideS2[0], first),
+                    stepFilter<GlideShaped>(glide, glideK, glideS1[1], glideS2[1], second)};
+                const double yHeld[2] = {stepFilter<HeldShaped>(held, heldK, heldS1[0], heldS2[0], first),
+                                         stepFilter<HeldShaped>(held, heldK, heldS1[1], heldS2[1], second)};
+                const double* y = Held == 0 ? yHeld : yGlide;
+                return {static_cast<float>(y[0]), static_cast<float>(y[1])};
+#endif
             }
 
+#if defined(__SSE2__)
+            // step() of both strings' inputs side by side as doubles, unrounded outputs; where SSE2
+            // steps both at once.
+            Pair stepPaired(Pair x) {
+                const Pair yHeld = stepFilter<HeldShaped>(held, heldK, heldS1, heldS2, x);
+                glideAll();
+                const Pair yGlide = stepFilter<GlideShaped>(glide, glideK, glideS1, glideS2, x);
+                return Held == 0 ? yHeld : yGlide;
+            }
+#endif
+
           private:
+#if defined(__SSE2__)
+            // One glide of the gliding filter's coefficients; a shaped filter's b1 and b2 are left
+            // to storeInto.
+            void glideAll() {
+                if constexpr (GlideShaped) {
+                    for (int i : {kA1, kA2, kB0}) glide[i] = glided(i);
+                } else {
+                    for (int i = 0; i < 5; ++i) glide[i] = glided(i);
+                }
+            }
+#endif
             // The glide's product and sum, the product held apart from the sum: armv7 would fuse
             // them into one multiply-accumulate (rounding both the same), whose sum overwrites the
             // loop-held approach value and so costs a copy in every step.
-            double glided(int i) const {
-                double product = Smoothed::kKeep * glide[i];
+            auto glided(int i) const {
+                auto product = Smoothed::kKeep * glide[i];
 #if defined(__arm__)
                 asm("" : "+w"(product));
 #endif
@@ -284,8 +303,8 @@ class StringOscillator : public Oscillator {
             }
             // One step of a filter with coefficients c and state s1, s2 on input x (a string's, or
             // both strings' side by side): its output.
-            template <bool Shaped, class T>
-            static T stepFilter(const double* c, double k, T& s1, T& s2, T x) {
+            template <bool Shaped, class C, class T>
+            static T stepFilter(const C* c, C k, T& s1, T& s2, T x) {
                 if constexpr (Shaped) {
                     const T b0x = c[kB0] * x;
                     const T y = b0x + s1;
@@ -306,7 +325,26 @@ class StringOscillator : public Oscillator {
             static constexpr bool kPaired = false;
 #endif
             using State = std::conditional_t<kPaired, Pair, std::array<double, 2>>;
-            double held[5], heldK, glide[5], approach[5], glideK;
+            // Where both strings step at once, each coefficient sits in both lanes, which spares a
+            // broadcast at every use.
+#if defined(__SSE2__)
+            using Coefficient = Pair;
+            static Pair both(double v) {
+                return Pair{v, v};
+            }
+            static double first(Pair c) {
+                return c[0];
+            }
+#else
+            using Coefficient = double;
+            static double both(double v) {
+                return v;
+            }
+            static double first(double c) {
+                return c;
+            }
+#endif
+            Coefficient held[5], heldK, glide[5], approach[5], glideK;
             State heldS1, heldS2, glideS1, glideS2;
         };
 
@@ -476,6 +514,10 @@ class StringOscillator : public Oscillator {
     void fillSplit(PrefillSource& source, LoopFilters& filters, int count);
     template <int Wave, int Held, bool HeldShaped, bool GlideShaped>
     void fillSplitChunk(PrefillSource& source, LoopFilters& filters, int count);
+#if defined(__SSE2__)
+    template <int Held, bool HeldShaped, bool GlideShaped>
+    void fillSplitNoise(PrefillSource& source, LoopFilters& filters, int count);
+#endif
     template <int Wave>
     void prefillExcitations(PrefillSource& source, float* e, int count);
     template <int Wave>
