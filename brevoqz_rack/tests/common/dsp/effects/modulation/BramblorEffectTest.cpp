@@ -177,9 +177,12 @@ TEST(BramblorEffect, ANonFiniteSampleRestartsOnlyItsFollowerAtThatSample) {
         clean.run(x, x);
         for (int j = 0; j < 8; ++j) {
             EXPECT_EQ(rig.b().envelope_level[0][j], clean.b().envelope_level[0][j]) << at << " " << j;
-            if (j < at)
+            if (j < at) {
                 EXPECT_EQ(rig.b().envelope_level[1][j], clean.b().envelope_level[1][j]) << at << " " << j;
-            if (j > at) EXPECT_GT(rig.b().envelope_level[1][j], 0.f) << at << " " << j;
+            }
+            if (j > at) {
+                EXPECT_GT(rig.b().envelope_level[1][j], 0.f) << at << " " << j;
+            }
         }
         EXPECT_EQ(rig.b().envelope_level[1][at], 0.f) << at;
     }
