@@ -144,9 +144,11 @@ inline void LooperCore<Info>::handleHead() {
     constexpr const LooperHeadIds& id = ids_.heads[h];
     const HeadSettings& hs = settings_.heads[h];
     auto cvOf = [&](int input) { return input >= 0 && this->inputPatched(input) ? this->input(input) : 0.f; };
+    // Not clamped here: the engine's setters hold each of these to [0, 1] the same way, NaN and -0
+    // included, and a second clamp would cost its compares every sample.
     auto withCv = [&](float v, int input) {
         if (input >= 0 && this->inputPatched(input)) v += 0.1f * this->input(input);
-        return std::clamp(v, 0.f, 1.f);
+        return v;
     };
     engine_.setSpeed(h, speedOf(h, hs.speed, cvOf(id.speedCv), hs.voct));
     engine_.setPosition(h, withCv(hs.position, id.positionCv));

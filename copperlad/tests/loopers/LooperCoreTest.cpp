@@ -90,6 +90,33 @@ TEST_F(RindleTest, SpeedKnobMapping) {
     }
 }
 
+TEST_F(RindleTest, HeadControlsWithTheirCvsStayWithinTheirRange) {
+    // Head 0: size, position, jitter and level knobs 5, 6, 8, 10 with their CVs on inputs 5, 6, 8, 10.
+    struct Case {
+        float knob, cv, expected;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {{0.5f, 3.f, 0.8f}, {0.5f, 20.f, 1.f},  {0.5f, -20.f, 0.f},
+                          {0.f, -0.f, 0.f},  {0.9f, 1e30f, 1.f}, {0.5f, -1e30f, 0.f}};
+    for (const Case& c : cases) {
+        for (int id : {5, 6, 8, 10}) {
+            core->set_param(id, c.knob);
+            core->set_input(id, c.cv);
+        }
+        core->update();
+        const auto& head = core->engine().head(0);
+        EXPECT_FLOAT_EQ(head.size, c.expected) << c.knob << " " << c.cv;
+        EXPECT_FLOAT_EQ(head.position, c.expected) << c.knob << " " << c.cv;
+        EXPECT_FLOAT_EQ(head.level, c.expected) << c.knob << " " << c.cv;
+        EXPECT_FLOAT_EQ(head.jitter, c.expected) << c.knob << " " << c.cv;
+    }
+    // A NaN CV turns jitter off rather than carrying the NaN into the next pass.
+    core->set_input(8, nan);
+    core->update();
+    EXPECT_EQ(core->engine().head(0).jitter, 0.f);
+    EXPECT_EQ(core->engine().head(0).jitterNext, 0.f);
+}
+
 TEST_F(RindleTest, GateModeStopsOnlyOnTheFallingEdge) {
     core->set_param(29, 1.f);  // "Gate"
     core->set_input(2, 0.f);
