@@ -39,8 +39,11 @@ NativeModule::NativeModule(const DevaZazivi::NativeModuleRecord& record)
     outputPatched_.assign(n.num_outputs, 0);
     configureElements();
     paramSent_.resize(n.num_params);
+    paramRead_.resize(n.num_params);
     for (int i = 0; i < int(n.num_params); ++i) {
-        paramSent_[i] = params[i].getValue() * paramScale_[i];
+        const float stored = params[i].getValue();
+        paramRead_[i] = std::bit_cast<uint32_t>(stored);
+        paramSent_[i] = stored * paramScale_[i];
         core_->set_param(i, paramSent_[i]);
     }
     for (const auto& route : record.bypass_routes) configBypass(route.input_id, route.output_id);
@@ -134,15 +137,19 @@ void NativeModule::process(const ProcessArgs& args) {
 
 // The core keeps what it was given, so only a parameter that moved is handed over: a call per
 // parameter per sample would cost more than many a module's own work. Compared by bits, so a NaN
-// that stays NaN is not sent again and -0 after 0 is.
+// that stays NaN is not sent again and -0 after 0 is. A stored value whose bits stayed gives the
+// same scaled value, so only a value that changed is scaled and compared with what was sent.
 void NativeModule::sendChangedParams() {
     const rack::engine::Param* param = params.data();
-    const float* scale = paramScale_.data();
-    float* sent = paramSent_.data();
+    uint32_t* read = paramRead_.data();
     for (int i = 0, n = int(params.size()); i < n; ++i) {
-        const float value = param[i].getValue() * scale[i];
-        if (std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(sent[i])) continue;
-        sent[i] = value;
+        const float stored = param[i].getValue();
+        if (std::bit_cast<uint32_t>(stored) == read[i]) [[likely]]
+            continue;
+        read[i] = std::bit_cast<uint32_t>(stored);
+        const float value = stored * paramScale_[i];
+        if (std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(paramSent_[i])) continue;
+        paramSent_[i] = value;
         core_->set_param(i, value);
     }
 }

@@ -11,6 +11,8 @@
 
 #include <zazivi/RackHarness.hpp>
 
+#include <bit>
+#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
@@ -49,6 +51,10 @@ class EchoCore : public SmartCoreProcessor<EchoInfo> {
         setLight(0, param(0));
     }
     void set_samplerate(float rate) override { sampleRate = rate; }
+    void set_param(int id, float value) override {
+        ++paramsSet;
+        SmartCoreProcessor<EchoInfo>::set_param(id, value);
+    }
     void show_graphic_display(int id, std::span<uint32_t> pixels, unsigned width, lv_obj_t*) override {
         if (id == 1) {
             shown = pixels;
@@ -62,6 +68,7 @@ class EchoCore : public SmartCoreProcessor<EchoInfo> {
     }
     void hide_graphic_display(int) override { shown = {}; }
     float sampleRate = 0.f;
+    int paramsSet = 0;
     std::span<uint32_t> shown;
     unsigned shownWidth = 0;
 };
@@ -113,6 +120,35 @@ TEST(NativeModule, HandsTheCoreNormalisedControlsAndPatchedInputs) {
     EXPECT_FLOAT_EQ(m.outputs[0].getVoltage(), -1.f + 1100.f);
     ASSERT_EQ(m.displays().size(), 1u);
     EXPECT_EQ(m.displays()[0].id, 1);
+}
+
+TEST(NativeModule, HandsOverOnlyTheParametersThatMoved) {
+    RackHarness h(48000.f);
+    auto& m = dynamic_cast<NativeModule&>(h.add(std::make_unique<NativeModule>(echoRecord())));
+    auto& core = static_cast<EchoCore&>(m.core());
+    h.step();
+    core.paramsSet = 0;
+    h.step();
+    EXPECT_EQ(core.paramsSet, 0);
+    struct Case {
+        int param;
+        float value;
+        int sets;  // calls the step makes
+        float given;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {0, 0.5f, 1, 0.5f}, {0, 0.5f, 0, 0.5f}, {0, 0.25f, 1, 0.25f}, {0, 0.f, 1, 0.f},  {0, -0.f, 1, -0.f},
+        {0, nan, 1, nan},   {0, nan, 0, nan},   {1, 1.f, 1, 0.5f},    {1, 1.f, 0, 0.5f}, {1, 2.f, 1, 1.f},
+    };
+    for (const Case& c : cases) {
+        m.params[c.param].setValue(c.value);
+        core.paramsSet = 0;
+        h.step();
+        EXPECT_EQ(core.paramsSet, c.sets) << c.param << " " << c.value;
+        EXPECT_EQ(std::bit_cast<uint32_t>(core.get_param(c.param)), std::bit_cast<uint32_t>(c.given))
+            << c.param << " " << c.value;
+    }
 }
 
 TEST(NativeModule, DisplayDrawsIntoABufferSavedAsPng) {
