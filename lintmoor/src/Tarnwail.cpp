@@ -224,7 +224,7 @@ void Tarnwail::recordStep(int button) {
     const bool hasGateSource = source != nullptr;
     drive.hasGateSource = hasGateSource;
     bool rising = false;
-    if (hasGateSource) rising = gateTriggers[c].process(source->getVoltage(0), GATE_LOW, GATE_HIGH);
+    if (hasGateSource) rising = gateTriggers[c].process(source->voltages[0], GATE_LOW, GATE_HIGH);
 
     if (restartRequested[c]) {
         restartRequested[c] = false;
@@ -256,10 +256,28 @@ void Tarnwail::recordStep(int button) {
                                                            ChannelDrive& drive) {
     const bool hasGateSource = source != nullptr;
     drive.hasGateSource = hasGateSource;
-    if (hasGateSource) gateTriggers[c].process(source->getVoltage(0), GATE_LOW, GATE_HIGH);
+    if (hasGateSource) gateTriggers[c].process(source->voltages[0], GATE_LOW, GATE_HIGH);
     drive.playing = false;
     drive.gate = !hasGateSource || gateTriggers[c].isHigh();
     drive.offset = 0.f;
+}
+
+// A channel's pitch in volts from its knob, pitch source, sequencer offset and FM input; in PWM
+// mode the FM input goes to `pwmVolts` instead.
+[[gnu::always_inline]] inline float Tarnwail::channelPitch(int c, const rack::engine::Input* source,
+                                                           float offset, bool quantize, float* pwmVolts) {
+    float pitch = params[FREQUENCY_PARAM + c].getValue();
+    // A source is a patched input, so its first channel is its voltage.
+    if (source) pitch += source->voltages[0];
+    pitch += offset;
+    if (quantize) pitch = std::round(pitch * 12.f) / 12.f;
+    const float fm = inputs[FM_INPUT + c].getVoltage(0);
+    // In PWM mode the FM input sets the pulse width instead of the pitch.
+    if (c < PULSE_CHANNELS && waves[c] == WAVE_PWM)
+        pwmVolts[c] = fm;
+    else
+        pitch += fm;
+    return pitch;
 }
 
 void Tarnwail::updateLights(const ChannelDrive* drives) {
@@ -296,7 +314,6 @@ void Tarnwail::process(const ProcessArgs& args) {
     findSources(gateSources, pitchSources);
     // Only this thread writes the mode and the channel it is about, so one reading serves all four.
     const int recordingChannel = uiMode == MODE_RECORDING ? int(settingsChannel) : -1;
-    const rack::engine::Input* in = inputs.data();
     const rack::engine::Param* knob = params.data();
     ChannelDrive drives[CHANNELS];
     float pitches[CHANNELS];
@@ -306,22 +323,19 @@ void Tarnwail::process(const ProcessArgs& args) {
     bool plain = true;
 #pragma GCC unroll 4
     for (int c = 0; c < CHANNELS; ++c) plain &= !sequencerOn[c] & !quantizeOn[c] & !restartRequested[c];
-    for (int c = 0; c < CHANNELS; ++c) {
-        if (plain)
+    // The two cases in loops of their own: the plain one unrolled, so that each channel's indices
+    // and the pulse channels' test are constants.
+    if (plain) {
+#pragma GCC unroll 4
+        for (int c = 0; c < CHANNELS; ++c) {
             driveGateOnly(c, gateSources[c], drives[c]);
-        else
+            pitches[c] = channelPitch(c, pitchSources[c], drives[c].offset, false, pwmVolts);
+        }
+    } else {
+        for (int c = 0; c < CHANNELS; ++c) {
             driveChannel(c, gateSources[c], recordingChannel, drives[c]);
-        float pitch = knob[FREQUENCY_PARAM + c].getValue();
-        if (pitchSources[c]) pitch += pitchSources[c]->getVoltage(0);
-        pitch += drives[c].offset;
-        if (!plain && quantizeOn[c]) pitch = std::round(pitch * 12.f) / 12.f;
-        const float fm = in[FM_INPUT + c].getVoltage(0);
-        // In PWM mode the FM input sets the pulse width instead of the pitch.
-        if (c < PULSE_CHANNELS && waves[c] == WAVE_PWM)
-            pwmVolts[c] = fm;
-        else
-            pitch += fm;
-        pitches[c] = pitch;
+            pitches[c] = channelPitch(c, pitchSources[c], drives[c].offset, quantizeOn[c], pwmVolts);
+        }
     }
 
     // The four phase steps first: independent of each other, their polynomials overlap.
@@ -335,6 +349,7 @@ void Tarnwail::process(const ProcessArgs& args) {
     for (int c = 0; c < CHANNELS; ++c) steps[c] = phaseSteps[c](pitches[c], stepRate, stepTime);
 
     float raw[CHANNELS];
+#pragma GCC unroll 3
     for (int c = 0; c < PULSE_CHANNELS; ++c) {
         lintmoor::PulseVoice& voice = pulseVoices[c];
         const float d = steps[c];
