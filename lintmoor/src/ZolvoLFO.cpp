@@ -1,7 +1,10 @@
 #include "ZolvoLFO.hpp"
 #include "ZolvoLFOWidget.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using rack::math::clamp;
@@ -182,6 +185,31 @@ float ZolvoLFO::mixWaves() {
     return mix;
 }
 
+float ZolvoLFO::heldMixWaves() {
+    // The weights and the lights as mixWaves takes them; a phase that stands still with the same
+    // weights as the last held sample gives that sample's mix again. Compared bit for bit, so that
+    // a NaN or a signed zero is no exception.
+    const rack::engine::Param* fader = params.data() + WAVE_PARAM;
+    const rack::engine::Input* cv = inputs.data() + WAVE_INPUT;
+    rack::engine::Light* light = lights.data() + WAVE_LIGHT;
+    uint32_t key[WAVES + 1];
+    key[WAVES] = std::bit_cast<uint32_t>(phase);
+    bool same = heldValid & (key[WAVES] == heldKey[WAVES]);
+#pragma GCC unroll 5
+    for (int i = 0; i < WAVES; ++i) {
+        const float w = clamp(fader[i].getValue() + 0.1f * cv[i].getVoltage(0), 0.f, 1.f);
+        light[i].setBrightness(w);
+        key[i] = std::bit_cast<uint32_t>(w);
+        same &= key[i] == heldKey[i];
+    }
+    if (same) return heldMix;
+    heldMix = mixWaves();
+#pragma GCC unroll 6
+    for (int i = 0; i <= WAVES; ++i) heldKey[i] = key[i];
+    heldValid = true;
+    return heldMix;
+}
+
 void ZolvoLFO::process(const ProcessArgs& args) {
     const float dt = args.sampleTime;
     const bool clocked = inputs[CLOCK_INPUT].getChannels() != 0;
@@ -219,13 +247,16 @@ void ZolvoLFO::process(const ProcessArgs& args) {
         releaseStep(dt);
     }
 
-    // A clocked phase runs in every stage so that it stays locked to the clock.
+    // A clocked phase runs in every stage so that it stays locked to the clock. One that stands
+    // still (a free LFO idle or waiting out its delay) mostly gives the mix of the sample before.
+    float mix;
     if (clocked || stage == RUNNING || stage == RELEASE) {
         const float next = phase + rate * dt;
         phase = next - std::floor(next);
+        mix = mixWaves();
+    } else {
+        mix = heldMixWaves();
     }
-
-    const float mix = mixWaves();
     const float amplitude =
         clamp(params[AMPLITUDE_PARAM].getValue() + 0.1f * inputs[AMPLITUDE_INPUT].getVoltage(0), 0.f, 1.f);
     // The curve's power is taken again only when the amplitude control moves.
@@ -248,6 +279,7 @@ void ZolvoLFO::onReset() {
     clockSeen = false;
     clockEdgeCounter = 0;
     clockPeriod = 0.5f;
+    heldValid = false;
 }
 
 bool ZolvoLFO::SpeedQuantity::clocked() {
