@@ -5,7 +5,9 @@
 #include "tarnwail/Waves.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,13 @@ float pwmWidth(float volts) {
     const float x = (volts + 5.f) / 10.f * 256.f;
     const float atLeast = x > 6.f ? x : 6.f;
     return (atLeast < 250.f ? atLeast : 250.f) / 256.f;
+}
+
+// Whether a switch or button value is above zero, as `value > 0.f` is, from its bits: the positive
+// floats from the least subnormal to infinity are the words 1 ... 0x7f800000, and a NaN is none of
+// them. An integer test spares the float compare and the flag transfer it costs on armv7.
+bool isOn(float value) {
+    return std::bit_cast<uint32_t>(value) - 1u < 0x7f800000u;
 }
 
 // The DC blockers' rate until the engine, adding the module, tells it the one it runs at.
@@ -136,14 +145,14 @@ void Tarnwail::findSources(const rack::engine::Input** gates, const rack::engine
 bool Tarnwail::anyWaveButtonDown() const {
     bool down = false;
 #pragma GCC unroll 4
-    for (int c = 0; c < CHANNELS; ++c) down |= params[WAVE_PARAM + c].getValue() > 0.f;
+    for (int c = 0; c < CHANNELS; ++c) down |= isOn(params[WAVE_PARAM + c].getValue());
     return down;
 }
 
 void Tarnwail::processButtons(float dt) {
     bool anyHeld = false;
     for (int c = 0; c < CHANNELS; ++c) {
-        const bool pressed = params[WAVE_PARAM + c].getValue() > 0.f;
+        const bool pressed = isOn(params[WAVE_PARAM + c].getValue());
         anyHeld |= pressed;
         if (pressed) {
             bool act = true;
@@ -357,15 +366,15 @@ void Tarnwail::process(const ProcessArgs& args) {
         voice.pendingWidth = wave < WAVE_PWM ? lintmoor::PULSE_WIDTHS[wave] : pwmWidth(pwmVolts[c]);
         voice.pendingGate = drives[c].gate;
         float sync = -1.f;
-        if (c == 1 && knob[SYNC_PARAM].getValue() > 0.f && pulseVoices[0].syncTime >= 0.f)
+        if (c == 1 && isOn(knob[SYNC_PARAM].getValue()) && pulseVoices[0].syncTime >= 0.f)
             sync = pulseVoices[0].syncTime;
         raw[c] = voice.step(d, sync);
     }
     raw[3] = wave4Voice.step(steps[3], waves[3], drives[3].gate);
 
     // Ring modulation: the product is negated.
-    if (knob[RING2_PARAM].getValue() > 0.f) raw[1] = -(raw[0] * raw[1]);
-    if (knob[RING3_PARAM].getValue() > 0.f) raw[2] = -(raw[0] * raw[2]);
+    if (isOn(knob[RING2_PARAM].getValue())) raw[1] = -(raw[0] * raw[1]);
+    if (isOn(knob[RING3_PARAM].getValue())) raw[2] = -(raw[0] * raw[2]);
 
     rack::engine::Output* out = outputs.data();
     float mix = 0.f;
