@@ -22,6 +22,9 @@ constexpr float CLOCK_TIMEOUT = 10.f;
 constexpr float TRIGGER_LOW = 0.1f;
 constexpr float TRIGGER_HIGH = 1.0f;
 constexpr float TWO_PI = 6.2831855f;
+// The Speed knob's range.
+constexpr float SPEED_MIN = 0.f;
+constexpr float SPEED_MAX = 1.f;
 }  // namespace
 
 const float ZolvoLFO::RATIOS[RATIO_COUNT] = {0.125f, 0.25f, 0.5f, 1.f, 2.f, 4.f, 8.f};
@@ -33,7 +36,7 @@ ZolvoLFO::ZolvoLFO() {
     configParam(DELAY_PARAM, 0.f, 2.5f, 0.3f, "Delay (gate start to LFO start)", " s");
     configParam(RISE_PARAM, 0.f, 2.5f, 0.5f, "Rise (fade-in to full amplitude)", " s");
     configParam(RELEASE_PARAM, 0.f, 5.f, 0.2f, "Release (fade-out after the gate ends)", " s");
-    configParam<SpeedQuantity>(SPEED_PARAM, 0.f, 1.f, 0.5f, "Speed", " Hz");
+    configParam<SpeedQuantity>(SPEED_PARAM, SPEED_MIN, SPEED_MAX, 0.5f, "Speed", " Hz");
     configParam<AmplitudeQuantity>(AMPLITUDE_PARAM, 0.f, 1.f, 0.5f, "Amplitude", " V");
     configParam(OFFSET_PARAM, -5.f, 5.f, 0.f, "Offset", " V");
     for (int i = 0; i < WAVES; ++i)
@@ -77,12 +80,13 @@ float ZolvoLFO::freeRate() {
 }
 
 float ZolvoLFO::clockedRate(float dt) {
-    rack::engine::ParamQuantity* q = paramQuantities[SPEED_PARAM];
-    const float n =
-        (params[SPEED_PARAM].getValue() - q->getMinValue()) / (q->getMaxValue() - q->getMinValue());
+    // The knob's range is the one configured, so it is not asked of its quantity every sample.
+    const float n = (params[SPEED_PARAM].getValue() - SPEED_MIN) / (SPEED_MAX - SPEED_MIN);
     const int index = int(clamp(std::round(n * 6.f + inputs[SPEED_INPUT].getVoltage(0)), 0.f, 6.f));
     const float ratio = RATIOS[index];
-    const int divisor = ratio < 1.f ? int(std::round(1.f / ratio)) : 1;
+    // Edges a slowed ratio counts per cycle: the rounded 1 / ratio of each step below 1x.
+    static constexpr int DIVISORS[RATIO_COUNT] = {8, 4, 2, 1, 1, 1, 1};
+    const int divisor = DIVISORS[index];
 
     timeSinceClock += dt;
     if (clockTrigger.process(inputs[CLOCK_INPUT].getVoltage(0), TRIGGER_LOW, TRIGGER_HIGH)) {
