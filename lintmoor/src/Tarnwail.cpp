@@ -260,15 +260,15 @@ void Tarnwail::recordStep(int button) {
     }
 }
 
-// What driveChannel gives a channel whose sequencer is off and that waits for no restart.
+// What driveChannel gives a channel whose sequencer is off and that waits for no restart, into a
+// drive as constructed.
 [[gnu::always_inline]] inline void Tarnwail::driveGateOnly(int c, const rack::engine::Input* source,
                                                            ChannelDrive& drive) {
+    // Only the gate is set: the fresh drive is already not playing and without offset, and whether
+    // it has a gate source counts only while it plays.
     const bool hasGateSource = source != nullptr;
-    drive.hasGateSource = hasGateSource;
     if (hasGateSource) gateTriggers[c].process(source->voltages[0], GATE_LOW, GATE_HIGH);
-    drive.playing = false;
     drive.gate = !hasGateSource || gateTriggers[c].isHigh();
-    drive.offset = 0.f;
 }
 
 // A channel's pitch in volts from its knob, pitch source, sequencer offset and FM input; in PWM

@@ -103,7 +103,7 @@ struct Tarnwail : rack::engine::Module {
         bool gate = false;
         float offset = 0.f;  // volts
         bool playing = false;
-        bool hasGateSource = false;
+        bool hasGateSource = false;  // read only while playing
     };
 
     void readWaveKnobs();
