@@ -5,7 +5,9 @@
 #include "tarnwail/Waves.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,13 @@ float pwmWidth(float volts) {
     const float x = (volts + 5.f) / 10.f * 256.f;
     const float atLeast = x > 6.f ? x : 6.f;
     return (atLeast < 250.f ? atLeast : 250.f) / 256.f;
+}
+
+// Whether a switch or button value is above zero, as `value > 0.f` is, from its bits: the positive
+// floats from the least subnormal to infinity are the words 1 ... 0x7f800000, and a NaN is none of
+// them. An integer test spares the float compare and the flag transfer it costs on armv7.
+bool isOn(float value) {
+    return std::bit_cast<uint32_t>(value) - 1u < 0x7f800000u;
 }
 
 // The DC blockers' rate until the engine, adding the module, tells it the one it runs at.
@@ -136,14 +145,14 @@ void Tarnwail::findSources(const rack::engine::Input** gates, const rack::engine
 bool Tarnwail::anyWaveButtonDown() const {
     bool down = false;
 #pragma GCC unroll 4
-    for (int c = 0; c < CHANNELS; ++c) down |= params[WAVE_PARAM + c].getValue() > 0.f;
+    for (int c = 0; c < CHANNELS; ++c) down |= isOn(params[WAVE_PARAM + c].getValue());
     return down;
 }
 
 void Tarnwail::processButtons(float dt) {
     bool anyHeld = false;
     for (int c = 0; c < CHANNELS; ++c) {
-        const bool pressed = params[WAVE_PARAM + c].getValue() > 0.f;
+        const bool pressed = isOn(params[WAVE_PARAM + c].getValue());
         anyHeld |= pressed;
         if (pressed) {
             bool act = true;
@@ -224,7 +233,7 @@ void Tarnwail::recordStep(int button) {
     const bool hasGateSource = source != nullptr;
     drive.hasGateSource = hasGateSource;
     bool rising = false;
-    if (hasGateSource) rising = gateTriggers[c].process(source->getVoltage(0), GATE_LOW, GATE_HIGH);
+    if (hasGateSource) rising = gateTriggers[c].process(source->voltages[0], GATE_LOW, GATE_HIGH);
 
     if (restartRequested[c]) {
         restartRequested[c] = false;
@@ -251,15 +260,33 @@ void Tarnwail::recordStep(int button) {
     }
 }
 
-// What driveChannel gives a channel whose sequencer is off and that waits for no restart.
+// What driveChannel gives a channel whose sequencer is off and that waits for no restart, into a
+// drive as constructed.
 [[gnu::always_inline]] inline void Tarnwail::driveGateOnly(int c, const rack::engine::Input* source,
                                                            ChannelDrive& drive) {
+    // Only the gate is set: the fresh drive is already not playing and without offset, and whether
+    // it has a gate source counts only while it plays.
     const bool hasGateSource = source != nullptr;
-    drive.hasGateSource = hasGateSource;
-    if (hasGateSource) gateTriggers[c].process(source->getVoltage(0), GATE_LOW, GATE_HIGH);
-    drive.playing = false;
+    if (hasGateSource) gateTriggers[c].process(source->voltages[0], GATE_LOW, GATE_HIGH);
     drive.gate = !hasGateSource || gateTriggers[c].isHigh();
-    drive.offset = 0.f;
+}
+
+// A channel's pitch in volts from its knob, pitch source, sequencer offset and FM input; in PWM
+// mode the FM input goes to `pwmVolts` instead.
+[[gnu::always_inline]] inline float Tarnwail::channelPitch(int c, const rack::engine::Input* source,
+                                                           float offset, bool quantize, float* pwmVolts) {
+    float pitch = params[FREQUENCY_PARAM + c].getValue();
+    // A source is a patched input, so its first channel is its voltage.
+    if (source) pitch += source->voltages[0];
+    pitch += offset;
+    if (quantize) pitch = std::round(pitch * 12.f) / 12.f;
+    const float fm = inputs[FM_INPUT + c].getVoltage(0);
+    // In PWM mode the FM input sets the pulse width instead of the pitch.
+    if (c < PULSE_CHANNELS && waves[c] == WAVE_PWM)
+        pwmVolts[c] = fm;
+    else
+        pitch += fm;
+    return pitch;
 }
 
 void Tarnwail::updateLights(const ChannelDrive* drives) {
@@ -296,7 +323,6 @@ void Tarnwail::process(const ProcessArgs& args) {
     findSources(gateSources, pitchSources);
     // Only this thread writes the mode and the channel it is about, so one reading serves all four.
     const int recordingChannel = uiMode == MODE_RECORDING ? int(settingsChannel) : -1;
-    const rack::engine::Input* in = inputs.data();
     const rack::engine::Param* knob = params.data();
     ChannelDrive drives[CHANNELS];
     float pitches[CHANNELS];
@@ -306,22 +332,19 @@ void Tarnwail::process(const ProcessArgs& args) {
     bool plain = true;
 #pragma GCC unroll 4
     for (int c = 0; c < CHANNELS; ++c) plain &= !sequencerOn[c] & !quantizeOn[c] & !restartRequested[c];
-    for (int c = 0; c < CHANNELS; ++c) {
-        if (plain)
+    // The two cases in loops of their own: the plain one unrolled, so that each channel's indices
+    // and the pulse channels' test are constants.
+    if (plain) {
+#pragma GCC unroll 4
+        for (int c = 0; c < CHANNELS; ++c) {
             driveGateOnly(c, gateSources[c], drives[c]);
-        else
+            pitches[c] = channelPitch(c, pitchSources[c], drives[c].offset, false, pwmVolts);
+        }
+    } else {
+        for (int c = 0; c < CHANNELS; ++c) {
             driveChannel(c, gateSources[c], recordingChannel, drives[c]);
-        float pitch = knob[FREQUENCY_PARAM + c].getValue();
-        if (pitchSources[c]) pitch += pitchSources[c]->getVoltage(0);
-        pitch += drives[c].offset;
-        if (!plain && quantizeOn[c]) pitch = std::round(pitch * 12.f) / 12.f;
-        const float fm = in[FM_INPUT + c].getVoltage(0);
-        // In PWM mode the FM input sets the pulse width instead of the pitch.
-        if (c < PULSE_CHANNELS && waves[c] == WAVE_PWM)
-            pwmVolts[c] = fm;
-        else
-            pitch += fm;
-        pitches[c] = pitch;
+            pitches[c] = channelPitch(c, pitchSources[c], drives[c].offset, quantizeOn[c], pwmVolts);
+        }
     }
 
     // The four phase steps first: independent of each other, their polynomials overlap.
@@ -335,6 +358,7 @@ void Tarnwail::process(const ProcessArgs& args) {
     for (int c = 0; c < CHANNELS; ++c) steps[c] = phaseSteps[c](pitches[c], stepRate, stepTime);
 
     float raw[CHANNELS];
+#pragma GCC unroll 3
     for (int c = 0; c < PULSE_CHANNELS; ++c) {
         lintmoor::PulseVoice& voice = pulseVoices[c];
         const float d = steps[c];
@@ -342,15 +366,15 @@ void Tarnwail::process(const ProcessArgs& args) {
         voice.pendingWidth = wave < WAVE_PWM ? lintmoor::PULSE_WIDTHS[wave] : pwmWidth(pwmVolts[c]);
         voice.pendingGate = drives[c].gate;
         float sync = -1.f;
-        if (c == 1 && knob[SYNC_PARAM].getValue() > 0.f && pulseVoices[0].syncTime >= 0.f)
+        if (c == 1 && isOn(knob[SYNC_PARAM].getValue()) && pulseVoices[0].syncTime >= 0.f)
             sync = pulseVoices[0].syncTime;
         raw[c] = voice.step(d, sync);
     }
     raw[3] = wave4Voice.step(steps[3], waves[3], drives[3].gate);
 
     // Ring modulation: the product is negated.
-    if (knob[RING2_PARAM].getValue() > 0.f) raw[1] = -(raw[0] * raw[1]);
-    if (knob[RING3_PARAM].getValue() > 0.f) raw[2] = -(raw[0] * raw[2]);
+    if (isOn(knob[RING2_PARAM].getValue())) raw[1] = -(raw[0] * raw[1]);
+    if (isOn(knob[RING3_PARAM].getValue())) raw[2] = -(raw[0] * raw[2]);
 
     rack::engine::Output* out = outputs.data();
     float mix = 0.f;

@@ -103,7 +103,7 @@ struct Tarnwail : rack::engine::Module {
         bool gate = false;
         float offset = 0.f;  // volts
         bool playing = false;
-        bool hasGateSource = false;
+        bool hasGateSource = false;  // read only while playing
     };
 
     void readWaveKnobs();
@@ -120,6 +120,8 @@ struct Tarnwail : rack::engine::Module {
     void driveChannel(int channel, const rack::engine::Input* gateSource, int recordingChannel,
                       ChannelDrive& drive);
     void driveGateOnly(int channel, const rack::engine::Input* gateSource, ChannelDrive& drive);
+    float channelPitch(int c, const rack::engine::Input* source, float offset, bool quantize,
+                       float* pwmVolts);
     // The lights of the current sample, set every lightDivider samples.
     void updateLights(const ChannelDrive* drives);
     void setDcBlockerRates(float sampleRate);

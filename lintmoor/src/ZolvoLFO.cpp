@@ -1,7 +1,10 @@
 #include "ZolvoLFO.hpp"
 #include "ZolvoLFOWidget.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using rack::math::clamp;
@@ -19,6 +22,9 @@ constexpr float CLOCK_TIMEOUT = 10.f;
 constexpr float TRIGGER_LOW = 0.1f;
 constexpr float TRIGGER_HIGH = 1.0f;
 constexpr float TWO_PI = 6.2831855f;
+// The Speed knob's range.
+constexpr float SPEED_MIN = 0.f;
+constexpr float SPEED_MAX = 1.f;
 }  // namespace
 
 const float ZolvoLFO::RATIOS[RATIO_COUNT] = {0.125f, 0.25f, 0.5f, 1.f, 2.f, 4.f, 8.f};
@@ -30,7 +36,7 @@ ZolvoLFO::ZolvoLFO() {
     configParam(DELAY_PARAM, 0.f, 2.5f, 0.3f, "Delay (gate start to LFO start)", " s");
     configParam(RISE_PARAM, 0.f, 2.5f, 0.5f, "Rise (fade-in to full amplitude)", " s");
     configParam(RELEASE_PARAM, 0.f, 5.f, 0.2f, "Release (fade-out after the gate ends)", " s");
-    configParam<SpeedQuantity>(SPEED_PARAM, 0.f, 1.f, 0.5f, "Speed", " Hz");
+    configParam<SpeedQuantity>(SPEED_PARAM, SPEED_MIN, SPEED_MAX, 0.5f, "Speed", " Hz");
     configParam<AmplitudeQuantity>(AMPLITUDE_PARAM, 0.f, 1.f, 0.5f, "Amplitude", " V");
     configParam(OFFSET_PARAM, -5.f, 5.f, 0.f, "Offset", " V");
     for (int i = 0; i < WAVES; ++i)
@@ -74,12 +80,13 @@ float ZolvoLFO::freeRate() {
 }
 
 float ZolvoLFO::clockedRate(float dt) {
-    rack::engine::ParamQuantity* q = paramQuantities[SPEED_PARAM];
-    const float n =
-        (params[SPEED_PARAM].getValue() - q->getMinValue()) / (q->getMaxValue() - q->getMinValue());
+    // The knob's range is the one configured, so it is not asked of its quantity every sample.
+    const float n = (params[SPEED_PARAM].getValue() - SPEED_MIN) / (SPEED_MAX - SPEED_MIN);
     const int index = int(clamp(std::round(n * 6.f + inputs[SPEED_INPUT].getVoltage(0)), 0.f, 6.f));
     const float ratio = RATIOS[index];
-    const int divisor = ratio < 1.f ? int(std::round(1.f / ratio)) : 1;
+    // Edges a slowed ratio counts per cycle: the rounded 1 / ratio of each step below 1x.
+    static constexpr int DIVISORS[RATIO_COUNT] = {8, 4, 2, 1, 1, 1, 1};
+    const int divisor = DIVISORS[index];
 
     timeSinceClock += dt;
     if (clockTrigger.process(inputs[CLOCK_INPUT].getVoltage(0), TRIGGER_LOW, TRIGGER_HIGH)) {
@@ -182,6 +189,31 @@ float ZolvoLFO::mixWaves() {
     return mix;
 }
 
+float ZolvoLFO::heldMixWaves() {
+    // The weights and the lights as mixWaves takes them; a phase that stands still with the same
+    // weights as the last held sample gives that sample's mix again. Compared bit for bit, so that
+    // a NaN or a signed zero is no exception.
+    const rack::engine::Param* fader = params.data() + WAVE_PARAM;
+    const rack::engine::Input* cv = inputs.data() + WAVE_INPUT;
+    rack::engine::Light* light = lights.data() + WAVE_LIGHT;
+    uint32_t key[WAVES + 1];
+    key[WAVES] = std::bit_cast<uint32_t>(phase);
+    bool same = heldValid & (key[WAVES] == heldKey[WAVES]);
+#pragma GCC unroll 5
+    for (int i = 0; i < WAVES; ++i) {
+        const float w = clamp(fader[i].getValue() + 0.1f * cv[i].getVoltage(0), 0.f, 1.f);
+        light[i].setBrightness(w);
+        key[i] = std::bit_cast<uint32_t>(w);
+        same &= key[i] == heldKey[i];
+    }
+    if (same) return heldMix;
+    heldMix = mixWaves();
+#pragma GCC unroll 6
+    for (int i = 0; i <= WAVES; ++i) heldKey[i] = key[i];
+    heldValid = true;
+    return heldMix;
+}
+
 void ZolvoLFO::process(const ProcessArgs& args) {
     const float dt = args.sampleTime;
     const bool clocked = inputs[CLOCK_INPUT].getChannels() != 0;
@@ -219,13 +251,16 @@ void ZolvoLFO::process(const ProcessArgs& args) {
         releaseStep(dt);
     }
 
-    // A clocked phase runs in every stage so that it stays locked to the clock.
+    // A clocked phase runs in every stage so that it stays locked to the clock. One that stands
+    // still (a free LFO idle or waiting out its delay) mostly gives the mix of the sample before.
+    float mix;
     if (clocked || stage == RUNNING || stage == RELEASE) {
         const float next = phase + rate * dt;
         phase = next - std::floor(next);
+        mix = mixWaves();
+    } else {
+        mix = heldMixWaves();
     }
-
-    const float mix = mixWaves();
     const float amplitude =
         clamp(params[AMPLITUDE_PARAM].getValue() + 0.1f * inputs[AMPLITUDE_INPUT].getVoltage(0), 0.f, 1.f);
     // The curve's power is taken again only when the amplitude control moves.
@@ -248,6 +283,7 @@ void ZolvoLFO::onReset() {
     clockSeen = false;
     clockEdgeCounter = 0;
     clockPeriod = 0.5f;
+    heldValid = false;
 }
 
 bool ZolvoLFO::SpeedQuantity::clocked() {

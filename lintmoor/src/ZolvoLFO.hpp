@@ -2,6 +2,7 @@
 
 #include <rack.hpp>
 
+#include <cstdint>
 #include <string>
 
 // A gated, clock-syncable modulation LFO: five wave faders mixed into one wave, shaped by a
@@ -73,6 +74,11 @@ struct ZolvoLFO : rack::engine::Module {
     float timeSinceClock = 0.f;
     bool clockSeen = false;    // an edge was seen since the clock was patched
     int clockEdgeCounter = 0;  // modulo the ratio divisor
+    // The mix of the last sample whose phase stood still, with the bits of the five weights and,
+    // last, of the phase it came from.
+    bool heldValid = false;
+    uint32_t heldKey[WAVES + 1] = {};
+    float heldMix = 0.f;
 
     ZolvoLFO();
     void process(const ProcessArgs& args) override;
@@ -93,4 +99,7 @@ struct ZolvoLFO : rack::engine::Module {
     void riseStep(float dt);
     void releaseStep(float dt);
     float mixWaves();
+    // The mix of a sample whose phase did not move: the one held from before while the weights
+    // stay the same.
+    float heldMixWaves();
 };

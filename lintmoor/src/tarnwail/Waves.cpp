@@ -2,7 +2,6 @@
 
 namespace lintmoor {
 
-const float PULSE_WIDTHS[5] = {0.5f, 85.f / 256.f, 0.25f, 0.125f, 13.f / 256.f};
 const char* const PULSE_NAMES[WAVE_COUNT] = {"50%", "66%", "75%", "87%", "95%", "PWM"};
 const char* const WAVE4_NAMES[WAVE_COUNT] = {"TRI", "NES TRI", "NOISE", "NOISE L", "NOISE S", "SINE"};
 const char* const WAVE4_MENU_NAMES[WAVE_COUNT] = {"Triangle",         "NES triangle",
