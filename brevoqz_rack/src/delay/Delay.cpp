@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <zazivi/simd.hpp>
 
 #include "BrevoQZ.h"
 #include "delay/DelayWidget.h"
@@ -83,7 +84,7 @@ void Delay::readDepths() {
     if (!depthKnobs.moved([this](int p, int j) { return params[FIRST_DEPTH + 4 * p + j].getValue(); }))
         return;
     for (int p = 0; p < numModulated; ++p)
-        for (int j = 0; j < 4; ++j) depth[p][j] = span[p] * depthKnobs.value(p, j);
+        for (int j = 0; j < 4; ++j) depth[j][p] = span[p] * depthKnobs.value(p, j);
 }
 
 void Delay::blockStep() {
@@ -135,12 +136,18 @@ void Delay::process(const ProcessArgs&) {
             const auto& in = inputs[MOD_INPUT + j];
             m[j] = (in.getChannels() > 0 ? in.getVoltage(0) : 0.f) * 0.1f;
         }
+        // Four parameters at a time, each summed from 0 in input order.
+        for (int p = 0; p < paddedModulated; p += 4) {
+            __m128 mod = _mm_setzero_ps();
+            for (int j = 0; j < 4; ++j)
+                mod = _mm_add_ps(mod, _mm_mul_ps(_mm_load_ps(&depth[j][p]), _mm_set1_ps(m[j])));
+            _mm_store_ps(&modValues[p], mod);
+        }
+        const rack::engine::Param* knobs = params.data();
+#pragma GCC unroll 10
         for (int p = 0; p < numModulated; ++p) {
-            float mod = 0.f;
-            for (int j = 0; j < 4; ++j) mod += depth[p][j] * m[j];
-            modValues[p] = mod;
-            shownMod[p].store(mod, std::memory_order_relaxed);
-            values[p] = params[p].getValue() + mod;
+            shownMod[p].store(modValues[p], std::memory_order_relaxed);
+            values[p] = knobs[p].getValue() + modValues[p];
         }
         modulationZeroed = false;
     } else {

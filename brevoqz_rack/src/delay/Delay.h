@@ -62,12 +62,15 @@ class Delay : public modules::QZModule, public rackhelpers::module_connector::Ne
 
     float span[numModulated]{};
     float spanInv[numModulated]{};
-    float depth[numModulated][4]{};
+    // The parameters padded to whole groups of four, for the modulation's four-lane sums.
+    static constexpr int paddedModulated = (numModulated + 3) / 4 * 4;
+    // depth[j][p]: modulation input j's depth on parameter p (0 on the padding).
+    alignas(16) float depth[4][paddedModulated]{};
     // The depth knobs the depths were last worked out from: the constructor's from the knobs as
     // configured.
     modules::DepthKnobBits<numModulated> depthKnobs;
     alignas(16) float values[numModulated]{};
-    alignas(16) float modValues[numModulated]{};
+    alignas(16) float modValues[paddedModulated]{};
     // The modulation each knob shows, copied by the audio thread for the panel's rings.
     std::array<std::atomic<float>, numModulated> shownMod{};
     modules::ClockProcessor<Delay> clockProc;

@@ -373,9 +373,23 @@ void LFO::rotateSteps() {
     }
 }
 
-int LFO::loadKnobs(LFOStorage* s) {
-    for (int p = 0; p < nEngineParams; ++p)
-        storageParam(s, moduleToStorage[p]).set_value_f01(params[p].getValue());
+int LFO::loadKnobs(LFOStorage* s, KnobCopy* record) {
+    for (int p = 0; p < nEngineParams; ++p) {
+        Parameter& e = storageParam(s, moduleToStorage[p]);
+        const float knob = params[p].getValue();
+        if (!record) {
+            e.set_value_f01(knob);
+            continue;
+        }
+        // The copy is a function of the knob, the value it replaces and the sync flag alone (the
+        // range and type stay as configured): the same three again would store what is there.
+        KnobCopy& r = record[p];
+        const auto bits = std::bit_cast<uint32_t>(knob);
+        const bool synced = e.isTempoSynced();
+        if (r.known && r.knobBits == bits && r.storedBits == e.loadValue().i && r.synced == synced) continue;
+        e.set_value_f01(knob);
+        r = {bits, e.loadValue().i, synced, true};
+    }
     int m = lt_num_deforms[std::clamp(engineShape(s), 0, n_lfo_types - 1)];
     if (m != 0) m -= 1;
     const int d = std::clamp(nearestInt(params[DEFORM_TYPE].getValue()), 0, m);
@@ -395,7 +409,7 @@ void LFO::processBlock(int n) {
 
     BlockSettings b;
     blockTriggerRules(b);
-    const int deform = loadKnobs(lfoStorage);
+    const int deform = loadKnobs(lfoStorage, engineKnobCopies);
     if (deform != nearestInt(params[DEFORM_TYPE].getValue()))
         params[DEFORM_TYPE].setValue(static_cast<float>(deform));
     if (engineShape(lfoStorage) == lt_stepseq) loadStepPattern();

@@ -182,8 +182,18 @@ class LFO : public modules::QZModule {
     int channelCount();
     int recountChannels(float polyphony, float broadcast, uint8_t fullChannels, uint8_t envChannels);
     void readGates(int n);
-    /** Copies the knobs into a storage, the deform type held within what its shape offers (returned). */
-    int loadKnobs(LFOStorage* s);
+    /** Copies the knobs into a storage, the deform type held within what its shape offers (returned).
+     *  With a record, a knob is copied only where the copy could store something else than the
+     *  storage holds: its bits, the value or the sync flag changed since the record's last copy. */
+    struct KnobCopy {
+        uint32_t knobBits = 0;
+        int32_t storedBits = 0;
+        bool synced = false;
+        bool known = false;
+    };
+    int loadKnobs(LFOStorage* s, KnobCopy* record = nullptr);
+    // The audio storage's knob copies, as the last block left them.
+    KnobCopy engineKnobCopies[nEngineParams];
     /** What every channel of one block shares. */
     struct BlockSettings {
         uint8_t ruleA = TRIG_END_STAGE, ruleB = TRIG_END_ENVELOPE;

@@ -196,25 +196,60 @@ void VCF::resetFilterRegisters() {
     }
 }
 
+namespace {
+/** Four vectors into `to`, each only in the lanes of `keep` unless every lane is kept. */
+[[gnu::always_inline]] inline void storeLanes(__m128* to, __m128 a, __m128 b, __m128 c, __m128 d, __m128 keep,
+                                              bool all) {
+    if (all) {
+        to[0] = a;
+        to[1] = b;
+        to[2] = c;
+        to[3] = d;
+        return;
+    }
+    to[0] = zazivi::simd::select(keep, a, to[0]);
+    to[1] = zazivi::simd::select(keep, b, to[1]);
+    to[2] = zazivi::simd::select(keep, c, to[2]);
+    to[3] = zazivi::simd::select(keep, d, to[3]);
+}
+}  // namespace
+
 void VCF::makeCoefficients(int type, int subtype) {
+    static_assert(vlk::filters::n_cm_coeffs == 8, "two groups of four coefficients");
     bool made[maxChannels]{};
-    // Voice v lies in lane v % 4 of quad v / 4: each quad's coefficients are edited as plain floats
-    // and stored back once.
+    // Voice v lies in lane v % 4 of quad v / 4. A lane without a voice keeps its coefficients.
     for (int q = 0; q < quadCount; ++q) {
         auto& state = quads[q];
-        alignas(16) float C[vlk::filters::n_cm_coeffs][4], dC[vlk::filters::n_cm_coeffs][4];
-        for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
-            _mm_store_ps(C[k], state.C[k]);
-            _mm_store_ps(dC[k], state.dC[k]);
-        }
+        Maker* lanes[4] = {};
+        bool makes = false;
+        Maker* last = nullptr;
         for (int lane = 0; lane < 4; ++lane) {
             const int v = 4 * q + lane;
             if (v >= voiceCount || voiceSlots[v].quad < 0) continue;
-            const int c = voiceChannel[v];
-            Maker& mk = makers[c];
-            if (!made[c]) {
-                // The ramp starts from where the lane's coefficients stand now.
-                for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) mk.C[k] = C[k][lane];
+            lanes[lane] = last = &makers[voiceChannel[v]];
+            makes |= !made[voiceChannel[v]];
+        }
+        if (!last) continue;
+        if (makes) {
+            // The ramp of a channel made here starts from where its first lane's coefficients
+            // stand now: each lane's as two rows of four (moves alone).
+            __m128 rows[2][4];
+            for (int h = 0; h < 2; ++h) {
+                __m128 r0 = state.C[4 * h], r1 = state.C[4 * h + 1], r2 = state.C[4 * h + 2],
+                       r3 = state.C[4 * h + 3];
+                _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                rows[h][0] = r0;
+                rows[h][1] = r1;
+                rows[h][2] = r2;
+                rows[h][3] = r3;
+            }
+            for (int lane = 0; lane < 4; ++lane) {
+                if (!lanes[lane]) continue;
+                const int c = voiceChannel[4 * q + lane];
+                if (made[c]) continue;
+                Maker& mk = *lanes[lane];
+                _mm_storeu_ps(&mk.C[0], rows[0][lane]);
+                _mm_storeu_ps(&mk.C[4], rows[1][lane]);
                 const float cutoff = 12.f * (modAssist.values[FREQUENCY][c] + 5.f) - 69.f;
                 // Resonance stays within its knob's range however far it is modulated: past 1
                 // several models' feedback exceeds unity and the filter grows without bound.
@@ -223,17 +258,28 @@ void VCF::makeCoefficients(int type, int subtype) {
                               storage, false);
                 made[c] = true;
             }
-            for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
-                C[k][lane] = mk.C[k];
-                dC[k][lane] = mk.dC[k];
-            }
-            state.sampleRate = mk.sampleRate;
-            state.sampleRateInv = mk.sampleRateInv;
         }
-        for (int k = 0; k < vlk::filters::n_cm_coeffs; ++k) {
-            state.C[k] = _mm_load_ps(C[k]);
-            state.dC[k] = _mm_load_ps(dC[k]);
+        alignas(16) int32_t live[4];
+        for (int lane = 0; lane < 4; ++lane) {
+            live[lane] = lanes[lane] ? -1 : 0;
+            if (!lanes[lane]) lanes[lane] = last;  // any maker: the lane is kept below
         }
+        const __m128 keepNew = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(live)));
+        const bool full = live[0] & live[1] & live[2] & live[3];
+        // Each group of four coefficients of the four lanes' makers, turned into four vectors of
+        // four lanes (moves alone).
+        for (int h = 0; h < 2; ++h) {
+            __m128 c0 = _mm_loadu_ps(&lanes[0]->C[4 * h]), c1 = _mm_loadu_ps(&lanes[1]->C[4 * h]),
+                   c2 = _mm_loadu_ps(&lanes[2]->C[4 * h]), c3 = _mm_loadu_ps(&lanes[3]->C[4 * h]);
+            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+            storeLanes(&state.C[4 * h], c0, c1, c2, c3, keepNew, full);
+            __m128 d0 = _mm_loadu_ps(&lanes[0]->dC[4 * h]), d1 = _mm_loadu_ps(&lanes[1]->dC[4 * h]),
+                   d2 = _mm_loadu_ps(&lanes[2]->dC[4 * h]), d3 = _mm_loadu_ps(&lanes[3]->dC[4 * h]);
+            _MM_TRANSPOSE4_PS(d0, d1, d2, d3);
+            storeLanes(&state.dC[4 * h], d0, d1, d2, d3, keepNew, full);
+        }
+        state.sampleRate = last->sampleRate;
+        state.sampleRateInv = last->sampleRateInv;
     }
 }
 

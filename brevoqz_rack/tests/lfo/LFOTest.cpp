@@ -50,6 +50,33 @@ TEST_F(LFOTest, ParametersAreBoundToTheEngine) {
     EXPECT_EQ(m.triggerPulseSamples, 530);
 }
 
+// A block copies a knob again after anything the copy depends on changed: the knob, the value the
+// storage holds, or the sync flag that snaps it.
+TEST_F(LFOTest, EveryBlockLeavesTheStorageAsItsKnobsGiveIt) {
+    Parameter& rate = m.lfoStorage->rate;
+    const auto copied = [&](float knob) {
+        Parameter p = rate;
+        p.set_value_f01(knob);
+        return p.value.f;
+    };
+    f.setParam(LFO::RATE, 0.3f);
+    f.run(16);
+    EXPECT_EQ(rate.value.f, copied(0.3f));
+    f.setParam(LFO::RATE, 0.6f);
+    f.run(8);
+    EXPECT_EQ(rate.value.f, copied(0.6f));
+    rate.value.f = rate.min_value.f;  // written behind the module's back
+    f.run(8);
+    EXPECT_EQ(rate.value.f, copied(0.6f));
+    f.setParam(LFO::RATE, 0.61f);
+    f.run(8);
+    const float free = rate.value.f;
+    rate.setTempoSynced(true);
+    f.run(8);
+    EXPECT_EQ(rate.value.f, copied(0.61f));
+    EXPECT_NE(rate.value.f, free) << "the synced copy snaps";
+}
+
 TEST_F(LFOTest, ShapeKnobAndTypeSwitchFollowWhicheverMovedLast) {
     f.setParam(LFO::SHAPE, 0.005f + 0.99f * 7.f / 9.f);
     f.run(1);
