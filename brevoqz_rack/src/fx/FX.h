@@ -68,12 +68,17 @@ struct SingleChannelModulationAssistant {
         }
         // An amount is a function of its depths and the voltages alone: with neither moved, the last
         // update's amounts stand.
-        if (moved)
+        if (moved) {
+            // Zero depths times finite voltages give zero products, whose sum from 0 is +0.
+            constexpr uint32_t exponent = 0x7f800000u;
+            bool finite = true;
+            for (int i = 0; i < 4; ++i) finite = finite && (voltageBits[i] & exponent) != exponent;
             for (int p = 0; p < nParams; ++p) {
-                const float mod = modules::modulationSum(depths[p], v);
+                const float mod = finite && depthsZero[p] ? 0.f : modules::modulationSum(depths[p], v);
                 modAmounts[p] = mod;
                 shownAmounts[p].store(mod, std::memory_order_relaxed);
             }
+        }
         for (int p = 0; p < nParams; ++p) {
             const float base = m->params[p].getValue();
             baseValues[p] = base;
@@ -86,13 +91,21 @@ struct SingleChannelModulationAssistant {
     // before the first update.
     modules::DepthKnobBits<nParams> depthKnobs;
     uint32_t voltageBits[4]{};
+    // Whether all four depths of a parameter are zero (of either sign).
+    bool depthsZero[nParams]{};
 
     /** Reads the depth knobs; whether any moved since the last read (the depths then follow). */
     bool readDepths(Module* m) {
         if (!depthKnobs.moved([m](int p, int i) { return m->params[Module::depthParamId(p, i)].getValue(); }))
             return false;
-        for (int p = 0; p < nParams; ++p)
-            for (int i = 0; i < 4; ++i) depths[p][i] = ranges[p] * depthKnobs.value(p, i);
+        for (int p = 0; p < nParams; ++p) {
+            uint32_t magnitudes = 0;
+            for (int i = 0; i < 4; ++i) {
+                depths[p][i] = ranges[p] * depthKnobs.value(p, i);
+                magnitudes |= std::bit_cast<uint32_t>(depths[p][i]) << 1;
+            }
+            depthsZero[p] = magnitudes == 0;
+        }
         return true;
     }
 };

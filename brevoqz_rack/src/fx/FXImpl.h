@@ -354,7 +354,13 @@ void FX<N>::modulateFloatSlots(const float* amounts, int stride) {
         const Parameter& e = fxStorage->p[p];
         if (e.valtype != valtype_float) continue;
         float& cell = cells[e.id].f;
-        cell = zazivi::fusedMultiplyAdd(heldModulation(amounts[p * stride]), paramRange[p], cell);
+        const float amount = amounts[p * stride];
+        // An amount of zero (most slots, most blocks) is held as it is, and its product with the
+        // range is exact: the once-rounded sum is then the plain float sum.
+        if ((std::bit_cast<uint32_t>(amount) << 1) == 0)
+            cell = cell + amount * paramRange[p];
+        else
+            cell = zazivi::fusedMultiplyAdd(heldModulation(amount), paramRange[p], cell);
     }
 }
 
@@ -521,8 +527,10 @@ void FX<N>::processMonophonic() {
     auto& inR = inputs[INPUT_R];
     const float l = gatherGain(inL.getVoltageSum());
     float r = gatherGain(inR.getVoltageSum());
+    // A patched output at one channel already holds zeros above it: only this module writes its
+    // outputs, and here only channel 0.
     for (int o = 0; o < NUM_OUTPUTS; ++o)
-        if (outputs[o].isConnected()) outputs[o].setChannels(1);
+        if (outputs[o].getChannels() > 1) outputs[o].setChannels(1);
     if (inL.isConnected() && !inR.isConnected()) r = l;
     inputL[0][bufferPos] = l;
     inputR[0][bufferPos] = r;
