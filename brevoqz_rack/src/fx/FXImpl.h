@@ -344,7 +344,8 @@ void FX<N>::stageSwitchStep() {
 
 template <int N>
 void FX<N>::writeBaseValues(const float* base) {
-    for (int p = 0; p < nPar; ++p) fxStorage->p[p].set_value_f01(base[p], false);
+    Parameter* const slots = fxStorage->p;
+    for (int p = 0; p < nPar; ++p) slots[p].set_value_f01(base[p], false);
 }
 
 template <int N>
@@ -425,8 +426,8 @@ void FX<N>::gatherSideband() {
 template <int N>
 void FX<N>::handOverSideband() {
     if constexpr (record.hasSideband) {
-        std::copy(std::begin(sidebandL[0]), std::end(sidebandL[0]), storage->audioInBaseRate[0]);
-        std::copy(std::begin(sidebandR[0]), std::end(sidebandR[0]), storage->audioInBaseRate[1]);
+        std::memcpy(storage->audioInBaseRate[0], sidebandL[0], sizeof sidebandL[0]);
+        std::memcpy(storage->audioInBaseRate[1], sidebandR[0], sizeof sidebandR[0]);
     }
 }
 
@@ -521,8 +522,10 @@ void FX<N>::clearNonFiniteEffects(int channels, bool polyphonic) {
     if (cleared) halfband.reset();
 }
 
+// Inlined into process: a call between two of the plug-in's own functions goes through the
+// procedure linkage table, a cost on every sample.
 template <int N>
-void FX<N>::processMonophonic() {
+[[gnu::always_inline]] inline void FX<N>::processMonophonic() {
     auto& inL = inputs[INPUT_L];
     auto& inR = inputs[INPUT_R];
     const float l = gatherGain(inL.getVoltageSum());
@@ -552,8 +555,9 @@ void FX<N>::processMonophonic() {
 template <int N>
 void FX<N>::monophonicBlock() {
     monoModulation.update(this);
-    std::copy(std::begin(inputL[0]), std::end(inputL[0]), outputL[0]);
-    std::copy(std::begin(inputR[0]), std::end(inputR[0]), outputR[0]);
+    // Copies of a fixed size between distinct blocks, made in place rather than by the library.
+    std::memcpy(outputL[0], inputL[0], sizeof outputL[0]);
+    std::memcpy(outputR[0], inputR[0], sizeof outputR[0]);
     handOverSideband();
     upsampleSideband();
     stageSwitchStep();
@@ -677,8 +681,8 @@ void FX<N>::polyphonicBlock(int channels) {
             continue;
         }
         Config::processExtraInputs(this, c);
-        std::copy(std::begin(inputL[c]), std::end(inputL[c]), outputL[c]);
-        std::copy(std::begin(inputR[c]), std::end(inputR[c]), outputR[c]);
+        std::memcpy(outputL[c], inputL[c], sizeof outputL[c]);
+        std::memcpy(outputR[c], inputR[c], sizeof outputR[c]);
         handOverSideband();
         copyGlobaldataSubset(firstEngineParamId, lastEngineParamId);
         modulateFloatSlots(&modAssist.modAmounts[0][c], maxChannels);
