@@ -274,14 +274,17 @@ void Parameter::set_value_f01_bounded(float x, bool force_integer) {
             next.b = (x > 0.5f);
             break;
         case valtype_int: {
-            // Inverse of the 0.005 + 0.99 x margins of get_value_f01.
-            const double t = (static_cast<double>(x) - 0.005) * 1.0101010101010102 *
-                                 static_cast<double>(int64_t{loadMax().i} - loadMin().i) +
-                             0.5;
-            next.i = static_cast<int>(std::clamp<int64_t>(
-                loadMin().i + std::clamp<int64_t>(Brevo::ParameterNumbers::truncSaturated(t),
-                                                  -(int64_t{1} << 40), int64_t{1} << 40),
-                INT_MIN, INT_MAX));
+            // Inverse of the 0.005 + 0.99 x margins of get_value_f01. The span of two 32-bit ints is
+            // exact as a difference of doubles, and a step within the 32-bit range truncates as a
+            // 32-bit int: the device's core converts both itself, and 64-bit ints only in library
+            // calls.
+            const double span = static_cast<double>(loadMax().i) - static_cast<double>(loadMin().i);
+            const double t = (static_cast<double>(x) - 0.005) * 1.0101010101010102 * span + 0.5;
+            const int64_t step = t > -2147483648.0 && t < 2147483648.0
+                                     ? static_cast<int32_t>(t)
+                                     : std::clamp<int64_t>(Brevo::ParameterNumbers::truncSaturated(t),
+                                                           -(int64_t{1} << 40), int64_t{1} << 40);
+            next.i = static_cast<int>(std::clamp<int64_t>(loadMin().i + step, INT_MIN, INT_MAX));
             break;
         }
         default:

@@ -68,12 +68,21 @@ struct SingleChannelModulationAssistant {
         }
         // An amount is a function of its depths and the voltages alone: with neither moved, the last
         // update's amounts stand.
-        if (moved)
-            for (int p = 0; p < nParams; ++p) {
-                const float mod = modules::modulationSum(depths[p], v);
-                modAmounts[p] = mod;
-                shownAmounts[p].store(mod, std::memory_order_relaxed);
-            }
+        if (moved) {
+            // Zero depths times finite voltages give zero products, whose sum from 0 is +0: with
+            // every depth zero and the amounts +0 already, there is nothing to write.
+            constexpr uint32_t exponent = 0x7f800000u;
+            bool finite = true;
+            for (int i = 0; i < 4; ++i) finite = finite && (voltageBits[i] & exponent) != exponent;
+            const bool allZero = finite && allDepthsZero;
+            if (!(allZero && amountsZero))
+                for (int p = 0; p < nParams; ++p) {
+                    const float mod = finite && depthsZero[p] ? 0.f : modules::modulationSum(depths[p], v);
+                    modAmounts[p] = mod;
+                    shownAmounts[p].store(mod, std::memory_order_relaxed);
+                }
+            amountsZero = allZero;
+        }
         for (int p = 0; p < nParams; ++p) {
             const float base = m->params[p].getValue();
             baseValues[p] = base;
@@ -82,17 +91,42 @@ struct SingleChannelModulationAssistant {
     }
 
   private:
-    // The bits of every depth knob and scaled voltage the amounts were last worked out from; none
-    // before the first update.
-    modules::DepthKnobBits<nParams> depthKnobs;
+    static constexpr int nKnobs = 4 * nParams;
+    // The bits of every depth knob (parameter p, input i at 4p + i) and scaled voltage the amounts
+    // were last worked out from; none before the first update.
+    bool knobsKnown = false;
+    uint32_t knobBits[nKnobs]{};
     uint32_t voltageBits[4]{};
+    // Whether all four depths of a parameter are zero (of either sign), whether those of every
+    // parameter are, and whether every amount is +0 for that reason.
+    bool depthsZero[nParams]{};
+    bool allDepthsZero = false;
+    bool amountsZero = false;
 
-    /** Reads the depth knobs; whether any moved since the last read (the depths then follow). */
+    static uint32_t knob(const Module* m, int k) {
+        return std::bit_cast<uint32_t>(m->params[Module::depthParamId(k / 4, k % 4)].getValue());
+    }
+
+    /** Reads the depth knobs; whether any moved since the last read (the depths then follow). Every
+     * knob is compared without a branch, in one straight run: nearly every block finds them as they
+     * were, and a loop's counting cost a third as much again. */
     bool readDepths(Module* m) {
-        if (!depthKnobs.moved([m](int p, int i) { return m->params[Module::depthParamId(p, i)].getValue(); }))
-            return false;
-        for (int p = 0; p < nParams; ++p)
-            for (int i = 0; i < 4; ++i) depths[p][i] = ranges[p] * depthKnobs.value(p, i);
+        uint32_t differ = knobsKnown ? 0u : 1u;
+#pragma GCC unroll 48
+        for (int k = 0; k < nKnobs; ++k) differ |= knob(m, k) ^ knobBits[k];
+        if (differ == 0) return false;
+        knobsKnown = true;
+        for (int k = 0; k < nKnobs; ++k) knobBits[k] = knob(m, k);
+        allDepthsZero = true;
+        for (int p = 0; p < nParams; ++p) {
+            uint32_t magnitudes = 0;
+            for (int i = 0; i < 4; ++i) {
+                depths[p][i] = ranges[p] * std::bit_cast<float>(knobBits[4 * p + i]);
+                magnitudes |= std::bit_cast<uint32_t>(depths[p][i]) << 1;
+            }
+            depthsZero[p] = magnitudes == 0;
+            allDepthsZero = allDepthsZero && depthsZero[p];
+        }
         return true;
     }
 };

@@ -344,7 +344,8 @@ void FX<N>::stageSwitchStep() {
 
 template <int N>
 void FX<N>::writeBaseValues(const float* base) {
-    for (int p = 0; p < nPar; ++p) fxStorage->p[p].set_value_f01(base[p], false);
+    Parameter* const slots = fxStorage->p;
+    for (int p = 0; p < nPar; ++p) slots[p].set_value_f01(base[p], false);
 }
 
 template <int N>
@@ -354,7 +355,13 @@ void FX<N>::modulateFloatSlots(const float* amounts, int stride) {
         const Parameter& e = fxStorage->p[p];
         if (e.valtype != valtype_float) continue;
         float& cell = cells[e.id].f;
-        cell = zazivi::fusedMultiplyAdd(heldModulation(amounts[p * stride]), paramRange[p], cell);
+        const float amount = amounts[p * stride];
+        // An amount of zero (most slots, most blocks) is held as it is, and its product with the
+        // range is exact: the once-rounded sum is then the plain float sum.
+        if ((std::bit_cast<uint32_t>(amount) << 1) == 0)
+            cell = cell + amount * paramRange[p];
+        else
+            cell = zazivi::fusedMultiplyAdd(heldModulation(amount), paramRange[p], cell);
     }
 }
 
@@ -419,8 +426,8 @@ void FX<N>::gatherSideband() {
 template <int N>
 void FX<N>::handOverSideband() {
     if constexpr (record.hasSideband) {
-        std::copy(std::begin(sidebandL[0]), std::end(sidebandL[0]), storage->audioInBaseRate[0]);
-        std::copy(std::begin(sidebandR[0]), std::end(sidebandR[0]), storage->audioInBaseRate[1]);
+        std::memcpy(storage->audioInBaseRate[0], sidebandL[0], sizeof sidebandL[0]);
+        std::memcpy(storage->audioInBaseRate[1], sidebandR[0], sizeof sidebandR[0]);
     }
 }
 
@@ -515,14 +522,18 @@ void FX<N>::clearNonFiniteEffects(int channels, bool polyphonic) {
     if (cleared) halfband.reset();
 }
 
+// Inlined into process: a call between two of the plug-in's own functions goes through the
+// procedure linkage table, a cost on every sample.
 template <int N>
-void FX<N>::processMonophonic() {
+[[gnu::always_inline]] inline void FX<N>::processMonophonic() {
     auto& inL = inputs[INPUT_L];
     auto& inR = inputs[INPUT_R];
     const float l = gatherGain(inL.getVoltageSum());
     float r = gatherGain(inR.getVoltageSum());
+    // A patched output at one channel already holds zeros above it: only this module writes its
+    // outputs, and here only channel 0.
     for (int o = 0; o < NUM_OUTPUTS; ++o)
-        if (outputs[o].isConnected()) outputs[o].setChannels(1);
+        if (outputs[o].getChannels() > 1) outputs[o].setChannels(1);
     if (inL.isConnected() && !inR.isConnected()) r = l;
     inputL[0][bufferPos] = l;
     inputR[0][bufferPos] = r;
@@ -544,8 +555,9 @@ void FX<N>::processMonophonic() {
 template <int N>
 void FX<N>::monophonicBlock() {
     monoModulation.update(this);
-    std::copy(std::begin(inputL[0]), std::end(inputL[0]), outputL[0]);
-    std::copy(std::begin(inputR[0]), std::end(inputR[0]), outputR[0]);
+    // Copies of a fixed size between distinct blocks, made in place rather than by the library.
+    std::memcpy(outputL[0], inputL[0], sizeof outputL[0]);
+    std::memcpy(outputR[0], inputR[0], sizeof outputR[0]);
     handOverSideband();
     upsampleSideband();
     stageSwitchStep();
@@ -669,8 +681,8 @@ void FX<N>::polyphonicBlock(int channels) {
             continue;
         }
         Config::processExtraInputs(this, c);
-        std::copy(std::begin(inputL[c]), std::end(inputL[c]), outputL[c]);
-        std::copy(std::begin(inputR[c]), std::end(inputR[c]), outputR[c]);
+        std::memcpy(outputL[c], inputL[c], sizeof outputL[c]);
+        std::memcpy(outputR[c], inputR[c], sizeof outputR[c]);
         handOverSideband();
         copyGlobaldataSubset(firstEngineParamId, lastEngineParamId);
         modulateFloatSlots(&modAssist.modAmounts[0][c], maxChannels);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -72,6 +74,21 @@ TEST(ParameterValueModel, TypeZeroAndOutOfTableTypesAreUnnamedFullRangeIntegers)
             EXPECT_EQ(p.get_value_f01(), 0.f);
         else
             EXPECT_NEAR(p.get_value_f01(), 0.5f, 1e-6f);
+    }
+}
+
+TEST(ParameterValueModel, FullRangeIntegerPositionsStepAsWideIntegersDo) {
+    // Steps below 2^31 and beyond it, on both sides of the range's ends.
+    Parameter p = typed(1000);  // INT_MIN..INT_MAX
+    auto wide = [](float x) {
+        const double t = (static_cast<double>(x) - 0.005) * 1.0101010101010102 * 4294967295.0 + 0.5;
+        const int64_t step =
+            std::clamp<int64_t>(static_cast<int64_t>(t), -(int64_t{1} << 40), int64_t{1} << 40);
+        return static_cast<int>(std::clamp<int64_t>(INT_MIN + step, INT_MIN, INT_MAX));
+    };
+    for (float x : {-1e6f, -0.5f, 0.f, 0.25f, 0.4999f, 0.5f, 0.5001f, 0.75f, 1.f, 3.f, 1e6f}) {
+        p.set_value_f01(x);
+        EXPECT_EQ(p.value.i, wide(x)) << x;
     }
 }
 
