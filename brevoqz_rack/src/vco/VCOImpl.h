@@ -299,43 +299,59 @@ bool VCO<N>::drainRequests() {
 
 template <int N>
 void VCO<N>::process(const ProcessArgs&) {
-    const int count = std::min(modulationChannelCount(), maxChannels);
+    static_assert(rack::engine::PORT_MAX_CHANNELS <= 4 && 4 <= maxChannels);
+    // At most a port's channels: no more than the outputs show or the module plays.
+    const int count = std::max({1, inputs[PITCH_CV].getChannels(), inputs[RETRIGGER].getChannels()});
+    const int shown = count;
     // Setting the count zeroes the lanes above it (and leaves an unpatched output alone).
-    for (int o = 0; o < NUM_OUTPUTS; ++o) outputs[o].setChannels(std::min(count, 4));
+    auto setOutputChannels = [this, shown] {
+        for (int o = 0; o < NUM_OUTPUTS; ++o) outputs[o].setChannels(shown);
+    };
     if constexpr (Traits::usesWavetables) {
-        if (wavetableCount == 0) return;
-        if (wavetableLoadInProgress.load()) return;
+        if (wavetableCount == 0 || wavetableLoadInProgress.load()) {
+            setOutputChannels();
+            return;
+        }
         if (drainCounter >= drainInterval) {
             drainCounter = 0;
-            if (drainRequests()) return;
+            if (drainRequests()) {
+                setOutputChannels();
+                return;
+            }
         }
     }
     // Seven samples of eight only hand out what the last block made.
-    if (blockPosition >= blockSize || count != lastNChannels || forceRespawn) startBlock(count);
-
-    const int pos = blockPosition < blockSize ? blockPosition : blockSize - 1;
-    const int shown = std::min(count, 4);
-    const bool leftOn = outputs[OUTPUT_L].getChannels() > 0, rightOn = outputs[OUTPUT_R].getChannels() > 0;
+    int pos = blockPosition;
+    if (pos >= blockSize || count != lastNChannels || forceRespawn) {
+        startBlock(count);  // which always makes a block
+        pos = 0;
+    }
+    auto& left = outputs[OUTPUT_L];
+    auto& right = outputs[OUTPUT_R];
+    const bool leftOn = left.getChannels() > 0, rightOn = right.getChannels() > 0;
+    // The four lanes at once, those at and above the count at 0 V, as setting the count leaves them
+    // (an unpatched output stays as it is).
+    const __m128 l = _mm_load_ps(outputBlockL[pos]), r = _mm_load_ps(outputBlockR[pos]);
     if (leftOn && rightOn) {
-        for (int c = 0; c < shown; ++c) {
-            outputs[OUTPUT_L].setVoltage(blockL[c][pos] * 5.f, c);
-            outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
-        }
+        left.channels = right.channels = static_cast<uint8_t>(shown);
+        left.setVoltageSimd4(_mm_mul_ps(l, _mm_set1_ps(5.f)));
+        right.setVoltageSimd4(_mm_mul_ps(r, _mm_set1_ps(5.f)));
     } else if (leftOn) {
-        for (int c = 0; c < shown; ++c) {
-            const float sum = blockL[c][pos] + blockR[c][pos];
-            // Half the sum at 5 V in one product: halving a float in double precision is exact.
-            outputs[OUTPUT_L].setVoltage(static_cast<float>(static_cast<double>(sum) * 2.5), c);
-        }
+        left.channels = static_cast<uint8_t>(shown);
+        // Half the sum at 5 V in one float product, the bits of the exact product rounded once:
+        // with subnormals flushed the sum is zero or normal, so the product neither underflows nor
+        // needs more than a double's digits.
+        left.setVoltageSimd4(_mm_mul_ps(_mm_add_ps(l, r), _mm_set1_ps(2.5f)));
     } else if (rightOn) {
-        for (int c = 0; c < shown; ++c) outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
+        right.channels = static_cast<uint8_t>(shown);
+        right.setVoltageSimd4(_mm_mul_ps(r, _mm_set1_ps(5.f)));
     }
     if constexpr (Traits::takesAudioInput) {
         const auto& in = inputs[AUDIO_INPUT];
         audioInputBlock[pos] =
             in.getChannels() > 0 ? static_cast<float>(static_cast<double>(in.getVoltage(0)) * 0.2) : 0.f;
     }
-    ++blockPosition;
+    blockPosition = pos + 1;
     if constexpr (Traits::usesWavetables) ++drainCounter;
 }
 
@@ -362,6 +378,13 @@ void VCO<N>::startBlock(int count) {
 template <int N>
 void VCO<N>::spawnOrInitChannels(int count) {
     lastNChannels = count;
+    // The output vectors as the block's samples stand: the channels that play have what they
+    // last made, the lanes of those that no longer play read 0 V from here on.
+    for (int c = 0; c < 4; ++c)
+        for (int s = 0; s < blockSize; ++s) {
+            outputBlockL[s][c] = c < count ? blockL[c][s] : 0.f;
+            outputBlockR[s][c] = c < count ? blockR[c][s] : 0.f;
+        }
     slotValueKnown = false;
     slotValuesCopied = false;
     for (int i = 0; i < n_osc_params; ++i) {
@@ -442,6 +465,7 @@ void VCO<N>::computeBlock(int count) {
         if (!osc) {
             std::fill(std::begin(blockL[c]), std::end(blockL[c]), 0.f);
             std::fill(std::begin(blockR[c]), std::end(blockR[c]), 0.f);
+            for (int s = 0; s < blockSize && c < 4; ++s) outputBlockL[s][c] = outputBlockR[s][c] = 0.f;
             continue;
         }
         if (retrigger) {
@@ -455,21 +479,37 @@ void VCO<N>::computeBlock(int count) {
         // Halved straight from the oscillator's block into the first blockSize samples here.
         halfbandFilters[c].process_block_D2(osc->outputLeft, osc->outputRight, oscBlockSize, blockL[c],
                                             blockR[c]);
-        if (doDCBlock.load()) {
-            // Worked on copies, so the filters' states stay in registers across the block.
-            DcBlocker left = dcBlockers[c], right = dcBlockers[maxChannels + c];
-            for (int s = 0; s < blockSize; ++s) {
-                blockL[c][s] = left.process(blockL[c][s] * level);
-                blockR[c][s] = right.process(blockR[c][s] * level);
-            }
-            dcBlockers[c] = left;
-            dcBlockers[maxChannels + c] = right;
-        } else {
-            for (int s = 0; s < blockSize; ++s) {
-                blockL[c][s] *= level;
-                blockR[c][s] *= level;
-            }
+        if (c < 4)
+            finishChannel<true>(c, level);
+        else
+            finishChannel<false>(c, level);
+    }
+}
+
+template <int N>
+template <bool shown>
+void VCO<N>::finishChannel(int c, float level) {
+    // Through pointers of their own, so each sample's loads and stores take immediate offsets.
+    float* __restrict l = blockL[c];
+    float* __restrict r = blockR[c];
+    float* __restrict shownL = &outputBlockL[0][c & 3];
+    float* __restrict shownR = &outputBlockR[0][c & 3];
+    auto store = [l, r, shownL, shownR](int s, float x, float y) {
+        l[s] = x;
+        r[s] = y;
+        if constexpr (shown) {
+            shownL[4 * s] = x;
+            shownR[4 * s] = y;
         }
+    };
+    if (doDCBlock.load()) {
+        // Worked on copies, so the filters' states stay in registers across the block.
+        DcBlocker left = dcBlockers[c], right = dcBlockers[maxChannels + c];
+        for (int s = 0; s < blockSize; ++s) store(s, left.process(l[s] * level), right.process(r[s] * level));
+        dcBlockers[c] = left;
+        dcBlockers[maxChannels + c] = right;
+    } else {
+        for (int s = 0; s < blockSize; ++s) store(s, l[s] * level, r[s] * level);
     }
 }
 
