@@ -313,6 +313,8 @@ class VCO : public modules::QZModule,
      * blockL and blockR and, for the first four channels (shown), into the output vectors. */
     template <bool shown>
     void finishChannel(int c, float level);
+    /** finishChannel of the first four channels at once. */
+    void finishFourChannels(float level);
     // Inlined into computeBlock, as its once-a-block call otherwise costs every type with unison
     // about two instructions a sample at one channel.
     [[gnu::always_inline]] inline bool loadChannelValues(int c);

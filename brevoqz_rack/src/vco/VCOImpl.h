@@ -447,6 +447,8 @@ void VCO<N>::computeBlock(int count) {
     const bool leftOn = outputs[OUTPUT_L].getChannels() > 0, rightOn = outputs[OUTPUT_R].getChannels() > 0;
     const float level = params[OUTPUT_LEVEL].getValue();
 
+    // Four channels finish together, as four lanes, once each has made its block.
+    const bool fourLanes = count == 4;
     for (int c = 0; c < count; ++c) {
         const bool gate = channelGate(c, resetChannels);
         bool retrigger = reinitAll;
@@ -479,11 +481,68 @@ void VCO<N>::computeBlock(int count) {
         // Halved straight from the oscillator's block into the first blockSize samples here.
         halfbandFilters[c].process_block_D2(osc->outputLeft, osc->outputRight, oscBlockSize, blockL[c],
                                             blockR[c]);
+        if (fourLanes) continue;
         if (c < 4)
             finishChannel<true>(c, level);
         else
             finishChannel<false>(c, level);
     }
+    if (fourLanes && (leftOn || rightOn)) {
+        if (oscillators[0] && oscillators[1] && oscillators[2] && oscillators[3]) {
+            finishFourChannels(level);
+        } else {
+            for (int c = 0; c < 4; ++c)
+                if (oscillators[c]) finishChannel<true>(c, level);
+        }
+    }
+}
+
+// The four channels' level and DC blockers as one of four lanes, each lane's operations those of
+// the channel's own pass, in the same order.
+template <int N>
+void VCO<N>::finishFourChannels(float level) {
+    using FourBlocker = vlk::basic_blocks::dsp::DcBlocker<vlk::basic_blocks::dsp::FourLanes>;
+    auto gather = [this](int first) {
+        FourBlocker b;
+        const DcBlocker* d = &dcBlockers[first];
+        b.pole = _mm_setr_ps(d[0].pole, d[1].pole, d[2].pole, d[3].pole);
+        b.lastIn = _mm_setr_ps(d[0].lastIn, d[1].lastIn, d[2].lastIn, d[3].lastIn);
+        b.lastOut = _mm_setr_ps(d[0].lastOut, d[1].lastOut, d[2].lastOut, d[3].lastOut);
+        return b;
+    };
+    auto scatter = [this](int first, const FourBlocker& b) {
+        alignas(16) float in[4], out[4];
+        _mm_store_ps(in, b.lastIn);
+        _mm_store_ps(out, b.lastOut);
+        for (int c = 0; c < 4; ++c) {
+            dcBlockers[first + c].lastIn = in[c];
+            dcBlockers[first + c].lastOut = out[c];
+        }
+    };
+    const bool dcOn = doDCBlock.load();
+    FourBlocker left, right;
+    if (dcOn) left = gather(0), right = gather(maxChannels);
+    const __m128 gain = _mm_set1_ps(level);
+    // Four samples at a time: each channel's four turned into one vector per sample and back.
+    auto run = [&](float(&block)[maxChannels][oscBlockSize], float(&shown)[blockSize][4], FourBlocker& dc,
+                   int h) {
+        __m128 v0 = _mm_load_ps(&block[0][h]), v1 = _mm_load_ps(&block[1][h]), v2 = _mm_load_ps(&block[2][h]),
+               v3 = _mm_load_ps(&block[3][h]);
+        _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+        v0 = _mm_mul_ps(v0, gain), v1 = _mm_mul_ps(v1, gain), v2 = _mm_mul_ps(v2, gain),
+        v3 = _mm_mul_ps(v3, gain);
+        if (dcOn) v0 = dc.process(v0), v1 = dc.process(v1), v2 = dc.process(v2), v3 = dc.process(v3);
+        _mm_store_ps(shown[h], v0), _mm_store_ps(shown[h + 1], v1), _mm_store_ps(shown[h + 2], v2),
+            _mm_store_ps(shown[h + 3], v3);
+        _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+        _mm_store_ps(&block[0][h], v0), _mm_store_ps(&block[1][h], v1), _mm_store_ps(&block[2][h], v2),
+            _mm_store_ps(&block[3][h], v3);
+    };
+    for (int h = 0; h < blockSize; h += 4) {
+        run(blockL, outputBlockL, left, h);
+        run(blockR, outputBlockR, right, h);
+    }
+    if (dcOn) scatter(0, left), scatter(maxChannels, right);
 }
 
 template <int N>
