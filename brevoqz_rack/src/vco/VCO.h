@@ -159,7 +159,10 @@ class VCO : public modules::QZModule,
     modules::ModulationAssistant<VCO<N>, modulatedCount, 0, 4, MOD_INPUT> modAssist;
     int32_t wavetableCount = 0;
     int32_t oscType = N;
+    // Read by every sample, side by side.
     int32_t blockPosition = 9;
+    int32_t lastNChannels = -1;
+    bool forceRespawn = false;
     int32_t lastResetConnected = 0;
     int32_t lastLPGDeactivated = 0;
     WavetableRequestRing<Traits::requestSlots> loadRequests;
@@ -173,8 +176,6 @@ class VCO : public modules::QZModule,
     std::atomic<bool> doDCBlock{true};
     bool lastDCBlock = true;
     int32_t lastUnisonVoices[maxChannels];
-    int32_t lastNChannels = -1;
-    bool forceRespawn = false;
     int32_t drainCounter = drainInterval;
     std::atomic<bool> wavetableLoadInProgress{false};
     /** Set by the panel's "Rescan Wavetables"; the panel's next step rescans. */
@@ -194,8 +195,12 @@ class VCO : public modules::QZModule,
     // refreshDisplaySlot, and loads of wavetables under the wavetable lock.
     OscillatorStorage* oscStorageDisplay = nullptr;
     float shownPositions[n_osc_params];  // interface thread: knob positions last copied there
-    alignas(16) float blockL[maxChannels][oscBlockSize];
-    alignas(16) float blockR[maxChannels][oscBlockSize];
+    alignas(16) float blockL[maxChannels][oscBlockSize]{};
+    alignas(16) float blockR[maxChannels][oscBlockSize]{};
+    // blockL and blockR of the first four channels, a vector of four channels per sample, lanes at
+    // and above the channel count at 0 V: what each sample hands out in a few vector operations.
+    alignas(16) float outputBlockL[blockSize][4]{};
+    alignas(16) float outputBlockR[blockSize][4]{};
     using DcBlocker = vlk::basic_blocks::dsp::DcBlocker<>;
     std::array<DcBlocker, 2 * maxChannels> dcBlockers = [] {
         std::array<DcBlocker, 2 * maxChannels> blockers;
@@ -304,6 +309,12 @@ class VCO : public modules::QZModule,
     bool lowPassGateSwitched();
     bool characterChanged();
     bool channelGate(int c, int resetChannels);
+    /** Channel c's samples at the output level, through its DC blockers when they are on, into
+     * blockL and blockR and, for the first four channels (shown), into the output vectors. */
+    template <bool shown>
+    void finishChannel(int c, float level);
+    /** finishChannel of the first four channels at once. */
+    void finishFourChannels(float level);
     // Inlined into computeBlock, as its once-a-block call otherwise costs every type with unison
     // about two instructions a sample at one channel.
     [[gnu::always_inline]] inline bool loadChannelValues(int c);

@@ -299,43 +299,59 @@ bool VCO<N>::drainRequests() {
 
 template <int N>
 void VCO<N>::process(const ProcessArgs&) {
-    const int count = std::min(modulationChannelCount(), maxChannels);
+    static_assert(rack::engine::PORT_MAX_CHANNELS <= 4 && 4 <= maxChannels);
+    // At most a port's channels: no more than the outputs show or the module plays.
+    const int count = std::max({1, inputs[PITCH_CV].getChannels(), inputs[RETRIGGER].getChannels()});
+    const int shown = count;
     // Setting the count zeroes the lanes above it (and leaves an unpatched output alone).
-    for (int o = 0; o < NUM_OUTPUTS; ++o) outputs[o].setChannels(std::min(count, 4));
+    auto setOutputChannels = [this, shown] {
+        for (int o = 0; o < NUM_OUTPUTS; ++o) outputs[o].setChannels(shown);
+    };
     if constexpr (Traits::usesWavetables) {
-        if (wavetableCount == 0) return;
-        if (wavetableLoadInProgress.load()) return;
+        if (wavetableCount == 0 || wavetableLoadInProgress.load()) {
+            setOutputChannels();
+            return;
+        }
         if (drainCounter >= drainInterval) {
             drainCounter = 0;
-            if (drainRequests()) return;
+            if (drainRequests()) {
+                setOutputChannels();
+                return;
+            }
         }
     }
     // Seven samples of eight only hand out what the last block made.
-    if (blockPosition >= blockSize || count != lastNChannels || forceRespawn) startBlock(count);
-
-    const int pos = blockPosition < blockSize ? blockPosition : blockSize - 1;
-    const int shown = std::min(count, 4);
-    const bool leftOn = outputs[OUTPUT_L].getChannels() > 0, rightOn = outputs[OUTPUT_R].getChannels() > 0;
+    int pos = blockPosition;
+    if (pos >= blockSize || count != lastNChannels || forceRespawn) {
+        startBlock(count);  // which always makes a block
+        pos = 0;
+    }
+    auto& left = outputs[OUTPUT_L];
+    auto& right = outputs[OUTPUT_R];
+    const bool leftOn = left.getChannels() > 0, rightOn = right.getChannels() > 0;
+    // The four lanes at once, those at and above the count at 0 V, as setting the count leaves them
+    // (an unpatched output stays as it is).
+    const __m128 l = _mm_load_ps(outputBlockL[pos]), r = _mm_load_ps(outputBlockR[pos]);
     if (leftOn && rightOn) {
-        for (int c = 0; c < shown; ++c) {
-            outputs[OUTPUT_L].setVoltage(blockL[c][pos] * 5.f, c);
-            outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
-        }
+        left.channels = right.channels = static_cast<uint8_t>(shown);
+        left.setVoltageSimd4(_mm_mul_ps(l, _mm_set1_ps(5.f)));
+        right.setVoltageSimd4(_mm_mul_ps(r, _mm_set1_ps(5.f)));
     } else if (leftOn) {
-        for (int c = 0; c < shown; ++c) {
-            const float sum = blockL[c][pos] + blockR[c][pos];
-            // Half the sum at 5 V in one product: halving a float in double precision is exact.
-            outputs[OUTPUT_L].setVoltage(static_cast<float>(static_cast<double>(sum) * 2.5), c);
-        }
+        left.channels = static_cast<uint8_t>(shown);
+        // Half the sum at 5 V in one float product, the bits of the exact product rounded once:
+        // with subnormals flushed the sum is zero or normal, so the product neither underflows nor
+        // needs more than a double's digits.
+        left.setVoltageSimd4(_mm_mul_ps(_mm_add_ps(l, r), _mm_set1_ps(2.5f)));
     } else if (rightOn) {
-        for (int c = 0; c < shown; ++c) outputs[OUTPUT_R].setVoltage(blockR[c][pos] * 5.f, c);
+        right.channels = static_cast<uint8_t>(shown);
+        right.setVoltageSimd4(_mm_mul_ps(r, _mm_set1_ps(5.f)));
     }
     if constexpr (Traits::takesAudioInput) {
         const auto& in = inputs[AUDIO_INPUT];
         audioInputBlock[pos] =
             in.getChannels() > 0 ? static_cast<float>(static_cast<double>(in.getVoltage(0)) * 0.2) : 0.f;
     }
-    ++blockPosition;
+    blockPosition = pos + 1;
     if constexpr (Traits::usesWavetables) ++drainCounter;
 }
 
@@ -362,6 +378,13 @@ void VCO<N>::startBlock(int count) {
 template <int N>
 void VCO<N>::spawnOrInitChannels(int count) {
     lastNChannels = count;
+    // The output vectors as the block's samples stand: the channels that play have what they
+    // last made, the lanes of those that no longer play read 0 V from here on.
+    for (int c = 0; c < 4; ++c)
+        for (int s = 0; s < blockSize; ++s) {
+            outputBlockL[s][c] = c < count ? blockL[c][s] : 0.f;
+            outputBlockR[s][c] = c < count ? blockR[c][s] : 0.f;
+        }
     slotValueKnown = false;
     slotValuesCopied = false;
     for (int i = 0; i < n_osc_params; ++i) {
@@ -424,6 +447,8 @@ void VCO<N>::computeBlock(int count) {
     const bool leftOn = outputs[OUTPUT_L].getChannels() > 0, rightOn = outputs[OUTPUT_R].getChannels() > 0;
     const float level = params[OUTPUT_LEVEL].getValue();
 
+    // Four channels finish together, as four lanes, once each has made its block.
+    const bool fourLanes = count == 4;
     for (int c = 0; c < count; ++c) {
         const bool gate = channelGate(c, resetChannels);
         bool retrigger = reinitAll;
@@ -442,6 +467,7 @@ void VCO<N>::computeBlock(int count) {
         if (!osc) {
             std::fill(std::begin(blockL[c]), std::end(blockL[c]), 0.f);
             std::fill(std::begin(blockR[c]), std::end(blockR[c]), 0.f);
+            for (int s = 0; s < blockSize && c < 4; ++s) outputBlockL[s][c] = outputBlockR[s][c] = 0.f;
             continue;
         }
         if (retrigger) {
@@ -455,21 +481,94 @@ void VCO<N>::computeBlock(int count) {
         // Halved straight from the oscillator's block into the first blockSize samples here.
         halfbandFilters[c].process_block_D2(osc->outputLeft, osc->outputRight, oscBlockSize, blockL[c],
                                             blockR[c]);
-        if (doDCBlock.load()) {
-            // Worked on copies, so the filters' states stay in registers across the block.
-            DcBlocker left = dcBlockers[c], right = dcBlockers[maxChannels + c];
-            for (int s = 0; s < blockSize; ++s) {
-                blockL[c][s] = left.process(blockL[c][s] * level);
-                blockR[c][s] = right.process(blockR[c][s] * level);
-            }
-            dcBlockers[c] = left;
-            dcBlockers[maxChannels + c] = right;
+        if (fourLanes) continue;
+        if (c < 4)
+            finishChannel<true>(c, level);
+        else
+            finishChannel<false>(c, level);
+    }
+    if (fourLanes && (leftOn || rightOn)) {
+        if (oscillators[0] && oscillators[1] && oscillators[2] && oscillators[3]) {
+            finishFourChannels(level);
         } else {
-            for (int s = 0; s < blockSize; ++s) {
-                blockL[c][s] *= level;
-                blockR[c][s] *= level;
-            }
+            for (int c = 0; c < 4; ++c)
+                if (oscillators[c]) finishChannel<true>(c, level);
         }
+    }
+}
+
+// The four channels' level and DC blockers as one of four lanes, each lane's operations those of
+// the channel's own pass, in the same order.
+template <int N>
+void VCO<N>::finishFourChannels(float level) {
+    using FourBlocker = vlk::basic_blocks::dsp::DcBlocker<vlk::basic_blocks::dsp::FourLanes>;
+    auto gather = [this](int first) {
+        FourBlocker b;
+        const DcBlocker* d = &dcBlockers[first];
+        b.pole = _mm_setr_ps(d[0].pole, d[1].pole, d[2].pole, d[3].pole);
+        b.lastIn = _mm_setr_ps(d[0].lastIn, d[1].lastIn, d[2].lastIn, d[3].lastIn);
+        b.lastOut = _mm_setr_ps(d[0].lastOut, d[1].lastOut, d[2].lastOut, d[3].lastOut);
+        return b;
+    };
+    auto scatter = [this](int first, const FourBlocker& b) {
+        alignas(16) float in[4], out[4];
+        _mm_store_ps(in, b.lastIn);
+        _mm_store_ps(out, b.lastOut);
+        for (int c = 0; c < 4; ++c) {
+            dcBlockers[first + c].lastIn = in[c];
+            dcBlockers[first + c].lastOut = out[c];
+        }
+    };
+    const bool dcOn = doDCBlock.load();
+    FourBlocker left, right;
+    if (dcOn) left = gather(0), right = gather(maxChannels);
+    const __m128 gain = _mm_set1_ps(level);
+    // Four samples at a time: each channel's four turned into one vector per sample and back.
+    auto run = [&](float(&block)[maxChannels][oscBlockSize], float(&shown)[blockSize][4], FourBlocker& dc,
+                   int h) {
+        __m128 v0 = _mm_load_ps(&block[0][h]), v1 = _mm_load_ps(&block[1][h]), v2 = _mm_load_ps(&block[2][h]),
+               v3 = _mm_load_ps(&block[3][h]);
+        _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+        v0 = _mm_mul_ps(v0, gain), v1 = _mm_mul_ps(v1, gain), v2 = _mm_mul_ps(v2, gain),
+        v3 = _mm_mul_ps(v3, gain);
+        if (dcOn) v0 = dc.process(v0), v1 = dc.process(v1), v2 = dc.process(v2), v3 = dc.process(v3);
+        _mm_store_ps(shown[h], v0), _mm_store_ps(shown[h + 1], v1), _mm_store_ps(shown[h + 2], v2),
+            _mm_store_ps(shown[h + 3], v3);
+        _MM_TRANSPOSE4_PS(v0, v1, v2, v3);
+        _mm_store_ps(&block[0][h], v0), _mm_store_ps(&block[1][h], v1), _mm_store_ps(&block[2][h], v2),
+            _mm_store_ps(&block[3][h], v3);
+    };
+    for (int h = 0; h < blockSize; h += 4) {
+        run(blockL, outputBlockL, left, h);
+        run(blockR, outputBlockR, right, h);
+    }
+    if (dcOn) scatter(0, left), scatter(maxChannels, right);
+}
+
+template <int N>
+template <bool shown>
+void VCO<N>::finishChannel(int c, float level) {
+    // Through pointers of their own, so each sample's loads and stores take immediate offsets.
+    float* __restrict l = blockL[c];
+    float* __restrict r = blockR[c];
+    float* __restrict shownL = &outputBlockL[0][c & 3];
+    float* __restrict shownR = &outputBlockR[0][c & 3];
+    auto store = [l, r, shownL, shownR](int s, float x, float y) {
+        l[s] = x;
+        r[s] = y;
+        if constexpr (shown) {
+            shownL[4 * s] = x;
+            shownR[4 * s] = y;
+        }
+    };
+    if (doDCBlock.load()) {
+        // Worked on copies, so the filters' states stay in registers across the block.
+        DcBlocker left = dcBlockers[c], right = dcBlockers[maxChannels + c];
+        for (int s = 0; s < blockSize; ++s) store(s, left.process(l[s] * level), right.process(r[s] * level));
+        dcBlockers[c] = left;
+        dcBlockers[maxChannels + c] = right;
+    } else {
+        for (int s = 0; s < blockSize; ++s) store(s, l[s] * level, r[s] * level);
     }
 }
 
