@@ -38,8 +38,8 @@ class NativeModule : public rack::engine::Module {
 
     const DevaZazivi::NativeModuleRecord& record_;
     std::unique_ptr<CoreProcessor> core_;
-    std::vector<float> paramScale_;  // multiplies the stored value into what the core gets
-    std::vector<float> paramSent_;   // what the core last got for each parameter
+    std::vector<float> paramScale_;    // multiplies the stored value into what the core gets
+    std::vector<float> paramSent_;     // what the core last got for each parameter
     std::vector<uint32_t> paramRead_;  // the bits of each stored value when it was last read
     std::vector<uint8_t> inputPatched_;
     std::vector<uint8_t> outputPatched_;
