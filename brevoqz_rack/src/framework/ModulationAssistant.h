@@ -34,7 +34,8 @@ class DepthKnobBits {
     template <typename Knob>
     bool moved(const Knob& knob) {
         uint32_t differ = known ? 0u : 1u;
-        // Unrolled: the loop's own counting cost as much as the comparisons.
+        // One straight run: the loops' own counting cost as much as the comparisons.
+#pragma GCC unroll 64
         for (int p = 0; p < nParams; ++p)
 #pragma GCC unroll 4
             for (int i = 0; i < nModInputs; ++i) differ |= std::bit_cast<uint32_t>(knob(p, i)) ^ bits[p][i];

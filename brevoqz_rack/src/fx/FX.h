@@ -91,11 +91,9 @@ struct SingleChannelModulationAssistant {
     }
 
   private:
-    static constexpr int nKnobs = 4 * nParams;
-    // The bits of every depth knob (parameter p, input i at 4p + i) and scaled voltage the amounts
-    // were last worked out from; none before the first update.
-    bool knobsKnown = false;
-    uint32_t knobBits[nKnobs]{};
+    // The bits of every depth knob and scaled voltage the amounts were last worked out from; none
+    // before the first update.
+    modules::DepthKnobBits<nParams> depthKnobs;
     uint32_t voltageBits[4]{};
     // Whether all four depths of a parameter are zero (of either sign), whether those of every
     // parameter are, and whether every amount is +0 for that reason.
@@ -103,25 +101,15 @@ struct SingleChannelModulationAssistant {
     bool allDepthsZero = false;
     bool amountsZero = false;
 
-    static uint32_t knob(const Module* m, int k) {
-        return std::bit_cast<uint32_t>(m->params[Module::depthParamId(k / 4, k % 4)].getValue());
-    }
-
-    /** Reads the depth knobs; whether any moved since the last read (the depths then follow). Every
-     * knob is compared without a branch, in one straight run: nearly every block finds them as they
-     * were, and a loop's counting cost a third as much again. */
+    /** Reads the depth knobs; whether any moved since the last read (the depths then follow). */
     bool readDepths(Module* m) {
-        uint32_t differ = knobsKnown ? 0u : 1u;
-#pragma GCC unroll 48
-        for (int k = 0; k < nKnobs; ++k) differ |= knob(m, k) ^ knobBits[k];
-        if (differ == 0) return false;
-        knobsKnown = true;
-        for (int k = 0; k < nKnobs; ++k) knobBits[k] = knob(m, k);
+        if (!depthKnobs.moved([m](int p, int i) { return m->params[Module::depthParamId(p, i)].getValue(); }))
+            return false;
         allDepthsZero = true;
         for (int p = 0; p < nParams; ++p) {
             uint32_t magnitudes = 0;
             for (int i = 0; i < 4; ++i) {
-                depths[p][i] = ranges[p] * std::bit_cast<float>(knobBits[4 * p + i]);
+                depths[p][i] = ranges[p] * depthKnobs.value(p, i);
                 magnitudes |= std::bit_cast<uint32_t>(depths[p][i]) << 1;
             }
             depthsZero[p] = magnitudes == 0;
