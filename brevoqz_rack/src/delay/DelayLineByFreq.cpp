@@ -1,6 +1,7 @@
 #include "delay/DelayLineByFreq.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "BrevoQZ.h"
 #include "delay/DelayLineByFreqWidget.h"
@@ -44,8 +45,16 @@ void DelayLineByFreq::process(const ProcessArgs&) {
         const float right = rightPatched ? spreadVoltage(inputs[INPUT_R], c) : left;
         const float note = 12.f * (center + 5.f) + 12.f * spreadVoltage(inputs[INPUT_VOCT], c);
         const float d = delayForNote(note, correction);
-        const float outL = lineL[c]->read(d);
-        const float outR = lineR[c]->read(d);
+        float outL = lineL[c]->read(d);
+        float outR = lineR[c]->read(d);
+        if (!std::isfinite(outL) || !std::isfinite(outR)) [[unlikely]] {
+            // The lines hold only finite samples, but the sinc read sums twelve of them: near the
+            // float range's top the sum overflows, and every read across those samples would again.
+            // The channel's lines start again from silence, and this sample leaves silent.
+            lineL[c]->clear();
+            lineR[c]->clear();
+            outL = outR = 0.f;
+        }
         lineL[c]->write(finiteOrZero(left));
         lineR[c]->write(finiteOrZero(right));
         outputs[OUTPUT_L].setVoltage(outL, c);

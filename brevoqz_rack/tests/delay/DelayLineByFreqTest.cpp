@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "delay/DelayLineByFreq.h"
 #include "DelayModulesTestSupport.h"
@@ -79,4 +80,32 @@ TEST_F(DelayLineByFreqTest, ANonFiniteInputSampleDoesNotPoisonTheLine) {
         EXPECT_TRUE(std::isfinite(f.output(M::OUTPUT_L)));
         EXPECT_TRUE(peaks[0] == 183 || peaks[0] == 184) << peaks[0];
     }
+}
+
+// Finite samples near the float range's top stay finite in the line, but the sinc read's sum of twelve
+// of them can overflow: the channel starts again from silence at the first such read, so no output
+// sample is non-finite, and the line plays on. 10 ms of one sample in three at +-3.4e38 V on every
+// input, else +-10 V, then 0.5 V.
+TEST_F(DelayLineByFreqTest, HugeFiniteInputNeverLeavesANonFiniteSample) {
+    f.setParam(M::VOCT_CENTER, -3.09f);
+    f.setParam(M::CORRECTION, 18.f);
+    std::mt19937 g(5);
+    std::uniform_real_distribution<float> volts(-10.f, 10.f);
+    auto next = [&](int i) {
+        if (i >= 480) return 0.5f;
+        if (g() % 3 == 0) return g() % 2 ? 3.4e38f : -3.4e38f;
+        return volts(g);
+    };
+    for (int i = 0; i < 480 + 4000; ++i) {
+        for (int in : {M::INPUT_L, M::INPUT_R, M::INPUT_VOCT}) f.setInput(in, next(i));
+        f.run();
+        ASSERT_TRUE(std::isfinite(f.output(M::OUTPUT_L)) && std::isfinite(f.output(M::OUTPUT_R))) << i;
+    }
+    f.setParam(M::VOCT_CENTER, 0.f);
+    f.setParam(M::CORRECTION, 0.f);
+    f.setInput(M::INPUT_R, 0.f);
+    f.setInput(M::INPUT_VOCT, 0.f);
+    f.run(500);
+    const auto peaks = impulsePeaks(1, 400);
+    EXPECT_TRUE(peaks[0] == 183 || peaks[0] == 184) << peaks[0];
 }

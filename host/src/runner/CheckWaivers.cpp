@@ -98,13 +98,21 @@ const CheckWaiver kWaivers[] = {
      "by 2.43: 8.07 units. The loudness term reaches (0.9 + 6) x (1 + e^(0.11898 x 24)) = 126.8 at Bias 1 "
      "and Drive -24 dB: a mid of 1023 units. Width and Gain are not limited and reach the decibel table's "
      "top of +127 dB (x2.239e6) each: 1023 x 2.239e6 x 2.239e6 = 5.1e15 units, 2.6e16 V, unclipped"},
-    {"BrevoQZRack", "BrevoQZFXEnsemble", false, 120.f,
-     "Mix takes -1..1 and a negative mix subtracts the wet signal, so Mix -1 doubles the dry path: four "
-     "summed channels (8 units) leave at 16 units. The wet side is bounded apart from the input: the soft "
-     "shaper holds what enters each line to +-1, and the voices, read through the line and the output "
-     "circuit and then the reconstruction filter, leave at up to 7.7 units (measured on every type with "
-     "every control stepped across and past its range, the filter gliding to each new cut-off): 23.7 "
-     "units, 118.5 V, unclipped; random settings reach about 86 V"},
+    {"BrevoQZRack", "BrevoQZFXEnsemble", false, 0.f,
+     "no useful bound: the arithmetic holds the dry path and what enters the lines, not what the retuned "
+     "filters make of it. Mix, held to -1..1, at -1 doubles the dry path: four summed channels (8 units) "
+     "leave at 16 units; the soft shaper holds each line's input to +-1 however the anti-alias filter in "
+     "front of it moves, and the digital line's 12-tap sinc read overshoots by up to 1.179; Width, held to "
+     "-1..1, keeps each side within the larger of the two. What follows is a filter whose coefficients "
+     "switch while it holds state: the bucket-brigade lines' input and output banks are retuned to the "
+     "anti-alias cut-off and the clock every fourth block, and the reconstruction filter's two sections "
+     "take their last block's target at the start of every block and glide again within it, both under "
+     "modulation. Each fixed design is bounded, a switch is not (a 5 V sine with cut-off and clock stepped "
+     "up gives 53 V, settling at 6.6 V), and switches repeated faster than the transients settle add up "
+     "with time (in-range knobs on +-10 V inputs: 328 V in 1 s, 688 V in 20 s). The outputs are judged "
+     "finite, or restarting within a couple of blocks of going non-finite: the FX frame restarts an "
+     "effect whose block gives a non-finite sample or one past a tenth of the float range",
+     nullptr, true},
     {"BrevoQZRack", "BrevoQZFXFlanger", false, 3.8e6f,
      "each channel leaves the combs' soft clip within +-1 unit; Width is not limited and reaches the "
      "decibel table's top of +127 dB, so the side, scaled by 2.239e6 / 3, is lifted to 7.46e5 units: "
@@ -266,6 +274,8 @@ const CheckWaiver kWaivers[] = {
      "count"},
     {"ZaziviTest", "Gain", false, 20.f,
      "a gain of up to 2 on inputs of up to +-10 V, unclipped in its Clean mode"},
+    {"ZaziviTest", "Overflowing*", false, 0.f, "a loop that grows without bound by design, in every mode",
+     nullptr, true},
     {"ZaziviTest", "Unclipped*", false, 0.f,
      "a loop that grows without bound by design while its clipper is off", nullptr, true, "Clipper", 0.f},
 };

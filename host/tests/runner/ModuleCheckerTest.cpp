@@ -267,6 +267,18 @@ struct Unclipped : Module {
     }
 };
 
+// The same loop with no clipper at all: it grows in every mode.
+template <bool kRestarts>
+struct Overflowing : Module {
+    float held = 0.f;
+    Overflowing() { config(0, 1, 1, 0); }
+    void process(const ProcessArgs&) override {
+        held = 1.5f * held + inputs[0].getVoltage();
+        outputs[0].setVoltage(held);
+        if (kRestarts && !std::isfinite(held)) held = 0.f;
+    }
+};
+
 // Writes its marker into one folder of the card when it is made; a module that finds the marker there
 // already records nothing (the fault).
 template <bool kFaulty>
@@ -438,6 +450,21 @@ TEST_F(ModuleCheckerTest, AModeWaivedAsUnboundedIsJudgedFiniteOrRestarting) {
     EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
     EXPECT_TRUE(mentions(check(latches), "went non-finite and did not restart within 128 samples at sample"));
     EXPECT_TRUE(mentions(check(unwaived), "after \"Clipper\" (parameter 0) was set to 0 (None)"));
+}
+
+// A waiver naming no parameter holds in every mode, from the first case on.
+TEST_F(ModuleCheckerTest, AModelWaivedAsUnboundedInEveryModeIsJudgedFiniteOrRestarting) {
+    plugin.slug = "ZaziviTest";
+    testing::TestModel<Overflowing<true>> restarts(plugin, "Overflowing");
+    testing::TestModel<Overflowing<false>> latches(plugin, "OverflowingLatching");
+    rack::plugin::Plugin other;
+    other.slug = "Test";
+    testing::TestModel<Overflowing<true>> unwaived(other, "Overflowing");
+
+    CheckResult r = check(restarts);
+    EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
+    EXPECT_TRUE(mentions(check(latches), "went non-finite and did not restart within 128 samples at sample"));
+    EXPECT_TRUE(mentions(check(unwaived), "in its default state"));
 }
 
 TEST_F(ModuleCheckerTest, TheMenuSweepLeavesOutDialogs) {

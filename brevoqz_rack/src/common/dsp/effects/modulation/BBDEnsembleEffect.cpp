@@ -150,10 +150,10 @@ void BBDEnsembleEffect::setvars(bool first) {
         mix_ramp.setInstant(1.f);
         return;
     }
-    // The anti-alias filter is left gliding: made current here it would restart from 20 kHz every
-    // block and never reach its cut-off.
+    // The anti-alias filter too: every block it starts again from its 20 kHz response and glides
+    // towards the cut-off only within the block, so it stays near 20 kHz. That is its sound.
     for (Biquad* b : {&feedback_highpass[0], &feedback_highpass[1], &reconstruction_lowpass[0],
-                      &reconstruction_lowpass[1]})
+                      &reconstruction_lowpass[1], &antialias_lowpass})
         b->coefficient_instantize();
 }
 

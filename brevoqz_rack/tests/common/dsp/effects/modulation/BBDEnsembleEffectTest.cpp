@@ -203,17 +203,40 @@ TEST(BBDEnsembleEffect, OlderStoredDataPlaysWithoutReconstructionFilter) {
     EXPECT_FLOAT_EQ(rig.p(P::ReconstructionFilter).value.f, 45.232643f);
 }
 
-// The digital type's input low-pass glides to the cut-off from the slot and stays there.
-TEST(BBDEnsembleEffect, AntiAliasFilterReachesItsCutoff) {
-    EnsembleRig rig;
-    rig.setInt(P::Type, 0);
-    rig.run(noise(8 * 400, 11), noise(8 * 400, 12));
-    const auto& f = rig.fx20().antialias_lowpass;
-    EXPECT_NEAR(f.b0.current, f.b0.target, 1e-4 * std::fabs(f.b0.target));
-    EXPECT_NEAR(f.a1.current, f.a1.target, 1e-4 * std::fabs(f.a1.target));
-    auto reference = f;
-    reference.coeff_LP(2 * M_PI * 20000.0 / 48000.0, 0.7071);
-    EXPECT_GT(std::fabs(f.b0.current - reference.b0.target), 0.01);
+// Every block the digital type's input low-pass starts again from its 20 kHz response and glides
+// towards the cut-off only within the block: after a block its coefficients have come 1 - 0.996^8 of
+// the way, however many blocks ran, and a 10 kHz tone passes a low cut-off about as it passes the
+// open filter.
+TEST(BBDEnsembleEffect, AntiAliasFilterRestartsFrom20kHzEveryBlock) {
+    const size_t n = 8 * 600;
+    std::vector<float> tone(n);
+    for (size_t i = 0; i < n; ++i)
+        tone[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 10000.0 * i / 48000.0));
+    auto rms = [](const std::vector<float>& x) {
+        double sum = 0;
+        for (size_t i = x.size() / 2; i < x.size(); ++i) sum += double(x[i]) * x[i];
+        return std::sqrt(sum / double(x.size() - x.size() / 2));
+    };
+    auto play = [&](float cutoff, double* ratio) {
+        EnsembleRig rig;
+        rig.setInt(P::Type, 0);
+        rig.still();
+        rig.set(P::AntiAliasFilter, cutoff);
+        rig.p(P::ReconstructionFilter).deactivated = true;
+        const double level = rms(rig.run(tone, tone).first);
+        const auto& f = rig.fx20().antialias_lowpass;
+        auto open = f;
+        open.coeff_LP(2 * M_PI * 20000.0 / 48000.0, 0.7071);
+        *ratio = (f.a1.current - open.a1.target) / (f.a1.target - open.a1.target);
+        return level;
+    };
+    double lowRatio = 0, topRatio = 0;
+    const double low = play(-21.f, &lowRatio);  // 376 Hz at the 40 kHz clock
+    const double top = play(70.f, &topRatio);   // held at 25 kHz, above Nyquist: the filter's bypass
+    EXPECT_NEAR(lowRatio, 1 - std::pow(0.996, 8), 1e-6);
+    EXPECT_NEAR(topRatio, 1 - std::pow(0.996, 8), 1e-6);
+    EXPECT_GT(low, 0.1);
+    EXPECT_NEAR(low / top, 1.0, 0.2) << low << " " << top;
 }
 
 TEST(BBDEnsembleEffect, BucketBrigadeLinesAreRetunedEveryFourthBlock) {
