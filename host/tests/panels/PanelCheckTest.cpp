@@ -1,6 +1,6 @@
-// Every model's panel at zoom 1 and 2: no two texts overlap, no text and no control leaves the
-// panel, every fader's handle moves with its value, the panel's art shows and is not drawn larger
-// than its pixels.
+// Every model's panel at zoom 1 and 2: no two texts on one line closer than half their height, no
+// text and no control leaves the panel, every fader's handle moves with its value, the panel's art
+// shows and is not drawn larger than its pixels.
 #include "PanelCatalog.hpp"
 
 #include "PanelPicture.hpp"
@@ -20,9 +20,12 @@
 namespace zazivi::panels {
 namespace {
 
-// Two texts side by side must stay this far apart (panel pixels), or they read as one: "LO CUTFREQ".
-// Lines stacked above each other may touch.
-constexpr float kMinimumGap = 1.f;
+// Two texts side by side must stay apart by this share of the taller one's ink height, or they read
+// as one caption: "LO CUTFREQ", "COLGAIN". The panels' captions are DejaVu Sans Bold, whose word
+// space (0.35 em) is about half the ink height of its capitals: closer than that, the gap between
+// two captions is narrower than the space between the words inside one. Lines stacked above each
+// other may touch.
+constexpr float kMinimumGapPerHeight = 0.5f;
 // A text may reach this far past the panel's edge (panel pixels): ink edges are soft.
 constexpr float kEdgeTolerance = 0.5f;
 // Controls and texts keep this far from the panel's left and right edges (panel pixels, 1.5 mm):
@@ -68,18 +71,6 @@ bool sameLabel(const TextBox& a, const TextBox& b) {
     return a.text == b.text && std::abs(a.x0 - b.x0) <= 2.f && std::abs(a.y0 - b.y0) <= 2.f;
 }
 
-// Pairs of texts a panel's own design puts on top of each other, with the reason.
-struct OverlapWaiver {
-    const char* model;
-    const char* first;
-    const char* second;
-    const char* reason;
-};
-const OverlapWaiver kOverlapWaivers[] = {
-    {"BrevoQZRack/BrevoQZMixerSlider", "COL", "GAIN",
-     "the last two faders stand 7 mm apart, closer than their captions at the panels' caption size are wide"},
-};
-
 // Controls or texts a panel's own design puts near its edge, by parameter label or text, with the
 // reason.
 struct EdgeWaiver {
@@ -99,15 +90,6 @@ bool edgeWaived(const std::string& model, const std::string& name) {
     return false;
 }
 
-bool waived(const std::string& model, const TextBox& a, const TextBox& b) {
-    for (const auto& w : kOverlapWaivers) {
-        if (model == w.model &&
-            ((a.text == w.first && b.text == w.second) || (a.text == w.second && b.text == w.first)))
-            return true;
-    }
-    return false;
-}
-
 void checkTexts(const std::string& model, const std::vector<TextBox>& boxes, rack::math::Vec size,
                 std::vector<std::string>& findings) {
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -117,11 +99,11 @@ void checkTexts(const std::string& model, const std::vector<TextBox>& boxes, rac
         if (a.y1 - a.y0 > kLabelHeight) continue;
         for (size_t j = i + 1; j < boxes.size(); ++j) {
             const TextBox& b = boxes[j];
-            if (b.y1 - b.y0 > kLabelHeight || sameLabel(a, b) || waived(model, a, b)) continue;
+            if (b.y1 - b.y0 > kLabelHeight || sameLabel(a, b)) continue;
             const float across = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
             const float down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
-            if (across > -kMinimumGap && down > 0.f)
-                findings.push_back(describe(a) + " runs into " + describe(b));
+            const float gap = kMinimumGapPerHeight * std::max(a.y1 - a.y0, b.y1 - b.y0);
+            if (across > -gap && down > 0.f) findings.push_back(describe(a) + " runs into " + describe(b));
         }
     }
 }
@@ -197,6 +179,27 @@ std::vector<std::string> checkPanel(rack::plugin::Model* model, float zoom) {
     if (zoom == 1.f) checkControls(name, session->panel(), session->panel(), findings);
     checkArt(*canvas, log, findings);
     return findings;
+}
+
+// Captions of 6 px ink height must keep 3 px apart on one line; stacked lines may touch.
+TEST(PanelCheck, SeesCaptionsCloserThanHalfTheirHeight) {
+    struct Case {
+        TextBox second;
+        bool runsIn;
+    };
+    const TextBox first{"COL", 100.f, 50.f, 118.f, 56.f};
+    const Case cases[] = {
+        {{"GAIN", 118.f, 50.f, 140.f, 56.f}, true},   // touching: "COLGAIN"
+        {{"GAIN", 120.9f, 50.f, 142.f, 56.f}, true},  // under a word space
+        {{"GAIN", 121.1f, 50.f, 143.f, 56.f}, false},
+        {{"GAIN", 121.5f, 50.f, 143.f, 58.f}, true},  // the taller one sets the gap: 4 px
+        {{"GAIN", 100.f, 56.f, 122.f, 62.f}, false},  // the line below, touching
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> findings;
+        checkTexts("Test/Model", {first, c.second}, rack::math::Vec(300.f, 380.f), findings);
+        EXPECT_EQ(!findings.empty(), c.runsIn) << describe(c.second);
+    }
 }
 
 TEST(PanelCheck, EveryPanelAtZoomOneAndTwo) {
