@@ -11,6 +11,7 @@
 #include <rack/logger.hpp>
 #include <rack/plugin/Plugin.hpp>
 #include <rack/random.hpp>
+#include <zazivi/FlushDenormals.hpp>
 #include <zazivi/RackHarness.hpp>
 
 #include <benchmark/benchmark.h>
@@ -70,6 +71,10 @@ void modelBenchmark(benchmark::State& state, rack::plugin::Model* model, int cha
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The benchmarks run on this thread, which computes in the audio thread's mode from here on: a
+    // step then finds the mode in force and costs what the module costs, not two writes of the
+    // control register.
+    zazivi::FlushDenormalsScope engineMode;
     std::string pluginDir = ZAZIVI_DEFAULT_PLUGIN_DIR;
     std::vector<char*> rest{argv[0]};
     std::vector<int> channelCounts;

@@ -5,10 +5,13 @@
 # listing until zazivi or a plug-in is rebuilt, and adds
 #   zazivi_check_<Plugin>_<Model>            label "checks"
 #   zazivi_threaded_check_<Plugin>_<Model>   label "threads" (when ZZ_THREADED_SECONDS is set)
+#   zazivi_user_check_<Plugin>_<Model>_seed<N> label "user-checks": the check at its own defaults, as a
+#                                            user runs it, for each seed of ZZ_USER_SEEDS (1 is the
+#                                            default, given no --seed)
 # Before the plug-in is built, one entry per plug-in stands in for its models.
 #
 # Variables: ZZ_SLUG, ZZ_FOLDER (the plug-in folder), ZZ_ZAZIVI, ZZ_EMULATOR (may be empty),
-# ZZ_SECONDS, ZZ_SWEEP_SECONDS, ZZ_THREADED_SECONDS (may be empty), ZZ_WORK (a folder of the build tree), ZZ_CMAKE,
+# ZZ_SECONDS, ZZ_SWEEP_SECONDS, ZZ_THREADED_SECONDS (may be empty), ZZ_USER_SEEDS (may be empty), ZZ_WORK (a folder of the build tree), ZZ_CMAKE,
 # ZZ_FRESH_ROOT (the script that runs a command in a host root of its own).
 
 # The listing of a plug-in folder serves every plug-in in it; it is made again when zazivi or a
@@ -56,6 +59,17 @@ macro(zz_add_check name selection label)
   set_tests_properties(${name} PROPERTIES LABELS "${label}")
 endmacro()
 
+# The check at its defaults for each seed of ZZ_USER_SEEDS.
+macro(zz_add_user_checks name selection)
+  foreach(zz_seed IN LISTS ZZ_USER_SEEDS)
+    set(zz_seed_option "")
+    if(NOT zz_seed EQUAL 1)
+      set(zz_seed_option --seed ${zz_seed})
+    endif()
+    zz_add_check(${name}_seed${zz_seed} "${selection}" user-checks ${zz_seed_option})
+  endforeach()
+endmacro()
+
 if(zz_models)
   foreach(zz_model IN LISTS zz_models)
     zz_add_check(zazivi_check_${ZZ_SLUG}_${zz_model} "${ZZ_SLUG}/${zz_model}" checks --seconds ${ZZ_SECONDS}
@@ -64,6 +78,7 @@ if(zz_models)
       zz_add_check(zazivi_threaded_check_${ZZ_SLUG}_${zz_model} "${ZZ_SLUG}/${zz_model}" threads
         --threaded --seconds ${ZZ_THREADED_SECONDS})
     endif()
+    zz_add_user_checks(zazivi_user_check_${ZZ_SLUG}_${zz_model} "${ZZ_SLUG}/${zz_model}")
   endforeach()
 else()
   # Not built yet, or its models could not be listed: the check of the whole plug-in says why.
@@ -71,4 +86,5 @@ else()
   if(ZZ_THREADED_SECONDS)
     zz_add_check(zazivi_threaded_check_${ZZ_SLUG} "${ZZ_SLUG}" threads --threaded --seconds ${ZZ_THREADED_SECONDS})
   endif()
+  zz_add_user_checks(zazivi_user_check_${ZZ_SLUG} "${ZZ_SLUG}")
 endif()

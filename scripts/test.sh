@@ -2,7 +2,8 @@
 # Builds and runs the tests for three targets:
 #   native  every test on x86-64 with AddressSanitizer and UndefinedBehaviorSanitizer (Debug), then
 #           the Release build users run (demos, benchmarks): it builds the benchmarks and their
-#           Faust peers and runs the tests labelled "golden" (pinned digests and recordings);
+#           Faust peers and runs the tests labelled "golden" (pinned digests and recordings) and
+#           "user-checks" (every model's check at its defaults, at seeds 1 to 3);
 #   arm     every test cross-built for armv7-a hard-float NEON with the Release optimiser (assertions
 #           kept), run under qemu-arm;
 #   tsan    the tests labelled "threads" (programs that start threads) under ThreadSanitizer.
@@ -97,7 +98,7 @@ for t in "${targets[@]}"; do
         fail_stage "native build failed"
       fi
       if stage "build native release" build build/release Release -DZAZIVI_BENCHMARKS=ON; then
-        stage "tests native release" run_ctest build/release -L golden
+        stage "tests native release" run_ctest build/release -L '^(golden|user-checks)$'
       else
         fail_stage "native release build failed"
       fi

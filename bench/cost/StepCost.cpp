@@ -12,6 +12,7 @@
 #include "PatchDocument.hpp"
 #include "PluginCatalog.hpp"
 #include "RunningPatch.hpp"
+#include "TaskPoints.hpp"
 
 #include <rack/engine/Engine.hpp>
 #include <rack/logger.hpp>
@@ -156,7 +157,7 @@ int runModel(const Options& o, zazivi::runner::PluginCatalog& catalog) {
     for (long i = 0; i < o.warmup + o.frames; ++i) {
         feed.next();
         h.step();
-        if (h.frame() % zazivi::runner::RunningPatch::kTaskFrames == 0) zazivi::testing::runTasks();
+        zazivi::runner::TaskPoints::runAt(h.frame());
     }
     return 0;
 }

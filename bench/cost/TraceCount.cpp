@@ -117,6 +117,149 @@ bool parseInstruction(const char* line, uint64_t& address, unsigned& bytes, cons
     return bytes > 0;
 }
 
+// The blocks qemu translated, from its in_asm listing: "IN:", then a block's instructions.
+class BlockReader {
+  public:
+    /** Takes a line of the log; true when it belonged to a listing. */
+    bool take(const char* line) {
+        if (std::strncmp(line, "IN:", 3) == 0) {
+            finish();
+            reading_ = true;
+            building_ = Block{};
+            at_ = 0;
+            return true;
+        }
+        if (!reading_) return false;
+        uint64_t address;
+        unsigned bytes;
+        const char* mnemonic;
+        if (!parseInstruction(line, address, bytes, mnemonic)) {
+            finish();
+            return false;
+        }
+        if (!building_.insns) at_ = address;
+        ++building_.insns;
+        building_.end = address + bytes;
+        building_.call = isCall(mnemonic);
+        if (std::strncmp(mnemonic, "vdiv", 4) == 0) ++building_.vdiv;
+        if (std::strncmp(mnemonic, "vsqrt", 5) == 0) ++building_.vsqrt;
+        return true;
+    }
+    std::unordered_map<uint64_t, Block>& blocks() { return blocks_; }
+
+  private:
+    void finish() {
+        if (reading_ && building_.insns) blocks_[at_] = building_;
+        reading_ = false;
+    }
+
+    std::unordered_map<uint64_t, Block> blocks_;
+    bool reading_ = false;
+    uint64_t at_ = 0;
+    Block building_;
+};
+
+// A block run on the main thread (qemu's cpu 0): "Trace 0: 0x... [.../0x00010380/...]". The text
+// after "Trace " in `rest`.
+bool mainThreadRun(char* line, uint64_t& pc, const char*& rest) {
+    if (std::strncmp(line, "Trace ", 6) != 0) return false;
+    char* p = line + 6;
+    if (std::strtol(p, &p, 10) != 0) return false;
+    const char* open = std::strchr(p, '[');
+    const char* slash = open ? std::strchr(open, '/') : nullptr;
+    if (!slash) return false;
+    pc = std::strtoull(slash + 1, nullptr, 16);
+    rest = p;
+    return true;
+}
+
+// Follows the blocks that run once zazivi_step_cost is ready: the steps, and within each the module
+// whose process runs, adding up the counted frames.
+struct StepCount {
+    Info info;
+    long frame = 0;  // steps begun since ready
+    Tally step, engine;
+    std::unordered_map<uint64_t, uint64_t> hot;  // block address -> instructions run in counted frames
+    bool keepHot = false;
+
+    bool start(const char* infoPath) {
+        if (!readInfo(infoPath, info)) return false;
+        for (const auto& m : info.modules) isEntry_[m.entry] = true;
+        return true;
+    }
+    bool complete() const { return frame >= info.warmup + info.frames; }
+
+    /** One block run; true once the last counted frame's step has returned. */
+    bool ran(uint64_t pc, const Block& b) {
+        if (!inStep_) {
+            if (pc == info.step) {
+                inStep_ = true;
+                stepReturn_ = callEnd_;
+                ++frame;
+                counting_ = frame > info.warmup && frame <= info.warmup + info.frames;
+                current_ = -1;
+                cursor_ = 0;
+            }
+        } else if (pc == stepReturn_) {
+            inStep_ = false;
+            if (frame == info.warmup + info.frames) return true;
+        } else if (current_ < 0 && isEntry_.count(pc)) {
+            for (size_t i = cursor_; i < info.modules.size(); ++i) {
+                if (info.modules[i].entry == pc) {
+                    current_ = int(i);
+                    cursor_ = i + 1;
+                    moduleReturn_ = callEnd_;
+                    break;
+                }
+            }
+        } else if (current_ >= 0 && pc == moduleReturn_) {
+            current_ = -1;
+        }
+        if (inStep_ && counting_) {
+            step.add(b);
+            if (current_ >= 0)
+                info.modules[size_t(current_)].tally.add(b);
+            else
+                engine.add(b);
+            if (keepHot) hot[pc] += b.insns;
+        }
+        if (b.call) callEnd_ = b.end;
+        return false;
+    }
+
+  private:
+    bool inStep_ = false;
+    uint64_t stepReturn_ = 0;
+    bool counting_ = false;
+    int current_ = -1;  // the module whose process runs, or -1
+    uint64_t moduleReturn_ = 0;
+    size_t cursor_ = 0;  // the next module in the engine's order
+    uint64_t callEnd_ = 0;
+    std::unordered_map<uint64_t, bool> isEntry_;
+};
+
+void printCounts(StepCount& count, std::unordered_map<uint64_t, Block>& blocks, size_t top) {
+    const double n = double(count.info.frames);
+    auto print = [&](const std::string& label, const Tally& t) {
+        std::printf("%s\t%.1f\t%.2f\t%.2f\n", label.c_str(), t.insns / n, t.vdiv / n, t.vsqrt / n);
+    };
+    for (const auto& m : count.info.modules) print(m.label, m.tally);
+    print("engine", count.engine);
+    print("step", count.step);
+    if (!top) return;
+    std::vector<std::pair<uint64_t, uint64_t>> order(count.hot.begin(), count.hot.end());
+    std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.second > b.second; });
+    if (order.size() > top) order.resize(top);
+    for (const auto& [pc, insns] : order) {
+        // The object loaded highest below the address holds it.
+        const Object* at = nullptr;
+        for (const auto& o : count.info.objects)
+            if (o.base <= pc && (!at || o.base > at->base)) at = &o;
+        std::printf("hot\t%.1f\t%s\t0x%llx\t%u\n", insns / n, at ? at->path.c_str() : "?",
+                    (unsigned long long)(at ? pc - at->base : pc), blocks[pc].insns);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,145 +268,43 @@ int main(int argc, char** argv) {
         return 2;
     }
     const size_t top = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 0;
-    Info info;
+    BlockReader reader;
+    StepCount count;
+    count.keepHot = top > 0;
     bool ready = false;
-    std::unordered_map<uint64_t, Block> blocks;
-    std::unordered_map<uint64_t, uint64_t> hot;  // block address -> instructions run in counted frames
-
-    // The block being read from in_asm.
-    bool reading = false;
-    uint64_t readingAt = 0;
-    Block building;
-    auto finishBlock = [&] {
-        if (reading && building.insns) blocks[readingAt] = building;
-        reading = false;
-    };
-
-    bool inStep = false;
-    uint64_t stepReturn = 0;
-    long frame = 0;  // steps begun since ready
-    bool counting = false;
-    int current = -1;  // the module whose process runs, or -1
-    uint64_t moduleReturn = 0;
-    size_t cursor = 0;  // the next module in the engine's order
-    uint64_t callEnd = 0;
-    Tally step, engine;
-    std::unordered_map<uint64_t, bool> isEntry;
-
     static char line[1 << 16];
     while (std::fgets(line, sizeof line, stdin)) {
-        if (std::strncmp(line, "IN:", 3) == 0) {
-            finishBlock();
-            reading = true;
-            building = Block{};
-            readingAt = 0;
-            continue;
-        }
-        if (reading) {
-            uint64_t address;
-            unsigned bytes;
-            const char* mnemonic;
-            if (parseInstruction(line, address, bytes, mnemonic)) {
-                if (!building.insns) readingAt = address;
-                ++building.insns;
-                building.end = address + bytes;
-                building.call = isCall(mnemonic);
-                if (std::strncmp(mnemonic, "vdiv", 4) == 0) ++building.vdiv;
-                if (std::strncmp(mnemonic, "vsqrt", 5) == 0) ++building.vsqrt;
-                continue;
-            }
-            finishBlock();
-        }
-        if (std::strncmp(line, "Trace ", 6) != 0) continue;
-        char* p = line + 6;
-        const long cpu = std::strtol(p, &p, 10);
-        if (cpu != 0) continue;
-        const char* open = std::strchr(p, '[');
-        const char* slash = open ? std::strchr(open, '/') : nullptr;
-        if (!slash) continue;
-        const uint64_t pc = std::strtoull(slash + 1, nullptr, 16);
+        if (reader.take(line)) continue;
+        uint64_t pc;
+        const char* rest;
+        if (!mainThreadRun(line, pc, rest)) continue;
         if (!ready) {
-            if (std::strstr(p, " zazivi_cost_ready")) {
-                if (!readInfo(argv[1], info)) {
+            if (std::strstr(rest, " zazivi_cost_ready")) {
+                if (!count.start(argv[1])) {
                     std::fprintf(stderr, "trace-count: cannot read %s\n", argv[1]);
                     return 1;
                 }
-                for (const auto& m : info.modules) isEntry[m.entry] = true;
                 ready = true;
             }
             continue;
         }
-        auto found = blocks.find(pc);
-        if (found == blocks.end()) {
+        auto found = reader.blocks().find(pc);
+        if (found == reader.blocks().end()) {
             std::fprintf(stderr, "trace-count: a block at 0x%llx ran untranslated\n", (unsigned long long)pc);
             return 1;
         }
-        const Block& b = found->second;
-        if (!inStep) {
-            if (pc == info.step) {
-                inStep = true;
-                stepReturn = callEnd;
-                ++frame;
-                counting = frame > info.warmup && frame <= info.warmup + info.frames;
-                current = -1;
-                cursor = 0;
+        if (count.ran(pc, found->second)) {
+            // Drained to the end, so that qemu can finish writing.
+            while (std::fread(line, 1, sizeof line, stdin) > 0) {
             }
-        } else if (pc == stepReturn) {
-            inStep = false;
-            if (frame == info.warmup + info.frames) {
-                // Drained to the end, so that qemu can finish writing.
-                while (std::fread(line, 1, sizeof line, stdin) > 0) {
-                }
-                break;
-            }
-        } else if (current < 0 && isEntry.count(pc)) {
-            for (size_t i = cursor; i < info.modules.size(); ++i) {
-                if (info.modules[i].entry == pc) {
-                    current = int(i);
-                    cursor = i + 1;
-                    moduleReturn = callEnd;
-                    break;
-                }
-            }
-        } else if (current >= 0 && pc == moduleReturn) {
-            current = -1;
+            break;
         }
-        if (inStep && counting) {
-            step.add(b);
-            if (current >= 0)
-                info.modules[size_t(current)].tally.add(b);
-            else
-                engine.add(b);
-            if (top) hot[pc] += b.insns;
-        }
-        if (b.call) callEnd = b.end;
     }
-    if (!ready || frame < info.warmup + info.frames) {
-        std::fprintf(stderr, "trace-count: the trace ended after %ld of %ld frames\n", frame,
-                     info.warmup + info.frames);
+    if (!ready || !count.complete()) {
+        std::fprintf(stderr, "trace-count: the trace ended after %ld of %ld frames\n", count.frame,
+                     count.info.warmup + count.info.frames);
         return 1;
     }
-
-    const double n = double(info.frames);
-    auto print = [&](const std::string& label, const Tally& t) {
-        std::printf("%s\t%.1f\t%.2f\t%.2f\n", label.c_str(), t.insns / n, t.vdiv / n, t.vsqrt / n);
-    };
-    for (const auto& m : info.modules) print(m.label, m.tally);
-    print("engine", engine);
-    print("step", step);
-
-    if (top) {
-        std::vector<std::pair<uint64_t, uint64_t>> order(hot.begin(), hot.end());
-        std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.second > b.second; });
-        if (order.size() > top) order.resize(top);
-        for (const auto& [pc, insns] : order) {
-            // The object loaded highest below the address holds it.
-            const Object* at = nullptr;
-            for (const auto& o : info.objects)
-                if (o.base <= pc && (!at || o.base > at->base)) at = &o;
-            std::printf("hot\t%.1f\t%s\t0x%llx\t%u\n", insns / n, at ? at->path.c_str() : "?",
-                        (unsigned long long)(at ? pc - at->base : pc), blocks[pc].insns);
-        }
-    }
+    printCounts(count, reader.blocks(), top);
     return 0;
 }

@@ -164,6 +164,14 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZOSCFM3", false, 20.f,
      "engine units x 5 V, unclipped: with noise on its inputs the output reaches about 14 V (2.8 units); "
      "retrigger steps pass the DC blocker whole and the half-band filter overshoots on them"},
+    {"BrevoQZRack", "BrevoQZOSCKorrel", false, 130.f,
+     "engine units x 5 V, unclipped: the voice's frames are 16-bit, so its main and auxiliary outputs stay "
+     "within -32768/32768 to 32767/32768 (1 unit), and the Aux Mix, weights 1 - m and m with m held to 0..1, "
+     "keeps each side there; one voice per channel, no unison. The 8-tap Lanczos read (a = 4) gives at most "
+     "1.719 times its input's peak, the largest sum of its kernel's magnitudes (half a sample in), and its "
+     "interpolated rows no more; the character filter, the half-band decimator (order 12, steep) and the DC "
+     "blocker together pass at most 15.01 times their input's peak (their joint response at 48 kHz), and "
+     "Output Level is at most 1: 25.8 units, 129 V. The knob sweep with CV reaches about 13 V"},
     {"BrevoQZRack", "BrevoQZOSCModern", false, 605.f,
      "engine units x 5 V, unclipped: each wave is a second difference of its polynomial, held to the wave's "
      "own peak; at full levels (+-0.5 each) the saw and the pulse, a difference of two saws, reach 1.5 "

@@ -8,6 +8,7 @@
 #include "ModuleSweep.hpp"
 #include "OutputJudge.hpp"
 #include "ProcessWatchdog.hpp"
+#include "TaskPoints.hpp"
 #ifdef ZAZIVI_WITH_PANELS
 #include "ContextMenuModes.hpp"
 #include "PanelPicture.hpp"
@@ -31,6 +32,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+
+#include <unistd.h>
 
 namespace zazivi::runner {
 
@@ -120,6 +123,7 @@ Violation run(CheckedModule& h, int64_t frames, const Scenario& scenario, Output
         h.step();
         if (countAllocations) AllocationCounter::end();
         watchdog.tick();
+        TaskPoints::runAt(h.harness().frame());
         judge.look(module, f);
     }
     return judge.violation();
@@ -327,6 +331,132 @@ bool startFrom(CheckedModule& h, const CheckStartState& start, std::vector<std::
     return found;
 }
 
+// What the waivers allow a model, gathered: the bound of its outputs, whether process may allocate,
+// the state members compared by shape only.
+struct Waived {
+    std::vector<CheckWaiver> waivers;
+    float bound = kOutputBound;
+    bool allowsAllocation = false;
+    std::vector<std::string> unrestored;
+};
+
+Waived waivedFor(const std::string& plugin, const std::string& model, bool judgeLevel, CheckResult& result) {
+    Waived w;
+    w.waivers = waiversFor(plugin, model);
+    for (const auto& waiver : w.waivers) {
+        w.allowsAllocation |= waiver.allowsAllocation;
+        if (waiver.unrestoredStateMember) w.unrestored.push_back(waiver.unrestoredStateMember);
+        if (waiver.outputBound > w.bound) w.bound = waiver.outputBound;
+        result.notes.push_back(std::string("waived: ") + waiver.reason);
+    }
+    if (!judgeLevel) {
+        w.bound = INFINITY;
+        result.notes.push_back("output level not judged: a known fault still to mend");
+    }
+    return w;
+}
+
+// What the default runs of one check share.
+struct Checking {
+    const Waived& waived;
+    const UnboundedModes& unbounded;
+    ProcessWatchdog& watchdog;
+    CheckNoise& noise;
+    int64_t frames;  // of a default run
+    CheckResult& result;
+
+    OutputJudge judge(rack::engine::Module& module, Judge judge) const {
+        OutputJudge j(judge == Judge::Bound ? waived.bound : INFINITY, judge);
+        if (unbounded.inForce(module)) j.allowRestarts();
+        return j;
+    }
+};
+
+// Made and destroyed at every rate; the modes without a bound are found on the module at the run rate.
+// False when a module could not be made.
+bool createAtEveryRate(rack::plugin::Model& model, const std::vector<CheckWaiver>& waivers,
+                       UnboundedModes& unbounded, CheckResult& result) {
+    std::vector<std::string> unboundedFailures;
+    for (float rate : kCheckRates) {
+        char what[64];
+        std::snprintf(what, sizeof what, "creating and destroying at %.0f Hz", double(rate));
+        if (!guarded(result.failures, what, [&] {
+                CheckedModule h(model, rate);
+                if (rate == kRunRate) unbounded = unboundedModes(waivers, h.module(), unboundedFailures);
+            }))
+            return false;
+    }
+    result.failures.insert(result.failures.end(), unboundedFailures.begin(), unboundedFailures.end());
+    return true;
+}
+
+// The default scenarios one after another on one module: outputs bounded, and no allocation after
+// the first.
+void runScenarios(CheckedModule& h, Checking& c) {
+    const bool counting = AllocationCounter::installed();
+    AllocationCounter::reset();
+    bool first = true;
+    for (const auto& scenario : kScenarios) {
+        if (scenario.randomize)
+            h.harness().inContext([&] { h.harness().engine().randomizeModule(&h.module()); });
+        h.patchInputs(scenario.channels);
+        c.watchdog.arm(c.result.name, scenario.label);
+        Violation v = run(h, c.frames, scenario, c.judge(h.module(), Judge::Bound), c.noise,
+                          counting && !first, c.watchdog);
+        c.watchdog.disarm();
+        ++c.result.cases;
+        if (v.found) c.result.failures.push_back(describe(h, v, scenario.label, kRunRate));
+        first = false;
+    }
+    if (counting && AllocationCounter::count() > 0 && !c.waived.allowsAllocation)
+        c.result.failures.push_back("process allocated on the heap " +
+                                    std::to_string(AllocationCounter::count()) +
+                                    " times after the first second");
+}
+
+// Reset and rate changes while running: outputs must stay finite.
+void runChanges(CheckedModule& h, Checking& c) {
+    const Scenario noise1 = kScenarios[4];
+    const int64_t shortRun = std::max<int64_t>(1, c.frames / 4);
+    auto runJudgedFinite = [&](const std::string& when, float rate) {
+        c.watchdog.arm(c.result.name, when);
+        if (Violation v =
+                run(h, shortRun, noise1, c.judge(h.module(), Judge::Finite), c.noise, false, c.watchdog);
+            v.found)
+            c.result.failures.push_back(describe(h, v, when.c_str(), rate));
+        ++c.result.cases;
+    };
+    h.harness().inContext([&] { h.harness().engine().resetModule(&h.module()); });
+    h.patchInputs(noise1.channels);
+    runJudgedFinite("after onReset", kRunRate);
+    for (float rate : kRateChanges) {
+        h.harness().setSampleRate(rate);
+        char when[64];
+        std::snprintf(when, sizeof when, "after changing the rate to %.0f Hz", double(rate));
+        runJudgedFinite(when, rate);
+    }
+    c.watchdog.disarm();
+}
+
+// Saved, restored into a fresh module, saved again: the same JSON.
+void compareRestored(rack::plugin::Model& model, CheckedModule& h, const std::vector<std::string>& unrestored,
+                     CheckResult& result) {
+    json_t* first = h.harness().inContext([&] { return savedState(h.module()); });
+    json_t* second = nullptr;
+    bool restored = guarded(result.failures, "restoring the saved state", [&] {
+        RackHarness other(kRunRate);
+        rack::engine::Module& fresh = other.add(other.create(model));
+        other.loadState(fresh, first);
+        second = other.inContext([&] { return savedState(fresh); });
+    });
+    if (restored) {
+        std::string diff = firstDifference(first, second, "", unrestored);
+        if (!diff.empty()) result.failures.push_back("state saved after restoring differs at " + diff);
+    }
+    json_decref(first);
+    json_decref(second);
+}
+
 }  // namespace
 
 ModuleChecker::ModuleChecker(CheckOptions options)
@@ -338,118 +468,46 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
     CheckResult result;
     const std::string pluginSlug = model.plugin ? model.plugin->slug : "";
     result.name = pluginSlug + "/" + model.slug;
-    auto& failures = result.failures;
-
-    bool allowsAllocation = false;
-    float bound = kOutputBound;
-    std::vector<std::string> unrestored;
-    const std::vector<CheckWaiver> waivers = waiversFor(pluginSlug, model.slug);
-    for (const auto& w : waivers) {
-        allowsAllocation |= w.allowsAllocation;
-        if (w.unrestoredStateMember) unrestored.push_back(w.unrestoredStateMember);
-        if (w.outputBound > bound) bound = w.outputBound;
-        result.notes.push_back(std::string("waived: ") + w.reason);
-    }
-    if (!options_.judgeLevel) {
-        bound = INFINITY;
-        result.notes.push_back("output level not judged: a known fault still to mend");
-    }
-
-    std::vector<std::string> unboundedFailures;
-    UnboundedModes unbounded;
-    for (float rate : kCheckRates) {
-        char what[64];
-        std::snprintf(what, sizeof what, "creating and destroying at %.0f Hz", double(rate));
-        if (!guarded(failures, what, [&] {
-                CheckedModule h(model, rate);
-                if (rate == kRunRate) unbounded = unboundedModes(waivers, h.module(), unboundedFailures);
-            }))
-            return result;
-    }
-    failures.insert(failures.end(), unboundedFailures.begin(), unboundedFailures.end());
-    auto judgeFor = [&](rack::engine::Module& module, Judge judge) {
-        OutputJudge j(judge == Judge::Bound ? bound : INFINITY, judge);
-        if (unbounded.inForce(module)) j.allowRestarts();
-        return j;
-    };
-
-    rack::random::seed(options_.seed);
-    CheckNoise noise(options_.seed);
-    const int64_t frames = std::max<int64_t>(1, int64_t(std::llround(options_.seconds * double(kRunRate))));
-    const bool counting = AllocationCounter::installed();
-    if (!counting) result.notes.push_back("allocations not counted (this program has no allocation hooks)");
-
-    guarded(failures, "running", [&] {
-        CheckedModule h(model, kRunRate);
-        h.patchOutputs();
-        AllocationCounter::reset();
-        bool first = true;
-        for (const auto& scenario : kScenarios) {
-            if (scenario.randomize)
-                h.harness().inContext([&] { h.harness().engine().randomizeModule(&h.module()); });
-            h.patchInputs(scenario.channels);
-            watchdog_->arm(result.name, scenario.label);
-            Violation v = run(h, frames, scenario, judgeFor(h.module(), Judge::Bound), noise,
-                              counting && !first, *watchdog_);
-            watchdog_->disarm();
-            ++result.cases;
-            if (v.found) failures.push_back(describe(h, v, scenario.label, kRunRate));
-            first = false;
-        }
-        if (counting && AllocationCounter::count() > 0 && !allowsAllocation)
-            failures.push_back("process allocated on the heap " + std::to_string(AllocationCounter::count()) +
-                               " times after the first second");
-
-        // Reset and rate changes while running: outputs must stay finite.
-        const Scenario noise1 = kScenarios[4];
-        const int64_t shortRun = std::max<int64_t>(1, frames / 4);
-        h.harness().inContext([&] { h.harness().engine().resetModule(&h.module()); });
-        h.patchInputs(noise1.channels);
-        watchdog_->arm(result.name, "after onReset");
-        if (Violation v =
-                run(h, shortRun, noise1, judgeFor(h.module(), Judge::Finite), noise, false, *watchdog_);
-            v.found)
-            failures.push_back(describe(h, v, "after onReset", kRunRate));
-        ++result.cases;
-        for (float rate : kRateChanges) {
-            h.harness().setSampleRate(rate);
-            char when[64];
-            std::snprintf(when, sizeof when, "after changing the rate to %.0f Hz", double(rate));
-            watchdog_->arm(result.name, when);
-            if (Violation v =
-                    run(h, shortRun, noise1, judgeFor(h.module(), Judge::Finite), noise, false, *watchdog_);
-                v.found)
-                failures.push_back(describe(h, v, when, rate));
-            ++result.cases;
-        }
-        watchdog_->disarm();
-
-        // Saved, restored into a fresh module, saved again: the same JSON.
-        json_t* first_ = h.harness().inContext([&] { return savedState(h.module()); });
-        json_t* second = nullptr;
-        bool restored = guarded(failures, "restoring the saved state", [&] {
-            RackHarness other(kRunRate);
-            rack::engine::Module& fresh = other.add(other.create(model));
-            other.loadState(fresh, first_);
-            second = other.inContext([&] { return savedState(fresh); });
+    const Waived waived = waivedFor(pluginSlug, model.slug, options_.judgeLevel, result);
+    // Menu choices may change settings a plug-in keeps for every panel in the user folder (colours,
+    // say); on a card of its own the check leaves the user's as they were, so the next check starts
+    // from the same ones. Named for the process, as checks may run side by side in one host root.
+    ScratchCard card(".zazivi-check-" + std::to_string(getpid()));
+    if (!card.mounted()) result.notes.push_back("no card of its own: settings the menus change are kept");
+    {
+        // Every module judged here is made while the tasks get no thread of their own: they run at
+        // the task points of each run, as a seeded `zazivi run` runs them, so what a module asked of
+        // them (a voice's memory, a table) arrives at the same sample every time and the verdict
+        // does not hang on the machine's timing.
+        zazivi::testing::ThreadlessTasks threadless;
+        UnboundedModes unbounded;
+        if (!createAtEveryRate(model, waived.waivers, unbounded, result)) return result;
+        rack::random::seed(options_.seed);
+        CheckNoise noise(options_.seed);
+        if (!AllocationCounter::installed())
+            result.notes.push_back("allocations not counted (this program has no allocation hooks)");
+        const int64_t frames =
+            std::max<int64_t>(1, int64_t(std::llround(options_.seconds * double(kRunRate))));
+        Checking checking{waived, unbounded, *watchdog_, noise, frames, result};
+        guarded(result.failures, "running", [&] {
+            CheckedModule h(model, kRunRate);
+            h.patchOutputs();
+            runScenarios(h, checking);
+            runChanges(h, checking);
+            compareRestored(model, h, waived.unrestored, result);
         });
-        if (restored) {
-            std::string diff = firstDifference(first_, second, "", unrestored);
-            if (!diff.empty()) failures.push_back("state saved after restoring differs at " + diff);
-        }
-        json_decref(first_);
-        json_decref(second);
-    });
-    SweepOptions sweepOptions;
-    sweepOptions.model = result.name;
-    sweepOptions.bound = bound;
-    sweepOptions.countAllocations = AllocationCounter::installed();
-    sweepOptions.seed = options_.seed;
-    sweepOptions.verbose = options_.verbose;
-    sweepOptions.unbounded = unbounded;
-    guarded(failures, "running fresh modules", [&] { fresh(model, sweepOptions, result); });
-    guarded(failures, "sweeping", [&] { sweep(model, sweepOptions, result); });
-    guarded(failures, "running two modules that write files", [&] { twoWriters(model, result); });
+        SweepOptions sweepOptions;
+        sweepOptions.model = result.name;
+        sweepOptions.bound = waived.bound;
+        sweepOptions.countAllocations = AllocationCounter::installed();
+        sweepOptions.seed = options_.seed;
+        sweepOptions.verbose = options_.verbose;
+        sweepOptions.unbounded = unbounded;
+        guarded(result.failures, "running fresh modules", [&] { fresh(model, sweepOptions, result); });
+        guarded(result.failures, "sweeping", [&] { sweep(model, sweepOptions, result); });
+    }
+    // With tasks on threads of their own, as a patch has them: writers that collide do so by timing.
+    guarded(result.failures, "running two modules that write files", [&] { twoWriters(model, result); });
     return result;
 }
 

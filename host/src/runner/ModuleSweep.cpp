@@ -1,6 +1,7 @@
 #include "ModuleSweep.hpp"
 
 #include "AllocationCounter.hpp"
+#include "TaskPoints.hpp"
 
 #include <rack/engine/ParamQuantity.hpp>
 
@@ -204,6 +205,7 @@ ModuleSweep::Outcome ModuleSweep::run(const std::string& what, const Run& r) {
         harness_.step();
         if (count) AllocationCounter::end();
         watchdog_.tick();
+        TaskPoints::runAt(harness_.frame());
         if (f < r.judgeFrom || judge.violation().found) continue;
         judge.look(module_, f);
         if (r.moveKnobs && judge.violation().found) o.params = paramsText();

@@ -1,11 +1,10 @@
 #include "RunningPatch.hpp"
 
-#include <zazivi/testing/Tasks.hpp>
-
 #include "DisplayBuffer.hpp"
 #include "FileError.hpp"
 #include "ModuleEntryUpdate.hpp"
 #include "NativeModule.hpp"
+#include "TaskPoints.hpp"
 #include "core/AudioOut.hpp"
 #include "core/CoreModule.hpp"
 
@@ -224,11 +223,11 @@ bool RunningPatch::run(int64_t frames, std::string& error) {
             // found again.
             const float rate = harness_.sampleRate();
             int64_t k = rate == clock_.rate() ? std::min(n - i, stepFrame - clock_.frames()) : 1;
-            if (tasksInline_) k = std::min<int64_t>(k, kTaskFrames - harness_.frame() % kTaskFrames);
+            if (tasksInline_) k = std::min(k, TaskPoints::framesToNext(harness_.frame()));
             harness_.step(k);
             clock_.advance(rate, k);
             i += k;
-            if (tasksInline_ && harness_.frame() % kTaskFrames == 0) zazivi::testing::runTasks();
+            if (tasksInline_) TaskPoints::runAt(harness_.frame());
         }
         done += n;
         if (harness_.frame() % kServiceFrames == 0 && !service(error)) return false;

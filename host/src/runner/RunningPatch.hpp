@@ -29,10 +29,9 @@ class RunningPatch {
 
     bool build(const PatchDocument& document, const PluginCatalog& catalog, std::string& error);
 
-    // A run that must repeat exactly steps the modules' background tasks itself, every
-    // kTaskFrames, instead of leaving them to threads whose timing varies from run to run. Tasks
-    // made while a zazivi::testing::ThreadlessTasks lives (before build) have no thread.
-    static constexpr int kTaskFrames = 48;
+    // A run that must repeat exactly steps the modules' background tasks itself at the fixed points
+    // of TaskPoints.hpp. Tasks made while a zazivi::testing::ThreadlessTasks lives (before build)
+    // have no thread.
     void stepTasksInline(bool on) { tasksInline_ = on; }
 
     // Processes `frames` samples, servicing the host side every kServiceFrames. Parameters with

@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <DevaZazivi/AsyncThread.hpp>
 #include <rack.hpp>
 #include <zazivi/testing/HostRoot.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace zazivi::runner {
@@ -291,6 +294,20 @@ struct MarkerWriter : Follower {
     }
 };
 
+// Asks its task for a voice when made, and the task takes a while; from sample 96 on, a module still
+// without its voice puts out 15 V. The verdict then rests on when the task's work arrives: at the
+// first point where the check runs the tasks itself, or whenever a thread of its own gets to it.
+struct SlowVoice : Follower {
+    std::atomic<bool> ready{false};
+    int64_t frames = 0;
+    DevaZazivi::AsyncThread builder{nullptr, [this] {
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                        ready = true;
+                                    }};
+    SlowVoice() { builder.run_once(); }
+    void process(const ProcessArgs&) override { outputs[0].setVoltage(!ready && ++frames > 96 ? 15.f : 0.f); }
+};
+
 template <typename M, typename W>
 struct PanelModel : testing::TestModel<M> {
     using testing::TestModel<M>::TestModel;
@@ -426,6 +443,15 @@ TEST_F(ModuleCheckerTest, TheWiderCasesNameWhatTheyFind) {
     EXPECT_FALSE(mentions(check(lowRates), "every input at 22050 Hz")) << "stable from 15 kHz on";
     EXPECT_FALSE(mentions(check(voices), "default state")) << "no voices to make";
     EXPECT_FALSE(mentions(check(narrow), "grid point")) << "the grid misses the band";
+}
+
+TEST_F(ModuleCheckerTest, AModulesBackgroundWorkArrivesAtTheSameSampleEveryRun) {
+    testing::TestModel<SlowVoice> model(plugin, "SlowVoice");
+    const CheckResult first = check(model);
+    EXPECT_TRUE(first.passed()) << first.failures.at(0);
+    const CheckResult second = check(model);
+    EXPECT_EQ(second.cases, first.cases);
+    EXPECT_EQ(second.failures, first.failures);
 }
 
 TEST_F(ModuleCheckerTest, TwoModulesThatWriteTheSameFilesPassOnACardOfTheirOwn) {
