@@ -154,6 +154,7 @@ zazivi_test(host_runner_tests
     tests/runner/GuiTest.cpp
     tests/runner/PluginCatalogTest.cpp
     tests/runner/HostVolumesTest.cpp
+    tests/runner/FileErrorTest.cpp
   LIBS zazivi_runner zazivi_runner_hooks
 )
 target_include_directories(host_runner_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner)
@@ -260,6 +261,11 @@ zazivi_refusal_test(zazivi_info_refuses_a_value_of_a_parameter_the_model_lacks
 zazivi_refusal_test(zazivi_run_refuses_a_save_into_a_missing_folder_before_it_runs
   "cannot write .*no-such-folder/saved.json.: there is no folder"
   run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --seconds 86400 --save ${CMAKE_BINARY_DIR}/no-such-folder/saved.json)
+# The engine runs at whole rates only; a fraction is refused as a whole-number option refuses one.
+set(ZAZIVI_REFUSAL_EXTRA -DSTATUS=2)
+zazivi_refusal_test(zazivi_run_refuses_a_rate_that_is_no_whole_number "--rate needs a whole number of Hz, not .44100.5."
+  run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --rate 44100.5)
+unset(ZAZIVI_REFUSAL_EXTRA)
 zazivi_refusal_test(zazivi_panel_refuses_a_picture_into_a_missing_folder_with_the_reason
   "cannot write .*no-such-folder/panel.png.: there is no folder"
   panel ZaziviTest/Gain --out ${CMAKE_BINARY_DIR}/no-such-folder/panel.png --plugins ${ZAZIVI_TEST_PLUGIN_DIR})
@@ -287,6 +293,10 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
     ARGS menu Copperlad/Grendl --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
     EXPECT "Output range > \\+-10 V: data .range. = 3\n")
 endif()
+# The Core modules take their settings from "data": info lists each key with what it takes.
+zazivi_output_test(zazivi_info_lists_the_data_keys_of_a_core_module
+  ARGS info Core/CV
+  EXPECT "Data keys:\n  \"outputs\" +a list.*\n  \"outputs\\[i\\].voltage\" .*\n  \"outputs\\[i\\].steps\" .*\n  \"outputs\\[i\\].channels\" ")
 # A display text of several lines shows on its parameter's one line.
 zazivi_output_test(zazivi_info_shows_a_display_text_on_one_line
   ARGS info BrevoQZRack/BrevoQZLFO --plugins ${ZAZIVI_PLUGIN_DIR}

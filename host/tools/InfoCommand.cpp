@@ -1,6 +1,8 @@
 #include "Commands.hpp"
 #include "ToolHost.hpp"
 
+#include "core/CoreModule.hpp"
+
 #include <rack/context.hpp>
 #include <rack/engine/Engine.hpp>
 #include <rack/plugin/Model.hpp>
@@ -21,7 +23,8 @@ namespace {
 const char* kHelp =
     "usage: zazivi info Plugin/Model [options]\n"
     "Prints the model's parameters (id, name, range, default and how the default reads; for a\n"
-    "stepped parameter or a switch, how each of its values reads), inputs, outputs and lights.\n"
+    "stepped parameter or a switch, how each of its values reads), inputs, outputs and lights; for\n"
+    "the host's Core modules also the keys their \"data\" takes.\n"
     "  --value ID=V     print only how value V of parameter ID reads on the panel (repeatable: the\n"
     "                   values are set together, then each is read)\n";
 
@@ -93,6 +96,15 @@ void printModule(rack::engine::Module& m) {
     std::printf("Lights: %d\n", m.getNumLights());
     for (int i = 0; i < m.getNumLights(); ++i)
         std::printf("  %3d  %s\n", i, m.lightInfos[i] ? orDash(m.lightInfos[i]->name).c_str() : "-");
+    // The host's own modules take their settings from the patch's "data".
+    if (auto* core = dynamic_cast<runner::CoreModule*>(&m)) {
+        std::printf("Data keys:\n");
+        for (const auto& k : core->dataKeys()) {
+            const std::string key =
+                k.within.empty() ? std::string(k.key) : std::string(k.within) + "[i]." + std::string(k.key);
+            std::printf("  %-22s %.*s\n", ("\"" + key + "\"").c_str(), int(k.takes.size()), k.takes.data());
+        }
+    }
 }
 
 // The values "--value ID=V" asks about, set together (one parameter's reading may depend on

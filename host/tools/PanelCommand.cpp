@@ -33,7 +33,7 @@ const char* kPanelHelp =
     "  --steps N        interface frames to step before drawing (default 1)\n"
     "  --samples N      samples the module runs before the interface steps (default 0)\n"
     "  --zoom Z         scale of the picture (default 1)\n"
-    "  --rate HZ        sample rate (default 48000)\n"
+    "  --rate HZ        sample rate in whole Hz (default 48000)\n"
     "  --seed N         seed of the host's random generator, from which modules seed their own: the\n"
     "                   picture repeats exactly (default: seeded from the clock, as on the device)\n";
 
@@ -46,7 +46,7 @@ const char* kMenuHelp =
     "  --state S.json   module state to restore first\n"
     "  --steps N        interface frames to step first (default 1)\n"
     "  --samples N      samples the module runs first (default 0)\n"
-    "  --rate HZ        sample rate (default 48000)\n"
+    "  --rate HZ        sample rate in whole Hz (default 48000)\n"
     "  --seed N         seed of the host's random generator (default: seeded from the clock)\n";
 
 // Reads the options both verbs share; false (with a message) for a bad value.
@@ -56,7 +56,7 @@ bool readPictureOptions(const CommandLine& line, ui::PanelPictureOptions& option
     double zoom = options.zoom;
     double rate = options.sampleRate;
     if (!line.integer("steps", steps, error) || !line.integer("samples", samples, error) ||
-        !line.number("zoom", zoom, error) || !line.number("rate", rate, error))
+        !line.number("zoom", zoom, error) || !line.sampleRate("rate", rate, error))
         return false;
     if (steps < 1 || steps > 100000) {
         error = "--steps must be from 1 to 100000";
@@ -68,10 +68,6 @@ bool readPictureOptions(const CommandLine& line, ui::PanelPictureOptions& option
     }
     if (!(zoom > 0.0 && zoom <= 16.0)) {
         error = "--zoom must be above 0 and at most 16";
-        return false;
-    }
-    if (!(rate >= 1000.0 && rate <= 768000.0)) {
-        error = "--rate must be from 1000 to 768000 Hz";
         return false;
     }
     options.steps = int(steps);
