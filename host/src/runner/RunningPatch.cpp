@@ -42,7 +42,8 @@ std::string plural(size_t n, const char* word) {
 // A parameter holds only the values of its range, and a stepped one only whole steps: a value of
 // the patch beyond them is held as the nearest one it can hold, which the user is told, since the
 // patch then plays (and saves) something other than what it says.
-void warnAboutParamValues(rack::engine::Module& module, const PatchModuleEntry& entry) {
+void warnAboutParamValues(rack::engine::Module& module, const PatchModuleEntry& entry,
+                          const std::string& from) {
     for (const auto& param : entry.params) {
         rack::engine::ParamQuantity* q = module.getParamQuantity(param.id);
         if (!q) continue;
@@ -54,7 +55,7 @@ void warnAboutParamValues(rack::engine::Module& module, const PatchModuleEntry& 
             const std::string what =
                 rack::string::f("value %g of parameter %d \"%s\"", double(given), param.id, q->name.c_str());
             const bool inRange = given >= lo && given <= hi;
-            WARN("%s: %s is %s %g .. %g; it is set to %g", at.c_str(), what.c_str(),
+            WARN("%s%s: %s is %s %g .. %g; it is set to %g", from.c_str(), at.c_str(), what.c_str(),
                  inRange ? "not a whole step of its range" : "outside its range", double(lo), double(hi),
                  double(held));
         };
@@ -84,6 +85,8 @@ void RunningPatch::clear() {
 bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& catalog, std::string& error) {
     clear();
     folder_ = document.folder;
+    // Warnings about the patch's contents name its file, as the reader's own do.
+    from_ = document.path.empty() ? std::string() : document.path + ": ";
     std::map<int64_t, rack::engine::Module*> byId;
     // Made and checked first; they join the engine once everything exists.
     std::vector<std::unique_ptr<DevaZazivi::VCVModuleRecord>> made;
@@ -94,11 +97,8 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
     };
 
     for (const auto& entry : document.modules) {
-        if (!catalog.findPlugin(entry.plugin))
-            return fail(entry.place + ": no plug-in \"" + entry.plugin + "\" is loaded");
         rack::plugin::Model* model = catalog.findModel(entry.plugin, entry.model);
-        if (!model)
-            return fail(entry.place + ": plug-in " + entry.plugin + " has no model \"" + entry.model + "\"");
+        if (!model) return fail(entry.place + ": " + catalog.unknownModelReason(entry.plugin, entry.model));
         std::unique_ptr<DevaZazivi::VCVModuleRecord> record;
         try {
             record = harness_.create(*model);
@@ -148,11 +148,11 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
             return fail(entry.place + ": its state could not be loaded");
         }
         if (!scheduleParams(*module, entry, error)) return fail(error);
-        warnAboutParamValues(*module, entry);
+        warnAboutParamValues(*module, entry, from_);
         if (auto* core = dynamic_cast<CoreModule*>(module)) {
             std::vector<std::string> warnings;
             core->checkDataKeys(entry.place + ".data", warnings);
-            for (const auto& warning : warnings) WARN("%s", warning.c_str());
+            for (const auto& warning : warnings) WARN("%s%s", from_.c_str(), warning.c_str());
             std::string why;
             if (!core->prepare(folder_, why)) return fail(entry.place + ": " + why);
         }

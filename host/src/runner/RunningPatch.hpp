@@ -71,7 +71,8 @@ class RunningPatch {
     // their expander ids name.
     RackHarness harness_;
     std::string folder_;
-    JsonRef source_;  // the document as read
+    std::string from_;  // "PATCH.json: ", which begins each warning about the patch's contents
+    JsonRef source_;    // the document as read
     std::vector<ScheduledParam> scheduled_;
     RunClock clock_;  // the run's time, as the Core modules count it
     double nextStepSeconds_ = std::numeric_limits<double>::infinity();  // the earliest step not yet taken
