@@ -289,6 +289,11 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
   zazivi_output_test(zazivi_menu_shows_what_each_item_sets
     ARGS menu BrevoQZRack/BrevoQZVCF --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
     EXPECT " LP K35\n.*Filter Model > Lowpass > LP K35: parameter 25 .Filter Model. = 13 \\(.LP K35.\\)")
+  # The module runs a sample after the click, as on the device, so that what it derives from the
+  # click then is printed too: the LFO's Type items set its shape knob, which a patch must write.
+  zazivi_output_test(zazivi_menu_shows_what_the_module_sets_from_an_item_at_its_next_sample
+    ARGS menu BrevoQZRack/BrevoQZLFO --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
+    EXPECT "\n  Type > Square: parameter 10 .Type. = 0.225 \\(.Square.\\); parameter 97 .Type. = 2 \\(.Square.\\)\n")
   zazivi_output_test(zazivi_menu_shows_the_data_an_item_sets
     ARGS menu Copperlad/Grendl --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
     EXPECT "Output range > \\+-10 V: data .range. = 3\n")
@@ -297,6 +302,12 @@ endif()
 zazivi_output_test(zazivi_info_lists_the_data_keys_of_a_core_module
   ARGS info Core/CV
   EXPECT "Data keys:\n  \"outputs\" +a list.*\n  \"outputs\\[i\\].voltage\" .*\n  \"outputs\\[i\\].steps\" .*\n  \"outputs\\[i\\].channels\" ")
+# A value the module overwrites at its first sample (the LFO takes its Type switch from its shape
+# knob there) is named with what it now holds; a patch that sets both as the menu says is not.
+zazivi_output_test(zazivi_run_warns_about_a_parameter_the_module_overwrites_at_its_first_sample
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/lfo-type-switch.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "lfo-type-switch.json: modules.0. .BrevoQZRack/BrevoQZLFO..params.0.: parameter 97 .Type. is set to 2, but the module changed it to 0 ..Sine.. at its first sample"
+  REJECT "modules.1.[^\n]*first sample")
 # A display text of several lines shows on its parameter's one line.
 zazivi_output_test(zazivi_info_shows_a_display_text_on_one_line
   ARGS info BrevoQZRack/BrevoQZLFO --plugins ${ZAZIVI_PLUGIN_DIR}

@@ -76,6 +76,7 @@ RunningPatch::~RunningPatch() {
 
 void RunningPatch::clear() {
     scheduled_.clear();
+    watched_.clear();
     harness_.clear();
     source_ = JsonRef();
     clock_.reset();
@@ -149,6 +150,8 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
         }
         if (!scheduleParams(*module, entry, error)) return fail(error);
         warnAboutParamValues(*module, entry, from_);
+        for (const auto& param : entry.params)
+            if (param.value) watched_.push_back({module, param.id, param.place});
         if (auto* core = dynamic_cast<CoreModule*>(module)) {
             std::vector<std::string> warnings;
             core->checkDataKeys(entry.place + ".data", warnings);
@@ -225,7 +228,13 @@ bool RunningPatch::run(int64_t frames, std::string& error) {
             const float rate = harness_.sampleRate();
             int64_t k = rate == clock_.rate() ? std::min(n - i, stepFrame - clock_.frames()) : 1;
             if (tasksInline_) k = std::min<int64_t>(k, kTaskFrames - harness_.frame() % kTaskFrames);
+            const bool firstSample = !watched_.empty();
+            if (firstSample) {
+                for (auto& w : watched_) w.before = w.module->params[size_t(w.id)].getValue();
+                k = 1;
+            }
             harness_.step(k);
+            if (firstSample) warnAboutFirstSampleChanges();
             clock_.advance(rate, k);
             i += k;
             if (tasksInline_ && harness_.frame() % kTaskFrames == 0) zazivi::testing::runTasks();
@@ -234,6 +243,22 @@ bool RunningPatch::run(int64_t frames, std::string& error) {
         if (harness_.frame() % kServiceFrames == 0 && !service(error)) return false;
     }
     return true;
+}
+
+void RunningPatch::warnAboutFirstSampleChanges() {
+    for (const auto& w : watched_) {
+        const float now = w.module->params[size_t(w.id)].getValue();
+        // NaN compares unequal to itself, yet is no change.
+        if (now == w.before || (std::isnan(now) && std::isnan(w.before))) continue;
+        rack::engine::ParamQuantity* q = w.module->getParamQuantity(w.id);
+        const std::string name = q ? " \"" + q->name + "\"" : "";
+        const std::string reads = q ? " (\"" + q->getDisplayValueString() + q->getUnit() + "\")" : "";
+        WARN(
+            "%s%s: parameter %d%s is set to %g, but the module changed it to %g%s at its first sample, "
+            "following its other settings; the patch plays and saves that (zazivi menu tells what to set)",
+            from_.c_str(), w.place.c_str(), w.id, name.c_str(), double(w.before), double(now), reads.c_str());
+    }
+    watched_.clear();
 }
 
 bool RunningPatch::service(std::string& error) {
