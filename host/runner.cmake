@@ -308,6 +308,21 @@ zazivi_output_test(zazivi_run_warns_about_a_parameter_the_module_overwrites_at_i
   ARGS run ${ZAZIVI_TOOL_PATCHES}/lfo-type-switch.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
   EXPECT "lfo-type-switch.json: modules.0. .BrevoQZRack/BrevoQZLFO..params.0.: parameter 97 .Type. is set to 2, but the module changed it to 0 ..Sine.. at its first sample"
   REJECT "modules.1.[^\n]*first sample")
+# Values set from a module's menu are steps read by the menu's texts, so a patch's fraction of one
+# is named as for any stepped parameter; a list whose readings follow another parameter says so.
+zazivi_output_test(zazivi_info_reads_the_steps_a_menu_sets_by_the_menu_texts
+  ARGS info BrevoQZRack/BrevoQZLFO --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "53  Deform Type [^\n]* reads \"Deform Type 1\"\n +0 \"Deform Type 1\", 1 \"Deform Type 2\"")
+zazivi_output_test(zazivi_run_names_a_fraction_of_a_step_a_menu_sets
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/lfo-type-switch.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "modules.1. .BrevoQZRack/BrevoQZLFO..params.2.: value 1.5 of parameter 53 .Deform Type. is not a whole step of its range 0 .. 4; it is set to 2")
+zazivi_output_test(zazivi_info_says_which_parameter_a_list_of_readings_follows
+  ARGS info BrevoQZRack/BrevoQZVCF --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "\n   26  Filter Subtype[^(]*\\(read with 25 .Filter Model. at its default; --value 25=V --value 26=N reads them for another\\)\n")
+# The period beside the LFO's rate follows the value asked about.
+zazivi_output_test(zazivi_info_reads_the_period_of_the_rate_asked_about
+  ARGS info BrevoQZRack/BrevoQZLFO --value 0=0.6 --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "^0 Rate: 0.6 reads \"6.063 Hz \\(164.938 ms\\)\"\n$")
 # A display text of several lines shows on its parameter's one line.
 zazivi_output_test(zazivi_info_shows_a_display_text_on_one_line
   ARGS info BrevoQZRack/BrevoQZLFO --plugins ${ZAZIVI_PLUGIN_DIR}
