@@ -180,6 +180,7 @@ zazivi_test(host_runner_tests
     tests/runner/GuiTest.cpp
     tests/runner/PluginCatalogTest.cpp
     tests/runner/HostVolumesTest.cpp
+    tests/runner/FileErrorTest.cpp
   LIBS zazivi_runner zazivi_runner_hooks
 )
 target_include_directories(host_runner_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/runner)
@@ -286,6 +287,11 @@ zazivi_refusal_test(zazivi_info_refuses_a_value_of_a_parameter_the_model_lacks
 zazivi_refusal_test(zazivi_run_refuses_a_save_into_a_missing_folder_before_it_runs
   "cannot write .*no-such-folder/saved.json.: there is no folder"
   run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --seconds 86400 --save ${CMAKE_BINARY_DIR}/no-such-folder/saved.json)
+# The engine runs at whole rates only; a fraction is refused as a whole-number option refuses one.
+set(ZAZIVI_REFUSAL_EXTRA -DSTATUS=2)
+zazivi_refusal_test(zazivi_run_refuses_a_rate_that_is_no_whole_number "--rate needs a whole number of Hz, not .44100.5."
+  run ${ZAZIVI_TOOL_PATCHES}/no-audio-out.json --rate 44100.5)
+unset(ZAZIVI_REFUSAL_EXTRA)
 zazivi_refusal_test(zazivi_panel_refuses_a_picture_into_a_missing_folder_with_the_reason
   "cannot write .*no-such-folder/panel.png.: there is no folder"
   panel ZaziviTest/Gain --out ${CMAKE_BINARY_DIR}/no-such-folder/panel.png --plugins ${ZAZIVI_TEST_PLUGIN_DIR})
@@ -309,10 +315,40 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
   zazivi_output_test(zazivi_menu_shows_what_each_item_sets
     ARGS menu BrevoQZRack/BrevoQZVCF --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
     EXPECT " LP K35\n.*Filter Model > Lowpass > LP K35: parameter 25 .Filter Model. = 13 \\(.LP K35.\\)")
+  # The module runs a sample after the click, as on the device, so that what it derives from the
+  # click then is printed too: the LFO's Type items set its shape knob, which a patch must write.
+  zazivi_output_test(zazivi_menu_shows_what_the_module_sets_from_an_item_at_its_next_sample
+    ARGS menu BrevoQZRack/BrevoQZLFO --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
+    EXPECT "\n  Type > Square: parameter 10 .Type. = 0.225 \\(.Square.\\); parameter 97 .Type. = 2 \\(.Square.\\)\n")
   zazivi_output_test(zazivi_menu_shows_the_data_an_item_sets
     ARGS menu Copperlad/Grendl --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
     EXPECT "Output range > \\+-10 V: data .range. = 3\n")
 endif()
+# The Core modules take their settings from "data": info lists each key with what it takes.
+zazivi_output_test(zazivi_info_lists_the_data_keys_of_a_core_module
+  ARGS info Core/CV
+  EXPECT "Data keys:\n  \"outputs\" +a list.*\n  \"outputs\\[i\\].voltage\" .*\n  \"outputs\\[i\\].steps\" .*\n  \"outputs\\[i\\].channels\" ")
+# A value the module overwrites at its first sample (the LFO takes its Type switch from its shape
+# knob there) is named with what it now holds; a patch that sets both as the menu says is not.
+zazivi_output_test(zazivi_run_warns_about_a_parameter_the_module_overwrites_at_its_first_sample
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/lfo-type-switch.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "lfo-type-switch.json: modules.0. .BrevoQZRack/BrevoQZLFO..params.0.: parameter 97 .Type. is set to 2, but the module changed it to 0 ..Sine.. at its first sample"
+  REJECT "modules.1.[^\n]*first sample")
+# Values set from a module's menu are steps read by the menu's texts, so a patch's fraction of one
+# is named as for any stepped parameter; a list whose readings follow another parameter says so.
+zazivi_output_test(zazivi_info_reads_the_steps_a_menu_sets_by_the_menu_texts
+  ARGS info BrevoQZRack/BrevoQZLFO --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "53  Deform Type [^\n]* reads \"Deform Type 1\"\n +0 \"Deform Type 1\", 1 \"Deform Type 2\"")
+zazivi_output_test(zazivi_run_names_a_fraction_of_a_step_a_menu_sets
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/lfo-type-switch.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "modules.1. .BrevoQZRack/BrevoQZLFO..params.2.: value 1.5 of parameter 53 .Deform Type. is not a whole step of its range 0 .. 4; it is set to 2")
+zazivi_output_test(zazivi_info_says_which_parameter_a_list_of_readings_follows
+  ARGS info BrevoQZRack/BrevoQZVCF --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "\n   26  Filter Subtype[^(]*\\(read with 25 .Filter Model. at its default; --value 25=V --value 26=N reads them for another\\)\n")
+# The period beside the LFO's rate follows the value asked about.
+zazivi_output_test(zazivi_info_reads_the_period_of_the_rate_asked_about
+  ARGS info BrevoQZRack/BrevoQZLFO --value 0=0.6 --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "^0 Rate: 0.6 reads \"6.063 Hz \\(164.938 ms\\)\"\n$")
 # A display text of several lines shows on its parameter's one line.
 zazivi_output_test(zazivi_info_shows_a_display_text_on_one_line
   ARGS info BrevoQZRack/BrevoQZLFO --plugins ${ZAZIVI_PLUGIN_DIR}

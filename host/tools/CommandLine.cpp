@@ -93,4 +93,19 @@ bool CommandLine::integer(const std::string& name, int64_t& out, std::string& er
     return true;
 }
 
+bool CommandLine::sampleRate(const std::string& name, double& out, std::string& error) const {
+    double rate = out;
+    if (!number(name, rate, error)) return false;
+    if (std::floor(rate) != rate) {
+        error = "--" + name + " needs a whole number of Hz, not \"" + *value(name) + "\"";
+        return false;
+    }
+    if (!(rate >= 1000.0 && rate <= 768000.0)) {
+        error = "--" + name + " must be from 1000 to 768000 Hz";
+        return false;
+    }
+    out = rate;
+    return true;
+}
+
 }  // namespace zazivi::tools

@@ -24,6 +24,9 @@ class CommandLine {
     // Typed readers: false with a message naming the option when the text is not a fitting number.
     bool number(const std::string& name, double& out, std::string& error) const;
     bool integer(const std::string& name, int64_t& out, std::string& error) const;
+    // A sample rate in whole Hz from 1000 to 768000, as the engine runs only at whole rates; a
+    // fraction is refused as the whole-number options refuse one, not rounded without a word.
+    bool sampleRate(const std::string& name, double& out, std::string& error) const;
 
   private:
     std::multimap<std::string, std::string> values_;

@@ -1,6 +1,8 @@
 #include "Commands.hpp"
 #include "ToolHost.hpp"
 
+#include "core/CoreModule.hpp"
+
 #include <rack/context.hpp>
 #include <rack/engine/Engine.hpp>
 #include <rack/plugin/Model.hpp>
@@ -13,6 +15,8 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace zazivi::tools {
 
@@ -21,7 +25,8 @@ namespace {
 const char* kHelp =
     "usage: zazivi info Plugin/Model [options]\n"
     "Prints the model's parameters (id, name, range, default and how the default reads; for a\n"
-    "stepped parameter or a switch, how each of its values reads), inputs, outputs and lights.\n"
+    "stepped parameter or a switch, how each of its values reads), inputs, outputs and lights; for\n"
+    "the host's Core modules also the keys their \"data\" takes.\n"
     "  --value ID=V     print only how value V of parameter ID reads on the panel (repeatable: the\n"
     "                   values are set together, then each is read)\n";
 
@@ -52,14 +57,52 @@ std::string reading(rack::engine::ParamQuantity& q) {
 // Longer lists than this are number ranges (a MIDI note, a count), not choices worth a line each.
 constexpr int kMostSteps = 256;
 
-void printSteps(rack::engine::ParamQuantity& q) {
-    if (!q.snapEnabled) return;
-    const float lo = std::ceil(q.getMinValue()), hi = std::floor(q.getMaxValue());
-    if (!(hi >= lo) || hi - lo >= float(kMostSteps)) return;
-    std::string line = "       ";
-    for (float v = lo; v <= hi; v += 1.f) {
+bool listsSteps(rack::engine::ParamQuantity* q) {
+    if (!q || !q->snapEnabled) return false;
+    const float lo = std::ceil(q->getMinValue()), hi = std::floor(q->getMaxValue());
+    return hi >= lo && hi - lo < float(kMostSteps);
+}
+
+// How each whole value of a stepped parameter reads, the parameter left at its default.
+std::vector<std::string> stepReadings(rack::engine::ParamQuantity& q) {
+    std::vector<std::string> readings;
+    for (float v = std::ceil(q.getMinValue()); v <= std::floor(q.getMaxValue()); v += 1.f) {
         q.setValue(v);
-        std::string item = rack::string::f("%g \"%s\"", double(v), reading(q).c_str());
+        readings.push_back(reading(q));
+    }
+    q.setValue(q.getDefaultValue());
+    return readings;
+}
+
+// The stepped parameters whose other values change how `q`'s steps read (a filter's subtypes
+// follow its model): the list shows them at the defaults only.
+std::vector<rack::engine::ParamQuantity*> readingsDependOn(rack::engine::Module& m,
+                                                           rack::engine::ParamQuantity& q) {
+    const std::vector<std::string> atDefaults = stepReadings(q);
+    std::vector<rack::engine::ParamQuantity*> found;
+    for (rack::engine::ParamQuantity* other : m.paramQuantities) {
+        if (other == &q || !listsSteps(other)) continue;
+        bool changes = false;
+        for (float v = std::ceil(other->getMinValue()); v <= std::floor(other->getMaxValue()) && !changes;
+             v += 1.f) {
+            if (v == other->getDefaultValue()) continue;
+            other->setValue(v);
+            changes = stepReadings(q) != atDefaults;
+        }
+        other->setValue(other->getDefaultValue());
+        if (changes) found.push_back(other);
+    }
+    return found;
+}
+
+void printSteps(rack::engine::Module& m, rack::engine::ParamQuantity& q) {
+    if (!listsSteps(&q)) return;
+    const float lo = std::ceil(q.getMinValue());
+    const std::vector<std::string> readings = stepReadings(q);
+    std::string line = "       ";
+    for (size_t k = 0; k < readings.size(); ++k) {
+        const float v = lo + float(k);
+        std::string item = rack::string::f("%g \"%s\"", double(v), readings[k].c_str());
         if (line.size() > 7 && line.size() + item.size() + 2 > kLineWidth) {
             std::printf("%s\n", line.c_str());
             line = "       ";
@@ -67,7 +110,10 @@ void printSteps(rack::engine::ParamQuantity& q) {
         line += (line.size() > 7 ? ", " : "") + item;
     }
     std::printf("%s\n", line.c_str());
-    q.setValue(q.getDefaultValue());
+    for (rack::engine::ParamQuantity* other : readingsDependOn(m, q))
+        std::printf(
+            "       (read with %d \"%s\" at its default; --value %d=V --value %d=N reads them for another)\n",
+            other->paramId, orDash(oneLine(other->name)).c_str(), other->paramId, q.paramId);
 }
 
 void printModule(rack::engine::Module& m) {
@@ -82,7 +128,7 @@ void printModule(rack::engine::Module& m) {
         std::printf("  %3d  %-28s  range %g .. %g  default %g  reads \"%s\"\n", i,
                     orDash(oneLine(q->name)).c_str(), double(q->getMinValue()), double(q->getMaxValue()),
                     double(q->getDefaultValue()), reading(*q).c_str());
-        printSteps(*q);
+        printSteps(m, *q);
     }
     std::printf("Inputs: %d\n", m.getNumInputs());
     for (int i = 0; i < m.getNumInputs(); ++i)
@@ -93,6 +139,15 @@ void printModule(rack::engine::Module& m) {
     std::printf("Lights: %d\n", m.getNumLights());
     for (int i = 0; i < m.getNumLights(); ++i)
         std::printf("  %3d  %s\n", i, m.lightInfos[i] ? orDash(m.lightInfos[i]->name).c_str() : "-");
+    // The host's own modules take their settings from the patch's "data".
+    if (auto* core = dynamic_cast<runner::CoreModule*>(&m)) {
+        std::printf("Data keys:\n");
+        for (const auto& k : core->dataKeys()) {
+            const std::string key =
+                k.within.empty() ? std::string(k.key) : std::string(k.within) + "[i]." + std::string(k.key);
+            std::printf("  %-22s %.*s\n", ("\"" + key + "\"").c_str(), int(k.takes.size()), k.takes.data());
+        }
+    }
 }
 
 // The values "--value ID=V" asks about, set together (one parameter's reading may depend on

@@ -33,7 +33,7 @@ const char* kPanelHelp =
     "  --steps N        interface frames to step before drawing (default 1)\n"
     "  --samples N      samples the module runs before the interface steps (default 0)\n"
     "  --zoom Z         scale of the picture (default 1)\n"
-    "  --rate HZ        sample rate (default 48000)\n"
+    "  --rate HZ        sample rate in whole Hz (default 48000)\n"
     "  --seed N         seed of the host's random generator, from which modules seed their own: the\n"
     "                   picture repeats exactly (default: seeded from the clock, as on the device)\n";
 
@@ -41,12 +41,13 @@ const char* kMenuHelp =
     "usage: zazivi menu Plugin/Model [options]\n"
     "Prints the tree of the panel's context menu, submenus indented, then what each of the\n"
     "module's own items sets: each is clicked alone on the module as it opened (in a scratch host\n"
-    "root, so no file of yours changes), and the parameters and saved data it changed are shown.\n"
+    "root, so no file of yours changes), which runs a sample before the click and one after it, and\n"
+    "the parameters (as a patch writes them) and saved data it changed are shown.\n"
     "Items that open a dialog (\"...\") and the host's own (Initialize, Randomize, ...) are left out.\n"
     "  --state S.json   module state to restore first\n"
     "  --steps N        interface frames to step first (default 1)\n"
     "  --samples N      samples the module runs first (default 0)\n"
-    "  --rate HZ        sample rate (default 48000)\n"
+    "  --rate HZ        sample rate in whole Hz (default 48000)\n"
     "  --seed N         seed of the host's random generator (default: seeded from the clock)\n";
 
 // Reads the options both verbs share; false (with a message) for a bad value.
@@ -56,7 +57,7 @@ bool readPictureOptions(const CommandLine& line, ui::PanelPictureOptions& option
     double zoom = options.zoom;
     double rate = options.sampleRate;
     if (!line.integer("steps", steps, error) || !line.integer("samples", samples, error) ||
-        !line.number("zoom", zoom, error) || !line.number("rate", rate, error))
+        !line.number("zoom", zoom, error) || !line.sampleRate("rate", rate, error))
         return false;
     if (steps < 1 || steps > 100000) {
         error = "--steps must be from 1 to 100000";
@@ -68,10 +69,6 @@ bool readPictureOptions(const CommandLine& line, ui::PanelPictureOptions& option
     }
     if (!(zoom > 0.0 && zoom <= 16.0)) {
         error = "--zoom must be above 0 and at most 16";
-        return false;
-    }
-    if (!(rate >= 1000.0 && rate <= 768000.0)) {
-        error = "--rate must be from 1000 to 768000 Hz";
         return false;
     }
     options.steps = int(steps);
@@ -159,6 +156,17 @@ std::string compact(json_t* value) {
     return out;
 }
 
+// The value as a patch writes it: the shortest decimal that reads back as the same float, so that a
+// patch copying it sets exactly what the item set.
+std::string patchNumber(double value) {
+    const float held = float(value);
+    for (int digits = 6; digits < 9; ++digits) {
+        std::string text = rack::string::f("%.*g", digits, value);
+        if (std::strtof(text.c_str(), nullptr) == held) return text;
+    }
+    return rack::string::f("%.9g", value);
+}
+
 // What differs between two states: each parameter whose value moved, with how it now reads, and
 // each key of the data that changed.
 std::string stateChange(ui::PanelSession& session, json_t* before, json_t* after) {
@@ -176,7 +184,7 @@ std::string stateChange(ui::PanelSession& session, json_t* before, json_t* after
         rack::engine::ParamQuantity* q = session.module()->getParamQuantity(int(id));
         std::string part = rack::string::f("parameter %lld", (long long)id);
         if (q) part += " \"" + q->name + "\"";
-        part += rack::string::f(" = %g", now);
+        part += " = " + patchNumber(now);
         if (q) part += " (\"" + q->getDisplayValueString() + q->getUnit() + "\")";
         add(part);
     }
@@ -199,8 +207,12 @@ std::string stateChange(ui::PanelSession& session, json_t* before, json_t* after
 }
 
 // Clicks each of the module's own menu items alone, from the state the module opened in, and
-// prints what it changed. The clicks happen in a scratch host root: an item may write a file (a
-// preset, a setting), and the user's own root must not change because a menu was looked at.
+// prints what it changed. The module runs as on the device: a sample before each click and one
+// after it, so that what the module sets from the click at its next sample (the LFO moves its shape
+// knob after its Type switch) is printed with it, and the line is all a patch has to write. The
+// data is compared as the click left it, since a sample may move data of its own. The clicks
+// happen in a scratch host root: an item may write a file (a preset, a setting), and the user's
+// own root must not change because a menu was looked at.
 void printItemEffects(rack::plugin::Model* model, const ui::PanelPictureOptions& options) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -220,9 +232,15 @@ void printItemEffects(rack::plugin::Model* model, const ui::PanelPictureOptions&
             if (!labels.empty())
                 std::printf("\nWhat each item sets, clicked alone on the module as it opened:\n");
             for (size_t k = 0; k < labels.size(); ++k) {
+                session->runSamples(1);
                 runner::JsonRef start = stateOf(*session);
                 const bool clicked = items.choose(k);
                 runner::JsonRef end = stateOf(*session);
+                if (clicked) {
+                    session->runSamples(1);
+                    runner::JsonRef stepped = stateOf(*session);
+                    json_object_set(end.get(), "params", json_object_get(stepped.get(), "params"));
+                }
                 const std::string change = clicked ? stateChange(*session, start.get(), end.get()) : "";
                 std::printf("  %s: %s\n", labels[k].c_str(),
                             !clicked         ? "(no longer offered)"

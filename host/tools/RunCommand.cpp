@@ -38,7 +38,7 @@ const char* kHelp =
     "the run at the next block and closes its recordings with what was played; no --save is written.\n"
     "  --seconds S      how long to run (default: the patch's \"seconds\", else 10)\n"
     "  --samples N      how many samples to run, in place of --seconds\n"
-    "  --rate HZ        sample rate (default 48000)\n"
+    "  --rate HZ        sample rate in whole Hz (default 48000)\n"
     "  --seed N         seed of the host's random generator, from which modules seed their own: the\n"
     "                   run repeats exactly (default: seeded from the clock, as on the device)\n"
     "  --volume V       the volume the patch counts as loaded from: sdc or usb (default sdc)\n"
@@ -111,8 +111,8 @@ struct RunSettings {
 
 int readRunSettings(CommandLine& line, RunSettings& r) {
     std::string error;
-    if (!line.number("seconds", r.seconds, error) || !line.number("rate", r.rate, error) ||
-        !line.integer("samples", r.samples, error) || !line.integer("seed", r.seed, error)) {
+    if (!line.number("seconds", r.seconds, error) || !line.integer("samples", r.samples, error) ||
+        !line.integer("seed", r.seed, error)) {
         std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
         return 2;
     }
@@ -120,8 +120,8 @@ int readRunSettings(CommandLine& line, RunSettings& r) {
         std::fprintf(stderr, "zazivi run: give --seconds or --samples, not both\n");
         return 2;
     }
-    if (!(r.rate >= 1000.0 && r.rate <= 768000.0)) {
-        std::fprintf(stderr, "zazivi run: --rate must be from 1000 to 768000 Hz\n");
+    if (!line.sampleRate("rate", r.rate, error)) {
+        std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
         return 2;
     }
     if (!line.has("samples")) {

@@ -22,6 +22,7 @@
 #include "BrevoPatch.h"
 #include "BrevoQZ.h"
 #include "BrevoStorage.h"
+#include "ParameterChoiceNames.h"
 #include "framework/ChannelMailbox.h"
 #include "framework/ModulationAssistant.h"
 #include "framework/ParamQuantities.h"

@@ -1,6 +1,7 @@
 #include "FileError.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -41,6 +42,19 @@ std::string unwritableFileReason(const std::string& path) {
     if (!fs::exists(folder, ec)) return plainFileError(file.string(), true, ENOENT);
     if (!fs::is_directory(folder, ec)) return plainFileError(path, true, ENOTDIR);
     if (::access(folder.c_str(), W_OK) != 0) return plainFileError(path, true, errno);
+    // Permissions do not tell everything (root may write anywhere, yet /proc takes no new file):
+    // the file is opened for writing as it will be, without truncating one that exists, and a
+    // file made only to find out is removed again.
+    int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) ::unlink(file.c_str());
+        // The folder exists, so a refusal to make the file there is no missing folder.
+        else if (errno == ENOENT)
+            return "the folder \"" + folder.string() + "\" takes no new files";
+    }
+    if (fd < 0) return plainFileError(path, true, errno);
+    ::close(fd);
     return "";
 }
 

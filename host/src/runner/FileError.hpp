@@ -9,8 +9,9 @@ namespace zazivi::runner {
 std::string plainFileError(const std::string& path, bool writing, int systemError);
 
 // Why a file at `path` could not be written, found before anything is made for it: its folder is
-// missing, not a folder, or not writable, or the path is a folder. Empty when nothing stands in
-// the way.
+// missing, not a folder, or not writable, the path is a folder, or the system refuses to open the
+// file for writing. An existing file is left as it was, and none is left behind. Empty when
+// nothing stands in the way.
 std::string unwritableFileReason(const std::string& path);
 
 }  // namespace zazivi::runner

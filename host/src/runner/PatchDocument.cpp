@@ -23,11 +23,12 @@ constexpr std::string_view kParamKeys[] = {"id", "value", "steps"};
 constexpr std::string_view kCableKeys[] = {"id",      "outputModuleId", "outputId", "inputModuleId",
                                            "inputId", "color"};
 
-bool readInteger(json_t* object, const char* key, const std::string& place, int64_t& out,
+// `known` are the keys the object may hold: a missing key is named with the one that misspells it.
+bool readInteger(json_t* object, const char* key, KnownKeys known, const std::string& place, int64_t& out,
                  std::string& error) {
     json_t* value = json_object_get(object, key);
     if (!value) {
-        error = place + ": \"" + key + "\" is missing";
+        error = place + ": \"" + key + "\" is missing" + misspeltKeyNote(object, key, known);
         return false;
     }
     if (json_is_integer(value)) {
@@ -48,7 +49,7 @@ bool readInteger(json_t* object, const char* key, const std::string& place, int6
 
 bool readPortIndex(json_t* object, const char* key, const std::string& place, int& out, std::string& error) {
     int64_t v = 0;
-    if (!readInteger(object, key, place, v, error)) return false;
+    if (!readInteger(object, key, kCableKeys, place, v, error)) return false;
     if (v < 0 || v > 1000000) {
         error = place + ": \"" + key + "\" is out of range";
         return false;
@@ -62,7 +63,7 @@ bool readOptionalNeighbour(json_t* object, const char* key, const std::string& p
     json_t* value = json_object_get(object, key);
     if (!value || json_is_null(value)) return true;
     int64_t id = 0;
-    if (!readInteger(object, key, place, id, error)) return false;
+    if (!readInteger(object, key, kModuleKeys, place, id, error)) return false;
     out = id;
     return true;
 }
@@ -85,7 +86,7 @@ bool readParams(json_t* module, const std::string& place, std::vector<PatchParam
         }
         warnUnknownKeys(param, kParamKeys, at, warnings);
         int64_t id = 0;
-        if (!readInteger(param, "id", at, id, error)) return false;
+        if (!readInteger(param, "id", kParamKeys, at, id, error)) return false;
         if (id < 0 || id > 100000) {
             error = at + ": \"id\" is out of range";
             return false;
@@ -96,7 +97,9 @@ bool readParams(json_t* module, const std::string& place, std::vector<PatchParam
         json_t* value = json_object_get(param, "value");
         json_t* steps = json_object_get(param, "steps");
         if (!value && !steps) {
-            error = at + ": needs \"value\" or \"steps\"";
+            std::string note = misspeltKeyNote(param, "value", kParamKeys);
+            if (note.empty()) note = misspeltKeyNote(param, "steps", kParamKeys);
+            error = at + ": needs \"value\" or \"steps\"" + note;
             return false;
         }
         if (value) {
@@ -131,11 +134,12 @@ bool readModule(json_t* json, size_t index, PatchModuleEntry& out, std::vector<s
         error = out.place + ": not an object";
         return false;
     }
-    if (!readInteger(json, "id", out.place, out.id, error)) return false;
+    if (!readInteger(json, "id", kModuleKeys, out.place, out.id, error)) return false;
     for (auto [key, target] : {std::pair{"plugin", &out.plugin}, std::pair{"model", &out.model}}) {
         json_t* value = json_object_get(json, key);
         if (!json_is_string(value) || json_string_length(value) == 0) {
-            error = out.place + ": \"" + key + "\" is missing or not a text";
+            error = out.place + ": \"" + key + "\" is missing or not a text" +
+                    (value ? "" : misspeltKeyNote(json, key, kModuleKeys));
             return false;
         }
         *target = json_string_value(value);
@@ -176,9 +180,9 @@ bool readCable(json_t* json, size_t index, PatchCableEntry& out, std::vector<std
     if (json_is_integer(id) && json_integer_value(id) >= 0 &&
         json_integer_value(id) <= rack::engine::Engine::kMaxModuleId)
         out.id = json_integer_value(id);
-    return readInteger(json, "outputModuleId", out.place, out.outputModuleId, error) &&
+    return readInteger(json, "outputModuleId", kCableKeys, out.place, out.outputModuleId, error) &&
            readPortIndex(json, "outputId", out.place, out.outputId, error) &&
-           readInteger(json, "inputModuleId", out.place, out.inputModuleId, error) &&
+           readInteger(json, "inputModuleId", kCableKeys, out.place, out.inputModuleId, error) &&
            readPortIndex(json, "inputId", out.place, out.inputId, error);
 }
 
@@ -270,6 +274,7 @@ bool readPatchFile(const std::string& path, PatchDocument& out, std::string& err
         error = path + ": " + error;
         return false;
     }
+    out.path = path;
     std::error_code ec;
     auto absolute = std::filesystem::absolute(path, ec);
     out.folder = (ec ? std::filesystem::path(path) : absolute).parent_path().string();

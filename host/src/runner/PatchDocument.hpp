@@ -72,6 +72,7 @@ struct PatchCableEntry {
 struct PatchDocument {
     std::vector<PatchModuleEntry> modules;
     std::vector<PatchCableEntry> cables;
+    std::string path;    // the file as it was named, empty for a document not read from a file
     std::string folder;  // the folder of the file; relative paths in module data start here
     JsonRef root;        // the document as read; a saved patch is this with the modules' state
     // What the reader found doubtful but not wrong, each with its place: keys it does not know.

@@ -48,6 +48,18 @@ std::string_view nearestKey(std::string_view key, KnownKeys known) {
     return best;
 }
 
+std::string misspeltKeyNote(json_t* object, std::string_view wanted, KnownKeys known) {
+    if (!json_is_object(object)) return "";
+    const char* key;
+    json_t* value;
+    json_object_foreach(object, key, value) {
+        if (std::find(known.begin(), known.end(), std::string_view(key)) != known.end()) continue;
+        if (nearestKey(key, known) == wanted)
+            return "; \"" + std::string(key) + "\" is there, did you mean \"" + std::string(wanted) + "\"?";
+    }
+    return "";
+}
+
 void warnUnknownKeys(json_t* object, KnownKeys known, const std::string& place,
                      std::vector<std::string>& warnings) {
     if (!json_is_object(object)) return;

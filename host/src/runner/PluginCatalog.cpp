@@ -1,5 +1,7 @@
 #include "PluginCatalog.hpp"
 
+#include "PatchDocumentKeys.hpp"
+
 #include <rack/logger.hpp>
 
 #include <dlfcn.h>
@@ -176,13 +178,29 @@ rack::plugin::Model* PluginCatalog::findModel(const std::string& pluginSlug,
     return p ? p->getModel(modelSlug) : nullptr;
 }
 
+std::string PluginCatalog::unknownModelReason(const std::string& pluginSlug,
+                                              const std::string& modelSlug) const {
+    std::vector<std::string_view> names;
+    auto nearest = [&](const std::string& given) {
+        std::string_view near = nearestKey(given, names);
+        return near.empty() ? std::string() : ", did you mean \"" + std::string(near) + "\"?";
+    };
+    rack::plugin::Plugin* p = findPlugin(pluginSlug);
+    if (!p) {
+        for (rack::plugin::Plugin* plugin : plugins()) names.push_back(plugin->slug);
+        return "no plug-in \"" + pluginSlug + "\" is loaded" + nearest(pluginSlug);
+    }
+    for (rack::plugin::Model* model : p->models) names.push_back(model->slug);
+    return "plug-in " + pluginSlug + " has no model \"" + modelSlug + "\"" + nearest(modelSlug);
+}
+
 bool PluginCatalog::select(const std::string& pattern, std::vector<rack::plugin::Model*>& out,
                            std::string& error) const {
     size_t slash = pattern.find('/');
     std::string pluginSlug = pattern.substr(0, slash);
     rack::plugin::Plugin* p = findPlugin(pluginSlug);
     if (!p) {
-        error = "no plug-in \"" + pluginSlug + "\" is loaded";
+        error = unknownModelReason(pluginSlug, "");
         return false;
     }
     if (slash == std::string::npos) {
@@ -192,7 +210,7 @@ bool PluginCatalog::select(const std::string& pattern, std::vector<rack::plugin:
     std::string modelSlug = pattern.substr(slash + 1);
     rack::plugin::Model* m = p->getModel(modelSlug);
     if (!m) {
-        error = "plug-in " + pluginSlug + " has no model \"" + modelSlug + "\"";
+        error = unknownModelReason(pluginSlug, modelSlug);
         return false;
     }
     out.push_back(m);

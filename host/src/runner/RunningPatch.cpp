@@ -41,7 +41,8 @@ std::string plural(size_t n, const char* word) {
 // A parameter holds only the values of its range, and a stepped one only whole steps: a value of
 // the patch beyond them is held as the nearest one it can hold, which the user is told, since the
 // patch then plays (and saves) something other than what it says.
-void warnAboutParamValues(rack::engine::Module& module, const PatchModuleEntry& entry) {
+void warnAboutParamValues(rack::engine::Module& module, const PatchModuleEntry& entry,
+                          const std::string& from) {
     for (const auto& param : entry.params) {
         rack::engine::ParamQuantity* q = module.getParamQuantity(param.id);
         if (!q) continue;
@@ -53,7 +54,7 @@ void warnAboutParamValues(rack::engine::Module& module, const PatchModuleEntry& 
             const std::string what =
                 rack::string::f("value %g of parameter %d \"%s\"", double(given), param.id, q->name.c_str());
             const bool inRange = given >= lo && given <= hi;
-            WARN("%s: %s is %s %g .. %g; it is set to %g", at.c_str(), what.c_str(),
+            WARN("%s%s: %s is %s %g .. %g; it is set to %g", from.c_str(), at.c_str(), what.c_str(),
                  inRange ? "not a whole step of its range" : "outside its range", double(lo), double(hi),
                  double(held));
         };
@@ -74,6 +75,7 @@ RunningPatch::~RunningPatch() {
 
 void RunningPatch::clear() {
     scheduled_.clear();
+    watched_.clear();
     harness_.clear();
     source_ = JsonRef();
     clock_.reset();
@@ -83,6 +85,8 @@ void RunningPatch::clear() {
 bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& catalog, std::string& error) {
     clear();
     folder_ = document.folder;
+    // Warnings about the patch's contents name its file, as the reader's own do.
+    from_ = document.path.empty() ? std::string() : document.path + ": ";
     std::map<int64_t, rack::engine::Module*> byId;
     // Made and checked first; they join the engine once everything exists.
     std::vector<std::unique_ptr<DevaZazivi::VCVModuleRecord>> made;
@@ -93,11 +97,8 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
     };
 
     for (const auto& entry : document.modules) {
-        if (!catalog.findPlugin(entry.plugin))
-            return fail(entry.place + ": no plug-in \"" + entry.plugin + "\" is loaded");
         rack::plugin::Model* model = catalog.findModel(entry.plugin, entry.model);
-        if (!model)
-            return fail(entry.place + ": plug-in " + entry.plugin + " has no model \"" + entry.model + "\"");
+        if (!model) return fail(entry.place + ": " + catalog.unknownModelReason(entry.plugin, entry.model));
         std::unique_ptr<DevaZazivi::VCVModuleRecord> record;
         try {
             record = harness_.create(*model);
@@ -147,11 +148,13 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
             return fail(entry.place + ": its state could not be loaded");
         }
         if (!scheduleParams(*module, entry, error)) return fail(error);
-        warnAboutParamValues(*module, entry);
+        warnAboutParamValues(*module, entry, from_);
+        for (const auto& param : entry.params)
+            if (param.value) watched_.push_back({module, param.id, param.place});
         if (auto* core = dynamic_cast<CoreModule*>(module)) {
             std::vector<std::string> warnings;
             core->checkDataKeys(entry.place + ".data", warnings);
-            for (const auto& warning : warnings) WARN("%s", warning.c_str());
+            for (const auto& warning : warnings) WARN("%s%s", from_.c_str(), warning.c_str());
             std::string why;
             if (!core->prepare(folder_, why)) return fail(entry.place + ": " + why);
         }
@@ -224,7 +227,13 @@ bool RunningPatch::run(int64_t frames, std::string& error) {
             const float rate = harness_.sampleRate();
             int64_t k = rate == clock_.rate() ? std::min(n - i, stepFrame - clock_.frames()) : 1;
             if (tasksInline_) k = std::min(k, TaskPoints::framesToNext(harness_.frame()));
+            const bool firstSample = !watched_.empty();
+            if (firstSample) {
+                for (auto& w : watched_) w.before = w.module->params[size_t(w.id)].getValue();
+                k = 1;
+            }
             harness_.step(k);
+            if (firstSample) warnAboutFirstSampleChanges();
             clock_.advance(rate, k);
             i += k;
             if (tasksInline_) TaskPoints::runAt(harness_.frame());
@@ -233,6 +242,22 @@ bool RunningPatch::run(int64_t frames, std::string& error) {
         if (harness_.frame() % kServiceFrames == 0 && !service(error)) return false;
     }
     return true;
+}
+
+void RunningPatch::warnAboutFirstSampleChanges() {
+    for (const auto& w : watched_) {
+        const float now = w.module->params[size_t(w.id)].getValue();
+        // NaN compares unequal to itself, yet is no change.
+        if (now == w.before || (std::isnan(now) && std::isnan(w.before))) continue;
+        rack::engine::ParamQuantity* q = w.module->getParamQuantity(w.id);
+        const std::string name = q ? " \"" + q->name + "\"" : "";
+        const std::string reads = q ? " (\"" + q->getDisplayValueString() + q->getUnit() + "\")" : "";
+        WARN(
+            "%s%s: parameter %d%s is set to %g, but the module changed it to %g%s at its first sample, "
+            "following its other settings; the patch plays and saves that (zazivi menu tells what to set)",
+            from_.c_str(), w.place.c_str(), w.id, name.c_str(), double(w.before), double(now), reads.c_str());
+    }
+    watched_.clear();
 }
 
 bool RunningPatch::service(std::string& error) {

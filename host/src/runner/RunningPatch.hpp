@@ -62,7 +62,17 @@ class RunningPatch {
         StepSchedule steps;
     };
 
+    // A parameter the patch gives a value, as it held before the first sample: a module may set it
+    // from its other parameters there, and the patch then plays something other than it says.
+    struct WatchedParam {
+        rack::engine::Module* module = nullptr;
+        int id = 0;
+        std::string place;
+        float before = 0.f;
+    };
+
     void clear();
+    void warnAboutFirstSampleChanges();
     bool scheduleParams(rack::engine::Module& module, const PatchModuleEntry& entry, std::string& error);
     void takeParamSteps();
 
@@ -70,9 +80,11 @@ class RunningPatch {
     // their expander ids name.
     RackHarness harness_;
     std::string folder_;
-    JsonRef source_;  // the document as read
+    std::string from_;  // "PATCH.json: ", which begins each warning about the patch's contents
+    JsonRef source_;    // the document as read
     std::vector<ScheduledParam> scheduled_;
-    RunClock clock_;  // the run's time, as the Core modules count it
+    std::vector<WatchedParam> watched_;  // until the first sample has run
+    RunClock clock_;                     // the run's time, as the Core modules count it
     double nextStepSeconds_ = std::numeric_limits<double>::infinity();  // the earliest step not yet taken
     bool tasksInline_ = false;
 };

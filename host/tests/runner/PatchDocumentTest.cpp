@@ -98,6 +98,17 @@ INSTANTIATE_TEST_SUITE_P(
             "modules[0] (Core/CV).params[0]: \"value\""},
         BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0}]}]})",
                  "modules[0] (Core/CV).params[0]: needs \"value\" or \"steps\""},
+        // A key missing because it is misspelt is named with the key given in its place.
+        BadPatch{
+            R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "vaule": 1}]}]})",
+            "modules[0] (Core/CV).params[0]: needs \"value\" or \"steps\"; \"vaule\" is there, did you "
+            "mean \"value\"?"},
+        BadPatch{R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV"}],
+                     "cables": [{"outputModuleId": 1, "outputID": 0, "inputModuleId": 1, "inputId": 0}]})",
+                 "cables[0]: \"outputId\" is missing; \"outputID\" is there, did you mean \"outputId\"?"},
+        BadPatch{
+            R"({"modules": [{"id": 1, "plugin": "Core", "modle": "CV"}]})",
+            "modules[0]: \"model\" is missing or not a text; \"modle\" is there, did you mean \"model\"?"},
         BadPatch{
             R"({"modules": [{"id": 1, "plugin": "Core", "model": "CV", "params": [{"id": 0, "steps": 1}]}]})",
             "modules[0] (Core/CV).params[0].steps: not an array"},

@@ -192,7 +192,8 @@ TEST_F(RunningPatchTest, WarnsThatAPatchWithoutAudioOutWritesNothing) {
 }
 
 // A value a parameter cannot hold is held as the nearest one it can, with a line that says so; so is
-// a key of a Core module's data that the module does not read. A patch without either says nothing.
+// a key of a Core module's data that the module does not read. Each line names the patch file. A
+// patch without either says nothing.
 TEST_F(RunningPatchTest, WarnsAboutValuesParametersCannotHoldAndUnknownCoreDataKeys) {
     writeFile("right.json", R"({"modules": [
         {"id": 1, "plugin": "Core", "model": "Clock", "data": {"bpm": 90}},
@@ -223,8 +224,10 @@ TEST_F(RunningPatchTest, WarnsAboutValuesParametersCannotHoldAndUnknownCoreDataK
         std::string error;
         EXPECT_TRUE(build(patch, name, error)) << error;
         rack::logger::resetSink();
-        const bool wrong = std::string(name) == "wrong.json";
-        EXPECT_EQ(warnings, wrong ? expected : std::vector<std::string>{}) << name;
+        std::vector<std::string> named;
+        if (std::string(name) == "wrong.json")
+            for (const auto& warning : expected) named.push_back(path(name) + ": " + warning);
+        EXPECT_EQ(warnings, named) << name;
         EXPECT_EQ(patch.modules()[1]->params[0].getValue(), 2.f);
         patch.finish(error);
     }
@@ -579,6 +582,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "modules[0] (Nowhere/X): no plug-in \"Nowhere\""},
         Refusal{R"({"modules": [{"id": 1, "plugin": "ZaziviTest", "model": "Nope"}]})",
                 "plug-in ZaziviTest has no model \"Nope\""},
+        // A misspelt model or plug-in is named with the nearest one the host knows.
+        Refusal{
+            R"({"modules": [{"id": 1, "plugin": "ZaziviTest", "model": "Gian"}]})",
+            "modules[0] (ZaziviTest/Gian): plug-in ZaziviTest has no model \"Gian\", did you mean \"Gain\"?"},
+        Refusal{R"({"modules": [{"id": 1, "plugin": "ZaziviTset", "model": "Gain"}]})",
+                "no plug-in \"ZaziviTset\" is loaded, did you mean \"ZaziviTest\"?"},
         Refusal{
             R"({"modules": [{"id": 1, "plugin": "Core", "model": "AudioIn", "data": {"path": "missing.wav"}}]})",
             "modules[0] (Core/AudioIn): cannot read"},

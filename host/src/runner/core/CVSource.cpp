@@ -76,14 +76,24 @@ bool CVSource::parse(std::string& error) {
     return true;
 }
 
+std::vector<CoreModule::DataKey> CVSource::dataKeys() const {
+    return {
+        {"outputs", "", "a list of up to 8 entries, entry i for output i (null leaves that output unused)"},
+        {"voltage", "outputs", "the voltage the output holds from the start"},
+        {"steps", "outputs",
+         "[[time_s, volts], ...] in place of \"voltage\": the output takes each "
+         "step's voltage at its time (0 V before the first)"},
+        {"channels", "outputs", "how many channels the output carries, 1 to 4 (default 1), each the same"}};
+}
+
 void CVSource::checkDataKeys(const std::string& place, std::vector<std::string>& warnings) const {
-    static constexpr std::string_view kKeys[] = {"outputs"};
-    static constexpr std::string_view kOutputKeys[] = {"voltage", "steps", "channels"};
-    warnUnknownKeys(data(), kKeys, place, warnings);
+    std::vector<std::string_view> keys, outputKeys;
+    for (const DataKey& k : dataKeys()) (k.within.empty() ? keys : outputKeys).push_back(k.key);
+    warnUnknownKeys(data(), keys, place, warnings);
     size_t i;
     json_t* entry;
     json_array_foreach(json_object_get(data(), "outputs"), i, entry)
-        warnUnknownKeys(entry, kOutputKeys, place + ".outputs[" + std::to_string(i) + "]", warnings);
+        warnUnknownKeys(entry, outputKeys, place + ".outputs[" + std::to_string(i) + "]", warnings);
 }
 
 bool CVSource::prepare(const std::string&, std::string& error) {

@@ -18,6 +18,7 @@ class CVSource : public CoreModule {
     bool prepare(const std::string& patchFolder, std::string& error) override;
     void process(const ProcessArgs& args) override;
     void onReset() override { clock_.reset(); }
+    std::vector<DataKey> dataKeys() const override;
     void checkDataKeys(const std::string& place, std::vector<std::string>& warnings) const override;
 
   private:

@@ -36,9 +36,10 @@ void Clock::dataChanged() {
     clock_.reset();
 }
 
-void Clock::checkDataKeys(const std::string& place, std::vector<std::string>& warnings) const {
-    static constexpr std::string_view kKeys[] = {"bpm"};
-    warnUnknownKeys(data(), kKeys, place, warnings);
+std::vector<CoreModule::DataKey> Clock::dataKeys() const {
+    return {{"bpm", "",
+             "the tempo in beats a minute, 1 to 100000 (default 120): output 0 is a 10 V gate for "
+             "the first half of each beat, output 1 a 1 ms 10 V reset pulse as the run starts"}};
 }
 
 bool Clock::prepare(const std::string&, std::string& error) {

@@ -14,7 +14,7 @@ class Clock : public CoreModule {
     bool prepare(const std::string& patchFolder, std::string& error) override;
     void process(const ProcessArgs& args) override;
     void onReset() override { clock_.reset(); }
-    void checkDataKeys(const std::string& place, std::vector<std::string>& warnings) const override;
+    std::vector<DataKey> dataKeys() const override;
 
   private:
     void dataChanged() override;

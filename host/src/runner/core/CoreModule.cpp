@@ -10,10 +10,18 @@ CoreModule::~CoreModule() {
     json_decref(data_);
 }
 
-void CoreModule::checkDataKeys(const std::string& place, std::vector<std::string>& warnings) const {
+std::vector<CoreModule::DataKey> CoreModule::dataKeys() const {
     // AudioIn and AudioOut name their file, and that is all.
-    static constexpr std::string_view kKeys[] = {"path"};
-    warnUnknownKeys(data_, kKeys, place, warnings);
+    return {{"path", "",
+             "the WAV file: a name in the patch's folder (\"take.wav\", \"takes/1.wav\") or on a "
+             "volume (\"sdc:/take.wav\", \"usb:/take.wav\")"}};
+}
+
+void CoreModule::checkDataKeys(const std::string& place, std::vector<std::string>& warnings) const {
+    std::vector<std::string_view> known;
+    for (const DataKey& k : dataKeys())
+        if (k.within.empty()) known.push_back(k.key);
+    warnUnknownKeys(data_, known, place, warnings);
 }
 
 void CoreModule::dataFromJson(json_t* root) {

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zazivi::runner {
@@ -23,6 +24,15 @@ class CoreModule : public rack::engine::Module {
     }
     // Flushes and closes files at the end of a run.
     virtual bool finish(std::string& error) { return flush(error); }
+    // A key of the data and what it takes, as `zazivi info` tells it; `within` names the list whose
+    // entries hold the key, empty for a key of the data itself.
+    struct DataKey {
+        std::string_view key;
+        std::string_view within;
+        std::string_view takes;
+    };
+    // Every key the module reads of its data; the same list judges the keys a patch gives.
+    virtual std::vector<DataKey> dataKeys() const;
     // Adds a warning for every key of the data the module does not read; `place` names the data.
     virtual void checkDataKeys(const std::string& place, std::vector<std::string>& warnings) const;
 
