@@ -212,8 +212,6 @@ class Parameter {
     // Value texts.
     std::string get_display(bool external = false, float ef = 0.f) const;
     void get_display(char* txt, bool external = false, float ef = 0.f) const;
-    // The second text (a note, a period, a bit pattern) of the stored value, or with `external`
-    // of the position ef, as get_display takes it.
     void get_display_alt(char* txt, bool external = false, float ef = 0.f) const;
     std::string tempoSyncNotationValue(float v) const;
     void getSemitonesOrKeys(std::string& unit) const;

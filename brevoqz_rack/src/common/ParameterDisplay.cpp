@@ -404,12 +404,9 @@ std::string Parameter::filterSubtypeText(int v) const {
     }
 }
 
-void Parameter::get_display_alt(char* txt, bool external, float ef) const {
+void Parameter::get_display_alt(char* txt, bool, float) const {
     txt[0] = 0;
-    // An outside position of a float parameter reads as get_display reads it: a knob's tooltip
-    // shows one value in both texts, not the period of the value the engine last took.
-    const float lo = loadMin().f;
-    const float v = external && valtype == valtype_float ? lo + ef * (loadMax().f - lo) : loadValue().f;
+    const float v = loadValue().f;
     auto note = [&](int key) { std::snprintf(txt, 256, "~%s", noteText(key).c_str()); };
     switch (ctrltype) {
         case ctl_percent_bipolar_dynamic:

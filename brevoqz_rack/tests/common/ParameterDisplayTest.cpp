@@ -142,22 +142,6 @@ TEST(ParameterDisplay, ExternalFormatterFormatsOrFallsBackToLinear) {
     EXPECT_EQ(p.get_display(), "0.100 ");
 }
 
-// A position about to be applied (a knob's tooltip, `zazivi info`) reads in both texts, so the
-// period follows the rate shown; the stored value neither moves nor shows.
-TEST(ParameterDisplay, AlternativeTextOfAnOutsidePositionFollowsIt) {
-    const Parameter rate = typed(ctl_lfo_rate, 0.f);
-    const float lo = rate.loadMin().f, hi = rate.loadMax().f;
-    char buf[256];
-    for (auto [value, period] :
-         {std::pair{1.f, "500.000 ms"}, std::pair{-1.f, "2.000 s"}, std::pair{0.f, "1.000 s"}}) {
-        rate.get_display_alt(buf, true, (value - lo) / (hi - lo));
-        EXPECT_STREQ(buf, period) << value;
-    }
-    rate.get_display_alt(buf);
-    EXPECT_STREQ(buf, "1.000 s");
-    EXPECT_EQ(rate.loadValue().f, 0.f);
-}
-
 TEST(ParameterDisplay, AlternativeTexts) {
     char buf[256];
     typed(ctl_freq_audible, 0.4f).get_display_alt(buf);
