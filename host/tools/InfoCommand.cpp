@@ -10,6 +10,8 @@
 
 #include <rack/string.hpp>
 
+#include <zazivi/RackHarness.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +29,13 @@ const char* kHelp =
     "Prints the model's parameters (id, name, range, default and how the default reads; for a\n"
     "stepped parameter or a switch, how each of its values reads), inputs, outputs and lights; for\n"
     "the host's Core modules also the keys their \"data\" takes.\n"
-    "  --value ID=V     print only how value V of parameter ID reads on the panel (repeatable: the\n"
-    "                   values are set together, then each is read)\n";
+    "  --value ID=V     print only how value V of parameter ID reads on the panel once the module\n"
+    "                   has run with it a moment (repeatable: the values are set together, then\n"
+    "                   each is read)\n";
+
+// Frames the module runs after a value is set before it is read: a module hands its knobs to its
+// engine once a block, and a second text (a period, a note) reads the value the engine holds.
+constexpr int64_t kSettleFrames = 512;
 
 // Lists of step readings wrap here.
 constexpr size_t kLineWidth = 100;
@@ -153,7 +160,8 @@ void printModule(rack::engine::Module& m) {
 // The values "--value ID=V" asks about, set together (one parameter's reading may depend on
 // another's value), then each read. False, with a message, for a malformed request or a parameter the model
 // lacks.
-bool printValues(rack::engine::Module& m, const std::vector<std::string>& requests, std::string& error) {
+bool printValues(RackHarness& harness, rack::engine::Module& m, const std::vector<std::string>& requests,
+                 std::string& error) {
     std::vector<std::pair<rack::engine::ParamQuantity*, float>> asked;
     for (const auto& request : requests) {
         const size_t eq = request.find('=');
@@ -179,6 +187,7 @@ bool printValues(rack::engine::Module& m, const std::vector<std::string>& reques
     for (auto [q, v] : asked) q->setValue(v);
     for (auto [q, v] : asked) {
         q->setValue(v);  // a parameter asked about twice reads each value
+        harness.step(kSettleFrames);
         std::printf("%d %s: %g reads \"%s\"", q->paramId, orDash(oneLine(q->name)).c_str(), double(v),
                     reading(*q).c_str());
         // The panel holds only the values of the range, and whole steps of a stepped parameter.
@@ -227,10 +236,11 @@ int infoCommand(const Args& args) {
         if (!model->description.empty()) std::printf("%s\n", model->description.c_str());
     }
     try {
-        std::unique_ptr<rack::engine::Module> module(model->createModule());
+        RackHarness harness;
+        rack::engine::Module& module = harness.add(harness.create(*model));
         if (!asksValues) {
-            printModule(*module);
-        } else if (!printValues(*module, line.values("value"), error)) {
+            printModule(module);
+        } else if (!harness.inContext([&] { return printValues(harness, module, line.values("value"), error); })) {
             std::fprintf(stderr, "zazivi info: %s\n", error.c_str());
             return 1;
         }
