@@ -1,5 +1,6 @@
 #include "filters/Durrak.hpp"
 
+#include "common/Random.hpp"
 #include "common/TableIndex.hpp"
 #include "filters/DurrakLanes.hpp"
 
@@ -349,11 +350,7 @@ template void Durrak::processSides<true>(int, bool);
 template void Durrak::processSides<false>(int, bool);
 
 void Durrak::stepDrift(uint32_t& state, float& value) {
-    uint32_t x = state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    state = x;
+    const uint32_t x = copperlad::xorshift32(state);
     value = std::clamp(value * 0.99994445f + static_cast<float>(static_cast<int32_t>(x)) * 5.890201e-13f,
                        -0.36f, 0.36f);
 }

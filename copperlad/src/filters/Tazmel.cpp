@@ -1,7 +1,7 @@
 #include "filters/Tazmel.hpp"
 
 #include "filters/TzmLanes.hpp"
-#include "granular/engine/Random.hpp"
+#include "common/Random.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -338,8 +338,7 @@ float Tazmel::inputOffset(int32_t character) {
     ditherLevel_ = -ditherLevel_;
     float offset = ditherLevel_;
     if (character == BRITISH) {
-        noiseState_ = copperlad_dsputil::Random::Step(noiseState_);
-        offset += static_cast<int32_t>(noiseState_) < 0 ? 1e-5f : -1e-5f;
+        offset += static_cast<int32_t>(copperlad::lcg32(noiseState_)) < 0 ? 1e-5f : -1e-5f;
     }
     return offset;
 }

@@ -1,7 +1,7 @@
 #include "pelmo/WavetableVoice.hpp"
 
 #include "common/TableIndex.hpp"
-#include "granular/engine/Random.hpp"
+#include "common/Random.hpp"
 #include "granular/engine/Tables.hpp"
 #include "pelmo/WavetableData.hpp"
 

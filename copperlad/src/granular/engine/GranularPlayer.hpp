@@ -4,7 +4,7 @@
 #include "common/TableIndex.hpp"
 #include "granular/engine/Frame.hpp"
 #include "granular/engine/Parameters.hpp"
-#include "granular/engine/Random.hpp"
+#include "common/Random.hpp"
 #include "granular/engine/Tables.hpp"
 #include "granular/engine/TriggerGenerator.hpp"
 

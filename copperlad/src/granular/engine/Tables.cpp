@@ -1,10 +1,6 @@
 #include "granular/engine/Tables.hpp"
 
-#include "granular/engine/Random.hpp"
-
 #include <cmath>
-
-uint32_t copperlad_dsputil::Random::rng_state_ = 33;
 
 namespace copperlad_dsputil {
 float lut_pitch_ratio_high[257];
