@@ -3,7 +3,7 @@
 #include "common/Finite.hpp"
 #include "common/TableIndex.hpp"
 #include "common/Random.hpp"
-#include "granular/engine/Tables.hpp"
+#include "common/PitchRatio.hpp"
 #include "pelmo/WavetableData.hpp"
 
 #include <algorithm>
