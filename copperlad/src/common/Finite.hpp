@@ -26,6 +26,19 @@ inline Real clampFinite(Real v, Real lo, Real hi, Real fallback) {
     return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
 }
 
+/** v held in [lo, hi] as std::clamp holds it (an infinite v takes the nearer bound), and fallback
+ * (which need not lie in the range) when v is NaN, which std::clamp would let through. */
+template <std::floating_point Real>
+inline Real clampNaNOr(Real v, Real lo, Real hi, Real fallback) {
+    return std::isnan(v) ? fallback : std::clamp(v, lo, hi);
+}
+
+/** v unless it is NaN, then fallback; infinities pass. */
+template <std::floating_point Real>
+inline Real notNaNOr(Real v, Real fallback) {
+    return std::isnan(v) ? fallback : v;
+}
+
 /** A voltage held in the ±10 V of a cable; anything not finite reads 0 V. */
 template <std::floating_point Real>
 inline Real clampVolts(Real v) {

@@ -1,6 +1,7 @@
 #pragma once
-// The plug-in's two small random generators. Each is one step on a 32-bit state the caller keeps,
-// so a module's noise repeats from its seed and costs nothing to copy or reset.
+// The plug-in's small random generators. Each is one step on a 32-bit state the caller keeps, so a
+// module's noise repeats from its seed and costs nothing to copy or reset; the granular engine's
+// shared generator is the linear congruential one on a single state for the whole plug-in.
 #include <cstdint>
 
 namespace copperlad {
@@ -28,4 +29,30 @@ constexpr uint32_t mulberry32(uint32_t& state) {
     return mulberry32Mix(state);
 }
 
+/** The linear congruential step state * 1664525 + 1013904223 (mod 2^32): advances state and
+ * returns it. */
+constexpr uint32_t lcg32(uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return state;
+}
+
 }  // namespace copperlad
+
+namespace copperlad_dsputil {
+
+// One linear congruential state for the whole plug-in. Every draw of every engine instance (and of
+// Pelmo's voice) advances it in call order, so the order of draws is part of the engine's behaviour.
+// It is a plain global: all draws happen on the host's audio thread.
+class Random {
+  public:
+    static uint32_t rng_state_;
+
+    static uint32_t GetWord() { return copperlad::lcg32(rng_state_); }
+    // Uniform in [0, 1).
+    static float GetFloat() { return static_cast<float>(GetWord()) * (1.0f / 4294967296.0f); }
+    // Uniform in [-1, 1).
+    static float GetSignedFloat() { return static_cast<float>(GetWord()) * (1.0f / 2147483648.0f) - 1.0f; }
+    static void Seed(uint32_t state) { rng_state_ = state; }
+};
+
+}  // namespace copperlad_dsputil

@@ -1,5 +1,7 @@
 #include "filters/Durrak.hpp"
 
+#include "common/Finite.hpp"
+#include "common/Random.hpp"
 #include "common/TableIndex.hpp"
 #include "filters/DurrakLanes.hpp"
 
@@ -349,11 +351,7 @@ template void Durrak::processSides<true>(int, bool);
 template void Durrak::processSides<false>(int, bool);
 
 void Durrak::stepDrift(uint32_t& state, float& value) {
-    uint32_t x = state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    state = x;
+    const uint32_t x = copperlad::xorshift32(state);
     value = std::clamp(value * 0.99994445f + static_cast<float>(static_cast<int32_t>(x)) * 5.890201e-13f,
                        -0.36f, 0.36f);
 }
@@ -373,7 +371,7 @@ void Durrak::modulateImpl() {
     if (inputs[MODE_CV_INPUT].getChannels() > 0) {
         float m = params[MODE_PARAM].getValue() +
                   params[MODE_CV_PARAM].getValue() * inputs[MODE_CV_INPUT].getVoltage(0);
-        m = std::isnan(m) ? 0.f : std::clamp(m, 0.f, 4.f);
+        m = copperlad::clampNaNOr(m, 0.f, 4.f, 0.f);
         // Hysteresis: a CV near a half step does not flip the tap back and forth.
         if (std::fabs(m - static_cast<float>(mix_.toTap)) > 0.6f) tap = static_cast<int32_t>(std::round(m));
     } else {
@@ -395,7 +393,7 @@ void Durrak::modulateImpl() {
         auto with = [&](int param, int input, int cvParam, float scale) {
             float v = params[param].getValue();
             if (inputs[input].getChannels() > 0) v += scale * params[cvParam].getValue() * cv(input, c);
-            return std::isnan(v) ? 0.f : v;
+            return copperlad::notNaNOr(v, 0.f);
         };
         const float x = with(CUTOFF_PARAM, CUTOFF_CV_INPUT, CUTOFF_CV_PARAM, 1.f);
         const float r =
@@ -455,7 +453,7 @@ void Durrak::modulateImpl() {
             ch.rightRatio = 1.f;
         }
         const float leak = (94.24778f / fsOS) * std::clamp(80.f / fc, 1.f, 4.f);
-        ch.left.leak = ch.right.leak = std::isnan(leak) ? 0.f : leak;
+        ch.left.leak = ch.right.leak = copperlad::notNaNOr(leak, 0.f);
     }
 }
 

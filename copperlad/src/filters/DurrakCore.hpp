@@ -12,8 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#define DURRAK_INLINE [[gnu::always_inline]] inline
-
 namespace durrak {
 
 using namespace lanes;
@@ -23,14 +21,14 @@ extern const std::array<float, 13> kDecim13Taps;
 
 /** Rational tanh approximation: T(3) = 1. */
 template <class L>
-DURRAK_INLINE L T(const L& x) {
+LANES_INLINE L T(const L& x) {
     return divExact(mul(x, add(mul(x, x), broadcast<L>(27.f))),
                     add(mul(mul(broadcast<L>(9.f), x), x), broadcast<L>(27.f)));
 }
 
 /** (t t + 27) / (9 t t + 27), the secant gain of T. */
 template <class L>
-DURRAK_INLINE L rationalGain(const L& t) {
+LANES_INLINE L rationalGain(const L& t) {
     return divExact(add(mul(t, t), broadcast<L>(27.f)),
                     add(mul(mul(broadcast<L>(9.f), t), t), broadcast<L>(27.f)));
 }
@@ -39,17 +37,17 @@ constexpr float kInvNegativeRail = 1.0752689f;  // 1 / 0.93
 
 /** The stage saturator's straight parts beyond its knees, of slope 0.05. */
 template <class L>
-DURRAK_INLINE L aboveTopKnee(const L& x) {
+LANES_INLINE L aboveTopKnee(const L& x) {
     return add(broadcast<L>(1.f), mul(broadcast<L>(0.05f), sub(x, broadcast<L>(3.f))));
 }
 template <class L>
-DURRAK_INLINE L belowBottomKnee(const L& x) {
+LANES_INLINE L belowBottomKnee(const L& x) {
     return add(broadcast<L>(-0.93f), mul(broadcast<L>(0.05f), add(x, broadcast<L>(2.79f))));
 }
 
 /** The asymmetric stage saturator: 1 on the positive side, 0.93 on the negative, slope 0.05 beyond. */
 template <class L>
-DURRAK_INLINE L saturate(const L& x) {
+LANES_INLINE L saturate(const L& x) {
     const auto positive = ge(x, broadcast<L>(0.f));
     const L t = T(select(positive, x, mul(broadcast<L>(kInvNegativeRail), x)));
     const L inner = select(positive, t, mul(broadcast<L>(0.93f), t));
@@ -59,7 +57,7 @@ DURRAK_INLINE L saturate(const L& x) {
 
 /** saturate(x) / x, evaluated without dividing by x where it could be 0. */
 template <class L>
-DURRAK_INLINE L secantGain(const L& x) {
+LANES_INLINE L secantGain(const L& x) {
     // Each branch is computed only where a lane takes it.
     const L inner = rationalGain(select(ge(x, broadcast<L>(0.f)), x, mul(broadcast<L>(kInvNegativeRail), x)));
     const auto isInner = andOf(le(x, broadcast<L>(3.f)), ge(x, broadcast<L>(-2.79f)));
@@ -70,7 +68,7 @@ DURRAK_INLINE L secantGain(const L& x) {
 
 /** State limiter: identity up to 3.4, then approaching 4. */
 template <class L>
-DURRAK_INLINE L limitState(const L& s) {
+LANES_INLINE L limitState(const L& s) {
     const L a = absOf(s);
     const auto within = le(a, broadcast<L>(3.4f));
     if (all(within)) return s;
@@ -82,7 +80,7 @@ DURRAK_INLINE L limitState(const L& s) {
 
 /** The solve's denominator 1 + p, held at 0.05 where negative damping would take it toward 0. */
 template <class L>
-DURRAK_INLINE L guarded(const L& p) {
+LANES_INLINE L guarded(const L& p) {
     return select(lt(p, broadcast<L>(-0.95f)), broadcast<L>(0.05f), add(broadcast<L>(1.f), p));
 }
 
@@ -106,7 +104,7 @@ struct FilterLanes {
 
 /** The integrators' update from the solved band b and low l at the scaled input u. */
 template <class L>
-DURRAK_INLINE void updateStates(FilterLanes<L>& s, const L& b, const L& l, const L& u) {
+LANES_INLINE void updateStates(FilterLanes<L>& s, const L& b, const L& l, const L& u) {
     L nb = sub(mul(broadcast<L>(2.f), b), s.band);
     L nl = sub(mul(broadcast<L>(2.f), l), s.low);
     // The states drain as the input grows, fully from 8 V on.
@@ -129,7 +127,7 @@ struct StepInputs {
 };
 
 template <class L>
-DURRAK_INLINE StepInputs<L> stepInputs(const FilterLanes<L>& s, const L& xi, const L& g) {
+LANES_INLINE StepInputs<L> stepInputs(const FilterLanes<L>& s, const L& xi, const L& g) {
     const L z2 = s.low;
     const L u = add(mul(broadcast<L>(1.2f), xi), s.bias);
     return {s.band, z2, mul(g, s.gainBand), mul(g, s.gainLow), u, add(z2, u)};
@@ -143,7 +141,7 @@ struct FirstPass {
 };
 
 template <class L>
-DURRAK_INLINE FirstPass<L> firstPass(const StepInputs<L>& in, const L& r, const L& sz1) {
+LANES_INLINE FirstPass<L> firstPass(const StepInputs<L>& in, const L& r, const L& sz1) {
     const L a = mul(in.g1, secantGain(add(in.a0, mul(r, in.z1))));
     const L k = add(r, mul(in.g2, sz1));
     return {k, divExact(sub(in.z1, mul(a, in.a0)), guarded(mul(k, a)))};
@@ -157,7 +155,7 @@ struct SecondPass {
 };
 
 template <class L>
-DURRAK_INLINE SecondPass<L> secondPass(const StepInputs<L>& in, const L& y1, const L& kc, const L& r) {
+LANES_INLINE SecondPass<L> secondPass(const StepInputs<L>& in, const L& y1, const L& kc, const L& r) {
     const L s2 = secantGain(add(in.a0, mul(kc, y1)));
     const L a2 = mul(in.g1, s2);
     const L sy = secantGain(y1);
@@ -168,7 +166,7 @@ DURRAK_INLINE SecondPass<L> secondPass(const StepInputs<L>& in, const L& y1, con
 
 /** The Classic step on the sub-sample xi. */
 template <class L>
-DURRAK_INLINE Outputs<L> classicStep(FilterLanes<L>& s, const L& xi, const L& g, const L& res) {
+LANES_INLINE Outputs<L> classicStep(FilterLanes<L>& s, const L& xi, const L& g, const L& res) {
     const StepInputs<L> in = stepInputs(s, xi, g);
     const FirstPass<L> p1 = firstPass(in, res, secantGain(in.z1));
     const SecondPass<L> p2 = secondPass(in, p1.y1, p1.k, res);
@@ -181,7 +179,7 @@ DURRAK_INLINE Outputs<L> classicStep(FilterLanes<L>& s, const L& xi, const L& g,
 /** The New step on the sub-sample xi: the resonance limiter between the passes, the high output
  * the pass-2 secant gain times the input node. */
 template <class L>
-DURRAK_INLINE Outputs<L> newStep(FilterLanes<L>& s, const L& xi, const L& g, const L& res) {
+LANES_INLINE Outputs<L> newStep(FilterLanes<L>& s, const L& xi, const L& g, const L& res) {
     const StepInputs<L> in = stepInputs(s, xi, g);
     const L sz1 = secantGain(in.z1);
     const L y1 = firstPass(in, add(res, mul(broadcast<L>(8.f), s.limit)), sz1).y1;
@@ -199,7 +197,7 @@ DURRAK_INLINE Outputs<L> newStep(FilterLanes<L>& s, const L& xi, const L& g, con
 }
 
 template <bool New, class L>
-DURRAK_INLINE Outputs<L> filterStep(FilterLanes<L>& s, const L& xi, const L& g, const L& res) {
+LANES_INLINE Outputs<L> filterStep(FilterLanes<L>& s, const L& xi, const L& g, const L& res) {
     if constexpr (New)
         return newStep(s, xi, g, res);
     else
@@ -217,7 +215,7 @@ struct DurrakFilter : FilterLanes<float> {
 
 /** The n sub-samples (n = 4 at 4x, else 2) from the last input to the new one x, ending at x. */
 template <class L>
-DURRAK_INLINE int interpolate(const L& last, const L& x, int oversample, L* xs) {
+LANES_INLINE int interpolate(const L& last, const L& x, int oversample, L* xs) {
     const bool four = oversample == 4;
     const int n = four ? 4 : 2;
     const L step = mul(sub(x, last), broadcast<L>(four ? 0.25f : 0.5f));
@@ -255,8 +253,8 @@ struct DecimRings {
 /** Output m's decimated sum, its `count` newest samples taken from `fresh` (newest first): they
  * were pushed just now, and reading them back from the ring would wait for the stores. */
 template <int N, int Width, class L>
-DURRAK_INLINE L evaluate(const DecimRings<N, Width>& rings, int m, const std::array<float, size_t{N}>& taps,
-                         const L* fresh, int count) {
+LANES_INLINE L evaluate(const DecimRings<N, Width>& rings, int m, const std::array<float, size_t{N}>& taps,
+                        const L* fresh, int count) {
     const L* r = rings.newest(m);
     L sum = broadcast<L>(0.f);
     int k = 0;
@@ -272,8 +270,8 @@ constexpr unsigned kLowOutput = 1, kBandOutput = 2, kHighOutput = 4;
  * 2x into the 13-tap ones; at 4x into the 9-tap ones, which feed the 13-tap ones every second step.
  * The decimated outputs `used` names are returned, the others 0. */
 template <int Width, class L>
-DURRAK_INLINE Outputs<L> decimate(DecimRings<13, Width>& rings13, DecimRings<9, Width>& rings9,
-                                  int oversample, const std::array<Outputs<L>, 4>& steps, unsigned used) {
+LANES_INLINE Outputs<L> decimate(DecimRings<13, Width>& rings13, DecimRings<9, Width>& rings9, int oversample,
+                                 const std::array<Outputs<L>, 4>& steps, unsigned used) {
     constexpr L Outputs<L>::*kParts[3] = {&Outputs<L>::low, &Outputs<L>::band, &Outputs<L>::high};
     std::array<std::array<L, 2>, 3> into13;  // per output, newest first
     if (oversample != 4) {
@@ -331,11 +329,11 @@ struct Side : DurrakFilter {
 /** One side's fields as the one lane of a float, for the steps written over sides in lanes. */
 struct OneSide {
     Side& side;
-    DURRAK_INLINE float get(float Side::*field) const { return side.*field; }
-    DURRAK_INLINE void set(float Side::*field, float v) const { side.*field = v; }
-    DURRAK_INLINE bool anyAmpActive() const { return side.ampActive; }
-    DURRAK_INLINE bool ampActive() const { return side.ampActive; }
-    DURRAK_INLINE void setAmpActive(bool active) const { side.ampActive = active; }
+    LANES_INLINE float get(float Side::*field) const { return side.*field; }
+    LANES_INLINE void set(float Side::*field, float v) const { side.*field = v; }
+    LANES_INLINE bool anyAmpActive() const { return side.ampActive; }
+    LANES_INLINE bool ampActive() const { return side.ampActive; }
+    LANES_INLINE void setAmpActive(bool active) const { side.ampActive = active; }
 };
 
 struct TapMix {
@@ -347,7 +345,7 @@ struct TapMix {
 
 /** What a tap takes from the filter's low, band and high outputs. */
 template <bool New, class L>
-DURRAK_INLINE L tapValue(const L& lp, const L& bp, const L& hp, int32_t tap) {
+LANES_INLINE L tapValue(const L& lp, const L& bp, const L& hp, int32_t tap) {
     switch (tap) {
         case 0:
             return lp;
@@ -364,7 +362,7 @@ DURRAK_INLINE L tapValue(const L& lp, const L& bp, const L& hp, int32_t tap) {
 
 /** The mix's output: its tap, or while a change of tap fades, partway from the old tap to the new. */
 template <bool New, class L>
-DURRAK_INLINE L tapMixValue(const TapMix& mix, const Outputs<L>& d) {
+LANES_INLINE L tapMixValue(const TapMix& mix, const Outputs<L>& d) {
     if (mix.fade >= 1.f || mix.instant) return tapValue<New>(d.low, d.band, d.high, mix.toTap);
     const L from = tapValue<New>(d.low, d.band, d.high, mix.fromTap);
     return add(from, mul(broadcast<L>(mix.fade), sub(tapValue<New>(d.low, d.band, d.high, mix.toTap), from)));
@@ -374,7 +372,7 @@ DURRAK_INLINE L tapMixValue(const TapMix& mix, const Outputs<L>& d) {
  * back at 1 switching its side's drive off, the driven output bent toward a soft clip. `sides` is
  * a OneSide or four sides in lanes. */
 template <class Sides, class L>
-DURRAK_INLINE L ampDrive(const Sides& sides, const L& y) {
+LANES_INLINE L ampDrive(const Sides& sides, const L& y) {
     if (!sides.anyAmpActive()) return y;
     const auto active = sides.ampActive();
     const L level = sides.get(&Side::ampLevel);
@@ -407,8 +405,8 @@ DURRAK_INLINE L ampDrive(const Sides& sides, const L& y) {
 /** The host-rate output of the sides' decimated outputs: the mode mix, DC blocker, amp drive and
  * final soft clip. */
 template <bool New, class Sides, class L>
-DURRAK_INLINE L shape(const Sides& sides, const Outputs<L>& decimated, const L& outGain, const L& finalGain,
-                      const TapMix& mix) {
+LANES_INLINE L shape(const Sides& sides, const Outputs<L>& decimated, const L& outGain, const L& finalGain,
+                     const TapMix& mix) {
     const L t = tapMixValue<New>(mix, decimated);
 
     // The filter's low output is inverted; the inverted one-pole highpass restores the polarity.
@@ -478,5 +476,3 @@ extern template float processSide<true>(Side&, int, float, float, float, float, 
 extern template float processSide<false>(Side&, int, float, float, float, float, float, float, const TapMix&);
 
 }  // namespace durrak
-
-#undef DURRAK_INLINE

@@ -1,7 +1,5 @@
 #include "filters/DurrakLanes.hpp"
 
-#define DURRAK_INLINE [[gnu::always_inline]] inline
-
 namespace durrak {
 
 namespace {
@@ -43,7 +41,7 @@ void store(const std::array<LaneGroup*, G>& groups, const FilterLanes<L>& s) {
 
 /** n steps of the groups' filters, their controls g and res in lanes. */
 template <bool New, size_t G, class L>
-DURRAK_INLINE void stepGroups(const std::array<LaneGroup*, G>& groups, int n, const L& g, const L& res) {
+LANES_INLINE void stepGroups(const std::array<LaneGroup*, G>& groups, int n, const L& g, const L& res) {
     FilterLanes<L> s;
     load(groups, s);
     for (int t = 0; t < n; ++t) {
@@ -91,23 +89,23 @@ namespace {
 struct FourSides {
     const std::array<Side*, 4>& sides;
 
-    DURRAK_INLINE V get(float Side::*field) const {
+    LANES_INLINE V get(float Side::*field) const {
         return gatherLanes(sides[0]->*field, sides[1]->*field, sides[2]->*field, sides[3]->*field);
     }
-    DURRAK_INLINE void set(float Side::*field, V v) const {
+    LANES_INLINE void set(float Side::*field, V v) const {
         scatterLanes(v, sides[0]->*field, sides[1]->*field, sides[2]->*field, sides[3]->*field);
     }
-    DURRAK_INLINE int ampActiveBits() const {
+    LANES_INLINE int ampActiveBits() const {
         int bits = 0;
         for (int i = 0; i < 4; ++i) bits |= sides[i]->ampActive ? 1 << i : 0;
         return bits;
     }
-    DURRAK_INLINE bool anyAmpActive() const { return ampActiveBits() != 0; }
-    DURRAK_INLINE V ampActive() const {
+    LANES_INLINE bool anyAmpActive() const { return ampActiveBits() != 0; }
+    LANES_INLINE V ampActive() const {
         const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
         return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(ampActiveBits()), bit), bit));
     }
-    DURRAK_INLINE void setAmpActive(V active) const {
+    LANES_INLINE void setAmpActive(V active) const {
         const int bits = _mm_movemask_ps(active);
         for (int i = 0; i < 4; ++i) sides[i]->ampActive = (bits >> i) & 1;
     }
@@ -196,5 +194,3 @@ template void finishFour<false>(HeldRings&, const std::array<Side*, 4>&, int, co
                                 std::span<float, 4>);
 
 }  // namespace durrak
-
-#undef DURRAK_INLINE

@@ -1,5 +1,7 @@
 #include "filters/KQ31Filter.hpp"
 
+#include "common/Finite.hpp"
+
 #include "filters/LaneOps.hpp"
 
 #include <algorithm>
@@ -491,8 +493,8 @@ void KQ31Filter::setVoiceTargets(VoiceBlock& v, int i, int32_t mode, float rLp, 
     float hpOct = octaves + params[HP_CUTOFF_PARAM].getValue();
     if (inputs[HP_CV_INPUT].isConnected()) hpOct += params[HP_CV_PARAM].getValue() * cv(HP_CV_INPUT, i);
     float fLp = std::exp2(lpOct), fHp = std::exp2(hpOct);
-    fLp = std::isnan(fLp) ? 1.f : std::clamp(fLp, 1.f, top);
-    fHp = std::isnan(fHp) ? 1.f : std::clamp(fHp, 1.f, top);
+    fLp = copperlad::clampNaNOr(fLp, 1.f, top, 1.f);
+    fHp = copperlad::clampNaNOr(fHp, 1.f, top, 1.f);
 
     if (!current) {
         const float pi = static_cast<float>(M_PI);

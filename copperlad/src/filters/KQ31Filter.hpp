@@ -1,5 +1,6 @@
 #pragma once
 // KQ31Filter: a stereo, polyphonic highpass into lowpass with drive, in four revisions.
+#include "common/OnePoleSlew.hpp"
 #include "filters/ClassicStage.hpp"
 #include "filters/SoftCore.hpp"
 #include "plugin.hpp"
@@ -37,17 +38,17 @@ class KQ31Filter : public rack::engine::Module {
     enum FilterMode : int32_t { OTA_CLASSIC = 0, KORG35_CLASSIC = 1, OTA = 2, KORG35 = 3 };
     static constexpr int kMaxVoices = 16;
 
-    /** One-pole smoother: state and coefficient. */
-    struct Smoother {
-        float value;
-        float coefficient = 0.0045f;
-        void step(float target) { value += coefficient * (target - value); }
-    };
+    using Smoother = copperlad::OnePoleSlew<float>;
+    /** The smoothers' coefficient until a sample rate sets it. */
+    static constexpr float kInitialSmoothing = 0.0045f;
 
     struct VoiceBlock {
         kq31::KQ31Filter leftLp, leftHp, rightLp, rightHp;
         // gLp, gHp, rLp, rHp; in the current family the last two carry kLp and kHp.
-        std::array<Smoother, 4> smooth{{{0.0491f}, {0.0079f}, {0.25f}, {0.25f}}};
+        std::array<Smoother, 4> smooth{{{kInitialSmoothing, 0.0491f},
+                                        {kInitialSmoothing, 0.0079f},
+                                        {kInitialSmoothing, 0.25f},
+                                        {kInitialSmoothing, 0.25f}}};
         std::array<float, 4> target{0.0491f, 0.0079f, 0.25f, 0.25f};
         int32_t lastMode = OTA;
         bool snapPending = false;
@@ -120,7 +121,7 @@ class KQ31Filter : public rack::engine::Module {
     int32_t modInterval_ = 100;
     int32_t modCountdown_ = 100;
     float sampleRate_ = 44100.f;
-    Smoother gD_{1.f}, level_{1.f}, clipLevel_{1.f};
+    Smoother gD_{kInitialSmoothing, 1.f}, level_{kInitialSmoothing, 1.f}, clipLevel_{kInitialSmoothing, 1.f};
     float gDTarget_ = 1.f, levelTarget_ = 1.f, clipLevelTarget_ = 1.f;
     kq31::ClassicDrive drive_;
     int32_t seenQuality_ = 1;

@@ -55,8 +55,11 @@ constexpr int widthOf<float> = 0;
 using zazivi::simd::select;
 
 // The groups' operations, one lane's and the mask tests are always inlined: as calls they would pass
-// their vectors through memory.
+// their vectors through memory, which costs more than their arithmetic. The filters' steps and
+// saturators written over lanes types are marked the same way, and so are the sides handed to
+// choose and selectComputed, lambdas the compiler would otherwise call.
 #define LANES_INLINE [[gnu::always_inline]] inline
+#define LANES_SIDE [&]() __attribute__((always_inline))
 
 /** The correctly rounded quotient of each lane. On armv7, where NEON has no division, the four VFP
  * divisions run on the single registers that alias the vectors' lanes (s0-s3 and s4-s7 are q0 and
@@ -182,10 +185,6 @@ LANES_INLINE bool none(V mask) {
     return _mm_movemask_ps(mask) == 0;
 #endif
 }
-/** std::clamp lane by lane, a NaN passing through as it does there. */
-inline V clampOf(V v, V lo, V hi) {
-    return select(lt(v, lo), lo, select(lt(hi, v), hi, v));
-}
 /** y with the sign of x (y negated where x is below zero). */
 inline V signOf(V x, V y) {
     return select(lt(x, _mm_setzero_ps()), neg(y), y);
@@ -301,14 +300,18 @@ LANES_INLINE bool all(const Groups<G>& m) {
 // gives a bool there (hold masks in `auto` or Mask<T>, never in T), and each operation gives the bits
 // the vector one gives in every lane, NaN and signed zeros included.
 
-/** x in every lane of a T: a plain float for one lane, a vector otherwise (a vector stands for the
- * same value in every group). */
+/** x in every lane of every group of a T: a plain float for one lane. */
 template <class T>
-LANES_INLINE auto broadcast(float x) {
-    if constexpr (std::is_same_v<T, float>)
+LANES_INLINE T broadcast(float x) {
+    if constexpr (std::is_same_v<T, float>) {
         return x;
-    else
+    } else if constexpr (groupsOf<T> > 1) {
+        T r;
+        for (V& v : r.v) v = set(x);
+        return r;
+    } else {
         return set(x);
+    }
 }
 
 LANES_INLINE float add(float a, float b) {
@@ -368,10 +371,6 @@ LANES_INLINE float neg(float a) {
 /** y with the sign of x, as the vector signOf: negated where x is below zero. */
 LANES_INLINE float signOf(float x, float y) {
     return x < 0.f ? -y : y;
-}
-/** std::clamp itself, which the vector clampOf mirrors. */
-LANES_INLINE float clampOf(float v, float lo, float hi) {
-    return std::clamp(v, lo, hi);
 }
 /** a where a > b, else b, as maxps: a NaN in either gives b, and of two zeros b. This is
  * std::max(b, a) (not std::max(a, b)), so a scalar std::max(x, c) reads maxOf(c, x). */
@@ -447,10 +446,19 @@ LANES_INLINE auto andThen(const M& m, F rest) {
         return andOf(m, rest());
 }
 
+/** std::clamp(v, lo, hi) lane by lane, for bounds lo <= hi that are not NaN, in two operations:
+ * minOf(hi, v) is hi < v ? hi : v, and maxOf(lo, w) is lo > w ? lo : w, which takes lo exactly where
+ * v < lo (there w is v). A NaN v passes through as the comparisons fail, and a v equal to a bound,
+ * a zero of either sign included, comes out as itself, as from std::clamp; the other order,
+ * minOf(hi, maxOf(lo, v)), gives the same bits in every case. One float, a vector or groups (with
+ * bounds of one vector for every group). */
+template <class T, class B>
+LANES_INLINE T clampOf(const T& v, const B& lo, const B& hi) {
+    return maxOf(lo, minOf(hi, v));
+}
+
 /** The type a compare of two T gives. */
 template <class T>
 using Mask = decltype(lt(std::declval<T>(), std::declval<T>()));
-
-#undef LANES_INLINE
 
 }  // namespace lanes

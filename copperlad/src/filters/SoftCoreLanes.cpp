@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#define KQ31_INLINE [[gnu::always_inline]] inline
-
 namespace kq31 {
 
 namespace {
@@ -44,7 +42,7 @@ struct Section {
 template <int G>
 struct Shapes {
     const LaneShape* of[G];
-    KQ31_INLINE Lanes<G> operator()(V LaneShape::*field) const {
+    LANES_INLINE Lanes<G> operator()(V LaneShape::*field) const {
         Lanes<G> r;
         for (int g = 0; g < G; ++g) put(r, g, of[g]->*field);
         return r;

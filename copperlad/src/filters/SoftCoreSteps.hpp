@@ -9,8 +9,6 @@
 #include <type_traits>
 #include <utility>
 
-#define SOFTCORE_INLINE [[gnu::always_inline]] inline
-
 namespace kq31::steps {
 
 using namespace lanes;
@@ -27,7 +25,7 @@ using ShapeFor = ShapeOf<std::min(widthOf<T>, 1)>;
  * core where the step reads it. */
 struct OneShape {
     const SoftCore& core;
-    SOFTCORE_INLINE float operator()(float ShapeOf<0>::*field) const { return core.shapeField(field); }
+    LANES_INLINE float operator()(float ShapeOf<0>::*field) const { return core.shapeField(field); }
 };
 
 template <class T>
@@ -42,14 +40,14 @@ struct Solve {
 };
 
 template <class T>
-SOFTCORE_INLINE Solve<T> solveOf(const T& g, const T& k) {
+LANES_INLINE Solve<T> solveOf(const T& g, const T& k) {
     const T onePlusG = add(broadcast<T>(1.f), g);
     return {mul(g, k), mul(onePlusG, onePlusG)};
 }
 
 /** The resonance amount a stage takes: std::min(k, 3.5f), a NaN k included. */
 template <class T>
-SOFTCORE_INLINE T resonanceOf(const T& k) {
+LANES_INLINE T resonanceOf(const T& k) {
     return minOf(broadcast<T>(3.5f), k);
 }
 
@@ -64,40 +62,29 @@ struct Stages {
     decltype(solveOf(std::declval<T>(), std::declval<T>())) hpSolve, lpSolve;
 };
 
-/** std::clamp in two operations: maxOf and minOf give their second operand where a compare fails,
- * so a NaN passes through as it does there and every other value as std::clamp gives it. */
-template <class T, class B>
-SOFTCORE_INLINE T clampLanes(const T& v, const B& lo, const B& hi) {
-    return minOf(hi, maxOf(lo, v));
-}
-
 /** The compressed resonance path k * bp * D(B), linearised around the previous bandpass value. */
 template <class T, class Sh, class S>
-SOFTCORE_INLINE Linearised<T> linearise(const Sh& sh, const S& s, const T& g) {
-    const auto k = [](float c) __attribute__((always_inline)) {
-        return broadcast<T>(c);
-    };
+LANES_INLINE Linearised<T> linearise(const Sh& sh, const S& s, const T& g) {
     const T u = sh(&ShapeFor<T>::satGain);
     const T asym = sh(&ShapeFor<T>::asym);
     const T v = s.v;
     const T b = mul(add(s.s2, mul(g, v)), u);
     const T ab = absOf(b);
     const T cubic = mul(mul(mul(sh(&ShapeFor<T>::quartic), b), b), b);
-    const T den = add(add(add(k(1.f), mul(b, b)), mul(mul(asym, ab), b)), mul(cubic, b));
-    const T d = divExact(k(1.f), den);
+    const T den = add(add(add(broadcast<T>(1.f), mul(b, b)), mul(mul(asym, ab), b)), mul(cubic, b));
+    const T d = divExact(broadcast<T>(1.f), den);
     // 4 w b^3 as four times w b^3: scaling by four is exact, and where w b^3 is too small for that
     // it is far below half a unit of the first term, so the sum rounds the same.
-    const T shape = add(mul(k(2.f), add(b, mul(asym, ab))), mul(k(4.f), cubic));
-    T m = mul(d, sub(k(1.f), mul(mul(mul(mul(d, u), g), v), shape)));
-    m = clampLanes(m, k(-2.f), k(1.f));
+    const T shape = add(mul(broadcast<T>(2.f), add(b, mul(asym, ab))), mul(broadcast<T>(4.f), cubic));
+    T m = mul(d, sub(broadcast<T>(1.f), mul(mul(mul(mul(d, u), g), v), shape)));
+    m = clampOf(m, broadcast<T>(-2.f), broadcast<T>(1.f));
     return {d, m, sub(mul(v, d), mul(m, v))};
 }
 
 /** The section's implicit solve and state update shared by the high-pass and the OTA low-pass;
  * returns the band-pass, and the low-pass through `lp`. */
 template <class T, class S>
-SOFTCORE_INLINE T solveSection(S& s, const Linearised<T>& l, const T& x, const T& g, const Solve<T>& c,
-                               T& lp) {
+LANES_INLINE T solveSection(S& s, const Linearised<T>& l, const T& x, const T& g, const Solve<T>& c, T& lp) {
     const T bp = divExact(add(add(s.s1, mul(g, sub(x, s.s2))), mul(c.gk, l.c0)), sub(c.w, mul(c.gk, l.m)));
     lp = add(s.s2, mul(g, bp));
     s.s1 = sub(mul(broadcast<T>(2.f), bp), s.s1);
@@ -107,17 +94,17 @@ SOFTCORE_INLINE T solveSection(S& s, const Linearised<T>& l, const T& x, const T
 }
 
 template <class T, class Sh, class S>
-SOFTCORE_INLINE T highpass(const Sh& sh, S& s, const T& x, const T& g, const T& k, const Solve<T>& c) {
+LANES_INLINE T highpass(const Sh& sh, S& s, const T& x, const T& g, const T& k, const Solve<T>& c) {
     const Linearised<T> l = linearise(sh, s, g);
     T lp;
     const T bp = solveSection(s, l, x, g, c, lp);
     const T y = add(add(sub(sub(x, mul(broadcast<T>(2.f), bp)), lp), mul(sh(&ShapeFor<T>::bandMix), bp)),
                     mul(k, add(l.c0, mul(l.m, bp))));
-    return clampLanes(y, broadcast<T>(-16.f), broadcast<T>(16.f));
+    return clampOf(y, broadcast<T>(-16.f), broadcast<T>(16.f));
 }
 
 template <class T, class Sh, class S>
-SOFTCORE_INLINE T lowpassOta(const Sh& sh, S& s, const T& x, const T& g, const Solve<T>& c) {
+LANES_INLINE T lowpassOta(const Sh& sh, S& s, const T& x, const T& g, const Solve<T>& c) {
     const Linearised<T> l = linearise(sh, s, g);
     T lp;
     solveSection(s, l, x, g, c, lp);
@@ -125,27 +112,24 @@ SOFTCORE_INLINE T lowpassOta(const Sh& sh, S& s, const T& x, const T& g, const S
 }
 
 template <class T, class Sh, class S>
-SOFTCORE_INLINE T lowpassKorg(const Sh& sh, S& s, const T& x, const T& g, const T& k) {
-    const auto c = [](float v) __attribute__((always_inline)) {
-        return broadcast<T>(v);
-    };
+LANES_INLINE T lowpassKorg(const Sh& sh, S& s, const T& x, const T& g, const T& k) {
     const Linearised<T> l = linearise(sh, s, g);
     const T km = mul(k, l.m);
     // The integrator is driven by a biased sigmoid of the highpass-like signal, unit slope at rest.
-    const T g2 = add(g, c(2.f));
+    const T g2 = add(g, broadcast<T>(2.f));
     const T z =
         add(sh(&ShapeFor<T>::korgBias),
             mul(add(sub(sub(x, s.s2), mul(g2, s.v)), mul(mul(k, s.v), l.d)), sh(&ShapeFor<T>::korgGainInv)));
     const T t = sigmoidOf(z);
     const T slopeInv = sh(&ShapeFor<T>::korgSlopeInv);
-    const T q = clampLanes(mul(sigmoidSlopeOf(z), slopeInv), c(0.f), c(1.f));
+    const T q = clampOf(mul(sigmoidSlopeOf(z), slopeInv), broadcast<T>(0.f), broadcast<T>(1.f));
     const T h = mul(mul(sub(g2, km), g), q);
     const T drive =
         mul(mul(mul(sub(t, sh(&ShapeFor<T>::korgBiasSigmoid)), slopeInv), sh(&ShapeFor<T>::korgGain)), g);
-    const T bp = divExact(add(add(s.s1, drive), mul(s.v, h)), add(h, c(1.f)));
+    const T bp = divExact(add(add(s.s1, drive), mul(s.v, h)), add(h, broadcast<T>(1.f)));
     const T lp = add(s.s2, mul(g, bp));
-    s.s1 = sub(mul(c(2.f), bp), s.s1);
-    s.s2 = sub(mul(c(2.f), lp), s.s2);
+    s.s1 = sub(mul(broadcast<T>(2.f), bp), s.s1);
+    s.s2 = sub(mul(broadcast<T>(2.f), lp), s.s2);
     s.v = bp;
     const T a = absOf(lp);
     const T threshold = sh(&ShapeFor<T>::korgThreshold);
@@ -160,8 +144,8 @@ SOFTCORE_INLINE T lowpassKorg(const Sh& sh, S& s, const T& x, const T& g, const 
 
 /** One oversampled step: highpass, the family's lowpass and, with `clip`, the in-core limit. */
 template <class T, class Sh, class S>
-SOFTCORE_INLINE T step(Stages<Sh, S>& st, T x, bool korg, bool clip) {
-    x = clampLanes(x, broadcast<T>(-16.f), broadcast<T>(16.f));
+LANES_INLINE T step(Stages<Sh, S>& st, T x, bool korg, bool clip) {
+    x = clampOf(x, broadcast<T>(-16.f), broadcast<T>(16.f));
     const T y1 = highpass(st.sh, st.hp, x, st.gHp, st.kHp, st.hpSolve);
     T y = korg ? lowpassKorg(st.sh, st.lp, y1, st.gLp, st.kLp)
                : lowpassOta(st.sh, st.lp, y1, st.gLp, st.lpSolve);
@@ -180,28 +164,27 @@ SOFTCORE_INLINE T step(Stages<Sh, S>& st, T x, bool korg, bool clip) {
  * after the last one, both times the gain. The first case that holds is taken, in every lane; one
  * lane tests the cases in turn, and the quotient is computed only where a lane comes to it. */
 template <class T>
-SOFTCORE_INLINE T clip(const T& in, const T& last, const T& gain, const T& c) {
-#define SOFTCORE_LAZY [&]() __attribute__((always_inline))
+LANES_INLINE T clip(const T& in, const T& last, const T& gain, const T& c) {
     const T xn = mul(in, gain);
     const T xo = mul(last, gain);
     const auto above = andThen(
-        ge(xn, c), SOFTCORE_LAZY { return ge(xo, c); });
+        ge(xn, c), LANES_SIDE { return ge(xo, c); });
     return choose(
-        above, SOFTCORE_LAZY { return c; },
-        SOFTCORE_LAZY {
+        above, LANES_SIDE { return c; },
+        LANES_SIDE {
             const T negC = neg(c);
             const auto below = andThen(
-                le(xn, negC), SOFTCORE_LAZY { return le(xo, negC); });
+                le(xn, negC), LANES_SIDE { return le(xo, negC); });
             return choose(
-                below, SOFTCORE_LAZY { return negC; },
-                SOFTCORE_LAZY {
+                below, LANES_SIDE { return negC; },
+                LANES_SIDE {
                     const T half = mul(add(xn, xo), broadcast<T>(0.5f));
                     const auto close = lt(absOf(sub(xn, xo)), broadcast<T>(0.000001f));
                     return choose(
-                        close, SOFTCORE_LAZY { return clampOf(half, negC, c); },
-                        SOFTCORE_LAZY {
+                        close, LANES_SIDE { return clampOf(half, negC, c); },
+                        LANES_SIDE {
                             const auto within = andThen(
-                                le(absOf(xn), c), SOFTCORE_LAZY { return le(absOf(xo), c); });
+                                le(absOf(xn), c), LANES_SIDE { return le(absOf(xo), c); });
                             if (all(orOf(orOf(within, close), orOf(below, above)))) return half;
                             const auto antiderivative = [c](const T& v) __attribute__((always_inline)) {
                                 const T a = absOf(v);
@@ -213,13 +196,12 @@ SOFTCORE_INLINE T clip(const T& in, const T& last, const T& gain, const T& c) {
                         });
                 });
         });
-#undef SOFTCORE_LAZY
 }
 
 /** The dither added after the drive clipper where `on` is set: a tiny Nyquist-rate square wave
  * that lets the unlimited filter start from silence; elsewhere the sign and the value stay. */
 template <class T, class M>
-SOFTCORE_INLINE T dither(const T& x, T& sign, const M& on) {
+LANES_INLINE T dither(const T& x, T& sign, const M& on) {
     sign = select(on, neg(sign), sign);
     return select(on, add(x, mul(sign, broadcast<T>(0.00001f))), x);
 }
@@ -228,7 +210,7 @@ SOFTCORE_INLINE T dither(const T& x, T& sign, const M& on) {
  * infinite or NaN one NaN, which alone is unequal to itself; one sum of those products and one
  * test tell it for all. */
 template <class T, class... R>
-SOFTCORE_INLINE Mask<T> allFinite(const T& first, const R&... rest) {
+LANES_INLINE Mask<T> allFinite(const T& first, const R&... rest) {
     const T zero = broadcast<T>(0.f);
     T sum = mul(first, zero);
     ((sum = add(sum, mul(rest, zero))), ...);
@@ -237,7 +219,7 @@ SOFTCORE_INLINE Mask<T> allFinite(const T& first, const R&... rest) {
 
 /** The DC blocker and the low shelf at the base rate. */
 template <class T, int N>
-SOFTCORE_INLINE T dcAndShelf(const T& y, DcShelfState<N>& s, const DcShelfCoefs<N>& c) {
+LANES_INLINE T dcAndShelf(const T& y, DcShelfState<N>& s, const DcShelfCoefs<N>& c) {
     const T d = add(sub(y, s.x1), mul(c.r, s.y1));
     s.x1 = y;
     s.y1 = d;
@@ -248,5 +230,3 @@ SOFTCORE_INLINE T dcAndShelf(const T& y, DcShelfState<N>& s, const DcShelfCoefs<
 }
 
 }  // namespace kq31::steps
-
-#undef SOFTCORE_INLINE

@@ -1,7 +1,8 @@
 #include "filters/Tazmel.hpp"
 
 #include "filters/TzmLanes.hpp"
-#include "granular/engine/Random.hpp"
+#include "common/Finite.hpp"
+#include "common/Random.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -338,8 +339,7 @@ float Tazmel::inputOffset(int32_t character) {
     ditherLevel_ = -ditherLevel_;
     float offset = ditherLevel_;
     if (character == BRITISH) {
-        noiseState_ = copperlad_dsputil::Random::Step(noiseState_);
-        offset += static_cast<int32_t>(noiseState_) < 0 ? 1e-5f : -1e-5f;
+        offset += static_cast<int32_t>(copperlad::lcg32(noiseState_)) < 0 ? 1e-5f : -1e-5f;
     }
     return offset;
 }
@@ -526,15 +526,15 @@ void Tazmel::modulateImpl() {
         if (inputs[FREQUENCY_CV_INPUT].getChannels() > 0)
             octaves += params[FREQUENCY_CV_PARAM].getValue() * cv(FREQUENCY_CV_INPUT, i);
         float fc = std::exp2(octaves);
-        fc = std::isnan(fc) ? 1.f : std::clamp(fc, 1.f, 20000.f);
+        fc = copperlad::clampNaNOr(fc, 1.f, 20000.f, 1.f);
         float res = params[RESONANCE_PARAM].getValue();
         if (inputs[RESONANCE_CV_INPUT].getChannels() > 0)
             res += 0.1f * params[RESONANCE_CV_PARAM].getValue() * cv(RESONANCE_CV_INPUT, i);
-        res = std::isnan(res) ? 0.f : std::clamp(res, 0.f, 1.f);
+        res = copperlad::clampNaNOr(res, 0.f, 1.f, 0.f);
         float d = params[DRIVE_PARAM].getValue();
         if (inputs[DRIVE_CV_INPUT].getChannels() > 0)
             d += 0.1f * params[DRIVE_CV_PARAM].getValue() * cv(DRIVE_CV_INPUT, i);
-        d = std::isnan(d) ? 0.f : std::clamp(d, 0.f, 1.f);
+        d = copperlad::clampNaNOr(d, 0.f, 1.f, 0.f);
 
         float fu, k, r;
         if constexpr (classic) {
@@ -593,7 +593,7 @@ void Tazmel::modulateImpl() {
     }
     float mix = params[MIX_PARAM].getValue();
     if (inputs[MIX_CV_INPUT].getChannels() > 0) mix += 0.1f * inputs[MIX_CV_INPUT].getVoltage(0);
-    const float mixTarget = std::isnan(mix) ? 0.f : std::clamp(mix, 0.f, 1.f);
+    const float mixTarget = copperlad::clampNaNOr(mix, 0.f, 1.f, 0.f);
     if (!sameBits(mixTarget, mixTarget_)) mixSettled_ = false;
     mixTarget_ = mixTarget;
 }

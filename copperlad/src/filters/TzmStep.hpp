@@ -16,22 +16,22 @@ namespace tzm::steps {
 
 using namespace lanes;
 
-// The step's helpers are small and called a few times each per step: as calls they pass their
-// vectors through memory, which costs more than their arithmetic.
-#define TZM_INLINE [[gnu::always_inline]] inline
-// The same for the sides handed to choose, lambdas the compiler would otherwise call.
-#define TZM_SIDE [&]() __attribute__((always_inline))
+/** The two polynomials' six coefficients each, highest power first, for both ways of stepping them
+ * (hornerPlusOne, and hornerByLanes on armv7); two lanes of padding, so that each array loads as two
+ * whole vectors. */
+alignas(16) inline constexpr float kTanhCoefficients[8] = {
+    5.0602503e-6f, -0.00016927836f, 0.0023326103f, -0.017556319f, 0.083306044f, -0.29040682f, 0.f, 0.f};
+// The exp2 coefficients, and in lane 6 the shift that rounds to an integer (see exp2Pair).
+alignas(16) inline constexpr float kExp2Coefficients[8] = {
+    0.0001540353f, 0.0013333558f, 0.009618129f, 0.05550411f, 0.2402265f, 0.6931472f, 0x1.8p23f, 0.f};
 
-/** x in every lane of every group of a T. */
+/** 1 + p after the polynomial's steps p = x (c[i] + p) for i = 1 .. 5, from p = x c[0]. */
 template <class T>
-TZM_INLINE T k(float x) {
-    if constexpr (constexpr int groups = groupsOf<T>; groups > 1) {
-        T r;
-        for (V& v : r.v) v = set(x);
-        return r;
-    } else {
-        return broadcast<T>(x);
-    }
+LANES_INLINE T hornerPlusOne(T x, const float (&c)[8]) {
+    T p = mul(x, broadcast<T>(c[0]));
+#pragma GCC unroll 5
+    for (int i = 1; i < 6; ++i) p = mul(x, add(broadcast<T>(c[i]), p));
+    return add(broadcast<T>(1.f), p);
 }
 
 #if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
@@ -39,7 +39,7 @@ TZM_INLINE T k(float x) {
  * p = x c[0]. A coefficient's sum is taken as a multiply-accumulate of it by one, p + 1 c: the
  * product is c exactly and the sum the same as c + p, while the six coefficients come in two
  * registers rather than one load each, which the steps would otherwise repeat at every use. */
-TZM_INLINE V hornerByLanes(V x, const float32x4_t (&c)[2], float32x4_t one) {
+LANES_INLINE V hornerByLanes(V x, const float32x4_t (&c)[2], float32x4_t one) {
     V p = vmulq_lane_f32(x, vget_low_f32(c[0]), 0);
     p = mul(x, vmlaq_lane_f32(p, one, vget_low_f32(c[0]), 1));
     p = mul(x, vmlaq_lane_f32(p, one, vget_high_f32(c[0]), 0));
@@ -49,21 +49,16 @@ TZM_INLINE V hornerByLanes(V x, const float32x4_t (&c)[2], float32x4_t one) {
 }
 
 /** Six coefficients, the last two lanes unused. */
-TZM_INLINE void coefficients(const float (&c)[8], float32x4_t (&out)[2]) {
+LANES_INLINE void coefficients(const float (&c)[8], float32x4_t (&out)[2]) {
     out[0] = vld1q_f32(c);
     out[1] = vld1q_f32(c + 4);
 }
 
-alignas(16) inline constexpr float kTanhCoefficients[8] = {
-    5.0602503e-6f, -0.00016927836f, 0.0023326103f, -0.017556319f, 0.083306044f, -0.29040682f, 0.f, 0.f};
-// The exp2 coefficients, and in lane 6 the shift that rounds to an integer (see exp2Pair).
-alignas(16) inline constexpr float kExp2Coefficients[8] = {
-    0.0001540353f, 0.0013333558f, 0.009618129f, 0.05550411f, 0.2402265f, 0.6931472f, 0x1.8p23f, 0.f};
 #endif
 
 /** P(w), with t P(t^2) the tanh approximation within +-3. */
 template <class T>
-TZM_INLINE T tanhPoly(T w) {
+LANES_INLINE T tanhPoly(T w) {
 #if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
     if constexpr (std::is_same_v<T, V>) {
         float32x4_t c[2];
@@ -72,33 +67,28 @@ TZM_INLINE T tanhPoly(T w) {
         return add(one, hornerByLanes(w, c, one));
     }
 #endif
-    T p = mul(w, k<T>(5.0602503e-6f));
-    p = mul(w, add(k<T>(-0.00016927836f), p));
-    p = mul(w, add(k<T>(0.0023326103f), p));
-    p = mul(w, add(k<T>(-0.017556319f), p));
-    p = mul(w, add(k<T>(0.083306044f), p));
-    p = mul(w, add(k<T>(-0.29040682f), p));
-    return add(k<T>(1.f), p);
+    return hornerPlusOne(w, kTanhCoefficients);
 }
 
 /** tanh(t) / t: P(t^2) within +-3, 1 / |t| beyond. `inside` tells whether no lane is beyond (a NaN
  * is not), where tanhFromRatio is the product alone. */
 template <class T>
-TZM_INLINE T tanhRatio(T t, bool& inside) {
-    const auto beyond = absAbove(t, k<T>(3.f));
+LANES_INLINE T tanhRatio(T t, bool& inside) {
+    const auto beyond = absAbove(t, broadcast<T>(3.f));
     inside = none(beyond);
     if (inside) return tanhPoly(mul(t, t));
-    return select(beyond, divExact(k<T>(1.f), absOf(t)), tanhPoly(mul(t, t)));
+    return select(beyond, divExact(broadcast<T>(1.f), absOf(t)), tanhPoly(mul(t, t)));
 }
 
 /** tanh(t) from t and its tanhRatio, with what tanhRatio told of `inside`: within +-3 that ratio is
  * the very polynomial the approximation multiplies by t, so it is not evaluated twice; beyond, the
  * value is 1 with the sign of t. */
 template <class T>
-TZM_INLINE T tanhFromRatio(T t, T ratio, bool inside) {
+LANES_INLINE T tanhFromRatio(T t, T ratio, bool inside) {
     const T product = mul(t, ratio);
     if (inside) return product;
-    return select(absAbove(t, k<T>(3.f)), orOf(k<T>(1.f), andOf(t, k<T>(-0.f))), product);
+    return select(absAbove(t, broadcast<T>(3.f)), orOf(broadcast<T>(1.f), andOf(t, broadcast<T>(-0.f))),
+                  product);
 }
 
 /** A voicing's constants in every lane, made once for a group's steps: read from the voicing itself
@@ -114,11 +104,18 @@ struct Voicing {
 };
 
 template <class T>
-TZM_INLINE Voicing<widthOf<T>> voicingOf(const Constants& c) {
-    return {
-        k<T>(c.scale),         k<T>(c.lowpassWeight),       k<T>(c.nodeScale),          k<T>(c.amplifierGain),
-        k<T>(c.slopePositive), k<T>(c.slopeNegative),       k<T>(c.railPositive),       k<T>(-c.railNegative),
-        k<T>(-c.railPositive), k<T>(c.railPositive - 0.3f), k<T>(0.3f - c.railNegative)};
+LANES_INLINE Voicing<widthOf<T>> voicingOf(const Constants& c) {
+    return {broadcast<T>(c.scale),
+            broadcast<T>(c.lowpassWeight),
+            broadcast<T>(c.nodeScale),
+            broadcast<T>(c.amplifierGain),
+            broadcast<T>(c.slopePositive),
+            broadcast<T>(c.slopeNegative),
+            broadcast<T>(c.railPositive),
+            broadcast<T>(-c.railNegative),
+            broadcast<T>(-c.railPositive),
+            broadcast<T>(c.railPositive - 0.3f),
+            broadcast<T>(0.3f - c.railNegative)};
 }
 
 template <int W>
@@ -130,38 +127,32 @@ struct Amplifier {
 /** The summing amplifier at node voltage z and its slope; where the tanh argument is beyond +-3 it
  * sits on a rail with slope 0. */
 template <class T>
-TZM_INLINE Amplifier<widthOf<T>> amplifier(const Voicing<widthOf<T>>& c, T z) {
+LANES_INLINE Amplifier<widthOf<T>> amplifier(const Voicing<widthOf<T>>& c, T z) {
     // Both slopes' products are taken and the one that applies chosen: the multiplication then
     // waits only on z, not on the comparison and the choice of slope.
-    const auto positive = gt(z, k<T>(0.f));
+    const auto positive = gt(z, broadcast<T>(0.f));
     const T arg = select(positive, mul(c.slopePositive, z), mul(c.slopeNegative, z));
     const T rail = select(positive, c.lowerRail, c.upperRailNegated);
     const T th = mul(arg, tanhPoly(mul(arg, arg)));
-    const T value = mul(rail, th), slope = mul(c.amplifierGain, sub(mul(th, th), k<T>(1.f)));
+    const T value = mul(rail, th), slope = mul(c.amplifierGain, sub(mul(th, th), broadcast<T>(1.f)));
     // A NaN argument is not on a rail, and takes the values above.
-    const auto onRail = absAbove(arg, k<T>(3.f));
+    const auto onRail = absAbove(arg, broadcast<T>(3.f));
     if (none(onRail)) return {value, slope};
     // On a rail the value is the rail times the sign of arg, 1 or -1 there (|arg| > 3): the rail
     // with its sign flipped where arg's is set, exactly what the product with -1 does.
-    const T railed = xorOf(rail, andOf(arg, k<T>(-0.f)));
+    const T railed = xorOf(rail, andOf(arg, broadcast<T>(-0.f)));
     return {select(onRail, railed, value), andNotOf(onRail, slope)};
 }
 
 /** 2^f for f in [0, 1) times the power 2^n in four lanes. */
-TZM_INLINE V exp2Lanes(V f, __m128i n) {
+LANES_INLINE V exp2Lanes(V f, __m128i n) {
 #if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
     float32x4_t c[2];
     coefficients(kExp2Coefficients, c);
     const float32x4_t one = vdupq_n_f32(1.f);
     const V p = add(one, hornerByLanes(f, c, one));
 #else
-    V p = mul(f, set(0.0001540353f));
-    p = mul(f, add(set(0.0013333558f), p));
-    p = mul(f, add(set(0.009618129f), p));
-    p = mul(f, add(set(0.05550411f), p));
-    p = mul(f, add(set(0.2402265f), p));
-    p = mul(f, add(set(0.6931472f), p));
-    p = add(set(1.f), p);
+    const V p = hornerPlusOne(f, kExp2Coefficients);
 #endif
     return mul(p, _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(n, _mm_set1_epi32(127)), 23)));
 }
@@ -171,7 +162,7 @@ TZM_INLINE V exp2Lanes(V f, __m128i n) {
  * exact and within +-0.5; where it is below zero floor(x) is r - 1 and x - floor(x) rounds the same
  * value as (x - r) + 1. The same fraction and power as through floor, in fewer dependent steps than
  * its conversions. One float takes x and -x in two lanes of one vector. */
-TZM_INLINE void exp2Pair(float x, float& up, float& down) {
+LANES_INLINE void exp2Pair(float x, float& up, float& down) {
     const V shift = set(0x1.8p23f);
     const V v = xorOf(set(x), _mm_setr_ps(0.f, -0.f, 0.f, 0.f));
     const V shifted = add(v, shift);
@@ -189,7 +180,7 @@ TZM_INLINE void exp2Pair(float x, float& up, float& down) {
 
 /** The same for four lanes. For -x the rounding is -r (ties go to even either way) and the difference
  * is -(x - r), so the second power needs no rounding of its own. */
-TZM_INLINE void exp2Pair(V x, V& up, V& down) {
+LANES_INLINE void exp2Pair(V x, V& up, V& down) {
 #if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
     // Spread from the coefficients' register, which the polynomials load anyway.
     const V shift = vdupq_lane_f32(vget_high_f32(vld1q_f32(kExp2Coefficients + 4)), 0);
@@ -208,7 +199,7 @@ TZM_INLINE void exp2Pair(V x, V& up, V& down) {
 }
 
 template <int G>
-TZM_INLINE void exp2Pair(const Groups<G>& x, Groups<G>& up, Groups<G>& down) {
+LANES_INLINE void exp2Pair(const Groups<G>& x, Groups<G>& up, Groups<G>& down) {
     for (int g = 0; g < G; ++g) exp2Pair(x.v[g], up.v[g], down.v[g]);
 }
 
@@ -227,14 +218,14 @@ enum DiodeFactor {
 /** The product of diode factor F and x. Four lanes take it by one lane of a register that holds
  * the factors, where the product is the same, rather than one constant load for each use. */
 template <int F, class T>
-TZM_INLINE T diodeFactorTimes(T x) {
+LANES_INLINE T diodeFactorTimes(T x) {
 #if defined(__ARM_NEON) && !defined(__aarch64__) && !defined(__SSE2__)
     if constexpr (std::is_same_v<T, V>) {
         const float32x4_t f = vld1q_f32(kDiodeFactors + 4 * (F / 4));
         return vmulq_lane_f32(x, F % 4 < 2 ? vget_low_f32(f) : vget_high_f32(f), F % 2);
     }
 #endif
-    return mul(k<T>(kDiodeFactors[F]), x);
+    return mul(broadcast<T>(kDiodeFactors[F]), x);
 }
 
 template <int W>
@@ -245,24 +236,26 @@ struct Diode {
 
 /** The diode pair's current and conductance by the series of sinh and cosh, for |a| < 0.5. */
 template <class T>
-TZM_INLINE Diode<widthOf<T>> smallDiode(T a) {
+LANES_INLINE Diode<widthOf<T>> smallDiode(T a) {
     const T a2 = mul(a, a);
-    const T sinh = mul(a, add(k<T>(1.f), mul(a2, add(k<T>(1.f / 6.f), divExact(a2, k<T>(120.f))))));
-    const T cosh = add(k<T>(1.f), mul(a2, add(k<T>(0.5f), divExact(a2, k<T>(24.f)))));
-    return {diodeFactorTimes<SMALL_CURRENT>(sinh), add(k<T>(1.f), diodeFactorTimes<SMALL_CONDUCTANCE>(cosh))};
+    const T sinh = mul(
+        a, add(broadcast<T>(1.f), mul(a2, add(broadcast<T>(1.f / 6.f), divExact(a2, broadcast<T>(120.f))))));
+    const T cosh = add(broadcast<T>(1.f), mul(a2, add(broadcast<T>(0.5f), divExact(a2, broadcast<T>(24.f)))));
+    return {diodeFactorTimes<SMALL_CURRENT>(sinh),
+            add(broadcast<T>(1.f), diodeFactorTimes<SMALL_CONDUCTANCE>(cosh))};
 }
 
 /** The diode pair at a = 22.078611 u, for |a| <= 30: the series below 0.5, the exponentials from
  * there on. */
 template <class T>
-TZM_INLINE Diode<widthOf<T>> diodeAt(T a) {
-    const auto small = absBelow(a, k<T>(0.5f));
+LANES_INLINE Diode<widthOf<T>> diodeAt(T a) {
+    const auto small = absBelow(a, broadcast<T>(0.5f));
     if (all(small)) return smallDiode(a);
     // -a 1.4426950 is -(a 1.4426950) exactly.
     T ep, em;
     exp2Pair(diodeFactorTimes<LOG2_E>(a), ep, em);
     const Diode<widthOf<T>> large{diodeFactorTimes<LARGE_CURRENT>(sub(ep, em)),
-                                  add(k<T>(1.f), diodeFactorTimes<LARGE_CONDUCTANCE>(add(ep, em)))};
+                                  add(broadcast<T>(1.f), diodeFactorTimes<LARGE_CONDUCTANCE>(add(ep, em)))};
     if (none(small)) return large;
     const Diode<widthOf<T>> series = smallDiode(a);
     return {select(small, series.current, large.current),
@@ -271,41 +264,34 @@ TZM_INLINE Diode<widthOf<T>> diodeAt(T a) {
 
 /** The diode pair's current and conductance at voltage u, its argument limited to +-30. */
 template <class T>
-TZM_INLINE Diode<widthOf<T>> diodePair(T u) {
-    const T limit = k<T>(1.3587811f);
+LANES_INLINE Diode<widthOf<T>> diodePair(T u) {
+    const T limit = broadcast<T>(1.3587811f);
     const T scaled = diodeFactorTimes<VOLTAGE_SCALE>(u);
     // A NaN is neither outside nor saturated, and takes the plain way.
     const auto outside = absAbove(u, limit);
     if (none(outside)) return diodeAt(scaled);
     const auto saturated = gt(u, limit);
-    const Diode<widthOf<T>> top{k<T>(7.271068e8f), k<T>(1.6053509e10f)};
+    const Diode<widthOf<T>> top{broadcast<T>(7.271068e8f), broadcast<T>(1.6053509e10f)};
     if (all(saturated)) return top;
-    const Diode<widthOf<T>> d = diodeAt(select(lt(u, neg(limit)), k<T>(-30.f), scaled));
+    const Diode<widthOf<T>> d = diodeAt(select(lt(u, neg(limit)), broadcast<T>(-30.f), scaled));
     return {select(saturated, top.current, d.current), select(saturated, top.conductance, d.conductance)};
-}
-
-/** std::clamp(v, lo, hi) for bounds lo <= hi that are not NaN, in two operations: min(hi, v) is
- * hi < v ? hi : v, and max(lo, w) is lo > w ? lo : w, which takes lo exactly where v < lo (there w
- * is v) and passes a NaN v through as the comparisons fail. */
-template <class T>
-TZM_INLINE T clampBetween(T v, T lo, T hi) {
-    return maxOf(lo, minOf(hi, v));
 }
 
 /** x (x^2 + 27) / (9 x^2 + 27), which reaches 1 at x = 3 with a slope of 0. */
 template <class T>
-TZM_INLINE T Q(T x) {
-    return divExact(mul(x, add(mul(x, x), k<T>(27.f))), add(mul(mul(k<T>(9.f), x), x), k<T>(27.f)));
+LANES_INLINE T Q(T x) {
+    return divExact(mul(x, add(mul(x, x), broadcast<T>(27.f))),
+                    add(mul(mul(broadcast<T>(9.f), x), x), broadcast<T>(27.f)));
 }
 
 /** Past one rail's knee, where e is how far beyond the knee's start it is: the rail once e passes
  * 0.9, else the start moved toward the rail (up for the upper one) by 0.3 Q(e / 0.3). */
 template <bool Upper, class T>
-TZM_INLINE T pastKnee(T start, T e, T rail) {
+LANES_INLINE T pastKnee(T start, T e, T rail) {
     return choose(
-        gt(e, k<T>(0.90000004f)), TZM_SIDE { return rail; },
-        TZM_SIDE {
-            const T moved = mul(k<T>(0.3f), Q(divExact(e, k<T>(0.3f))));
+        gt(e, broadcast<T>(0.90000004f)), LANES_SIDE { return rail; },
+        LANES_SIDE {
+            const T moved = mul(broadcast<T>(0.3f), Q(divExact(e, broadcast<T>(0.3f))));
             if constexpr (Upper)
                 return add(start, moved);
             else
@@ -315,7 +301,7 @@ TZM_INLINE T pastKnee(T start, T e, T rail) {
 
 /** Soft saturation of an integrator update w near the rails (knee 0.3 V). */
 template <class T>
-TZM_INLINE T railSaturate(T w, const Voicing<widthOf<T>>& c) {
+LANES_INLINE T railSaturate(T w, const Voicing<widthOf<T>>& c) {
     const T top = c.kneeTop;
     const T bottom = c.kneeBottom;
     const auto high = gt(w, top), low = lt(w, bottom);
@@ -345,7 +331,7 @@ struct Params {
 };
 
 template <class T>
-TZM_INLINE Params<widthOf<T>> paramsOf(const Voicing<widthOf<T>>& c, T g, T kk, T b0, T b1, T a1) {
+LANES_INLINE Params<widthOf<T>> paramsOf(const Voicing<widthOf<T>>& c, T g, T kk, T b0, T b1, T a1) {
     const T P1g = mul(c.lowpassWeight, g);
     return {g, kk, b0, b1, a1, P1g, add(kk, P1g)};
 }
@@ -360,8 +346,8 @@ struct Nodes {
 };
 
 template <class T>
-TZM_INLINE Nodes<widthOf<T>> evaluate(const Voicing<widthOf<T>>& c, const State<widthOf<T>>& s,
-                                      const Params<widthOf<T>>& p, T hp, T y) {
+LANES_INLINE Nodes<widthOf<T>> evaluate(const Voicing<widthOf<T>>& c, const State<widthOf<T>>& s,
+                                        const Params<widthOf<T>>& p, T hp, T y) {
     Nodes<widthOf<T>> n;
     const T S = c.scale;
     n.ratioHigh = tanhRatio(mul(S, y), n.highInside);
@@ -379,14 +365,14 @@ TZM_INLINE Nodes<widthOf<T>> evaluate(const Voicing<widthOf<T>>& c, const State<
 
 /** One damped Newton step on y; `moved` is the step before its limit to +-2. */
 template <class T>
-TZM_INLINE T newtonStep(const Voicing<widthOf<T>>& c, const Params<widthOf<T>>& p, const Nodes<widthOf<T>>& n,
-                        T y, T& moved) {
+LANES_INLINE T newtonStep(const Voicing<widthOf<T>>& c, const Params<widthOf<T>>& p,
+                          const Nodes<widthOf<T>>& n, T y, T& moved) {
     const Amplifier<widthOf<T>> a = amplifier(c, n.z);
     const T e = sub(y, a.value);
     const T S = c.scale;
     const T ty = tanhFromRatio(mul(S, y), n.ratioHigh, n.highInside);
     const T tm = tanhFromRatio(mul(S, n.m), n.ratioBand, n.bandInside);
-    const T one = k<T>(1.f);
+    const T one = broadcast<T>(1.f);
     const T inner = add(mul(sub(one, mul(tm, tm)), p.kPlusP1g), mul(p.b0, n.d.conductance));
     const T J = mul(mul(c.nodeScale, a.slope), add(one, mul(mul(p.g, sub(one, mul(ty, ty))), inner)));
     // J > 0.75 ? 0.25 : 1 - J. For J in (0.75, 2] the difference is exact and below 0.25, beyond it
@@ -394,23 +380,24 @@ TZM_INLINE T newtonStep(const Voicing<widthOf<T>>& c, const Params<widthOf<T>>& 
     // value, and a NaN J, the second operand, passes through. Where no lane is below 0.25 that
     // larger one is the difference itself, and the division need not wait for the choice.
     const T difference = sub(one, J);
-    const T dn = none(lt(difference, k<T>(0.25f))) ? difference : maxOf(k<T>(0.25f), difference);
+    const T dn =
+        none(lt(difference, broadcast<T>(0.25f))) ? difference : maxOf(broadcast<T>(0.25f), difference);
     moved = divExact(e, dn);
     // The same for the limit of the step, which lets a NaN through as the plain step does (a NaN
     // takes the limit).
-    const bool within = all(absAtMost(moved, k<T>(2.f)));
-    return sub(y, within ? moved : clampBetween(moved, k<T>(-2.f), k<T>(2.f)));
+    const bool within = all(absAtMost(moved, broadcast<T>(2.f)));
+    return sub(y, within ? moved : clampOf(moved, broadcast<T>(-2.f), broadcast<T>(2.f)));
 }
 
 /** The linearised predictor of the highpass node, from the ratios and the diode conductance of the
  * last step. */
 template <class T>
-TZM_INLINE T predict(const Voicing<widthOf<T>>& c, const State<widthOf<T>>& s, const Params<widthOf<T>>& p,
-                     T hp) {
-    const T P1 = c.lowpassWeight, P9 = c.nodeScale, one = k<T>(1.f);
+LANES_INLINE T predict(const Voicing<widthOf<T>>& c, const State<widthOf<T>>& s, const Params<widthOf<T>>& p,
+                       T hp) {
+    const T P1 = c.lowpassWeight, P9 = c.nodeScale, one = broadcast<T>(1.f);
     // G = 1 + i / u where the last step's diodes conduct (|u| > 0.2; a NaN u does not), else 1;
     // where no lane conducts, a product with G is the other factor itself.
-    const auto conducting = absAbove(s.diodeVoltage, k<T>(0.2f));
+    const auto conducting = absAbove(s.diodeVoltage, broadcast<T>(0.2f));
     const bool linear = none(conducting);
     const T G = linear ? one : select(conducting, add(one, divExact(s.diodeCurrent, s.diodeVoltage)), one);
     const Amplifier<widthOf<T>> a0 = amplifier(c, s.sum);
@@ -422,16 +409,16 @@ TZM_INLINE T predict(const Voicing<widthOf<T>>& c, const State<widthOf<T>>& s, c
     const T Jp =
         mul(mul(P9, a0.slope), add(one, mul(mul(p.g, rH), add(add(mul(p.k, rB), mul(p.P1g, rB)), b0G))));
     // 1 - Jp, or 0.05 where Jp > 0.95 (a NaN Jp is not).
-    const auto damped = gt(Jp, k<T>(0.95f));
-    const T dp = none(damped) ? sub(one, Jp) : select(damped, k<T>(0.05f), sub(one, Jp));
+    const auto damped = gt(Jp, broadcast<T>(0.95f));
+    const T dp = none(damped) ? sub(one, Jp) : select(damped, broadcast<T>(0.05f), sub(one, Jp));
     return divExact(add(a0.value, mul(a0.slope, sub(mul(P9, B), s.sum))), dp);
 }
 
 /** One step at the 4x rate: the state advances, and l, m and h are the lowpass, bandpass and
  * highpass. */
 template <class T>
-TZM_INLINE void step(const Voicing<widthOf<T>>& c, State<widthOf<T>>& s, const Params<widthOf<T>>& p, T x,
-                     T& l, T& m, T& h) {
+LANES_INLINE void step(const Voicing<widthOf<T>>& c, State<widthOf<T>>& s, const Params<widthOf<T>>& p, T x,
+                       T& l, T& m, T& h) {
     const T hp = sub(x, s.dcLevel);
     s.dcLevel = add(s.dcLevel, mul(s.dcCoef, hp));
     const T yp = predict(c, s, p, hp);
@@ -439,14 +426,14 @@ TZM_INLINE void step(const Voicing<widthOf<T>>& c, State<widthOf<T>>& s, const P
     const T y0 = newtonStep(c, p, evaluate(c, s, p, hp, yp), yp, step0);
     // A small first step ends the iteration; the second is taken only where it was not.
     // -0.5 < step0 < 0.5, false for a NaN as either comparison is.
-    const auto settled = absBelow(step0, k<T>(0.5f));
+    const auto settled = absBelow(step0, broadcast<T>(0.5f));
     T y = y0;
     if (!all(settled)) {
         T step1;
         y = select(settled, y0, newtonStep(c, p, evaluate(c, s, p, hp, y0), y0, step1));
     }
     // Off the rails in every lane the clamp would pass y as it is.
-    if (!none(orOf(gt(y, c.upperRail), lt(y, c.lowerRail)))) y = clampBetween(y, c.lowerRail, c.upperRail);
+    if (!none(orOf(gt(y, c.upperRail), lt(y, c.lowerRail)))) y = clampOf(y, c.lowerRail, c.upperRail);
     const Nodes<widthOf<T>> n = evaluate(c, s, p, hp, y);
     // The nodes go to the state and the results before the integrators' saturation, whose tests
     // branch: values that had to be kept across them would wait in memory and be copied there.
@@ -461,12 +448,9 @@ TZM_INLINE void step(const Voicing<widthOf<T>>& c, State<widthOf<T>>& s, const P
     s.ratioHigh = n.ratioHigh;
     s.ratioBand = n.ratioBand;
     s.diodeCurrent = n.d.current;
-    const T s1 = sub(mul(k<T>(2.f), n.m), s.s1), s2 = sub(mul(k<T>(2.f), n.l), s.s2);
+    const T s1 = sub(mul(broadcast<T>(2.f), n.m), s.s1), s2 = sub(mul(broadcast<T>(2.f), n.l), s.s2);
     s.s1 = railSaturate(s1, c);
     s.s2 = railSaturate(s2, c);
 }
-
-#undef TZM_SIDE
-#undef TZM_INLINE
 
 }  // namespace tzm::steps

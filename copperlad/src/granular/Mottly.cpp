@@ -1,6 +1,6 @@
 // Mottly: the granular texture module. A stereo input is recorded continuously and grains of the
 // recording are replayed with controllable position, density, size, shape and pitch.
-#include "granular/ControlReaders.hpp"
+#include "common/ControlReaders.hpp"
 #include "granular/Mottly.hpp"
 
 #include <algorithm>

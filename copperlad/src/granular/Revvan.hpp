@@ -1,5 +1,5 @@
 #pragma once
-#include "granular/ControlReaders.hpp"
+#include "common/ControlReaders.hpp"
 #include "granular/RivorModule.hpp"
 
 #include <atomic>

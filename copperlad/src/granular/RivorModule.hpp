@@ -3,7 +3,7 @@
 // per-sample hand-over of audio to the engine and back, the input gain settings, the buffer clear
 // and the shared part of the menu and the saved state.
 #include "common/TableIndex.hpp"
-#include "granular/ControlReaders.hpp"
+#include "common/ControlReaders.hpp"
 #include "granular/host/EngineHost.hpp"
 #include "granular/host/GrainCapture.hpp"
 #include "plugin.hpp"

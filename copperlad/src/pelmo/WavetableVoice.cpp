@@ -1,8 +1,9 @@
 #include "pelmo/WavetableVoice.hpp"
 
+#include "common/Finite.hpp"
 #include "common/TableIndex.hpp"
-#include "granular/engine/Random.hpp"
-#include "granular/engine/Tables.hpp"
+#include "common/Random.hpp"
+#include "common/PitchRatio.hpp"
 #include "pelmo/WavetableData.hpp"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ void WavetableVoice::Render(int b, int bits, const bool* gate, const Parameters&
         } else {
             x += -m * RandomStep(gate_high, 4.0f) * std::max(p.time.cv, 0.0f);
         }
-        x = std::isnan(x) ? 1.0f : std::clamp(x, 0.0f, 1.0f);
+        x = copperlad::clampNaNOr(x, 0.0f, 1.0f, 1.0f);
 
         phase += f;
         if (phase >= 1.0f) phase -= 1.0f;
@@ -125,7 +126,7 @@ void WavetableVoice::Render(int b, int bits, const bool* gate, const Parameters&
 
 void waveTrace(int bank, float position, float* v) {
     bank = std::clamp(bank, 0, kWaveBanks - 1);
-    float p = std::isnan(position) ? 0.0f : std::clamp(position, 0.0f, 1.0f);
+    float p = copperlad::clampNaNOr(position, 0.0f, 1.0f, 0.0f);
     int wi = copperlad::tableIndex(p * 15.0f, 14);
     float h = p * 15.0f - static_cast<float>(wi);
     const int16_t* a = Wave(bank, wi);

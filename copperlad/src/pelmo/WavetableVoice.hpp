@@ -1,9 +1,9 @@
 #pragma once
 // The wavetable oscillator: scans integrated single-cycle waves, morphing between neighbours by
 // position, differencing the interpolated running sums back into the waveform.
-#include "granular/engine/Frame.hpp"
+#include "common/Frame.hpp"
 #include "granular/engine/Parameters.hpp"
-#include "granular/host/Resampler.hpp"
+#include "common/Resampler.hpp"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "common/Finite.hpp"
 #include "files/HostVolumes.hpp"
 
-#include "granular/ControlReaders.hpp"
+#include "common/ControlReaders.hpp"
 #include "recorders/MimoranChick.hpp"
 #include "common/PresetFolder.hpp"
 #include "common/Settings.hpp"

@@ -3,7 +3,7 @@
 #include "common/TableIndex.hpp"
 #include "files/HostVolumes.hpp"
 
-#include "granular/ControlReaders.hpp"
+#include "common/ControlReaders.hpp"
 #include "recorders/TakeFile.hpp"
 #include "common/PresetFolder.hpp"
 #include "common/Settings.hpp"

@@ -1,5 +1,6 @@
 #include "tuner/Tune.hpp"
 
+#include "common/Finite.hpp"
 #include "common/TableIndex.hpp"
 #include "common/Screen.hpp"
 
@@ -69,7 +70,7 @@ void Tune::process(const ProcessArgs& args) {
     if (connected_) {
         // The 0.05 V offset puts the scope's zero-crossing trigger at +0.05 V.
         x = in.getVoltage(0) - 0.05f;
-        x = std::isnan(x) ? 0.f : std::clamp(x, -10.f, 10.f);
+        x = copperlad::clampNaNOr(x, -10.f, 10.f, 0.f);
     }
     const float f = trackers_.push(x);
     if (tick) {

@@ -1,7 +1,7 @@
 #pragma once
 // The granular engine's audio memory: a circular recording held in 8-bit mu-law, 12-bit or 16-bit
 // samples inside three memory blocks lent by the engine host, read back at fractional positions.
-#include "granular/engine/Frame.hpp"
+#include "common/Frame.hpp"
 #include "granular/engine/Tables.hpp"
 
 #include <zazivi/simd.hpp>

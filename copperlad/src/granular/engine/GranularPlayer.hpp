@@ -2,9 +2,9 @@
 // Turns trigger events into grains: windowed readings of the delay line at a chosen position,
 // length, pitch, window shape and stereo placement, summed into the output frame.
 #include "common/TableIndex.hpp"
-#include "granular/engine/Frame.hpp"
+#include "common/Frame.hpp"
 #include "granular/engine/Parameters.hpp"
-#include "granular/engine/Random.hpp"
+#include "common/Random.hpp"
 #include "granular/engine/Tables.hpp"
 #include "granular/engine/TriggerGenerator.hpp"
 

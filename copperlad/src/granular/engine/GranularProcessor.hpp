@@ -4,7 +4,7 @@
 // multitap delay, and filtered into the next sample's feedback.
 #include "granular/engine/DelayController.hpp"
 #include "granular/engine/DelayLine.hpp"
-#include "granular/engine/Frame.hpp"
+#include "common/Frame.hpp"
 #include "granular/engine/GranularPlayer.hpp"
 #include "granular/engine/MultitapDelay.hpp"
 #include "granular/engine/Parameters.hpp"

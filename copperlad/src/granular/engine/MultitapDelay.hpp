@@ -2,7 +2,7 @@
 // The delay and looper voice: reads up to eight taps, pitch-shifts them away from unison, sums
 // them and passes the sum through a tone filter (low-pass left of centre, high-pass right of it).
 #include "granular/engine/DelayController.hpp"
-#include "granular/engine/Frame.hpp"
+#include "common/Frame.hpp"
 #include "granular/engine/StateVariableFilter.hpp"
 #include "granular/engine/Tables.hpp"
 

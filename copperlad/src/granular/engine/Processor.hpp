@@ -2,7 +2,7 @@
 // The whole granular delay and looper engine: four memory layouts (one per storage media), the
 // trigger generator, the delay controller, tape wow and flutter, the reverb and two limiters.
 #include "granular/engine/DelayController.hpp"
-#include "granular/engine/Frame.hpp"
+#include "common/Frame.hpp"
 #include "granular/engine/GranularProcessor.hpp"
 #include "granular/engine/Parameters.hpp"
 #include "granular/engine/SizedReverb.hpp"

@@ -1,6 +1,6 @@
 #include "granular/engine/RandomizedParameter.hpp"
 
-#include "granular/engine/Random.hpp"
+#include "common/Random.hpp"
 #include "granular/engine/Tables.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // Plate-style reverb at the end of the processor's output chain: four allpass diffusers and a
 // figure-of-eight tank, all delay memory in one circular buffer of 16-bit samples lent by the host.
-#include "granular/engine/Frame.hpp"
+#include "common/Frame.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,15 +1,6 @@
 #include "granular/engine/Tables.hpp"
 
-#include "granular/engine/Random.hpp"
-
 #include <cmath>
-
-uint32_t copperlad_dsputil::Random::rng_state_ = 33;
-
-namespace copperlad_dsputil {
-float lut_pitch_ratio_high[257];
-float lut_pitch_ratio_low[257];
-}  // namespace copperlad_dsputil
 
 namespace rivor {
 float lut_sine[1281];
@@ -37,13 +28,9 @@ struct TableBuilder {
         const double kTwoPi = 6.283185307179586;
         for (int i = 0; i < 1281; ++i) lut_sine[i] = static_cast<float>(std::sin(kTwoPi * i / 1024.0));
         for (int i = 0; i < 256; ++i) {
-            copperlad_dsputil::lut_pitch_ratio_high[i] = static_cast<float>(std::exp2((i - 128) / 12.0));
-            copperlad_dsputil::lut_pitch_ratio_low[i] = static_cast<float>(std::exp2(i / 3072.0));
             double decoded = DecodeMuLaw(static_cast<uint8_t>(i)) / 32768.0;
             lut_ulaw_f[i] = static_cast<float>(std::round(decoded * 1e5) / 1e5);
         }
-        copperlad_dsputil::lut_pitch_ratio_high[256] = 0.0f;
-        copperlad_dsputil::lut_pitch_ratio_low[256] = 0.0f;
     }
 };
 const TableBuilder kTableBuilder;

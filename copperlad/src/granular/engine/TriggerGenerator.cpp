@@ -1,7 +1,7 @@
 #include "granular/engine/TriggerGenerator.hpp"
 
 #include "common/TableIndex.hpp"
-#include "granular/engine/Random.hpp"
+#include "common/Random.hpp"
 #include "granular/engine/Tables.hpp"
 
 #include <algorithm>

@@ -2,12 +2,12 @@
 // Binds one granular processor to a module that works one sample at a time: quality to media,
 // rate conversion in and out, gathering of host samples into quarter-millisecond engine blocks,
 // the block run, and an output queue that plays the bursts back at a fixed latency.
-#include "granular/engine/Frame.hpp"
+#include "common/Frame.hpp"
 #include "granular/engine/Parameters.hpp"
 #include "granular/engine/Processor.hpp"
 #include "granular/host/GainControl.hpp"
 #include "granular/host/GrainCapture.hpp"
-#include "granular/host/Resampler.hpp"
+#include "common/Resampler.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // The granular engine's input stage: duplicates a single patched input to both channels and
 // applies an automatic gain that settles towards a fixed level, or the menu's manual gain with
 // hard or tape-like soft limiting depending on the quality.
-#include "granular/engine/Frame.hpp"
+#include "common/Frame.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "granular/engine/DelayLine.hpp"
 #include "granular/engine/GranularPlayer.hpp"
-#include "granular/engine/Random.hpp"
+#include "common/Random.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "granular/engine/Processor.hpp"
-#include "granular/engine/Random.hpp"
+#include "common/Random.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "granular/engine/Random.hpp"
+#include "common/Random.hpp"
 #include "granular/engine/RandomizedParameter.hpp"
 
 #include <gtest/gtest.h>

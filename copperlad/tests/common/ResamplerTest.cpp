@@ -1,4 +1,4 @@
-#include "granular/host/Resampler.hpp"
+#include "common/Resampler.hpp"
 
 #include <gtest/gtest.h>
 

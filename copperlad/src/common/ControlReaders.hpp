@@ -1,6 +1,6 @@
 #pragma once
 // Knob and CV conditioning of the granular modules, run once per engine block, and the knob
-// quantities the two modules share.
+// quantities they share; the recorders' lit buttons take the same state-text quantity.
 #include "common/TableIndex.hpp"
 
 #include <rack.hpp>
