@@ -224,7 +224,7 @@ void PluratorEffect::process(float* dataL, float* dataR) {
     mixSmoother.crossfadeStereo(dataL, dataR, wetL, wetR);
 }
 
-void PluratorEffect::tuneCombs() {
+inline void PluratorEffect::tuneCombs() {
     const float f = controlLags[FeedbackLag].value;
     const float fb = std::clamp(std::copysign(std::sqrt(std::fabs(f)), f), 0.f, 1.f);
     const bool retune = storage && extended(Center) && storage->tuningApplicationMode == 0;
@@ -248,7 +248,7 @@ void PluratorEffect::tuneCombs() {
 
 // Comb c of a side runs in lane c of that side's unit; between blocks each comb's coefficients,
 // registers and write position rest in its own maker and arrays.
-void PluratorEffect::loadCombUnits() {
+inline void PluratorEffect::loadCombUnits() {
     using brevo::nativefx::threeLanes;
     for (int s = 0; s < 2; ++s) {
         auto& unit = combUnits[s];
@@ -271,7 +271,7 @@ void PluratorEffect::loadCombUnits() {
     }
 }
 
-void PluratorEffect::saveCombUnits() {
+inline void PluratorEffect::saveCombUnits() {
     using brevo::nativefx::spreadLanes;
     for (int s = 0; s < 2; ++s) {
         const auto& unit = combUnits[s];
@@ -283,7 +283,7 @@ void PluratorEffect::saveCombUnits() {
     }
 }
 
-PluratorEffect::LaneControls PluratorEffect::laneControls() const {
+inline PluratorEffect::LaneControls PluratorEffect::laneControls() const {
     using brevo::nativefx::truncToInt;
     const auto& L = controlLags;
     const float pan2 = std::max(L[Pan2Lag].value, -1.f), pan3 = std::max(L[Pan3Lag].value, -1.f);
@@ -297,25 +297,28 @@ PluratorEffect::LaneControls PluratorEffect::laneControls() const {
                         {panTableL[i3], panTableR[i3]}};
 }
 
-float PluratorEffect::panSum(const LaneControls& k, const float* out, int side) {
+inline float PluratorEffect::panSum(const LaneControls& k, const float* out, int side) {
     float a = panSumTerm(k.g1 * out[0] * 0.59f);
     a = static_cast<float>(static_cast<double>(a) + static_cast<double>(k.g2 * out[1] * k.pan2[side]) / 0.59);
     a = static_cast<float>(static_cast<double>(a) + static_cast<double>(k.g3 * out[2] * k.pan3[side]) / 0.59);
     return a;
 }
 
-void PluratorEffect::runCombs(float* upL, float* upR) {
+inline void PluratorEffect::runCombs(float* __restrict upL, float* __restrict upR) {
     // The reciprocal-square-root estimate of 1.
     constexpr float noiseScale = 0.998046875f;
     const float* const soft = brevo::nativefx::shapeTable(vlk::waveshapers::wst_soft);
     LaneControls k = laneControls();
+    // The followers stay in registers over the loop: the blocks written could alias members.
+    float fL = followerL, fR = followerR;
+    const float follow = followerCoefficient;
     for (int j = 0; j < os_block; ++j) {
-        followerL = upL[j] + (followerL - upL[j]) * followerCoefficient;
-        followerR = upR[j] + (followerR - upR[j]) * followerCoefficient;
+        fL = upL[j] + (fL - upL[j]) * follow;
+        fR = upR[j] + (fR - upR[j]) * follow;
         const float nL = -1.f + 2.f * storage->random_unit();
         const float nR = -1.f + 2.f * storage->random_unit();
-        const float exL = upL[j] + k.noise * followerL * nL * noiseScale;
-        const float exR = upR[j] + k.noise * followerR * nR * noiseScale;
+        const float exL = upL[j] + k.noise * fL * nL * noiseScale;
+        const float exR = upR[j] + k.noise * fR * nR * noiseScale;
         alignas(16) float outL[4], outR[4];
         _mm_store_ps(outL, vlk::filters::COMBquad_SSE2<vlk::filters::comb_line_length>(&combUnits[0],
                                                                                        _mm_set1_ps(exL)));
@@ -329,4 +332,6 @@ void PluratorEffect::runCombs(float* upL, float* upR) {
             k = laneControls();
         }
     }
+    followerL = fL;
+    followerR = fR;
 }

@@ -83,13 +83,15 @@ class PluratorEffect final : public SlotTableEffect {
     bool extended(int p) const { return fx_storage->p[p].extend_range; }
     void update_follower();
 
+    // The steps of process, each inlined there as when they were one body: out of line, the comb
+    // loop's controls would go through memory.
     /** Each comb's period and feedback for this block, into both sides' coefficient makers. */
-    void tuneCombs();
-    void loadCombUnits();
+    [[gnu::always_inline]] void tuneCombs();
+    [[gnu::always_inline]] void loadCombUnits();
     /** The excitation (input plus input-following noise) through the combs at the doubled rate,
      * panned, summed and soft-clipped, in place. */
-    void runCombs(float* upL, float* upR);
-    void saveCombUnits();
-    LaneControls laneControls() const;
-    static float panSum(const LaneControls& k, const float* out, int side);
+    [[gnu::always_inline]] void runCombs(float* __restrict upL, float* __restrict upR);
+    [[gnu::always_inline]] void saveCombUnits();
+    [[gnu::always_inline]] LaneControls laneControls() const;
+    [[gnu::always_inline]] static float panSum(const LaneControls& k, const float* out, int side);
 };
