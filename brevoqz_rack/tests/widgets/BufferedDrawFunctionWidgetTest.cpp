@@ -1,6 +1,10 @@
 // The drawing widgets: every pass, or only their layer's.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include <zazivi/testing/PanelFixture.hpp>
 
 #include "GalleryPanel.h"
@@ -19,38 +23,36 @@ class DrawPasses : public ::testing::Test {
         args.clipBox = rack::math::Rect::inf();
         return args;
     }
-    void SetUp() override {
-        // Borrow the renderer's context for the duration of one widget drawing.
-        probe = new Probe(this);
-        fixture.drawWidget(probe);
-        delete probe;
-        // Every check sits in `body`: a fixture that stopped drawing would leave the tests empty.
+    /** Runs `body` while the renderer draws one widget, with its context borrowed in `vg`. */
+    void whileDrawing(const std::function<void()>& body) {
+        Probe probe(this, body);
+        fixture.drawWidget(&probe);
+        // A fixture that stopped drawing would skip the checks in the body.
         ASSERT_TRUE(drawn) << "the panel fixture did not draw the probe";
     }
+
     struct Probe : rack::widget::Widget {
         DrawPasses* owner;
-        explicit Probe(DrawPasses* o) : owner(o) { box.size = rack::math::Vec(1, 1); }
+        std::function<void()> body;
+        Probe(DrawPasses* o, std::function<void()> b) : owner(o), body(std::move(b)) {
+            box.size = rack::math::Vec(1, 1);
+        }
         void draw(const DrawArgs& args) override {
             owner->drawn = true;
-            owner->body(args.vg);
+            owner->vg = args.vg;
+            body();
         }
     };
-    virtual void body(NVGcontext*) {}
 
     qztest::HostRoot root;
     qztest::BuiltPlugin plugin;
     zazivi::testing::PanelFixture fixture{qztest::galleryModel()};
-    Probe* probe = nullptr;
     NVGcontext* vg = nullptr;
     bool drawn = false;
 };
 
-}  // namespace
-
-namespace {
-struct EveryPass : DrawPasses {
-    void body(NVGcontext* context) override {
-        vg = context;
+TEST_F(DrawPasses, PaintsOnEveryPassWhetherOrNotDirty) {
+    whileDrawing([&] {
         int calls = 0;
         BufferedDrawFunctionWidget w(rack::math::Vec(3, 4), rack::math::Vec(20, 10),
                                      [&](NVGcontext*) { calls++; });
@@ -62,11 +64,11 @@ struct EveryPass : DrawPasses {
         EXPECT_EQ(calls, 2);
         // The inner child is transparent to the mouse.
         EXPECT_NE(dynamic_cast<rack::widget::TransparentWidget*>(w.innerWidget), nullptr);
-    }
-};
-struct FieldsShow : DrawPasses {
-    void body(NVGcontext* context) override {
-        vg = context;
+    });
+}
+
+TEST_F(DrawPasses, AFieldTheFunctionReadsShowsAtTheNextPass) {
+    whileDrawing([&] {
         std::string text = "a", seen;
         BufferedDrawFunctionWidget w(rack::math::Vec(), rack::math::Vec(5, 5),
                                      [&](NVGcontext*) { seen = text; });
@@ -76,11 +78,11 @@ struct FieldsShow : DrawPasses {
         EXPECT_EQ(seen, "b");
         BufferedDrawFunctionWidget empty(rack::math::Vec(), rack::math::Vec(5, 5), nullptr);
         empty.draw(noContext());  // draws nothing
-    }
-};
-struct OnLayer : DrawPasses {
-    void body(NVGcontext* context) override {
-        vg = context;
+    });
+}
+
+TEST_F(DrawPasses, PaintsOnlyInItsLayer) {
+    whileDrawing([&] {
         int calls = 0;
         BufferedDrawFunctionWidgetOnLayer w(
             rack::math::Vec(), rack::math::Vec(5, 5), [&](NVGcontext*) { calls++; }, 1);
@@ -90,10 +92,7 @@ struct OnLayer : DrawPasses {
         EXPECT_EQ(calls, 0);
         w.drawLayer(noContext(), 1);
         EXPECT_EQ(calls, 1);
-    }
-};
-}  // namespace
+    });
+}
 
-TEST_F(EveryPass, PaintsOnEveryPassWhetherOrNotDirty) {}
-TEST_F(FieldsShow, AFieldTheFunctionReadsShowsAtTheNextPass) {}
-TEST_F(OnLayer, PaintsOnlyInItsLayer) {}
+}  // namespace

@@ -32,6 +32,9 @@ struct SmoothedCoefficient {
     static constexpr double kApproach = 0.004;
 };
 
+/** How a design divides its coefficients by a0: by multiplying with 1 / a0, or by dividing each. */
+enum class Normalise { Reciprocal, Division };
+
 template <typename Provider, unsigned BlockSize, typename Adapter>
 class BiquadFilter {
   public:
@@ -44,11 +47,18 @@ class BiquadFilter {
         store_normalised(-2 * s.c * s.n, (1 - s.alpha) * s.n, b0, (1 - s.c) * s.n, b0);
     }
 
-    void coeff_HP(double omega, double Q) {
+    /** The high-pass of the same shape. The drive effects' DC blockers divide each coefficient by
+     * a0 instead of multiplying by its reciprocal, which rounds differently in the last bit. */
+    void coeff_HP(double omega, double Q, Normalise by = Normalise::Reciprocal) {
         if (omega > kPi) return store_normalised(0, 0, 0, 0, 0);  // nothing passes above Nyquist
         const Shape s(omega, Q);
-        const double b0 = (1 + s.c) * 0.5 * s.n;
-        store_normalised(-2 * s.c * s.n, (1 - s.alpha) * s.n, b0, -(1 + s.c) * s.n, b0);
+        const double a1 = -2 * s.c, a2 = 1 - s.alpha, b0 = (1 + s.c) * 0.5, b1 = -(1 + s.c);
+        if (by == Normalise::Division) {
+            const double a0 = 1 + s.alpha;
+            store_normalised(a1 / a0, a2 / a0, b0 / a0, b1 / a0, b0 / a0);
+        } else {
+            store_normalised(a1 * s.n, a2 * s.n, b0 * s.n, b1 * s.n, b0 * s.n);
+        }
     }
 
     /** A low-pass whose response near Nyquist follows the analog prototype instead of vanishing. */

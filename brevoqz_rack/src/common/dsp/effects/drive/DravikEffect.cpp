@@ -82,16 +82,8 @@ void DravikEffect::init() {
     state_left = state_right = 0.f;
 
     // A gentle high-pass at about 5.6 Hz, taking effect at once.
-    const double omega = 35.0 / storage->sampleRate;
-    const double c = std::cos(omega), s = std::sin(omega), alpha = s / 1.414;
-    const double coefficients[5] = {-2 * c / (1 + alpha), (1 - alpha) / (1 + alpha),
-                                    (1 + c) / 2 / (1 + alpha), -(1 + c) / (1 + alpha),
-                                    (1 + c) / 2 / (1 + alpha)};
-    vlk::filters::Biquad::SmoothedCoefficient* k[5] = {&dc_blocker.a1, &dc_blocker.a2, &dc_blocker.b0,
-                                                       &dc_blocker.b1, &dc_blocker.b2};
-    for (int i = 0; i < 5; ++i) *k[i] = {coefficients[i], coefficients[i]};
-    dc_blocker.s1[0] = dc_blocker.s1[1] = dc_blocker.s2[0] = dc_blocker.s2[1] = 0.0;
-    dc_blocker.snap_next = false;
+    dc_blocker.reset();
+    dc_blocker.coeff_HP(35.0 / storage->sampleRate, kDcBlockerQ, vlk::filters::Biquad::Normalise::Division);
 
     width_ramp.instantize();
     gain_ramp.setInstant(1.f);

@@ -62,6 +62,8 @@ class DravikEffect final : public SlotTableEffect {
     using Comb = DelayLine<float, DelayLineInterpolationTypes::Linear>;
     static constexpr int smoothing_steps = 200;
     static constexpr int max_comb_delay = 262144;
+    /** The DC blocker's Q: its alpha is sin(omega) / 1.414, not / sqrt(2). */
+    static constexpr double kDcBlockerQ = 0.707;
 
     DravikEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
 

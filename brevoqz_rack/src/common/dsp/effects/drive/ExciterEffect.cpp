@@ -78,23 +78,11 @@ void ExciterEffect::update_parameters() {
     if (!(t == memo.tone && sr == memo.sampleRate)) {
         const float fc = std::min(500.f * std::pow(20.f, t), 0.48f * sr);
         // The corner for the doubled rate.
-        const double omega = 3.141592653589793 * fc / sr;
-        const double c = std::cos(omega), s = std::sin(omega), alpha = s / 1.4142;
-        const double coefficients[5] = {-2 * c / (1 + alpha), (1 - alpha) / (1 + alpha),
-                                        (1 + c) / 2 / (1 + alpha), -(1 + c) / (1 + alpha),
-                                        (1 + c) / 2 / (1 + alpha)};
-        std::copy_n(coefficients, 5, memo.coefficients);
+        highpass.coeff_HP(3.141592653589793 * fc / sr, kHighPassQ, vlk::filters::Biquad::Normalise::Division);
         memo.toneGain = std::pow(0.2f, 1.f - t);
         memo.tone = t;
         memo.sampleRate = sr;
     }
-    vlk::filters::Biquad::SmoothedCoefficient* targets[5] = {&highpass.a1, &highpass.a2, &highpass.b0,
-                                                             &highpass.b1, &highpass.b2};
-    for (int k = 0; k < 5; ++k) {
-        targets[k]->target = memo.coefficients[k];
-        if (highpass.snap_next) targets[k]->current = memo.coefficients[k];
-    }
-    highpass.snap_next = false;
 
     const float d = std::clamp(*param_float[Drive], 0.f, 1.f);
     if (!(d == memo.drive)) {

@@ -21,6 +21,8 @@ class ExciterEffect final : public SlotTableEffect {
     enum Param { Drive, Tone, Attack, Release, Mix };
     using HalfRate = vlk::filters::HalfRate::HalfRateFilter;
     using Biquad = EffectBiquad;
+    /** The high-pass's Q: its alpha is sin(omega) / 1.4142, not / sqrt(2). */
+    static constexpr double kHighPassQ = 0.7071;
 
     ExciterEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
 
@@ -54,7 +56,6 @@ class ExciterEffect final : public SlotTableEffect {
     struct Memo {
         static constexpr float none = std::numeric_limits<float>::quiet_NaN();
         float tone{none}, sampleRate{none};
-        double coefficients[5]{};
         float toneGain{0.f};
         float drive{none}, drivePower{0.f};
         float attack{none}, attackExponent{none};

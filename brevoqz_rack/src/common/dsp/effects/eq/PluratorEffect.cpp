@@ -204,12 +204,27 @@ float PluratorEffect::retuned_note(float note) const {
 }
 
 void PluratorEffect::process(float* dataL, float* dataR) {
-    using brevo::nativefx::truncToInt;
     setvars(false);
 
     alignas(16) float upL[os_block], upR[os_block];
     upsampler.process_block_U2(dataL, dataR, upL, upR, os_block);
+    tuneCombs();
+    loadCombUnits();
+    runCombs(upL, upR);
+    saveCombUnits();
+    downsampler.process_block_D2(upL, upR, os_block);
 
+    std::copy_n(upL, block_size, wetL);
+    std::copy_n(upR, block_size, wetR);
+    if (!fx_storage->p[Tone].deactivated) {
+        toneLowpass.process_block(wetL, wetR);
+        toneHighpass.process_block(wetL, wetR);
+    }
+    mixSmoother.setTargetSmoothed(std::clamp(value(Mix), 0.f, 1.f));
+    mixSmoother.crossfadeStereo(dataL, dataR, wetL, wetR);
+}
+
+inline void PluratorEffect::tuneCombs() {
     const float f = controlLags[FeedbackLag].value;
     const float fb = std::clamp(std::copysign(std::sqrt(std::fabs(f)), f), 0.f, 1.f);
     const bool retune = storage && extended(Center) && storage->tuningApplicationMode == 0;
@@ -229,8 +244,11 @@ void PluratorEffect::process(float* dataL, float* dataR) {
         combCoefficients[2 * c].FromDirect(N);
         combCoefficients[2 * c + 1] = combCoefficients[2 * c];
     }
-    // Comb c of a side runs in lane c of that side's unit.
-    using brevo::nativefx::spreadLanes;
+}
+
+// Comb c of a side runs in lane c of that side's unit; between blocks each comb's coefficients,
+// registers and write position rest in its own maker and arrays.
+inline void PluratorEffect::loadCombUnits() {
     using brevo::nativefx::threeLanes;
     for (int s = 0; s < 2; ++s) {
         auto& unit = combUnits[s];
@@ -251,56 +269,10 @@ void PluratorEffect::process(float* dataL, float* dataR) {
         unit.sampleRate = m0.sampleRate;
         unit.sampleRateInv = m0.sampleRateInv;
     }
+}
 
-    // The reciprocal-square-root estimate of 1.
-    constexpr float noiseScale = 0.998046875f;
-    const auto& L = controlLags;
-    const float* const soft = brevo::nativefx::shapeTable(vlk::waveshapers::wst_soft);
-    // What the samples read of the lags, worked out again only when the lags step.
-    struct Controls {
-        float noise, g1, g2, g3;
-        float pan2[2], pan3[2];  // left, right
-    };
-    auto controls = [this, &L] {
-        const float pan2 = std::max(L[Pan2Lag].value, -1.f), pan3 = std::max(L[Pan3Lag].value, -1.f);
-        const int i2 = truncToInt((std::min(pan2, 1.f) + 1.f) * 2047.f) & 0xFFF;
-        const int i3 = truncToInt((std::min(pan3, 1.f) + 1.f) * 2047.f) & 0xFFF;
-        return Controls{3.f * L[NoiseLag].value,
-                        L[Level1].value,
-                        L[Level2].value,
-                        L[Level3].value,
-                        {panTableL[i2], panTableR[i2]},
-                        {panTableL[i3], panTableR[i3]}};
-    };
-    Controls k = controls();
-    for (int j = 0; j < os_block; ++j) {
-        followerL = upL[j] + (followerL - upL[j]) * followerCoefficient;
-        followerR = upR[j] + (followerR - upR[j]) * followerCoefficient;
-        const float nL = -1.f + 2.f * storage->random_unit();
-        const float nR = -1.f + 2.f * storage->random_unit();
-        const float exL = upL[j] + k.noise * followerL * nL * noiseScale;
-        const float exR = upR[j] + k.noise * followerR * nR * noiseScale;
-        alignas(16) float outL[4], outR[4];
-        _mm_store_ps(outL, vlk::filters::COMBquad_SSE2<vlk::filters::comb_line_length>(&combUnits[0],
-                                                                                       _mm_set1_ps(exL)));
-        _mm_store_ps(outR, vlk::filters::COMBquad_SSE2<vlk::filters::comb_line_length>(&combUnits[1],
-                                                                                       _mm_set1_ps(exR)));
-        auto sum = [&k](const float* out, int side) {
-            float a = panSumTerm(k.g1 * out[0] * 0.59f);
-            a = static_cast<float>(static_cast<double>(a) +
-                                   static_cast<double>(k.g2 * out[1] * k.pan2[side]) / 0.59);
-            a = static_cast<float>(static_cast<double>(a) +
-                                   static_cast<double>(k.g3 * out[2] * k.pan3[side]) / 0.59);
-            return a;
-        };
-        upL[j] = brevo::nativefx::shapeFrom(soft, sum(outL, 0));
-        upR[j] = brevo::nativefx::shapeFrom(soft, sum(outR, 1));
-        if ((j & 1) == 0) {
-            for (auto& lag : controlLags) lag.process();
-            k = controls();
-        }
-    }
-
+inline void PluratorEffect::saveCombUnits() {
+    using brevo::nativefx::spreadLanes;
     for (int s = 0; s < 2; ++s) {
         const auto& unit = combUnits[s];
         Maker &m0 = combCoefficients[s], &m1 = combCoefficients[2 + s], &m2 = combCoefficients[4 + s];
@@ -309,14 +281,57 @@ void PluratorEffect::process(float* dataL, float* dataR) {
             spreadLanes(unit.R[k], savedRegisters[s][k], savedRegisters[2 + s][k], savedRegisters[4 + s][k]);
         for (int c = 0; c < 3; ++c) savedWritePositions[2 * c + s] = static_cast<float>(unit.writePos[c]);
     }
+}
 
-    downsampler.process_block_D2(upL, upR, os_block);
-    std::copy_n(upL, block_size, wetL);
-    std::copy_n(upR, block_size, wetR);
-    if (!fx_storage->p[Tone].deactivated) {
-        toneLowpass.process_block(wetL, wetR);
-        toneHighpass.process_block(wetL, wetR);
+inline PluratorEffect::LaneControls PluratorEffect::laneControls() const {
+    using brevo::nativefx::truncToInt;
+    const auto& L = controlLags;
+    const float pan2 = std::max(L[Pan2Lag].value, -1.f), pan3 = std::max(L[Pan3Lag].value, -1.f);
+    const int i2 = truncToInt((std::min(pan2, 1.f) + 1.f) * 2047.f) & 0xFFF;
+    const int i3 = truncToInt((std::min(pan3, 1.f) + 1.f) * 2047.f) & 0xFFF;
+    return LaneControls{3.f * L[NoiseLag].value,
+                        L[Level1].value,
+                        L[Level2].value,
+                        L[Level3].value,
+                        {panTableL[i2], panTableR[i2]},
+                        {panTableL[i3], panTableR[i3]}};
+}
+
+inline float PluratorEffect::panSum(const LaneControls& k, const float* out, int side) {
+    float a = panSumTerm(k.g1 * out[0] * 0.59f);
+    a = static_cast<float>(static_cast<double>(a) + static_cast<double>(k.g2 * out[1] * k.pan2[side]) / 0.59);
+    a = static_cast<float>(static_cast<double>(a) + static_cast<double>(k.g3 * out[2] * k.pan3[side]) / 0.59);
+    return a;
+}
+
+inline void PluratorEffect::runCombs(float* __restrict upL, float* __restrict upR) {
+    // The reciprocal-square-root estimate of 1.
+    constexpr float noiseScale = 0.998046875f;
+    const float* const soft = brevo::nativefx::shapeTable(vlk::waveshapers::wst_soft);
+    LaneControls k = laneControls();
+    // The followers stay in registers over the loop: the blocks written could alias members.
+    float fL = followerL, fR = followerR;
+    const float follow = followerCoefficient;
+    for (int j = 0; j < os_block; ++j) {
+        fL = upL[j] + (fL - upL[j]) * follow;
+        fR = upR[j] + (fR - upR[j]) * follow;
+        const float nL = -1.f + 2.f * storage->random_unit();
+        const float nR = -1.f + 2.f * storage->random_unit();
+        const float exL = upL[j] + k.noise * fL * nL * noiseScale;
+        const float exR = upR[j] + k.noise * fR * nR * noiseScale;
+        alignas(16) float outL[4], outR[4];
+        _mm_store_ps(outL, vlk::filters::COMBquad_SSE2<vlk::filters::comb_line_length>(&combUnits[0],
+                                                                                       _mm_set1_ps(exL)));
+        _mm_store_ps(outR, vlk::filters::COMBquad_SSE2<vlk::filters::comb_line_length>(&combUnits[1],
+                                                                                       _mm_set1_ps(exR)));
+        upL[j] = brevo::nativefx::shapeFrom(soft, panSum(k, outL, 0));
+        upR[j] = brevo::nativefx::shapeFrom(soft, panSum(k, outR, 1));
+        // The lags step at the host rate, every other sample of the doubled rate.
+        if ((j & 1) == 0) {
+            for (auto& lag : controlLags) lag.process();
+            k = laneControls();
+        }
     }
-    mixSmoother.setTargetSmoothed(std::clamp(value(Mix), 0.f, 1.f));
-    mixSmoother.crossfadeStereo(dataL, dataR, wetL, wetR);
+    followerL = fL;
+    followerR = fR;
 }

@@ -73,7 +73,25 @@ class PluratorEffect final : public SlotTableEffect {
     float followerL{0.f}, followerR{0.f};
 
   private:
+    /** What the samples read of the lags, worked out again only when the lags step. */
+    struct LaneControls {
+        float noise, g1, g2, g3;
+        float pan2[2], pan3[2];  // left, right
+    };
+
     float value(int p) const { return *param_float[p]; }
     bool extended(int p) const { return fx_storage->p[p].extend_range; }
     void update_follower();
+
+    // The steps of process, each inlined there as when they were one body: out of line, the comb
+    // loop's controls would go through memory.
+    /** Each comb's period and feedback for this block, into both sides' coefficient makers. */
+    [[gnu::always_inline]] void tuneCombs();
+    [[gnu::always_inline]] void loadCombUnits();
+    /** The excitation (input plus input-following noise) through the combs at the doubled rate,
+     * panned, summed and soft-clipped, in place. */
+    [[gnu::always_inline]] void runCombs(float* __restrict upL, float* __restrict upR);
+    [[gnu::always_inline]] void saveCombUnits();
+    [[gnu::always_inline]] LaneControls laneControls() const;
+    [[gnu::always_inline]] static float panSum(const LaneControls& k, const float* out, int side);
 };

@@ -163,20 +163,9 @@ void HysteresisProcessor::reset(double sampleRate) {
     std::fill(std::begin(os_left), std::end(os_left), 0.f);
     std::fill(std::begin(os_right), std::end(os_right), 0.f);
 
-    dc_blocker.s1[0] = dc_blocker.s1[1] = dc_blocker.s2[0] = dc_blocker.s2[1] = 0.0;
-    vlk::filters::Biquad::SmoothedCoefficient* k[5] = {&dc_blocker.a1, &dc_blocker.a2, &dc_blocker.b0,
-                                                       &dc_blocker.b1, &dc_blocker.b2};
-    for (auto* c : k) c->target = 0.0;
-    const double omega = 35.0 / sampleRate;
-    if (omega <= 3.141592653589793) {
-        const double co = std::cos(omega), si = std::sin(omega), q = si / 1.414, d = 1.0 / (1.0 + q);
-        dc_blocker.a1.target = -2.0 * co * d;
-        dc_blocker.a2.target = (1.0 - q) * d;
-        dc_blocker.b0.target = dc_blocker.b2.target = (1.0 + co) * 0.5 * d;
-        dc_blocker.b1.target = -(1.0 + co) * d;
-    }
-    dc_blocker.coefficient_instantize();
-    dc_blocker.snap_next = false;
+    // A gentle high-pass at about 5.6 Hz, taking effect at once.
+    dc_blocker.reset();
+    dc_blocker.coeff_HP(35.0 / sampleRate, kDcBlockerQ);
 
     model.setSampleRate(sampleRate);
     model.reset();

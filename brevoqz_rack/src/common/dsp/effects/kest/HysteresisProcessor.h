@@ -68,6 +68,8 @@ class HysteresisProcessor {
     using Linear = SmoothedValue<float, ValueSmoothingTypes::Linear>;
     static constexpr int block_size = 8;
     static constexpr int max_solver = 3;
+    /** The DC blocker's Q: its alpha is sin(omega) / 1.414, not / sqrt(2). */
+    static constexpr double kDcBlockerQ = 0.707;
 
     HysteresisProcessor();
 
