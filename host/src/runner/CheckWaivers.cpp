@@ -27,13 +27,16 @@ const CheckWaiver kWaivers[] = {
      "an unscaled product of two signals: inputs of +-10 V meet at +-5 V after the 2x up-sampling, so steady "
      "inputs give up to 25 V, and the half-band filters overshoot on steps and noise (their responses sum to "
      "about 2.7 per phase)"},
-    {"BrevoQZRack", "BrevoQZEGxVCA", false, 1.22e7f,
+    {"BrevoQZRack", "BrevoQZEGxVCA", false, 2.58e10f,
      "an unclipped amplifier whose level and curve mix are not limited above: four full-depth inputs take "
      "the level to 2 + 4 x 2 = 10 (a gain of 1000 once cubed), the sustain to 5 (the digital envelope "
      "holds it unclamped: linear 5, cubed 125; the analog one settles on a sustain held to 1 and "
      "overshoots to 1.02) and the mix k to -4..5, so (1 - k) x linear + k x cubed reaches 605 at k = 5. "
-     "True panning at the edge sums both inputs (gains 1 and 1.0045): 605 x 1000 x 10 V x 2.0045 = "
-     "1.2127e7 V. The envelope output is 10 V x the linear level, 50 V"},
+     "The pan is not limited either: four inputs take it to -9..9, where the laws' fifth-order sine "
+     "series, t - t^3/6 + t^5/120, is evaluated beyond the quarter circle; true panning at -9 puts the "
+     "right input on the left at the cosine of 4.5 pi, 4249, beside the left one at 1 (balance and mono "
+     "reach sqrt 2 x 176.1 = 249 at the same edge): 605 x 1000 x 10 V x 4250 = 2.5713e10 V. The envelope "
+     "output is 10 V x the linear level, 50 V"},
     {"BrevoQZRack", "BrevoQZFX*", false, 0.f,
      "the \"paramNatural\" record holds the engine values as the audio path last set them; a restored "
      "module sets them at its first block, and never reads the record back",
