@@ -110,8 +110,10 @@ TEST_F(EGxVCATest, TheAmplifierPansAndScalesTheInput) {
         // Unit inputs on both sides (the right one only in stereo).
         const float L = mtx[M::LEFT_TO_LEFT] + (c.stereo ? mtx[M::RIGHT_TO_LEFT] : 0.f);
         const float R = mtx[M::LEFT_TO_RIGHT] + (c.stereo ? mtx[M::RIGHT_TO_RIGHT] : 0.f);
-        EXPECT_NEAR(L, c.left, 0.01f * std::max(1.f, std::fabs(c.left))) << c.pan << " " << c.law << " " << c.stereo;
-        EXPECT_NEAR(R, c.right, 0.01f * std::max(1.f, std::fabs(c.right))) << c.pan << " " << c.law << " " << c.stereo;
+        EXPECT_NEAR(L, c.left, 0.01f * std::max(1.f, std::fabs(c.left)))
+            << c.pan << " " << c.law << " " << c.stereo;
+        EXPECT_NEAR(R, c.right, 0.01f * std::max(1.f, std::fabs(c.right)))
+            << c.pan << " " << c.law << " " << c.stereo;
     }
     // Through the module: a held gate at full sustain, level 2 (gain 8).
     f.setParam(M::SUSTAIN, 1.f);
