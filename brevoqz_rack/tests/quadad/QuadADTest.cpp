@@ -262,3 +262,10 @@ TEST_F(QuadADTest, TimesModulatedFarPastTheirRangesKeepTheEnvelopesWithinTheirTr
         }
     }
 }
+
+TEST_F(QuadADTest, NoEngineParameterIsSaidOnStandardOutput) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(f.as<QuadAD>().brevoDisplayParameterForParamId(3), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "QuadAD::brevoDisplayParameterForParamId: no engine parameter for 3\n");
+}
