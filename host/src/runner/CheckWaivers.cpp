@@ -230,9 +230,13 @@ const CheckWaiver kWaivers[] = {
      "returned voices summed as they come, unclipped: a channel hears at most four voices on this host's "
      "4-channel ports, 40 V from +-10 V inputs; the Bright character filter lifts an alternating signal by "
      "(1 + f) / (1 - f), 9.1 at 96 kHz (365 V), and the cut filters' overshoot adds a little more"},
-    {"BrevoQZRack", "BrevoQZQuadAD", false, 40.f,
-     "envelopes of 0 to 10 V each, unclipped; a Sum adds the previous output, so a chain of Sums carries "
-     "up to all four envelopes: 40 V (with all four Sums on the ring is opened before output 1)"},
+    {"BrevoQZRack", "BrevoQZQuadAD", false, 40.81f,
+     "envelopes of 10 V a unit, unclipped: a digital envelope's phase and its curves stay within 0..1, but "
+     "an analog one charges toward 1.02 (its attack ends only once a block has begun at 0.99999 or more, "
+     "and a coefficient of 1, at the shortest times, reaches the target in one block), and an attack "
+     "starts from the highest level on its chain, so no level passes 1.02: 10.2 V an envelope. A Sum adds "
+     "the previous output, so a chain of Sums carries up to all four envelopes (with all four Sums on the "
+     "ring is opened before output 1): 40.8 V, and a few float roundings"},
     {"BrevoQZRack", "BrevoQZQuadLFO", false, 80.f,
      "the Quadrature and Entangled amplitudes are the knob plus its modulation, unclipped: a knob of 0..1 "
      "with four modulation inputs of 10 V at full depth spans -4..5, and Entangled takes LFO 1's amplitude "
