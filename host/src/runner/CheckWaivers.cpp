@@ -44,15 +44,21 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZFX*", false, 40.f,
      "monophonic processing sums every channel of an input into one effect: four channels of +-10 V "
      "enter as 40 V, and an effect at unity gives them back at that level"},
-    {"BrevoQZRack", "BrevoQZFXVocoder", false, 45200.f,
-     "the wet path is 4 x the sum of the carrier's bands, each band scaled by the square root of its "
-     "modulator band's envelope, which is capped at 6; the modulator enters 24 dB above its Gain setting, so "
-     "a loud sideband opens every band at x2.449, and a carrier on a band's centre passes both of its "
-     "stages at unity: four summed channels (40 V in) leave at up to 4 x 2.449 x 40 V, about 392 V, from 22 "
-     "kHz up. Below, a band tuned at or above a third of the rate is held there (at 8 kHz the default bank's "
-     "top six bands, at 11.025 kHz its top four), where each of its two stages peaks at up to 2.4 times its "
-     "input, and the held bands sit on one frequency and add: all 20 bands held give 4 x 2.449 x 20 x 2.4 x "
-     "2.4 x 40 V, 45,140 V"},
+    {"BrevoQZRack", "BrevoQZFXVocoder", false, 0.f,
+     "no useful bound: the band stages' peak gain grows without limit as the Q nears its hold. The wet path "
+     "is 4 x the sum of the carrier's bands, each band scaled by the square root of its modulator band's "
+     "envelope, which is capped at 6; the modulator enters 24 dB above its Gain setting, so a loud sideband "
+     "opens every band at x2.449, and a carrier on a band's centre passes both of its stages at unity: four "
+     "summed channels (40 V in) leave at up to 4 x 2.449 x 40 V, about 392 V, from 22 kHz up. Below, a band "
+     "tuned at or above a third of the rate is held there (F = sqrt 3), and the held bands sit on one "
+     "frequency and add. A stage tuned there is stable only while its damping stays below 1 / (2 sqrt 3), "
+     "so Q, not limited above, is held below only at a quality of 2 sqrt 3 (q = -1.6536), and modulation "
+     "takes it to -4..5. Toward that edge the stage's peak at F = sqrt 3 has no finite limit: 2.38 at q = "
+     "-1 (the knob's floor, where 20 held bands gave 45,140 V), 6.5 at -1.6, 96 at -1.65, and more on "
+     "the last floats before the hold. The outputs are judged finite, or restarting within a couple of "
+     "blocks of going non-finite: the FX frame restarts an effect whose block gives a non-finite sample or "
+     "one past a tenth of the float range",
+     nullptr, true},
     {"BrevoQZRack", "BrevoQZFXPhaser", false, 3.6e8f,
      "the loop's input is held to +-32 units, and Width is not limited: modulation takes it to 24 + 4 x 48 = "
      "216 dB, where the decibel table tops out at +127 dB (x2.239e6), so the wet pair's side, at opposite "
