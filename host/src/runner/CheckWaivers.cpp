@@ -257,8 +257,31 @@ const CheckWaiver kWaivers[] = {
      "input plus its feedback coefficients' sum (at most 3) times the saturator's 1. The notch and "
      "all-pass sections' zeros sum to 4, so four in a row take 2000 units to 4^4 x 2000 + 3 x (4^3 + 4^2 + "
      "4 + 1) = 512 255 units; Gain multiplies by 1000 more, and mix 5 with the dry term (1 - 5) x 2: "
-     "(5 x 5.12255e8 + 8) x 5 V = 1.2806e10 V, on a signal that alternates every sample. The other models, "
-     "measured at full resonance below 6.2 kV with both gains at 8, scale with the gains to at most 4.9e8 V"},
+     "(5 x 5.12255e8 + 8) x 5 V = 1.2806e10 V, on a signal that alternates every sample; both warp families "
+     "clamp the resonance to 0..1, so four inputs taking it to -4..5 change nothing there. So do the "
+     "state-variable, legacy ladder, comb, diode ladder, K35, vintage ladder and tri-pole makers; the notch "
+     "and all-pass take 1 - (1 - r)^2 floored at 0, within 0..1 for any r; the sample and hold clips what "
+     "it feeds back to +-1.5 whatever the resonance; the biquads' poles take r through the same clamps, and "
+     "only their numerator gain 1 - 0.5 r^2 (band-pass twice that) or 1 - 0.25 r^2 is not limited, at "
+     "most 23 times its full-resonance value at r = 5. The LP Oxbow 24 dB holds the resonance inside its "
+     "loop's edge, and the Oxbow 12 dB models have entries of their own. The full-resonance peak of the "
+     "linear models was measured below 6.2 kV with both gains at 8: x 23, and scaled to both gains at "
+     "1000, at most 1.13e10 V"},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
+     "the Oxbow 12 dB models (LP, HP, N, BP) take the resonance unclamped as the damping R = 1 - r, with "
+     "the diode pair's t = d - 1 (Pushed: d - 1.035) added, a quartic in the first state of at least "
+     "-0.04 that grows with the state: past r = 1 the loop is undamped until the state is large enough, "
+     "and from about r = 2 (R + t down to -1) the divisor 1 + g (2 (R + t) + g) of its zero-delay "
+     "solution reaches 0 at g = 1 and changes sign, so no bound the arithmetic gives is of use. In these "
+     "modes the outputs are judged finite, or restarting within a couple of blocks: a quad whose output "
+     "is not finite restarts from silence",
+     nullptr, true, "Filter Model", 11.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP Oxbow 12 dB: the HP Oxbow 12 dB", nullptr, true,
+     "Filter Model", 20.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP Oxbow 12 dB: the N Oxbow 12 dB", nullptr, true,
+     "Filter Model", 21.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP Oxbow 12 dB: the BP Oxbow 12 dB", nullptr, true,
+     "Filter Model", 22.f},
     {"BrevoQZRack", "BrevoQZWaveshaper", false, 7.3e8f,
      "engine units x 5 V, unclipped, with the bias not limited and the gain only floored at 0: four "
      "full-depth inputs take the bias to +-9 and the gain to 10 (1000 once cubed), so the pass-through "
