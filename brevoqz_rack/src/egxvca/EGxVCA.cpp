@@ -217,9 +217,10 @@ void EGxVCA::readModuleSpecificJson(json_t* modJ) {
 }
 
 std::array<float, 4> EGxVCA::panMatrix(float p, bool stereo, bool truePanning) {
-    // A pan modulated past either edge stays at that edge: the sine series the laws take is a sine
-    // only within the quarter circle, and beyond it grows as the fifth power of the angle.
-    p = std::fmin(std::fmax(p, -1.f), 1.f);  // fmax takes a pan of no number as the left edge
+    // A pan modulated past either edge is not limited: the laws' sine series stays finite for any
+    // finite angle, growing beyond the quarter circle as its fifth power. A pan of no number plays at
+    // the left edge.
+    if (std::isnan(p)) p = -1.f;
     const float x = p * 0.5f + 0.5f;
     float s, c;
     if (!stereo) {

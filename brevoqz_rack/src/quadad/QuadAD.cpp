@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fmt/core.h>
@@ -89,7 +90,9 @@ float QuadAD::modulationDisplayValue(int paramId) {
 }
 
 Parameter* QuadAD::brevoDisplayParameterForParamId(int paramId) {
-    WARN("QuadAD::brevoDisplayParameterForParamId: no engine parameter for %d", paramId);
+    // One flushed line on standard output, as the engine's other diagnostics.
+    std::printf("QuadAD::brevoDisplayParameterForParamId: no engine parameter for %d\n", paramId);
+    std::fflush(stdout);
     return nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <zazivi/simd.hpp>
 
@@ -9,6 +10,7 @@
 #include "framework/StereoLanes.h"
 #include "vcf/VCFWidget.h"
 #include "filters/FilterTypeNames.h"
+#include "filters/OXBOWFilter.h"
 
 namespace vlk::brevoqz_rack::vcf {
 
@@ -98,6 +100,18 @@ VCF::VCF() {
 }
 
 void VCF::tuneMakers() {
+    // LP Oxbow 24 dB: its first stage's state is bounded by the atan, so what can run away is the
+    // loop through the other three, linear, with the first stage's gain G = g / (1 + g) and the
+    // feedback k = 3.5 r. Three matched one-pole stages reach -180 degrees where each passes 1/2, so
+    // the loop is stable while -1 < k G < 8. G grows with the cut-off, which any note past the cap
+    // (22 kHz, or 0.499 of the rate below 44 kHz) holds there: the resonance holds within
+    // (-1 / (3.5 G), 8 / (3.5 G)) at the cap, one float inside. Other models are not held.
+    const double rate = storage->sampleRate;
+    const double cap = std::min(static_cast<double>(vlk::filters::OXBOWFilter::kCutoffCapHz), 0.499 * rate);
+    const double g = std::tan(std::numbers::pi * cap / rate);
+    const double G = g / (1.0 + g);
+    oxbow24Least = std::nextafter(static_cast<float>(-1.0 / (3.5 * G)), 0.f);
+    oxbow24Most = std::nextafter(static_cast<float>(8.0 / (3.5 * G)), 0.f);
     for (Maker& mk : makers) {
         mk.sampleRate = storage->sampleRate;
         mk.sampleRateInv = storage->sampleRateInv;
@@ -251,9 +265,13 @@ void VCF::makeCoefficients(int type, int subtype) {
                 _mm_storeu_ps(&mk.C[0], rows[0][lane]);
                 _mm_storeu_ps(&mk.C[4], rows[1][lane]);
                 const float cutoff = 12.f * (modAssist.values[FREQUENCY][c] + 5.f) - 69.f;
-                // Resonance stays within its knob's range however far it is modulated: past 1
-                // several models' feedback exceeds unity and the filter grows without bound.
-                const float resonance = std::fmin(std::fmax(modAssist.values[RESONANCE][c], 0.f), 1.f);
+                // Not limited, but for the LP Oxbow 24 dB at the edge of its loop's stability;
+                // fmax takes a resonance of no number as that edge there, and as 0 elsewhere.
+                float resonance = modAssist.values[RESONANCE][c];
+                if (type == vlk::filters::fut_oxbow_4pole)
+                    resonance = std::fmin(std::fmax(resonance, oxbow24Least), oxbow24Most);
+                else if (std::isnan(resonance))
+                    resonance = 0.f;
                 mk.MakeCoeffs(cutoff, resonance, static_cast<vlk::filters::FilterType>(type), subtype,
                               storage, false);
                 made[c] = true;

@@ -146,6 +146,8 @@ class VCF : public modules::QZModule, public rackhelpers::module_connector::Neig
     // The quads that may have run since the last check for output of no number: the others still
     // hold what that check left them.
     int quadsToCheck = 0;
+    // The resonance the LP Oxbow 24 dB model holds within at the engine's rate (tuneMakers).
+    float oxbow24Least = 0.f, oxbow24Most = 1.f;
 
   private:
     /** Every coefficient maker at the engine's rate and the block size. */

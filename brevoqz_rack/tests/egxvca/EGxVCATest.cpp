@@ -2,6 +2,7 @@
 // amplifier and pan stage, the clock, its saved state, and its panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <zazivi/testing/PanelFixture.hpp>
@@ -99,14 +100,20 @@ TEST_F(EGxVCATest, TheAmplifierPansAndScalesTheInput) {
                  {-1.f, 0.f, false, 1.42f, 0.f},
                  {0.f, 0.f, true, 1.f, 1.f},
                  {-1.f, 1.f, true, 2.f, 0.f},
-                 {1.f, 1.f, true, 0.f, 2.f}};
+                 {1.f, 1.f, true, 0.f, 2.f},
+                 // Past the knob the pan is not limited: the laws' series runs on beyond the
+                 // quarter circle (at 3 the sine of pi and cosine of -pi/2; at -9 those of -4 pi).
+                 {3.f, 0.f, false, -1.4206f, 0.7410f},
+                 {-9.f, 1.f, true, 4250.f, -2293.2f}};
     for (const auto& c : cases) {
         const auto mtx = M::panMatrix(c.pan, c.stereo, c.law > 0.5f);
         // Unit inputs on both sides (the right one only in stereo).
         const float L = mtx[M::LEFT_TO_LEFT] + (c.stereo ? mtx[M::RIGHT_TO_LEFT] : 0.f);
         const float R = mtx[M::LEFT_TO_RIGHT] + (c.stereo ? mtx[M::RIGHT_TO_RIGHT] : 0.f);
-        EXPECT_NEAR(L, c.left, 0.01f) << c.pan << " " << c.law << " " << c.stereo;
-        EXPECT_NEAR(R, c.right, 0.01f) << c.pan << " " << c.law << " " << c.stereo;
+        EXPECT_NEAR(L, c.left, 0.01f * std::max(1.f, std::fabs(c.left)))
+            << c.pan << " " << c.law << " " << c.stereo;
+        EXPECT_NEAR(R, c.right, 0.01f * std::max(1.f, std::fabs(c.right)))
+            << c.pan << " " << c.law << " " << c.stereo;
     }
     // Through the module: a held gate at full sustain, level 2 (gain 8).
     f.setParam(M::SUSTAIN, 1.f);

@@ -197,6 +197,31 @@ TEST_F(QuadADTest, SumsCascadeAndAllFourStayBounded) {
     EXPECT_NEAR(f.output(3), 40.f, 1e-3f);
 }
 
+// An analog envelope charges toward 1.02, not 1: at the shortest attack (a coefficient of 1) it gets
+// there in one block and the output passes 10 V, to 10.2 V and no further; four summed make 40.8 V.
+TEST_F(QuadADTest, AnAnalogEnvelopePeaksAtTenPointTwoVolts) {
+    for (int i = 0; i < 4; ++i) {
+        f.setParam(QuadAD::MODE_0 + i, 1.f);
+        f.setParam(QuadAD::ATTACK_0 + i, -8.f);
+        for (int k = 0; k < 4; ++k) f.setParam(QuadAD::depthParamId(QuadAD::ATTACK_0 + i, k), -1.f);
+    }
+    for (int k = 0; k < 4; ++k) f.setInput(QuadAD::MOD_INPUT_0 + k, 10.f);
+    f.setParam(QuadAD::SUM_0, 1.f);
+    f.setParam(QuadAD::SUM_0 + 1, 1.f);
+    f.setParam(QuadAD::SUM_0 + 2, 1.f);
+    for (int i = 0; i < 4; ++i) f.setInput(i, 0.f);
+    f.run(8);
+    for (int i = 0; i < 4; ++i) f.setInput(i, 10.f);
+    float one = 0.f, four = 0.f;
+    for (int n = 0; n < 200; ++n) {
+        f.run(1);
+        one = std::max(one, f.output(0));
+        four = std::max(four, f.output(3));
+    }
+    EXPECT_FLOAT_EQ(one, 10.2f);
+    EXPECT_FLOAT_EQ(four, 40.8f);
+}
+
 TEST_F(QuadADTest, OnlySumFourToOneAddsTheDelayedOutputFour) {
     for (int i : {0, 3}) {
         f.setParam(QuadAD::ADAR_0 + i, 1.f);
@@ -261,4 +286,11 @@ TEST_F(QuadADTest, TimesModulatedFarPastTheirRangesKeepTheEnvelopesWithinTheirTr
             }
         }
     }
+}
+
+TEST_F(QuadADTest, NoEngineParameterIsSaidOnStandardOutput) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(f.as<QuadAD>().brevoDisplayParameterForParamId(3), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "QuadAD::brevoDisplayParameterForParamId: no engine parameter for 3\n");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "UtilityModulesTestSupport.h"
 #include "vcf/VCF.h"
@@ -312,4 +313,40 @@ TEST_F(VCFModuleTest, ModulationPastTheKnobsStaysFiniteAndNoNumberIsForgotten) {
             ASSERT_TRUE(std::isfinite(g.output(VCF::OUTPUT_L))) << type << " after no number, at " << k;
         }
     }
+}
+
+TEST_F(VCFModuleTest, ResonancePastItsKnobIsHeldOnlyByTheOxbow24AtItsLoopsEdge) {
+    // At 48 kHz the 22 kHz cap gives the Oxbow 24 dB's first stage G = tan(pi 22/48) / (1 + tan) =
+    // 0.88366, and its loop stays stable for -1 < 3.5 r G < 8: r within (-0.32333, 2.58663).
+    EXPECT_NEAR(m.oxbow24Least, -0.32333f, 1e-5f);
+    EXPECT_NEAR(m.oxbow24Most, 2.58663f, 1e-5f);
+    // Frequency at its knob's top and 1 more (past the cap); resonance 1 plus 10 V at a depth on n
+    // inputs, each adding the depth.
+    auto run = [&](float type, float depth, int inputs) {
+        ModuleFixture g{world.model("BrevoQZVCF")};
+        VCF& v = g.as<VCF>();
+        g.setParam(VCF::VCF_TYPE, type);
+        g.setParam(VCF::VCF_SUBTYPE, 3.f);
+        g.setParam(VCF::FREQUENCY, 6.f);
+        g.setParam(VCF::RESONANCE, 1.f);
+        g.setParam(v.depthParamId(VCF::FREQUENCY, 0), 0.1f);
+        for (int i = 0; i < inputs; ++i) g.setParam(v.depthParamId(VCF::RESONANCE, i), depth);
+        std::vector<float> y;
+        for (int k = 0; k < 24000; ++k) {
+            g.setInput(VCF::INPUT_L, ((k * 7919) % 2001) / 200.f - 5.f);
+            for (int i = 0; i < 4; ++i) g.setInput(VCF::MOD_INPUT + i, 10.f);
+            g.run(1);
+            y.push_back(g.output(VCF::OUTPUT_L));
+        }
+        return y;
+    };
+    const auto atKnob = run(12.f, 0.f, 0), atTwo = run(12.f, 1.f, 1), atFive = run(12.f, 1.f, 4);
+    for (const auto* y : {&atTwo, &atFive})
+        for (float x : *y) ASSERT_TRUE(std::isfinite(x));
+    EXPECT_NE(atTwo, atKnob);              // 2 is within the loop's edge
+    EXPECT_EQ(atFive, run(12.f, 1.f, 2));  // 5 and 3 both hold at 2.58663
+    // Another model takes the resonance as it comes: LP Oxbow 12 dB at 2.
+    const auto oxbow12 = run(11.f, 1.f, 1);
+    for (float x : oxbow12) ASSERT_TRUE(std::isfinite(x));
+    EXPECT_NE(oxbow12, run(11.f, 0.f, 0));
 }

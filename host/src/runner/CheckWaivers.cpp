@@ -27,13 +27,16 @@ const CheckWaiver kWaivers[] = {
      "an unscaled product of two signals: inputs of +-10 V meet at +-5 V after the 2x up-sampling, so steady "
      "inputs give up to 25 V, and the half-band filters overshoot on steps and noise (their responses sum to "
      "about 2.7 per phase)"},
-    {"BrevoQZRack", "BrevoQZEGxVCA", false, 1.22e7f,
+    {"BrevoQZRack", "BrevoQZEGxVCA", false, 2.58e10f,
      "an unclipped amplifier whose level and curve mix are not limited above: four full-depth inputs take "
      "the level to 2 + 4 x 2 = 10 (a gain of 1000 once cubed), the sustain to 5 (the digital envelope "
      "holds it unclamped: linear 5, cubed 125; the analog one settles on a sustain held to 1 and "
      "overshoots to 1.02) and the mix k to -4..5, so (1 - k) x linear + k x cubed reaches 605 at k = 5. "
-     "True panning at the edge sums both inputs (gains 1 and 1.0045): 605 x 1000 x 10 V x 2.0045 = "
-     "1.2127e7 V. The envelope output is 10 V x the linear level, 50 V"},
+     "The pan is not limited either: four inputs take it to -9..9, where the laws' fifth-order sine "
+     "series, t - t^3/6 + t^5/120, is evaluated beyond the quarter circle; true panning at -9 puts the "
+     "right input on the left at the cosine of 4.5 pi, 4249, beside the left one at 1 (balance and mono "
+     "reach sqrt 2 x 176.1 = 249 at the same edge): 605 x 1000 x 10 V x 4250 = 2.5713e10 V. The envelope "
+     "output is 10 V x the linear level, 50 V"},
     {"BrevoQZRack", "BrevoQZFX*", false, 0.f,
      "the \"paramNatural\" record holds the engine values as the audio path last set them; a restored "
      "module sets them at its first block, and never reads the record back",
@@ -41,15 +44,21 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZFX*", false, 40.f,
      "monophonic processing sums every channel of an input into one effect: four channels of +-10 V "
      "enter as 40 V, and an effect at unity gives them back at that level"},
-    {"BrevoQZRack", "BrevoQZFXVocoder", false, 45200.f,
-     "the wet path is 4 x the sum of the carrier's bands, each band scaled by the square root of its "
-     "modulator band's envelope, which is capped at 6; the modulator enters 24 dB above its Gain setting, so "
-     "a loud sideband opens every band at x2.449, and a carrier on a band's centre passes both of its "
-     "stages at unity: four summed channels (40 V in) leave at up to 4 x 2.449 x 40 V, about 392 V, from 22 "
-     "kHz up. Below, a band tuned at or above a third of the rate is held there (at 8 kHz the default bank's "
-     "top six bands, at 11.025 kHz its top four), where each of its two stages peaks at up to 2.4 times its "
-     "input, and the held bands sit on one frequency and add: all 20 bands held give 4 x 2.449 x 20 x 2.4 x "
-     "2.4 x 40 V, 45,140 V"},
+    {"BrevoQZRack", "BrevoQZFXVocoder", false, 0.f,
+     "no useful bound: the band stages' peak gain grows without limit as the Q nears its hold. The wet path "
+     "is 4 x the sum of the carrier's bands, each band scaled by the square root of its modulator band's "
+     "envelope, which is capped at 6; the modulator enters 24 dB above its Gain setting, so a loud sideband "
+     "opens every band at x2.449, and a carrier on a band's centre passes both of its stages at unity: four "
+     "summed channels (40 V in) leave at up to 4 x 2.449 x 40 V, about 392 V, from 22 kHz up. Below, a band "
+     "tuned at or above a third of the rate is held there (F = sqrt 3), and the held bands sit on one "
+     "frequency and add. A stage tuned there is stable only while its damping stays below 1 / (2 sqrt 3), "
+     "so Q, not limited above, is held below only at a quality of 2 sqrt 3 (q = -1.6536), and modulation "
+     "takes it to -4..5. Toward that edge the stage's peak at F = sqrt 3 has no finite limit: 2.38 at q = "
+     "-1 (the knob's floor, where 20 held bands gave 45,140 V), 6.5 at -1.6, 96 at -1.65, and more on "
+     "the last floats before the hold. The outputs are judged finite, or restarting within a couple of "
+     "blocks of going non-finite: the FX frame restarts an effect whose block gives a non-finite sample or "
+     "one past a tenth of the float range",
+     nullptr, true},
     {"BrevoQZRack", "BrevoQZFXPhaser", false, 3.6e8f,
      "the loop's input is held to +-32 units, and Width is not limited: modulation takes it to 24 + 4 x 48 = "
      "216 dB, where the decibel table tops out at +127 dB (x2.239e6), so the wet pair's side, at opposite "
@@ -243,9 +252,13 @@ const CheckWaiver kWaivers[] = {
      "returned voices summed as they come, unclipped: a channel hears at most four voices on this host's "
      "4-channel ports, 40 V from +-10 V inputs; the Bright character filter lifts an alternating signal by "
      "(1 + f) / (1 - f), 9.1 at 96 kHz (365 V), and the cut filters' overshoot adds a little more"},
-    {"BrevoQZRack", "BrevoQZQuadAD", false, 40.f,
-     "envelopes of 0 to 10 V each, unclipped; a Sum adds the previous output, so a chain of Sums carries "
-     "up to all four envelopes: 40 V (with all four Sums on the ring is opened before output 1)"},
+    {"BrevoQZRack", "BrevoQZQuadAD", false, 40.81f,
+     "envelopes of 10 V a unit, unclipped: a digital envelope's phase and its curves stay within 0..1, but "
+     "an analog one charges toward 1.02 (its attack ends only once a block has begun at 0.99999 or more, "
+     "and a coefficient of 1, at the shortest times, reaches the target in one block), and an attack "
+     "starts from the highest level on its chain, so no level passes 1.02: 10.2 V an envelope. A Sum adds "
+     "the previous output, so a chain of Sums carries up to all four envelopes (with all four Sums on the "
+     "ring is opened before output 1): 40.8 V, and a few float roundings"},
     {"BrevoQZRack", "BrevoQZQuadLFO", false, 80.f,
      "the Quadrature and Entangled amplitudes are the knob plus its modulation, unclipped: a knob of 0..1 "
      "with four modulation inputs of 10 V at full depth spans -4..5, and Entangled takes LFO 1's amplitude "
@@ -260,8 +273,31 @@ const CheckWaiver kWaivers[] = {
      "input plus its feedback coefficients' sum (at most 3) times the saturator's 1. The notch and "
      "all-pass sections' zeros sum to 4, so four in a row take 2000 units to 4^4 x 2000 + 3 x (4^3 + 4^2 + "
      "4 + 1) = 512 255 units; Gain multiplies by 1000 more, and mix 5 with the dry term (1 - 5) x 2: "
-     "(5 x 5.12255e8 + 8) x 5 V = 1.2806e10 V, on a signal that alternates every sample. The other models, "
-     "measured at full resonance below 6.2 kV with both gains at 8, scale with the gains to at most 4.9e8 V"},
+     "(5 x 5.12255e8 + 8) x 5 V = 1.2806e10 V, on a signal that alternates every sample; both warp families "
+     "clamp the resonance to 0..1, so four inputs taking it to -4..5 change nothing there. So do the "
+     "state-variable, legacy ladder, comb, diode ladder, K35, vintage ladder and tri-pole makers; the notch "
+     "and all-pass take 1 - (1 - r)^2 floored at 0, within 0..1 for any r; the sample and hold clips what "
+     "it feeds back to +-1.5 whatever the resonance; the biquads' poles take r through the same clamps, and "
+     "only their numerator gain 1 - 0.5 r^2 (band-pass twice that) or 1 - 0.25 r^2 is not limited, at "
+     "most 23 times its full-resonance value at r = 5. The LP Oxbow 24 dB holds the resonance inside its "
+     "loop's edge, and the Oxbow 12 dB models have entries of their own. The full-resonance peak of the "
+     "linear models was measured below 6.2 kV with both gains at 8: x 23, and scaled to both gains at "
+     "1000, at most 1.13e10 V"},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
+     "the Oxbow 12 dB models (LP, HP, N, BP) take the resonance unclamped as the damping R = 1 - r, with "
+     "the diode pair's t = d - 1 (Pushed: d - 1.035) added, a quartic in the first state of at least "
+     "-0.04 that grows with the state: past r = 1 the loop is undamped until the state is large enough, "
+     "and from about r = 2 (R + t down to -1) the divisor 1 + g (2 (R + t) + g) of its zero-delay "
+     "solution reaches 0 at g = 1 and changes sign, so no bound the arithmetic gives is of use. In these "
+     "modes the outputs are judged finite, or restarting within a couple of blocks: a quad whose output "
+     "is not finite restarts from silence",
+     nullptr, true, "Filter Model", 11.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP Oxbow 12 dB: the HP Oxbow 12 dB", nullptr, true,
+     "Filter Model", 20.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP Oxbow 12 dB: the N Oxbow 12 dB", nullptr, true,
+     "Filter Model", 21.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP Oxbow 12 dB: the BP Oxbow 12 dB", nullptr, true,
+     "Filter Model", 22.f},
     {"BrevoQZRack", "BrevoQZWaveshaper", false, 7.3e8f,
      "engine units x 5 V, unclipped, with the bias not limited and the gain only floored at 0: four "
      "full-depth inputs take the bias to +-9 and the gain to 10 (1000 once cubed), so the pass-through "

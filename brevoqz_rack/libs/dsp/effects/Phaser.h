@@ -276,12 +276,15 @@ class Phaser {
         return spread_position[k];
     }
 
+    static constexpr float kLeastSharpness = -1.24999988f;  // the float next above -1.25
+
     static void setAllpass(const Controls& c, Biquad& b, float note, float sharpness) {
         const double w = twoPi440 * c.noteToPitchIgnoringTuning(note) * c.sampleRateInv();
         if (w >= 0.0 && w <= pi) {
-            // Held to its knob's range: below -1.25 the quality turns negative and the stage's poles
-            // leave the unit circle, so a modulated Sharpness would make the chain grow without bound.
-            const double q = 1.0 + 0.8 * std::clamp(sharpness, -1.f, 1.f);
+            // The quality 1 + 0.8 S is not limited above; at S = -1.25 it reaches 0, and below the
+            // stage's poles leave the unit circle. A Sharpness modulated that far (or of no number)
+            // holds at the least one above -1.25, where the quality is still positive.
+            const double q = 1.0 + 0.8 * std::fmax(sharpness, kLeastSharpness);
             const double alpha = std::sin(w) / (2.0 * q);
             const double n = 1.0 / (1.0 + alpha);
             const double b0 = (1.0 - alpha) * n, b1 = -2.0 * std::cos(w) * n;

@@ -10,7 +10,6 @@
 
 #include <zazivi/simd.hpp>
 
-#include "basic_blocks/dsp/Clamp.h"
 #include "effects/BlockRamp.h"
 #include "effects/CoreControls.h"
 #include "effects/ParamRecords.h"
@@ -159,14 +158,16 @@ class Reverb1 {
     static constexpr double twoPi440 = 2764.601535159018;
     static constexpr float kLargestLossyGain = 0.99999994f;  // the largest float below 1
     static constexpr float kLongestRingout = 2147483520.f;   // the largest float below 2^31
+    static constexpr float kLongestLength = 2147483520.f;    // likewise, in 1/256 sample
     int loaded_shape{0};  // the base-length row in use; a shape outside 0..3 keeps the last one
     static constexpr int quads = lineCount / 4;
 
-    // Size held to its knob's range (0..1), NaN as 0: modulated below it, a negative length gives
-    // the lines a gain above one and the tank grows without bound.
+    // Size held at 0 below (NaN as 0): a negative length gives the lines a gain above one and the
+    // tank grows without bound. Above it is not limited: the taps wrap within the store and the
+    // gains follow the lengths, so only a length past what an int32 holds is held, in computeLengths.
     static float heldSize(const Controls& c) {
         const float v = c.floatParam(Size);
-        return vlk::basic_blocks::dsp::clampNanLow(v, 0.f, 1.f);
+        return v >= 0.f ? v : 0.f;
     }
 
     static core::ParamMetaData audibleFrequency(const char* name, float def, bool deactivatable) {
@@ -315,9 +316,10 @@ class Reverb1 {
 
     void computeLengths(const Controls& c) {
         const float size = heldSize(c);
-        for (int t = 0; t < lineCount; ++t)
-            line_length[t] =
-                static_cast<int32_t>(static_cast<float>(baseLengths[loaded_shape][t]) * (2.f * size));
+        for (int t = 0; t < lineCount; ++t) {
+            const float length = static_cast<float>(baseLengths[loaded_shape][t]) * (2.f * size);
+            line_length[t] = length < kLongestLength ? static_cast<int32_t>(length) : INT32_MAX;
+        }
         shortest_frames = line_length[0] >> 8;
         for (int t = 1; t < lineCount; ++t) shortest_frames = std::min(shortest_frames, line_length[t] >> 8);
         last_size = size;

@@ -12,7 +12,6 @@
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
-#include "basic_blocks/dsp/Clamp.h"
 
 namespace {
 using slot_spec::S;
@@ -93,6 +92,13 @@ __m128 bandGainOfNormal(__m128 envelope) {
 // 2.4 times its input, and every band the top knob can set at 44.1 kHz lies below it.
 constexpr double highestStageFrequency = 1.0 / 3.0;
 
+// There F = sqrt 3, and the stage stays stable while sqrt(4 + d^2) - d > F, that is d < 1 / (2 sqrt 3):
+// a quality (1 + 0.5 q) x 20 of at least 2 sqrt 3, q above -1.6536. Below, a band the bank or Range
+// and Center tune that high runs away, so a Q modulated that far holds at the float above the edge
+// (its lower stage's spread, 0.4 / Q, stays below 0.12). Nothing is held above: less damping only
+// narrows the bands.
+constexpr float leastQuality = 3.46410179f;
+
 // 2 sin(pi f) of a single-precision product, in double, kept as a float; the product is held at the
 // highest stage frequency.
 float svfFrequency(float product) {
@@ -158,10 +164,9 @@ void VocoderEffect::restartAfterNonFinite() {
     std::fill(std::begin(envelope_right), std::end(envelope_right), _mm_setzero_ps());
 }
 
-float VocoderEffect::knob(int slot) const {
-    const Parameter& p = fx_storage->p[slot];
+float VocoderEffect::valueOrLowest(int slot) const {
     const float v = *param_float[slot];
-    return vlk::basic_blocks::dsp::clampNanLow(v, p.min_value.f, p.max_value.f);
+    return std::isnan(v) ? fx_storage->p[slot].min_value.f : v;
 }
 
 void VocoderEffect::setvars(bool /*init*/) {
@@ -182,7 +187,9 @@ void VocoderEffect::setvars(bool /*init*/) {
         f *= ratio;
     }
 
-    const float range = knob(Range), center = knob(Center);
+    // Range and Center are not limited: wherever they move a band, its stages are tuned no higher
+    // than a third of the rate (svfFrequency).
+    const float range = valueOrLowest(Range), center = valueOrLowest(Center);
     if (range == 0.f && center == 0.f) {
         std::copy(carrier_frequency, carrier_frequency + used, modulator_frequency);
     } else {
@@ -206,7 +213,7 @@ void VocoderEffect::setvars(bool /*init*/) {
         carrier_frequency[i] *= inv;
         modulator_frequency[i] *= inv;
     }
-    const float Q = (1.f + 0.5f * knob(Quality)) * 20.f;
+    const float Q = std::fmax((1.f + 0.5f * valueOrLowest(Quality)) * 20.f, leastQuality);
     const float spread = 0.4f / Q;
     for (int k = 0; k < used / 4; ++k) {
         carrier_left[k].SetCoeff(carrier_frequency + 4 * k, Q, spread);

@@ -94,7 +94,6 @@ class VocoderEffect final : public SlotTableEffect {
     template <bool MonoCarrier>
     void vocodeOneModulator(float* dataL, float* dataR, const float* m, int filters, __m128 rate, __m128 gate,
                             float dry, float wet);
-    /** The slot's value held to its knob's range, NaN as its lowest: Q, Range and Center, modulated
-     *  past their knobs, would undamp the bands or move them where the filters are not stable. */
-    float knob(int slot) const;
+    /** The slot's value, NaN as its knob's lowest. */
+    float valueOrLowest(int slot) const;
 };

@@ -6,7 +6,6 @@
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
-#include "basic_blocks/dsp/Clamp.h"
 #include "dsp/effects/NativeEffectMath.h"
 
 namespace {
@@ -88,10 +87,11 @@ float Reverb2Effect::predelay_seconds() const {
     return p;
 }
 
-float Reverb2Effect::knob(Param p) const {
-    const Parameter& slot = fx_storage->p[p];
-    const float v = value(p);
-    return vlk::basic_blocks::dsp::clampNanLow(v, slot.min_value.f, slot.max_value.f);
+float Reverb2Effect::allpassCoefficient(Param p) const {
+    constexpr float kLargestBelowOne = 0.99999994f;
+    const float c = 0.7f * value(p);
+    if (std::isnan(c)) return 0.f;
+    return std::clamp(c, -kLargestBelowOne, kLargestBelowOne);
 }
 
 void Reverb2Effect::process(float* dataL, float* dataR) {
@@ -113,8 +113,8 @@ void Reverb2Effect::process(float* dataL, float* dataR) {
     // One pass through the four lines (550.8 ms at scale 1) loses 60 dB in the decay time.
     const float loopSeconds = static_cast<float>(static_cast<double>(roomScale) * 0.5508);
     loop_gain_glide.newValue(std::pow(0.001f, loopSeconds / (4.f * decaySeconds)));
-    diffusion_glide.newValue(0.7f * knob(Diffusion));
-    buildup_glide.newValue(0.7f * knob(Buildup));
+    diffusion_glide.newValue(allpassCoefficient(Diffusion));
+    buildup_glide.newValue(allpassCoefficient(Buildup));
     hf_damping_glide.newValue(static_cast<float>(0.8 * static_cast<double>(value(HFDamping))));
     lf_damping_glide.newValue(static_cast<float>(0.2 * static_cast<double>(value(LFDamping))));
     modulation_glide.newValue(value(Modulation) * sr * 0.001f * 5.f);

@@ -83,9 +83,10 @@ class Reverb2Effect final : public SlotTableEffect {
 
   private:
     float value(Param p) const { return *param_float[p]; }
-    /** The slot's value held to its knob's range, NaN as its lowest: Diffusion and Buildup past
-     *  their knobs would give the allpasses a coefficient of one or more, which never decays. */
-    float knob(Param p) const;
+    /** 0.7 times the slot, the allpasses' coefficient, held below 1 in magnitude (NaN as 0): an
+     *  allpass is stable while its coefficient is, so only Diffusion and Buildup modulated past
+     *  1/0.7 either way are held, at the largest magnitude below 1. */
+    float allpassCoefficient(Param p) const;
     /** Silence in every line, filter and the loop, so a non-finite sample that got in is gone. */
     void clear_signal();
     /** Seconds of pre-delay, tempo-synced when the parameter says so. */

@@ -263,11 +263,12 @@ TEST(VocoderEffect, OldPatchesGetTheBandLayoutOfTheirTime) {
     EXPECT_EQ(rig.p(P::MinFrequency).value.f, -15.47408f);
 }
 
-// Q, Range and Center modulated far past their knobs act as the knobs' ends: a Q below its range
-// would undamp the bands (a quality of -30 ran them to 1e37), and a band shifted past its range
-// would sit where the filters are not stable. Mix is not held: past its knob it takes more of the
-// wet signal and less of the dry, as at any other value.
-TEST(VocoderEffect, SettingsPastTheirKnobsActAsTheKnobsEndsButMix) {
+// Q, Range and Center past their knobs are not held to them: Range and Center move the bands on,
+// each stage tuned no higher than a third of the rate, and Q narrows them above. Only a quality
+// (1 + 0.5 q) x 20 below 2 sqrt 3 (q below -1.6536) would undamp a stage tuned at a third of the rate
+// (a quality of -30 ran them to 1e37), so there Q holds at that edge. Mix is not held either: past its
+// knob it takes more of the wet signal and less of the dry, as at any other value.
+TEST(VocoderEffect, SettingsPastTheirKnobsAreNotHeldButQBelowItsEdge) {
     for (P slot : {P::Quality, P::Range, P::Center}) {
         auto run = [&](float v) {
             VocoderRig rig;
@@ -280,7 +281,10 @@ TEST(VocoderEffect, SettingsPastTheirKnobsActAsTheKnobsEndsButMix) {
             const float end = past < 0 ? probe.p(slot).min_value.f : probe.p(slot).max_value.f;
             const auto y = run(past);
             for (float v : y) ASSERT_TRUE(std::isfinite(v)) << slot << " " << past;
-            EXPECT_EQ(y, run(end)) << slot << " " << past;
+            if (slot == P::Quality && past < 0)
+                EXPECT_EQ(y, run(-3.f)) << "Q held at its edge";
+            else
+                EXPECT_NE(y, run(end)) << slot << " " << past;
         }
     }
     auto run = [&](float mix) {

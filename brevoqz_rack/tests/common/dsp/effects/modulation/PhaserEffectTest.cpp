@@ -188,9 +188,10 @@ TEST(PhaserEffect, ToneAtOneHighPassesTheWetSignalAndDeactivatedBypasses) {
     EXPECT_NEAR(l2.back(), 0.5f, 0.05f);  // allpasses pass DC
 }
 
-// Sharpness modulated past its knob: below -1.25 the stages' quality would turn negative and the
-// chain grow without bound, so it acts as the knob's end.
-TEST(PhaserEffect, SharpnessPastItsKnobStaysBounded) {
+// Sharpness past its knob: above it the quality 1 + 0.8 S goes on rising (sharper stages, another
+// sound); below -1.25 the quality would turn negative and the chain grow without bound, so there it
+// holds at the edge, the least Sharpness whose quality is still positive.
+TEST(PhaserEffect, SharpnessPastItsKnobHoldsOnlyWhereTheQualityTurnsNegative) {
     std::vector<float> noise(8 * 2000);
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = ((i * 7919) % 2001) / 1000.f - 1.f;
     auto run = [&](float v) {
@@ -202,7 +203,11 @@ TEST(PhaserEffect, SharpnessPastItsKnobStaysBounded) {
     };
     const auto past = run(-3.f);
     for (float x : past) ASSERT_TRUE(std::isfinite(x));
-    EXPECT_EQ(past, run(-1.f));
+    EXPECT_EQ(past, run(-1.2499999f));
+    EXPECT_NE(run(-1.2f), run(-1.f));
+    const auto sharper = run(3.f);
+    for (float x : sharper) ASSERT_TRUE(std::isfinite(x));
+    EXPECT_NE(sharper, run(1.f));
 }
 
 // Width is not limited: modulated past +24 dB the wet side keeps growing by its decibels, past -24 dB

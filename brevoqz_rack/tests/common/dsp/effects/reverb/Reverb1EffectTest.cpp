@@ -144,12 +144,23 @@ TEST(Reverb1Effect, ParamAtNamesUnknownNumbersAndGroupsEndAtFour) {
     EXPECT_EQ(r.group_label_ypos(4), 0);
 }
 
-// Size modulated past its knob acts as the knob's end: a negative Size gave the lines a gain above
-// one and the tank ran away.
-TEST(Reverb1Effect, SizePastItsKnobActsAsTheKnobsEnd) {
+// Size below its knob acts as 0: a negative Size gave the lines a gain above one and the tank ran
+// away. Above it is not limited (longer lines, read modulo the store, with gains that follow their
+// lengths) until a line's length in 1/256 sample would pass what an int32 holds, where that line
+// holds at the largest; from 2^31 / (2 x 782808) = 1371.7, the shortest base length, every line does.
+TEST(Reverb1Effect, SizeHoldsAtZeroAndWhereALengthWouldOverflow) {
     std::vector<float> noise(8 * 1500);
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = ((i * 7919) % 2001) / 2000.f - 0.5f;
-    for (auto [past, end] : {std::pair{-3.f, 0.f}, std::pair{5.f, 1.f}}) {
+    {
+        Reverb1Rig rig;
+        rig.set(Reverb1Effect::Size, 5.f);
+        const auto y = rig.run(noise, noise).first;
+        for (float x : y) ASSERT_TRUE(std::isfinite(x));
+        Reverb1Rig one;
+        one.set(Reverb1Effect::Size, 1.f);
+        EXPECT_NE(y, one.run(noise, noise).first);
+    }
+    for (auto [past, end] : {std::pair{-3.f, 0.f}, std::pair{1e30f, 1e6f}}) {
         auto run = [&](float v) {
             Reverb1Rig rig;
             rig.set(Reverb1Effect::Size, v);

@@ -122,9 +122,10 @@ TEST(Reverb2Effect, WidthAndMix) {
     for (size_t i = 0; i < l.size(); ++i) ASSERT_NEAR(l[i], r[i], 1e-6f) << i;
 }
 
-// Diffusion and Buildup modulated past their knobs act as the knobs' ends: a coefficient of one or
-// more would keep the allpasses from decaying, and the tank ran away.
-TEST(Reverb2Effect, DiffusionAndBuildupPastTheirKnobsActAsTheKnobsEnds) {
+// Diffusion and Buildup past their knobs: the allpasses' coefficient 0.7 v is not limited while its
+// magnitude stays below 1 (1.2 and -1.2 differ from the knob's ends); past 1 / 0.7 either way it would
+// keep them from decaying and the tank ran away, so there it holds at the largest magnitude below 1.
+TEST(Reverb2Effect, DiffusionAndBuildupHoldOnlyWhereTheAllpassesTurnUnstable) {
     const auto x = kesttest::noise(8 * 1500, 21);
     for (P slot : {P::Diffusion, P::Buildup}) {
         auto run = [&](float v) {
@@ -134,11 +135,16 @@ TEST(Reverb2Effect, DiffusionAndBuildupPastTheirKnobsActAsTheKnobsEnds) {
             return rig.run(x, x).first;
         };
         EffectRig probe(11);
+        const Parameter& p = probe.p(slot);
+        for (float within : {-1.2f, 1.2f}) {
+            const auto y = run(within);
+            for (float v : y) ASSERT_TRUE(std::isfinite(v)) << slot << " " << within;
+            EXPECT_NE(y, run(within < 0 ? p.min_value.f : p.max_value.f)) << slot << " " << within;
+        }
         for (float past : {-4.f, 5.f}) {
             const auto y = run(past);
             for (float v : y) ASSERT_TRUE(std::isfinite(v)) << slot << " " << past;
-            const Parameter& p = probe.p(slot);
-            EXPECT_EQ(y, run(past < 0 ? p.min_value.f : p.max_value.f)) << slot << " " << past;
+            EXPECT_EQ(y, run(past < 0 ? -1.5f : 1.5f)) << slot << " " << past;
         }
     }
 }
