@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/EdgeFloats.hpp>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -14,39 +16,11 @@
 
 namespace {
 
+using zazivi::testing::asVectorUnitReads;
+using zazivi::testing::edgeFloats;
+
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-const std::vector<float>& edgeValues() {
-    static const std::vector<float> values = {0.f,
-                                              -0.f,
-                                              1.f,
-                                              -1.f,
-                                              0.75f,
-                                              -3.f,
-                                              1e-40f,
-                                              -1e-40f,
-                                              0x1p-126f,
-                                              -0x1p-126f,
-                                              0x1p-63f,
-                                              1e30f,
-                                              kInf,
-                                              -kInf,
-                                              kNaN,
-                                              -kNaN,
-                                              std::bit_cast<float>(0x7fa00001u)};
-    return values;
-}
-
-/** A NEON operand or result: a subnormal reads as a zero of its sign there (Advanced SIMD always
- * flushes on armv7); SSE and the one-lane code keep it. */
-float vectorFlushed(float x) {
-#if defined(__ARM_NEON)
-    return std::fpclassify(x) == FP_SUBNORMAL ? std::copysign(0.f, x) : x;
-#else
-    return x;
-#endif
-}
 
 uint32_t bits(float x) {
     return std::bit_cast<uint32_t>(x);
@@ -68,8 +42,8 @@ float laneOf(lanes::V v, int k) {
 struct Triples {
     std::vector<float> a, b, c;
     Triples() {
-        for (float x : edgeValues())
-            for (float y : edgeValues())
+        for (float x : edgeFloats())
+            for (float y : edgeFloats())
                 for (float z : {1.f, -0.f, 0x1p-100f, kNaN, -kInf}) {
                     a.push_back(x);
                     b.push_back(y);
@@ -89,14 +63,14 @@ TEST(LaneOps, DivisionAndMultiplyAddAreTheOneLaneOperations) {
                          << std::hexfloat << x << ", " << y << ", " << z << ", lane " << k);
             // The division runs in VFP on armv7, which keeps subnormals as SSE does.
             EXPECT_TRUE(sameValue(laneOf(q, k), lanes::divExact(x, y)));
-            const float product = vectorFlushed(vectorFlushed(y) * vectorFlushed(z));
-            EXPECT_TRUE(sameValue(laneOf(m, k), vectorFlushed(vectorFlushed(x) + product)));
+            const float product = asVectorUnitReads(asVectorUnitReads(y) * asVectorUnitReads(z));
+            EXPECT_TRUE(sameValue(laneOf(m, k), asVectorUnitReads(asVectorUnitReads(x) + product)));
         }
     }
 }
 
 TEST(LaneOps, MagnitudesAndTheirComparesAreTheOneLaneOperations) {
-    const std::vector<float>& v = edgeValues();
+    const std::vector<float>& v = edgeFloats();
     // The compares' bound is neither negative nor NaN.
     for (float bound : {0.f, 1e-40f, 0x1p-126f, 0.75f, 1.f, kInf}) {
         for (size_t i = 0; i + 4 <= v.size(); ++i) {
@@ -104,7 +78,7 @@ TEST(LaneOps, MagnitudesAndTheirComparesAreTheOneLaneOperations) {
             const lanes::V above = lanes::absAbove(a, b), below = lanes::absBelow(a, b),
                            atMost = lanes::absAtMost(a, b), magnitude = lanes::absOf(a);
             for (int k = 0; k < 4; ++k) {
-                const float x = v[i + k], fx = vectorFlushed(x), fb = vectorFlushed(bound);
+                const float x = v[i + k], fx = asVectorUnitReads(x), fb = asVectorUnitReads(bound);
                 SCOPED_TRACE(::testing::Message()
                              << std::hexfloat << x << " against " << bound << ", lane " << k);
                 EXPECT_EQ(bits(laneOf(magnitude, k)), bits(lanes::absOf(x)));

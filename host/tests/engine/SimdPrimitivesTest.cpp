@@ -3,6 +3,8 @@
 // infinities, the ends of the integer range) placed in every lane beside the others.
 #include <gtest/gtest.h>
 
+#include <zazivi/testing/EdgeFloats.hpp>
+
 #include <zazivi/simd.hpp>
 
 #include <bit>
@@ -14,46 +16,13 @@
 
 namespace {
 
+using zazivi::testing::asVectorUnitReads;
+using zazivi::testing::edgeFloats;
+
 using namespace zazivi::simd;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-const std::vector<float>& edgeValues() {
-    static const std::vector<float> values = {0.f,
-                                              -0.f,
-                                              1.f,
-                                              -1.f,
-                                              0.5f,
-                                              -2.5f,
-                                              1.5f,
-                                              1e-40f,
-                                              -1e-40f,
-                                              0x1p-149f,
-                                              0x1p-126f,
-                                              -0x1p-126f,
-                                              kInf,
-                                              -kInf,
-                                              kNaN,
-                                              -kNaN,
-                                              std::bit_cast<float>(0x7fa00001u),
-                                              2147483520.f,
-                                              2147483648.f,
-                                              -2147483648.f,
-                                              -3e9f,
-                                              0x1.fffffep127f};
-    return values;
-}
-
-/** What a comparison reads of an operand: NEON reads a subnormal as a zero of its sign (documented
- * in simd.hpp); SSE reads it as it is. */
-float compared(float x) {
-#if defined(__ARM_NEON)
-    return std::fpclassify(x) == FP_SUBNORMAL ? std::copysign(0.f, x) : x;
-#else
-    return x;
-#endif
-}
 
 uint32_t mask(bool set) {
     return set ? 0xffffffffu : 0u;
@@ -81,8 +50,8 @@ int32_t intLane(__m128i v, int k) {
 struct Pairs {
     std::vector<float> a, b;
     Pairs() {
-        for (float x : edgeValues())
-            for (float y : edgeValues()) {
+        for (float x : edgeFloats())
+            for (float y : edgeFloats()) {
                 a.push_back(x);
                 b.push_back(y);
             }
@@ -97,7 +66,7 @@ TEST(SimdPrimitives, ComparisonsMinAndMaxFollowOneLanesComparison) {
                      lt = _mm_cmplt_ps(a, b), lo = _mm_min_ps(a, b), hi = _mm_max_ps(a, b);
         for (int k = 0; k < 4; ++k) {
             const float x = p.a[i + k], y = p.b[i + k];
-            const float cx = compared(x), cy = compared(y);
+            const float cx = asVectorUnitReads(x), cy = asVectorUnitReads(y);
             SCOPED_TRACE(::testing::Message() << std::hexfloat << "a " << x << ", b " << y << ", lane " << k);
             EXPECT_EQ(bitsOf(ge, k), mask(cx >= cy));
             EXPECT_EQ(bitsOf(gt, k), mask(cx > cy));
@@ -120,9 +89,9 @@ TEST(SimdPrimitives, ClampSelectAndAbsOnEveryLane) {
         for (int k = 0; k < 4; ++k) {
             const float x = p.a[i + k], y = p.b[i + k];
             SCOPED_TRACE(::testing::Message() << std::hexfloat << "a " << x << ", b " << y << ", lane " << k);
-            const float cx = compared(x);
+            const float cx = asVectorUnitReads(x);
             const float low = cx > -1.f ? x : -1.f;  // max(x, -1), then min with 1
-            EXPECT_EQ(bitsOf(clamped, k), std::bit_cast<uint32_t>(compared(low) < 1.f ? low : 1.f));
+            EXPECT_EQ(bitsOf(clamped, k), std::bit_cast<uint32_t>(asVectorUnitReads(low) < 1.f ? low : 1.f));
             EXPECT_EQ(bitsOf(chosen, k), std::bit_cast<uint32_t>(k == 0 || k == 3 ? x : y));
             EXPECT_EQ(bitsOf(magnitude, k), std::bit_cast<uint32_t>(std::fabs(x)));
         }
@@ -149,7 +118,7 @@ int32_t converted(float rounded) {
 }
 
 TEST(SimdPrimitives, ConversionsTruncateOrRoundToEvenAndFlagWhatIsOutOfRange) {
-    const std::vector<float>& v = edgeValues();
+    const std::vector<float>& v = edgeFloats();
     std::vector<float> values(v);
     for (float x : {2.5f, 3.5f, -0.5f, -1.5f, 0.49999997f, 8388609.f, 16777215.f, -2147483520.f})
         values.push_back(x);
@@ -181,7 +150,7 @@ TEST(SimdPrimitives, ExactDivisionAndSquareRootAreOneLanesOperation) {
 
 // The estimates are the ARM instructions' on both targets, NaN included (the default NaN).
 TEST(SimdPrimitives, EstimatesAreTheArmAlgorithmOnEveryLane) {
-    const std::vector<float>& v = edgeValues();
+    const std::vector<float>& v = edgeFloats();
     for (size_t i = 0; i + 4 <= v.size(); ++i) {
         const __m128 x = _mm_loadu_ps(&v[i]);
         const __m128 r = rcpEstimate(x), s = rsqrtEstimate(x);
