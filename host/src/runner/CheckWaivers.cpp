@@ -274,15 +274,51 @@ const CheckWaiver kWaivers[] = {
      "all-pass sections' zeros sum to 4, so four in a row take 2000 units to 4^4 x 2000 + 3 x (4^3 + 4^2 + "
      "4 + 1) = 512 255 units; Gain multiplies by 1000 more, and mix 5 with the dry term (1 - 5) x 2: "
      "(5 x 5.12255e8 + 8) x 5 V = 1.2806e10 V, on a signal that alternates every sample; both warp families "
-     "clamp the resonance to 0..1, so four inputs taking it to -4..5 change nothing there. So do the "
-     "state-variable, legacy ladder, comb, diode ladder, K35, vintage ladder and tri-pole makers; the notch "
-     "and all-pass take 1 - (1 - r)^2 floored at 0, within 0..1 for any r; the sample and hold clips what "
-     "it feeds back to +-1.5 whatever the resonance; the biquads' poles take r through the same clamps, and "
-     "only their numerator gain 1 - 0.5 r^2 (band-pass twice that) or 1 - 0.25 r^2 is not limited, at "
-     "most 23 times its full-resonance value at r = 5. The LP Oxbow 24 dB holds the resonance inside its "
-     "loop's edge, and the Oxbow 12 dB models have entries of their own. The full-resonance peak of the "
-     "linear models was measured below 6.2 kV with both gains at 8: x 23, and scaled to both gains at "
-     "1000, at most 1.13e10 V"},
+     "clamp the resonance to 0..1, so four inputs taking it to -4..5 change nothing there. The other "
+     "models with a bound pass less. Those whose makers clamp the resonance, at their full resonance over "
+     "5 Hz to 0.3 of the rate (the sums of their impulse responses' magnitudes): the diode ladder (k = 16) "
+     "at most 22 times its input, the linear K35 (k = 1.96) 32.4 (LP) and 45.3 (HP), and with saturation "
+     "a one-pole on a tanh within 1, or that tanh over k >= 0.01, 100 units. The notch and all-pass take 1 "
+     "- (1 - r)^2 floored at 0, a damping of 0.01 s at least: 2.80 (N 12 dB), 3.21 (N 24 dB), 4.60 "
+     "(all-pass). The comb's line holds its soft clip's +-1, read through the 12-tap sinc at up to 1.179, "
+     "beside at most half its input: 1001 units. Some are held whatever the input: the legacy ladder's "
+     "first stage within +-11.5 and the rest one-pole averages of it, the sample and hold within +-1, the "
+     "vintage ladder's stages toward a clip3 within +-2 (steps of w h <= 0.47, within +-3, an output of "
+     "1.5 x 1.637 x 3 = 7.4) or, in its second model, each stage still where its tanh saturates (70 x 5) "
+     "plus two steps of its tune (at most 40): 430 units"},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
+     "the LP 12 dB's Standard (state-variable) and Driven (coupled-form biquad) subtypes run with negative "
+     "damping near full resonance: the state-variable Q = 2 - 2.15 sqrt(r) + 0.135 F^2 falls below 0 from "
+     "r = 0.87, and the Driven biquad's e = 1 - 1.05 (1 - (1 - h r)^2) to -0.05, poles outside the unit "
+     "circle. Only the level-dependent damping, which scales the state by 0.1 to 1 from the output's "
+     "square, holds them, and the arithmetic gives no useful bound for where it does; the Clean subtype "
+     "shares the mode. In these modes the outputs are judged finite, or restarting within a couple of "
+     "blocks: a quad whose output is not finite restarts from silence",
+     nullptr, true, "Filter Model", 1.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
+     "as for the LP 12 dB: the LP 24 dB (its state-variable Q = 2 - 2.1 sqrt(r) + 0.09 F^2)", nullptr, true,
+     "Filter Model", 2.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP 12 dB: the HP 12 dB", nullptr, true,
+     "Filter Model", 4.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP 24 dB: the HP 24 dB", nullptr, true,
+     "Filter Model", 5.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP 12 dB: the BP 12 dB", nullptr, true,
+     "Filter Model", 6.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
+     "as for the LP 12 dB: the BP 24 dB (its Standard subtype runs the two-pole state-variable set)",
+     nullptr, true, "Filter Model", 23.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
+     "the LP Oxbow 24 dB holds the resonance one float inside its loop's edge (k G within -1..8), where "
+     "the loop's gain is within a float's step of 1 and a tone at the loop's phase turn rings up by about "
+     "1 / (1 - loop gain): no useful bound. Outputs judged finite or restarting, as for the LP 12 dB",
+     nullptr, true, "Filter Model", 12.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
+     "the MULTI Tri-pole solves its loop by three Newton passes that start from the last sample's value "
+     "and stop there; a stage's one Newton step gives its linear solution lin plus G (lin - s) / (1 + G (1 "
+     "- s^2)), which the arithmetic holds only within its drive plus G, and the drive carries the stage's "
+     "last output: each sample's bound is the last one's plus 2 G, none across samples. Outputs judged "
+     "finite or restarting, as for the LP 12 dB",
+     nullptr, true, "Filter Model", 33.f},
     {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
      "the Oxbow 12 dB models (LP, HP, N, BP) take the resonance unclamped as the damping R = 1 - r, with "
      "the diode pair's t = d - 1 (Pushed: d - 1.035) added, a quartic in the first state of at least "
