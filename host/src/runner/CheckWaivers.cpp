@@ -167,12 +167,17 @@ const CheckWaiver kWaivers[] = {
      "units; the Bright character filter, the half-band decimator (order 12, steep) and the DC blocker "
      "together pass at most 15.01 times their input's peak: 6,659 units, 33,296 V. Detuned voices with "
      "Unison Detune swept reach about 28 V"},
-    {"BrevoQZRack", "BrevoQZOSCFM2", false, 20.f,
-     "engine units x 5 V, unclipped: a retrigger on every block (noise on Reset) steps the phase, and the DC "
-     "blocker passes each step whole on top of the held offset, with the half-band filter's overshoot"},
-    {"BrevoQZRack", "BrevoQZOSCFM3", false, 20.f,
-     "engine units x 5 V, unclipped: with noise on its inputs the output reaches about 14 V (2.8 units); "
-     "retrigger steps pass the DC blocker whole and the half-band filter overshoots on them"},
+    {"BrevoQZRack", "BrevoQZOSCFM2", false, 30.3f,
+     "engine units x 5 V, unclipped: the voice is one sine, within +-1 whatever its phase, modulation and "
+     "feedback, copied to both sides (the mono merge halves their sum); a retrigger on every block (noise "
+     "on Reset) steps its phase, and the half-band decimator (order 12, steep) with the DC blocker passes "
+     "at most 6.04 times its input's peak (their joint response at 48 kHz), Output Level at most 1: 6.04 "
+     "units, 30.2 V"},
+    {"BrevoQZRack", "BrevoQZOSCFM3", false, 30.3f,
+     "engine units x 5 V, unclipped: the voice is one sine, within +-1 whatever its three modulators and "
+     "feedback, copied to both sides (the mono merge halves their sum); retriggers step its phase, and "
+     "the half-band decimator (order 12, steep) with the DC blocker passes at most 6.04 times its input's "
+     "peak (their joint response at 48 kHz), Output Level at most 1: 6.04 units, 30.2 V"},
     {"BrevoQZRack", "BrevoQZOSCKorrel", false, 130.f,
      "engine units x 5 V, unclipped: the voice's frames are 16-bit, so its main and auxiliary outputs stay "
      "within -32768/32768 to 32767/32768 (1 unit), and the Aux Mix, weights 1 - m and m with m held to 0..1, "
