@@ -23,10 +23,13 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZDelayLineByFreqExpanded", false, 23.6f,
      "the lines hold what enters them at up to +-20 V (the widest limiter setting), and the 12-tap sinc read "
      "of such a signal can overshoot by the largest absolute tap sum of the table, 1.179: 23.6 V"},
-    {"BrevoQZRack", "BrevoQZDigitalRingMod", false, 50.f,
-     "an unscaled product of two signals: inputs of +-10 V meet at +-5 V after the 2x up-sampling, so steady "
-     "inputs give up to 25 V, and the half-band filters overshoot on steps and noise (their responses sum to "
-     "about 2.7 per phase)"},
+    {"BrevoQZRack", "BrevoQZDigitalRingMod", false, 3480.f,
+     "an unscaled product of two signals: the 2x up-samplers (order 12, steep, lane gain 0.5) pass at most "
+     "2.438 times their input's peak on even samples and 2.747 on odd ones (their responses' magnitudes "
+     "summed per phase), so inputs of +-10 V meet at up to 24.38 V and 27.47 V, and the down-sampler weighs "
+     "the even products by 2.747 and the odd ones by 2.438 (5.185 in all): 100 x 2.438 x 2.747 x (2.438 + "
+     "2.747) = 3472 V, unclipped. The continuous XOR family, minima and maxima of +-a, +-b and a +- b, "
+     "stays within |a| + |b|, far lower; steady inputs give 25 V"},
     {"BrevoQZRack", "BrevoQZEGxVCA", false, 2.58e10f,
      "an unclipped amplifier whose level and curve mix are not limited above: four full-depth inputs take "
      "the level to 2 + 4 x 2 = 10 (a gain of 1000 once cubed), the sustain to 5 (the digital envelope "
