@@ -129,16 +129,21 @@ const CheckWaiver kWaivers[] = {
      "each channel leaves the combs' soft clip within +-1 unit; Width is not limited and reaches the "
      "decibel table's top of +127 dB, so the side, scaled by 2.239e6 / 3, is lifted to 7.46e5 units: "
      "7.46e5 + 1 units, 3.73e6 V, unclipped"},
-    {"BrevoQZRack", "BrevoQZFXFrequencyShifter", false, 260.f,
+    {"BrevoQZRack", "BrevoQZFXFrequencyShifter", false, 2910.f,
      "the delay holds four summed channels (8 units) plus the feedback's soft-clipped return (at most 1 "
-     "unit), and the 12-tap sinc read overshoots by up to 1.179 (10.6 units); the shift's quadrature pair "
-     "is recombined at 2 x (re cos + im sin), at most 2 x sqrt(2) x 10.6 = 30 units (150 V), and the "
-     "half-band filters on the pair ring up to about 1.7 on full-band input: 255 V, unclipped"},
-    {"BrevoQZRack", "BrevoQZFXKest", false, 150.f,
-     "the makeup gain, 4 x 10^(((T/12)(1/r - 1) - 1)/20) on the quarter level of the two up-sampling "
-     "stages, is 2.14 at the lowest threshold (-96 dB) and the highest ratio (20): the polarity that is "
-     "not squashed leaves four summed channels of +-10 V (40 V) at up to 85.5 V, and the half-band "
-     "filters' ringing lifts the peaks of full-band noise by up to about 1.7 (144.7 V measured), unclipped"},
+     "unit), and the 12-tap sinc read overshoots by up to 1.179 (10.61 units); the read is mixed up by a "
+     "unit phasor, its real and imaginary parts pass two like half-band filters (order 12, steep, at the "
+     "same rate: 5.185, their response's magnitudes summed), and the mix down, 2 (re cos + im sin), sums "
+     "each earlier read times a tap and the cosine of a phase difference: at most 2 x 5.185 x 10.61 = 110 "
+     "units. Mix, not limited, is modulated to -4..5: 5 x 110 + 4 x 8 = 582 units, 2910 V, unclipped"},
+    {"BrevoQZRack", "BrevoQZFXKest", false, 935.f,
+     "the shaper only draws samples of one polarity toward the threshold, never past their own size, so "
+     "the path is as large as its filters let it be: four summed channels (8 units) pass two 2x up-samplers "
+     "(order 6, not steep, lane gains 0.5), which give the four phases at 4x at most 0.899, 0.929, 0.790 "
+     "and 0.702 times their input's peak, and two down-samplers that weigh those phases by 0.702, 0.790, "
+     "0.929 and 0.899 (their responses' magnitudes summed): 2.731 in all. The makeup gain, 4 x 10^(((T/12) "
+     "(1/r - 1) - 1)/20) with threshold and ratio held to their ranges, is 8.552 at -96 dB and 20, and Mix "
+     "is held to 0..1: 8 x 2.731 x 8.552 = 186.8 units, 934 V, unclipped"},
     {"BrevoQZRack", "BrevoQZFXTarrow", false, 5e8f,
      "the dulling stage ends in a soft clip at 0.25 - 0.175 b (its rational tanh never exceeds 1), where "
      "b = 1 - (1 - Dull)^2 falls to -24 for Dull modulated to -4: 4.45; the 10 Hz DC blocker after it "
