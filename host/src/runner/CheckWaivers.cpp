@@ -261,10 +261,15 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZModMatrix", false, 90.f,
      "an unclamped sum: a target of +-10 V plus four modulators of +-10 V, each at depth +-1 worth 20 V per "
      "10 V, gives up to 90 V"},
-    {"BrevoQZRack", "BrevoQZUnisonHelper", false, 400.f,
-     "returned voices summed as they come, unclipped: a channel hears at most four voices on this host's "
-     "4-channel ports, 40 V from +-10 V inputs; the Bright character filter lifts an alternating signal by "
-     "(1 + f) / (1 - f), 9.1 at 96 kHz (365 V), and the cut filters' overshoot adds a little more"},
+    {"BrevoQZRack", "BrevoQZUnisonHelper", false, 3110.f,
+     "returned voices summed as they come, unclipped: a channel's voices fill at most nine slots in a row, "
+     "of which only a sub VCO's first four carry audio on this host's 4-channel ports, so it hears at most "
+     "four, 40 V from +-10 V inputs (the pans give no side more than the mono sum). The Bright character "
+     "filter, a one-zero lift, passes (1 + f) / (1 - f) times its input's peak, f = (1 - 10000 / rate)^2: "
+     "18.71 at 192 kHz, the highest rate; the cuts' frequencies, not limited, reach any design, where the "
+     "low cut's high-pass (Q 0.707) passes at most 2.435 (its response's magnitudes summed, toward the "
+     "lowest frequencies) and the high cut's Nyquist-matched low-pass 1.702: 40 x 18.71 x 1.702 x 2.435 = "
+     "3102 V"},
     {"BrevoQZRack", "BrevoQZQuadAD", false, 40.81f,
      "envelopes of 10 V a unit, unclipped: a digital envelope's phase and its curves stay within 0..1, but "
      "an analog one charges toward 1.02 (its attack ends only once a block has begun at 0.99999 or more, "
