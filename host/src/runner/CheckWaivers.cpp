@@ -352,14 +352,16 @@ const CheckWaiver kWaivers[] = {
      "Filter Model", 21.f},
     {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP Oxbow 12 dB: the BP Oxbow 12 dB", nullptr, true,
      "Filter Model", 22.f},
-    {"BrevoQZRack", "BrevoQZWaveshaper", false, 7.3e8f,
+    {"BrevoQZRack", "BrevoQZWaveshaper", false, 2.91e9f,
      "engine units x 5 V, unclipped, with the bias not limited and the gain only floored at 0: four "
      "full-depth inputs take the bias to +-9 and the gain to 10 (1000 once cubed), so the pass-through "
      "waveshape gives 0.2 x 10 V + 9 = 11 units. The Digital shape is a mid-riser quantiser of step "
      "drive / 16: it gives the input within half a step, |x| + drive / 32, and the drive (+24 dB plus four "
      "inputs of +48 dB each) tops out at the decibel table's +127 dB, 2 238 721: 11 + 69 960 units. Gain "
      "1000, and the DC blocker passes a full swing whole on top of its held output (twice): 1.3994e8 units, "
-     "6.997e8 V, before the cut filters' overshoot (4 %). A tiny input at Drive +24 dB with 10 V at full "
+     "6.997e8 V. The cuts' frequencies, not limited, reach any design, where the high cut's Nyquist-matched "
+     "low-pass (Q 0.707) passes at most 1.702 times its input's peak and the low cut's high-pass 2.435 (their "
+     "responses' magnitudes summed): 2.900e9 V. A tiny input at Drive +24 dB with 10 V at full "
      "depth on it (+72 dB) already gives 124 units x 8 at Gain 2: 4976 V"},
     {"Lintmoor", "Fennick", false, 160.f,
      "a gain stage of up to +24 dB (x15.85), unclipped: inputs of +-10 V give up to +-158.5 V"},
