@@ -323,8 +323,8 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP 12 dB: the BP 12 dB", nullptr, true,
      "Filter Model", 6.f},
     {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
-     "as for the LP 12 dB: the BP 24 dB (its Standard subtype runs the two-pole state-variable set)",
-     nullptr, true, "Filter Model", 23.f},
+     "as for the LP 12 dB: the BP 24 dB (its Standard subtype runs the two-pole state-variable set)", nullptr,
+     true, "Filter Model", 23.f},
     {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
      "the LP Oxbow 24 dB holds the resonance one float inside its loop's edge (k G within -1..8), where "
      "the loop's gain is within a float's step of 1 and a tone at the loop's phase turn rings up by about "
@@ -360,7 +360,8 @@ const CheckWaiver kWaivers[] = {
      "inputs of +48 dB each) tops out at the decibel table's +127 dB, 2 238 721: 11 + 69 960 units. Gain "
      "1000, and the DC blocker passes a full swing whole on top of its held output (twice): 1.3994e8 units, "
      "6.997e8 V. The cuts' frequencies, not limited, reach any design, where the high cut's Nyquist-matched "
-     "low-pass (Q 0.707) passes at most 1.702 times its input's peak and the low cut's high-pass 2.435 (their "
+     "low-pass (Q 0.707) passes at most 1.702 times its input's peak and the low cut's high-pass 2.435 "
+     "(their "
      "responses' magnitudes summed): 2.900e9 V. A tiny input at Drive +24 dB with 10 V at full "
      "depth on it (+72 dB) already gives 124 units x 8 at Gain 2: 4976 V"},
     {"Lintmoor", "Fennick", false, 160.f,
