@@ -23,10 +23,13 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZDelayLineByFreqExpanded", false, 23.6f,
      "the lines hold what enters them at up to +-20 V (the widest limiter setting), and the 12-tap sinc read "
      "of such a signal can overshoot by the largest absolute tap sum of the table, 1.179: 23.6 V"},
-    {"BrevoQZRack", "BrevoQZDigitalRingMod", false, 50.f,
-     "an unscaled product of two signals: inputs of +-10 V meet at +-5 V after the 2x up-sampling, so steady "
-     "inputs give up to 25 V, and the half-band filters overshoot on steps and noise (their responses sum to "
-     "about 2.7 per phase)"},
+    {"BrevoQZRack", "BrevoQZDigitalRingMod", false, 3480.f,
+     "an unscaled product of two signals: the 2x up-samplers (order 12, steep, lane gain 0.5) pass at most "
+     "2.438 times their input's peak on even samples and 2.747 on odd ones (their responses' magnitudes "
+     "summed per phase), so inputs of +-10 V meet at up to 24.38 V and 27.47 V, and the down-sampler weighs "
+     "the even products by 2.747 and the odd ones by 2.438 (5.185 in all): 100 x 2.438 x 2.747 x (2.438 + "
+     "2.747) = 3472 V, unclipped. The continuous XOR family, minima and maxima of +-a, +-b and a +- b, "
+     "stays within |a| + |b|, far lower; steady inputs give 25 V"},
     {"BrevoQZRack", "BrevoQZEGxVCA", false, 2.58e10f,
      "an unclipped amplifier whose level and curve mix are not limited above: four full-depth inputs take "
      "the level to 2 + 4 x 2 = 10 (a gain of 1000 once cubed), the sustain to 5 (the digital envelope "
@@ -126,16 +129,21 @@ const CheckWaiver kWaivers[] = {
      "each channel leaves the combs' soft clip within +-1 unit; Width is not limited and reaches the "
      "decibel table's top of +127 dB, so the side, scaled by 2.239e6 / 3, is lifted to 7.46e5 units: "
      "7.46e5 + 1 units, 3.73e6 V, unclipped"},
-    {"BrevoQZRack", "BrevoQZFXFrequencyShifter", false, 260.f,
+    {"BrevoQZRack", "BrevoQZFXFrequencyShifter", false, 2910.f,
      "the delay holds four summed channels (8 units) plus the feedback's soft-clipped return (at most 1 "
-     "unit), and the 12-tap sinc read overshoots by up to 1.179 (10.6 units); the shift's quadrature pair "
-     "is recombined at 2 x (re cos + im sin), at most 2 x sqrt(2) x 10.6 = 30 units (150 V), and the "
-     "half-band filters on the pair ring up to about 1.7 on full-band input: 255 V, unclipped"},
-    {"BrevoQZRack", "BrevoQZFXKest", false, 150.f,
-     "the makeup gain, 4 x 10^(((T/12)(1/r - 1) - 1)/20) on the quarter level of the two up-sampling "
-     "stages, is 2.14 at the lowest threshold (-96 dB) and the highest ratio (20): the polarity that is "
-     "not squashed leaves four summed channels of +-10 V (40 V) at up to 85.5 V, and the half-band "
-     "filters' ringing lifts the peaks of full-band noise by up to about 1.7 (144.7 V measured), unclipped"},
+     "unit), and the 12-tap sinc read overshoots by up to 1.179 (10.61 units); the read is mixed up by a "
+     "unit phasor, its real and imaginary parts pass two like half-band filters (order 12, steep, at the "
+     "same rate: 5.185, their response's magnitudes summed), and the mix down, 2 (re cos + im sin), sums "
+     "each earlier read times a tap and the cosine of a phase difference: at most 2 x 5.185 x 10.61 = 110 "
+     "units. Mix, not limited, is modulated to -4..5: 5 x 110 + 4 x 8 = 582 units, 2910 V, unclipped"},
+    {"BrevoQZRack", "BrevoQZFXKest", false, 935.f,
+     "the shaper only draws samples of one polarity toward the threshold, never past their own size, so "
+     "the path is as large as its filters let it be: four summed channels (8 units) pass two 2x up-samplers "
+     "(order 6, not steep, lane gains 0.5), which give the four phases at 4x at most 0.899, 0.929, 0.790 "
+     "and 0.702 times their input's peak, and two down-samplers that weigh those phases by 0.702, 0.790, "
+     "0.929 and 0.899 (their responses' magnitudes summed): 2.731 in all. The makeup gain, 4 x 10^(((T/12) "
+     "(1/r - 1) - 1)/20) with threshold and ratio held to their ranges, is 8.552 at -96 dB and 20, and Mix "
+     "is held to 0..1: 8 x 2.731 x 8.552 = 186.8 units, 934 V, unclipped"},
     {"BrevoQZRack", "BrevoQZFXTarrow", false, 5e8f,
      "the dulling stage ends in a soft clip at 0.25 - 0.175 b (its rational tanh never exceeds 1), where "
      "b = 1 - (1 - Dull)^2 falls to -24 for Dull modulated to -4: 4.45; the 10 Hz DC blocker after it "
@@ -167,12 +175,17 @@ const CheckWaiver kWaivers[] = {
      "units; the Bright character filter, the half-band decimator (order 12, steep) and the DC blocker "
      "together pass at most 15.01 times their input's peak: 6,659 units, 33,296 V. Detuned voices with "
      "Unison Detune swept reach about 28 V"},
-    {"BrevoQZRack", "BrevoQZOSCFM2", false, 20.f,
-     "engine units x 5 V, unclipped: a retrigger on every block (noise on Reset) steps the phase, and the DC "
-     "blocker passes each step whole on top of the held offset, with the half-band filter's overshoot"},
-    {"BrevoQZRack", "BrevoQZOSCFM3", false, 20.f,
-     "engine units x 5 V, unclipped: with noise on its inputs the output reaches about 14 V (2.8 units); "
-     "retrigger steps pass the DC blocker whole and the half-band filter overshoots on them"},
+    {"BrevoQZRack", "BrevoQZOSCFM2", false, 30.3f,
+     "engine units x 5 V, unclipped: the voice is one sine, within +-1 whatever its phase, modulation and "
+     "feedback, copied to both sides (the mono merge halves their sum); a retrigger on every block (noise "
+     "on Reset) steps its phase, and the half-band decimator (order 12, steep) with the DC blocker passes "
+     "at most 6.04 times its input's peak (their joint response at 48 kHz), Output Level at most 1: 6.04 "
+     "units, 30.2 V"},
+    {"BrevoQZRack", "BrevoQZOSCFM3", false, 30.3f,
+     "engine units x 5 V, unclipped: the voice is one sine, within +-1 whatever its three modulators and "
+     "feedback, copied to both sides (the mono merge halves their sum); retriggers step its phase, and "
+     "the half-band decimator (order 12, steep) with the DC blocker passes at most 6.04 times its input's "
+     "peak (their joint response at 48 kHz), Output Level at most 1: 6.04 units, 30.2 V"},
     {"BrevoQZRack", "BrevoQZOSCKorrel", false, 130.f,
      "engine units x 5 V, unclipped: the voice's frames are 16-bit, so its main and auxiliary outputs stay "
      "within -32768/32768 to 32767/32768 (1 unit), and the Aux Mix, weights 1 - m and m with m held to 0..1, "
@@ -248,10 +261,15 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZModMatrix", false, 90.f,
      "an unclamped sum: a target of +-10 V plus four modulators of +-10 V, each at depth +-1 worth 20 V per "
      "10 V, gives up to 90 V"},
-    {"BrevoQZRack", "BrevoQZUnisonHelper", false, 400.f,
-     "returned voices summed as they come, unclipped: a channel hears at most four voices on this host's "
-     "4-channel ports, 40 V from +-10 V inputs; the Bright character filter lifts an alternating signal by "
-     "(1 + f) / (1 - f), 9.1 at 96 kHz (365 V), and the cut filters' overshoot adds a little more"},
+    {"BrevoQZRack", "BrevoQZUnisonHelper", false, 3110.f,
+     "returned voices summed as they come, unclipped: a channel's voices fill at most nine slots in a row, "
+     "of which only a sub VCO's first four carry audio on this host's 4-channel ports, so it hears at most "
+     "four, 40 V from +-10 V inputs (the pans give no side more than the mono sum). The Bright character "
+     "filter, a one-zero lift, passes (1 + f) / (1 - f) times its input's peak, f = (1 - 10000 / rate)^2: "
+     "18.71 at 192 kHz, the highest rate; the cuts' frequencies, not limited, reach any design, where the "
+     "low cut's high-pass (Q 0.707) passes at most 2.435 (its response's magnitudes summed, toward the "
+     "lowest frequencies) and the high cut's Nyquist-matched low-pass 1.702: 40 x 18.71 x 1.702 x 2.435 = "
+     "3102 V"},
     {"BrevoQZRack", "BrevoQZQuadAD", false, 40.81f,
      "envelopes of 10 V a unit, unclipped: a digital envelope's phase and its curves stay within 0..1, but "
      "an analog one charges toward 1.02 (its attack ends only once a block has begun at 0.99999 or more, "
@@ -274,15 +292,51 @@ const CheckWaiver kWaivers[] = {
      "all-pass sections' zeros sum to 4, so four in a row take 2000 units to 4^4 x 2000 + 3 x (4^3 + 4^2 + "
      "4 + 1) = 512 255 units; Gain multiplies by 1000 more, and mix 5 with the dry term (1 - 5) x 2: "
      "(5 x 5.12255e8 + 8) x 5 V = 1.2806e10 V, on a signal that alternates every sample; both warp families "
-     "clamp the resonance to 0..1, so four inputs taking it to -4..5 change nothing there. So do the "
-     "state-variable, legacy ladder, comb, diode ladder, K35, vintage ladder and tri-pole makers; the notch "
-     "and all-pass take 1 - (1 - r)^2 floored at 0, within 0..1 for any r; the sample and hold clips what "
-     "it feeds back to +-1.5 whatever the resonance; the biquads' poles take r through the same clamps, and "
-     "only their numerator gain 1 - 0.5 r^2 (band-pass twice that) or 1 - 0.25 r^2 is not limited, at "
-     "most 23 times its full-resonance value at r = 5. The LP Oxbow 24 dB holds the resonance inside its "
-     "loop's edge, and the Oxbow 12 dB models have entries of their own. The full-resonance peak of the "
-     "linear models was measured below 6.2 kV with both gains at 8: x 23, and scaled to both gains at "
-     "1000, at most 1.13e10 V"},
+     "clamp the resonance to 0..1, so four inputs taking it to -4..5 change nothing there. The other "
+     "models with a bound pass less. Those whose makers clamp the resonance, at their full resonance over "
+     "5 Hz to 0.3 of the rate (the sums of their impulse responses' magnitudes): the diode ladder (k = 16) "
+     "at most 22 times its input, the linear K35 (k = 1.96) 32.4 (LP) and 45.3 (HP), and with saturation "
+     "a one-pole on a tanh within 1, or that tanh over k >= 0.01, 100 units. The notch and all-pass take 1 "
+     "- (1 - r)^2 floored at 0, a damping of 0.01 s at least: 2.80 (N 12 dB), 3.21 (N 24 dB), 4.60 "
+     "(all-pass). The comb's line holds its soft clip's +-1, read through the 12-tap sinc at up to 1.179, "
+     "beside at most half its input: 1001 units. Some are held whatever the input: the legacy ladder's "
+     "first stage within +-11.5 and the rest one-pole averages of it, the sample and hold within +-1, the "
+     "vintage ladder's stages toward a clip3 within +-2 (steps of w h <= 0.47, within +-3, an output of "
+     "1.5 x 1.637 x 3 = 7.4) or, in its second model, each stage still where its tanh saturates (70 x 5) "
+     "plus two steps of its tune (at most 40): 430 units"},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
+     "the LP 12 dB's Standard (state-variable) and Driven (coupled-form biquad) subtypes run with negative "
+     "damping near full resonance: the state-variable Q = 2 - 2.15 sqrt(r) + 0.135 F^2 falls below 0 from "
+     "r = 0.87, and the Driven biquad's e = 1 - 1.05 (1 - (1 - h r)^2) to -0.05, poles outside the unit "
+     "circle. Only the level-dependent damping, which scales the state by 0.1 to 1 from the output's "
+     "square, holds them, and the arithmetic gives no useful bound for where it does; the Clean subtype "
+     "shares the mode. In these modes the outputs are judged finite, or restarting within a couple of "
+     "blocks: a quad whose output is not finite restarts from silence",
+     nullptr, true, "Filter Model", 1.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
+     "as for the LP 12 dB: the LP 24 dB (its state-variable Q = 2 - 2.1 sqrt(r) + 0.09 F^2)", nullptr, true,
+     "Filter Model", 2.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP 12 dB: the HP 12 dB", nullptr, true,
+     "Filter Model", 4.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP 24 dB: the HP 24 dB", nullptr, true,
+     "Filter Model", 5.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP 12 dB: the BP 12 dB", nullptr, true,
+     "Filter Model", 6.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
+     "as for the LP 12 dB: the BP 24 dB (its Standard subtype runs the two-pole state-variable set)", nullptr,
+     true, "Filter Model", 23.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
+     "the LP Oxbow 24 dB holds the resonance one float inside its loop's edge (k G within -1..8), where "
+     "the loop's gain is within a float's step of 1 and a tone at the loop's phase turn rings up by about "
+     "1 / (1 - loop gain): no useful bound. Outputs judged finite or restarting, as for the LP 12 dB",
+     nullptr, true, "Filter Model", 12.f},
+    {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
+     "the MULTI Tri-pole solves its loop by three Newton passes that start from the last sample's value "
+     "and stop there; a stage's one Newton step gives its linear solution lin plus G (lin - s) / (1 + G (1 "
+     "- s^2)), which the arithmetic holds only within its drive plus G, and the drive carries the stage's "
+     "last output: each sample's bound is the last one's plus 2 G, none across samples. Outputs judged "
+     "finite or restarting, as for the LP 12 dB",
+     nullptr, true, "Filter Model", 33.f},
     {"BrevoQZRack", "BrevoQZVCF", false, 0.f,
      "the Oxbow 12 dB models (LP, HP, N, BP) take the resonance unclamped as the damping R = 1 - r, with "
      "the diode pair's t = d - 1 (Pushed: d - 1.035) added, a quartic in the first state of at least "
@@ -298,14 +352,17 @@ const CheckWaiver kWaivers[] = {
      "Filter Model", 21.f},
     {"BrevoQZRack", "BrevoQZVCF", false, 0.f, "as for the LP Oxbow 12 dB: the BP Oxbow 12 dB", nullptr, true,
      "Filter Model", 22.f},
-    {"BrevoQZRack", "BrevoQZWaveshaper", false, 7.3e8f,
+    {"BrevoQZRack", "BrevoQZWaveshaper", false, 2.91e9f,
      "engine units x 5 V, unclipped, with the bias not limited and the gain only floored at 0: four "
      "full-depth inputs take the bias to +-9 and the gain to 10 (1000 once cubed), so the pass-through "
      "waveshape gives 0.2 x 10 V + 9 = 11 units. The Digital shape is a mid-riser quantiser of step "
      "drive / 16: it gives the input within half a step, |x| + drive / 32, and the drive (+24 dB plus four "
      "inputs of +48 dB each) tops out at the decibel table's +127 dB, 2 238 721: 11 + 69 960 units. Gain "
      "1000, and the DC blocker passes a full swing whole on top of its held output (twice): 1.3994e8 units, "
-     "6.997e8 V, before the cut filters' overshoot (4 %). A tiny input at Drive +24 dB with 10 V at full "
+     "6.997e8 V. The cuts' frequencies, not limited, reach any design, where the high cut's Nyquist-matched "
+     "low-pass (Q 0.707) passes at most 1.702 times its input's peak and the low cut's high-pass 2.435 "
+     "(their "
+     "responses' magnitudes summed): 2.900e9 V. A tiny input at Drive +24 dB with 10 V at full "
      "depth on it (+72 dB) already gives 124 units x 8 at Gain 2: 4976 V"},
     {"Lintmoor", "Fennick", false, 160.f,
      "a gain stage of up to +24 dB (x15.85), unclipped: inputs of +-10 V give up to +-158.5 V"},
