@@ -81,8 +81,16 @@ class BiquadFilter {
     void coeff_peakEQ(double omega, double BW, double gainDb) {
         if (BW < 0.0001) BW = 0.0001;
         double G = Adapter::dbToLinear(provider, gainDb);
-        const double GB = Adapter::dbToLinear(provider, gainDb * 0.5);
+        double GB = Adapter::dbToLinear(provider, gainDb * 0.5);
         if (std::fabs(G - 1) <= 0.00001) return storeBypass();
+        // Far past the decibel table's ends the band-edge gain reads the same end as the peak, and
+        // the bandwidth terms below divide by the difference of their squares. The edge is then held
+        // a hundredth of a decibel from the peak towards unity, where the design is still well
+        // conditioned; nearer, rounding puts a wide band's pole on the unit circle.
+        if (G * G == GB * GB) {
+            constexpr double kHundredthDb = 0.9988493699365052;  // 10^(-0.01 / 20)
+            GB = G > 1 ? G * kHundredthDb : G / kHundredthDb;
+        }
         const double dOmega = 2 * omega * std::sinh(kHalfLn2 * BW);
         const double F = std::fabs(G * G - GB * GB);
         const double F00 = std::fabs(GB * GB - 1);

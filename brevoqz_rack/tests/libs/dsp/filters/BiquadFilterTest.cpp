@@ -360,3 +360,21 @@ TEST(BiquadAtRest, OneSampleAtRestKeepsTheBlocksBits) {
 }
 
 }  // namespace
+
+// From twice the decibel table's top the band-edge gain (half the decibels) reads the same top as
+// the peak, where the design's bandwidth terms divide by the difference of their squares: the
+// section stays a finite, stable design there, at every centre and bandwidth.
+TEST_F(BiquadTest, PeakingDesignPastTheTableTopStaysFiniteAndStable) {
+    storage.setSamplerate(48000.f);
+    for (double gainDb : {254.0, 300.0, 432.0})
+        for (double w : {1e-6, 1e-3, 0.05, 0.5, 2.0, 3.1, M_PI + 0.1})
+            for (double bw : {0.0001, 0.5, 2.0, 25.0}) {
+                f.coeff_peakEQ(w, bw, gainDb);
+                const double a1 = f.a1.target, a2 = f.a2.target;
+                for (double c : {a1, a2, f.b0.target, f.b1.target, f.b2.target})
+                    ASSERT_TRUE(std::isfinite(c)) << gainDb << " dB at " << w << ", " << bw;
+                // Both poles inside the unit circle.
+                EXPECT_LT(std::fabs(a2), 1.0) << gainDb << " dB at " << w << ", " << bw;
+                EXPECT_LT(std::fabs(a1), 1.0 + a2) << gainDb << " dB at " << w << ", " << bw;
+            }
+}
