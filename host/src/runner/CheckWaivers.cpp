@@ -70,9 +70,12 @@ const CheckWaiver kWaivers[] = {
     {"BrevoQZRack", "BrevoQZFXReverb", false, 3.5e22f,
      "four summed channels (8 units) enter a tank whose lines lose at least 6e-8 a pass, so it rings up by "
      "at most 1 / 6e-8 = 1.7e7 when modulation stretches Decay Time far past its knob; the peak band, not "
-     "limited, reaches the decibel table's top of +127 dB (x2.239e6, its impulse response summing to about "
-     "twice that), Width the same x2.239e6 on the side, and Mix, modulated to -4..5, weights the wet pair "
-     "by 5: 8 x 1.7e7 x 4.48e6 x 2.239e6 x 5 = 6.8e21 units, 3.4e22 V, unclipped"},
+     "limited, reaches the decibel table's top of +127 dB (G = 2.239e6): its 2-octave design sums to 4/pi G "
+     "while the edge gain sqrt G stays far below G, and rises toward 2.023 G as the edge gain, at half the "
+     "decibels, nears G itself (Peak Gain toward 254 dB, any centre), so 4.54e6; from 254 dB the edge gain "
+     "equals G, the design divides by zero and the FX frame restarts the effect. Width the same x2.239e6 on "
+     "the side, and Mix, modulated to -4..5, weights the wet pair by 5: 8 x 1.7e7 x 4.54e6 x 2.239e6 x 5 = "
+     "6.91e21 units, 3.46e22 V, unclipped"},
     {"BrevoQZRack", "BrevoQZFXReverb2", false, 2.2e10f,
      "a tone on one of the loop's modes rings up, and Width lifts the side as far as the decibel table "
      "goes: Decay Time is not limited, so the loop's gain reaches 1; each of the four blocks' dampings, "
@@ -97,13 +100,16 @@ const CheckWaiver kWaivers[] = {
      "units and the side 0.5 x 1.239 x 20.04 x 2.239e6 (Width, not limited, at the decibel table's top of "
      "+127 dB) = 2.78e7 units; Mix, modulated to -4..5, gives 5 x wet + 5 x dry: 1.39e8 units, 6.95e8 V, "
      "unclipped"},
-    {"BrevoQZRack", "BrevoQZFXDistortion", false, 7.2e21f,
+    {"BrevoQZRack", "BrevoQZFXDistortion", false, 7.3e21f,
      "four summed channels (8 units) meet the pre-equaliser's peak, not limited, at the decibel table's "
-     "top of +127 dB (x2.239e6, an impulse response summing to about twice that); Digital, a quantiser "
-     "that never saturates, gives back its input whatever the drive, plus Feedback (modulated to 9) times "
-     "the loop's held +-16: 3.58e7 units. The two decimators' impulse response sums to 3.95, the output "
-     "gain reaches the table's top (x2.239e6) and the post-equaliser's peak 4.48e6 again: 1.42e21 units, "
-     "7.1e21 V, unclipped"},
+     "top of +127 dB (G = 2.239e6): at any centre and bandwidth its impulse response sums to at most "
+     "2.023 G (4/pi G while the edge gain sqrt G stays far below G, rising toward 2.023 G as the edge gain, "
+     "at half the decibels, nears G toward 254 dB), so 4.54e6; from 254 dB the edge gain equals G, the "
+     "design divides by zero and the FX frame restarts the effect. Digital, a quantiser that never "
+     "saturates, gives back its input whatever the drive, plus Feedback (modulated to 9) times the loop's "
+     "held +-16: 3.63e7 units. The two decimators' impulse response sums to 3.95, the output gain reaches "
+     "the table's top (x2.239e6) and the post-equaliser's peak 4.54e6 again: 1.46e21 units, 7.29e21 V, "
+     "unclipped"},
     {"BrevoQZRack", "BrevoQZFXDravik", false, 2.6e16f,
      "the cells' outputs stay within +-1 (each a blend of its held state and a tanh); the two decimation "
      "stages lift a full-band signal by up to 3.32 (their responses' magnitudes summed) and the DC blocker "
