@@ -72,8 +72,8 @@ const CheckWaiver kWaivers[] = {
      "at most 1 / 6e-8 = 1.7e7 when modulation stretches Decay Time far past its knob; the peak band, not "
      "limited, reaches the decibel table's top of +127 dB (G = 2.239e6): its 2-octave design sums to 4/pi G "
      "while the edge gain sqrt G stays far below G, and rises toward 2.023 G as the edge gain, at half the "
-     "decibels, nears G itself (Peak Gain toward 254 dB, any centre), so 4.54e6; from 254 dB the edge gain "
-     "equals G, the design divides by zero and the FX frame restarts the effect. Width the same x2.239e6 on "
+     "decibels, nears G itself (Peak Gain toward 254 dB, any centre), so 4.54e6; from 254 dB, where the edge "
+     "gain would equal G, it is held a hundredth of a decibel inside (2.011 G). Width the same x2.239e6 on "
      "the side, and Mix, modulated to -4..5, weights the wet pair by 5: 8 x 1.7e7 x 4.54e6 x 2.239e6 x 5 = "
      "6.91e21 units, 3.46e22 V, unclipped"},
     {"BrevoQZRack", "BrevoQZFXReverb2", false, 2.2e10f,
@@ -104,8 +104,8 @@ const CheckWaiver kWaivers[] = {
      "four summed channels (8 units) meet the pre-equaliser's peak, not limited, at the decibel table's "
      "top of +127 dB (G = 2.239e6): at any centre and bandwidth its impulse response sums to at most "
      "2.023 G (4/pi G while the edge gain sqrt G stays far below G, rising toward 2.023 G as the edge gain, "
-     "at half the decibels, nears G toward 254 dB), so 4.54e6; from 254 dB the edge gain equals G, the "
-     "design divides by zero and the FX frame restarts the effect. Digital, a quantiser that never "
+     "at half the decibels, nears G toward 254 dB), so 4.54e6; from 254 dB, where the edge gain would "
+     "equal G, it is held a hundredth of a decibel inside (2.011 G). Digital, a quantiser that never "
      "saturates, gives back its input whatever the drive, plus Feedback (modulated to 9) times the loop's "
      "held +-16: 3.63e7 units. The two decimators' impulse response sums to 3.95, the output gain reaches "
      "the table's top (x2.239e6) and the post-equaliser's peak 4.54e6 again: 1.46e21 units, 7.29e21 V, "
