@@ -240,7 +240,8 @@ int infoCommand(const Args& args) {
         rack::engine::Module& module = harness.add(harness.create(*model));
         if (!asksValues) {
             printModule(module);
-        } else if (!harness.inContext([&] { return printValues(harness, module, line.values("value"), error); })) {
+        } else if (!harness.inContext(
+                       [&] { return printValues(harness, module, line.values("value"), error); })) {
             std::fprintf(stderr, "zazivi info: %s\n", error.c_str());
             return 1;
         }

@@ -45,7 +45,7 @@ namespace copperlad_dsputil {
 // It is a plain global: all draws happen on the host's audio thread.
 class Random {
   public:
-    static uint32_t rng_state_;
+    static inline uint32_t rng_state_ = 33;
 
     static uint32_t GetWord() { return copperlad::lcg32(rng_state_); }
     // Uniform in [0, 1).

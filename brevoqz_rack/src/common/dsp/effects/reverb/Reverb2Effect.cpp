@@ -6,6 +6,7 @@
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
+#include "basic_blocks/dsp/Clamp.h"
 #include "dsp/effects/NativeEffectMath.h"
 
 namespace {
@@ -89,9 +90,7 @@ float Reverb2Effect::predelay_seconds() const {
 
 float Reverb2Effect::allpassCoefficient(Param p) const {
     constexpr float kLargestBelowOne = 0.99999994f;
-    const float c = 0.7f * value(p);
-    if (std::isnan(c)) return 0.f;
-    return std::clamp(c, -kLargestBelowOne, kLargestBelowOne);
+    return vlk::basic_blocks::dsp::clampNanTo(0.7f * value(p), -kLargestBelowOne, kLargestBelowOne, 0.f);
 }
 
 void Reverb2Effect::process(float* dataL, float* dataR) {
