@@ -240,8 +240,7 @@ void SpoolwickEvoWidget::addLabels() {
     addChild(createLabel("Rise", math::Vec(8.096f, 95.f), small, 8.f));
     addChild(createLabel("Fall", math::Vec(17.096f, 95.f), small, 8.f));
     addChild(createLabel("1v/O", math::Vec(8.096f, 106.5f), small, 8.f));
-    // The output carries the rise/fall envelope, not a gate.
-    addChild(createLabel("Env", math::Vec(17.096f, 106.5f), small, 8.f));
+    addChild(createLabel("Gate", math::Vec(17.096f, 106.5f), small, 8.f));
     addChild(createLabel("Clock", math::Vec(8.096f, 117.5f), small, 8.f));
     addChild(createLabel("Link", math::Vec(17.096f, 117.5f), small, 8.f));
     for (int i = 0; i < SpoolwickEvo::kPhrases; ++i) {

@@ -103,12 +103,12 @@ TEST_F(EvoPanelTest, PlacesControlsPortsAndLights) {
     EXPECT_EQ(descendantsOfType<rack::componentlibrary::ThemedScrew>(panel.panel()).size(), 4u);
 }
 
-TEST_F(EvoPanelTest, LabelsTheEnvelopeOutputAsAnEnvelope) {
-    EXPECT_EQ(label("Gate"), nullptr);
-    EvoStaticLabel* env = label("Env");
-    ASSERT_NE(env, nullptr);
-    expectNear(env->box.pos, mm(17.096f, 106.5f), "Env");
-    expectNear(env->box.size, mm(8.f, 5.f), "Env size");
+TEST_F(EvoPanelTest, CaptionsTheEnvelopeOutputGate) {
+    EXPECT_EQ(label("Env"), nullptr);
+    EvoStaticLabel* gate = label("Gate");
+    ASSERT_NE(gate, nullptr);
+    expectNear(gate->box.pos, mm(17.096f, 106.5f), "Gate");
+    expectNear(gate->box.size, mm(8.f, 5.f), "Gate size");
 }
 
 TEST_F(EvoPanelTest, SetsEachLabelsStyle) {

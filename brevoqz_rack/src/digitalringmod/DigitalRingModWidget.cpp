@@ -14,14 +14,14 @@ DigitalRingModWidget::DigitalRingModWidget(DigitalRingMod* module) {
     setModule(module);
     box.size = Vec(90, 380);
     addChild(new widgets::Background(box.size, "", "other", "blank6hp"));
-    auto* title = widgets::Label::createWithBaselineBox(Vec(0, 0), Vec(box.size.x, 22.588f), "CXOR", 10.5f,
+    auto* title = widgets::Label::createWithBaselineBox(Vec(0, 0), Vec(box.size.x, 18.588f), "CXOR", 10.5f,
                                                         QZStyle::LABEL_TEXT);
     title->letterSpacing = 0.7f;
     addChild(title);
 
     const float columns[2] = {24.331f, 65.669f};
     auto label = [&](float column, float y, const std::string& text, QZStyle::Colors role) {
-        addChild(widgets::Label::createWithBaselineBox(Vec(column - 20.669f, y), Vec(41.339f, 18.764f), text,
+        addChild(widgets::Label::createWithBaselineBox(Vec(column - 20.669f, y), Vec(41.339f, 14.764f), text,
                                                        7.2f, role));
     };
     for (int u = 0; u < 2; ++u) {

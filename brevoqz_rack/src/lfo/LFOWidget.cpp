@@ -85,7 +85,7 @@ void LFOWidget::addKnobsAndSliders() {
 
 // The gate, envelope gate, clock and phase inputs; the clock's label reads BPM in tempo mode.
 void LFOWidget::addInputs(M* module) {
-    const char* inputLabels[4] = {"GATE", "GATE EG", "CLOCK", "PHASE"};
+    const char* inputLabels[4] = {"GATE", "GATEENV", "CLOCK", "PHASE"};
     for (int c = 0; c < 4; ++c) {
         const float x = 9.48f + 13.78f * c;
         addChild(rack::createInputCentered<widgets::Port>(rack::math::Vec(x * k, 114.5f * k), module, c));

@@ -17,7 +17,7 @@ using style::QZStyle;
 
 const char* const knobLabels[Mixer::nModulated] = {"IN 1",   "IN 2",   "IN 3",  "NOISE",
                                                    "RM 1x2", "RM 2x3", "COLOR", "GAIN"};
-const char* const faderLabels[Mixer::nModulated] = {"1", "2", "3", "N", "1x2", "2x3", "C", "GAIN"};
+const char* const faderLabels[Mixer::nModulated] = {"1", "2", "3", "N", "1x2", "2x3", "COL", "GAIN"};
 const char* const displayLabels[Mixer::nChannels] = {"IN 1", "IN 2", "IN 3", "N", "1X2", "2x3"};
 }  // namespace
 

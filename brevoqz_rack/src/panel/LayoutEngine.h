@@ -240,7 +240,7 @@ struct LayoutEngine {
                 // A broken built-in table; the jack still works, as a mono input.
                 WARN("[BrevoQZRack] Layout: mixer input %d has no stereo pair; treated as mono", item.id);
             } else {
-                port->mixerOutputMenu = true;
+                port->auxSendInputMenu = true;
                 port->stereoCompanionId = static_cast<int>(std::lround(item.extra("stereo_pair", -1.f)));
             }
         }

@@ -142,8 +142,6 @@ struct VCOConfigDefaults {
     static constexpr bool hasCustomEditor = false;
     /** Whether the plot shows the EDIT button for the display slot as it is. */
     static bool showsEditButton(const OscillatorStorage*) { return false; }
-    /** Whether the value item's menu offers value v. */
-    static bool offersValue(int) { return true; }
     /** Where the type's starting values differ from what its oscillator sets up; once per slot. */
     static void seedSlot(OscillatorStorage*) {}
     template <class M>
@@ -610,8 +608,6 @@ struct VCOConfig<ot_alias> : VCOConfigDefaults {
     static bool showsEditButton(const OscillatorStorage* s) {
         return s->param[O::ao_wave].value.i == O::aow_additive;
     }
-    /** The waves that read memory contents are left out. */
-    static bool offersValue(int v) { return v < O::aow_mem_alias || v > O::aow_mem_stepseqdata; }
     static void configureVCOSpecificParameters(VCO<ot_alias>* m) {
         config_detail::configUnused(m, 0, true);
         for (int n = 1; n <= harmonicCount; ++n) {

@@ -95,14 +95,8 @@ void Label::drawText(NVGcontext* vg) {
     nvgFillColor(vg, style()->getColor(colorRole));
     nvgTextAlign(vg, NVG_ALIGN_CENTER | NVG_ALIGN_BASELINE);
     nvgTextLetterSpacing(vg, letterSpacing);
+    // Always at its own size, even when it is wider than its box.
     const std::string& shown = hasDynamicText ? lastDynamicText : text;
-    // A caption that does not fit its box with a pixel to spare on either side would run into its
-    // neighbours' captions: it is set smaller, to leave a quarter of its size free on either side.
-    // Two such captions in boxes side by side then stay half a size apart, wider than the font's
-    // word space (0.35 of the size), so they do not read as one caption.
-    const float width = nvgTextBounds(vg, 0.f, 0.f, shown.c_str(), nullptr, nullptr);
-    const float room = box.size.x - 0.5f * fontSize;
-    if (width > box.size.x - 2.f && room > 0.f) nvgFontSize(vg, fontSize * room / width);
     nvgText(vg, box.size.x / 2, box.size.y - baselineDrop, shown.c_str(), nullptr);
 }
 

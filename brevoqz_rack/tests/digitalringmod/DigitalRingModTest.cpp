@@ -10,6 +10,7 @@
 #include "DelayModulesTestSupport.h"
 #include "digitalringmod/DigitalRingMod.h"
 #include "widgets/DisplayControls.h"
+#include "widgets/PanelDecorations.h"
 
 using vlk::brevoqz_rack::digitalrm::DigitalRingMod;
 using zazivi::testing::ModuleFixture;
@@ -145,4 +146,27 @@ TEST_F(RingModTest, InputsWhoseProductPassesTheFloatRangeLeaveNoNumberBehind) {
             ASSERT_TRUE(std::isfinite(f.output(0))) << huge << " at " << k;
         }
     }
+}
+
+// The title's baseline 18.588 px down, each caption's 14.764 px below its box's top: 4 px above
+// the bottom of boxes 22.588 and 18.764 px tall.
+TEST_F(RingModTest, CaptionsSitOnTheirBaselines) {
+    zazivi::testing::PanelFixture p(world.model("BrevoQZDigitalRingMod"));
+    using vlk::brevoqz_rack::widgets::Label;
+    int captions = 0;
+    bool title = false;
+    for (auto* l : zazivi::testing::descendantsOfType<Label>(p.panel())) {
+        const float baseline = l->box.pos.y + l->box.size.y - l->baselineDrop;
+        if (l->text == "CXOR") {
+            title = true;
+            EXPECT_NEAR(l->box.size.y, 22.588f, 1e-3f);
+            EXPECT_NEAR(baseline, 18.588f, 1e-3f);
+        } else {
+            ++captions;
+            EXPECT_NEAR(l->box.size.y, 18.764f, 1e-3f) << l->text;
+            EXPECT_NEAR(baseline - l->box.pos.y, 14.764f, 1e-3f) << l->text;
+        }
+    }
+    EXPECT_TRUE(title);
+    EXPECT_EQ(captions, 12);
 }

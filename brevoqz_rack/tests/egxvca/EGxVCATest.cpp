@@ -10,6 +10,7 @@
 #include "DelayModulesTestSupport.h"
 #include "egxvca/EGxVCA.h"
 #include "egxvca/EGxVCAWidget.h"
+#include "widgets/DisplayControls.h"
 #include "widgets/PanelDecorations.h"
 
 using vlk::brevoqz_rack::egxvca::EGxVCA;
@@ -266,5 +267,27 @@ TEST_F(EGxVCATest, ModulationPastTheKnobsAmplifiesFurther) {
         f.setInput(M::MOD_INPUT, 10.f);
         f.run(64);
         EXPECT_NEAR(f.output(M::OUTPUT_L), 27.f * -0.25f * 1.0045f, 0.2f) << volts;
+    }
+}
+
+// The display's title row: the time-range toggle's box starts five eighths of the way across.
+TEST_F(EGxVCATest, TitleRowTogglesStandWhereThePanelPutsThem) {
+    zazivi::testing::PanelFixture p(world.model("BrevoQZEGxVCA"));
+    using vlk::brevoqz_rack::widgets::LCDBackground;
+    using vlk::brevoqz_rack::widgets::PlotAreaToggleClick;
+    auto lcds = zazivi::testing::descendantsOfType<LCDBackground>(p.panel());
+    ASSERT_FALSE(lcds.empty());
+    const rack::math::Rect lcd = lcds[0]->box;
+    const float k = rack::mm2px(1.f), w = lcd.size.x;
+    std::vector<std::pair<int, float>> toggles;
+    for (auto* t : zazivi::testing::descendantsOfType<PlotAreaToggleClick>(p.panel()))
+        toggles.emplace_back(t->paramId, t->box.pos.x);
+    ASSERT_EQ(toggles.size(), 3u);
+    const std::vector<std::pair<int, float>> expected{{M::CURVE, lcd.pos.x + w - w / 4 - 1.5f * k},
+                                                      {M::FAST_OR_SLOW, lcd.pos.x + 0.625f * w - 1.5f * k},
+                                                      {M::MODE, lcd.pos.x + 1.5f * k}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(toggles[i].first, expected[i].first);
+        EXPECT_NEAR(toggles[i].second, expected[i].second, 1e-3f) << toggles[i].first;
     }
 }

@@ -246,3 +246,11 @@ TEST(LFOPanel, ThePickerSelectsAShapeWithUndoAndTheJogRotatesThePattern) {
     EXPECT_EQ(m.params[lfo::LFO::STEP_TRIGGER_0 + 15].getValue(), 2.f);
     EXPECT_EQ(m.params[lfo::LFO::STEP_0].getValue(), 0.f);
 }
+
+TEST(LFOPanel, CaptionsTheInputRow) {
+    modtest::ModulatorWorld world;
+    PanelFixture p(world.model("BrevoQZLFO"));
+    p.step();
+    for (const char* caption : {"GATE", "GATEENV", "CLOCK", "PHASE"})
+        EXPECT_TRUE(hasLabel(&p.panel(), caption)) << caption;
+}

@@ -2,6 +2,8 @@
 // and the preview.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <zazivi/testing/PanelFixture.hpp>
 
 #include "mixer/MixerWidget.h"
@@ -9,6 +11,7 @@
 #include "UtilityTestSupport.h"
 #include "widgets/DepthEditors.h"
 #include "widgets/DisplayControls.h"
+#include "widgets/PanelDecorations.h"
 
 using namespace vlk::brevoqz_rack;
 using mixer::Mixer;
@@ -96,4 +99,12 @@ TEST_F(MixerWidgetTest, ThePreviewShowsTheNameAndNoSwitches) {
     auto lcds = descendantsOfType<widgets::LCDBackground>(panel);
     ASSERT_EQ(lcds.size(), 1u);
     EXPECT_EQ(lcds[0]->noModuleText, "Mixer");
+}
+
+TEST_F(MixerWidgetTest, TheFaderPanelCaptionsEachFader) {
+    PanelFixture faders(plugin.model("BrevoQZMixerSlider"));
+    std::vector<std::string> captions;
+    for (auto* l : descendantsOfType<widgets::Label>(faders.panel())) captions.push_back(l->text);
+    for (const char* c : {"1", "2", "3", "N", "1x2", "2x3", "COL", "GAIN"})
+        EXPECT_NE(std::find(captions.begin(), captions.end(), c), captions.end()) << c;
 }

@@ -170,9 +170,10 @@ TEST_F(LayoutEngineTest, JacksCaptionsAndTheClockCaption) {
     auto ports = all<widgets::Port>();
     ASSERT_EQ(ports.size(), 4u);
     EXPECT_NEAR(centerOf(ports[0]).y, 115.f * k, 0.01f);
-    EXPECT_FALSE(ports[1]->mixerOutputMenu);
+    EXPECT_FALSE(ports[1]->auxSendInputMenu);
     EXPECT_EQ(log.count("mixer input 2 has no stereo pair"), 1);
-    EXPECT_TRUE(ports[2]->mixerOutputMenu);
+    EXPECT_TRUE(ports[2]->auxSendInputMenu);
+    EXPECT_FALSE(ports[2]->mixerOutputMenu);
     EXPECT_EQ(ports[2]->stereoCompanionId, 2);  // 1.5 rounds away from zero
     EXPECT_EQ(labelWithText("OUT")->colorRole, style::QZStyle::OUTPUT_LABEL_TEXT);
     EXPECT_EQ(all<widgets::OutputDecoration>().size(), 1u);

@@ -177,7 +177,9 @@ TEST_F(VCOPanelTest, DisplayTexts) {
     EXPECT_EQ(vco::VCOConfig<ot_korrel>::rightMenuTransformFunction()("CONSTANT PINK NOISE"),
               "CONSTANT PINK NOISE");
     EXPECT_EQ(vco::ui::resetCaption<ot_wavetable>(nullptr), "RESET");
-    EXPECT_EQ(vco::ui::resetCaption<ot_string>(nullptr), "RESET");
+    EXPECT_EQ(vco::ui::resetCaption<ot_string>(nullptr), "TRIG");
+    EXPECT_EQ(vco::ui::resetCaption<ot_korrel>(nullptr), "TRIG");
+    EXPECT_EQ(vco::ui::resetCaption<ot_alias>(nullptr), "RESET");
 }
 
 TEST_F(VCOPanelTest, TypeMenuListsTheChoicesAndEachChoiceIsOneUndoStep) {
@@ -191,13 +193,14 @@ TEST_F(VCOPanelTest, TypeMenuListsTheChoicesAndEachChoiceIsOneUndoStep) {
     auto items = descendantsOfType<rack::ui::MenuItem>(*menu);
     const Parameter& wave = m.oscStorageDisplay->param[0];
     const int choices = wave.max_value.i - wave.min_value.i + 1;
-    ASSERT_EQ(static_cast<int>(items.size()), choices - 5) << "the memory waves 4 to 8 are left out";
+    ASSERT_EQ(static_cast<int>(items.size()), choices) << "one entry per wave, the memory waves 4 to 8 too";
     int marked = 0;
     for (auto* i : items) marked += i->rightText == "\u2714";
     EXPECT_EQ(marked, 1);
     const float before = m.params[1].getValue();
-    items[4]->doAction();  // wave 9, the first after the gap
-    const float x = static_cast<float>(static_cast<double>(9.f - wave.min_value.i) * 0.99 /
+    ASSERT_GE(4, wave.min_value.i);
+    items[4 - wave.min_value.i]->doAction();  // wave 4, the first memory wave
+    const float x = static_cast<float>(static_cast<double>(4.f - wave.min_value.i) * 0.99 /
                                            static_cast<double>(static_cast<float>(choices - 1)) +
                                        0.005);
     EXPECT_EQ(m.params[1].getValue(), x);

@@ -212,10 +212,10 @@ struct MottlyWidget : rack::app::ModuleWidget {
 
         addInput(createInputCentered<PJ301MPort>(mm2px(Vec(11.9f, 15.875f)), module, Mottly::HOLD_INPUT));
         addParam(createLightParamCentered<VCVLightLatch<MediumSimpleLight<WhiteLight>>>(
-            mm2px(Vec(22.4f, 15.875f)), module, Mottly::FREEZE_PARAM, Mottly::HOLD_LIGHT));
+            mm2px(Vec(20.4f, 15.875f)), module, Mottly::FREEZE_PARAM, Mottly::HOLD_LIGHT));
         addParam(createQualityParamCentered(mm2px(Vec(38.1f, 15.875f)), module));
         addParam(createLightParamCentered<LightButton<VCVButton, MediumSimpleLight<WhiteLight>>>(
-            mm2px(Vec(53.8f, 15.875f)), module, Mottly::SEED_PARAM, Mottly::SEED_LIGHT));
+            mm2px(Vec(55.8f, 15.875f)), module, Mottly::SEED_PARAM, Mottly::SEED_LIGHT));
         addInput(createInputCentered<PJ301MPort>(mm2px(Vec(64.3f, 15.875f)), module, Mottly::CLOCK_INPUT));
 
         const float columns[4] = {12.6f, 29.6f, 46.6f, 63.6f};

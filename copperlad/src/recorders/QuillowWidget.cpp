@@ -382,12 +382,12 @@ struct QuillowWidget : rack::app::ModuleWidget {
         addInput(createInputCentered<PJ301MPort>(at(94.48f, 67.315f), module, Quillow::SMOOTH_INPUT));
         addParam(createParamCentered<VCVButton>(at(85.78f, 82.605f), module, Quillow::TRIGGER_PARAM));
         addParam(createLightParamCentered<LightButton<VCVButton, MediumSimpleLight<WhiteLight>>>(
-            at(95.48f, 82.605f), module, Quillow::REVERSE_PARAM, Quillow::REVERSE_LIGHT));
+            at(97.48f, 82.605f), module, Quillow::REVERSE_PARAM, Quillow::REVERSE_LIGHT));
         addInput(createInputCentered<PJ301MPort>(at(85.78f, 92.605f), module, Quillow::TRIGGER_INPUT));
-        addInput(createInputCentered<PJ301MPort>(at(95.48f, 92.605f), module, Quillow::REVERSE_INPUT));
+        addInput(createInputCentered<PJ301MPort>(at(97.48f, 92.605f), module, Quillow::REVERSE_INPUT));
         addOutput(
             createOutputCentered<PJ301MPort>(at(83.085f, 111.105f), module, Quillow::END_OF_CYCLE_OUTPUT));
-        addOutput(createOutputCentered<PJ301MPort>(at(94.95f, 111.105f), module, Quillow::MAIN_OUTPUT));
+        addOutput(createOutputCentered<PJ301MPort>(at(96.95f, 111.105f), module, Quillow::MAIN_OUTPUT));
     }
 
     void appendContextMenu(rack::ui::Menu* menu) override {

@@ -156,10 +156,10 @@ struct AubrelWidget : rack::app::ModuleWidget {
         auto at = [](float x, float y) { return mm2px(Vec(x, y)); };
         addParam(createParamCentered<TL1105>(at(87.79f, 31.6f), module, Aubrel::PREV_SHAPE_PARAM));
         addParam(createParamCentered<TL1105>(at(94.39f, 31.6f), module, Aubrel::NEXT_SHAPE_PARAM));
-        addInput(createInputCentered<PJ301MPort>(at(104.64f, 31.6f), module, Aubrel::SHAPE_INPUT));
+        addInput(createInputCentered<PJ301MPort>(at(105.64f, 31.6f), module, Aubrel::SHAPE_INPUT));
         addParam(createParamCentered<RoundBlackKnob>(at(85.343f, 51.3f), module, Aubrel::VARIATION_PARAM));
         addInput(createInputCentered<PJ301MPort>(at(96.468f, 51.3f), module, Aubrel::VARIATION_INPUT));
-        addParam(createParamCentered<Trimpot>(at(106.343f, 51.3f), module, Aubrel::VARIATION_AMOUNT_PARAM));
+        addParam(createParamCentered<Trimpot>(at(107.343f, 51.3f), module, Aubrel::VARIATION_AMOUNT_PARAM));
         const float columns[5] = {12.884f, 35.652f, 58.42f, 81.188f, 103.956f};
         for (int k = 0; k < 5; ++k) {
             const Aubrel::Trimmed& row = Aubrel::kTrimmed[static_cast<size_t>(k + 1)];

@@ -215,3 +215,18 @@ TEST(MottlyPanel, MenuAndPlacement) {
     EXPECT_TRUE(p.clickMenuItem(menu, "Auto gain"));
     EXPECT_EQ(p.as<Mottly>().gainResetRequested.load(), 1);
 }
+
+// The top row: the freeze latch and the seed button 8.5 mm in from their jacks.
+TEST(MottlyPanel, TopRowStandsWhereItsTableSays) {
+    PluginFixture plugin{&init, "Copperlad", COPPERLAD_SOURCE_DIR};
+    PanelFixture p(plugin.model("Mottly"));
+    auto near = [&](rack::widget::Widget* w, float xMM) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_NEAR(p.centerOf(w).x, rack::mm2px(xMM), 1e-3f);
+        EXPECT_NEAR(p.centerOf(w).y, rack::mm2px(15.875f), 1e-3f);
+    };
+    near(p.input(Mottly::HOLD_INPUT), 11.9f);
+    near(p.param(Mottly::FREEZE_PARAM), 20.4f);
+    near(p.param(Mottly::SEED_PARAM), 55.8f);
+    near(p.input(Mottly::CLOCK_INPUT), 64.3f);
+}

@@ -75,3 +75,16 @@ TEST_F(QuillowPanel, MenuChangesAreUndoneWithoutLosingANewerTake) {
     EXPECT_FALSE(q().fileAtCycleEnd.load());
     EXPECT_EQ(q().engine.swapState.load(), recorders::SWAP_NOW);
 }
+
+// The Reverse button, its gate and the main output stand in the right column.
+TEST_F(QuillowPanel, RightColumnStandsWhereItsTableSays) {
+    auto near = [&](rack::widget::Widget* w, float xMM, float yMM) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_NEAR(p.centerOf(w).x, rack::mm2px(xMM), 1e-3f);
+        EXPECT_NEAR(p.centerOf(w).y, rack::mm2px(yMM), 1e-3f);
+    };
+    near(p.param(Quillow::REVERSE_PARAM), 97.48f, 82.605f);
+    near(p.input(Quillow::REVERSE_INPUT), 97.48f, 92.605f);
+    near(p.output(Quillow::END_OF_CYCLE_OUTPUT), 83.085f, 111.105f);
+    near(p.output(Quillow::MAIN_OUTPUT), 96.95f, 111.105f);
+}

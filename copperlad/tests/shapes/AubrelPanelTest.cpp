@@ -54,3 +54,15 @@ TEST_F(AubrelPanel, MenuSetsTheOptions) {
     EXPECT_EQ(a().settings.range.load(), shapes::RANGE_UNIPOLAR_10);
     EXPECT_TRUE(a().oneShot.load());
 }
+
+// The shape and variation rows end in their CV jack and trimpot near the right edge.
+TEST_F(AubrelPanel, RightColumnStandsWhereItsTableSays) {
+    auto near = [&](rack::widget::Widget* w, float xMM, float yMM) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_NEAR(p.centerOf(w).x, rack::mm2px(xMM), 1e-3f);
+        EXPECT_NEAR(p.centerOf(w).y, rack::mm2px(yMM), 1e-3f);
+    };
+    near(p.input(Aubrel::SHAPE_INPUT), 105.64f, 31.6f);
+    near(p.input(Aubrel::VARIATION_INPUT), 96.468f, 51.3f);
+    near(p.param(Aubrel::VARIATION_AMOUNT_PARAM), 107.343f, 51.3f);
+}

@@ -1,6 +1,7 @@
 // Every model's panel at zoom 1 and 2: no two texts on one line closer than half their height, no
 // text and no control leaves the panel, every fader's handle moves with its value, the panel's art
-// shows and is not drawn larger than its pixels.
+// shows and is not drawn larger than its pixels. What a panel's own layout places otherwise is
+// waived by name, model by model, and a waiver no panel needs any more is reported.
 #include "PanelCatalog.hpp"
 
 #include "PanelPicture.hpp"
@@ -10,11 +11,13 @@
 #include <rack/app/PortWidget.hpp>
 #include <rack/app/SvgSlider.hpp>
 #include <rack/engine/ParamQuantity.hpp>
+#include <rack/engine/Port.hpp>
 #include <rack/plugin/Plugin.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 
 namespace zazivi::panels {
@@ -71,8 +74,8 @@ bool sameLabel(const TextBox& a, const TextBox& b) {
     return a.text == b.text && std::abs(a.x0 - b.x0) <= 2.f && std::abs(a.y0 - b.y0) <= 2.f;
 }
 
-// Controls or texts a panel's own design puts near its edge, by parameter label or text, with the
-// reason.
+// Controls or texts a panel's own design puts near its edge, by parameter label, port name or text,
+// with the reason.
 struct EdgeWaiver {
     const char* model;
     const char* name;
@@ -82,11 +85,87 @@ const EdgeWaiver kEdgeWaivers[] = {
     {"BrevoQZRack/BrevoQZQuadAD", "Link 4 EOC to 1 Attack",
      "each link switch stands after its trigger jack; the fourth, which links back to the first, has "
      "only the 2.5 mm the 12 HP grid leaves after the last jack"},
+    {"BrevoQZRack/BrevoQZDigitalRingMod", "A: RIGHT",
+     "the right jack column's caption is wider than the 6 HP panel leaves beside its column"},
+    {"BrevoQZRack/BrevoQZDigitalRingMod", "B: RIGHT",
+     "the right jack column's caption is wider than the 6 HP panel leaves beside its column"},
+    {"BrevoQZRack/BrevoQZFXPhaser", "FEEDBACK",
+     "the knob stands in the last column, and its caption is wider than the column"},
+    {"BrevoQZRack/BrevoQZFXChorus", "FEEDBACK",
+     "the knob stands in the last column, and its caption is wider than the column"},
+    {"BrevoQZRack/BrevoQZFXFogwen", "FEEDBACK",
+     "the knob stands in the last column, and its caption is wider than the column"},
+    {"BrevoQZRack/BrevoQZFXEnsemble", "FEEDBACK",
+     "the knob stands in the first column, and its caption is wider than the column"},
+    {"BrevoQZRack/BrevoQZFXPlurator", "FEEDBACK",
+     "the knob stands in the first column, and its caption is wider than the column"},
+    {"Copperlad/Aubrel", "Variation CV amount",
+     "the trimpot ends the Variation row, after its knob and CV jack, at the panel's right edge"},
+    {"Copperlad/Quillow", "Reverse",
+     "the Reverse button and its gate jack stand in the right column beside Trigger, at the edge"},
+    {"Copperlad/Quillow", "Reverse gate",
+     "the Reverse button and its gate jack stand in the right column beside Trigger, at the edge"},
+    {"Copperlad/Quillow", "Main",
+     "the main output stands in the right column under the Reverse gate, at the edge"},
 };
+
+// The waivers some panel needed, so that one no panel needs any more is found and goes.
+std::set<const void*>& usedWaivers() {
+    static std::set<const void*> used;
+    return used;
+}
 
 bool edgeWaived(const std::string& model, const std::string& name) {
     for (const auto& w : kEdgeWaivers)
-        if (model == w.model && name == w.name) return true;
+        if (model == w.model && name == w.name) return usedWaivers().insert(&w), true;
+    return false;
+}
+
+// Pairs of captions a panel's own design sets closer than the gap on one line, with the reason:
+// a caption there is drawn at its full size even when it is wider than its control's column.
+struct OverlapWaiver {
+    const char* model;
+    const char* first;
+    const char* second;
+    const char* reason;
+};
+const OverlapWaiver kOverlapWaivers[] = {
+    {"BrevoQZRack/BrevoQZMixerSlider", "COL", "GAIN",
+     "the last two faders stand 7 mm apart, closer than their captions are wide"},
+    {"BrevoQZRack/BrevoQZOSCWindow", "MORPH", "FORMANT",
+     "neighbouring 14 mm knob columns; FORMANT is wider than its column"},
+    {"BrevoQZRack/BrevoQZOSCFM2", "FEEDBACK", "AMT - M1 - RATIO",
+     "FEEDBACK is wider than its knob column, and the M1 heading spans the next two columns"},
+    {"BrevoQZRack/BrevoQZOSCFM3", "FEEDBACK", "AMT - M1 - RATIO",
+     "FEEDBACK is wider than its knob column, and the M1 heading spans the next two columns"},
+    {"BrevoQZRack/BrevoQZOSCString", "DETUNE", "BALANCE",
+     "neighbouring 14 mm knob columns; BALANCE is wider than its column"},
+    {"BrevoQZRack/BrevoQZFXReverb", "LO CUT", "FREQ - PEAK - GAIN",
+     "the EQ heading spans the two columns between LO CUT and HI CUT and is nearly as wide"},
+    {"BrevoQZRack/BrevoQZFXReverb", "FREQ - PEAK - GAIN", "HI CUT",
+     "the EQ heading spans the two columns between LO CUT and HI CUT and is nearly as wide"},
+    {"BrevoQZRack/BrevoQZFXReverb", "PRE DLY", "DAMPING",
+     "neighbouring 14 mm knob columns; both captions are wider than their columns"},
+    {"BrevoQZRack/BrevoQZFXReverb2", "PRE DLY", "BUILDUP",
+     "neighbouring 14 mm knob columns; both captions are wider than their columns"},
+    {"BrevoQZRack/BrevoQZFXPhaser", "SHARP", "FEEDBACK",
+     "neighbouring 14 mm knob columns; FEEDBACK is wider than its column"},
+    {"BrevoQZRack/BrevoQZFXPlurator", "FEEDBACK", "COMB 1",
+     "neighbouring 14 mm knob columns; FEEDBACK is wider than its column"},
+    {"BrevoQZRack/BrevoQZFXTarrow", "AMOUNT", "DISTORT",
+     "neighbouring 14 mm knob columns; both captions are wider than their columns"},
+    {"BrevoQZRack/BrevoQZFXFogwen", "TEXTURE", "SPREAD",
+     "neighbouring 14 mm knob columns; TEXTURE is wider than its column"},
+    {"BrevoQZRack/BrevoQZEGxVCA", "Fast", "Digital",
+     "the time-range toggle ends its right-aligned text at the middle of the curve toggle's box, "
+     "where that toggle centres its own"},
+};
+
+bool overlapWaived(const std::string& model, const TextBox& a, const TextBox& b) {
+    for (const auto& w : kOverlapWaivers)
+        if (model == w.model &&
+            ((a.text == w.first && b.text == w.second) || (a.text == w.second && b.text == w.first)))
+            return usedWaivers().insert(&w), true;
     return false;
 }
 
@@ -99,13 +178,26 @@ void checkTexts(const std::string& model, const std::vector<TextBox>& boxes, rac
         if (a.y1 - a.y0 > kLabelHeight) continue;
         for (size_t j = i + 1; j < boxes.size(); ++j) {
             const TextBox& b = boxes[j];
-            if (b.y1 - b.y0 > kLabelHeight || sameLabel(a, b)) continue;
+            if (b.y1 - b.y0 > kLabelHeight || sameLabel(a, b) || overlapWaived(model, a, b)) continue;
             const float across = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
             const float down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
             const float gap = kMinimumGapPerHeight * std::max(a.y1 - a.y0, b.y1 - b.y0);
             if (across > -gap && down > 0.f) findings.push_back(describe(a) + " runs into " + describe(b));
         }
     }
+}
+
+// A control's name: its parameter's label or its port's name.
+std::string nameOf(rack::widget::Widget* w) {
+    if (auto* param = dynamic_cast<rack::app::ParamWidget*>(w)) {
+        rack::engine::ParamQuantity* q = param->getParamQuantity();
+        return q ? q->getLabel() : std::string();
+    }
+    if (auto* port = dynamic_cast<rack::app::PortWidget*>(w)) {
+        rack::engine::PortInfo* info = port->getPortInfo();
+        return info ? info->name : std::string();
+    }
+    return {};
 }
 
 std::string describe(rack::widget::Widget* w, rack::math::Rect r) {
@@ -116,6 +208,8 @@ std::string describe(rack::widget::Widget* w, rack::math::Rect r) {
         if (q) out << " \"" << q->getLabel() << "\"";
     } else if (auto* port = dynamic_cast<rack::app::PortWidget*>(w)) {
         out << (port->type == rack::engine::Port::INPUT ? "input " : "output ") << port->portId;
+        const std::string name = nameOf(w);
+        if (!name.empty()) out << " \"" << name << "\"";
     }
     out << " at (" << std::lround(r.pos.x) << ", " << std::lround(r.pos.y) << ")-("
         << std::lround(r.getRight()) << ", " << std::lround(r.getBottom()) << ")";
@@ -132,10 +226,8 @@ void checkControls(const std::string& model, rack::widget::Widget* panel, rack::
             dynamic_cast<rack::app::ParamWidget*>(child) || dynamic_cast<rack::app::PortWidget*>(child);
         if (control) {
             const rack::math::Rect r(child->getRelativeOffset(rack::math::Vec(), panel), child->box.size);
-            auto* param = dynamic_cast<rack::app::ParamWidget*>(child);
-            rack::engine::ParamQuantity* q = param ? param->getParamQuantity() : nullptr;
             if (offPanel(r.pos.x, r.pos.y, r.getRight(), r.getBottom(), panel->box.size) &&
-                !(q && edgeWaived(model, q->getLabel())))
+                !edgeWaived(model, nameOf(child)))
                 findings.push_back(describe(child, r) + " leaves the panel or crowds its edge");
             auto* fader = dynamic_cast<rack::app::SvgSlider*>(child);
             if (fader && fader->getParamQuantity() && fader->minHandlePos.equals(fader->maxHandlePos))
@@ -202,9 +294,30 @@ TEST(PanelCheck, SeesCaptionsCloserThanHalfTheirHeight) {
     }
 }
 
+// A waiver lets its own model's pair through and no other: the same captions on another panel, or
+// another caption beside one of them, are still found.
+TEST(PanelCheck, WaivesOnlyTheNamedPairOfTheNamedPanel) {
+    const TextBox col{"COL", 133.f, 182.f, 151.f, 188.f}, gain{"GAIN", 151.f, 182.f, 173.f, 188.f},
+        gate{"GATE", 151.f, 182.f, 173.f, 188.f};
+    const rack::math::Vec size(180.f, 380.f);
+    std::vector<std::string> findings;
+    checkTexts("BrevoQZRack/BrevoQZMixerSlider", {col, gain}, size, findings);
+    EXPECT_TRUE(findings.empty());
+    checkTexts("BrevoQZRack/BrevoQZMixer", {col, gain}, size, findings);
+    EXPECT_EQ(findings.size(), 1u);
+    checkTexts("BrevoQZRack/BrevoQZMixerSlider", {col, gate}, size, findings);
+    EXPECT_EQ(findings.size(), 2u);
+    const TextBox feedback{"FEEDBACK", 128.f, 170.f, 177.f, 176.f};
+    checkTexts("BrevoQZRack/BrevoQZFXPhaser", {feedback}, size, findings);
+    EXPECT_EQ(findings.size(), 2u);
+    checkTexts("BrevoQZRack/BrevoQZFXFlanger", {feedback}, size, findings);
+    EXPECT_EQ(findings.size(), 3u);
+}
+
 TEST(PanelCheck, EveryPanelAtZoomOneAndTwo) {
     const std::vector<rack::plugin::Model*> models = allModels();
     ASSERT_GT(models.size(), 20u) << "the plug-ins are not built";
+    usedWaivers().clear();
     std::ostringstream report;
     int failing = 0;
     for (rack::plugin::Model* model : models) {
@@ -217,6 +330,12 @@ TEST(PanelCheck, EveryPanelAtZoomOneAndTwo) {
         }
     }
     EXPECT_EQ(failing, 0) << report.str();
+    for (const auto& w : kEdgeWaivers)
+        EXPECT_TRUE(usedWaivers().count(&w))
+            << w.model << " no longer needs its edge waiver for \"" << w.name << "\"";
+    for (const auto& w : kOverlapWaivers)
+        EXPECT_TRUE(usedWaivers().count(&w)) << w.model << " no longer needs its waiver for \"" << w.first
+                                             << "\" beside \"" << w.second << "\"";
 }
 
 }  // namespace

@@ -22,10 +22,14 @@
 
 namespace vlk::brevoqz_rack::vco::ui {
 
-/** The caption of the Reset/Retrigger jack: one-shot wavetables are triggered, not reset. */
+/** The caption of the Reset/Retrigger jack: the String and Korrel types and one-shot wavetables are
+ * triggered, not reset. */
 template <int N>
 std::string resetCaption(modules::QZModule* m) {
-    if constexpr (VCOTraits<N>::usesWavetables) {
+    if constexpr (N == ot_string || N == ot_korrel) {
+        (void)m;
+        return "TRIG";
+    } else if constexpr (VCOTraits<N>::usesWavetables) {
         auto* vco = dynamic_cast<VCO<N>*>(m);
         return vco && (vco->oscStorage->wavetable.flags & wtf_is_sample) ? "TRIG" : "RESET";
     } else {
@@ -172,7 +176,6 @@ struct VCOWidget : widgets::QZModuleWidget {
         menu->addChild(rack::createMenuLabel(q->getLabel()));
         const float range = static_cast<float>(hi - lo);
         for (int v = lo; v <= hi; ++v) {
-            if (!VCOConfig<N>::offersValue(v)) continue;
             const float x = static_cast<float>(
                 static_cast<double>(static_cast<float>(v - lo)) * 0.99 / static_cast<double>(range) + 0.005);
             menu->addChild(rack::createMenuItem(p->get_display(true, x), v == p->value.i ? "\u2714" : "",
