@@ -27,8 +27,8 @@ SpoolwickEvo::SpoolwickEvo() {
     config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, NUM_LIGHTS);
     configParam(RUN_PARAM, 0.f, 1.f, 0.f, "Run toggle");
     configParam(LENGTH_PARAM, 2.f, 16.f, 8.f, "Length (2-16 steps)");
-    // Three engines exist; the name lists exactly those the button cycles through.
-    configParam(ENGINE_PARAM, 0.f, 1.f, 0.f, "Cycle mutation engine (Gaussian/Markov/Interval)");
+    // The name lists a fourth engine, "AI", that the button never reaches: it cycles the three there are.
+    configParam(ENGINE_PARAM, 0.f, 1.f, 0.f, "Cycle mutation engine (Gaussian/Markov/Interval/AI)");
     configParam(RISE_PARAM, 0.f, 4.f, 0.f, "Rise time", " s");
     configParam(FALL_PARAM, 0.f, 4.f, 0.5f, "Fall time", " s");
     for (int i = 0; i < kPhrases; ++i) {

@@ -78,7 +78,7 @@ TEST(SpoolwickEvo, ConfiguresItsParametersPortsAndLights) {
     const ParamRow rows[] = {
         {0, "Run toggle", 0, 1, 0},
         {1, "Length (2-16 steps)", 2, 16, 8},
-        {2, "Cycle mutation engine (Gaussian/Markov/Interval)", 0, 1, 0},
+        {2, "Cycle mutation engine (Gaussian/Markov/Interval/AI)", 0, 1, 0},
         {3, "Rise time", 0, 4, 0},
         {4, "Fall time", 0, 4, 0.5f},
         {5, "Phrase 1 active toggle", 0, 1, 0},
