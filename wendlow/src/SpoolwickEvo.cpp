@@ -73,7 +73,6 @@ SpoolwickEvo::SpoolwickEvo() {
     for (int k = 0; k < kPitchClasses; ++k)
         configLight(NOTE_RIGHT_LIGHT + k, std::string("Note ") + kNoteNames[k] + " active (Right)");
 
-    lightDivider.setDivision(kLightDivision);
     genesis();
 }
 
@@ -155,8 +154,6 @@ void SpoolwickEvo::advanceEnvelope(float dt) {
 }
 
 void SpoolwickEvo::advanceLightFades(float dt) {
-    // The pulse phase and the fades move every sample, so a light shows the same value whichever
-    // sample it is drawn at.
     lfoPhase += dt * kPulseRate;
     if (lfoPhase > 1.f) lfoPhase -= std::floor(lfoPhase);
     // Faded out, every level stays 0 until a drift or a note lights one again.
@@ -291,7 +288,7 @@ void SpoolwickEvo::process(const ProcessArgs& args) {
     }
 
     advanceLightFades(dt);
-    if (lightDivider.process()) updateLights();
+    updateLights();
     advanceEnvelope(dt);
 
     outputs[PITCH_OUTPUT].setVoltage(running ? outputPitch : 0.f);
