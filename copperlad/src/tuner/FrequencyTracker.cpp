@@ -376,8 +376,8 @@ bool DualRangeTracker::aliasedInAudio(bool audioTrusted, float audioFrequency) c
     if (!(fT > rate - 1500.f && fT <= rate && top.clarity > 0.35f)) return false;
     const float alias = rate - fT;
     // An alias below the lowest frequency `audio`'s window holds leaves it nothing to read, and
-    // `top` alone must be sure: in 64 Hann-weighted lags plain noise correlates with a standard
-    // deviation of about 0.17, so 0.9 lies more than five of them out.
+    // `top` alone must be sure: over its 64 Hann-weighted samples plain noise correlates with a
+    // standard deviation of about 0.17 at any lag, so 0.9 lies more than five of them out.
     if (!audioTrusted) return alias < rate / static_cast<float>(audio.windowSize / 2) && top.clarity > 0.9f;
     // A hundredth of the pitch holds `top`'s error and the lag of `audio`'s smoothing on a held
     // note, and is far closer than a low note with bright partials comes by chance.
