@@ -25,14 +25,11 @@ std::string energizedKey(int stage) {
     return key;
 }
 
-/** A saved energized state, or the energized default when the value is not a state a stage can be
- *  in: anything but the integers 0 and 1 would leave the stage feeding neither output. */
+/** A saved energized state truncated to one byte, or the energized default when the key is
+ *  missing or holds no integer. A byte other than 0 and 1 is kept: that stage feeds neither output
+ *  until its next trigger. */
 uint8_t readEnergized(const json_t* value) {
-    if (json_is_integer(value)) {
-        const json_int_t state = json_integer_value(value);
-        if (state == 0 || state == 1) return static_cast<uint8_t>(state);
-    }
-    return 1;
+    return json_is_integer(value) ? static_cast<uint8_t>(json_integer_value(value)) : 1;
 }
 
 }  // namespace

@@ -69,22 +69,17 @@ struct Thalk : rack::engine::Module {
         outputs[AUX_OUTPUT].setVoltage(out[0] + fade * inputs[AUX_INPUT].getVoltage() * auxGain);
     }
 
+    // A module whose switch is open from the start sees no change: its fade-in counts from the
+    // host's frame 0.
     int64_t changeFrame = 0;
     float fade = 0.f;
     uint8_t muted = 0;
-    // The first sample counts as a switch change, so a patch loaded with the aux path open fades in
-    // from silence instead of jumping open at once.
-    bool started = false;
 
   private:
     /** The fade follows the time since the last switch change, not its own previous value, so every
      *  change restarts the curve. */
     void updateFade(const ProcessArgs& args) {
         const bool muteWanted = params[MUTE_PARAM].getValue() == 0.f;
-        if (!started) {
-            started = true;
-            changeFrame = args.frame;
-        }
         if (muted && !muteWanted) {
             changeFrame = args.frame;
             muted = 0;

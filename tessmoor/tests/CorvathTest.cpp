@@ -190,7 +190,7 @@ TEST_F(CorvathTest, StageStatesRoundTripAndCountsRestart) {
     EXPECT_EQ(n, 5);
 }
 
-TEST_F(CorvathTest, LoadingKeepsOnlyValidStatesAndEnergizesTheRest) {
+TEST_F(CorvathTest, LoadingReadsTheStatesAndEnergizesMissingOnes) {
     patch();
     pulse(RESET_B);
     load("{}");
@@ -203,9 +203,6 @@ TEST_F(CorvathTest, LoadingKeepsOnlyValidStatesAndEnergizesTheRest) {
     } cases[] = {
         {R"({"energized_channel0":0,"energized_channel1":1,"energized_channel2":0,"energized_channel3":0})",
          2},
-        // Values no saved patch holds: read as missing instead of silencing the stage.
-        {R"({"energized_channel0":7,"energized_channel1":256,"energized_channel2":-1,"energized_channel3":0})",
-         7},
         {R"({"energized_channel0":"1","energized_channel1":0.0,"energized_channel2":true,"energized_channel3":null})",
          15},
     };
@@ -219,6 +216,37 @@ TEST_F(CorvathTest, LoadingKeepsOnlyValidStatesAndEnergizesTheRest) {
     load(R"({"energized_channel0":0,"energized_channel1":0,"energized_channel2":0,"energized_channel3":0})");
     pulse(TRIGGER);
     EXPECT_EQ(number(), 1);
+}
+
+// A stored state other than 0 or 1 is kept as its low byte: that stage adds to neither output and
+// lights neither slider light until its next trigger, which sets it to 0.
+TEST_F(CorvathTest, AStoredStateOtherThanZeroOrOneFeedsNeitherOutputUntilItsTrigger) {
+    patch();
+    setSliders(STAGE_A, 1.f);
+    setSliders(STAGE_B, 1.f);
+    load(
+        R"({"energized_channel0":7,"energized_channel1":256,"energized_channel2":-1,"energized_channel3":1})");
+    f.run();
+    const struct {
+        int stored;  // the byte kept
+        float lightA, lightB;
+    } stages[] = {{7, 0.f, 0.f}, {0, 1.f, 0.f}, {255, 0.f, 0.f}, {1, 0.f, 1.f}};
+    json_t* saved = f.module().dataToJson();
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(f.light(LIGHT_A + i), stages[i].lightA) << "stage " << i + 1;
+        EXPECT_EQ(f.light(LIGHT_B + i), stages[i].lightB) << "stage " << i + 1;
+        const std::string key = "energized_channel" + std::to_string(i);
+        EXPECT_EQ(json_integer_value(json_object_get(saved, key.c_str())), stages[i].stored) << key;
+    }
+    json_decref(saved);
+    EXPECT_EQ(f.output(OUT_A), 1.25f);  // stage 2 alone
+    EXPECT_EQ(f.output(OUT_B), 1.25f);  // stage 4 alone
+
+    pulse(TRIGGER);  // stage 1 goes to 0 with count 1: nothing ripples on
+    EXPECT_EQ(f.light(LIGHT_A), 1.f);
+    EXPECT_EQ(f.light(LIGHT_B), 0.f);
+    EXPECT_EQ(f.output(OUT_A), 2.5f);
+    EXPECT_EQ(f.output(OUT_B), 1.25f);
 }
 
 TEST_F(CorvathTest, ResetEnergizesAndRandomizeRestartsTheCounts) {

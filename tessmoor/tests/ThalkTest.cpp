@@ -170,18 +170,29 @@ TEST_F(ThalkTest, DoubleGainDoublesTheOpenAuxPath) {
     EXPECT_FLOAT_EQ(f.output(OUT_AUX), 1.f + 1.5f) << "only above 0.5 doubles";
 }
 
-TEST_F(ThalkTest, AModuleLoadedOpenFadesInFromItsFirstSample) {
-    // A module added to a running engine sees frame numbers far from 0 on its first sample.
-    zazivi::testing::RackFixture rack(RATE);
-    rack.run(10 * 48000);
-    ModuleFixture& m = rack.add(plugin.model("Thalk"));
-    m.setParam(MUTE, 1.f);
-    m.setInput(IN_AUX, 1.f);
-    m.connectOutput(OUT_AUX);
-    m.run();
-    EXPECT_EQ(m.output(OUT_AUX), 0.f) << "no jump open on load";
-    m.run(32);
-    EXPECT_FLOAT_EQ(m.output(OUT_AUX), fadeIn(32));
+// A module whose switch is already open when it starts sees no switch change: its fade-in counts
+// from the host's frame 0, so it opens at the first multiple of 32 fully once the host has run more
+// than 8.6 ms, and partly before that.
+TEST_F(ThalkTest, AModuleLoadedOpenCountsItsFadeInFromTheHostsFrameZero) {
+    const struct {
+        int64_t hostFrames;  // run before the module is added
+        int64_t firstUpdate;
+        float open;
+    } cases[] = {{10 * 48000, 10 * 48000, 1.f}, {100, 128, fadeIn(128)}};
+    for (const auto& c : cases) {
+        zazivi::testing::RackFixture rack(RATE);
+        rack.run(c.hostFrames);
+        ModuleFixture& m = rack.add(plugin.model("Thalk"));
+        m.setParam(MUTE, 1.f);
+        m.setInput(IN_AUX, 1.f);
+        m.connectOutput(OUT_AUX);
+        if (c.firstUpdate > c.hostFrames) {
+            m.run(c.firstUpdate - c.hostFrames);
+            EXPECT_EQ(m.output(OUT_AUX), 0.f) << c.hostFrames << ": shut until the first update";
+        }
+        m.run();
+        EXPECT_FLOAT_EQ(m.output(OUT_AUX), c.open) << c.hostFrames;
+    }
 }
 
 TEST(ThalkPanel, PlacesTheGridAndTogglesTheAuxFromSwitchAndMenu) {

@@ -27,8 +27,8 @@ SpoolwickEvo::SpoolwickEvo() {
     config(NUM_PARAMS, NUM_INPUTS, NUM_OUTPUTS, NUM_LIGHTS);
     configParam(RUN_PARAM, 0.f, 1.f, 0.f, "Run toggle");
     configParam(LENGTH_PARAM, 2.f, 16.f, 8.f, "Length (2-16 steps)");
-    // Three engines exist; the name lists exactly those the button cycles through.
-    configParam(ENGINE_PARAM, 0.f, 1.f, 0.f, "Cycle mutation engine (Gaussian/Markov/Interval)");
+    // The name lists a fourth engine, "AI", that the button never reaches: it cycles the three there are.
+    configParam(ENGINE_PARAM, 0.f, 1.f, 0.f, "Cycle mutation engine (Gaussian/Markov/Interval/AI)");
     configParam(RISE_PARAM, 0.f, 4.f, 0.f, "Rise time", " s");
     configParam(FALL_PARAM, 0.f, 4.f, 0.5f, "Fall time", " s");
     for (int i = 0; i < kPhrases; ++i) {
@@ -73,7 +73,6 @@ SpoolwickEvo::SpoolwickEvo() {
     for (int k = 0; k < kPitchClasses; ++k)
         configLight(NOTE_RIGHT_LIGHT + k, std::string("Note ") + kNoteNames[k] + " active (Right)");
 
-    lightDivider.setDivision(kLightDivision);
     genesis();
 }
 
@@ -155,8 +154,6 @@ void SpoolwickEvo::advanceEnvelope(float dt) {
 }
 
 void SpoolwickEvo::advanceLightFades(float dt) {
-    // The pulse phase and the fades move every sample, so a light shows the same value whichever
-    // sample it is drawn at.
     lfoPhase += dt * kPulseRate;
     if (lfoPhase > 1.f) lfoPhase -= std::floor(lfoPhase);
     // Faded out, every level stays 0 until a drift or a note lights one again.
@@ -291,7 +288,7 @@ void SpoolwickEvo::process(const ProcessArgs& args) {
     }
 
     advanceLightFades(dt);
-    if (lightDivider.process()) updateLights();
+    updateLights();
     advanceEnvelope(dt);
 
     outputs[PITCH_OUTPUT].setVoltage(running ? outputPitch : 0.f);

@@ -15,8 +15,6 @@ struct SpoolwickEvo : rack::engine::Module {
     static constexpr int kSteps = 16;
     static constexpr int kPitchClasses = 12;
     static const char* const kNoteNames[kPitchClasses];
-    // The lights are drawn every this many samples, as a panel needs no more.
-    static constexpr int kLightDivision = 16;
 
     enum ParamId {
         RUN_PARAM,
@@ -130,7 +128,6 @@ struct SpoolwickEvo : rack::engine::Module {
     rack::dsp::SchmittTrigger engineTrigger;
     rack::dsp::SchmittTrigger noteTriggers[2][kPitchClasses];
     rack::dsp::SchmittTrigger clockTrigger;
-    rack::dsp::ClockDivider lightDivider;
     // The Length knob as last read (NaN before the first sample) and the length it gives.
     float lastLengthKnob = std::numeric_limits<float>::quiet_NaN();
     int knobLength = 8;

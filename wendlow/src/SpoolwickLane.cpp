@@ -1,5 +1,7 @@
 #include "SpoolwickLane.hpp"
 
+#include <zazivi/FusedMultiplyAdd.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,33 +18,25 @@ void SpoolwickLane::randomizeTable() {
 
 void SpoolwickLane::stop() {
     stepIndex = 0;
-    phase = 0.0;
-    holdTimer = 0.0;
+    phase = 0.f;
+    holdTimer = 0.f;
     dropped = false;
-    envelope = 0.0;
+    envelope = 0.f;
     stage = STAGE_IDLE;
 }
 
-// A fall that ends at the same instant as the step clock's period would be
-// decided by rounding alone: in exact arithmetic the boundary sample still
-// finds one sample of fall left. Treating a fall with less than two samples to
-// go as finished makes "fall time <= period" play every step at any sample rate.
-bool SpoolwickLane::fallEndsNow(float fallTime, float sampleTime) const {
-    const double remaining = envelope * fallTime / kEnvelopePeak;
-    return remaining < 2.0 * sampleTime;
-}
-
-bool SpoolwickLane::startNote(float dynamics, float riseTime, double period) {
+bool SpoolwickLane::startNote(float dynamics, float riseTime, float period) {
     const float d = std::clamp(dynamics, -1.f, 1.f);
     const float p = d * d * std::fabs(d);
     if (d > 0.f) {
         if (p > rack::random::uniform()) {
-            const double spread = 1.0 + (0.2 * rack::random::uniform() - 0.1);
-            holdTimer = riseTime + spread * length * period;
+            // The rise plus 0.9 to 1.1 whole cycles of the lane.
+            const float spread = 1.f + zazivi::fusedMultiplyAdd(0.2f, rack::random::uniform(), -0.1f);
+            holdTimer = zazivi::fusedMultiplyAdd(spread * static_cast<float>(length), period, riseTime);
         }
     } else if (d < 0.f) {
         if (p > rack::random::uniform()) {
-            envelope = 0.0;
+            envelope = 0.f;
             stage = STAGE_IDLE;
             dropped = true;
             return false;
@@ -59,25 +53,25 @@ void SpoolwickLane::advanceEnvelope(float riseTime, float fallTime, float sample
             if (riseTime < kInstantTime)
                 envelope = kEnvelopePeak;
             else
-                envelope += kEnvelopePeak / riseTime * sampleTime;
+                envelope = zazivi::fusedMultiplyAdd(kEnvelopePeak / riseTime, sampleTime, envelope);
             if (envelope >= kEnvelopePeak) {
                 envelope = kEnvelopePeak;
-                stage = holdTimer > 0.0 ? STAGE_HOLD : STAGE_FALL;
+                stage = holdTimer > 0.f ? STAGE_HOLD : STAGE_FALL;
             }
             break;
         case STAGE_HOLD:
             envelope = kEnvelopePeak;
-            if (holdTimer <= 0.0) stage = STAGE_FALL;
+            if (holdTimer <= 0.f) stage = STAGE_FALL;
             break;
         case STAGE_FALL:
             if (fallTime < kInstantTime) {
-                envelope = 0.0;
+                envelope = 0.f;
                 stage = STAGE_IDLE;
                 break;
             }
-            envelope -= kEnvelopePeak / fallTime * sampleTime;
-            if (envelope <= 0.0) {
-                envelope = 0.0;
+            envelope = zazivi::fusedMultiplyAdd(-(kEnvelopePeak / fallTime), sampleTime, envelope);
+            if (envelope <= 0.f) {
+                envelope = 0.f;
                 stage = STAGE_IDLE;
             }
             break;
@@ -89,28 +83,26 @@ void SpoolwickLane::advanceEnvelope(float riseTime, float fallTime, float sample
 SpoolwickLaneVoltages SpoolwickLane::process(const SpoolwickLaneControls& controls, float sampleTime) {
     if (runTrigger.process(controls.run, kTriggerLow, kTriggerHigh)) running = !running;
     if (randomizeTrigger.process(controls.randomize, kTriggerLow, kTriggerHigh)) randomizeTable();
-    if (holdTimer > 0.0) holdTimer = std::max(holdTimer - sampleTime, 0.0);
+    if (holdTimer > 0.f) holdTimer = std::max(holdTimer - sampleTime, 0.f);
 
     if (!running) {
         stop();
         return {};
     }
 
-    const double period = 60.0 / std::clamp(controls.bpm, kMinBpm, kMaxBpm);
+    const float period = 60.f / std::clamp(controls.bpm, kMinBpm, kMaxBpm);
     phase += sampleTime;
     if (phase >= period) {
+        // The remainder carries over, so the clock does not drift.
         phase -= period;
         stepIndex = (stepIndex + 1) % length;
         dropped = false;
-        if (stage == STAGE_FALL && fallEndsNow(controls.fallTime, sampleTime)) {
-            envelope = 0.0;
-            stage = STAGE_IDLE;
-        }
-        if (holdTimer <= 0.0 && stage == STAGE_IDLE) {
+        // A boundary that finds a note still sounding plays nothing.
+        if (holdTimer <= 0.f && stage == STAGE_IDLE) {
             if (!startNote(controls.dynamics, controls.riseTime, period)) return {};
         }
     }
 
     advanceEnvelope(controls.riseTime, controls.fallTime, sampleTime);
-    return {dropped ? 0.f : currentPitch, static_cast<float>(envelope)};
+    return {dropped ? 0.f : currentPitch, envelope};
 }

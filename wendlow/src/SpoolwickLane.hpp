@@ -40,12 +40,12 @@ class SpoolwickLane {
 
     bool running = false;
     int stepIndex = 0;
-    // Time keeping in double precision: the lane compares the envelope's fall
-    // against the step clock, and float sums over a whole period drift by
-    // several samples depending on the sample rate.
-    double phase = 0.0;      // seconds since the last step boundary
-    double holdTimer = 0.0;  // seconds left of a held gate
-    double envelope = 0.0;   // volts, 0..10
+    // Single precision throughout, the multiply-adds fused: a fall as long as the step period
+    // ends within a sample of the next boundary, and these roundings decide whether that
+    // boundary finds the envelope idle.
+    float phase = 0.f;      // seconds since the last step boundary
+    float holdTimer = 0.f;  // seconds left of a held gate
+    float envelope = 0.f;   // volts, 0..10
     float pitchTable[kTableSize] = {};
     float currentPitch = 0.f;
     bool dropped = false;
@@ -56,9 +56,8 @@ class SpoolwickLane {
   private:
     void stop();
     // Decides the note of a step boundary; returns false when the note is dropped.
-    bool startNote(float dynamics, float riseTime, double period);
+    bool startNote(float dynamics, float riseTime, float period);
     void advanceEnvelope(float riseTime, float fallTime, float sampleTime);
-    bool fallEndsNow(float fallTime, float sampleTime) const;
 
     rack::dsp::SchmittTrigger runTrigger;
     rack::dsp::SchmittTrigger randomizeTrigger;

@@ -42,8 +42,6 @@ struct EvoRig {
         fx->run(1);
         return idleBefore && m().envStage != Evo::ENV_IDLE;
     }
-    // Runs one light period, after which the lights show the module's state.
-    void showLights() { fx->run(Evo::kLightDivision); }
     // Instant envelope so that every Note step finds it idle.
     void instantEnvelope() {
         fx->setParam(Evo::RISE_PARAM, 0.f);
@@ -78,7 +76,7 @@ TEST(SpoolwickEvo, ConfiguresItsParametersPortsAndLights) {
     const ParamRow rows[] = {
         {0, "Run toggle", 0, 1, 0},
         {1, "Length (2-16 steps)", 2, 16, 8},
-        {2, "Cycle mutation engine (Gaussian/Markov/Interval)", 0, 1, 0},
+        {2, "Cycle mutation engine (Gaussian/Markov/Interval/AI)", 0, 1, 0},
         {3, "Rise time", 0, 4, 0},
         {4, "Fall time", 0, 4, 0.5f},
         {5, "Phrase 1 active toggle", 0, 1, 0},
@@ -129,7 +127,6 @@ TEST(SpoolwickEvo, StartsStoppedWithEveryPhraseActiveAndTheGaussianEngine) {
     EXPECT_FALSE(rig.m().running);
     EXPECT_EQ(rig.fx->output(Evo::PITCH_OUTPUT), 0.f);
     EXPECT_EQ(rig.fx->output(Evo::ENVELOPE_OUTPUT), 0.f);
-    rig.showLights();
     EXPECT_EQ(rig.fx->light(Evo::RUNNING_LIGHT), 0.f);
     EXPECT_EQ(rig.fx->light(Evo::GAUSSIAN_LIGHT), 1.f);
     for (int p = 0; p < Evo::kPhrases; ++p) EXPECT_TRUE(rig.m().phraseActive[p]);
@@ -138,13 +135,32 @@ TEST(SpoolwickEvo, StartsStoppedWithEveryPhraseActiveAndTheGaussianEngine) {
     EXPECT_LE(rig.m().skeleton[0], 3.5f);
 }
 
+// The lights are written every sample: the engine lights change on the sample of the press, and
+// the current phrase's light follows the 2.5 Hz pulse from one sample to the next.
+TEST(SpoolwickEvo, LightsAreWrittenEverySample) {
+    EvoRig rig;
+    rig.fx->setParam(Evo::ENGINE_PARAM, 1.f);
+    rig.fx->run(1);
+    EXPECT_EQ(rig.fx->light(Evo::MARKOV_LIGHT), 1.f);
+    EXPECT_EQ(rig.fx->light(Evo::GAUSSIAN_LIGHT), 0.f);
+    rig.fx->setParam(Evo::ENGINE_PARAM, 0.f);
+    float previous = -1.f;
+    for (int i = 0; i < 20; ++i) {
+        rig.fx->run(1);
+        const float pulse = std::sin(6.28318530718f * rig.m().lfoPhase) * 0.5f + 0.5f;
+        const float light = rig.fx->light(Evo::PHRASE_ACTIVE_LIGHT + rig.m().currentPhrase);
+        EXPECT_EQ(light, 0.4f + 0.6f * pulse) << i;
+        EXPECT_NE(light, previous) << i;
+        previous = light;
+    }
+}
+
 TEST(SpoolwickEvo, EngineButtonCyclesThroughTheThreeEngines) {
     EvoRig rig;
     const int expected[] = {1, 2, 0, 1};
     for (int engine : expected) {
         rig.press(Evo::ENGINE_PARAM);
         EXPECT_EQ(rig.m().mutationEngine, engine);
-        rig.showLights();
         EXPECT_EQ(rig.fx->light(Evo::GAUSSIAN_LIGHT), engine == 0 ? 1.f : 0.f);
         EXPECT_EQ(rig.fx->light(Evo::MARKOV_LIGHT), engine == 1 ? 1.f : 0.f);
         EXPECT_EQ(rig.fx->light(Evo::INTERVAL_LIGHT), engine == 2 ? 1.f : 0.f);
@@ -287,7 +303,6 @@ TEST(SpoolwickEvo, SwitchingTheCurrentPhraseOffMovesOnAtOnce) {
     rig.press(Evo::PHRASE_ACTIVE_PARAM + 0);
     EXPECT_EQ(rig.m().currentPhrase, 1);
     EXPECT_EQ(rig.m().stepIndex, rig.m().length - 1);
-    rig.showLights();
     EXPECT_EQ(rig.fx->light(Evo::PHRASE_ACTIVE_LIGHT + 0), 0.f);
     EXPECT_FLOAT_EQ(rig.fx->light(Evo::PHRASE_ACTIVE_LIGHT + 2), 0.4f);
     EXPECT_GE(rig.fx->light(Evo::PHRASE_ACTIVE_LIGHT + 1), 0.4f);
@@ -436,7 +451,6 @@ TEST(SpoolwickEvo, ASinglePhraseRepeatsAndShowsItsDrift) {
     EXPECT_EQ(m.currentPhrase, 0);
     EXPECT_GT(m.driftLevel[0], 0.99f);
     if (!m.recallMode) {
-        rig.showLights();
         EXPECT_GT(rig.fx->light(Evo::DRIFT_LIGHT + 0), 0.99f);
     }
     // Fades to dark in seven seconds.

@@ -191,6 +191,5 @@ TEST_F(EvoPanelTest, ANoteKeyTogglesItsPitchClass) {
     panel.release(panel.centerOf(key));
     panel.run(1);
     EXPECT_TRUE(module().noteActiveR[4]);
-    panel.run(Evo::kLightDivision);  // the lights are drawn at a divided rate
     EXPECT_FLOAT_EQ(module().lights[Evo::NOTE_RIGHT_LIGHT + 4].getBrightness(), 0.25f);
 }

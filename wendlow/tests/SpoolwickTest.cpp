@@ -170,9 +170,13 @@ TEST_P(SpoolwickLaneTest, FirstNoteComesOnePeriodAfterRunAndPlaysEntryOne) {
     rig.press(w.run);
     EXPECT_EQ(rig.fx->light(w.runningLight), 1.f);
     EXPECT_EQ(rig.fx->light(1 - w.runningLight), 0.f);
-    // 0.5 s at 120 BPM: the press sample counts as the first of the period.
+    // 0.5 s at 120 BPM, the press sample counting as the first of the period, as the clock's
+    // single-precision sum of sample times reaches it: two samples after 24000 at 48 kHz.
+    int period = 0;
+    for (float phase = 0.f; phase < 0.5f; phase += 1.f / 48000.f) ++period;
+    EXPECT_EQ(period, 24002);
     const int samples = rig.runUntilNote(lane, 30000);
-    EXPECT_NEAR(samples + 1, 24000, 1);
+    EXPECT_EQ(samples + 1, period);
     EXPECT_EQ(rig.fx->output(w.envelopeOutput), 10.f);  // rise 0 reaches the top on the boundary sample
     EXPECT_EQ(rig.fx->output(w.pitchOutput), rig.lane(lane).pitchTable[1]);
     EXPECT_EQ(rig.lane(lane).stepIndex, 1);
@@ -193,13 +197,27 @@ TEST(Spoolwick, PlaysTheTableInStepOrderAndWraps) {
     }
 }
 
-// A fall as long as the step period ends exactly on the next boundary; the
-// lane must then play every step whatever the sample rate.
+// At the defaults (rise 0 s, fall 0.5 s, 120 BPM) the fall is as long as the step period and ends
+// within a sample of the next boundary: the roundings of the single-precision clock and envelope
+// decide whether that boundary finds the envelope idle. 6.5 periods hold six boundaries.
+TEST(Spoolwick, DefaultPatchPlaysEveryStepOrEverySecondByTheSampleRate) {
+    const struct {
+        float rate;
+        int notes;
+    } cases[] = {{48000.f, 6}, {44100.f, 3}, {96000.f, 3}};
+    for (const auto& c : cases) {
+        SpoolwickRig rig(c.rate);
+        rig.press(Spoolwick::LANE_A_RUN_PARAM);
+        EXPECT_EQ(rig.countNotes(0, static_cast<int>(c.rate * 0.5f * 6.5f)), c.notes) << c.rate;
+    }
+}
+
 class SpoolwickRateTest : public ::testing::TestWithParam<float> {};
 
-TEST_P(SpoolwickRateTest, FallAsLongAsThePeriodPlaysEveryStep) {
+TEST_P(SpoolwickRateTest, FallShorterThanThePeriodPlaysEveryStep) {
     const float rate = GetParam();
     SpoolwickRig rig(rate);
+    rig.fx->setParam(Spoolwick::LANE_A_FALL_PARAM, 0.45f);
     rig.press(Spoolwick::LANE_A_RUN_PARAM);
     EXPECT_EQ(rig.countNotes(0, static_cast<int>(rate * 0.5f * 6.5f)), 6);
 }

@@ -267,9 +267,13 @@ void Tazmel::defaultControls(Voice& v) {
 }
 
 void Tazmel::resetVoice(int i) {
-    voices_[i].left.reset();
-    voices_[i].right.reset();
-    for (tzm::QuadUpsampler& up : upsamplers_[i / 4]) up.clear(i % 4);
+    resetSide(i, LEFT);
+    resetSide(i, RIGHT);
+}
+
+void Tazmel::resetSide(int i, Side side) {
+    (side == LEFT ? voices_[i].left : voices_[i].right).reset();
+    upsamplers_[i / 4][side].clear(i % 4);
 }
 
 float Tazmel::cv(int input, int voice) const {
@@ -517,8 +521,10 @@ void Tazmel::modulateImpl() {
 
     for (int i = 0; i < activeVoices_; ++i) {
         Voice& v = voices_[i];
-        if (!v.left.filter.finite()) v.left.reset();
-        if (!v.right.filter.finite()) v.right.reset();
+        // The up-sampling's history is cleared with the filter: a bad input sample still in it
+        // would put the filter out again at once.
+        if (!v.left.filter.finite()) resetSide(i, LEFT);
+        if (!v.right.filter.finite()) resetSide(i, RIGHT);
         v.left.filter.setConstants(traits.constants);
         v.right.filter.setConstants(traits.constants);
 

@@ -127,6 +127,8 @@ class Tazmel : public rack::engine::Module {
     void defaultControls(Voice& v);
     /** Clears voice i's channels and its lanes of the up-sampling, as a voice that starts. */
     void resetVoice(int i);
+    /** Clears one side of voice i: its channel and its lane of that side's up-sampling. */
+    void resetSide(int i, Side side);
     float cv(int input, int voice) const;
 
     std::array<Voice, kMaxVoices> voices_;

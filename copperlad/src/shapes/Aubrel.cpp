@@ -143,9 +143,8 @@ void Aubrel::process(const ProcessArgs& args) {
             idleLast = static_cast<double>(n) - 1e-9;
             idleFirst = static_cast<double>(n) - 1.0;
             finished = true;
-        } else if (oneShotIdle) {
-            cycleEnd = false;  // the timebase runs on, but an idle one-shot has no cycles to end
         }
+        // The timebase runs on while idle: its cycle ends still pulse and sample the controls.
         if (oneShotIdle) {
             const int32_t idle = idleOutput.load(std::memory_order_relaxed);
             position = idle == 1 ? idleFirst : idleLast;

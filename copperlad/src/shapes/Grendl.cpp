@@ -640,9 +640,10 @@ void Grendl::dataFromJson(json_t* root) {
     json_t* a = json_object_get(root, "algorithm");
     if (json_is_integer(a) && json_integer_value(a) >= 0 && json_integer_value(a) <= 10)
         algorithm = static_cast<int32_t>(json_integer_value(a));
+    // A flag that is missing or not a boolean keeps its default.
     auto flag = [root](const char* key, bool absent) {
         json_t* j = json_object_get(root, key);
-        return j ? json_is_true(j) : absent;
+        return json_is_boolean(j) ? json_is_true(j) : absent;
     };
     algorithmAtCycleEnd = flag("algorithmAtCycleEnd", false);
     oneShot = flag("oneShot", false);

@@ -26,23 +26,14 @@ Tune::Tune() {
 
 void Tune::configure(float sampleRate) {
     sampleRate_ = sampleRate;
-    trackers_.audio.setDecimation(4, sampleRate, 16.f);
-    trackers_.audio.minClarity = 0.25f;
-    trackers_.slow.setDecimation(128, sampleRate, 0.5f);
-    trackers_.slow.minClarity = 0.15f;
-    trackers_.high.setDecimation(2, sampleRate, 100.f);
-    trackers_.resetHigh();
-    trackers_.high.minClarity = 0.25f;
-    for (DecimatedFrequencyTracker* t : {&trackers_.audio, &trackers_.slow, &trackers_.high}) {
-        t->unitScale = 8;
-        t->budget = t->unitsPerCall;
-    }
+    trackers_.configure(sampleRate);
     applySkip();
 }
 
 void Tune::applySkip() {
     const int32_t skip = std::max(0, analysisSkip.load(std::memory_order_relaxed));
-    for (DecimatedFrequencyTracker* t : {&trackers_.audio, &trackers_.slow, &trackers_.high}) t->skip = skip;
+    for (DecimatedFrequencyTracker* t : {&trackers_.audio, &trackers_.slow, &trackers_.high, &trackers_.top})
+        t->skip = skip;
 }
 
 void Tune::onSampleRateChange(const SampleRateChangeEvent& e) {

@@ -9,7 +9,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <vector>
 
 using zazivi::testing::ModuleFixture;
 using zazivi::testing::PanelFixture;
@@ -172,6 +174,59 @@ TEST_F(TazmelTest, VeryLowRatesUpdateEverySample) {
     f->setParam(Tazmel::DRIVE_PARAM, 1.f);
     f->run(1);
     EXPECT_FLOAT_EQ(m().voice(0).target[Tazmel::DRIVE], 2.f * 0.48f * 32.f);
+}
+
+// A bad input sample puts out the filter it reaches (the outputs stick at the rails) and stays in
+// that side's up-sampling history for a while. The control update that finds the filter out clears
+// both, so the filter is finite again from there on, wherever the sample fell in the update
+// interval; the other voices' lanes keep their bits. One voice on the left alone takes the module's
+// mono path.
+TEST_F(TazmelTest, BadInputClearsAtTheNextControlUpdate) {
+    const int interval = 120;  // 2.5 ms at 48 kHz
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const auto rightSide = [](int o) {
+        return o == Tazmel::MIX_R_OUTPUT || o == Tazmel::HIGHPASS_R_OUTPUT ||
+               o == Tazmel::BANDPASS_R_OUTPUT || o == Tazmel::LOWPASS_R_OUTPUT;
+    };
+    for (int voices : {1, 4})
+        for (float bad : {inf, nan})
+            for (int p = 0; p < interval; p += 7) {
+                ModuleFixture hit(plugin.model("Tazmel")), clean(plugin.model("Tazmel"));
+                for (ModuleFixture* x : {&hit, &clean})
+                    for (int o = 0; o < Tazmel::NUM_OUTPUTS; ++o) x->connectOutput(o);
+                // Left voice 2 and right voice 1 get the bad sample; with one voice, the left.
+                const int badLeft = voices == 1 ? 0 : 2, badRight = voices == 1 ? -1 : 1;
+                for (int i = 0; i <= p + 2 * interval; ++i) {
+                    const float v = 2.f * std::sin(0.03f * static_cast<float>(i));
+                    std::vector<float> left(voices, v), right(voices, -v);
+                    clean.setInputs(Tazmel::AUDIO_L_INPUT, left);
+                    if (voices > 1) clean.setInputs(Tazmel::AUDIO_R_INPUT, right);
+                    if (i == p) {
+                        left[badLeft] = bad;
+                        if (voices > 1) right[badRight] = bad;
+                    }
+                    hit.setInputs(Tazmel::AUDIO_L_INPUT, left);
+                    if (voices > 1) hit.setInputs(Tazmel::AUDIO_R_INPUT, right);
+                    hit.run(1);
+                    clean.run(1);
+                    for (int o = 0; o < Tazmel::NUM_OUTPUTS; ++o)
+                        for (int c = 0; c < voices; ++c) {
+                            if (c == (rightSide(o) && voices > 1 ? badRight : badLeft)) continue;
+                            ASSERT_EQ(std::bit_cast<uint32_t>(hit.output(o, c)),
+                                      std::bit_cast<uint32_t>(clean.output(o, c)))
+                                << voices << " voices, output " << o << " channel " << c << " sample " << i;
+                        }
+                    if (i >= p + interval) {
+                        const Tazmel::Voice& l = hit.as<Tazmel>().voice(badLeft);
+                        ASSERT_TRUE(l.left.filter.finite())
+                            << voices << " voices, bad sample at " << p << ", " << i;
+                        if (voices > 1) {
+                            ASSERT_TRUE(hit.as<Tazmel>().voice(badRight).right.filter.finite())
+                                << "bad sample at " << p << ", " << i;
+                        }
+                    }
+                }
+            }
 }
 
 TEST_F(TazmelTest, PanelAndMenu) {

@@ -129,8 +129,15 @@ TEST_F(AubrelTest, OneShotRunsOneCycleOnResetThenIdlesAtZeroVolts) {
     f.run(64);
     EXPECT_TRUE(a().oneShotIdle);
     EXPECT_EQ(f.output(Aubrel::MAIN_OUTPUT), 0.f);
-    EXPECT_EQ(untilPulse(2 * kCycleAt300Bpm), -1);  // idle: no more cycles end
-    a().oneShot = false;                            // leaving one-shot restarts the cycle
+    // Idle, the timebase runs on: every cycle of it still ends with a pulse, one cycle apart, and
+    // the main output stays at 0 V.
+    const int first = untilPulse(2 * kCycleAt300Bpm);
+    ASSERT_GT(first, 0);
+    f.run(64);
+    EXPECT_NEAR(untilPulse(2 * kCycleAt300Bpm) + 64, kCycleAt300Bpm, 2);
+    EXPECT_TRUE(a().oneShotIdle);
+    EXPECT_EQ(f.output(Aubrel::MAIN_OUTPUT), 0.f);
+    a().oneShot = false;  // leaving one-shot restarts the cycle
     f.run(16);
     EXPECT_FALSE(a().oneShotEntered);
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -330,6 +332,40 @@ TEST_F(GrendlTest, SavedStateReadsWithItsRulesAndRefusesFoldersLeavingTheVolume)
     EXPECT_EQ(copy->as<Grendl>().waves[1].load(), shapes::WAVE_SMOOTH_LOOP);
     EXPECT_EQ(copy->as<Grendl>().loopSeeds[1].load(), 123456789u);
     EXPECT_TRUE(copy->as<Grendl>().oneShot.load());
+}
+
+// The option flags in the order algorithmAtCycleEnd, oneShot, hideZeroLevelTraces,
+// speedRatioAtCycleEnd, resetOnPulse, newLoopOnReset; a value that is not a boolean keeps the
+// default, as a missing one does.
+TEST_F(GrendlTest, SavedFlagsOfTheWrongTypeKeepTheirDefaults) {
+    start(true, false);
+    using Flags = std::array<bool, 6>;
+    const Flags defaults = {false, false, false, true, true, true};
+    const struct {
+        const char* json;
+        Flags flags;
+    } cases[] = {
+        {"{}", defaults},
+        {R"({"algorithmAtCycleEnd": true, "oneShot": true, "hideZeroLevelTraces": true,
+             "speedRatioAtCycleEnd": false, "resetOnPulse": false, "newLoopOnReset": false})",
+         {true, true, true, false, false, false}},
+        {R"({"algorithmAtCycleEnd": 1, "oneShot": "true", "hideZeroLevelTraces": [true],
+             "speedRatioAtCycleEnd": 0, "resetOnPulse": null, "newLoopOnReset": "false"})",
+         defaults},
+    };
+    for (const auto& c : cases) {
+        // Every flag away from its default first, so that a kept default shows.
+        g().algorithmAtCycleEnd = g().oneShot = g().hideZeroLevelTraces = true;
+        g().speedRatioAtCycleEnd = g().resetOnPulse = g().newLoopOnReset = false;
+        json_t* state = json_loads(c.json, 0, nullptr);
+        ASSERT_NE(state, nullptr) << c.json;
+        g().dataFromJson(state);
+        json_decref(state);
+        const Flags read = {g().algorithmAtCycleEnd.load(), g().oneShot.load(),
+                            g().hideZeroLevelTraces.load(), g().speedRatioAtCycleEnd.load(),
+                            g().resetOnPulse.load(),        g().newLoopOnReset.load()};
+        EXPECT_EQ(read, c.flags) << c.json;
+    }
 }
 
 TEST_F(GrendlTest, EndOfCyclePulsesAndOneShotIdlesAtZeroVolts) {

@@ -2,27 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
-void configure(DualRangeTracker& t, float rate) {
-    t.audio.setDecimation(4, rate, 16.f);
-    t.audio.minClarity = 0.25f;
-    t.slow.setDecimation(128, rate, 0.5f);
-    t.slow.minClarity = 0.15f;
-    t.high.setDecimation(2, rate, 100.f);
-    t.resetHigh();
-    for (DecimatedFrequencyTracker* d : {&t.audio, &t.slow, &t.high}) d->budget = d->unitsPerCall;
+float sine(double hz, int i, float rate) {
+    return static_cast<float>(std::sin(2.0 * M_PI * std::fmod(hz * i / rate, 1.0)));
 }
 
 float track(float hz, float seconds, float rate = 48000.f, bool square = false) {
     DualRangeTracker t;
-    configure(t, rate);
+    t.configure(rate);
     float f = -1.f;
     const int n = static_cast<int>(seconds * rate);
     for (int i = 0; i < n; ++i) {
-        float s = std::sin(2.f * float(M_PI) * hz * static_cast<float>(i) / rate);
+        float s = sine(hz, i, rate);
         if (square) s = s >= 0.f ? 1.f : -1.f;
         f = t.push(s);
     }
@@ -31,13 +27,15 @@ float track(float hz, float seconds, float rate = 48000.f, bool square = false) 
 
 TEST(FrequencyTracker, WindowsAndBudgets) {
     DualRangeTracker t;
-    configure(t, 48000.f);
+    t.configure(48000.f);
     EXPECT_EQ(t.audio.windowSize, 1500);
     EXPECT_EQ(t.audio.unitsPerCall, 47);
     EXPECT_EQ(t.slow.unitsPerCall, 8);
     EXPECT_EQ(t.high.windowSize, 480);
     EXPECT_EQ(t.high.unitsPerCall, 30);
-    configure(t, 44100.f);
+    EXPECT_EQ(t.top.windowSize, 128);
+    EXPECT_EQ(t.top.unitsPerCall, 16);
+    t.configure(44100.f);
     EXPECT_EQ(t.audio.windowSize, 1378);
     EXPECT_EQ(t.slow.windowSize, 1378);
     EXPECT_EQ(t.high.windowSize, 441);
@@ -64,7 +62,7 @@ TEST(FrequencyTracker, SilenceHasNoPitch) {
 
 TEST(FrequencyTracker, HighTrackerFollowsOnlyAboveItsRange) {
     DualRangeTracker t;
-    configure(t, 48000.f);
+    t.configure(48000.f);
     for (int i = 0; i < 48000; ++i) t.push(std::sin(2.f * float(M_PI) * 440.f * i / 48000.f));
     EXPECT_FALSE(t.highActive);
     for (int i = 0; i < 48000; ++i) t.push(std::sin(2.f * float(M_PI) * 4000.f * i / 48000.f));
@@ -72,6 +70,85 @@ TEST(FrequencyTracker, HighTrackerFollowsOnlyAboveItsRange) {
     for (int i = 0; i < 48000; ++i) t.push(std::sin(2.f * float(M_PI) * 440.f * i / 48000.f));
     EXPECT_FALSE(t.highActive);
     EXPECT_EQ(t.high.smoothedFrequency, -1.f);
+}
+
+// The selection rule as it stood before `top` was added, over trackers configured alike: what
+// every input `audio` reads without aliasing into its low range must still read, bit for bit.
+struct ThreeTrackerRule {
+    DecimatedFrequencyTracker audio, slow, high;
+    bool highActive = false;
+
+    explicit ThreeTrackerRule(const DualRangeTracker& configured)
+        : audio(configured.audio), slow(configured.slow), high(configured.high) {}
+
+    float push(float x) {
+        audio.push(x);
+        slow.push(x);
+        const bool audioTrusted = audio.smoothedFrequency > 0.f && audio.clarity > 0.35f;
+        const bool slowTrusted = slow.smoothedFrequency > 0.f && slow.clarity > 0.25f;
+        bool candidate = false;
+        float fC = -1.f, cC = 0.f;
+        if (audioTrusted && audio.smoothedFrequency > 1500.f) {
+            highActive = candidate = true;
+            high.push(x);
+            const bool highReady = high.smoothedFrequency > 3000.f && high.clarity > 0.35f;
+            fC = highReady ? high.smoothedFrequency : audio.smoothedFrequency;
+            cC = highReady ? high.clarity : audio.clarity;
+        } else {
+            if (highActive) {
+                high.reset();
+                highActive = false;
+            }
+            if (audioTrusted) {
+                candidate = true;
+                fC = audio.smoothedFrequency;
+                cC = audio.clarity;
+            }
+        }
+        if (slowTrusted && (!candidate || slow.clarity > cC + 0.15f)) return slow.smoothedFrequency;
+        return candidate ? fC : -1.f;
+    }
+};
+
+TEST(FrequencyTracker, ReadingsBelowTheAliasedRangeStayAsTheyWere) {
+    struct Case {
+        float rate;
+        float hz;
+        enum { Sine, Square, Bright, Noise } shape;
+    };
+    // Bright: a 200 Hz note with an equally loud partial at 8 kHz, which `top` hears on its own.
+    const Case cases[] = {
+        {48000.f, 30.f, Case::Sine},   {48000.f, 440.f, Case::Square}, {48000.f, 1499.f, Case::Sine},
+        {48000.f, 1600.f, Case::Sine}, {48000.f, 4000.f, Case::Sine},  {48000.f, 7000.f, Case::Sine},
+        {48000.f, 9000.f, Case::Sine}, {48000.f, 10000.f, Case::Sine}, {48000.f, 200.f, Case::Bright},
+        {48000.f, 0.f, Case::Noise},   {44100.f, 3000.f, Case::Sine},  {44100.f, 9000.f, Case::Sine}};
+    for (const Case& c : cases) {
+        DualRangeTracker t;
+        t.configure(c.rate);
+        ThreeTrackerRule before(t);
+        uint32_t noise = 22222u;
+        int differing = 0;
+        const int n = static_cast<int>(c.rate);
+        for (int i = 0; i < n; ++i) {
+            float x = sine(c.hz, i, c.rate);
+            if (c.shape == Case::Square) x = x >= 0.f ? 1.f : -1.f;
+            if (c.shape == Case::Bright) x += sine(8000.0, i, c.rate);
+            if (c.shape == Case::Noise) {
+                noise = noise * 1664525u + 1013904223u;
+                x = static_cast<float>(noise >> 8) / 8388608.f - 1.f;
+            }
+            const float now = t.push(x), then = before.push(x);
+            differing += std::bit_cast<uint32_t>(now) != std::bit_cast<uint32_t>(then);
+        }
+        EXPECT_EQ(differing, 0) << c.rate << " Hz rate, " << c.hz << " Hz";
+    }
+}
+
+// An input whose alias in `audio` falls at or below 1500 Hz, up to the Nyquist frequency of `high`.
+TEST(FrequencyTracker, ReadsTheTopOfItsRange) {
+    for (float hz : {10500.f, 10800.f, 11200.f, 11500.f, 11840.f, 11950.f, 12000.f})
+        EXPECT_NEAR(track(hz, 1.f), hz, hz * 0.002f) << hz;
+    for (float hz : {9800.f, 10500.f, 10900.f}) EXPECT_NEAR(track(hz, 1.f, 44100.f), hz, hz * 0.002f) << hz;
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ class TuneTest : public ::testing::Test {
 };
 
 TEST_F(TuneTest, PitchVoltageOfTheMeasuredFrequency) {
-    for (auto [hz, volts] : {std::pair{261.6256f, 0.f}, {523.25f, 1.f}, {130.81f, -1.f}}) {
+    // 11840 Hz: the average of four samples that the audio-range tracker reads turns it into 160 Hz.
+    for (auto [hz, volts] : {std::pair{261.6256f, 0.f}, {523.25f, 1.f}, {130.81f, -1.f}, {11840.f, 5.5f}}) {
         f = std::make_unique<ModuleFixture>(plugin.model("Tune"));
         feed(hz, 1.f);
         EXPECT_NEAR(f->output(Tune::FREQUENCY_OUTPUT), volts, 0.01f) << hz;

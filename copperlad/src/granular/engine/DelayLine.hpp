@@ -86,16 +86,16 @@ class DelayLine {
     }
 
     // Catmull-Rom read at a delay in 1/1024 frame (0 is the oldest frame, 1024 the newest). A mono
-    // line returns its one channel in both halves of the frame. Reads beyond the line's length
-    // stay on the oldest frame instead of wrapping round to the newest audio.
+    // line returns its one channel in both halves of the frame. The frame index is taken modulo the
+    // length, so a delay beyond the length wraps round to newer audio; a negative one lands in the
+    // line as well.
     Frame<float> ReadHermite(int32_t position) const {
-        if (position > length * 1024) position = length * 1024;
-        int32_t d = position >> 10;
-        float t = static_cast<float>(position & 1023) * (1.0f / 1024.0f);
-        // write_position_ is below length and d at most length, so two subtractions wrap it.
-        int32_t i = write_position_ + length - 1 + d;
-        i -= i >= length ? length : 0;
-        i -= i >= length ? length : 0;
+        // An arithmetic shift: a negative position keeps its fraction in the low bits.
+        const int32_t d = position >> 10;
+        const float t = static_cast<float>(position & 1023) * (1.0f / 1024.0f);
+        // write_position_ + length - 1 stays below 2 * length and |d| below 2^21: no overflow.
+        int32_t i = (write_position_ + length - 1 + d) % length;
+        i += i < 0 ? length : 0;
         return ReadHermiteAt(i, t);
     }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -72,14 +73,29 @@ TYPED_TEST(DelayLineTyped, GuardFramesRepeatTheFirstFourIndices) {
     EXPECT_NE(b.line.Load(0).l, 0.0f);
 }
 
-TYPED_TEST(DelayLineTyped, ReadsBeyondTheLengthStayOnTheOldestFrame) {
+// The frame index is taken modulo the length: a delay past the end (the delay controller's slices
+// reach 68 frames beyond it) reads the newer audio it wraps round to, and no position, negative or
+// at the ends of the int32 range, reads outside the line.
+TYPED_TEST(DelayLineTyped, ReadsWrapRoundModuloTheLength) {
     Bound<TypeParam> b;
-    for (int i = 0; i < 8; ++i) b.line.Write({0.5f, 0.5f}, false);
-    // The newest audio is 0.5; the oldest frames are silent. A position far past the end must
-    // not wrap round to the newest audio.
-    int32_t beyond = (TypeParam::kLength + 68) * 1024;
-    EXPECT_EQ(b.line.ReadHermite(beyond).l, 0.0f);
-    EXPECT_NE(b.line.ReadHermite(2 * 1024).l, 0.0f);
+    for (int i = 0; i < 8; ++i) b.line.Write({0.5f - 0.1f * static_cast<float>(i), 0.25f}, false);
+    const int32_t length = TypeParam::kLength;
+    struct Case {
+        int32_t position, same_as;
+    };
+    const Case cases[] = {{(length + 2) * 1024, 2 * 1024},
+                          {(length + 68) * 1024 + 300, 68 * 1024 + 300},
+                          {length * 1024, 0},
+                          {-1024, (length - 1) * 1024},
+                          {-5 * 1024 + 17, (length - 5) * 1024 + 17},
+                          {INT32_MAX, ((INT32_MAX >> 10) % length) * 1024 + 1023},
+                          {INT32_MIN, (length + (INT32_MIN >> 10) % length) * 1024}};
+    for (const Case& c : cases) {
+        const Frame<float> wrapped = b.line.ReadHermite(c.position), direct = b.line.ReadHermite(c.same_as);
+        EXPECT_EQ(wrapped.l, direct.l) << c.position;
+        EXPECT_EQ(wrapped.r, direct.r) << c.position;
+    }
+    EXPECT_NE(b.line.ReadHermite((length + 2) * 1024).l, 0.0f);
 }
 
 // Every read, wherever its four frames fall (inside a block, across a block's end, over the
