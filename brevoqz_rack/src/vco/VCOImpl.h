@@ -142,10 +142,8 @@ void VCO<N>::configModuleSwitches() {
     configParamNoRand(RETRIGGER_STYLE, 0.f, 1.f, 0.f, "Random Phase on Retrigger", "");
     configOnOffNoRand(EXTEND_UNISON, 0.f, "Extend Unison");
     configOnOffNoRand(ABSOLUTE_UNISON, 0.f, "Absolute Unison");
-    // Whole values only, as the character menu sets them, each read by the menu's text.
-    configSwitch(CHARACTER, 0.f, 2.f, 1.f, "Character Filter",
-                 {character_names[0], character_names[1], character_names[2]})
-        ->randomizeEnabled = false;
+    // The character menu writes whole values; a stored fraction stays as it is (the module rounds it).
+    configParamNoRand(CHARACTER, 0.f, 2.f, 1.f, "Character Filter", "");
     configParamNoRand(DRIFT, 0.f, 1.f, 0.f, "Oscillator Drift", "%", 0.f, 100.f);
     configParamNoRand(OUTPUT_LEVEL, 0.f, 1.f, 1.f, "Output Level", "%", 0.f, 100.f);
 }
