@@ -334,14 +334,15 @@ zazivi_output_test(zazivi_run_warns_about_a_parameter_the_module_overwrites_at_i
   ARGS run ${ZAZIVI_TOOL_PATCHES}/lfo-type-switch.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
   EXPECT "lfo-type-switch.json: modules.0. .BrevoQZRack/BrevoQZLFO..params.0.: parameter 97 .Type. is set to 2, but the module changed it to 0 ..Sine.. at its first sample"
   REJECT "modules.1.[^\n]*first sample")
-# Values set from a module's menu are steps read by the menu's texts, so a patch's fraction of one
-# is named as for any stepped parameter; a list whose readings follow another parameter says so.
-zazivi_output_test(zazivi_info_reads_the_steps_a_menu_sets_by_the_menu_texts
+# A value a module's menu sets in whole steps (the LFO's Deform Type) is a plain number: it reads
+# as one, and a patch's fraction of a step is kept as written; a list whose readings follow another
+# parameter says so.
+zazivi_output_test(zazivi_info_reads_a_value_a_menu_sets_as_a_number
   ARGS info BrevoQZRack/BrevoQZLFO --plugins ${ZAZIVI_PLUGIN_DIR}
-  EXPECT "53  Deform Type [^\n]* reads \"Deform Type 1\"\n +0 \"Deform Type 1\", 1 \"Deform Type 2\"")
-zazivi_output_test(zazivi_run_names_a_fraction_of_a_step_a_menu_sets
+  EXPECT "53  Deform Type [^\n]* reads \"0\"\n +54  ")
+zazivi_output_test(zazivi_run_keeps_a_fraction_of_a_step_a_menu_sets
   ARGS run ${ZAZIVI_TOOL_PATCHES}/lfo-type-switch.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
-  EXPECT "modules.1. .BrevoQZRack/BrevoQZLFO..params.2.: value 1.5 of parameter 53 .Deform Type. is not a whole step of its range 0 .. 4; it is set to 2")
+  REJECT "parameter 53")
 zazivi_output_test(zazivi_info_says_which_parameter_a_list_of_readings_follows
   ARGS info BrevoQZRack/BrevoQZVCF --plugins ${ZAZIVI_PLUGIN_DIR}
   EXPECT "\n   26  Filter Subtype[^(]*\\(read with 25 .Filter Model. at its default; --value 25=V --value 26=N reads them for another\\)\n")

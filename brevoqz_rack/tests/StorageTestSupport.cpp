@@ -34,6 +34,15 @@ void ScratchDir::mkdir(const std::string& relative) const {
     std::filesystem::create_directories(std::filesystem::path(root) / relative);
 }
 
+WorkingFolder::WorkingFolder(const std::string& path) : previous(std::filesystem::current_path().string()) {
+    std::filesystem::current_path(path);
+}
+
+WorkingFolder::~WorkingFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(previous, ec);
+}
+
 std::string dataDir() {
     return BREVO_TEST_DATA_DIR;
 }

@@ -23,6 +23,18 @@ class ScratchDir {
     std::string root;
 };
 
+/** Makes a folder the working folder, where bare relative names resolve, until destruction. */
+class WorkingFolder {
+  public:
+    explicit WorkingFolder(const std::string& path);
+    ~WorkingFolder();
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+  private:
+    std::string previous;
+};
+
 /** Records every error the storage reports. */
 struct ErrorRecorder : BrevoStorage::ErrorListener {
     struct Report {

@@ -211,7 +211,8 @@ void registerSceneEnvelopes(Registrar& reg, BrevoSceneStorage& s, char c) {
         env(eg.decay, "decay", "Decay", ctl_envtime, true, 0x110002);
         env(eg.decay_shape, "decay_shape", "Decay Shape", ctl_env_shape, false, 0x400000);
         env(eg.sustain, "sustain", "Sustain", ctl_percent, true, 0x110002);
-        env(eg.release, "release", "Release", ctl_envtime_deformable, true, 0x110002);
+        // Only the amplitude envelope's release offers deform options.
+        env(eg.release, "release", "Release", e == 0 ? ctl_envtime_deformable : ctl_envtime, true, 0x110002);
         env(eg.release_shape, "release_shape", "Release Shape", ctl_env_shape, false, 0x400000);
         env(eg.mode, "mode", "Envelope Mode", ctl_env_mode, false, 0x400000);
     }

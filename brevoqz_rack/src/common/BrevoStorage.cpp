@@ -185,14 +185,14 @@ void BrevoStorage::nameUserSubfolders() {
 void BrevoStorage::readConfigurationSnapshot() {
     const fs::path configurationFile = dataPath / fs::path("configuration.xml");
     std::string snapshotText = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?><midictrl/>";
-    if (!dataPath.empty() && fs::exists(configurationFile))
+    if (fs::exists(configurationFile))
         snapshotText = Brevo::Storage::readWholeFile(configurationFile).value_or(std::string());
     Brevo::Storage::parseXmlText(snapshotDocument, snapshotText);
 }
 
 void BrevoStorage::loadWindowWavetable() {
     const fs::path windowFile = dataPath / fs::path("windows.wt");
-    if (dataPath.empty() || !fs::exists(windowFile)) return;
+    if (!fs::exists(windowFile)) return;
     if (load_wt_wt(windowFile.string(), &windowWavetable)) return;
     windowWavetable.n_samples = 0;
     std::string message = std::string("Unable to load 'windows.wt' from file. ") +
@@ -329,8 +329,7 @@ void BrevoStorage::load_midi_controllers() {
     TiXmlDocument user;
     TiXmlElement* midiconfig = nullptr;
     const fs::path file = userDataPath / fs::path("BrevoMIDIDefaults.xml");
-    if (!userDataPath.empty() && Brevo::Storage::loadXmlFile(user, file))
-        midiconfig = user.FirstChildElement("midiconfig");
+    if (Brevo::Storage::loadXmlFile(user, file)) midiconfig = user.FirstChildElement("midiconfig");
 
     TiXmlElement* mc = midiconfig ? midiconfig->FirstChildElement("midictrl") : nullptr;
     if (!mc) mc = getSnapshotSection("midictrl");

@@ -58,9 +58,9 @@ void FxUserPreset::doPresetRescan(BrevoStorage* storage, bool forceRescan) {
     scanDone = true;
 
     namespace fs = ghc::filesystem;
-    // Without a user data folder the user preset folder is a bare relative name; the working folder
-    // is no user folder, so it is not scanned.
-    const fs::path userRoot = storage->userDataPath.empty() ? fs::path() : storage->userFxPresetsPath;
+    // Without a user data folder the user preset folder is the bare name "FX Presets", found where
+    // the host resolves any relative path.
+    const fs::path userRoot = storage->userFxPresetsPath;
     const fs::path factoryRoot = storage->dataPath / fs::path("fx_presets");
 
     // A folder that cannot be listed is reported and the walk goes on, so it costs only its own

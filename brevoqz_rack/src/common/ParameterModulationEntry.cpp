@@ -1,5 +1,6 @@
 // Modulation depth entry: reads a typed depth in the units the depth display shows and returns it as a
-// fraction of the parameter's range. Anything that is refused comes back with valid false.
+// fraction of the parameter's range. Anything that is refused comes back with valid false. Outside
+// the metadata route a text without a number reads as the number 0.
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,6 @@ struct Parameter::ModulationDepthEntry {
     const std::string& s;
     std::string& errMsg;
     bool& valid;
-    std::optional<double> leading;
     double x;  // the leading number, or 0
     float v, mn, mx;
     std::string unit;
@@ -58,7 +58,7 @@ struct Parameter::ModulationDepthEntry {
     float typedExponentialDepth(char c, const std::string& rest, float r, bool& taken) const;
     float decibel() const;
     float fmRatio() const;
-    float fmRatioExtended(const std::string& rest, double y, bool negative) const;
+    float fmRatioExtended(const std::string& rest, double y) const;
     float offOn() const;
     float plain() const;
 };
@@ -105,16 +105,13 @@ float metadataDepth(const vlk::basic_blocks::params::ParamMetaData& md, float va
 
 float Parameter::ModulationDepthEntry::linear() {
     const ParameterDisplayInfo& di = p.display_info;
-    bool understood = leading.has_value();
     if ((di.flags & ParameterDisplayInfo::ratiosAndTones) && s.find('/') != std::string::npos) {
         if (Brevo::StorageQueries::tuningAppliedAfterModulation(p.storage)) return refuse(ratiosNotAllowed);
         if (auto cents = Brevo::StorageQueries::toneCents(s); cents && std::isfinite(*cents)) {
             x = *cents;
             if (di.flags & ParameterDisplayInfo::semitonesOrKeys) x /= 100.0;
-            understood = true;
         }
     }
-    if (!understood) return refuse(invalidInput);
     x /= di.scale;
     float lo = mn, hi = mx;
     if ((di.flags & ParameterDisplayInfo::unipolarUnlessBipolar) && !p.is_bipolar()) {
@@ -145,9 +142,8 @@ float Parameter::ModulationDepthEntry::typedExponentialDepth(char c, const std::
                                                              bool& taken) const {
     taken = true;
     if (c == 'N' || c == 'n' || c == 'C' || c == 'c') {
-        const auto n = leadingNumber(rest);
-        if (!n) return refuse(invalidInput);
-        return static_cast<float>((c == 'N' || c == 'n') ? *n / r : *n / 100.0 / r);
+        const double n = leadingNumber(rest).value_or(0.0);
+        return static_cast<float>((c == 'N' || c == 'n') ? n / r : n / 100.0 / r);
     }
     if (c == 'T' || c == 't') {
         if (Brevo::StorageQueries::tuningAppliedAfterModulation(p.storage)) return refuse(ratiosNotAllowed);
@@ -162,16 +158,12 @@ float Parameter::ModulationDepthEntry::exponential() const {
     const ParameterDisplayInfo& di = p.display_info;
     const double a = di.base, b = di.exponent_scale;
     const float r = extendedRange();
-    if (p.temposync) {
-        if (!leading) return refuse(invalidInput);
-        return static_cast<float>((x / 100.0) / r);
-    }
+    if (p.temposync) return static_cast<float>((x / 100.0) / r);
     if ((di.flags & ParameterDisplayInfo::typedModulationDepth) && !s.empty()) {
         bool taken = false;
         const float depth = typedExponentialDepth(s[0], s.substr(1), r, taken);
         if (taken) return depth;
     }
-    if (!leading) return refuse(invalidInput);
     const double pw = std::pow(2.0, b * v);
     const double p0 = a * pw;
     const double target = a * (x / a + pw);
@@ -190,7 +182,7 @@ float Parameter::ModulationDepthEntry::exponential() const {
 }
 
 float Parameter::ModulationDepthEntry::decibel() const {
-    if (!leading || std::isnan(x)) return refuse(invalidInput);
+    if (std::isnan(x)) return refuse(invalidInput);
     float lo = mn, hi = mx;
     if (p.extend_range) {
         lo = p.get_extended(mn);
@@ -207,43 +199,36 @@ float Parameter::ModulationDepthEntry::decibel() const {
 }
 
 float Parameter::ModulationDepthEntry::fmRatio() const {
-    // Skip the "C : " the display puts in front; a minus sign right before the number keeps its
-    // meaning of a downward depth.
+    // Everything before the number is skipped: the "C : " the display puts in front, and a minus
+    // sign with it, so a typed ratio depth is never downward.
     const auto first = s.find_first_of("0123456789,.");
-    if (first == std::string::npos) return refuse(invalidInput);
-    const auto lastOther = s.find_last_not_of(' ', first == 0 ? std::string::npos : first - 1);
-    const bool negative = first > 0 && lastOther != std::string::npos && s[lastOther] == '-';
-    const std::string rest = s.substr(first);
-    double y = leadingNumber(rest).value_or(0.0);
+    const std::string rest = first == std::string::npos ? std::string() : s.substr(first);
+    const double y = leadingNumber(rest).value_or(0.0);
 
     if (p.absolute) {
-        if (negative) y = -y;
         const double f0 = 440.0 * std::pow(2.0, (v - 16.0) * 0.0625 * 69.0 / 12.0);
         if (f0 + y <= 0.0) return refuse(invalidInput);
         return static_cast<float>((12.0 * std::log2((f0 + y) / 440.0) / 69.0 - (v - 16.0) * 0.0625) * 0.5);
     }
-    if (p.extend_range) return fmRatioExtended(rest, y, negative);
-    if (negative) y = -y;
+    if (p.extend_range) return fmRatioExtended(rest, y);
     const auto depth = static_cast<float>(y / (mx - mn));
     if (depth < -1.f || depth > 1.f) valid = false;
     return depth;
 }
 
 // The extended ratio takes "p/q" as well as a plain ratio; ratios below 1 count downwards.
-float Parameter::ModulationDepthEntry::fmRatioExtended(const std::string& rest, double y,
-                                                       bool negative) const {
+float Parameter::ModulationDepthEntry::fmRatioExtended(const std::string& rest, double y) const {
     if (const auto slash = rest.find('/'); slash != std::string::npos) {
         const double p = leadingNumber(rest.substr(0, slash)).value_or(0.0);
         const double q = leadingNumber(rest.substr(slash + 1)).value_or(0.0);
-        if (q == 0.0) return negative ? -0.016649324f : 0.016649324f;
+        if (q == 0.0) return 0.016649324f;
         y = p / q;
         if (y < 1.0) y = -1.0 / (p / q);
     }
     double sv = y * 64.0 / 62.0 - 31.0;
     sv += y < 0.0 ? 1.0 : -1.0;
     const double u = sv >= -32.0 ? (sv + 1.0) * 16.0 / 31.0 + 16.0 : (sv - 1.0) * 16.0 / 31.0 + 16.0;
-    const double result = u * 0.03125;
-    return static_cast<float>(negative ? -result : result);
+    return static_cast<float>(u * 0.03125);
 }
 
 float Parameter::ModulationDepthEntry::offOn() const {
@@ -273,10 +258,9 @@ float Parameter::calculate_modulation_value_from_string(const std::string& s, st
 
     errMsg = outOfBounds;
     valid = true;
-    const auto leading = leadingNumber(s);
     std::string unit = absolute ? display_info.absolute_unit : display_info.unit;
     getSemitonesOrKeys(unit);
-    ModulationDepthEntry e{*this,   s,           errMsg,      valid, leading, leading.value_or(0.0),
+    ModulationDepthEntry e{*this,   s,           errMsg,      valid, leadingNumber(s).value_or(0.0),
                            value.f, loadMin().f, loadMax().f, unit};
 
     switch (display_kind) {
@@ -291,7 +275,6 @@ float Parameter::calculate_modulation_value_from_string(const std::string& s, st
             break;
     }
     if (ctrltype == ctl_fm_ratio) return e.fmRatio();
-    if (!leading) return e.refuse(invalidInput);
     if (ctrltype == ctl_off_on) return e.offOn();
     return e.plain();
 }

@@ -1,6 +1,6 @@
 // Parameter typed value entry: set_value_from_string and its helpers. A text is read in the forms the
 // value display produces (choice names, labels, note names, ratios, milliseconds, plain numbers in the
-// shown unit). A text that holds none of them is refused: it never writes a value.
+// shown unit). A float text that holds none of them reads as the number 0; an integer one is refused.
 
 #include <cerrno>
 #include <climits>
@@ -155,12 +155,16 @@ bool Parameter::enterInteger(const std::string& s, pdata& onto, std::string& err
                     return false;
                 }
                 const auto cents = Brevo::StorageQueries::toneCents(s);
-                if (!cents || !std::isfinite(*cents)) {
+                if (!cents) {
+                    // A ratio that is no tone (a zero or negative term, letters) sets two semitones.
+                    n = 200;
+                } else if (!std::isfinite(*cents)) {
                     errMsg = invalidInput;
                     return false;
+                } else {
+                    n = roundHalfAway(*cents);
+                    divisor = 100;
                 }
-                n = roundHalfAway(*cents);
-                divisor = 100;
             } else {
                 errno = 0;
                 char* end = nullptr;
@@ -236,8 +240,7 @@ bool Parameter::enterFloat(const std::string& s, pdata& onto, std::string& errMs
         return true;
     }
 
-    const auto leading = leadingNumber(s);
-    const double x = leading.value_or(0.0);
+    const double x = leadingNumber(s).value_or(0.0);
 
     switch (display_kind) {
         case display_linear:
@@ -245,10 +248,6 @@ bool Parameter::enterFloat(const std::string& s, pdata& onto, std::string& errMs
         case display_exponential:
             return enterExponential(s, x, onto, errMsg);
         case display_decibel:
-            if (!leading) {
-                errMsg = invalidInput;
-                return false;
-            }
             return enterDecibel(x, onto, errMsg);
         case display_external:
             if (auto* ef = dynamic_cast<ParameterExternalFormatter*>(user_data)) {
@@ -265,7 +264,6 @@ bool Parameter::enterFloat(const std::string& s, pdata& onto, std::string& errMs
 }
 
 bool Parameter::enterLinear(const std::string& s, double x, pdata& onto, std::string& errMsg) const {
-    bool understood = leadingNumber(s).has_value();
     if ((display_info.flags & ParameterDisplayInfo::ratiosAndTones) && s.find('/') != std::string::npos) {
         if (Brevo::StorageQueries::tuningAppliedAfterModulation(storage)) {
             errMsg = ratiosNotAllowed;
@@ -274,12 +272,7 @@ bool Parameter::enterLinear(const std::string& s, double x, pdata& onto, std::st
         if (auto cents = Brevo::StorageQueries::toneCents(s)) {
             x = *cents;
             if (display_info.flags & ParameterDisplayInfo::semitonesOrKeys) x /= 100.0;
-            understood = true;
         }
-    }
-    if (!understood) {
-        errMsg = invalidInput;
-        return false;
     }
 
     float factor = (can_extend_range() && extend_range) ? display_info.extend_factor : 1.f;
@@ -311,24 +304,13 @@ bool Parameter::enterLinear(const std::string& s, double x, pdata& onto, std::st
 }
 
 bool Parameter::enterExponential(const std::string& s, double x, pdata& onto, std::string& errMsg) const {
-    bool understood = leadingNumber(s).has_value();
     if (display_info.flags & ParameterDisplayInfo::millisecondsBelowOne) {
         static const std::regex msPattern(R"((\d*(\.\d+)?)\s*(m|ms)$)",
                                           std::regex::ECMAScript | std::regex::icase);
         std::smatch m;
-        if (std::regex_search(s, m, msPattern)) {
-            x = leadingNumber(m[1].str()).value_or(0.0) * 0.001;
-            understood = true;
-        }
+        if (std::regex_search(s, m, msPattern)) x = leadingNumber(m[1].str()).value_or(0.0) * 0.001;
     }
-    if (display_info.note_entry && isNoteName(s)) {
-        x = get_freq_from_note_name(s, x);
-        understood = true;
-    }
-    if (!understood) {
-        errMsg = invalidInput;
-        return false;
-    }
+    if (display_info.note_entry && isNoteName(s)) x = get_freq_from_note_name(s, x);
 
     if (x == 0.0) {
         if (display_info.min_display_value == 0.f) {
@@ -392,10 +374,6 @@ bool Parameter::enterPlainFloat(const std::string& s, double x, pdata& onto, std
         case ctl_fm_ratio: {
             if (absolute) {
                 // A frequency: a note name or a number in Hz.
-                if (!leadingNumber(s) && !isNoteName(s)) {
-                    errMsg = invalidInput;
-                    return false;
-                }
                 const double f = get_freq_from_note_name(s, x);
                 const float n = 69.f + 12.f * std::log2(static_cast<float>(f / 440.0));
                 const float v = 16.f + 16.f * (n - 69.f) / 69.f;
@@ -418,11 +396,7 @@ bool Parameter::enterPlainFloat(const std::string& s, double x, pdata& onto, std
 
             // A ratio shown as "C : r" or "C : 1 / d": skip the prefix and any sign.
             const auto first = s.find_first_of("0123456789.");
-            if (first == std::string::npos) {
-                errMsg = invalidInput;
-                return false;
-            }
-            const std::string rest = s.substr(first);
+            const std::string rest = first == std::string::npos ? std::string() : s.substr(first);
             float r;
             if (const auto slash = rest.find('/'); slash != std::string::npos) {
                 const double a = leadingNumber(rest.substr(0, slash)).value_or(0.0);
@@ -447,10 +421,6 @@ bool Parameter::enterPlainFloat(const std::string& s, double x, pdata& onto, std
                 above);
         }
         case ctl_compressor_ratio: {
-            if (!leadingNumber(s)) {
-                errMsg = invalidInput;
-                return false;
-            }
             const auto v = static_cast<float>(x);
             const bool above = v > loadMax().f;
             return writeOrRange(v, fmt::format("1 : {:g}", above ? loadMax().f : loadMin().f), above);

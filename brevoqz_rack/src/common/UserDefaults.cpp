@@ -23,9 +23,7 @@ void Provider<E, N>::readDefaultsFile(bool forceRead) {
     if (!forceRead && haveReadDefaultsFile) return;
     initMaps();
     values.clear();
-    // Without a user folder there is no defaults file: a bare file name would be read from whatever
-    // the working folder happens to be.
-    if (folder.empty()) return;
+    // Without a user folder the file is a bare name, found where the host resolves relative paths.
     if (!ghc::filesystem::exists(file)) return;
 
     TiXmlDocument doc;

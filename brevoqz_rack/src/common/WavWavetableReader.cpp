@@ -179,8 +179,9 @@ std::optional<std::string> checkRiffHeader(const std::string& path, const std::v
     return std::nullopt;
 }
 
-// Walks the chunks after the RIFF header. Every chunk's size is checked against the bytes left
-// before its body is looked at; sizes are 64-bit so the pad byte of a 4 GB size cannot wrap.
+// Walks the chunks after the RIFF header. A chunk whose body (pad byte included) the file does not
+// hold in full ends the walk unread; what came before it counts. Sizes are 64-bit so the pad byte
+// of a 4 GB size cannot wrap.
 std::optional<std::string> readChunks(const std::string& path, const std::vector<uint8_t>& file,
                                       WavMetadata& m) {
     size_t pos = 12;
@@ -191,17 +192,13 @@ std::optional<std::string> readChunks(const std::string& path, const std::vector
         uint64_t size = u32(header + 4);
         if (size & 1) ++size;
         pos += 8;
-        // A chunk announcing more bytes than the file holds is a truncated or corrupt file; nothing
-        // in it can be trusted. Only the pad byte of the last chunk may be missing.
-        if (size > file.size() - pos && size - 1 != file.size() - pos)
-            return "'" + path + "' is truncated: chunk '" + id + "' is incomplete.";
+        if (size > file.size() - pos) break;
         const uint8_t* body = file.data() + pos;
-        const uint64_t available = std::min<uint64_t>(size, file.size() - pos);
-        pos += available;
+        pos += size;
 
         ChunkReader read = readerFor(id);
         if (!read) continue;
-        bool intact = read(body, available, m);
+        bool intact = read(body, size, m);
         if (intact && read == readFmt) {
             if (!m.int16Data() && !m.floatData()) return unsupportedFormat(m);
             intact = m.channels >= 1;
@@ -257,22 +254,17 @@ std::variant<FrameLayout, std::string> explicitLayout(const std::string& path, c
     return l;
 }
 
-// A file without frame metadata is a sample: split into frames of the "brvo" size or 1024, halved
-// until at least four frames fit.
-std::variant<FrameLayout, std::string> sampleLayout(const std::string& path, const WavMetadata& m) {
+// A file without frame metadata is a sample: split into frames of the "brvo" size (any size) or
+// 1024, halved while above 8 until at least four frames fit. Fewer than 8 samples give no frame at
+// all; the builder's silent frames are then the whole table.
+FrameLayout sampleLayout(const WavMetadata& m) {
     const uint64_t count = std::min<uint64_t>(m.sampleCount, kMaxSamples);
     FrameLayout l;
     l.frameSize = m.haveBrvo ? m.brvoFrameSize : 1024;
-    // A starting size from "brvo" must itself be a usable frame size.
-    if (m.haveBrvo && !isPowerOfTwoFrame(l.frameSize))
-        return "'" + path + "' asks for a frame size of " + std::to_string(l.frameSize) +
-               " samples; the frame size must be a power of two from 2 to 4096.";
     while (l.frameSize > 8 && static_cast<uint64_t>(4 * l.frameSize) > count) l.frameSize /= 2;
-    l.frames = static_cast<int64_t>(count / static_cast<uint64_t>(l.frameSize));
+    // A "brvo" size below one divides nothing; the builder refuses such a frame size.
+    l.frames = l.frameSize >= 1 ? static_cast<int64_t>(count / static_cast<uint64_t>(l.frameSize)) : 0;
     l.flags = m.int16Data() ? (wtf_is_sample | wtf_int16) : wtf_is_sample;
-    if (m.data && m.haveFmt && l.frames < 1)
-        return "'" + path + "' holds too few samples (" + std::to_string(m.sampleCount) +
-               ") to make a single frame.";
     return l;
 }
 
@@ -313,7 +305,8 @@ WavWavetableReader::Result WavWavetableReader::parse(const std::string& path,
     if (auto error = readChunks(path, file, m)) return refuse(std::move(*error));
 
     const FrameChoice choice = chooseFrameSize(m, untaggedFrameSize);
-    auto layout = choice.explicitSize ? explicitLayout(path, m, choice) : sampleLayout(path, m);
+    auto layout = choice.explicitSize ? explicitLayout(path, m, choice)
+                                      : std::variant<FrameLayout, std::string>(sampleLayout(m));
     if (auto* error = std::get_if<std::string>(&layout)) return refuse(std::move(*error));
     const FrameLayout& l = std::get<FrameLayout>(layout);
 

@@ -1,7 +1,8 @@
 #pragma once
 // Reads a RIFF/WAVE file into a wavetable header and sample data, deciding the frame size from the
 // file's metadata chunks. It trusts nothing in the file: every size, count and offset is checked
-// against what was actually read, and a file that does not add up is refused with a message.
+// against what was actually read. A chunk cut short ends the scan (the chunks before it count); a
+// chunk too short for its own fields is refused with a message.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -123,21 +123,12 @@ void LFO::configDepthParams() {
 
 void LFO::configPlainParams() {
     configParamNoRand(UNUSED_DEPRECATED, 0.f, 1.f, 0.f, "Unused/Deprecated");
-    // The menu's choices take whole values only; each value reads as the menu item that sets it.
-    configSwitch(DEFORM_TYPE, 0.f, 4.f, 0.f, "Deform Type",
-                 {"Deform Type 1", "Deform Type 2", "Deform Type 3", "Deform Type 4", "Deform Type 5"})
-        ->randomizeEnabled = false;
-    configSwitch(WHICH_TEMPOSYNC, 0.f, 3.f, 1.f, "Which Temposync",
-                 {"Off", "Temposync LFO Rate", "Temposync Env Rates", "Temposync LFO Rate and Env Rates"})
-        ->randomizeEnabled = false;
+    // The menus write whole values, but a stored fraction stays as it is (the module rounds it).
+    configParamNoRand(DEFORM_TYPE, 0.f, 4.f, 0.f, "Deform Type");
+    configParamNoRand(WHICH_TEMPOSYNC, 0.f, 3.f, 1.f, "Which Temposync");
     configParamNoRand(RANDOM_PHASE, 0.f, 1.f, 0.f, "Randomize Initial Phase");
-    // Each value reads as the rule it gives the output while the shape is the step sequencer.
-    configSwitch(TRIGGER_A_TYPE, 0.f, 3.f, static_cast<float>(TRIG_DEFAULT), "Trigger A",
-                 {"Default (Step Trigger A)", "End of Envelope", "End of Envelope Stage", "Step Trigger A"})
-        ->randomizeEnabled = false;
-    configSwitch(TRIGGER_B_TYPE, 0.f, 3.f, static_cast<float>(TRIG_DEFAULT), "Trigger B",
-                 {"Default (Step Trigger B)", "End of Envelope", "End of Envelope Stage", "Step Trigger A"})
-        ->randomizeEnabled = false;
+    configParamNoRand(TRIGGER_A_TYPE, 0.f, 3.f, static_cast<float>(TRIG_DEFAULT), "Trigger A");
+    configParamNoRand(TRIGGER_B_TYPE, 0.f, 3.f, static_cast<float>(TRIG_DEFAULT), "Trigger B");
     for (int i = 0; i < 16; ++i) {
         configParam(STEP_0 + i, -1.f, 1.f, 0.f, "Step " + std::to_string(i + 1));
         params[STEP_0 + i].setValue(static_cast<float>(i) / 15.f);  // a ramp, though each step resets to 0

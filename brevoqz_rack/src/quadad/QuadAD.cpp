@@ -17,15 +17,9 @@ std::string QuadAD::ADParamQuantity::getDisplayValueString() {
 
 void QuadAD::ADParamQuantity::setDisplayValueString(std::string s) {
     const double x = std::strtod(s.c_str(), nullptr);
-    // An explicit unit wins; a bare number above 8 can only mean milliseconds (8 s is near the top of
-    // the range, 8 ms near its bottom).
-    bool millis;
-    if (s.find("ms") != std::string::npos)
-        millis = true;
-    else if (s.find('s') != std::string::npos)
-        millis = false;
-    else
-        millis = x > 8.0;
+    // Only "ms" names a unit; without it a number above 8 is read as milliseconds (8 s is near the top
+    // of the range, 8 ms near its bottom), so "20s" is 20 ms.
+    const bool millis = s.find("ms") != std::string::npos || x > 8.0;
     if (!(x > 0.0)) {
         setValue(getMinValue());
         return;

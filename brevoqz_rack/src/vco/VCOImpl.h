@@ -142,10 +142,8 @@ void VCO<N>::configModuleSwitches() {
     configParamNoRand(RETRIGGER_STYLE, 0.f, 1.f, 0.f, "Random Phase on Retrigger", "");
     configOnOffNoRand(EXTEND_UNISON, 0.f, "Extend Unison");
     configOnOffNoRand(ABSOLUTE_UNISON, 0.f, "Absolute Unison");
-    // Whole values only, as the character menu sets them, each read by the menu's text.
-    configSwitch(CHARACTER, 0.f, 2.f, 1.f, "Character Filter",
-                 {character_names[0], character_names[1], character_names[2]})
-        ->randomizeEnabled = false;
+    // The character menu writes whole values; a stored fraction stays as it is (the module rounds it).
+    configParamNoRand(CHARACTER, 0.f, 2.f, 1.f, "Character Filter", "");
     configParamNoRand(DRIFT, 0.f, 1.f, 0.f, "Oscillator Drift", "%", 0.f, 100.f);
     configParamNoRand(OUTPUT_LEVEL, 0.f, 1.f, 1.f, "Output Level", "%", 0.f, 100.f);
 }
@@ -792,10 +790,10 @@ void VCO<N>::writeWavetableJson(json_t* result) {
         json_object_set_new(wt, "display_name", json_string(oscStorage->wavetable_display_name.c_str()));
         json_object_set_new(wt, "n_tables", json_integer(table.n_tables));
         json_object_set_new(wt, "n_samples", json_integer(table.n_samples));
-        // The flags the table holds once this state is restored (the saved samples are 16-bit at
-        // half scale), so a restored module saves what it was given.
+        // The key shows the flags as the table holds them; the blob's own flags say what its samples
+        // are (16-bit at half scale), whatever the table was built from.
+        json_object_set_new(wt, "flags", json_integer(table.flags));
         const uint16_t savedFlags = static_cast<uint16_t>((table.flags & ~wtf_int16_is_16) | wtf_int16);
-        json_object_set_new(wt, "flags", json_integer(savedFlags));
         // Cleared before encoding: a load finishing meanwhile sets it again for the next save.
         encode = wavetableJsonDirty.exchange(false);
         if (encode) {

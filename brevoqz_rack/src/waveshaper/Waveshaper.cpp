@@ -243,9 +243,14 @@ json_t* Waveshaper::makeModuleSpecificJson() {
 }
 
 void Waveshaper::readModuleSpecificJson(json_t* modJ) {
-    // A state without the key (older saves) runs without the blocker, whenever it arrives.
-    doDCBlock = json_is_true(json_object_get(modJ, "doDCBlock"));
-    dcBlockSettingKnown = true;
+    // A state without the key (older saves) turns the blocker on and leaves the setting unknown: a
+    // restore before the first block still runs without it, a later one runs with it.
+    if (json_t* dc = json_object_get(modJ, "doDCBlock")) {
+        doDCBlock = json_is_true(dc);
+        dcBlockSettingKnown = true;
+    } else {
+        doDCBlock = true;
+    }
     json_t* d = json_object_get(modJ, "displayPolyChannel");
     if (d && json_is_integer(d)) displayPolyChannel = static_cast<int>(json_integer_value(d));
 }

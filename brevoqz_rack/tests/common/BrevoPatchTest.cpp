@@ -189,7 +189,7 @@ std::vector<Registered> sceneList() {
             {"decay", "Decay", 52, true, 0x110002},
             {"decay_shape", "Decay Shape", 56, false, 0x400000},
             {"sustain", "Sustain", 1, true, 0x110002},
-            {"release", "Release", 53, true, 0x110002},
+            {"release", "Release", e == 0 ? 53 : 52, true, 0x110002},
             {"release_shape", "Release Shape", 56, false, 0x400000},
             {"mode", "Envelope Mode", 58, false, 0x400000}};
         for (auto [stream, disp, type, mod, style] : eg)
@@ -279,7 +279,7 @@ TEST_F(BrevoPatchTest, SceneRegistrationOrder) {
         {100, "keytrack", "/param/a/filter/2/keytrack", ctl_percent_bipolar, group_filter, 1, 0x0},
         {101, "attack", "/param/a/aeg/attack", ctl_envtime, group_envelope, 0, 0x110002},
         {106, "release", "/param/a/aeg/release", ctl_envtime_deformable, group_envelope, 0, 0x110002},
-        {114, "release", "/param/a/feg/release", ctl_envtime_deformable, group_envelope, 1, 0x110002},
+        {114, "release", "/param/a/feg/release", ctl_envtime, group_envelope, 1, 0x110002},
         {116, "mode", "/param/a/feg/mode", ctl_env_mode, group_envelope, 1, 0x400000},
         {117, "lfo0_shape", "/param/a/vlfo/1/type", ctl_lfo_shape, group_lfo, 17, 0x0},
         {118, "lfo0_rate", "/param/a/vlfo/1/rate", ctl_lfo_rate_deactivatable, group_lfo, 17, 0x100000},
@@ -304,6 +304,10 @@ TEST_F(BrevoPatchTest, SceneRegistrationOrder) {
         EXPECT_EQ(a.scene, 1);
         EXPECT_EQ(b.scene, 2);
     }
+    // The amplitude envelope's release takes a deform type; the filter envelope's does not.
+    EXPECT_TRUE(byId(219 + 106).has_deformoptions());
+    EXPECT_FALSE(byId(219 + 114).has_deformoptions());
+    EXPECT_FALSE(byId(492 + 114).has_deformoptions());
     EXPECT_EQ(byId(336).address, "/param/a/vlfo/1/type");
     EXPECT_STREQ(byId(764).stream_name, "lfo11_release");
     EXPECT_STREQ(byId(219 + 119).display_name, "Phase / Shuffle");

@@ -163,6 +163,24 @@ TEST(BrevoStorage, TheUserMidiFileWinsOverTheConfigurationPerSection) {
     EXPECT_EQ(s.midiCustomControllers[0], 60);
 }
 
+// Without a data or user folder the files are bare names, found where relative paths resolve.
+TEST(BrevoStorage, EmptyFoldersMeanBareFileNames) {
+    brevotest::ScratchDir dir;
+    dir.write("configuration.xml", "<customctrl><entry p=\"2\" ctrl=\"30\"/></customctrl>");
+    dir.write("windows.wt", brevotest::wtFile(8192, 1, 0, {}));
+    dir.write("BrevoMIDIDefaults.xml",
+              "<midiconfig><midictrl><entry p=\"231\" ctrl=\"2\"/></midictrl></midiconfig>");
+    brevotest::WorkingFolder here(dir.path());
+    BrevoStorage s(brevotest::testConfig());
+    ASSERT_TRUE(s.dataPath.empty());
+    ASSERT_TRUE(s.userDataPath.empty());
+    EXPECT_EQ(s.midiCustomControllers[2], 30);
+    // The window table was read (and refused as corrupt).
+    ASSERT_FALSE(s.errorQueue.empty());
+    EXPECT_EQ(std::get<1>(s.errorQueue.back()), "Resource Loading Error");
+    EXPECT_EQ(s.getPatch().parameter_list[231]->midictrl, 2);
+}
+
 TEST(BrevoStorage, SnapshotSectionsAreAddedOnce) {
     BrevoStorage s(brevotest::testConfig());
     TiXmlElement* a = s.getSnapshotSection("fx");

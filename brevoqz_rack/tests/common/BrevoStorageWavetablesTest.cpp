@@ -89,6 +89,57 @@ TEST_F(WavetableFilesTest, BrokenWavIsRefusedWithAReportAndLoadsNothing) {
     EXPECT_EQ(errors.reports.back().message, "Unable to open file '" + dir.file("none.wav") + "'!");
 }
 
+// A mono 16-bit WAV of `samples` samples of 16384 (1.0 as a sample reads), with a "brvo" frame
+// size when given.
+std::vector<uint8_t> monoWav(size_t samples, int brvo = 0) {
+    std::vector<uint8_t> body;
+    brevotest::appendTag(body, "WAVE");
+    brevotest::appendTag(body, "fmt ");
+    brevotest::appendU32(body, 16);
+    for (uint16_t v : {1, 1}) brevotest::appendU16(body, v);
+    brevotest::appendU32(body, 48000);
+    brevotest::appendU32(body, 96000);
+    for (uint16_t v : {2, 16}) brevotest::appendU16(body, v);
+    if (brvo) {
+        brevotest::appendTag(body, "brvo");
+        brevotest::appendU32(body, 8);
+        brevotest::appendU32(body, 0);
+        brevotest::appendU32(body, static_cast<uint32_t>(brvo));
+    }
+    brevotest::appendTag(body, "data");
+    brevotest::appendU32(body, static_cast<uint32_t>(2 * samples));
+    for (size_t i = 0; i < samples; ++i) brevotest::appendU16(body, 16384);
+    std::vector<uint8_t> file;
+    brevotest::appendTag(file, "RIFF");
+    brevotest::appendU32(file, static_cast<uint32_t>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+// A sound too short for one frame builds as the three silent frames alone; a "brvo" frame size that
+// is no power of two builds as it is.
+TEST_F(WavetableFilesTest, WavSamplesShortOrOfAnyFrameSizeBuild) {
+    dir.write("short.wav", monoWav(5));
+    ASSERT_TRUE(s.load_wt_wav_portable(dir.file("short.wav"), &wt));
+    EXPECT_EQ(wt.n_samples, 8);
+    EXPECT_EQ(wt.n_tables, 3);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(wt.float_tables[0][j][i], 0.f) << j << " " << i;
+
+    dir.write("odd.wav", monoWav(4096, 1000));
+    ASSERT_TRUE(s.load_wt_wav_portable(dir.file("odd.wav"), &wt));
+    EXPECT_EQ(wt.n_samples, 1000);
+    EXPECT_EQ(wt.n_tables, 4 + 3);
+    EXPECT_EQ(wt.float_tables[0][3][999], 1.f);
+    EXPECT_TRUE(errors.reports.empty());
+
+    // A "brvo" size below one reaches the builder, which refuses it.
+    dir.write("zero.wav", monoWav(4096, -1));
+    EXPECT_FALSE(s.load_wt_wav_portable(dir.file("zero.wav"), &wt));
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_EQ(errors.reports[0].title, "Wavetable Loading Error");
+}
+
 TEST_F(WavetableFilesTest, FactoryWavetablesAllLoad) {
     Brevo::DataIndex::setRoot(brevotest::dataDir());
     BrevoStorage data(brevotest::testConfig(brevotest::dataDir()));

@@ -136,10 +136,17 @@ TEST_F(FxUserPresetTest, ScanRunsOnceUnlessForced) {
     EXPECT_EQ(presets.getPresetsForSingleType(1).size(), 2u);
 }
 
-TEST_F(FxUserPresetTest, NoUserFolderMeansNoUserPresets) {
-    dir.write("user/FX Presets/a.brvfx", preset(1, "a"));
+TEST_F(FxUserPresetTest, WithoutAUserFolderTheBareFolderNameIsScanned) {
+    // "FX Presets" resolves as any relative path does: in the working folder.
+    dir.write("FX Presets/Mine/a.brvfx", preset(1, "a"));
+    brevotest::WorkingFolder here(dir.path());
     storage.userDataPath = ghc::filesystem::path();
-    EXPECT_TRUE(scan(1).empty());
+    storage.userFxPresetsPath = ghc::filesystem::path("FX Presets");
+    const auto list = scan(1);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].presetName, "a");
+    EXPECT_FALSE(list[0].isFactoryPreset);
+    EXPECT_EQ(list[0].categoryPath.string(), "Mine");
 }
 
 TEST_F(FxUserPresetTest, FactoryPresetsOfTheDataFolder) {

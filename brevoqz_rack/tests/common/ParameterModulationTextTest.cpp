@@ -215,12 +215,13 @@ TEST(ParameterModulationEntry, DecibelRatioAndPlainTypes) {
     Depth d = typedDepth(ratio, "40");
     EXPECT_FALSE(d.valid);
     EXPECT_EQ(d.error, "Input is out of bounds!");
-    // The minus sign keeps its meaning of a downward depth.
-    EXPECT_FLOAT_EQ(typedDepth(ratio, "-1").value, -0.03125f);
-    EXPECT_FLOAT_EQ(typedDepth(ratio, "C : -1").value, -0.03125f);
+    // Everything before the number is dropped, a minus sign too.
+    EXPECT_FLOAT_EQ(typedDepth(ratio, "-1").value, 0.03125f);
+    EXPECT_FLOAT_EQ(typedDepth(ratio, "C : -1").value, 0.03125f);
     ratio.set_extend_range(true);
-    const std::pair<const char*, float> ext[] = {
-        {"2", 0.033299f}, {"1/2", -0.033299f}, {"3/2", 0.024974f}, {"2/0", 0.016649f}, {"-2", -0.033299f}};
+    const std::pair<const char*, float> ext[] = {{"2", 0.033299f},   {"1/2", -0.033299f},
+                                                 {"3/2", 0.024974f}, {"2/0", 0.016649f},
+                                                 {"-2", 0.033299f},  {"-2/0", 0.016649f}};
     for (auto [text, v] : ext) EXPECT_NEAR(typedDepth(ratio, text).value, v, 1e-6f) << text;
     ratio.set_extend_range(false);
     ratio.absolute = true;
@@ -235,13 +236,33 @@ TEST(ParameterModulationEntry, DecibelRatioAndPlainTypes) {
     EXPECT_EQ(typedDepth(comp, "50").error, "Input can't be larger than 19 !");
 }
 
-TEST(ParameterModulationEntry, TextWithoutANumberIsRefused) {
-    for (int t : {ctl_percent, ctl_freq_audible, ctl_amplitude, ctl_fm_ratio, ctl_compressor_ratio}) {
-        Parameter p = typed(t, t == ctl_fm_ratio ? 2.f : 0.5f);
-        const Depth d = typedDepth(p, "abc");
-        EXPECT_FALSE(d.valid) << t;
-        EXPECT_EQ(d.error, "Invalid value input!") << t;
+TEST(ParameterModulationEntry, TextWithoutANumberReadsAsZero) {
+    for (int t : {ctl_percent, ctl_freq_audible, ctl_amplitude, ctl_fm_ratio, ctl_compressor_ratio,
+                  ctl_off_on, ctl_envtime}) {
+        Parameter p = typed(t, t == ctl_fm_ratio ? 2.f : t == ctl_compressor_ratio ? 10.f : 0.5f);
+        for (const char* text : {"abc", ""}) {
+            const Depth d = typedDepth(p, text);
+            EXPECT_TRUE(d.valid) << t << " " << text;
+            EXPECT_NEAR(d.value, 0.f, 1e-6f) << t << " " << text;
+        }
     }
+    // The prefixed forms of a frequency with a number missing, and a tempo-synced time.
+    Parameter freq = typed(ctl_freq_audible, 0.f);
+    for (const char* text : {"N", "c"}) {
+        const Depth d = typedDepth(freq, text);
+        EXPECT_TRUE(d.valid) << text;
+        EXPECT_EQ(d.value, 0.f) << text;
+    }
+    Parameter synced = typed(ctl_envtime, 0.f);
+    synced.temposync = true;
+    EXPECT_TRUE(typedDepth(synced, "x").valid);
+    EXPECT_EQ(typedDepth(synced, "x").value, 0.f);
+    // From silence, 0 dB of change is a small depth above nothing.
+    Parameter silent = typed(ctl_amplitude, 0.f);
+    const Depth d = typedDepth(silent, "abc");
+    EXPECT_TRUE(d.valid);
+    EXPECT_GT(d.value, 0.f);
+    EXPECT_LT(d.value, 1e-3f);
 }
 
 TEST(ParameterModulationEntry, MetadataRoute) {

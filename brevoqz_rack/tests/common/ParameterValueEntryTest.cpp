@@ -92,18 +92,31 @@ TEST(ParameterValueEntry, IntegerKindsReadNumbersNotesAndChoiceNames) {
     }
 }
 
-TEST(ParameterValueEntry, GarbageIsRefusedNotWritten) {
-    // Text that is neither a number, a note nor a name never writes a value.
+TEST(ParameterValueEntry, AnIntegerTextWithoutANumberIsRefused) {
+    // Text that is neither a number, a note nor a name writes no whole value.
     for (int t : {ctl_midi_key, ctl_split_point}) {
         const Entry e = enter(t, "hello");
         EXPECT_FALSE(e.ok);
         EXPECT_EQ(e.error, "Input can't be smaller than 0 !");
     }
     EXPECT_FALSE(enter(ctl_midi_key, "abc").ok);  // letters that start like a note are not a note
-    for (int t :
-         {ctl_percent, ctl_freq_audible, ctl_envtime, ctl_amplitude, ctl_compressor_ratio, ctl_fm_ratio})
-        expectError(enter(t, "abc"), "Invalid value input!", "abc");
-    expectError(enter(ctl_percent, ""), "Invalid value input!", "empty");
+}
+
+TEST(ParameterValueEntry, AFloatTextWithoutANumberReadsAsZero) {
+    // Zero in the shown unit: 0 %, the lowest frequency or time, 0 dB, a ratio of 0; where 0 lies
+    // outside the range the limit is named.
+    const std::tuple<int, const char*, float> accepted[] = {
+        {ctl_percent, "abc", 0.f},       {ctl_percent, "", 0.f},      {ctl_freq_audible, "abc", -60.f},
+        {ctl_envtime, "abc", -8.f},      {ctl_amplitude, "abc", 1.f}, {ctl_fm_ratio, "abc", 0.f},
+        {ctl_percent_bipolar, "x", 0.f},
+    };
+    for (auto [t, text, v] : accepted) expectFloat(enter(t, text), v, std::to_string(t) + " " + text);
+    expectError(enter(ctl_compressor_ratio, "abc"), "Input can't be smaller than 1 : 1 !", "ratio abc");
+    Parameter hz = typed(ctl_fm_ratio);
+    hz.absolute = true;
+    const Entry e = enter(hz, "xyz");  // 0 Hz: below the lowest frequency
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(e.error.rfind("Input can't be smaller than ", 0), 0u) << e.error;
 }
 
 TEST(ParameterValueEntry, HugeNumbersNameTheUpperLimit) {
@@ -139,9 +152,12 @@ TEST(ParameterValueEntry, ExtendedPitchBendCountsCents) {
     EXPECT_TRUE(e.ok);
     EXPECT_EQ(e.value.i, 702);
     expectError(enter(p, "30"), "Input can't be larger than 24 semitones!", "30");
-    // A negative ratio has no cents: refused instead of converting a NaN to an integer.
-    expectError(enter(p, "-3/2"), "Invalid value input!", "-3/2");
-    expectError(enter(p, "x/y"), "Invalid value input!", "x/y");
+    // A ratio that is no tone (a negative or zero term, letters) writes 200 cents.
+    for (const char* text : {"-3/2", "x/y", "3/0"}) {
+        e = enter(p, text);
+        EXPECT_TRUE(e.ok) << text;
+        EXPECT_EQ(e.value.i, 200) << text;
+    }
 }
 
 TEST(ParameterValueEntry, FrequencyRatioForms) {

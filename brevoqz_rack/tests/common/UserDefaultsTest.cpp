@@ -109,12 +109,15 @@ TEST_F(UserDefaultsTest, IncompleteEntriesAndNonNumbersFallBack) {
     EXPECT_EQ(Brevo::Storage::getUserDefaultValue(&storage, Brevo::Storage::mpePitchBendRange, 0), -12);
 }
 
-TEST_F(UserDefaultsTest, WithoutAUserFolderNoFileIsRead) {
-    // A defaults file in the working folder must not be picked up by a bare relative name.
+TEST_F(UserDefaultsTest, WithoutAUserFolderTheBareFileNameIsRead) {
+    // The bare name resolves as any relative path does: in the working folder.
+    writeDefaults("<default key=\"middleC\" type=\"2\" value=\"3\"/>\n");
+    brevotest::WorkingFolder here(dir.path());
     auto p = provider("");
     EXPECT_EQ(p->file.string(), "BrevoQZUserDefaults.xml");
     p->readDefaultsFile(true);
-    EXPECT_TRUE(p->values.empty());
+    EXPECT_TRUE(p->haveReadDefaultsFile);
+    EXPECT_EQ(intValue(std::move(p), Brevo::Storage::middleC, 1), 3);
     EXPECT_TRUE(errors.empty());
 }
 

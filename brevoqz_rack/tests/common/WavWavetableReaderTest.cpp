@@ -136,11 +136,61 @@ TEST(WavWavetableReader, AutomaticSplit) {
     EXPECT_EQ(r.header.n_samples, 1024);
     EXPECT_EQ(r.header.n_tables, 46);
     EXPECT_EQ(r.header.flags, wtf_is_sample);
-    r = parse(riff({{"fmt ", fmtBody(1, 1, 16)}, {"data", pcm16(100)}}));
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.header.n_samples, 16);
-    EXPECT_EQ(r.header.n_tables, 6);
-    EXPECT_EQ(r.header.flags, wtf_is_sample | wtf_int16);
+    // Halving stops at 8 samples; the "brvo" size is taken as it is, a power of two or not, and one
+    // below 1 gives no frame (the builder refuses its size).
+    const struct {
+        const char* what;
+        std::vector<Chunk> extra;
+        size_t samples;
+        int frameSize, frames;
+    } cases[] = {
+        {"100 samples", {}, 100, 16, 6},
+        {"5 samples", {}, 5, 8, 0},
+        {"no samples", {}, 0, 8, 0},
+        {"brvo 1000", {{"brvo", u32pair(0, 1000)}}, 4096, 1000, 4},
+        {"brvo 1000, halved", {{"brvo", u32pair(0, 1000)}}, 3000, 500, 6},
+        {"brvo 3", {{"brvo", u32pair(0, 3)}}, 100, 3, 33},
+        {"brvo 0", {{"brvo", u32pair(0, 0)}}, 4096, 0, 0},
+        {"brvo negative", {{"brvo", u32pair(0, 0xFFFFFFF0u)}}, 4096, -16, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<Chunk> chunks{{"fmt ", fmtBody(1, 1, 16)}};
+        chunks.insert(chunks.end(), c.extra.begin(), c.extra.end());
+        chunks.push_back({"data", pcm16(c.samples)});
+        r = parse(riff(chunks));
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_EQ(r.header.n_samples, c.frameSize) << c.what;
+        EXPECT_EQ(r.header.n_tables, c.frames) << c.what;
+        EXPECT_EQ(r.header.flags, wtf_is_sample | wtf_int16) << c.what;
+        EXPECT_EQ(r.samples.size(), 2u * size_t(std::max(c.frameSize, 0)) * size_t(c.frames)) << c.what;
+    }
+}
+
+// A chunk the file does not hold in full ends the scan unread; the chunks before it still count.
+TEST(WavWavetableReader, AChunkCutShortEndsTheScan) {
+    auto cutAfterData = riff({{"fmt ", fmtBody(1, 1, 16)},
+                              {"brve", u32pair(0, 64)},
+                              {"data", pcm16(128)},
+                              {"brve", u32pair(0, 32)}});
+    cutAfterData.resize(cutAfterData.size() - 3);
+    auto r = parse(cutAfterData);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.header.n_samples, 64);
+    EXPECT_EQ(r.header.n_tables, 2);
+
+    // The data chunk (128 bytes, last) announces about 2 GB: the file holds no data chunk.
+    auto hugeData = riff({{"fmt ", fmtBody(1, 1, 16)}, {"data", pcm16(64)}});
+    hugeData[hugeData.size() - 132] = 0xFF;
+    hugeData[hugeData.size() - 129] = 0x7F;
+    // An odd size whose pad byte is missing is cut short too.
+    auto missingPad = riff({{"fmt ", fmtBody(1, 1, 16)}, {"data", std::vector<uint8_t>(129, 0)}});
+    missingPad.pop_back();
+    for (const auto& file : {hugeData, missingPad}) {
+        r = parse(file);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.noData);
+        EXPECT_TRUE(r.error.empty()) << r.error;
+    }
 }
 
 TEST(WavWavetableReader, StereoUsesTheLeftChannel) {
@@ -190,22 +240,15 @@ TEST(WavWavetableReader, RefusalsCarryTheirMessages) {
 }
 
 TEST(WavWavetableReader, DamagedFilesAreRefusedNotTrusted) {
-    // None of these may be believed: sizes beyond the file, chunks too short for their fields, cue
-    // counts beyond the chunk, and a zero or odd starting frame size.
-    auto truncated = riff({{"fmt ", fmtBody(1, 1, 16)}, {"data", pcm16(64)}});
-    // The data chunk (128 bytes, last) announces about 2 GB.
-    truncated[truncated.size() - 132] = 0xFF;
-    truncated[truncated.size() - 129] = 0x7F;
+    // None of these may be believed: chunks too short for their fields and cue counts beyond the
+    // chunk.
     auto hugeCue = riff({{"fmt ", fmtBody(1, 1, 16)}, {"cue ", u32pair(0x10000000, 0)}, {"data", pcm16(64)}});
     std::vector<std::vector<uint8_t>> files{
-        truncated,
         riff({{"fmt ", std::vector<uint8_t>(8, 1)}, {"data", pcm16(64)}}),
         riff({{"fmt ", fmtBody(1, 1, 16)}, {"smpl", std::vector<uint8_t>(12, 0)}, {"data", pcm16(64)}}),
         riff({{"fmt ", fmtBody(1, 1, 16)}, {"brve", std::vector<uint8_t>(4, 0)}, {"data", pcm16(64)}}),
         riff({{"fmt ", fmtBody(1, 1, 16)}, {"clm ", std::vector<uint8_t>(3, '2')}, {"data", pcm16(64)}}),
         hugeCue,
-        riff({{"fmt ", fmtBody(1, 1, 16)}, {"brvo", u32pair(0, 0)}, {"data", pcm16(4096)}}),
-        riff({{"fmt ", fmtBody(1, 1, 16)}, {"brvo", u32pair(0, 1000)}, {"data", pcm16(4096)}}),
         riff({{"fmt ", fmtBody(1, 0, 16)}, {"data", pcm16(64)}}),
     };
     for (size_t i = 0; i < files.size(); ++i) {
@@ -229,7 +272,6 @@ TEST(WavWavetableReader, CraftedSizesCannotReachPastTheFile) {
     backwardsLoop[44] = 0xFF;
     std::vector<std::vector<uint8_t>> refused{
         riff({{"fmt ", fmtBody(1, 1, 16)}, {"cue ", wrappingCue}, {"data", pcm16(64)}}),
-        fourGigabytes,
         riff({{"fmt ", fmtBody(1, 1, 16)}, {"smpl", backwardsLoop}, {"data", pcm16(4096)}}),
     };
     for (size_t i = 0; i < refused.size(); ++i) {
@@ -237,6 +279,10 @@ TEST(WavWavetableReader, CraftedSizesCannotReachPastTheFile) {
         EXPECT_FALSE(r.ok) << "case " << i;
         EXPECT_FALSE(r.error.empty()) << "case " << i;
     }
+    // The 4 GB chunk is one the file does not hold: the scan ends before it.
+    auto cut = parse(fourGigabytes);
+    EXPECT_FALSE(cut.ok);
+    EXPECT_TRUE(cut.noData);
 
     // A second fmt chunk after the data widens each sample to 65535 four-byte channels: the data was
     // counted as mono 16-bit, but only what lies inside the data chunk may be copied.

@@ -68,9 +68,9 @@ TEST_F(BoundQuantityTest, NamesAndEntryComeFromTheEngineParameter) {
     EXPECT_EQ(value->name, cutoff.get_name());
     EXPECT_EQ(depth->name, std::string("Mod 1 to ") + cutoff.get_name());
 
-    const float before = value->getValue();
+    // A text without a number reads as 0 Hz: the lowest cutoff.
     value->setDisplayValueString("not a value");
-    EXPECT_EQ(value->getValue(), before);
+    EXPECT_EQ(cutoff.value.f, cutoff.min_value.f);
     EXPECT_EQ(value->getValue(), cutoff.get_value_f01());
 
     char main[256], alt[256];
@@ -108,8 +108,9 @@ TEST_F(BoundQuantityTest, DepthTooltipsHaveFourLinesOrOneWhileAbbreviated) {
     EXPECT_EQ(line, full.substr(0, full.find('\n')));
     EXPECT_EQ(depth->getLabel(), depth->getCalculatedName());
 
+    // A text without a number is a change of 0 Hz: no depth.
     depth->setDisplayValueString("definitely not a depth");
-    EXPECT_EQ(depth->getValue(), 0.25f);
+    EXPECT_NEAR(depth->getValue(), 0.f, 1e-6f);
 }
 
 TEST(MidiNoteQuantity, FrequencyAndNoteNamesBothWays) {

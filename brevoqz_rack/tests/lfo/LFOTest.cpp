@@ -50,6 +50,21 @@ TEST_F(LFOTest, ParametersAreBoundToTheEngine) {
     EXPECT_EQ(m.triggerPulseSamples, 530);
 }
 
+// The values the menus set (deform type, temposync, trigger rules) are plain quantities: a stored
+// fraction is kept and reads as the number it is.
+TEST_F(LFOTest, MenuSetValuesStayPlainNumbers) {
+    for (int id : {LFO::DEFORM_TYPE, LFO::WHICH_TEMPOSYNC, LFO::TRIGGER_A_TYPE, LFO::TRIGGER_B_TYPE}) {
+        SCOPED_TRACE(id);
+        auto* q = m.paramQuantities[id];
+        EXPECT_FALSE(q->snapEnabled);
+        EXPECT_FALSE(q->randomizeEnabled);
+        q->setValue(1.2f);
+        EXPECT_EQ(m.params[id].getValue(), 1.2f);
+        EXPECT_EQ(q->getDisplayValueString(), "1.2");
+        q->reset();
+    }
+}
+
 // A block copies a knob again after anything the copy depends on changed: the knob, the value the
 // storage holds, or the sync flag that snaps it.
 TEST_F(LFOTest, EveryBlockLeavesTheStorageAsItsKnobsGiveIt) {

@@ -72,9 +72,10 @@ TEST_F(QuadADTest, TimeTextsShowAndParse) {
                  {"ms", -8.f},
                  {"abc", -8.f},
                  {"0.001", -8.f},
-                 // An explicit "s" means seconds even above 8 (20 s is past the top, 10 s).
-                 {"20s", 3.321928f},
-                 {"9 s", std::log2(9.f)},
+                 // Only "ms" names a unit: a number above 8 is milliseconds, an "s" after it or not.
+                 {"20s", std::log2(0.02f)},
+                 {"9 s", std::log2(0.009f)},
+                 {"8 s", 3.f},
                  {"20", std::log2(0.02f)}};
     for (const auto& c : typed) {
         q->setDisplayValueString(c.text);

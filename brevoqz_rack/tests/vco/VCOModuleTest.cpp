@@ -40,11 +40,14 @@ void checkConstruction(vcotest::VCOWorld& world) {
     EXPECT_EQ(m.paramQuantities[8]->unit, " Oct/V");
     EXPECT_FALSE(m.paramQuantities[12]->randomizeEnabled);
     EXPECT_TRUE(m.paramQuantities[40]->snapEnabled);
-    // The character takes the menu's three choices, each read by the menu's text.
-    EXPECT_TRUE(m.paramQuantities[48]->snapEnabled);
+    // The character is a plain quantity: a stored fraction stays and reads as a number.
+    EXPECT_FALSE(m.paramQuantities[48]->snapEnabled);
     EXPECT_FALSE(m.paramQuantities[48]->randomizeEnabled);
     EXPECT_EQ(m.params[48].getValue(), 1.f);
-    EXPECT_EQ(m.paramQuantities[48]->getDisplayValueString(), "Neutral");
+    m.paramQuantities[48]->setValue(1.2f);
+    EXPECT_EQ(m.params[48].getValue(), 1.2f);
+    EXPECT_EQ(m.paramQuantities[48]->getDisplayValueString(), "1.2");
+    m.paramQuantities[48]->setValue(1.f);
     EXPECT_EQ(m.getName(), std::string("VCO<") + osc_type_names[N] + ">");
     auto pairs = m.getPrimaryOutputs();
     ASSERT_TRUE(pairs.has_value());

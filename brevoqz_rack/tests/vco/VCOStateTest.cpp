@@ -74,6 +74,9 @@ TEST_F(VCOStateTest, WavetableTravelsInTheStateAndBadBlobsAreRefused) {
     auto& m = f.as<VCO<ot_wavetable>>();
     ASSERT_GT(m.wavetableCount, 0);
     EXPECT_EQ(m.currentWavetableIndex.load(), 0);
+    // A table held as full-range float samples: the key shows its flags as held, the blob says what
+    // the saved samples are.
+    m.oscStorage->wavetable.flags = wtf_int16_is_16;
     json_t* j = m.makeModuleSpecificJson();
     EXPECT_FALSE(m.wavetableJsonDirty.load());
     json_t* wt = json_object_get(j, "wavetable");
@@ -88,6 +91,7 @@ TEST_F(VCOStateTest, WavetableTravelsInTheStateAndBadBlobsAreRefused) {
     EXPECT_EQ(h.n_samples, samples);
     EXPECT_TRUE(h.flags & wtf_int16);
     EXPECT_FALSE(h.flags & wtf_int16_is_16);
+    EXPECT_EQ(json_integer_value(json_object_get(wt, "flags")), wtf_int16_is_16);
 
     // A second save of the unchanged table reuses the text.
     json_t* again = m.makeModuleSpecificJson();

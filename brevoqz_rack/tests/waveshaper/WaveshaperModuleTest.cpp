@@ -79,17 +79,23 @@ TEST_F(WaveshaperModuleTest, DcBlockerSettingAndSavedState) {
     g.run(9);
     EXPECT_TRUE(w.doDCBlock.load());
 
-    // A state without the key runs without the blocker, before or after the first block.
-    for (int before : {0, 20}) {
+    // A state without the key turns the blocker on, the setting still unknown: restored before the
+    // first block the module runs without it, restored later with it.
+    const struct {
+        int samplesBefore;
+        bool blockerAfter;
+    } withoutKey[] = {{0, false}, {20, true}};
+    for (const auto& c : withoutKey) {
         ModuleFixture h(world.model("BrevoQZWaveshaper"));
         auto& x = h.as<Waveshaper>();
-        h.run(before);
-        x.doDCBlock = true;
+        h.run(c.samplesBefore);
+        x.doDCBlock = false;
         json_t* empty = json_object();
         x.readModuleSpecificJson(empty);
         json_decref(empty);
+        EXPECT_TRUE(x.doDCBlock.load()) << c.samplesBefore;
         h.run(9);
-        EXPECT_FALSE(x.doDCBlock.load()) << before;
+        EXPECT_EQ(x.doDCBlock.load(), c.blockerAfter) << c.samplesBefore;
     }
 
     m.displayPolyChannel = 2;
