@@ -334,6 +334,12 @@ zazivi_output_test(zazivi_run_warns_about_a_parameter_the_module_overwrites_at_i
   ARGS run ${ZAZIVI_TOOL_PATCHES}/lfo-type-switch.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
   EXPECT "lfo-type-switch.json: modules.0. .BrevoQZRack/BrevoQZLFO..params.0.: parameter 97 .Type. is set to 2, but the module changed it to 0 ..Sine.. at its first sample"
   REJECT "modules.1.[^\n]*first sample")
+# A mixer un-mutes an input at its first cable unless its saved state is restored: the menu names no
+# item for that, so the warning says what keeps the value.
+zazivi_output_test(zazivi_run_says_a_value_taken_from_cables_stays_with_the_saved_data
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/mixer-mute.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "modules.1. .BrevoQZRack/BrevoQZMixerSlider..params.0.: parameter 8 .Input 1 Mute. is set to 1, but the module changed it to 0 [^\n]*stays as set only when the patch restores its .data., as zazivi run --save writes it"
+  REJECT "modules.2.[^\n]*first sample")
 # Values set from a module's menu are steps read by the menu's texts, so a patch's fraction of one
 # is named as for any stepped parameter; a list whose readings follow another parameter says so.
 zazivi_output_test(zazivi_info_reads_the_steps_a_menu_sets_by_the_menu_texts
@@ -390,3 +396,8 @@ add_test(NAME zazivi_seeded_runs_repeat
   COMMAND ${CMAKE_COMMAND} "-DZAZIVI=${zazivi_command}" -DPLUGINS=${ZAZIVI_PLUGIN_DIR}
     -DEXAMPLES=${PROJECT_SOURCE_DIR}/examples -DWORK=${CMAKE_BINARY_DIR}/zazivi-seeded -DSEED=7
     -DSECONDS=0.25 -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/SeededRunsRepeat.cmake)
+# Every example runs a moment without a warning: the demo's own patches say what they mean to play.
+add_test(NAME zazivi_examples_run_without_warnings
+  COMMAND ${CMAKE_COMMAND} "-DZAZIVI=${zazivi_command}" -DPLUGINS=${ZAZIVI_PLUGIN_DIR}
+    -DEXAMPLES=${PROJECT_SOURCE_DIR}/examples -DWORK=${CMAKE_BINARY_DIR}/zazivi-examples -DSECONDS=0.1
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/ExamplesRunWithoutWarnings.cmake)
