@@ -33,6 +33,7 @@ add_library(zazivi_runner STATIC
   src/runner/PatchDocumentKeys.cpp
   src/runner/PluginCatalog.cpp
   src/runner/RunningPatch.cpp
+  src/runner/ScratchCard.cpp
   src/runner/StepSchedule.cpp
   src/runner/WavFile.cpp
   src/runner/core/AudioIn.cpp
@@ -238,10 +239,14 @@ zazivi_refusal_test(zazivi_run_refuses_a_model_that_cannot_be_constructed
 # Information lines go to the log file in the host root, warnings to the terminal; --verbose shows
 # everything. A patch without an AudioOut runs but says that it writes nothing.
 function(zazivi_output_test name)
-  cmake_parse_arguments(O "" "EXPECT;REJECT;LOG;LOGGED" "ARGS" ${ARGN})
+  cmake_parse_arguments(O "" "EXPECT;REJECT;LOG;LOGGED;NO_FILES" "ARGS" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/zazivi-root-${name})
   string(JOIN "|" command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi> ${O_ARGS} --root ${root})
   set(defines "-DCOMMAND=${command}")
+  # NO_FILES names a folder of the test's host root.
+  if(DEFINED O_NO_FILES)
+    list(APPEND defines "-DNO_FILES=${root}/${O_NO_FILES}")
+  endif()
   foreach(key EXPECT REJECT LOGGED)
     if(DEFINED O_${key})
       list(APPEND defines "-D${key}=${O_${key}}")
@@ -282,6 +287,13 @@ zazivi_output_test(zazivi_info_value_reads_as_the_panel_shows_it
 zazivi_refusal_test(zazivi_info_refuses_a_value_of_a_parameter_the_model_lacks
   "--value 5=0.5: the model has no parameter 5"
   info ZaziviTest/Gain --value 5=0.5 --plugins ${ZAZIVI_TEST_PLUGIN_DIR})
+# A model's slug without its plug-in, or its last word, is named with the model it is.
+zazivi_refusal_test(zazivi_info_names_the_plugin_of_a_model_slug_given_alone
+  "no plug-in .BrevoQZOSCSine. is loaded, did you mean .BrevoQZRack/BrevoQZOSCSine.\\?"
+  info BrevoQZOSCSine --plugins ${ZAZIVI_PLUGIN_DIR})
+zazivi_refusal_test(zazivi_info_names_the_model_a_last_word_is_of
+  "plug-in BrevoQZRack has no model .Sine., did you mean .BrevoQZRack/BrevoQZOSCSine.\\?"
+  info BrevoQZRack/Sine --plugins ${ZAZIVI_PLUGIN_DIR})
 # Mistakes in where results go are named before anything runs or is drawn (a run of a day would
 # time the test out), and a run that will write nothing says so.
 zazivi_refusal_test(zazivi_run_refuses_a_save_into_a_missing_folder_before_it_runs
@@ -323,6 +335,13 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
   zazivi_output_test(zazivi_menu_shows_the_data_an_item_sets
     ARGS menu Copperlad/Grendl --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
     EXPECT "Output range > \\+-10 V: data .range. = 3\n")
+  # Grendl writes its factory presets onto the card when it opens: the panel verbs work on a scratch
+  # card, so the user's is left as it was.
+  zazivi_output_test(zazivi_menu_leaves_the_card_as_it_was
+    ARGS menu Copperlad/Grendl --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR} EXPECT "Output range" NO_FILES sdc:)
+  zazivi_output_test(zazivi_panel_leaves_the_card_as_it_was
+    ARGS panel Copperlad/Grendl --out ${CMAKE_BINARY_DIR}/zazivi-grendl-panel.png --plugins ${ZAZIVI_PLUGIN_DIR}
+    NO_FILES sdc:)
 endif()
 # The Core modules take their settings from "data": info lists each key with what it takes.
 zazivi_output_test(zazivi_info_lists_the_data_keys_of_a_core_module

@@ -212,7 +212,7 @@ int infoCommand(const Args& args) {
         std::printf("%s%s", kHelp, kHostOptionsHelp);
         return 0;
     }
-    if (line.positional().size() != 1 || line.positional()[0].find('/') == std::string::npos) {
+    if (line.positional().size() != 1) {
         std::fprintf(stderr, "zazivi info: name one model as Plugin/Model\n%s", kHelp);
         return 2;
     }
@@ -221,13 +221,9 @@ int infoCommand(const Args& args) {
         std::fprintf(stderr, "zazivi: %s\n", error.c_str());
         return 1;
     }
-    std::vector<rack::plugin::Model*> models;
-    if (!host.catalog().select(line.positional()[0], models, error)) {
-        host.reportProblems();
-        std::fprintf(stderr, "zazivi info: %s\n", error.c_str());
-        return 1;
-    }
-    rack::plugin::Model* model = models.front();
+    rack::plugin::Model* model = nullptr;
+    if (int status = host.selectOneModel("info", line.positional()[0], kHelp, model); status >= 0)
+        return status;
     const bool asksValues = line.has("value");
     if (!asksValues) {
         std::printf("%s/%s", model->plugin->slug.c_str(), model->slug.c_str());

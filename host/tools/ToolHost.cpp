@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #ifndef ZAZIVI_DEFAULT_PLUGIN_DIR
 #define ZAZIVI_DEFAULT_PLUGIN_DIR "plugins"
@@ -33,6 +34,24 @@ bool ToolHost::start(const CommandLine& options, std::string& error) {
 bool ToolHost::reportProblems() const {
     for (const auto& p : problems_) std::fprintf(stderr, "zazivi: %s\n", p.c_str());
     return !problems_.empty();
+}
+
+int ToolHost::selectOneModel(const char* verb, const std::string& name, const char* help,
+                             rack::plugin::Model*& model) const {
+    std::vector<rack::plugin::Model*> models;
+    std::string error;
+    // A name without a plug-in is looked up as one, so that a model's slug alone is told where it is.
+    if (!catalog_.select(name, models, error)) {
+        reportProblems();
+        std::fprintf(stderr, "zazivi %s: %s\n", verb, error.c_str());
+        return 1;
+    }
+    if (name.find('/') == std::string::npos) {
+        std::fprintf(stderr, "zazivi %s: name one model as Plugin/Model\n%s", verb, help);
+        return 2;
+    }
+    model = models.front();
+    return -1;
 }
 
 }  // namespace zazivi::tools

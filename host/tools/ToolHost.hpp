@@ -32,6 +32,10 @@ class ToolHost {
     const std::vector<std::string>& problems() const { return problems_; }
     // Prints every problem to standard error; returns true when there was one.
     bool reportProblems() const;
+    // Finds the one model "Plugin/Model" names for `verb`; returns the exit status to stop with
+    // (after a message naming the nearest models for a name they do not know), or -1 to go on.
+    int selectOneModel(const char* verb, const std::string& name, const char* help,
+                       rack::plugin::Model*& model) const;
 
   private:
     runner::HostVolumes volumes_;
