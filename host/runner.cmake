@@ -367,9 +367,21 @@ zazivi_output_test(zazivi_info_reads_the_steps_a_menu_sets_by_the_menu_texts
 zazivi_output_test(zazivi_run_names_a_fraction_of_a_step_a_menu_sets
   ARGS run ${ZAZIVI_TOOL_PATCHES}/lfo-type-switch.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
   EXPECT "modules.1. .BrevoQZRack/BrevoQZLFO..params.2.: value 1.5 of parameter 53 .Deform Type. is not a whole step of its range 0 .. 4; it is set to 2")
+# Each step reads as the module shows it once it ran with it, with the value it then holds (the
+# filter's default model has four subtypes).
 zazivi_output_test(zazivi_info_says_which_parameter_a_list_of_readings_follows
   ARGS info BrevoQZRack/BrevoQZVCF --plugins ${ZAZIVI_PLUGIN_DIR}
-  EXPECT "\n   26  Filter Subtype[^(]*\\(read with 25 .Filter Model. at its default; --value 25=V --value 26=N reads them for another\\)\n")
+  EXPECT "\n   26  Filter Subtype[^\n]*\n[^(]*4 \"6 dB\" \\(held as 0\\).*\n +\\(read with 25 .Filter Model. at its default; --value 25=V --value 26=N reads them for another\\)\n")
+# Every reading comes from a module that has run with the values: the default one, and the one
+# beside what a menu item sets (a preset's rate with its period).
+zazivi_output_test(zazivi_info_reads_the_defaults_of_a_module_that_ran
+  ARGS info BrevoQZRack/BrevoQZFXReverb --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "\n +8  High Cut [^\n]* reads \"25087.71 Hz \\(~G10\\)\"\n")
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
+  zazivi_output_test(zazivi_menu_reads_what_an_item_sets_as_info_value_does
+    ARGS menu BrevoQZRack/BrevoQZFXRotarySpeaker --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
+    EXPECT "Presets > Fast Drive: parameter 0 .Horn Rate. = 0.59375 \\(.5.657 Hz \\(176.777 ms\\).\\)")
+endif()
 # The period beside the LFO's rate follows the value asked about.
 zazivi_output_test(zazivi_info_reads_the_period_of_the_rate_asked_about
   ARGS info BrevoQZRack/BrevoQZLFO --value 0=0.6 --plugins ${ZAZIVI_PLUGIN_DIR}

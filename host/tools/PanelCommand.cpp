@@ -1,4 +1,5 @@
 #include "Commands.hpp"
+#include "ParamReading.hpp"
 #include "ToolHost.hpp"
 
 #include "ContextMenuModes.hpp"
@@ -179,7 +180,7 @@ std::string stateChange(ui::PanelSession& session, json_t* before, json_t* after
         std::string part = rack::string::f("parameter %lld", (long long)id);
         if (q) part += " \"" + q->name + "\"";
         part += " = " + patchNumber(now);
-        if (q) part += " (\"" + q->getDisplayValueString() + q->getUnit() + "\")";
+        if (q) part += " (\"" + reading(*q) + "\")";
         add(part);
     }
     json_t* dataBefore = json_object_get(before, "data");
@@ -204,7 +205,8 @@ std::string stateChange(ui::PanelSession& session, json_t* before, json_t* after
 // prints what it changed. The module runs as on the device: a sample before each click and one
 // after it, so that what the module sets from the click at its next sample (the LFO moves its shape
 // knob after its Type switch) is printed with it, and the line is all a patch has to write. The
-// data is compared as the click left it, since a sample may move data of its own.
+// data is compared as the click left it, since a sample may move data of its own, and the values
+// are read once the module has run with them a moment.
 void printItemEffects(rack::plugin::Model* model, const ui::PanelPictureOptions& options) {
     std::string error;
     std::unique_ptr<ui::PanelSession> session = ui::openPanel(model, options, &error);
@@ -221,6 +223,8 @@ void printItemEffects(rack::plugin::Model* model, const ui::PanelPictureOptions&
             session->runSamples(1);
             runner::JsonRef stepped = stateOf(*session);
             json_object_set(end.get(), "params", json_object_get(stepped.get(), "params"));
+            // The values read as the panel shows them once the module has run with them.
+            session->runSamples(int(kSettleFrames) - 1);
         }
         const std::string change = clicked ? stateChange(*session, start.get(), end.get()) : "";
         std::printf("  %s: %s\n", labels[k].c_str(),
