@@ -335,8 +335,10 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
   zazivi_output_test(zazivi_menu_shows_the_data_an_item_sets
     ARGS menu Copperlad/Grendl --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
     EXPECT "Output range > \\+-10 V: data .range. = 3\n")
-  # Grendl writes its factory presets onto the card when it opens: the panel verbs work on a scratch
-  # card, so the user's is left as it was.
+  # Grendl writes its factory presets onto the card when it opens or runs: the verbs that only
+  # describe a model work on a scratch card, so the user's is left as it was.
+  zazivi_output_test(zazivi_info_leaves_the_card_as_it_was
+    ARGS info Copperlad/Grendl --plugins ${ZAZIVI_PLUGIN_DIR} EXPECT "Parameters" NO_FILES sdc:)
   zazivi_output_test(zazivi_menu_leaves_the_card_as_it_was
     ARGS menu Copperlad/Grendl --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR} EXPECT "Output range" NO_FILES sdc:)
   zazivi_output_test(zazivi_panel_leaves_the_card_as_it_was

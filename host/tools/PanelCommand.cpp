@@ -6,7 +6,6 @@
 #include "FileError.hpp"
 #include "PanelPicture.hpp"
 #include "PatchDocument.hpp"
-#include "ScratchCard.hpp"
 
 #include <rack/engine/Engine.hpp>
 #include <rack/random.hpp>
@@ -16,7 +15,6 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <unistd.h>
 
 namespace zazivi::tools {
 
@@ -234,18 +232,6 @@ void printItemEffects(rack::plugin::Model* model, const ui::PanelPictureOptions&
         session->harness().loadState(*session->module(), start.get());
         session->stepUI(1);
     }
-}
-
-// The module and its panel work on a scratch card in the host root: a module may write files when
-// it opens (a plug-in's factory presets) or when an item is clicked (a preset, a setting), and the
-// user's card must not change because a panel was looked at. Null, with a message, when no card
-// could be made.
-std::unique_ptr<runner::ScratchCard> scratchCard(const char* verb) {
-    auto card = std::make_unique<runner::ScratchCard>(".zazivi-" + std::string(verb) + "-" +
-                                                      std::to_string(::getpid()));
-    if (card->mounted()) return card;
-    std::fprintf(stderr, "zazivi %s: no scratch card could be made in the host root\n", verb);
-    return nullptr;
 }
 
 }  // namespace

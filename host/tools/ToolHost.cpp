@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 #ifndef ZAZIVI_DEFAULT_PLUGIN_DIR
@@ -17,6 +18,14 @@ std::string absolutePath(const std::string& path) {
     std::error_code ec;
     auto p = std::filesystem::absolute(path, ec);
     return ec ? path : p.lexically_normal().string();
+}
+
+std::unique_ptr<runner::ScratchCard> scratchCard(const char* verb) {
+    auto card = std::make_unique<runner::ScratchCard>(".zazivi-" + std::string(verb) + "-" +
+                                                      std::to_string(::getpid()));
+    if (card->mounted()) return card;
+    std::fprintf(stderr, "zazivi %s: no scratch card could be made in the host root\n", verb);
+    return nullptr;
 }
 
 bool ToolHost::start(const CommandLine& options, std::string& error) {

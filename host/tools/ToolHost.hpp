@@ -4,6 +4,9 @@
 
 #include "HostVolumes.hpp"
 #include "PluginCatalog.hpp"
+#include "ScratchCard.hpp"
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -42,6 +45,12 @@ class ToolHost {
     runner::PluginCatalog catalog_;
     std::vector<std::string> problems_;
 };
+
+// For verbs that make a module only to describe it (info, panel, menu): a scratch card in the host
+// root for the module to work on, since it may write files when it opens or runs (a plug-in's
+// factory presets) and the user's card must not change because a model was looked at. Null, with a
+// message, when no card could be made.
+std::unique_ptr<runner::ScratchCard> scratchCard(const char* verb);
 
 // Makes a path given on the command line absolute, before the host root becomes the working folder.
 std::string absolutePath(const std::string& path);
