@@ -29,6 +29,10 @@ function(zazivi_plugin target)
 
   add_library(${target} SHARED)
   target_link_libraries(${target} PRIVATE ${target}_objs)
+  # The library exports its entry and SDK version only; the tests reach the rest through the
+  # object library.
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${ZAZIVI_PLUGIN_EXPORTS}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ZAZIVI_PLUGIN_EXPORTS})
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME plugin PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY ${P_PLUGIN_DIR}/${P_SLUG})
@@ -43,6 +47,22 @@ function(zazivi_plugin target)
   set_property(GLOBAL APPEND PROPERTY ZAZIVI_PLUGIN_FOLDERS "${P_PLUGIN_DIR}")
   set_property(GLOBAL APPEND PROPERTY ZAZIVI_PLUGIN_TARGETS "${target}")
 endfunction()
+
+set(ZAZIVI_PLUGIN_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/ZaziviPluginExports.map)
+
+# One test that every plug-in library built here exports nothing but its entry and SDK version;
+# added at the end of the configuration, when every deliverable has declared its plug-in.
+function(zazivi_add_plugin_exports_test)
+  get_property(targets GLOBAL PROPERTY ZAZIVI_PLUGIN_TARGETS)
+  set(libraries "")
+  foreach(target IN LISTS targets)
+    list(APPEND libraries "$<TARGET_FILE:${target}>")
+  endforeach()
+  add_test(NAME zazivi_plugins_export_only_their_entry
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DLIBRARIES=${libraries}"
+      -P ${PROJECT_SOURCE_DIR}/cmake/CheckPluginExports.cmake)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL zazivi_add_plugin_exports_test)
 
 # Test programs that pin the bits of rendered output (digests, golden recordings), besides every
 # "*_golden_tests": labelled "golden", so the optimised build that ships runs them too.

@@ -33,6 +33,7 @@ add_library(zazivi_runner STATIC
   src/runner/PatchDocumentKeys.cpp
   src/runner/PluginCatalog.cpp
   src/runner/RunningPatch.cpp
+  src/runner/ScratchCard.cpp
   src/runner/StepSchedule.cpp
   src/runner/WavFile.cpp
   src/runner/core/AudioIn.cpp
@@ -238,10 +239,14 @@ zazivi_refusal_test(zazivi_run_refuses_a_model_that_cannot_be_constructed
 # Information lines go to the log file in the host root, warnings to the terminal; --verbose shows
 # everything. A patch without an AudioOut runs but says that it writes nothing.
 function(zazivi_output_test name)
-  cmake_parse_arguments(O "" "EXPECT;REJECT;LOG;LOGGED" "ARGS" ${ARGN})
+  cmake_parse_arguments(O "" "EXPECT;REJECT;LOG;LOGGED;NO_FILES" "ARGS" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/zazivi-root-${name})
   string(JOIN "|" command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi> ${O_ARGS} --root ${root})
   set(defines "-DCOMMAND=${command}")
+  # NO_FILES names a folder of the test's host root.
+  if(DEFINED O_NO_FILES)
+    list(APPEND defines "-DNO_FILES=${root}/${O_NO_FILES}")
+  endif()
   foreach(key EXPECT REJECT LOGGED)
     if(DEFINED O_${key})
       list(APPEND defines "-D${key}=${O_${key}}")
@@ -282,6 +287,13 @@ zazivi_output_test(zazivi_info_value_reads_as_the_panel_shows_it
 zazivi_refusal_test(zazivi_info_refuses_a_value_of_a_parameter_the_model_lacks
   "--value 5=0.5: the model has no parameter 5"
   info ZaziviTest/Gain --value 5=0.5 --plugins ${ZAZIVI_TEST_PLUGIN_DIR})
+# A model's slug without its plug-in, or its last word, is named with the model it is.
+zazivi_refusal_test(zazivi_info_names_the_plugin_of_a_model_slug_given_alone
+  "no plug-in .BrevoQZOSCSine. is loaded, did you mean .BrevoQZRack/BrevoQZOSCSine.\\?"
+  info BrevoQZOSCSine --plugins ${ZAZIVI_PLUGIN_DIR})
+zazivi_refusal_test(zazivi_info_names_the_model_a_last_word_is_of
+  "plug-in BrevoQZRack has no model .Sine., did you mean .BrevoQZRack/BrevoQZOSCSine.\\?"
+  info BrevoQZRack/Sine --plugins ${ZAZIVI_PLUGIN_DIR})
 # Mistakes in where results go are named before anything runs or is drawn (a run of a day would
 # time the test out), and a run that will write nothing says so.
 zazivi_refusal_test(zazivi_run_refuses_a_save_into_a_missing_folder_before_it_runs
@@ -323,6 +335,15 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
   zazivi_output_test(zazivi_menu_shows_the_data_an_item_sets
     ARGS menu Copperlad/Grendl --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
     EXPECT "Output range > \\+-10 V: data .range. = 3\n")
+  # Grendl writes its factory presets onto the card when it opens or runs: the verbs that only
+  # describe a model work on a scratch card, so the user's is left as it was.
+  zazivi_output_test(zazivi_info_leaves_the_card_as_it_was
+    ARGS info Copperlad/Grendl --plugins ${ZAZIVI_PLUGIN_DIR} EXPECT "Parameters" NO_FILES sdc:)
+  zazivi_output_test(zazivi_menu_leaves_the_card_as_it_was
+    ARGS menu Copperlad/Grendl --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR} EXPECT "Output range" NO_FILES sdc:)
+  zazivi_output_test(zazivi_panel_leaves_the_card_as_it_was
+    ARGS panel Copperlad/Grendl --out ${CMAKE_BINARY_DIR}/zazivi-grendl-panel.png --plugins ${ZAZIVI_PLUGIN_DIR}
+    NO_FILES sdc:)
 endif()
 # The Core modules take their settings from "data": info lists each key with what it takes.
 zazivi_output_test(zazivi_info_lists_the_data_keys_of_a_core_module
@@ -334,6 +355,12 @@ zazivi_output_test(zazivi_run_warns_about_a_parameter_the_module_overwrites_at_i
   ARGS run ${ZAZIVI_TOOL_PATCHES}/lfo-type-switch.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
   EXPECT "lfo-type-switch.json: modules.0. .BrevoQZRack/BrevoQZLFO..params.0.: parameter 97 .Type. is set to 2, but the module changed it to 0 ..Sine.. at its first sample"
   REJECT "modules.1.[^\n]*first sample")
+# A mixer un-mutes an input at its first cable unless its saved state is restored: the menu names no
+# item for that, so the warning says what keeps the value.
+zazivi_output_test(zazivi_run_says_a_value_taken_from_cables_stays_with_the_saved_data
+  ARGS run ${ZAZIVI_TOOL_PATCHES}/mixer-mute.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "modules.1. .BrevoQZRack/BrevoQZMixerSlider..params.0.: parameter 8 .Input 1 Mute. is set to 1, but the module changed it to 0 [^\n]*stays as set only when the patch restores its .data., as zazivi run --save writes it"
+  REJECT "modules.2.[^\n]*first sample")
 # A value a module's menu sets in whole steps (the LFO's Deform Type) is a plain number: it reads
 # as one, and a patch's fraction of a step is kept as written; a list whose readings follow another
 # parameter says so.
@@ -343,9 +370,21 @@ zazivi_output_test(zazivi_info_reads_a_value_a_menu_sets_as_a_number
 zazivi_output_test(zazivi_run_keeps_a_fraction_of_a_step_a_menu_sets
   ARGS run ${ZAZIVI_TOOL_PATCHES}/lfo-type-switch.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
   REJECT "parameter 53")
+# Each step reads as the module shows it once it ran with it, with the value it then holds (the
+# filter's default model has four subtypes).
 zazivi_output_test(zazivi_info_says_which_parameter_a_list_of_readings_follows
   ARGS info BrevoQZRack/BrevoQZVCF --plugins ${ZAZIVI_PLUGIN_DIR}
-  EXPECT "\n   26  Filter Subtype[^(]*\\(read with 25 .Filter Model. at its default; --value 25=V --value 26=N reads them for another\\)\n")
+  EXPECT "\n   26  Filter Subtype[^\n]*\n[^(]*4 \"6 dB\" \\(held as 0\\).*\n +\\(read with 25 .Filter Model. at its default; --value 25=V --value 26=N reads them for another\\)\n")
+# Every reading comes from a module that has run with the values: the default one, and the one
+# beside what a menu item sets (a preset's rate with its period).
+zazivi_output_test(zazivi_info_reads_the_defaults_of_a_module_that_ran
+  ARGS info BrevoQZRack/BrevoQZFXReverb --plugins ${ZAZIVI_PLUGIN_DIR}
+  EXPECT "\n +8  High Cut [^\n]* reads \"25087.71 Hz \\(~G10\\)\"\n")
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
+  zazivi_output_test(zazivi_menu_reads_what_an_item_sets_as_info_value_does
+    ARGS menu BrevoQZRack/BrevoQZFXRotarySpeaker --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
+    EXPECT "Presets > Fast Drive: parameter 0 .Horn Rate. = 0.59375 \\(.5.657 Hz \\(176.777 ms\\).\\)")
+endif()
 # The period beside the LFO's rate follows the value asked about.
 zazivi_output_test(zazivi_info_reads_the_period_of_the_rate_asked_about
   ARGS info BrevoQZRack/BrevoQZLFO --value 0=0.6 --plugins ${ZAZIVI_PLUGIN_DIR}
@@ -391,3 +430,8 @@ add_test(NAME zazivi_seeded_runs_repeat
   COMMAND ${CMAKE_COMMAND} "-DZAZIVI=${zazivi_command}" -DPLUGINS=${ZAZIVI_PLUGIN_DIR}
     -DEXAMPLES=${PROJECT_SOURCE_DIR}/examples -DWORK=${CMAKE_BINARY_DIR}/zazivi-seeded -DSEED=7
     -DSECONDS=0.25 -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/SeededRunsRepeat.cmake)
+# Every example runs a moment without a warning: the demo's own patches say what they mean to play.
+add_test(NAME zazivi_examples_run_without_warnings
+  COMMAND ${CMAKE_COMMAND} "-DZAZIVI=${zazivi_command}" -DPLUGINS=${ZAZIVI_PLUGIN_DIR}
+    -DEXAMPLES=${PROJECT_SOURCE_DIR}/examples -DWORK=${CMAKE_BINARY_DIR}/zazivi-examples -DSECONDS=0.1
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/ExamplesRunWithoutWarnings.cmake)

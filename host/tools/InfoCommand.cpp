@@ -1,4 +1,5 @@
 #include "Commands.hpp"
+#include "ParamReading.hpp"
 #include "ToolHost.hpp"
 
 #include "core/CoreModule.hpp"
@@ -28,36 +29,18 @@ const char* kHelp =
     "usage: zazivi info Plugin/Model [options]\n"
     "Prints the model's parameters (id, name, range, default and how the default reads; for a\n"
     "stepped parameter or a switch, how each of its values reads), inputs, outputs and lights; for\n"
-    "the host's Core modules also the keys their \"data\" takes.\n"
+    "the host's Core modules also the keys their \"data\" takes. Every reading is taken once the\n"
+    "module has run a moment with the values read, on a scratch card in the host root, so no file\n"
+    "of yours changes.\n"
     "  --value ID=V     print only how value V of parameter ID reads on the panel once the module\n"
     "                   has run with it a moment (repeatable: the values are set together, then\n"
     "                   each is read)\n";
-
-// Frames the module runs after a value is set before it is read: a module hands its knobs to its
-// engine once a block, and a second text (a period, a note) reads the value the engine holds.
-constexpr int64_t kSettleFrames = 512;
 
 // Lists of step readings wrap here.
 constexpr size_t kLineWidth = 100;
 
 std::string orDash(const std::string& s) {
     return s.empty() ? "-" : s;
-}
-
-// A display text may span lines ("0.00\n62.50 ms @ 0v"); a table row shows its lines joined.
-std::string oneLine(std::string text) {
-    for (size_t at = text.find_first_of("\r\n"); at != std::string::npos;
-         at = text.find_first_of("\r\n", at)) {
-        size_t end = text.find_first_not_of("\r\n", at);
-        text.replace(at, (end == std::string::npos ? text.size() : end) - at, " / ");
-        at += 3;
-    }
-    return text;
-}
-
-// How the parameter's value reads on the panel: the quantity's display text and its unit.
-std::string reading(rack::engine::ParamQuantity& q) {
-    return oneLine(q.getDisplayValueString()) + q.getUnit();
 }
 
 // A switch or a stepped parameter takes whole values only; each reads as the panel shows it.
@@ -70,22 +53,44 @@ bool listsSteps(rack::engine::ParamQuantity* q) {
     return hi >= lo && hi - lo < float(kMostSteps);
 }
 
-// How each whole value of a stepped parameter reads, the parameter left at its default.
-std::vector<std::string> stepReadings(rack::engine::ParamQuantity& q) {
-    std::vector<std::string> readings;
+// How each whole value of a stepped parameter reads, each once the module has run with it, the
+// others at their defaults, with the value the module then holds (a filter's subtype the model
+// lacks goes back to the first); the parameter is left at its default.
+struct StepReading {
+    float value;
+    float held;
+    std::string text;
+};
+
+std::vector<StepReading> stepReadings(RackHarness& harness, rack::engine::ParamQuantity& q) {
+    std::vector<StepReading> readings;
     for (float v = std::ceil(q.getMinValue()); v <= std::floor(q.getMaxValue()); v += 1.f) {
         q.setValue(v);
-        readings.push_back(reading(q));
+        harness.step(kSettleFrames);
+        readings.push_back({v, q.getValue(), reading(q)});
     }
     q.setValue(q.getDefaultValue());
     return readings;
+}
+
+// The texts each whole value gives at once, without a run: enough to tell whether they follow
+// another parameter, which a run per pair of values would take longer than a user waits to tell.
+std::vector<std::string> quickStepTexts(rack::engine::ParamQuantity& q) {
+    std::vector<std::string> texts;
+    const float held = q.getValue();
+    for (float v = std::ceil(q.getMinValue()); v <= std::floor(q.getMaxValue()); v += 1.f) {
+        q.setValue(v);
+        texts.push_back(reading(q));
+    }
+    q.setValue(held);
+    return texts;
 }
 
 // The stepped parameters whose other values change how `q`'s steps read (a filter's subtypes
 // follow its model): the list shows them at the defaults only.
 std::vector<rack::engine::ParamQuantity*> readingsDependOn(rack::engine::Module& m,
                                                            rack::engine::ParamQuantity& q) {
-    const std::vector<std::string> atDefaults = stepReadings(q);
+    const std::vector<std::string> atDefaults = quickStepTexts(q);
     std::vector<rack::engine::ParamQuantity*> found;
     for (rack::engine::ParamQuantity* other : m.paramQuantities) {
         if (other == &q || !listsSteps(other)) continue;
@@ -94,7 +99,7 @@ std::vector<rack::engine::ParamQuantity*> readingsDependOn(rack::engine::Module&
              v += 1.f) {
             if (v == other->getDefaultValue()) continue;
             other->setValue(v);
-            changes = stepReadings(q) != atDefaults;
+            changes = quickStepTexts(q) != atDefaults;
         }
         other->setValue(other->getDefaultValue());
         if (changes) found.push_back(other);
@@ -102,14 +107,12 @@ std::vector<rack::engine::ParamQuantity*> readingsDependOn(rack::engine::Module&
     return found;
 }
 
-void printSteps(rack::engine::Module& m, rack::engine::ParamQuantity& q) {
+void printSteps(RackHarness& harness, rack::engine::Module& m, rack::engine::ParamQuantity& q) {
     if (!listsSteps(&q)) return;
-    const float lo = std::ceil(q.getMinValue());
-    const std::vector<std::string> readings = stepReadings(q);
     std::string line = "       ";
-    for (size_t k = 0; k < readings.size(); ++k) {
-        const float v = lo + float(k);
-        std::string item = rack::string::f("%g \"%s\"", double(v), readings[k].c_str());
+    for (const StepReading& r : stepReadings(harness, q)) {
+        std::string item = rack::string::f("%g \"%s\"", double(r.value), r.text.c_str());
+        if (r.held != r.value) item += rack::string::f(" (held as %g)", double(r.held));
         if (line.size() > 7 && line.size() + item.size() + 2 > kLineWidth) {
             std::printf("%s\n", line.c_str());
             line = "       ";
@@ -123,19 +126,26 @@ void printSteps(rack::engine::Module& m, rack::engine::ParamQuantity& q) {
             other->paramId, orDash(oneLine(other->name)).c_str(), other->paramId, q.paramId);
 }
 
-void printModule(rack::engine::Module& m) {
+// Every parameter at its default, read once the module has run with the defaults; then each value
+// of a stepped one with the others at theirs.
+void printModule(RackHarness& harness, rack::engine::Module& m) {
+    std::vector<std::string> defaults(size_t(m.getNumParams()));
+    for (rack::engine::ParamQuantity* q : m.paramQuantities)
+        if (q) q->setValue(q->getDefaultValue());
+    harness.step(kSettleFrames);
+    for (int i = 0; i < m.getNumParams(); ++i)
+        if (rack::engine::ParamQuantity* q = m.paramQuantities[size_t(i)]) defaults[size_t(i)] = reading(*q);
     std::printf("Parameters: %d\n", m.getNumParams());
     for (int i = 0; i < m.getNumParams(); ++i) {
-        rack::engine::ParamQuantity* q = m.paramQuantities[i];
+        rack::engine::ParamQuantity* q = m.paramQuantities[size_t(i)];
         if (!q) {
             std::printf("  %3d  (no description)\n", i);
             continue;
         }
-        q->setValue(q->getDefaultValue());
         std::printf("  %3d  %-28s  range %g .. %g  default %g  reads \"%s\"\n", i,
                     orDash(oneLine(q->name)).c_str(), double(q->getMinValue()), double(q->getMaxValue()),
-                    double(q->getDefaultValue()), reading(*q).c_str());
-        printSteps(m, *q);
+                    double(q->getDefaultValue()), defaults[size_t(i)].c_str());
+        printSteps(harness, m, *q);
     }
     std::printf("Inputs: %d\n", m.getNumInputs());
     for (int i = 0; i < m.getNumInputs(); ++i)
@@ -212,7 +222,7 @@ int infoCommand(const Args& args) {
         std::printf("%s%s", kHelp, kHostOptionsHelp);
         return 0;
     }
-    if (line.positional().size() != 1 || line.positional()[0].find('/') == std::string::npos) {
+    if (line.positional().size() != 1) {
         std::fprintf(stderr, "zazivi info: name one model as Plugin/Model\n%s", kHelp);
         return 2;
     }
@@ -221,13 +231,11 @@ int infoCommand(const Args& args) {
         std::fprintf(stderr, "zazivi: %s\n", error.c_str());
         return 1;
     }
-    std::vector<rack::plugin::Model*> models;
-    if (!host.catalog().select(line.positional()[0], models, error)) {
-        host.reportProblems();
-        std::fprintf(stderr, "zazivi info: %s\n", error.c_str());
-        return 1;
-    }
-    rack::plugin::Model* model = models.front();
+    rack::plugin::Model* model = nullptr;
+    if (int status = host.selectOneModel("info", line.positional()[0], kHelp, model); status >= 0)
+        return status;
+    const std::unique_ptr<runner::ScratchCard> card = scratchCard("info");
+    if (!card) return 1;
     const bool asksValues = line.has("value");
     if (!asksValues) {
         std::printf("%s/%s", model->plugin->slug.c_str(), model->slug.c_str());
@@ -239,7 +247,7 @@ int infoCommand(const Args& args) {
         RackHarness harness;
         rack::engine::Module& module = harness.add(harness.create(*model));
         if (!asksValues) {
-            printModule(module);
+            printModule(harness, module);
         } else if (!harness.inContext(
                        [&] { return printValues(harness, module, line.values("value"), error); })) {
             std::fprintf(stderr, "zazivi info: %s\n", error.c_str());

@@ -1,9 +1,9 @@
 #include "Commands.hpp"
+#include "ParamReading.hpp"
 #include "ToolHost.hpp"
 
 #include "ContextMenuModes.hpp"
 #include "FileError.hpp"
-#include "HostVolumes.hpp"
 #include "PanelPicture.hpp"
 #include "PatchDocument.hpp"
 
@@ -13,10 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <unistd.h>
 
 namespace zazivi::tools {
 
@@ -27,7 +25,8 @@ const char* kPanelHelp =
     "Builds the module and its panel, steps the interface, draws every layer and writes a PNG.\n"
     "Before each frame the module runs a frame's worth of samples and its background tasks finish\n"
     "what they were asked; after the last frame the panel steps on while they still have work, so\n"
-    "the picture shows the panel a moment after it opened.\n"
+    "the picture shows the panel a moment after it opened. The module works on a scratch card in\n"
+    "the host root, so no file of yours changes.\n"
     "  --out FILE.png   where the picture goes (required)\n"
     "  --state S.json   module state to restore first (a module object of a patch, or its data)\n"
     "  --steps N        interface frames to step before drawing (default 1)\n"
@@ -40,9 +39,10 @@ const char* kPanelHelp =
 const char* kMenuHelp =
     "usage: zazivi menu Plugin/Model [options]\n"
     "Prints the tree of the panel's context menu, submenus indented, then what each of the\n"
-    "module's own items sets: each is clicked alone on the module as it opened (in a scratch host\n"
-    "root, so no file of yours changes), which runs a sample before the click and one after it, and\n"
-    "the parameters (as a patch writes them) and saved data it changed are shown.\n"
+    "module's own items sets: each is clicked alone on the module as it opened, which runs a sample\n"
+    "before the click and one after it, and the parameters (as a patch writes them) and saved data\n"
+    "it changed are shown. The module works on a scratch card in the host root, so no file of yours\n"
+    "changes.\n"
     "Items that open a dialog (\"...\") and the host's own (Initialize, Randomize, ...) are left out.\n"
     "  --state S.json   module state to restore first\n"
     "  --steps N        interface frames to step first (default 1)\n"
@@ -99,7 +99,7 @@ int prepare(const char* verb, const char* help, const Args& args, std::string* o
         std::printf("%s%s", help, kHostOptionsHelp);
         return 0;
     }
-    if (line.positional().size() != 1 || line.positional()[0].find('/') == std::string::npos) {
+    if (line.positional().size() != 1) {
         std::fprintf(stderr, "zazivi %s: name one model as Plugin/Model\n%s", verb, help);
         return 2;
     }
@@ -129,14 +129,7 @@ int prepare(const char* verb, const char* help, const Args& args, std::string* o
         return 1;
     }
     if (line.has("seed")) rack::random::seed(uint64_t(seed));
-    std::vector<rack::plugin::Model*> models;
-    if (!host.catalog().select(line.positional()[0], models, error)) {
-        host.reportProblems();
-        std::fprintf(stderr, "zazivi %s: %s\n", verb, error.c_str());
-        return 1;
-    }
-    model = models.front();
-    return -1;
+    return host.selectOneModel(verb, line.positional()[0], help, model);
 }
 
 // The module's state as a patch saves it: "params" and "data".
@@ -185,7 +178,7 @@ std::string stateChange(ui::PanelSession& session, json_t* before, json_t* after
         std::string part = rack::string::f("parameter %lld", (long long)id);
         if (q) part += " \"" + q->name + "\"";
         part += " = " + patchNumber(now);
-        if (q) part += " (\"" + q->getDisplayValueString() + q->getUnit() + "\")";
+        if (q) part += " (\"" + reading(*q) + "\")";
         add(part);
     }
     json_t* dataBefore = json_object_get(before, "data");
@@ -210,49 +203,35 @@ std::string stateChange(ui::PanelSession& session, json_t* before, json_t* after
 // prints what it changed. The module runs as on the device: a sample before each click and one
 // after it, so that what the module sets from the click at its next sample (the LFO moves its shape
 // knob after its Type switch) is printed with it, and the line is all a patch has to write. The
-// data is compared as the click left it, since a sample may move data of its own. The clicks
-// happen in a scratch host root: an item may write a file (a preset, a setting), and the user's
-// own root must not change because a menu was looked at.
+// data is compared as the click left it, since a sample may move data of its own, and the values
+// are read once the module has run with them a moment.
 void printItemEffects(rack::plugin::Model* model, const ui::PanelPictureOptions& options) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path scratch = fs::temp_directory_path(ec) / ("zazivi-menu-" + std::to_string(::getpid()));
-    const fs::path before = fs::current_path(ec);
-    runner::HostVolumes volumes;
     std::string error;
-    if (!volumes.mount(scratch.string(), error)) {
-        std::printf("(what the items set is not known: %s)\n", error.c_str());
-        return;
-    }
-    {
-        std::unique_ptr<ui::PanelSession> session = ui::openPanel(model, options, &error);
-        if (session) {
-            runner::ContextMenuModes items(*session);
-            const std::vector<std::string> labels = items.choices();
-            if (!labels.empty())
-                std::printf("\nWhat each item sets, clicked alone on the module as it opened:\n");
-            for (size_t k = 0; k < labels.size(); ++k) {
-                session->runSamples(1);
-                runner::JsonRef start = stateOf(*session);
-                const bool clicked = items.choose(k);
-                runner::JsonRef end = stateOf(*session);
-                if (clicked) {
-                    session->runSamples(1);
-                    runner::JsonRef stepped = stateOf(*session);
-                    json_object_set(end.get(), "params", json_object_get(stepped.get(), "params"));
-                }
-                const std::string change = clicked ? stateChange(*session, start.get(), end.get()) : "";
-                std::printf("  %s: %s\n", labels[k].c_str(),
-                            !clicked         ? "(no longer offered)"
-                            : change.empty() ? "nothing saved changes (already so, or not kept in the patch)"
-                                             : change.c_str());
-                session->harness().loadState(*session->module(), start.get());
-                session->stepUI(1);
-            }
+    std::unique_ptr<ui::PanelSession> session = ui::openPanel(model, options, &error);
+    if (!session) return;
+    runner::ContextMenuModes items(*session);
+    const std::vector<std::string> labels = items.choices();
+    if (!labels.empty()) std::printf("\nWhat each item sets, clicked alone on the module as it opened:\n");
+    for (size_t k = 0; k < labels.size(); ++k) {
+        session->runSamples(1);
+        runner::JsonRef start = stateOf(*session);
+        const bool clicked = items.choose(k);
+        runner::JsonRef end = stateOf(*session);
+        if (clicked) {
+            session->runSamples(1);
+            runner::JsonRef stepped = stateOf(*session);
+            json_object_set(end.get(), "params", json_object_get(stepped.get(), "params"));
+            // The values read as the panel shows them once the module has run with them.
+            session->runSamples(int(kSettleFrames) - 1);
         }
+        const std::string change = clicked ? stateChange(*session, start.get(), end.get()) : "";
+        std::printf("  %s: %s\n", labels[k].c_str(),
+                    !clicked         ? "(no longer offered)"
+                    : change.empty() ? "nothing saved changes (already so, or not kept in the patch)"
+                                     : change.c_str());
+        session->harness().loadState(*session->module(), start.get());
+        session->stepUI(1);
     }
-    fs::current_path(before, ec);
-    fs::remove_all(scratch, ec);
 }
 
 }  // namespace
@@ -265,6 +244,8 @@ int panelCommand(const Args& args) {
     std::string out;
     if (int status = prepare("panel", kPanelHelp, args, &out, line, host, options, model); status >= 0)
         return status;
+    const std::unique_ptr<runner::ScratchCard> card = scratchCard("panel");
+    if (!card) return 1;
     std::string error;
     if (!ui::writePanelPicture(model, out, options, &error)) {
         std::fprintf(stderr, "zazivi panel: %s\n", error.c_str());
@@ -280,6 +261,8 @@ int menuCommand(const Args& args) {
     rack::plugin::Model* model = nullptr;
     if (int status = prepare("menu", kMenuHelp, args, nullptr, line, host, options, model); status >= 0)
         return status;
+    const std::unique_ptr<runner::ScratchCard> card = scratchCard("menu");
+    if (!card) return 1;
     std::string error;
     std::string tree = ui::panelMenuTree(model, options, &error);
     if (tree.empty() && !error.empty()) {

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
+#include <vector>
 
 #ifndef ZAZIVI_DEFAULT_PLUGIN_DIR
 #define ZAZIVI_DEFAULT_PLUGIN_DIR "plugins"
@@ -16,6 +18,14 @@ std::string absolutePath(const std::string& path) {
     std::error_code ec;
     auto p = std::filesystem::absolute(path, ec);
     return ec ? path : p.lexically_normal().string();
+}
+
+std::unique_ptr<runner::ScratchCard> scratchCard(const char* verb) {
+    auto card = std::make_unique<runner::ScratchCard>(".zazivi-" + std::string(verb) + "-" +
+                                                      std::to_string(::getpid()));
+    if (card->mounted()) return card;
+    std::fprintf(stderr, "zazivi %s: no scratch card could be made in the host root\n", verb);
+    return nullptr;
 }
 
 bool ToolHost::start(const CommandLine& options, std::string& error) {
@@ -33,6 +43,24 @@ bool ToolHost::start(const CommandLine& options, std::string& error) {
 bool ToolHost::reportProblems() const {
     for (const auto& p : problems_) std::fprintf(stderr, "zazivi: %s\n", p.c_str());
     return !problems_.empty();
+}
+
+int ToolHost::selectOneModel(const char* verb, const std::string& name, const char* help,
+                             rack::plugin::Model*& model) const {
+    std::vector<rack::plugin::Model*> models;
+    std::string error;
+    // A name without a plug-in is looked up as one, so that a model's slug alone is told where it is.
+    if (!catalog_.select(name, models, error)) {
+        reportProblems();
+        std::fprintf(stderr, "zazivi %s: %s\n", verb, error.c_str());
+        return 1;
+    }
+    if (name.find('/') == std::string::npos) {
+        std::fprintf(stderr, "zazivi %s: name one model as Plugin/Model\n%s", verb, help);
+        return 2;
+    }
+    model = models.front();
+    return -1;
 }
 
 }  // namespace zazivi::tools

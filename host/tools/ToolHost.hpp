@@ -4,6 +4,9 @@
 
 #include "HostVolumes.hpp"
 #include "PluginCatalog.hpp"
+#include "ScratchCard.hpp"
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -32,12 +35,22 @@ class ToolHost {
     const std::vector<std::string>& problems() const { return problems_; }
     // Prints every problem to standard error; returns true when there was one.
     bool reportProblems() const;
+    // Finds the one model "Plugin/Model" names for `verb`; returns the exit status to stop with
+    // (after a message naming the nearest models for a name they do not know), or -1 to go on.
+    int selectOneModel(const char* verb, const std::string& name, const char* help,
+                       rack::plugin::Model*& model) const;
 
   private:
     runner::HostVolumes volumes_;
     runner::PluginCatalog catalog_;
     std::vector<std::string> problems_;
 };
+
+// For verbs that make a module only to describe it (info, panel, menu): a scratch card in the host
+// root for the module to work on, since it may write files when it opens or runs (a plug-in's
+// factory presets) and the user's card must not change because a model was looked at. Null, with a
+// message, when no card could be made.
+std::unique_ptr<runner::ScratchCard> scratchCard(const char* verb);
 
 // Makes a path given on the command line absolute, before the host root becomes the working folder.
 std::string absolutePath(const std::string& path);

@@ -8,6 +8,7 @@
 #include "ModuleSweep.hpp"
 #include "OutputJudge.hpp"
 #include "ProcessWatchdog.hpp"
+#include "ScratchCard.hpp"
 #include "TaskPoints.hpp"
 #ifdef ZAZIVI_WITH_PANELS
 #include "ContextMenuModes.hpp"
@@ -249,51 +250,6 @@ UnboundedModes unboundedModes(const std::vector<CheckWaiver>& waivers, rack::eng
     }
     return modes;
 }
-
-// Every file under `folder` by its path from there, with its contents.
-std::map<std::string, std::string> filesUnder(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        files[fs::relative(it->path(), folder, ec).string()] =
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return files;
-}
-
-// Puts the host's volumes and user folder on a card of their own (a fresh folder) for its lifetime,
-// then gives back the ones in use before and removes the card.
-class ScratchCard {
-  public:
-    explicit ScratchCard(const std::string& name)
-        : previousFolder_(fs::current_path()),
-          previousUser_(rack::asset::userDir()),
-          card_(previousFolder_ / name) {
-        std::error_code ec;
-        fs::remove_all(card_, ec);
-        std::string error;
-        mounted_ = HostVolumes().mount(card_.string(), error);
-    }
-    ~ScratchCard() {
-        std::error_code ec;
-        fs::current_path(previousFolder_, ec);
-        rack::asset::setUserDir(previousUser_);
-        fs::remove_all(card_, ec);
-    }
-    ScratchCard(const ScratchCard&) = delete;
-    ScratchCard& operator=(const ScratchCard&) = delete;
-    bool mounted() const { return mounted_; }
-    std::map<std::string, std::string> files() const { return filesUnder(card_); }
-
-  private:
-    fs::path previousFolder_;
-    std::string previousUser_;
-    fs::path card_;
-    bool mounted_ = false;
-};
 
 // Puts a fresh module in a start state: its data merged in, its parameters set by name. False (with a
 // failure) when the state names a parameter the model lacks.

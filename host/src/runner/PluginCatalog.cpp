@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -178,6 +179,26 @@ rack::plugin::Model* PluginCatalog::findModel(const std::string& pluginSlug,
     return p ? p->getModel(modelSlug) : nullptr;
 }
 
+std::vector<std::string> PluginCatalog::modelsNamed(const std::string& name) const {
+    auto lower = [](std::string text) {
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string wanted = lower(name);
+    std::vector<std::string> exact, ending;
+    if (wanted.empty()) return exact;
+    for (rack::plugin::Plugin* p : plugins()) {
+        for (rack::plugin::Model* m : p->models) {
+            const std::string slug = lower(m->slug);
+            if (slug == wanted)
+                exact.push_back(p->slug + "/" + m->slug);
+            else if (slug.size() > wanted.size() && slug.ends_with(wanted))
+                ending.push_back(p->slug + "/" + m->slug);
+        }
+    }
+    return exact.empty() ? ending : exact;
+}
+
 std::string PluginCatalog::unknownModelReason(const std::string& pluginSlug,
                                               const std::string& modelSlug) const {
     std::vector<std::string_view> names;
@@ -185,13 +206,27 @@ std::string PluginCatalog::unknownModelReason(const std::string& pluginSlug,
         std::string_view near = nearestKey(given, names);
         return near.empty() ? std::string() : ", did you mean \"" + std::string(near) + "\"?";
     };
+    // No misspelling near: the name may be a model's of another plug-in, or without its plug-in.
+    auto elsewhere = [&](const std::string& given) {
+        constexpr size_t kMostNamed = 4;
+        const std::vector<std::string> found = modelsNamed(given);
+        if (found.empty() || found.size() > kMostNamed) return std::string();
+        std::string text = ", did you mean ";
+        for (size_t i = 0; i < found.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == found.size() ? " or " : ", ") + ("\"" + found[i] + "\"");
+        return text + "?";
+    };
     rack::plugin::Plugin* p = findPlugin(pluginSlug);
     if (!p) {
         for (rack::plugin::Plugin* plugin : plugins()) names.push_back(plugin->slug);
-        return "no plug-in \"" + pluginSlug + "\" is loaded" + nearest(pluginSlug);
+        std::string hint = nearest(pluginSlug);
+        if (hint.empty()) hint = elsewhere(modelSlug.empty() ? pluginSlug : modelSlug);
+        return "no plug-in \"" + pluginSlug + "\" is loaded" + hint;
     }
     for (rack::plugin::Model* model : p->models) names.push_back(model->slug);
-    return "plug-in " + pluginSlug + " has no model \"" + modelSlug + "\"" + nearest(modelSlug);
+    std::string hint = nearest(modelSlug);
+    if (hint.empty()) hint = elsewhere(modelSlug);
+    return "plug-in " + pluginSlug + " has no model \"" + modelSlug + "\"" + hint;
 }
 
 bool PluginCatalog::select(const std::string& pattern, std::vector<rack::plugin::Model*>& out,

@@ -33,6 +33,9 @@ class PluginCatalog {
     // Why findModel found nothing: the plug-in or the model is unknown, with the name nearest to the
     // one given when one is near enough to be a misspelling of it.
     std::string unknownModelReason(const std::string& pluginSlug, const std::string& modelSlug) const;
+    // "Plugin/Model" of every model whose slug is `name`, or else ends in it ("Sine" for
+    // "BrevoQZOSCSine"), case aside: a model asked for without its plug-in or by its last word.
+    std::vector<std::string> modelsNamed(const std::string& name) const;
     // "Plugin/Model" or "Plugin" (every model of the plug-in); false with a message when unknown.
     bool select(const std::string& pattern, std::vector<rack::plugin::Model*>& out, std::string& error) const;
     // The SDK version a loaded plug-in reports (0 for Core or when it exports none).

@@ -150,7 +150,7 @@ bool RunningPatch::build(const PatchDocument& document, const PluginCatalog& cat
         if (!scheduleParams(*module, entry, error)) return fail(error);
         warnAboutParamValues(*module, entry, from_);
         for (const auto& param : entry.params)
-            if (param.value) watched_.push_back({module, param.id, param.place});
+            if (param.value) watched_.push_back({module, param.id, param.place, entry.data.get() != nullptr});
         if (auto* core = dynamic_cast<CoreModule*>(module)) {
             std::vector<std::string> warnings;
             core->checkDataKeys(entry.place + ".data", warnings);
@@ -252,10 +252,19 @@ void RunningPatch::warnAboutFirstSampleChanges() {
         rack::engine::ParamQuantity* q = w.module->getParamQuantity(w.id);
         const std::string name = q ? " \"" + q->name + "\"" : "";
         const std::string reads = q ? " (\"" + q->getDisplayValueString() + q->getUnit() + "\")" : "";
+        // A module may also set a value from its cables when it starts fresh (a mixer un-mutes an
+        // input at its first cable) and keep the stored one when its saved state is restored; the
+        // menu names no item for that, the saved "data" is what keeps it.
+        const char* hint = w.restored
+                               ? "zazivi menu tells what to set"
+                               : "zazivi menu tells what to set; a value the module takes from its "
+                                 "first cables stays as set only when the patch restores its \"data\", "
+                                 "as zazivi run --save writes it";
         WARN(
             "%s%s: parameter %d%s is set to %g, but the module changed it to %g%s at its first sample, "
-            "following its other settings; the patch plays and saves that (zazivi menu tells what to set)",
-            from_.c_str(), w.place.c_str(), w.id, name.c_str(), double(w.before), double(now), reads.c_str());
+            "following its other settings or cables; the patch plays and saves that (%s)",
+            from_.c_str(), w.place.c_str(), w.id, name.c_str(), double(w.before), double(now), reads.c_str(),
+            hint);
     }
     watched_.clear();
 }

@@ -68,6 +68,7 @@ class RunningPatch {
         rack::engine::Module* module = nullptr;
         int id = 0;
         std::string place;
+        bool restored = false;  // the entry gives the module its saved "data"
         float before = 0.f;
     };
 

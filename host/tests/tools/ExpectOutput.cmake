@@ -1,11 +1,15 @@
 # Runs a zazivi command that must succeed and checks what it printed and what it logged.
 #   cmake -DCOMMAND="exe|args..." [-DEXPECT=regex] [-DREJECT=regex] [-DLOG=file -DLOGGED=regex]
-#         -P ExpectOutput.cmake
+#         [-DNO_FILES=folder] -P ExpectOutput.cmake
 # EXPECT must match the terminal output (standard output and error), REJECT must not, and LOGGED
-# must match the log file LOG, which the command writes anew.
+# must match the log file LOG, which the command writes anew. NO_FILES is a folder the command
+# must leave without a file in it.
 string(REPLACE "|" ";" COMMAND "${COMMAND}")
 if(DEFINED LOG)
   file(REMOVE "${LOG}")
+endif()
+if(DEFINED NO_FILES)
+  file(REMOVE_RECURSE "${NO_FILES}")
 endif()
 execute_process(COMMAND ${COMMAND} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status STREQUAL "0")
@@ -21,5 +25,12 @@ if(DEFINED LOG)
   file(READ "${LOG}" logged)
   if(NOT logged MATCHES "${LOGGED}")
     message(FATAL_ERROR "the log ${LOG} does not match \"${LOGGED}\":\n${logged}")
+  endif()
+endif()
+if(DEFINED NO_FILES)
+  file(GLOB_RECURSE left "${NO_FILES}/*")
+  if(left)
+    list(JOIN left "\n  " lines)
+    message(FATAL_ERROR "the command left files in ${NO_FILES}:\n  ${lines}")
   endif()
 endif()

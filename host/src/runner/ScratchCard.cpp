@@ -1,0 +1,44 @@
+#include "ScratchCard.hpp"
+
+#include "HostVolumes.hpp"
+
+#include <rack/asset.hpp>
+
+#include <fstream>
+#include <iterator>
+
+namespace zazivi::runner {
+
+namespace fs = std::filesystem;
+
+ScratchCard::ScratchCard(const std::string& name)
+    : previousFolder_(fs::current_path()),
+      previousUser_(rack::asset::userDir()),
+      card_(previousFolder_ / name) {
+    std::error_code ec;
+    fs::remove_all(card_, ec);
+    std::string error;
+    mounted_ = HostVolumes().mount(card_.string(), error);
+}
+
+ScratchCard::~ScratchCard() {
+    std::error_code ec;
+    fs::current_path(previousFolder_, ec);
+    rack::asset::setUserDir(previousUser_);
+    fs::remove_all(card_, ec);
+}
+
+std::map<std::string, std::string> ScratchCard::files() const {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(card_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        files[fs::relative(it->path(), card_, ec).string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+}  // namespace zazivi::runner
