@@ -488,17 +488,17 @@ void LFOModulationSource::writeEnvelopeShapeOutputs(float E, float W, float A) {
     if (rising) E *= (1.f - restartLevel);
     const float W1 = outputs[1];
     const float c = restartLevel;
-    // The shape's value is its curve divided by the level, to be scaled by the level again: a
-    // restart from full level (c = 1) leaves no rising envelope to scale it, so it too takes the
-    // restart's own shaping (where the outputs hold at the shaped restart level).
-    if (rising && c != 0.f) {
+    // The shape's value is its curve divided by the level, scaled by the level again. A restart
+    // from a level between takes that level shaped like the curve and rises from it; from silence
+    // or from full level it keeps the plain offset (from full level: the wave times the amplitude).
+    if (rising && c != 0.f && c != 1.f) {
         const float d = value(idxDeform);
         float q = c;
         if (lfoStorage->deform.deform_type == 0)
             q = d * c * c + (1.f - d) * c;
         else if (lfoStorage->deform.deform_type == 1)
             q = static_cast<float>(curvedLevel(c, d > 0 ? 1.0 + 9.0 * d : 1.0 / (1.0 + 4.0 * std::fabs(d))));
-        const float unscaled = c == 1.f ? 0.f : E / (1.f - c);
+        const float unscaled = E / (1.f - c);
         outputs[1] = q + (1.f - q) * unscaled * W1;
         outputs[0] = q + A * (1.f - q) * unscaled * W;
     } else {

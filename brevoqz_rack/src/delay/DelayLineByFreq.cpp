@@ -43,7 +43,7 @@ void DelayLineByFreq::process(const ProcessArgs&) {
     for (int c = 0; c < std::min(n, tunedChannels); ++c) {
         const float left = spreadVoltage(inputs[INPUT_L], c);
         const float right = rightPatched ? spreadVoltage(inputs[INPUT_R], c) : left;
-        const float note = 12.f * (center + 5.f) + 12.f * spreadVoltage(inputs[INPUT_VOCT], c);
+        const float note = 12.f * (center + 5.f) + 12.f * slotVoltage(inputs[INPUT_VOCT], c);
         const float d = delayForNote(note, correction);
         float outL = lineL[c]->read(d);
         float outR = lineR[c]->read(d);

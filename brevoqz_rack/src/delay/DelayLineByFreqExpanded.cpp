@@ -71,7 +71,7 @@ float DelayLineByFreqExpanded::feedbackGain(float level, bool compact) {
 }
 
 float DelayLineByFreqExpanded::pitchNote(int c) const {
-    return 12.f * (modAssist.values[VOCT_CENTER][c] + 5.f) + 12.f * spreadVoltage(inputs[INPUT_VOCT], c);
+    return 12.f * (modAssist.values[VOCT_CENTER][c] + 5.f) + 12.f * slotVoltage(inputs[INPUT_VOCT], c);
 }
 
 void DelayLineByFreqExpanded::setFilterTargets(Filter& f, double note, bool lowPass) {

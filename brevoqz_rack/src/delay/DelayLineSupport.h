@@ -38,6 +38,12 @@ inline float spreadVoltage(const rack::engine::Input& in, int c) {
     return in.getVoltage(in.getChannels() == 1 ? 0 : c);
 }
 
+/** Channel c of an input as it stands, not spread: a pitch in slot c tunes channel c only, so a
+ *  one-channel pitch tunes channel 0 and leaves the others at 0 V; 0 V beyond a port's four. */
+inline float slotVoltage(const rack::engine::Input& in, int c) {
+    return c > 3 ? 0.f : in.getVoltage(c);
+}
+
 inline float finiteOrZero(float x) {
     return std::isfinite(x) ? x : 0.f;
 }

@@ -308,19 +308,15 @@ TEST_F(LFOTest, ReleaseRampsDown) {
     EXPECT_EQ(src.envelopeLevel, 0.f);
 }
 
-// The Envelope shape's value is its curve divided by the level, which the level scales back. A
-// retrigger from a full restart level leaves no rising envelope to scale it: the outputs hold at the
-// shaped restart level while the attack starts from zero (the curve over a level near zero is huge).
-TEST_F(LFOTest, AnEnvelopeRetriggeredFromFullLevelHoldsItsOutputsAtThatLevel) {
-    struct Case {
-        int type;
-        float deform;
-    };
+// A retrigger from full level keeps the plain offset rather than a shaped one: the wave output
+// holds at 1 and the mixed output is the shape's value times the amplitude, (1 - d) + d L for the
+// first deform type (the attack runs from zero, so L stays small).
+TEST_F(LFOTest, AnEnvelopeRetriggeredFromFullLevelIsItsValueTimesTheAmplitude) {
     setShape(lt_envelope);
-    set(lfo.attack, 2.f);  // a slow attack: the first blocks' levels are tiny
-    for (const Case& c : {Case{0, -1.f}, Case{1, -1.f}, Case{2, -0.7f}}) {
-        lfo.deform.deform_type = c.type;
-        set(lfo.deform, c.deform);
+    set(lfo.attack, 2.f);
+    set(lfo.magnitude, 0.5f);
+    for (float deform : {0.f, -1.f, 0.5f}) {
+        set(lfo.deform, deform);
         bind();
         src.retriggerFromCurrent = 1;
         src.smoothingFactor = 0.f;
@@ -328,8 +324,9 @@ TEST_F(LFOTest, AnEnvelopeRetriggeredFromFullLevelHoldsItsOutputsAtThatLevel) {
         for (int i = 0; i < 50; ++i) {
             src.process_block();
             ASSERT_EQ(src.envelopeStage, LFOModulationSource::lfoeg_attack);
-            EXPECT_NEAR(src.outputs[0], 1.f, 1e-6f) << "type " << c.type << " block " << i;
-            EXPECT_NEAR(src.outputs[1], 1.f, 1e-6f) << "type " << c.type << " block " << i;
+            const float L = src.envelopeLevel;
+            EXPECT_NEAR(src.outputs[0], 0.5f * ((1.f - deform) + deform * L), 1e-6f) << deform << " " << i;
+            EXPECT_EQ(src.outputs[1], 1.f) << deform << " block " << i;
         }
     }
 }

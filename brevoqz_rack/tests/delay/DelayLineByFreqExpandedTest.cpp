@@ -104,11 +104,15 @@ TEST_F(ExpandedTest, TheLimiterHoldsWhatEntersTheLines) {
     EXPECT_NEAR(f.output(M::OUTPUT_L), 10.f, 0.01f);
 }
 
-TEST_F(ExpandedTest, AMonoVOctInputTunesEveryChannel) {
+TEST_F(ExpandedTest, AOneChannelVOctInputTunesChannelZeroOnly) {
+    // An octave up on channel 0: 91.7 samples less the correction; the other channels read 0 V,
+    // 183.5 less the correction.
     f.setInput(M::INPUT_VOCT, 1.f);
     for (int c = 0; c < 4; ++c) {
         auto [l, r] = impulsePeaks(4, c);
-        EXPECT_TRUE(l == 90 || l == 91) << c << " " << l;  // 91.7 less the correction
+        const size_t low = c == 0 ? 90 : 182;
+        EXPECT_TRUE(l == low || l == low + 1) << c << " " << l;
+        EXPECT_EQ(r, l) << c;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "delay/DelayLineByFreq.h"
 #include "DelayModulesTestSupport.h"
@@ -59,15 +60,23 @@ TEST_F(DelayLineByFreqTest, AnImpulseLeavesOnePeriodLaterOnBothSides) {
     EXPECT_EQ(f.outputChannels(M::OUTPUT_L), 1);
 }
 
-TEST_F(DelayLineByFreqTest, AMonoVOctInputTunesEveryChannel) {
-    f.setInput(M::INPUT_VOCT, 1.f);  // an octave up: half the period, about 91.7 samples
-    const auto peaks = impulsePeaks(4, 300);
-    ASSERT_EQ(f.outputChannels(M::OUTPUT_L), 4);
-    for (int c = 0; c < 4; ++c) EXPECT_TRUE(peaks[c] == 91 || peaks[c] == 92) << c << " " << peaks[c];
-    f.setInputs(M::INPUT_VOCT, {1.f, 0.f, 1.f, 0.f});  // a polyphonic one tunes each channel alone
-    const auto poly = impulsePeaks(4, 300);
-    EXPECT_TRUE(poly[1] == 183 || poly[1] == 184) << poly[1];
-    EXPECT_TRUE(poly[2] == 91 || poly[2] == 92) << poly[2];
+TEST_F(DelayLineByFreqTest, EachVOctSlotTunesItsOwnChannelOnly) {
+    // An octave up halves the period to about 91.7 samples; 0 V keeps it at 183.5.
+    const struct {
+        std::vector<float> voct;
+        size_t expected[4];  // the lower of the two samples the peak may fall on
+    } cases[] = {
+        {{1.f}, {91, 183, 183, 183}},  // one channel: channel 0 only, the others at 0 V
+        {{1.f, 0.f, 1.f, 0.f}, {91, 183, 91, 183}},
+    };
+    for (const auto& c : cases) {
+        f.setInputs(M::INPUT_VOCT, c.voct);
+        const auto peaks = impulsePeaks(4, 300);
+        ASSERT_EQ(f.outputChannels(M::OUTPUT_L), 4);
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_TRUE(peaks[ch] == c.expected[ch] || peaks[ch] == c.expected[ch] + 1)
+                << c.voct.size() << " channel(s), channel " << ch << ": " << peaks[ch];
+    }
 }
 
 TEST_F(DelayLineByFreqTest, ANonFiniteInputSampleDoesNotPoisonTheLine) {

@@ -245,6 +245,8 @@ TEST_F(EGxVCATest, ModulationPastTheKnobsAmplifiesFurther) {
         {1.f, 0.f, 0.f, 0.f, 27.f, 10.f},
         // Sustain 1.5: the linear curve at 1.5.
         {1.f, 0.5f, 0.f, 0.f, 27.f * 1.5f, 15.f},
+        // Sustain 0.2 with 10 V at depth -1: -0.8, held as it is, -8 V on the envelope output.
+        {0.2f, -1.f, 0.f, 0.f, 27.f * -0.8f, -8.f},
         // Sustain 0.5 with the mix at 2: (1 - 2) x 0.5 + 2 x 0.5^3 = -0.25.
         {0.5f, 0.f, 1.f, 1.f, 27.f * -0.25f, 5.f},
     };

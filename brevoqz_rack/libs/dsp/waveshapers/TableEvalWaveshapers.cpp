@@ -1,9 +1,11 @@
 // The fuzz and sine-based shapes: the driven input clipped into [-1, 1] reads a table of a shaping
 // function over that range; the fuzzes add fixed-seed noise to their tables and remove DC.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "FirstUseClaim.h"
 #include "QuadWaveshaperKernels.h"
 #include "WaveshaperSteps.h"
 #include "basic_blocks/dsp/MinimalStandardRandom.h"
@@ -71,16 +73,58 @@ float FuzzCtrTable(float x) {
 
 namespace {
 
-/** Entry k holds fn(-1 + k 2/N), k = 0..N; one table per kernel, built once, thread-safe. */
+/** Entry k of a table of N + 1 entries holds fn(-1 + k 2/N), k = 0..N. */
+template <int N>
+void fillTable(float* t, float (*fn)(float)) {
+    const float step = 2.f / static_cast<float>(N);
+    for (int k = 0; k <= N; ++k) t[k] = fn(std::fma(static_cast<float>(k), step, -1.f));
+}
+
+/** One table per kernel, built once, thread-safe. */
 template <float (*fn)(float), int N, QuadWaveshaperPtr preClip, bool dcBlocked>
 const std::vector<float>& table() {
     static const std::vector<float> t = [] {
         std::vector<float> v(N + 1);
-        const float step = 2.f / static_cast<float>(N);
-        for (int k = 0; k <= N; ++k) v[k] = fn(std::fma(static_cast<float>(k), step, -1.f));
+        fillTable<N>(v.data(), fn);
         return v;
     }();
     return t;
+}
+
+/** "Fuzz" and "Fuzz Soft Clip" share FuzzTable<1>'s generator: its first 1025 draws fill one table,
+ *  the next 1025 the other. Both are built at load; whichever of the two kernels is called first in
+ *  the process takes the first, so the curves follow the order in which the types are first used,
+ *  and no call ever builds a table. */
+struct SharedFuzzTables {
+    std::array<float, 1025> first, second;
+};
+
+const SharedFuzzTables& sharedFuzzTables() {
+    static const SharedFuzzTables tables = [] {
+        SharedFuzzTables t;
+        fillTable<1024>(t.first.data(), FuzzTable<1>);
+        fillTable<1024>(t.second.data(), FuzzTable<1>);
+        return t;
+    }();
+    return tables;
+}
+
+constinit FirstUseClaim sharedFuzzClaim;
+
+// Matched as a template argument: an address comparison is not a constant expression in every build.
+template <float (*fn)(float)>
+constexpr bool readsSharedFuzzTables = false;
+template <>
+constexpr bool readsSharedFuzzTables<FuzzTable<1>> = true;
+
+template <float (*fn)(float), int N, QuadWaveshaperPtr preClip, bool dcBlocked>
+const float* tableOf() {
+    if constexpr (readsSharedFuzzTables<fn>) {
+        const SharedFuzzTables& t = sharedFuzzTables();
+        return sharedFuzzClaim.isFirst(preClip == TANH ? 1 : 0) ? t.first.data() : t.second.data();
+    } else {
+        return table<fn, N, preClip, dcBlocked>().data();
+    }
 }
 
 }  // namespace
@@ -88,14 +132,13 @@ const std::vector<float>& table() {
 template <float (*fn)(float), int N, QuadWaveshaperPtr preClip, bool dcBlocked>
 __m128 TableEval(QuadWaveshaperState* s, __m128 in, __m128 drive) {
     const __m128 v = preClip(s, in, drive);  // CLIP or TANH: in [-1, 1], no state
-    const __m128 w = pm1Lookup<N>(table<fn, N, preClip, dcBlocked>().data(), v);
+    const __m128 w = pm1Lookup<N>(tableOf<fn, N, preClip, dcBlocked>(), v);
     if constexpr (dcBlocked) return dcBlock(s, w);
     return w;
 }
 
-#define TABLE_EVAL(fn, N, clip, dc)                                                   \
-    template __m128 TableEval<fn, N, clip, dc>(QuadWaveshaperState*, __m128, __m128); \
-    template const std::vector<float>& table<fn, N, clip, dc>();
+#define TABLE_EVAL(fn, N, clip, dc) \
+    template __m128 TableEval<fn, N, clip, dc>(QuadWaveshaperState*, __m128, __m128);
 TABLE_EVAL(FuzzTable<1>, 1024, CLIP, true)
 TABLE_EVAL(FuzzTable<1>, 1024, TANH, true)
 TABLE_EVAL(FuzzTable<3>, 1024, CLIP, true)
@@ -117,10 +160,8 @@ TABLE_EVAL(SinNXBound<10>, 2048, CLIP, false)
 namespace detail {
 void buildFolderTables();
 
-/** Types 24 and 25 share one generator: building in type order gives each the same noise every run. */
 void buildShapeTables() {
-    table<FuzzTable<1>, 1024, CLIP, true>();
-    table<FuzzTable<1>, 1024, TANH, true>();
+    sharedFuzzTables();
     table<FuzzTable<3>, 1024, CLIP, true>();
     table<FuzzCtrTable, 2048, TANH, true>();
     table<FuzzEdgeTable, 2048, TANH, true>();

@@ -51,12 +51,22 @@ inline __m128 interpolate(const float* T, const int32_t* e, __m128 frac) {
     return add(mul(sub(set(1.f), frac), _mm_load_ps(lo)), mul(frac, _mm_load_ps(hi)));
 }
 
+/** Past 2^23 every float is a whole number, so a position held at 2^24 reads the end entry with a
+ *  zero fraction, as any farther one inside the 32-bit range does. */
+inline constexpr float kCentredPositionLimit = 16777216.f;
+
 /**
  * Lookup centred on entry 512 of a 1024-entry global table: nearest index (ties to even), a
- * fraction in [-0.5, 0.5] from the unclamped index, the index clamped to 0..1022.
+ * fraction in [-0.5, 0.5] from the unclamped index, the index clamped to 0..1022. The position is
+ * held to +-2^24 first (a NaN to the low end): beyond the 32-bit range the rounding gives INT32_MIN,
+ * whose fraction would carry the whole distance and extrapolate the end segment without bound.
+ * Every position inside the 32-bit range reads as it would unheld.
  */
 inline __m128 centredLookup(const float* T, __m128 x, float scale) {
-    const __m128 v = add(mul(x, set(scale)), set(512.f));
+    const __m128 unheld = add(mul(x, set(scale)), set(512.f));
+    const __m128 low = set(-kCentredPositionLimit), high = set(kCentredPositionLimit);
+    const __m128 raised = zazivi::simd::select(_mm_cmpge_ps(unheld, low), unheld, low);
+    const __m128 v = zazivi::simd::select(_mm_cmple_ps(raised, high), raised, high);
     const __m128i e = zazivi::simd::roundToInt(v);
     const __m128 frac = sub(v, _mm_cvtepi32_ps(e));
     const __m128i narrowed = _mm_packs_epi32(e, e);  // to 16 bits with saturation

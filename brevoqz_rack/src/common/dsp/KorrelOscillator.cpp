@@ -29,9 +29,9 @@ constexpr double kNoteZeroHz = 8.17579891564371;
 // when free-running, 12 when the VCO asks for full gate blocks.
 constexpr int kFreeRunningBlock = 4;
 constexpr int kFullLpgBlock = 12;
-// The start-phase pre-roll renders at most this many voice samples: it stays inside the resampler's
-// ring and bounds the work an init does on the audio thread.
-constexpr double kMaxPreRollVoiceSamples = 4096.0 - 32.0;
+// The voice is never given a lower note: its longest cycle, 2.04 Hz, bounds the start-phase
+// pre-roll to two such cycles (47,000 voice samples).
+constexpr float kLowestNote = -24.f;
 // FM input in the voice's note units per engine unit.
 constexpr float kFmScale = 137.f;
 
@@ -242,8 +242,7 @@ void KorrelOscillator::init_default_values() {
 }
 
 float KorrelOscillator::tuningAwarePitch(float pitch) const {
-    constexpr float kLowest = -24.f;
-    if (std::isnan(pitch)) return kLowest;
+    if (std::isnan(pitch)) return kLowestNote;
     float result = pitch;
     const BrevoStorage* s = engineStorage;
     if (s && !s->tuningIsStandard && s->tuningApplicationMode == 0) {
@@ -268,7 +267,7 @@ float KorrelOscillator::tuningAwarePitch(float pitch) const {
         const float hi12 = static_cast<float>(12.0 * hi);
         result = (1.f - f) * lo12 + f * hi12;
     }
-    return std::max(result, kLowest);
+    return std::max(result, kLowestNote);
 }
 
 int KorrelOscillator::voiceBlockSize(bool fm) const {
@@ -346,16 +345,22 @@ void KorrelOscillator::init(float pitch, bool display, bool randomInitialDrift) 
     *modulations = {};
     driftSource.start(randomInitialDrift);
 
-    // Start at a random point of the first cycle: skip c output samples of a pre-rolled voice.
+    // Start one to two cycles in, at random: skip c output samples of a pre-rolled voice. The
+    // ring keeps only the newest voice samples, but the first draw reads just those: the phases are
+    // moved back by what was skipped, however long the pre-roll was.
     const double rate = oscillatorRate();
     const float retuned = tuningAwarePitch(pitch);
-    const double freq = static_cast<double>(engineStorage->note_to_pitch(retuned)) * kNoteZeroHz;
+    double freq = static_cast<double>(engineStorage->note_to_pitch(retuned)) * kNoteZeroHz;
+    // A tuning's table may hold a lower pitch (or none) at that key: the voice plays no longer cycle
+    // than its lowest note's, and the pre-roll has a bound.
+    const double lowest =
+        static_cast<double>(engineStorage->note_to_pitch_ignoring_tuning(kLowestNote)) * kNoteZeroHz;
+    if (!(freq >= lowest)) freq = lowest;
     double c = rate / freq;
     if (!(c >= 1.0)) c = 1.0;
     while (c < 10.0) c *= 2.0;
     if (!display && !slotStorage->retrigger.value.b)
         c *= 1.0 + static_cast<double>(engineStorage->random_unit());
-    c = std::min(c, kMaxPreRollVoiceSamples / resampler->dPhaseO);
     const size_t n = static_cast<size_t>(std::ceil(c));
 
     std::fill(std::begin(fmRing), std::end(fmRing), 0.f);

@@ -284,14 +284,42 @@ TEST(KorrelOscillator, RetunesThroughTheTuningTable) {
     EXPECT_FALSE(std::isnan(rig.korrel().tuningAwarePitch(kInf)));
 }
 
-TEST(KorrelOscillator, PreRollStaysWithinTheResamplersRing) {
+// Unless retriggered, a start lies at random one to two cycles in, at every pitch: two oscillators
+// drawing different numbers start apart, down to the lowest note, whose cycle (47,000 oscillator
+// samples at note -24) is many times the resampler's ring. The first draw reads only the newest
+// voice samples (the phase left after the pre-roll is a few samples), so the output is finite
+// however long the pre-roll.
+TEST(KorrelOscillator, ARandomStartLiesOneToTwoCyclesInAtEveryPitch) {
+    for (float note : {-60.f, -24.f, 0.f, 60.f}) {
+        KorrelRig a, b;
+        for (KorrelRig* r : {&a, &b}) {
+            r->slot().retrigger.value.b = false;
+            r->syncValues();
+        }
+        b.storage->random_unit();  // b draws the next number
+        a.osc().init(note, false, false);
+        b.osc().init(note, false, false);
+        for (KorrelRig* r : {&a, &b}) {
+            EXPECT_GT(r->korrel().lanczos().phaseI, 5.0) << note;
+            EXPECT_LE(r->korrel().lanczos().phaseI, 18.0) << note;
+            r->render(4, note);
+            for (float v : r->left) ASSERT_TRUE(std::isfinite(v)) << note;
+        }
+        EXPECT_NE(a.left, b.left) << note;
+    }
+}
+
+// A tuning whose table holds a pitch far below the voice's lowest note does not lengthen the
+// pre-roll past that note's two cycles (it would otherwise run for hours on the audio thread).
+TEST(KorrelOscillator, ATuningBelowTheLowestNoteKeepsThePreRollBounded) {
     KorrelRig rig;
-    const int wp = rig.korrel().lanczos().wp;
-    // Note -24 is about 47,000 oscillator samples long; the pre-roll stops at the ring's size.
+    BrevoStorage& s = *rig.storage;
+    s.tuningIsStandard = false;
+    s.tuningApplicationMode = 0;
+    std::fill(std::begin(s.pitchTable), std::end(s.pitchTable), 1e-30f);
     rig.osc().init(-24.f, true, false);
-    const int pushed = (rig.korrel().lanczos().wp - wp + 4096) % 4096;
-    EXPECT_GE(pushed, 4000);
-    EXPECT_LT(pushed, 4096);
+    EXPECT_GT(rig.korrel().lanczos().phaseI, 5.0);
+    EXPECT_LE(rig.korrel().lanczos().phaseI, 18.0);
     rig.render(4, -24.f);
     for (float v : rig.left) EXPECT_TRUE(std::isfinite(v));
 }

@@ -25,9 +25,9 @@ class ADSREnvelope : public StagedEnvelopeCore<Provider, BlockSize> {
     /** Times normalised for the range; sustain a level. Once per sample. */
     void process(float attack, float decay, float sustain, float release, int attackShape, int decayShape,
                  int releaseShape, bool gate) {
-        // A sustain modulated above the knob holds the envelope above its full level; below 0 it is
-        // 0. fmax takes one of no number as 0, so no stage ever holds one.
-        sustain = std::fmax(sustain, 0.f);
+        // A sustain modulated past the knob holds the digital curves past full level or below 0 as it
+        // is; one of no number holds silence, so no stage ever holds one.
+        if (std::isnan(sustain)) sustain = 0.f;
         this->step([&] {
             const float a = Range::exponent(attack), d = Range::exponent(decay), r = Range::exponent(release);
             return this->digitalMode
@@ -100,8 +100,9 @@ class ADSREnvelope : public StagedEnvelopeCore<Provider, BlockSize> {
         }
         float v = this->capValue;
         if (this->discharging) {
-            // The capacitor settles on a sustain within its travel: it charges toward 1.01 at most.
-            const float S = std::fmin(sustain, 1.f);
+            // The capacitor settles on a sustain within its travel: it charges toward 1.01 at most
+            // and discharges toward 0 at least.
+            const float S = std::clamp(sustain, 0.f, 1.f);
             const float dD = gate ? S - v : std::fmin(0.f, S - v);
             v += cA * std::fmax(0.f, -v) + cD * dD + cR * std::fmin(0.f, g - v);
         } else {

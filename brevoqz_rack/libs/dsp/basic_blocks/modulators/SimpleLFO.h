@@ -120,15 +120,20 @@ class SimpleLFO {
         return p - std::floor(p);
     }
 
-    /** Positive correlation low-passes the noise, negative alternates it; m keeps the level. The
-     * filter is stable for a correlation within [-1, 1] only: a deform modulated beyond it, or to no
-     * number, would let the noise grow without bound or stay undefined. */
+    /** Positive correlation low-passes the noise, negative alternates it; m keeps the level. Each
+     * pole of the filter sits at -w, |w| = k: it decays while |k| < 1. k = 2a - a^2 reaches 1 at a
+     * deform of +-1.5625, where m = 1/sqrt(1 - k) has no value, falls again beyond and reaches -1 at
+     * +-(1 + sqrt 2) / 0.64 = +-3.7722, past which the noise would grow without bound: k is held just
+     * inside both edges and nowhere else. A deform of no number correlates nothing. */
     void correlatedNoiseStep(float deform) {
-        const float correlation = std::isfinite(deform) ? std::clamp(deform, -1.f, 1.f) : 0.f;
+        static constexpr float kEdge = 0.99999994f;  // the float just below 1
+        const float correlation = std::isnan(deform) ? 0.f : deform;
         const float r = randomSource();
         const float wf = static_cast<float>(0.8 * static_cast<double>(correlation));
         const float a = 0.8f * std::fabs(wf);
-        const float k = 2 * a - a * a;
+        float k = 2 * a - a * a;
+        if (!(k > -kEdge)) k = -kEdge;  // an infinite deform gives no number here: the far edge
+        if (k > kEdge) k = kEdge;
         const float w = wf > 0 ? k : -k;
         noiseState[1] = (1 - k) * r - w * noiseState[1];
         noiseState[0] = (1 - k) * noiseState[1] - w * noiseState[0];

@@ -188,15 +188,15 @@ TEST_F(EnvelopeTest, ADARAnalogEnds) {
     EXPECT_GT(peak, 0.99f);
 }
 
-TEST_F(EnvelopeTest, ASustainAboveOneHoldsTheDigitalADSRAboveFullLevel) {
-    // The digital curves hold the sustain unclamped; the analog capacitor settles on one held to
-    // 0..1, and a sustain below 0 is 0 for both.
+TEST_F(EnvelopeTest, TheDigitalADSRHoldsItsSustainUnclamped) {
+    // The digital curves hold the sustain as it is, past full level and below 0; the analog
+    // capacitor settles on one held to 0..1.
     const struct {
         float sustain;
         bool digital;
         float level;
-    } cases[] = {
-        {1.5f, true, 1.5f}, {3.f, true, 3.f}, {1.5f, false, 1.f}, {-0.5f, true, 0.f}, {-0.5f, false, 0.f}};
+    } cases[] = {{1.5f, true, 1.5f},   {3.f, true, 3.f},    {1.5f, false, 1.f}, {-0.5f, true, -0.5f},
+                 {-0.8f, true, -0.8f}, {-0.5f, false, 0.f}, {NAN, true, 0.f}};
     for (const auto& c : cases) {
         for (int shapeCode : {0, 1, 2}) {
             ADSR adsr(&storage);
@@ -216,10 +216,11 @@ TEST_F(EnvelopeTest, ModulationFarPastTheRangesKeepsEveryEnvelopeWithinItsTravel
     };
     const Case cases[] = {{nan, 0.5f}, {1e30f, 0.5f}, {-1e30f, 0.5f}, {5.f, 0.5f},           {-5.f, 0.5f},
                           {0.2f, nan}, {0.2f, -2.f},  {0.2f, 3.f},    {-INFINITY, -INFINITY}};
-    // A digital ADSR holds a sustain above 1 as it is; every other envelope stays within 0..1.02.
+    // A digital ADSR holds a sustain past 0..1 as it is (an infinite one too, until its gate has
+    // been low for two blocks); every other envelope stays within 0..1.02.
     auto check = [](const auto& env, const char* kind, const Case& c, int shapeCode, bool digital, int i,
-                    float top = 1.02f) {
-        ASSERT_TRUE(std::isfinite(env.level) && env.level >= 0.f && env.level <= top)
+                    float bottom = 0.f, float top = 1.02f) {
+        ASSERT_TRUE(std::isfinite(env.level) && env.level >= bottom && env.level <= top)
             << kind << " time " << c.time << " sustain " << c.sustain << " shape " << shapeCode << " digital "
             << digital << " sample " << i << ": " << env.level;
     };
@@ -238,8 +239,11 @@ TEST_F(EnvelopeTest, ModulationFarPastTheRangesKeepsEveryEnvelopeWithinItsTravel
                     adsr.process(c.time, c.time, c.sustain, c.time, shapeCode, shapeCode, shapeCode, gate);
                     dahd.process(c.time, c.time, c.time, c.time, shapeCode, shapeCode, shapeCode, false);
                     adar.processScaledAD(exponent, exponent, shapeCode, shapeCode, gate);
-                    check(adsr, "ADSR", c, shapeCode, digital, i,
-                          digital && c.sustain > 1.f ? 1.02f * c.sustain : 1.02f);
+                    const bool held = digital && !std::isnan(c.sustain);
+                    if (!held || std::isfinite(c.sustain) || i >= 2016)
+                        check(adsr, "ADSR", c, shapeCode, digital, i,
+                              held && std::isfinite(c.sustain) ? std::fmin(0.f, c.sustain) : 0.f,
+                              held && c.sustain > 1.f ? 1.02f * c.sustain : 1.02f);
                     check(dahd, "DAHD", c, shapeCode, digital, i);
                     check(adar, "ADAR", c, shapeCode, digital, i);
                 }

@@ -117,15 +117,43 @@ TEST_F(SimpleLFOTest, PhasesFarOutsideTheCycleComeBackInOneBlock) {
     }
 }
 
-TEST_F(SimpleLFOTest, NoiseStaysBoundedForAnyDeform) {
+TEST_F(SimpleLFOTest, NoiseCorrelationFollowsTheDeformPastItsKnob) {
+    // One noise step from a cleared filter with a draw of 0.5 gives (1 - k)^2 x 0.5 / sqrt(1 - k),
+    // k = 2a - a^2, a = 0.64 |deform|. Past the knob the correlation is followed; only the filter's
+    // two edges hold k, just below 1 (deform +-1.5625) and just above -1 (past +-3.7722).
+    constexpr float kEdge = 0.99999994f;
+    struct Case {
+        float deform;
+        double k;
+    };
+    const Case cases[] = {{0.f, 0.0},    {1.f, 0.8704},    {1.25f, 0.96},      {-1.25f, 0.96},
+                          {2.5f, 0.64},  {-3.75f, -0.96},  {1.5625f, kEdge},   {-1.5625f, kEdge},
+                          {8.f, -kEdge}, {-1e30f, -kEdge}, {INFINITY, -kEdge}, {NAN, 0.0}};
+    for (const Case& c : cases) {
+        LFO lfo(&storage, 3);
+        lfo.randomSource = [] { return 0.5f; };
+        lfo.noiseState[0] = lfo.noiseState[1] = 0.f;
+        lfo.cyclePhase = 1.f;
+        lfo.process_block(0.f, c.deform, LFO::SH_NOISE, false);
+        const double expected = (1 - c.k) * (1 - c.k) * 0.5 / std::sqrt(1 - c.k);
+        // the level compensation is an 8-bit estimate
+        EXPECT_NEAR(lfo.noiseValue, expected, 4e-3 * expected + 1e-6) << c.deform;
+    }
+}
+
+TEST_F(SimpleLFOTest, NoisePastTheFarEdgeStaysFiniteAndIsForgottenInACycle) {
     for (int shape : {LFO::SMOOTH_NOISE, LFO::SH_NOISE}) {
-        for (float deform : {-8.f, 8.f, NAN}) {
+        for (float deform : {-8.f, 8.f, 4.f, INFINITY, NAN}) {
             LFO lfo(&storage, 11);
-            for (int b = 0; b < 2000; ++b) lfo.process_block(std::log2(200.f), deform, shape, false);
-            // The filter's level compensation keeps unit noise within a few units.
+            for (int b = 0; b < 20000; ++b) {
+                lfo.process_block(std::log2(200.f), deform, shape, false);
+                ASSERT_TRUE(std::isfinite(lfo.blockEndValue)) << shape << " " << deform << " block " << b;
+            }
+            // 200 Hz is a cycle of 30 blocks, a noise step each: five cycles later the four steps the
+            // smooth noise draws through are all uncorrelated again.
+            for (int b = 0; b < 150; ++b) lfo.process_block(std::log2(200.f), 0.f, shape, false);
             for (int b = 0; b < 2000; ++b) {
                 lfo.process_block(std::log2(200.f), 0.f, shape, false);
-                ASSERT_TRUE(std::isfinite(lfo.blockEndValue)) << shape << " " << deform;
                 EXPECT_LT(std::fabs(lfo.blockEndValue), 8.f) << shape << " " << deform;
             }
         }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <thread>
 
 #include "WaveshaperTestSupport.h"
+#include "basic_blocks/dsp/MinimalStandardRandom.h"
+#include "waveshapers/FirstUseClaim.h"
 
 namespace {
 
@@ -24,15 +28,43 @@ TEST(TableEvalWaveshapers, ClipAndTableEnds) {
     }
 }
 
-TEST(TableEvalWaveshapers, FuzzTablesCarryTheFirstDrawsOfTheirGenerator) {
-    // Built at load in type order: "Fuzz" takes draws 1 to 1025 of the shared generator.
-    const float u1 = static_cast<float>(101948352 - 1) * 4.656613e-10f;
-    const float d1 = std::fma(u1, 0.2f, -0.1f);
+// Entry 0 of a "Fuzz" table: 0.9 x -1 plus a draw over [-0.1, 0.1) from the k-th output of the
+// shared generator (seed 2112; the first output is 101948352).
+float fuzzEntryZero(int k) {
+    StorageRandom generator{2112};
+    uint32_t g = 0;
+    for (int i = 0; i < k; ++i) g = generator();
+    return 0.9f * -1.f + std::fma(StorageRandom::unitOf(g), 0.2f, -0.1f);
+}
+
+TEST(TableEvalWaveshapers, FuzzAndFuzzSoftClipShareOneGeneratorInTheOrderOfFirstUse) {
+    // Whichever of the two this process called first holds draws 1 to 1025, the other 1026 to 2050.
     Shaper fuzz(wst_fuzz), soft(wst_fuzzsoft);
-    EXPECT_FLOAT_EQ(fuzz(-1.f), 0.9f * -1.f + d1);
-    EXPECT_NE(soft(-3.f), 0.9f * -1.f + d1);  // the shared generator gave "Fuzz Soft Clip" later draws
-    const float second = fuzz(-1.f);
-    EXPECT_NEAR(second, 0.9999f * (0.9f * -1.f + d1), 1e-6f);  // a constant decays through the DC blocker
+    const float f = fuzz(-1.f), s = soft(-50.f);  // both read entry 0: -1 after either pre-clip
+    const float first = fuzzEntryZero(1), second = fuzzEntryZero(1026);
+    EXPECT_FLOAT_EQ(first, 0.9f * -1.f + std::fma(0.0474734f, 0.2f, -0.1f));
+    EXPECT_TRUE((f == first && s == second) || (f == second && s == first)) << f << " " << s;
+    EXPECT_NEAR(fuzz(-1.f), 0.9999f * f, 1e-6f);  // a constant decays through the DC blocker
+}
+
+TEST(TableEvalWaveshapers, TheFirstUserKeepsItsClaim) {
+    // Calling type 25 first gives it the noise type 24 gets when called first, and the reverse.
+    for (int firstUser : {0, 1}) {
+        FirstUseClaim claim;
+        EXPECT_TRUE(claim.isFirst(firstUser));
+        EXPECT_FALSE(claim.isFirst(1 - firstUser));
+        EXPECT_TRUE(claim.isFirst(firstUser));
+    }
+    // Two threads asking at once agree.
+    for (int round = 0; round < 100; ++round) {
+        FirstUseClaim claim;
+        bool zero = false, one = false;
+        std::thread a([&] { zero = claim.isFirst(0); });
+        std::thread b([&] { one = claim.isFirst(1); });
+        a.join();
+        b.join();
+        EXPECT_NE(zero, one) << round;
+    }
 }
 
 TEST(TableEvalWaveshapers, SoftPreClipReachesTheTableEnd) {

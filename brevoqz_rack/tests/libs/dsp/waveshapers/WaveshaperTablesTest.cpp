@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "WaveshaperTestSupport.h"
 #include "waveshapers/WaveshaperTables.h"
@@ -49,6 +53,55 @@ TEST(WaveshaperLookups, CentredLookupSticksAtTheEnds) {
     const float step = T[1023] - T[1022];
     EXPECT_NEAR(sine(4.f), T[1022], std::fabs(step));
     EXPECT_NEAR(sine(-4.f), T[0], std::fabs(T[1] - T[0]));
+}
+
+// The centred lookup's arithmetic written out per lane, with the position unheld: what every read
+// inside the 32-bit range must still give bit for bit.
+float centredReference(const float* T, float x, float scale) {
+    const float v = x * scale + 512.f;
+    const auto e = static_cast<int32_t>(std::nearbyint(v));
+    const float frac = v - static_cast<float>(e);
+    const int32_t i = e < 0 ? 0 : (e > 1022 ? 1022 : e);
+    return (1.f - frac) * T[i] + frac * T[i + 1];
+}
+
+TEST(WaveshaperLookups, CentredLookupReadsInsideTheIntegerRangeUnchanged) {
+    struct Case {
+        int type;
+        float scale;
+        float widest;  // |x| for which x scale + 512 stays below 2^31
+    };
+    for (const Case c : {Case{wst_sine, 256.f, 8.3e6f}, Case{wst_asym, 32.f, 6.7e7f}}) {
+        Shaper shaper(c.type);
+        const float* T = globalWaveshaperTables.shapers[c.type];
+        std::vector<float> xs;
+        for (int k = -2000; k <= 2000; ++k) xs.push_back(k * 0.00317f);
+        for (float x = 1.f; x < c.widest; x *= 1.37f) {
+            xs.push_back(x);
+            xs.push_back(-x);
+        }
+        xs.push_back(c.widest);
+        xs.push_back(-c.widest);
+        for (float x : xs) {
+            const float got = shaper(x), want = centredReference(T, x, c.scale);
+            ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want)) << c.type << " at " << x;
+        }
+    }
+}
+
+TEST(WaveshaperLookups, CentredLookupPastTheIntegerRangeReadsTheEndEntries) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    for (int type : {int(wst_sine), int(wst_asym)}) {
+        Shaper shaper(type);
+        const float* T = globalWaveshaperTables.shapers[type];
+        for (float x : {1e10f, 3e38f, inf}) {
+            EXPECT_EQ(shaper(x), T[1022]) << type << " at " << x;
+            EXPECT_EQ(shaper(-x), T[0]) << type << " at " << -x;
+        }
+        // Huge drive on an ordinary input takes the same way.
+        EXPECT_EQ(shaper(10.f, 1e12f), T[1022]) << type;
+        EXPECT_EQ(shaper(std::numeric_limits<float>::quiet_NaN()), T[0]) << type;
+    }
 }
 
 TEST(QuadWaveshaperState, StatefulKernelsClearTheFreshMask) {
