@@ -285,9 +285,9 @@ void BBDEnsembleEffect::process_sinc_delays(const float* dataL, const float* dat
         L = storage->lookup_waveshape(kSoftShaper, L + feedback_left);
         R = storage->lookup_waveshape(kSoftShaper, R + feedback_right);
 
+        // A delay of the line's length or more reads a wrapped position: the line is a ring.
         float d[3];
-        for (int v = 0; v < 3; ++v)
-            d[v] = std::min(span2 * modulation(1, v) + span1 * modulation(0, v) + base, longest_sinc_delay);
+        for (int v = 0; v < 3; ++v) d[v] = span2 * modulation(1, v) + span1 * modulation(0, v) + base;
 
         sinc_delay_left.write(L);
         sinc_delay_right.write(R);
