@@ -202,6 +202,29 @@ TEST(BBDEnsembleEffect, DeactivatedReconstructionFilterIsSkipped) {
     EXPECT_NE(render(-20.f, false), render(40.f, false));
 }
 
+// A new reconstruction cut-off is designed where the block begins and made current at once: after
+// the block the sections hold the new design, with nothing left to glide.
+TEST(BBDEnsembleEffect, ReconstructionFilterTakesANewCutoffAtOnce) {
+    for (int type : {0, 5}) {
+        EnsembleRig rig;
+        rig.setInt(P::Type, type);
+        rig.set(P::ReconstructionFilter, 40.f);
+        rig.run(noise(8 * 50, 11), noise(8 * 50, 12));
+        rig.set(P::ReconstructionFilter, -20.f);
+        rig.run(noise(8, 13), noise(8, 14));
+        for (const auto& f : rig.fx20().reconstruction_lowpass) {
+            auto fresh = f;
+            fresh.coeff_LP(2 * M_PI * 440.0 * rig.storage->note_to_pitch_ignoring_tuning(-20.f) / 48000.0,
+                           0.7071);
+            for (auto c : {&EffectBiquad::a1, &EffectBiquad::a2, &EffectBiquad::b0, &EffectBiquad::b1,
+                           &EffectBiquad::b2}) {
+                EXPECT_EQ((f.*c).current, (fresh.*c).target) << type;
+                EXPECT_EQ((f.*c).target, (fresh.*c).target) << type;
+            }
+        }
+    }
+}
+
 TEST(BBDEnsembleEffect, OlderStoredDataPlaysWithoutReconstructionFilter) {
     EnsembleRig rig;
     rig.p(P::ReconstructionFilter).value.f = 10.f;
