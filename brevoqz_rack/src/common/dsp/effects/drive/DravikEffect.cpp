@@ -31,7 +31,8 @@ DravikModulator::DravikModulator() {
 }
 
 float DravikModulator::draw() {
-    return -1.f + static_cast<float>(std::rand()) * (1.f / 1073741824.f);
+    // Formed in double, so the largest draw stays below 0 (in float it would round up to 0).
+    return static_cast<float>(static_cast<double>(std::rand()) / 2147483648.0 - 1.0);
 }
 
 void DravikModulator::take(float v, float d) {

@@ -64,7 +64,8 @@ TEST(DravikEffect, FullDepthAtTheBottomOfTheWaveClosesTheCombs) {
     EXPECT_EQ(rig.fx->comb_right.getDelay(), 0.f);
 }
 
-TEST(DravikEffect, RandomShapesDrawOverBothSigns) {
+// The random values are uniform over [-1, 0): the comb delays move to one side only.
+TEST(DravikEffect, RandomShapesDrawBelowZeroOnly) {
     std::srand(11);
     Rig rig;
     rig.setInt(P::Waveform, 4);
@@ -76,14 +77,14 @@ TEST(DravikEffect, RandomShapesDrawOverBothSigns) {
         rig.silence(8);
         const float v = rig.fx->modulator.value.target;
         ASSERT_GE(v, -1.f);
-        ASSERT_LT(v, 1.f);
+        ASSERT_LT(v, 0.f);
         lo = std::min(lo, v);
         hi = std::max(hi, v);
         sum += v;
     }
-    EXPECT_LT(lo, -0.9f);
-    EXPECT_GT(hi, 0.9f);
-    EXPECT_NEAR(sum / blocks, 0.0, 0.1);
+    EXPECT_LT(lo, -0.95f);
+    EXPECT_GT(hi, -0.05f);
+    EXPECT_NEAR(sum / blocks, -0.5, 0.05);
 }
 
 TEST(DravikEffect, DriveActsOverItsWholeRange) {
