@@ -87,9 +87,6 @@ class DravikEffect final : public SlotTableEffect {
     alignas(16) float os_right[4 * block_size]{};
     DravikModulator modulator;
 
-  private:
-    /** The slot's value held to its knob's range; NaN reads as the lowest value. */
-    float knobRange(int slot) const;
     void update_parameters();
     void update_modulator();
     float cell(float x, float h);
