@@ -87,6 +87,7 @@ class DravikEffect final : public SlotTableEffect {
     alignas(16) float os_right[4 * block_size]{};
     DravikModulator modulator;
 
+  private:
     void update_parameters();
     void update_modulator();
     float cell(float x, float h);

@@ -133,7 +133,7 @@ void BBDEnsembleEffect::setvars(bool first) {
         design(feedback_highpass[k], feedback_omega[k], 100.0 * kPi * inv, kButterworthQ[k], true);
 
     // Designed from this block's value and made current below, so an active filter takes a new
-    // cut-off at once; the design process repeats for it later in the block changes nothing.
+    // cut-off at once; process designs it again for the same value, which changes nothing.
     const float reconstruction =
         first ? fx_storage->p[ReconstructionFilter].value.f : *param_float[ReconstructionFilter];
     const double reconstructionOmega =
