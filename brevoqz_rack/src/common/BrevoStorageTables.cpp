@@ -16,6 +16,15 @@ constexpr float kBottomIndex = 0.0001f;
 inline float tableIndex(float y, float lo) {
     return std::max(lo, std::min(y, kTopIndex));
 }
+
+// y where it converts to an int, else a value that truncates to the same low bits of a 512-entry
+// index with the same fraction: a float that large is a whole number whose remainder is exact. One
+// that is not finite reads entry 0, as the clamped lookups read their bottom entry for a NaN.
+inline float wrappable(float y) {
+    constexpr float kIntRange = 2147483648.f;  // 2^31
+    if (std::fabs(y) < kIntRange) return y;
+    return std::isfinite(y) ? std::fmod(y, 512.f) : 0.f;
+}
 }  // namespace
 
 void BrevoStorage::setSamplerate(float sr) {
@@ -110,12 +119,13 @@ void BrevoStorage::note_to_omega_ignoring_tuning(float x, float& sinu, float& co
 }
 
 float BrevoStorage::db_to_linear(float x) const {
-    // The index stops at the table's ends rather than wrapping, so a level below -384 dB reads
-    // silence (not a loud entry) and one above +127 dB the loudest gain.
-    float y = tableIndex(x + 384.f, 0.f);
-    int i = static_cast<int>(y);
-    float w = y - i;
-    return (1.f - w) * dbTable[i] + w * dbTable[std::min(i + 1, tableSize - 1)];
+    // No clamp: the index wraps at the table's 512 entries (its low 9 bits), so a level far past
+    // either end reads an entry from the other side of the table.
+    const float y = x + 384.f;
+    const float r = wrappable(y);
+    const int i = static_cast<int>(r);
+    const float w = r - static_cast<float>(i);
+    return (1.f - w) * dbTable[i & (tableSize - 1)] + w * dbTable[(i + 1) & (tableSize - 1)];
 }
 
 float BrevoStorage::lookup_waveshape(int type, float x) const {

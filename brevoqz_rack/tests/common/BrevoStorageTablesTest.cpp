@@ -47,13 +47,25 @@ TEST_F(TablesTest, TunedLookupsDoNotWrapAtTheTop) {
     EXPECT_NEAR(s.note_to_pitch(-0.5f), 256.5f, 1e-3);
 }
 
+// No clamp: the index y = dB + 384 wraps at 512 entries (its low 9 bits); i is y truncated toward
+// zero and w = y - i, so below index 0 the fraction is negative. Past int's range the same bits are
+// read, and a level that is not finite reads entry 0.
 TEST_F(TablesTest, Decibels) {
     EXPECT_FLOAT_EQ(s.db_to_linear(0.f), 1.f);
     EXPECT_NEAR(s.db_to_linear(-6.f), 0.501187f, 1e-5);
-    // Far outside the table the gain stops at its ends instead of wrapping around.
-    EXPECT_LT(s.db_to_linear(-400.f), 1e-18f);
-    EXPECT_LT(s.db_to_linear(-1000.f), 1e-18f);
-    EXPECT_GT(s.db_to_linear(200.f), 1e6f);
+    EXPECT_NEAR(s.db_to_linear(200.f), std::pow(10.0, -15.6), 1e-3 * std::pow(10.0, -15.6));
+    const float* T = s.dbTable;
+    struct Case {
+        float db, linear;
+    };
+    for (const Case& c :
+         {Case{127.f, T[511]}, Case{128.f, T[0]}, Case{200.f, T[72]}, Case{216.f, T[88]},
+          Case{127.5f, 0.5f * T[511] + 0.5f * T[0]}, Case{-384.f, T[0]}, Case{-400.f, T[496]},
+          Case{-384.5f, 1.5f * T[0] - 0.5f * T[1]}, Case{-385.5f, 1.5f * T[511] - 0.5f * T[0]},
+          Case{1152.f, T[0]}, Case{2147483520.f, T[256]},  // y = 2^31 + 256
+          Case{-2147483520.f, T[0]}, Case{1e30f, T[0]}, Case{-3e38f, T[0]}, Case{INFINITY, T[0]},
+          Case{-INFINITY, T[0]}})
+        EXPECT_EQ(s.db_to_linear(c.db), c.linear) << c.db;
 }
 
 TEST_F(TablesTest, InputsThatAreNoNumberReadTheBottomOfTheTable) {

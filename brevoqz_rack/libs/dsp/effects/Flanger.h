@@ -189,8 +189,9 @@ class Flanger {
                 return x < 0.98f ? 2.f * x / 0.98f - 1.f : 2.f * (1.f - (x - 0.98f) / 0.02f) - 1.f;
             case Noise:
             case SampleAndHold: {
-                // Drawn over [-1, 1), so the random sweep reaches both sides of the base delay.
-                if (wrapped) held_random[k] = 2.f * ctl.rand01() - 1.f;
+                // Drawn over [-1, 0), never above 0: the random sweep stays on one side of the base
+                // delay.
+                if (wrapped) held_random[k] = ctl.rand01() - 1.f;
                 if (wave == SampleAndHold) return held_random[k];
                 const float h = held_random[k], v = lfo_smooth[k].value;
                 return inc >= 0.5f ? h : v + 2.f * inc * (h - v);

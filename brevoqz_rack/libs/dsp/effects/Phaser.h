@@ -213,8 +213,12 @@ class Phaser {
         return static_cast<float>(y);
     }
 
-    // Uniform over [-1, 1) from the C library's generator (0 .. 2^31 - 1).
-    static float drawRandom() { return -1.f + static_cast<float>(std::rand()) * (1.f / 1073741824.f); }
+    // Uniform over [-1, 0), never above 0, from the C library's generator (0 .. 2^31 - 1): the random
+    // shapes sweep the stages to one side of their centre. Formed in double, so the largest draw
+    // stays below 0 (in float it would round up to exactly 0).
+    static float drawRandom() {
+        return static_cast<float>(-1.0 + static_cast<double>(std::rand()) * 0x1p-31);
+    }
 
     // A phase above 1 takes its remainder; one that is not finite (an infinite rate or tempo)
     // starts again from 0 rather than staying NaN for good.

@@ -361,20 +361,23 @@ TEST(BiquadAtRest, OneSampleAtRestKeepsTheBlocksBits) {
 
 }  // namespace
 
-// From twice the decibel table's top the band-edge gain (half the decibels) reads the same top as
-// the peak, where the design's bandwidth terms divide by the difference of their squares: the
-// section stays a finite, stable design there, at every centre and bandwidth.
-TEST_F(BiquadTest, PeakingDesignPastTheTableTopStaysFiniteAndStable) {
+// The decibel table wraps, so the peak and its band-edge gain (half the decibels) read the same entry
+// only where neither level is finite or both lie past int's range, on a whole multiple of the
+// table: both read its bottom entry, where the design's bandwidth terms divide by the difference of
+// their squares. The section stays a finite design there, at every centre and bandwidth, its poles
+// no further out than the unit circle (a cut that deep puts one on it, beside a zero, at DC).
+TEST_F(BiquadTest, PeakingDesignWithPeakAndEdgeOnOneEntryStaysFinite) {
     storage.setSamplerate(48000.f);
-    for (double gainDb : {254.0, 300.0, 432.0})
+    for (double gainDb : {1e10, 1e30, -1e30, double(INFINITY), -double(INFINITY)})
         for (double w : {1e-6, 1e-3, 0.05, 0.5, 2.0, 3.1, M_PI + 0.1})
             for (double bw : {0.0001, 0.5, 2.0, 25.0}) {
+                ASSERT_EQ(storage.db_to_linear(float(gainDb)), storage.db_to_linear(float(gainDb * 0.5)));
                 f.coeff_peakEQ(w, bw, gainDb);
                 const double a1 = f.a1.target, a2 = f.a2.target;
                 for (double c : {a1, a2, f.b0.target, f.b1.target, f.b2.target})
                     ASSERT_TRUE(std::isfinite(c)) << gainDb << " dB at " << w << ", " << bw;
-                // Both poles inside the unit circle.
-                EXPECT_LT(std::fabs(a2), 1.0) << gainDb << " dB at " << w << ", " << bw;
-                EXPECT_LT(std::fabs(a1), 1.0 + a2) << gainDb << " dB at " << w << ", " << bw;
+                const std::complex<double> root = std::sqrt(std::complex<double>(a1 * a1 - 4 * a2));
+                const double radius = std::max(std::abs((-a1 + root) / 2.0), std::abs((-a1 - root) / 2.0));
+                EXPECT_LE(radius, 1.0 + 1e-9) << gainDb << " dB at " << w << ", " << bw;
             }
 }

@@ -6,7 +6,6 @@
 
 #include "BrevoStorage.h"
 #include "PatchStorageTypes.h"
-#include "basic_blocks/dsp/Clamp.h"
 
 namespace kestdsp {
 
@@ -31,7 +30,8 @@ DravikModulator::DravikModulator() {
 }
 
 float DravikModulator::draw() {
-    return -1.f + static_cast<float>(std::rand()) * (1.f / 1073741824.f);
+    // Formed in double, so the largest draw stays below 0 (in float it would round up to 0).
+    return static_cast<float>(static_cast<double>(std::rand()) / 2147483648.0 - 1.0);
 }
 
 void DravikModulator::take(float v, float d) {
@@ -100,15 +100,10 @@ int DravikEffect::group_label_ypos(int id) {
     return id >= 0 && id < 4 ? rows[id] : 0;
 }
 
-float DravikEffect::knobRange(int slot) const {
-    const Parameter& p = fx_storage->p[slot];
-    const float v = *param_float[slot];
-    return vlk::basic_blocks::dsp::clampNanLow(v, p.min_value.f, p.max_value.f);
-}
-
 void DravikEffect::update_parameters() {
-    // Drive is taken over its knob's whole range, in the cell and in the loudness term alike.
-    const float drive = knobRange(Drive);
+    // Drive acts in decibels from 0 to 1 only, in the cell and in the loudness term alike: above 1 dB
+    // it acts as 1 dB, below 0 as 0.
+    const float drive = clamp01(*param_float[Drive]);
     const float bias = clamp01(*param_float[Bias]);
     input_weight.setTargetValue(20.f * clamp01(*param_float[Squash]));
     drive_weight.setTargetValue(storage->db_to_linear(drive));

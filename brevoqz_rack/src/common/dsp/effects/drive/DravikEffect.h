@@ -27,7 +27,7 @@ struct DravikModulator {
     int held_step{-1};  // the hand-set step of the random shapes; a change draws anew
     float table[table_size];
 
-    /** A random value over [-1, 1) from the process-wide generator. */
+    /** A random value over [-1, 0), never above 0, from the process-wide generator. */
     static float draw();
     /** Takes a new shape value and depth; the block after uses those of the update before. */
     void take(float v, float d);
@@ -88,8 +88,6 @@ class DravikEffect final : public SlotTableEffect {
     DravikModulator modulator;
 
   private:
-    /** The slot's value held to its knob's range; NaN reads as the lowest value. */
-    float knobRange(int slot) const;
     void update_parameters();
     void update_modulator();
     float cell(float x, float h);

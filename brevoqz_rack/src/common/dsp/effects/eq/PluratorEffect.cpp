@@ -91,11 +91,8 @@ PluratorEffect::PluratorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* 
         panTableL[i] = static_cast<float>(std::sqrt((1 - t) * std::cos(a)));
         panTableR[i] = static_cast<float>(std::sqrt(t * std::sin(a)));
     }
-    update_follower();
-}
-
-void PluratorEffect::update_follower() {
-    // The follower falls to 1 % in 5 ms at the doubled rate, whatever the rate now is.
+    // The follower falls to 1 % in 5 ms at the doubled rate the effect is built at; a later change of
+    // rate keeps this coefficient.
     if (storage)
         followerCoefficient =
             static_cast<float>(std::pow(0.01, 1.0 / (storage->sampleRateOversampled * 5 * 0.001)));
@@ -109,7 +106,6 @@ void PluratorEffect::sampleRateReset() {
         m.blockSize = os_block;
         m.blockSizeInv = 0.0625f;
     }
-    update_follower();
 }
 
 void PluratorEffect::init_ctrltypes() {

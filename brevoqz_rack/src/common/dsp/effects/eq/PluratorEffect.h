@@ -81,7 +81,6 @@ class PluratorEffect final : public SlotTableEffect {
 
     float value(int p) const { return *param_float[p]; }
     bool extended(int p) const { return fx_storage->p[p].extend_range; }
-    void update_follower();
 
     // The steps of process, each inlined there as when they were one body: out of line, the comb
     // loop's controls would go through memory.

@@ -132,16 +132,14 @@ void BBDEnsembleEffect::setvars(bool first) {
     for (int k = 0; k < 2; ++k)
         design(feedback_highpass[k], feedback_omega[k], 100.0 * kPi * inv, kButterworthQ[k], true);
 
-    // An active reconstruction filter is designed by process for the same value later in the block;
-    // designed here as well, that design would be a repeat.
-    if (first || fx_storage->p[ReconstructionFilter].deactivated) {
-        const float reconstruction =
-            first ? fx_storage->p[ReconstructionFilter].value.f : *param_float[ReconstructionFilter];
-        const double reconstructionOmega =
-            2.0 * kPi * 440.0 * storage->note_to_pitch_ignoring_tuning(reconstruction) * inv;
-        for (int k = 0; k < 2; ++k)
-            design(reconstruction_lowpass[k], reconstruction_omega[k], reconstructionOmega, kFilterQ, false);
-    }
+    // Designed from this block's value and made current below, so an active filter takes a new
+    // cut-off at once; process designs it again for the same value, which changes nothing.
+    const float reconstruction =
+        first ? fx_storage->p[ReconstructionFilter].value.f : *param_float[ReconstructionFilter];
+    const double reconstructionOmega =
+        2.0 * kPi * 440.0 * storage->note_to_pitch_ignoring_tuning(reconstruction) * inv;
+    for (int k = 0; k < 2; ++k)
+        design(reconstruction_lowpass[k], reconstruction_omega[k], reconstructionOmega, kFilterQ, false);
 
     design(antialias_lowpass, antialias_omega, 2.0 * kPi * 20000.0 * inv, kFilterQ, false);
 
@@ -285,9 +283,9 @@ void BBDEnsembleEffect::process_sinc_delays(const float* dataL, const float* dat
         L = storage->lookup_waveshape(kSoftShaper, L + feedback_left);
         R = storage->lookup_waveshape(kSoftShaper, R + feedback_right);
 
+        // A delay of the line's length or more reads a wrapped position: the line is a ring.
         float d[3];
-        for (int v = 0; v < 3; ++v)
-            d[v] = std::min(span2 * modulation(1, v) + span1 * modulation(0, v) + base, longest_sinc_delay);
+        for (int v = 0; v < 3; ++v) d[v] = span2 * modulation(1, v) + span1 * modulation(0, v) + base;
 
         sinc_delay_left.write(L);
         sinc_delay_right.write(R);

@@ -48,8 +48,6 @@ class BBDEnsembleEffect final : public SlotTableEffect {
     using Biquad = EffectBiquad;
     // Stage count by Type; the digital delay (0) times itself as 512 stages.
     static constexpr int stage_counts[7] = {512, 128, 256, 512, 1024, 2048, 4096};
-    // The longest delay, in samples, whose 12-tap read stays inside the sinc delay line.
-    static constexpr float longest_sinc_delay = 8192 - 6;
 
     BBDEnsembleEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* values);
 

@@ -393,21 +393,19 @@ void accumulateVoice(const RingModulatorEffect::Diode& diode, float toLeftWeight
 }  // namespace
 
 namespace {
-/** Two lanes of the sum times the gain, rounded to float, limited to +-1 and through the soft clip
- * 1.5y - 0.5y^3 in double. The product of two floats is exact in double, so rounding it once
- * gives the float product, a denormal one included (the ARM vector unit would flush a float
- * product); the limits take their operands in the order that lets a NaN through, as std::clamp
- * does. */
+/** Two lanes of the sum times the gain, rounded to float, through the soft clip 1.5y - 0.5y^3 in
+ * double. The product of two floats is exact in double, so rounding it once gives the float
+ * product, a denormal one included (the ARM vector unit would flush a float product). */
 __m128d softClipPair(__m128d sum, __m128d gain) {
-    const __m128d product = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(gain, sum)));
-    const __m128d y = _mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_set1_pd(-1.0), product));
+    const __m128d y = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(gain, sum)));
     const __m128d cube = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(0.5), y), y), y);
     return _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(1.5), y), cube);
 }
 }  // namespace
 
 void RingModulatorEffect::softClip(const float* sum, float gain, float* out) {
-    // The soft clip turns back beyond +-1, so the sum is limited there first.
+    // y is not limited: past +-1 the curve turns back, past +-sqrt(3) it changes sign, and from
+    // there on it grows as the cube of y. That fold is the sound of a hot ring.
     const __m128d g = _mm_set1_pd(gain);
     for (int i = 0; i < upsampled; i += 4) {
         const __m128 s = _mm_load_ps(sum + i);

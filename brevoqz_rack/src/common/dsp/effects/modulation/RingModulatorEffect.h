@@ -102,8 +102,8 @@ class RingModulatorEffect final : public SlotTableEffect {
     /** The same for inputs already tested by inputsRepresentable: a block's inputs serve every voice. */
     void addVoice(const Diode& diode, int k, const float* cL, const float* cR, const float* inL,
                   const float* inR, float* aL, float* aR, bool inputsExact) const;
-    /** The voices' sum times the gain through the soft clip 1.5y - 0.5y^3, limited to +-1 first,
-     * over one oversampled block. */
+    /** The voices' sum times the gain through the soft clip 1.5y - 0.5y^3, y not limited, over one
+     * oversampled block. */
     static void softClip(const float* sum, float gain, float* out);
     /** Whether every input sample can form its diode voltages in float with the bits of double. */
     static bool inputsRepresentable(const float* inL, const float* inR);

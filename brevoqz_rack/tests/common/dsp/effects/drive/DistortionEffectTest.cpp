@@ -215,17 +215,19 @@ TEST(DistortionEffect, LoopsAboveUnityGainStayBounded) {
 // The gains are not limited: modulated past their knobs they go on scaling by their decibels. A
 // 440 Hz sine on both equalisers' centres, through Digital (transparent at 0 dB of drive) for the
 // pre-equaliser and Soft, nearly linear for a small signal, for the others: the ratio of the peaks is
-// the difference of the decibels.
+// the difference of the decibels. The decibel table wraps at its 512 entries: 216 dB reads the entry
+// of -296 dB, about 0, not a gain of 2.2 million.
 TEST(DistortionEffect, GainsPastTheirKnobsScaleByTheirDecibels) {
     struct Case {
         P slot;
         int model;
-        float from, to;
+        float from, to, wrappedBy = 0.f;
     };
     const Case cases[] = {{P::PreGain, 4, 0.f, 60.f},
                           {P::Drive, 0, -40.f, -60.f},
                           {P::PostGain, 0, 0.f, -60.f},
-                          {P::OutputGain, 0, 0.f, 36.f}};
+                          {P::OutputGain, 0, 0.f, 36.f},
+                          {P::OutputGain, 0, 0.f, 216.f, 512.f}};
     const auto x = sine(9600, 440.f, 0.3f);
     for (const Case& c : cases) {
         auto peak = [&](float v) {
@@ -239,7 +241,7 @@ TEST(DistortionEffect, GainsPastTheirKnobsScaleByTheirDecibels) {
             for (float y : l) EXPECT_TRUE(std::isfinite(y));
             return peakLevel(l, 4800);
         };
-        const float expected = std::pow(10.f, (c.to - c.from) / 20.f);
+        const float expected = std::pow(10.f, (c.to - c.wrappedBy - c.from) / 20.f);
         EXPECT_NEAR(peak(c.to) / peak(c.from), expected, 0.03f * expected) << c.slot;
     }
 }

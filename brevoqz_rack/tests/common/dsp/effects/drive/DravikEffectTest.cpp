@@ -64,7 +64,8 @@ TEST(DravikEffect, FullDepthAtTheBottomOfTheWaveClosesTheCombs) {
     EXPECT_EQ(rig.fx->comb_right.getDelay(), 0.f);
 }
 
-TEST(DravikEffect, RandomShapesDrawOverBothSigns) {
+// The random values are uniform over [-1, 0): the comb delays move to one side only.
+TEST(DravikEffect, RandomShapesDrawBelowZeroOnly) {
     std::srand(11);
     Rig rig;
     rig.setInt(P::Waveform, 4);
@@ -76,26 +77,35 @@ TEST(DravikEffect, RandomShapesDrawOverBothSigns) {
         rig.silence(8);
         const float v = rig.fx->modulator.value.target;
         ASSERT_GE(v, -1.f);
-        ASSERT_LT(v, 1.f);
+        ASSERT_LT(v, 0.f);
         lo = std::min(lo, v);
         hi = std::max(hi, v);
         sum += v;
     }
-    EXPECT_LT(lo, -0.9f);
-    EXPECT_GT(hi, 0.9f);
-    EXPECT_NEAR(sum / blocks, 0.0, 0.1);
+    EXPECT_LT(lo, -0.95f);
+    EXPECT_GT(hi, -0.05f);
+    EXPECT_NEAR(sum / blocks, -0.5, 0.05);
 }
 
-TEST(DravikEffect, DriveActsOverItsWholeRange) {
+// Drive is held to 0 .. 1 dB before it is converted: above 1 dB it acts as 1 dB, below 0 (and NaN)
+// as 0 dB; within, it acts as it is.
+TEST(DravikEffect, DriveActsOnlyFromZeroToOneDecibel) {
     const auto x = kesttest::noise(8 * 400, 12, 0.5f);
     auto run = [&](float drive) {
         Rig rig;
         rig.set(P::Drive, drive);
         return rig.run(x, x).first;
     };
-    const auto one = run(1.f), twelve = run(12.f), top = run(Rig().p(P::Drive).max_value.f);
-    EXPECT_NE(one, twelve);
-    EXPECT_EQ(run(1e6f), top);
+    const auto zero = run(0.f), half = run(0.5f), one = run(1.f);
+    EXPECT_NE(zero, half);
+    EXPECT_NE(half, one);
+    struct Case {
+        float drive;
+        const std::vector<float>& actsAs;
+    };
+    for (const Case& c : {Case{1.5f, one}, Case{12.f, one}, Case{Rig().p(P::Drive).max_value.f, one},
+                          Case{1e6f, one}, Case{-3.f, zero}, Case{NAN, zero}})
+        EXPECT_EQ(run(c.drive), c.actsAs) << c.drive;
 }
 
 TEST(DravikEffect, FadesInFromSilenceAndStaysFinite) {

@@ -100,10 +100,14 @@ TEST(PluratorEffect, PanTablesAndTheFollowerRate) {
         EXPECT_NEAR(fx.panTableL[r.i], r.left, 2e-6f) << r.i;
         EXPECT_NEAR(fx.panTableR[r.i], r.right, 2e-6f) << r.i;
     }
-    EXPECT_FLOAT_EQ(fx.followerCoefficient, float(std::pow(0.01, 1.0 / (96000 * 0.005))));
+    // The follower's coefficient is made for the rate the effect is built at and kept when the rate
+    // changes; the combs take the new rate.
+    const float built = fx.followerCoefficient;
+    EXPECT_FLOAT_EQ(built, float(std::pow(0.01, 1.0 / (96000 * 0.005))));
     rig.storage->setSamplerate(96000.f);
     fx.sampleRateReset();
-    EXPECT_FLOAT_EQ(fx.followerCoefficient, float(std::pow(0.01, 1.0 / (192000 * 0.005))));
+    fx.init();
+    EXPECT_EQ(fx.followerCoefficient, built);
     EXPECT_EQ(fx.combCoefficients[5].sampleRate, 192000.f);
 }
 

@@ -120,16 +120,26 @@ TEST(BBDEnsembleEffect, ImpulseReturnsAfterTheCentreDelay) {
     }
 }
 
-// At 1.5 kHz the digital delay's centre is 8192 samples: the voices are limited to the line's length
-// instead of reading positions that wrapped to the newest samples.
-TEST(BBDEnsembleEffect, LongDigitalDelaysStayInsideTheLine) {
-    EnsembleRig rig;
-    rig.still();
-    rig.setInt(P::Type, 0);
-    rig.set(P::ClockRate, 1.5f);
-    auto [l, r] = rig.impulse(8400, 0.5f);
-    EXPECT_LT(effecttest::peakLevel(l, 0, 8000), 1e-6f);
-    EXPECT_NEAR(static_cast<double>(peakIndex(l)), 8186.0, 8.0);
+// The digital delay's line is a ring of 8192 samples: a delay of 8192 samples reads its oldest
+// sample (at 1.5 kHz, 48 kHz; the newer taps of its kernel wrap to the newest samples), one of
+// 8192 + k samples reads k samples back.
+TEST(BBDEnsembleEffect, LongDigitalDelaysWrapInsideTheLine) {
+    struct Case {
+        float clock;
+        size_t back;
+    };
+    auto clockFor = [](float samples) { return 512.f * 48.f / (2.f * samples); };
+    for (auto c : {Case{1.5f, 8192}, Case{clockFor(8592.f), 400}, Case{clockFor(10192.f), 2000}}) {
+        EnsembleRig rig;
+        rig.still();
+        rig.setInt(P::Type, 0);
+        rig.set(P::ClockRate, c.clock);
+        auto [l, r] = rig.impulse(8400, 0.5f);
+        EXPECT_NEAR(static_cast<double>(peakIndex(l)), static_cast<double>(c.back), 8.0) << c.clock;
+        EXPECT_NEAR(static_cast<double>(peakIndex(r)), static_cast<double>(c.back), 8.0) << c.clock;
+        EXPECT_GT(effecttest::peakLevel(l), 0.05f) << c.clock;
+        EXPECT_LT(effecttest::peakLevel(l, 64, c.back - 16), 1e-2f * effecttest::peakLevel(l)) << c.clock;
+    }
 }
 
 TEST(BBDEnsembleEffect, WidthOfOneKeepsZeroMonoizesMinusOneSwaps) {
@@ -190,6 +200,29 @@ TEST(BBDEnsembleEffect, DeactivatedReconstructionFilterIsSkipped) {
     };
     EXPECT_EQ(render(-20.f, true), render(40.f, true));
     EXPECT_NE(render(-20.f, false), render(40.f, false));
+}
+
+// A new reconstruction cut-off is designed where the block begins and made current at once: after
+// the block the sections hold the new design, with nothing left to glide.
+TEST(BBDEnsembleEffect, ReconstructionFilterTakesANewCutoffAtOnce) {
+    for (int type : {0, 5}) {
+        EnsembleRig rig;
+        rig.setInt(P::Type, type);
+        rig.set(P::ReconstructionFilter, 40.f);
+        rig.run(noise(8 * 50, 11), noise(8 * 50, 12));
+        rig.set(P::ReconstructionFilter, -20.f);
+        rig.run(noise(8, 13), noise(8, 14));
+        for (const auto& f : rig.fx20().reconstruction_lowpass) {
+            auto fresh = f;
+            fresh.coeff_LP(2 * M_PI * 440.0 * rig.storage->note_to_pitch_ignoring_tuning(-20.f) / 48000.0,
+                           0.7071);
+            for (auto c : {&EffectBiquad::a1, &EffectBiquad::a2, &EffectBiquad::b0, &EffectBiquad::b1,
+                           &EffectBiquad::b2}) {
+                EXPECT_EQ((f.*c).current, (fresh.*c).target) << type;
+                EXPECT_EQ((f.*c).target, (fresh.*c).target) << type;
+            }
+        }
+    }
 }
 
 TEST(BBDEnsembleEffect, OlderStoredDataPlaysWithoutReconstructionFilter) {

@@ -124,7 +124,8 @@ TEST(PhaserEffect, LegacyLayoutRunsFourStagePairsAndHidesSpread) {
     EXPECT_NEAR(rig.phaser().stage_filters[0]->f.a1.target, -2 * std::cos(w) / (1 + std::sin(w) / 2), 1e-4);
 }
 
-TEST(PhaserEffect, RandomShapesDrawOverBothSigns) {
+// Noise and Sample & Hold draw uniformly over [-1, 0), never above 0.
+TEST(PhaserEffect, RandomShapesDrawBelowZeroOnly) {
     for (int wave : {3, 4}) {
         PhaserRig rig;
         std::srand(1);
@@ -134,14 +135,15 @@ TEST(PhaserEffect, RandomShapesDrawOverBothSigns) {
         float lo = 1.f, hi = -1.f;
         for (int u = 0; u < 200; ++u) {
             rig.blocks(8);
-            const float h = rig.phaser().lfo_left.held_random;
-            ASSERT_GE(h, -1.f);
-            ASSERT_LT(h, 1.f);
-            lo = std::min(lo, h);
-            hi = std::max(hi, h);
+            for (float h : {rig.phaser().lfo_left.held_random, rig.phaser().lfo_right.held_random}) {
+                ASSERT_GE(h, -1.f);
+                ASSERT_LT(h, 0.f);
+                lo = std::min(lo, h);
+                hi = std::max(hi, h);
+            }
         }
-        EXPECT_LT(lo, -0.5f) << wave;
-        EXPECT_GT(hi, 0.5f) << wave;
+        EXPECT_LT(lo, -0.9f) << wave;
+        EXPECT_GT(hi, -0.1f) << wave;
     }
 }
 
