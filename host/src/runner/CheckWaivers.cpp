@@ -1,6 +1,7 @@
 #include "CheckWaivers.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -394,6 +395,29 @@ bool waiverNamesModel(const char* pattern, const std::string& model) {
     const size_t n = std::strlen(pattern);
     if (n > 0 && pattern[n - 1] == '*') return model.compare(0, n - 1, pattern, n - 1) == 0;
     return model == pattern;
+}
+
+std::string waiverSummary(const CheckWaiver& w) {
+    std::string text = std::string(w.model ? w.model : "every model") + ":";
+    auto add = [&](const std::string& part) { text += (text.back() == ':' ? " " : "; ") + part; };
+    if (w.outputBound > 0.f) {
+        char bound[48];
+        std::snprintf(bound, sizeof bound, "outputs up to %.5g V", double(w.outputBound));
+        add(bound);
+    }
+    if (w.unbounded) {
+        std::string modes = "in every mode";
+        if (w.unboundedParam) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%g", double(w.unboundedValue));
+            modes = std::string("while \"") + w.unboundedParam + "\" is " + value;
+        }
+        add("outputs without bound " + modes + " (judged finite or restarting)");
+    }
+    if (w.unrestoredStateMember)
+        add(std::string("\"") + w.unrestoredStateMember + "\" in the saved state compared by shape only");
+    if (w.allowsAllocation) add("process may allocate");
+    return text;
 }
 
 std::vector<CheckWaiver> waiversFor(const std::string& plugin, const std::string& model) {

@@ -29,6 +29,10 @@ struct CheckWaiver {
 // Whether a waiver's model pattern names the model.
 bool waiverNamesModel(const char* pattern, const std::string& model);
 
+// The waiver in one line, for the check's report: the models it names and what it allows them,
+// such as "BrevoQZFX*: outputs up to 40 V". Its reason is kept for the verbose report.
+std::string waiverSummary(const CheckWaiver& waiver);
+
 // Every waiver that applies to the model.
 std::vector<CheckWaiver> waiversFor(const std::string& plugin, const std::string& model);
 

@@ -99,12 +99,6 @@ class CheckedModule {
     rack::engine::Module& module_;
 };
 
-std::string volts(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.5g V", double(v));
-    return text;
-}
-
 // Runs `frames` samples; returns the first output outside the bound. Nothing in this loop
 // allocates, so whatever the counter sees comes from the module.
 Violation run(CheckedModule& h, int64_t frames, const Scenario& scenario, OutputJudge judge,
@@ -135,11 +129,7 @@ std::string describe(CheckedModule& h, const Violation& v, const char* when, flo
     std::string text = "output " + std::to_string(v.output);
     if (!name.empty()) text += " \"" + name + "\"";
     if (v.channel > 0) text += " channel " + std::to_string(v.channel);
-    if (v.stayedNonFinite)
-        text += " went non-finite and did not restart within " + std::to_string(OutputJudge::kRestartFrames) +
-                " samples";
-    else
-        text += std::isfinite(v.value) ? " reached " + volts(v.value) : " went non-finite";
+    text += violationText(v);
     char at[48];
     std::snprintf(at, sizeof at, " at %.4f s ", double(v.frame) / double(rate));
     return text + at + when;
@@ -340,16 +330,20 @@ struct Waived {
     std::vector<std::string> unrestored;
 };
 
-Waived waivedFor(const std::string& plugin, const std::string& model, bool judgeLevel, CheckResult& result) {
+// A note per waiver, with its reason on the lines below when verbose.
+Waived waivedFor(const std::string& plugin, const std::string& model, const CheckOptions& options,
+                 CheckResult& result) {
     Waived w;
     w.waivers = waiversFor(plugin, model);
     for (const auto& waiver : w.waivers) {
         w.allowsAllocation |= waiver.allowsAllocation;
         if (waiver.unrestoredStateMember) w.unrestored.push_back(waiver.unrestoredStateMember);
         if (waiver.outputBound > w.bound) w.bound = waiver.outputBound;
-        result.notes.push_back(std::string("waived: ") + waiver.reason);
+        std::string note = "waived for " + waiverSummary(waiver);
+        if (options.verbose) note += std::string("\n") + waiver.reason;
+        result.notes.push_back(note);
     }
-    if (!judgeLevel) {
+    if (!options.judgeLevel) {
         w.bound = INFINITY;
         result.notes.push_back("output level not judged: a known fault still to mend");
     }
@@ -468,7 +462,7 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
     CheckResult result;
     const std::string pluginSlug = model.plugin ? model.plugin->slug : "";
     result.name = pluginSlug + "/" + model.slug;
-    const Waived waived = waivedFor(pluginSlug, model.slug, options_.judgeLevel, result);
+    const Waived waived = waivedFor(pluginSlug, model.slug, options_, result);
     // Menu choices may change settings a plug-in keeps for every panel in the user folder (colours,
     // say); on a card of its own the check leaves the user's as they were, so the next check starts
     // from the same ones. Named for the process, as checks may run side by side in one host root.

@@ -36,7 +36,8 @@ struct CheckOptions {
     uint64_t seed = 1;          // noise, randomized parameters and the sweep's grid
     // A process call that takes longer ends the program; generous, for emulators.
     double watchdogSeconds = 2.0;
-    bool verbose = false;  // failures of the grid list every parameter's value
+    // Each waiver's reason below its note, and every parameter's value in the grid's failures.
+    bool verbose = false;
     // False for a model whose level is a known fault still to mend: its outputs must stay finite
     // and recover, but their level is not judged.
     bool judgeLevel = true;
@@ -45,8 +46,10 @@ struct CheckOptions {
 struct CheckResult {
     std::string name;                   // "Plugin/Model"
     std::vector<std::string> failures;  // empty when the model passed
-    std::vector<std::string> notes;     // waivers applied, checks that could not run
-    int cases = 0;                      // runs made: default scenarios and sweep cases
+    // Waivers applied (a line each; with verbose, the reason on the lines after a '\n'), checks that
+    // could not run.
+    std::vector<std::string> notes;
+    int cases = 0;  // runs made: default scenarios and sweep cases
     bool passed() const { return failures.empty(); }
 };
 

@@ -346,7 +346,9 @@ TEST_F(ModuleCheckerTest, EachFaultIsNamed) {
     testing::TestModel<Unstable> unstable(plugin, "Unstable");
 
     CheckResult r = check(loud);
-    EXPECT_TRUE(mentions(r, "output 0 reached 15 V at 0.0000 s with unpatched inputs")) << r.failures.at(0);
+    EXPECT_TRUE(
+        mentions(r, "output 0 reached 15 V, past its bound of 12 V, at 0.0000 s with unpatched inputs"))
+        << r.failures.at(0);
 
     r = check(unstable);
     EXPECT_EQ(r.failures.at(0), "output 0 went non-finite at 0.0000 s with every input at +10 V");
@@ -372,7 +374,16 @@ TEST_F(ModuleCheckerTest, AWaivedStateMemberIsComparedByShapeOnly) {
     CheckResult r = check(waived);
     EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
     ASSERT_FALSE(r.notes.empty());
-    EXPECT_NE(r.notes.back().find("never read back"), std::string::npos);
+    // One line by default; the reason only when verbose.
+    EXPECT_EQ(r.notes.front(),
+              "waived for ForgetfulCount*: \"count\" in the saved state compared by shape only");
+    CheckOptions verbose{0.25, 1};
+    verbose.verbose = true;
+    r = ModuleChecker(verbose).check(waived);
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_EQ(r.notes.front(),
+              "waived for ForgetfulCount*: \"count\" in the saved state compared by shape only\n"
+              "the count is a record of the last run, never read back");
 
     r = check(reshaped);
     EXPECT_TRUE(mentions(r, "differs at .data.count (changed kind after restoring)"))
@@ -544,6 +555,23 @@ TEST(CheckWaivers, APatternEndingInAStarNamesModelsByPrefix) {
     EXPECT_TRUE(waiverNamesModel("Gain", "Gain"));
     EXPECT_FALSE(waiverNamesModel("Gain", "Gains"));
     EXPECT_TRUE(waiverNamesModel(nullptr, "Anything"));
+}
+
+TEST(CheckWaivers, EachReadsAsOneLineNamingItsModelsAndWhatTheyMayDo) {
+    const struct {
+        const char* model;
+        const char* summary;
+    } cases[] = {
+        {"Gain", "Gain: outputs up to 20 V"},
+        {"Unclipped",
+         "Unclipped*: outputs without bound while \"Clipper\" is 0 (judged finite or restarting)"},
+        {"Overflowing", "Overflowing*: outputs without bound in every mode (judged finite or restarting)"},
+    };
+    for (const auto& c : cases) {
+        const auto waivers = waiversFor("ZaziviTest", c.model);
+        ASSERT_EQ(waivers.size(), 1u) << c.model;
+        EXPECT_EQ(waiverSummary(waivers[0]), c.summary);
+    }
 }
 
 TEST_F(ModuleCheckerTest, CountsAllocationsOnTheAudioThreadAfterTheFirstSecond) {
