@@ -16,7 +16,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -308,6 +310,23 @@ struct SlowVoice : Follower {
     void process(const ProcessArgs&) override { outputs[0].setVoltage(!ready && ++frames > 96 ? 15.f : 0.f); }
 };
 
+// Its menu toggles a setting kept for every panel of the plug-in, in a file of the user folder.
+struct PanelSettingWidget : rack::app::ModuleWidget {
+    static constexpr const char* kFile = "ZaziviTest-panels.json";
+    explicit PanelSettingWidget(Follower* m) {
+        setModule(m);
+        box.size = rack::math::Vec(60.f, 380.f);
+    }
+    void appendContextMenu(rack::ui::Menu* menu) override {
+        menu->addChild(rack::createMenuItem("Dark panels", "", [] {
+            const std::string path = rack::asset::user(kFile);
+            std::ifstream in(path);
+            const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            std::ofstream(path) << (now == "{\"dark\": true}" ? "{\"dark\": false}" : "{\"dark\": true}");
+        }));
+    }
+};
+
 template <typename M, typename W>
 struct PanelModel : testing::TestModel<M> {
     using testing::TestModel<M>::TestModel;
@@ -465,6 +484,15 @@ TEST_F(ModuleCheckerTest, AModulesBackgroundWorkArrivesAtTheSameSampleEveryRun) 
     EXPECT_EQ(second.failures, first.failures);
 }
 
+// The folders a check works in, left in `folder`.
+std::vector<std::string> checkFoldersIn(const std::filesystem::path& folder) {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".zazivi-check"))
+            left.push_back(entry.path().string());
+    return left;
+}
+
 TEST_F(ModuleCheckerTest, TwoModulesThatWriteTheSameFilesPassOnACardOfTheirOwn) {
     testing::TestModel<MarkerWriter<false>> writer(plugin, "MarkerWriter");
     zazivi::testing::TemporaryHostRoot root;
@@ -472,7 +500,29 @@ TEST_F(ModuleCheckerTest, TwoModulesThatWriteTheSameFilesPassOnACardOfTheirOwn) 
     CheckResult r = check(writer);
     EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
     EXPECT_EQ(std::filesystem::current_path(), folder);
-    EXPECT_FALSE(std::filesystem::exists(folder / ".zazivi-check-card"));
+    EXPECT_EQ(checkFoldersIn(folder), std::vector<std::string>{});
+}
+
+// A menu choice that changes a setting every panel of the plug-in shares would otherwise start the
+// next check from other settings than this one.
+TEST_F(ModuleCheckerTest, ACheckLeavesTheUsersSettingsAsTheyWere) {
+    PanelModel<Follower, PanelSettingWidget> model(plugin, "PanelSetting");
+    zazivi::testing::TemporaryHostRoot root;
+    const std::string previousUser = rack::asset::userDir();
+    const auto user = std::filesystem::path(root.path()) / "user";
+    std::filesystem::create_directories(user);
+    rack::asset::setUserDir(user.string());
+    const auto settings = user / PanelSettingWidget::kFile;
+    std::ofstream(settings) << "{\"dark\": false}";
+
+    CheckResult r = check(model);
+    EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
+    EXPECT_EQ(rack::asset::userDir(), user.string());
+    std::ifstream in(settings, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "{\"dark\": false}");
+    EXPECT_EQ(checkFoldersIn(root.path()), std::vector<std::string>{});
+    rack::asset::setUserDir(previousUser);
 }
 
 TEST_F(ModuleCheckerTest, AModeWaivedAsUnboundedIsJudgedFiniteOrRestarting) {
