@@ -49,6 +49,8 @@ constexpr float kOutputBound = 12.f;
 // Of the length of a default run: a fresh module at each rate.
 constexpr double kRateRunShare = 0.25;
 constexpr int kWriterAttempts = 3;
+// Named in the cases of the fresh modules' second pass.
+const std::string kLateWork = " with its background work landing late";
 
 enum class Feed { Unpatched, Constant, Noise };
 
@@ -473,7 +475,7 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         // the task points of each run, as a seeded `zazivi run` runs them, so what a module asked of
         // them (a voice's memory, a table) arrives at the same sample every time and the verdict
         // does not hang on the machine's timing.
-        zazivi::testing::ThreadlessTasks threadless;
+        TaskPoints prompt;
         UnboundedModes unbounded;
         if (!createAtEveryRate(model, waived.waivers, unbounded, result)) return result;
         rack::random::seed(options_.seed);
@@ -497,7 +499,15 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         sweepOptions.seed = options_.seed;
         sweepOptions.verbose = options_.verbose;
         sweepOptions.unbounded = unbounded;
-        guarded(result.failures, "running fresh modules", [&] { fresh(model, sweepOptions, result); });
+        guarded(result.failures, "running fresh modules", [&] { fresh(model, sweepOptions, "", result); });
+        {
+            // Prompt tasks finish a fresh module's work before its outputs count; on the device
+            // that work may take much longer, and the module plays on meanwhile. Its fresh runs
+            // again with the tasks landing late, still at fixed points: one verdict a seed.
+            TaskPoints late(TaskPoints::kLateFrames);
+            guarded(result.failures, "running fresh modules whose background work lands late",
+                    [&] { fresh(model, sweepOptions, kLateWork, result); });
+        }
         guarded(result.failures, "sweeping", [&] { sweep(model, sweepOptions, result); });
     }
     // With tasks on threads of their own, as a patch has them: writers that collide do so by timing.
@@ -505,7 +515,7 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
     return result;
 }
 
-void ModuleChecker::fresh(rack::plugin::Model& model, const SweepOptions& options,
+void ModuleChecker::fresh(rack::plugin::Model& model, const SweepOptions& options, const std::string& tasks,
                           CheckResult& result) const {
     const std::string pluginSlug = model.plugin ? model.plugin->slug : "";
     // From its first sample at every rate.
@@ -517,7 +527,7 @@ void ModuleChecker::fresh(rack::plugin::Model& model, const SweepOptions& option
         std::snprintf(when, sizeof when, "at %.0f Hz", double(rate));
         const int64_t frames =
             std::max<int64_t>(1, std::llround(options_.seconds * kRateRunShare * double(rate)));
-        sweep.firstNoise(result.failures, frames, when);
+        sweep.firstNoise(result.failures, frames, when + tasks);
         result.cases += sweep.cases();
     }
     // Bad values in the first blocks, in the default state and every start state the model has.
@@ -529,7 +539,7 @@ void ModuleChecker::fresh(rack::plugin::Model& model, const SweepOptions& option
             CheckedModule h(model, kRunRate);
             if (!startFrom(h, start, result.failures)) return;
             ModuleSweep sweep(h.harness(), h.module(), options, *watchdog_);
-            sweep.firstBlocksBad(result.failures, bad, start.label);
+            sweep.firstBlocksBad(result.failures, bad, start.label + tasks);
             result.cases += sweep.cases();
         }
         if (start.seconds > 0.0) {
@@ -537,8 +547,8 @@ void ModuleChecker::fresh(rack::plugin::Model& model, const SweepOptions& option
             CheckedModule h(model, kRunRate);
             if (!startFrom(h, start, result.failures)) return;
             ModuleSweep sweep(h.harness(), h.module(), options, *watchdog_);
-            sweep.firstNoise(result.failures, std::llround(start.seconds * double(kRunRate)), start.label,
-                             start.inputs);
+            sweep.firstNoise(result.failures, std::llround(start.seconds * double(kRunRate)),
+                             start.label + tasks, start.inputs);
             result.cases += sweep.cases();
         }
     }

@@ -12,6 +12,8 @@
 //  - a fresh module at every rate, with noise from its first sample: outputs finite and bounded;
 //  - a fresh module, in its default state and in each start state CheckStartStates gives its model,
 //    with NaN and then +inf in its first blocks on two channels: finite again a block after;
+//  - both fresh runs again with the background tasks landing late, so that the outputs while a
+//    module's work is pending are judged too;
 //  - then one sweep over a fresh module (see ModuleSweep): every mode it offers with no allocation
 //    once a change has settled, a grid of parameter positions against steps, noise and ramps with
 //    bounded outputs, every knob swept slowly over its range against audio-rate CV (for 3 s unless
@@ -63,8 +65,10 @@ class ModuleChecker {
     CheckResult check(rack::plugin::Model& model) const;
 
   private:
-    /** Fresh modules: from the first sample at every rate, and with bad values in their first blocks. */
-    void fresh(rack::plugin::Model& model, const SweepOptions& options, CheckResult& result) const;
+    /** Fresh modules: from the first sample at every rate, and with bad values in their first blocks;
+     * `tasks` ends the name of each case, saying how the background tasks land. */
+    void fresh(rack::plugin::Model& model, const SweepOptions& options, const std::string& tasks,
+               CheckResult& result) const;
     void sweep(rack::plugin::Model& model, const SweepOptions& options, CheckResult& result) const;
     /** Two modules of a model that writes files, in one patch on a fresh card, leave what one does. */
     void twoWriters(rack::plugin::Model& model, CheckResult& result) const;

@@ -297,8 +297,8 @@ struct MarkerWriter : Follower {
 };
 
 // Asks its task for a voice when made, and the task takes a while; from sample 96 on, a module still
-// without its voice puts out 15 V. The verdict then rests on when the task's work arrives: at the
-// first point where the check runs the tasks itself, or whenever a thread of its own gets to it.
+// without its voice puts out 15 V (the fault). Tasks that finish promptly hide it; left to a thread
+// of its own, the verdict would rest on when the work arrives.
 struct SlowVoice : Follower {
     std::atomic<bool> ready{false};
     int64_t frames = 0;
@@ -475,10 +475,16 @@ TEST_F(ModuleCheckerTest, TheWiderCasesNameWhatTheyFind) {
     EXPECT_FALSE(mentions(check(narrow), "grid point")) << "the grid misses the band";
 }
 
-TEST_F(ModuleCheckerTest, AModulesBackgroundWorkArrivesAtTheSameSampleEveryRun) {
+TEST_F(ModuleCheckerTest, OutputsWhileBackgroundWorkIsPendingAreJudgedTheSameEveryRun) {
     testing::TestModel<SlowVoice> model(plugin, "SlowVoice");
     const CheckResult first = check(model);
-    EXPECT_TRUE(first.passed()) << first.failures.at(0);
+    ASSERT_FALSE(first.passed());
+    for (const auto& f : first.failures)
+        EXPECT_NE(f.find("with its background work landing late"), std::string::npos) << f;
+    EXPECT_EQ(
+        first.failures.front(),
+        "output 0 reached 15 V, past its bound of 12 V, at sample 96 of noise on every input at 8000 Hz "
+        "with its background work landing late, from the first sample");
     const CheckResult second = check(model);
     EXPECT_EQ(second.cases, first.cases);
     EXPECT_EQ(second.failures, first.failures);
