@@ -32,6 +32,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -510,7 +511,6 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         }
         guarded(result.failures, "sweeping", [&] { sweep(model, sweepOptions, result); });
     }
-    // With tasks on threads of their own, as a patch has them: writers that collide do so by timing.
     guarded(result.failures, "running two modules that write files", [&] { twoWriters(model, result); });
     return result;
 }
@@ -555,12 +555,22 @@ void ModuleChecker::fresh(rack::plugin::Model& model, const SweepOptions& option
 }
 
 void ModuleChecker::twoWriters(rack::plugin::Model& model, CheckResult& result) const {
-    const int64_t frames = std::max<int64_t>(1, std::llround(options_.seconds * 0.25 * double(kRunRate)));
+    // Whole task intervals: the one module's last frame is a point, where its tasks run.
+    const int64_t points = std::max<int64_t>(
+        1, std::llround(options_.seconds * 0.25 * double(kRunRate) / double(TaskPoints::kPromptFrames)));
+    const int64_t frames = points * TaskPoints::kPromptFrames;
+    enum class Outcome { Written, NoCard, Unfinished };
     // What `count` modules side by side in one patch leave on a fresh card once their work is done.
+    // One module runs its tasks at fixed points, so whether the model writes files, and which, is
+    // known for the seed whatever the machine's load; two run theirs on threads of their own, as a
+    // patch has them, as writers that collide do so by timing.
     auto written = [&](int count, std::map<std::string, std::string>& files) {
         ScratchCard card(".zazivi-check-card");
-        if (!card.mounted()) return false;
+        if (!card.mounted()) return Outcome::NoCard;
+        bool finished = true;
         {
+            std::optional<TaskPoints> taskPoints;
+            if (count == 1) taskPoints.emplace();
             rack::random::seed(options_.seed);
             RackHarness harness(kRunRate);
             std::vector<std::unique_ptr<DevaZazivi::VCVModuleRecord>> records;
@@ -579,26 +589,30 @@ void ModuleChecker::twoWriters(rack::plugin::Model& model, CheckResult& result) 
                     for (int i = 0; i < m->getNumInputs(); ++i) m->inputs[size_t(i)].voltages[0] = v;
                 harness.step();
                 watchdog_->tick();
+                TaskPoints::runAt(harness.frame());
             }
             watchdog_->disarm();
-            zazivi::tasks::waitUntilIdle();
+            finished = zazivi::tasks::waitUntilIdle();
         }
-        zazivi::tasks::waitUntilIdle();
+        finished = zazivi::tasks::waitUntilIdle() && finished;
         files = card.files();
-        return true;
+        return finished ? Outcome::Written : Outcome::Unfinished;
+    };
+    auto couldNot = [&](Outcome outcome) {
+        result.failures.push_back(std::string("two modules writing files could not be checked: ") +
+                                  (outcome == Outcome::NoCard
+                                       ? "no card could be made"
+                                       : "their background tasks did not finish within 5 s"));
     };
     std::map<std::string, std::string> one;
-    if (!written(1, one)) {
-        result.notes.push_back("two modules writing files were not checked: no card could be made");
-        return;
-    }
+    if (Outcome o = written(1, one); o != Outcome::Written) return couldNot(o);
     if (one.empty()) return;  // the model writes no files here
     result.notes.push_back("writes " + std::to_string(one.size()) +
                            " file(s) on a fresh card: checked with two modules in one patch");
     // Writers that collide do so only now and then: a few tries.
     for (int attempt = 0; attempt < kWriterAttempts; ++attempt) {
         std::map<std::string, std::string> two;
-        if (!written(2, two)) return;
+        if (Outcome o = written(2, two); o != Outcome::Written) return couldNot(o);
         ++result.cases;
         const size_t before = result.failures.size();
         for (const auto& [path, contents] : one) {

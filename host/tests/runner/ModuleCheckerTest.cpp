@@ -11,9 +11,11 @@
 #include <rack.hpp>
 #include <zazivi/testing/HostRoot.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -296,6 +298,24 @@ struct MarkerWriter : Follower {
     }
 };
 
+// Starts its task when made; the task's first run writes its file on the card, through a name of its
+// own, as a plug-in's factory files are.
+struct StartedWriter : Follower {
+    DevaZazivi::AsyncThread files{nullptr, [this] {
+                                      if (written) return;
+                                      written = true;
+                                      std::error_code ec;
+                                      std::filesystem::create_directories("sdc:/ZaziviTest", ec);
+                                      const std::string own =
+                                          "sdc:/ZaziviTest/factory." +
+                                          std::to_string(reinterpret_cast<uintptr_t>(this));
+                                      std::ofstream(own) << "factory";
+                                      std::filesystem::rename(own, "sdc:/ZaziviTest/factory", ec);
+                                  }};
+    bool written = false;
+    StartedWriter() { files.start(); }
+};
+
 // Asks its task for a voice when made, and the task takes a while; from sample 96 on, a module still
 // without its voice puts out 15 V (the fault). Tasks that finish promptly hide it; left to a thread
 // of its own, the verdict would rest on when the work arrives.
@@ -507,6 +527,21 @@ TEST_F(ModuleCheckerTest, TwoModulesThatWriteTheSameFilesPassOnACardOfTheirOwn) 
     EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
     EXPECT_EQ(std::filesystem::current_path(), folder);
     EXPECT_EQ(checkFoldersIn(folder), std::vector<std::string>{});
+}
+
+// Whether the model writes files is known from one module whose tasks run at fixed points, so the
+// two-module case runs in every check, however loaded the machine.
+TEST_F(ModuleCheckerTest, AModelWhoseStartedTaskWritesFilesIsCheckedWithTwoModulesEveryTime) {
+    testing::TestModel<StartedWriter> writer(plugin, "StartedWriter");
+    zazivi::testing::TemporaryHostRoot root;
+    for (int run = 0; run < 3; ++run) {
+        CheckResult r = ModuleChecker(CheckOptions{0.05, 1}).check(writer);
+        EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
+        EXPECT_NE(std::find(r.notes.begin(), r.notes.end(),
+                            "writes 1 file(s) on a fresh card: checked with two modules in one patch"),
+                  r.notes.end())
+            << "run " << run;
+    }
 }
 
 // A menu choice that changes a setting every panel of the plug-in shares would otherwise start the
