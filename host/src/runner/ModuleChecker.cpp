@@ -238,7 +238,7 @@ UnboundedModes unboundedModes(const std::vector<CheckWaiver>& waivers, rack::eng
             failures.push_back(std::string("a waiver names the parameter \"") + w.unboundedParam +
                                "\", which the model does not have");
         else
-            modes.params.emplace_back(found, w.unboundedValue);
+            for (float mode : w.unboundedModes) modes.params.emplace_back(found, mode);
     }
     return modes;
 }

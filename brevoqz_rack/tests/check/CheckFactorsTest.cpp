@@ -1,0 +1,73 @@
+// The factors the module check's waivers build their bounds from, recomputed from the plug-in's own
+// filters and tables: a factor that no longer matches what the plug-in computes fails here.
+#include <gtest/gtest.h>
+
+#include "CheckFactors.hpp"
+
+#include "BrevoStorage.h"
+#include "ParameterTestSupport.h"
+#include "basic_blocks/dsp/DcBlocker.h"
+#include "dsp/OscillatorUtilities.h"
+#include "filters/HalfRateFilter.h"
+#include "filters/utilities/SincTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <vector>
+
+namespace {
+
+namespace factors = zazivi::runner::factors;
+
+// Within a float's rounding of the recomputed value, and never below it.
+void expectFactor(float named, double recomputed, const char* name) {
+    EXPECT_GE(double(named), recomputed * (1.0 - 1e-6)) << name;
+    EXPECT_NEAR(double(named), recomputed, recomputed * 2e-6)
+        << name << ": " << std::setprecision(9) << recomputed;
+}
+
+// The VCO's output path at 48 kHz: the character filter at the oscillator's doubled rate, the
+// half-band decimator (order 12, steep) and the DC blocker. An output sample weighs the doubled
+// rate's samples of both phases, so its gain is the sum of the magnitudes of the responses to an
+// impulse on an even and on an odd sample.
+double vcoPathGain(int character) {
+    constexpr int kBlock = vlk::filters::HalfRate::HalfRateFilter::kMaxBlock;
+    constexpr int kBlocks = 1024;  // 2.7 s at 48 kHz: the DC blocker's tail below 1e-12
+    double sum = 0.0;
+    for (int phase = 0; phase < 2; ++phase) {
+        Brevo::Oscillator::CharacterFilter<float> characterFilter;
+        characterFilter.init(character);
+        vlk::filters::HalfRate::HalfRateFilter halfband(6, true);
+        vlk::basic_blocks::dsp::DcBlocker<> dcBlocker;
+        dcBlocker.init(0.9995f);
+        for (int b = 0; b < kBlocks; ++b) {
+            std::vector<float> left(kBlock, 0.f), right(kBlock, 0.f);
+            if (b == 0) left[size_t(phase)] = 1.f;
+            if (characterFilter.active) characterFilter.process_block(left.data(), kBlock);
+            std::vector<float> outL(kBlock / 2), outR(kBlock / 2);
+            halfband.process_block_D2(left.data(), right.data(), kBlock, outL.data(), outR.data());
+            for (float x : outL) sum += std::fabs(dcBlocker.process(x));
+        }
+    }
+    return sum;
+}
+
+TEST(CheckFactors, EachIsWhatThePlugInComputes) {
+    auto storage = paramtest::makeStorage();
+    expectFactor(factors::kDecibelTableTop, storage->db_to_linear(127.f), "kDecibelTableTop");
+
+    double sincRead = 0.0;
+    const auto& sinc = vlk::filters::utilities::globalSincTable;
+    for (const auto& row : sinc.sincNarrow) {
+        double sum = 0.0;
+        for (int k = 0; k < vlk::filters::utilities::SincTable::kTaps; ++k) sum += std::fabs(row[k]);
+        sincRead = std::max(sincRead, sum);
+    }
+    expectFactor(factors::kSincRead, sincRead, "kSincRead");
+
+    expectFactor(factors::kDecimatorAndDcBlocker, vcoPathGain(1), "kDecimatorAndDcBlocker");
+    expectFactor(factors::kBrightDecimatorAndDcBlocker, vcoPathGain(2), "kBrightDecimatorAndDcBlocker");
+}
+
+}  // namespace

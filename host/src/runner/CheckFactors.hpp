@@ -1,0 +1,20 @@
+#pragma once
+// Gains of filters and tables inside the plug-ins that the check waivers' bounds are made of, each
+// the most its block can multiply a signal's peak by. Each is recomputed from the plug-in's own
+// taps by the plug-in's tests (brevoqz_rack/tests/check/CheckFactorsTest.cpp), so a factor that no
+// longer matches the arithmetic fails there, not in a waiver.
+namespace zazivi::runner::factors {
+
+// The decibel table's top, +127 dB: the most any level in decibels reaches, however far modulation
+// takes it.
+inline constexpr float kDecibelTableTop = 2238721.1f;
+// The 12-tap windowed-sinc read of the delay lines and band-limited edges: the largest sum of a
+// row's tap magnitudes.
+inline constexpr float kSincRead = 1.17901044f;
+// The VCO's path at 48 kHz with the Neutral character: the half-band decimator (order 12, steep)
+// and the DC blocker, the sum of their joint response's magnitudes.
+inline constexpr float kDecimatorAndDcBlocker = 6.03799656f;
+// The same path with the Bright character filter in front.
+inline constexpr float kBrightDecimatorAndDcBlocker = 15.0078157f;
+
+}  // namespace zazivi::runner::factors
