@@ -53,7 +53,45 @@ double vcoPathGain(int character) {
     return sum;
 }
 
+// The half-band filter (order 12, steep) at the doubled rate: the sums of the magnitudes of its
+// response on even and on odd samples, doubling (an impulse in) and halving (an impulse on an even
+// or an odd sample in, the halved samples out).
+struct HalfbandPhases {
+    double doublingEven = 0.0, doublingOdd = 0.0, halvingEven = 0.0, halvingOdd = 0.0;
+};
+
+HalfbandPhases halfbandPhases() {
+    constexpr int kBlock = vlk::filters::HalfRate::HalfRateFilter::kMaxBlock;
+    constexpr int kBlocks = 16;  // the response below 1e-12 long before
+    HalfbandPhases p;
+    vlk::filters::HalfRate::HalfRateFilter doubling(6, true);
+    for (int b = 0; b < kBlocks; ++b) {
+        std::vector<float> in(kBlock / 2, 0.f), outL(kBlock), outR(kBlock);
+        if (b == 0) in[0] = 1.f;
+        doubling.process_block_U2(in.data(), in.data(), outL.data(), outR.data(), kBlock);
+        for (int k = 0; k < kBlock; ++k)
+            (k % 2 ? p.doublingOdd : p.doublingEven) += std::fabs(outL[size_t(k)]);
+    }
+    for (int phase = 0; phase < 2; ++phase) {
+        vlk::filters::HalfRate::HalfRateFilter halving(6, true);
+        for (int b = 0; b < kBlocks; ++b) {
+            std::vector<float> left(kBlock, 0.f), right(kBlock, 0.f), outL(kBlock / 2), outR(kBlock / 2);
+            if (b == 0) left[size_t(phase)] = 1.f;
+            halving.process_block_D2(left.data(), right.data(), kBlock, outL.data(), outR.data());
+            for (float x : outL) (phase ? p.halvingOdd : p.halvingEven) += std::fabs(x);
+        }
+    }
+    return p;
+}
+
 TEST(CheckFactors, EachIsWhatThePlugInComputes) {
+    const HalfbandPhases h = halfbandPhases();
+    expectFactor(factors::kHalfbandEvenPhase, h.doublingEven, "kHalfbandEvenPhase");
+    expectFactor(factors::kHalfbandOddPhase, h.doublingOdd, "kHalfbandOddPhase");
+    // Halving weighs an even sample as doubling gives odd ones, and the other way round.
+    expectFactor(factors::kHalfbandOddPhase, h.halvingEven, "kHalfbandOddPhase, halving");
+    expectFactor(factors::kHalfbandEvenPhase, h.halvingOdd, "kHalfbandEvenPhase, halving");
+
     auto storage = paramtest::makeStorage();
     expectFactor(factors::kDecibelTableTop, storage->db_to_linear(127.f), "kDecibelTableTop");
 

@@ -11,6 +11,12 @@ inline constexpr float kDecibelTableTop = 2238721.1f;
 // The 12-tap windowed-sinc read of the delay lines and band-limited edges: the largest sum of a
 // row's tap magnitudes.
 inline constexpr float kSincRead = 1.17901044f;
+// The half-band filter (order 12, steep; lane gain 0.5) of the 2x converters: the sums of its
+// response's magnitudes on the doubled rate's even and odd samples. Doubling gives at most these
+// times the input's peak on even and on odd samples; halving weighs the even samples by the odd
+// sum and the odd ones by the even sum, both phases together by their sum.
+inline constexpr float kHalfbandEvenPhase = 2.43804077f;
+inline constexpr float kHalfbandOddPhase = 2.74658138f;
 // The VCO's path at 48 kHz with the Neutral character: the half-band decimator (order 12, steep)
 // and the DC blocker, the sum of their joint response's magnitudes.
 inline constexpr float kDecimatorAndDcBlocker = 6.03799656f;

@@ -61,7 +61,8 @@ const CheckWaiver kWaivers[] = {
                "1.179: 23.6 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZDigitalRingMod",
-     .outputBound = 10.f * 10.f * 2.438f * 2.747f * (2.438f + 2.747f),
+     .outputBound =
+         10.f * 10.f * kHalfbandEvenPhase * kHalfbandOddPhase * (kHalfbandEvenPhase + kHalfbandOddPhase),
      .reason = "an unscaled product of two signals: the 2x up-samplers (order 12, steep, lane gain 0.5) pass "
                "at most 2.438 times their input's peak on even samples and 2.747 on odd ones (their "
                "responses' magnitudes summed per phase), so inputs of +-10 V meet at up to 24.38 V and 27.47 "
@@ -212,7 +213,8 @@ const CheckWaiver kWaivers[] = {
                "units: 7.46e5 + 1 units, 3.73e6 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXFrequencyShifter",
-     .outputBound = (5.f * 2.f * 5.185f * 9.f * kSincRead + 4.f * 8.f) * kVoltsPerUnit,
+     .outputBound =
+         (5.f * 2.f * (kHalfbandEvenPhase + kHalfbandOddPhase) * 9.f * kSincRead + 4.f * 8.f) * kVoltsPerUnit,
      .reason = "the delay holds four summed channels (8 units) plus the feedback's soft-clipped return (at "
                "most 1 unit), and the 12-tap sinc read overshoots by up to 1.179 (10.61 units); the read is "
                "mixed up by a unit phasor, its real and imaginary parts pass two like half-band filters "
