@@ -7,6 +7,7 @@
 #include "BrevoStorage.h"
 #include "ParameterTestSupport.h"
 #include "basic_blocks/dsp/DcBlocker.h"
+#include "dsp/OscillatorCutFilters.h"
 #include "dsp/OscillatorUtilities.h"
 #include "filters/HalfRateFilter.h"
 #include "filters/utilities/SincTable.h"
@@ -84,6 +85,23 @@ HalfbandPhases halfbandPhases() {
     return p;
 }
 
+// The cut filters' biquad designed by `design` at `omega` (radians a sample): the sum of the
+// magnitudes of its response, over 40 time constants of its slowest poles (Q 0.707) or 512 samples.
+template <typename Design>
+double cutGain(BrevoStorage* storage, double omega, Design design) {
+    OscillatorCutFilters::Filter f(storage);
+    design(f, omega);
+    const long blocks = long(40.0 / (0.5 * omega)) / 8 + 64;
+    double sum = 0.0;
+    for (long b = 0; b < blocks; ++b) {
+        float left[8]{}, right[8]{};
+        if (b == 0) left[0] = 1.f;
+        f.process_block(left, right);
+        for (float x : left) sum += std::fabs(x);
+    }
+    return sum;
+}
+
 TEST(CheckFactors, EachIsWhatThePlugInComputes) {
     const HalfbandPhases h = halfbandPhases();
     expectFactor(factors::kHalfbandEvenPhase, h.doublingEven, "kHalfbandEvenPhase");
@@ -103,6 +121,25 @@ TEST(CheckFactors, EachIsWhatThePlugInComputes) {
         sincRead = std::max(sincRead, sum);
     }
     expectFactor(factors::kSincRead, sincRead, "kSincRead");
+
+    // The high-pass passes the most toward the lowest frequencies: its limit there, from two designs
+    // (the sum falls off in proportion to the frequency), and no design above it.
+    auto highPass = [&](double omega) {
+        return cutGain(storage.get(), omega, [](auto& f, double w) { f.coeff_HP(w, 0.707); });
+    };
+    expectFactor(factors::kHighPassAnyDesign, 2.0 * highPass(1e-4) - highPass(2e-4), "kHighPassAnyDesign");
+    for (double omega = 1e-3; omega < 3.14; omega *= 1.5)
+        EXPECT_LT(highPass(omega), factors::kHighPassAnyDesign);
+    // The low-pass passes the most near 0.87 of the Nyquist frequency: the largest over a fine search.
+    auto lowPass = [&](double omega) {
+        return cutGain(storage.get(), omega, [](auto& f, double w) { f.coeff_LP_decramped(w, 0.707); });
+    };
+    double lowPassMost = 0.0, at = 0.0;
+    for (double omega = 0.01; omega < 3.14; omega += 0.01)
+        if (double g = lowPass(omega); g > lowPassMost) lowPassMost = g, at = omega;
+    for (double omega = at - 0.01; omega < at + 0.01; omega += 1e-5)
+        lowPassMost = std::max(lowPassMost, lowPass(omega));
+    expectFactor(factors::kLowPassAnyDesign, lowPassMost, "kLowPassAnyDesign");
 
     expectFactor(factors::kDecimatorAndDcBlocker, vcoPathGain(1), "kDecimatorAndDcBlocker");
     expectFactor(factors::kBrightDecimatorAndDcBlocker, vcoPathGain(2), "kBrightDecimatorAndDcBlocker");

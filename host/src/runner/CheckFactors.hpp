@@ -17,6 +17,12 @@ inline constexpr float kSincRead = 1.17901044f;
 // sum and the odd ones by the even sum, both phases together by their sum.
 inline constexpr float kHalfbandEvenPhase = 2.43804077f;
 inline constexpr float kHalfbandOddPhase = 2.74658138f;
+// The cut filters' biquads at Q 0.707 (the Waveshaper's and the UnisonHelper's), whose frequencies
+// reach any design: the most the high-pass passes of its input's peak, toward the lowest
+// frequencies, and the most the Nyquist-matched low-pass does, near 0.87 of the Nyquist frequency
+// (the sums of their responses' magnitudes).
+inline constexpr float kHighPassAnyDesign = 2.4344437f;
+inline constexpr float kLowPassAnyDesign = 1.70193355f;
 // The VCO's path at 48 kHz with the Neutral character: the half-band decimator (order 12, steep)
 // and the DC blocker, the sum of their joint response's magnitudes.
 inline constexpr float kDecimatorAndDcBlocker = 6.03799656f;

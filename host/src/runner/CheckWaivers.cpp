@@ -395,7 +395,7 @@ const CheckWaiver kWaivers[] = {
                "20 V per 10 V, gives up to 90 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZUnisonHelper",
-     .outputBound = 40.f * brightLift(192000.f) * 1.702f * 2.435f,
+     .outputBound = 40.f * brightLift(192000.f) * kLowPassAnyDesign * kHighPassAnyDesign,
      .reason = "returned voices summed as they come, unclipped: a channel's voices fill at most nine slots "
                "in a row, of which only a sub VCO's first four carry audio on this host's 4-channel ports, "
                "so it hears at most four, 40 V from +-10 V inputs (the pans give no side more than the mono "
@@ -494,7 +494,8 @@ const CheckWaiver kWaivers[] = {
                "of blocks: a quad whose output is not finite restarts from silence"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZWaveshaper",
-     .outputBound = (11.f + kDecibelTableTop / 32.f) * 1000.f * 2.f * kVoltsPerUnit * 1.702f * 2.435f,
+     .outputBound = (11.f + kDecibelTableTop / 32.f) * 1000.f * 2.f * kVoltsPerUnit * kLowPassAnyDesign *
+                    kHighPassAnyDesign,
      .reason = "engine units x 5 V, unclipped, with the bias not limited and the gain only floored at 0: "
                "four full-depth inputs take the bias to +-9 and the gain to 10 (1000 once cubed), so the "
                "pass-through waveshape gives 0.2 x 10 V + 9 = 11 units. The Digital shape is a mid-riser "
