@@ -141,6 +141,15 @@ TEST(CheckFactors, EachIsWhatThePlugInComputes) {
         lowPassMost = std::max(lowPassMost, lowPass(omega));
     expectFactor(factors::kLowPassAnyDesign, lowPassMost, "kLowPassAnyDesign");
 
+    // The VCO's cuts at 48 kHz, at the ends of their -60..70 semitone range, run at the oscillator's
+    // doubled rate: the high-pass at its lowest, the low-pass at its highest.
+    storage->setSamplerate(48000.f);
+    OscillatorCutFilters::Filter tuning(storage.get());
+    const double lowest = tuning.omega_for_note(-60.0 / 12.0) / 2.0,
+                 highest = tuning.omega_for_note(70.0 / 12.0) / 2.0;
+    expectFactor(factors::kVcoLowCutSteepest, highPass(lowest), "kVcoLowCutSteepest");
+    expectFactor(factors::kVcoHighCutSteepest, lowPass(highest), "kVcoHighCutSteepest");
+
     expectFactor(factors::kDecimatorAndDcBlocker, vcoPathGain(1), "kDecimatorAndDcBlocker");
     expectFactor(factors::kBrightDecimatorAndDcBlocker, vcoPathGain(2), "kBrightDecimatorAndDcBlocker");
 }

@@ -23,6 +23,11 @@ inline constexpr float kHalfbandOddPhase = 2.74658138f;
 // (the sums of their responses' magnitudes).
 inline constexpr float kHighPassAnyDesign = 2.4344437f;
 inline constexpr float kLowPassAnyDesign = 1.70193355f;
+// The VCO's Low Cut (high-pass) and High Cut (Nyquist-matched low-pass) at Q 0.707 and 48 kHz, at
+// the ends of their range where each passes the most: 13.75 Hz and 24.9 kHz at the oscillator's
+// doubled rate.
+inline constexpr float kVcoLowCutSteepest = 2.43317127f;
+inline constexpr float kVcoHighCutSteepest = 1.37309564f;
 // The VCO's path at 48 kHz with the Neutral character: the half-band decimator (order 12, steep)
 // and the DC blocker, the sum of their joint response's magnitudes.
 inline constexpr float kDecimatorAndDcBlocker = 6.03799656f;

@@ -313,7 +313,8 @@ const CheckWaiver kWaivers[] = {
                "settings reach about 15 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCSHNoise",
-     .outputBound = 2.f * 2.f * kSincRead * 2.433f * 1.373f * kDecimatorAndDcBlocker * kVoltsPerUnit,
+     .outputBound = 2.f * 2.f * kSincRead * kVcoLowCutSteepest * kVcoHighCutSteepest *
+                    kDecimatorAndDcBlocker * kVoltsPerUnit,
      .reason = "engine units x 5 V, unclipped: each voice holds levels within +-0.5, 16 unison voices at "
                "1/sqrt(16), their pans summing to the voice count, hold 2 units on a side; the leaky "
                "integrator rebuilds the steps as a DC blocker would, up to twice the held level, and the "
@@ -323,7 +324,8 @@ const CheckWaiver kWaivers[] = {
                "times: 95.2 units, 476 V. Random settings stay under 7 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCSine",
-     .outputBound = 4.f * 2.433f * 1.373f * kBrightDecimatorAndDcBlocker * kVoltsPerUnit,
+     .outputBound =
+         4.f * kVcoLowCutSteepest * kVcoHighCutSteepest * kBrightDecimatorAndDcBlocker * kVoltsPerUnit,
      .reason = "engine units x 5 V, unclipped: the shapes stay within +-1, and 16 unison voices at "
                "1/sqrt(16), their pans summing to the voice count, give 4 units on a side; the low and high "
                "cuts pass at most 2.433 and 1.373 times their input's peak (the magnitude sums of their "
@@ -353,7 +355,8 @@ const CheckWaiver kWaivers[] = {
                "at 48 kHz): 57 units, 285 V. Random settings reach about 21 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCWindow",
-     .outputBound = 2.f * 3.492f * 2.433f * 1.373f * kDecimatorAndDcBlocker * kVoltsPerUnit,
+     .outputBound =
+         2.f * 3.492f * kVcoLowCutSteepest * kVcoHighCutSteepest * kDecimatorAndDcBlocker * kVoltsPerUnit,
      .reason = "engine units x 5 V, unclipped: a voice's product of window and wave is a 32-bit integer, so "
                "at most 2^31, which the output's shifts and 1/(sqrt(N) x 2^24) make 2 units at a centred pan "
                "(128); the pans of 15 voices, up to 192 each, sum to 1731 on a side, 3.492 times the centre "
