@@ -16,6 +16,12 @@ using namespace factors;
 // A BrevoQZRack module's outputs give an engine unit as 5 V.
 constexpr float kVoltsPerUnit = 5.f;
 
+// Four channels of +-10 V summed into one effect, in engine units (an FX module's monophonic input).
+constexpr float kSummedChannels = 4.f * 10.f / kVoltsPerUnit;
+
+// A 0..1 knob with four modulation inputs at full depth spans -4..5.
+constexpr float kModulatedKnobTop = 1.f + 4.f;
+
 // What a loop that passes at most `turn` of its signal a turn rings a steady tone up to.
 constexpr float ringUp(float turn) {
     return 1.f / (1.f - turn);
@@ -119,7 +125,8 @@ const CheckWaiver kWaivers[] = {
                "0..1: 7.2e7 units, 3.58e8 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXReverb",
-     .outputBound = 8.f * (1.f / 6e-8f) * 2.023f * kDecibelTableTop * kDecibelTableTop * 5.f * kVoltsPerUnit,
+     .outputBound = kSummedChannels * (1.f / 6e-8f) * 2.023f * kDecibelTableTop * kDecibelTableTop *
+                    kModulatedKnobTop * kVoltsPerUnit,
      .reason = "four summed channels (8 units) enter a tank whose lines lose at least 6e-8 a pass, so it "
                "rings up by at most 1 / 6e-8 = 1.7e7 when modulation stretches Decay Time far past its knob; "
                "the peak band, not limited, reaches the decibel table's top of +127 dB (G = 2.239e6): its "
@@ -131,8 +138,9 @@ const CheckWaiver kWaivers[] = {
                "units, 3.46e22 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXReverb2",
-     .outputBound = (5.f * 8.f + 5.f * 1.125f * ringUp(0.99398f * 0.99398f * 0.99398f * 0.99398f) * 8.f *
-                                     (1.f + kDecibelTableTop)) *
+     .outputBound = (kModulatedKnobTop * kSummedChannels +
+                     kModulatedKnobTop * 1.125f * ringUp(0.99398f * 0.99398f * 0.99398f * 0.99398f) *
+                         kSummedChannels * (1.f + kDecibelTableTop)) *
                     kVoltsPerUnit,
      .reason = "a tone on one of the loop's modes rings up, and Width lifts the side as far as the decibel "
                "table goes: Decay Time is not limited, so the loop's gain reaches 1; each of the four "
@@ -146,8 +154,9 @@ const CheckWaiver kWaivers[] = {
                "unclipped; the module check's random settings reach about 7.3e5 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXRotarySpeaker",
-     .outputBound =
-         (5.f * 8.f * 241.f * (1.75f + 3.14f * 5.8f) * kDecibelTableTop + 5.f * 8.f) * kVoltsPerUnit,
+     .outputBound = (kModulatedKnobTop * kSummedChannels * 241.f * (1.75f + 3.14f * 5.8f) * kDecibelTableTop +
+                     kModulatedKnobTop * kSummedChannels) *
+                    kVoltsPerUnit,
      .reason = "four summed channels enter the drive as up to 8 units; Drive, not limited, is modulated to "
                "-4..5, and at -4 the Full Wave shape lifts them by 1 + 15 x 16 = 241 with no compensation "
                "(1928 units); the rotor's blend of the two low-passes carries at most 1.75 of that and the "
@@ -157,8 +166,10 @@ const CheckWaiver kWaivers[] = {
                "units, 2.15e12 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXChorus",
-     .outputBound =
-         (5.f * (24.f + 0.5f * 1.239f * 17.f * kSincRead * kDecibelTableTop) + 5.f * 16.f) * kVoltsPerUnit,
+     .outputBound = (kModulatedKnobTop * (24.f + 0.5f * 1.239f * (2.f * kSummedChannels + 1.f) * kSincRead *
+                                                     kDecibelTableTop) +
+                     kModulatedKnobTop * 2.f * kSummedChannels) *
+                    kVoltsPerUnit,
      .reason = "the line holds both inputs' four summed channels (8 + 8 units) plus the feedback's clipped "
                "return (1 unit), and the 12-tap sinc read overshoots by up to 1.179: each voice reads up to "
                "20.04 units; the four voices' pans put 1.197 on each side and 1.239 into their difference, "
@@ -167,8 +178,8 @@ const CheckWaiver kWaivers[] = {
                "wet + 5 x dry: 1.39e8 units, 6.95e8 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXDistortion",
-     .outputBound = (8.f * 2.023f * kDecibelTableTop + 9.f * 16.f) * 3.95f * kDecibelTableTop * 2.023f *
-                    kDecibelTableTop * kVoltsPerUnit,
+     .outputBound = (kSummedChannels * 2.023f * kDecibelTableTop + 9.f * 16.f) * 3.95f * kDecibelTableTop *
+                    2.023f * kDecibelTableTop * kVoltsPerUnit,
      .reason = "four summed channels (8 units) meet the pre-equaliser's peak, not limited, at the decibel "
                "table's top of +127 dB (G = 2.239e6): at any centre and bandwidth its impulse response sums "
                "to at most 2.023 G (4/pi G while the edge gain sqrt G stays far below G, rising toward 2.023 "
@@ -213,8 +224,10 @@ const CheckWaiver kWaivers[] = {
                "units: 7.46e5 + 1 units, 3.73e6 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXFrequencyShifter",
-     .outputBound =
-         (5.f * 2.f * (kHalfbandEvenPhase + kHalfbandOddPhase) * 9.f * kSincRead + 4.f * 8.f) * kVoltsPerUnit,
+     .outputBound = (kModulatedKnobTop * 2.f * (kHalfbandEvenPhase + kHalfbandOddPhase) *
+                         (kSummedChannels + 1.f) * kSincRead +
+                     4.f * kSummedChannels) *
+                    kVoltsPerUnit,
      .reason = "the delay holds four summed channels (8 units) plus the feedback's soft-clipped return (at "
                "most 1 unit), and the 12-tap sinc read overshoots by up to 1.179 (10.61 units); the read is "
                "mixed up by a unit phasor, its real and imaginary parts pass two like half-band filters "
@@ -224,7 +237,7 @@ const CheckWaiver kWaivers[] = {
                "5 x 110 + 4 x 8 = 582 units, 2910 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXKest",
-     .outputBound = 8.f * 2.731f * 8.552f * kVoltsPerUnit,
+     .outputBound = kSummedChannels * 2.731f * 8.552f * kVoltsPerUnit,
      .reason = "the shaper only draws samples of one polarity toward the threshold, never past their own "
                "size, so the path is as large as its filters let it be: four summed channels (8 units) pass "
                "two 2x up-samplers (order 6, not steep, lane gains 0.5), which give the four phases at 4x at "
@@ -235,7 +248,9 @@ const CheckWaiver kWaivers[] = {
                "= 186.8 units, 934 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXTarrow",
-     .outputBound = (5.f * kDecibelTableTop * 2.f * 4.45f + 5.f * 8.f) * kVoltsPerUnit,
+     .outputBound =
+         (kModulatedKnobTop * kDecibelTableTop * 2.f * 4.45f + kModulatedKnobTop * kSummedChannels) *
+         kVoltsPerUnit,
      .reason = "the dulling stage ends in a soft clip at 0.25 - 0.175 b (its rational tanh never exceeds 1), "
                "where b = 1 - (1 - Dull)^2 falls to -24 for Dull modulated to -4: 4.45; the 10 Hz DC blocker "
                "after it passes a full swing whole (its response sums to 2): 8.9 units. The output section "
@@ -244,7 +259,8 @@ const CheckWaiver kWaivers[] = {
                "+ 5 x 8 = 9.96e7 units, 4.98e8 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXResonator",
-     .outputBound = (2.f * 8.f + 5.18f * 3.981e21f) * kVoltsPerUnit,
+     .outputBound =
+         (2.f * kSummedChannels + (kHalfbandEvenPhase + kHalfbandOddPhase) * 3.981e21f) * kVoltsPerUnit,
      .reason = "the three bands are summed through the soft shaper, which holds the wet signal within +-1 "
                "unit however the bands ring; the down-sampler's impulse response sums to 5.18 in absolute "
                "value, and the output gain, 10^(Gain / 20) and not limited, reaches 10^(432 / 20) = 3.98e21 "
