@@ -272,9 +272,9 @@ const CheckWaiver kWaivers[] = {
      .reason = "engine units x 5 V, unclipped: a voice's sample is its byte less 127 over 255, within "
                "-127/255 to 128/255 (0.502), whatever the wrap, mask, fold and crush; 16 unison voices at "
                "1/sqrt(16), their gains (1 - p) and (1 + p) summing to the voice count on a side, give 2.008 "
-               "units (the mono mix halves the sum of the sides); the Bright character filter, the half-band "
-               "decimator (order 12, steep) and the DC blocker together pass at most 15.01 times their "
-               "input's peak (their joint response at 48 kHz): 30.14 units, 150.7 V"},
+               "units (the mono mix halves the sum of the sides); the Bright output path (character filter, "
+               "half-band decimator and DC blocker) passes at most 15.01 times its input's peak: 30.14 "
+               "units, 150.7 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCClassic",
      .outputBound =
@@ -287,25 +287,24 @@ const CheckWaiver kWaivers[] = {
                "distances from the centre over sqrt(n) sum to at most 2.133 (16 voices), giving 434.2, and "
                "the panned waves add 4 x 2.358 (levels within +-1, the leaky integrator rebuilding steps up "
                "to twice the level, the 12-tap sinc edges overshooting by 1.179): 443.7 units; the Bright "
-               "character filter, the half-band decimator (order 12, steep) and the DC blocker together pass "
-               "at most 15.01 times their input's peak: 6,659 units, 33,296 V. Detuned voices with Unison "
-               "Detune swept reach about 28 V"},
+               "output path (character filter, half-band decimator and DC blocker) passes at most 15.01 "
+               "times its input's peak: 6,659 units, 33,296 V. Detuned voices with Unison Detune swept reach "
+               "about 28 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCFM2",
      .outputBound = kDecimatorAndDcBlocker * kVoltsPerUnit,
      .reason = "engine units x 5 V, unclipped: the voice is one sine, within +-1 whatever its phase, "
                "modulation and feedback, copied to both sides (the mono merge halves their sum); a retrigger "
-               "on every block (noise on Reset) steps its phase, and the half-band decimator (order 12, "
-               "steep) with the DC blocker passes at most 6.04 times its input's peak (their joint response "
-               "at 48 kHz), Output Level at most 1: 6.04 units, 30.2 V"},
+               "on every block (noise on Reset) steps its phase, and the output path (half-band decimator "
+               "and DC blocker) passes at most 6.04 times its input's peak, Output Level at most 1: 6.04 "
+               "units, 30.2 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCFM3",
      .outputBound = kDecimatorAndDcBlocker * kVoltsPerUnit,
      .reason = "engine units x 5 V, unclipped: the voice is one sine, within +-1 whatever its three "
                "modulators and feedback, copied to both sides (the mono merge halves their sum); retriggers "
-               "step its phase, and the half-band decimator (order 12, steep) with the DC blocker passes at "
-               "most 6.04 times its input's peak (their joint response at 48 kHz), Output Level at most 1: "
-               "6.04 units, 30.2 V"},
+               "step its phase, and the output path (half-band decimator and DC blocker) passes at most 6.04 "
+               "times its input's peak, Output Level at most 1: 6.04 units, 30.2 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCKorrel",
      .outputBound = 1.719f * kBrightDecimatorAndDcBlocker * kVoltsPerUnit,
@@ -323,10 +322,9 @@ const CheckWaiver kWaivers[] = {
      .reason = "engine units x 5 V, unclipped: each wave is a second difference of its polynomial, held to "
                "the wave's own peak; at full levels (+-0.5 each) the saw and the pulse, a difference of two "
                "saws, reach 1.5 units together and the third wave 0.5, and 16 unison voices at 1/sqrt(16), "
-               "their pans summing to the voice count, give 8 units on a side; the Bright character filter, "
-               "the half-band decimator (order 12, steep) and the DC blocker together pass at most 15.01 "
-               "times their input's peak (their joint response at 48 kHz): 120.1 units, 600 V. Random "
-               "settings reach about 15 V"},
+               "their pans summing to the voice count, give 8 units on a side; the Bright output path "
+               "(character filter, half-band decimator and DC blocker) passes at most 15.01 times its "
+               "input's peak: 120.1 units, 600 V. Random settings reach about 15 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCSHNoise",
      .outputBound = 2.f * 2.f * kSincRead * kVcoLowCutSteepest * kVcoHighCutSteepest *
@@ -335,19 +333,17 @@ const CheckWaiver kWaivers[] = {
                "1/sqrt(16), their pans summing to the voice count, hold 2 units on a side; the leaky "
                "integrator rebuilds the steps as a DC blocker would, up to twice the held level, and the "
                "12-tap sinc edges overshoot by up to 1.179 (4.72 units); the low and high cuts pass at most "
-               "2.433 and 1.373 times their input's peak (the magnitude sums of their responses at the "
-               "steepest designs), and the half-band decimator (order 12, steep) with the DC blocker 6.04 "
-               "times: 95.2 units, 476 V. Random settings stay under 7 V"},
+               "2.433 and 1.373 times their input's peak (at the ends of their range), and the output path "
+               "(half-band decimator and DC blocker) 6.04 times: 95.2 units, 476 V. Random settings stay "
+               "under 7 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCSine",
      .outputBound =
          4.f * kVcoLowCutSteepest * kVcoHighCutSteepest * kBrightDecimatorAndDcBlocker * kVoltsPerUnit,
      .reason = "engine units x 5 V, unclipped: the shapes stay within +-1, and 16 unison voices at "
                "1/sqrt(16), their pans summing to the voice count, give 4 units on a side; the low and high "
-               "cuts pass at most 2.433 and 1.373 times their input's peak (the magnitude sums of their "
-               "responses at the steepest designs), and the Bright character filter, the half-band decimator "
-               "(order 12, steep) and the DC blocker together 15.01 times (their joint response at 48 kHz): "
-               "200.6 units, 1003 V. Random settings reach about 21 V"},
+               "cuts pass at most 2.433 and 1.373 times their input's peak (at the ends of their range), and "
+               "the Bright output path 15.01 times: 200.6 units, 1003 V. Random settings reach about 21 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCString",
      .outputBound =
@@ -366,9 +362,9 @@ const CheckWaiver kWaivers[] = {
      .reason = "engine units x 5 V, unclipped: each voice's table value is held to +-1, and 16 unison voices "
                "at 1/sqrt(16), their pans summing to the voice count, hold 4 units on a side; the leaky "
                "integrator rebuilds the steps as a DC blocker would, up to twice the held level, and the "
-               "12-tap sinc edges overshoot by up to 1.179 (9.43 units); the half-band decimator (order 12, "
-               "steep) with the DC blocker passes at most 6.04 times its input's peak (their joint response "
-               "at 48 kHz): 57 units, 285 V. Random settings reach about 21 V"},
+               "12-tap sinc edges overshoot by up to 1.179 (9.43 units); the output path (half-band "
+               "decimator and DC blocker) passes at most 6.04 times its input's peak: 57 units, 285 V. "
+               "Random settings reach about 21 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCWindow",
      .outputBound =
@@ -377,9 +373,9 @@ const CheckWaiver kWaivers[] = {
                "at most 2^31, which the output's shifts and 1/(sqrt(N) x 2^24) make 2 units at a centred pan "
                "(128); the pans of 15 voices, up to 192 each, sum to 1731 on a side, 3.492 times the centre "
                "over sqrt(15): 6.98 units. The low and high cuts pass at most 2.433 and 1.373 times their "
-               "input's peak (the magnitude sums of their responses at the steepest designs), and the "
-               "half-band decimator (order 12, steep) with the DC blocker 6.04 times: 140.9 units, 704.6 V. "
-               "The knob sweep with CV reaches about 12.5 V"},
+               "input's peak (the magnitude sums of their responses at the steepest designs), and the output "
+               "path (half-band decimator and DC blocker) 6.04 times: 140.9 units, 704.6 V. The knob sweep "
+               "with CV reaches about 12.5 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZLFO",
      .outputBound = (275.f + 276.f * 5.f * 165.f) * 5.f * 10.f,

@@ -663,6 +663,14 @@ TEST(CheckWaivers, EachReadsAsOneLineNamingItsModelsAndWhatTheyMayDo) {
         ASSERT_EQ(waivers.size(), 1u) << c.model;
         EXPECT_EQ(waiverSummary(waivers[0]), c.summary);
     }
+    // One row for the modes that share a reason.
+    std::vector<std::string> vcf;
+    for (const auto& w : waiversFor("BrevoQZRack", "BrevoQZVCF")) vcf.push_back(waiverSummary(w));
+    EXPECT_NE(
+        std::find(vcf.begin(), vcf.end(),
+                  "BrevoQZVCF: outputs without bound while \"Filter Model\" is 1, 2, 4, 5, 6 or 23 (judged "
+                  "finite or restarting)"),
+        vcf.end());
 }
 
 TEST_F(ModuleCheckerTest, CountsAllocationsOnTheAudioThreadAfterTheFirstSecond) {
