@@ -51,7 +51,7 @@ constexpr float kOutputBound = 12.f;
 constexpr double kRateRunShare = 0.25;
 constexpr int kWriterAttempts = 3;
 // Named in the cases of the fresh modules' second pass.
-const std::string kLateWork = " with its background work landing late";
+constexpr char kLateWork[] = " with its background work landing late";
 
 enum class Feed { Unpatched, Constant, Noise };
 
