@@ -7,6 +7,7 @@
 #include "BrevoStorage.h"
 #include "ParameterTestSupport.h"
 #include "basic_blocks/dsp/DcBlocker.h"
+#include "basic_blocks/dsp/LanczosResampler.h"
 #include "dsp/OscillatorCutFilters.h"
 #include "dsp/OscillatorUtilities.h"
 #include "filters/HalfRateFilter.h"
@@ -121,6 +122,15 @@ TEST(CheckFactors, EachIsWhatThePlugInComputes) {
         sincRead = std::max(sincRead, sum);
     }
     expectFactor(factors::kSincRead, sincRead, "kSincRead");
+
+    // A read between two rows weighs them, so it passes no more than the larger row does.
+    double lanczosRead = 0.0;
+    for (const auto& row : vlk::basic_blocks::dsp::LanczosTables::get().table) {
+        double sum = 0.0;
+        for (float tap : row) sum += std::fabs(tap);
+        lanczosRead = std::max(lanczosRead, sum);
+    }
+    expectFactor(factors::kLanczosRead, lanczosRead, "kLanczosRead");
 
     // The high-pass passes the most toward the lowest frequencies: its limit there, from two designs
     // (the sum falls off in proportion to the frequency), and no design above it.

@@ -11,6 +11,9 @@ inline constexpr float kDecibelTableTop = 2238721.1f;
 // The 12-tap windowed-sinc read of the delay lines and band-limited edges: the largest sum of a
 // row's tap magnitudes.
 inline constexpr float kSincRead = 1.17901044f;
+// The 8-tap Lanczos read (a = 4) of the Korrel VCO's resampler: the largest sum of a row's tap
+// magnitudes, half a sample in.
+inline constexpr float kLanczosRead = 1.71873723f;
 // The half-band filter (order 12, steep; lane gain 0.5) of the 2x converters: the sums of its
 // response's magnitudes on the doubled rate's even and odd samples. Doubling gives at most these
 // times the input's peak on even and on odd samples; halving weighs the even samples by the odd

@@ -307,7 +307,7 @@ const CheckWaiver kWaivers[] = {
                "times its input's peak, Output Level at most 1: 6.04 units, 30.2 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCKorrel",
-     .outputBound = 1.719f * kBrightDecimatorAndDcBlocker * kVoltsPerUnit,
+     .outputBound = kLanczosRead * kBrightDecimatorAndDcBlocker * kVoltsPerUnit,
      .reason = "engine units x 5 V, unclipped: the voice's frames are 16-bit, so its main and auxiliary "
                "outputs stay within -32768/32768 to 32767/32768 (1 unit), and the Aux Mix, weights 1 - m and "
                "m with m held to 0..1, keeps each side there; one voice per channel, no unison. The 8-tap "
