@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <utility>
 #include <iomanip>
 #include <vector>
 
@@ -84,6 +87,32 @@ HalfbandPhases halfbandPhases() {
         }
     }
     return p;
+}
+
+// Half-band decimators in a row, each given as (sections, steep), taking 2^n times the rate down to
+// the rate: an output sample weighs the fast rate's samples of every phase, so the gain is the sum,
+// over an impulse on each phase, of the magnitudes of the response.
+double decimatorsGain(std::initializer_list<std::pair<int, bool>> stages) {
+    constexpr int kBlock = vlk::filters::HalfRate::HalfRateFilter::kMaxBlock;
+    constexpr int kBlocks = 64;  // the response below 1e-12 long before
+    const int phases = 1 << stages.size();
+    double sum = 0.0;
+    for (int phase = 0; phase < phases; ++phase) {
+        std::vector<std::unique_ptr<vlk::filters::HalfRate::HalfRateFilter>> filters;
+        for (const auto& [sections, steep] : stages)
+            filters.push_back(std::make_unique<vlk::filters::HalfRate::HalfRateFilter>(sections, steep));
+        for (int b = 0; b < kBlocks; ++b) {
+            std::vector<float> left(kBlock, 0.f), right(kBlock, 0.f);
+            if (b == 0) left[size_t(phase)] = 1.f;
+            int n = kBlock;
+            for (auto& f : filters) {
+                f->process_block_D2(left.data(), right.data(), n);
+                n /= 2;
+            }
+            for (int k = 0; k < n; ++k) sum += std::fabs(left[size_t(k)]);
+        }
+    }
+    return sum;
 }
 
 // The cut filters' biquad designed by `design` at `omega` (radians a sample): the sum of the
@@ -160,6 +189,9 @@ TEST(CheckFactors, EachIsWhatThePlugInComputes) {
     expectFactor(factors::kVcoLowCutSteepest, highPass(lowest), "kVcoLowCutSteepest");
     expectFactor(factors::kVcoHighCutSteepest, lowPass(highest), "kVcoHighCutSteepest");
 
+    expectFactor(factors::kDistortionDecimators, decimatorsGain({{3, false}, {3, true}}),
+                 "kDistortionDecimators");
+    expectFactor(factors::kDravikDecimators, decimatorsGain({{3, false}, {3, false}}), "kDravikDecimators");
     expectFactor(factors::kDecimatorAndDcBlocker, vcoPathGain(1), "kDecimatorAndDcBlocker");
     expectFactor(factors::kBrightDecimatorAndDcBlocker, vcoPathGain(2), "kBrightDecimatorAndDcBlocker");
 }

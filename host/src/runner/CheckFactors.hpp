@@ -31,6 +31,10 @@ inline constexpr float kLowPassAnyDesign = 1.70193355f;
 // doubled rate.
 inline constexpr float kVcoLowCutSteepest = 2.43317127f;
 inline constexpr float kVcoHighCutSteepest = 1.37309564f;
+// Two half-band decimators in a row (order 6), 4x down to the rate, every phase of the fast rate
+// weighed: the Distortion's (gentle, then steep) and the Dravik's (both gentle).
+inline constexpr float kDistortionDecimators = 3.95406903f;
+inline constexpr float kDravikDecimators = 3.32065796f;
 // The VCO's path at 48 kHz with the Neutral character: the half-band decimator (order 12, steep)
 // and the DC blocker, the sum of their joint response's magnitudes.
 inline constexpr float kDecimatorAndDcBlocker = 6.03799656f;

@@ -178,8 +178,8 @@ const CheckWaiver kWaivers[] = {
                "wet + 5 x dry: 1.39e8 units, 6.95e8 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXDistortion",
-     .outputBound = (kSummedChannels * 2.023f * kDecibelTableTop + 9.f * 16.f) * 3.95f * kDecibelTableTop *
-                    2.023f * kDecibelTableTop * kVoltsPerUnit,
+     .outputBound = (kSummedChannels * 2.023f * kDecibelTableTop + 9.f * 16.f) * kDistortionDecimators *
+                    kDecibelTableTop * 2.023f * kDecibelTableTop * kVoltsPerUnit,
      .reason = "four summed channels (8 units) meet the pre-equaliser's peak, not limited, at the decibel "
                "table's top of +127 dB (G = 2.239e6): at any centre and bandwidth its impulse response sums "
                "to at most 2.023 G (4/pi G while the edge gain sqrt G stays far below G, rising toward 2.023 "
@@ -191,7 +191,7 @@ const CheckWaiver kWaivers[] = {
                "post-equaliser's peak 4.54e6 again: 1.46e21 units, 7.29e21 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXDravik",
-     .outputBound = 3.32f * 2.43f * 126.8f * kDecibelTableTop * kDecibelTableTop * kVoltsPerUnit,
+     .outputBound = kDravikDecimators * 2.43f * 126.8f * kDecibelTableTop * kDecibelTableTop * kVoltsPerUnit,
      .reason = "the cells' outputs stay within +-1 (each a blend of its held state and a tanh); the two "
                "decimation stages lift a full-band signal by up to 3.32 (their responses' magnitudes summed) "
                "and the DC blocker by 2.43: 8.07 units. The loudness term reaches (0.9 + 6) x (1 + "
