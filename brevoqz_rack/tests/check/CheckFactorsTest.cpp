@@ -91,13 +91,14 @@ HalfbandPhases halfbandPhases() {
 
 // Half-band decimators in a row, each given as (sections, steep), taking 2^n times the rate down to
 // the rate: an output sample weighs the fast rate's samples of every phase, so the gain is the sum,
-// over an impulse on each phase, of the magnitudes of the response.
-double decimatorsGain(std::initializer_list<std::pair<int, bool>> stages) {
+// over an impulse on each phase, of the magnitudes of the response (on `onlyPhase` alone when given).
+double decimatorsGain(std::initializer_list<std::pair<int, bool>> stages, int onlyPhase = -1) {
     constexpr int kBlock = vlk::filters::HalfRate::HalfRateFilter::kMaxBlock;
     constexpr int kBlocks = 64;  // the response below 1e-12 long before
     const int phases = 1 << stages.size();
     double sum = 0.0;
     for (int phase = 0; phase < phases; ++phase) {
+        if (onlyPhase >= 0 && phase != onlyPhase) continue;
         std::vector<std::unique_ptr<vlk::filters::HalfRate::HalfRateFilter>> filters;
         for (const auto& [sections, steep] : stages)
             filters.push_back(std::make_unique<vlk::filters::HalfRate::HalfRateFilter>(sections, steep));
@@ -111,6 +112,30 @@ double decimatorsGain(std::initializer_list<std::pair<int, bool>> stages) {
             }
             for (int k = 0; k < n; ++k) sum += std::fabs(left[size_t(k)]);
         }
+    }
+    return sum;
+}
+
+// The Kest's 4x path around its shaper, which never takes a sample past its own size: two doubling
+// half-bands (order 6, gentle) give each phase of the fast rate at most its sum of response
+// magnitudes times the input's peak, and the two halving ones weigh each phase by theirs, so the
+// path passes at most the sum over the phases of the two products.
+double kestPathGain() {
+    constexpr int kBlock = vlk::filters::HalfRate::HalfRateFilter::kMaxBlock;
+    constexpr int kBlocks = 64;
+    double up[4]{}, down[4]{};
+    vlk::filters::HalfRate::HalfRateFilter first(3, false), second(3, false);
+    for (int b = 0; b < kBlocks; ++b) {
+        std::vector<float> left(kBlock, 0.f), right(kBlock, 0.f);
+        if (b == 0) left[0] = 1.f;
+        first.process_block_U2(left.data(), right.data(), left.data(), right.data(), kBlock / 2);
+        second.process_block_U2(left.data(), right.data(), left.data(), right.data(), kBlock);
+        for (int k = 0; k < kBlock; ++k) up[k % 4] += std::fabs(left[size_t(k)]);
+    }
+    double sum = 0.0;
+    for (int phase = 0; phase < 4; ++phase) {
+        down[phase] = decimatorsGain({{3, false}, {3, false}}, phase);
+        sum += up[phase] * down[phase];
     }
     return sum;
 }
@@ -191,6 +216,7 @@ TEST(CheckFactors, EachIsWhatThePlugInComputes) {
 
     expectFactor(factors::kDistortionDecimators, decimatorsGain({{3, false}, {3, true}}),
                  "kDistortionDecimators");
+    expectFactor(factors::kKestPath, kestPathGain(), "kKestPath");
     expectFactor(factors::kDravikDecimators, decimatorsGain({{3, false}, {3, false}}), "kDravikDecimators");
     expectFactor(factors::kDecimatorAndDcBlocker, vcoPathGain(1), "kDecimatorAndDcBlocker");
     expectFactor(factors::kBrightDecimatorAndDcBlocker, vcoPathGain(2), "kBrightDecimatorAndDcBlocker");

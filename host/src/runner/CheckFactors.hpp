@@ -35,6 +35,9 @@ inline constexpr float kVcoHighCutSteepest = 1.37309564f;
 // weighed: the Distortion's (gentle, then steep) and the Dravik's (both gentle).
 inline constexpr float kDistortionDecimators = 3.95406903f;
 inline constexpr float kDravikDecimators = 3.32065796f;
+// The Kest's 4x path around its shaper (two doubling and two halving half-bands, order 6, gentle):
+// the sum over the fast rate's four phases of what doubling gives each and halving weighs it by.
+inline constexpr float kKestPath = 2.73100794f;
 // The VCO's path at 48 kHz with the Neutral character: the half-band decimator (order 12, steep)
 // and the DC blocker, the sum of their joint response's magnitudes.
 inline constexpr float kDecimatorAndDcBlocker = 6.03799656f;

@@ -237,7 +237,7 @@ const CheckWaiver kWaivers[] = {
                "5 x 110 + 4 x 8 = 582 units, 2910 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXKest",
-     .outputBound = kSummedChannels * 2.731f * 8.552f * kVoltsPerUnit,
+     .outputBound = kSummedChannels * kKestPath * 8.552f * kVoltsPerUnit,
      .reason = "the shaper only draws samples of one polarity toward the threshold, never past their own "
                "size, so the path is as large as its filters let it be: four summed channels (8 units) pass "
                "two 2x up-samplers (order 6, not steep, lane gains 0.5), which give the four phases at 4x at "
