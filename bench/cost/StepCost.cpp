@@ -171,7 +171,6 @@ int runPatch(const Options& o, const zazivi::runner::PluginCatalog& catalog) {
     }
     rack::random::seed(1);
     zazivi::runner::RunningPatch patch{zazivi::bench::ModelFeed::kRate};
-    patch.stepTasksInline(true);
     if (!patch.build(document, catalog, error)) {
         std::fprintf(stderr, "zazivi_step_cost: %s\n", error.c_str());
         return 1;
@@ -228,7 +227,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Background tasks run between steps on this thread, so that every run repeats exactly.
-    zazivi::testing::ThreadlessTasks threadless;
+    zazivi::runner::TaskPoints taskPoints;
     static zazivi::runner::PluginCatalog catalog;
     std::vector<std::string> problems;
     const std::string& plugins = o.plugins;

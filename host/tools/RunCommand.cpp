@@ -4,12 +4,12 @@
 #include "FileError.hpp"
 #include "PatchDocument.hpp"
 #include "RunningPatch.hpp"
+#include "TaskPoints.hpp"
 
 #include <DevaZazivi/FileDialogs.hpp>
 #include <DevaZazivi/Patch.hpp>
 #include <rack/logger.hpp>
 #include <rack/random.hpp>
-#include <zazivi/testing/Tasks.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -291,10 +291,9 @@ int runCommand(const Args& args) {
 
     // A seeded run repeats exactly: the modules' background tasks run at fixed points of the run
     // instead of on threads of their own.
-    std::optional<zazivi::testing::ThreadlessTasks> threadless;
-    if (line.has("seed")) threadless.emplace();
+    std::optional<runner::TaskPoints> taskPoints;
+    if (line.has("seed")) taskPoints.emplace();
     runner::RunningPatch patch{float(r.rate)};
-    patch.stepTasksInline(line.has("seed"));
     if (!patch.build(document, host.catalog(), error)) {
         std::fprintf(stderr, "zazivi run: %s: %s\n", patchPath.c_str(), error.c_str());
         return 1;

@@ -8,8 +8,8 @@
 namespace zazivi::tasks {
 
 /** Waits until no background task with a thread of its own has a job pending or running (a task
- * started for repeated runs counts as idle between two runs). Tasks a test runs by hand
- * (zazivi/testing/Tasks.hpp) are left to the test. False when `timeout` passed first. */
+ * started for repeated runs counts as idle between two runs, once it has made its first). Tasks a test runs
+ * by hand (zazivi/testing/Tasks.hpp) are left to the test. False when `timeout` passed first. */
 bool waitUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 /** How many requested jobs (AsyncThread::run_once) have finished since the program started. */

@@ -33,6 +33,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -50,6 +51,8 @@ constexpr float kOutputBound = 12.f;
 // Of the length of a default run: a fresh module at each rate.
 constexpr double kRateRunShare = 0.25;
 constexpr int kWriterAttempts = 3;
+// Named in the cases of the fresh modules' second pass.
+constexpr char kLateWork[] = " with its background work landing late";
 
 enum class Feed { Unpatched, Constant, Noise };
 
@@ -100,12 +103,6 @@ class CheckedModule {
     rack::engine::Module& module_;
 };
 
-std::string volts(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.5g V", double(v));
-    return text;
-}
-
 // Runs `frames` samples; returns the first output outside the bound. Nothing in this loop
 // allocates, so whatever the counter sees comes from the module.
 Violation run(CheckedModule& h, int64_t frames, const Scenario& scenario, OutputJudge judge,
@@ -136,11 +133,7 @@ std::string describe(CheckedModule& h, const Violation& v, const char* when, flo
     std::string text = "output " + std::to_string(v.output);
     if (!name.empty()) text += " \"" + name + "\"";
     if (v.channel > 0) text += " channel " + std::to_string(v.channel);
-    if (v.stayedNonFinite)
-        text += " went non-finite and did not restart within " + std::to_string(OutputJudge::kRestartFrames) +
-                " samples";
-    else
-        text += std::isfinite(v.value) ? " reached " + volts(v.value) : " went non-finite";
+    text += violationText(v);
     char at[48];
     std::snprintf(at, sizeof at, " at %.4f s ", double(v.frame) / double(rate));
     return text + at + when;
@@ -246,7 +239,7 @@ UnboundedModes unboundedModes(const std::vector<CheckWaiver>& waivers, rack::eng
             failures.push_back(std::string("a waiver names the parameter \"") + w.unboundedParam +
                                "\", which the model does not have");
         else
-            modes.params.emplace_back(found, w.unboundedValue);
+            for (float mode : w.unboundedModes) modes.params.emplace_back(found, mode);
     }
     return modes;
 }
@@ -296,16 +289,20 @@ struct Waived {
     std::vector<std::string> unrestored;
 };
 
-Waived waivedFor(const std::string& plugin, const std::string& model, bool judgeLevel, CheckResult& result) {
+// A note per waiver, with its reason on the lines below when verbose.
+Waived waivedFor(const std::string& plugin, const std::string& model, const CheckOptions& options,
+                 CheckResult& result) {
     Waived w;
     w.waivers = waiversFor(plugin, model);
     for (const auto& waiver : w.waivers) {
         w.allowsAllocation |= waiver.allowsAllocation;
         if (waiver.unrestoredStateMember) w.unrestored.push_back(waiver.unrestoredStateMember);
         if (waiver.outputBound > w.bound) w.bound = waiver.outputBound;
-        result.notes.push_back(std::string("waived: ") + waiver.reason);
+        std::string note = "waived for " + waiverSummary(waiver);
+        if (options.verbose) note += std::string("\n") + waiver.reason;
+        result.notes.push_back(note);
     }
-    if (!judgeLevel) {
+    if (!options.judgeLevel) {
         w.bound = INFINITY;
         result.notes.push_back("output level not judged: a known fault still to mend");
     }
@@ -424,7 +421,7 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
     CheckResult result;
     const std::string pluginSlug = model.plugin ? model.plugin->slug : "";
     result.name = pluginSlug + "/" + model.slug;
-    const Waived waived = waivedFor(pluginSlug, model.slug, options_.judgeLevel, result);
+    const Waived waived = waivedFor(pluginSlug, model.slug, options_, result);
     // Menu choices may change settings a plug-in keeps for every panel in the user folder (colours,
     // say); on a card of its own the check leaves the user's as they were, so the next check starts
     // from the same ones. Named for the process, as checks may run side by side in one host root.
@@ -435,7 +432,7 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         // the task points of each run, as a seeded `zazivi run` runs them, so what a module asked of
         // them (a voice's memory, a table) arrives at the same sample every time and the verdict
         // does not hang on the machine's timing.
-        zazivi::testing::ThreadlessTasks threadless;
+        TaskPoints prompt;
         UnboundedModes unbounded;
         if (!createAtEveryRate(model, waived.waivers, unbounded, result)) return result;
         rack::random::seed(options_.seed);
@@ -459,15 +456,22 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         sweepOptions.seed = options_.seed;
         sweepOptions.verbose = options_.verbose;
         sweepOptions.unbounded = unbounded;
-        guarded(result.failures, "running fresh modules", [&] { fresh(model, sweepOptions, result); });
+        guarded(result.failures, "running fresh modules", [&] { fresh(model, sweepOptions, "", result); });
+        {
+            // Prompt tasks finish a fresh module's work before its outputs count; on the device
+            // that work may take much longer, and the module plays on meanwhile. Its fresh runs
+            // again with the tasks landing late, still at fixed points: one verdict a seed.
+            TaskPoints late(TaskPoints::kLateFrames);
+            guarded(result.failures, "running fresh modules whose background work lands late",
+                    [&] { fresh(model, sweepOptions, kLateWork, result); });
+        }
         guarded(result.failures, "sweeping", [&] { sweep(model, sweepOptions, result); });
     }
-    // With tasks on threads of their own, as a patch has them: writers that collide do so by timing.
     guarded(result.failures, "running two modules that write files", [&] { twoWriters(model, result); });
     return result;
 }
 
-void ModuleChecker::fresh(rack::plugin::Model& model, const SweepOptions& options,
+void ModuleChecker::fresh(rack::plugin::Model& model, const SweepOptions& options, const std::string& tasks,
                           CheckResult& result) const {
     const std::string pluginSlug = model.plugin ? model.plugin->slug : "";
     // From its first sample at every rate.
@@ -479,7 +483,7 @@ void ModuleChecker::fresh(rack::plugin::Model& model, const SweepOptions& option
         std::snprintf(when, sizeof when, "at %.0f Hz", double(rate));
         const int64_t frames =
             std::max<int64_t>(1, std::llround(options_.seconds * kRateRunShare * double(rate)));
-        sweep.firstNoise(result.failures, frames, when);
+        sweep.firstNoise(result.failures, frames, when + tasks);
         result.cases += sweep.cases();
     }
     // Bad values in the first blocks, in the default state and every start state the model has.
@@ -491,7 +495,7 @@ void ModuleChecker::fresh(rack::plugin::Model& model, const SweepOptions& option
             CheckedModule h(model, kRunRate);
             if (!startFrom(h, start, result.failures)) return;
             ModuleSweep sweep(h.harness(), h.module(), options, *watchdog_);
-            sweep.firstBlocksBad(result.failures, bad, start.label);
+            sweep.firstBlocksBad(result.failures, bad, start.label + tasks);
             result.cases += sweep.cases();
         }
         if (start.seconds > 0.0) {
@@ -499,20 +503,30 @@ void ModuleChecker::fresh(rack::plugin::Model& model, const SweepOptions& option
             CheckedModule h(model, kRunRate);
             if (!startFrom(h, start, result.failures)) return;
             ModuleSweep sweep(h.harness(), h.module(), options, *watchdog_);
-            sweep.firstNoise(result.failures, std::llround(start.seconds * double(kRunRate)), start.label,
-                             start.inputs);
+            sweep.firstNoise(result.failures, std::llround(start.seconds * double(kRunRate)),
+                             start.label + tasks, start.inputs);
             result.cases += sweep.cases();
         }
     }
 }
 
 void ModuleChecker::twoWriters(rack::plugin::Model& model, CheckResult& result) const {
-    const int64_t frames = std::max<int64_t>(1, std::llround(options_.seconds * 0.25 * double(kRunRate)));
+    // Whole task intervals: the one module's last frame is a point, where its tasks run.
+    const int64_t points = std::max<int64_t>(
+        1, std::llround(options_.seconds * 0.25 * double(kRunRate) / double(TaskPoints::kPromptFrames)));
+    const int64_t frames = points * TaskPoints::kPromptFrames;
+    enum class Outcome { Written, NoCard, Unfinished };
     // What `count` modules side by side in one patch leave on a fresh card once their work is done.
+    // One module runs its tasks at fixed points, so whether the model writes files, and which, is
+    // known for the seed whatever the machine's load; two run theirs on threads of their own, as a
+    // patch has them, as writers that collide do so by timing.
     auto written = [&](int count, std::map<std::string, std::string>& files) {
         ScratchCard card(".zazivi-check-card");
-        if (!card.mounted()) return false;
+        if (!card.mounted()) return Outcome::NoCard;
+        bool finished = true;
         {
+            std::optional<TaskPoints> taskPoints;
+            if (count == 1) taskPoints.emplace();
             rack::random::seed(options_.seed);
             RackHarness harness(kRunRate);
             std::vector<std::unique_ptr<DevaZazivi::VCVModuleRecord>> records;
@@ -531,26 +545,30 @@ void ModuleChecker::twoWriters(rack::plugin::Model& model, CheckResult& result) 
                     for (int i = 0; i < m->getNumInputs(); ++i) m->inputs[size_t(i)].voltages[0] = v;
                 harness.step();
                 watchdog_->tick();
+                TaskPoints::runAt(harness.frame());
             }
             watchdog_->disarm();
-            zazivi::tasks::waitUntilIdle();
+            finished = zazivi::tasks::waitUntilIdle();
         }
-        zazivi::tasks::waitUntilIdle();
+        finished = zazivi::tasks::waitUntilIdle() && finished;
         files = card.files();
-        return true;
+        return finished ? Outcome::Written : Outcome::Unfinished;
+    };
+    auto couldNot = [&](Outcome outcome) {
+        result.failures.push_back(std::string("two modules writing files could not be checked: ") +
+                                  (outcome == Outcome::NoCard
+                                       ? "no card could be made"
+                                       : "their background tasks did not finish within 5 s"));
     };
     std::map<std::string, std::string> one;
-    if (!written(1, one)) {
-        result.notes.push_back("two modules writing files were not checked: no card could be made");
-        return;
-    }
+    if (Outcome o = written(1, one); o != Outcome::Written) return couldNot(o);
     if (one.empty()) return;  // the model writes no files here
     result.notes.push_back("writes " + std::to_string(one.size()) +
                            " file(s) on a fresh card: checked with two modules in one patch");
     // Writers that collide do so only now and then: a few tries.
     for (int attempt = 0; attempt < kWriterAttempts; ++attempt) {
         std::map<std::string, std::string> two;
-        if (!written(2, two)) return;
+        if (Outcome o = written(2, two); o != Outcome::Written) return couldNot(o);
         ++result.cases;
         const size_t before = result.failures.size();
         for (const auto& [path, contents] : one) {

@@ -12,6 +12,8 @@
 //  - a fresh module at every rate, with noise from its first sample: outputs finite and bounded;
 //  - a fresh module, in its default state and in each start state CheckStartStates gives its model,
 //    with NaN and then +inf in its first blocks on two channels: finite again a block after;
+//  - both fresh runs again with the background tasks landing late, so that the outputs while a
+//    module's work is pending are judged too;
 //  - then one sweep over a fresh module (see ModuleSweep): every mode it offers with no allocation
 //    once a change has settled, a grid of parameter positions against steps, noise and ramps with
 //    bounded outputs, every knob swept slowly over its range against audio-rate CV (for 3 s unless
@@ -36,7 +38,8 @@ struct CheckOptions {
     uint64_t seed = 1;          // noise, randomized parameters and the sweep's grid
     // A process call that takes longer ends the program; generous, for emulators.
     double watchdogSeconds = 2.0;
-    bool verbose = false;  // failures of the grid list every parameter's value
+    // Each waiver's reason below its note, and every parameter's value in the grid's failures.
+    bool verbose = false;
     // False for a model whose level is a known fault still to mend: its outputs must stay finite
     // and recover, but their level is not judged.
     bool judgeLevel = true;
@@ -45,8 +48,10 @@ struct CheckOptions {
 struct CheckResult {
     std::string name;                   // "Plugin/Model"
     std::vector<std::string> failures;  // empty when the model passed
-    std::vector<std::string> notes;     // waivers applied, checks that could not run
-    int cases = 0;                      // runs made: default scenarios and sweep cases
+    // Waivers applied (a line each; with verbose, the reason on the lines after a '\n'), checks that
+    // could not run.
+    std::vector<std::string> notes;
+    int cases = 0;  // runs made: default scenarios and sweep cases
     bool passed() const { return failures.empty(); }
 };
 
@@ -60,8 +65,10 @@ class ModuleChecker {
     CheckResult check(rack::plugin::Model& model) const;
 
   private:
-    /** Fresh modules: from the first sample at every rate, and with bad values in their first blocks. */
-    void fresh(rack::plugin::Model& model, const SweepOptions& options, CheckResult& result) const;
+    /** Fresh modules: from the first sample at every rate, and with bad values in their first blocks;
+     * `tasks` ends the name of each case, saying how the background tasks land. */
+    void fresh(rack::plugin::Model& model, const SweepOptions& options, const std::string& tasks,
+               CheckResult& result) const;
     void sweep(rack::plugin::Model& model, const SweepOptions& options, CheckResult& result) const;
     /** Two modules of a model that writes files, in one patch on a fresh card, leave what one does. */
     void twoWriters(rack::plugin::Model& model, CheckResult& result) const;

@@ -223,11 +223,7 @@ std::string ModuleSweep::describe(const Outcome& o, const std::string& what) con
         size_t(v.output) < module_.outputInfos.size() ? module_.outputInfos[size_t(v.output)] : nullptr;
     if (info && !info->name.empty()) text += " \"" + info->name + "\"";
     if (v.channel > 0) text += " channel " + std::to_string(v.channel);
-    if (v.stayedNonFinite)
-        text += " went non-finite and did not restart within " + std::to_string(OutputJudge::kRestartFrames) +
-                " samples";
-    else
-        text += std::isfinite(v.value) ? " reached " + number(v.value) + " V" : " went non-finite";
+    text += violationText(v);
     return text + " at sample " + std::to_string(v.frame) + " " + what + o.params;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace zazivi::runner {
 
@@ -10,6 +11,17 @@ bool UnboundedModes::inForce(const rack::engine::Module& module) const {
     for (const auto& [id, value] : params)
         if (std::fabs(module.params[size_t(id)].getValue() - value) <= 0.5f) return true;
     return false;
+}
+
+std::string violationText(const Violation& v) {
+    if (v.stayedNonFinite)
+        return " went non-finite and did not restart within " + std::to_string(OutputJudge::kRestartFrames) +
+               " samples";
+    if (!std::isfinite(v.value)) return " went non-finite";
+    char text[80];
+    std::snprintf(text, sizeof text, " reached %.5g V, past its bound of %.5g V,", double(v.value),
+                  double(v.bound));
+    return text;
 }
 
 void OutputJudge::look(const rack::engine::Module& module, int64_t frame) {
@@ -22,7 +34,7 @@ void OutputJudge::look(const rack::engine::Module& module, int64_t frame) {
             const float v = port.voltages[c];
             if (std::isfinite(v)) {
                 if (judge_ == Judge::Bound && std::fabs(v) > bound_) {
-                    violation_ = {true, out, c, v, frame, false};
+                    violation_ = {true, out, c, v, frame, false, bound_};
                     return;
                 }
                 continue;

@@ -4,6 +4,7 @@
 #include <rack/engine/Module.hpp>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,12 @@ struct Violation {
     float value = 0.f;
     int64_t frame = 0;             // the first failing sample (of the non-finite stretch, for Restarting)
     bool stayedNonFinite = false;  // Restarting: non-finite samples went on for too long
+    float bound = 0.f;             // Bound: the level the value went past
 };
+
+/** What the output did, for a failure: " reached 15 V, past its bound of 12 V,", " went non-finite",
+ * " went non-finite and did not restart within 128 samples". */
+std::string violationText(const Violation& v);
 
 /** The modes in which a model's outputs may grow without bound (its waivers name them). */
 struct UnboundedModes {

@@ -226,7 +226,7 @@ bool RunningPatch::run(int64_t frames, std::string& error) {
             // found again.
             const float rate = harness_.sampleRate();
             int64_t k = rate == clock_.rate() ? std::min(n - i, stepFrame - clock_.frames()) : 1;
-            if (tasksInline_) k = std::min(k, TaskPoints::framesToNext(harness_.frame()));
+            k = std::min(k, TaskPoints::framesToNext(harness_.frame()));
             const bool firstSample = !watched_.empty();
             if (firstSample) {
                 for (auto& w : watched_) w.before = w.module->params[size_t(w.id)].getValue();
@@ -236,7 +236,7 @@ bool RunningPatch::run(int64_t frames, std::string& error) {
             if (firstSample) warnAboutFirstSampleChanges();
             clock_.advance(rate, k);
             i += k;
-            if (tasksInline_) TaskPoints::runAt(harness_.frame());
+            TaskPoints::runAt(harness_.frame());
         }
         done += n;
         if (harness_.frame() % kServiceFrames == 0 && !service(error)) return false;

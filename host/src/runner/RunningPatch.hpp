@@ -29,13 +29,10 @@ class RunningPatch {
 
     bool build(const PatchDocument& document, const PluginCatalog& catalog, std::string& error);
 
-    // A run that must repeat exactly steps the modules' background tasks itself at the fixed points
-    // of TaskPoints.hpp. Tasks made while a zazivi::testing::ThreadlessTasks lives (before build)
-    // have no thread.
-    void stepTasksInline(bool on) { tasksInline_ = on; }
-
     // Processes `frames` samples, servicing the host side every kServiceFrames. Parameters with
-    // steps take each step's value before the sample at the step's time is processed.
+    // steps take each step's value before the sample at the step's time is processed. While a
+    // TaskPoints lives (made before build, so that the modules' tasks have no thread), the tasks
+    // run at its points.
     bool run(int64_t frames, std::string& error);
     // Writes recordings and answers dialogs; called between samples.
     bool service(std::string& error);
@@ -87,7 +84,6 @@ class RunningPatch {
     std::vector<WatchedParam> watched_;  // until the first sample has run
     RunClock clock_;                     // the run's time, as the Core modules count it
     double nextStepSeconds_ = std::numeric_limits<double>::infinity();  // the earliest step not yet taken
-    bool tasksInline_ = false;
 };
 
 }  // namespace zazivi::runner

@@ -75,15 +75,17 @@ struct AsyncThread::Worker {
     }
 
     // `busy` is raised before the request is taken, so a request seen taken while `busy` is low
-    // has finished.
-    bool idle() const { return !pendingOnce.load() && !busy.load(); }
+    // has finished; a started task's first run is cleared before `busy` falls, likewise.
+    bool idle() const { return !pendingOnce.load() && !busy.load() && !firstRunPending.load(); }
 
     bool runPending() {
         busy.store(true);
+        const bool started = running.load();
         bool once = pendingOnce.exchange(false);
-        bool ran = (once || running.load()) && callback;
+        bool ran = (once || started) && callback;
         if (ran) callback();
         if (ran && once) gJobsFinished.fetch_add(1);
+        if (started) firstRunPending.store(false);
         busy.store(false);
         return ran;
     }
@@ -98,6 +100,9 @@ struct AsyncThread::Worker {
     std::atomic<bool> pendingOnce{false};
     std::atomic<bool> running{false};
     std::atomic<bool> busy{false};
+    // Raised by start() until the task has run since: a started task is idle between two runs, not
+    // before its first (its first run may be what a module asked for when it was made).
+    std::atomic<bool> firstRunPending{false};
     std::atomic<bool> quit{false};
     std::atomic<uint32_t> wakeups{0};
     std::thread thread;
@@ -117,12 +122,14 @@ void AsyncThread::run_once() {
 }
 
 void AsyncThread::start() {
+    worker_->firstRunPending.store(true);
     worker_->running.store(true);
     worker_->wake();
 }
 
 void AsyncThread::stop() {
     worker_->running.store(false);
+    worker_->firstRunPending.store(false);
     worker_->waitIdle();
 }
 

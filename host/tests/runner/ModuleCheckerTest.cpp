@@ -11,12 +11,16 @@
 #include <rack.hpp>
 #include <zazivi/testing/HostRoot.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -294,9 +298,27 @@ struct MarkerWriter : Follower {
     }
 };
 
+// Starts its task when made; the task's first run writes its file on the card, through a name of its
+// own, as a plug-in's factory files are.
+struct StartedWriter : Follower {
+    DevaZazivi::AsyncThread files{nullptr, [this] {
+                                      if (written) return;
+                                      written = true;
+                                      std::error_code ec;
+                                      std::filesystem::create_directories("sdc:/ZaziviTest", ec);
+                                      const std::string own =
+                                          "sdc:/ZaziviTest/factory." +
+                                          std::to_string(reinterpret_cast<uintptr_t>(this));
+                                      std::ofstream(own) << "factory";
+                                      std::filesystem::rename(own, "sdc:/ZaziviTest/factory", ec);
+                                  }};
+    bool written = false;
+    StartedWriter() { files.start(); }
+};
+
 // Asks its task for a voice when made, and the task takes a while; from sample 96 on, a module still
-// without its voice puts out 15 V. The verdict then rests on when the task's work arrives: at the
-// first point where the check runs the tasks itself, or whenever a thread of its own gets to it.
+// without its voice puts out 15 V (the fault). Tasks that finish promptly hide it; left to a thread
+// of its own, the verdict would rest on when the work arrives.
 struct SlowVoice : Follower {
     std::atomic<bool> ready{false};
     int64_t frames = 0;
@@ -306,6 +328,23 @@ struct SlowVoice : Follower {
                                     }};
     SlowVoice() { builder.run_once(); }
     void process(const ProcessArgs&) override { outputs[0].setVoltage(!ready && ++frames > 96 ? 15.f : 0.f); }
+};
+
+// Its menu toggles a setting kept for every panel of the plug-in, in a file of the user folder.
+struct PanelSettingWidget : rack::app::ModuleWidget {
+    static constexpr const char* kFile = "ZaziviTest-panels.json";
+    explicit PanelSettingWidget(Follower* m) {
+        setModule(m);
+        box.size = rack::math::Vec(60.f, 380.f);
+    }
+    void appendContextMenu(rack::ui::Menu* menu) override {
+        menu->addChild(rack::createMenuItem("Dark panels", "", [] {
+            const std::string path = rack::asset::user(kFile);
+            std::ifstream in(path);
+            const std::string now{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            std::ofstream(path) << (now == "{\"dark\": true}" ? "{\"dark\": false}" : "{\"dark\": true}");
+        }));
+    }
 };
 
 template <typename M, typename W>
@@ -346,7 +385,9 @@ TEST_F(ModuleCheckerTest, EachFaultIsNamed) {
     testing::TestModel<Unstable> unstable(plugin, "Unstable");
 
     CheckResult r = check(loud);
-    EXPECT_TRUE(mentions(r, "output 0 reached 15 V at 0.0000 s with unpatched inputs")) << r.failures.at(0);
+    EXPECT_TRUE(
+        mentions(r, "output 0 reached 15 V, past its bound of 12 V, at 0.0000 s with unpatched inputs"))
+        << r.failures.at(0);
 
     r = check(unstable);
     EXPECT_EQ(r.failures.at(0), "output 0 went non-finite at 0.0000 s with every input at +10 V");
@@ -372,7 +413,16 @@ TEST_F(ModuleCheckerTest, AWaivedStateMemberIsComparedByShapeOnly) {
     CheckResult r = check(waived);
     EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
     ASSERT_FALSE(r.notes.empty());
-    EXPECT_NE(r.notes.back().find("never read back"), std::string::npos);
+    // One line by default; the reason only when verbose.
+    EXPECT_EQ(r.notes.front(),
+              "waived for ForgetfulCount*: \"count\" in the saved state compared by shape only");
+    CheckOptions verbose{0.25, 1};
+    verbose.verbose = true;
+    r = ModuleChecker(verbose).check(waived);
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_EQ(r.notes.front(),
+              "waived for ForgetfulCount*: \"count\" in the saved state compared by shape only\n"
+              "the count is a record of the last run, never read back");
 
     r = check(reshaped);
     EXPECT_TRUE(mentions(r, "differs at .data.count (changed kind after restoring)"))
@@ -445,13 +495,28 @@ TEST_F(ModuleCheckerTest, TheWiderCasesNameWhatTheyFind) {
     EXPECT_FALSE(mentions(check(narrow), "grid point")) << "the grid misses the band";
 }
 
-TEST_F(ModuleCheckerTest, AModulesBackgroundWorkArrivesAtTheSameSampleEveryRun) {
+TEST_F(ModuleCheckerTest, OutputsWhileBackgroundWorkIsPendingAreJudgedTheSameEveryRun) {
     testing::TestModel<SlowVoice> model(plugin, "SlowVoice");
     const CheckResult first = check(model);
-    EXPECT_TRUE(first.passed()) << first.failures.at(0);
+    ASSERT_FALSE(first.passed());
+    for (const auto& f : first.failures)
+        EXPECT_NE(f.find("with its background work landing late"), std::string::npos) << f;
+    EXPECT_EQ(
+        first.failures.front(),
+        "output 0 reached 15 V, past its bound of 12 V, at sample 96 of noise on every input at 8000 Hz "
+        "with its background work landing late, from the first sample");
     const CheckResult second = check(model);
     EXPECT_EQ(second.cases, first.cases);
     EXPECT_EQ(second.failures, first.failures);
+}
+
+// The folders a check works in, left in `folder`.
+std::vector<std::string> checkFoldersIn(const std::filesystem::path& folder) {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".zazivi-check"))
+            left.push_back(entry.path().string());
+    return left;
 }
 
 TEST_F(ModuleCheckerTest, TwoModulesThatWriteTheSameFilesPassOnACardOfTheirOwn) {
@@ -461,7 +526,44 @@ TEST_F(ModuleCheckerTest, TwoModulesThatWriteTheSameFilesPassOnACardOfTheirOwn) 
     CheckResult r = check(writer);
     EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
     EXPECT_EQ(std::filesystem::current_path(), folder);
-    EXPECT_FALSE(std::filesystem::exists(folder / ".zazivi-check-card"));
+    EXPECT_EQ(checkFoldersIn(folder), std::vector<std::string>{});
+}
+
+// Whether the model writes files is known from one module whose tasks run at fixed points, so the
+// two-module case runs in every check, however loaded the machine.
+TEST_F(ModuleCheckerTest, AModelWhoseStartedTaskWritesFilesIsCheckedWithTwoModulesEveryTime) {
+    testing::TestModel<StartedWriter> writer(plugin, "StartedWriter");
+    zazivi::testing::TemporaryHostRoot root;
+    for (int run = 0; run < 3; ++run) {
+        CheckResult r = ModuleChecker(CheckOptions{0.05, 1}).check(writer);
+        EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
+        EXPECT_NE(std::find(r.notes.begin(), r.notes.end(),
+                            "writes 1 file(s) on a fresh card: checked with two modules in one patch"),
+                  r.notes.end())
+            << "run " << run;
+    }
+}
+
+// A menu choice that changes a setting every panel of the plug-in shares would otherwise start the
+// next check from other settings than this one.
+TEST_F(ModuleCheckerTest, ACheckLeavesTheUsersSettingsAsTheyWere) {
+    PanelModel<Follower, PanelSettingWidget> model(plugin, "PanelSetting");
+    zazivi::testing::TemporaryHostRoot root;
+    const std::string previousUser = rack::asset::userDir();
+    const auto user = std::filesystem::path(root.path()) / "user";
+    std::filesystem::create_directories(user);
+    rack::asset::setUserDir(user.string());
+    const auto settings = user / PanelSettingWidget::kFile;
+    std::ofstream(settings) << "{\"dark\": false}";
+
+    CheckResult r = check(model);
+    EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
+    EXPECT_EQ(rack::asset::userDir(), user.string());
+    std::ifstream in(settings, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "{\"dark\": false}");
+    EXPECT_EQ(checkFoldersIn(root.path()), std::vector<std::string>{});
+    rack::asset::setUserDir(previousUser);
 }
 
 TEST_F(ModuleCheckerTest, AModeWaivedAsUnboundedIsJudgedFiniteOrRestarting) {
@@ -544,6 +646,31 @@ TEST(CheckWaivers, APatternEndingInAStarNamesModelsByPrefix) {
     EXPECT_TRUE(waiverNamesModel("Gain", "Gain"));
     EXPECT_FALSE(waiverNamesModel("Gain", "Gains"));
     EXPECT_TRUE(waiverNamesModel(nullptr, "Anything"));
+}
+
+TEST(CheckWaivers, EachReadsAsOneLineNamingItsModelsAndWhatTheyMayDo) {
+    const struct {
+        const char* model;
+        const char* summary;
+    } cases[] = {
+        {"Gain", "Gain: outputs up to 20 V"},
+        {"Unclipped",
+         "Unclipped*: outputs without bound while \"Clipper\" is 0 (judged finite or restarting)"},
+        {"Overflowing", "Overflowing*: outputs without bound in every mode (judged finite or restarting)"},
+    };
+    for (const auto& c : cases) {
+        const auto waivers = waiversFor("ZaziviTest", c.model);
+        ASSERT_EQ(waivers.size(), 1u) << c.model;
+        EXPECT_EQ(waiverSummary(waivers[0]), c.summary);
+    }
+    // One row for the modes that share a reason.
+    std::vector<std::string> vcf;
+    for (const auto& w : waiversFor("BrevoQZRack", "BrevoQZVCF")) vcf.push_back(waiverSummary(w));
+    EXPECT_NE(
+        std::find(vcf.begin(), vcf.end(),
+                  "BrevoQZVCF: outputs without bound while \"Filter Model\" is 1, 2, 4, 5, 6 or 23 (judged "
+                  "finite or restarting)"),
+        vcf.end());
 }
 
 TEST_F(ModuleCheckerTest, CountsAllocationsOnTheAudioThreadAfterTheFirstSecond) {

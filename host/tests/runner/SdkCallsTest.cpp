@@ -7,6 +7,7 @@
 #include <DevaZazivi/VCVModuleWrapper.hpp>
 #include <rack/engine/Module.hpp>
 
+#include <zazivi/BackgroundTasks.hpp>
 #include <zazivi/testing/HostRoot.hpp>
 #include <zazivi/testing/Tasks.hpp>
 
@@ -97,6 +98,20 @@ TEST(AsyncThread, DestructionWaitsForTheRunningJob) {
         ASSERT_TRUE(waitFor([&] { return started.load(); }));
     }
     EXPECT_TRUE(finished.load());
+}
+
+// A module that starts its task when made may have asked it for its first files: a wait that
+// counted the task idle before that run would find none of them.
+TEST(AsyncThread, AStartedTaskIsIdleOnlyOnceItHasRun) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::atomic<int> runs{0};
+        DevaZazivi::AsyncThread task(nullptr, [&] { ++runs; });
+        task.start();
+        ASSERT_TRUE(zazivi::tasks::waitUntilIdle());
+        EXPECT_GE(runs.load(), 1) << "attempt " << attempt;
+        task.stop();
+        EXPECT_TRUE(zazivi::tasks::waitUntilIdle());
+    }
 }
 
 TEST(AsyncThread, ThreadlessTasksRunOnlyWhenTheTestRunsThem) {
