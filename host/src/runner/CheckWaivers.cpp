@@ -366,6 +366,13 @@ const CheckWaiver kWaivers[] = {
                "decimator and DC blocker) passes at most 6.04 times its input's peak: 57 units, 285 V. "
                "Random settings reach about 21 V"},
     {.plugin = "BrevoQZRack",
+     .model = "BrevoQZOSCWavetable",
+     .unrestoredStateMember = "flags",
+     .reason = "the wavetable's \"flags\" key shows the flags as the table holds them (0 for a factory "
+               "table, the blob's 16-bit flag for one rebuilt from a saved blob), and is never read back: "
+               "a restored module rebuilds its table from the blob, whose own header says what its samples "
+               "are"},
+    {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCWindow",
      .outputBound =
          2.f * 3.492f * kVcoLowCutSteepest * kVcoHighCutSteepest * kDecimatorAndDcBlocker * kVoltsPerUnit,
@@ -376,6 +383,13 @@ const CheckWaiver kWaivers[] = {
                "input's peak (the magnitude sums of their responses at the steepest designs), and the output "
                "path (half-band decimator and DC blocker) 6.04 times: 140.9 units, 704.6 V. The knob sweep "
                "with CV reaches about 12.5 V"},
+    {.plugin = "BrevoQZRack",
+     .model = "BrevoQZOSCWindow",
+     .unrestoredStateMember = "flags",
+     .reason = "the wavetable's \"flags\" key shows the flags as the table holds them (0 for a factory "
+               "table, the blob's 16-bit flag for one rebuilt from a saved blob), and is never read back: "
+               "a restored module rebuilds its table from the blob, whose own header says what its samples "
+               "are"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZLFO",
      .outputBound = (275.f + 276.f * 5.f * 165.f) * 5.f * 10.f,
