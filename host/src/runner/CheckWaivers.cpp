@@ -27,6 +27,10 @@ constexpr float ringUp(float turn) {
     return 1.f / (1.f - turn);
 }
 
+// The Ring Modulator's voices summed on a side at 16 voices, its most: pans summing to n / 2 times
+// the unison gain 0.4 + 0.6 / sqrt(n).
+constexpr float kRingVoiceSum = (0.4f + 0.6f / 4.f) * 16.f / 2.f;
+
 // The largest size of the output cubic (1.5 - 0.5 o^2) o for |o| up to `o`, past 1.73, where it folds.
 constexpr float foldedCubic(float o) {
     return 0.5f * o * o * o - 1.5f * o;
@@ -266,6 +270,26 @@ const CheckWaiver kWaivers[] = {
                "value, and the output gain, 10^(Gain / 20) and not limited, reaches 10^(432 / 20) = 3.98e21 "
                "at Gain 48 + 4 x 96 dB; Mix, held to -1..1, at -1 gives 2 x dry - wet: four summed channels "
                "(8 units) leave at up to 2 x 8 + 5.18 x 3.98e21 = 2.06e22 units, 1.03e23 V, unclipped"},
+    {.plugin = "BrevoQZRack",
+     .model = "BrevoQZFXRingMod",
+     .outputBound =
+         (foldedCubic(kRingVoiceSum * 2.f * kSummedChannels * kHalfbandEvenPhase) * kHalfbandOddPhase +
+          foldedCubic(kRingVoiceSum * 2.f * kSummedChannels * kHalfbandOddPhase) * kHalfbandEvenPhase) *
+         kLowPassAnyDesign * kHighPassAnyDesign * kVoltsPerUnit,
+     .reason = "the soft clip 1.5 y - 0.5 y^3 takes y with no limiting, and past 1.73 it folds and grows as "
+               "the cube: four summed channels (8 units a side) pass the 2x up-sampler (order 12, steep), "
+               "which gives at most 2.438 times their peak on even samples and 2.747 on odd ones; each "
+               "diode's curve has a slope within 0..1 and the ring takes the difference of two of them a "
+               "whole input apart, so a voice's ring output is never larger than its input, whatever the "
+               "carrier (a sideband too). The voices' sum on a side weighs both inputs' rings by pans "
+               "summing to n / 2, times the unison gain 0.4 + 0.6 / sqrt(n): 0.2 n + 0.3 sqrt(n), 4.4 at 16 "
+               "voices, so y reaches 4.4 x (8 + 8) x 2.438 = 171.6 on even samples and 193.4 on odd ones, "
+               "and the clip 0.5 y^3 - 1.5 y: 2.53e6 and 3.62e6. The down-sampler weighs the even samples by "
+               "2.747 and the odd ones by 2.438 (1.58e7 units); the cuts' frequencies, modulated, reach any "
+               "design, where the high cut's Nyquist-matched low-pass (Q 0.707) passes at most 1.702 times "
+               "its input's peak and the low cut's high-pass 2.435 (their responses' magnitudes summed), and "
+               "Mix is held to 0..1: 6.53e7 units, 3.26e8 V, unclipped. Polyphonic, a channel's 2 units a "
+               "side give 1.02e6 units, 5.1e6 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCAlias",
      .outputBound = 128.f / 255.f * 4.f * kBrightDecimatorAndDcBlocker * kVoltsPerUnit,
