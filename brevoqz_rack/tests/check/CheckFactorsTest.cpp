@@ -13,6 +13,8 @@
 #include "filters/HalfRateFilter.h"
 #include "filters/utilities/SincTable.h"
 
+#include <zazivi/simd.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -167,6 +169,15 @@ TEST(CheckFactors, EachIsWhatThePlugInComputes) {
 
     auto storage = paramtest::makeStorage();
     expectFactor(factors::kDecibelTableTop, storage->db_to_linear(127.f), "kDecibelTableTop");
+
+    // The noise correlation k is held to +-0.99999994, so 1 - k is at least 2^-24; toward the
+    // edge every float k gives 1 - k exactly, and the estimate falls as 1 - k grows.
+    float noiseLevel = 0.f;
+    for (float k = 0.99999994f; k > 0.99f; k = std::nextafter(k, 0.f))
+        noiseLevel = std::max(noiseLevel, zazivi::simd::rsqrtEstimate(1.f - k));
+    for (float k = 0.99f; k > -1.f; k -= 1e-4f)
+        noiseLevel = std::max(noiseLevel, zazivi::simd::rsqrtEstimate(1.f - k));
+    expectFactor(factors::kNoiseLevelAtEdge, noiseLevel, "kNoiseLevelAtEdge");
 
     double sincRead = 0.0;
     const auto& sinc = vlk::filters::utilities::globalSincTable;

@@ -8,6 +8,10 @@ namespace zazivi::runner::factors {
 // The decibel table's top, +127 dB: the most any level in decibels reaches, however far modulation
 // takes it.
 inline constexpr float kDecibelTableTop = 2238721.1f;
+// The LFOs' correlated noise's level compensation 1/sqrt(1 - k) at its largest, where k is held
+// one float below 1 (1 - k = 2^-24): the 8-bit reciprocal square root estimate there, 4088 (the
+// exact 4096 is not reached), and no larger for any k below it.
+inline constexpr float kNoiseLevelAtEdge = 4088.f;
 // The 12-tap windowed-sinc read of the delay lines and band-limited edges: the largest sum of a
 // row's tap magnitudes.
 inline constexpr float kSincRead = 1.17901044f;
