@@ -419,16 +419,41 @@ const CheckWaiver kWaivers[] = {
                "are"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZLFO",
-     .outputBound = (275.f + 276.f * 5.f * 165.f) * 5.f * 10.f,
+     .outputBound = 5.f * (185.f + 184.f * 49.f / 72.f) * 10.f,
      .reason = "unipolar outputs are 10 V a unit, and modulation is not limited: four full-depth inputs take "
                "the amplitude a to -4..5 (the engine holds its own amplitude A, on the mixed output, to "
-               "+-3), the sustain L to -4..5 and the deform d to -9..9. The Envelope shape's wave (1 - d) + "
-               "d x L reaches 10 + 45 = 55, x A 165; restarting from a level c of up to 5 it takes q = d c^2 "
-               "+ (1 - d) c (up to 275) and gives q + (1 - q) x E x W, at most 275 + 276 x 5 x 165 = 227 975 "
-               "units: 2.28 MV on the mixed output and, times a, 1.14e7 V on the wave output; the envelope "
-               "output is E x a, 250 V. The other shapes stay far lower (a fold 1 + 4.5 x 9 / 2 pi = 7.4, "
-               "the noise's correlated draws 7.5 with the correlation held to its range, whose filter is "
-               "unstable past it); random settings reach about 130 V"},
+               "+-3), the sustain S to -4..5 and the deform d to -9..9, so the envelope's level L stays "
+               "within -4..5 (within 0..1 while it rises from a restart), and so does a restart level c, "
+               "taken from the envelope output. With the first deform type the Envelope shape's wave is (1 - "
+               "d) + d L, 1 + d (L - 1) (unipolar half that plus a half), and the outputs scale it by L: L + "
+               "d L (L - 1) is at most 185 (x a 5, 4625 V on the wave output). Rising from a level c other "
+               "than 0 or 1 it takes q = d c^2 + (1 - d) c, c + d c (c - 1) (185 at c = 5, d = 9, and -184 "
+               "at -4, -9), and gives q + (1 - q) x L x wave on the wave output, times a; at c = 5, d = 9 "
+               "the unipolar wave's L (4.5 L - 3.5) reaches -49/72 at L = 7/18: 185 + 184 x 49/72 = 310.2, x "
+               "a 5 = 1551 units, 15,511 V on the wave output. The mixed output takes A in place of a "
+               "inside: at most 1117 units unipolar (11,167 V; c = -4, d = -9) and 1726 bipolar (8628 V), "
+               "and from 0 or 1 the plain offset plus the wave, at most 165 V; the envelope output is (L or "
+               "the restart's rise) x a, 250 V. The other shapes stay lower: a fold 1 + 4.5 x 9 / 2 pi = "
+               "7.4, the noise's correlated draws within 5 (the correlation held to +-1, where the "
+               "compensation is 1 / sqrt(0.04)) and their cubic 7.5, the step sequencer's slewed steps (2 d "
+               "- 1) 1.5 + (2 d - 2) = 41.5, times 5 x 3 on the mixed random settings reach about 130 V"},
+    {.plugin = "BrevoQZRack",
+     .model = "BrevoQZLFO",
+     .unbounded = true,
+     .unboundedParam = "Deform Type",
+     .unboundedModes = {1.f, 2.f, 3.f, 4.f},
+     .reason = "from the second deform type on (types past the shape's last take its last), the Envelope "
+               "shape's wave is its curve divided by the level, which the outputs scale back, except on a "
+               "restart from exactly full level (a retrigger in the hold stage), where the mixed output is "
+               "the wave times the amplitude A (up to 3) as it is: the curve L^k / L, k down to 1 / 37 at d "
+               "= -9, is L^(-36/37), and the noise curve L + 0.2 noise, with noise within 5, gives up to 1 + "
+               "1 / L. L is then the attack's first step, the rate table's linear read, which, with the "
+               "attack time modulated past the table's end, crosses zero on the way: its smallest positive "
+               "step is about 7e-15 at 48 kHz (1.8e-15 at 192 kHz), and a tempo-synced attack scales it by "
+               "the tempo ratio, which a tempo voltage makes any size: the wave reaches 1e14 and more, no "
+               "useful bound (a level below about 1e-39, where the division overflows, gives inf for the "
+               "blocks it lasts, and the next finite level restarts the outputs and the smoother). In these "
+               "types the outputs are judged finite, or restarting within a couple of blocks"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZMixer",
      .outputBound = 19.f * 125.f * 125.f * kVoltsPerUnit,
