@@ -248,10 +248,10 @@ void FX<N>::readModuleSpecificJson(json_t* modJ) {
     }
     if constexpr (clocked) {
         if (json_t* cs = json_object_get(modJ, "clockStyle")) {
-            // Any style but the pulse clock's is a tempo voltage, as the panel's label says.
+            // The stored byte is kept as it is, so a save writes back what was loaded; the clock
+            // reads every style but the tempo voltage's as pulses.
             const auto low = static_cast<uint8_t>(json_is_integer(cs) ? json_integer_value(cs) & 0xff : 0);
-            using Clock = modules::ClockProcessor<FX<N>>;
-            clockProc.clockStyle = low == 0 ? Clock::QUARTER_NOTE : Clock::BPM_CV;
+            clockProc.clockStyle = static_cast<typename modules::ClockProcessor<FX<N>>::ClockStyle>(low);
         }
     }
     if (json_t* pm = json_object_get(modJ, "polyphonicMode")) polyphonicMode = json_is_true(pm);
