@@ -327,13 +327,14 @@ TEST_F(FXAudioPathTest, PulsesAndTempoVoltagesSetTheTempoAndSyncTheRate) {
         f.setInput(4, 0.f);
         f.run(23999);
     };
-    // The input's first high level is not an edge; the next edge has no interval to measure yet,
-    // so sync starts with the third.
-    pulse();
+    // The input's first high level is not an edge; the first edge switches sync on at the tempo
+    // held so far, and the next sets the tempo.
+    const float held = m.storage->tempoSyncRatio;
     pulse();
     EXPECT_FALSE(rate.temposync);
     pulse();
     EXPECT_TRUE(rate.temposync);
+    EXPECT_EQ(m.storage->tempoSyncRatio, held);
     pulse();
     EXPECT_FLOAT_EQ(m.storage->tempoSyncRatio, 1.f);
     f.disconnectInput(4);
