@@ -263,16 +263,9 @@ void FX<N>::readModuleSpecificJson(json_t* modJ) {
 template <int N>
 void FX<N>::moduleSpecificSampleRateChange() {
     const float rate = APP->engine ? APP->engine->getSampleRate() : 48000.f;
+    // Only the clock follows here: the storage's rate and tables are already renewed, and the
+    // effects go on with their state, so a tail rings on through the change.
     clockProc.setSampleRate(rate);
-    // The effects' delay times, filters and pitch were set for the old rate. This runs outside the
-    // audio callback, so their set-up may allocate here.
-    auto renew = [](Effect* e) {
-        if (!e) return;
-        e->sampleRateReset();
-        e->init();
-    };
-    renew(monoEffect.get());
-    for (auto& e : polyEffects) renew(e.get());
 }
 
 template <int N>

@@ -184,7 +184,7 @@ TEST_F(FXModuleTest, TheHighCutsNoteNamesTheEngineValueAndFollowsTheKnobAfterABl
     EXPECT_EQ(m.paramQuantities[6]->getDisplayValueString(), "440.00 Hz (~A4)");
 }
 
-TEST_F(FXModuleTest, ARateChangeReachesTheClockAndTheEffects) {
+TEST_F(FXModuleTest, ARateChangeReachesTheClockAndTheStorage) {
     ModuleFixture f(world.model(3));
     auto& m = f.as<FX<3>>();
     f.setSampleRate(96000.f);
@@ -193,7 +193,7 @@ TEST_F(FXModuleTest, ARateChangeReachesTheClockAndTheEffects) {
     EXPECT_EQ(m.storage->sampleRate, 96000.f);
 }
 
-TEST_F(FXModuleTest, ARateChangeRestartsEveryEffectOfTheModule) {
+TEST_F(FXModuleTest, ARateChangeLeavesEveryEffectOfTheModuleRunning) {
     ModuleFixture f(world.model(9));
     auto& m = f.as<FX<9>>();
     auto writePos = [](Effect* e) { return dynamic_cast<ChorusEffect<4>&>(*e).write_pos; };
@@ -204,14 +204,16 @@ TEST_F(FXModuleTest, ARateChangeRestartsEveryEffectOfTheModule) {
     f.run(800);
     m.polyphonicMode = false;
     f.run(800);
-    ASSERT_NE(writePos(m.monoEffect.get()), 0);
-    ASSERT_NE(writePos(m.polyEffects[1].get()), 0);
+    const auto mono = writePos(m.monoEffect.get()), first = writePos(m.polyEffects[0].get()),
+               second = writePos(m.polyEffects[1].get());
+    ASSERT_NE(mono, 0);
+    ASSERT_NE(second, 0);
     f.setSampleRate(96000.f);
-    EXPECT_EQ(writePos(m.monoEffect.get()), 0);
-    EXPECT_EQ(writePos(m.polyEffects[0].get()), 0);
-    EXPECT_EQ(writePos(m.polyEffects[1].get()), 0);
+    EXPECT_EQ(writePos(m.monoEffect.get()), mono);
+    EXPECT_EQ(writePos(m.polyEffects[0].get()), first);
+    EXPECT_EQ(writePos(m.polyEffects[1].get()), second);
     f.run(8);
-    EXPECT_NE(writePos(m.monoEffect.get()), 0);
+    EXPECT_NE(writePos(m.monoEffect.get()), mono);
 }
 
 TEST(FXPresetValues, PositionsFollowTheParametersKindUnclamped) {
