@@ -354,7 +354,7 @@ void FX<N>::modulateFloatSlots(const float* amounts, int stride) {
         if ((std::bit_cast<uint32_t>(amount) << 1) == 0)
             cell = cell + amount * paramRange[p];
         else
-            cell = zazivi::fusedMultiplyAdd(heldModulation(amount), paramRange[p], cell);
+            cell = zazivi::fusedMultiplyAdd(finiteModulation(amount), paramRange[p], cell);
     }
 }
 

@@ -752,9 +752,10 @@ TEST_F(FXAudioPathTest, ReinitialisingWaitsForTheNextBlock) {
     }
 }
 
-TEST_F(FXAudioPathTest, ModulationIsHeldToWhatFourInputsAtTenVoltsGive) {
-    // Four inputs of +-10 V at full depth move a slot by at most four ranges; a module upstream may
-    // send more, or NaN, which moves it no further, or not at all.
+TEST_F(FXAudioPathTest, ModulationIsNotClampedAndANonFiniteAmountModulatesNothing) {
+    // Four inputs at full depth move a slot by the sum of their voltages over 10 V times its range,
+    // past four ranges when a module upstream sends more than 10 V; a non-finite amount leaves the
+    // knob's value.
     ModuleFixture f(world.model(11));
     auto& m = f.as<FX<11>>();
     const int slot = 1;
@@ -762,15 +763,16 @@ TEST_F(FXAudioPathTest, ModulationIsHeldToWhatFourInputsAtTenVoltsGive) {
     m.params[slot].setValue(0.5f);
     for (int k = 0; k < 4; ++k) m.params[FX<11>::depthParamId(slot, k)].setValue(1.f);
     const Parameter& e = m.fxStorage->p[slot];
-    const float base = e.min_value.f + 0.5f * m.paramRange[slot];
+    const float range = m.paramRange[slot];
+    const float base = e.min_value.f + 0.5f * range;
     struct Case {
-        float volts, expected;
+        float volts, ranges;
     };
-    for (Case c : {Case{10.f, base + 4.f * m.paramRange[slot]}, Case{1e30f, base + 4.f * m.paramRange[slot]},
-                   Case{-1e30f, base - 4.f * m.paramRange[slot]}, Case{INFINITY, base}, Case{NAN, base}}) {
+    for (Case c : {Case{10.f, 4.f}, Case{25.f, 10.f}, Case{-50.f, -20.f}, Case{1e30f, 4e29f},
+                   Case{INFINITY, 0.f}, Case{NAN, 0.f}}) {
         for (int k = 0; k < 4; ++k) f.setInput(5 + k, c.volts);
         f.run(8);
-        EXPECT_FLOAT_EQ(cell(m, slot).f, c.expected) << c.volts;
+        EXPECT_FLOAT_EQ(cell(m, slot).f, base + c.ranges * range) << c.volts;
     }
 }
 
