@@ -2,7 +2,6 @@
 // What every effect module type is made of: the record and hooks one header per type in fx/types/
 // fills (FXConfig<N>), the panel's layout helpers, the engine-value conversions a preset goes
 // through, and the edge latch of the trigger inputs.
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
