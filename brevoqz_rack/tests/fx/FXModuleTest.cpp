@@ -65,9 +65,9 @@ void checkConstruction(fxtest::FXWorld& world) {
             EXPECT_EQ(m.paramRange[i], m.fxStorage->p[i].max_value.f - m.fxStorage->p[i].min_value.f) << i;
         }
     ASSERT_NE(m.monoEffect, nullptr);
-    // A type polyphonic from the start has its first channel's effect made with the module.
-    for (size_t c = 0; c < m.polyEffects.size(); ++c)
-        EXPECT_EQ(m.polyEffects[c] != nullptr, c == 0 && m.polyphonicMode.load()) << c;
+    // The channels' effects are made by the first polyphonic sample, even for a type polyphonic
+    // from the start.
+    for (size_t c = 0; c < m.polyEffects.size(); ++c) EXPECT_EQ(m.polyEffects[c], nullptr) << c;
     EXPECT_EQ(m.presetCount.load(), static_cast<int>(m.presets.size()));
     EXPECT_EQ(m.loadedPreset.load(), m.presets.empty() ? -1 : 0);
 
@@ -200,7 +200,6 @@ TEST_F(FXModuleTest, ARateChangeLeavesEveryEffectOfTheModuleRunning) {
     m.polyphonicMode = true;
     f.setInputs(0, {1.f, -1.f});
     f.run(8);
-    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<9>(f));
     f.run(800);
     m.polyphonicMode = false;
     f.run(800);
