@@ -4,8 +4,8 @@
 // the stereo inputs, sidebands, clock and four modulation inputs, and the type's presets with undo.
 // Audio runs in blocks of 8 samples: one effect on the summed channels (monophonic) or one per
 // channel (polyphonic). A channel's effect is there from the first sample of a change of channel
-// count that uses it: made when the menu turns polyphonic processing on, or else made by process
-// itself at that change, the one allocation process makes.
+// count that uses it: made on the interface side when polyphonic processing is turned on, or else
+// made by process itself at that change, the one allocation process makes.
 // What differs per type lives in FXConfig<N>, one header per type in fx/types/.
 #include <array>
 #include <atomic>
