@@ -1,11 +1,9 @@
 #pragma once
 // The effect module tests' world: the built plug-in in a fresh host root, the model of each effect
 // type, and a data folder of the test's own (configuration and preset files) for set-up tests.
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -55,22 +53,6 @@ class DataFolder {
 /** Runs the module until it has processed `blocks` whole blocks from a block boundary. */
 inline void runBlocks(zazivi::testing::ModuleFixture& f, int blocks) {
     f.run(8 * blocks);
-}
-
-/** Runs whole blocks until every channel in use has the effect the module's background task makes
- * on its own thread, then one more block so that it has been heard; false after some seconds. */
-template <int N>
-bool runUntilEffectsInstalled(zazivi::testing::ModuleFixture& f) {
-    auto& m = f.as<FX<N>>();
-    for (int wait = 0; wait < 5000; ++wait) {
-        f.run(8);
-        if (!m.awaitingEffects) {
-            f.run(8);
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
 }
 
 }  // namespace fxtest

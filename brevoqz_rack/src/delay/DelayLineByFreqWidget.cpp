@@ -37,8 +37,7 @@ DelayLineByFreqWidget::DelayLineByFreqWidget(DelayLineByFreq* module) {
     addParam(rack::createParamCentered<widgets::Knob14>(mm(15.24f, 28.f), module, M::VOCT_CENTER));
     label(mm(0, 34.f), rack::math::Vec(w, 5 * k), "V/OCT CENTER", 7.2f, QZStyle::LABEL_TEXT);
     addParam(rack::createParamCentered<widgets::Knob14>(mm(15.24f, 52.f), module, M::CORRECTION));
-    // The one caption wider than its 6 HP panel at the panels' caption size, set a little smaller.
-    label(mm(0, 58.f), rack::math::Vec(w, 5 * k), "SAMPLE CORRECT", 6.4f, QZStyle::LABEL_TEXT);
+    label(mm(0, 58.f), rack::math::Vec(w, 5 * k), "SAMPLE CORRECT", 7.2f, QZStyle::LABEL_TEXT);
     addInput(rack::createInputCentered<widgets::Port>(mm(15.24f, 74.5f), module, M::INPUT_VOCT));
     label(mm(0, 77.703f), rack::math::Vec(w, 5 * k), "V/OCT", 7.2f, QZStyle::LABEL_TEXT);
 

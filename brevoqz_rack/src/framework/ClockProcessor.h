@@ -2,9 +2,9 @@
 // A module's clock input turned into the engine's tempo: quarter-note pulses (tempo from the
 // interval between rising edges) or a tempo voltage (0 V = 120 BPM, one octave per volt). The
 // storage's tempo is written when it changes, and again after a sample-rate change, which puts the
-// module base's placeholder tempo back into the storage. Tempo sync starts only once a tempo is
-// known, so synced times are never timed by that placeholder. Audio thread; the panel writes
-// clockStyle, one byte, from the interface thread.
+// module base's placeholder tempo back into the storage. The first edge switches tempo sync on, the
+// second sets the tempo. Audio thread; the panel writes clockStyle, one byte, from the interface
+// thread; any style but BPM_CV (a stored byte may hold any value) runs the pulse clock.
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -63,10 +63,9 @@ class ClockProcessor {
                 if (std::fabs(bpm - whole) < 0.015f) bpm = whole;
                 if (bpm != lastBPM) writeRatio(m, bpm / 120.f, 120.f / bpm);
                 lastBPM = bpm;
-                m->tempoSyncActive = true;
-            } else if (appliedRatio > 0.f) {
-                // A first edge, or one after a long gap, keeps the tempo known from before; with
-                // none known, sync waits for the next edge to measure one.
+            } else {
+                // A first edge, or one after a gap of six seconds or more, measures nothing: it
+                // switches sync on at the tempo the storage holds, and the next edge sets it.
                 m->tempoSyncActive = true;
             }
             samplesSincePulse = 1;

@@ -3,8 +3,9 @@
 // parameters (0..11) with four modulation depths each (12..59), the type's own switches from 60,
 // the stereo inputs, sidebands, clock and four modulation inputs, and the type's presets with undo.
 // Audio runs in blocks of 8 samples: one effect on the summed channels (monophonic) or one per
-// channel (polyphonic). A channel's effect is made by the module's background task the first time
-// the channel is wanted and installed where a block begins; until then that channel is silent.
+// channel (polyphonic). A channel's effect is there from the first sample of a change of channel
+// count that uses it: made on the interface side when polyphonic processing is turned on, or else
+// made by process itself at that change, the one allocation process makes.
 // What differs per type lives in FXConfig<N>, one header per type in fx/types/.
 #include <array>
 #include <atomic>
@@ -14,15 +15,14 @@
 #include <string>
 #include <vector>
 
-#include <DevaZazivi/AsyncThread.hpp>
 #include <jansson.h>
 #include <rack.hpp>
 
 #include "BrevoPatch.h"
 #include "BrevoStorage.h"
-#include "framework/ChannelMailbox.h"
 #include "framework/ClockProcessor.h"
 #include "FxUserPreset.h"
+#include "framework/ChannelMailbox.h"
 #include "framework/ModulationAssistant.h"
 #include "framework/QZModule.h"
 #include "dsp/effects/Effect.h"
@@ -195,13 +195,14 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
     // Set by the menu's "Re-Initialize Effect"; the audio thread re-initialises at its next block.
     std::atomic<bool> reinitRequested{false};
     TempoSyncSwitch tempoSyncActive{this};
-    modules::ChannelMailbox<Effect, maxChannels> builtEffects;
-    // Audio thread: a channel in use still waits for its effect.
-    bool awaitingEffects = false;
-    // Background task's own record of the channels whose effect it has made.
-    std::array<bool, maxChannels> effectMade{};
-    // Declared last so that it stops before anything its job touches goes.
-    std::unique_ptr<DevaZazivi::AsyncThread> effectBuilder;
+    // Channel effects the menu made, waiting for the audio thread to take them at a change of
+    // channel count.
+    modules::ChannelMailbox<Effect, maxChannels> offeredEffects;
+    // Audio thread, published with a release store: channels 0..n-1 have their effects. It changes
+    // only in polyphonic mode, so the menu reads a count that stands while it turns the mode on.
+    std::atomic<int32_t> channelEffectsMade{0};
+    // Interface thread's own record of the channels it offered an effect.
+    std::array<bool, maxChannels> effectOffered{};
 
     FX();
     ~FX() override;
@@ -236,6 +237,10 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
     void applyPreset(int index, bool makeDefaults = false);
     /** The preset's values as the 0..1 positions parameters 0..11 take. */
     std::array<float, n_fx_params> presetPositions(int index) const;
+    /** Interface thread (the menu, a restored state, construction): the mode. Turning polyphonic
+     * processing on first offers an effect for every channel a cable can carry that has none, made
+     * here, so that process allocates nothing when the mode starts or the channels change. */
+    void setPolyphonicMode(bool on);
     /** Interface thread: asks the audio thread to re-initialise every effect at its next block. */
     void requestReinitialise() { reinitRequested = true; }
     /** Tempo sync of every slot that can follow the tempo. */
@@ -254,10 +259,6 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
     void monophonicBlock();
     void polyphonicBlock(int channels);
     void preparePolyphonic(int channels);
-    void installBuiltEffects();
-    void silenceChannel(int channel);
-    /** Background task: makes the effect of every wanted channel that has none yet. */
-    void makeWantedEffects();
     void gatherSideband();
     void handOverSideband();
     void upsampleSideband();

@@ -42,7 +42,7 @@ FX<N>::FX() {
         auto* q = configParamNoRand<modules::BrevoParameterModulationQuantity>(id, -1.f, 1.f, 0.f, mod);
         q->sourceLabel = mod;
     }
-    if constexpr (Config::startsPolyphonic) polyphonicMode = true;
+    if constexpr (Config::startsPolyphonic) setPolyphonicMode(true);
     Config::configSpecificParams(this);
 
     configInput(INPUT_L, "Left");
@@ -64,19 +64,10 @@ FX<N>::FX() {
     configBypass(INPUT_L, OUTPUT_L);
     configBypass(INPUT_R, OUTPUT_R);
     snapCalculatedNames();
-
-    // A module polyphonic from the start has its first channel's effect before audio runs.
-    if (polyphonicMode.load()) {
-        polyEffects[0].reset(makeEffect());
-        polyEffects[0]->init();
-        effectMade[0] = true;
-    }
-    effectBuilder = std::make_unique<DevaZazivi::AsyncThread>(nullptr, [this] { makeWantedEffects(); });
 }
 
 template <int N>
 FX<N>::~FX() {
-    effectBuilder.reset();  // waits for an effect being made
     for (int c = maxChannels - 1; c >= 0; --c) polyEffects[c].reset();
     monoEffect.reset();
 }
@@ -248,13 +239,13 @@ void FX<N>::readModuleSpecificJson(json_t* modJ) {
     }
     if constexpr (clocked) {
         if (json_t* cs = json_object_get(modJ, "clockStyle")) {
-            // Any style but the pulse clock's is a tempo voltage, as the panel's label says.
+            // The stored byte is kept as it is, so a save writes back what was loaded; the clock
+            // reads every style but the tempo voltage's as pulses.
             const auto low = static_cast<uint8_t>(json_is_integer(cs) ? json_integer_value(cs) & 0xff : 0);
-            using Clock = modules::ClockProcessor<FX<N>>;
-            clockProc.clockStyle = low == 0 ? Clock::QUARTER_NOTE : Clock::BPM_CV;
+            clockProc.clockStyle = static_cast<typename modules::ClockProcessor<FX<N>>::ClockStyle>(low);
         }
     }
-    if (json_t* pm = json_object_get(modJ, "polyphonicMode")) polyphonicMode = json_is_true(pm);
+    if (json_t* pm = json_object_get(modJ, "polyphonicMode")) setPolyphonicMode(json_is_true(pm));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -263,16 +254,9 @@ void FX<N>::readModuleSpecificJson(json_t* modJ) {
 template <int N>
 void FX<N>::moduleSpecificSampleRateChange() {
     const float rate = APP->engine ? APP->engine->getSampleRate() : 48000.f;
+    // Only the clock follows here: the storage's rate and tables are already renewed, and the
+    // effects go on with their state, so a tail rings on through the change.
     clockProc.setSampleRate(rate);
-    // The effects' delay times, filters and pitch were set for the old rate. This runs outside the
-    // audio callback, so their set-up may allocate here.
-    auto renew = [](Effect* e) {
-        if (!e) return;
-        e->sampleRateReset();
-        e->init();
-    };
-    renew(monoEffect.get());
-    for (auto& e : polyEffects) renew(e.get());
 }
 
 template <int N>
@@ -307,6 +291,23 @@ rackhelpers::module_connector::PairList FX<N>::getPrimaryInputs() {
 template <int N>
 rackhelpers::module_connector::PairList FX<N>::getPrimaryOutputs() {
     return std::vector<rackhelpers::module_connector::NamedStereoPair>{{"Output", {OUTPUT_L, OUTPUT_R}}};
+}
+
+template <int N>
+void FX<N>::setPolyphonicMode(bool on) {
+    if (on && !polyphonicMode.load()) {
+        // The mode is off, so the audio thread makes no channel effect meanwhile: what it published
+        // stands until the mode is on, and an offer in a slot waits there untouched.
+        for (int c = channelEffectsMade.load(std::memory_order_acquire); c < rack::engine::PORT_MAX_CHANNELS;
+             ++c) {
+            if (effectOffered[c]) continue;
+            Effect* e = makeEffect();
+            e->prepareBuffers();
+            offeredEffects.deliver(c, e);
+            effectOffered[c] = true;
+        }
+    }
+    polyphonicMode = on;
 }
 
 template <int N>
@@ -361,7 +362,7 @@ void FX<N>::modulateFloatSlots(const float* amounts, int stride) {
         if ((std::bit_cast<uint32_t>(amount) << 1) == 0)
             cell = cell + amount * paramRange[p];
         else
-            cell = zazivi::fusedMultiplyAdd(heldModulation(amount), paramRange[p], cell);
+            cell = zazivi::fusedMultiplyAdd(finiteModulation(amount), paramRange[p], cell);
     }
 }
 
@@ -507,8 +508,7 @@ void FX<N>::clearNonFiniteEffects(int channels, bool polyphonic) {
     }
     bool cleared = false;
     for (int c = 0; c < channels; ++c) {
-        // A channel whose effect is still being built played silence: there is nothing to restart.
-        if (!polyEffects[c] || blockWasSound(c)) continue;
+        if (blockWasSound(c)) continue;
         polyEffects[c]->restartAfterNonFinite();
         std::fill(std::begin(outputL[c]), std::end(outputL[c]), 0.f);
         std::fill(std::begin(outputR[c]), std::end(outputR[c]), 0.f);
@@ -573,61 +573,26 @@ void FX<N>::monophonicBlock() {
 }
 
 template <int N>
-void FX<N>::makeWantedEffects() {
-    const int wanted = std::min(builtEffects.wantedChannels(), maxChannels);
-    for (int c = 0; c < wanted; ++c) {
-        if (effectMade[c]) continue;
-        // Its buffers are sized here, off the audio thread; the audio thread's init, which reads the
-        // parameters the audio side writes, then only clears them.
-        Effect* e = makeEffect();
-        e->prepareBuffers();
-        builtEffects.deliver(c, e);
-        effectMade[c] = true;
-    }
-}
-
-template <int N>
 void FX<N>::preparePolyphonic(int channels) {
-    // A channel count change restarts every channel's effect. When a channel is used for the first
-    // time the background task is asked for its effect and the restart waits for it, so the
-    // channels that play meanwhile restart once, together with the new ones.
+    // A change of channel count gives every channel in use that has no effect one at once: the one
+    // the menu offered, or else one made here (the one allocation process makes). Then every effect
+    // restarts together, the new ones with the rest; effects of channels no longer in use stay for
+    // a later return.
     lastChannelCount = channels;
-    awaitingEffects = false;
-    for (int c = 0; c < channels; ++c)
-        if (!polyEffects[c]) awaitingEffects = true;
-    if (!awaitingEffects) {
-        reinitialiseEffects();
-        return;
-    }
-    builtEffects.want(channels);
-    effectBuilder->run_once();
-}
-
-template <int N>
-void FX<N>::installBuiltEffects() {
-    // Where a block begins: the delivered effects join, and every channel restarts with them.
-    bool installed = false;
-    awaitingEffects = false;
-    for (int c = 0; c < lastChannelCount; ++c) {
+    int made = channelEffectsMade.load(std::memory_order_relaxed);
+    for (int c = 0; c < channels; ++c) {
         if (polyEffects[c]) continue;
-        Effect* e = builtEffects.take(c);
+        Effect* e = offeredEffects.take(c);
         if (!e) {
-            awaitingEffects = true;
-            continue;
+            e = makeEffect();
+            e->prepareBuffers();
         }
         polyEffects[c].reset(e);
         e->init();
-        installed = true;
+        made = std::max(made, c + 1);
     }
-    if (installed) reinitialiseEffects();
-}
-
-template <int N>
-void FX<N>::silenceChannel(int channel) {
-    std::fill(std::begin(outputL[channel]), std::end(outputL[channel]), 0.f);
-    std::fill(std::begin(outputR[channel]), std::end(outputR[channel]), 0.f);
-    for (int k = 0; k < extraOutputCount; ++k)
-        std::fill(std::begin(extraOutputs[k][channel]), std::end(extraOutputs[k][channel]), 0.f);
+    channelEffectsMade.store(made, std::memory_order_release);
+    reinitialiseEffects();
 }
 
 template <int N>
@@ -636,7 +601,6 @@ void FX<N>::processPolyphonic() {
     auto& inR = inputs[INPUT_R];
     const int n = std::max({inL.getChannels(), inR.getChannels(), 1});
     if (n != lastChannelCount) preparePolyphonic(n);
-    if (awaitingEffects && bufferPos == 0) installBuiltEffects();
     const int shown = std::min(n, 4);
     for (int o = 0; o < NUM_OUTPUTS; ++o)
         if (outputs[o].isConnected()) outputs[o].setChannels(shown);
@@ -676,10 +640,6 @@ void FX<N>::polyphonicBlock(int channels) {
     writeBaseValues(modAssist.baseValues);
     Config::adjustParamsBasedOnState(this);
     for (int c = 0; c < channels; ++c) {
-        if (!polyEffects[c]) {
-            silenceChannel(c);
-            continue;
-        }
         Config::processExtraInputs(this, c);
         std::memcpy(outputL[c], inputL[c], sizeof outputL[c]);
         std::memcpy(outputR[c], inputR[c], sizeof outputR[c]);

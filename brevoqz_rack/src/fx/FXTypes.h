@@ -2,7 +2,6 @@
 // What every effect module type is made of: the record and hooks one header per type in fx/types/
 // fills (FXConfig<N>), the panel's layout helpers, the engine-value conversions a preset goes
 // through, and the edge latch of the trigger inputs.
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -58,12 +57,11 @@ inline int32_t saturatingTruncate(float v) {
     return static_cast<int32_t>(v);
 }
 
-/** A parameter's modulation in units of its range, held to what four inputs at +-10 V at full depth
- * give (+-4); a non-finite amount modulates nothing. An effect never sees a parameter that no
- * voltage a module can send would reach. */
-inline float heldModulation(float amount) {
-    if (!std::isfinite(amount)) return 0.f;
-    return std::clamp(amount, -4.f, 4.f);
+/** A parameter's modulation in units of its range, as the inputs and depths give it, past the
+ * knob's range as far as they go; a non-finite amount (a NaN or an infinity on a modulation input)
+ * modulates nothing. */
+inline float finiteModulation(float amount) {
+    return std::isfinite(amount) ? amount : 0.f;
 }
 
 /** The 0..1 position of engine value v for parameter p, unclamped: the mapping of the parameter's

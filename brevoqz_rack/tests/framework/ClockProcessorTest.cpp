@@ -49,15 +49,32 @@ TEST_F(ClockProcessorTest, PulseIntervalsGiveTheTempoSnappedToWholeBpm) {
     EXPECT_NEAR(48000.f * 60.f / 24010.f, 119.95f, 0.001f);
 }
 
-TEST_F(ClockProcessorTest, WithNoTempoKnownSyncWaitsForTheSecondPulse) {
-    const float placeholder = m.storage->tempoSyncRatio;
-    sample(0.f);
-    pulses(1, 16000);
-    EXPECT_FALSE(m.tempoSyncActive);
-    EXPECT_EQ(m.storage->tempoSyncRatio, placeholder);
-    pulses(1, 16000);
-    EXPECT_TRUE(m.tempoSyncActive);
-    EXPECT_FLOAT_EQ(bpm(), 180.f);
+TEST_F(ClockProcessorTest, TheFirstPulseSwitchesSyncOnAndTheSecondSetsTheTempo) {
+    // Any stored style but the tempo voltage's runs the pulse clock.
+    for (int style : {0, 2, 255}) {
+        TestQZModule fresh;
+        Clock c;
+        c.setSampleRate(48000.f);
+        c.clockStyle = static_cast<Clock::ClockStyle>(style);
+        fresh.inputs[TestQZModule::MOD_INPUT].channels = 1;
+        auto step = [&](float v) {
+            fresh.inputs[TestQZModule::MOD_INPUT].setVoltage(v);
+            c.process(&fresh, TestQZModule::MOD_INPUT);
+        };
+        const float placeholder = fresh.storage->tempoSyncRatio;
+        step(0.f);
+        step(10.f);
+        EXPECT_TRUE(fresh.tempoSyncActive) << style;
+        EXPECT_EQ(fresh.storage->tempoSyncRatio, placeholder) << style;
+        for (int k = 1; k < 16000; ++k) step(0.f);
+        step(10.f);
+        EXPECT_FLOAT_EQ(fresh.storage->tempoSyncRatio * 120.f, 180.f) << style;
+        // An edge that measures leaves the switch alone.
+        fresh.tempoSyncActive = false;
+        for (int k = 1; k < 16000; ++k) step(0.f);
+        step(10.f);
+        EXPECT_FALSE(fresh.tempoSyncActive) << style;
+    }
 }
 
 TEST_F(ClockProcessorTest, AKnownTempoSyncsAtTheFirstPulseAfterRepatching) {
@@ -76,7 +93,10 @@ TEST_F(ClockProcessorTest, GapsOfSixSecondsOrMoreNeverSetATempo) {
     sample(0.f);
     pulses(3, 288000);
     EXPECT_EQ(m.storage->tempoSyncRatio, before);
-    EXPECT_FALSE(m.tempoSyncActive);  // no tempo known: the placeholder never times anything
+    EXPECT_TRUE(m.tempoSyncActive);  // each edge after the gap switches sync on at the held tempo
+    m.tempoSyncActive = false;
+    pulses(1, 288000);
+    EXPECT_TRUE(m.tempoSyncActive);
     pulses(2, 287999);
     EXPECT_NE(m.storage->tempoSyncRatio, before);
     EXPECT_TRUE(m.tempoSyncActive);

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <vector>
 
-#include <zazivi/testing/Tasks.hpp>
-
 #include "AllocationCounter.hpp"
 #include "FXTestSupport.h"
 
@@ -90,11 +88,11 @@ TEST_F(FXAudioPathTest, PolyphonicPathRunsOneEffectPerChannelAndRestartsOnAChann
     f.connectOutput(1);
     f.setInputs(0, {1.f, 2.f});
     f.setInputs(1, {0.5f, 1.f, 1.5f});
-    f.run(8);
+    f.run(1);
     EXPECT_EQ(m.lastChannelCount, 3);
-    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<11>(f));
     for (int c = 0; c < 3; ++c) EXPECT_NE(m.polyEffects[static_cast<size_t>(c)], nullptr) << c;
     EXPECT_EQ(m.polyEffects[3], nullptr);
+    f.run(15);
     EXPECT_EQ(f.outputChannels(0), 3);
     EXPECT_FLOAT_EQ(f.output(0, 1), 2.f);
     EXPECT_FLOAT_EQ(f.output(1, 2), 1.5f);
@@ -118,15 +116,15 @@ TEST_F(FXAudioPathTest, PolyphonicPathRunsOneEffectPerChannelAndRestartsOnAChann
 }
 
 namespace {
-/** A polyphonic module grown from one channel to four beside one that had four from the start: the
- * change allocates nothing in process, the new channels are silent until the background task's
- * effects arrive, and from then on both sound alike. The test runs the task itself. */
+/** Two polyphonic modules grown from one channel to four on the same sample, one after a block of
+ * silence, the other after eight blocks of sound: the change makes the new channels' effects at
+ * once, in process, so from that sample on the new channels of both play alike, whatever came before.
+ * Nothing is allocated once the change is made. */
 template <int N>
 void checkChannelGrowth(fxtest::FXWorld& world) {
     SCOPED_TRACE(N);
     namespace counter = zazivi::runner::AllocationCounter;
     ASSERT_TRUE(counter::installed());
-    zazivi::testing::ThreadlessTasks tasks;
     ModuleFixture grown(world.model(N)), fresh(world.model(N));
     for (ModuleFixture* f : {&grown, &fresh}) {
         f->as<FX<N>>().polyphonicMode = true;
@@ -135,47 +133,93 @@ void checkChannelGrowth(fxtest::FXWorld& world) {
     }
     grown.setInputs(0, {0.5f});
     grown.run(64);
-    const std::vector<float> four{0.5f, -0.25f, 0.125f, 1.f};
-    counter::reset();
-    {
-        counter::Scope counting;
-        grown.setInputs(0, four);
-        grown.run(64);
-    }
-    EXPECT_EQ(counter::count(), 0u) << "a channel change allocates nothing in process";
-    for (int c = 1; c < 4; ++c) EXPECT_EQ(grown.output(0, c), 0.f) << "silent until its effect arrives";
-    EXPECT_TRUE(grown.as<FX<N>>().awaitingEffects);
-
-    fresh.setInputs(0, four);
+    fresh.setInputs(0, {0.f});
     fresh.run(8);
-    EXPECT_EQ(zazivi::testing::runTasks(), 2);
-    counter::reset();
-    for (int k = 0; k < 4800; ++k) {
+    auto input = [](int k) {
         std::vector<float> in(4);
         for (int c = 0; c < 4; ++c)
             in[static_cast<size_t>(c)] = 5.f * static_cast<float>(std::sin(0.01 * (c + 1) * k));
+        return in;
+    };
+    for (ModuleFixture* f : {&grown, &fresh}) {
+        f->setInputs(0, input(0));
+        f->run(1);
+    }
+    for (ModuleFixture* f : {&grown, &fresh})
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NE(f->as<FX<N>>().polyEffects[static_cast<size_t>(c)], nullptr) << c;
+    counter::reset();
+    std::vector<float> heard(4, 0.f);
+    for (int k = 1; k < 4800; ++k) {
         for (ModuleFixture* f : {&grown, &fresh}) {
-            f->setInputs(0, in);
+            f->setInputs(0, input(k));
             counter::Scope counting;
             f->run(1);
         }
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 1; c < 4; ++c) {
             ASSERT_EQ(grown.output(0, c), fresh.output(0, c)) << k << " " << c;
             ASSERT_EQ(grown.output(1, c), fresh.output(1, c)) << k << " " << c;
         }
+        for (int c = 0; c < 4; ++c)
+            heard[static_cast<size_t>(c)] =
+                std::max(heard[static_cast<size_t>(c)], std::fabs(grown.output(0, c)));
     }
-    EXPECT_EQ(counter::count(), 0u) << "installing allocates nothing";
-    EXPECT_FALSE(grown.as<FX<N>>().awaitingEffects);
-    EXPECT_NE(grown.output(0, 3), 0.f);
+    EXPECT_EQ(counter::count(), 0u) << "nothing is allocated once the effects are made";
+    for (int c = 0; c < 4; ++c) EXPECT_GT(heard[static_cast<size_t>(c)], 0.f) << "channel " << c << " plays";
 }
 }  // namespace
 
-TEST_F(FXAudioPathTest, NewChannelsGetTheirEffectsFromTheBackgroundTask) {
+TEST_F(FXAudioPathTest, NewChannelsGetTheirEffectsAtOnceOnAChannelChange) {
     checkChannelGrowth<2>(world);   // Reverb 1: 2 MiB of lines per channel
     checkChannelGrowth<24>(world);  // Bramblor: polyphonic from the start
     checkChannelGrowth<9>(world);
-    checkChannelGrowth<15>(world);  // Dravik: its combs are sized when it is first initialised
+    checkChannelGrowth<15>(world);  // Dravik: its combs are sized when it is made
     checkChannelGrowth<27>(world);  // Spring Reverb: likewise its delay lines
+}
+
+namespace {
+/** Polyphonic processing turned on from the interface side (the menu, a restored state, or the type
+ * itself) has every channel's effect made there: neither the switch nor any later change of channel
+ * count allocates in process, and each channel plays its own effect. */
+template <int N>
+void checkModeSwitchAllocatesNothingInProcess(fxtest::FXWorld& world, const char* how) {
+    SCOPED_TRACE(std::to_string(N) + " " + how);
+    namespace counter = zazivi::runner::AllocationCounter;
+    ASSERT_TRUE(counter::installed());
+    ModuleFixture f(world.model(N));
+    auto& m = f.as<FX<N>>();
+    f.connectOutput(0);
+    f.connectOutput(1);
+    f.setInputs(0, {0.5f});
+    f.run(64);
+    if (std::string(how) == "menu") {
+        m.setPolyphonicMode(true);
+    } else if (std::string(how) == "state") {
+        json_t* o = json_pack("{s:b}", "polyphonicMode", 1);
+        m.readModuleSpecificJson(o);
+        json_decref(o);
+    }
+    ASSERT_TRUE(m.polyphonicMode.load());
+    counter::reset();
+    for (int channels : {1, 3, 4, 2, 4}) {
+        std::vector<float> in(static_cast<size_t>(channels), 0.5f);
+        f.setInputs(0, in);
+        counter::Scope counting;
+        f.run(64);
+    }
+    EXPECT_EQ(counter::count(), 0u);
+    for (int c = 0; c < 4; ++c) EXPECT_NE(m.polyEffects[static_cast<size_t>(c)], nullptr) << c;
+    for (int c = 0; c < 4; ++c)
+        for (int d = c + 1; d < 4; ++d)
+            EXPECT_NE(m.polyEffects[static_cast<size_t>(c)], m.polyEffects[static_cast<size_t>(d)]);
+}
+}  // namespace
+
+TEST_F(FXAudioPathTest, PolyphonicProcessingTurnedOnFromThePanelAllocatesNothingInProcess) {
+    checkModeSwitchAllocatesNothingInProcess<2>(world, "menu");
+    checkModeSwitchAllocatesNothingInProcess<27>(world, "menu");
+    checkModeSwitchAllocatesNothingInProcess<11>(world, "state");
+    checkModeSwitchAllocatesNothingInProcess<24>(world, "type");  // Bramblor: polyphonic from the start
 }
 
 TEST_F(FXAudioPathTest, FloatSlotsTakeModulationForOneBlockOthersOnlyTheKnob) {
@@ -327,13 +371,14 @@ TEST_F(FXAudioPathTest, PulsesAndTempoVoltagesSetTheTempoAndSyncTheRate) {
         f.setInput(4, 0.f);
         f.run(23999);
     };
-    // The input's first high level is not an edge; the next edge has no interval to measure yet,
-    // so sync starts with the third.
-    pulse();
+    // The input's first high level is not an edge; the first edge switches sync on at the tempo
+    // held so far, and the next sets the tempo.
+    const float held = m.storage->tempoSyncRatio;
     pulse();
     EXPECT_FALSE(rate.temposync);
     pulse();
     EXPECT_TRUE(rate.temposync);
+    EXPECT_EQ(m.storage->tempoSyncRatio, held);
     pulse();
     EXPECT_FLOAT_EQ(m.storage->tempoSyncRatio, 1.f);
     f.disconnectInput(4);
@@ -478,7 +523,6 @@ TEST_F(FXAudioPathTest, FogwenFreezesFromItsGateAndHandsOneBlockTriggers) {
     f.setInputs(0, {0.f, 0.f});
     f.setInput(10, 0.f);
     f.run(8);
-    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<22>(f));
     f.setInput(10, 1.f);
     f.run(8);
     for (int c = 0; c < 2; ++c)
@@ -486,7 +530,7 @@ TEST_F(FXAudioPathTest, FogwenFreezesFromItsGateAndHandsOneBlockTriggers) {
             << c;
 }
 
-TEST_F(FXAudioPathTest, TheKnockButtonKnocksEveryChannelOfItsBlock) {
+TEST_F(FXAudioPathTest, TheKnockButtonKnocksTheFirstChannelATriggerEveryChannel) {
     ModuleFixture f(world.model(27));
     auto& m = f.as<FX<27>>();
     f.connectOutput(0);
@@ -494,29 +538,35 @@ TEST_F(FXAudioPathTest, TheKnockButtonKnocksEveryChannelOfItsBlock) {
     m.polyphonicMode = true;
     f.setInputs(0, {0.f, 0.f, 0.f, 0.f});
     f.run(8);
-    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<27>(f));
+    // The button's one latch sees its press in the first channel's call: the later channels of the
+    // block write 0, so the last one leaves the slot at 0.
     m.params[60].setValue(1.f);
     f.run(8);
-    // The last channel's effect ran with the knock, as did the first.
     const Parameter& knock = m.fxStorage->p[6];
-    EXPECT_GT(knock.get_value_f01(), 0.5f);
-    f.run(8);
     EXPECT_LT(knock.get_value_f01(), 0.5f);
-    // Silent inputs, yet every channel's spring rings from the knock.
-    std::vector<float> rung(4, 0.f);
-    for (int k = 0; k < 4800; ++k) {
-        f.run(1);
-        for (int c = 0; c < 4; ++c)
-            rung[static_cast<size_t>(c)] = std::max(rung[static_cast<size_t>(c)], std::fabs(f.output(0, c)));
-    }
-    for (int c = 0; c < 4; ++c) EXPECT_GT(rung[static_cast<size_t>(c)], 1e-3f) << c;
+    // Silent inputs: only the first channel's spring rings from the press.
+    auto rungFor = [&](int samples) {
+        std::vector<float> rung(4, 0.f);
+        for (int k = 0; k < samples; ++k) {
+            f.run(1);
+            for (int c = 0; c < 4; ++c)
+                rung[static_cast<size_t>(c)] =
+                    std::max(rung[static_cast<size_t>(c)], std::fabs(f.output(0, c)));
+        }
+        return rung;
+    };
+    std::vector<float> rung = rungFor(4800);
+    EXPECT_GT(rung[0], 1e-3f);
+    for (int c = 1; c < 4; ++c) EXPECT_EQ(rung[static_cast<size_t>(c)], 0.f) << c;
 
-    // A mono trigger knocks every channel too, once per edge.
+    // A mono trigger reaches every channel's own latch, once per edge.
     f.setInput(9, 1.f);
     f.run(8);
     EXPECT_GT(knock.get_value_f01(), 0.5f);
     f.run(8);
     EXPECT_LT(knock.get_value_f01(), 0.5f);
+    rung = rungFor(4800);
+    for (int c = 1; c < 4; ++c) EXPECT_GT(rung[static_cast<size_t>(c)], 1e-3f) << c;
 }
 
 TEST_F(FXAudioPathTest, TheSpringReverbNeverLetsANonFiniteSampleOut) {
@@ -542,7 +592,6 @@ TEST_F(FXAudioPathTest, TheSpringReverbNeverLetsANonFiniteSampleOut) {
     m.polyphonicMode = true;
     f.setInputs(0, {1.f, 1.f});
     f.run(8);
-    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<27>(f));
     f.run(4800);
     f.setInputs(0, {NAN, 0.f});
     f.run(8);
@@ -558,13 +607,12 @@ TEST_F(FXAudioPathTest, TheSpringReverbNeverLetsANonFiniteSampleOut) {
 }
 
 namespace {
-/** A polyphonic module whose second channel's effect is still being built (the background task has
- * not run) takes a non-finite sample on that channel: the restart after a non-finite block passes
- * over the channel without an effect, which plays silence, and once its effect arrives it plays. */
+/** A polyphonic module takes a non-finite sample on a channel in its effect's very first block: the
+ * block that shows it restarts that channel's effect and leaves silent, the other channel plays on,
+ * and the restarted channel then plays. */
 template <int N>
-void checkNonFiniteBeforeTheEffectIsBuilt(fxtest::FXWorld& world) {
+void checkNonFiniteInANewChannelsFirstBlock(fxtest::FXWorld& world) {
     SCOPED_TRACE(N);
-    zazivi::testing::ThreadlessTasks tasks;
     ModuleFixture f(world.model(N));
     auto& m = f.as<FX<N>>();
     m.polyphonicMode = true;
@@ -573,10 +621,9 @@ void checkNonFiniteBeforeTheEffectIsBuilt(fxtest::FXWorld& world) {
     f.setInputs(0, {1.f, INFINITY});
     f.setInputs(1, {1.f, NAN});
     f.run(16);
-    ASSERT_EQ(m.polyEffects[1], nullptr);
+    ASSERT_NE(m.polyEffects[1], nullptr);
     EXPECT_EQ(f.output(0, 1), 0.f);
     EXPECT_TRUE(std::isfinite(f.output(0, 0)));
-    EXPECT_GE(zazivi::testing::runTasks(), 1);
     float second = 0.f;
     for (int k = 0; k < 4800; ++k) {
         const float x = static_cast<float>(std::sin(0.05 * k));
@@ -587,15 +634,14 @@ void checkNonFiniteBeforeTheEffectIsBuilt(fxtest::FXWorld& world) {
             for (int c : {0, 1}) ASSERT_TRUE(std::isfinite(f.output(o, c))) << k << " " << o << " " << c;
         second = std::max(second, std::fabs(f.output(0, 1)));
     }
-    EXPECT_NE(m.polyEffects[1], nullptr);
     EXPECT_GT(second, 0.f);
 }
 }  // namespace
 
-TEST_F(FXAudioPathTest, ANonFiniteSampleOnAChannelWithoutItsEffectYetIsSilence) {
-    checkNonFiniteBeforeTheEffectIsBuilt<24>(world);  // Bramblor: polyphonic from the start
-    checkNonFiniteBeforeTheEffectIsBuilt<3>(world);
-    checkNonFiniteBeforeTheEffectIsBuilt<11>(world);
+TEST_F(FXAudioPathTest, ANonFiniteSampleInANewChannelsFirstBlockRestartsItsEffect) {
+    checkNonFiniteInANewChannelsFirstBlock<24>(world);  // Bramblor: polyphonic from the start
+    checkNonFiniteInANewChannelsFirstBlock<3>(world);
+    checkNonFiniteInANewChannelsFirstBlock<11>(world);
 }
 
 TEST_F(FXAudioPathTest, DravikDistortsEachChannelOnItsOwnAndFollowsTheClock) {
@@ -623,7 +669,6 @@ TEST_F(FXAudioPathTest, DravikDistortsEachChannelOnItsOwnAndFollowsTheClock) {
     m.polyphonicMode = true;
     f.setInputs(0, {0.f, 0.f});
     f.run(8);
-    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<15>(f));
     float silent = 0.f, driven = 0.f;
     for (int k = 0; k < 4800; ++k) {
         f.setInputs(0, {2.f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * k / 48000.0)), 0.f});
@@ -690,16 +735,13 @@ TEST_F(FXAudioPathTest, BramblorIsFiniteOneBlockAfterAHugeInput) {
 // A change of channel count initialises every channel's effect again, which for Reverb 2 keeps its
 // lines: the tail rings on through it at the level it had, beside a module whose count stayed.
 TEST_F(FXAudioPathTest, AReverb2TailSurvivesAChannelCountChange) {
-    zazivi::testing::ThreadlessTasks tasks;
     ModuleFixture changed(world.model(11)), kept(world.model(11));
     for (ModuleFixture* f : {&changed, &kept}) {
         f->as<FX<11>>().polyphonicMode = true;
         f->connectOutput(0);
         f->connectOutput(1);
         f->setInputs(0, {0.f});
-        f->run(8);
-        zazivi::testing::runTasks();
-        f->run(8);
+        f->run(16);
         ASSERT_NE(f->as<FX<11>>().polyEffects[0], nullptr);
         for (int k = 0; k < 4800; ++k) {
             f->setInputs(0, {2.f * static_cast<float>(std::sin(0.05 * k))});
@@ -710,7 +752,6 @@ TEST_F(FXAudioPathTest, AReverb2TailSurvivesAChannelCountChange) {
     }
     changed.setInputs(0, {0.f, 0.f});
     changed.run(8);
-    EXPECT_GE(zazivi::testing::runTasks(), 1);
     auto level = [](ModuleFixture& f) {
         double e = 0.0;
         for (int k = 0; k < 4800; ++k) {
@@ -744,9 +785,10 @@ TEST_F(FXAudioPathTest, ReinitialisingWaitsForTheNextBlock) {
     }
 }
 
-TEST_F(FXAudioPathTest, ModulationIsHeldToWhatFourInputsAtTenVoltsGive) {
-    // Four inputs of +-10 V at full depth move a slot by at most four ranges; a module upstream may
-    // send more, or NaN, which moves it no further, or not at all.
+TEST_F(FXAudioPathTest, ModulationIsNotClampedAndANonFiniteAmountModulatesNothing) {
+    // Four inputs at full depth move a slot by the sum of their voltages over 10 V times its range,
+    // past four ranges when a module upstream sends more than 10 V; a non-finite amount leaves the
+    // knob's value.
     ModuleFixture f(world.model(11));
     auto& m = f.as<FX<11>>();
     const int slot = 1;
@@ -754,15 +796,16 @@ TEST_F(FXAudioPathTest, ModulationIsHeldToWhatFourInputsAtTenVoltsGive) {
     m.params[slot].setValue(0.5f);
     for (int k = 0; k < 4; ++k) m.params[FX<11>::depthParamId(slot, k)].setValue(1.f);
     const Parameter& e = m.fxStorage->p[slot];
-    const float base = e.min_value.f + 0.5f * m.paramRange[slot];
+    const float range = m.paramRange[slot];
+    const float base = e.min_value.f + 0.5f * range;
     struct Case {
-        float volts, expected;
+        float volts, ranges;
     };
-    for (Case c : {Case{10.f, base + 4.f * m.paramRange[slot]}, Case{1e30f, base + 4.f * m.paramRange[slot]},
-                   Case{-1e30f, base - 4.f * m.paramRange[slot]}, Case{INFINITY, base}, Case{NAN, base}}) {
+    for (Case c : {Case{10.f, 4.f}, Case{25.f, 10.f}, Case{-50.f, -20.f}, Case{1e30f, 4e29f},
+                   Case{INFINITY, 0.f}, Case{NAN, 0.f}}) {
         for (int k = 0; k < 4; ++k) f.setInput(5 + k, c.volts);
         f.run(8);
-        EXPECT_FLOAT_EQ(cell(m, slot).f, c.expected) << c.volts;
+        EXPECT_FLOAT_EQ(cell(m, slot).f, base + c.ranges * range) << c.volts;
     }
 }
 

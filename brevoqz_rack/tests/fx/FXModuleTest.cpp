@@ -65,9 +65,9 @@ void checkConstruction(fxtest::FXWorld& world) {
             EXPECT_EQ(m.paramRange[i], m.fxStorage->p[i].max_value.f - m.fxStorage->p[i].min_value.f) << i;
         }
     ASSERT_NE(m.monoEffect, nullptr);
-    // A type polyphonic from the start has its first channel's effect made with the module.
-    for (size_t c = 0; c < m.polyEffects.size(); ++c)
-        EXPECT_EQ(m.polyEffects[c] != nullptr, c == 0 && m.polyphonicMode.load()) << c;
+    // The channels' effects are made by the first polyphonic sample, even for a type polyphonic
+    // from the start.
+    for (size_t c = 0; c < m.polyEffects.size(); ++c) EXPECT_EQ(m.polyEffects[c], nullptr) << c;
     EXPECT_EQ(m.presetCount.load(), static_cast<int>(m.presets.size()));
     EXPECT_EQ(m.loadedPreset.load(), m.presets.empty() ? -1 : 0);
 
@@ -184,7 +184,7 @@ TEST_F(FXModuleTest, TheHighCutsNoteNamesTheEngineValueAndFollowsTheKnobAfterABl
     EXPECT_EQ(m.paramQuantities[6]->getDisplayValueString(), "440.00 Hz (~A4)");
 }
 
-TEST_F(FXModuleTest, ARateChangeReachesTheClockAndTheEffects) {
+TEST_F(FXModuleTest, ARateChangeReachesTheClockAndTheStorage) {
     ModuleFixture f(world.model(3));
     auto& m = f.as<FX<3>>();
     f.setSampleRate(96000.f);
@@ -193,25 +193,26 @@ TEST_F(FXModuleTest, ARateChangeReachesTheClockAndTheEffects) {
     EXPECT_EQ(m.storage->sampleRate, 96000.f);
 }
 
-TEST_F(FXModuleTest, ARateChangeRestartsEveryEffectOfTheModule) {
+TEST_F(FXModuleTest, ARateChangeLeavesEveryEffectOfTheModuleRunning) {
     ModuleFixture f(world.model(9));
     auto& m = f.as<FX<9>>();
     auto writePos = [](Effect* e) { return dynamic_cast<ChorusEffect<4>&>(*e).write_pos; };
     m.polyphonicMode = true;
     f.setInputs(0, {1.f, -1.f});
     f.run(8);
-    ASSERT_TRUE(fxtest::runUntilEffectsInstalled<9>(f));
     f.run(800);
     m.polyphonicMode = false;
     f.run(800);
-    ASSERT_NE(writePos(m.monoEffect.get()), 0);
-    ASSERT_NE(writePos(m.polyEffects[1].get()), 0);
+    const auto mono = writePos(m.monoEffect.get()), first = writePos(m.polyEffects[0].get()),
+               second = writePos(m.polyEffects[1].get());
+    ASSERT_NE(mono, 0);
+    ASSERT_NE(second, 0);
     f.setSampleRate(96000.f);
-    EXPECT_EQ(writePos(m.monoEffect.get()), 0);
-    EXPECT_EQ(writePos(m.polyEffects[0].get()), 0);
-    EXPECT_EQ(writePos(m.polyEffects[1].get()), 0);
+    EXPECT_EQ(writePos(m.monoEffect.get()), mono);
+    EXPECT_EQ(writePos(m.polyEffects[0].get()), first);
+    EXPECT_EQ(writePos(m.polyEffects[1].get()), second);
     f.run(8);
-    EXPECT_NE(writePos(m.monoEffect.get()), 0);
+    EXPECT_NE(writePos(m.monoEffect.get()), mono);
 }
 
 TEST(FXPresetValues, PositionsFollowTheParametersKindUnclamped) {

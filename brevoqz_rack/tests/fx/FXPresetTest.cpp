@@ -225,14 +225,23 @@ TEST_F(FXPresetTest, SavedStateNamesThePresetAndRecordsTheEngineValues) {
     EXPECT_EQ(n.loadedPreset.load(), 2);
     EXPECT_TRUE(n.presetIsDirty.load());
 
-    // Any style but the pulse clock's reads as a tempo voltage, the label's reading.
+    // The style keeps the stored low byte, and a save writes it back as it was read.
     using Clock = decltype(n.clockProc);
-    read(R"({"clockStyle": 257})");
-    EXPECT_EQ(n.clockProc.clockStyle.load(), Clock::BPM_CV);
-    read(R"({"clockStyle": 2})");
-    EXPECT_EQ(n.clockProc.clockStyle.load(), Clock::BPM_CV);
-    read(R"({"clockStyle": 256})");
-    EXPECT_EQ(n.clockProc.clockStyle.load(), Clock::QUARTER_NOTE);
+    const struct {
+        const char* stored;
+        int style;
+    } styles[] = {{R"({"clockStyle": 257})", 1},
+                  {R"({"clockStyle": 2})", 2},
+                  {R"({"clockStyle": 256})", 0},
+                  {R"({"clockStyle": -1})", 255},
+                  {R"({"clockStyle": "1"})", 0}};
+    for (const auto& c : styles) {
+        read(c.stored);
+        EXPECT_EQ(n.clockProc.clockStyle.load(), c.style) << c.stored;
+        json_t* back = n.makeModuleSpecificJson();
+        EXPECT_EQ(json_integer_value(json_object_get(back, "clockStyle")), c.style) << c.stored;
+        json_decref(back);
+    }
     read(R"({"polyphonicMode": 1})");
     EXPECT_FALSE(n.polyphonicMode.load());
     read(R"({"polyphonicMode": true})");

@@ -107,6 +107,8 @@ const EdgeWaiver kEdgeWaivers[] = {
      "the Reverse button and its gate jack stand in the right column beside Trigger, at the edge"},
     {"Copperlad/Quillow", "Main",
      "the main output stands in the right column under the Reverse gate, at the edge"},
+    {"BrevoQZRack/BrevoQZDelayLineByFreq", "SAMPLE CORRECT",
+     "at the panels' caption size the caption spans nearly the whole 6 HP panel"},
 };
 
 // The waivers some panel needed, so that one no panel needs any more is found and goes.

@@ -3,17 +3,9 @@
 # folder with a host root of its own, the core patches first (other examples play what they record).
 #   cmake -DZAZIVI="[emulator|...|]zazivi" -DPLUGINS=DIR -DEXAMPLES=DIR -DWORK=DIR -DSECONDS=S
 #         -P ExamplesRunWithoutWarnings.cmake
-string(REPLACE "|" ";" ZAZIVI "${ZAZIVI}")
+include("${CMAKE_CURRENT_LIST_DIR}/ExamplePatches.cmake")
 string(RANDOM LENGTH 12 tag)
 set(folder "${WORK}/examples-${tag}")
-
-file(GLOB core_patches RELATIVE "${EXAMPLES}" "${EXAMPLES}/core/*.json")
-file(GLOB patches RELATIVE "${EXAMPLES}" "${EXAMPLES}/*.json")
-list(SORT core_patches)
-list(SORT patches)
-if(NOT patches)
-  message(FATAL_ERROR "no example patch in ${EXAMPLES}")
-endif()
 
 file(MAKE_DIRECTORY "${folder}")
 file(COPY "${EXAMPLES}/" DESTINATION "${folder}")

@@ -3,17 +3,9 @@
 # what they record), then the WAV files of the two passes are compared.
 #   cmake -DZAZIVI="[emulator|...|]zazivi" -DPLUGINS=DIR -DEXAMPLES=DIR -DWORK=DIR -DSEED=N
 #         -DSECONDS=S -P SeededRunsRepeat.cmake
-string(REPLACE "|" ";" ZAZIVI "${ZAZIVI}")
+include("${CMAKE_CURRENT_LIST_DIR}/ExamplePatches.cmake")
 string(RANDOM LENGTH 12 tag)
 set(work "${WORK}/seeded-${tag}")
-
-file(GLOB core_patches RELATIVE "${EXAMPLES}" "${EXAMPLES}/core/*.json")
-file(GLOB patches RELATIVE "${EXAMPLES}" "${EXAMPLES}/*.json")
-list(SORT core_patches)
-list(SORT patches)
-if(NOT patches)
-  message(FATAL_ERROR "no example patch in ${EXAMPLES}")
-endif()
 
 foreach(pass first second)
   set(folder "${work}/${pass}")

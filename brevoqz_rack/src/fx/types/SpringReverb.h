@@ -10,10 +10,6 @@ struct FXConfig<fxt_spring_reverb> : FXConfigDefaults {
     using Engine = kestdsp::SpringReverbEffect;
     static constexpr FXTypeRecord record{
         fxt_spring_reverb, "BrevoQZFXSpringReverb", 61, 10, 2, 8, false, false, 17};
-    /** Whether the KNOCK button's latch fired in the current block. */
-    struct State {
-        bool knockButtonFired = false;
-    };
     template <class M>
     static void configSpecificParams(M* m) {
         m->configOnOff(60, 0.f, "Interrupting Cow");
@@ -22,8 +18,10 @@ struct FXConfig<fxt_spring_reverb> : FXConfigDefaults {
     static void configExtraInputs(M* m) {
         m->configInput(9, "Trigger to Knock Spring");
     }
-    /** A knock holds "Knock" at 1 for one block. The KNOCK button's edge is seen once per block, by
-     * the first channel's call, and knocks every channel of that block. */
+    /** A knock holds "Knock" at 1 for one block of the channel whose call saw the edge. Each
+     * channel has its own trigger latch; the KNOCK button's latch is one, stepped by every call, so
+     * in polyphonic mode its press reaches the first channel of the block and the later ones write
+     * 0. */
     template <class M>
     static void processExtraInputs(M* m, int c) {
         float v = 0.f;
@@ -33,9 +31,8 @@ struct FXConfig<fxt_spring_reverb> : FXConfigDefaults {
             fired = stepLatch(latch, v, 0.45f);
         else
             latch = 0;
-        if (c == 0)
-            m->typeState.knockButtonFired = stepLatch(m->triggerLatch[0], m->params[60].getValue(), 0.5f);
-        m->fxStorage->p[6].set_value_f01(fired || m->typeState.knockButtonFired ? 1.f : 0.f, false);
+        const bool pressed = stepLatch(m->triggerLatch[0], m->params[60].getValue(), 0.5f);
+        m->fxStorage->p[6].set_value_f01(fired || pressed ? 1.f : 0.f, false);
     }
     static std::vector<layout::LayoutItem> getLayout() {
         using namespace fxlayout;

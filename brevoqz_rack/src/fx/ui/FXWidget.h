@@ -125,9 +125,9 @@ struct FXWidget : widgets::QZModuleWidget {
         menu->addChild(new rack::ui::MenuSeparator);
         const bool poly = m->polyphonicMode.load();
         menu->addChild(rack::createMenuItem("Monophonic Stereo Processing", poly ? "" : "\u2714",
-                                            [m] { m->polyphonicMode = false; }));
+                                            [m] { m->setPolyphonicMode(false); }));
         menu->addChild(rack::createMenuItem("Polyphonic Stereo Processing", poly ? "\u2714" : "",
-                                            [m] { m->polyphonicMode = true; }));
+                                            [m] { m->setPolyphonicMode(true); }));
         if constexpr (M::clocked) addClockMenu<M>(menu);
         FXConfig<N>::addFXSpecificMenuItems(m, menu);
     }
