@@ -440,8 +440,6 @@ const CheckWaiver kWaivers[] = {
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZLFO",
      .unbounded = true,
-     .unboundedParam = "Deform Type",
-     .unboundedModes = {1.f, 2.f, 3.f, 4.f},
      .reason = "from the second deform type on (types past the shape's last take its last), the Envelope "
                "shape's wave is its curve divided by the level, which the outputs scale back, except on a "
                "restart from exactly full level (a retrigger in the hold stage), where the mixed output is "
@@ -452,8 +450,12 @@ const CheckWaiver kWaivers[] = {
                "step is about 7e-15 at 48 kHz (1.8e-15 at 192 kHz), and a tempo-synced attack scales it by "
                "the tempo ratio, which a tempo voltage makes any size: the wave reaches 1e14 and more, no "
                "useful bound (a level below about 1e-39, where the division overflows, gives inf for the "
-               "blocks it lasts, and the next finite level restarts the outputs and the smoother). In these "
-               "types the outputs are judged finite, or restarting within a couple of blocks"},
+               "blocks it lasts, and the next finite level restarts the outputs and the smoother). What a "
+               "block gives also leads into the next: each output ramps from the last block's value, and the "
+               "Envelope shape's smoother keeps a share of it a block (0.75 by default), whatever the deform "
+               "type becomes, so a stretch in the first type can start from such a value: in every mode the "
+               "outputs are judged finite, or restarting within a couple of blocks, and the first type's own "
+               "bound is the row before"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZMixer",
      .outputBound = 19.f * 125.f * 125.f * kVoltsPerUnit,
