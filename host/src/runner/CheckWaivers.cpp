@@ -132,17 +132,18 @@ const CheckWaiver kWaivers[] = {
                "0..1: 7.2e7 units, 3.58e8 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXReverb",
-     .outputBound = kSummedChannels * (1.f / 6e-8f) * 2.023f * kDecibelTableTop * kDecibelTableTop *
-                    kModulatedKnobTop * kVoltsPerUnit,
+     .outputBound = kSummedChannels * (1.f / 6e-8f) * kReverbPeakBand * kDecibelTableTop * kModulatedKnobTop *
+                    kVoltsPerUnit,
      .reason = "four summed channels (8 units) enter a tank whose lines lose at least 6e-8 a pass, so it "
                "rings up by at most 1 / 6e-8 = 1.7e7 when modulation stretches Decay Time far past its knob; "
-               "the peak band, not limited, reaches the decibel table's top of +127 dB (G = 2.239e6): its "
-               "2-octave design sums to 4/pi G while the edge gain sqrt G stays far below G, and rises "
-               "toward 2.023 G as the edge gain, at half the decibels, nears G itself (Peak Gain toward 254 "
-               "dB, any centre), so 4.54e6; from 254 dB, where the edge gain would equal G, it is held a "
-               "hundredth of a decibel inside (2.011 G). Width the same x2.239e6 on the side, and Mix, "
-               "modulated to -4..5, weights the wet pair by 5: 8 x 1.7e7 x 4.54e6 x 2.239e6 x 5 = 6.91e21 "
-               "units, 3.46e22 V, unclipped"},
+               "the peak band, not limited, reads the decibel table, whose index wraps at its 512 entries: "
+               "up to +127 dB the gain is G and the band's edge, at half the decibels, its square root, and "
+               "the 2-octave design sums to at most 1.316 G at the top (G = 2.239e6): 2.946e6. Past +128 dB "
+               "the peak reads the table's far end (below -384 dB) while the edge climbs toward the top, and "
+               "the band passes next to nothing; below -385 dB it reads the top again, up to twice it (+133 "
+               "dB) just above -386 dB, with its edge below -193 dB, where the 2-octave band passes 0.04 of "
+               "the top. Width the same x2.239e6 on the side, and Mix, modulated to -4..5, weights the wet "
+               "pair by 5: 8 x 1.7e7 x 2.946e6 x 2.239e6 x 5 = 4.40e21 units, 2.20e22 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXReverb2",
      .outputBound = (kModulatedKnobTop * kSummedChannels +
@@ -185,17 +186,20 @@ const CheckWaiver kWaivers[] = {
                "wet + 5 x dry: 1.39e8 units, 6.95e8 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXDistortion",
-     .outputBound = (kSummedChannels * 2.023f * kDecibelTableTop + 9.f * 16.f) * kDistortionDecimators *
-                    kDecibelTableTop * 2.023f * kDecibelTableTop * kVoltsPerUnit,
-     .reason = "four summed channels (8 units) meet the pre-equaliser's peak, not limited, at the decibel "
-               "table's top of +127 dB (G = 2.239e6): at any centre and bandwidth its impulse response sums "
-               "to at most 2.023 G (4/pi G while the edge gain sqrt G stays far below G, rising toward 2.023 "
-               "G as the edge gain, at half the decibels, nears G toward 254 dB), so 4.54e6; from 254 dB, "
-               "where the edge gain would equal G, it is held a hundredth of a decibel inside (2.011 G). "
-               "Digital, a quantiser that never saturates, gives back its input whatever the drive, plus "
-               "Feedback (modulated to 9) times the loop's held +-16: 3.63e7 units. The two decimators' "
-               "impulse response sums to 3.95, the output gain reaches the table's top (x2.239e6) and the "
-               "post-equaliser's peak 4.54e6 again: 1.46e21 units, 7.29e21 V, unclipped"},
+     .outputBound = (kSummedChannels * kDistortionPeakBand + 9.f * 16.f) * kDistortionDecimators *
+                    kDecibelTableTop * kDistortionPeakBand * kVoltsPerUnit,
+     .reason = "four summed channels (8 units) meet the pre-equaliser's peak, not limited, which reads the "
+               "decibel table, whose index wraps at its 512 entries: just above -386 dB (Peak Gain modulated "
+               "to -432..432 dB) it interpolates from the top entry past entry 0 with a weight of nearly -1, "
+               "up to 4.477e6 (+133 dB, twice the top), with the band's edge, at half the decibels, far "
+               "below unity; over up to 25 octaves that design sums to at most 5.736e6 (1.281 times its "
+               "gain), more than the table's top with its square-root edge gives (at most 2.023 x 2.239e6), "
+               "and past +128 dB the peak reads the table's far end and passes next to nothing. Digital, a "
+               "quantiser that never saturates, gives back its input whatever the drive, plus Feedback "
+               "(modulated to 9) times the loop's held +-16: 4.59e7 units. The two decimators' impulse "
+               "response sums to 3.95, the output gain reaches the table's top (x2.239e6, its -216..216 dB "
+               "never reach the wrap's far edge) and the post-equaliser's peak 5.736e6 again: 2.33e21 units, "
+               "1.17e22 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXDravik",
      .outputBound = kDravikDecimators * 2.43f * 126.8f * kDecibelTableTop * kDecibelTableTop * kVoltsPerUnit,
