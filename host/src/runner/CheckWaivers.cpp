@@ -19,7 +19,8 @@ constexpr float kVoltsPerUnit = 5.f;
 // Four channels of +-10 V summed into one effect, in engine units (an FX module's monophonic input).
 constexpr float kSummedChannels = 4.f * 10.f / kVoltsPerUnit;
 
-// A 0..1 knob with four modulation inputs at full depth spans -4..5.
+// A 0..1 knob with four modulation inputs of +-10 V at full depth spans -4..5: each input adds its
+// depth times a tenth of its voltage times the knob's range, summed as they come and not held.
 constexpr float kModulatedKnobTop = 1.f + 4.f;
 
 // What a loop that passes at most `turn` of its signal a turn rings a steady tone up to.
