@@ -512,17 +512,17 @@ const CheckWaiver kWaivers[] = {
                "modulation inputs of 10 V at full depth spans -4..5 (Quadrature's amplitudes up to 5), and "
                "Entangled takes LFO 1's amplitude and deform as twice that less 1 (up to 9); a deform knob "
                "of -1..1 spans -9..9 the same way. The noise shapes draw r within +-1 and correlate it by k "
-               "= 2 a - a^2, a = 0.64 |deform|, held only just inside +-1 (+-0.99999994) from a deform of "
-               "1.5625 on: each of the filter's two stages passes 1 - k of its input and keeps -k or k of "
-               "its state, so it stays within its input's peak times the largest |1 - k| / (1 - |k|), 2 / "
-               "2^-24 at k = -0.99999994, however k moves between draws: the first state within 2^25, the "
-               "second within 2^50. The level compensation 1 / sqrt(1 - k), an 8-bit estimate, is largest at "
-               "the other edge, 4088 at 1 - k = 2^-24, and a state built at the far edge meets it there: "
-               "noise within 4.6e18. The smooth shape's cubic through four noise values weighs them by at "
-               "most 1.5 in all (halfway through the cycle), and S&H gives a value as it is; at amplitude 9 "
-               "with the unipolar offset of 1: (1.5 x 2^50 x 4088 x 9 + 1) x 5 V = 3.1e20 V. The other "
-               "shapes bend the wave twice with a factor of up to 1.5, which lifts a unit wave to 5/3: 9 x "
-               "5/3 + 1 units, 80 V"},
+               "= 2 a - a^2, a = 0.64 |deform|, held just inside +-1 (+-0.99999994) where it meets them, at "
+               "a deform of +-1.5625 (k = 1) and from +-3.7722 on (k = -1): each of the filter's two stages "
+               "passes 1 - k of its input and keeps -k or k of its state, so it stays within its input's "
+               "peak times the largest |1 - k| / (1 - |k|), 2 / 2^-24 at k = -0.99999994, however k moves "
+               "between draws: the first state within 2^25, the second within 2^50. The level compensation 1 "
+               "/ sqrt(1 - k), an 8-bit estimate, is largest at the other edge, 4088 at 1 - k = 2^-24, and a "
+               "state built at the far edge meets it there: noise within 4.6e18. The smooth shape's cubic "
+               "through four noise values weighs them by at most 1.5 in all (halfway through the cycle), and "
+               "S&H gives a value as it is; at amplitude 9 with the unipolar offset of 1: (1.5 x 2^50 x 4088 "
+               "x 9 + 1) x 5 V = 3.1e20 V. The other shapes bend the wave twice with a factor of up to 1.5, "
+               "which lifts a unit wave to 5/3: 9 x 5/3 + 1 units, 80 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZVCF",
      .outputBound = (5.f * (256.f * 2000.f + 3.f * 85.f) * 1000.f + 8.f) * kVoltsPerUnit,
