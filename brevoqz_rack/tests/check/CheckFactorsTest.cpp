@@ -161,8 +161,8 @@ double cutGain(BrevoStorage* storage, double omega, Design design) {
 
 // The peaking band's design (the Distortion's and the Reverb's) at `gainDb` over `octaves`: the
 // most its response's magnitudes sum to over the centres, a coarse search and a fine one around
-// its best (the sum moves by a float's rounding from one centre to the next), over 48,000 samples,
-// long after the narrowest of these bands has rung out.
+// its best (the sum moves by a float's rounding from one centre to the next), over 48,000 samples:
+// the bands searched, of 2 octaves and more, have rung out long before.
 double peakBandMost(BrevoStorage* storage, float gainDb, double octaves) {
     auto sum = [&](double omega) {
         OscillatorCutFilters::Filter f(storage);
