@@ -384,6 +384,17 @@ bool DualRangeTracker::aliasedInAudio(bool audioTrusted, float audioFrequency) c
     return std::fabs(alias - audioFrequency) <= 0.01f * fT;
 }
 
+bool DualRangeTracker::halvedInHigh(float audioFrequency) const {
+    const float fT = top.smoothedFrequency;
+    const float rate = high.decimatedRate;
+    if (!(fT > rate / 3.f && fT < rate / 2.f && top.clarity > 0.35f)) return false;
+    // `high` refines the lag of two periods by too few multiples to pin it closely: its reading
+    // strays up to about 3.5 % from half the pitch.
+    if (std::fabs(fT - 2.f * high.smoothedFrequency) > 0.05f * fT) return false;
+    // A true note an octave lower would not read as this pitch's alias in `audio`.
+    return std::fabs((audio.decimatedRate - fT) - audioFrequency) <= 0.01f * fT;
+}
+
 float DualRangeTracker::push(float x) {
     audio.push(x);
     slow.push(x);
@@ -399,7 +410,11 @@ float DualRangeTracker::push(float x) {
         highActive = true;
         high.push(x);
         candidate = true;
-        if (high.smoothedFrequency > 3000.f && high.clarity > 0.35f) {
+        const bool highReady = high.smoothedFrequency > 3000.f && high.clarity > 0.35f;
+        if (highReady && halvedInHigh(fA)) {
+            fC = top.smoothedFrequency;
+            cC = top.clarity;
+        } else if (highReady) {
             fC = high.smoothedFrequency;
             cC = high.clarity;
         } else {

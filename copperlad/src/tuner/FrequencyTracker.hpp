@@ -81,7 +81,10 @@ class DecimatedFrequencyTracker {
  * Nyquist frequency reaches it as an alias. One within 1500 Hz of `audio`'s decimated rate (above
  * about 10.5 kHz at 48 kHz) reads low enough that it never wakes `high`, and `high`, at half the host
  * rate, could not read it either: so close to its Nyquist frequency its integer lags miss the period.
- * `top`, a short window at the host rate, reads that range on its own. */
+ * `top`, a short window at the host rate, reads that range on its own, and also the inputs whose
+ * period falls between two and three of `high`'s lags (about 9.25 to 10.1 kHz at 48 kHz): no
+ * integer lag lies near enough to that period to peak, so `high` finds two periods instead and reads
+ * an octave low. */
 class DualRangeTracker {
   public:
     DecimatedFrequencyTracker audio, slow, high, top;
@@ -97,4 +100,7 @@ class DualRangeTracker {
     /** True when `top` hears a pitch whose alias in `audio` lies at or below 1500 Hz and `audio`,
      * when it reads at all, reads that alias. */
     bool aliasedInAudio(bool audioTrusted, float audioFrequency) const;
+    /** True when `top` hears a pitch with a period of two to three of `high`'s lags, `high` reads
+     * about half of it and `audio` reads its alias. */
+    bool halvedInHigh(float audioFrequency) const;
 };

@@ -73,7 +73,8 @@ TEST(FrequencyTracker, HighTrackerFollowsOnlyAboveItsRange) {
 }
 
 // The selection rule as it stood before `top` was added, over trackers configured alike: what
-// every input `audio` reads without aliasing into its low range must still read, bit for bit.
+// every input `audio` reads without aliasing into its low range, and that `high` does not read an
+// octave low, must still read, bit for bit.
 struct ThreeTrackerRule {
     DecimatedFrequencyTracker audio, slow, high;
     bool highActive = false;
@@ -117,11 +118,14 @@ TEST(FrequencyTracker, ReadingsBelowTheAliasedRangeStayAsTheyWere) {
         enum { Sine, Square, Bright, Noise } shape;
     };
     // Bright: a 200 Hz note with an equally loud partial at 8 kHz, which `top` hears on its own.
+    // Inputs with a period of two to three of `high`'s lags that it reads an octave low are left out:
+    // about 9.25 to 10.1 kHz at 48 kHz, 8.5 to 9.3 kHz at 44.1 kHz.
     const Case cases[] = {
-        {48000.f, 30.f, Case::Sine},   {48000.f, 440.f, Case::Square}, {48000.f, 1499.f, Case::Sine},
-        {48000.f, 1600.f, Case::Sine}, {48000.f, 4000.f, Case::Sine},  {48000.f, 7000.f, Case::Sine},
-        {48000.f, 9000.f, Case::Sine}, {48000.f, 10000.f, Case::Sine}, {48000.f, 200.f, Case::Bright},
-        {48000.f, 0.f, Case::Noise},   {44100.f, 3000.f, Case::Sine},  {44100.f, 9000.f, Case::Sine}};
+        {48000.f, 30.f, Case::Sine},    {48000.f, 440.f, Case::Square}, {48000.f, 1499.f, Case::Sine},
+        {48000.f, 1600.f, Case::Sine},  {48000.f, 4000.f, Case::Sine},  {48000.f, 7000.f, Case::Sine},
+        {48000.f, 9000.f, Case::Sine},  {48000.f, 9200.f, Case::Sine},  {48000.f, 10200.f, Case::Sine},
+        {48000.f, 200.f, Case::Bright}, {48000.f, 0.f, Case::Noise},    {44100.f, 3000.f, Case::Sine},
+        {44100.f, 8400.f, Case::Sine},  {44100.f, 9400.f, Case::Sine},  {44100.f, 0.f, Case::Noise}};
     for (const Case& c : cases) {
         DualRangeTracker t;
         t.configure(c.rate);
@@ -149,6 +153,19 @@ TEST(FrequencyTracker, ReadsTheTopOfItsRange) {
     for (float hz : {10500.f, 10800.f, 11200.f, 11500.f, 11840.f, 11950.f, 12000.f})
         EXPECT_NEAR(track(hz, 1.f), hz, hz * 0.002f) << hz;
     for (float hz : {9800.f, 10500.f, 10900.f}) EXPECT_NEAR(track(hz, 1.f, 44100.f), hz, hz * 0.002f) << hz;
+}
+
+// Periods between two and three of `high`'s lags, which it reads as two periods, an octave low.
+TEST(FrequencyTracker, ReadsPeriodsBetweenTwoAndThreeHighLags) {
+    struct Case {
+        float rate;
+        float hz;
+    };
+    const Case cases[] = {{48000.f, 9250.f},  {48000.f, 9500.f}, {48000.f, 9750.f}, {48000.f, 10000.f},
+                          {48000.f, 10140.f}, {44100.f, 8480.f}, {44100.f, 8500.f}, {44100.f, 8800.f},
+                          {44100.f, 9000.f},  {44100.f, 9250.f}, {44100.f, 9320.f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(track(c.hz, 1.f, c.rate), c.hz, c.hz * 0.002f) << c.rate << " " << c.hz;
 }
 
 }  // namespace
