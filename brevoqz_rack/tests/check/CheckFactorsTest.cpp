@@ -13,6 +13,8 @@
 #include "filters/HalfRateFilter.h"
 #include "filters/utilities/SincTable.h"
 
+#include <zazivi/simd.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -157,6 +159,31 @@ double cutGain(BrevoStorage* storage, double omega, Design design) {
     return sum;
 }
 
+// The peaking band's design (the Distortion's and the Reverb's) at `gainDb` over `octaves`: the
+// most its response's magnitudes sum to over the centres, a coarse search and a fine one around
+// its best (the sum moves by a float's rounding from one centre to the next), over 48,000 samples:
+// the bands searched, of 2 octaves and more, have rung out long before.
+double peakBandMost(BrevoStorage* storage, float gainDb, double octaves) {
+    auto sum = [&](double omega) {
+        OscillatorCutFilters::Filter f(storage);
+        f.coeff_peakEQ(omega, octaves, gainDb);
+        f.coefficient_instantize();
+        double s = 0.0;
+        for (int b = 0; b < 6000; ++b) {
+            float left[8]{}, right[8]{};
+            if (b == 0) left[0] = 1.f;
+            f.process_block(left, right);
+            for (float x : left) s += std::fabs(x);
+        }
+        return s;
+    };
+    double most = 0.0, at = 0.0;
+    for (double omega = 0.01; omega < 3.14; omega *= 1.02)
+        if (double g = sum(omega); g > most) most = g, at = omega;
+    for (double omega = at / 1.02; omega < at * 1.02; omega *= 1.0005) most = std::max(most, sum(omega));
+    return most;
+}
+
 TEST(CheckFactors, EachIsWhatThePlugInComputes) {
     const HalfbandPhases h = halfbandPhases();
     expectFactor(factors::kHalfbandEvenPhase, h.doublingEven, "kHalfbandEvenPhase");
@@ -167,6 +194,33 @@ TEST(CheckFactors, EachIsWhatThePlugInComputes) {
 
     auto storage = paramtest::makeStorage();
     expectFactor(factors::kDecibelTableTop, storage->db_to_linear(127.f), "kDecibelTableTop");
+    // The index wraps at 512 entries: just above -386 dB it reads the top entry and, weighed by
+    // nearly -1, entry 0 after it. Every float there, and no level elsewhere gives more.
+    float decibelMost = 0.f, decibelMostAt = 0.f;
+    for (float x = -386.f; x < -385.f; x = std::nextafter(x, 0.f))
+        if (float g = storage->db_to_linear(x); g > decibelMost) decibelMost = g, decibelMostAt = x;
+    expectFactor(factors::kDecibelMost, decibelMost, "kDecibelMost");
+    for (float x = -2000.f; x < 2000.f; x += 0.0007f) EXPECT_LE(storage->db_to_linear(x), decibelMost) << x;
+    // The peaking band at its most: the Distortion's over up to 25 octaves at the wrap's largest
+    // gain, whose edge (at half the decibels, -193 dB) lies far below unity; the Reverb's 2-octave
+    // band at the table's top, +127 dB, which the wrap's larger gains pass less of.
+    expectFactor(factors::kDistortionPeakBand, peakBandMost(storage.get(), decibelMostAt, 25.0),
+                 "kDistortionPeakBand");
+    expectFactor(factors::kReverbPeakBand, peakBandMost(storage.get(), 127.f, 2.0), "kReverbPeakBand");
+    for (float g : {-385.99997f, -385.5f, 126.9f, 127.3f, 127.9f, 200.f, 254.f})
+        EXPECT_LT(peakBandMost(storage.get(), g, 2.0), factors::kReverbPeakBand) << g;
+    for (float g : {-385.5f, 126.9f, 127.f, 127.6f, 200.f, 254.f})
+        for (double octaves : {2.0, 10.0, 25.0})
+            EXPECT_LT(peakBandMost(storage.get(), g, octaves), factors::kDistortionPeakBand) << g;
+
+    // The noise correlation k is held to +-0.99999994, so 1 - k is at least 2^-24; toward the
+    // edge every float k gives 1 - k exactly, and the estimate falls as 1 - k grows.
+    float noiseLevel = 0.f;
+    for (float k = 0.99999994f; k > 0.99f; k = std::nextafter(k, 0.f))
+        noiseLevel = std::max(noiseLevel, zazivi::simd::rsqrtEstimate(1.f - k));
+    for (float k = 0.99f; k > -1.f; k -= 1e-4f)
+        noiseLevel = std::max(noiseLevel, zazivi::simd::rsqrtEstimate(1.f - k));
+    expectFactor(factors::kNoiseLevelAtEdge, noiseLevel, "kNoiseLevelAtEdge");
 
     double sincRead = 0.0;
     const auto& sinc = vlk::filters::utilities::globalSincTable;

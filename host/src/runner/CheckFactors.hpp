@@ -5,9 +5,24 @@
 // longer matches the arithmetic fails there, not in a waiver.
 namespace zazivi::runner::factors {
 
-// The decibel table's top, +127 dB: the most any level in decibels reaches, however far modulation
-// takes it.
+// The decibel table's top, +127 dB: the most any level from -385 dB up reaches, however far
+// modulation takes it (past +128 dB the index wraps to the table's far end).
 inline constexpr float kDecibelTableTop = 2238721.1f;
+// The LFOs' correlated noise's level compensation 1/sqrt(1 - k) at its largest, where k is held
+// one float below 1 (1 - k = 2^-24): the 8-bit reciprocal square root estimate there, 4088 (the
+// exact 4096 is not reached), and no larger for any k below it.
+inline constexpr float kNoiseLevelAtEdge = 4088.f;
+// The most a level in decibels reaches through the table's wrap: its index wraps at 512 entries, and
+// a level just above -386 dB interpolates from the top entry past entry 0 with a weight of nearly -1,
+// nearly twice the top (+133 dB).
+inline constexpr float kDecibelMost = 4477373.f;
+// The peaking band's impulse response summed in magnitude, at its most over the centres (a fine
+// search, float rounding in its recursion included): the Distortion's (25 octaves, the most its
+// bandwidth is modulated to) at kDecibelMost, where its edge gain, at half the decibels, lies far
+// below unity; the Reverb's (2 octaves) at the table's top, +127 dB, where the edge is the square
+// root. Past +128 dB the peak reads the wrapped table's far end and passes next to nothing.
+inline constexpr float kDistortionPeakBand = 5735895.f;
+inline constexpr float kReverbPeakBand = 2946147.f;
 // The 12-tap windowed-sinc read of the delay lines and band-limited edges: the largest sum of a
 // row's tap magnitudes.
 inline constexpr float kSincRead = 1.17901044f;

@@ -19,13 +19,21 @@ constexpr float kVoltsPerUnit = 5.f;
 // Four channels of +-10 V summed into one effect, in engine units (an FX module's monophonic input).
 constexpr float kSummedChannels = 4.f * 10.f / kVoltsPerUnit;
 
-// A 0..1 knob with four modulation inputs at full depth spans -4..5.
+// A 0..1 knob with four modulation inputs of +-10 V at full depth spans -4..5: each input adds its
+// depth times a tenth of its voltage times the knob's range, summed as they come and not held.
 constexpr float kModulatedKnobTop = 1.f + 4.f;
 
 // What a loop that passes at most `turn` of its signal a turn rings a steady tone up to.
 constexpr float ringUp(float turn) {
     return 1.f / (1.f - turn);
 }
+
+// The Ring Modulator's voices summed on a side at 16 voices, its most: pans summing to n / 2 times
+// the unison gain 0.4 + 0.6 / sqrt(n).
+constexpr float kRingVoiceSum = (0.4f + 0.6f / 4.f) * 16.f / 2.f;
+
+// The LFOs' noise correlation is held within +-this, the float just below 1.
+constexpr float kNoiseCorrelationEdge = 0.99999994f;
 
 // The largest size of the output cubic (1.5 - 0.5 o^2) o for |o| up to `o`, past 1.73, where it folds.
 constexpr float foldedCubic(float o) {
@@ -125,17 +133,18 @@ const CheckWaiver kWaivers[] = {
                "0..1: 7.2e7 units, 3.58e8 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXReverb",
-     .outputBound = kSummedChannels * (1.f / 6e-8f) * 2.023f * kDecibelTableTop * kDecibelTableTop *
-                    kModulatedKnobTop * kVoltsPerUnit,
+     .outputBound = kSummedChannels * (1.f / 6e-8f) * kReverbPeakBand * kDecibelTableTop * kModulatedKnobTop *
+                    kVoltsPerUnit,
      .reason = "four summed channels (8 units) enter a tank whose lines lose at least 6e-8 a pass, so it "
                "rings up by at most 1 / 6e-8 = 1.7e7 when modulation stretches Decay Time far past its knob; "
-               "the peak band, not limited, reaches the decibel table's top of +127 dB (G = 2.239e6): its "
-               "2-octave design sums to 4/pi G while the edge gain sqrt G stays far below G, and rises "
-               "toward 2.023 G as the edge gain, at half the decibels, nears G itself (Peak Gain toward 254 "
-               "dB, any centre), so 4.54e6; from 254 dB, where the edge gain would equal G, it is held a "
-               "hundredth of a decibel inside (2.011 G). Width the same x2.239e6 on the side, and Mix, "
-               "modulated to -4..5, weights the wet pair by 5: 8 x 1.7e7 x 4.54e6 x 2.239e6 x 5 = 6.91e21 "
-               "units, 3.46e22 V, unclipped"},
+               "the peak band, not limited, reads the decibel table, whose index wraps at its 512 entries: "
+               "up to +127 dB the gain is G and the band's edge, at half the decibels, its square root, and "
+               "the 2-octave design sums to at most 1.316 G at the top (G = 2.239e6): 2.946e6. Past +128 dB "
+               "the peak reads the table's far end (below -384 dB) while the edge climbs toward the top, and "
+               "the band passes next to nothing; below -385 dB it reads the top again, up to twice it (+133 "
+               "dB) just above -386 dB, with its edge below -193 dB, where the 2-octave band passes 0.04 of "
+               "the top. Width the same x2.239e6 on the side, and Mix, modulated to -4..5, weights the wet "
+               "pair by 5: 8 x 1.7e7 x 2.946e6 x 2.239e6 x 5 = 4.40e21 units, 2.20e22 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXReverb2",
      .outputBound = (kModulatedKnobTop * kSummedChannels +
@@ -178,17 +187,20 @@ const CheckWaiver kWaivers[] = {
                "wet + 5 x dry: 1.39e8 units, 6.95e8 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXDistortion",
-     .outputBound = (kSummedChannels * 2.023f * kDecibelTableTop + 9.f * 16.f) * kDistortionDecimators *
-                    kDecibelTableTop * 2.023f * kDecibelTableTop * kVoltsPerUnit,
-     .reason = "four summed channels (8 units) meet the pre-equaliser's peak, not limited, at the decibel "
-               "table's top of +127 dB (G = 2.239e6): at any centre and bandwidth its impulse response sums "
-               "to at most 2.023 G (4/pi G while the edge gain sqrt G stays far below G, rising toward 2.023 "
-               "G as the edge gain, at half the decibels, nears G toward 254 dB), so 4.54e6; from 254 dB, "
-               "where the edge gain would equal G, it is held a hundredth of a decibel inside (2.011 G). "
-               "Digital, a quantiser that never saturates, gives back its input whatever the drive, plus "
-               "Feedback (modulated to 9) times the loop's held +-16: 3.63e7 units. The two decimators' "
-               "impulse response sums to 3.95, the output gain reaches the table's top (x2.239e6) and the "
-               "post-equaliser's peak 4.54e6 again: 1.46e21 units, 7.29e21 V, unclipped"},
+     .outputBound = (kSummedChannels * kDistortionPeakBand + 9.f * 16.f) * kDistortionDecimators *
+                    kDecibelTableTop * kDistortionPeakBand * kVoltsPerUnit,
+     .reason = "four summed channels (8 units) meet the pre-equaliser's peak, not limited, which reads the "
+               "decibel table, whose index wraps at its 512 entries: just above -386 dB (Peak Gain modulated "
+               "to -432..432 dB) it interpolates from the top entry past entry 0 with a weight of nearly -1, "
+               "up to 4.477e6 (+133 dB, twice the top), with the band's edge, at half the decibels, far "
+               "below unity; over up to 25 octaves that design sums to at most 5.736e6 (1.281 times its "
+               "gain), more than the table's top with its square-root edge gives (at most 2.023 x 2.239e6), "
+               "and past +128 dB the peak reads the table's far end and passes next to nothing. Digital, a "
+               "quantiser that never saturates, gives back its input whatever the drive, plus Feedback "
+               "(modulated to 9) times the loop's held +-16: 4.59e7 units. The two decimators' impulse "
+               "response sums to 3.95, the output gain reaches the table's top (x2.239e6, its -216..216 dB "
+               "never reach the wrap's far edge) and the post-equaliser's peak 5.736e6 again: 2.33e21 units, "
+               "1.17e22 V, unclipped"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXDravik",
      .outputBound = kDravikDecimators * 2.43f * 126.8f * kDecibelTableTop * kDecibelTableTop * kVoltsPerUnit,
@@ -266,6 +278,26 @@ const CheckWaiver kWaivers[] = {
                "value, and the output gain, 10^(Gain / 20) and not limited, reaches 10^(432 / 20) = 3.98e21 "
                "at Gain 48 + 4 x 96 dB; Mix, held to -1..1, at -1 gives 2 x dry - wet: four summed channels "
                "(8 units) leave at up to 2 x 8 + 5.18 x 3.98e21 = 2.06e22 units, 1.03e23 V, unclipped"},
+    {.plugin = "BrevoQZRack",
+     .model = "BrevoQZFXRingMod",
+     .outputBound =
+         (foldedCubic(kRingVoiceSum * 2.f * kSummedChannels * kHalfbandEvenPhase) * kHalfbandOddPhase +
+          foldedCubic(kRingVoiceSum * 2.f * kSummedChannels * kHalfbandOddPhase) * kHalfbandEvenPhase) *
+         kLowPassAnyDesign * kHighPassAnyDesign * kVoltsPerUnit,
+     .reason = "the soft clip 1.5 y - 0.5 y^3 takes y with no limiting, and past 1.73 it folds and grows as "
+               "the cube: four summed channels (8 units a side) pass the 2x up-sampler (order 12, steep), "
+               "which gives at most 2.438 times their peak on even samples and 2.747 on odd ones; each "
+               "diode's curve has a slope within 0..1 and the ring takes the difference of two of them a "
+               "whole input apart, so a voice's ring output is never larger than its input, whatever the "
+               "carrier (a sideband too). The voices' sum on a side weighs both inputs' rings by pans "
+               "summing to n / 2, times the unison gain 0.4 + 0.6 / sqrt(n): 0.2 n + 0.3 sqrt(n), 4.4 at 16 "
+               "voices, so y reaches 4.4 x (8 + 8) x 2.438 = 171.6 on even samples and 193.4 on odd ones, "
+               "and the clip 0.5 y^3 - 1.5 y: 2.53e6 and 3.62e6. The down-sampler weighs the even samples by "
+               "2.747 and the odd ones by 2.438 (1.58e7 units); the cuts' frequencies, modulated, reach any "
+               "design, where the high cut's Nyquist-matched low-pass (Q 0.707) passes at most 1.702 times "
+               "its input's peak and the low cut's high-pass 2.435 (their responses' magnitudes summed), and "
+               "Mix is held to 0..1: 6.53e7 units, 3.26e8 V, unclipped. Polyphonic, a channel's 2 units a "
+               "side give 1.02e6 units, 5.1e6 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCAlias",
      .outputBound = 128.f / 255.f * 4.f * kBrightDecimatorAndDcBlocker * kVoltsPerUnit,
@@ -366,6 +398,13 @@ const CheckWaiver kWaivers[] = {
                "decimator and DC blocker) passes at most 6.04 times its input's peak: 57 units, 285 V. "
                "Random settings reach about 21 V"},
     {.plugin = "BrevoQZRack",
+     .model = "BrevoQZOSCWavetable",
+     .unrestoredStateMember = "flags",
+     .reason = "the wavetable's \"flags\" key shows the flags as the table holds them (0 for a factory "
+               "table, the blob's 16-bit flag for one rebuilt from a saved blob), and is never read back: "
+               "a restored module rebuilds its table from the blob, whose own header says what its samples "
+               "are"},
+    {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCWindow",
      .outputBound =
          2.f * 3.492f * kVcoLowCutSteepest * kVcoHighCutSteepest * kDecimatorAndDcBlocker * kVoltsPerUnit,
@@ -377,17 +416,51 @@ const CheckWaiver kWaivers[] = {
                "path (half-band decimator and DC blocker) 6.04 times: 140.9 units, 704.6 V. The knob sweep "
                "with CV reaches about 12.5 V"},
     {.plugin = "BrevoQZRack",
+     .model = "BrevoQZOSCWindow",
+     .unrestoredStateMember = "flags",
+     .reason = "the wavetable's \"flags\" key shows the flags as the table holds them (0 for a factory "
+               "table, the blob's 16-bit flag for one rebuilt from a saved blob), and is never read back: "
+               "a restored module rebuilds its table from the blob, whose own header says what its samples "
+               "are"},
+    {.plugin = "BrevoQZRack",
      .model = "BrevoQZLFO",
-     .outputBound = (275.f + 276.f * 5.f * 165.f) * 5.f * 10.f,
+     .outputBound = 5.f * (185.f + 184.f * 49.f / 72.f) * 10.f,
      .reason = "unipolar outputs are 10 V a unit, and modulation is not limited: four full-depth inputs take "
                "the amplitude a to -4..5 (the engine holds its own amplitude A, on the mixed output, to "
-               "+-3), the sustain L to -4..5 and the deform d to -9..9. The Envelope shape's wave (1 - d) + "
-               "d x L reaches 10 + 45 = 55, x A 165; restarting from a level c of up to 5 it takes q = d c^2 "
-               "+ (1 - d) c (up to 275) and gives q + (1 - q) x E x W, at most 275 + 276 x 5 x 165 = 227 975 "
-               "units: 2.28 MV on the mixed output and, times a, 1.14e7 V on the wave output; the envelope "
-               "output is E x a, 250 V. The other shapes stay far lower (a fold 1 + 4.5 x 9 / 2 pi = 7.4, "
-               "the noise's correlated draws 7.5 with the correlation held to its range, whose filter is "
-               "unstable past it); random settings reach about 130 V"},
+               "+-3), the sustain S to -4..5 and the deform d to -9..9, so the envelope's level L stays "
+               "within -4..5 (within 0..1 while it rises from a restart), and so does a restart level c, "
+               "taken from the envelope output. With the first deform type the Envelope shape's wave is (1 - "
+               "d) + d L, 1 + d (L - 1) (unipolar half that plus a half), and the outputs scale it by L: L + "
+               "d L (L - 1) is at most 185 (x a 5, 4625 V on the wave output). Rising from a level c other "
+               "than 0 or 1 it takes q = d c^2 + (1 - d) c, c + d c (c - 1) (185 at c = 5, d = 9, and -184 "
+               "at -4, -9), and gives q + (1 - q) x L x wave on the wave output, times a; at c = 5, d = 9 "
+               "the unipolar wave's L (4.5 L - 3.5) reaches -49/72 at L = 7/18: 185 + 184 x 49/72 = 310.2, x "
+               "a 5 = 1551 units, 15,511 V on the wave output. The mixed output takes A in place of a "
+               "inside: at most 1117 units unipolar (11,167 V; c = -4, d = -9) and 1726 bipolar (8628 V), "
+               "and from 0 or 1 the plain offset plus the wave, at most 165 V; the envelope output is (L or "
+               "the restart's rise) x a, 250 V. The other shapes stay lower: a fold 1 + 4.5 x 9 / 2 pi = "
+               "7.4, the noise's correlated draws within 5 (the correlation held to +-1, where the "
+               "compensation is 1 / sqrt(0.04)) and their cubic 7.5, the step sequencer's slewed steps (2 d "
+               "- 1) 1.5 + (2 d - 2) = 41.5, times 5 x 3 on the mixed random settings reach about 130 V"},
+    {.plugin = "BrevoQZRack",
+     .model = "BrevoQZLFO",
+     .unbounded = true,
+     .reason = "from the second deform type on (types past the shape's last take its last), the Envelope "
+               "shape's wave is its curve divided by the level, which the outputs scale back, except on a "
+               "restart from exactly full level (a retrigger in the hold stage), where the mixed output is "
+               "the wave times the amplitude A (up to 3) as it is: the curve L^k / L, k down to 1 / 37 at d "
+               "= -9, is L^(-36/37), and the noise curve L + 0.2 noise, with noise within 5, gives up to 1 + "
+               "1 / L. L is then the attack's first step, the rate table's linear read, which, with the "
+               "attack time modulated past the table's end, crosses zero on the way: its smallest positive "
+               "step is about 7e-15 at 48 kHz (1.8e-15 at 192 kHz), and a tempo-synced attack scales it by "
+               "the tempo ratio, which a tempo voltage makes any size: the wave reaches 1e14 and more, no "
+               "useful bound (a level below about 1e-39, where the division overflows, gives inf for the "
+               "blocks it lasts, and the next finite level restarts the outputs and the smoother). What a "
+               "block gives also leads into the next: each output ramps from the last block's value, and the "
+               "Envelope shape's smoother keeps a share of it a block (0.75 by default), whatever the deform "
+               "type becomes, so a stretch in the first type can start from such a value: in every mode the "
+               "outputs are judged finite, or restarting within a couple of blocks, and the first type's own "
+               "bound is the row before"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZMixer",
      .outputBound = 19.f * 125.f * 125.f * kVoltsPerUnit,
@@ -431,12 +504,25 @@ const CheckWaiver kWaivers[] = {
                "float roundings"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZQuadLFO",
-     .outputBound = (9.f * 5.f / 3.f + 1.f) * kVoltsPerUnit,
-     .reason = "the Quadrature and Entangled amplitudes are the knob plus its modulation, unclipped: a knob "
-               "of 0..1 with four modulation inputs of 10 V at full depth spans -4..5, and Entangled takes "
-               "LFO 1's amplitude as twice that less 1 (up to 9); its deform, modulated the same way, bends "
-               "the wave twice with a factor of up to 1.5, which lifts a unit wave to 5/3: 9 x 5/3 = 15 "
-               "units plus the unipolar offset of 1, x 5 V = 80 V"},
+     .outputBound = (1.5f * 2.f * ringUp(kNoiseCorrelationEdge) * 2.f * ringUp(kNoiseCorrelationEdge) *
+                         kNoiseLevelAtEdge * 9.f +
+                     1.f) *
+                    kVoltsPerUnit,
+     .reason = "the amplitudes are the knobs plus their modulation, unclipped: a knob of 0..1 with four "
+               "modulation inputs of 10 V at full depth spans -4..5 (Quadrature's amplitudes up to 5), and "
+               "Entangled takes LFO 1's amplitude and deform as twice that less 1 (up to 9); a deform knob "
+               "of -1..1 spans -9..9 the same way. The noise shapes draw r within +-1 and correlate it by k "
+               "= 2 a - a^2, a = 0.64 |deform|, held just inside +-1 (+-0.99999994) where it meets them, at "
+               "a deform of +-1.5625 (k = 1) and from +-3.7722 on (k = -1): each of the filter's two stages "
+               "passes 1 - k of its input and keeps -k or k of its state, so it stays within its input's "
+               "peak times the largest |1 - k| / (1 - |k|), 2 / 2^-24 at k = -0.99999994, however k moves "
+               "between draws: the first state within 2^25, the second within 2^50. The level compensation 1 "
+               "/ sqrt(1 - k), an 8-bit estimate, is largest at the other edge, 4088 at 1 - k = 2^-24, and a "
+               "state built at the far edge meets it there: noise within 4.6e18. The smooth shape's cubic "
+               "through four noise values weighs them by at most 1.5 in all (halfway through the cycle), and "
+               "S&H gives a value as it is; at amplitude 9 with the unipolar offset of 1: (1.5 x 2^50 x 4088 "
+               "x 9 + 1) x 5 V = 3.1e20 V. The other shapes bend the wave twice with a factor of up to 1.5, "
+               "which lifts a unit wave to 5/3: 9 x 5/3 + 1 units, 80 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZVCF",
      .outputBound = (5.f * (256.f * 2000.f + 3.f * 85.f) * 1000.f + 8.f) * kVoltsPerUnit,
