@@ -506,7 +506,10 @@ void LFOModulationSource::writeEnvelopeShapeOutputs(float E, float W, float A) {
     }
     if (retriggerFromCurrent == 1 && lfoStorage->deform.deform_type != 2) {
         for (int i = 0; i < 2; ++i) {
-            const double f = smoothingFactor;
+            // Past +-1 the one-pole smoother grows without bound; a saved factor out there (the
+            // panel offers 0 to 0.95) is held at the edge, and one of no number smooths nothing.
+            const double f =
+                std::isnan(smoothingFactor) ? 0.0 : std::clamp<double>(smoothingFactor, -1.0, 1.0);
             // A smoother that was fed no number starts again from the present output.
             if (!std::isfinite(smoothedOutputs[i])) smoothedOutputs[i] = outputs[i];
             outputs[i] = static_cast<float>(f * smoothedOutputs[i] + (1.0 - f) * outputs[i]);

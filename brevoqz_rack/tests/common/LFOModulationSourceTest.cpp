@@ -331,6 +331,24 @@ TEST_F(LFOTest, AnEnvelopeRetriggeredFromFullLevelIsItsValueTimesTheAmplitude) {
     }
 }
 
+// A saved smoothing factor past the smoother's stable range, or of no number, leaves the Envelope
+// shape's outputs within the envelope's own reach instead of growing block by block.
+TEST_F(LFOTest, ASmoothingFactorPastItsStableRangeKeepsTheOutputsBounded) {
+    setShape(lt_envelope);
+    set(lfo.attack, -2.f);
+    for (float f : {1.5f, -3.f, 1e30f, NAN}) {
+        bind();
+        src.retriggerFromCurrent = 1;
+        src.smoothingFactor = f;
+        src.attackFrom(0.5f);
+        for (int i = 0; i < 2000; ++i) {
+            src.process_block();
+            ASSERT_LE(std::fabs(src.outputs[0]), 2.f) << "factor " << f << " block " << i;
+            ASSERT_LE(std::fabs(src.outputs[1]), 2.f) << "factor " << f << " block " << i;
+        }
+    }
+}
+
 // A deform of no number reaches the noise filter's correlation; once the deform is a number again,
 // the noise is drawn afresh instead of staying undefined for good.
 TEST_F(LFOTest, NoiseRecoversFromADeformOfNoNumber) {
