@@ -46,6 +46,12 @@ constexpr float brightLift(float rate) {
     return (1.f + d * d) / (1.f - d * d);
 }
 
+// The wavetable VCOs' "flags" key, which both models save alike.
+constexpr const char* kWavetableFlagsReason =
+    "the wavetable's \"flags\" key shows the flags as the table holds them (0 for a factory table, the "
+    "blob's 16-bit flag for one rebuilt from a saved blob), and is never read back: a restored module "
+    "rebuilds its table from the blob, whose own header says what its samples are";
+
 // One row per waiver, sorted by plug-in and model, with the reason from the model's own design. A
 // bound is the product its reason works out, of the factors named in CheckFactors.hpp (each
 // recomputed from the plug-in's own taps by its tests) and the row's own numbers.
@@ -400,10 +406,7 @@ const CheckWaiver kWaivers[] = {
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCWavetable",
      .unrestoredStateMember = "flags",
-     .reason = "the wavetable's \"flags\" key shows the flags as the table holds them (0 for a factory "
-               "table, the blob's 16-bit flag for one rebuilt from a saved blob), and is never read back: "
-               "a restored module rebuilds its table from the blob, whose own header says what its samples "
-               "are"},
+     .reason = kWavetableFlagsReason},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCWindow",
      .outputBound =
@@ -418,10 +421,7 @@ const CheckWaiver kWaivers[] = {
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCWindow",
      .unrestoredStateMember = "flags",
-     .reason = "the wavetable's \"flags\" key shows the flags as the table holds them (0 for a factory "
-               "table, the blob's 16-bit flag for one rebuilt from a saved blob), and is never read back: "
-               "a restored module rebuilds its table from the blob, whose own header says what its samples "
-               "are"},
+     .reason = kWavetableFlagsReason},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZLFO",
      .outputBound = 5.f * (185.f + 184.f * 49.f / 72.f) * 10.f,
