@@ -371,17 +371,19 @@ void BrevoStorage::refresh_wtlist() {
     std::lock_guard<std::mutex> guard(wavetableListMutex);
     wavetableCategories.clear();
     wavetableList.clear();
-    if (!dataPath.empty()) refresh_wtlistAddDir(false, "wavetables");
+    // An empty data or user folder leaves each sub-folder a bare name, found where the host resolves
+    // any relative path (as the other files of those folders are).
+    refresh_wtlistAddDir(false, "wavetables");
     firstContributedWavetableCategory = static_cast<int>(wavetableCategories.size());
     std::vector<fs::path> contributed;
     for (const auto& p : extraContentPaths)
         if (fs::is_directory(p / fs::path("wavetables_3rdparty"))) contributed.push_back(p);
     if (!contributed.empty())
         refresh_wtlistFrom(false, contributed, "wavetables_3rdparty");
-    else if (!dataPath.empty())
+    else
         refresh_wtlistAddDir(false, "wavetables_3rdparty");
     firstUserWavetableCategory = static_cast<int>(wavetableCategories.size());
-    if (!userDataPath.empty()) refresh_wtlistAddDir(true, "Wavetables");
+    refresh_wtlistAddDir(true, "Wavetables");
     refresh_wtlistFrom(true, extraUserWavetablePaths, "");
 
     const int n = static_cast<int>(wavetableCategories.size());
@@ -412,9 +414,9 @@ void BrevoStorage::refresh_wtlist() {
 
 void BrevoStorage::refreshPatchlistAddDir(bool userDir, const std::string& subdir) {
     auto filter = [](const std::string& ext) { return equalsIgnoringCase(ext, ".fxp"); };
-    fs::path root = userDir ? userDataPath : dataPath;
-    if (root.empty()) return;
-    refreshPatchOrWTListAddDir(userDir, {root}, subdir, filter, patchList, patchCategories);
+    // An empty folder makes the sub-folder a bare name, as for the wavetable list.
+    refreshPatchOrWTListAddDir(userDir, {userDir ? userDataPath : dataPath}, subdir, filter, patchList,
+                               patchCategories);
 }
 
 void BrevoStorage::refresh_patchlist() {

@@ -180,6 +180,43 @@ TEST_F(WavetableListTest, FactoryCategoriesSkipTheRootUserOnesKeepIt) {
     EXPECT_EQ(s.wavetableList.size(), 5u);
 }
 
+// With no data or user folder the list folders are bare names, found in the working folder.
+TEST_F(WavetableListTest, EmptyFoldersListTheWorkingFolder) {
+    dir.write("Wavetables/a.wt", brevotest::wtFile(32, 1, 0, floats(32, 0.1f)));
+    dir.write("Wavetables/Pads/x.wt", "x");
+    dir.write("wavetables/Basic/f.wt", "x");
+    dir.write("Patches/p.fxp", "x");
+    dir.write("Patches/Leads/q.fxp", "x");
+    dir.write("patches_factory/Keys/k.fxp", "x");
+    brevotest::WorkingFolder here(dir.path());
+    BrevoStorage s(brevotest::testConfig());
+    ASSERT_TRUE(s.dataPath.empty());
+    ASSERT_TRUE(s.userDataPath.empty());
+    s.refresh_wtlist();
+    s.refresh_patchlist();
+
+    auto categories = [](const std::vector<PatchCategory>& list) {
+        std::vector<std::pair<std::string, bool>> out;
+        for (const auto& c : list) out.emplace_back(c.name, c.is_factory);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    using Names = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(categories(s.wavetableCategories),
+              (Names{{"Basic", true}, {"Pads", false}, {"_Unsorted", false}}));
+    EXPECT_EQ(categories(s.patchCategories), (Names{{"Keys", true}, {"Leads", false}, {"_Unsorted", false}}));
+    EXPECT_EQ(s.patchList.size(), 3u);
+
+    int a = -1;
+    for (int i = 0; i < static_cast<int>(s.wavetableList.size()); ++i)
+        if (s.wavetableList[i].name == "a") a = i;
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(s.wavetableList[a].path.generic_string(), "Wavetables/a.wt");
+    Wavetable wt;
+    s.load_wt(a, &wt, nullptr);
+    EXPECT_TRUE(wt.has_been_built);
+}
+
 TEST_F(WavetableListTest, DuplicateUserFilesAppearOnce) {
     dir.write("u1/Bass/one.wt", "x");
     dir.write("u2/Bass/one.wt", "x");
