@@ -64,9 +64,9 @@ void BrevoStorage::reportBuildFailure(const wt_header& header) {
     std::string message =
         "Wavetable could not be built, which means it has too many frames or samples per frame.\n";
     message += " You have provided " + std::to_string(static_cast<uint16_t>(header.n_tables)) +
-               " frames with " + std::to_string(header.n_samples) + "samples per frame, while the limit is " +
-               std::to_string(max_subtables) + " frames and " + std::to_string(max_wtable_samples) +
-               " samples per frame.\n";
+               " frames with " + std::to_string(header.n_samples) +
+               " samples per frame, while the limit is " + std::to_string(max_subtables) + " frames and " +
+               std::to_string(max_wtable_samples) + " samples per frame.\n";
     reportError(message, "Wavetable Loading Error", GENERAL_ERROR, true);
 }
 
@@ -105,7 +105,6 @@ bool BrevoStorage::load_wt_wt(const std::string& filename, Wavetable* wt) {
 
 bool BrevoStorage::load_wt_wav_portable(const std::string& filename, Wavetable* wt) {
     auto result = WavWavetableReader::read(normalisedPathText(filename), wt->untagged_frame_size);
-    if (result.noData) return true;
     if (!result.ok) {
         reportError(result.error, "Wavetable Import Error", GENERAL_ERROR, true);
         return false;
