@@ -64,9 +64,9 @@ void BrevoStorage::reportBuildFailure(const wt_header& header) {
     std::string message =
         "Wavetable could not be built, which means it has too many frames or samples per frame.\n";
     message += " You have provided " + std::to_string(static_cast<uint16_t>(header.n_tables)) +
-               " frames with " + std::to_string(header.n_samples) + "samples per frame, while the limit is " +
-               std::to_string(max_subtables) + " frames and " + std::to_string(max_wtable_samples) +
-               " samples per frame.\n";
+               " frames with " + std::to_string(header.n_samples) +
+               " samples per frame, while the limit is " + std::to_string(max_subtables) + " frames and " +
+               std::to_string(max_wtable_samples) + " samples per frame.\n";
     reportError(message, "Wavetable Loading Error", GENERAL_ERROR, true);
 }
 
@@ -105,7 +105,6 @@ bool BrevoStorage::load_wt_wt(const std::string& filename, Wavetable* wt) {
 
 bool BrevoStorage::load_wt_wav_portable(const std::string& filename, Wavetable* wt) {
     auto result = WavWavetableReader::read(normalisedPathText(filename), wt->untagged_frame_size);
-    if (result.noData) return true;
     if (!result.ok) {
         reportError(result.error, "Wavetable Import Error", GENERAL_ERROR, true);
         return false;
@@ -371,17 +370,19 @@ void BrevoStorage::refresh_wtlist() {
     std::lock_guard<std::mutex> guard(wavetableListMutex);
     wavetableCategories.clear();
     wavetableList.clear();
-    if (!dataPath.empty()) refresh_wtlistAddDir(false, "wavetables");
+    // An empty data or user folder leaves each sub-folder a bare name, found where the host resolves
+    // any relative path (as the other files of those folders are).
+    refresh_wtlistAddDir(false, "wavetables");
     firstContributedWavetableCategory = static_cast<int>(wavetableCategories.size());
     std::vector<fs::path> contributed;
     for (const auto& p : extraContentPaths)
         if (fs::is_directory(p / fs::path("wavetables_3rdparty"))) contributed.push_back(p);
     if (!contributed.empty())
         refresh_wtlistFrom(false, contributed, "wavetables_3rdparty");
-    else if (!dataPath.empty())
+    else
         refresh_wtlistAddDir(false, "wavetables_3rdparty");
     firstUserWavetableCategory = static_cast<int>(wavetableCategories.size());
-    if (!userDataPath.empty()) refresh_wtlistAddDir(true, "Wavetables");
+    refresh_wtlistAddDir(true, "Wavetables");
     refresh_wtlistFrom(true, extraUserWavetablePaths, "");
 
     const int n = static_cast<int>(wavetableCategories.size());
@@ -412,9 +413,9 @@ void BrevoStorage::refresh_wtlist() {
 
 void BrevoStorage::refreshPatchlistAddDir(bool userDir, const std::string& subdir) {
     auto filter = [](const std::string& ext) { return equalsIgnoringCase(ext, ".fxp"); };
-    fs::path root = userDir ? userDataPath : dataPath;
-    if (root.empty()) return;
-    refreshPatchOrWTListAddDir(userDir, {root}, subdir, filter, patchList, patchCategories);
+    // An empty folder makes the sub-folder a bare name, as for the wavetable list.
+    refreshPatchOrWTListAddDir(userDir, {userDir ? userDataPath : dataPath}, subdir, filter, patchList,
+                               patchCategories);
 }
 
 void BrevoStorage::refresh_patchlist() {

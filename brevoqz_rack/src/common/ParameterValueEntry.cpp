@@ -310,7 +310,8 @@ bool Parameter::enterExponential(const std::string& s, double x, pdata& onto, st
         std::smatch m;
         if (std::regex_search(s, m, msPattern)) x = leadingNumber(m[1].str()).value_or(0.0) * 0.001;
     }
-    if (display_info.note_entry && isNoteName(s)) x = get_freq_from_note_name(s, x);
+    // A text that begins with a note letter is a note name; what follows its octave (a unit) is ignored.
+    if (display_info.note_entry) x = get_freq_from_note_name(s, x);
 
     if (x == 0.0) {
         if (display_info.min_display_value == 0.f) {

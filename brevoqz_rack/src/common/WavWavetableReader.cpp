@@ -198,13 +198,10 @@ std::optional<std::string> readChunks(const std::string& path, const std::vector
 
         ChunkReader read = readerFor(id);
         if (!read) continue;
-        bool intact = read(body, size, m);
-        if (intact && read == readFmt) {
-            if (!m.int16Data() && !m.floatData()) return unsupportedFormat(m);
-            intact = m.channels >= 1;
-        }
-        if (!intact)
+        // A format of 0 channels is read as it stands: its data counts 0 samples.
+        if (!read(body, size, m))
             return "'" + path + "' has a damaged '" + std::string(id) + "' chunk and cannot be read.";
+        if (read == readFmt && !m.int16Data() && !m.floatData()) return unsupportedFormat(m);
     }
     return std::nullopt;
 }
@@ -315,11 +312,13 @@ WavWavetableReader::Result WavWavetableReader::parse(const std::string& path,
             "Currently, Brevo QZ only supports 16-bit PCM or 32-bit floating point WAV files.  You provided "
             "a " +
             std::to_string(m.bits) + "-bit" + std::to_string(m.formatTag) + " file.");
+    // Without sample data there is nothing to build; the load fails so the table that plays, and its
+    // name, stay as they were.
+    if (!m.data)
+        return refuse(
+            "'" + path +
+            "' holds no sample data: its data chunk is missing or cut short, so it cannot be read.");
     Result r;
-    if (!m.data) {
-        r.noData = true;
-        return r;
-    }
     r.samples = firstChannel(m, l);
     std::memset(r.header.tag, 0, 4);
     r.header.n_samples = static_cast<int32_t>(l.frameSize);

@@ -12,9 +12,8 @@
 class WavWavetableReader {
   public:
     struct Result {
-        bool ok{false};      // a wavetable can be built from header and samples
-        bool noData{false};  // a valid file without a data chunk: nothing to build, not an error
-        std::string error;   // the report when neither
+        bool ok{false};     // a wavetable can be built from header and samples
+        std::string error;  // the report when not
         wt_header header{};
         std::vector<uint8_t> samples;  // first channel only, laid out as the header says
     };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "BrevoDataIndex.h"
+#include "BrevoPatch.h"
 #include "BrevoStorage.h"
 #include "StorageTestSupport.h"
 
@@ -50,7 +52,7 @@ TEST_F(WavetableFilesTest, WtLimitsAreReported) {
             EXPECT_EQ(errors.reports[0].title, "Wavetable Loading Error");
             EXPECT_NE(errors.reports[0].message.find("You have provided " + std::to_string(c.tables) +
                                                      " frames with " + std::to_string(c.samples) +
-                                                     "samples per frame"),
+                                                     " samples per frame"),
                       std::string::npos);
         }
     }
@@ -133,11 +135,56 @@ TEST_F(WavetableFilesTest, WavSamplesShortOrOfAnyFrameSizeBuild) {
     EXPECT_EQ(wt.float_tables[0][3][999], 1.f);
     EXPECT_TRUE(errors.reports.empty());
 
-    // A "brvo" size below one reaches the builder, which refuses it.
-    dir.write("zero.wav", monoWav(4096, -1));
+    // A "brvo" size below one reaches the builder, which refuses it, naming the size the file gave.
+    dir.write("zero.wav", monoWav(4096, INT32_MIN));
     EXPECT_FALSE(s.load_wt_wav_portable(dir.file("zero.wav"), &wt));
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_EQ(errors.reports[0].title, "Wavetable Loading Error");
+    EXPECT_EQ(errors.reports[0].message,
+              "Wavetable could not be built, which means it has too many frames or samples per frame.\n You "
+              "have provided 0 frames with -2147483648 samples per frame, while the limit is 512 frames and "
+              "4096 samples per frame.\n");
+}
+
+// A WAV that builds no table (its data chunk cut short) is a failed load: the table that plays and
+// its name stay, and the user is told.
+TEST_F(WavetableFilesTest, WavWithoutSampleDataIsAFailedLoad) {
+    std::vector<uint8_t> cut = monoWav(64);
+    cut.resize(cut.size() - 1);
+    dir.write("w/Cut.wav", cut);
+    dir.write("w/Good.wav", monoWav(4096, 1024));
+    BrevoStorage listed(brevotest::testConfig());
+    listed.errorListeners.insert(&errors);
+    listed.extraUserWavetablePaths = {ghc::filesystem::path(dir.file("w"))};
+    listed.refresh_wtlist();
+    ASSERT_EQ(listed.wavetableList.size(), 2u);
+    const int good = listed.wavetableList[0].name == "Good" ? 0 : 1;
+    OscillatorStorage& osc = listed.getPatch().scenes[0].oscillators[0];
+    const std::string message = "'" + dir.file("w/Cut.wav") +
+                                "' holds no sample data: its data chunk is missing or cut short, so it "
+                                "cannot be read.";
+
+    const struct {
+        const char* what;
+        bool byIndex;
+    } cases[] = {{"by path", false}, {"by index", true}};
+    for (const auto& c : cases) {
+        errors.reports.clear();
+        listed.load_wt(good, &wt, &osc);
+        ASSERT_EQ(wt.n_tables, 4 + 3) << c.what;
+        ASSERT_EQ(osc.wavetable_display_name, "Good") << c.what;
+        if (c.byIndex)
+            listed.load_wt(1 - good, &wt, &osc);
+        else
+            listed.load_wt(dir.file("w/Cut.wav"), &wt, &osc);
+        EXPECT_EQ(osc.wavetable_display_name, "Good") << c.what;
+        EXPECT_EQ(wt.n_samples, 1024) << c.what;
+        EXPECT_EQ(wt.n_tables, 4 + 3) << c.what;
+        EXPECT_EQ(wt.float_tables[0][0][0], 1.f) << c.what;
+        ASSERT_EQ(errors.reports.size(), 1u) << c.what;
+        EXPECT_EQ(errors.reports[0].title, "Wavetable Import Error") << c.what;
+        EXPECT_EQ(errors.reports[0].message, message) << c.what;
+    }
 }
 
 TEST_F(WavetableFilesTest, FactoryWavetablesAllLoad) {
@@ -178,6 +225,43 @@ TEST_F(WavetableListTest, FactoryCategoriesSkipTheRootUserOnesKeepIt) {
     std::sort(userNames.begin(), userNames.end());
     EXPECT_EQ(userNames, (std::vector<std::string>{"Pads", "_Unsorted"}));
     EXPECT_EQ(s.wavetableList.size(), 5u);
+}
+
+// With no data or user folder the list folders are bare names, found in the working folder.
+TEST_F(WavetableListTest, EmptyFoldersListTheWorkingFolder) {
+    dir.write("Wavetables/a.wt", brevotest::wtFile(32, 1, 0, floats(32, 0.1f)));
+    dir.write("Wavetables/Pads/x.wt", "x");
+    dir.write("wavetables/Basic/f.wt", "x");
+    dir.write("Patches/p.fxp", "x");
+    dir.write("Patches/Leads/q.fxp", "x");
+    dir.write("patches_factory/Keys/k.fxp", "x");
+    brevotest::WorkingFolder here(dir.path());
+    BrevoStorage s(brevotest::testConfig());
+    ASSERT_TRUE(s.dataPath.empty());
+    ASSERT_TRUE(s.userDataPath.empty());
+    s.refresh_wtlist();
+    s.refresh_patchlist();
+
+    auto categories = [](const std::vector<PatchCategory>& list) {
+        std::vector<std::pair<std::string, bool>> out;
+        for (const auto& c : list) out.emplace_back(c.name, c.is_factory);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    using Names = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(categories(s.wavetableCategories),
+              (Names{{"Basic", true}, {"Pads", false}, {"_Unsorted", false}}));
+    EXPECT_EQ(categories(s.patchCategories), (Names{{"Keys", true}, {"Leads", false}, {"_Unsorted", false}}));
+    EXPECT_EQ(s.patchList.size(), 3u);
+
+    int a = -1;
+    for (int i = 0; i < static_cast<int>(s.wavetableList.size()); ++i)
+        if (s.wavetableList[i].name == "a") a = i;
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(s.wavetableList[a].path.generic_string(), "Wavetables/a.wt");
+    Wavetable wt;
+    s.load_wt(a, &wt, nullptr);
+    EXPECT_TRUE(wt.has_been_built);
 }
 
 TEST_F(WavetableListTest, DuplicateUserFilesAppearOnce) {

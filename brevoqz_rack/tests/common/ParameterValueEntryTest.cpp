@@ -40,6 +40,10 @@ TEST(ParameterValueEntry, FloatKindsReadTheShownUnit) {
         {ctl_percent, "50", 0.5f},
         {ctl_freq_audible, "880", 12.f},
         {ctl_freq_audible, "A4", 0.f},
+        {ctl_freq_audible, "A4 Hz", 0.f},
+        {ctl_freq_audible, "a5 Hz", 12.f},
+        {ctl_freq_audible, "Bb3 cutoff", -11.f},
+        {ctl_freq_audible, "abc", -49.f},  // a note letter begins a note name: A flat 0
         {ctl_freq_audible, "0", -60.f},
         {ctl_envtime, "250 ms", -2.f},
         {ctl_envtime, "250MS", -2.f},
@@ -106,7 +110,7 @@ TEST(ParameterValueEntry, AFloatTextWithoutANumberReadsAsZero) {
     // Zero in the shown unit: 0 %, the lowest frequency or time, 0 dB, a ratio of 0; where 0 lies
     // outside the range the limit is named.
     const std::tuple<int, const char*, float> accepted[] = {
-        {ctl_percent, "abc", 0.f},       {ctl_percent, "", 0.f},      {ctl_freq_audible, "abc", -60.f},
+        {ctl_percent, "abc", 0.f},       {ctl_percent, "", 0.f},      {ctl_freq_audible, "xyz", -60.f},
         {ctl_envtime, "abc", -8.f},      {ctl_amplitude, "abc", 1.f}, {ctl_fm_ratio, "abc", 0.f},
         {ctl_percent_bipolar, "x", 0.f},
     };

@@ -80,6 +80,9 @@ std::vector<uint8_t> u32pair(uint32_t a, uint32_t b) {
     return out;
 }
 
+const char* const kNoData =
+    "'t.wav' holds no sample data: its data chunk is missing or cut short, so it cannot be read.";
+
 WavWavetableReader::Result parse(const std::vector<uint8_t>& file, int untagged = -1) {
     return WavWavetableReader::parse("t.wav", file, untagged);
 }
@@ -147,6 +150,7 @@ TEST(WavWavetableReader, AutomaticSplit) {
         {"100 samples", {}, 100, 16, 6},
         {"5 samples", {}, 5, 8, 0},
         {"no samples", {}, 0, 8, 0},
+        {"0 channels count no samples", {{"fmt ", fmtBody(1, 0, 16)}}, 64, 8, 0},
         {"brvo 1000", {{"brvo", u32pair(0, 1000)}}, 4096, 1000, 4},
         {"brvo 1000, halved", {{"brvo", u32pair(0, 1000)}}, 3000, 500, 6},
         {"brvo 3", {{"brvo", u32pair(0, 3)}}, 100, 3, 33},
@@ -178,7 +182,8 @@ TEST(WavWavetableReader, AChunkCutShortEndsTheScan) {
     EXPECT_EQ(r.header.n_samples, 64);
     EXPECT_EQ(r.header.n_tables, 2);
 
-    // The data chunk (128 bytes, last) announces about 2 GB: the file holds no data chunk.
+    // The data chunk (128 bytes, last) announces about 2 GB: the file holds no data chunk, and a
+    // file without sample data is refused.
     auto hugeData = riff({{"fmt ", fmtBody(1, 1, 16)}, {"data", pcm16(64)}});
     hugeData[hugeData.size() - 132] = 0xFF;
     hugeData[hugeData.size() - 129] = 0x7F;
@@ -188,8 +193,7 @@ TEST(WavWavetableReader, AChunkCutShortEndsTheScan) {
     for (const auto& file : {hugeData, missingPad}) {
         r = parse(file);
         EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.noData);
-        EXPECT_TRUE(r.error.empty()) << r.error;
+        EXPECT_EQ(r.error, kNoData);
     }
 }
 
@@ -230,11 +234,15 @@ TEST(WavWavetableReader, RefusalsCarryTheirMessages) {
          "Brevo QZ cannot understand this particular .wav file."},
         {"no fmt", riff({{"data", float32(64)}}),
          "Currently, Brevo QZ only supports 16-bit PCM or 32-bit floating point"},
+        {"no data chunk", riff({{"fmt ", fmtBody(1, 1, 16)}}), kNoData},
+        {"0 channels, frame size given",
+         riff({{"fmt ", fmtBody(1, 0, 16)}, {"brve", u32pair(0, 64)}, {"data", pcm16(64)}}),
+         "Currently, Brevo QZ only supports wavetables with at least a single frame, with up to 4096 samples "
+         "per frame in power-of-two increments. You have provided a wavetable with 0 frames of 64 samples."},
     };
     for (const auto& c : cases) {
         auto r = parse(c.file);
         EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_FALSE(r.noData) << c.what;
         EXPECT_EQ(r.error.rfind(c.messageStart, 0), 0u) << c.what << ": " << r.error;
     }
 }
@@ -249,7 +257,6 @@ TEST(WavWavetableReader, DamagedFilesAreRefusedNotTrusted) {
         riff({{"fmt ", fmtBody(1, 1, 16)}, {"brve", std::vector<uint8_t>(4, 0)}, {"data", pcm16(64)}}),
         riff({{"fmt ", fmtBody(1, 1, 16)}, {"clm ", std::vector<uint8_t>(3, '2')}, {"data", pcm16(64)}}),
         hugeCue,
-        riff({{"fmt ", fmtBody(1, 0, 16)}, {"data", pcm16(64)}}),
     };
     for (size_t i = 0; i < files.size(); ++i) {
         auto r = parse(files[i]);
@@ -282,7 +289,7 @@ TEST(WavWavetableReader, CraftedSizesCannotReachPastTheFile) {
     // The 4 GB chunk is one the file does not hold: the scan ends before it.
     auto cut = parse(fourGigabytes);
     EXPECT_FALSE(cut.ok);
-    EXPECT_TRUE(cut.noData);
+    EXPECT_EQ(cut.error, kNoData);
 
     // A second fmt chunk after the data widens each sample to 65535 four-byte channels: the data was
     // counted as mono 16-bit, but only what lies inside the data chunk may be copied.
@@ -293,13 +300,6 @@ TEST(WavWavetableReader, CraftedSizesCannotReachPastTheFile) {
     EXPECT_EQ(widened.samples[1], 0x40);
     EXPECT_EQ(widened.samples[3], 0x40);
     for (size_t i = 4; i < widened.samples.size(); ++i) ASSERT_EQ(widened.samples[i], 0) << i;
-}
-
-TEST(WavWavetableReader, FileWithoutDataLoadsNothingWithoutError) {
-    auto r = parse(riff({{"fmt ", fmtBody(1, 1, 16)}}));
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.noData);
-    EXPECT_TRUE(r.error.empty());
 }
 
 }  // namespace
