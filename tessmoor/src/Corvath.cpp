@@ -26,10 +26,10 @@ std::string energizedKey(int stage) {
 }
 
 /** A saved energized state truncated to one byte, or the energized default when the key is
- *  missing or holds no integer. A byte other than 0 and 1 is kept: that stage feeds neither output
- *  until its next trigger. */
+ *  missing. A present key of another type reads as its integer value, which is 0. A byte other than
+ *  0 and 1 is kept: that stage feeds neither output until its next trigger. */
 uint8_t readEnergized(const json_t* value) {
-    return json_is_integer(value) ? static_cast<uint8_t>(json_integer_value(value)) : 1;
+    return value != nullptr ? static_cast<uint8_t>(json_integer_value(value)) : 1;
 }
 
 }  // namespace

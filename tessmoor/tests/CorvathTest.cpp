@@ -203,8 +203,11 @@ TEST_F(CorvathTest, LoadingReadsTheStatesAndEnergizesMissingOnes) {
     } cases[] = {
         {R"({"energized_channel0":0,"energized_channel1":1,"energized_channel2":0,"energized_channel3":0})",
          2},
-        {R"({"energized_channel0":"1","energized_channel1":0.0,"energized_channel2":true,"energized_channel3":null})",
-         15},
+        // A present key of another type reads as its integer value, 0.
+        {R"({"energized_channel0":"1","energized_channel1":1.0,"energized_channel2":true,"energized_channel3":null})",
+         0},
+        {R"({"energized_channel0":0.0,"energized_channel1":1,"energized_channel2":1,"energized_channel3":1})",
+         14},
     };
     for (const auto& c : cases) {
         load(c.data);

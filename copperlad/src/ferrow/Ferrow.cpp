@@ -114,6 +114,7 @@ bool FerrowDisplay::readRecord(RivorModule* source, float dt) {
     }
     eventsTaken_ = n;
     if (snapshot && frame.tapMode) {
+        grainLayout.clear();
         layoutScope(source, r, dt);
         return true;
     }

@@ -456,9 +456,11 @@ void KQ31Filter::prepareVoice(VoiceBlock& v, int32_t mode, uint8_t limit) {
         v.left.flushDenormals();
         v.right.flushDenormals();
     }
+    // A voice starts with the last revision OTA but has not run it: the classic family's first tick
+    // after construction or reset glides from the start values instead of snapping.
     if (classic(v.lastMode) != classic(mode)) {
         v.clearState();
-        v.snapPending = true;
+        v.snapPending = current || v.ranCurrent;
     }
     v.lastMode = mode;
 

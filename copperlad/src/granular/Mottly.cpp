@@ -170,9 +170,11 @@ void Mottly::dataFromJson(json_t* root) {
     seedLocked = json_is_integer(seed) ? json_integer_value(seed) == 0 : true;
     json_t* scale = json_object_get(root, "pitchScale");
     json_t* legacy = json_object_get(root, "pitchLock");
-    if (json_is_integer(scale))
+    // The older "pitchLock" counts only where "pitchScale" is missing; a present key of another
+    // type reads as its integer value, 0.
+    if (scale != nullptr)
         pitchScale.store(static_cast<int>(std::clamp<json_int_t>(json_integer_value(scale), 0, 7)));
-    else if (json_is_integer(legacy))
+    else if (legacy != nullptr)
         pitchScale.store(static_cast<int>(std::clamp<json_int_t>(json_integer_value(legacy), 0, 2)));
     else
         pitchScale.store(0);

@@ -83,9 +83,9 @@ void RivorModule::dataFromJson(json_t* root) {
                        : 0;
     json_t* automatic = json_object_get(root, "autoGain");
     autoGain.store(automatic ? json_is_true(automatic) : true);
-    // Any JSON number reads: a gain saved as the integer 12 is 12 dB, not 0.
+    // The gain is written as a real and read as one: a stored integer, even 12, reads as 0 dB.
     json_t* gain = json_object_get(root, "manualGainDb");
-    float decibels = json_is_number(gain) ? static_cast<float>(json_number_value(gain)) : 0.0f;
+    float decibels = static_cast<float>(json_real_value(gain));
     manualGainDb.store(copperlad_rivor::IsFinite(decibels) ? std::clamp(decibels, 0.0f, 32.0f) : 0.0f);
     json_t* hiss = json_object_get(root, "tapeHiss");
     tapeHiss.store(hiss ? json_is_true(hiss) : true);

@@ -355,11 +355,7 @@ void DualRangeTracker::configure(float sampleRate) {
     high.setDecimation(2, sampleRate, 100.f);
     resetHigh();
     high.minClarity = 0.25f;
-    // 128 host samples: enough multiples of a period of four samples or less to pin it within a
-    // few hundredths of a percent, at a fraction of `high`'s work per sample.
-    top.setDecimation(1, sampleRate, sampleRate / 64.f);
-    top.minClarity = 0.25f;
-    for (DecimatedFrequencyTracker* t : {&audio, &slow, &high, &top}) {
+    for (DecimatedFrequencyTracker* t : {&audio, &slow, &high}) {
         t->unitScale = 8;
         t->budget = t->unitsPerCall;
     }
@@ -370,35 +366,9 @@ void DualRangeTracker::resetHigh() {
     highActive = false;
 }
 
-bool DualRangeTracker::aliasedInAudio(bool audioTrusted, float audioFrequency) const {
-    const float fT = top.smoothedFrequency;
-    const float rate = audio.decimatedRate;
-    if (!(fT > rate - 1500.f && fT <= rate && top.clarity > 0.35f)) return false;
-    const float alias = rate - fT;
-    // An alias below the lowest frequency `audio`'s window holds leaves it nothing to read, and
-    // `top` alone must be sure: over its 64 Hann-weighted samples plain noise correlates with a
-    // standard deviation of about 0.17 at any lag, so 0.9 lies more than five of them out.
-    if (!audioTrusted) return alias < rate / static_cast<float>(audio.windowSize / 2) && top.clarity > 0.9f;
-    // A hundredth of the pitch holds `top`'s error and the lag of `audio`'s smoothing on a held
-    // note, and is far closer than a low note with bright partials comes by chance.
-    return std::fabs(alias - audioFrequency) <= 0.01f * fT;
-}
-
-bool DualRangeTracker::halvedInHigh(float audioFrequency) const {
-    const float fT = top.smoothedFrequency;
-    const float rate = high.decimatedRate;
-    if (!(fT > rate / 3.f && fT < rate / 2.f && top.clarity > 0.35f)) return false;
-    // `high` refines the lag of two periods by too few multiples to pin it closely: its reading
-    // strays up to about 3.5 % from half the pitch.
-    if (std::fabs(fT - 2.f * high.smoothedFrequency) > 0.05f * fT) return false;
-    // A true note an octave lower would not read as this pitch's alias in `audio`.
-    return std::fabs((audio.decimatedRate - fT) - audioFrequency) <= 0.01f * fT;
-}
-
 float DualRangeTracker::push(float x) {
     audio.push(x);
     slow.push(x);
-    top.push(x);
     const float fA = audio.smoothedFrequency, cA = audio.clarity;
     const float fB = slow.smoothedFrequency, cB = slow.clarity;
     const bool audioTrusted = fA > 0.f && cA > 0.35f;
@@ -410,11 +380,7 @@ float DualRangeTracker::push(float x) {
         highActive = true;
         high.push(x);
         candidate = true;
-        const bool highReady = high.smoothedFrequency > 3000.f && high.clarity > 0.35f;
-        if (highReady && halvedInHigh(fA)) {
-            fC = top.smoothedFrequency;
-            cC = top.clarity;
-        } else if (highReady) {
+        if (high.smoothedFrequency > 3000.f && high.clarity > 0.35f) {
             fC = high.smoothedFrequency;
             cC = high.clarity;
         } else {
@@ -423,11 +389,7 @@ float DualRangeTracker::push(float x) {
         }
     } else {
         if (highActive) resetHigh();
-        if (aliasedInAudio(audioTrusted, fA)) {
-            candidate = true;
-            fC = top.smoothedFrequency;
-            cC = top.clarity;
-        } else if (audioTrusted) {
+        if (audioTrusted) {
             candidate = true;
             fC = fA;
             cC = cA;

@@ -78,29 +78,16 @@ class DecimatedFrequencyTracker {
 /** An audio-range, a slow and a high-range tracker with the rule that picks the reported pitch.
  *
  * `audio` averages four host samples into one with no filter ahead of it, so an input above its
- * Nyquist frequency reaches it as an alias. One within 1500 Hz of `audio`'s decimated rate (above
- * about 10.5 kHz at 48 kHz) reads low enough that it never wakes `high`, and `high`, at half the host
- * rate, could not read it either: so close to its Nyquist frequency its integer lags miss the period.
- * `top`, a short window at the host rate, reads that range on its own, and also the inputs whose
- * period falls between two and three of `high`'s lags (about 9.25 to 10.1 kHz at 48 kHz): no
- * integer lag lies near enough to that period to peak, so `high` finds two periods instead and reads
- * an octave low. */
+ * Nyquist frequency reaches it as an alias: one within 1500 Hz of its decimated rate (above about
+ * 10.5 kHz at 48 kHz) reads as that alias and never wakes `high`. */
 class DualRangeTracker {
   public:
-    DecimatedFrequencyTracker audio, slow, high, top;
+    DecimatedFrequencyTracker audio, slow, high;
     bool highActive = false;
 
-    /** Sets the four trackers up for the host rate; aborts their analyses. */
+    /** Sets the three trackers up for the host rate; aborts their analyses. */
     void configure(float sampleRate);
     /** One host sample; the chosen frequency in Hz, or -1. */
     float push(float x);
     void resetHigh();
-
-  private:
-    /** True when `top` hears a pitch whose alias in `audio` lies at or below 1500 Hz and `audio`,
-     * when it reads at all, reads that alias. */
-    bool aliasedInAudio(bool audioTrusted, float audioFrequency) const;
-    /** True when `top` hears a pitch with a period of two to three of `high`'s lags, `high` reads
-     * about half of it and `audio` reads its alias. */
-    bool halvedInHigh(float audioFrequency) const;
 };

@@ -32,8 +32,7 @@ void Tune::configure(float sampleRate) {
 
 void Tune::applySkip() {
     const int32_t skip = std::max(0, analysisSkip.load(std::memory_order_relaxed));
-    for (DecimatedFrequencyTracker* t : {&trackers_.audio, &trackers_.slow, &trackers_.high, &trackers_.top})
-        t->skip = skip;
+    for (DecimatedFrequencyTracker* t : {&trackers_.audio, &trackers_.slow, &trackers_.high}) t->skip = skip;
 }
 
 void Tune::onSampleRateChange(const SampleRateChangeEvent& e) {

@@ -124,6 +124,8 @@ TEST(FerrowPanel, DrawsTheCloudBesideMottlyAndTheScopeBesideRevvan) {
         p.step(2);
         auto* display = p.find<FerrowDisplay>();
         ASSERT_NE(display, nullptr);
+        // A cloud left from an earlier picture: the scope path clears it.
+        display->grainLayout.update(display->demoInput(0.0f));
         p.draw();
         // The first frame only notes where the events stand; the next one draws the new grains.
         g.run(9600);
@@ -133,6 +135,8 @@ TEST(FerrowPanel, DrawsTheCloudBesideMottlyAndTheScopeBesideRevvan) {
             EXPECT_FALSE(display->grainLayout.grains.empty());
         } else {
             EXPECT_EQ(display->scopeLayout.waveRects.size(), 320u);
+            EXPECT_TRUE(display->grainLayout.grains.empty());
+            EXPECT_TRUE(display->grainLayout.rects.empty());
         }
         // The source's kind picks the single scheme menu.
         rack::ui::Menu* menu = p.openContextMenu();

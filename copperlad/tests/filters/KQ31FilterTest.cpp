@@ -121,6 +121,42 @@ TEST_F(KQ31FilterTest, QualityChangeKeepsFilterStateFamilyChangeClearsIt) {
     EXPECT_NEAR(v.target[2], 0.85f, 1e-6);
 }
 
+// The classic revisions glide from the construction values on their first tick, after
+// construction and after a reset: with both cutoffs at their lowest and Total at -5 oct the targets
+// sit at 1 Hz, yet the start values let a 5 V step through for the first few milliseconds.
+TEST_F(KQ31FilterTest, ClassicRevisionsGlideFromTheStartValuesOnTheirFirstTick) {
+    const struct {
+        int32_t mode;
+        bool reset;
+        float at24;  // output at the 24th sample; 0 where only the glide is checked
+    } cases[] = {
+        {KQ31Filter::OTA_CLASSIC, false, 3.8809f},
+        {KQ31Filter::OTA_CLASSIC, true, 0.f},
+        {KQ31Filter::KORG35_CLASSIC, false, 0.f},
+        {KQ31Filter::KORG35_CLASSIC, true, 0.f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.reset ? " after a reset" : ""));
+        f = std::make_unique<ModuleFixture>(plugin.model("KQ31Filter"));
+        if (c.reset) {
+            f->run(480);  // has run OTA
+            f->reset();
+        }
+        m().filterMode = c.mode;
+        f->setParam(KQ31Filter::TOTAL_PARAM, -5.f);
+        f->setParam(KQ31Filter::LP_CUTOFF_PARAM, 4.321928f);
+        f->setParam(KQ31Filter::HP_CUTOFF_PARAM, 4.321928f);
+        f->setInput(KQ31Filter::AUDIO_L_INPUT, 5.f);
+        f->run(1);
+        const KQ31Filter::VoiceBlock& v = m().voice(0);
+        EXPECT_LT(v.target[0], 0.001f);
+        EXPECT_GT(v.smooth[0].value, 0.0488f);  // one step from 0.0491, not on the target
+        f->run(23);
+        if (c.at24 != 0.f) EXPECT_NEAR(f->output(KQ31Filter::AUDIO_L_OUTPUT), c.at24, 1e-3f);
+        EXPECT_GT(f->output(KQ31Filter::AUDIO_L_OUTPUT), 1.f);
+    }
+}
+
 TEST_F(KQ31FilterTest, OutputLimitByQuality) {
     f->setParam(KQ31Filter::DRIVE_PARAM, 8.f);
     f->setParam(KQ31Filter::LP_CUTOFF_PARAM, 14.287712f);

@@ -129,9 +129,12 @@ TEST_F(MottlyTest, StateRoundTripsAndReadsDefensively) {
     load(R"({"pitchScale": 9, "pitchRoot": -4, "manualGainDb": 12, "autoGain": false})");
     EXPECT_EQ(m().pitchScale.load(), 7);
     EXPECT_EQ(m().pitchRoot.load(), 0);
-    EXPECT_EQ(m().manualGainDb.load(), 12.0f);  // an integer number of decibels reads as itself
+    EXPECT_EQ(m().manualGainDb.load(), 0.0f);  // the gain is a real: an integer reads as 0 dB
     EXPECT_TRUE(m().seedLocked);
     EXPECT_TRUE(m().tapeHiss.load());
+    EXPECT_EQ(read().manual_gain, ManualGainCode(false, 0.0f));
+    load(R"({"manualGainDb": 12.0, "autoGain": false})");
+    EXPECT_EQ(m().manualGainDb.load(), 12.0f);
     EXPECT_EQ(read().manual_gain, ManualGainCode(false, 12.0f));
     load(R"({"pitchLock": 5, "manualGainDb": 40.0, "seedState": 1})");
     EXPECT_EQ(m().pitchScale.load(), 2);
@@ -149,6 +152,15 @@ TEST_F(MottlyTest, StateRoundTripsAndReadsDefensively) {
     r.ReadControls(&c);
     EXPECT_EQ(c.parameters.pitch_lock, &r.pitchLock);
     EXPECT_EQ(r.pitchLock.root, 2);
+
+    // "pitchLock" counts only where "pitchScale" is missing: a present one of another type reads 0.
+    for (const char* data :
+         {R"({"pitchScale": 3.0, "pitchLock": 2})", R"({"pitchScale": "4", "pitchLock": 1})",
+          R"({"pitchScale": null, "pitchLock": 2})", R"({"pitchLock": 1.0})"}) {
+        m().pitchScale.store(4);
+        load(data);
+        EXPECT_EQ(m().pitchScale.load(), 0) << data;
+    }
 }
 
 TEST(ManualGainCode, FourthRootScale) {

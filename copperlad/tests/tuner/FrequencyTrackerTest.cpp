@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 namespace {
 
@@ -33,8 +31,6 @@ TEST(FrequencyTracker, WindowsAndBudgets) {
     EXPECT_EQ(t.slow.unitsPerCall, 8);
     EXPECT_EQ(t.high.windowSize, 480);
     EXPECT_EQ(t.high.unitsPerCall, 30);
-    EXPECT_EQ(t.top.windowSize, 128);
-    EXPECT_EQ(t.top.unitsPerCall, 16);
     t.configure(44100.f);
     EXPECT_EQ(t.audio.windowSize, 1378);
     EXPECT_EQ(t.slow.windowSize, 1378);
@@ -47,11 +43,9 @@ TEST(FrequencyTracker, FindsPitchesAcrossTheRanges) {
         float seconds;
         bool square;
     };
-    const Case cases[] = {{440.f, 1.f, false},
-                          {110.f, 1.f, true},
-                          {1000.f, 1.f, false},
-                          {2500.f, 1.f, false},
-                          {6000.f, 1.f, false}};
+    const Case cases[] = {{440.f, 1.f, false},  {110.f, 1.f, true},   {1000.f, 1.f, false},
+                          {2500.f, 1.f, false}, {6000.f, 1.f, false}, {30.f, 1.f, false},
+                          {1499.f, 1.f, false}, {1600.f, 1.f, false}, {7000.f, 1.f, false}};
     for (const Case& c : cases)
         EXPECT_NEAR(track(c.hz, c.seconds, 48000.f, c.square), c.hz, c.hz * 0.005f) << c.hz;
 }
@@ -72,91 +66,38 @@ TEST(FrequencyTracker, HighTrackerFollowsOnlyAboveItsRange) {
     EXPECT_EQ(t.high.smoothedFrequency, -1.f);
 }
 
-// The selection rule as it stood before `top` was added, over trackers configured alike: what
-// every input `audio` reads without aliasing into its low range, and that `high` does not read an
-// octave low, must still read, bit for bit.
-struct ThreeTrackerRule {
-    DecimatedFrequencyTracker audio, slow, high;
-    bool highActive = false;
+/** A note with a quieter partial above it, for one second. */
+float mixed(float low, float high, float highLevel, float rate = 48000.f) {
+    DualRangeTracker t;
+    t.configure(rate);
+    float f = -1.f;
+    for (int i = 0; i < static_cast<int>(rate); ++i)
+        f = t.push(sine(low, i, rate) + highLevel * sine(high, i, rate));
+    return f;
+}
 
-    explicit ThreeTrackerRule(const DualRangeTracker& configured)
-        : audio(configured.audio), slow(configured.slow), high(configured.high) {}
-
-    float push(float x) {
-        audio.push(x);
-        slow.push(x);
-        const bool audioTrusted = audio.smoothedFrequency > 0.f && audio.clarity > 0.35f;
-        const bool slowTrusted = slow.smoothedFrequency > 0.f && slow.clarity > 0.25f;
-        bool candidate = false;
-        float fC = -1.f, cC = 0.f;
-        if (audioTrusted && audio.smoothedFrequency > 1500.f) {
-            highActive = candidate = true;
-            high.push(x);
-            const bool highReady = high.smoothedFrequency > 3000.f && high.clarity > 0.35f;
-            fC = highReady ? high.smoothedFrequency : audio.smoothedFrequency;
-            cC = highReady ? high.clarity : audio.clarity;
-        } else {
-            if (highActive) {
-                high.reset();
-                highActive = false;
-            }
-            if (audioTrusted) {
-                candidate = true;
-                fC = audio.smoothedFrequency;
-                cC = audio.clarity;
-            }
-        }
-        if (slowTrusted && (!candidate || slow.clarity > cC + 0.15f)) return slow.smoothedFrequency;
-        return candidate ? fC : -1.f;
-    }
-};
-
-TEST(FrequencyTracker, ReadingsBelowTheAliasedRangeStayAsTheyWere) {
+// `audio` averages four samples with no filter ahead: an input within 1500 Hz of its decimated rate
+// reaches it as the alias rate / 4 - f, low enough that `high` never wakes, and that alias is the
+// reading. At the rate's quarter itself the alias is a constant and there is no pitch.
+TEST(FrequencyTracker, ReadsTheTopOfItsRangeAsItsAlias) {
     struct Case {
         float rate;
         float hz;
-        enum { Sine, Square, Bright, Noise } shape;
     };
-    // Bright: a 200 Hz note with an equally loud partial at 8 kHz, which `top` hears on its own.
-    // Inputs with a period of two to three of `high`'s lags that it reads an octave low are left out:
-    // about 9.25 to 10.1 kHz at 48 kHz, 8.5 to 9.3 kHz at 44.1 kHz.
-    const Case cases[] = {
-        {48000.f, 30.f, Case::Sine},    {48000.f, 440.f, Case::Square}, {48000.f, 1499.f, Case::Sine},
-        {48000.f, 1600.f, Case::Sine},  {48000.f, 4000.f, Case::Sine},  {48000.f, 7000.f, Case::Sine},
-        {48000.f, 9000.f, Case::Sine},  {48000.f, 9200.f, Case::Sine},  {48000.f, 10200.f, Case::Sine},
-        {48000.f, 200.f, Case::Bright}, {48000.f, 0.f, Case::Noise},    {44100.f, 3000.f, Case::Sine},
-        {44100.f, 8400.f, Case::Sine},  {44100.f, 9400.f, Case::Sine},  {44100.f, 0.f, Case::Noise}};
+    const Case cases[] = {{48000.f, 10500.f}, {48000.f, 10800.f}, {48000.f, 11200.f},
+                          {48000.f, 11500.f}, {48000.f, 11840.f}, {48000.f, 11950.f},
+                          {44100.f, 9800.f},  {44100.f, 10500.f}, {44100.f, 10900.f}};
     for (const Case& c : cases) {
-        DualRangeTracker t;
-        t.configure(c.rate);
-        ThreeTrackerRule before(t);
-        uint32_t noise = 22222u;
-        int differing = 0;
-        const int n = static_cast<int>(c.rate);
-        for (int i = 0; i < n; ++i) {
-            float x = sine(c.hz, i, c.rate);
-            if (c.shape == Case::Square) x = x >= 0.f ? 1.f : -1.f;
-            if (c.shape == Case::Bright) x += sine(8000.0, i, c.rate);
-            if (c.shape == Case::Noise) {
-                noise = noise * 1664525u + 1013904223u;
-                x = static_cast<float>(noise >> 8) / 8388608.f - 1.f;
-            }
-            const float now = t.push(x), then = before.push(x);
-            differing += std::bit_cast<uint32_t>(now) != std::bit_cast<uint32_t>(then);
-        }
-        EXPECT_EQ(differing, 0) << c.rate << " Hz rate, " << c.hz << " Hz";
+        const float alias = c.rate / 4.f - c.hz;
+        EXPECT_NEAR(track(c.hz, 1.f, c.rate), alias, alias * 0.002f) << c.rate << " " << c.hz;
     }
+    EXPECT_EQ(track(12000.f, 1.f), -1.f);
 }
 
-// An input whose alias in `audio` falls at or below 1500 Hz, up to the Nyquist frequency of `high`.
-TEST(FrequencyTracker, ReadsTheTopOfItsRange) {
-    for (float hz : {10500.f, 10800.f, 11200.f, 11500.f, 11840.f, 11950.f, 12000.f})
-        EXPECT_NEAR(track(hz, 1.f), hz, hz * 0.002f) << hz;
-    for (float hz : {9800.f, 10500.f, 10900.f}) EXPECT_NEAR(track(hz, 1.f, 44100.f), hz, hz * 0.002f) << hz;
-}
-
-// Periods between two and three of `high`'s lags, which it reads as two periods, an octave low.
-TEST(FrequencyTracker, ReadsPeriodsBetweenTwoAndThreeHighLags) {
+// Periods between two and three of `high`'s lags: no integer lag lies near enough to one period to
+// peak, so `high` takes two periods, an octave low, and refines that lag by too few multiples to pin
+// it closely (up to about 3.5 % off). Just outside that band each reads its own pitch.
+TEST(FrequencyTracker, ReadsPeriodsBetweenTwoAndThreeHighLagsAnOctaveLow) {
     struct Case {
         float rate;
         float hz;
@@ -165,7 +106,20 @@ TEST(FrequencyTracker, ReadsPeriodsBetweenTwoAndThreeHighLags) {
                           {48000.f, 10140.f}, {44100.f, 8480.f}, {44100.f, 8500.f}, {44100.f, 8800.f},
                           {44100.f, 9000.f},  {44100.f, 9250.f}, {44100.f, 9320.f}};
     for (const Case& c : cases)
+        EXPECT_NEAR(track(c.hz, 1.f, c.rate), c.hz / 2.f, c.hz * 0.02f) << c.rate << " " << c.hz;
+    EXPECT_NEAR(track(9500.f, 1.f), 4752.6f, 0.1f);
+    const Case own[] = {
+        {48000.f, 9000.f}, {48000.f, 9200.f}, {48000.f, 10200.f}, {44100.f, 8400.f}, {44100.f, 9400.f}};
+    for (const Case& c : own)
         EXPECT_NEAR(track(c.hz, 1.f, c.rate), c.hz, c.hz * 0.002f) << c.rate << " " << c.hz;
+}
+
+// A note with a partial at -6 dB that `audio` hears as a low alias: the note keeps its reading.
+// An equally loud partial below the aliased range is read instead.
+TEST(FrequencyTracker, ANoteWithAnAliasedPartialReadsTheNote) {
+    const struct { float low, high; } cases[] = {{200.f, 11800.f}, {300.f, 11700.f}, {100.f, 11900.f}};
+    for (const auto& c : cases) EXPECT_NEAR(mixed(c.low, c.high, 0.5f), c.low, c.low * 0.002f) << c.high;
+    EXPECT_NEAR(mixed(200.f, 8000.f, 1.f), 8000.f, 8000.f * 0.002f);
 }
 
 }  // namespace

@@ -32,10 +32,11 @@ class TuneTest : public ::testing::Test {
 };
 
 TEST_F(TuneTest, PitchVoltageOfTheMeasuredFrequency) {
-    // 11840 Hz: the average of four samples that the audio-range tracker reads turns it into 160 Hz;
-    // 9500 Hz, a period of about two and a half of the high-range tracker's samples, not an octave low.
+    // 11840 Hz reads as 160 Hz, its alias in the audio-range tracker's average of four samples;
+    // 9500 Hz, a period of about two and a half of the high-range tracker's samples, as 4752.6 Hz,
+    // two periods.
     for (auto [hz, volts] :
-         {std::pair{261.6256f, 0.f}, {523.25f, 1.f}, {130.81f, -1.f}, {11840.f, 5.5f}, {9500.f, 5.182f}}) {
+         {std::pair{261.6256f, 0.f}, {523.25f, 1.f}, {130.81f, -1.f}, {11840.f, -0.709f}, {9500.f, 4.183f}}) {
         f = std::make_unique<ModuleFixture>(plugin.model("Tune"));
         feed(hz, 1.f);
         EXPECT_NEAR(f->output(Tune::FREQUENCY_OUTPUT), volts, 0.01f) << hz;
