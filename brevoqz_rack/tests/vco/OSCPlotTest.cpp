@@ -63,6 +63,27 @@ TEST_F(OSCPlotTest, EveryTypeDrawsItsCycle) {
     checkTypeDraws<ot_alias>(world);
 }
 
+// The grid's dots stand in every column from the left edge to the right one: at the panel's plot
+// size a running sum of the column step passes the right edge by a rounding.
+TEST_F(OSCPlotTest, GridDotsReachTheRightEdge) {
+    PanelFixture f(world.model<ot_classic>());
+    auto& plot = plotOf<ot_classic>(f);
+    f.step(2);
+    const float w = plot.box.size.x, h = plot.box.size.y, r = h * 0.125f;
+    const float dx = w / std::ceil(w / r);
+    const zazivi::testing::Picture picture = f.drawWidget(plot.backgroundBuffer, 4.f);
+    auto inked = [&](float x, float y) {
+        return picture.count(rack::math::Rect(x - 0.5f, y - 0.5f, 1.f, 1.f),
+                             [](zazivi::testing::Pixel p) { return p.a > 0; }) > 0;
+    };
+    for (int row : {1, 3, 5, 7}) {
+        EXPECT_TRUE(inked(0.f, row * r)) << row;
+        EXPECT_TRUE(inked(dx, row * r)) << row;
+        EXPECT_TRUE(inked(w, row * r)) << "right edge, row " << row;
+        EXPECT_FALSE(inked(w - dx / 2, row * r)) << row;
+    }
+}
+
 TEST_F(OSCPlotTest, ThreeDPathSitsOnTheFrameOfTheMorphPosition) {
     PanelFixture f(world.model<ot_wavetable>());
     auto& m = f.as<vco::VCO<ot_wavetable>>();

@@ -316,11 +316,15 @@ struct OSCPlotWidget : rack::widget::TransparentWidget, style::StyleParticipant 
         const float r = h * 0.125f;
         const float columns = std::ceil(w / r);
         const float dx = w / columns;
+        // Columns counted, not stepped: a running sum of dx can pass w by a rounding and lose the
+        // right edge's column. No dots for a box of no size, nor past 2^24 columns (a height next
+        // to nothing), where a float no longer counts whole numbers.
+        const int lastColumn =
+            w >= 0.f && dx > 0.f && columns < static_cast<float>(1 << 24) ? static_cast<int>(columns) : -1;
         for (int row : {0, 1, 2, 3, 5, 6, 7, 8}) {
-            if (!(w >= 0.f) || !(dx > 0.f)) break;
-            for (float x = 0.f; x <= w; x += dx) {
+            for (int i = 0; i <= lastColumn; ++i) {
                 nvgBeginPath(vg);
-                nvgEllipse(vg, x, row * r, 0.5f, 0.5f);
+                nvgEllipse(vg, static_cast<float>(i) * dx, row * r, 0.5f, 0.5f);
                 nvgFillColor(vg, grey);
                 nvgFill(vg);
             }
