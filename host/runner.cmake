@@ -398,6 +398,7 @@ zazivi_output_test(zazivi_info_shows_a_display_text_on_one_line
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
   zazivi_test(host_panel_tests
     SOURCES tests/panels/PanelCatalog.cpp tests/panels/PanelSettleTest.cpp tests/panels/PanelCheckTest.cpp
+      tests/panels/CaptionGapTest.cpp
       tests/panels/SvgLabels.cpp
     LIBS zazivi_runner zazivi_runner_hooks)
   # The labels of a panel's SVG art are measured by the renderer that draws them.

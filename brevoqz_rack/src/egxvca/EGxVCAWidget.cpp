@@ -90,14 +90,16 @@ EGxVCAWidget::EGxVCAWidget(EGxVCA* module) {
             });
         addChild(overlay);
         // Three toggles along the title row: the mode on the left, the curve kind centred in the last
-        // quarter, and the time range right-aligned in the box at five eighths of the width.
+        // quarter, and the time range right-aligned in the quarter before it. A time-range box at five
+        // eighths of the width would end its text on the middle of the curve kind's, over it, and
+        // take the clicks on the left half of the curve kind's text: it ends where that box begins.
         const rack::math::Vec toggle(w / 4, 5 * k);
         const struct {
             int id;
             float x;
             int align;
         } toggles[] = {{M::CURVE, x + w - w / 4 - 1.5f * k, 2},
-                       {M::FAST_OR_SLOW, x + 0.625f * w - 1.5f * k, 1},
+                       {M::FAST_OR_SLOW, x + w / 2 - 1.5f * k, 1},
                        {M::MODE, x + 1.5f * k, 0}};
         for (const auto& t : toggles) {
             auto* c = widgets::PlotAreaToggleClick::create(rack::math::Vec(t.x, y - 0.5f * k), toggle, module,

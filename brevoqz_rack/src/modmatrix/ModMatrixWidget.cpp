@@ -135,9 +135,11 @@ ModMatrixWidget::ModMatrixWidget(ModMatrix* module) {
         const float x = 9.48f + 14.f * column, y = 114.5f - 14.34f * (1 - row);
         addChild(rack::createOutputCentered<widgets::Port>(rack::math::Vec(x * k, y * k), module,
                                                            ModMatrix::MODULATED_TARGET_0 + t));
+        // The caption's whole box is 6.3547 mm high, its last 4 px below the baseline.
         addChild(widgets::Label::createWithBaselineBox(
             rack::math::Vec((x - 7.f) * k, (104.203f - 14.34f * (1 - row)) * k),
-            rack::math::Vec(14.f * k, 6.3547f * k), std::to_string(t + 1), 7.2f, QZStyle::OUTPUT_LABEL_TEXT));
+            rack::math::Vec(14.f * k, 6.3547f * k - 4.f), std::to_string(t + 1), 7.2f,
+            QZStyle::OUTPUT_LABEL_TEXT));
     }
     addLCDDisplays();
     resetStyleCouplingToModule();

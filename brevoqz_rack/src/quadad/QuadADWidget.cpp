@@ -300,8 +300,9 @@ void QuadADWidget::addOutputs(M* module) {
             s->box.pos = rack::math::Vec((xc + 7.f) * k, 114.5f * k).minus(s->box.size.div(2));
             addChild(s);
         }
+        // The caption's whole box is 18.76378 px high, its last 4 px below the baseline.
         addChild(widgets::Label::createWithBaselineBox(
-            rack::math::Vec((xc - 7.f) * k, 104.203f * k), rack::math::Vec(41.33858f, 18.76378f),
+            rack::math::Vec((xc - 7.f) * k, 104.203f * k), rack::math::Vec(41.33858f, 18.76378f - 4.f),
             "ENV" + std::to_string(i + 1), 7.2f, QZStyle::OUTPUT_LABEL_TEXT));
     }
 }

@@ -129,8 +129,9 @@ QuadLFOWidget::QuadLFOWidget(M* module) {
         const float xc = 9.48f + 14.f * i;
         addChild(rack::createOutputCentered<widgets::Port>(rack::math::Vec(xc * k, 114.5f * k), module,
                                                            M::OUTPUT_0 + i));
+        // The caption's whole box is 18.763779 px high, its last 4 px below the baseline.
         addChild(widgets::Label::createWithBaselineBox(
-            rack::math::Vec((xc - 7.f) * k, 307.68604f), rack::math::Vec(14.f * k, 18.763779f),
+            rack::math::Vec((xc - 7.f) * k, 307.68604f), rack::math::Vec(14.f * k, 18.763779f - 4.f),
             "LFO" + std::to_string(i + 1), 7.2f, QZStyle::OUTPUT_LABEL_TEXT));
     }
     addLCDDisplays();

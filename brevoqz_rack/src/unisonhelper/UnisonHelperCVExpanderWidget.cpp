@@ -45,12 +45,15 @@ UnisonHelperCVExpanderWidget::UnisonHelperCVExpanderWidget(UnisonHelperCVExpande
 
     const float centre = box.size.x / 2.f / k;
     const float y0 = lcdPos.y + lcdSize.y + 15.f;
+    // Every caption's whole box is 6.3547 mm high, its last 4 px below the baseline, which lies this far
+    // below the top.
+    const float baselineDepth = 6.3547f * k - 4.f;
     for (int cv = 0; cv < X::nCVs; ++cv) {
         const float x = cv == 0 ? centre - 7.f : centre + 7.f;
         addChild(
             rack::createInputCentered<widgets::Port>(rack::math::Vec(x, y0).mult(k), module, X::CV_0 + cv));
         addChild(widgets::Label::createWithBaselineBox(
-            rack::math::Vec(x - 5.f, y0 - 11.f).mult(k), rack::math::Vec(10.f * k, 6.3547f * k),
+            rack::math::Vec(x - 5.f, y0 - 11.f).mult(k), rack::math::Vec(10.f * k, baselineDepth),
             "CV " + std::to_string(cv + 1), 7.2f, QZStyle::OUTPUT_LABEL_TEXT));
         auto* backdrop = new widgets::OutputDecoration;
         backdrop->box.pos = rack::math::Vec(x - 5.3848f, y0 + 9.f).mult(k);
@@ -61,8 +64,9 @@ UnisonHelperCVExpanderWidget::UnisonHelperCVExpanderWidget(UnisonHelperCVExpande
             addChild(rack::createOutputCentered<widgets::Port>(
                 rack::math::Vec(x, y0 + 19.f + 15.f * j).mult(k), module, X::FIRST_OUTPUT + 4 * cv + j));
             addChild(widgets::Label::createWithBaselineBox(
-                rack::math::Vec(x - 5.f, y0 + 8.f + 15.f * j).mult(k), rack::math::Vec(10.f, 6.3547f).mult(k),
-                "VCO " + std::to_string(j + 1), 7.2f, QZStyle::OUTPUT_LABEL_TEXT));
+                rack::math::Vec(x - 5.f, y0 + 8.f + 15.f * j).mult(k),
+                rack::math::Vec(10.f * k, baselineDepth), "VCO " + std::to_string(j + 1), 7.2f,
+                QZStyle::OUTPUT_LABEL_TEXT));
         }
     }
     addLCDDisplays();

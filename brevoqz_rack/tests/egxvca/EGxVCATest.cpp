@@ -272,8 +272,9 @@ TEST_F(EGxVCATest, ModulationPastTheKnobsAmplifiesFurther) {
     }
 }
 
-// The display's title row: the time-range toggle's box starts five eighths of the way across.
-TEST_F(EGxVCATest, TitleRowTogglesStandWhereThePanelPutsThem) {
+// The display's title row: the time-range toggle's box ends where the curve toggle's begins, so that
+// "Fast" reads beside "Digital" and a click on either text turns its own switch.
+TEST_F(EGxVCATest, TitleRowTogglesStandSideBySide) {
     zazivi::testing::PanelFixture p(world.model("BrevoQZEGxVCA"));
     using vlk::brevoqz_rack::widgets::LCDBackground;
     using vlk::brevoqz_rack::widgets::PlotAreaToggleClick;
@@ -281,15 +282,29 @@ TEST_F(EGxVCATest, TitleRowTogglesStandWhereThePanelPutsThem) {
     ASSERT_FALSE(lcds.empty());
     const rack::math::Rect lcd = lcds[0]->box;
     const float k = rack::mm2px(1.f), w = lcd.size.x;
-    std::vector<std::pair<int, float>> toggles;
+    std::vector<std::pair<int, rack::math::Rect>> toggles;
     for (auto* t : zazivi::testing::descendantsOfType<PlotAreaToggleClick>(p.panel()))
-        toggles.emplace_back(t->paramId, t->box.pos.x);
+        toggles.emplace_back(t->paramId, p.boxOf(t));
     ASSERT_EQ(toggles.size(), 3u);
     const std::vector<std::pair<int, float>> expected{{M::CURVE, lcd.pos.x + w - w / 4 - 1.5f * k},
-                                                      {M::FAST_OR_SLOW, lcd.pos.x + 0.625f * w - 1.5f * k},
+                                                      {M::FAST_OR_SLOW, lcd.pos.x + w / 2 - 1.5f * k},
                                                       {M::MODE, lcd.pos.x + 1.5f * k}};
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(toggles[i].first, expected[i].first);
-        EXPECT_NEAR(toggles[i].second, expected[i].second, 1e-3f) << toggles[i].first;
+        EXPECT_NEAR(toggles[i].second.pos.x, expected[i].second, 1e-3f) << toggles[i].first;
     }
+    const rack::math::Rect curve = toggles[0].second, range = toggles[1].second;
+    EXPECT_LE(range.getRight(), curve.pos.x + 1e-3f);
+
+    // A click on the left half of the curve kind's text, then one on the time range's text.
+    M& pm = p.as<M>();
+    const float curveBefore = pm.params[M::CURVE].getValue(),
+                rangeBefore = pm.params[M::FAST_OR_SLOW].getValue();
+    p.click(rack::math::Vec(curve.getCenter().x - w / 16, curve.getCenter().y));
+    p.step();
+    EXPECT_NE(pm.params[M::CURVE].getValue(), curveBefore);
+    EXPECT_EQ(pm.params[M::FAST_OR_SLOW].getValue(), rangeBefore);
+    p.click(rack::math::Vec(range.getRight() - 2.f, range.getCenter().y));
+    p.step();
+    EXPECT_NE(pm.params[M::FAST_OR_SLOW].getValue(), rangeBefore);
 }

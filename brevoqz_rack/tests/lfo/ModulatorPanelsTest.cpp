@@ -10,6 +10,7 @@
 
 #include "lfo/LFO.h"
 #include "ModulatorTestSupport.h"
+#include "PanelCaptionCheck.h"
 #include "quadad/QuadAD.h"
 #include "quadlfo/QuadLFO.h"
 #include "lfo/LFOWidget.h"
@@ -71,6 +72,24 @@ TEST(QuadADPanel, ModeHidesCurveSwitchesAndARRenamesTheInput) {
     choose(menu, "Attack Starts from Zero");
     EXPECT_TRUE(m.attackFromZero.load());
     delete menu;
+}
+
+// The four outputs' captions end their 18.764 px boxes on the baseline's 4 px, above their jacks.
+TEST(QuadADPanel, OutputCaptionsStandAboveTheirJacks) {
+    modtest::ModulatorWorld world;
+    PanelFixture p(world.model("BrevoQZQuadAD"));
+    std::vector<paneltest::JackCaption> captions;
+    for (int i = 0; i < 4; ++i) captions.push_back({"ENV" + std::to_string(i + 1), p.output(i)});
+    paneltest::expectCaptionsAboveTheirJacks(p, captions, 18.76378f);
+}
+
+TEST(QuadLFOPanel, OutputCaptionsStandAboveTheirJacks) {
+    modtest::ModulatorWorld world;
+    PanelFixture p(world.model("BrevoQZQuadLFO"));
+    std::vector<paneltest::JackCaption> captions;
+    for (int i = 0; i < 4; ++i)
+        captions.push_back({"LFO" + std::to_string(i + 1), p.output(quadlfo::QuadLFO::OUTPUT_0 + i)});
+    paneltest::expectCaptionsAboveTheirJacks(p, captions, 18.763779f);
 }
 
 TEST(QuadADPanel, TheCurveLengthensByTheGateInARMode) {

@@ -6,6 +6,7 @@
 
 #include "modmatrix/ModMatrixWidget.h"
 #include "GalleryPanel.h"
+#include "PanelCaptionCheck.h"
 #include "UtilityTestSupport.h"
 #include "widgets/Buttons.h"
 #include "widgets/DisplayControls.h"
@@ -37,6 +38,15 @@ TEST_F(ModMatrixWidgetTest, EachTargetKnobCarriesFourDepthRings) {
     const float shown = f.module().params[42].getValue();
     panel.selectModulator(2);  // no toggle is registered here
     EXPECT_EQ(f.module().params[42].getValue(), shown);
+}
+
+// Each output's number ends its 6.3547 mm box on the baseline's 4 px, above its jack.
+TEST_F(ModMatrixWidgetTest, OutputNumbersStandAboveTheirJacks) {
+    PanelFixture f(plugin.model("BrevoQZModMatrix"));
+    std::vector<paneltest::JackCaption> captions;
+    for (int t = 0; t < ModMatrix::nTargets; ++t)
+        captions.push_back({std::to_string(t + 1), f.output(ModMatrix::MODULATED_TARGET_0 + t)});
+    paneltest::expectCaptionsAboveTheirJacks(f, captions, 18.7638f);
 }
 
 TEST_F(ModMatrixWidgetTest, ThePreviewNamesTheModuleAndDrawsNoMatrix) {

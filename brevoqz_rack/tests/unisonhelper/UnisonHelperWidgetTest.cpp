@@ -5,6 +5,7 @@
 #include <zazivi/testing/PanelFixture.hpp>
 
 #include "GalleryPanel.h"
+#include "PanelCaptionCheck.h"
 #include "unisonhelper/UnisonHelperCVExpanderWidget.h"
 #include "unisonhelper/UnisonHelperWidget.h"
 #include "UtilityTestSupport.h"
@@ -75,4 +76,17 @@ TEST_F(UnisonHelperWidgetTest, PreviewsShowAnEmptyStatusAndDisconnected) {
     unisonhelper::ui::UnisonHelperCVExpanderWidget expander(nullptr);
     EXPECT_EQ(expander.statusLabels[0]->label, "DISCONNECTED");
     EXPECT_EQ(expander.box.size.x, 90.f);
+}
+
+// Every caption of the expander ends its 6.3547 mm box on the baseline's 4 px, above its jack.
+TEST_F(UnisonHelperWidgetTest, ExpanderCaptionsStandAboveTheirJacks) {
+    using X = unisonhelper::UnisonHelperCVExpander;
+    PanelFixture f(plugin.model("BrevoQZUnisonHelperCVExpander"));
+    std::vector<paneltest::JackCaption> captions;
+    for (int cv = 0; cv < X::nCVs; ++cv) {
+        captions.push_back({"CV " + std::to_string(cv + 1), f.input(X::CV_0 + cv)});
+        for (int j = 0; j < 4; ++j)
+            captions.push_back({"VCO " + std::to_string(j + 1), f.output(X::FIRST_OUTPUT + 4 * cv + j)});
+    }
+    paneltest::expectCaptionsAboveTheirJacks(f, captions, 6.3547f * rack::mm2px(1.f));
 }

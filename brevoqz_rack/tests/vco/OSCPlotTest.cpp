@@ -63,6 +63,27 @@ TEST_F(OSCPlotTest, EveryTypeDrawsItsCycle) {
     checkTypeDraws<ot_alias>(world);
 }
 
+// The grid's dots stand in every column from the left edge to the right one: at the panel's plot
+// size a running sum of the column step passes the right edge by a rounding.
+TEST_F(OSCPlotTest, GridDotsReachTheRightEdge) {
+    PanelFixture f(world.model<ot_classic>());
+    auto& plot = plotOf<ot_classic>(f);
+    f.step(2);
+    const float w = plot.box.size.x, h = plot.box.size.y, r = h * 0.125f;
+    const float dx = w / std::ceil(w / r);
+    const zazivi::testing::Picture picture = f.drawWidget(plot.backgroundBuffer, 4.f);
+    auto inked = [&](float x, float y) {
+        return picture.count(rack::math::Rect(x - 0.5f, y - 0.5f, 1.f, 1.f),
+                             [](zazivi::testing::Pixel p) { return p.a > 0; }) > 0;
+    };
+    for (int row : {1, 3, 5, 7}) {
+        EXPECT_TRUE(inked(0.f, row * r)) << row;
+        EXPECT_TRUE(inked(dx, row * r)) << row;
+        EXPECT_TRUE(inked(w, row * r)) << "right edge, row " << row;
+        EXPECT_FALSE(inked(w - dx / 2, row * r)) << row;
+    }
+}
+
 TEST_F(OSCPlotTest, ThreeDPathSitsOnTheFrameOfTheMorphPosition) {
     PanelFixture f(world.model<ot_wavetable>());
     auto& m = f.as<vco::VCO<ot_wavetable>>();
@@ -95,11 +116,70 @@ TEST_F(OSCPlotTest, ThreeDPathSitsOnTheFrameOfTheMorphPosition) {
     ASSERT_EQ(plot.plotPath.size(), static_cast<size_t>(Wi - 4));
     EXPECT_EQ(plot.plotPath[0].x, 0.f) << "frame 0 sits at the front left";
 
-    // A table of no frames (never loaded) takes the front position, inside the box.
+    // A table of no frames crosses the bounds: p = 0 is lowered to n - 1 = -1, whatever Morph reads.
     const int saved = m.oscStorageDisplay->wavetable.n_tables;
     m.oscStorageDisplay->wavetable.n_tables = 0;
-    EXPECT_EQ(plot.framePosition(), 0.f);
+    for (bool extended : {false, true}) {
+        morph.extend_range = extended;
+        for (float v : {0.f, 0.5f, 1.f}) {
+            morph.value.f = v;
+            EXPECT_EQ(plot.framePosition(), -1.f) << v << " " << extended;
+        }
+    }
     m.oscStorageDisplay->wavetable.n_tables = saved;
+}
+
+// The 3D view of a type without a wavetable: its display copy's table was never loaded, so the
+// curve stands at t = -1, X0 = -0.4 W, Y0 = 1.365 H: below the box.
+TEST_F(OSCPlotTest, ThreeDPathOfATableOfNoFramesStandsBelowTheBox) {
+    PanelFixture f(world.model<ot_classic>());
+    auto& m = f.as<vco::VCO<ot_classic>>();
+    auto& plot = plotOf<ot_classic>(f);
+    f.step(2);
+    ASSERT_EQ(m.oscStorageDisplay->wavetable.n_tables, 0);
+    m.draw3D = true;
+    EXPECT_EQ(plot.framePosition(), -1.f);
+    plot.recalcPath();
+    const float W = plot.box.size.x, H = plot.box.size.y;
+    ASSERT_EQ(plot.plotPath.size(), static_cast<size_t>(static_cast<int>(W) - 4));
+    EXPECT_FLOAT_EQ(plot.plotPath[0].x, -0.4f * W);
+    for (auto p : plot.plotPath) ASSERT_GT(p.y, H);
+}
+
+// Morph places the 3D curve with channel 0's modulation whatever channel the plot displays, and a
+// change of it there rebuilds the curve.
+TEST_F(OSCPlotTest, ThreeDPositionReadsMorphOnChannelZero) {
+    PanelFixture f(world.model<ot_wavetable>());
+    auto& m = f.as<vco::VCO<ot_wavetable>>();
+    auto& plot = plotOf<ot_wavetable>(f);
+    f.step(2);
+    ASSERT_GT(m.oscStorageDisplay->wavetable.n_tables, 1);
+    Parameter& morph = m.oscStorageDisplay->param[0];
+    ASSERT_EQ(morph.min_value.f, 0.f);
+    ASSERT_EQ(morph.max_value.f, 1.f);
+    for (auto& row : m.modAssist.displayAmounts)
+        for (auto& amount : row) amount = 0.f;
+    morph.value.f = 0.3f;
+    morph.extend_range = true;  // p = (n - 1) m: t is m
+    m.modAssist.displayAmounts[1][0] = 0.2f;
+    m.displayFollowsModulation = true;
+    EXPECT_FLOAT_EQ(plot.framePosition(), 0.5f);
+    m.displayFollowsModulation = false;
+    EXPECT_FLOAT_EQ(plot.framePosition(), 0.3f);
+
+    m.displayFollowsModulation = true;
+    f.setInput(0, 0.f, 3);
+    m.displayPolyChannel = 2;
+    m.modAssist.displayAmounts[1][2] = 0.6f;
+    f.step();
+    EXPECT_FLOAT_EQ(plot.framePosition(), 0.5f) << "the displayed channel's Morph does not move it";
+    const uint64_t settled = plot.rebuildCount;
+    f.step(2);
+    EXPECT_EQ(plot.rebuildCount, settled);
+    m.modAssist.displayAmounts[1][0] = 0.4f;
+    f.step();
+    EXPECT_EQ(plot.rebuildCount, settled + 1) << "channel 0's Morph moved";
+    EXPECT_FLOAT_EQ(plot.framePosition(), 0.7f);
 }
 
 TEST_F(OSCPlotTest, RebuildsOnlyOnChangeAndFollowsTheDisplayChannel) {

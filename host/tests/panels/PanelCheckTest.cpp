@@ -158,9 +158,6 @@ const OverlapWaiver kOverlapWaivers[] = {
      "neighbouring 14 mm knob columns; both captions are wider than their columns"},
     {"BrevoQZRack/BrevoQZFXFogwen", "TEXTURE", "SPREAD",
      "neighbouring 14 mm knob columns; TEXTURE is wider than its column"},
-    {"BrevoQZRack/BrevoQZEGxVCA", "Fast", "Digital",
-     "the time-range toggle ends its right-aligned text at the middle of the curve toggle's box, "
-     "where that toggle centres its own"},
 };
 
 bool overlapWaived(const std::string& model, const TextBox& a, const TextBox& b) {

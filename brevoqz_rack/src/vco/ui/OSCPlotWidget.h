@@ -43,6 +43,7 @@ struct OSCPlotWidget : rack::widget::TransparentWidget, style::StyleParticipant 
     int32_t lastExtendRangeMask = -1;
     std::array<int32_t, n_osc_params> lastDeformTypes{};
     int32_t lastCharacter = -1;
+    pdata lastChannelZeroMorph{};
     bool isOneShot = false;
     bool editButtonShown = false;
     int32_t lastWavetableLoadCount = neverSeen;
@@ -90,6 +91,12 @@ struct OSCPlotWidget : rack::widget::TransparentWidget, style::StyleParticipant 
         const int n = std::max({1, module->inputs[0].getChannels(), module->inputs[1].getChannels()});
         return chosen >= 0 && chosen < n ? chosen : 0;
     }
+
+    static_assert(int{WavetableOscillator::wt_morph} == int{WindowOscillator::win_morph});
+    static constexpr int morphSlot = WavetableOscillator::wt_morph;
+    /** Whether the display copy's type steps through its table's frames by Morph. */
+    bool morphs() const { return vcoRecordOf(displayOscStorage->type.value.i).usesWavetables; }
+    pdata channelZeroMorph() const { return modulatedValue(morphSlot, 0); }
 
     /** Oscillator parameter `i` as the module plays it on channel `c`. */
     pdata modulatedValue(int i, int c) const {
@@ -201,21 +208,19 @@ struct OSCPlotWidget : rack::widget::TransparentWidget, style::StyleParticipant 
             render2D(osc, W, H);
     }
 
-    /** 0 (first frame) to 1 (last frame): where the display channel's Morph sits in the table. */
+    /** Where Morph puts the waveform in the display copy's table: 0 (first frame) to 1 (last frame).
+     * Morph is channel 0's, whatever channel the plot displays. A table of no frames (never loaded)
+     * leaves the bounds crossed at -1, and the curve stands below the box. */
     float framePosition() {
-        const int type = displayOscStorage->type.value.i;
-        const bool morphs = vcoRecordOf(type).usesWavetables;  // the frames are the morph's steps
-        float m = 0.f;
-        static_assert(int{WavetableOscillator::wt_morph} == int{WindowOscillator::win_morph});
-        constexpr int morphSlot = WavetableOscillator::wt_morph;
-        if (morphs) m = modulatedValue(morphSlot, displayChannel()).f;
-        const unsigned e = morphs && displayOscStorage->param[morphSlot].extend_range ? 1u : 0u;
+        const float m = morphs() ? channelZeroMorph().f : 0.f;
+        const unsigned e = morphs() && displayOscStorage->param[morphSlot].extend_range ? 1u : 0u;
         const unsigned n = static_cast<unsigned>(std::max(displayOscStorage->wavetable.n_tables, 0));
-        if (n <= 1) return 0.f;  // one frame, or none: the front position
+        if (n == 1) return 0.f;
         float p = static_cast<float>(n - e) * m;
-        if (!(p >= 0.f)) p = 0.f;
-        if (p > static_cast<float>(n - 1)) p = static_cast<float>(n - 1);
-        return static_cast<float>(static_cast<double>(p) / static_cast<double>(n - 1));
+        if (!(p >= 0.f)) p = 0.f;  // NaN as well
+        const int64_t last = static_cast<int64_t>(n) - 1;
+        if (p > static_cast<float>(last)) p = static_cast<float>(last);
+        return static_cast<float>(static_cast<double>(p) / static_cast<double>(std::max<int64_t>(last, 1)));
     }
 
   private:
@@ -286,6 +291,14 @@ struct OSCPlotWidget : rack::widget::TransparentWidget, style::StyleParticipant 
             lastExtendRangeMask = extended;
             changed = true;
         }
+        // The 3D view places the curve by channel 0's Morph, whichever channel it displays.
+        if (morphs()) {
+            const pdata morph = channelZeroMorph();
+            if (std::memcmp(&morph, &lastChannelZeroMorph, sizeof(float)) != 0) {
+                lastChannelZeroMorph = morph;
+                changed = true;
+            }
+        }
         const int32_t character = storage->getPatch().characterValue();
         if (character != lastCharacter) {
             lastCharacter = character;
@@ -316,11 +329,15 @@ struct OSCPlotWidget : rack::widget::TransparentWidget, style::StyleParticipant 
         const float r = h * 0.125f;
         const float columns = std::ceil(w / r);
         const float dx = w / columns;
+        // Columns counted, not stepped: a running sum of dx can pass w by a rounding and lose the
+        // right edge's column. No dots for a box of no size, nor past 2^24 columns (a height next
+        // to nothing), where a float no longer counts whole numbers.
+        const int lastColumn =
+            w >= 0.f && dx > 0.f && columns < static_cast<float>(1 << 24) ? static_cast<int>(columns) : -1;
         for (int row : {0, 1, 2, 3, 5, 6, 7, 8}) {
-            if (!(w >= 0.f) || !(dx > 0.f)) break;
-            for (float x = 0.f; x <= w; x += dx) {
+            for (int i = 0; i <= lastColumn; ++i) {
                 nvgBeginPath(vg);
-                nvgEllipse(vg, x, row * r, 0.5f, 0.5f);
+                nvgEllipse(vg, static_cast<float>(i) * dx, row * r, 0.5f, 0.5f);
                 nvgFillColor(vg, grey);
                 nvgFill(vg);
             }
