@@ -19,6 +19,7 @@
 #include <cmath>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace zazivi::panels {
 namespace {
@@ -81,7 +82,7 @@ struct EdgeWaiver {
     const char* name;
     const char* reason;
 };
-const EdgeWaiver kEdgeWaivers[] = {
+const std::vector<EdgeWaiver> kEdgeWaivers = {
     {"BrevoQZRack/BrevoQZQuadAD", "Link 4 EOC to 1 Attack",
      "each link switch stands after its trigger jack; the fourth, which links back to the first, has "
      "only the 2.5 mm the 12 HP grid leaves after the last jack"},
@@ -111,18 +112,6 @@ const EdgeWaiver kEdgeWaivers[] = {
      "at the panels' caption size the caption spans nearly the whole 6 HP panel"},
 };
 
-// The waivers some panel needed, so that one no panel needs any more is found and goes.
-std::set<const void*>& usedWaivers() {
-    static std::set<const void*> used;
-    return used;
-}
-
-bool edgeWaived(const std::string& model, const std::string& name) {
-    for (const auto& w : kEdgeWaivers)
-        if (model == w.model && name == w.name) return usedWaivers().insert(&w), true;
-    return false;
-}
-
 // Pairs of captions a panel's own design sets closer than the gap on one line, with the reason:
 // a caption there is drawn at its full size even when it is wider than its control's column.
 struct OverlapWaiver {
@@ -131,7 +120,7 @@ struct OverlapWaiver {
     const char* second;
     const char* reason;
 };
-const OverlapWaiver kOverlapWaivers[] = {
+const std::vector<OverlapWaiver> kOverlapWaivers = {
     {"BrevoQZRack/BrevoQZMixerSlider", "COL", "GAIN",
      "the last two faders stand 7 mm apart, closer than their captions are wide"},
     {"BrevoQZRack/BrevoQZOSCWindow", "MORPH", "FORMANT",
@@ -163,8 +152,26 @@ const OverlapWaiver kOverlapWaivers[] = {
      "where that toggle centres its own"},
 };
 
-bool overlapWaived(const std::string& model, const TextBox& a, const TextBox& b) {
-    for (const auto& w : kOverlapWaivers)
+// The waivers some panel needed, so that one no panel needs any more is found and goes.
+std::set<const void*>& usedWaivers() {
+    static std::set<const void*> used;
+    return used;
+}
+
+// The waivers a check consults: the panels' own, or a test's.
+struct Waivers {
+    const std::vector<EdgeWaiver>* edges = &kEdgeWaivers;
+    const std::vector<OverlapWaiver>* overlaps = &kOverlapWaivers;
+};
+
+bool edgeWaived(const std::string& model, const std::string& name, const Waivers& waivers) {
+    for (const auto& w : *waivers.edges)
+        if (model == w.model && name == w.name) return usedWaivers().insert(&w), true;
+    return false;
+}
+
+bool overlapWaived(const std::string& model, const TextBox& a, const TextBox& b, const Waivers& waivers) {
+    for (const auto& w : *waivers.overlaps)
         if (model == w.model &&
             ((a.text == w.first && b.text == w.second) || (a.text == w.second && b.text == w.first)))
             return usedWaivers().insert(&w), true;
@@ -172,19 +179,21 @@ bool overlapWaived(const std::string& model, const TextBox& a, const TextBox& b)
 }
 
 void checkTexts(const std::string& model, const std::vector<TextBox>& boxes, rack::math::Vec size,
-                std::vector<std::string>& findings) {
+                std::vector<std::string>& findings, const Waivers& waivers = {}) {
     for (size_t i = 0; i < boxes.size(); ++i) {
         const TextBox& a = boxes[i];
-        if (offPanel(a.x0, a.y0, a.x1, a.y1, size) && !edgeWaived(model, a.text))
+        if (offPanel(a.x0, a.y0, a.x1, a.y1, size) && !edgeWaived(model, a.text, waivers))
             findings.push_back(describe(a) + " leaves the panel or crowds its edge");
         if (a.y1 - a.y0 > kLabelHeight) continue;
         for (size_t j = i + 1; j < boxes.size(); ++j) {
             const TextBox& b = boxes[j];
-            if (b.y1 - b.y0 > kLabelHeight || sameLabel(a, b) || overlapWaived(model, a, b)) continue;
+            if (b.y1 - b.y0 > kLabelHeight || sameLabel(a, b)) continue;
             const float across = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
             const float down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
             const float gap = kMinimumGapPerHeight * std::max(a.y1 - a.y0, b.y1 - b.y0);
-            if (across > -gap && down > 0.f) findings.push_back(describe(a) + " runs into " + describe(b));
+            // A waiver counts as needed only for a pair that is too close.
+            if (across > -gap && down > 0.f && !overlapWaived(model, a, b, waivers))
+                findings.push_back(describe(a) + " runs into " + describe(b));
         }
     }
 }
@@ -229,7 +238,7 @@ void checkControls(const std::string& model, rack::widget::Widget* panel, rack::
         if (control) {
             const rack::math::Rect r(child->getRelativeOffset(rack::math::Vec(), panel), child->box.size);
             if (offPanel(r.pos.x, r.pos.y, r.getRight(), r.getBottom(), panel->box.size) &&
-                !edgeWaived(model, nameOf(child)))
+                !edgeWaived(model, nameOf(child), Waivers{}))
                 findings.push_back(describe(child, r) + " leaves the panel or crowds its edge");
             auto* fader = dynamic_cast<rack::app::SvgSlider*>(child);
             if (fader && fader->getParamQuantity() && fader->minHandlePos.equals(fader->maxHandlePos))
@@ -297,22 +306,32 @@ TEST(PanelCheck, SeesCaptionsCloserThanHalfTheirHeight) {
 }
 
 // A waiver lets its own model's pair through and no other: the same captions on another panel, or
-// another caption beside one of them, are still found.
+// another caption beside one of them, are still found. It counts as needed only where its pair is
+// too close, so one that a panel no longer needs is reported.
 TEST(PanelCheck, WaivesOnlyTheNamedPairOfTheNamedPanel) {
+    static const std::vector<EdgeWaiver> edges = {{"Test/Narrow", "FEEDBACK", "test"}};
+    static const std::vector<OverlapWaiver> overlaps = {{"Test/Narrow", "COL", "GAIN", "test"}};
+    const Waivers waivers{&edges, &overlaps};
     const TextBox col{"COL", 133.f, 182.f, 151.f, 188.f}, gain{"GAIN", 151.f, 182.f, 173.f, 188.f},
-        gate{"GATE", 151.f, 182.f, 173.f, 188.f};
+        gate{"GATE", 151.f, 182.f, 173.f, 188.f}, gainApart{"GAIN", 160.f, 182.f, 175.f, 188.f};
     const rack::math::Vec size(180.f, 380.f);
+    usedWaivers().clear();
     std::vector<std::string> findings;
-    checkTexts("BrevoQZRack/BrevoQZMixerSlider", {col, gain}, size, findings);
+    checkTexts("Test/Narrow", {col, gainApart}, size, findings, waivers);
     EXPECT_TRUE(findings.empty());
-    checkTexts("BrevoQZRack/BrevoQZMixer", {col, gain}, size, findings);
+    EXPECT_FALSE(usedWaivers().count(&overlaps[0])) << "a pair far enough apart needs no waiver";
+    checkTexts("Test/Narrow", {col, gain}, size, findings, waivers);
+    EXPECT_TRUE(findings.empty());
+    EXPECT_TRUE(usedWaivers().count(&overlaps[0]));
+    checkTexts("Test/Wide", {col, gain}, size, findings, waivers);
     EXPECT_EQ(findings.size(), 1u);
-    checkTexts("BrevoQZRack/BrevoQZMixerSlider", {col, gate}, size, findings);
+    checkTexts("Test/Narrow", {col, gate}, size, findings, waivers);
     EXPECT_EQ(findings.size(), 2u);
     const TextBox feedback{"FEEDBACK", 128.f, 170.f, 177.f, 176.f};
-    checkTexts("BrevoQZRack/BrevoQZFXPhaser", {feedback}, size, findings);
+    checkTexts("Test/Narrow", {feedback}, size, findings, waivers);
     EXPECT_EQ(findings.size(), 2u);
-    checkTexts("BrevoQZRack/BrevoQZFXFlanger", {feedback}, size, findings);
+    EXPECT_TRUE(usedWaivers().count(&edges[0]));
+    checkTexts("Test/Wide", {feedback}, size, findings, waivers);
     EXPECT_EQ(findings.size(), 3u);
 }
 
