@@ -1,11 +1,13 @@
 // Every model's panel at zoom 1 and 2: no two texts on one line closer than half their height, no
 // text and no control leaves the panel, every fader's handle moves with its value, the panel's art
-// shows and is not drawn larger than its pixels. What a panel's own layout places otherwise is
-// waived by name, model by model, and a waiver no panel needs any more is reported.
+// shows and is not drawn larger than its pixels, and every text is drawn in the font its panel
+// names. What a panel's own layout places otherwise is waived by name, model by model, and a waiver
+// no panel needs any more is reported.
 #include "PanelCatalog.hpp"
 
 #include "PanelPicture.hpp"
 #include "SvgLabels.hpp"
+#include "window/FontAliases.hpp"
 
 #include <rack/app/ParamWidget.hpp>
 #include <rack/app/PortWidget.hpp>
@@ -25,10 +27,10 @@ namespace zazivi::panels {
 namespace {
 
 // Two texts side by side must stay apart by this share of the taller one's ink height, or they read
-// as one caption: "LO CUTFREQ", "COLGAIN". The panels' captions are DejaVu Sans Bold, whose word
-// space (0.35 em) is about half the ink height of its capitals: closer than that, the gap between
-// two captions is narrower than the space between the words inside one. Lines stacked above each
-// other may touch.
+// as one caption: "LO CUTFREQ", "COLGAIN". The word space of the panels' caption faces is at most
+// about half the ink height of their capitals (Quicksand Bold 0.28 em against 0.70 em, DejaVu Sans
+// Bold 0.35 em against 0.73 em): closer than that, the gap between two captions is narrower than the
+// space between the words inside one. Lines stacked above each other may touch.
 constexpr float kMinimumGapPerHeight = 0.5f;
 // A text may reach this far past the panel's edge (panel pixels): ink edges are soft.
 constexpr float kEdgeTolerance = 0.5f;
@@ -86,20 +88,6 @@ const std::vector<EdgeWaiver> kEdgeWaivers = {
     {"BrevoQZRack/BrevoQZQuadAD", "Link 4 EOC to 1 Attack",
      "each link switch stands after its trigger jack; the fourth, which links back to the first, has "
      "only the 2.5 mm the 12 HP grid leaves after the last jack"},
-    {"BrevoQZRack/BrevoQZDigitalRingMod", "A: RIGHT",
-     "the right jack column's caption is wider than the 6 HP panel leaves beside its column"},
-    {"BrevoQZRack/BrevoQZDigitalRingMod", "B: RIGHT",
-     "the right jack column's caption is wider than the 6 HP panel leaves beside its column"},
-    {"BrevoQZRack/BrevoQZFXPhaser", "FEEDBACK",
-     "the knob stands in the last column, and its caption is wider than the column"},
-    {"BrevoQZRack/BrevoQZFXChorus", "FEEDBACK",
-     "the knob stands in the last column, and its caption is wider than the column"},
-    {"BrevoQZRack/BrevoQZFXFogwen", "FEEDBACK",
-     "the knob stands in the last column, and its caption is wider than the column"},
-    {"BrevoQZRack/BrevoQZFXEnsemble", "FEEDBACK",
-     "the knob stands in the first column, and its caption is wider than the column"},
-    {"BrevoQZRack/BrevoQZFXPlurator", "FEEDBACK",
-     "the knob stands in the first column, and its caption is wider than the column"},
     {"Copperlad/Aubrel", "Variation CV amount",
      "the trimpot ends the Variation row, after its knob and CV jack, at the panel's right edge"},
     {"Copperlad/Quillow", "Reverse",
@@ -108,12 +96,9 @@ const std::vector<EdgeWaiver> kEdgeWaivers = {
      "the Reverse button and its gate jack stand in the right column beside Trigger, at the edge"},
     {"Copperlad/Quillow", "Main",
      "the main output stands in the right column under the Reverse gate, at the edge"},
-    {"BrevoQZRack/BrevoQZDelayLineByFreq", "SAMPLE CORRECT",
-     "at the panels' caption size the caption spans nearly the whole 6 HP panel"},
 };
 
-// Pairs of captions a panel's own design sets closer than the gap on one line, with the reason:
-// a caption there is drawn at its full size even when it is wider than its control's column.
+// Pairs of texts a panel's own design sets closer than the gap on one line, with the reason.
 struct OverlapWaiver {
     const char* model;
     const char* first;
@@ -121,32 +106,6 @@ struct OverlapWaiver {
     const char* reason;
 };
 const std::vector<OverlapWaiver> kOverlapWaivers = {
-    {"BrevoQZRack/BrevoQZMixerSlider", "COL", "GAIN",
-     "the last two faders stand 7 mm apart, closer than their captions are wide"},
-    {"BrevoQZRack/BrevoQZOSCWindow", "MORPH", "FORMANT",
-     "neighbouring 14 mm knob columns; FORMANT is wider than its column"},
-    {"BrevoQZRack/BrevoQZOSCFM2", "FEEDBACK", "AMT - M1 - RATIO",
-     "FEEDBACK is wider than its knob column, and the M1 heading spans the next two columns"},
-    {"BrevoQZRack/BrevoQZOSCFM3", "FEEDBACK", "AMT - M1 - RATIO",
-     "FEEDBACK is wider than its knob column, and the M1 heading spans the next two columns"},
-    {"BrevoQZRack/BrevoQZOSCString", "DETUNE", "BALANCE",
-     "neighbouring 14 mm knob columns; BALANCE is wider than its column"},
-    {"BrevoQZRack/BrevoQZFXReverb", "LO CUT", "FREQ - PEAK - GAIN",
-     "the EQ heading spans the two columns between LO CUT and HI CUT and is nearly as wide"},
-    {"BrevoQZRack/BrevoQZFXReverb", "FREQ - PEAK - GAIN", "HI CUT",
-     "the EQ heading spans the two columns between LO CUT and HI CUT and is nearly as wide"},
-    {"BrevoQZRack/BrevoQZFXReverb", "PRE DLY", "DAMPING",
-     "neighbouring 14 mm knob columns; both captions are wider than their columns"},
-    {"BrevoQZRack/BrevoQZFXReverb2", "PRE DLY", "BUILDUP",
-     "neighbouring 14 mm knob columns; both captions are wider than their columns"},
-    {"BrevoQZRack/BrevoQZFXPhaser", "SHARP", "FEEDBACK",
-     "neighbouring 14 mm knob columns; FEEDBACK is wider than its column"},
-    {"BrevoQZRack/BrevoQZFXPlurator", "FEEDBACK", "COMB 1",
-     "neighbouring 14 mm knob columns; FEEDBACK is wider than its column"},
-    {"BrevoQZRack/BrevoQZFXTarrow", "AMOUNT", "DISTORT",
-     "neighbouring 14 mm knob columns; both captions are wider than their columns"},
-    {"BrevoQZRack/BrevoQZFXFogwen", "TEXTURE", "SPREAD",
-     "neighbouring 14 mm knob columns; TEXTURE is wider than its column"},
     {"BrevoQZRack/BrevoQZEGxVCA", "Fast", "Digital",
      "the time-range toggle ends its right-aligned text at the middle of the curve toggle's box, "
      "where that toggle centres its own"},
@@ -351,6 +310,9 @@ TEST(PanelCheck, EveryPanelAtZoomOneAndTwo) {
         }
     }
     EXPECT_EQ(failing, 0) << report.str();
+    // Every font a panel asked for is where it asked: no text stands in another face.
+    for (const ui::FontStandIn& standIn : ui::fontStandIns())
+        ADD_FAILURE() << "a panel is drawn with a stand-in face: " << ui::describe(standIn);
     for (const auto& w : kEdgeWaivers)
         EXPECT_TRUE(usedWaivers().count(&w))
             << w.model << " no longer needs its edge waiver for \"" << w.name << "\"";
