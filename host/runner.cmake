@@ -239,9 +239,14 @@ zazivi_refusal_test(zazivi_run_refuses_a_model_that_cannot_be_constructed
 # Information lines go to the log file in the host root, warnings to the terminal; --verbose shows
 # everything. A patch without an AudioOut runs but says that it writes nothing.
 function(zazivi_output_test name)
-  cmake_parse_arguments(O "" "EXPECT;REJECT;LOG;LOGGED;NO_FILES" "ARGS" ${ARGN})
+  cmake_parse_arguments(O "" "EXPECT;REJECT;LOG;LOGGED;NO_FILES" "ARGS;ENV" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/zazivi-root-${name})
-  string(JOIN "|" command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi> ${O_ARGS} --root ${root})
+  # ENV sets variables (NAME=value) for the command.
+  set(env)
+  if(O_ENV)
+    set(env ${CMAKE_COMMAND} -E env ${O_ENV})
+  endif()
+  string(JOIN "|" command ${env} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi> ${O_ARGS} --root ${root})
   set(defines "-DCOMMAND=${command}")
   # NO_FILES names a folder of the test's host root.
   if(DEFINED O_NO_FILES)
@@ -344,6 +349,12 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
   zazivi_output_test(zazivi_panel_leaves_the_card_as_it_was
     ARGS panel Copperlad/Grendl --out ${CMAKE_BINARY_DIR}/zazivi-grendl-panel.png --plugins ${ZAZIVI_PLUGIN_DIR}
     NO_FILES sdc:)
+  # Without the host's assets the screen font is missing: the picture is still drawn, in a stand-in
+  # face, and the command says which.
+  zazivi_output_test(zazivi_panel_says_which_face_stands_in_for_a_missing_font
+    ENV ZAZIVI_SYSTEM_DIR=${CMAKE_BINARY_DIR}/zazivi-no-host-assets
+    ARGS panel Copperlad/Grendl --out ${CMAKE_BINARY_DIR}/zazivi-grendl-stand-in.png --plugins ${ZAZIVI_PLUGIN_DIR}
+    EXPECT "zazivi panel: the font [^\n]*/res/fonts/ShareTechMono-Regular.ttf is missing; its text is drawn in the stand-in face DejaVuSansMono.ttf")
 endif()
 # The Core modules take their settings from "data": info lists each key with what it takes.
 zazivi_output_test(zazivi_info_lists_the_data_keys_of_a_core_module

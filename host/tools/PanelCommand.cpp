@@ -6,6 +6,7 @@
 #include "FileError.hpp"
 #include "PanelPicture.hpp"
 #include "PatchDocument.hpp"
+#include "window/FontAliases.hpp"
 
 #include <rack/engine/Engine.hpp>
 #include <rack/random.hpp>
@@ -251,6 +252,9 @@ int panelCommand(const Args& args) {
         std::fprintf(stderr, "zazivi panel: %s\n", error.c_str());
         return 1;
     }
+    // The picture is still written, but it does not show the panel as it is meant to look.
+    for (const ui::FontStandIn& standIn : ui::fontStandIns())
+        std::fprintf(stderr, "zazivi panel: %s.\n", ui::describe(standIn).c_str());
     return 0;
 }
 

@@ -218,10 +218,10 @@ struct SpindrelDisplay : rack::widget::TransparentWidget {
 
 // ---------------------------------------------------------------------------------------------
 // Display font
-// The rhythm displays' font: DejaVu Sans Mono, copied beside the plug-in at build time (see
-// res/fonts/README.md). It may be missing; the displays then draw no numbers.
+// The rhythm displays' font: Share Tech Mono, copied beside the plug-in at build time (see
+// res/fonts/README.md). When it is missing the host draws a stand-in face, or no numbers without one.
 
-inline constexpr const char* kSpindrelDisplayFont = "res/fonts/DejaVuSansMono.ttf";
+inline constexpr const char* kSpindrelDisplayFont = "res/fonts/ShareTechMono-Regular.ttf";
 
 // Selects the display font on the context; false (nothing selected) when it does not load.
 bool spindrelSelectDisplayFont(NVGcontext* vg);

@@ -54,7 +54,7 @@ int font = -1;
 
 int currentFont(NVGcontext* ctx) {
     if (font < 0) {
-        std::string path = zazivi::ui::resolveFontPath("DejaVuSans.ttf");
+        std::string path = zazivi::ui::interfaceFontPath();
         if (!path.empty()) font = nvgCreateFont(ctx, "sans", path.c_str());
     }
     return font;

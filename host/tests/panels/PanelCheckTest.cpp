@@ -1,11 +1,13 @@
 // Every model's panel at zoom 1 and 2: no two texts on one line closer than half their height, no
 // text and no control leaves the panel, every fader's handle moves with its value, the panel's art
-// shows and is not drawn larger than its pixels. What a panel's own layout places otherwise is
-// waived by name, model by model, and a waiver no panel needs any more is reported.
+// shows and is not drawn larger than its pixels, and every text is drawn in the font its panel
+// names. What a panel's own layout places otherwise is waived by name, model by model, and a waiver
+// no panel needs any more is reported.
 #include "PanelCatalog.hpp"
 
 #include "PanelPicture.hpp"
 #include "SvgLabels.hpp"
+#include "window/FontAliases.hpp"
 
 #include <rack/app/ParamWidget.hpp>
 #include <rack/app/PortWidget.hpp>
@@ -19,15 +21,16 @@
 #include <cmath>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace zazivi::panels {
 namespace {
 
 // Two texts side by side must stay apart by this share of the taller one's ink height, or they read
-// as one caption: "LO CUTFREQ", "COLGAIN". The panels' captions are DejaVu Sans Bold, whose word
-// space (0.35 em) is about half the ink height of its capitals: closer than that, the gap between
-// two captions is narrower than the space between the words inside one. Lines stacked above each
-// other may touch.
+// as one caption: "LO CUTFREQ", "COLGAIN". The word space of the panels' caption faces is at most
+// about half the ink height of their capitals (Quicksand Bold 0.28 em against 0.70 em, DejaVu Sans
+// Bold 0.35 em against 0.73 em): closer than that, the gap between two captions is narrower than the
+// space between the words inside one. Lines stacked above each other may touch.
 constexpr float kMinimumGapPerHeight = 0.5f;
 // A text may reach this far past the panel's edge (panel pixels): ink edges are soft.
 constexpr float kEdgeTolerance = 0.5f;
@@ -81,24 +84,10 @@ struct EdgeWaiver {
     const char* name;
     const char* reason;
 };
-const EdgeWaiver kEdgeWaivers[] = {
+const std::vector<EdgeWaiver> kEdgeWaivers = {
     {"BrevoQZRack/BrevoQZQuadAD", "Link 4 EOC to 1 Attack",
      "each link switch stands after its trigger jack; the fourth, which links back to the first, has "
      "only the 2.5 mm the 12 HP grid leaves after the last jack"},
-    {"BrevoQZRack/BrevoQZDigitalRingMod", "A: RIGHT",
-     "the right jack column's caption is wider than the 6 HP panel leaves beside its column"},
-    {"BrevoQZRack/BrevoQZDigitalRingMod", "B: RIGHT",
-     "the right jack column's caption is wider than the 6 HP panel leaves beside its column"},
-    {"BrevoQZRack/BrevoQZFXPhaser", "FEEDBACK",
-     "the knob stands in the last column, and its caption is wider than the column"},
-    {"BrevoQZRack/BrevoQZFXChorus", "FEEDBACK",
-     "the knob stands in the last column, and its caption is wider than the column"},
-    {"BrevoQZRack/BrevoQZFXFogwen", "FEEDBACK",
-     "the knob stands in the last column, and its caption is wider than the column"},
-    {"BrevoQZRack/BrevoQZFXEnsemble", "FEEDBACK",
-     "the knob stands in the first column, and its caption is wider than the column"},
-    {"BrevoQZRack/BrevoQZFXPlurator", "FEEDBACK",
-     "the knob stands in the first column, and its caption is wider than the column"},
     {"Copperlad/Aubrel", "Variation CV amount",
      "the trimpot ends the Variation row, after its knob and CV jack, at the panel's right edge"},
     {"Copperlad/Quillow", "Reverse",
@@ -107,9 +96,16 @@ const EdgeWaiver kEdgeWaivers[] = {
      "the Reverse button and its gate jack stand in the right column beside Trigger, at the edge"},
     {"Copperlad/Quillow", "Main",
      "the main output stands in the right column under the Reverse gate, at the edge"},
-    {"BrevoQZRack/BrevoQZDelayLineByFreq", "SAMPLE CORRECT",
-     "at the panels' caption size the caption spans nearly the whole 6 HP panel"},
 };
+
+// Pairs of texts a panel's own design sets closer than the gap on one line, with the reason.
+struct OverlapWaiver {
+    const char* model;
+    const char* first;
+    const char* second;
+    const char* reason;
+};
+const std::vector<OverlapWaiver> kOverlapWaivers = {};
 
 // The waivers some panel needed, so that one no panel needs any more is found and goes.
 std::set<const void*>& usedWaivers() {
@@ -117,51 +113,20 @@ std::set<const void*>& usedWaivers() {
     return used;
 }
 
-bool edgeWaived(const std::string& model, const std::string& name) {
-    for (const auto& w : kEdgeWaivers)
+// The waivers a check consults: the panels' own, or a test's.
+struct Waivers {
+    const std::vector<EdgeWaiver>* edges = &kEdgeWaivers;
+    const std::vector<OverlapWaiver>* overlaps = &kOverlapWaivers;
+};
+
+bool edgeWaived(const std::string& model, const std::string& name, const Waivers& waivers) {
+    for (const auto& w : *waivers.edges)
         if (model == w.model && name == w.name) return usedWaivers().insert(&w), true;
     return false;
 }
 
-// Pairs of captions a panel's own design sets closer than the gap on one line, with the reason:
-// a caption there is drawn at its full size even when it is wider than its control's column.
-struct OverlapWaiver {
-    const char* model;
-    const char* first;
-    const char* second;
-    const char* reason;
-};
-const OverlapWaiver kOverlapWaivers[] = {
-    {"BrevoQZRack/BrevoQZMixerSlider", "COL", "GAIN",
-     "the last two faders stand 7 mm apart, closer than their captions are wide"},
-    {"BrevoQZRack/BrevoQZOSCWindow", "MORPH", "FORMANT",
-     "neighbouring 14 mm knob columns; FORMANT is wider than its column"},
-    {"BrevoQZRack/BrevoQZOSCFM2", "FEEDBACK", "AMT - M1 - RATIO",
-     "FEEDBACK is wider than its knob column, and the M1 heading spans the next two columns"},
-    {"BrevoQZRack/BrevoQZOSCFM3", "FEEDBACK", "AMT - M1 - RATIO",
-     "FEEDBACK is wider than its knob column, and the M1 heading spans the next two columns"},
-    {"BrevoQZRack/BrevoQZOSCString", "DETUNE", "BALANCE",
-     "neighbouring 14 mm knob columns; BALANCE is wider than its column"},
-    {"BrevoQZRack/BrevoQZFXReverb", "LO CUT", "FREQ - PEAK - GAIN",
-     "the EQ heading spans the two columns between LO CUT and HI CUT and is nearly as wide"},
-    {"BrevoQZRack/BrevoQZFXReverb", "FREQ - PEAK - GAIN", "HI CUT",
-     "the EQ heading spans the two columns between LO CUT and HI CUT and is nearly as wide"},
-    {"BrevoQZRack/BrevoQZFXReverb", "PRE DLY", "DAMPING",
-     "neighbouring 14 mm knob columns; both captions are wider than their columns"},
-    {"BrevoQZRack/BrevoQZFXReverb2", "PRE DLY", "BUILDUP",
-     "neighbouring 14 mm knob columns; both captions are wider than their columns"},
-    {"BrevoQZRack/BrevoQZFXPhaser", "SHARP", "FEEDBACK",
-     "neighbouring 14 mm knob columns; FEEDBACK is wider than its column"},
-    {"BrevoQZRack/BrevoQZFXPlurator", "FEEDBACK", "COMB 1",
-     "neighbouring 14 mm knob columns; FEEDBACK is wider than its column"},
-    {"BrevoQZRack/BrevoQZFXTarrow", "AMOUNT", "DISTORT",
-     "neighbouring 14 mm knob columns; both captions are wider than their columns"},
-    {"BrevoQZRack/BrevoQZFXFogwen", "TEXTURE", "SPREAD",
-     "neighbouring 14 mm knob columns; TEXTURE is wider than its column"},
-};
-
-bool overlapWaived(const std::string& model, const TextBox& a, const TextBox& b) {
-    for (const auto& w : kOverlapWaivers)
+bool overlapWaived(const std::string& model, const TextBox& a, const TextBox& b, const Waivers& waivers) {
+    for (const auto& w : *waivers.overlaps)
         if (model == w.model &&
             ((a.text == w.first && b.text == w.second) || (a.text == w.second && b.text == w.first)))
             return usedWaivers().insert(&w), true;
@@ -169,19 +134,21 @@ bool overlapWaived(const std::string& model, const TextBox& a, const TextBox& b)
 }
 
 void checkTexts(const std::string& model, const std::vector<TextBox>& boxes, rack::math::Vec size,
-                std::vector<std::string>& findings) {
+                std::vector<std::string>& findings, const Waivers& waivers = {}) {
     for (size_t i = 0; i < boxes.size(); ++i) {
         const TextBox& a = boxes[i];
-        if (offPanel(a.x0, a.y0, a.x1, a.y1, size) && !edgeWaived(model, a.text))
+        if (offPanel(a.x0, a.y0, a.x1, a.y1, size) && !edgeWaived(model, a.text, waivers))
             findings.push_back(describe(a) + " leaves the panel or crowds its edge");
         if (a.y1 - a.y0 > kLabelHeight) continue;
         for (size_t j = i + 1; j < boxes.size(); ++j) {
             const TextBox& b = boxes[j];
-            if (b.y1 - b.y0 > kLabelHeight || sameLabel(a, b) || overlapWaived(model, a, b)) continue;
+            if (b.y1 - b.y0 > kLabelHeight || sameLabel(a, b)) continue;
             const float across = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
             const float down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
             const float gap = kMinimumGapPerHeight * std::max(a.y1 - a.y0, b.y1 - b.y0);
-            if (across > -gap && down > 0.f) findings.push_back(describe(a) + " runs into " + describe(b));
+            // A waiver counts as needed only for a pair that is too close.
+            if (across > -gap && down > 0.f && !overlapWaived(model, a, b, waivers))
+                findings.push_back(describe(a) + " runs into " + describe(b));
         }
     }
 }
@@ -226,7 +193,7 @@ void checkControls(const std::string& model, rack::widget::Widget* panel, rack::
         if (control) {
             const rack::math::Rect r(child->getRelativeOffset(rack::math::Vec(), panel), child->box.size);
             if (offPanel(r.pos.x, r.pos.y, r.getRight(), r.getBottom(), panel->box.size) &&
-                !edgeWaived(model, nameOf(child)))
+                !edgeWaived(model, nameOf(child), Waivers{}))
                 findings.push_back(describe(child, r) + " leaves the panel or crowds its edge");
             auto* fader = dynamic_cast<rack::app::SvgSlider*>(child);
             if (fader && fader->getParamQuantity() && fader->minHandlePos.equals(fader->maxHandlePos))
@@ -294,22 +261,32 @@ TEST(PanelCheck, SeesCaptionsCloserThanHalfTheirHeight) {
 }
 
 // A waiver lets its own model's pair through and no other: the same captions on another panel, or
-// another caption beside one of them, are still found.
+// another caption beside one of them, are still found. It counts as needed only where its pair is
+// too close, so one that a panel no longer needs is reported.
 TEST(PanelCheck, WaivesOnlyTheNamedPairOfTheNamedPanel) {
+    static const std::vector<EdgeWaiver> edges = {{"Test/Narrow", "FEEDBACK", "test"}};
+    static const std::vector<OverlapWaiver> overlaps = {{"Test/Narrow", "COL", "GAIN", "test"}};
+    const Waivers waivers{&edges, &overlaps};
     const TextBox col{"COL", 133.f, 182.f, 151.f, 188.f}, gain{"GAIN", 151.f, 182.f, 173.f, 188.f},
-        gate{"GATE", 151.f, 182.f, 173.f, 188.f};
+        gate{"GATE", 151.f, 182.f, 173.f, 188.f}, gainApart{"GAIN", 160.f, 182.f, 175.f, 188.f};
     const rack::math::Vec size(180.f, 380.f);
+    usedWaivers().clear();
     std::vector<std::string> findings;
-    checkTexts("BrevoQZRack/BrevoQZMixerSlider", {col, gain}, size, findings);
+    checkTexts("Test/Narrow", {col, gainApart}, size, findings, waivers);
     EXPECT_TRUE(findings.empty());
-    checkTexts("BrevoQZRack/BrevoQZMixer", {col, gain}, size, findings);
+    EXPECT_FALSE(usedWaivers().count(&overlaps[0])) << "a pair far enough apart needs no waiver";
+    checkTexts("Test/Narrow", {col, gain}, size, findings, waivers);
+    EXPECT_TRUE(findings.empty());
+    EXPECT_TRUE(usedWaivers().count(&overlaps[0]));
+    checkTexts("Test/Wide", {col, gain}, size, findings, waivers);
     EXPECT_EQ(findings.size(), 1u);
-    checkTexts("BrevoQZRack/BrevoQZMixerSlider", {col, gate}, size, findings);
+    checkTexts("Test/Narrow", {col, gate}, size, findings, waivers);
     EXPECT_EQ(findings.size(), 2u);
     const TextBox feedback{"FEEDBACK", 128.f, 170.f, 177.f, 176.f};
-    checkTexts("BrevoQZRack/BrevoQZFXPhaser", {feedback}, size, findings);
+    checkTexts("Test/Narrow", {feedback}, size, findings, waivers);
     EXPECT_EQ(findings.size(), 2u);
-    checkTexts("BrevoQZRack/BrevoQZFXFlanger", {feedback}, size, findings);
+    EXPECT_TRUE(usedWaivers().count(&edges[0]));
+    checkTexts("Test/Wide", {feedback}, size, findings, waivers);
     EXPECT_EQ(findings.size(), 3u);
 }
 
@@ -329,6 +306,9 @@ TEST(PanelCheck, EveryPanelAtZoomOneAndTwo) {
         }
     }
     EXPECT_EQ(failing, 0) << report.str();
+    // Every font a panel asked for is where it asked: no text stands in another face.
+    for (const ui::FontStandIn& standIn : ui::fontStandIns())
+        ADD_FAILURE() << "a panel is drawn with a stand-in face: " << ui::describe(standIn);
     for (const auto& w : kEdgeWaivers)
         EXPECT_TRUE(usedWaivers().count(&w))
             << w.model << " no longer needs its edge waiver for \"" << w.name << "\"";

@@ -24,7 +24,7 @@ void fillRect(NVGcontext* vg, float x, float y, float w, float h, NVGcolor c) {
 }
 
 int fontHandle(NVGcontext* vg) {
-    std::string path = zazivi::ui::resolveFontPath("DejaVuSans.ttf");
+    std::string path = zazivi::ui::interfaceFontPath();
     return path.empty() ? -1 : nvgCreateFont(vg, "sans", path.c_str());
 }
 
@@ -309,7 +309,7 @@ TEST(Nanovg, MissingFontsDrawNothing) {
 
 TEST(Nanovg, AFontLoadedAgainUnderAnotherNameIsFoundByBoth) {
     Canvas c(10, 10);
-    std::string path = zazivi::ui::resolveFontPath("DejaVuSans.ttf");
+    std::string path = zazivi::ui::interfaceFontPath();
     ASSERT_FALSE(path.empty());
     int first = nvgCreateFont(c.vg(), "panel-label-font", path.c_str());
     ASSERT_GE(first, 0);
@@ -318,7 +318,9 @@ TEST(Nanovg, AFontLoadedAgainUnderAnotherNameIsFoundByBoth) {
     EXPECT_EQ(nvgFindFont(c.vg(), "display-font"), first);
 }
 
-TEST(FontAliases, MapFontsTheProjectDoesNotShipToDejaVu) {
+// A font that is not where a panel asks for it is drawn in a DejaVu face that stands in for it, and
+// noted once with that face, so that a panel drawn so can say which face stood in.
+TEST(FontAliases, MapMissingFontsToDejaVuAndNoteThem) {
     struct Case {
         const char* path;
         const char* alias;  // file name of the stand-in, or "" for none
@@ -330,14 +332,31 @@ TEST(FontAliases, MapFontsTheProjectDoesNotShipToDejaVu) {
         {"/nowhere/res/qz/fonts/quicksand/Quicksand-Regular.ttf", "DejaVuSans.ttf"},
         {"/nowhere/res/qz/fonts/quicksand/Quicksand-Bold.ttf", "DejaVuSans-Bold.ttf"},
         {"/nowhere/res/fonts/Unknown.ttf", ""},
-        {"/nowhere/res/panel.svg", ""},
     };
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
     for (const Case& c : cases) {
-        std::string resolved = zazivi::ui::resolveFontPath(c.path);
         SCOPED_TRACE(c.path);
-        if (*c.alias)
-            EXPECT_EQ(resolved, std::string("/usr/share/fonts/truetype/dejavu/") + c.alias);
-        else
-            EXPECT_EQ(resolved, "");
+        const std::string expected = *c.alias ? dejavu + c.alias : "";
+        EXPECT_EQ(zazivi::ui::resolveFontPath(c.path), expected);
+        EXPECT_EQ(zazivi::ui::resolveFontPath(c.path), expected) << "asked again";
+        int notes = 0;
+        for (const zazivi::ui::FontStandIn& n : zazivi::ui::fontStandIns()) {
+            if (n.requested != c.path) continue;
+            ++notes;
+            EXPECT_EQ(n.standIn, expected);
+            const std::string said = zazivi::ui::describe(n);
+            EXPECT_NE(said.find(c.path), std::string::npos) << said;
+            EXPECT_NE(said.find(*c.alias ? c.alias : "no face stands in"), std::string::npos) << said;
+        }
+        EXPECT_EQ(notes, 1);
+    }
+    // What is not a font, and a font that is there, are nothing to note.
+    const std::string here = zazivi::ui::interfaceFontPath();
+    ASSERT_FALSE(here.empty());
+    EXPECT_EQ(zazivi::ui::resolveFontPath(here), here);
+    EXPECT_EQ(zazivi::ui::resolveFontPath("/nowhere/res/panel.svg"), "");
+    for (const zazivi::ui::FontStandIn& n : zazivi::ui::fontStandIns()) {
+        EXPECT_NE(n.requested, here);
+        EXPECT_NE(n.requested, "/nowhere/res/panel.svg");
     }
 }

@@ -57,8 +57,9 @@ struct Window {
     bool isFullScreen() { return false; }
     void setFullScreen(bool) {}
 
-    /** A font by path, loaded once. Fonts that panels name but the host cannot ship are mapped to
-     * free fonts installed on the system (see FontAliases). Null when nothing loads. */
+    /** A font by path, loaded once. A font that is not at its path (the set-up has not installed
+     * it) is drawn in a free font of the system that stands in for it, and noted (see FontAliases).
+     * Null when nothing loads. */
     std::shared_ptr<Font> loadFont(const std::string& filename);
     std::shared_ptr<Image> loadImage(const std::string& filename);
     std::shared_ptr<Svg> loadSvg(const std::string& filename) { return Svg::load(filename); }

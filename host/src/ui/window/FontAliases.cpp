@@ -1,6 +1,7 @@
 #include "FontAliases.hpp"
 
 #include <filesystem>
+#include <mutex>
 
 namespace zazivi::ui {
 
@@ -12,11 +13,33 @@ bool contains(const std::string& s, const char* part) {
     return s.find(part) != std::string::npos;
 }
 
+bool isFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// Fonts are loaded from the interface thread, but tests and tools read the notes from others.
+std::mutex& notesMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::vector<FontStandIn>& notes() {
+    static std::vector<FontStandIn> list;
+    return list;
+}
+
+void note(const std::string& requested, const std::string& standIn) {
+    std::lock_guard<std::mutex> lock(notesMutex());
+    for (const FontStandIn& n : notes())
+        if (n.requested == requested) return;
+    notes().push_back({requested, standIn});
+}
+
 }  // namespace
 
 std::string resolveFontPath(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) return path;
+    if (isFile(path)) return path;
     std::string name = std::filesystem::path(path).filename().string();
     std::string ext = std::filesystem::path(path).extension().string();
     if (ext != ".ttf" && ext != ".otf" && ext != ".TTF" && ext != ".OTF") return "";
@@ -30,10 +53,28 @@ std::string resolveFontPath(const std::string& path) {
     else if (contains(name, "Regular") || contains(name, "Sans") || contains(name, "Quicksand") ||
              contains(name, "Nunito"))
         alias = "DejaVuSans.ttf";
-    if (alias.empty()) return "";
-    std::string candidate = kDejaVuDir + alias;
-    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
-    return "";
+    std::string candidate = alias.empty() ? "" : kDejaVuDir + alias;
+    if (!candidate.empty() && !isFile(candidate)) candidate.clear();
+    note(path, candidate);
+    return candidate;
+}
+
+std::vector<FontStandIn> fontStandIns() {
+    std::lock_guard<std::mutex> lock(notesMutex());
+    return notes();
+}
+
+std::string describe(const FontStandIn& standIn) {
+    if (standIn.standIn.empty())
+        return "the font " + standIn.requested +
+               " is missing and no face stands in for it: its text is not drawn";
+    return "the font " + standIn.requested + " is missing; its text is drawn in the stand-in face " +
+           std::filesystem::path(standIn.standIn).filename().string() + " (" + standIn.standIn + ")";
+}
+
+std::string interfaceFontPath() {
+    std::string path = std::string(kDejaVuDir) + "DejaVuSans.ttf";
+    return isFile(path) ? path : "";
 }
 
 }  // namespace zazivi::ui

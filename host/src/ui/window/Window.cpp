@@ -12,7 +12,10 @@ void Font::loadFile(const std::string& filename, NVGcontext* context) {
     vg = context;
     std::string path = zazivi::ui::resolveFontPath(filename);
     handle = path.empty() ? -1 : nvgCreateFont(context, filename.c_str(), path.c_str());
-    if (handle < 0) WARN("Failed to load font %s", filename.c_str());
+    if (handle < 0)
+        WARN("Failed to load font %s", filename.c_str());
+    else if (path != filename)  // the panel verb says so on the terminal (see fontStandIns)
+        INFO("Font %s is missing; %s stands in for it", filename.c_str(), path.c_str());
 }
 
 std::shared_ptr<Font> Font::load(const std::string& filename) {
@@ -37,7 +40,7 @@ std::shared_ptr<Image> Image::load(const std::string& filename) {
 
 Window::Window() {
     // The interface font is the system's DejaVu Sans, so it needs none of the host's assets.
-    std::string path = zazivi::ui::resolveFontPath("DejaVuSans.ttf");
+    std::string path = zazivi::ui::interfaceFontPath();
     if (!path.empty()) {
         auto font = std::make_shared<Font>();
         font->loadFile(path, nullptr);
