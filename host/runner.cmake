@@ -350,11 +350,13 @@ zazivi_output_test(zazivi_info_lists_the_data_keys_of_a_core_module
   ARGS info Core/CV
   EXPECT "Data keys:\n  \"outputs\" +a list.*\n  \"outputs\\[i\\].voltage\" .*\n  \"outputs\\[i\\].steps\" .*\n  \"outputs\\[i\\].channels\" ")
 # A value the module overwrites at its first sample (the LFO takes its Type switch from its shape
-# knob there) is named with what it now holds; a patch that sets both as the menu says is not.
+# knob there) is named with what it now holds; a patch that sets both as the menu says is not. The
+# terminal shows the warning as the command's sentence; the log keeps where it came from.
 zazivi_output_test(zazivi_run_warns_about_a_parameter_the_module_overwrites_at_its_first_sample
   ARGS run ${ZAZIVI_TOOL_PATCHES}/lfo-type-switch.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
-  EXPECT "lfo-type-switch.json: modules.0. .BrevoQZRack/BrevoQZLFO..params.0.: parameter 97 .Type. is set to 2, but the module changed it to 0 ..Sine.. at its first sample"
-  REJECT "modules.1.[^\n]*first sample")
+  EXPECT "(^|\n)zazivi run: [^\n]*lfo-type-switch.json: modules.0. .BrevoQZRack/BrevoQZLFO..params.0.: parameter 97 .Type. is set to 2, but the module changed it to 0 ..Sine.. at its first sample"
+  REJECT "modules.1.[^\n]*first sample|\\[warn"
+  LOGGED "\\[warn RunningPatch.cpp:[0-9]+ warnAboutFirstSampleChanges\\] [^\n]*lfo-type-switch.json: modules.0.")
 # A mixer un-mutes an input at its first cable unless its saved state is restored: the menu names no
 # item for that, so the warning says what keeps the value.
 zazivi_output_test(zazivi_run_says_a_value_taken_from_cables_stays_with_the_saved_data
