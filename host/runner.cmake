@@ -239,13 +239,17 @@ zazivi_refusal_test(zazivi_run_refuses_a_model_that_cannot_be_constructed
 # Information lines go to the log file in the host root, warnings to the terminal; --verbose shows
 # everything. A patch without an AudioOut runs but says that it writes nothing.
 function(zazivi_output_test name)
-  cmake_parse_arguments(O "" "EXPECT;REJECT;LOG;LOGGED;NO_FILES" "ARGS" ${ARGN})
+  cmake_parse_arguments(O "" "EXPECT;REJECT;LOG;LOGGED;NO_FILES;USER_FILES" "ARGS" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/zazivi-root-${name})
   string(JOIN "|" command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zazivi> ${O_ARGS} --root ${root})
   set(defines "-DCOMMAND=${command}")
   # NO_FILES names a folder of the test's host root.
   if(DEFINED O_NO_FILES)
     list(APPEND defines "-DNO_FILES=${root}/${O_NO_FILES}")
+  endif()
+  # USER_FILES names a folder of what a user's root holds, which the test's root starts as.
+  if(DEFINED O_USER_FILES)
+    list(APPEND defines "-DUSER_FILES=${O_USER_FILES}" "-DROOT=${root}")
   endif()
   foreach(key EXPECT REJECT LOGGED)
     if(DEFINED O_${key})
@@ -344,6 +348,19 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
   zazivi_output_test(zazivi_panel_leaves_the_card_as_it_was
     ARGS panel Copperlad/Grendl --out ${CMAKE_BINARY_DIR}/zazivi-grendl-panel.png --plugins ${ZAZIVI_PLUGIN_DIR}
     NO_FILES sdc:)
+  # The scratch card is a copy of what the user's root holds: the module lists the user's own preset
+  # in the root's "FX Presets" and reads the defaults file beside it (high-precision readouts), and
+  # the root is left byte for byte as it was, though Grendl writes its presets onto the copy.
+  set(ZAZIVI_USER_ROOT ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/user-root)
+  zazivi_output_test(zazivi_menu_lists_the_users_own_preset_and_leaves_the_root_as_it_was
+    ARGS menu BrevoQZRack/BrevoQZFXChorus --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
+    EXPECT "\n  Presets > My Own Chorus: parameter 0 " USER_FILES ${ZAZIVI_USER_ROOT})
+  zazivi_output_test(zazivi_info_reads_the_users_defaults_and_leaves_the_root_as_it_was
+    ARGS info BrevoQZRack/BrevoQZFXChorus --plugins ${ZAZIVI_PLUGIN_DIR}
+    EXPECT "\n +3  Feedback [^\n]* reads \"50.000000 %\"\n" USER_FILES ${ZAZIVI_USER_ROOT})
+  zazivi_output_test(zazivi_panel_of_a_module_that_writes_files_leaves_the_users_root_as_it_was
+    ARGS panel Copperlad/Grendl --out ${CMAKE_BINARY_DIR}/zazivi-grendl-user-panel.png --plugins ${ZAZIVI_PLUGIN_DIR}
+    USER_FILES ${ZAZIVI_USER_ROOT})
 endif()
 # The Core modules take their settings from "data": info lists each key with what it takes.
 zazivi_output_test(zazivi_info_lists_the_data_keys_of_a_core_module
