@@ -273,8 +273,8 @@ zazivi_output_test(zazivi_run_names_misspelt_keys_on_the_terminal_and_in_the_log
   ARGS run ${ZAZIVI_TOOL_PATCHES}/misspelt.json
   EXPECT "misspelt.json: .cabels.: unknown key, did you mean .cables.\\?.*data: .bmp.: unknown key, did you mean .bpm.\\?"
   LOGGED "misspelt.json: .cabels.: unknown key, did you mean .cables.\\?.*data: .bmp.: unknown key, did you mean .bpm.\\?")
-# A run stopped by SIGTERM closes its recording at the next block; one killed leaves the header as
-# it last brought it up to date, which it does while the run goes.
+# A run stopped by SIGTERM closes its recording at the next block and writes its --save; one killed
+# leaves the header as it last brought it up to date, which it does while the run goes.
 foreach(signal TERM KILL)
   add_test(NAME zazivi_run_stopped_by_sig${signal}_leaves_a_playable_wav
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/interrupted-run.sh ${signal}
