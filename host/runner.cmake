@@ -378,7 +378,7 @@ zazivi_output_test(zazivi_run_warns_about_a_parameter_the_module_overwrites_at_i
 # item for that, so the warning says what keeps the value.
 zazivi_output_test(zazivi_run_says_a_value_taken_from_cables_stays_with_the_saved_data
   ARGS run ${ZAZIVI_TOOL_PATCHES}/mixer-mute.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
-  EXPECT "modules.1. .BrevoQZRack/BrevoQZMixerSlider..params.0.: parameter 8 .Input 1 Mute. is set to 1, but the module changed it to 0 [^\n]*stays as set only when the patch restores its .data., as zazivi run --save writes it"
+  EXPECT "modules.1. .BrevoQZRack/BrevoQZMixerSlider..params.0.: parameter 8 .Input 1 Mute. is set to 1, but the module changed it to 0 [^\n]*stays as set only when the patch restores its .data.: run with --save, then set the value in the file it wrote"
   REJECT "modules.2.[^\n]*first sample")
 # A value a module's menu sets in whole steps (the LFO's Deform Type) is a plain number: it reads
 # as one, and a patch's fraction of a step is kept as written; a list whose readings follow another
