@@ -298,6 +298,13 @@ zazivi_refusal_test(zazivi_info_names_the_plugin_of_a_model_slug_given_alone
 zazivi_refusal_test(zazivi_info_names_the_model_a_last_word_is_of
   "plug-in BrevoQZRack has no model .Sine., did you mean .BrevoQZRack/BrevoQZOSCSine.\\?"
   info BrevoQZRack/Sine --plugins ${ZAZIVI_PLUGIN_DIR})
+# A misspelt model or plug-in is answered with the model's full name, as it is given.
+zazivi_refusal_test(zazivi_info_names_a_misspelt_model_in_full
+  "plug-in Copperlad has no model .grendl., did you mean .Copperlad/Grendl.\\?"
+  info Copperlad/grendl --plugins ${ZAZIVI_PLUGIN_DIR})
+zazivi_refusal_test(zazivi_info_names_the_model_of_a_misspelt_plugin_in_full
+  "no plug-in .copperlad. is loaded, did you mean .Copperlad/Grendl.\\?"
+  info copperlad/Grendl --plugins ${ZAZIVI_PLUGIN_DIR})
 # Mistakes in where results go are named before anything runs or is drawn (a run of a day would
 # time the test out), and a run that will write nothing says so.
 zazivi_refusal_test(zazivi_run_refuses_a_save_into_a_missing_folder_before_it_runs
