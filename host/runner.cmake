@@ -239,7 +239,7 @@ zazivi_refusal_test(zazivi_run_refuses_a_model_that_cannot_be_constructed
 # Information lines go to the log file in the host root, warnings to the terminal; --verbose shows
 # everything. A patch without an AudioOut runs but says that it writes nothing.
 function(zazivi_output_test name)
-  cmake_parse_arguments(O "" "EXPECT;REJECT;LOG;LOGGED;NO_FILES" "ARGS;ENV" ${ARGN})
+  cmake_parse_arguments(O "" "EXPECT;REJECT;LOG;LOGGED;NO_FILES;USER_FILES" "ARGS;ENV" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/zazivi-root-${name})
   # ENV sets variables (NAME=value) for the command.
   set(env)
@@ -251,6 +251,10 @@ function(zazivi_output_test name)
   # NO_FILES names a folder of the test's host root.
   if(DEFINED O_NO_FILES)
     list(APPEND defines "-DNO_FILES=${root}/${O_NO_FILES}")
+  endif()
+  # USER_FILES names a folder of what a user's root holds, which the test's root starts as.
+  if(DEFINED O_USER_FILES)
+    list(APPEND defines "-DUSER_FILES=${O_USER_FILES}" "-DROOT=${root}")
   endif()
   foreach(key EXPECT REJECT LOGGED)
     if(DEFINED O_${key})
@@ -274,8 +278,8 @@ zazivi_output_test(zazivi_run_names_misspelt_keys_on_the_terminal_and_in_the_log
   ARGS run ${ZAZIVI_TOOL_PATCHES}/misspelt.json
   EXPECT "misspelt.json: .cabels.: unknown key, did you mean .cables.\\?.*data: .bmp.: unknown key, did you mean .bpm.\\?"
   LOGGED "misspelt.json: .cabels.: unknown key, did you mean .cables.\\?.*data: .bmp.: unknown key, did you mean .bpm.\\?")
-# A run stopped by SIGTERM closes its recording at the next block; one killed leaves the header as
-# it last brought it up to date, which it does while the run goes.
+# A run stopped by SIGTERM closes its recording at the next block and writes its --save; one killed
+# leaves the header as it last brought it up to date, which it does while the run goes.
 foreach(signal TERM KILL)
   add_test(NAME zazivi_run_stopped_by_sig${signal}_leaves_a_playable_wav
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/interrupted-run.sh ${signal}
@@ -299,6 +303,13 @@ zazivi_refusal_test(zazivi_info_names_the_plugin_of_a_model_slug_given_alone
 zazivi_refusal_test(zazivi_info_names_the_model_a_last_word_is_of
   "plug-in BrevoQZRack has no model .Sine., did you mean .BrevoQZRack/BrevoQZOSCSine.\\?"
   info BrevoQZRack/Sine --plugins ${ZAZIVI_PLUGIN_DIR})
+# A misspelt model or plug-in is answered with the model's full name, as it is given.
+zazivi_refusal_test(zazivi_info_names_a_misspelt_model_in_full
+  "plug-in Copperlad has no model .grendl., did you mean .Copperlad/Grendl.\\?"
+  info Copperlad/grendl --plugins ${ZAZIVI_PLUGIN_DIR})
+zazivi_refusal_test(zazivi_info_names_the_model_of_a_misspelt_plugin_in_full
+  "no plug-in .copperlad. is loaded, did you mean .Copperlad/Grendl.\\?"
+  info copperlad/Grendl --plugins ${ZAZIVI_PLUGIN_DIR})
 # Mistakes in where results go are named before anything runs or is drawn (a run of a day would
 # time the test out), and a run that will write nothing says so.
 zazivi_refusal_test(zazivi_run_refuses_a_save_into_a_missing_folder_before_it_runs
@@ -355,22 +366,37 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/ui/PanelPicture.cpp)
     ENV ZAZIVI_SYSTEM_DIR=${CMAKE_BINARY_DIR}/zazivi-no-host-assets
     ARGS panel Copperlad/Grendl --out ${CMAKE_BINARY_DIR}/zazivi-grendl-stand-in.png --plugins ${ZAZIVI_PLUGIN_DIR}
     EXPECT "zazivi panel: the font [^\n]*/res/fonts/ShareTechMono-Regular.ttf is missing; its text is drawn in the stand-in face DejaVuSansMono.ttf")
+  # The scratch card is a copy of what the user's root holds: the module lists the user's own preset
+  # in the root's "FX Presets" and reads the defaults file beside it (high-precision readouts), and
+  # the root is left byte for byte as it was, though Grendl writes its presets onto the copy.
+  set(ZAZIVI_USER_ROOT ${CMAKE_CURRENT_SOURCE_DIR}/tests/tools/user-root)
+  zazivi_output_test(zazivi_menu_lists_the_users_own_preset_and_leaves_the_root_as_it_was
+    ARGS menu BrevoQZRack/BrevoQZFXChorus --seed 1 --plugins ${ZAZIVI_PLUGIN_DIR}
+    EXPECT "\n  Presets > My Own Chorus: parameter 0 " USER_FILES ${ZAZIVI_USER_ROOT})
+  zazivi_output_test(zazivi_info_reads_the_users_defaults_and_leaves_the_root_as_it_was
+    ARGS info BrevoQZRack/BrevoQZFXChorus --plugins ${ZAZIVI_PLUGIN_DIR}
+    EXPECT "\n +3  Feedback [^\n]* reads \"50.000000 %\"\n" USER_FILES ${ZAZIVI_USER_ROOT})
+  zazivi_output_test(zazivi_panel_of_a_module_that_writes_files_leaves_the_users_root_as_it_was
+    ARGS panel Copperlad/Grendl --out ${CMAKE_BINARY_DIR}/zazivi-grendl-user-panel.png --plugins ${ZAZIVI_PLUGIN_DIR}
+    USER_FILES ${ZAZIVI_USER_ROOT})
 endif()
 # The Core modules take their settings from "data": info lists each key with what it takes.
 zazivi_output_test(zazivi_info_lists_the_data_keys_of_a_core_module
   ARGS info Core/CV
   EXPECT "Data keys:\n  \"outputs\" +a list.*\n  \"outputs\\[i\\].voltage\" .*\n  \"outputs\\[i\\].steps\" .*\n  \"outputs\\[i\\].channels\" ")
 # A value the module overwrites at its first sample (the LFO takes its Type switch from its shape
-# knob there) is named with what it now holds; a patch that sets both as the menu says is not.
+# knob there) is named with what it now holds; a patch that sets both as the menu says is not. The
+# terminal shows the warning as the command's sentence; the log keeps where it came from.
 zazivi_output_test(zazivi_run_warns_about_a_parameter_the_module_overwrites_at_its_first_sample
   ARGS run ${ZAZIVI_TOOL_PATCHES}/lfo-type-switch.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
-  EXPECT "lfo-type-switch.json: modules.0. .BrevoQZRack/BrevoQZLFO..params.0.: parameter 97 .Type. is set to 2, but the module changed it to 0 ..Sine.. at its first sample"
-  REJECT "modules.1.[^\n]*first sample")
+  EXPECT "(^|\n)zazivi run: [^\n]*lfo-type-switch.json: modules.0. .BrevoQZRack/BrevoQZLFO..params.0.: parameter 97 .Type. is set to 2, but the module changed it to 0 ..Sine.. at its first sample"
+  REJECT "modules.1.[^\n]*first sample|\\[warn"
+  LOGGED "\\[warn RunningPatch.cpp:[0-9]+ warnAboutFirstSampleChanges\\] [^\n]*lfo-type-switch.json: modules.0.")
 # A mixer un-mutes an input at its first cable unless its saved state is restored: the menu names no
 # item for that, so the warning says what keeps the value.
 zazivi_output_test(zazivi_run_says_a_value_taken_from_cables_stays_with_the_saved_data
   ARGS run ${ZAZIVI_TOOL_PATCHES}/mixer-mute.json --seconds 0.01 --plugins ${ZAZIVI_PLUGIN_DIR}
-  EXPECT "modules.1. .BrevoQZRack/BrevoQZMixerSlider..params.0.: parameter 8 .Input 1 Mute. is set to 1, but the module changed it to 0 [^\n]*stays as set only when the patch restores its .data., as zazivi run --save writes it"
+  EXPECT "modules.1. .BrevoQZRack/BrevoQZMixerSlider..params.0.: parameter 8 .Input 1 Mute. is set to 1, but the module changed it to 0 [^\n]*stays as set only when the patch restores its .data.: run with --save, then set the value in the file it wrote"
   REJECT "modules.2.[^\n]*first sample")
 # A value a module's menu sets in whole steps (the LFO's Deform Type) is a plain number: it reads
 # as one, and a patch's fraction of a step is kept as written; a list whose readings follow another

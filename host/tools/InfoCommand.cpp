@@ -30,8 +30,8 @@ const char* kHelp =
     "Prints the model's parameters (id, name, range, default and how the default reads; for a\n"
     "stepped parameter or a switch, how each of its values reads), inputs, outputs and lights; for\n"
     "the host's Core modules also the keys their \"data\" takes. Every reading is taken once the\n"
-    "module has run a moment with the values read, on a scratch card in the host root, so no file\n"
-    "of yours changes.\n"
+    "module has run a moment with the values read, on a scratch copy of the host root: it sees\n"
+    "your files (presets, settings), and none of them changes.\n"
     "  --value ID=V     print only how value V of parameter ID reads on the panel once the module\n"
     "                   has run with it a moment (repeatable: the values are set together, then\n"
     "                   each is read)\n";

@@ -35,12 +35,15 @@ const char* kHelp =
     "A Core module's \"path\" names a file in the patch's folder, or on a volume (\"sdc:/...\",\n"
     "\"usb:/...\"); paths that lead elsewhere are refused.\n"
     "A top-level \"seconds\" key gives the length the patch was written for. Ctrl-C or SIGTERM stops\n"
-    "the run at the next block and closes its recordings with what was played; no --save is written.\n"
+    "the run at the next block, closes its recordings with what was played and writes --save and\n"
+    "--displays as the run then stands.\n"
     "  --seconds S      how long to run (default: the patch's \"seconds\", else 10)\n"
     "  --samples N      how many samples to run, in place of --seconds\n"
     "  --rate HZ        sample rate in whole Hz (default 48000)\n"
     "  --seed N         seed of the host's random generator, from which modules seed their own: the\n"
-    "                   run repeats exactly (default: seeded from the clock, as on the device)\n"
+    "                   run repeats exactly (default: seeded from the clock, as on the device, so a\n"
+    "                   run differs each time once a module draws at random, such as a VCO's\n"
+    "                   start phase)\n"
     "  --volume V       the volume the patch counts as loaded from: sdc or usb (default sdc)\n"
     "  --save OUT.json  write the patch back afterwards: the document as loaded with each module's\n"
     "                   params, data, bypass and neighbours as the run left them; every other key\n"
@@ -307,8 +310,13 @@ int runCommand(const Args& args) {
         StopOnSignals stopOnSignals;
         played = playPatch(patch, r.samples, r.rate, stopped, error);
     }
-    // A stopped run keeps its recordings and writes nothing more.
-    if (played && stopped) endBySignal(stopped);
+    // A stopped run keeps what it made, as its recordings do: the saved patch and the displays as
+    // the run stood when it stopped.
+    if (played && stopped) {
+        if (!writeResults(patch, savePath, displayFolder, error))
+            std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
+        endBySignal(stopped);
+    }
     if (!played || !writeResults(patch, savePath, displayFolder, error)) {
         std::fprintf(stderr, "zazivi run: %s\n", error.c_str());
         return 1;

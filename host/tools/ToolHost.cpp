@@ -21,8 +21,9 @@ std::string absolutePath(const std::string& path) {
 }
 
 std::unique_ptr<runner::ScratchCard> scratchCard(const char* verb) {
-    auto card = std::make_unique<runner::ScratchCard>(".zazivi-" + std::string(verb) + "-" +
-                                                      std::to_string(::getpid()));
+    auto card = std::make_unique<runner::ScratchCard>(
+        runner::ScratchCard::kNamePrefix + std::string(verb) + "-" + std::to_string(::getpid()),
+        runner::ScratchCard::Contents::CopyOfRoot);
     if (card->mounted()) return card;
     std::fprintf(stderr, "zazivi %s: no scratch card could be made in the host root\n", verb);
     return nullptr;

@@ -46,10 +46,11 @@ class ToolHost {
     std::vector<std::string> problems_;
 };
 
-// For verbs that make a module only to describe it (info, panel, menu): a scratch card in the host
+// For verbs that make a module only to describe it (info, panel, menu): a scratch copy of the host
 // root for the module to work on, since it may write files when it opens or runs (a plug-in's
-// factory presets) and the user's card must not change because a model was looked at. Null, with a
-// message, when no card could be made.
+// factory presets) and the user's card must not change because a model was looked at, while what
+// the module lists (the user's presets, a defaults file) is the user's own. Null, with a message,
+// when no card could be made.
 std::unique_ptr<runner::ScratchCard> scratchCard(const char* verb);
 
 // Makes a path given on the command line absolute, before the host root becomes the working folder.

@@ -52,8 +52,14 @@ int main(int argc, char** argv) {
     zazivi::tools::Args args(argv + 2, argv + argc);
     // Any verb may be verbose; the verbs themselves never see the option.
     const auto verbose = std::remove(args.begin(), args.end(), std::string("--verbose"));
-    rack::logger::setTerminalLevel(verbose != args.end() ? rack::logger::DEBUG_LEVEL
-                                                         : rack::logger::WARN_LEVEL);
+    // Verbose shows the log's lines as they are; otherwise the terminal shows the warnings as the
+    // verb's own messages, and their source stays in the log.
+    if (verbose != args.end()) {
+        rack::logger::setTerminalLevel(rack::logger::DEBUG_LEVEL);
+    } else {
+        rack::logger::setTerminalLevel(rack::logger::WARN_LEVEL);
+        rack::logger::setTerminalForm(rack::logger::TerminalForm::Message, "zazivi " + verb + ": ");
+    }
     args.erase(verbose, args.end());
     for (const auto& v : kVerbs) {
         if (verb != v.name) continue;

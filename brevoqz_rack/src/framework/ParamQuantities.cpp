@@ -77,6 +77,8 @@ void BrevoParameterParamQuantity::randomize() {
 
 // ---- modulation depths
 
+const char* const BrevoParameterModulationQuantity::kNotModulated = "cannot be modulated";
+
 Parameter* BrevoParameterModulationQuantity::boundParameter() {
     auto* m = dynamic_cast<QZModule*>(module);
     return m ? m->brevoDisplayParameterForModulatorParamId(paramId) : nullptr;
@@ -95,6 +97,7 @@ std::string BrevoParameterModulationQuantity::getLabel() {
 std::string BrevoParameterModulationQuantity::getDisplayValueString() {
     Parameter* p = boundParameter();
     if (!p) return ParamQuantity::getDisplayValueString();
+    if (floatValuesOnly && p->valtype != valtype_float) return kNotModulated;
     const float depth = (p->loadMax().f - p->loadMin().f) * getValue();
     char infoText[256], summary[256];
     ModulationDisplayInfoWindowStrings info;

@@ -39,6 +39,11 @@ struct BrevoParameterParamQuantity : rack::engine::ParamQuantity, CalculatedName
 struct BrevoParameterModulationQuantity : rack::engine::ParamQuantity, CalculatedName {
     bool abbreviateDisplay = false;  // set by the depth editors while the mouse is down
     std::string sourceLabel = "MOD_ERROR";
+    // Set by a module whose modulation reaches float values only: the depth onto an integer or
+    // boolean parameter (a choice, a switch, an unused slot) changes nothing, and reads so.
+    bool floatValuesOnly = false;
+    // What such a depth reads.
+    static const char* const kNotModulated;
 
     std::string getCalculatedName() override;
     std::string getDisplayValueString() override;

@@ -41,6 +41,7 @@ FX<N>::FX() {
         const std::string mod = "Mod" + std::to_string((id - FIRST_DEPTH) % 4 + 1);
         auto* q = configParamNoRand<modules::BrevoParameterModulationQuantity>(id, -1.f, 1.f, 0.f, mod);
         q->sourceLabel = mod;
+        q->floatValuesOnly = true;
     }
     if constexpr (Config::startsPolyphonic) setPolyphonicMode(true);
     Config::configSpecificParams(this);

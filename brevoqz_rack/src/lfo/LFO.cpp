@@ -117,6 +117,7 @@ void LFO::configDepthParams() {
             auto* q = configParamNoRand<modules::BrevoParameterModulationQuantity>(
                 depthParamId(p, m), -1.f, 1.f, 0.f, "Mod " + std::to_string(m + 1));
             q->sourceLabel = "Mod " + std::to_string(m + 1);
+            q->floatValuesOnly = true;
         }
     }
 }

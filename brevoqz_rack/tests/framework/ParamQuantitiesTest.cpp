@@ -113,6 +113,33 @@ TEST_F(BoundQuantityTest, DepthTooltipsHaveFourLinesOrOneWhileAbbreviated) {
     EXPECT_NEAR(depth->getValue(), 0.f, 1e-6f);
 }
 
+// A module whose modulation reaches float values only says so of a depth onto a choice, a switch
+// or an unused slot (an integer over the whole int range, whose bounds read as float are NaN), in
+// place of a range worked out from an integer's bits; a float parameter reads as before.
+TEST_F(BoundQuantityTest, DepthsOntoValuesAModuleDoesNotModulateSayThat) {
+    Parameter& cutoff = patch().scenes[0].filters[0].cutoff;
+    bind(cutoff);
+    depth->setValue(0.25f);
+    const std::string onCutoff = depth->getDisplayValueString();
+    depth->floatValuesOnly = true;
+    EXPECT_EQ(depth->getDisplayValueString(), onCutoff);
+
+    Parameter unused;
+    unused.set_type(ctl_none);
+    for (Parameter* p : {&patch().scenes[0].filters[0].type, &patch().scenes[0].mute_o1, &unused}) {
+        SCOPED_TRACE(p->get_name());
+        ASSERT_NE(p->valtype, valtype_float);
+        bind(*p);
+        depth->floatValuesOnly = true;
+        EXPECT_EQ(depth->getDisplayValueString(), "cannot be modulated");
+        depth->abbreviateDisplay = true;
+        EXPECT_EQ(depth->getDisplayValueString(), "cannot be modulated");
+        depth->abbreviateDisplay = false;
+        depth->floatValuesOnly = false;
+        EXPECT_NE(depth->getDisplayValueString(), "cannot be modulated");
+    }
+}
+
 TEST(MidiNoteQuantity, FrequencyAndNoteNamesBothWays) {
     TestQZModule m(false);
     auto* q = configure<MidiNoteParamQuantity<69>>(m, 0, -60.f, 70.f, 0.f);

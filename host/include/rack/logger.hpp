@@ -18,6 +18,11 @@ void resetSink();
 /** Lines below this level stay off standard error (they still reach the log file). Default: none. */
 void setTerminalLevel(Level level);
 Level terminalLevel();
+/** How a line shows on standard error: as the log file has it, "[warn File.cpp:12 function]
+ * message" (`Tagged`, the default), or as `prefix` and the message alone (`Message`): a sentence
+ * for the user, whose source stays in the log file. */
+enum class TerminalForm { Tagged, Message };
+void setTerminalForm(TerminalForm form, std::string prefix = {});
 /** Every line also goes to this file, emptied first, as a desktop rack keeps its log. An empty path
  * closes it. False, with the reason in `error`, when it cannot be opened. */
 bool openFile(const std::string& path, std::string* error = nullptr);

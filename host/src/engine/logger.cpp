@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "rack/string.hpp"
 #include "rack/system.hpp"
@@ -34,6 +35,8 @@ struct Destinations {
     std::mutex mutex;
     Sink sink;
     Level terminalLevel = DEBUG_LEVEL;
+    TerminalForm terminalForm = TerminalForm::Tagged;
+    std::string terminalPrefix;
     std::unique_ptr<std::FILE, FileCloser> file;
 };
 
@@ -61,7 +64,11 @@ void log(Level level, const char* filename, int line, const char* func, const ch
         std::fprintf(d.file.get(), "%s\n", text.c_str());
         std::fflush(d.file.get());
     }
-    if (level >= d.terminalLevel) std::fprintf(stderr, "%s\n", text.c_str());
+    if (level < d.terminalLevel) return;
+    if (d.terminalForm == TerminalForm::Message)
+        std::fprintf(stderr, "%s%s\n", d.terminalPrefix.c_str(), message.c_str());
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 void setSink(Sink sink) {
@@ -78,6 +85,13 @@ void setTerminalLevel(Level level) {
     Destinations& d = destinations();
     std::lock_guard<std::mutex> lock(d.mutex);
     d.terminalLevel = level;
+}
+
+void setTerminalForm(TerminalForm form, std::string prefix) {
+    Destinations& d = destinations();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.terminalForm = form;
+    d.terminalPrefix = std::move(prefix);
 }
 
 Level terminalLevel() {

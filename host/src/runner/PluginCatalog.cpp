@@ -201,10 +201,15 @@ std::vector<std::string> PluginCatalog::modelsNamed(const std::string& name) con
 
 std::string PluginCatalog::unknownModelReason(const std::string& pluginSlug,
                                               const std::string& modelSlug) const {
-    std::vector<std::string_view> names;
-    auto nearest = [&](const std::string& given) {
-        std::string_view near = nearestKey(given, names);
-        return near.empty() ? std::string() : ", did you mean \"" + std::string(near) + "\"?";
+    // A suggestion names the model in full, "Plugin/Model", as a command line and a patch give it.
+    auto suggest = [](const std::string& name) { return ", did you mean \"" + name + "\"?"; };
+    // The model of `plugin` that `modelSlug` names or is a misspelling of, in full; empty for none.
+    auto modelOf = [&](rack::plugin::Plugin& plugin) -> std::string {
+        if (plugin.getModel(modelSlug)) return plugin.slug + "/" + modelSlug;
+        std::vector<std::string_view> models;
+        for (rack::plugin::Model* model : plugin.models) models.push_back(model->slug);
+        const std::string_view near = nearestKey(modelSlug, models);
+        return near.empty() ? std::string() : plugin.slug + "/" + std::string(near);
     };
     // No misspelling near: the name may be a model's of another plug-in, or without its plug-in.
     auto elsewhere = [&](const std::string& given) {
@@ -218,14 +223,20 @@ std::string PluginCatalog::unknownModelReason(const std::string& pluginSlug,
     };
     rack::plugin::Plugin* p = findPlugin(pluginSlug);
     if (!p) {
-        for (rack::plugin::Plugin* plugin : plugins()) names.push_back(plugin->slug);
-        std::string hint = nearest(pluginSlug);
+        std::vector<std::string_view> slugs;
+        for (rack::plugin::Plugin* plugin : plugins()) slugs.push_back(plugin->slug);
+        const std::string_view near = nearestKey(pluginSlug, slugs);
+        std::string hint;
+        if (!near.empty()) {
+            const std::string model =
+                modelSlug.empty() ? std::string() : modelOf(*findPlugin(std::string(near)));
+            hint = suggest(model.empty() ? std::string(near) : model);
+        }
         if (hint.empty()) hint = elsewhere(modelSlug.empty() ? pluginSlug : modelSlug);
         return "no plug-in \"" + pluginSlug + "\" is loaded" + hint;
     }
-    for (rack::plugin::Model* model : p->models) names.push_back(model->slug);
-    std::string hint = nearest(modelSlug);
-    if (hint.empty()) hint = elsewhere(modelSlug);
+    const std::string model = modelOf(*p);
+    const std::string hint = model.empty() ? elsewhere(modelSlug) : suggest(model);
     return "plug-in " + pluginSlug + " has no model \"" + modelSlug + "\"" + hint;
 }
 
@@ -233,16 +244,16 @@ bool PluginCatalog::select(const std::string& pattern, std::vector<rack::plugin:
                            std::string& error) const {
     size_t slash = pattern.find('/');
     std::string pluginSlug = pattern.substr(0, slash);
+    std::string modelSlug = slash == std::string::npos ? std::string() : pattern.substr(slash + 1);
     rack::plugin::Plugin* p = findPlugin(pluginSlug);
     if (!p) {
-        error = unknownModelReason(pluginSlug, "");
+        error = unknownModelReason(pluginSlug, modelSlug);
         return false;
     }
     if (slash == std::string::npos) {
         out.insert(out.end(), p->models.begin(), p->models.end());
         return true;
     }
-    std::string modelSlug = pattern.substr(slash + 1);
     rack::plugin::Model* m = p->getModel(modelSlug);
     if (!m) {
         error = unknownModelReason(pluginSlug, modelSlug);

@@ -258,8 +258,8 @@ void RunningPatch::warnAboutFirstSampleChanges() {
         const char* hint = w.restored
                                ? "zazivi menu tells what to set"
                                : "zazivi menu tells what to set; a value the module takes from its "
-                                 "first cables stays as set only when the patch restores its \"data\", "
-                                 "as zazivi run --save writes it";
+                                 "first cables stays as set only when the patch restores its \"data\": "
+                                 "run with --save, then set the value in the file it wrote";
         WARN(
             "%s%s: parameter %d%s is set to %g, but the module changed it to %g%s at its first sample, "
             "following its other settings or cables; the patch plays and saves that (%s)",

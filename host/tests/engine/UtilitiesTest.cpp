@@ -97,6 +97,31 @@ TEST(Logger, InformationGoesToTheLogFileAndWarningsToTheTerminalToo) {
     rack::system::remove(file);
 }
 
+// A user reads a warning as a sentence after the command's name; the log file keeps where it came from.
+TEST(Logger, TheTerminalMayShowTheMessageAloneWhileTheFileKeepsItsSource) {
+    const std::string file = ::testing::TempDir() + "zazivi-logger-form-test.txt";
+    ASSERT_TRUE(rack::logger::openFile(file));
+    rack::logger::setTerminalLevel(rack::logger::WARN_LEVEL);
+    rack::logger::setTerminalForm(rack::logger::TerminalForm::Message, "zazivi run: ");
+    ::testing::internal::CaptureStderr();
+    INFO("quiet %d", 1);
+    WARN("the patch plays %d", 2);
+    const std::string terminal = ::testing::internal::GetCapturedStderr();
+    rack::logger::setTerminalForm(rack::logger::TerminalForm::Tagged);
+    ::testing::internal::CaptureStderr();
+    WARN("tagged %d", 3);
+    const std::string tagged = ::testing::internal::GetCapturedStderr();
+    rack::logger::setTerminalLevel(rack::logger::DEBUG_LEVEL);
+    ASSERT_TRUE(rack::logger::openFile(""));
+    EXPECT_EQ(terminal, "zazivi run: the patch plays 2\n");
+    EXPECT_EQ(tagged.rfind("[warn UtilitiesTest.cpp:", 0), 0u) << tagged;
+    const std::vector<uint8_t> bytes = rack::system::readFile(file);
+    const std::string logged(bytes.begin(), bytes.end());
+    EXPECT_NE(logged.find("[warn UtilitiesTest.cpp:"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("] the patch plays 2\n"), std::string::npos) << logged;
+    rack::system::remove(file);
+}
+
 TEST(Asset, PluginFilesLiveInThePluginFolder) {
     rack::plugin::Plugin p;
     p.path = "/plugins/X";

@@ -1,15 +1,38 @@
 # Runs a zazivi command that must succeed and checks what it printed and what it logged.
 #   cmake -DCOMMAND="exe|args..." [-DEXPECT=regex] [-DREJECT=regex] [-DLOG=file -DLOGGED=regex]
-#         [-DNO_FILES=folder] -P ExpectOutput.cmake
+#         [-DNO_FILES=folder] [-DUSER_FILES=folder -DROOT=folder] -P ExpectOutput.cmake
 # EXPECT must match the terminal output (standard output and error), REJECT must not, and LOGGED
 # must match the log file LOG, which the command writes anew. NO_FILES is a folder the command
-# must leave without a file in it.
+# must leave without a file in it. USER_FILES is what a user's host root holds: ROOT starts as a
+# copy of it (with its volumes and user folder) and must hold the same files, byte for byte, after
+# the command, the log aside.
 string(REPLACE "|" ";" COMMAND "${COMMAND}")
 if(DEFINED LOG)
   file(REMOVE "${LOG}")
 endif()
 if(DEFINED NO_FILES)
   file(REMOVE_RECURSE "${NO_FILES}")
+endif()
+# Every file and folder of ROOT but the log, each with its digest (a folder with none).
+function(root_contents out)
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${ROOT}" "${ROOT}/*")
+  list(REMOVE_ITEM entries log.txt)
+  list(SORT entries)
+  set(contents "")
+  foreach(entry IN LISTS entries)
+    set(digest "")
+    if(NOT IS_DIRECTORY "${ROOT}/${entry}")
+      file(SHA256 "${ROOT}/${entry}" digest)
+    endif()
+    string(APPEND contents "${entry} ${digest}\n")
+  endforeach()
+  set(${out} "${contents}" PARENT_SCOPE)
+endfunction()
+if(DEFINED USER_FILES)
+  file(REMOVE_RECURSE "${ROOT}")
+  file(COPY "${USER_FILES}/" DESTINATION "${ROOT}")
+  file(MAKE_DIRECTORY "${ROOT}/sdc:" "${ROOT}/usb:" "${ROOT}/user")
+  root_contents(before)
 endif()
 execute_process(COMMAND ${COMMAND} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status STREQUAL "0")
@@ -25,6 +48,12 @@ if(DEFINED LOG)
   file(READ "${LOG}" logged)
   if(NOT logged MATCHES "${LOGGED}")
     message(FATAL_ERROR "the log ${LOG} does not match \"${LOGGED}\":\n${logged}")
+  endif()
+endif()
+if(DEFINED USER_FILES)
+  root_contents(after)
+  if(NOT after STREQUAL before)
+    message(FATAL_ERROR "the command changed the host root ${ROOT}:\nbefore:\n${before}after:\n${after}")
   endif()
 endif()
 if(DEFINED NO_FILES)

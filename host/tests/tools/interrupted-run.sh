@@ -2,8 +2,8 @@
 # A run stopped from outside leaves a WAV file that plays to where it stopped. It runs a long patch
 # and, once the file's header has counted some audio (it is kept up to date while the run goes),
 # sends the signal:
-#   TERM  the run ends at the next block: exit status 143, "stopped after N s of audio", and a
-#         header that counts exactly the N s of audio the file holds;
+#   TERM  the run ends at the next block: exit status 143, "stopped after N s of audio", a
+#         header that counts exactly the N s of audio the file holds, and the --save file written;
 #   KILL  nothing closes the file: its header counts audio the file holds, at most what it holds.
 #   interrupted-run.sh TERM|KILL WORK_FOLDER [emulator ...] zazivi
 set -uo pipefail
@@ -41,7 +41,7 @@ find_data() {
 
 # The plug-in folder is empty: the run needs Core only, and starts at once under an emulator too.
 "$@" run "$work/long.json" --seconds 86400 --rate $rate --plugins "$work/plugins" --root "$work/root" \
-    >"$work/out.txt" 2>"$work/err.txt" &
+    --save "$work/saved.json" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 for _ in $(seq 600); do
     if find_data && [ "$data_size" -gt 0 ]; then break; fi
@@ -67,10 +67,14 @@ TERM)
     # The time said to the hundredth of a second.
     off=$((data_size / 4 * 100 - 10#${said/./} * rate))
     [ ${off#-} -le $((rate / 2)) ] || fail "$((data_size / 4)) frames are not the $said s the run said"
+    # The saved patch is the one the run played, its AudioOut's path and all.
+    grep -q '"path": "long.wav"' "$work/saved.json" 2>/dev/null ||
+        fail "no saved patch with the recording's path: $(cat "$work/saved.json" 2>&1)"
     ;;
 KILL)
     [ $status -eq 137 ] || fail "exit status $status, not 137"
     [ $((data_at + data_size)) -le "$length" ] || fail "the header counts more than the file holds"
+    [ ! -e "$work/saved.json" ] || fail "a killed run wrote its saved patch"
     ;;
 esac
 echo "$signal: the header counts $((data_size / 4)) frames; the file holds $(((length - data_at) / 4))"
