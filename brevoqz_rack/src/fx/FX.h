@@ -4,8 +4,10 @@
 // the stereo inputs, sidebands, clock and four modulation inputs, and the type's presets with undo.
 // Audio runs in blocks of 8 samples: one effect on the summed channels (monophonic) or one per
 // channel (polyphonic). A channel's effect is there from the first sample of a change of channel
-// count that uses it: made on the interface side when polyphonic processing is turned on, or else
-// made by process itself at that change, the one allocation process makes.
+// count that uses it: made on the interface side for the channels the patched cables carry, when
+// polyphonic processing is turned on and when a cable is patched in it, or else made by process
+// itself at that change (a cable that comes to carry more channels), the one allocation process
+// makes.
 // What differs per type lives in FXConfig<N>, one header per type in fx/types/.
 #include <array>
 #include <atomic>
@@ -195,12 +197,15 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
     // Set by the menu's "Re-Initialize Effect"; the audio thread re-initialises at its next block.
     std::atomic<bool> reinitRequested{false};
     TempoSyncSwitch tempoSyncActive{this};
-    // Channel effects the menu made, waiting for the audio thread to take them at a change of
-    // channel count.
+    // Channel effects the interface side made, waiting for the audio thread to take them at a change
+    // of channel count.
     modules::ChannelMailbox<Effect, maxChannels> offeredEffects;
     // Audio thread, published with a release store: channels 0..n-1 have their effects. It changes
     // only in polyphonic mode, so the menu reads a count that stands while it turns the mode on.
     std::atomic<int32_t> channelEffectsMade{0};
+    // Audio thread, a relaxed store a block: how many channels the cables into Left and Right carry
+    // (at least 1; 0 before the first block), which the menu reads when it turns the mode on.
+    std::atomic<int32_t> carriedChannels{0};
     // Interface thread's own record of the channels it offered an effect.
     std::array<bool, maxChannels> effectOffered{};
 
@@ -212,6 +217,9 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
     // Hooks of the module base
     std::string getName() override { return std::string("FX<") + fx_type_names[N] + ">"; }
     void moduleSpecificSampleRateChange() override;
+    /** A cable patched into Left or Right in polyphonic mode: the channels it carries get their
+     * effects here, before process needs them. */
+    void onPortChange(const PortChangeEvent& e) override;
     bool isBipolar(int paramId) override;
     float modulationDisplayValue(int paramId) override;
     Parameter* brevoDisplayParameterForParamId(int paramId) override;
@@ -238,8 +246,8 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
     /** The preset's values as the 0..1 positions parameters 0..11 take. */
     std::array<float, n_fx_params> presetPositions(int index) const;
     /** Interface thread (the menu, a restored state, construction): the mode. Turning polyphonic
-     * processing on first offers an effect for every channel a cable can carry that has none, made
-     * here, so that process allocates nothing when the mode starts or the channels change. */
+     * processing on first offers an effect, made here, for every channel the patched cables carry
+     * (at least one) that has none, so that process allocates nothing when the mode starts. */
     void setPolyphonicMode(bool on);
     /** Interface thread: asks the audio thread to re-initialise every effect at its next block. */
     void requestReinitialise() { reinitRequested = true; }
@@ -249,6 +257,11 @@ class FX : public modules::QZModule, public rackhelpers::module_connector::Neigh
   private:
     void setupBrevo();
     Effect* makeEffect();
+    /** Interface thread: offers a new effect for each of channels 0..channels-1 that has none and
+     * was offered none. */
+    void offerChannelEffects(int channels);
+    /** The channels the cables into Left and Right carry, at least 1. */
+    int inputChannels();
     float gatherGain(float volts) const;
     float outputShape(float sample) const;
     void stageSwitchStep();

@@ -296,19 +296,40 @@ rackhelpers::module_connector::PairList FX<N>::getPrimaryOutputs() {
 
 template <int N>
 void FX<N>::setPolyphonicMode(bool on) {
-    if (on && !polyphonicMode.load()) {
-        // The mode is off, so the audio thread makes no channel effect meanwhile: what it published
-        // stands until the mode is on, and an offer in a slot waits there untouched.
-        for (int c = channelEffectsMade.load(std::memory_order_acquire); c < rack::engine::PORT_MAX_CHANNELS;
-             ++c) {
-            if (effectOffered[c]) continue;
-            Effect* e = makeEffect();
-            e->prepareBuffers();
-            offeredEffects.deliver(c, e);
-            effectOffered[c] = true;
-        }
-    }
+    // The mode is off, so the audio thread makes no channel effect meanwhile: what it published
+    // stands until the mode is on, and an offer in a slot waits there untouched. Before the first
+    // block (a restored state, construction) no cable is counted yet: one channel is offered, and a
+    // cable patched afterwards brings the effects of the channels it carries.
+    if (on && !polyphonicMode.load())
+        offerChannelEffects(std::max(1, carriedChannels.load(std::memory_order_relaxed)));
     polyphonicMode = on;
+}
+
+template <int N>
+void FX<N>::offerChannelEffects(int channels) {
+    const int wanted = std::min(channels, maxChannels);
+    for (int c = channelEffectsMade.load(std::memory_order_acquire); c < wanted; ++c) {
+        if (effectOffered[c]) continue;
+        Effect* e = makeEffect();
+        e->prepareBuffers();
+        offeredEffects.deliver(c, e);
+        effectOffered[c] = true;
+    }
+}
+
+template <int N>
+void FX<N>::onPortChange(const PortChangeEvent& e) {
+    // The host calls this where it patches the cable, off the audio thread, with the input already
+    // carrying the cable's channels. Should process meet the new count first and make a channel's
+    // effect itself, the offer for that channel is never taken and goes with the module.
+    const bool audioInput =
+        e.type == rack::engine::Port::INPUT && (e.portId == INPUT_L || e.portId == INPUT_R);
+    if (e.connecting && audioInput && polyphonicMode.load()) offerChannelEffects(inputChannels());
+}
+
+template <int N>
+int FX<N>::inputChannels() {
+    return std::max({1, inputs[INPUT_L].getChannels(), inputs[INPUT_R].getChannels()});
 }
 
 template <int N>
@@ -570,21 +591,25 @@ void FX<N>::monophonicBlock() {
     monoEffect->process_ringout(outputL[0], outputR[0], true);
     publishExtraOutputs(monoEffect.get(), 0);
     clearNonFiniteEffects(1, false);
+    carriedChannels.store(inputChannels(), std::memory_order_relaxed);
     bufferPos = 0;
 }
 
 template <int N>
 void FX<N>::preparePolyphonic(int channels) {
     // A change of channel count gives every channel in use that has no effect one at once: the one
-    // the menu offered, or else one made here (the one allocation process makes). Then every effect
-    // restarts together, the new ones with the rest; effects of channels no longer in use stay for
-    // a later return.
+    // the interface side offered, at the rate now in force, or else one made here (the one
+    // allocation process makes). Then every effect restarts together, the new ones with the rest;
+    // effects of channels no longer in use stay for a later return.
     lastChannelCount = channels;
+    carriedChannels.store(channels, std::memory_order_relaxed);
     int made = channelEffectsMade.load(std::memory_order_relaxed);
     for (int c = 0; c < channels; ++c) {
         if (polyEffects[c]) continue;
         Effect* e = offeredEffects.take(c);
-        if (!e) {
+        if (e) {
+            e->takeSampleRate();
+        } else {
             e = makeEffect();
             e->prepareBuffers();
         }
@@ -600,7 +625,7 @@ template <int N>
 void FX<N>::processPolyphonic() {
     auto& inL = inputs[INPUT_L];
     auto& inR = inputs[INPUT_R];
-    const int n = std::max({inL.getChannels(), inR.getChannels(), 1});
+    const int n = inputChannels();
     if (n != lastChannelCount) preparePolyphonic(n);
     const int shown = std::min(n, 4);
     for (int o = 0; o < NUM_OUTPUTS; ++o)

@@ -179,18 +179,22 @@ TEST_F(FXAudioPathTest, NewChannelsGetTheirEffectsAtOnceOnAChannelChange) {
 
 namespace {
 /** Polyphonic processing turned on from the interface side (the menu, a restored state, or the type
- * itself) has every channel's effect made there: neither the switch nor any later change of channel
- * count allocates in process, and each channel plays its own effect. */
+ * itself) makes there the effects of the channels the patched cable carries, and no more: neither
+ * the switch nor a later change of channel count within them allocates in process. A cable of more
+ * channels patched in afterwards brings its new channels' effects when it is patched. Each channel
+ * plays an effect of its own. */
 template <int N>
-void checkModeSwitchAllocatesNothingInProcess(fxtest::FXWorld& world, const char* how) {
-    SCOPED_TRACE(std::to_string(N) + " " + how);
+void checkModeSwitchMakesWhatTheCablesCarry(fxtest::FXWorld& world, const char* how, int channels) {
+    SCOPED_TRACE(std::to_string(N) + " " + how + " " + std::to_string(channels));
     namespace counter = zazivi::runner::AllocationCounter;
     ASSERT_TRUE(counter::installed());
     ModuleFixture f(world.model(N));
     auto& m = f.as<FX<N>>();
+    auto in = [](int n) { return std::vector<float>(static_cast<size_t>(n), 0.5f); };
+    auto offered = [&m] { return std::count(m.effectOffered.begin(), m.effectOffered.end(), true); };
     f.connectOutput(0);
     f.connectOutput(1);
-    f.setInputs(0, {0.5f});
+    f.setInputs(0, in(channels));
     f.run(64);
     if (std::string(how) == "menu") {
         m.setPolyphonicMode(true);
@@ -200,26 +204,65 @@ void checkModeSwitchAllocatesNothingInProcess(fxtest::FXWorld& world, const char
         json_decref(o);
     }
     ASSERT_TRUE(m.polyphonicMode.load());
+    EXPECT_EQ(offered(), channels);
     counter::reset();
-    for (int channels : {1, 3, 4, 2, 4}) {
-        std::vector<float> in(static_cast<size_t>(channels), 0.5f);
-        f.setInputs(0, in);
+    for (int n : {channels, 1, channels}) {
+        f.setInputs(0, in(n));
         counter::Scope counting;
         f.run(64);
     }
     EXPECT_EQ(counter::count(), 0u);
-    for (int c = 0; c < 4; ++c) EXPECT_NE(m.polyEffects[static_cast<size_t>(c)], nullptr) << c;
+    for (int c = 0; c < FX<N>::maxChannels; ++c)
+        EXPECT_EQ(m.polyEffects[static_cast<size_t>(c)] != nullptr, c < channels) << c;
+
+    f.disconnectInput(0);
+    f.setInputs(0, in(4));
+    EXPECT_EQ(offered(), 4);
+    counter::reset();
+    {
+        counter::Scope counting;
+        f.run(64);
+    }
+    EXPECT_EQ(counter::count(), 0u);
     for (int c = 0; c < 4; ++c)
         for (int d = c + 1; d < 4; ++d)
             EXPECT_NE(m.polyEffects[static_cast<size_t>(c)], m.polyEffects[static_cast<size_t>(d)]);
 }
 }  // namespace
 
-TEST_F(FXAudioPathTest, PolyphonicProcessingTurnedOnFromThePanelAllocatesNothingInProcess) {
-    checkModeSwitchAllocatesNothingInProcess<2>(world, "menu");
-    checkModeSwitchAllocatesNothingInProcess<27>(world, "menu");
-    checkModeSwitchAllocatesNothingInProcess<11>(world, "state");
-    checkModeSwitchAllocatesNothingInProcess<24>(world, "type");  // Bramblor: polyphonic from the start
+TEST_F(FXAudioPathTest, PolyphonicProcessingTurnedOnFromThePanelMakesWhatTheCablesCarry) {
+    checkModeSwitchMakesWhatTheCablesCarry<2>(world, "menu", 1);
+    checkModeSwitchMakesWhatTheCablesCarry<27>(world, "menu", 3);
+    checkModeSwitchMakesWhatTheCablesCarry<11>(world, "state", 1);
+    checkModeSwitchMakesWhatTheCablesCarry<11>(world, "menu", 2);
+    checkModeSwitchMakesWhatTheCablesCarry<24>(world, "type", 1);  // Bramblor: polyphonic from the start
+    checkModeSwitchMakesWhatTheCablesCarry<24>(world, "type", 2);
+}
+
+// An effect made ahead when the mode turned on takes the rate in force when its channel takes it,
+// as one made then would: Dravik's modulator and Plurator's follower, which their effects take
+// from the rate when they are made, match those of an effect process made after the change.
+TEST_F(FXAudioPathTest, AnEffectMadeAheadRunsAtTheRateOfTheMomentItsChannelTakesIt) {
+    auto run = [&]<int N>(auto rateOf) {
+        SCOPED_TRACE(N);
+        ModuleFixture ahead(world.model(N)), later(world.model(N));
+        for (ModuleFixture* f : {&ahead, &later}) {
+            f->connectOutput(0);
+            f->setInputs(0, {0.5f});
+            f->run(64);
+        }
+        ahead.as<FX<N>>().setPolyphonicMode(true);
+        const float before = rateOf(*ahead.as<FX<N>>().monoEffect);
+        for (ModuleFixture* f : {&ahead, &later}) f->setSampleRate(96000.f);
+        later.as<FX<N>>().polyphonicMode = true;
+        for (ModuleFixture* f : {&ahead, &later}) f->run(64);
+        const float taken = rateOf(*ahead.as<FX<N>>().polyEffects[0]);
+        EXPECT_EQ(taken, rateOf(*later.as<FX<N>>().polyEffects[0]));
+        EXPECT_NE(taken, before);
+    };
+    run.operator()<15>(
+        [](Effect& e) { return static_cast<kestdsp::DravikEffect&>(e).modulator.sample_rate; });
+    run.operator()<21>([](Effect& e) { return static_cast<PluratorEffect&>(e).followerCoefficient; });
 }
 
 TEST_F(FXAudioPathTest, FloatSlotsTakeModulationForOneBlockOthersOnlyTheKnob) {

@@ -114,6 +114,16 @@ const CheckWaiver kWaivers[] = {
      .reason = "monophonic processing sums every channel of an input into one effect: four channels of +-10 "
                "V enter as 40 V, and an effect at unity gives them back at that level"},
     {.plugin = "BrevoQZRack",
+     .model = "BrevoQZFX*",
+     .allocatesForNewChannels = true,
+     .reason =
+         "in polyphonic mode a change of channel count gives every channel in use that has no effect "
+         "one at once. The effects of the channels a cable carries are made off the audio thread when "
+         "the mode is turned on and when the cable is patched; a patched cable that comes to carry more "
+         "channels has the new channels' effects made by process on that sample, one for each channel "
+         "that never had one: at most 3 in a module's life on this host's 4-channel ports, as channel "
+         "0's is always made ahead"},
+    {.plugin = "BrevoQZRack",
      .model = "BrevoQZFXVocoder",
      .unbounded = true,
      .reason = "no useful bound: the band stages' peak gain grows without limit as the Q nears its hold. The "
@@ -623,6 +633,10 @@ const CheckWaiver kWaivers[] = {
      .reason = "an unclipped matrix mixer: four inputs of up to +-10 V at gain 1 sum to 40 V, and the "
                "doubled aux path adds 20 V"},
     {.plugin = "ZaziviTest",
+     .model = "ChannelMaking*",
+     .allocatesForNewChannels = true,
+     .reason = "makes a piece for each new channel on the sample that brings it"},
+    {.plugin = "ZaziviTest",
      .model = "ForgetfulCount*",
      .unrestoredStateMember = "count",
      .reason = "the count is a record of the last run, never read back"},
@@ -677,6 +691,7 @@ std::string waiverSummary(const CheckWaiver& w) {
     if (w.unrestoredStateMember)
         add(std::string("\"") + w.unrestoredStateMember + "\" in the saved state compared by shape only");
     if (w.allowsAllocation) add("process may allocate");
+    if (w.allocatesForNewChannels) add("process may allocate where an input first carries more channels");
     return text;
 }
 

@@ -23,6 +23,9 @@ struct CheckWaiver {
     const char* unrestoredStateMember = nullptr;
     // Heap allocation by process() is expected (beyond the first second).
     bool allowsAllocation = false;
+    // Heap allocation by process() only on a sample where an input carries more channels than it
+    // ever did before: what the design makes for each new channel at that change.
+    bool allocatesForNewChannels = false;
     const char* reason = "";
 };
 

@@ -97,16 +97,20 @@ class CheckedModule {
         }
     }
     void step() { harness_.step(); }
+    /** Whether the coming step sees an input carry more channels than it ever did before. */
+    bool newChannels() { return channelMarks_.rises(module_); }
 
   private:
     RackHarness harness_;
     rack::engine::Module& module_;
+    ChannelHighWater channelMarks_;
 };
 
 // Runs `frames` samples; returns the first output outside the bound. Nothing in this loop
 // allocates, so whatever the counter sees comes from the module.
 Violation run(CheckedModule& h, int64_t frames, const Scenario& scenario, OutputJudge judge,
-              CheckNoise& noise, bool countAllocations, ProcessWatchdog& watchdog) {
+              CheckNoise& noise, bool countAllocations, bool allocatesForNewChannels,
+              ProcessWatchdog& watchdog) {
     auto& module = h.module();
     const int numInputs = module.getNumInputs();
     for (int64_t f = 0; f < frames; ++f) {
@@ -117,9 +121,11 @@ Violation run(CheckedModule& h, int64_t frames, const Scenario& scenario, Output
                     in.voltages[c] = scenario.feed == Feed::Noise ? noise.volts() : scenario.voltage;
             }
         }
-        if (countAllocations) AllocationCounter::begin();
+        const bool newChannels = h.newChannels();
+        const bool count = countAllocations && !(newChannels && allocatesForNewChannels);
+        if (count) AllocationCounter::begin();
         h.step();
-        if (countAllocations) AllocationCounter::end();
+        if (count) AllocationCounter::end();
         watchdog.tick();
         TaskPoints::runAt(h.harness().frame());
         judge.look(module, f);
@@ -286,6 +292,7 @@ struct Waived {
     std::vector<CheckWaiver> waivers;
     float bound = kOutputBound;
     bool allowsAllocation = false;
+    bool allocatesForNewChannels = false;
     std::vector<std::string> unrestored;
 };
 
@@ -296,6 +303,7 @@ Waived waivedFor(const std::string& plugin, const std::string& model, const Chec
     w.waivers = waiversFor(plugin, model);
     for (const auto& waiver : w.waivers) {
         w.allowsAllocation |= waiver.allowsAllocation;
+        w.allocatesForNewChannels |= waiver.allocatesForNewChannels;
         if (waiver.unrestoredStateMember) w.unrestored.push_back(waiver.unrestoredStateMember);
         if (waiver.outputBound > w.bound) w.bound = waiver.outputBound;
         std::string note = "waived for " + waiverSummary(waiver);
@@ -355,7 +363,7 @@ void runScenarios(CheckedModule& h, Checking& c) {
         h.patchInputs(scenario.channels);
         c.watchdog.arm(c.result.name, scenario.label);
         Violation v = run(h, c.frames, scenario, c.judge(h.module(), Judge::Bound), c.noise,
-                          counting && !first, c.watchdog);
+                          counting && !first, c.waived.allocatesForNewChannels, c.watchdog);
         c.watchdog.disarm();
         ++c.result.cases;
         if (v.found) c.result.failures.push_back(describe(h, v, scenario.label, kRunRate));
@@ -373,8 +381,8 @@ void runChanges(CheckedModule& h, Checking& c) {
     const int64_t shortRun = std::max<int64_t>(1, c.frames / 4);
     auto runJudgedFinite = [&](const std::string& when, float rate) {
         c.watchdog.arm(c.result.name, when);
-        if (Violation v =
-                run(h, shortRun, noise1, c.judge(h.module(), Judge::Finite), c.noise, false, c.watchdog);
+        if (Violation v = run(h, shortRun, noise1, c.judge(h.module(), Judge::Finite), c.noise, false, false,
+                              c.watchdog);
             v.found)
             c.result.failures.push_back(describe(h, v, when.c_str(), rate));
         ++c.result.cases;
@@ -453,6 +461,7 @@ CheckResult ModuleChecker::check(rack::plugin::Model& model) const {
         sweepOptions.model = result.name;
         sweepOptions.bound = waived.bound;
         sweepOptions.countAllocations = AllocationCounter::installed();
+        sweepOptions.allocatesForNewChannels = waived.allocatesForNewChannels;
         sweepOptions.seed = options_.seed;
         sweepOptions.verbose = options_.verbose;
         sweepOptions.unbounded = unbounded;

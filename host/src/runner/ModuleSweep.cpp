@@ -200,7 +200,9 @@ ModuleSweep::Outcome ModuleSweep::run(const std::string& what, const Run& r) {
         for (int i = 0; i < numInputs; ++i)
             for (int c = 0; c < channels_; ++c)
                 module_.inputs[size_t(i)].voltages[c] = feedVoltage(r, f, i, c);
-        const bool count = counting && f >= r.countFrom;
+        // The marks follow every sample, counted or not.
+        const bool newChannels = channelMarks_.rises(module_);
+        const bool count = counting && f >= r.countFrom && !(newChannels && options_.allocatesForNewChannels);
         if (count) AllocationCounter::begin();
         harness_.step();
         if (count) AllocationCounter::end();

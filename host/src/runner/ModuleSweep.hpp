@@ -27,6 +27,26 @@
 
 namespace zazivi::runner {
 
+/** The most channels each input of a module has carried so far. */
+class ChannelHighWater {
+  public:
+    /** Whether some input now carries more channels than it ever did before; the marks follow. */
+    bool rises(const rack::engine::Module& module) {
+        marks_.resize(module.inputs.size(), 0);
+        bool rose = false;
+        for (size_t i = 0; i < marks_.size(); ++i) {
+            const int n = module.inputs[i].getChannels();
+            if (n <= marks_[i]) continue;
+            marks_[i] = n;
+            rose = true;
+        }
+        return rose;
+    }
+
+  private:
+    std::vector<int> marks_;
+};
+
 /** The processing choices of a module's context menu. */
 class ModeMenu {
   public:
@@ -41,6 +61,8 @@ struct SweepOptions {
     std::string model;  // "Plugin/Model", for the watchdog's report
     float bound = 12.f;
     bool countAllocations = false;
+    // Allocations on a sample where an input first carries more channels are not counted.
+    bool allocatesForNewChannels = false;
     uint64_t seed = 1;
     bool verbose = false;      // failures list every parameter's value
     UnboundedModes unbounded;  // where outputs are judged finite or restarting, not bounded
@@ -121,6 +143,7 @@ class ModuleSweep {
     Xorshift32 grid_;
     std::vector<float> stepLevels_;   // the held level of each input's steps
     std::vector<double> sinePhases_;  // Feed::Sines: each input channel's phase, in cycles
+    ChannelHighWater channelMarks_;
 };
 
 }  // namespace zazivi::runner

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -56,6 +57,20 @@ struct Allocating : Follower {
         Follower::process(args);
         if (++frames > 48000) scratch.push_back(1.f);  // grows on the audio thread
     }
+    std::vector<float> scratch;
+};
+
+// A piece for each channel its input carries, made on the sample a channel first arrives; with
+// `laterToo` it also grows on the audio thread after the first second.
+template <bool laterToo>
+struct ChannelMaking : Follower {
+    int64_t frames = 0;
+    void process(const ProcessArgs& args) override {
+        Follower::process(args);
+        while (int(pieces.size()) < inputs[0].getChannels()) pieces.push_back(std::make_unique<int>(0));
+        if (laterToo && ++frames > 48000) scratch.push_back(1.f);
+    }
+    std::vector<std::unique_ptr<int>> pieces;
     std::vector<float> scratch;
 };
 
@@ -657,6 +672,7 @@ TEST(CheckWaivers, EachReadsAsOneLineNamingItsModelsAndWhatTheyMayDo) {
         {"Unclipped",
          "Unclipped*: outputs without bound while \"Clipper\" is 0 (judged finite or restarting)"},
         {"Overflowing", "Overflowing*: outputs without bound in every mode (judged finite or restarting)"},
+        {"ChannelMaking", "ChannelMaking*: process may allocate where an input first carries more channels"},
     };
     for (const auto& c : cases) {
         const auto waivers = waiversFor("ZaziviTest", c.model);
@@ -679,6 +695,25 @@ TEST_F(ModuleCheckerTest, CountsAllocationsOnTheAudioThreadAfterTheFirstSecond) 
     CheckResult r = ModuleChecker(CheckOptions{1.0, 1}).check(model);
     EXPECT_TRUE(mentions(r, "process allocated on the heap"))
         << (r.failures.empty() ? "passed" : r.failures[0]);
+}
+
+// A model waived for it may allocate on the samples where an input first carries more channels, and
+// on no other.
+TEST_F(ModuleCheckerTest, AllocationsForNewChannelsPassOnlyWhereWaivedAndOnlyThen) {
+    ASSERT_TRUE(AllocationCounter::installed());
+    plugin.slug = "ZaziviTest";
+    testing::TestModel<ChannelMaking<false>> waived(plugin, "ChannelMaking");
+    testing::TestModel<ChannelMaking<true>> alsoLater(plugin, "ChannelMakingLater");
+    rack::plugin::Plugin other;
+    other.slug = "Test";
+    testing::TestModel<ChannelMaking<false>> unwaived(other, "ChannelMaking");
+
+    CheckResult r = ModuleChecker(CheckOptions{1.0, 1}).check(waived);
+    EXPECT_TRUE(r.passed()) << (r.failures.empty() ? "" : r.failures[0]);
+    EXPECT_TRUE(
+        mentions(ModuleChecker(CheckOptions{1.0, 1}).check(alsoLater), "process allocated on the heap"));
+    EXPECT_TRUE(
+        mentions(ModuleChecker(CheckOptions{1.0, 1}).check(unwaived), "process allocated on the heap"));
 }
 
 TEST(AllocationCounter, CountsOnlyTheCountingThread) {

@@ -382,14 +382,17 @@ class Reverb1 {
         high_cut_filter.coeff_LP_decramped(omegaOf(c, HighCut), 0.5);
     }
 
-    // A synced pre-delay scales by 120 / tempo, as every other synced time does, so a faster tempo
-    // shortens it; and it stops at the line's length instead of wrapping round to a short delay.
+    // A synced pre-delay scales by the tempo ratio itself (tempo / 120), so a faster tempo lengthens
+    // it, unlike the synced times of the other effects. A pre-delay of a line's length or more wraps
+    // round the line: 1 s at 48 kHz reads 48000 - 32768 = 15232 samples back.
     static int predelaySamples(const Controls& c) {
         float seconds = c.noteToPitchIgnoringTuning(12.f * c.floatParam(PreDelay));
-        if (c.paramTemposynced(PreDelay)) seconds *= c.tempoRatioInverse();
-        const float samples = static_cast<float>(static_cast<int>(c.sampleRate())) * seconds;
-        if (!(samples < static_cast<float>(lineMask))) return lineMask;
-        return std::max(0, static_cast<int>(samples));
+        if (c.paramTemposynced(PreDelay)) seconds *= c.tempoRatio();
+        const float wrapped = std::fmod(static_cast<float>(static_cast<int>(c.sampleRate())) * seconds,
+                                        static_cast<float>(lineFrames));
+        // Only a non-finite time (a tempo ratio of no number) leaves no remainder to read at.
+        if (std::isnan(wrapped)) return 0;
+        return static_cast<int>(wrapped);
     }
 };
 

@@ -41,6 +41,10 @@ class alignas(16) Effect {
     // Sizes the buffers init() fills for the current rate, reading no parameter, so that a new
     // effect made away from the audio thread arrives with its memory: init() then only clears it.
     virtual void prepareBuffers() {}
+    // What the constructor copies of the storage's sample rate, copied again from the rate now in
+    // force: an effect made ahead of its use takes the rate of the moment a channel takes it, as one
+    // made then would. Called on the audio thread; allocates nothing.
+    virtual void takeSampleRate() {}
     virtual void init_ctrltypes();
     virtual void init_default_values() {}
     virtual void updateAfterReload() {}

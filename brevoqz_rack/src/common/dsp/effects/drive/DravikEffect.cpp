@@ -57,6 +57,10 @@ DravikEffect::DravikEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* valu
     : SlotTableEffect(storage, fxdata, values, slot_spec::layoutOf(dravikSlots)) {
     for (auto* set : {&upsamplers, &downsamplers})
         for (auto& f : *set) f = std::make_unique<HalfRate>(3, false);
+    DravikEffect::takeSampleRate();
+}
+
+void DravikEffect::takeSampleRate() {
     modulator.sample_rate = storage->sampleRate;
     modulator.sample_rate_inv = storage->sampleRateInv;
 }

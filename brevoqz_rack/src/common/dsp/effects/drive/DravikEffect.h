@@ -70,6 +70,7 @@ class DravikEffect final : public SlotTableEffect {
     const char* get_effectname() override { return "Dravik"; }
     void init() override;
     void prepareBuffers() override;
+    void takeSampleRate() override;
     void suspend() override { init(); }
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;

@@ -91,11 +91,14 @@ PluratorEffect::PluratorEffect(BrevoStorage* storage, FxStorage* fxdata, pdata* 
         panTableL[i] = static_cast<float>(std::sqrt((1 - t) * std::cos(a)));
         panTableR[i] = static_cast<float>(std::sqrt(t * std::sin(a)));
     }
+    if (storage) PluratorEffect::takeSampleRate();
+}
+
+void PluratorEffect::takeSampleRate() {
     // The follower falls to 1 % in 5 ms at the doubled rate the effect is built at; a later change of
     // rate keeps this coefficient.
-    if (storage)
-        followerCoefficient =
-            static_cast<float>(std::pow(0.01, 1.0 / (storage->sampleRateOversampled * 5 * 0.001)));
+    followerCoefficient =
+        static_cast<float>(std::pow(0.01, 1.0 / (storage->sampleRateOversampled * 5 * 0.001)));
 }
 
 void PluratorEffect::sampleRateReset() {

@@ -48,6 +48,7 @@ class PluratorEffect final : public SlotTableEffect {
     void suspend() override { init(); }
     void init_ctrltypes() override;
     void sampleRateReset() override;
+    void takeSampleRate() override;
     void handleStreamingMismatches(int streamingRevision, int currentRevision) override;
     const char* group_label(int id) override;
     int group_label_ypos(int id) override;

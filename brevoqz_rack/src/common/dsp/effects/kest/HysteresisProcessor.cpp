@@ -167,15 +167,10 @@ void HysteresisProcessor::reset(double sampleRate) {
     dc_blocker.reset();
     dc_blocker.coeff_HP(35.0 / sampleRate, kDcBlockerQ);
 
+    // The model's constants are left as they are: only a ramp cooks them, so targets that never
+    // move from the construction values keep the construction constants.
     model.setSampleRate(sampleRate);
     model.reset();
-    // The constants match the smoothers from the start, even when no ramp will ever cook them.
-    cookFromSmoothers();
-}
-
-void HysteresisProcessor::cookFromSmoothers() {
-    model.cook(drive_smoother.getCurrentValue(), width_smoother.getCurrentValue(),
-               sat_smoother.getCurrentValue());
 }
 
 void HysteresisProcessor::set_params(float drive, float sat, float bias) {

@@ -88,9 +88,6 @@ class HysteresisProcessor {
     alignas(16) float os_left[4 * block_size]{};
     alignas(16) float os_right[4 * block_size]{};
     Biquad dc_blocker{nullptr};
-
-  private:
-    void cookFromSmoothers();
 };
 
 }  // namespace kestdsp

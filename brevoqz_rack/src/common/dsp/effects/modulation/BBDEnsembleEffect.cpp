@@ -259,6 +259,15 @@ void BBDEnsembleEffect::process(float* dataL, float* dataR) {
     }
 }
 
+BBDEnsembleEffect::DigitalDelayLengths BBDEnsembleEffect::digitalDelayLengths(float centreDelayMs,
+                                                                              float modDepthMs, double fs) {
+    // Whole double products, the 0.6 and 0.2 included, unlike the bucket-brigade stage's
+    // single-precision spans.
+    const double depth = modDepthMs;
+    return {static_cast<float>(centreDelayMs * 0.001 * fs), static_cast<float>(depth * 0.6 * 0.001 * fs),
+            static_cast<float>(depth * 0.2 * 0.001 * fs)};
+}
+
 void BBDEnsembleEffect::process_sinc_delays(const float* dataL, const float* dataR, float centreDelayMs,
                                             float modDepthMs) {
     std::memcpy(wet_left, dataL, sizeof wet_left);
@@ -272,10 +281,7 @@ void BBDEnsembleEffect::process_sinc_delays(const float* dataL, const float* dat
     nonlin.drive = *param_float[Saturation];
     const float gain = 0.49f * std::pow(feedbackAtLeastZero(), 0.5f);
 
-    const double fs = storage->sampleRate;
-    const float base = static_cast<float>(centreDelayMs * 0.001 * fs);
-    const float span1 = static_cast<float>(modDepthMs * 0.6f * 0.001 * fs);
-    const float span2 = static_cast<float>(modDepthMs * 0.2f * 0.001 * fs);
+    const auto [base, span1, span2] = digitalDelayLengths(centreDelayMs, modDepthMs, storage->sampleRate);
 
     for (int j = 0; j < block_size; ++j) {
         float L = 0.75f * wet_left[j];

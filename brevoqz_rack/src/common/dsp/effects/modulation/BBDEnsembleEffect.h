@@ -63,6 +63,11 @@ class BBDEnsembleEffect final : public SlotTableEffect {
     /** Filter coefficients once per block; at init from the slot's stored values. */
     void setvars(bool first);
     void process_sinc_delays(const float* dataL, const float* dataR, float centreDelayMs, float modDepthMs);
+    /** The digital delay's centre and the spans of its two LFOs, in samples at the rate fs. */
+    struct DigitalDelayLengths {
+        float base, span1, span2;
+    };
+    static DigitalDelayLengths digitalDelayLengths(float centreDelayMs, float modDepthMs, double fs);
     template <int N>
     void processBBDBlock(float modDepthMs, float centreDelayMs, const float* dataL, const float* dataR,
                          BBDDelayLine<N> (&lines)[4]);

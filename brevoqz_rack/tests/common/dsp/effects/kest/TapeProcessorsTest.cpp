@@ -54,15 +54,28 @@ TEST(HysteresisProcessor, RunawayLanesRestartEitherWayAndAlone) {
     }
 }
 
-TEST(HysteresisProcessor, ResetCooksTheModelFromItsSmoothers) {
+// Only a ramp cooks the model: targets at the construction values (drive 0, saturation 0, bias 1)
+// keep the construction constants, and a reset keeps those of the last cook.
+TEST(HysteresisProcessor, OnlyARampCooksTheModel) {
     HysteresisProcessor h;
     h.reset(48000.0);
-    // Drive 0, saturation 0 and width 0 (bias 1): Ms = 2, a = 2 / 0.01, c = 0.99.
-    EXPECT_DOUBLE_EQ(h.model.state[0].M_s, 2.0);
-    EXPECT_DOUBLE_EQ(h.model.state[1].a, 200.0);
-    EXPECT_NEAR(h.model.state[0].c, 0.99, 1e-12);
-    h.set_params(0.f, 0.f, 1.f);  // the same values: no ramp, and none needed
+    h.set_params(0.f, 0.f, 1.f);
     EXPECT_FALSE(h.drive_smoother.isSmoothing());
+    float l[8]{0.5f, 0.4f, 0.3f}, r[8]{};
+    h.process_block(l, r);
+    const auto& s = h.model.state[0];
+    EXPECT_EQ(s.M_s, 1.0);
+    EXPECT_EQ(s.a, 0.25);
+    EXPECT_EQ(s.c, 0.17);
+    EXPECT_EQ(s.M_s_oa_tc, 0.68);
+    EXPECT_NE(l[7], 0.f);
+
+    h.set_params(0.5f, 0.5f, 0.5f);
+    for (int b = 0; b < 16; ++b) h.process_block(l, r);
+    h.reset(96000.0);
+    EXPECT_EQ(s.M_s, 1.25);  // 0.5 + 1.5 x (1 - 0.5)
+    EXPECT_DOUBLE_EQ(s.a, 1.25 / 3.01);
+    EXPECT_DOUBLE_EQ(s.c, std::sqrt(0.5) - 0.01);
 }
 
 TEST(HysteresisProcessor, RampsOverFiveHundredOversampledSamplesAndClampsTheSolver) {

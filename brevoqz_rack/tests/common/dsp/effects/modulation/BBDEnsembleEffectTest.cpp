@@ -142,6 +142,25 @@ TEST(BBDEnsembleEffect, LongDigitalDelaysWrapInsideTheLine) {
     }
 }
 
+// The digital delay's lengths are double products of the millisecond values, 0.6 and 0.2 included:
+// each row is a clock where forming 0.6 x depth or 0.2 x depth in float first gives another float.
+TEST(BBDEnsembleEffect, DigitalDelaySpansAreDoubleProducts) {
+    struct Case {
+        float clock;
+        double fs;
+        float base, span1, span2;
+    };
+    for (auto c : {Case{7.f, 48000.0, 1755.42871f, 1250.74292f, 416.914307f},
+                   Case{3.f, 48000.0, 4096.f, 2918.3999f, 972.799927f},
+                   Case{1.f, 44100.0, 11289.5996f, 8043.83984f, 2681.28003f}}) {
+        const float centre = 512.f / (2.f * c.clock);
+        const auto d = BBDEnsembleEffect::digitalDelayLengths(centre, centre * 0.95f / 0.8f, c.fs);
+        EXPECT_EQ(d.base, c.base) << c.clock;
+        EXPECT_EQ(d.span1, c.span1) << c.clock;
+        EXPECT_EQ(d.span2, c.span2) << c.clock;
+    }
+}
+
 TEST(BBDEnsembleEffect, WidthOfOneKeepsZeroMonoizesMinusOneSwaps) {
     const auto inL = noise(8 * 160, 5), inR = noise(8 * 160, 6);
     std::vector<float> L[3], R[3];

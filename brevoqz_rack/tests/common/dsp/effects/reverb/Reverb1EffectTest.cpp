@@ -53,9 +53,10 @@ TEST(Reverb1Effect, PreDelayIsPPlusOneSamples) {
         size_t predelay;
     };
     for (auto c : {Case{-4.f, false, 120.f, 3000},  // 2^-4 s at 48 kHz
-                   Case{-4.f, true, 240.f, 1500},   // a faster tempo shortens a synced time
-                   Case{-4.f, true, 60.f, 6000},
-                   Case{0.f, false, 120.f, 32767}})  // 1 s stops at the line's length instead of wrapping
+                   Case{-4.f, true, 240.f, 6000},   // a synced time scales by tempo / 120
+                   Case{-4.f, true, 60.f, 1500},
+                   Case{0.f, false, 120.f, 15232},  // 1 s wraps round the 32768-sample line
+                   Case{0.f, true, 240.f, 30464}})  // 2 s: 96000 - 2 x 32768
     {
         Reverb1Rig rig;
         rig.setTempo(c.bpm);
