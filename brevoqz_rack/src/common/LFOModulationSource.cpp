@@ -51,13 +51,14 @@ float finiteOrZero(float v) {
     return std::isfinite(v) ? v : 0.f;
 }
 
-// The envelope's power curve, drawn over levels from 0 to 1. A level past that range (a sustain,
-// restart or stage rate modulated beyond its own) bends as its mirror below zero and continues in a
-// straight line above one, so the curve never lifts a level by more than the level itself.
+// The envelope's power curve. A level past full, and a negative level under a whole exponent, take
+// the power as it is; a negative level under any other exponent has no real power and bends as the
+// mirror of its size, so the curve passes zero without a jump. A power past the float range (a level
+// of a few with an exponent of eighty) continues as the level itself, as the curve at exponent 1.
 double curvedLevel(float level, double k) {
-    const double x = std::clamp(static_cast<double>(level), -1.0, 1.0);
-    const double bent = x < 0.0 ? -std::pow(-x, k) : std::pow(x, k);
-    return level < -1.f || level > 1.f ? bent + (level - x) : bent;
+    const double x = level;
+    const double bent = x < 0.0 && std::trunc(k) != k ? -std::pow(-x, k) : std::pow(x, k);
+    return std::fabs(bent) <= std::numeric_limits<float>::max() ? bent : x;
 }
 
 // Deform variants of Sine, Triangle and Sawtooth; any other variant leaves the value unchanged.

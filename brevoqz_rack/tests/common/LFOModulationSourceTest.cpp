@@ -368,6 +368,37 @@ TEST_F(LFOTest, NoiseRecoversFromADeformOfNoNumber) {
     }
 }
 
+// The Envelope shape's curve (second deform type) is the power of the level wherever that is a
+// number: past full level, and below zero under a whole exponent; below zero under any other
+// exponent it bends as its mirror, and a power past the float range continues as the level. Both
+// the wave and the mixed output (amplitude 1) are the curve.
+TEST_F(LFOTest, EnvelopeCurveIsThePowerWhereverItIsANumber) {
+    setShape(lt_envelope);
+    lfo.deform.deform_type = 1;
+    set(lfo.decay, lfo.decay.min_value.f);
+    struct Row {
+        float sustain, deform, curve;
+    };
+    const Row rows[] = {
+        {1.41421356f, 1.f, 32.f},       // exponent 10 past full level
+        {0.5f, 1.f, 0.0009765625f},     // within 0..1, as always
+        {-0.5f, 1.f, 0.0009765625f},    // a whole exponent below zero: (-0.5)^10
+        {-0.5f, 0.5f, -0.0220970869f},  // exponent 5.5 below zero: the mirror, -(0.5^5.5)
+        {5.f, 9.f, 5.f},                // 5^82 is past the float range: the level itself
+    };
+    for (const Row& row : rows) {
+        set(lfo.sustain, row.sustain);
+        set(lfo.deform, row.deform);
+        bind();
+        src.attack();
+        for (int i = 0; i < 200; ++i) src.process_block();
+        ASSERT_EQ(src.envelopeLevel, row.sustain);
+        for (int o = 0; o < 2; ++o)
+            EXPECT_NEAR(src.outputs[o], row.curve, 4e-6f * std::fabs(row.curve))
+                << "output " << o << " at " << row.sustain << ", " << row.deform;
+    }
+}
+
 // The Envelope shape's noise (third deform type, deform below 0) takes its correlation as
 // 1 - |deform| with no limit: past deform -2 the draws grow smoother, then less correlated, then
 // alternate, and where the filter's poles reach the unit circle (deform -2.25, and below about

@@ -445,22 +445,28 @@ const CheckWaiver kWaivers[] = {
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZLFO",
      .unbounded = true,
-     .reason = "from the second deform type on (types past the shape's last take its last), the Envelope "
-               "shape's wave is its curve divided by the level, which the outputs scale back, except on a "
-               "restart from exactly full level (a retrigger in the hold stage), where the mixed output is "
-               "the wave times the amplitude A (up to 3) as it is: the curve L^k / L, k down to 1 / 37 at d "
-               "= -9, is L^(-36/37), and the noise curve L + 0.2 noise, with noise within 5, gives up to 1 + "
-               "1 / L. L is then the attack's first step, the rate table's linear read, which, with the "
-               "attack time modulated past the table's end, crosses zero on the way: its smallest positive "
-               "step is about 7e-15 at 48 kHz (1.8e-15 at 192 kHz), and a tempo-synced attack scales it by "
-               "the tempo ratio, which a tempo voltage makes any size: the wave reaches 1e14 and more, no "
-               "useful bound (a level below about 1e-39, where the division overflows, gives inf for the "
-               "blocks it lasts, and the next finite level restarts the outputs and the smoother). What a "
-               "block gives also leads into the next: each output ramps from the last block's value, and the "
-               "Envelope shape's smoother keeps a share of it a block (0.75 by default), whatever the deform "
-               "type becomes, so a stretch in the first type can start from such a value: in every mode the "
-               "outputs are judged finite, or restarting within a couple of blocks, and the first type's own "
-               "bound is the row before"},
+     .reason =
+         "from the second deform type on (types past the shape's last take its last), the Envelope shape's "
+         "wave is its curve divided by the level, which the outputs scale back, except on a restart from "
+         "exactly full level (a retrigger in the hold stage), where the mixed output is the wave times the "
+         "amplitude A (up to 3) as it is: the curve L^k / L, k down to 1 / 37 at d = -9, is L^(-36/37), and "
+         "the noise curve L + 0.2 noise gives up to 1 + 0.2 noise / L. L is then the attack's first step, "
+         "the rate table's linear read, which, with the attack time modulated past the table's end, crosses "
+         "zero on the way: its smallest positive step is about 7e-15 at 48 kHz (1.8e-15 at 192 kHz), and a "
+         "tempo-synced attack scales it by the tempo ratio, which a tempo voltage makes any size: the wave "
+         "reaches 1e14 and more, no useful bound (a level below about 1e-39, where the division overflows, "
+         "gives inf for the blocks it lasts, and the next finite level restarts the outputs and the "
+         "smoother). Past full level the curve is the power too, L^k (k = 1 + 9 d, up to 82), up to the "
+         "float range, past which (5^82) it continues as L, and the noise takes its correlation as 1 - |d| "
+         "with no limit: "
+         "its two poles, at 2x - x^2 for x = 0.8 |k| (a multiple of 2^-21 there, x^2 within 4..8), come "
+         "within 2^-21 (4.8e-7) of the unit circle at |k| just inside 1.25 (1 + sqrt 2), where each stage "
+         "rings a draw up by 2 / 4.8e-7 and the noise reaches (2 / 4.8e-7)^2 / sqrt 2, about 1.2e13. What a "
+         "block gives also leads into the next: each output ramps from the last block's value, and the "
+         "Envelope shape's smoother keeps a share of it a block (0.75 by default), whatever the deform type "
+         "becomes, so a stretch in the first type can start from such a value: in every mode the outputs are "
+         "judged finite, or restarting within a couple of blocks, and the first type's own bound is the row "
+         "before"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZMixer",
      .outputBound = 19.f * 125.f * 125.f * kVoltsPerUnit,
