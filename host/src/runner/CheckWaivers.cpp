@@ -32,6 +32,12 @@ constexpr float ringUp(float turn) {
 // the unison gain 0.4 + 0.6 / sqrt(n).
 constexpr float kRingVoiceSum = (0.4f + 0.6f / 4.f) * 16.f / 2.f;
 
+// The VCO's low and high cuts in a row: each passes at most its steepest design's gain times its
+// input's peak, plus the ring a retrigger mid-glide may keep (what the snapped coefficients could
+// have built from inputs within that peak).
+constexpr float kVcoCutsAfterRetrigger =
+    (kVcoLowCutSteepest + kVcoLowCutRetriggerRing) * (kVcoHighCutSteepest + kVcoHighCutRetriggerRing);
+
 // The LFOs' noise correlation is held within +-this, the float just below 1.
 constexpr float kNoiseCorrelationEdge = 0.99999994f;
 
@@ -365,23 +371,24 @@ const CheckWaiver kWaivers[] = {
                "input's peak: 120.1 units, 600 V. Random settings reach about 15 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCSHNoise",
-     .outputBound = 2.f * 2.f * kSincRead * kVcoLowCutSteepest * kVcoHighCutSteepest *
-                    kDecimatorAndDcBlocker * kVoltsPerUnit,
+     .outputBound = 2.f * 2.f * kSincRead * kVcoCutsAfterRetrigger * kDecimatorAndDcBlocker * kVoltsPerUnit,
      .reason = "engine units x 5 V, unclipped: each voice holds levels within +-0.5, 16 unison voices at "
                "1/sqrt(16), their pans summing to the voice count, hold 2 units on a side; the leaky "
                "integrator rebuilds the steps as a DC blocker would, up to twice the held level, and the "
                "12-tap sinc edges overshoot by up to 1.179 (4.72 units); the low and high cuts pass at most "
-               "2.433 and 1.373 times their input's peak (at the ends of their range), and the output path "
-               "(half-band decimator and DC blocker) 6.04 times: 95.2 units, 476 V. Random settings stay "
-               "under 7 V"},
+               "2.433 and 1.373 times their input's peak (at the ends of their range), each plus the ring a "
+               "retrigger mid-glide may keep, up to 1.999 times it (what the snapped coefficients could "
+               "have built from that peak): 4.433 x 3.372 = 14.94; the output path (half-band decimator "
+               "and DC blocker) 6.04 times: 425.6 units, 2128 V. Random settings stay under 7 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCSine",
-     .outputBound =
-         4.f * kVcoLowCutSteepest * kVcoHighCutSteepest * kBrightDecimatorAndDcBlocker * kVoltsPerUnit,
+     .outputBound = 4.f * kVcoCutsAfterRetrigger * kBrightDecimatorAndDcBlocker * kVoltsPerUnit,
      .reason = "engine units x 5 V, unclipped: the shapes stay within +-1, and 16 unison voices at "
                "1/sqrt(16), their pans summing to the voice count, give 4 units on a side; the low and high "
-               "cuts pass at most 2.433 and 1.373 times their input's peak (at the ends of their range), and "
-               "the Bright output path 15.01 times: 200.6 units, 1003 V. Random settings reach about 21 V"},
+               "cuts pass at most 2.433 and 1.373 times their input's peak (at the ends of their range), "
+               "each plus the ring a retrigger mid-glide may keep, up to 1.999 times it (what the snapped "
+               "coefficients could have built from that peak): 4.433 x 3.372 = 14.94; the Bright output "
+               "path 15.01 times: 897.2 units, 4486 V. Random settings reach about 21 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCString",
      .outputBound =
@@ -409,15 +416,16 @@ const CheckWaiver kWaivers[] = {
      .reason = kWavetableFlagsReason},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCWindow",
-     .outputBound =
-         2.f * 3.492f * kVcoLowCutSteepest * kVcoHighCutSteepest * kDecimatorAndDcBlocker * kVoltsPerUnit,
+     .outputBound = 2.f * 3.492f * kVcoCutsAfterRetrigger * kDecimatorAndDcBlocker * kVoltsPerUnit,
      .reason = "engine units x 5 V, unclipped: a voice's product of window and wave is a 32-bit integer, so "
                "at most 2^31, which the output's shifts and 1/(sqrt(N) x 2^24) make 2 units at a centred pan "
                "(128); the pans of 15 voices, up to 192 each, sum to 1731 on a side, 3.492 times the centre "
                "over sqrt(15): 6.98 units. The low and high cuts pass at most 2.433 and 1.373 times their "
-               "input's peak (the magnitude sums of their responses at the steepest designs), and the output "
-               "path (half-band decimator and DC blocker) 6.04 times: 140.9 units, 704.6 V. The knob sweep "
-               "with CV reaches about 12.5 V"},
+               "input's peak (the magnitude sums of their responses at the steepest designs), each plus the "
+               "ring a retrigger mid-glide may keep, up to 1.999 times it (what the snapped coefficients "
+               "could have built from that peak): 4.433 x 3.372 = 14.94; the output path (half-band "
+               "decimator and DC blocker) 6.04 times: 630.2 units, 3151 V. The knob sweep with CV reaches "
+               "about 12.5 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCWindow",
      .unrestoredStateMember = "flags",
