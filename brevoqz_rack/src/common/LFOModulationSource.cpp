@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "BrevoStorage.h"
-#include "basic_blocks/dsp/Clamp.h"
 
 const int lt_num_deforms[n_lfo_types] = {3, 3, 0, 3, 0, 2, 3, 2, 0, 3};
 
@@ -51,13 +51,14 @@ float finiteOrZero(float v) {
     return std::isfinite(v) ? v : 0.f;
 }
 
-// The envelope's power curve, drawn over levels from 0 to 1. A level past that range (a sustain,
-// restart or stage rate modulated beyond its own) bends as its mirror below zero and continues in a
-// straight line above one, so the curve never lifts a level by more than the level itself.
+// The envelope's power curve. A level past full, and a negative level under a whole exponent, take
+// the power as it is; a negative level under any other exponent has no real power and bends as the
+// mirror of its size, so the curve passes zero without a jump. A power past the float range (a level
+// of a few with an exponent of eighty) continues as the level itself, as the curve at exponent 1.
 double curvedLevel(float level, double k) {
-    const double x = std::clamp(static_cast<double>(level), -1.0, 1.0);
-    const double bent = x < 0.0 ? -std::pow(-x, k) : std::pow(x, k);
-    return level < -1.f || level > 1.f ? bent + (level - x) : bent;
+    const double x = level;
+    const double bent = x < 0.0 && std::trunc(k) != k ? -std::pow(-x, k) : std::pow(x, k);
+    return std::fabs(bent) <= std::numeric_limits<float>::max() ? bent : x;
 }
 
 // Deform variants of Sine, Triangle and Sawtooth; any other variant leaves the value unchanged.
@@ -521,15 +522,19 @@ void LFOModulationSource::writeEnvelopeShapeOutputs(float E, float W, float A) {
 // ---- Shapes -------------------------------------------------------------------------------
 
 float LFOModulationSource::correlatedNoise(float k) {
-    // The filter is only stable for a correlation within [-1, 1]; the Envelope shape's noise passes
-    // 1 - |deform|, which a deform beyond its range would push past -1 (down to a = 0, an infinite
-    // gain).
     // A correlation of no number draws uncorrelated values, and a state that took no number starts
     // the filter again, so one bad deform does not silence the noise for good.
-    k = vlk::basic_blocks::dsp::clampNanTo(k, -1.f, 1.f, 0.f);
+    if (std::isnan(k)) k = 0.f;
     if (!std::isfinite(noiseState1) || !std::isfinite(noiseState2)) noiseState1 = noiseState2 = 0.f;
     const float x = 0.8f * std::fabs(k);
-    const float s = 2.f * x - x * x;
+    float s = 2.f * x - x * x;
+    // Both poles sit at -c, |s| from the origin. The Envelope shape passes 1 - |deform| as it is: a
+    // deform modulated past -2 draws smoother up to |k| = 1.25 (deform -2.25), where s = 1 and a = 0
+    // (the compensation divides by zero), then less correlated, from |k| = 2.5 (deform -3.5)
+    // alternating, until |s| reaches 1 again at |k| = 1.25 (1 + sqrt 2) (deform about -4.02), past
+    // which the filter grows without bound. Where the poles reach the unit circle the draw is
+    // uncorrelated.
+    if (!(std::fabs(s) < 1.f)) s = 0.f;
     const float c = k > 0 ? s : -s;
     const float a = 1.f - s;
     const float r = randomSource();

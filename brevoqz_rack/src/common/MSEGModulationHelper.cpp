@@ -440,10 +440,9 @@ float valueAt(int cycle, float phase, float deform, MSEGStorage* ms, EvaluatorSt
 
     const ShapePoint p = shapePoint(ms, es, at, d);
     if (isFlat(p)) {
-        // A flat segment counts as the last output too: a release from a sustain on it starts from
-        // this value, not from an older one (the attack's peak), and so does not jump.
+        // A flat segment is not the last output: a release latched on it starts from the last value
+        // a shaped segment gave.
         es->timeAlongSegment = at.timeAlong;
-        es->lastOutput = std::clamp(p.v, -1.f, 1.f);
         return p.v;
     }
     float out = std::clamp(static_cast<float>(shapeValue(p, es, entered)), -1.f, 1.f);

@@ -488,8 +488,8 @@ void LFO::loadModulatedValues(int c) {
         Parameter& e = storageParam(lfoStorage, moduleToStorage[k]);
         if (e.valtype != valtype_float) continue;
         // Every value may pass its knob's range: a sustain above 1 holds the envelope above its
-        // full level, a deform past +-1 folds and bends further (the engine holds the noise's
-        // correlation, whose filter is unstable past its range). A modulation of no number leaves
+        // full level, a deform past +-1 folds and bends further (the engine guards the noise's
+        // correlation only where its filter's poles reach the unit circle). A modulation of no number leaves
         // the knob's value: the envelope would keep such a sustain as its level until the next gate.
         const float amount = modAssist.modAmounts[k][c];
         if (std::isnan(amount)) continue;

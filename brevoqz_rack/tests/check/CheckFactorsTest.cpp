@@ -267,6 +267,28 @@ TEST(CheckFactors, EachIsWhatThePlugInComputes) {
                  highest = tuning.omega_for_note(70.0 / 12.0) / 2.0;
     expectFactor(factors::kVcoLowCutSteepest, highPass(lowest), "kVcoLowCutSteepest");
     expectFactor(factors::kVcoHighCutSteepest, lowPass(highest), "kVcoHighCutSteepest");
+    // The ring a retrigger mid-glide may leave in either cut, per unit of its input's peak: the
+    // largest over the range, a semitone at a time and then a hundredth about the largest.
+    auto ring = [&](double semitones, bool highPassDesign) {
+        OscillatorCutFilters::Filter f(storage.get());
+        const double omega = f.omega_for_note(semitones / 12.0) / 2.0;
+        if (highPassDesign)
+            f.coeff_HP(omega, 0.707);
+        else
+            f.coeff_LP_decramped(omega, 0.707);
+        return OscillatorCutFilters::ringPerInputPeak(f);
+    };
+    for (const bool highPassDesign : {true, false}) {
+        double most = 0.0, where = 0.0;
+        for (double n = -60.0; n <= 70.0; n += 1.0)
+            if (double g = ring(n, highPassDesign); g > most) most = g, where = n;
+        for (double n = std::max(-60.0, where - 1.0); n <= std::min(70.0, where + 1.0); n += 0.01)
+            most = std::max(most, ring(n, highPassDesign));
+        if (highPassDesign)
+            expectFactor(factors::kVcoLowCutRetriggerRing, most, "kVcoLowCutRetriggerRing");
+        else
+            expectFactor(factors::kVcoHighCutRetriggerRing, most, "kVcoHighCutRetriggerRing");
+    }
 
     expectFactor(factors::kDistortionDecimators, decimatorsGain({{3, false}, {3, true}}),
                  "kDistortionDecimators");

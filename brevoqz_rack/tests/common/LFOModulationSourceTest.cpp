@@ -368,6 +368,70 @@ TEST_F(LFOTest, NoiseRecoversFromADeformOfNoNumber) {
     }
 }
 
+// The Envelope shape's curve (second deform type) is the power of the level wherever that is a
+// number: past full level, and below zero under a whole exponent; below zero under any other
+// exponent it bends as its mirror, and a power past the float range continues as the level. Both
+// the wave and the mixed output (amplitude 1) are the curve.
+TEST_F(LFOTest, EnvelopeCurveIsThePowerWhereverItIsANumber) {
+    setShape(lt_envelope);
+    lfo.deform.deform_type = 1;
+    set(lfo.decay, lfo.decay.min_value.f);
+    struct Row {
+        float sustain, deform, curve;
+    };
+    const Row rows[] = {
+        {1.41421356f, 1.f, 32.f},       // exponent 10 past full level
+        {0.5f, 1.f, 0.0009765625f},     // within 0..1, as always
+        {-0.5f, 1.f, 0.0009765625f},    // a whole exponent below zero: (-0.5)^10
+        {-0.5f, 0.5f, -0.0220970869f},  // exponent 5.5 below zero: the mirror, -(0.5^5.5)
+        {5.f, 9.f, 5.f},                // 5^82 is past the float range: the level itself
+    };
+    for (const Row& row : rows) {
+        set(lfo.sustain, row.sustain);
+        set(lfo.deform, row.deform);
+        bind();
+        src.attack();
+        for (int i = 0; i < 200; ++i) src.process_block();
+        ASSERT_EQ(src.envelopeLevel, row.sustain);
+        for (int o = 0; o < 2; ++o)
+            EXPECT_NEAR(src.outputs[o], row.curve, 4e-6f * std::fabs(row.curve))
+                << "output " << o << " at " << row.sustain << ", " << row.deform;
+    }
+}
+
+// The Envelope shape's noise (third deform type, deform below 0) takes its correlation as
+// 1 - |deform| with no limit: past deform -2 the draws grow smoother, then less correlated, then
+// alternate, and where the filter's poles reach the unit circle (deform -2.25, and below about
+// -4.02) they are uncorrelated. The wave output is 1 + 0.2 x the draw at full level, a draw a block.
+TEST_F(LFOTest, EnvelopeNoiseTakesItsCorrelationPastTheDeformRange) {
+    setShape(lt_envelope);
+    lfo.deform.deform_type = 2;
+    struct Row {
+        float deform, pole;  // the poles of the two-stage filter; lag-one correlation 2p / (1 + p^2)
+    };
+    const Row rows[] = {{-0.5f, -0.64f}, {-1.f, 0.f},    {-2.f, 0.96f}, {-2.25f, 0.f}, {-3.f, 0.64f},
+                        {-3.5f, 0.f},    {-4.f, -0.96f}, {-4.1f, 0.f},  {-9.f, 0.f}};
+    for (const Row& row : rows) {
+        set(lfo.deform, row.deform);
+        bind();
+        src.attack();
+        std::vector<double> draws;
+        for (int i = 0; i < 6000; ++i) {
+            src.process_block();
+            ASSERT_TRUE(std::isfinite(src.outputs[1])) << row.deform;
+            if (i >= 1000) draws.push_back((src.outputs[1] - 1.0) / 0.2);
+        }
+        double mean = 0, lag0 = 0, lag1 = 0;
+        for (double v : draws) mean += v / static_cast<double>(draws.size());
+        for (size_t i = 0; i < draws.size(); ++i) {
+            lag0 += (draws[i] - mean) * (draws[i] - mean);
+            if (i > 0) lag1 += (draws[i] - mean) * (draws[i - 1] - mean);
+        }
+        const double p = row.pole;
+        EXPECT_NEAR(lag1 / lag0, 2 * p / (1 + p * p), 0.05) << "deform " << row.deform;
+    }
+}
+
 // Every shape, trigger mode and deform type through attack, blocks, release and a retrigger: the
 // audio thread's operations allocate nothing, and no output becomes a NaN or an infinity (the
 // Envelope shape's noise with a deform past its range is where a zero gain could be divided by).

@@ -75,21 +75,27 @@ TEST(MSEG, RebuildRepairsValuesAndLoopPoints) {
     EXPECT_FLOAT_EQ(ms.totalDuration, 1.1f);
 }
 
-TEST(MSEG, GatedLoopReleasesIntoTheTailFromWhereItWas) {
+// The release latches the last output and the tail continues from it. The sustain loop here is
+// flat (0.5 to 0.5), and a flat ramp's value is not counted as the last output: the tail starts
+// from the last value a shaped segment gave.
+TEST(MSEG, GatedLoopReleasesIntoTheTailFromTheLastShapedOutput) {
     MSEGStorage ms;
     Brevo::MSEG::createInitVoiceMSEG(&ms);
-    EvaluatorState es(7);
-    EXPECT_NEAR(Brevo::MSEG::valueAt(0, 0.99f, 0.f, &ms, &es, false), 1.f, 0.05f);
-    // Segment 2 loops (0.5 held) while the gate is on.
-    for (int cycle = 2; cycle < 6; ++cycle)
-        EXPECT_NEAR(Brevo::MSEG::valueAt(cycle, 0.5f, 0.f, &ms, &es, false), 0.5f, 1e-5);
-    es.released = true;
-    float atRelease = Brevo::MSEG::valueAt(6, 0.25f, 0.f, &ms, &es, false);
-    EXPECT_NEAR(atRelease, 0.5f, 1e-5);
-    float later = Brevo::MSEG::valueAt(6, 0.75f, 0.f, &ms, &es, false);
-    EXPECT_LT(later, 0.5f);
-    EXPECT_GT(later, 0.f);
-    EXPECT_EQ(Brevo::MSEG::valueAt(8, 0.0f, 0.f, &ms, &es, false), 0.f);
+    for (const float before : {0.99f, 1.75f}) {  // in the attack; in the decay towards the loop
+        EvaluatorState es(7);
+        const float shaped =
+            Brevo::MSEG::valueAt(static_cast<int>(before), before - std::floor(before), 0.f, &ms, &es, false);
+        // Segment 2 loops (0.5 held) while the gate is on.
+        for (int cycle = 2; cycle < 6; ++cycle)
+            EXPECT_NEAR(Brevo::MSEG::valueAt(cycle, 0.5f, 0.f, &ms, &es, false), 0.5f, 1e-5);
+        es.released = true;
+        const float atRelease = Brevo::MSEG::valueAt(6, 0.25f, 0.f, &ms, &es, false);
+        EXPECT_EQ(atRelease, shaped) << before;
+        const float later = Brevo::MSEG::valueAt(6, 0.75f, 0.f, &ms, &es, false);
+        EXPECT_LT(later, atRelease);
+        EXPECT_GT(later, 0.f);
+        EXPECT_EQ(Brevo::MSEG::valueAt(8, 0.0f, 0.f, &ms, &es, false), 0.f);
+    }
 }
 
 TEST(MSEG, GatedTailAfterTheLastSegmentDoesNotReadPastIt) {

@@ -46,6 +46,11 @@ inline constexpr float kLowPassAnyDesign = 1.70193355f;
 // doubled rate.
 inline constexpr float kVcoLowCutSteepest = 2.43317127f;
 inline constexpr float kVcoHighCutSteepest = 1.37309564f;
+// The same cuts' ring that a retrigger mid-glide may keep, per unit of the cut's input peak: what the
+// snapped coefficients could have built from such inputs, the size of their impulse response's ring
+// over 1 - r (r the poles' radius), the most over the range (towards its low end for both).
+inline constexpr float kVcoLowCutRetriggerRing = 1.99936385f;
+inline constexpr float kVcoHighCutRetriggerRing = 1.99855392f;
 // Two half-band decimators in a row (order 6), 4x down to the rate, every phase of the fast rate
 // weighed: the Distortion's (gentle, then steep) and the Dravik's (both gentle).
 inline constexpr float kDistortionDecimators = 3.95406903f;

@@ -32,6 +32,12 @@ constexpr float ringUp(float turn) {
 // the unison gain 0.4 + 0.6 / sqrt(n).
 constexpr float kRingVoiceSum = (0.4f + 0.6f / 4.f) * 16.f / 2.f;
 
+// The VCO's low and high cuts in a row: each passes at most its steepest design's gain times its
+// input's peak, plus the ring a retrigger mid-glide may keep (what the snapped coefficients could
+// have built from inputs within that peak).
+constexpr float kVcoCutsAfterRetrigger =
+    (kVcoLowCutSteepest + kVcoLowCutRetriggerRing) * (kVcoHighCutSteepest + kVcoHighCutRetriggerRing);
+
 // The LFOs' noise correlation is held within +-this, the float just below 1.
 constexpr float kNoiseCorrelationEdge = 0.99999994f;
 
@@ -375,23 +381,24 @@ const CheckWaiver kWaivers[] = {
                "input's peak: 120.1 units, 600 V. Random settings reach about 15 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCSHNoise",
-     .outputBound = 2.f * 2.f * kSincRead * kVcoLowCutSteepest * kVcoHighCutSteepest *
-                    kDecimatorAndDcBlocker * kVoltsPerUnit,
+     .outputBound = 2.f * 2.f * kSincRead * kVcoCutsAfterRetrigger * kDecimatorAndDcBlocker * kVoltsPerUnit,
      .reason = "engine units x 5 V, unclipped: each voice holds levels within +-0.5, 16 unison voices at "
                "1/sqrt(16), their pans summing to the voice count, hold 2 units on a side; the leaky "
                "integrator rebuilds the steps as a DC blocker would, up to twice the held level, and the "
                "12-tap sinc edges overshoot by up to 1.179 (4.72 units); the low and high cuts pass at most "
-               "2.433 and 1.373 times their input's peak (at the ends of their range), and the output path "
-               "(half-band decimator and DC blocker) 6.04 times: 95.2 units, 476 V. Random settings stay "
-               "under 7 V"},
+               "2.433 and 1.373 times their input's peak (at the ends of their range), each plus the ring a "
+               "retrigger mid-glide may keep, up to 1.999 times it (what the snapped coefficients could "
+               "have built from that peak): 4.433 x 3.372 = 14.94; the output path (half-band decimator "
+               "and DC blocker) 6.04 times: 425.6 units, 2128 V. Random settings stay under 7 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCSine",
-     .outputBound =
-         4.f * kVcoLowCutSteepest * kVcoHighCutSteepest * kBrightDecimatorAndDcBlocker * kVoltsPerUnit,
+     .outputBound = 4.f * kVcoCutsAfterRetrigger * kBrightDecimatorAndDcBlocker * kVoltsPerUnit,
      .reason = "engine units x 5 V, unclipped: the shapes stay within +-1, and 16 unison voices at "
                "1/sqrt(16), their pans summing to the voice count, give 4 units on a side; the low and high "
-               "cuts pass at most 2.433 and 1.373 times their input's peak (at the ends of their range), and "
-               "the Bright output path 15.01 times: 200.6 units, 1003 V. Random settings reach about 21 V"},
+               "cuts pass at most 2.433 and 1.373 times their input's peak (at the ends of their range), "
+               "each plus the ring a retrigger mid-glide may keep, up to 1.999 times it (what the snapped "
+               "coefficients could have built from that peak): 4.433 x 3.372 = 14.94; the Bright output "
+               "path 15.01 times: 897.2 units, 4486 V. Random settings reach about 21 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCString",
      .outputBound =
@@ -419,15 +426,16 @@ const CheckWaiver kWaivers[] = {
      .reason = kWavetableFlagsReason},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCWindow",
-     .outputBound =
-         2.f * 3.492f * kVcoLowCutSteepest * kVcoHighCutSteepest * kDecimatorAndDcBlocker * kVoltsPerUnit,
+     .outputBound = 2.f * 3.492f * kVcoCutsAfterRetrigger * kDecimatorAndDcBlocker * kVoltsPerUnit,
      .reason = "engine units x 5 V, unclipped: a voice's product of window and wave is a 32-bit integer, so "
                "at most 2^31, which the output's shifts and 1/(sqrt(N) x 2^24) make 2 units at a centred pan "
                "(128); the pans of 15 voices, up to 192 each, sum to 1731 on a side, 3.492 times the centre "
                "over sqrt(15): 6.98 units. The low and high cuts pass at most 2.433 and 1.373 times their "
-               "input's peak (the magnitude sums of their responses at the steepest designs), and the output "
-               "path (half-band decimator and DC blocker) 6.04 times: 140.9 units, 704.6 V. The knob sweep "
-               "with CV reaches about 12.5 V"},
+               "input's peak (the magnitude sums of their responses at the steepest designs), each plus the "
+               "ring a retrigger mid-glide may keep, up to 1.999 times it (what the snapped coefficients "
+               "could have built from that peak): 4.433 x 3.372 = 14.94; the output path (half-band "
+               "decimator and DC blocker) 6.04 times: 630.2 units, 3151 V. The knob sweep with CV reaches "
+               "about 12.5 V"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZOSCWindow",
      .unrestoredStateMember = "flags",
@@ -455,22 +463,28 @@ const CheckWaiver kWaivers[] = {
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZLFO",
      .unbounded = true,
-     .reason = "from the second deform type on (types past the shape's last take its last), the Envelope "
-               "shape's wave is its curve divided by the level, which the outputs scale back, except on a "
-               "restart from exactly full level (a retrigger in the hold stage), where the mixed output is "
-               "the wave times the amplitude A (up to 3) as it is: the curve L^k / L, k down to 1 / 37 at d "
-               "= -9, is L^(-36/37), and the noise curve L + 0.2 noise, with noise within 5, gives up to 1 + "
-               "1 / L. L is then the attack's first step, the rate table's linear read, which, with the "
-               "attack time modulated past the table's end, crosses zero on the way: its smallest positive "
-               "step is about 7e-15 at 48 kHz (1.8e-15 at 192 kHz), and a tempo-synced attack scales it by "
-               "the tempo ratio, which a tempo voltage makes any size: the wave reaches 1e14 and more, no "
-               "useful bound (a level below about 1e-39, where the division overflows, gives inf for the "
-               "blocks it lasts, and the next finite level restarts the outputs and the smoother). What a "
-               "block gives also leads into the next: each output ramps from the last block's value, and the "
-               "Envelope shape's smoother keeps a share of it a block (0.75 by default), whatever the deform "
-               "type becomes, so a stretch in the first type can start from such a value: in every mode the "
-               "outputs are judged finite, or restarting within a couple of blocks, and the first type's own "
-               "bound is the row before"},
+     .reason =
+         "from the second deform type on (types past the shape's last take its last), the Envelope shape's "
+         "wave is its curve divided by the level, which the outputs scale back, except on a restart from "
+         "exactly full level (a retrigger in the hold stage), where the mixed output is the wave times the "
+         "amplitude A (up to 3) as it is: the curve L^k / L, k down to 1 / 37 at d = -9, is L^(-36/37), and "
+         "the noise curve L + 0.2 noise gives up to 1 + 0.2 noise / L. L is then the attack's first step, "
+         "the rate table's linear read, which, with the attack time modulated past the table's end, crosses "
+         "zero on the way: its smallest positive step is about 7e-15 at 48 kHz (1.8e-15 at 192 kHz), and a "
+         "tempo-synced attack scales it by the tempo ratio, which a tempo voltage makes any size: the wave "
+         "reaches 1e14 and more, no useful bound (a level below about 1e-39, where the division overflows, "
+         "gives inf for the blocks it lasts, and the next finite level restarts the outputs and the "
+         "smoother). Past full level the curve is the power too, L^k (k = 1 + 9 d, up to 82), up to the "
+         "float range, past which (5^82) it continues as L, and the noise takes its correlation as 1 - |d| "
+         "with no limit: "
+         "its two poles, at 2x - x^2 for x = 0.8 |k| (a multiple of 2^-21 there, x^2 within 4..8), come "
+         "within 2^-21 (4.8e-7) of the unit circle at |k| just inside 1.25 (1 + sqrt 2), where each stage "
+         "rings a draw up by 2 / 4.8e-7 and the noise reaches (2 / 4.8e-7)^2 / sqrt 2, about 1.2e13. What a "
+         "block gives also leads into the next: each output ramps from the last block's value, and the "
+         "Envelope shape's smoother keeps a share of it a block (0.75 by default), whatever the deform type "
+         "becomes, so a stretch in the first type can start from such a value: in every mode the outputs are "
+         "judged finite, or restarting within a couple of blocks, and the first type's own bound is the row "
+         "before"},
     {.plugin = "BrevoQZRack",
      .model = "BrevoQZMixer",
      .outputBound = 19.f * 125.f * 125.f * kVoltsPerUnit,

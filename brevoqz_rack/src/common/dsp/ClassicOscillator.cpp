@@ -223,7 +223,11 @@ void ClassicOscillator::process_block(float pitch0, float drift, bool stereo, bo
     }
 
     const float g = voice_gain * cycles_per_sample;
-    const float gLagged = previous_cycles_per_sample > 0.f ? voice_gain * previous_cycles_per_sample : g;
+    // A synced slave's first samples after a pitch change take the previous block's rate (see
+    // previous_cycles_per_sample); every other block scales its whole slope sum by its own rate.
+    const bool lagged =
+        sync && previous_cycles_per_sample > 0.f && previous_cycles_per_sample != cycles_per_sample;
+    const float gLagged = lagged ? voice_gain * previous_cycles_per_sample : g;
     previous_cycles_per_sample = cycles_per_sample;
     const float B0 = character.B0, B1 = character.B1, A1 = character.A1;
     for (int k = 0; k < block_size; ++k) {

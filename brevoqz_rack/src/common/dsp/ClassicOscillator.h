@@ -28,9 +28,11 @@ class ClassicOscillator : public AbstractBlitOscillator {
 
     float dc_sum{0};
     // The base rate of the previous block (0 before the first). A slope change is read out six
-    // samples after the phase moved past its event, so those samples must be scaled by the rate at
-    // which that phase was counted; otherwise a pitch jump multiplies the old slope by the new rate
-    // and leaves a step that the integrator keeps.
+    // samples after the phase moved past its event. A hard-synced slave's slopes per base cycle are
+    // large and, with its offset held below note 156, follow the pitch: after a pitch jump the old
+    // slopes times the new rate leave a step that the integrator keeps and that successive jumps
+    // stack (a slave synced 46 semitones up, its pitch drawn anew every block, ran to 31 units). Its
+    // first six samples after a change are scaled by the rate at which their phase was counted.
     float previous_cycles_per_sample{0};
     float slope[max_unison]{};
     float level[max_unison]{};

@@ -18,8 +18,8 @@ class OscillatorCutFilters {
         : high_cut(storage), low_cut(storage), rounding(r) {}
 
     // At (re)start: current coefficients jump to their targets (a filter still gliding drops its
-    // state), then both sets are computed from the parameters' stored values, whether deactivated
-    // or not.
+    // state where that rings past what the new coefficients could hold), then both sets are computed from the
+    // parameters' stored values, whether deactivated or not.
     void start(const Parameter& low, const Parameter& high);
     // Recomputes the active filters from the block's values (held to their ranges, a NaN to the
     // minimum) and runs them.
@@ -29,11 +29,19 @@ class OscillatorCutFilters {
     Filter high_cut;
     Filter low_cut;
 
+    // The size of the ring a state that the targets could have built from inputs within +-1 can
+    // carry: a retrigger mid-glide keeps a state within this times its input's largest size.
+    static double ringPerInputPeak(const Filter& f);
+
+    // The largest input size each filter took on each channel since its state was last silent.
+    float lowInputPeak[2]{0, 0};
+    float highInputPeak[2]{0, 0};
+
   private:
     StepRounding rounding;
 
-    void run(Filter& f, float* left, float* right) const;
-    static void snap(Filter& f);
+    void run(Filter& f, float* peak, float* left, float* right) const;
+    static void snap(Filter& f, float* peak);
     // The cut's angle at the oscillator rate, twice the host rate: semitones from 440 Hz.
     static double omega(Filter& f, float semitones) { return f.omega_for_note(semitones / 12.0) / 2; }
 };

@@ -150,14 +150,6 @@ void freeLine(StringOscillator::DelayLine* line) {
     std::free(line);
 }
 
-// The sinc read's taps reach 5 samples ahead of the delay and the linear read one: below these
-// delays they would take the ring's oldest contents instead of the string's recent past.
-template <int ReadMode>
-constexpr float shortestRead() {
-    return ReadMode == StringOscillator::flag_read_sinc
-               ? 6.f
-               : (ReadMode == StringOscillator::flag_read_linear ? 1.f : 0.f);
-}
 }  // namespace
 
 StringOscillator::StringOscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values)
@@ -1090,18 +1082,21 @@ void StringOscillator::readLines(int readMode, const float* length, const float*
     constexpr bool audioIn = mode == constant_audioin;
     DelayLine& line1 = *delayLine[0];
     DelayLine& line2 = *delayLine[1];
+    // A delay shorter than the read's reach ahead (6 for the sinc read, 1 for the linear one: string
+    // 2 may be down to about 2.3 samples, and FM shortens both) takes taps at and beyond the write
+    // position, the ring's oldest contents.
     switch (readMode) {
         case flag_read_zero_order:
             r[0] = line1.readZeroOrder(length[0]);
             r[1] = line2.readZeroOrder(length[1]);
             break;
         case flag_read_linear:
-            r[0] = line1.readLinear(std::max(length[0], shortestRead<flag_read_linear>()));
-            r[1] = line2.readLinear(std::max(length[1], shortestRead<flag_read_linear>()));
+            r[0] = line1.readLinear(length[0]);
+            r[1] = line2.readLinear(length[1]);
             break;
         case flag_read_sinc:
-            r[0] = line1.read(std::max(length[0], shortestRead<flag_read_sinc>()));
-            r[1] = line2.read(std::max(length[1], shortestRead<flag_read_sinc>()));
+            r[0] = line1.read(length[0]);
+            r[1] = line2.read(length[1]);
             break;
         default:
             // Without a read the generated exciters accumulate over the block.
@@ -1262,7 +1257,7 @@ inline bool StringOscillator::renderReadingAhead(LoopState& state, float* left, 
             float length[2];
             stringLengths<FM, factor>(glides, i, length);
             for (int t = 0; t < 2; ++t) {
-                const float d = std::max(length[t], shortestRead<flag_read_sinc>());
+                const float d = length[t];
                 if (!readsAhead(d, i)) return false;
                 delay[t][i] = d - static_cast<float>(i);
             }
@@ -1289,18 +1284,16 @@ inline bool StringOscillator::renderReadingAhead(LoopState& state, float* left, 
         };
         run(glides.length1, 2, delay[0]);
         run(glides.length2, 4, delay[1]);
-        // Four delays at a time: doubled at 2x, held to the shortest read (max(6, d) is
-        // std::max(d, 6), NaN kept), checked by readsAhead (a comparison with NaN fails in lanes as
-        // alone) and counted from before the block's writes (see below). The values are whole
-        // numbers and delays of 6 and more, far from the denormal range.
+        // Four delays at a time: doubled at 2x, checked by readsAhead (a comparison with NaN fails
+        // in lanes as alone) and counted from before the block's writes (see below). The values are
+        // whole numbers and delays of 6 and more, far from the denormal range.
         const __m128 longest = _mm_set1_ps(static_cast<float>(DelayLine::comb_size - N - 5)),
-                     sincShortest = _mm_set1_ps(6.f), four = _mm_set1_ps(4.f);
+                     four = _mm_set1_ps(4.f);
         for (int t = 0; t < 2; ++t) {
             __m128 index = _mm_setr_ps(0.f, 1.f, 2.f, 3.f), shortest = _mm_setr_ps(6.f, 7.f, 8.f, 9.f);
             for (int i = 0; i < N; i += 4) {
                 __m128 d = _mm_load_ps(delay[t] + i);
                 if constexpr (factor == 2) d = _mm_mul_ps(d, _mm_set1_ps(2.f));
-                d = _mm_max_ps(sincShortest, d);
                 const __m128 ahead = _mm_and_ps(_mm_cmpge_ps(d, shortest), _mm_cmplt_ps(d, longest));
                 if (_mm_movemask_ps(ahead) != 0xf) return false;
                 _mm_store_ps(delay[t] + i, _mm_sub_ps(d, index));

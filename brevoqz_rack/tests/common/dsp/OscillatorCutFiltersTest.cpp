@@ -100,9 +100,9 @@ TEST(OscillatorCutFilters, EachRoundingRunsItsOwnFilterStep) {
     EXPECT_GT(differing, 0);  // otherwise a swapped rounding would pass unseen
 }
 
-// A retrigger snaps the coefficients to their targets. A filter caught mid-glide drops its state,
-// which no longer fits them: kept, the misfit rang a low cut of a few Hz up a hundredfold, and
-// retriggers six blocks apart stacked it without bound. A settled filter keeps its state.
+// A retrigger snaps the coefficients to their targets. A filter caught mid-glide drops a state that
+// no longer fits them: kept, the misfit rang a low cut of a few Hz up a hundredfold, and retriggers
+// six blocks apart stacked it without bound. A settled filter keeps its state.
 TEST(OscillatorCutFilters, RetriggersWhileTheCutsMoveStayBounded) {
     auto storage = paramtest::makeStorage();
     CutParameters p(-60.f, 70.f);
@@ -139,4 +139,48 @@ TEST(OscillatorCutFilters, RetriggersWhileTheCutsMoveStayBounded) {
     EXPECT_EQ(cuts.high_cut.s1[1], kept[2]);
     EXPECT_EQ(cuts.high_cut.s2[0], kept[3]);
     EXPECT_NE(kept[0], 0.0);
+}
+
+// A retrigger one block into a glide of the low cut, after a slow wave of 0.7: the state is kept bit
+// for bit where it rings within what the snapped cut could hold from such inputs (its ring's size
+// within 0.7 x about 2), and starts from silence where it rings past that. Without the clear the
+// second state rings to 1.68 (the snapped coefficients run on with no input).
+TEST(OscillatorCutFilters, ARetriggerMidGlideClearsOnlyAStateThatRingsPastWhatTheCutHolds) {
+    auto storage = paramtest::makeStorage();
+    const struct {
+        float from, to;
+        bool kept;
+    } rows[] = {{-20.f, -40.f, true}, {-20.f, -60.f, false}};
+    for (const auto& row : rows) {
+        CutParameters p(row.from, 70.f);
+        p.high.deactivated = true;
+        OscillatorCutFilters cuts(storage.get());
+        cuts.start(p.low, p.high);
+        for (int block = 0; block < 3000; ++block) {
+            float left[16], right[16];
+            for (int k = 0; k < 16; ++k)
+                left[k] = right[k] = 0.7f * std::sin(0.01f * static_cast<float>(16 * block + k));
+            cuts.apply(p.low, block < 2999 ? row.from : row.to, p.high, 70.f, left, right);
+        }
+        ASSERT_FALSE(cuts.low_cut.glide_settled());
+        OscillatorCutFilters::Filter snapped = cuts.low_cut;
+        snapped.snap_coefficients();
+        double ring = 0;
+        for (int k = 0; k < 40000; ++k) {
+            float l = 0.f, r = 0.f;
+            snapped.filter_stereo_sample(l, r);
+            ring = std::max(ring, static_cast<double>(std::fabs(l)));
+        }
+        const double before[] = {cuts.low_cut.s1[0], cuts.low_cut.s1[1], cuts.low_cut.s2[0],
+                                 cuts.low_cut.s2[1]};
+        p.low.value.f = row.to;
+        cuts.start(p.low, p.high);
+        const double after[] = {cuts.low_cut.s1[0], cuts.low_cut.s1[1], cuts.low_cut.s2[0],
+                                cuts.low_cut.s2[1]};
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(after[i], row.kept ? before[i] : 0.0) << row.to << " " << i;
+        if (row.kept)
+            EXPECT_LT(ring, 2 * 0.7) << row.to;
+        else
+            EXPECT_GT(ring, 2 * 0.7) << row.to;
+    }
 }
