@@ -583,9 +583,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{R"({"modules": [{"id": 1, "plugin": "ZaziviTest", "model": "Nope"}]})",
                 "plug-in ZaziviTest has no model \"Nope\""},
         // A misspelt model or plug-in is named with the nearest one the host knows.
-        Refusal{
-            R"({"modules": [{"id": 1, "plugin": "ZaziviTest", "model": "Gian"}]})",
-            "modules[0] (ZaziviTest/Gian): plug-in ZaziviTest has no model \"Gian\", did you mean \"ZaziviTest/Gain\"?"},
+        Refusal{R"({"modules": [{"id": 1, "plugin": "ZaziviTest", "model": "Gian"}]})",
+                "modules[0] (ZaziviTest/Gian): plug-in ZaziviTest has no model \"Gian\", did you mean "
+                "\"ZaziviTest/Gain\"?"},
         Refusal{R"({"modules": [{"id": 1, "plugin": "ZaziviTset", "model": "Gain"}]})",
                 "no plug-in \"ZaziviTset\" is loaded, did you mean \"ZaziviTest/Gain\"?"},
         Refusal{
