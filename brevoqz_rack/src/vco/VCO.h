@@ -3,9 +3,9 @@
 // built in the module's own buffer, rendered 16 samples at a time at twice the host rate and halved
 // by that channel's half-band filter; once per 8 samples the modulation matrix and the knob values
 // go into the engine. The Wavetable and Window types also load wavetables on a background task;
-// the Korrel type's voices borrow memory of their own: channel 0's comes with the module, a cable
-// patched to V/Oct or Reset has the memory of the channels it carries made at once, and a channel
-// that has none when it first plays gets it made where the channel count changes.
+// the Korrel type's voices borrow memory of their own: channel 0's comes with the module, and a cable
+// patched to V/Oct or Reset has the memory of every channel it may carry made at once, so a channel
+// plays from the block its channel count first includes it.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -64,7 +64,7 @@ struct VCOTypeRecord {
     const char* slug;
     bool usesWavetables;  // loads wavetables on a background task
     bool takesAudioInput;
-    bool borrowsVoiceMemory;  // voices live in memory a background task makes; destroying frees nothing
+    bool borrowsVoiceMemory;  // voices live in memory made off the audio thread; destroying frees nothing
     VCOSlots slots;
     int ownParams;
 };
@@ -231,8 +231,9 @@ class VCO : public modules::QZModule,
     // The slot's values stand in the scene copy and the oscillators' copy as they are in the slot:
     // the audio thread's writes to the slot clear it, and copySlotValues then copies again.
     bool slotValuesCopied = false;
-    // Korrel: each channel's voice memory (audio thread), and the memory a newly patched cable's
-    // channels had made ahead, waiting for the audio thread to take it at a change of channel count.
+    // Korrel: each channel's voice memory (audio thread), and the memory made ahead for the channels
+    // a newly patched cable may carry, waiting for the audio thread to take it at a change of
+    // channel count.
     std::array<std::unique_ptr<KorrelOscillator::Memory>, maxChannels> voiceMemory;
     modules::ChannelMailbox<KorrelOscillator::Memory, maxChannels> offeredVoiceMemory;
     // Audio thread, published with a release store: channels 0..n-1 have their memory. A channel
@@ -248,7 +249,7 @@ class VCO : public modules::QZModule,
     // Hooks of the module base
     std::string getName() override { return std::string("VCO<") + osc_type_names[N] + ">"; }
     void moduleSpecificSampleRateChange() override { forceRespawn = true; }
-    /** Korrel: a cable patched to V/Oct or Reset has the memory of the channels it carries made
+    /** Korrel: a cable patched to V/Oct or Reset has the memory of every channel it may carry made
      * here, so that process allocates nothing when they start. */
     void onPortChange(const PortChangeEvent& e) override;
     bool isBipolar(int paramId) override;

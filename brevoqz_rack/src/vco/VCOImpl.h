@@ -171,9 +171,9 @@ void VCO<N>::onPortChange(const PortChangeEvent& e) {
     if constexpr (Traits::borrowsVoiceMemory) {
         if (!e.connecting || e.type != rack::engine::Port::INPUT) return;
         if (e.portId != PITCH_CV && e.portId != RETRIGGER) return;
-        // The host has just given the input the channels its cable carries.
-        const int carried = std::min(inputs[e.portId].getChannels(), maxChannels);
-        for (int c = voiceMemoryHeld.load(std::memory_order_acquire); c < carried; ++c) {
+        // Every channel the cable may carry: its count may rise at any sample from here on.
+        for (int c = voiceMemoryHeld.load(std::memory_order_acquire); c < rack::engine::PORT_MAX_CHANNELS;
+             ++c) {
             if (voiceMemoryOffered[c]) continue;
             offeredVoiceMemory.deliver(c, new KorrelOscillator::Memory());
             voiceMemoryOffered[c] = true;
@@ -203,8 +203,8 @@ template <int N>
 Oscillator* VCO<N>::spawnChannelOscillator(int c) {
     if constexpr (Traits::borrowsVoiceMemory) {
         if (!voiceMemory[c]) {
-            // The memory offered when the cable was patched, else made here: the one allocation
-            // process makes, when a cable's channel count rises after it was patched.
+            // The memory offered when the cable was patched, else (channels that came without a
+            // port event) made here: the one allocation process makes.
             KorrelOscillator::Memory* memory = offeredVoiceMemory.take(c);
             voiceMemory[c].reset(memory ? memory : new KorrelOscillator::Memory());
             if (c + 1 > voiceMemoryHeld.load(std::memory_order_relaxed))

@@ -438,15 +438,12 @@ TEST_F(VCOModuleTest, MenusOfModernFm3AndKorrelAct) {
 namespace {
 namespace counter = zazivi::runner::AllocationCounter;
 
-/** Channels 1 -> 4 -> 2 -> 4, a rate change and every engine choice: process allocates nothing. The
- * cable is patched carrying four channels, as a polyphonic one is: the Korrel VCO makes the memory
- * of their voices then. */
+/** Channels 1 -> 4 -> 2 -> 4, a rate change and every engine choice: process allocates nothing. */
 template <int N>
 void checkModeChangesAllocateNothing(vcotest::VCOWorld& world) {
     SCOPED_TRACE(osc_type_names[N]);
     zazivi::testing::ThreadlessTasks tasks;
     ModuleFixture f(world.model<N>());
-    f.setInput(0, 0.f, 4);
     f.setInput(0, 0.f);
     f.run(64);
     counter::reset();
@@ -486,16 +483,16 @@ TEST_F(VCOModuleTest, ChannelRateAndEngineChangesAllocateNothingInProcess) {
 }
 
 // A channel that a rising channel count adds sounds from its first block, whether its memory was
-// made when the cable was patched (V/Oct patched with four channels) or by process at the change
-// (the cable's channels rose after it was patched). Without a Reset cable the added channels play
-// as in a module that had them from the start; with one, its gate open, the channel already
-// playing plays on as in a module that stays at one channel.
+// made when the cable was patched or by process at the change (channels set on the port without a
+// port event). Without a Reset cable the added channels play as in a module that had them from the
+// start; with one, its gate open, the channel already playing plays on as in a module that stays at
+// one channel.
 TEST_F(VCOModuleTest, KorrelChannelsAddedByACableSoundAtOnceAndTheKeptOnePlaysOn) {
     zazivi::testing::ThreadlessTasks tasks;  // a task would run only when asked: none is wanted
     const std::vector<float> four{0.f, 0.25f, -0.5f, 1.f};
     for (bool resetPatched : {false, true})
-        for (bool patchedWithFour : {false, true}) {
-            SCOPED_TRACE(testing::Message() << resetPatched << patchedWithFour);
+        for (bool portEvent : {false, true}) {
+            SCOPED_TRACE(testing::Message() << resetPatched << portEvent);
             ModuleFixture grown(world.model<ot_korrel>()), fresh(world.model<ot_korrel>()),
                 steady(world.model<ot_korrel>());
             for (ModuleFixture* f : {&grown, &fresh, &steady}) {
@@ -507,13 +504,18 @@ TEST_F(VCOModuleTest, KorrelChannelsAddedByACableSoundAtOnceAndTheKeptOnePlaysOn
                 f->connectOutput(1);
                 if (resetPatched) f->setInput(VCO<ot_korrel>::RETRIGGER, 5.f);
             }
-            grown.setInputs(0, patchedWithFour ? four : std::vector<float>{0.f});
-            grown.setInputs(0, {0.f});
+            auto& port = grown.as<VCO<ot_korrel>>().inputs[VCO<ot_korrel>::PITCH_CV];
+            if (portEvent) grown.setInputs(0, {0.f});
             steady.setInputs(0, {0.f});
             fresh.setInputs(0, four);
             grown.run(64);
             steady.run(64);
-            grown.setInputs(0, four);
+            if (portEvent) {
+                grown.setInputs(0, four);
+            } else {
+                port.channels = 4;
+                for (int c = 0; c < 4; ++c) port.setVoltage(four[static_cast<size_t>(c)], c);
+            }
             float loudest = 0.f;
             for (int k = 0; k < 4800; ++k) {
                 grown.run(1);
