@@ -161,7 +161,7 @@ void VCO<N>::configPorts() {
 // Channel 0's voice memory comes with the module.
 template <int N>
 void VCO<N>::startVoiceMemory() {
-    voiceMemory[0] = std::make_unique<KorrelOscillator::Memory>();
+    voiceMemory[0] = std::make_unique<KorrelOscillator::Memory>(storage->sampleRateOversampled);
     voiceMemoryHeld.store(1, std::memory_order_release);
     voiceMemoryOffered[0] = true;
 }
@@ -175,7 +175,7 @@ void VCO<N>::onPortChange(const PortChangeEvent& e) {
         for (int c = voiceMemoryHeld.load(std::memory_order_acquire); c < rack::engine::PORT_MAX_CHANNELS;
              ++c) {
             if (voiceMemoryOffered[c]) continue;
-            offeredVoiceMemory.deliver(c, new KorrelOscillator::Memory());
+            offeredVoiceMemory.deliver(c, new KorrelOscillator::Memory(storage->sampleRateOversampled));
             voiceMemoryOffered[c] = true;
         }
     }
@@ -206,7 +206,8 @@ Oscillator* VCO<N>::spawnChannelOscillator(int c) {
             // The memory offered when the cable was patched, else (channels that came without a
             // port event) made here: the one allocation process makes.
             KorrelOscillator::Memory* memory = offeredVoiceMemory.take(c);
-            voiceMemory[c].reset(memory ? memory : new KorrelOscillator::Memory());
+            voiceMemory[c].reset(memory ? memory
+                                        : new KorrelOscillator::Memory(storage->sampleRateOversampled));
             if (c + 1 > voiceMemoryHeld.load(std::memory_order_relaxed))
                 voiceMemoryHeld.store(c + 1, std::memory_order_release);
         }
