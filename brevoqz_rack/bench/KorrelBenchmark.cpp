@@ -1,8 +1,8 @@
 // Cost of the Korrel oscillator and its parts: every engine of the voice per voice sample (48 kHz) in
 // blocks of 12 and 1, each taken from the voice's registry, beside peers from Faust's standard library of the
 // same kind where one exists; the Lanczos resampler per output sample; the whole oscillator per host sample
-// at 1, 4 and 16 channels; and the bytes an instance and the shared tables take. The ratios are printed at
-// the end.
+// at 1, 4 and 16 channels; a start at a low, a middle and a high note, and the voice's restart; and the
+// bytes an instance and the shared tables take. The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -157,6 +157,26 @@ void korrelBlocks(benchmark::State& state, int channels) {
     perSample(state, kHostSamplesPerBlock, "per_host_sample");
 }
 
+// One start of a channel at a note, as the VCO starts one (a random start one to two cycles in),
+// and the voice's own restart within it.
+void korrelStarts(benchmark::State& state, float note) {
+    KorrelChannels rig(1);
+    KorrelOscillator* o = rig.oscillators[0];
+    for (auto _ : state) {
+        o->init(note, false, true);
+        benchmark::DoNotOptimize(o->lanczos().phaseI);
+    }
+}
+void voiceInits(benchmark::State& state) {
+    alignas(16) static unsigned char bytes[16384];
+    dsputil::BufferAllocator allocator(bytes, sizeof(bytes));
+    auto voice = std::make_unique<mvoice::Voice>();
+    for (auto _ : state) {
+        voice->Init(&allocator);
+        benchmark::ClobberMemory();
+    }
+}
+
 #if BREVOQZ_FAUST_PEERS
 // A peer running `oversampling` samples per voice sample: time per voice sample.
 template <typename Peer>
@@ -200,6 +220,11 @@ void registerAll() {
                                          [=](benchmark::State& s) { engineBlocks(s, number, size); });
     benchmark::RegisterBenchmark("Korrel/voice/engine0/block:12", voiceEngineZero);
     benchmark::RegisterBenchmark("Korrel/LanczosResampler", resampler);
+    for (float note : {-24.f, 0.f, 60.f})
+        benchmark::RegisterBenchmark(
+            ("Korrel/oscillator/start:" + std::to_string(static_cast<int>(note))).c_str(),
+            [=](benchmark::State& s) { korrelStarts(s, note); });
+    benchmark::RegisterBenchmark("Korrel/voice/init", voiceInits);
     for (int channels : {1, 4, 16})
         benchmark::RegisterBenchmark(("Korrel/oscillator/channels:" + std::to_string(channels)).c_str(),
                                      [=](benchmark::State& s) { korrelBlocks(s, channels); });

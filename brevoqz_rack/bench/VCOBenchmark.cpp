@@ -1,9 +1,12 @@
 // Cost of the VCO modules per host sample, outputs patched: each model's voice against a Faust
 // standard-library peer run at twice the rate into the same half-band filter (order 6, steep), the
 // Classic VCO at 1, 4 and 16 channels (16 = four modules of four) as a share of one patch's budget
-// per sample (20.8 us at 48 kHz), and the size of every module.
+// per sample (20.8 us at 48 kHz), the longest call of the Korrel VCO's first second against its usual
+// block, and the size of every module.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -93,6 +96,90 @@ void runPeers(benchmark::State& state) {
 }
 #endif
 
+/** The Korrel VCO's first second at its lowest note (Pitch -5, V/Oct -2 V), as the host runs it:
+ * four voices from the start, or one voice for half a second and then four. Each voice starts one to
+ * two of its cycles (0.49 s each) in. Prints the longest call that starts voices (the first, and the
+ * one where the count rises) against the median call that makes a block of four voices in the second
+ * half, and the longest of the other calls. The machine's own pauses land on single calls: the
+ * longest calls are the least over several fresh modules, the usual block the median. */
+// The calls apart, so that an instruction count (valgrind --tool=callgrind, inclusive cost per call of
+// each) tells them apart too.
+[[gnu::noipa]] void korrelStartCall(rack::engine::Module& m, const rack::engine::Module::ProcessArgs& a) {
+    m.process(a);
+}
+[[gnu::noipa]] void korrelFirstCallOfOne(rack::engine::Module& m,
+                                         const rack::engine::Module::ProcessArgs& a) {
+    m.process(a);
+}
+[[gnu::noipa]] void korrelRiseCall(rack::engine::Module& m, const rack::engine::Module::ProcessArgs& a) {
+    m.process(a);
+}
+[[gnu::noipa]] void korrelBlockCall(rack::engine::Module& m, const rack::engine::Module::ProcessArgs& a) {
+    m.process(a);
+}
+[[gnu::noipa]] void korrelOtherCall(rack::engine::Module& m, const rack::engine::Module::ProcessArgs& a) {
+    m.process(a);
+}
+
+void reportKorrelStarts() {
+    using K = vco::VCO<ot_korrel>;
+    rack::engine::Module::ProcessArgs args{};
+    args.sampleRate = 48000.f;
+    args.sampleTime = 1.f / 48000.f;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    for (int firstVoices : {4, 1}) {
+        std::vector<double> starts, usual, others;
+        for (int run = 0; run < 9; ++run) {
+            auto m = makeModule<ot_korrel>(1);
+            m->params[K::PITCH].setValue(-5.f);
+            for (auto& out : m->outputs) out.channels = 1;  // patched
+            // The cable as the host patches it: channels first, then the port event.
+            auto& vOct = m->inputs[K::PITCH_CV];
+            vOct.channels = static_cast<uint8_t>(firstVoices);
+            m->onPortChange({true, rack::engine::Port::INPUT, K::PITCH_CV});
+            for (int c = 0; c < 4; ++c) vOct.voltages[c] = -2.f;
+            std::vector<double> blocks;
+            double start = 0.0, other = 0.0;
+            for (int k = 0; k < 48000; ++k) {
+                if (k == 24000) vOct.channels = 4;
+                const bool starts = k == 0 || (k == 24000 && firstVoices == 1);
+                const bool block = k % 8 == 0 && k > 24000;
+                const auto t0 = std::chrono::steady_clock::now();
+                if (k == 24000 && starts)
+                    korrelRiseCall(*m, args);
+                else if (starts && firstVoices == 1)
+                    korrelFirstCallOfOne(*m, args);
+                else if (starts)
+                    korrelStartCall(*m, args);
+                else if (block)
+                    korrelBlockCall(*m, args);
+                else
+                    korrelOtherCall(*m, args);
+                const auto t1 = std::chrono::steady_clock::now();
+                const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+                if (starts)
+                    start = std::max(start, us);
+                else
+                    other = std::max(other, us);
+                if (block) blocks.push_back(us);
+            }
+            starts.push_back(start);
+            usual.push_back(median(blocks));
+            others.push_back(other);
+        }
+        std::printf(
+            "Korrel VCO, %s: longest start call %.1f us, usual block call %.2f us, ratio %.1f (longest other "
+            "call %.1f us)\n",
+            firstVoices == 4 ? "four voices from the start" : "one voice, four from 0.5 s",
+            *std::min_element(starts.begin(), starts.end()), median(usual),
+            *std::min_element(starts.begin(), starts.end()) / median(usual),
+            *std::min_element(others.begin(), others.end()));
+    }
+}
+
 /** Keeps each run's ns per sample to print the ratios and budget shares after the table. */
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -129,6 +216,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
+    reportKorrelStarts();
     auto& ns = reporter.nsPerSample;
     auto ratio = [&](const char* ours, const char* peer) {
         if (ns.count(ours) && ns.count(peer) && ns[peer] > 0)

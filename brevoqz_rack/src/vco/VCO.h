@@ -3,8 +3,9 @@
 // built in the module's own buffer, rendered 16 samples at a time at twice the host rate and halved
 // by that channel's half-band filter; once per 8 samples the modulation matrix and the knob values
 // go into the engine. The Wavetable and Window types also load wavetables on a background task;
-// the Korrel type's voices borrow memory that a background task makes the first time a channel is
-// wanted (channel 0's comes with the module), and a channel waiting for it is silent.
+// the Korrel type's voices borrow memory of their own: channel 0's comes with the module, and a cable
+// patched to V/Oct or Reset has the memory of every channel it may carry made at once, so a channel
+// plays from the block its channel count first includes it.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -63,7 +64,7 @@ struct VCOTypeRecord {
     const char* slug;
     bool usesWavetables;  // loads wavetables on a background task
     bool takesAudioInput;
-    bool borrowsVoiceMemory;  // voices live in memory a background task makes; destroying frees nothing
+    bool borrowsVoiceMemory;  // voices live in memory made off the audio thread; destroying frees nothing
     VCOSlots slots;
     int ownParams;
 };
@@ -230,13 +231,17 @@ class VCO : public modules::QZModule,
     // The slot's values stand in the scene copy and the oscillators' copy as they are in the slot:
     // the audio thread's writes to the slot clear it, and copySlotValues then copies again.
     bool slotValuesCopied = false;
-    // Korrel: each channel's voice memory, the hand-off from the task that makes it, whether a
-    // channel in use still waits for it (audio thread), and the task's own record of what it made.
+    // Korrel: each channel's voice memory (audio thread), and the memory made ahead for the channels
+    // a newly patched cable may carry, waiting for the audio thread to take it at a change of
+    // channel count.
     std::array<std::unique_ptr<KorrelOscillator::Memory>, maxChannels> voiceMemory;
-    modules::ChannelMailbox<KorrelOscillator::Memory, maxChannels> builtVoiceMemory;
-    bool awaitingVoiceMemory = false;
-    std::array<bool, maxChannels> voiceMemoryMade{};
-    std::unique_ptr<DevaZazivi::AsyncThread> voiceMemoryBuilder;
+    modules::ChannelMailbox<KorrelOscillator::Memory, maxChannels> offeredVoiceMemory;
+    // Audio thread, published with a release store: channels 0..n-1 have their memory. A channel
+    // that gets it between this load and an offer has the offer left in its slot until the module
+    // goes, which costs memory but nothing else.
+    std::atomic<int32_t> voiceMemoryHeld{0};
+    // Interface thread's own record of the channels it offered memory.
+    std::array<bool, maxChannels> voiceMemoryOffered{};
 
     VCO();
     ~VCO() override;
@@ -244,6 +249,9 @@ class VCO : public modules::QZModule,
     // Hooks of the module base
     std::string getName() override { return std::string("VCO<") + osc_type_names[N] + ">"; }
     void moduleSpecificSampleRateChange() override { forceRespawn = true; }
+    /** Korrel: a cable patched to V/Oct or Reset has the memory of every channel it may carry made
+     * here, so that process allocates nothing when they start. */
+    void onPortChange(const PortChangeEvent& e) override;
     bool isBipolar(int paramId) override;
     float modulationDisplayValue(int paramId) override {
         return paramId >= 0 && paramId < modulatedCount ? modAssist.shownValue(paramId) : 0.f;
@@ -285,8 +293,6 @@ class VCO : public modules::QZModule,
     void loadWavetable();
     /** Interface thread: the display slot follows the knobs and switches. */
     void refreshDisplaySlot();
-    /** Korrel's background job: makes the voice memory of every wanted channel that has none. */
-    void makeWantedVoiceMemory();
 
   private:
     // The constructor's steps.
@@ -299,8 +305,8 @@ class VCO : public modules::QZModule,
     void configPorts();
     void startVoiceMemory();
 
-    // A new block (and first any channel change or voice memory that arrived); kept out of
-    // process, whose every sample otherwise pays for the registers these need.
+    // A new block (and first any channel change); kept out of process, whose every sample
+    // otherwise pays for the registers these need.
     [[gnu::noinline]] void startBlock(int count);
     void spawnOrInitChannels(int count);
     void computeBlock(int count);
@@ -325,10 +331,9 @@ class VCO : public modules::QZModule,
     bool drainRequests();
     bool runTrigger(int c, float v);
     Oscillator* spawnOscillator(OscillatorStorage* slot, unsigned char* buffer);
-    /** Channel c's oscillator in its buffer; nullptr while a Korrel channel waits for memory. */
+    /** Channel c's oscillator in its buffer; a Korrel channel without memory first takes the
+     * memory offered for it or, when none was, has it made here. */
     Oscillator* spawnChannelOscillator(int c);
-    void askForVoiceMemory(int count);
-    void installVoiceMemory();
     void writeWavetableJson(json_t* result);
     void readWavetableJson(json_t* wt);
     void readPlainJson(json_t* modJ);

@@ -158,18 +158,31 @@ void VCO<N>::configPorts() {
     configOutput(OUTPUT_R, "Right");
 }
 
-// Channel 0's voice memory comes with the module; a background task makes the others' when wanted.
+// Channel 0's voice memory comes with the module.
 template <int N>
 void VCO<N>::startVoiceMemory() {
-    voiceMemory[0] = std::make_unique<KorrelOscillator::Memory>();
-    voiceMemoryMade[0] = true;
-    voiceMemoryBuilder =
-        std::make_unique<DevaZazivi::AsyncThread>(nullptr, [this] { makeWantedVoiceMemory(); });
+    voiceMemory[0] = std::make_unique<KorrelOscillator::Memory>(storage->sampleRateOversampled);
+    voiceMemoryHeld.store(1, std::memory_order_release);
+    voiceMemoryOffered[0] = true;
+}
+
+template <int N>
+void VCO<N>::onPortChange(const PortChangeEvent& e) {
+    if constexpr (Traits::borrowsVoiceMemory) {
+        if (!e.connecting || e.type != rack::engine::Port::INPUT) return;
+        if (e.portId != PITCH_CV && e.portId != RETRIGGER) return;
+        // Every channel the cable may carry: its count may rise at any sample from here on.
+        for (int c = voiceMemoryHeld.load(std::memory_order_acquire); c < rack::engine::PORT_MAX_CHANNELS;
+             ++c) {
+            if (voiceMemoryOffered[c]) continue;
+            offeredVoiceMemory.deliver(c, new KorrelOscillator::Memory(storage->sampleRateOversampled));
+            voiceMemoryOffered[c] = true;
+        }
+    }
 }
 
 template <int N>
 VCO<N>::~VCO() {
-    voiceMemoryBuilder.reset();  // waits for memory being made
     for (auto& o : oscillators) {
         if (o) o->~Oscillator();
         o = nullptr;
@@ -189,51 +202,21 @@ Oscillator* VCO<N>::spawnOscillator(OscillatorStorage* slot, unsigned char* buff
 template <int N>
 Oscillator* VCO<N>::spawnChannelOscillator(int c) {
     if constexpr (Traits::borrowsVoiceMemory) {
-        if (!voiceMemory[c]) return nullptr;
+        if (!voiceMemory[c]) {
+            // The memory offered when the cable was patched, else (channels that came without a
+            // port event) made here: the one allocation process makes.
+            KorrelOscillator::Memory* memory = offeredVoiceMemory.take(c);
+            voiceMemory[c].reset(memory ? memory
+                                        : new KorrelOscillator::Memory(storage->sampleRateOversampled));
+            if (c + 1 > voiceMemoryHeld.load(std::memory_order_relaxed))
+                voiceMemoryHeld.store(c + 1, std::memory_order_release);
+        }
         auto* k = new (oscillatorBuffers[c])
             KorrelOscillator(storage, oscStorage, oscillatorValues, *voiceMemory[c]);
         k->useFullLpgBlocks = true;
         return k;
     }
     return spawnOscillator(oscStorage, oscillatorBuffers[c]);
-}
-
-template <int N>
-void VCO<N>::makeWantedVoiceMemory() {
-    const int wanted = std::min(builtVoiceMemory.wantedChannels(), maxChannels);
-    for (int c = 0; c < wanted; ++c) {
-        if (voiceMemoryMade[c]) continue;
-        builtVoiceMemory.deliver(c, new KorrelOscillator::Memory());
-        voiceMemoryMade[c] = true;
-    }
-}
-
-template <int N>
-void VCO<N>::askForVoiceMemory(int count) {
-    awaitingVoiceMemory = false;
-    for (int c = 0; c < count; ++c)
-        if (!voiceMemory[c]) awaitingVoiceMemory = true;
-    if (!awaitingVoiceMemory) return;
-    builtVoiceMemory.want(count);
-    voiceMemoryBuilder->run_once();
-}
-
-template <int N>
-void VCO<N>::installVoiceMemory() {
-    // Where a block begins: channels whose memory arrived are set up as at a channel change.
-    bool installed = false;
-    awaitingVoiceMemory = false;
-    for (int c = 0; c < lastNChannels; ++c) {
-        if (voiceMemory[c]) continue;
-        KorrelOscillator::Memory* memory = builtVoiceMemory.take(c);
-        if (!memory) {
-            awaitingVoiceMemory = true;
-            continue;
-        }
-        voiceMemory[c].reset(memory);
-        installed = true;
-    }
-    if (installed) lastNChannels = -1;
 }
 
 template <int N>
@@ -359,7 +342,6 @@ void VCO<N>::process(const ProcessArgs&) {
 template <int N>
 void VCO<N>::startBlock(int count) {
     if constexpr (Traits::borrowsVoiceMemory) {
-        if (awaitingVoiceMemory && blockPosition >= blockSize) installVoiceMemory();
         // Their memory is borrowed: destroying them frees nothing.
         if (forceRespawn) {
             for (auto& o : oscillators) {
@@ -406,10 +388,9 @@ void VCO<N>::spawnOrInitChannels(int count) {
             oscillators[c]->init(pitch, false, true);
         } else {
             oscillators[c] = spawnChannelOscillator(c);
-            if (oscillators[c]) oscillators[c]->init(pitch, false, true);
+            oscillators[c]->init(pitch, false, true);
         }
     }
-    if constexpr (Traits::borrowsVoiceMemory) askForVoiceMemory(count);
     forceRespawn = false;
     blockPosition = 9;
 }
@@ -465,12 +446,6 @@ void VCO<N>::computeBlock(int count) {
         copySlotValues();
 
         Oscillator* osc = oscillators[c];
-        if (!osc) {
-            std::fill(std::begin(blockL[c]), std::end(blockL[c]), 0.f);
-            std::fill(std::begin(blockR[c]), std::end(blockR[c]), 0.f);
-            for (int s = 0; s < blockSize && c < 4; ++s) outputBlockL[s][c] = outputBlockR[s][c] = 0.f;
-            continue;
-        }
         if (retrigger) {
             bool reinit = true;
             if constexpr (Traits::hasLowPassGate)
@@ -488,14 +463,7 @@ void VCO<N>::computeBlock(int count) {
         else
             finishChannel<false>(c, level);
     }
-    if (fourLanes && (leftOn || rightOn)) {
-        if (oscillators[0] && oscillators[1] && oscillators[2] && oscillators[3]) {
-            finishFourChannels(level);
-        } else {
-            for (int c = 0; c < 4; ++c)
-                if (oscillators[c]) finishChannel<true>(c, level);
-        }
-    }
+    if (fourLanes && (leftOn || rightOn)) finishFourChannels(level);
 }
 
 // The four channels' level and DC blockers as one of four lanes, each lane's operations those of

@@ -482,37 +482,51 @@ TEST_F(VCOModuleTest, ChannelRateAndEngineChangesAllocateNothingInProcess) {
     checkModeChangesAllocateNothing<ot_alias>(world);
 }
 
-// A Korrel channel used for the first time is silent until the background task has made its
-// voice's memory; from then on the module sounds as one that had that channel from the start.
-TEST_F(VCOModuleTest, NewKorrelChannelsSoundOnceTheirMemoryArrives) {
-    zazivi::testing::ThreadlessTasks tasks;
-    ModuleFixture grown(world.model<ot_korrel>()), fresh(world.model<ot_korrel>());
-    for (ModuleFixture* f : {&grown, &fresh}) {
-        f->setParam(VCO<ot_korrel>::RETRIGGER_STYLE, 1.f);  // no random start phase
-        f->connectOutput(0);
-        f->connectOutput(1);
-    }
+// A channel that a rising channel count adds sounds from its first block, whether its memory was
+// made when the cable was patched or by process at the change (channels set on the port without a
+// port event). Without a Reset cable the added channels play as in a module that had them from the
+// start; with one, its gate open, the channel already playing plays on as in a module that stays at
+// one channel.
+TEST_F(VCOModuleTest, KorrelChannelsAddedByACableSoundAtOnceAndTheKeptOnePlaysOn) {
+    zazivi::testing::ThreadlessTasks tasks;  // a task would run only when asked: none is wanted
     const std::vector<float> four{0.f, 0.25f, -0.5f, 1.f};
-    grown.setInputs(0, {0.f});
-    grown.run(64);
-    grown.setInputs(0, four);
-    grown.run(64);
-    for (int c = 1; c < 4; ++c) EXPECT_EQ(grown.output(0, c), 0.f) << c;
-    fresh.setInputs(0, four);
-    fresh.run(1);
-    EXPECT_EQ(zazivi::testing::runTasks(), 2);
-    // Both take their memory where their next block begins (their blocks began at frames 64 and 0).
-    grown.run(static_cast<int>((8 - grown.frame() % 8) % 8));
-    fresh.run(7);
-    float loudest = 0.f;
-    for (int k = 0; k < 4800; ++k) {
-        grown.run(1);
-        fresh.run(1);
-        // Channel 0's decimation filter and DC blocker carry the grown module's history.
-        for (int c = 1; c < 4; ++c) {
-            ASSERT_EQ(grown.output(0, c), fresh.output(0, c)) << k << " " << c;
-            loudest = std::max(loudest, std::fabs(grown.output(0, c)));
+    for (bool resetPatched : {false, true})
+        for (bool portEvent : {false, true}) {
+            SCOPED_TRACE(testing::Message() << resetPatched << portEvent);
+            ModuleFixture grown(world.model<ot_korrel>()), fresh(world.model<ot_korrel>()),
+                steady(world.model<ot_korrel>());
+            for (ModuleFixture* f : {&grown, &fresh, &steady}) {
+                // No random start phase, from the first start on (the switch reaches the slot only
+                // at the first block, after the first start).
+                f->setParam(VCO<ot_korrel>::RETRIGGER_STYLE, 1.f);
+                f->as<VCO<ot_korrel>>().oscStorage->retrigger.value.b = true;
+                f->connectOutput(0);
+                f->connectOutput(1);
+                if (resetPatched) f->setInput(VCO<ot_korrel>::RETRIGGER, 5.f);
+            }
+            auto& port = grown.as<VCO<ot_korrel>>().inputs[VCO<ot_korrel>::PITCH_CV];
+            if (portEvent) grown.setInputs(0, {0.f});
+            steady.setInputs(0, {0.f});
+            fresh.setInputs(0, four);
+            grown.run(64);
+            steady.run(64);
+            if (portEvent) {
+                grown.setInputs(0, four);
+            } else {
+                port.channels = 4;
+                for (int c = 0; c < 4; ++c) port.setVoltage(four[static_cast<size_t>(c)], c);
+            }
+            float loudest = 0.f;
+            for (int k = 0; k < 4800; ++k) {
+                grown.run(1);
+                fresh.run(1);
+                steady.run(1);
+                if (resetPatched) ASSERT_EQ(grown.output(0, 0), steady.output(0, 0)) << k;
+                for (int c = 1; c < 4; ++c) {
+                    if (!resetPatched) ASSERT_EQ(grown.output(0, c), fresh.output(0, c)) << k << " " << c;
+                    if (k < 480) loudest = std::max(loudest, std::fabs(grown.output(0, c)));
+                }
+            }
+            EXPECT_GT(loudest, 0.1f);
         }
-    }
-    EXPECT_GT(loudest, 0.1f);
 }

@@ -29,9 +29,15 @@ constexpr double kNoteZeroHz = 8.17579891564371;
 // when free-running, 12 when the VCO asks for full gate blocks.
 constexpr int kFreeRunningBlock = 4;
 constexpr int kFullLpgBlock = 12;
-// The voice is never given a lower note: its longest cycle, 2.04 Hz, bounds the start-phase
-// pre-roll to two such cycles (47,000 voice samples).
+// The voice is never given a lower note: its longest cycle, 2.04 Hz, bounds the cycles a start skips
+// to two such cycles (47,000 voice samples).
 constexpr float kLowestNote = -24.f;
+// A start that skips more of the voice than these renders them in two parts: first this many voice
+// samples at a note raised so that they span as many cycles as the skipped samples would (the voice's
+// oscillators follow its note; whole blocks of 1, 4 or 12), then at the note itself, for the samples
+// the first draw reads, after a block in which the voice glides down from the raised note.
+constexpr int kRaisedStartSamples = 12;
+constexpr double kSettledStartSamples = 16.0;
 // FM input in the voice's note units per engine unit.
 constexpr float kFmScale = 137.f;
 
@@ -150,7 +156,8 @@ bool EngineDisplayFormatter::formatAltValue(const Parameter* p, float value, cha
     return true;
 }
 
-KorrelOscillator::Memory::Memory() {
+KorrelOscillator::Memory::Memory(double oscillatorRate)
+    : resampler(kVoiceRate, static_cast<float>(oscillatorRate > 0.0 ? oscillatorRate : 2.0 * kVoiceRate)) {
     int error = 0;
     fmConverter = src_new(SRC_LINEAR, 1, &error);
     if (error != 0 && fmConverter) fmConverter = src_delete(fmConverter);
@@ -161,7 +168,9 @@ KorrelOscillator::Memory::~Memory() {
 }
 
 KorrelOscillator::KorrelOscillator(BrevoStorage* storage, OscillatorStorage* slot, pdata* values)
-    : Oscillator(storage, slot, values), ownMemory(std::make_unique<Memory>()), character(storage) {
+    : Oscillator(storage, slot, values),
+      ownMemory(std::make_unique<Memory>(oscillatorRate())),
+      character(storage) {
     takeMemory(*ownMemory);
 }
 
@@ -174,16 +183,23 @@ KorrelOscillator::KorrelOscillator(BrevoStorage* storage, OscillatorStorage* slo
 KorrelOscillator::~KorrelOscillator() = default;
 
 void KorrelOscillator::takeMemory(Memory& memory) {
-    // Remade in place: a voice that played before starts as a new one would.
-    std::destroy_at(&memory.voice);
-    std::construct_at(&memory.voice);
-    memory.patch = {};
-    memory.modulations = {};
-    std::fill(std::begin(memory.workBuffer), std::end(memory.workBuffer), static_cast<unsigned char>(0));
+    // Remade in place: a voice that played before starts as a new one would. Memory as it was made
+    // is that already (its 80 KB are not cleared again where a channel starts).
+    const float rate = static_cast<float>(oscillatorRate());
+    if (memory.lent) {
+        std::destroy_at(&memory.voice);
+        std::construct_at(&memory.voice);
+        memory.patch = {};
+        memory.modulations = {};
+        std::fill(std::begin(memory.workBuffer), std::end(memory.workBuffer), static_cast<unsigned char>(0));
+        if (memory.fmConverter) src_reset(memory.fmConverter);
+    }
+    if (memory.lent || memory.resampler.sro != rate) {
+        std::destroy_at(&memory.resampler);
+        std::construct_at(&memory.resampler, kVoiceRate, rate);
+    }
+    memory.lent = true;
     memory.allocator.Init(memory.workBuffer, kWorkBufferSize);
-    std::destroy_at(&memory.resampler);
-    std::construct_at(&memory.resampler, kVoiceRate, static_cast<float>(oscillatorRate()));
-    if (memory.fmConverter) src_reset(memory.fmConverter);
     voice = &memory.voice;
     patch = &memory.patch;
     modulations = &memory.modulations;
@@ -291,33 +307,35 @@ void KorrelOscillator::hookUpGate() {
     modulations->trigger = gateOn ? 1.f : 0.f;
 }
 
-void KorrelOscillator::renderVoice(size_t n, int blockSize, bool fm, float fmAmount) {
+inline void KorrelOscillator::renderVoiceBlock(int blockSize, bool fm, float fmAmount) {
     mvoice::Voice::Frame frames[kFullLpgBlock];
     constexpr float kToFloat = 1.f / 32768.f;
-    while (resampler->inputsNeeded(n) > 0) {
-        patch->harmonics = harmonics.value;
-        patch->timbre = timbre.value;
-        patch->morph = morph.value;
-        patch->lpg_decay = lpgDecay.value;
-        patch->lpg_response = lpgResponse.value;
-        for (Lag* l : {&harmonics, &timbre, &morph, &lpgDecay, &lpgResponse}) l->process();
+    patch->harmonics = harmonics.value;
+    patch->timbre = timbre.value;
+    patch->morph = morph.value;
+    patch->lpg_decay = lpgDecay.value;
+    patch->lpg_response = lpgResponse.value;
+    for (Lag* l : {&harmonics, &timbre, &morph, &lpgDecay, &lpgResponse}) l->process();
 
-        if (fm) {
-            const float x = fmRing[fmRead];
-            modulations->frequency_connected = true;
-            modulations->frequency = std::isfinite(x) ? x * kFmScale : 0.f;
-            // The ring fills at the voice rate, so a block consumes one entry per voice sample.
-            fmRead = (fmRead + blockSize) % kFmRingSize;
-            patch->fm_amount = fmAmount;
-        } else {
-            modulations->frequency_connected = false;
-            patch->fm_amount = 0.f;
-        }
-        voice->Render(*patch, *modulations, frames, static_cast<unsigned>(blockSize));
-        for (int i = 0; i < blockSize; ++i)
-            resampler->pushSample(static_cast<float>(frames[i].out) * kToFloat,
-                                  static_cast<float>(frames[i].aux) * kToFloat);
+    if (fm) {
+        const float x = fmRing[fmRead];
+        modulations->frequency_connected = true;
+        modulations->frequency = std::isfinite(x) ? x * kFmScale : 0.f;
+        // The ring fills at the voice rate, so a block consumes one entry per voice sample.
+        fmRead = (fmRead + blockSize) % kFmRingSize;
+        patch->fm_amount = fmAmount;
+    } else {
+        modulations->frequency_connected = false;
+        patch->fm_amount = 0.f;
     }
+    voice->Render(*patch, *modulations, frames, static_cast<unsigned>(blockSize));
+    for (int i = 0; i < blockSize; ++i)
+        resampler->pushSample(static_cast<float>(frames[i].out) * kToFloat,
+                              static_cast<float>(frames[i].aux) * kToFloat);
+}
+
+void KorrelOscillator::renderVoice(size_t n, int blockSize, bool fm, float fmAmount) {
+    while (resampler->inputsNeeded(n) > 0) renderVoiceBlock(blockSize, fm, fmAmount);
 }
 
 void KorrelOscillator::convertFm() {
@@ -345,9 +363,7 @@ void KorrelOscillator::init(float pitch, bool display, bool randomInitialDrift) 
     *modulations = {};
     driftSource.start(randomInitialDrift);
 
-    // Start one to two cycles in, at random: skip c output samples of a pre-rolled voice. The
-    // ring keeps only the newest voice samples, but the first draw reads just those: the phases are
-    // moved back by what was skipped, however long the pre-roll was.
+    // Start one to two cycles in, at random: skip c output samples of a pre-rolled voice.
     const double rate = oscillatorRate();
     const float retuned = tuningAwarePitch(pitch);
     double freq = static_cast<double>(engineStorage->note_to_pitch(retuned)) * kNoteZeroHz;
@@ -374,9 +390,32 @@ void KorrelOscillator::init(float pitch, bool display, bool randomInitialDrift) 
     setLagTargets();
     const int blockSize = voiceBlockSize(false);
     hookUpGate();
-    renderVoice(n, blockSize, false, 0.f);
+    preRoll(n, retuned, blockSize);
+}
 
-    resampler->phaseI -= resampler->phaseO + static_cast<double>(n) * resampler->dPhaseO;
+void KorrelOscillator::preRoll(size_t n, float note, int blockSize) {
+    // The voice samples the skip stands for: n output samples' worth, less what the resampler holds
+    // ahead of its draws already and what the settled samples render at the note.
+    const double step = resampler->dPhaseO;
+    const size_t settled = static_cast<size_t>(std::ceil(kSettledStartSamples / step));
+    const double ahead = resampler->phaseI - resampler->phaseO;
+    const double raised = static_cast<double>(n - std::min(n, settled)) * step - ahead;
+    if (raised > static_cast<double>(kRaisedStartSamples)) {
+        // At k times the note's frequency each raised sample moves the voice's phases as k samples
+        // at the note would. Two cycles in 12 samples is 8 kHz, note 119, inside the voice's range;
+        // only the doubled cycles of high notes at low host rates ask for more, and find the voice's
+        // top note: their start lies less far in, at random still. The raised samples lie behind the
+        // start, with what the resampler held before: the draws read only the settled samples.
+        const double k = raised / static_cast<double>(kRaisedStartSamples);
+        patch->note = note + static_cast<float>(12.0 * std::log2(k));
+        for (int s = 0; s < kRaisedStartSamples; s += blockSize) renderVoiceBlock(blockSize, false, 0.f);
+        patch->note = note;
+        resampler->phaseI = resampler->phaseO;
+        n = settled;
+    }
+    // The first draw reads the newest voice samples only, whatever was skipped before them.
+    renderVoice(n, blockSize, false, 0.f);
+    resampler->phaseI -= resampler->phaseO + static_cast<double>(n) * step;
     resampler->phaseO = 0;
 }
 

@@ -32,9 +32,10 @@ class KorrelOscillator : public Oscillator {
     using Resampler = vlk::basic_blocks::dsp::LanczosResampler<8>;
 
     /** Everything a voice needs beyond the oscillator object: made where allocating is allowed,
-     * lent to one oscillator at a time, and set back to its freshly made state by each. */
+     * lent to one oscillator at a time, and set back to its freshly made state by each (at the
+     * oscillator rate it was made for, a fresh one needs nothing set back). */
     struct Memory {
-        Memory();
+        explicit Memory(double oscillatorRate = 96000.0);
         ~Memory();
         Memory(const Memory&) = delete;
         Memory& operator=(const Memory&) = delete;
@@ -44,8 +45,9 @@ class KorrelOscillator : public Oscillator {
         mvoice::Modulations modulations{};
         dsputil::BufferAllocator allocator;
         unsigned char workBuffer[kWorkBufferSize]{};
-        Resampler resampler{48000.f, 96000.f};
+        Resampler resampler;
         SRC_STATE* fmConverter{nullptr};
+        bool lent{false};  // an oscillator has played on it since it was made
     };
 
     /** Makes its own memory (allocates). */
@@ -90,11 +92,14 @@ class KorrelOscillator : public Oscillator {
     void hookUpGate();
     // Renders voice blocks until the resampler can give n output samples.
     void renderVoice(size_t n, int blockSize, bool fm, float fmAmount);
+    void renderVoiceBlock(int blockSize, bool fm, float fmAmount);
+    // A start's voice samples, n output samples of the note in, at the cost of a few blocks.
+    void preRoll(size_t n, float note, int blockSize);
     void convertFm();
     // The block's two outputs from the voice's main and aux signals while the Aux Mix glide moves.
     void mixAndGlide(const float* mainOut, const float* auxOut, bool spread);
 
-    // Resets the lent memory to its freshly made state at the current oscillator rate.
+    // Sets the lent memory back to its freshly made state at the current oscillator rate.
     void takeMemory(Memory& memory);
 
     std::unique_ptr<Memory> ownMemory;

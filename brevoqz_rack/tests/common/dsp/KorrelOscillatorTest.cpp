@@ -286,19 +286,23 @@ TEST(KorrelOscillator, RetunesThroughTheTuningTable) {
 
 // Unless retriggered, a start lies at random one to two cycles in, at every pitch: two oscillators
 // drawing different numbers start apart, down to the lowest note, whose cycle (47,000 oscillator
-// samples at note -24) is many times the resampler's ring. The first draw reads only the newest
-// voice samples (the phase left after the pre-roll is a few samples), so the output is finite
-// however long the pre-roll.
+// samples at note -24) is many times the resampler's ring. Whatever the note, a start renders a
+// few blocks of the voice (12 raised samples, then 16 at the note past what the resampler keeps
+// ahead of a draw, up to 18), and the first draw reads only the newest of them (the phase left is a
+// few samples).
 TEST(KorrelOscillator, ARandomStartLiesOneToTwoCyclesInAtEveryPitch) {
-    for (float note : {-60.f, -24.f, 0.f, 60.f}) {
+    for (float note : {-60.f, -24.f, 0.f, 60.f, 100.f, 140.f}) {
         KorrelRig a, b;
         for (KorrelRig* r : {&a, &b}) {
             r->slot().retrigger.value.b = false;
             r->syncValues();
         }
         b.storage->random_unit();  // b draws the next number
-        a.osc().init(note, false, false);
-        b.osc().init(note, false, false);
+        for (KorrelRig* r : {&a, &b}) {
+            const int wp = r->korrel().lanczos().wp;
+            r->osc().init(note, false, false);
+            EXPECT_LE((r->korrel().lanczos().wp - wp + 4096) % 4096, 12 + 16 + 18) << note;
+        }
         for (KorrelRig* r : {&a, &b}) {
             EXPECT_GT(r->korrel().lanczos().phaseI, 5.0) << note;
             EXPECT_LE(r->korrel().lanczos().phaseI, 18.0) << note;
@@ -306,6 +310,56 @@ TEST(KorrelOscillator, ARandomStartLiesOneToTwoCyclesInAtEveryPitch) {
             for (float v : r->left) ASSERT_TRUE(std::isfinite(v)) << note;
         }
         EXPECT_NE(a.left, b.left) << note;
+    }
+}
+
+// Where a random start lies: r of a cycle past a retriggered start (which lies one cycle in), r the
+// storage's draw. The random start's output is the retriggered one's read that far on: the lag at
+// which the two correlate best, searched over one cycle, is r cycles to within a hundredth of a
+// cycle, at low and middle notes and in several engines.
+TEST(KorrelOscillator, ARandomStartLiesItsDrawnFractionOfACyclePastARetriggeredOne) {
+    struct Case {
+        float note;
+        int engine, drawsBefore;
+    };
+    for (const Case& e : {Case{-24.f, 0, 0}, Case{12.f, 0, 1}, Case{60.f, 0, 2}, Case{0.f, 2, 3},
+                          Case{36.f, 5, 4}, Case{48.f, 1, 5}}) {
+        const float note = e.note;
+        SCOPED_TRACE(testing::Message() << note << " engine " << e.engine);
+        KorrelRig retriggered, random, twin;  // twin shows random's draw
+        for (KorrelRig* r : {&retriggered, &random}) {
+            r->param(KorrelOscillator::kr_engine).value.i = e.engine;
+            r->syncValues();
+        }
+        random.slot().retrigger.value.b = false;
+        random.syncValues();
+        for (int d = 0; d < e.drawsBefore; ++d) random.storage->random_unit(), twin.storage->random_unit();
+        const double r = twin.storage->random_unit();
+        retriggered.osc().init(note, false, false);
+        random.osc().init(note, false, false);
+        // Oscillator samples per cycle (96 kHz), as the start reckons it.
+        const double cycle = 96000.0 / (440.0 * std::pow(2.0, (note - 69.0) / 12.0));
+        const int period = static_cast<int>(std::lround(cycle));
+        const int blocks = (3 * period) / 16 + 2;
+        retriggered.render(blocks, note);
+        random.render(blocks, note);
+        // Compared from a cycle on, over one cycle, at lags within one cycle (coarse, then fine).
+        auto match = [&](int lag) {
+            double sum = 0.0;
+            for (int t = period; t < 2 * period; t += std::max(1, period / 2048))
+                sum += static_cast<double>(random.left[static_cast<size_t>(t)]) *
+                       retriggered.left[static_cast<size_t>(t + lag)];
+            return sum;
+        };
+        const int coarse = std::max(1, period / 512);
+        int best = 0;
+        for (int lag = 0; lag < period; lag += coarse)
+            if (match(lag) > match(best)) best = lag;
+        for (int lag = std::max(0, best - coarse); lag < std::min(period, best + coarse); ++lag)
+            if (match(lag) > match(best)) best = lag;
+        double off = best / cycle - r;
+        off -= std::round(off);
+        EXPECT_LT(std::fabs(off), 0.01) << best << " of " << cycle << " for " << r;
     }
 }
 
@@ -322,6 +376,34 @@ TEST(KorrelOscillator, ATuningBelowTheLowestNoteKeepsThePreRollBounded) {
     EXPECT_LE(rig.korrel().lanczos().phaseI, 18.0);
     rig.render(4, -24.f);
     for (float v : rig.left) EXPECT_TRUE(std::isfinite(v));
+}
+
+// Memory lent to an oscillator plays as the oscillator's own memory would, at the rate the
+// oscillator runs at, whether it is fresh (made for another rate here) or played on before.
+TEST(KorrelOscillator, LentMemoryStartsAsNewAtTheOscillatorsRate) {
+    KorrelRig own;
+    own.storage->setSamplerate(44100.f);
+    own.spawn();
+    own.start(40.f);
+    own.render(64, 40.f);
+    KorrelOscillator::Memory memory(192000.0);
+    for (int use = 0; use < 2; ++use) {
+        KorrelRig rig;
+        rig.storage->setSamplerate(44100.f);
+        rig.syncValues();
+        osctest::OscillatorBuffer buffer;
+        auto* k =
+            new (buffer.bytes) KorrelOscillator(rig.storage.get(), &rig.slot(), rig.values.data(), memory);
+        EXPECT_EQ(k->lanczos().sro, 88200.f) << use;
+        k->init(40.f, true, false);
+        std::vector<float> left;
+        for (int b = 0; b < 64; ++b) {
+            k->process_block(40.f, 0.f, false);
+            left.insert(left.end(), std::begin(k->outputLeft), std::end(k->outputLeft));
+        }
+        k->~KorrelOscillator();
+        EXPECT_EQ(left, own.left) << use;
+    }
 }
 
 TEST(KorrelOscillator, ScratchCopiesWithoutValuesPlaySilence) {
